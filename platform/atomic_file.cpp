@@ -1,0 +1,162 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+namespace lks::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string DescribeFailure(const fs::path& path, std::error_code code, std::string_view step) {
+    std::string text = "Cannot write ";
+    text += path.string();
+    text += " (";
+    text += step;
+    text += "): ";
+    text += code.message();
+    return text;
+}
+
+std::error_code LastError() {
+    return {errno, std::generic_category()};
+}
+
+// A name in the target's folder that no other writer picks at the same moment: the
+// exclusive create below settles any clash.
+fs::path TemporaryNameFor(const fs::path& target) {
+    static std::atomic<unsigned> counter{std::random_device{}()};
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", counter.fetch_add(0x9e3779b9u));
+    return target.parent_path() / ("." + target.filename().string() + suffix + ".tmp");
+}
+
+// Owns the temporary file until it has been renamed into place.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const fs::path& target) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path_ = TemporaryNameFor(target);
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            created_ = fd_ >= 0;
+            if (created_ || errno != EEXIST) return;
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        Close();
+        if (created_ && !renamed_) ::unlink(path_.c_str());
+    }
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+    const fs::path& Path() const { return path_; }
+    int Close() {
+        if (fd_ < 0) return 0;
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+    void MarkRenamed() { renamed_ = true; }
+
+  private:
+    fs::path path_;
+    int fd_ = -1;
+    bool created_ = false;
+    bool renamed_ = false;
+};
+
+void WriteAll(FileWriteCalls& calls, int fd, std::string_view contents, const fs::path& target) {
+    const char* data = contents.data();
+    size_t left = contents.size();
+    while (left > 0) {
+        const ssize_t written = calls.Write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw FileWriteError(target, LastError(), "write");
+        }
+        if (written == 0) throw FileWriteError(target, {ENOSPC, std::generic_category()}, "write");
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+}
+
+void SyncFolder(const fs::path& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);  // the rename has happened; a failure here only weakens durability
+    ::close(fd);
+}
+
+}  // namespace
+
+FileWriteError::FileWriteError(fs::path path, std::error_code code, std::string_view step)
+    : std::runtime_error(DescribeFailure(path, code, step)), path_(std::move(path)), code_(code) {}
+
+ssize_t FileWriteCalls::Write(int fd, const void* data, size_t size) {
+    return ::write(fd, data, size);
+}
+
+int FileWriteCalls::Sync(int fd) {
+    return ::fsync(fd);
+}
+
+int FileWriteCalls::Rename(const char* from, const char* to) {
+    return ::rename(from, to);
+}
+
+FileWriteCalls& FileWriteCalls::System() {
+    static FileWriteCalls calls;
+    return calls;
+}
+
+void WriteFileAtomically(const fs::path& path, std::string_view contents) {
+    WriteFileAtomically(path, contents, FileWriteCalls::System());
+}
+
+void WriteFileAtomically(const fs::path& path, std::string_view contents, FileWriteCalls& calls) {
+    fs::path target = path;
+    std::error_code ec;
+    if (fs::is_symlink(target, ec)) {
+        target = fs::weakly_canonical(target, ec);
+        if (ec) throw FileWriteError(path, ec, "resolve link");
+    }
+
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) throw FileWriteError(path, LastError(), "stat");
+    if (exists && !S_ISREG(existing.st_mode))
+        throw FileWriteError(path, {EISDIR, std::generic_category()}, "not a regular file");
+    if (exists && (existing.st_mode & S_IWUSR) == 0)
+        throw FileWriteError(path, {EACCES, std::generic_category()}, "read-only");
+
+    TemporaryFile temporary(target);
+    if (!temporary.IsOpen()) {
+        throw FileWriteError(path, LastError(), "create temporary file");
+    }
+    if (exists) {
+        // Keep the replaced file's mode and, where permitted, its owner.
+        ::fchmod(temporary.Fd(), existing.st_mode & 07777);
+        if (::fchown(temporary.Fd(), existing.st_uid, existing.st_gid) != 0) {
+            // Only a privileged writer can give the file away; the contents still go in.
+        }
+    }
+    WriteAll(calls, temporary.Fd(), contents, path);
+    if (calls.Sync(temporary.Fd()) != 0) throw FileWriteError(path, LastError(), "sync");
+    if (temporary.Close() != 0) throw FileWriteError(path, LastError(), "close");
+    if (calls.Rename(temporary.Path().c_str(), target.c_str()) != 0)
+        throw FileWriteError(path, LastError(), "rename");
+    temporary.MarkRenamed();
+    SyncFolder(target.parent_path());
+}
+
+}  // namespace lks::platform
