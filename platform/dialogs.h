@@ -1,0 +1,80 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace lks::platform {
+
+// The icon and tone of a message box. Plain has no icon.
+enum class MessageKind { Plain, Information, Warning, Error, Confirmation };
+
+// The buttons a message box offers, in the order they are shown.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+
+// The button that answered a message box.
+enum class DialogResult { Ok, Cancel, Yes, No };
+
+struct MessageRequest {
+    MessageRequest() = default;
+    MessageRequest(MessageKind kind, Buttons buttons, std::string text, std::string title = {},
+                   std::optional<DialogResult> default_button = std::nullopt)
+        : kind(kind),
+          buttons(buttons),
+          text(std::move(text)),
+          title(std::move(title)),
+          default_button(default_button) {}
+
+    MessageKind kind = MessageKind::Plain;
+    Buttons buttons = Buttons::Ok;
+    // The text as the program keeps it, literal "\r" and "\n" included.
+    std::string text;
+    // Empty: the application title.
+    std::string title;
+    // Must be one of `buttons`; none: the first button.
+    std::optional<DialogResult> default_button;
+};
+
+// Every message box and question of the program goes through this service, so tests can
+// answer them (ScriptedDialogs) and the Qt implementation can show them (QtDialogs).
+// Further dialog kinds are added here as methods of their own, each answered from the same
+// script by the test double.
+class Dialogs {
+  public:
+    virtual ~Dialogs() = default;
+
+    // Shows the box modally and returns the button chosen; closing the box gives the
+    // result of CloseResult(request.buttons).
+    virtual DialogResult ShowMessage(const MessageRequest& request) = 0;
+};
+
+// A request that names a result its buttons do not offer.
+class DialogRequestError : public std::invalid_argument {
+  public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// The results a button set can give, in the order the buttons are shown.
+std::span<const DialogResult> ResultsOf(Buttons buttons);
+bool Offers(Buttons buttons, DialogResult result);
+// What closing the box without a button gives: Cancel where offered, else No, else OK.
+DialogResult CloseResult(Buttons buttons);
+// Throws DialogRequestError when the default button is not among the buttons.
+void CheckRequest(const MessageRequest& request);
+
+// "OK", "Cancel", "Yes", "No".
+std::string_view NameOf(DialogResult result);
+// Case-insensitive inverse of NameOf.
+std::optional<DialogResult> ParseDialogResult(std::string_view name);
+// "plain", "information", "warning", "error", "confirmation".
+std::string_view NameOf(MessageKind kind);
+// "ok", "ok-cancel", "yes-no", "yes-no-cancel".
+std::string_view NameOf(Buttons buttons);
+
+// The text as shown: each "\r\n", "\n\r", lone "\r" and lone "\n" becomes one line break.
+std::string DisplayLineBreaks(std::string_view text);
+
+}  // namespace lks::platform

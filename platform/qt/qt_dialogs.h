@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/dialogs.h"
+
+namespace lks::platform {
+
+// Dialogs shown as QMessageBox, modal to the parent (or to the active window when the
+// parent is gone or was never given). Line breaks are normalised only here, when shown.
+class QtDialogs : public Dialogs {
+  public:
+    explicit QtDialogs(QWidget* parent = nullptr);
+
+    void SetParent(QWidget* parent) { parent_ = parent; }
+
+    DialogResult ShowMessage(const MessageRequest& request) override;
+
+  private:
+    QPointer<QWidget> parent_;
+};
+
+}  // namespace lks::platform

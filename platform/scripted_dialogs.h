@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dialogs.h"
+
+namespace lks::platform {
+
+// A dialog was asked while the script held no answer for it.
+class UnscriptedDialog : public std::logic_error {
+  public:
+    explicit UnscriptedDialog(std::string_view text);
+};
+
+// The script's next answer does not fit the dialog that was asked.
+class DialogScriptError : public std::logic_error {
+  public:
+    using std::logic_error::logic_error;
+};
+
+// A Dialogs for tests: answers every dialog from a queue of answers, in order, and records
+// what it was asked. An answer is text: a button name ("OK", "Cancel", "Yes", "No", any
+// case) for a message box. Further dialog kinds read their answers from the same queue.
+class ScriptedDialogs : public Dialogs {
+  public:
+    ScriptedDialogs() = default;
+    ScriptedDialogs(std::initializer_list<std::string_view> answers);
+
+    void Answer(std::string_view answer);
+    void Answer(DialogResult result);
+    std::size_t PendingAnswers() const { return answers_.size(); }
+
+    DialogResult ShowMessage(const MessageRequest& request) override;
+
+    // Every message box asked, in order.
+    const std::vector<MessageRequest>& Messages() const { return messages_; }
+    // The text of every dialog asked, of every kind, in order.
+    const std::vector<std::string>& Texts() const { return texts_; }
+
+  protected:
+    // Records `text` as asked and takes the next answer; throws UnscriptedDialog when the
+    // script is empty.
+    std::string TakeAnswer(std::string_view text);
+
+  private:
+    std::deque<std::string> answers_;
+    std::vector<MessageRequest> messages_;
+    std::vector<std::string> texts_;
+};
+
+}  // namespace lks::platform

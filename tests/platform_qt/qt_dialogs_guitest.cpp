@@ -1,0 +1,114 @@
+#include "platform/qt/qt_dialogs.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lks::platform {
+namespace {
+
+QApplication& Application() {
+    static int argc = 1;
+    static char name[] = "qt_dialogs_guitest";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class QtDialogsTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { Application().setApplicationName("Larkspur"); }
+
+    // Shows `request` and lets `act` handle the box while it is open.
+    DialogResult Show(const MessageRequest& request, std::function<void(QMessageBox&)> act) {
+        QTimer::singleShot(0, [act] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            act(*box);
+        });
+        return dialogs_.ShowMessage(request);
+    }
+
+    QtDialogs dialogs_;
+};
+
+TEST_F(QtDialogsTest, ShowsTextWithLineBreaksIconAndButtons) {
+    QString text;
+    QString title;
+    QMessageBox::Icon icon{};
+    std::vector<QMessageBox::StandardButton> buttons;
+    QMessageBox::StandardButton default_button{};
+    const DialogResult result =
+        Show({MessageKind::Warning, Buttons::YesNo,
+              "Larkspur is already running.\r\rDo you want to start a second instance?"},
+             [&](QMessageBox& box) {
+                 text = box.text();
+                 title = box.windowTitle();
+                 icon = box.icon();
+                 for (QAbstractButton* b : box.buttons()) buttons.push_back(box.standardButton(b));
+                 default_button = box.standardButton(box.defaultButton());
+                 box.button(QMessageBox::No)->click();
+             });
+    EXPECT_EQ(result, DialogResult::No);
+    EXPECT_EQ(text.toStdString(),
+              "Larkspur is already running.\n\nDo you want to start a second instance?");
+    EXPECT_EQ(title, "Larkspur");
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(default_button, QMessageBox::Yes);
+}
+
+TEST_F(QtDialogsTest, EachButtonGivesItsResultAndEscapeGivesTheCloseResult) {
+    struct Case {
+        Buttons buttons;
+        std::optional<QMessageBox::StandardButton> click;  // none: press Escape
+        DialogResult result;
+    };
+    const std::vector<Case> cases = {
+        {Buttons::Ok, QMessageBox::Ok, DialogResult::Ok},
+        {Buttons::Ok, std::nullopt, DialogResult::Ok},
+        {Buttons::OkCancel, QMessageBox::Ok, DialogResult::Ok},
+        {Buttons::OkCancel, std::nullopt, DialogResult::Cancel},
+        {Buttons::YesNo, QMessageBox::Yes, DialogResult::Yes},
+        {Buttons::YesNo, std::nullopt, DialogResult::No},
+        {Buttons::YesNoCancel, QMessageBox::No, DialogResult::No},
+        {Buttons::YesNoCancel, std::nullopt, DialogResult::Cancel},
+    };
+    for (const Case& c : cases) {
+        const DialogResult result =
+            Show({MessageKind::Plain, c.buttons, "text", "Title"}, [&](QMessageBox& box) {
+                if (c.click) {
+                    box.button(*c.click)->click();
+                } else {
+                    box.reject();
+                }
+            });
+        EXPECT_EQ(result, c.result) << NameOf(c.buttons);
+    }
+}
+
+TEST_F(QtDialogsTest, TitleIconAndDefaultButtonFollowTheRequest) {
+    QString title;
+    QMessageBox::Icon icon{};
+    QMessageBox::StandardButton default_button{};
+    Show({MessageKind::Error, Buttons::YesNoCancel, "t", "DELETE RECORD?", DialogResult::No},
+         [&](QMessageBox& box) {
+             title = box.windowTitle();
+             icon = box.icon();
+             default_button = box.standardButton(box.defaultButton());
+             box.reject();
+         });
+    EXPECT_EQ(title, "DELETE RECORD?");
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(default_button, QMessageBox::No);
+}
+
+}  // namespace
+}  // namespace lks::platform
