@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace lks::platform {
+
+// Looks up an environment variable; tests pass their own.
+using Environment = std::function<std::optional<std::string>(std::string_view name)>;
+// The process's own environment.
+Environment ProcessEnvironment();
+
+// No home folder is known for the user (no $HOME and no password entry).
+class FolderError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The folder with a trailing "/"; empty stays empty.
+std::string WithTrailingSlash(std::string folder);
+
+// The folders the program keeps its files in, each absolute and ending in "/".
+struct ProgramFolders {
+    // The program folder: the option `--data-dir DIR`, else $LARKSPUR_HOME, else
+    // $XDG_DATA_HOME/Larkspur, else ~/.local/share/Larkspur.
+    std::string data;
+    // Stands for the Windows folder: $XDG_CONFIG_HOME/Larkspur, else ~/.config/Larkspur.
+    std::string config;
+    // Per-user run-time files: $XDG_RUNTIME_DIR, else the config folder.
+    std::string runtime;
+
+    bool operator==(const ProgramFolders&) const = default;
+};
+
+// A relative --data-dir or $LARKSPUR_HOME is taken from the current folder; relative XDG
+// variables are ignored, as the XDG base-directory rules say. Creates nothing.
+ProgramFolders ResolveProgramFolders(const std::optional<std::string>& data_dir_option,
+                                     const Environment& env);
+
+}  // namespace lks::platform
