@@ -1,0 +1,32 @@
+#pragma once
+
+namespace lks::platform {
+
+enum class ModifierKey { Shift, Control };
+
+// Whether a modifier key is held down at this moment.
+class KeyState {
+  public:
+    virtual ~KeyState() = default;
+
+    virtual bool IsHeld(ModifierKey key) const = 0;
+};
+
+// A KeyState for tests: reports what it is told.
+class FakeKeyState final : public KeyState {
+  public:
+    FakeKeyState(bool shift = false, bool control = false) : shift_(shift), control_(control) {}
+
+    bool IsHeld(ModifierKey key) const override {
+        return key == ModifierKey::Shift ? shift_ : control_;
+    }
+    void Hold(ModifierKey key, bool held = true) {
+        (key == ModifierKey::Shift ? shift_ : control_) = held;
+    }
+
+  private:
+    bool shift_;
+    bool control_;
+};
+
+}  // namespace lks::platform
