@@ -1,0 +1,56 @@
+#include "shell/gradient.h"
+
+#include <QPainter>
+#include <cstdlib>
+
+namespace lks::shell {
+
+int MulDivRound(std::int64_t a, std::int64_t b, std::int64_t c) {
+    if (c == 0) return -1;
+    const std::int64_t product = a * b;
+    const bool negative = (product < 0) != (c < 0);
+    const std::int64_t num = std::llabs(product);
+    const std::int64_t den = std::llabs(c);
+    const std::int64_t q = (2 * num + den) / (2 * den);
+    return static_cast<int>(negative ? -q : q);
+}
+
+QColor GradientBandColor(const QColor& begin, const QColor& end, int band) {
+    auto step = [band](int from, int to) { return from + MulDivRound(band, to - from, 255); };
+    return QColor(step(begin.red(), end.red()), step(begin.green(), end.green()),
+                  step(begin.blue(), end.blue()));
+}
+
+void PaintVerticalGradient(QPainter& painter, const QRect& rect, const QColor& begin,
+                           const QColor& end) {
+    const int h = rect.height();
+    for (int i = 0; i < 256; ++i) {
+        const int top = MulDivRound(i, h, 256);
+        const int bottom = MulDivRound(i + 1, h, 256);
+        if (bottom <= top) continue;
+        painter.fillRect(QRect(rect.left(), rect.top() + top, rect.width(), bottom - top),
+                         GradientBandColor(begin, end, i));
+    }
+}
+
+void PaintBlueFormGradient(QPainter& painter, const QSize& client) {
+    const int bandHeight = (client.height() + 255) / 256;
+    for (int i = 0; i < 256; ++i)
+        painter.fillRect(QRect(0, i * bandHeight, client.width(), bandHeight), QColor(0, 0, i));
+}
+
+GradientPanel::GradientPanel(QWidget* parent) : QWidget(parent) {}
+
+void GradientPanel::SetColors(const QColor& begin, const QColor& end) {
+    if (begin == begin_ && end == end_) return;
+    begin_ = begin;
+    end_ = end;
+    update();
+}
+
+void GradientPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    PaintVerticalGradient(painter, rect(), begin_, end_);
+}
+
+}  // namespace lks::shell

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+#include <cstdint>
+
+class QPainter;
+
+namespace lks::shell {
+
+// a * b / c in 64-bit precision, rounded to the nearest integer with halves away from zero;
+// -1 when c is 0.
+int MulDivRound(std::int64_t a, std::int64_t b, std::int64_t c);
+
+// Colour of band i (0..255) of a 256-band gradient: band 0 is begin, band 255 is end.
+QColor GradientBandColor(const QColor& begin, const QColor& end, int band);
+
+// Paints 256 horizontal bands over rect, band i from y = md(i, h, 256) to md(i + 1, h, 256).
+void PaintVerticalGradient(QPainter& painter, const QRect& rect, const QColor& begin,
+                           const QColor& end);
+
+// Paints the blue form gradient: 256 bands of (ClientHeight + 255) div 256 pixels, band i in
+// red 0, green 0, blue i.
+void PaintBlueFormGradient(QPainter& painter, const QSize& client);
+
+// A panel painted with a vertical two-colour gradient, the background of the shell's dialogs.
+class GradientPanel : public QWidget {
+  public:
+    explicit GradientPanel(QWidget* parent = nullptr);
+    void SetColors(const QColor& begin, const QColor& end);
+    QColor BeginColor() const { return begin_; }
+    QColor EndColor() const { return end_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QColor begin_{Qt::darkCyan};
+    QColor end_{Qt::darkGreen};
+};
+
+}  // namespace lks::shell

@@ -1,0 +1,44 @@
+#include "gui_app_support.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <memory>
+
+namespace lks::shell::testing {
+
+void EnsureQtApp() {
+    if (QCoreApplication::instance() != nullptr) return;
+    static int argc = 1;
+    static char name[] = "shell_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+}
+
+void TypeText(QWidget& w, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&w, &release);
+    }
+}
+
+void OnNextModal(std::function<void(QWidget&)> action) {
+    auto* timer = new QTimer(QCoreApplication::instance());  // deletes itself when done
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action(*modal);
+        } else if (++*tries > 500) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(5);
+}
+
+}  // namespace lks::shell::testing

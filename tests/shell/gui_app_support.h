@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+namespace lks::shell::testing {
+
+// Creates the test process's QApplication once.
+void EnsureQtApp();
+
+// Runs action on the next modal dialog as soon as it is shown (polled by a timer, so the modal
+// loop that shows it is already running).
+void OnNextModal(std::function<void(QWidget&)> action);
+
+// Types text into w one key event per character (any character, not only ASCII).
+void TypeText(QWidget& w, const QString& text);
+
+// The child of w named name, which must exist.
+template <typename T>
+T& Child(QWidget& w, const char* name) {
+    T* child = w.findChild<T*>(name);
+    if (child == nullptr) throw std::logic_error(std::string("no child ") + name);
+    return *child;
+}
+
+}  // namespace lks::shell::testing
