@@ -12,7 +12,10 @@ void EnsureQtApp() {
     static int argc = 1;
     static char name[] = "shell_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Left alive to the end of the process: destroying it among the exit handlers runs after
+    // Qt's own statics are gone.
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
 }
 
 void TypeText(QWidget& w, const QString& text) {
