@@ -1,17 +1,12 @@
 #include <QApplication>
-#include <QMainWindow>
-#include <QTabWidget>
-#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "shell/program.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Larkspur");
-    QMainWindow window;
-    auto* tabs = new QTabWidget(&window);
-    for (const char* caption : {"Documents", "Database", "Address Book", "Envelopes", "Labels"})
-        tabs->addTab(new QWidget(tabs), caption);
-    window.setCentralWidget(tabs);
-    window.setWindowTitle("Larkspur");
-    window.show();
-    return QApplication::exec();
+    // Qt has removed the options it took from argc and argv.
+    return lks::shell::RunProgram(app, argv[0], std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -18,8 +18,10 @@ QApplication& Application() {
     static int argc = 1;
     static char name[] = "qt_dialogs_guitest";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Left alive to the end of the process: destroying it among the exit handlers would run
+    // after Qt's own statics are gone.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class QtDialogsTest : public ::testing::Test {

@@ -1,0 +1,60 @@
+#include "platform/single_instance_guard.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace lks::platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+UniqueFd OpenLockFile(const fs::path& path) {
+    return UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+}
+
+int Flock(int fd, int operation) {
+    int result;
+    do {
+        result = ::flock(fd, operation);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+bool EnsureFolder(const fs::path& folder) {
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return true;
+    if (!fs::create_directories(folder, ec) || ec) return false;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    return true;
+}
+
+}  // namespace
+
+SingleInstanceGuard SingleInstanceGuard::Acquire(const fs::path& folder) {
+    SingleInstanceGuard guard;
+    if (!EnsureFolder(folder)) return guard;
+    UniqueFd gate = OpenLockFile(folder / "Larkspur.gate");
+    UniqueFd lock = OpenLockFile(folder / "Larkspur.lock");
+    if (!gate.IsOpen() || !lock.IsOpen()) return guard;
+
+    // Waits only while another start is between these same few calls.
+    if (Flock(gate.Get(), LOCK_EX) != 0) return guard;
+    if (Flock(lock.Get(), LOCK_EX | LOCK_NB) == 0) {
+        // Alone. Turning the lock into a shared one is not atomic, but every start looks
+        // only while it holds the gate.
+        if (Flock(lock.Get(), LOCK_SH) != 0) return guard;
+    } else if (errno == EWOULDBLOCK) {
+        guard.other_instance_ = true;
+        if (Flock(lock.Get(), LOCK_SH | LOCK_NB) != 0) return guard;
+    } else {
+        return guard;
+    }
+    guard.lock_ = std::move(lock);
+    return guard;
+}
+
+}  // namespace lks::platform

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lks::testing {
+
+// A program started with an argument list and an environment of its own (no shell), its
+// standard error going to a file. Killed and reaped when still running at the end.
+class ChildProcess {
+  public:
+    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env, const std::filesystem::path& stderr_file) {
+        std::vector<std::string> argv_text{program.string()};
+        argv_text.insert(argv_text.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : argv_text) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env_text = env;
+        std::vector<char*> envp;
+        for (std::string& e : env_text) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_file.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        const int error =
+            posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0) throw std::runtime_error("cannot start " + program.string());
+        pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess() {
+        if (!exit_code_) {
+            ::kill(pid_, SIGKILL);
+            Wait(std::chrono::seconds(10));
+        }
+        if (pidfd_ >= 0) ::close(pidfd_);
+    }
+
+    // The exit code (128 + signal when killed), or none when it still runs after `timeout`.
+    std::optional<int> Wait(std::chrono::milliseconds timeout) {
+        if (exit_code_) return exit_code_;
+        if (pidfd_ >= 0) {
+            pollfd fd{pidfd_, POLLIN, 0};
+            if (::poll(&fd, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
+        }
+        int status = 0;
+        if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return exit_code_;
+    }
+    bool Running() { return !Wait(std::chrono::milliseconds(0)); }
+    void Terminate() { ::kill(pid_, SIGTERM); }
+
+  private:
+    pid_t pid_ = -1;
+    int pidfd_ = -1;
+    std::optional<int> exit_code_;
+};
+
+// Checks `condition` every 10 ms until it holds or `timeout` passes.
+inline bool WaitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+}  // namespace lks::testing

@@ -1,0 +1,179 @@
+// Starts the real program as separate processes on the offscreen platform. Dialogs are
+// answered through LARKSPUR_DIALOG_SCRIPT and read back from each process's standard error.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/single_instance_guard.h"
+#include "tests/platform/scratch_folder.h"
+#include "tests/shell/child_process.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using lks::testing::ChildProcess;
+using lks::testing::ReadText;
+using lks::testing::ScratchFolder;
+using lks::testing::WaitUntil;
+using namespace std::chrono_literals;
+
+const fs::path kProgram = fs::path(LKS_TEST_BINARY_DIR) / "shell" / "larkspur";
+constexpr const char* kQuestionLine =
+    "larkspur-dialog: warning yes-no Larkspur is already running.\\r\\rDo you want to start a "
+    "second instance?\n";
+constexpr const char* kBackupLine =
+    "larkspur-dialog: plain ok This program cannot be run from a backup folder.\\r\\nCopy it "
+    "into the Larkspur folder first.\n";
+
+// Every file and folder under `root` with its size and modification time.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    if (!fs::exists(root)) return entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string facts = entry.is_directory() ? "dir" : std::to_string(entry.file_size());
+        facts += " " + std::to_string(entry.last_write_time().time_since_epoch().count());
+        entries[entry.path().string()] = facts;
+    }
+    return entries;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class ProgramStart : public ::testing::Test {
+  protected:
+    fs::path Home() const { return scratch_ / "home"; }
+    fs::path Runtime() const { return scratch_ / "run"; }
+    fs::path DefaultDataFolder() const { return Home() / ".local/share/Larkspur"; }
+
+    // Starts `program` with a dialog script ("" answers nothing: any dialog ends it).
+    std::unique_ptr<ChildProcess> Start(const std::string& script,
+                                        const std::vector<std::string>& args = {},
+                                        std::vector<std::string> extra_env = {},
+                                        const fs::path& program = kProgram) {
+        std::vector<std::string> env = {
+            "HOME=" + Home().string(),
+            "XDG_RUNTIME_DIR=" + Runtime().string(),
+            "PATH=/usr/bin:/bin",
+            "QT_QPA_PLATFORM=offscreen",
+            "LARKSPUR_DIALOG_SCRIPT=" + script,
+        };
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
+        const fs::path err = scratch_ / ("stderr-" + std::to_string(++started_));
+        last_stderr_ = err;
+        return std::make_unique<ChildProcess>(program, args, env, err);
+    }
+    std::string LastStderr() const { return ReadText(last_stderr_); }
+
+    // An instance holds the guard, as a further start would see it.
+    bool InstanceRunning() const {
+        return platform::SingleInstanceGuard::Acquire(Runtime()).OtherInstanceRunning();
+    }
+
+    ScratchFolder scratch_;
+    int started_ = 0;
+    fs::path last_stderr_;
+};
+
+TEST_F(ProgramStart, AFreshStartCreatesTheDataFolderAndRuns) {
+    fs::create_directories(Home());
+    auto first = Start("");
+    ASSERT_TRUE(
+        WaitUntil([&] { return fs::is_directory(DefaultDataFolder()) || !first->Running(); }));
+    EXPECT_TRUE(fs::is_directory(DefaultDataFolder()));
+    EXPECT_TRUE(WaitUntil([&] { return InstanceRunning(); }));
+    // Still up once its windows exist and its event loop runs.
+    EXPECT_FALSE(first->Wait(500ms)) << LastStderr();
+}
+
+TEST_F(ProgramStart, TheDataDirOptionWinsOverTheVariable) {
+    const fs::path option = scratch_ / "option" / "data";
+    const fs::path variable = scratch_ / "variable";
+    auto first = Start("", {"--data-dir", option.string()}, {"LARKSPUR_HOME=" + variable.string()});
+    ASSERT_TRUE(WaitUntil([&] { return fs::is_directory(option) || !first->Running(); }));
+    EXPECT_TRUE(first->Running()) << LastStderr();
+    EXPECT_FALSE(fs::exists(variable));
+    EXPECT_FALSE(fs::exists(DefaultDataFolder()));
+}
+
+TEST_F(ProgramStart, ABadCommandLineEndsWithUsage) {
+    auto run = Start("", {"--data-dir"});
+    EXPECT_EQ(run->Wait(20s), 2);
+    EXPECT_NE(LastStderr().find("usage: larkspur"), std::string::npos);
+}
+
+TEST_F(ProgramStart, ASecondStartAnsweredNoEndsWithCode3AndWritesNothing) {
+    auto first = Start("");
+    ASSERT_TRUE(WaitUntil([&] { return fs::is_directory(DefaultDataFolder()); }));
+    ASSERT_TRUE(WaitUntil([&] { return InstanceRunning(); }));
+    const auto before = Snapshot(Home());
+
+    auto second = Start("No");
+    EXPECT_EQ(second->Wait(20s), 3);
+    EXPECT_EQ(Count(LastStderr(), kQuestionLine), 1u) << LastStderr();
+    EXPECT_EQ(Snapshot(Home()), before);
+    EXPECT_TRUE(first->Running());
+}
+
+TEST_F(ProgramStart, ASecondStartAnsweredYesRunsAndKeepsTheGuardAfterTheFirstEnds) {
+    auto first = Start("");
+    ASSERT_TRUE(WaitUntil([&] { return InstanceRunning(); }));
+
+    auto second = Start("Yes");
+    // The question is asked once the second instance holds its share of the guard.
+    ASSERT_TRUE(WaitUntil([&] { return Count(LastStderr(), kQuestionLine) == 1; }));
+    first->Terminate();
+    ASSERT_TRUE(first->Wait(20s));
+    EXPECT_TRUE(second->Running());
+
+    auto third = Start("No");
+    EXPECT_EQ(third->Wait(20s), 3);
+    EXPECT_EQ(Count(LastStderr(), kQuestionLine), 1u);
+    EXPECT_TRUE(second->Running());
+}
+
+// A copy of the program in a folder named like the updater's backup folder.
+TEST_F(ProgramStart, BackupFolderCopiesAreRefusedOnlyWithoutData) {
+    struct Case {
+        const char* folder;  // under the scratch folder, holding the program copy
+        bool with_data;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"Larkspur/LastVer", false, true},      {"Larkspur/LastVer", true, false},
+        {"Larkspur/lastver", false, true},      {"Larkspur/LASTVER/bin", false, true},
+        {"Larkspur/LastVersion", false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + (c.with_data ? " with Data" : " without Data"));
+        const fs::path folder = scratch_ / ("case" + std::to_string(++n)) / c.folder;
+        fs::create_directories(folder);
+        if (c.with_data) fs::create_directories(folder / "Data");
+        fs::copy_file(kProgram, folder / "larkspur");
+        const fs::path data = scratch_ / ("data" + std::to_string(n));
+
+        auto run =
+            Start(c.refused ? "OK" : "", {"--data-dir", data.string()}, {}, folder / "larkspur");
+        if (c.refused) {
+            EXPECT_EQ(run->Wait(20s), 3);
+            EXPECT_EQ(Count(LastStderr(), kBackupLine), 1u) << LastStderr();
+            EXPECT_FALSE(fs::exists(data));
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return fs::is_directory(data) || !run->Running(); }));
+            EXPECT_TRUE(run->Running()) << LastStderr();
+            EXPECT_EQ(LastStderr().find("larkspur-dialog"), std::string::npos);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lks::shell
