@@ -1,0 +1,119 @@
+#include "tablestore/engine_heap.h"
+
+#include "tablestore/engine_error.h"
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace lks::tablestore {
+namespace {
+
+// Each block carries its size in front, so that growth can be zero-filled.
+struct alignas(std::max_align_t) BlockHeader {
+    std::size_t size;
+};
+
+std::atomic<int> gCompactionCounter{0};
+std::atomic<std::uint64_t> gCompactions{0};
+
+BlockHeader* HeaderOf(const void* block) {
+    return static_cast<BlockHeader*>(const_cast<void*>(block)) - 1;
+}
+
+bool TooLarge(std::size_t size) {
+    return size > SIZE_MAX - sizeof(BlockHeader);
+}
+
+void CountStep() {
+    if (gCompactionCounter.fetch_add(1, std::memory_order_relaxed) + 1 == kHeapCompactionInterval) {
+        gCompactionCounter.fetch_sub(kHeapCompactionInterval, std::memory_order_relaxed);
+        gCompactions.fetch_add(1, std::memory_order_relaxed);
+        malloc_trim(0);
+    }
+}
+
+}  // namespace
+
+void* EngineAlloc(std::size_t size) {
+    void* raw = TooLarge(size) ? nullptr : std::calloc(1, sizeof(BlockHeader) + size);
+    if (raw == nullptr) SignalEngineError(err::OutOfMemory);
+    auto* header = static_cast<BlockHeader*>(raw);
+    header->size = size;
+    return header + 1;
+}
+
+void* EngineRealloc(void* block, std::size_t size) {
+    if (block == nullptr) {
+        void* fresh = EngineAlloc(size);
+        CountStep();
+        return fresh;
+    }
+    const std::size_t oldSize = HeaderOf(block)->size;
+    void* raw =
+        TooLarge(size) ? nullptr : std::realloc(HeaderOf(block), sizeof(BlockHeader) + size);
+    if (raw == nullptr) SignalEngineError(err::OutOfMemory);
+    auto* header = static_cast<BlockHeader*>(raw);
+    header->size = size;
+    if (size > oldSize)
+        std::memset(reinterpret_cast<char*>(header + 1) + oldSize, 0, size - oldSize);
+    CountStep();
+    return header + 1;
+}
+
+void EngineFree(void*& block) {
+    if (block == nullptr) return;
+    std::free(HeaderOf(block));
+    block = nullptr;
+    CountStep();
+}
+
+std::size_t EngineBlockSize(const void* block) {
+    return block == nullptr ? 0 : HeaderOf(block)->size;
+}
+
+void ReserveBuffer(std::int64_t size, std::size_t granularity, void*& buffer,
+                   std::size_t& capacity) {
+    if (size <= 0) {
+        if (capacity > 0) {
+            EngineFree(buffer);
+            capacity = 0;
+        }
+        return;
+    }
+    const auto wanted = static_cast<std::size_t>(size);
+    const std::size_t rounded =
+        granularity == 0 ? wanted : (wanted + granularity - 1) / granularity * granularity;
+    if (rounded <= capacity) return;
+    buffer = capacity == 0 ? EngineAlloc(rounded) : EngineRealloc(buffer, rounded);
+    capacity = rounded;
+}
+
+int EngineHeapCounter() {
+    return gCompactionCounter.load(std::memory_order_relaxed);
+}
+
+std::uint64_t EngineHeapCompactions() {
+    return gCompactions.load(std::memory_order_relaxed);
+}
+
+void ResetEngineHeapCounter() {
+    gCompactionCounter.store(0, std::memory_order_relaxed);
+}
+
+EngineBuffer::EngineBuffer(EngineBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
+
+EngineBuffer& EngineBuffer::operator=(EngineBuffer&& other) noexcept {
+    if (this != &other) {
+        EngineFree(data_);
+        data_ = std::exchange(other.data_, nullptr);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+}  // namespace lks::tablestore

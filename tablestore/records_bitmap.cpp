@@ -1,0 +1,210 @@
+#include "tablestore/records_bitmap.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace lks::tablestore {
+namespace {
+
+constexpr std::uint32_t kAllOnes = 0xFFFFFFFFu;
+
+}  // namespace
+
+void TRecordsBitmap::SetCount(std::int32_t n) {
+    if (n == recordCount_) return;
+    const std::int32_t rounded = n % 32 == 0 ? n : (n / 32 + 1) * 32;
+    ReserveBytes(static_cast<std::int64_t>(rounded / 32) * 4);
+    recordCount_ = n;
+    roundedCount_ = rounded;
+    wordCount_ = rounded / 32;
+}
+
+std::uint32_t* TRecordsBitmap::Words() {
+    return reinterpret_cast<std::uint32_t*>(bits_.data());
+}
+
+const std::uint32_t* TRecordsBitmap::Words() const {
+    return reinterpret_cast<const std::uint32_t*>(bits_.data());
+}
+
+std::uint32_t TRecordsBitmap::Word(std::int32_t index) const {
+    return Words()[index];
+}
+
+bool TRecordsBitmap::InBuffer(std::int32_t n) const {
+    return n >= 1 && static_cast<std::size_t>(n - 1) / 32 < BufferSize() / 4;
+}
+
+bool TRecordsBitmap::IsMarked(std::int32_t n) const {
+    if (!InBuffer(n)) return false;
+    return (Word((n - 1) / 32) >> ((n - 1) % 32) & 1u) != 0;
+}
+
+void TRecordsBitmap::Mark(std::int32_t n) {
+    if (!InBuffer(n)) return;
+    Words()[(n - 1) / 32] |= 1u << ((n - 1) % 32);
+}
+
+void TRecordsBitmap::Unmark(std::int32_t n) {
+    if (!InBuffer(n)) return;
+    Words()[(n - 1) / 32] &= ~(1u << ((n - 1) % 32));
+}
+
+void TRecordsBitmap::ClearAll() {
+    if (BufferSize() > 0) std::memset(bits_.data(), 0, BufferSize());
+}
+
+void TRecordsBitmap::SetAll() {
+    if (BufferSize() > 0) std::memset(bits_.data(), 0xFF, BufferSize());
+}
+
+void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
+    for (std::int32_t i = 0; i < wordCount_; ++i) Words()[i] &= other.Word(i);
+}
+
+void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
+    for (std::int32_t i = 0; i < wordCount_; ++i) Words()[i] |= other.Word(i);
+}
+
+void TRecordsBitmap::Invert() {
+    for (std::int32_t i = 0; i < wordCount_; ++i) Words()[i] = ~Words()[i];
+}
+
+void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
+    ReserveBytes(static_cast<std::int64_t>(other.BufferSize()));
+    SetCount(other.recordCount_);
+    if (other.BufferSize() > 0) std::memcpy(bits_.data(), other.bits_.data(), other.BufferSize());
+}
+
+std::int32_t TRecordsBitmap::CountMarked() const {
+    return CountMarkedBefore(recordCount_ + 1);
+}
+
+std::int32_t TRecordsBitmap::CountMarkedBefore(std::int32_t n) const {
+    if (n < 2) return 0;
+    const std::int32_t records = n - 1;  // records 1..n-1
+    std::int32_t total = 0;
+    const std::int32_t fullWords = records / 32;
+    for (std::int32_t i = 0; i < fullWords; ++i) total += std::popcount(Word(i));
+    if (const std::int32_t rest = records % 32; rest > 0)
+        total += std::popcount(Word(fullWords) & ((1u << rest) - 1));
+    return total;
+}
+
+bool TRecordsBitmap::FindNext(std::int32_t& position, std::int32_t count,
+                              std::int32_t& counter) const {
+    std::int32_t n = position < 0 ? 1 : position + 1;
+    if (n > recordCount_) return false;
+    if (count < 1) return true;
+    std::int32_t passed = 0;
+    while (n <= recordCount_) {
+        const bool wordStart = (n - 1) % 32 == 0;
+        if (wordStart) {
+            const std::uint32_t word = Word((n - 1) / 32);
+            if (word == 0) {
+                n += 32;
+                continue;
+            }
+            if (word == kAllOnes && n + 31 <= recordCount_ && passed + 32 <= count) {
+                passed += 32;
+                counter += 32;
+                position = n + 31;
+                if (passed == count) return true;
+                n += 32;
+                continue;
+            }
+        }
+        if (IsMarked(n)) {
+            ++passed;
+            ++counter;
+            position = n;
+            if (passed == count) return true;
+        }
+        ++n;
+    }
+    return false;
+}
+
+bool TRecordsBitmap::FindPrior(std::int32_t& position, std::int32_t count,
+                               std::int32_t& counter) const {
+    if (position < 2) return false;
+    std::int32_t n = std::min(position - 1, recordCount_);
+    if (n < 1) return false;
+    if (count < 1) return true;
+    std::int32_t passed = 0;
+    while (n >= 1) {
+        const bool wordEnd = n % 32 == 0;
+        if (wordEnd) {
+            const std::uint32_t word = Word((n - 1) / 32);
+            if (word == 0) {
+                n -= 32;
+                continue;
+            }
+            if (word == kAllOnes && passed + 32 <= count) {
+                passed += 32;
+                counter -= 32;
+                position = n - 31;
+                if (passed == count) return true;
+                n -= 32;
+                continue;
+            }
+        }
+        if (IsMarked(n)) {
+            ++passed;
+            --counter;
+            position = n;
+            if (passed == count) return true;
+        }
+        --n;
+    }
+    return false;
+}
+
+void RecordsBitmapRelease::operator()(TRecordsBitmap* bitmap) const {
+    TRecordsBitmapStack::Instance().Release(std::unique_ptr<TRecordsBitmap>(bitmap));
+}
+
+TRecordsBitmapStack::TRecordsBitmapStack() {
+    idle_.reserve(512);
+}
+
+TRecordsBitmapStack& TRecordsBitmapStack::Instance() {
+    static TRecordsBitmapStack pool;
+    return pool;
+}
+
+PooledRecordsBitmap TRecordsBitmapStack::Acquire() {
+    std::lock_guard lock(mutex_);
+    if (idle_.empty()) return PooledRecordsBitmap(std::make_unique<TRecordsBitmap>().release());
+    std::unique_ptr<TRecordsBitmap> bitmap = std::move(idle_.back());
+    idle_.pop_back();
+    bitmap->ClearAll();
+    return PooledRecordsBitmap(bitmap.release());
+}
+
+void TRecordsBitmapStack::Release(std::unique_ptr<TRecordsBitmap> bitmap) {
+    if (!bitmap) return;
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(bitmap));
+}
+
+int TRecordsBitmapStack::IdleCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(idle_.size());
+}
+
+void TRecordsBitmapStack::FreeIdle() {
+    std::lock_guard lock(mutex_);
+    while (!idle_.empty()) idle_.pop_back();
+}
+
+PooledRecordsBitmap AllocRecordsBitmap() {
+    return TRecordsBitmapStack::Instance().Acquire();
+}
+
+void ReleaseRecordsBitmap(PooledRecordsBitmap& bitmap) {
+    bitmap.reset();
+}
+
+}  // namespace lks::tablestore

@@ -1,0 +1,101 @@
+#pragma once
+
+// One bit per physical record (record locks, cursor record sets, filter
+// results), and the process-wide pool that recycles bitmaps with their buffers.
+
+#include "tablestore/engine_heap.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace lks::tablestore {
+
+// Record n (1-based) is bit (n - 1) mod 32 of 32-bit word (n - 1) div 32, least
+// significant bit first. Record 0 reads as not set and marks nothing; so does
+// a record past the buffer.
+class TRecordsBitmap {
+  public:
+    // Bitmap buffers grow in granules of this many bytes.
+    static constexpr std::size_t kGranularity = 1024;
+
+    std::size_t BufferSize() const { return bits_.capacity(); }
+    std::int32_t RecordCount() const { return recordCount_; }
+    std::int32_t RoundedCount() const { return roundedCount_; }
+    std::int32_t WordCount() const { return wordCount_; }
+
+    void ReserveBytes(std::int64_t bytes) { bits_.Reserve(bytes, kGranularity); }
+    // Covers records 1..n; the buffer only grows, so old bits are kept.
+    void SetCount(std::int32_t n);
+
+    bool IsMarked(std::int32_t n) const;
+    void Mark(std::int32_t n);
+    void Unmark(std::int32_t n);
+
+    void ClearAll();
+    // Sets every bit of the buffer, also those past the record count.
+    void SetAll();
+    void AndWith(const TRecordsBitmap& other);
+    void OrWith(const TRecordsBitmap& other);
+    void Invert();
+    void Assign(const TRecordsBitmap& other);
+
+    std::int32_t CountMarked() const;
+    // Marked records among 1..n-1.
+    std::int32_t CountMarkedBefore(std::int32_t n) const;
+
+    // Walks forward from after position over the marked records; each one
+    // passed becomes the position and adds 1 to counter. True once count
+    // records were passed; false when the records run out first.
+    bool FindNext(std::int32_t& position, std::int32_t count, std::int32_t& counter) const;
+    // The same backward from before position, subtracting 1 from counter.
+    bool FindPrior(std::int32_t& position, std::int32_t count, std::int32_t& counter) const;
+
+  private:
+    // Whether record n has a bit in the buffer (0 and numbers past it do not).
+    bool InBuffer(std::int32_t n) const;
+    std::uint32_t Word(std::int32_t index) const;
+    std::uint32_t* Words();
+    const std::uint32_t* Words() const;
+
+    EngineBuffer bits_;
+    std::int32_t recordCount_ = 0;
+    std::int32_t roundedCount_ = 0;
+    std::int32_t wordCount_ = 0;
+};
+
+class TRecordsBitmapStack;
+
+// Gives a bitmap back to the process pool.
+struct RecordsBitmapRelease {
+    void operator()(TRecordsBitmap* bitmap) const;
+};
+
+// A bitmap taken from the pool; it goes back when released or destroyed.
+using PooledRecordsBitmap = std::unique_ptr<TRecordsBitmap, RecordsBitmapRelease>;
+
+// The process's pool of idle bitmaps.
+class TRecordsBitmapStack {
+  public:
+    static TRecordsBitmapStack& Instance();
+
+    // The last idle bitmap, cleared (its record count left as it was), or a new one.
+    PooledRecordsBitmap Acquire();
+    void Release(std::unique_ptr<TRecordsBitmap> bitmap);
+    int IdleCount() const;
+    // Engine shut-down: frees every idle bitmap, last first.
+    void FreeIdle();
+
+  private:
+    TRecordsBitmapStack();
+
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<TRecordsBitmap>> idle_;
+};
+
+PooledRecordsBitmap AllocRecordsBitmap();
+// Returns the bitmap to the pool; the variable becomes empty.
+void ReleaseRecordsBitmap(PooledRecordsBitmap& bitmap);
+
+}  // namespace lks::tablestore

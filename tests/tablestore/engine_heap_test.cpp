@@ -1,0 +1,90 @@
+#include "tablestore/engine_heap.h"
+
+#include "tablestore/engine_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace lks::tablestore {
+namespace {
+
+TEST(EngineHeap, BlocksAndTheirGrowthAreZeroFilled) {
+    auto* block = static_cast<unsigned char*>(EngineAlloc(16));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(block[i], 0);
+    std::memset(block, 0xAB, 16);
+    block = static_cast<unsigned char*>(EngineRealloc(block, 4096));
+    EXPECT_EQ(EngineBlockSize(block), 4096u);
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(block[i], 0xAB);
+    for (int i = 16; i < 4096; ++i) ASSERT_EQ(block[i], 0) << i;
+    EngineFree(block);
+    EXPECT_EQ(block, nullptr);
+    EngineFree(block);  // nil: nothing
+}
+
+TEST(EngineHeap, ExhaustedMemoryRaises11016AndKeepsTheBlock) {
+    try {
+        EngineAlloc(SIZE_MAX / 2);
+        FAIL();
+    } catch (const ELksEngineError& e) {
+        EXPECT_EQ(e.Code(), err::OutOfMemory);
+    }
+    void* buffer = EngineAlloc(8);
+    std::size_t capacity = 8;
+    EXPECT_THROW(ReserveBuffer(INT64_MAX / 2, 1024, buffer, capacity), ELksEngineError);
+    EXPECT_EQ(capacity, 8u);
+    EXPECT_EQ(EngineBlockSize(buffer), 8u);
+    EngineFree(buffer);
+}
+
+TEST(EngineHeap, EveryThousandAndTwentiethReallocOrFreeCompacts) {
+    ResetEngineHeapCounter();
+    const auto before = EngineHeapCompactions();
+    for (int i = 0; i < 100; ++i) {
+        void* block = EngineAlloc(32);  // allocations never count
+        EngineFree(block);
+    }
+    EXPECT_EQ(EngineHeapCounter(), 100);
+    void* block = EngineAlloc(8);
+    for (int i = 100; i < kHeapCompactionInterval - 1; ++i) block = EngineRealloc(block, 8 + i % 2);
+    EXPECT_EQ(EngineHeapCounter(), 1019);
+    EXPECT_EQ(EngineHeapCompactions(), before);
+    EngineFree(block);  // the 1020th step
+    EXPECT_EQ(EngineHeapCompactions(), before + 1);
+    EXPECT_EQ(EngineHeapCounter(), 0);
+}
+
+TEST(EngineHeap, ReserveBufferGrowsInGranulesAndFreesAtZero) {
+    struct Step {
+        std::int64_t size;
+        std::size_t capacity;
+    };
+    const Step steps[] = {{1, 1024}, {1000, 1024}, {1024, 1024}, {1025, 2048},
+                          {2, 2048}, {0, 0},       {-1, 0},      {4096, 4096}};
+    void* buffer = nullptr;
+    std::size_t capacity = 0;
+    for (const auto& [size, expected] : steps) {
+        ReserveBuffer(size, 1024, buffer, capacity);
+        EXPECT_EQ(capacity, expected) << "size " << size;
+        EXPECT_EQ(buffer == nullptr, expected == 0);
+    }
+    ReserveBuffer(0, 1024, buffer, capacity);
+}
+
+TEST(EngineHeap, EngineBufferKeepsItsBytesWhenItGrows) {
+    EngineBuffer buffer;
+    buffer.Reserve(10, 4096);
+    EXPECT_EQ(buffer.capacity(), 4096u);
+    buffer.data()[4095] = std::byte{7};
+    buffer.Reserve(4097, 4096);
+    EXPECT_EQ(buffer.capacity(), 8192u);
+    EXPECT_EQ(buffer.data()[4095], std::byte{7});
+    EXPECT_EQ(buffer.data()[8191], std::byte{0});
+    EngineBuffer moved = std::move(buffer);
+    EXPECT_EQ(buffer.capacity(), 0u);
+    EXPECT_EQ(moved.capacity(), 8192u);
+}
+
+}  // namespace
+}  // namespace lks::tablestore

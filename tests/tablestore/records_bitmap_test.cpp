@@ -1,0 +1,138 @@
+#include "tablestore/records_bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace lks::tablestore {
+namespace {
+
+TRecordsBitmap WithMarks(std::int32_t count, std::initializer_list<std::int32_t> marks) {
+    TRecordsBitmap bitmap;
+    bitmap.SetCount(count);
+    for (auto n : marks) bitmap.Mark(n);
+    return bitmap;
+}
+
+TEST(RecordsBitmap, CountsRoundUpToWholeWords) {
+    TRecordsBitmap bitmap;
+    bitmap.SetCount(33);
+    EXPECT_EQ(bitmap.RoundedCount(), 64);
+    EXPECT_EQ(bitmap.WordCount(), 2);
+    EXPECT_EQ(bitmap.BufferSize(), 1024u);
+    bitmap.SetCount(32);
+    EXPECT_EQ(bitmap.RoundedCount(), 32);
+    EXPECT_EQ(bitmap.WordCount(), 1);
+    bitmap.Mark(32);
+    bitmap.SetCount(9000);  // grows in 1024-byte granules and keeps the bits
+    EXPECT_EQ(bitmap.BufferSize(), 2048u);
+    EXPECT_TRUE(bitmap.IsMarked(32));
+    EXPECT_FALSE(bitmap.IsMarked(9000));
+}
+
+TEST(RecordsBitmap, RecordZeroIsNeverMarked) {
+    TRecordsBitmap bitmap = WithMarks(10, {0, 1});
+    EXPECT_FALSE(bitmap.IsMarked(0));
+    EXPECT_EQ(bitmap.CountMarked(), 1);
+    bitmap.Unmark(1);
+    EXPECT_EQ(bitmap.CountMarked(), 0);
+    TRecordsBitmap empty;
+    EXPECT_FALSE(empty.IsMarked(1));
+}
+
+TEST(RecordsBitmap, CountMarkedBefore) {
+    const TRecordsBitmap bitmap = WithMarks(64, {1, 2, 40});
+    EXPECT_EQ(bitmap.CountMarkedBefore(1), 0);
+    EXPECT_EQ(bitmap.CountMarkedBefore(2), 1);
+    EXPECT_EQ(bitmap.CountMarkedBefore(40), 2);
+    EXPECT_EQ(bitmap.CountMarkedBefore(41), 3);
+    EXPECT_EQ(bitmap.CountMarked(), 3);
+}
+
+TEST(RecordsBitmap, SetAllCountsOnlyRecordsWithinTheCount) {
+    TRecordsBitmap bitmap;
+    bitmap.SetCount(40);
+    bitmap.SetAll();
+    EXPECT_EQ(bitmap.CountMarked(), 40);
+    EXPECT_TRUE(bitmap.IsMarked(41));  // bits past the count are set too
+    bitmap.Invert();
+    EXPECT_EQ(bitmap.CountMarked(), 0);
+}
+
+TEST(RecordsBitmap, WordWiseSetOperations) {
+    TRecordsBitmap a = WithMarks(70, {1, 33, 70});
+    const TRecordsBitmap b = WithMarks(70, {33, 34});
+    TRecordsBitmap both;
+    both.Assign(a);
+    both.AndWith(b);
+    EXPECT_EQ(both.RecordCount(), 70);
+    EXPECT_EQ(both.CountMarked(), 1);
+    EXPECT_TRUE(both.IsMarked(33));
+    a.OrWith(b);
+    EXPECT_EQ(a.CountMarked(), 4);
+}
+
+struct WalkCase {
+    const char* name;
+    std::int32_t recordCount;
+    std::initializer_list<std::int32_t> marks;
+    bool all;  // mark every record instead
+    bool forward;
+    std::int32_t start;
+    std::int32_t count;
+    bool found;
+    std::int32_t position;
+    std::int32_t counterStep;
+};
+
+TEST(RecordsBitmap, WalksOverMarkedRecords) {
+    const WalkCase cases[] = {
+        {"next three", 20, {2, 5, 9, 11}, false, true, 0, 3, true, 9, 3},
+        {"next runs out", 20, {2, 5, 9, 11}, false, true, 0, 5, false, 11, 4},
+        {"next from a mark", 20, {2, 5, 9, 11}, false, true, 5, 1, true, 9, 1},
+        {"next none passed", 20, {2, 5}, false, true, 5, 1, false, 5, 0},
+        {"next empty tail", 20, {2}, false, true, 20, 1, false, 20, 0},
+        {"whole word", 64, {}, true, true, 0, 32, true, 32, 32},
+        {"word and one", 64, {}, true, true, 0, 33, true, 33, 33},
+        {"two words", 64, {}, true, true, 0, 64, true, 64, 64},
+        {"ones past count", 40, {}, true, true, 0, 100, false, 40, 40},
+        {"skips zero words", 200, {3, 190}, false, true, 3, 1, true, 190, 1},
+        {"prior two", 20, {2, 5, 9, 11}, false, false, 11, 2, true, 5, -2},
+        {"prior runs out", 20, {2, 5, 9, 11}, false, false, 11, 4, false, 2, -3},
+        {"prior at one", 20, {1}, false, false, 1, 1, false, 1, 0},
+        {"prior whole words", 64, {}, true, false, 65, 33, true, 32, -33},
+        {"prior exact word", 64, {}, true, false, 65, 32, true, 33, -32},
+        {"prior over zeros", 200, {3, 190}, false, false, 190, 1, true, 3, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRecordsBitmap bitmap = WithMarks(c.recordCount, c.marks);
+        if (c.all) bitmap.SetAll();
+        std::int32_t position = c.start;
+        std::int32_t counter = 100;
+        const bool found = c.forward ? bitmap.FindNext(position, c.count, counter)
+                                     : bitmap.FindPrior(position, c.count, counter);
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(position, c.position);
+        EXPECT_EQ(counter, 100 + c.counterStep);
+    }
+}
+
+TEST(RecordsBitmapPool, ReusedBitmapsComeBackCleared) {
+    PooledRecordsBitmap bitmap = AllocRecordsBitmap();
+    bitmap->SetCount(100);
+    bitmap->SetAll();
+    TRecordsBitmap* raw = bitmap.get();
+    const int idle = TRecordsBitmapStack::Instance().IdleCount();
+    ReleaseRecordsBitmap(bitmap);
+    EXPECT_EQ(bitmap, nullptr);
+    EXPECT_EQ(TRecordsBitmapStack::Instance().IdleCount(), idle + 1);
+    PooledRecordsBitmap again = AllocRecordsBitmap();
+    EXPECT_EQ(again.get(), raw);
+    EXPECT_EQ(again->RecordCount(), 100);  // the count stays; the bits do not
+    EXPECT_EQ(again->CountMarked(), 0);
+    EXPECT_EQ(again->BufferSize(), 1024u);
+}
+
+}  // namespace
+}  // namespace lks::tablestore
