@@ -1,0 +1,148 @@
+#include "tablestore/abstract_file.h"
+
+#include <algorithm>
+
+namespace lks::tablestore {
+
+int TAbstractFile::OpenCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(handles_.size());
+}
+
+int TAbstractFile::FindHandle(int handle) const {
+    std::lock_guard lock(mutex_);
+    const auto it = std::find_if(handles_.begin(), handles_.end(),
+                                 [handle](const HandleEntry& e) { return e.handle == handle; });
+    return it == handles_.end() ? -1 : static_cast<int>(it - handles_.begin());
+}
+
+int TAbstractFile::AddHandle() {
+    const int handle = nextHandle_++;
+    if (nextHandle_ <= 0) nextHandle_ = 1;
+    handles_.push_back(HandleEntry{handle, 0});
+    return handle;
+}
+
+TAbstractFile::HandleEntry* TAbstractFile::EntryOf(int handle) {
+    const int index = FindHandle(handle);
+    return index < 0 ? nullptr : &handles_[index];
+}
+
+int TAbstractFile::CreateFile() {
+    std::lock_guard lock(mutex_);
+    size_ = 0;
+    return AddHandle();
+}
+
+int TAbstractFile::Open() {
+    std::lock_guard lock(mutex_);
+    return AddHandle();
+}
+
+bool TAbstractFile::Close(int handle) {
+    std::lock_guard lock(mutex_);
+    const int index = FindHandle(handle);
+    if (index < 0) return false;
+    handles_.erase(handles_.begin() + index);
+    // The system gives up a handle's locks with it.
+    if (handles_.empty()) ClearLocks();
+    return true;
+}
+
+int TAbstractFile::Rename(const std::string& newName) {
+    std::lock_guard lock(mutex_);
+    SetName(newName);
+    return 0;
+}
+
+int TAbstractFile::Delete() {
+    return 0;
+}
+
+std::size_t TAbstractFile::Read(int handle, std::span<std::byte> buffer) {
+    std::lock_guard lock(mutex_);
+    HandleEntry* entry = EntryOf(handle);
+    if (entry == nullptr) return 0;
+    const std::int64_t p = entry->position;
+    const std::int64_t size = CurrentSize();
+    if (p < 0 || p > size) return 0;
+    const auto available =
+        static_cast<std::size_t>(std::min<std::int64_t>(buffer.size(), size - p));
+    entry->position += static_cast<std::int64_t>(available);
+    return available;
+}
+
+std::int64_t TAbstractFile::Write(int handle, std::span<const std::byte> bytes) {
+    std::lock_guard lock(mutex_);
+    HandleEntry* entry = EntryOf(handle);
+    if (entry == nullptr || entry->position < 0) return 0;
+    if (bytes.empty()) {
+        size_ = entry->position;
+        return 0;
+    }
+    const auto count = static_cast<std::int64_t>(bytes.size());
+    size_ = std::max(size_, entry->position + count);
+    entry->position += count;
+    return count;
+}
+
+bool TAbstractFile::Flush() {
+    return true;
+}
+
+std::int64_t TAbstractFile::Seek(int handle, std::int64_t offset, SeekOrigin origin) {
+    std::lock_guard lock(mutex_);
+    HandleEntry* entry = EntryOf(handle);
+    if (entry == nullptr) return 0;
+    switch (origin) {
+        case SeekOrigin::Begin:
+            entry->position = offset;
+            break;
+        case SeekOrigin::Current:
+            entry->position += offset;
+            break;
+        case SeekOrigin::End:
+            entry->position = CurrentSize() + offset;
+            break;
+    }
+    return entry->position;
+}
+
+bool TAbstractFile::Overlaps(std::int64_t first, std::int64_t length) const {
+    const std::int64_t last = first + length - 1;
+    return std::any_of(locks_.begin(), locks_.end(), [&](const LockEntry& e) {
+        return (first >= e.first && first <= e.last) || (e.first >= first && e.first <= last);
+    });
+}
+
+void TAbstractFile::AddLock(std::int64_t first, std::int64_t length) {
+    locks_.push_back(LockEntry{first, first + length - 1, length});
+}
+
+bool TAbstractFile::RemoveLock(std::int64_t first, std::int64_t length) {
+    const auto it = std::find_if(locks_.begin(), locks_.end(), [&](const LockEntry& e) {
+        return e.first == first && e.length == length;
+    });
+    if (it == locks_.end()) return false;
+    locks_.erase(it);
+    return true;
+}
+
+bool TAbstractFile::LockRegion(std::uint32_t first, std::uint32_t length) {
+    std::lock_guard lock(mutex_);
+    if (length == 0 || Overlaps(first, length)) return false;
+    AddLock(first, length);
+    return true;
+}
+
+bool TAbstractFile::UnlockRegion(std::uint32_t first, std::uint32_t length) {
+    std::lock_guard lock(mutex_);
+    return RemoveLock(first, length);
+}
+
+int TAbstractFile::LockCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(locks_.size());
+}
+
+}  // namespace lks::tablestore

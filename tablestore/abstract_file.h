@@ -1,0 +1,97 @@
+#pragma once
+
+// A file object shared by every opener of one table file in the process: its
+// openers' handles with their positions, its size and its byte-range locks.
+// Every operation holds the object's lock.
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace lks::tablestore {
+
+enum class FileKind { Disk, Memory };
+
+enum class SeekOrigin { Begin = 0, Current = 1, End = 2 };
+
+class TAbstractFile {
+  public:
+    explicit TAbstractFile(std::string name) : name_(std::move(name)) {}
+    virtual ~TAbstractFile() = default;
+    TAbstractFile(const TAbstractFile&) = delete;
+    TAbstractFile& operator=(const TAbstractFile&) = delete;
+
+    virtual FileKind Kind() const = 0;
+
+    const std::string& Name() const { return name_; }
+    int OpenCount() const;
+
+    bool exclusive = false;
+    bool readOnlyAttribute = false;
+    bool readOnly = false;
+    bool temporary = false;
+
+    // Index of the handle's entry; -1 when unknown or nothing is open.
+    int FindHandle(int handle) const;
+
+    // Each answers a new handle, or a negated engine code.
+    virtual int CreateFile();
+    virtual int Open();
+    // False for an unknown handle.
+    virtual bool Close(int handle);
+    // 0 or a negated engine code.
+    virtual int Rename(const std::string& newName);
+    virtual int Delete();
+
+    // Bytes read at the handle's position, which advances by them.
+    virtual std::size_t Read(int handle, std::span<std::byte> buffer);
+    // Bytes written at the handle's position. An empty write sets the end of
+    // the file at the position and answers 0, or -1 when that fails.
+    virtual std::int64_t Write(int handle, std::span<const std::byte> bytes);
+    virtual bool Flush();
+    // The new position; 0 for an unknown handle.
+    std::int64_t Seek(int handle, std::int64_t offset, SeekOrigin origin);
+
+    // Fails when the range overlaps a lock held through any opener of this
+    // object; unlocking needs the exact first byte and length.
+    virtual bool LockRegion(std::uint32_t first, std::uint32_t length);
+    virtual bool UnlockRegion(std::uint32_t first, std::uint32_t length);
+    int LockCount() const;
+
+    // Lets a caller keep a seek and the following read or write together.
+    std::recursive_mutex& Mutex() const { return mutex_; }
+
+  protected:
+    struct HandleEntry {
+        int handle;
+        std::int64_t position;
+    };
+    struct LockEntry {
+        std::int64_t first;
+        std::int64_t last;
+        std::int64_t length;
+    };
+
+    virtual std::int64_t CurrentSize() const { return size_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    int AddHandle();
+    HandleEntry* EntryOf(int handle);
+    bool Overlaps(std::int64_t first, std::int64_t length) const;
+    void AddLock(std::int64_t first, std::int64_t length);
+    bool RemoveLock(std::int64_t first, std::int64_t length);
+    void ClearLocks() { locks_.clear(); }
+
+    mutable std::recursive_mutex mutex_;
+    std::int64_t size_ = 0;
+
+  private:
+    std::string name_;
+    std::vector<LockEntry> locks_;
+    std::vector<HandleEntry> handles_;
+    int nextHandle_ = 1;
+};
+
+}  // namespace lks::tablestore

@@ -1,0 +1,119 @@
+#include "tablestore/file_handler.h"
+
+#include "tablestore/engine_error.h"
+#include "tablestore/file_list.h"
+
+namespace lks::tablestore {
+
+TFileHandler::~TFileHandler() {
+    if (handle_ != 0) TFileList::Instance().CloseFile(file_, kind_, handle_);
+}
+
+void TFileHandler::Fail(int negatedCode) const {
+    SignalEngineError(static_cast<EngineErrorCode>(-negatedCode), fileName_);
+}
+
+void TFileHandler::Check(int result) const {
+    if (result < 0) Fail(result);
+}
+
+void TFileHandler::Open() {
+    if (opened_) return;
+    TFileList& list = TFileList::Instance();
+    if (!list.FileExists(fileName_, kind_)) SignalEngineError(err::InvalidPath, fileName_);
+    bool readOnly = false;
+    TAbstractFile* file = nullptr;
+    const int handle = list.OpenFile(fileName_, kind_, temporary_, exclusive_, readOnly, file);
+    Check(handle);
+    file_ = file;
+    handle_ = handle;
+    readOnly_ = readOnly;
+    opened_ = true;
+}
+
+void TFileHandler::Close() {
+    const int result = handle_ == 0 ? 0 : TFileList::Instance().CloseFile(file_, kind_, handle_);
+    file_ = nullptr;
+    handle_ = 0;
+    opened_ = false;
+    Check(result);
+}
+
+void TFileHandler::CreateFile() {
+    TAbstractFile* file = nullptr;
+    const int handle = TFileList::Instance().CreateFile(fileName_, kind_, temporary_, file);
+    Check(handle);
+    file_ = file;
+    handle_ = handle;
+    readOnly_ = false;
+    opened_ = true;
+}
+
+void TFileHandler::Delete() {
+    Check(TFileList::Instance().DeleteFile(fileName_, kind_));
+}
+
+void TFileHandler::Rename(const std::string& newName) {
+    Check(TFileList::Instance().RenameFile(fileName_, kind_, newName));
+    fileName_ = newName;
+}
+
+void TFileHandler::CopyTo(const std::string& targetName) {
+    if (!opened_) return;
+    Check(TFileList::Instance().CopyFileTo(file_, handle_, targetName, kind_));
+}
+
+void TFileHandler::CopyFrom(const std::string& sourceName) {
+    if (!opened_) return;
+    Check(TFileList::Instance().CopyFileFrom(file_, handle_, sourceName, kind_));
+}
+
+std::size_t TFileHandler::Read(std::span<std::byte> buffer, bool allowShort) {
+    if (file_ == nullptr) SignalEngineError(err::ReadError, fileName_);
+    const std::size_t count = file_->Read(handle_, buffer);
+    if (count < buffer.size() && !allowShort) SignalEngineError(err::ReadError, fileName_);
+    return count;
+}
+
+void TFileHandler::Write(std::span<const std::byte> bytes) {
+    if (file_ == nullptr) SignalEngineError(err::WriteError, fileName_);
+    const std::int64_t count = file_->Write(handle_, bytes);
+    if (count != static_cast<std::int64_t>(bytes.size()))
+        SignalEngineError(err::WriteError, fileName_);
+}
+
+void TFileHandler::Flush() {
+    if (file_ == nullptr || !file_->Flush()) SignalEngineError(err::WriteError, fileName_);
+}
+
+std::int64_t TFileHandler::Seek(std::int64_t offset, SeekOrigin origin) {
+    return file_ == nullptr ? 0 : file_->Seek(handle_, offset, origin);
+}
+
+std::int64_t TFileHandler::GetSize() {
+    if (file_ == nullptr) return 0;
+    std::lock_guard lock(file_->Mutex());
+    const std::int64_t position = Seek(0, SeekOrigin::Current);
+    const std::int64_t size = Seek(0, SeekOrigin::End);
+    Seek(position, SeekOrigin::Begin);
+    return size;
+}
+
+bool TFileHandler::LockRegion(std::uint32_t first, std::uint32_t length, bool lock) {
+    if (file_ == nullptr) return false;
+    return lock ? file_->LockRegion(first, length) : file_->UnlockRegion(first, length);
+}
+
+bool TFileHandler::Exists() const {
+    return TFileList::Instance().FileExists(fileName_, kind_);
+}
+
+void TFileHandler::EnterFileLock() {
+    if (file_ != nullptr) file_->Mutex().lock();
+}
+
+void TFileHandler::LeaveFileLock() {
+    if (file_ != nullptr) file_->Mutex().unlock();
+}
+
+}  // namespace lks::tablestore

@@ -1,0 +1,99 @@
+#pragma once
+
+// One opener's view of a table file: the base of the data, index and BLOB
+// files. Failures are raised as engine errors named after the file.
+
+#include "tablestore/abstract_file.h"
+
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+
+namespace lks::tablestore {
+
+class TFileHandler {
+  public:
+    explicit TFileHandler(FileKind kind = FileKind::Disk) : kind_(kind) {}
+    virtual ~TFileHandler();
+    TFileHandler(const TFileHandler&) = delete;
+    TFileHandler& operator=(const TFileHandler&) = delete;
+
+    // Folder, table name and extension (in-memory files: name and extension).
+    const std::string& FileName() const { return fileName_; }
+    void SetFileName(std::string name) { fileName_ = std::move(name); }
+    FileKind Kind() const { return kind_; }
+    void SetKind(FileKind kind) { kind_ = kind; }
+    bool InMemory() const { return kind_ == FileKind::Memory; }
+    bool Exclusive() const { return exclusive_; }
+    void SetExclusive(bool exclusive) { exclusive_ = exclusive; }
+    bool Temporary() const { return temporary_; }
+    // The file is deleted when its last opener closes it.
+    void SetTemporary(bool temporary) { temporary_ = temporary; }
+    bool ReadOnly() const { return readOnly_; }
+    bool Opened() const { return opened_; }
+    TAbstractFile* FileObject() const { return file_; }
+    int Handle() const { return handle_; }
+
+    // Nothing when already opened; 11010 when the file does not exist.
+    virtual void Open();
+    virtual void Close();
+    // Creates the file anew; it is held exclusively until it is closed.
+    virtual void CreateFile();
+    virtual void Delete();
+    // The handler takes the new name.
+    virtual void Rename(const std::string& newName);
+    virtual void CopyTo(const std::string& targetName);
+    // Copies the source over this open file from its first byte; the file
+    // then ends where the source ends.
+    virtual void CopyFrom(const std::string& sourceName);
+
+    // Bytes read at the position; 9217 when fewer came and that is not allowed.
+    virtual std::size_t Read(std::span<std::byte> buffer, bool allowShort = false);
+    // 9218 when fewer bytes were written. An empty write cuts the file at the
+    // position.
+    virtual void Write(std::span<const std::byte> bytes);
+    void Truncate() { Write({}); }
+    // 9218 when the system cannot flush.
+    virtual void Flush();
+
+    // The new position (0 without a file object).
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin);
+    std::int64_t GetSize();
+
+    // Locks or unlocks a byte range; false when that fails or nothing is open.
+    bool LockRegion(std::uint32_t first, std::uint32_t length, bool lock);
+    bool Exists() const;
+
+    // Keeps a seek and the following read or write together against other
+    // threads using the same file object; may be entered again by one thread.
+    void EnterFileLock();
+    void LeaveFileLock();
+
+  private:
+    [[noreturn]] void Fail(int negatedCode) const;
+    void Check(int result) const;
+
+    FileKind kind_;
+    TAbstractFile* file_ = nullptr;
+    std::string fileName_;
+    int handle_ = 0;
+    bool exclusive_ = false;
+    bool readOnly_ = false;
+    bool opened_ = false;
+    bool temporary_ = false;
+};
+
+// Holds a handler's file lock for a scope (nothing while the handler is closed).
+class FileLockGuard {
+  public:
+    explicit FileLockGuard(const TFileHandler& handler) {
+        if (handler.FileObject() != nullptr)
+            lock_ = std::unique_lock(handler.FileObject()->Mutex());
+    }
+
+  private:
+    std::unique_lock<std::recursive_mutex> lock_;
+};
+
+}  // namespace lks::tablestore

@@ -1,0 +1,117 @@
+#include "tablestore/file_names.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace lks::tablestore {
+namespace {
+
+namespace fs = std::filesystem;
+
+char FoldCase(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return FoldCase(x) == FoldCase(y); });
+}
+
+std::string_view ExtensionOf(std::string_view name) {
+    const auto dot = name.rfind('.');
+    const auto separator = name.rfind(kPathSeparator);
+    if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator))
+        return {};
+    return name.substr(dot);
+}
+
+}  // namespace
+
+std::string TrimName(std::string_view name) {
+    const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!name.empty() && isBlank(name.front())) name.remove_prefix(1);
+    while (!name.empty() && isBlank(name.back())) name.remove_suffix(1);
+    return std::string(name);
+}
+
+bool SameFileName(std::string_view a, std::string_view b) {
+    return EqualNoCase(TrimName(a), TrimName(b));
+}
+
+std::string StripFileExt(std::string_view name) {
+    return std::string(name.substr(0, name.size() - ExtensionOf(name).size()));
+}
+
+std::string ForceFileExt(std::string_view name, std::string_view extension) {
+    std::string trimmed = TrimName(name);
+    if (EqualNoCase(ExtensionOf(trimmed), extension)) return trimmed;
+    return StripFileExt(trimmed) + std::string(extension);
+}
+
+std::string AddTrailingBackslash(std::string_view directory) {
+    std::string trimmed = TrimName(directory);
+    if (!trimmed.empty() && trimmed.back() != kPathSeparator) trimmed += kPathSeparator;
+    return trimmed;
+}
+
+bool HasDirectoryPart(std::string_view name) {
+    return name.empty() || name.find(kPathSeparator) != std::string_view::npos;
+}
+
+bool HasPathChars(std::string_view name) {
+    return HasDirectoryPart(name);
+}
+
+std::string ExtractBareFileName(std::string_view path) {
+    const auto separator = path.rfind(kPathSeparator);
+    const std::string_view namePart =
+        separator == std::string_view::npos ? path : path.substr(separator + 1);
+    return StripFileExt(namePart);
+}
+
+std::string GetUniversalPath(std::string_view localPath) {
+    std::string path = TrimName(localPath);
+    if (path.empty()) return {};
+    const bool trailing = path.back() == kPathSeparator;
+    while (path.size() > 1 && path.back() == kPathSeparator) path.pop_back();
+    std::error_code error;
+    std::string canonical = fs::weakly_canonical(fs::path(path), error).string();
+    if (error || canonical.empty()) return {};
+    if (trailing && canonical.back() != kPathSeparator) canonical += kPathSeparator;
+    return canonical;
+}
+
+std::string ResolveFileName(std::string_view path) {
+    const fs::path wanted{std::string(path)};
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(wanted, error))) return wanted.string();
+    const fs::path folder = wanted.has_parent_path() ? wanted.parent_path() : fs::path(".");
+    const std::string name = wanted.filename().string();
+    std::string best;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string candidate = it->path().filename().string();
+        if (EqualNoCase(candidate, name) && (best.empty() || candidate < best)) best = candidate;
+    }
+    if (best.empty()) return wanted.string();
+    return wanted.has_parent_path() ? (wanted.parent_path() / best).string() : best;
+}
+
+std::string FormatVersionText(int versionCode) {
+    switch (versionCode) {
+        case 0:
+            return "1.00";
+        case 1:
+            return "1.02";
+        case 2:
+            return "1.04";
+        case 3:
+            return "1.08";
+        case 4:
+            return "2.00";
+        default:
+            return {};
+    }
+}
+
+}  // namespace lks::tablestore

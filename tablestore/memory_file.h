@@ -1,0 +1,29 @@
+#pragma once
+
+// A table file kept in process memory; it keeps its data after its last close
+// until it is deleted.
+
+#include "tablestore/abstract_file.h"
+#include "tablestore/engine_heap.h"
+
+namespace lks::tablestore {
+
+class TMemoryFile : public TAbstractFile {
+  public:
+    // The data buffer grows in granules of this many bytes.
+    static constexpr std::size_t kGranularity = 4096;
+
+    using TAbstractFile::TAbstractFile;
+
+    FileKind Kind() const override { return FileKind::Memory; }
+    std::size_t BufferCapacity() const { return data_.capacity(); }
+
+    int CreateFile() override;
+    std::size_t Read(int handle, std::span<std::byte> buffer) override;
+    std::int64_t Write(int handle, std::span<const std::byte> bytes) override;
+
+  private:
+    EngineBuffer data_;
+};
+
+}  // namespace lks::tablestore

@@ -1,0 +1,50 @@
+#pragma once
+
+// A table file on disk. All openers in the process share one descriptor.
+// Share modes are flock locks on it (exclusive: LOCK_EX, shared: LOCK_SH), and
+// byte-range locks are open-file-description locks, so they hold against other
+// processes; the lock table of the base class keeps openers in this process
+// (another session's table) apart as well.
+
+#include "tablestore/abstract_file.h"
+
+namespace lks::tablestore {
+
+class TPhysicalFile : public TAbstractFile {
+  public:
+    using TAbstractFile::TAbstractFile;
+    ~TPhysicalFile() override;
+
+    FileKind Kind() const override { return FileKind::Disk; }
+    // The descriptor while open, else -1.
+    int Descriptor() const { return fd_; }
+
+    int CreateFile() override;
+    int Open() override;
+    bool Close(int handle) override;
+    int Rename(const std::string& newName) override;
+    int Delete() override;
+    std::size_t Read(int handle, std::span<std::byte> buffer) override;
+    std::int64_t Write(int handle, std::span<const std::byte> bytes) override;
+    bool Flush() override;
+    bool LockRegion(std::uint32_t first, std::uint32_t length) override;
+    bool UnlockRegion(std::uint32_t first, std::uint32_t length) override;
+
+  protected:
+    std::int64_t CurrentSize() const override;
+
+  private:
+    // The name as it stands on disk (found without regard to case).
+    std::string DiskPath() const;
+    void CloseDescriptor();
+
+    int fd_ = -1;
+    bool deleteOnClose_ = false;
+    std::string openPath_;
+};
+
+// Moves a disk file, refusing to replace an existing one; across file systems
+// it copies and removes. 0 or a negated engine code.
+int MoveDiskFile(const std::string& from, const std::string& to);
+
+}  // namespace lks::tablestore

@@ -1,0 +1,60 @@
+#pragma once
+
+// The byte-range lock layout that every user of a table's files follows, in
+// this process and in others, and the lock primitives on it. Locks lie at the
+// top of the 32-bit offset range, beyond any data.
+
+#include "tablestore/file_handler.h"
+
+#include <chrono>
+#include <cstdint>
+
+namespace lks::tablestore {
+
+namespace lock_layout {
+// .DAT: held by the writer of the table and for the whole of a transaction.
+inline constexpr std::uint32_t kDataWriteByte = 0x7FFFFFFF;
+// .DAT: the lock byte of record n (n >= 1).
+constexpr std::uint32_t RecordLockByte(std::uint32_t n) {
+    return 0x7FFFFFFEu - n;
+}
+// .DAT: reserved range over the record locks of records 1 to 100000001.
+inline constexpr std::uint32_t kTableRangeFirst = 2047483645;
+inline constexpr std::uint32_t kTableRangeLength = 100000001;
+// .IDX and .BLB: held by the writer; it covers every read slot.
+inline constexpr std::uint32_t kWriteRangeFirst = 0x7FFF0000;
+inline constexpr std::uint32_t kWriteRangeLength = 65535;
+// .IDX and .BLB: read slot s (1 <= s <= 65534), held by one reader.
+inline constexpr std::uint16_t kMaxReadSlot = 65534;
+constexpr std::uint32_t ReadSlotByte(std::uint16_t slot) {
+    return 0x7FFFFFFFu - slot;
+}
+}  // namespace lock_layout
+
+// How often and how far apart the waiting primitives try.
+struct LockRetry {
+    int attempts = 8193;  // one try and 8192 retries
+    std::chrono::milliseconds pause{3};
+};
+
+// One attempt each.
+bool LockRecordByte(TFileHandler& dataFile, std::uint32_t record);
+bool UnlockRecordByte(TFileHandler& dataFile, std::uint32_t record);
+
+// The .DAT write byte, waiting as retry says.
+bool LockWriteByte(TFileHandler& dataFile, const LockRetry& retry = {});
+bool UnlockWriteByte(TFileHandler& dataFile);
+
+// The write range of an .IDX or .BLB, waiting as retry says.
+bool LockWriteRange(TFileHandler& file, const LockRetry& retry = {});
+bool UnlockWriteRange(TFileHandler& file);
+
+// Takes a random read slot of an .IDX or .BLB, drawing a new one after each
+// failure; on success slot names the slot held.
+bool LockReadSlot(TFileHandler& file, std::uint16_t& slot, const LockRetry& retry = {});
+bool UnlockReadSlot(TFileHandler& file, std::uint16_t slot);
+
+// A slot from the process's random generator: 1..65534 (a draw of 0 is 1).
+std::uint16_t DrawReadSlot();
+
+}  // namespace lks::tablestore
