@@ -162,7 +162,7 @@ bool TFileList::FileExists(std::string_view name, FileKind kind) {
     const std::string trimmed = TrimName(name);
     if (trimmed.empty()) return false;
     struct stat status {};
-    return ::stat(ResolveFileName(trimmed).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+    return ::stat(DiskFileName(trimmed).c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
 int TFileList::Copy(TAbstractFile* from, int fromHandle, TAbstractFile* to, int toHandle) {

@@ -1,5 +1,7 @@
 #include "tablestore/file_names.h"
 
+#include "platform/file_case.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -82,19 +84,8 @@ std::string GetUniversalPath(std::string_view localPath) {
     return canonical;
 }
 
-std::string ResolveFileName(std::string_view path) {
-    const fs::path wanted{std::string(path)};
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(wanted, error))) return wanted.string();
-    const fs::path folder = wanted.has_parent_path() ? wanted.parent_path() : fs::path(".");
-    const std::string name = wanted.filename().string();
-    std::string best;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string candidate = it->path().filename().string();
-        if (EqualNoCase(candidate, name) && (best.empty() || candidate < best)) best = candidate;
-    }
-    if (best.empty()) return wanted.string();
-    return wanted.has_parent_path() ? (wanted.parent_path() / best).string() : best;
+std::string DiskFileName(std::string_view path) {
+    return platform::ResolveFileCase(TrimName(path)).string();
 }
 
 std::string FormatVersionText(int versionCode) {

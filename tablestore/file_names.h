@@ -39,10 +39,9 @@ std::string ExtractBareFileName(std::string_view path);
 // folder share; empty when there is none. A trailing separator is kept.
 std::string GetUniversalPath(std::string_view localPath);
 
-// An existing file whose name matches the path's last part without regard to
-// case ("x.IDX" finds "x.idx"); the path itself when it exists as written or
-// nothing matches.
-std::string ResolveFileName(std::string_view path);
+// The trimmed path as the file exists on disk, its name found without regard
+// to case ("x.IDX" finds "x.idx"); as given when nothing matches.
+std::string DiskFileName(std::string_view path);
 
 // 0 "1.00", 1 "1.02", 2 "1.04", 3 "1.08", 4 "2.00", anything else empty.
 std::string FormatVersionText(int versionCode);

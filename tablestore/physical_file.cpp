@@ -120,7 +120,7 @@ TPhysicalFile::~TPhysicalFile() {
 }
 
 std::string TPhysicalFile::DiskPath() const {
-    return ResolveFileName(TrimName(Name()));
+    return DiskFileName(TrimName(Name()));
 }
 
 void TPhysicalFile::CloseDescriptor() {
@@ -187,7 +187,7 @@ int TPhysicalFile::Rename(const std::string& newName) {
     // A target spelled in another case is the same name: it is not replaced either,
     // though a file may change the case of its own name.
     const std::string wanted = TrimName(newName);
-    std::string target = ResolveFileName(wanted);
+    std::string target = DiskFileName(wanted);
     if (target == path) target = wanted;
     if (const int moved = MoveDiskFile(path, target); moved != 0) return moved;
     return TAbstractFile::Rename(newName);

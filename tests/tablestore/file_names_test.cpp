@@ -1,5 +1,7 @@
 #include "tablestore/file_names.h"
 #include "files_support.h"
+#include "tablestore/file_handler.h"
+#include "tablestore/file_list.h"
 
 #include <gtest/gtest.h>
 
@@ -54,14 +56,18 @@ TEST(FileNames, TwoNamesOfOneFolderShareTheUniversalPath) {
     EXPECT_EQ(GetUniversalPath(""), "");
 }
 
-TEST(FileNames, ExistingFilesAreFoundWithoutRegardToCase) {
+TEST(FileNames, TableFilesAreFoundWithoutRegardToCase) {
     testing::ScratchDir dir;
-    testing::WriteDiskFile(dir.File("people.idx"), "");
-    EXPECT_EQ(ResolveFileName(dir.File("PEOPLE.IDX")), dir.File("people.idx"));
-    EXPECT_EQ(ResolveFileName(dir.File("people.idx")), dir.File("people.idx"));
-    EXPECT_EQ(ResolveFileName(dir.File("PEOPLE.BLB")), dir.File("PEOPLE.BLB"));
-    testing::WriteDiskFile(dir.File("PEOPLE.IDX"), "");
-    EXPECT_EQ(ResolveFileName(dir.File("People.Idx")), dir.File("PEOPLE.IDX"));
+    testing::WriteDiskFile(dir.File("people.idx"), "index");
+    EXPECT_TRUE(EngineFileExists(dir.File("PEOPLE.IDX"), FileKind::Disk));
+    TFileHandler file;
+    file.SetFileName(dir.File("PEOPLE.IDX"));
+    file.Open();
+    EXPECT_EQ(file.GetSize(), 5);
+    file.Close();
+    file.Rename(dir.File("PEOPLE.IBK"));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("PEOPLE.IBK")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("people.idx")));
 }
 
 }  // namespace
