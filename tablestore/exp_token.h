@@ -1,0 +1,213 @@
+#pragma once
+
+// TExpToken: one node of an expression tree, and TExpTokenStack: the
+// process-wide pool that tokens are taken from and returned to.
+//
+// A tree owns its nodes: every link below a node is an ExpTokenPtr, which
+// hands the whole subtree back to the pool when it goes, so a tree that an
+// error interrupts half-built returns its tokens by itself.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lks::tablestore {
+
+class TExpToken;
+
+// Node kinds.
+namespace expkind {
+inline constexpr std::uint8_t Unary = 1;           // NOT, unary minus, unary plus
+inline constexpr std::uint8_t Binary = 2;          // comparisons, AND, OR, arithmetic
+inline constexpr std::uint8_t PartialCompare = 3;  // made by binding from "=", "<>" or LIKE
+inline constexpr std::uint8_t Column = 4;
+inline constexpr std::uint8_t Constant = 5;  // also NULL, TRUE, CURRENT_DATE, "?"
+inline constexpr std::uint8_t SubSelect = 6;
+inline constexpr std::uint8_t Function = 10;
+inline constexpr std::uint8_t Predicate = 12;  // LIKE, BETWEEN, IN and their NOT forms
+}  // namespace expkind
+
+// Operator and function codes (the token's operator byte).
+namespace expop {
+inline constexpr std::uint8_t IsNull = 1;  // unary forms, built by callers only
+inline constexpr std::uint8_t IsNotNull = 2;
+inline constexpr std::uint8_t Equal = 3;
+inline constexpr std::uint8_t NotEqual = 4;
+inline constexpr std::uint8_t Greater = 5;
+inline constexpr std::uint8_t Less = 6;
+inline constexpr std::uint8_t GreaterOrEqual = 7;
+inline constexpr std::uint8_t LessOrEqual = 8;
+inline constexpr std::uint8_t Not = 9;
+inline constexpr std::uint8_t And = 10;
+inline constexpr std::uint8_t Or = 11;
+inline constexpr std::uint8_t Negate = 15;
+inline constexpr std::uint8_t Plus = 16;
+inline constexpr std::uint8_t Add = 17;  // sum or concatenation
+inline constexpr std::uint8_t Subtract = 18;
+inline constexpr std::uint8_t Multiply = 19;
+inline constexpr std::uint8_t Divide = 20;
+inline constexpr std::uint8_t Sum = 23;
+inline constexpr std::uint8_t Count = 24;
+inline constexpr std::uint8_t Min = 25;
+inline constexpr std::uint8_t Max = 26;
+inline constexpr std::uint8_t Avg = 27;
+inline constexpr std::uint8_t Like = 31;
+inline constexpr std::uint8_t InList = 32;
+inline constexpr std::uint8_t InSubSelect = 33;
+inline constexpr std::uint8_t Upper = 35;
+inline constexpr std::uint8_t Lower = 36;
+inline constexpr std::uint8_t Between = 40;
+inline constexpr std::uint8_t NotBetween = 41;
+inline constexpr std::uint8_t NotLike = 42;
+inline constexpr std::uint8_t NotInList = 43;
+inline constexpr std::uint8_t NotInSubSelect = 44;
+inline constexpr std::uint8_t Substring = 45;
+inline constexpr std::uint8_t Replace = 46;
+inline constexpr std::uint8_t Pos = 47;
+inline constexpr std::uint8_t Occurs = 48;
+inline constexpr std::uint8_t TrimLeading = 49;
+inline constexpr std::uint8_t TrimTrailing = 50;
+inline constexpr std::uint8_t TrimBoth = 51;
+inline constexpr std::uint8_t Cast = 52;
+inline constexpr std::uint8_t ExtractYear = 53;
+inline constexpr std::uint8_t ExtractMonth = 54;
+inline constexpr std::uint8_t ExtractDay = 55;
+inline constexpr std::uint8_t ExtractDayOfWeek = 56;
+inline constexpr std::uint8_t ExtractHour = 57;
+inline constexpr std::uint8_t ExtractMinute = 58;
+inline constexpr std::uint8_t ExtractSecond = 59;
+inline constexpr std::uint8_t If = 60;
+inline constexpr std::uint8_t Abs = 61;
+inline constexpr std::uint8_t Round = 62;
+
+constexpr bool IsComparison(std::uint8_t op) {
+    return op >= Equal && op <= LessOrEqual;
+}
+constexpr bool IsAggregate(std::uint8_t op) {
+    return op >= Sum && op <= Avg;
+}
+}  // namespace expop
+
+// Returns a token (and everything it links to) to the pool.
+struct ExpTokenRelease {
+    void operator()(TExpToken* token) const noexcept;
+};
+
+// Owner of a token and its subtree.
+using ExpTokenPtr = std::unique_ptr<TExpToken, ExpTokenRelease>;
+
+class TExpToken {
+  public:
+    // Value buffers are reserved in steps of this many bytes.
+    static constexpr std::int32_t kValueGranule = 255;
+
+    TExpToken();
+    TExpToken(const TExpToken&) = delete;
+    TExpToken& operator=(const TExpToken&) = delete;
+    ~TExpToken() = default;
+
+    // Empties the text, zeroes every field and link, and gives the token a
+    // fresh zeroed value buffer of 255 bytes.
+    void Clear();
+
+    // Copies every field of another token, the value buffer included, but no
+    // link: links own their subtrees, so callers copy or move them themselves.
+    void Assign(const TExpToken& other);
+
+    // Reserves the value buffer for n bytes and sets the size to n when n
+    // differs from the size. Reservation rounds up to the granule and never
+    // shrinks; n below 1 frees the buffer.
+    void SetDataSize(std::int32_t n);
+
+    // The value buffer: at least Size() bytes when the size is above 0.
+    std::span<std::uint8_t> Value() { return value_; }
+    std::span<const std::uint8_t> Value() const { return value_; }
+    std::uint8_t* Data() { return value_.data(); }
+    const std::uint8_t* Data() const { return value_.data(); }
+    std::int32_t ValueCapacity() const { return static_cast<std::int32_t>(value_.size()); }
+    // Zeroes the value buffer.
+    void ZeroValue();
+    // Stores a text as a null-terminated string value of size length + 1.
+    void SetStringValue(std::string_view text);
+    // The null-terminated string held in the value buffer.
+    std::string_view StringValue() const;
+
+    // Moves every link of another token here (parents of the moved nodes follow).
+    void TakeLinks(TExpToken& other);
+
+    std::string text;  // as written: operator, keyword, name or literal
+    std::uint8_t kind = 0;
+    std::uint8_t op = 0;
+    std::uint8_t indexUse = 0;  // 0 none, 1 partial, 2 full (cursor rating)
+    std::uint8_t sqlMark1 = 0;
+    std::uint8_t sqlMark2 = 0;
+    std::string columnName;         // column nodes: the name without table prefix
+    std::uint16_t fieldNumber = 0;  // bound column, 1-based; 0 while unbound
+    std::string tableName;          // correlation name written before "."
+    void* sqlPointer = nullptr;
+    void* subSelect = nullptr;
+    bool isNull = false;
+    bool isParameter = false;
+    std::int32_t partialLength = 0;  // partial compares: leading characters compared
+    bool caseInsensitive = false;
+    std::uint8_t resultType = 0;  // engine field type code; 0 for the NULL literal
+    std::uint8_t resultSubtype = 0;
+    std::int32_t size = 0;  // value size in bytes (strings: length + 1)
+    std::uint8_t scale = 0;
+    bool cameFromString = false;  // a string constant turned into a column
+    std::uint8_t savedType = 0;
+    std::uint8_t savedSubtype = 0;
+    std::uint32_t savedSize = 0;
+    std::uint8_t savedScale = 0;
+
+    TExpToken* parent = nullptr;  // set by the type checker; not owning
+    ExpTokenPtr first;            // operand of a unary node, left of a binary node, most arguments
+    ExpTokenPtr second;           // right operand
+    ExpTokenPtr third;            // ELSE branch of IF
+    // Next member of a list: the high bound after the low bound of BETWEEN, the
+    // next IN item, the replacement after REPLACE's search text, the FOR after
+    // SUBSTRING's FROM, the second size argument of a type.
+    ExpTokenPtr next;
+
+  private:
+    std::vector<std::uint8_t> value_;
+};
+
+// The process-wide pool of idle tokens.
+class TExpTokenStack {
+  public:
+    static TExpTokenStack& Instance();
+
+    TExpTokenStack();
+    ~TExpTokenStack();
+    TExpTokenStack(const TExpTokenStack&) = delete;
+    TExpTokenStack& operator=(const TExpTokenStack&) = delete;
+
+    // The last idle token, cleared; a new one when none is idle.
+    ExpTokenPtr Acquire();
+    // Takes a token back; its subtree is returned first, in post-order.
+    void Release(TExpToken* token) noexcept;
+
+    // Tokens made so far and not destroyed; tokens waiting in the pool.
+    std::size_t CreatedCount() const;
+    std::size_t IdleCount() const;
+    // Tokens handed out and not yet returned.
+    std::size_t InUseCount() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<TExpToken>> idle_;
+    std::size_t created_ = 0;
+};
+
+// A cleared token from the pool.
+ExpTokenPtr AllocToken();
+// Returns a token and its subtree to the pool; the variable becomes empty.
+void FreeExpression(ExpTokenPtr& tree);
+
+}  // namespace lks::tablestore

@@ -1,0 +1,119 @@
+#include "tablestore/exp_tree.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lks::tablestore {
+namespace {
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
+        auto fold = [](unsigned char c) {
+            return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+        };
+        return fold(x) == fold(y);
+    });
+}
+
+bool LinksEqual(const TExpToken* a, const TExpToken* b) {
+    if (!a && !b) return true;
+    if (!a || !b) return false;
+    return ExpressionsEqual(a, b);
+}
+
+// Operand links that ask further: IF asks all three, a binary node both,
+// another unary, function or predicate node its first operand only.
+template <typename Test>
+bool AskOperands(const TExpToken& node, Test test) {
+    if (node.kind == expkind::Binary) return test(node.first.get()) || test(node.second.get());
+    if (node.kind == expkind::Function && node.op == expop::If) {
+        return test(node.first.get()) || test(node.second.get()) || test(node.third.get());
+    }
+    if (node.kind == expkind::Unary || node.kind == expkind::Function ||
+        node.kind == expkind::Predicate) {
+        return test(node.first.get());
+    }
+    return false;
+}
+
+}  // namespace
+
+ExpTokenPtr CopyExpression(const TExpToken* tree) {
+    if (!tree) return nullptr;
+    ExpTokenPtr copy = AllocToken();
+    copy->Assign(*tree);
+    copy->first = CopyExpression(tree->first.get());
+    copy->second = CopyExpression(tree->second.get());
+    copy->third = CopyExpression(tree->third.get());
+    // List chains are walked, not recursed.
+    ExpTokenPtr* tail = &copy->next;
+    for (const TExpToken* member = tree->next.get(); member; member = member->next.get()) {
+        ExpTokenPtr link = AllocToken();
+        link->Assign(*member);
+        link->first = CopyExpression(member->first.get());
+        link->second = CopyExpression(member->second.get());
+        link->third = CopyExpression(member->third.get());
+        *tail = std::move(link);
+        tail = &(*tail)->next;
+    }
+    return copy;
+}
+
+bool ExpressionsEqual(const TExpToken* a, const TExpToken* b) {
+    if (!a && !b) return true;
+    if (!a || !b) return false;
+    return LinksEqual(a->first.get(), b->first.get()) &&
+           LinksEqual(a->second.get(), b->second.get()) &&
+           LinksEqual(a->third.get(), b->third.get()) && LinksEqual(a->next.get(), b->next.get()) &&
+           NodesEqual(*a, *b);
+}
+
+bool NodesEqual(const TExpToken& a, const TExpToken& b) {
+    if (a.kind != b.kind || a.op != b.op) return false;
+    if (!EqualIgnoringCase(a.columnName, b.columnName)) return false;
+    if (!EqualIgnoringCase(a.tableName, b.tableName)) return false;
+    if (a.isParameter != b.isParameter || a.partialLength != b.partialLength ||
+        a.caseInsensitive != b.caseInsensitive || a.resultType != b.resultType ||
+        a.resultSubtype != b.resultSubtype || a.size != b.size || a.scale != b.scale) {
+        return false;
+    }
+    if (a.kind == expkind::Constant) {
+        if (a.isNull != b.isNull) return false;
+        if (a.size > 0) {
+            const auto n = static_cast<std::size_t>(a.size);
+            if (a.Value().size() < n || b.Value().size() < n) return false;
+            if (std::memcmp(a.Data(), b.Data(), n) != 0) return false;
+        }
+    }
+    return true;
+}
+
+bool IsOrExpression(const TExpToken* node) {
+    if (!node) return false;
+    if (node->kind == expkind::Binary && node->op == expop::Or) return true;
+    if (node->kind == expkind::Unary && node->op == expop::Not) {
+        return !IsOrExpression(node->first.get());
+    }
+    return false;
+}
+
+bool IsNotExpression(const TExpToken* node) {
+    if (!node) return false;
+    if (node->kind == expkind::Unary && node->op == expop::Not) return true;
+    if (node->kind == expkind::Binary) return IsNotExpression(node->parent);
+    return false;
+}
+
+bool ContainsColumnReference(const TExpToken* node) {
+    if (!node) return false;
+    if (node->kind == expkind::Column) return true;
+    return AskOperands(*node, ContainsColumnReference);
+}
+
+bool ContainsAggregate(const TExpToken* node) {
+    if (!node) return false;
+    if (node->kind == expkind::Function && expop::IsAggregate(node->op)) return true;
+    return AskOperands(*node, ContainsAggregate);
+}
+
+}  // namespace lks::tablestore

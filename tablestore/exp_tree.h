@@ -1,0 +1,29 @@
+#pragma once
+
+// Operations on whole expression trees.
+
+#include "tablestore/exp_token.h"
+
+namespace lks::tablestore {
+
+// A deep copy made of pool tokens. Parent links are copied unchanged, so they
+// still name the nodes of the source tree. A null tree gives null.
+ExpTokenPtr CopyExpression(const TExpToken* tree);
+
+// Both null: equal; one null: unequal; otherwise the operand subtrees (first,
+// second, third, then the list link) and the nodes themselves must be equal.
+bool ExpressionsEqual(const TExpToken* a, const TExpToken* b);
+
+// Kind, operator, names (ignoring case), flags, type, size and scale; for
+// constants also the NULL flag and the value bytes over the size.
+bool NodesEqual(const TExpToken& a, const TExpToken& b);
+
+// OR: true; NOT: the answer for its operand inverted; otherwise false.
+bool IsOrExpression(const TExpToken* node);
+// NOT: true; a binary node: the answer for its parent; otherwise false.
+bool IsNotExpression(const TExpToken* node);
+
+bool ContainsColumnReference(const TExpToken* node);
+bool ContainsAggregate(const TExpToken* node);
+
+}  // namespace lks::tablestore

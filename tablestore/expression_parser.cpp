@@ -1,0 +1,753 @@
+#include "tablestore/expression_parser.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "tablestore/expression_values.h"
+
+namespace lks::tablestore {
+namespace {
+
+using expression_values::kMillisecondsPerDay;
+
+struct Keyword {
+    std::string_view word;
+    std::uint8_t code;
+};
+
+constexpr std::array kAggregates = {
+    Keyword{"SUM", expop::Sum}, Keyword{"COUNT", expop::Count}, Keyword{"MIN", expop::Min},
+    Keyword{"MAX", expop::Max}, Keyword{"AVG", expop::Avg},
+};
+
+constexpr std::array kFunctions = {
+    Keyword{"LOWER", expop::Lower},
+    Keyword{"UPPER", expop::Upper},
+    Keyword{"SUBSTRING", expop::Substring},
+    Keyword{"REPLACE", expop::Replace},
+    Keyword{"POS", expop::Pos},
+    Keyword{"OCCURS", expop::Occurs},
+    Keyword{"CAST", expop::Cast},
+    Keyword{"TRIM", expop::TrimLeading},
+    Keyword{"EXTRACT", expop::ExtractYear},
+    Keyword{"ABS", expop::Abs},
+    Keyword{"ROUND", expop::Round},
+    Keyword{"IF", expop::If},
+};
+
+constexpr std::array kTrimParts = {
+    Keyword{"LEADING", expop::TrimLeading},
+    Keyword{"TRAILING", expop::TrimTrailing},
+    Keyword{"BOTH", expop::TrimBoth},
+};
+
+constexpr std::array kExtractParts = {
+    Keyword{"YEAR", expop::ExtractYear},     Keyword{"MONTH", expop::ExtractMonth},
+    Keyword{"DAY", expop::ExtractDay},       Keyword{"DAYOFWEEK", expop::ExtractDayOfWeek},
+    Keyword{"HOUR", expop::ExtractHour},     Keyword{"MINUTE", expop::ExtractMinute},
+    Keyword{"SECOND", expop::ExtractSecond},
+};
+
+// The table name of a qualified column: without any directory or extension.
+std::string StripPathAndExtension(std::string_view name) {
+    const std::size_t slash = name.find_last_of("/\\:");
+    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos) name = name.substr(0, dot);
+    return std::string(name);
+}
+
+bool ToInt32(std::string_view text, std::int32_t& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ToDouble(std::string_view text, char decimalSeparator, double& value) {
+    std::string normal(text);
+    if (decimalSeparator != '.') {
+        if (normal.find('.') != std::string::npos) return false;
+        std::ranges::replace(normal, decimalSeparator, '.');
+    }
+    const char* begin = normal.data();
+    const char* end = begin + normal.size();
+    const auto [stop, ec] = std::from_chars(begin, end, value, std::chars_format::general);
+    return ec == std::errc() && stop == end && std::isfinite(value);
+}
+
+}  // namespace
+
+TExpressionParser::TExpressionParser(ExpressionStatement* statement)
+    : statement_(statement), clock_(expression_values::LocalTimestampNow) {}
+
+ExpTokenPtr TExpressionParser::MakeNode(std::uint8_t kind, std::uint8_t op, std::string text) {
+    ExpTokenPtr node = AllocToken();
+    node->kind = kind;
+    node->op = op;
+    node->text = std::move(text);
+    return node;
+}
+
+void TExpressionParser::Expect(int symbol, std::string_view message) {
+    if (!IsTokenKind(symbol)) FailFound(message);
+    NextToken();
+}
+
+void TExpressionParser::ExpectKeyword(std::string_view word, std::string_view message) {
+    if (!IsKeyword(word)) FailFound(message);
+    NextToken();
+}
+
+void TExpressionParser::FailUnknownSymbol() const {
+    Fail("Unknown or unexpected symbol '" + GetTokenText() + "'" + " found in " + Context());
+}
+
+ExpTokenPtr TExpressionParser::ParseExpression(std::uint8_t flags) {
+    ExpTokenPtr left = ParseAnd(flags);
+    while (IsKeyword("OR")) {
+        ExpTokenPtr node = MakeNode(expkind::Binary, expop::Or, GetTokenText());
+        NextToken();
+        node->resultType = exptype::Boolean;
+        node->first = std::move(left);
+        node->second = ParseAnd(flags);
+        left = std::move(node);
+    }
+    return left;
+}
+
+ExpTokenPtr TExpressionParser::ParseAnd(std::uint8_t flags) {
+    ExpTokenPtr left = ParseNot(flags);
+    while (IsKeyword("AND")) {
+        ExpTokenPtr node = MakeNode(expkind::Binary, expop::And, GetTokenText());
+        NextToken();
+        node->resultType = exptype::Boolean;
+        node->first = std::move(left);
+        node->second = ParseNot(flags);
+        left = std::move(node);
+    }
+    return left;
+}
+
+ExpTokenPtr TExpressionParser::ParseNot(std::uint8_t flags) {
+    if (!IsKeyword("NOT")) return ParseComparison(flags);
+    ExpTokenPtr node = MakeNode(expkind::Unary, expop::Not, GetTokenText());
+    NextToken();
+    node->resultType = exptype::Boolean;
+    node->first = ParseComparison(flags);
+    return node;
+}
+
+ExpTokenPtr TExpressionParser::ParseComparison(std::uint8_t flags) {
+    ExpTokenPtr left = ParseAdditive(flags);
+    std::uint8_t op = 0;
+    std::string text;
+    if (IsTokenKind('=')) {
+        op = expop::Equal;
+        text = "=";
+        NextToken();
+    } else if (IsTokenKind('<')) {
+        NextToken();
+        if (IsTokenKind('>')) {
+            op = expop::NotEqual;
+            text = "< >";
+            NextToken();
+        } else if (IsTokenKind('=')) {
+            op = expop::LessOrEqual;
+            text = "< =";
+            NextToken();
+        } else {
+            op = expop::Less;
+            text = "<";
+        }
+    } else if (IsTokenKind('>')) {
+        NextToken();
+        if (IsTokenKind('=')) {
+            op = expop::GreaterOrEqual;
+            text = "> =";
+            NextToken();
+        } else {
+            op = expop::Greater;
+            text = ">";
+        }
+    }
+    if (op != 0) {
+        ExpTokenPtr node = MakeNode(expkind::Binary, op, std::move(text));
+        node->resultType = exptype::Boolean;
+        node->first = std::move(left);
+        node->second = ParseAdditive(flags);
+        return node;
+    }
+
+    const bool extended = IsKeyword("NOT") || IsKeyword("LIKE") || IsKeyword("BETWEEN") ||
+                          IsKeyword("IN") || IsKeyword("IS");
+    if (!extended) return left;
+    if (!(flags & expallow::ExtendedPredicates)) {
+        FailIn("Extended predicate operators (LIKE, BETWEEN, IN, IS NULL) are not allowed in ");
+    }
+
+    if (IsKeyword("NOT")) {
+        const std::string notText = GetTokenText();
+        NextToken();
+        if (IsKeyword("BETWEEN")) {
+            std::string betweenText = notText + " " + GetTokenText();
+            NextToken();
+            return ParseBetween(std::move(left), expop::NotBetween, std::move(betweenText), flags);
+        }
+        if (IsKeyword("LIKE")) {
+            ExpTokenPtr node = MakeNode(expkind::Predicate, expop::NotLike, GetTokenText());
+            NextToken();
+            node->resultType = exptype::Boolean;
+            node->first = std::move(left);
+            node->second = ParseAdditive(flags);
+            return node;
+        }
+        if (IsKeyword("IN")) {
+            std::string inText = GetTokenText();
+            NextToken();
+            return ParseIn(std::move(left), true, std::move(inText), flags);
+        }
+        Fail("Unknown or unexpected symbol '" + GetTokenText() + "'" + " in " + Context());
+    }
+    if (IsKeyword("LIKE")) {
+        ExpTokenPtr node = MakeNode(expkind::Predicate, expop::Like, GetTokenText());
+        NextToken();
+        node->resultType = exptype::Boolean;
+        node->first = std::move(left);
+        node->second = ParseAdditive(flags);
+        return node;
+    }
+    if (IsKeyword("BETWEEN")) {
+        std::string text = GetTokenText();
+        NextToken();
+        return ParseBetween(std::move(left), expop::Between, std::move(text), flags);
+    }
+    if (IsKeyword("IN")) {
+        std::string inText = GetTokenText();
+        NextToken();
+        return ParseIn(std::move(left), false, std::move(inText), flags);
+    }
+    return ParseIsNull(std::move(left));
+}
+
+ExpTokenPtr TExpressionParser::ParseBetween(ExpTokenPtr value, std::uint8_t op, std::string text,
+                                            std::uint8_t flags) {
+    ExpTokenPtr node = MakeNode(expkind::Predicate, op, std::move(text));
+    node->resultType = exptype::Boolean;
+    node->first = std::move(value);
+    node->second = ParseAdditive(flags);
+    ExpectKeyword("AND", "Expected AND operator in BETWEEN operator, instead found '");
+    node->second->next = ParseAdditive(flags);
+    return node;
+}
+
+ExpTokenPtr TExpressionParser::ParseIn(ExpTokenPtr value, bool negated, std::string text,
+                                       std::uint8_t flags) {
+    ExpTokenPtr node =
+        MakeNode(expkind::Predicate, negated ? expop::NotInList : expop::InList, std::move(text));
+    node->resultType = exptype::Boolean;
+    node->first = std::move(value);
+    Expect('(', negated ? "Expected left parentheses for IN operator, instead found '"
+                        : "Expected left parentheses after IN operator, instead found '");
+    if (IsKeyword("SELECT")) {
+        if (!(flags & expallow::SubSelects)) FailIn("Sub-select queries are not allowed in ");
+        // Sub-selects need the SQL engine's query objects.
+        FailIn("Sub-select queries are not supported in ");
+    }
+    node->second = ParseAdditive(flags);
+    TExpToken* last = node->second.get();
+    while (IsTokenKind(',')) {
+        NextToken();
+        last->next = ParseAdditive(flags);
+        last = last->next.get();
+    }
+    Expect(')', "Expected right parentheses after IN operator, instead found '");
+    return node;
+}
+
+ExpTokenPtr TExpressionParser::ParseIsNull(ExpTokenPtr value) {
+    std::string text = GetTokenText();  // IS
+    NextToken();
+    std::uint8_t op = expop::Equal;
+    if (IsKeyword("NOT")) {
+        text += " " + GetTokenText();
+        NextToken();
+        op = expop::NotEqual;
+    }
+    if (!IsKeyword("NULL")) {
+        Fail("Unknown or unexpected symbol '" + GetTokenText() + "'" + " found in " + Context());
+    }
+    text += " " + GetTokenText();
+    NextToken();
+    ExpTokenPtr node = MakeNode(expkind::Binary, op, std::move(text));
+    node->resultType = exptype::Boolean;
+    node->first = std::move(value);
+    node->second = MakeNode(expkind::Constant, 0, "NULL");
+    node->second->isNull = true;
+    return node;
+}
+
+ExpTokenPtr TExpressionParser::ParseAdditive(std::uint8_t flags) {
+    ExpTokenPtr left = ParseMultiplicative(flags);
+    for (;;) {
+        std::uint8_t op = 0;
+        std::string text;
+        if (IsTokenKind('+')) {
+            op = expop::Add;
+            text = "+";
+        } else if (IsTokenKind('-')) {
+            op = expop::Subtract;
+            text = "-";
+        } else if (IsTokenKind('|')) {
+            NextToken();
+            if (!IsTokenKind('|')) {
+                FailFound(
+                    "Second concatenation symbol '|' expected after first concatentation symbol, "
+                    "instead found '");
+            }
+            op = expop::Add;
+            text = "||";
+        } else {
+            return left;
+        }
+        NextToken();
+        ExpTokenPtr node = MakeNode(expkind::Binary, op, std::move(text));
+        node->resultType = left->resultType;
+        node->first = std::move(left);
+        node->second = ParseMultiplicative(flags);
+        left = std::move(node);
+    }
+}
+
+ExpTokenPtr TExpressionParser::ParseMultiplicative(std::uint8_t flags) {
+    ExpTokenPtr left = ParseUnary(flags);
+    while (IsTokenKind('*') || IsTokenKind('/')) {
+        const bool multiply = IsTokenKind('*');
+        NextToken();
+        ExpTokenPtr node = MakeNode(expkind::Binary, multiply ? expop::Multiply : expop::Divide,
+                                    multiply ? "*" : "/");
+        node->resultType = left->resultType;
+        node->first = std::move(left);
+        node->second = ParseUnary(flags);
+        left = std::move(node);
+    }
+    return left;
+}
+
+ExpTokenPtr TExpressionParser::ParseUnary(std::uint8_t flags) {
+    if (!IsTokenKind('+') && !IsTokenKind('-')) return ParsePrimary(flags);
+    const bool minus = IsTokenKind('-');
+    NextToken();
+    ExpTokenPtr node =
+        MakeNode(expkind::Unary, minus ? expop::Negate : expop::Plus, minus ? "-" : "+");
+    node->first = ParsePrimary(flags);
+    node->resultType = node->first->resultType;
+    return node;
+}
+
+ExpTokenPtr TExpressionParser::ParsePrimary(std::uint8_t flags) {
+    switch (TokenKind()) {
+        case tokkind::Identifier: {
+            if (ExpTokenPtr keyword = ParseKeywordPrimary(flags)) return keyword;
+            std::string name = GetTokenText();
+            NextToken();
+            if (IsTokenKind('(')) {
+                Fail("Unknown or unexpected function '" + name + "'" + " found in " + Context());
+            }
+            return ParseColumnReference(std::move(name), flags);
+        }
+        case tokkind::BracketedName: {
+            std::string name = GetTokenText();
+            NextToken();
+            return ParseColumnReference(std::move(name), flags);
+        }
+        case tokkind::QuotedString: {
+            std::string value = GetTokenText();
+            NextToken();
+            if (IsTokenKind('.')) return ParseColumnReference(std::move(value), flags);
+            ExpTokenPtr node = MakeNode(expkind::Constant, 0, value);
+            node->resultType = exptype::String;
+            node->SetStringValue(value);
+            node->isNull = value.empty();
+            return node;
+        }
+        case tokkind::CharConstant:
+            return ParseCharConstant();
+        case tokkind::Integer:
+        case tokkind::Real:
+            return ParseNumber();
+        case '(': {
+            NextToken();
+            ExpTokenPtr inner = ParseExpression(flags);
+            Expect(')', "Right parentheses expected, instead found '");
+            return inner;
+        }
+        case '*': {
+            if (!(flags & expallow::AllColumns)) {
+                FailIn("* (all columns) symbol is not allowed in ");
+            }
+            NextToken();
+            ExpTokenPtr node = MakeNode(expkind::Column, 0, "*");
+            node->columnName = "*";
+            return node;
+        }
+        case '?': {
+            if (!(flags & expallow::Parameters)) FailIn("Parameters are not allowed in ");
+            NextToken();
+            ExpTokenPtr node = MakeNode(expkind::Constant, 0, "?");
+            node->isParameter = true;
+            if (statement_) statement_->AddParameter(*node);
+            return node;
+        }
+        default:
+            FailUnknownSymbol();
+    }
+}
+
+ExpTokenPtr TExpressionParser::ParseColumnReference(std::string firstName, std::uint8_t flags) {
+    ExpTokenPtr node = MakeNode(expkind::Column, 0, firstName);
+    if (!IsTokenKind('.')) {
+        node->columnName = std::move(firstName);
+        return node;
+    }
+    NextToken();
+    std::string second;
+    if (IsTokenKind(tokkind::Identifier) || IsTokenKind(tokkind::BracketedName) ||
+        IsTokenKind(tokkind::QuotedString)) {
+        second = GetTokenText();
+    } else if (IsTokenKind('*')) {
+        if (!(flags & expallow::AllColumns)) FailIn("* (all columns) symbol is not allowed in ");
+        second = "*";
+    } else {
+        FailFound(
+            "Symbol or string expression expected after table correlation name separator '.', "
+            "instead found '");
+    }
+    NextToken();
+    node->text = firstName + "." + second;
+    node->columnName = std::move(second);
+    node->tableName = StripPathAndExtension(firstName);
+    return node;
+}
+
+ExpTokenPtr TExpressionParser::ParseCharConstant() {
+    const std::string text = GetTokenText();
+    const std::string_view digits = std::string_view(text).substr(1);
+    int code = -1;
+    if (!digits.empty() && digits.size() <= 3) {
+        code = 0;
+        for (char c : digits) code = code * 10 + (c - '0');
+    }
+    if (code < 0 || code > 255) {
+        FailIn(std::string("Character constants (#) must be within the range of ") + "0" + " to " +
+               "255" + " in ");
+    }
+    NextToken();
+    ExpTokenPtr node = MakeNode(expkind::Constant, 0, text);
+    node->resultType = exptype::String;
+    node->SetDataSize(2);
+    node->Data()[0] = static_cast<std::uint8_t>(code);
+    node->Data()[1] = 0;
+    return node;
+}
+
+ExpTokenPtr TExpressionParser::ParseNumber() {
+    const std::string text = GetTokenText();
+    const bool integerToken = IsTokenKind(tokkind::Integer);
+    std::int32_t integer = 0;
+    double real = 0;
+    ExpTokenPtr node = MakeNode(expkind::Constant, 0, text);
+    if (integerToken && ToInt32(text, integer)) {
+        node->resultType = exptype::Integer;
+        node->SetDataSize(4);
+        std::memcpy(node->Data(), &integer, 4);
+    } else if (ToDouble(text, DecimalSeparator(), real)) {
+        node->resultType = exptype::Float;
+        node->SetDataSize(8);
+        std::memcpy(node->Data(), &real, 8);
+    } else {
+        Fail("Constant '" + text + "'" + " is not a valid number " + " in " + Context());
+    }
+    NextToken();
+    return node;
+}
+
+ExpTokenPtr TExpressionParser::ParseKeywordPrimary(std::uint8_t flags) {
+    if (IsKeyword("TRUE") || IsKeyword("FALSE")) {
+        const std::int16_t value = IsKeyword("TRUE") ? 1 : 0;
+        ExpTokenPtr node = MakeNode(expkind::Constant, 0, GetTokenText());
+        NextToken();
+        node->resultType = exptype::Boolean;
+        node->SetDataSize(2);
+        std::memcpy(node->Data(), &value, 2);
+        return node;
+    }
+    if (IsKeyword("NULL")) {
+        ExpTokenPtr node = MakeNode(expkind::Constant, 0, GetTokenText());
+        NextToken();
+        node->isNull = true;
+        return node;
+    }
+    if (IsKeyword("CURRENT_DATE") || IsKeyword("CURRENT_TIME") || IsKeyword("CURRENT_TIMESTAMP")) {
+        const double now = clock_();
+        ExpTokenPtr node = MakeNode(expkind::Constant, 0, GetTokenText());
+        if (IsKeyword("CURRENT_DATE")) {
+            const auto day = static_cast<std::int32_t>(std::floor(now / kMillisecondsPerDay));
+            node->resultType = exptype::Date;
+            node->SetDataSize(4);
+            std::memcpy(node->Data(), &day, 4);
+        } else if (IsKeyword("CURRENT_TIME")) {
+            const auto millis = static_cast<std::int32_t>(std::fmod(now, kMillisecondsPerDay));
+            node->resultType = exptype::Time;
+            node->SetDataSize(4);
+            std::memcpy(node->Data(), &millis, 4);
+        } else {
+            node->resultType = exptype::Timestamp;
+            node->SetDataSize(8);
+            std::memcpy(node->Data(), &now, 8);
+        }
+        NextToken();
+        return node;
+    }
+    for (const Keyword& aggregate : kAggregates) {
+        if (IsKeyword(aggregate.word)) return ParseAggregate(aggregate.code, flags);
+    }
+    for (const Keyword& function : kFunctions) {
+        if (IsKeyword(function.word)) return ParseFunction(function.code, flags);
+    }
+    return nullptr;
+}
+
+ExpTokenPtr TExpressionParser::ParseAggregate(std::uint8_t op, std::uint8_t flags) {
+    if (!(flags & expallow::Aggregates)) FailIn("Aggregate functions are not allowed in ");
+    const std::string name = GetTokenText();
+    ExpTokenPtr node = MakeNode(expkind::Function, op, name);
+    NextToken();
+    if (!IsTokenKind('(')) {
+        Fail("Left parentheses expectedafter aggregate function '" + name + "'" +
+             ", instead found " + "'" + GetTokenText() + "'" + " in " + Context());
+    }
+    NextToken();
+    node->first = ParseAdditive(flags);
+    if (!IsTokenKind(')')) {
+        Fail("Right parentheses expected after aggregate " + name +
+             " function argument, instead found " + "'" + GetTokenText() + "'" + " in " +
+             Context());
+    }
+    NextToken();
+    return node;
+}
+
+ExpTokenPtr TExpressionParser::ParseFunction(std::uint8_t op, std::uint8_t flags) {
+    ExpTokenPtr node = MakeNode(expkind::Function, op, GetTokenText());
+    NextToken();
+    switch (op) {
+        case expop::Lower:
+        case expop::Upper:
+        case expop::Abs: {
+            const std::string name =
+                op == expop::Lower ? "LOWER" : (op == expop::Upper ? "UPPER" : "ABS");
+            Expect('(', "Left parentheses expectedafter " + name + " keyword, instead found '");
+            node->first = ParseAdditive(flags);
+            Expect(')', "Right parentheses expected after " + name +
+                            " function argument, instead found '");
+            if (op == expop::Abs) {
+                node->resultType = node->first->resultType;
+                node->resultSubtype = node->first->resultSubtype;
+                node->size = node->first->size;
+                node->scale = node->first->scale;
+            } else {
+                node->resultType = exptype::String;
+            }
+            return node;
+        }
+        case expop::Substring:
+            Expect('(', "Left parentheses expected after SUBSTRING keyword, instead found '");
+            node->first = ParseAdditive(flags);
+            ExpectKeyword("FROM",
+                          "FROM keyword expected after first SUBSTRING function argument, "
+                          "instead found '");
+            node->second = ParsePrimary(flags);
+            if (IsKeyword("FOR")) {
+                NextToken();
+                node->second->next = ParsePrimary(flags);
+            }
+            Expect(
+                ')',
+                "Right parentheses expected after SUBSTRING function arguments, instead found '");
+            node->resultType = exptype::String;
+            return node;
+        case expop::Replace:
+            Expect('(', "Left parentheses expected after REPLACE keyword, instead found '");
+            node->second = ParseAdditive(flags);
+            ExpectKeyword(
+                "WITH",
+                "WITH keyword expected after first REPLACE function argument, instead found '");
+            node->second->next = ParseAdditive(flags);
+            ExpectKeyword(
+                "IN",
+                "IN keyword expected after second REPLACE function argument, instead found '");
+            node->first = ParsePrimary(flags);
+            Expect(')',
+                   "Right parentheses expected after REPLACE function arguments, instead found '");
+            node->resultType = exptype::String;
+            return node;
+        case expop::Pos:
+        case expop::Occurs: {
+            const std::string name = op == expop::Pos ? "POS" : "OCCURS";
+            Expect('(', "Left parentheses expected after " + name + " keyword, instead found '");
+            node->second = ParseAdditive(flags);
+            ExpectKeyword("IN", "IN keyword expected after first " + name +
+                                    " function argument, instead found '");
+            node->first = ParsePrimary(flags);
+            Expect(')', "Right parentheses expected after " + name +
+                            " function arguments, instead found '");
+            node->resultType = exptype::Integer;
+            return node;
+        }
+        case expop::Cast:
+            Expect('(', "Left parentheses expected after CAST keyword, instead found '");
+            node->first = ParseExpression(flags);
+            ExpectKeyword(
+                "AS", "AS keyword expected after first CAST function argument, instead found '");
+            ParseDataType(*node, flags, false);
+            Expect(')',
+                   "Right parentheses expected after CAST function arguments, instead found '");
+            return node;
+        case expop::TrimLeading: {
+            Expect('(', "Left parentheses expected after TRIM keyword, instead found '");
+            const auto part = std::ranges::find_if(
+                kTrimParts, [this](const Keyword& k) { return IsKeyword(k.word); });
+            if (part == kTrimParts.end()) {
+                FailFound(
+                    "LEADING, TRAILING, or BOTH keyword expected after TRIM keyword, instead "
+                    "found '");
+            }
+            node->op = part->code;
+            NextToken();
+            node->second = ParsePrimary(flags);
+            ExpectKeyword(
+                "FROM",
+                "FROM keyword expected after second TRIM function argument, instead found '");
+            node->first = ParseAdditive(flags);
+            Expect(')',
+                   "Right parentheses expected after TRIM function arguments, instead found '");
+            node->resultType = exptype::String;
+            return node;
+        }
+        case expop::ExtractYear: {
+            Expect('(', "Left parentheses expected after EXTRACT keyword, instead found '");
+            const auto part = std::ranges::find_if(
+                kExtractParts, [this](const Keyword& k) { return IsKeyword(k.word); });
+            if (part == kExtractParts.end()) {
+                FailFound(
+                    "YEAR, MONTH, DAY, DAYOFWEEK, HOUR, MINUTE, or SECOND keyword expected after "
+                    "EXTRACT keyword, instead found '");
+            }
+            node->op = part->code;
+            NextToken();
+            ExpectKeyword(
+                "FROM",
+                "FROM keyword expected after second EXTRACT function argument, instead found '");
+            node->first = ParsePrimary(flags);
+            Expect(')',
+                   "Right parentheses expected after EXTRACT function arguments, instead found '");
+            node->resultType = exptype::Integer;
+            return node;
+        }
+        case expop::Round:
+            Expect('(', "Left parentheses expectedafter ROUND keyword, instead found '");
+            node->first = ParseAdditive(flags);
+            if (IsKeyword("TO")) {
+                NextToken();
+                node->second = ParseAdditive(flags);
+            }
+            Expect(')',
+                   "Right parentheses expected after ROUND function arguments, instead found '");
+            node->resultType = exptype::Float;
+            return node;
+        case expop::If:
+            Expect('(', "Left parentheses expectedafter IF keyword, instead found '");
+            node->first = ParseExpression(flags);
+            ExpectKeyword(
+                "THEN", "THEN keyword expected after first IF function argument, instead found '");
+            node->second = ParseAdditive(flags);
+            ExpectKeyword(
+                "ELSE", "ELSE keyword expected after second IF function argument, instead found '");
+            node->third = ParseAdditive(flags);
+            Expect(')', "Right parentheses expected after IF function arguments, instead found '");
+            return node;
+        default:
+            return node;
+    }
+}
+
+void TExpressionParser::ParseDataType(TExpToken& target, std::uint8_t flags, bool lenient) {
+    struct TypeKeyword {
+        std::string_view word;
+        std::uint8_t type;
+        std::uint8_t subtype;
+        std::string_view argumentName;  // empty: no size arguments
+        bool required;
+        bool pair;
+    };
+    static constexpr std::array kTypes = {
+        TypeKeyword{"SMALLINT", exptype::SmallInt, 0, {}, false, false},
+        TypeKeyword{"WORD", exptype::Word, 0, {}, false, false},
+        TypeKeyword{"INTEGER", exptype::Integer, 0, {}, false, false},
+        TypeKeyword{"INT", exptype::Integer, 0, {}, false, false},
+        TypeKeyword{"AUTOINC", exptype::Integer, expsubtype::AutoInc, {}, false, false},
+        TypeKeyword{"DECIMAL", exptype::Bcd, 0, "DECIMAL", false, true},
+        TypeKeyword{"NUMERIC", exptype::Float, 0, "NUMERIC", false, true},
+        TypeKeyword{"FLOAT", exptype::Float, 0, "FLOAT", false, true},
+        TypeKeyword{"MONEY", exptype::Float, expsubtype::Money, {}, false, false},
+        TypeKeyword{"CHARACTER", exptype::String, 0, "CHARACTER or CHAR", true, false},
+        TypeKeyword{"CHAR", exptype::String, 0, "CHARACTER or CHAR", true, false},
+        TypeKeyword{"VARCHAR", exptype::String, 0, "VARCHAR", true, false},
+        TypeKeyword{"DATE", exptype::Date, 0, {}, false, false},
+        TypeKeyword{"TIME", exptype::Time, 0, {}, false, false},
+        TypeKeyword{"TIMESTAMP", exptype::Timestamp, 0, {}, false, false},
+        TypeKeyword{"BOOLEAN", exptype::Boolean, 0, {}, false, false},
+        TypeKeyword{"BYTES", exptype::Bytes, 0, "BYTES", false, false},
+        TypeKeyword{"BLOB", exptype::Blob, 0, "BLOB", true, true},
+    };
+    const auto found =
+        std::ranges::find_if(kTypes, [this](const TypeKeyword& t) { return IsKeyword(t.word); });
+    if (found == kTypes.end()) {
+        if (lenient) return;
+        FailFound("SQL data type keyword expected, instead found '");
+    }
+    target.resultType = found->type;
+    target.resultSubtype = found->subtype;
+    NextToken();
+    if (!found->argumentName.empty()) {
+        ParseSizeArguments(target, found->argumentName, found->required, found->pair, flags);
+    }
+}
+
+void TExpressionParser::ParseSizeArguments(TExpToken& target, std::string_view typeName,
+                                           bool required, bool pair, std::uint8_t flags) {
+    const std::string name(typeName);
+    if (!IsTokenKind('(')) {
+        if (required) {
+            FailFound("Left parentheses expected after " + name + " data type, instead found '");
+        }
+        return;
+    }
+    NextToken();
+    target.second = ParsePrimary(flags);
+    if (pair) {
+        if (IsTokenKind(',')) {
+            NextToken();
+        } else if (!IsTokenKind(')') || name == "BLOB") {
+            FailFound("Comma expected after first " + name + " argument, instead found '");
+        }
+        // A missing second argument is reported where it should stand.
+        target.second->next = ParsePrimary(flags);
+    }
+    Expect(')',
+           "Right parentheses expected after " + name + " data type arguments, instead found '");
+}
+
+}  // namespace lks::tablestore

@@ -1,0 +1,88 @@
+#pragma once
+
+// TExpressionParser: turns the token stream into a tree of TExpToken nodes
+// by recursive descent. Filters and SQL share the grammar; permission flags
+// decide which constructs a caller accepts.
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "tablestore/exp_token.h"
+#include "tablestore/expression_scanner.h"
+
+namespace lks::tablestore {
+
+// Permission flags, passed unchanged to every level.
+namespace expallow {
+inline constexpr std::uint8_t Aggregates = 1;          // SUM, COUNT, MIN, MAX, AVG
+inline constexpr std::uint8_t AllColumns = 2;          // "*" as a column
+inline constexpr std::uint8_t ExtendedPredicates = 4;  // LIKE, BETWEEN, IN, IS NULL
+inline constexpr std::uint8_t Parameters = 8;          // "?"
+inline constexpr std::uint8_t SubSelects = 16;         // SELECT inside IN
+}  // namespace expallow
+
+// The SQL statement that owns a parser. A cursor-owned parser (filters) has none.
+class ExpressionStatement {
+  public:
+    virtual ~ExpressionStatement() = default;
+    // Every "?" parameter token, in order of appearance. The token belongs to
+    // the tree being parsed.
+    virtual void AddParameter(TExpToken& parameter) = 0;
+};
+
+class TExpressionParser : public TExpressionScanner {
+  public:
+    // The local date and time now, as a timestamp value: milliseconds since
+    // the start of 1 January of year 1.
+    using Clock = std::function<double()>;
+
+    explicit TExpressionParser(ExpressionStatement* statement = nullptr);
+    ~TExpressionParser() { ClearText(); }
+    TExpressionParser(const TExpressionParser&) = delete;
+    TExpressionParser& operator=(const TExpressionParser&) = delete;
+
+    // Where CURRENT_DATE, CURRENT_TIME and CURRENT_TIMESTAMP take the time.
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
+
+    // Parses from the current token; leaves the first unused token current.
+    // Nothing checks that the text ends there.
+    ExpTokenPtr ParseExpression(std::uint8_t flags);
+    ExpTokenPtr ParseAnd(std::uint8_t flags);
+    ExpTokenPtr ParseNot(std::uint8_t flags);
+    ExpTokenPtr ParseComparison(std::uint8_t flags);
+    ExpTokenPtr ParseAdditive(std::uint8_t flags);
+    ExpTokenPtr ParseMultiplicative(std::uint8_t flags);
+    ExpTokenPtr ParseUnary(std::uint8_t flags);
+    ExpTokenPtr ParsePrimary(std::uint8_t flags);
+
+    // Parses a column type into the target's result type and subtype, its
+    // size arguments linked from the target's second link (the second
+    // argument as the first's next). Lenient: a token that is no type keyword
+    // leaves the type unchanged instead of failing.
+    void ParseDataType(TExpToken& target, std::uint8_t flags, bool lenient);
+
+  private:
+    ExpTokenPtr MakeNode(std::uint8_t kind, std::uint8_t op, std::string text);
+    ExpTokenPtr ParseBetween(ExpTokenPtr value, std::uint8_t op, std::string text,
+                             std::uint8_t flags);
+    ExpTokenPtr ParseIn(ExpTokenPtr value, bool negated, std::string text, std::uint8_t flags);
+    ExpTokenPtr ParseIsNull(ExpTokenPtr value);
+    ExpTokenPtr ParseKeywordPrimary(std::uint8_t flags);
+    ExpTokenPtr ParseColumnReference(std::string firstName, std::uint8_t flags);
+    ExpTokenPtr ParseNumber();
+    ExpTokenPtr ParseCharConstant();
+    ExpTokenPtr ParseAggregate(std::uint8_t op, std::uint8_t flags);
+    ExpTokenPtr ParseFunction(std::uint8_t op, std::uint8_t flags);
+    void ParseSizeArguments(TExpToken& target, std::string_view typeName, bool required, bool pair,
+                            std::uint8_t flags);
+
+    void Expect(int symbol, std::string_view message);
+    void ExpectKeyword(std::string_view word, std::string_view message);
+    [[noreturn]] void FailUnknownSymbol() const;
+
+    ExpressionStatement* statement_;
+    Clock clock_;
+};
+
+}  // namespace lks::tablestore
