@@ -77,10 +77,15 @@ bool ToDouble(std::string_view text, char decimalSeparator, double& value) {
     return ec == std::errc() && stop == end && std::isfinite(value);
 }
 
+const platform::Clock& SystemClockInstance() {
+    static const platform::SystemClock clock;
+    return clock;
+}
+
 }  // namespace
 
 TExpressionParser::TExpressionParser(ExpressionStatement* statement)
-    : statement_(statement), clock_(expression_values::LocalTimestampNow) {}
+    : statement_(statement), clock_(&SystemClockInstance()) {}
 
 ExpTokenPtr TExpressionParser::MakeNode(std::uint8_t kind, std::uint8_t op, std::string text) {
     ExpTokenPtr node = AllocToken();
@@ -490,7 +495,7 @@ ExpTokenPtr TExpressionParser::ParseKeywordPrimary(std::uint8_t flags) {
         return node;
     }
     if (IsKeyword("CURRENT_DATE") || IsKeyword("CURRENT_TIME") || IsKeyword("CURRENT_TIMESTAMP")) {
-        const double now = clock_();
+        const double now = expression_values::LocalTimestamp(clock_->Now());
         ExpTokenPtr node = MakeNode(expkind::Constant, 0, GetTokenText());
         if (IsKeyword("CURRENT_DATE")) {
             const auto day = static_cast<std::int32_t>(std::floor(now / kMillisecondsPerDay));

@@ -5,9 +5,9 @@
 // decide which constructs a caller accepts.
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "tablestore/exp_token.h"
 #include "tablestore/expression_scanner.h"
 
@@ -33,17 +33,14 @@ class ExpressionStatement {
 
 class TExpressionParser : public TExpressionScanner {
   public:
-    // The local date and time now, as a timestamp value: milliseconds since
-    // the start of 1 January of year 1.
-    using Clock = std::function<double()>;
-
     explicit TExpressionParser(ExpressionStatement* statement = nullptr);
     ~TExpressionParser() { ClearText(); }
     TExpressionParser(const TExpressionParser&) = delete;
     TExpressionParser& operator=(const TExpressionParser&) = delete;
 
-    // Where CURRENT_DATE, CURRENT_TIME and CURRENT_TIMESTAMP take the time.
-    void SetClock(Clock clock) { clock_ = std::move(clock); }
+    // Where CURRENT_DATE, CURRENT_TIME and CURRENT_TIMESTAMP take the time
+    // (the system clock unless set); they are read as local time.
+    void SetClock(const platform::Clock& clock) { clock_ = &clock; }
 
     // Parses from the current token; leaves the first unused token current.
     // Nothing checks that the text ends there.
@@ -82,7 +79,7 @@ class TExpressionParser : public TExpressionScanner {
     [[noreturn]] void FailUnknownSymbol() const;
 
     ExpressionStatement* statement_;
-    Clock clock_;
+    const platform::Clock* clock_;
 };
 
 }  // namespace lks::tablestore

@@ -31,13 +31,13 @@ int DayOfWeek(std::int32_t dayNumber) {
     return static_cast<int>(wd.c_encoding()) + 1;
 }
 
-double LocalTimestampNow() {
+double LocalTimestamp(std::chrono::system_clock::time_point moment) {
     using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
+    const auto whole = floor<seconds>(moment);
+    const auto millis = duration_cast<milliseconds>(moment - whole).count();
+    const std::time_t seconds = system_clock::to_time_t(whole);
     std::tm local{};
     localtime_r(&seconds, &local);
-    const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
     const std::int32_t day =
         DayNumber(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
                   static_cast<unsigned>(local.tm_mday));

@@ -7,6 +7,7 @@
 // Everything here sits in one namespace so that it can be folded onto the
 // values layer's own routines in one place.
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -52,8 +53,9 @@ CivilDate CivilFromDayNumber(std::int32_t dayNumber);
 // 1 Sunday ... 7 Saturday.
 int DayOfWeek(std::int32_t dayNumber);
 
-// The local date and time now as a timestamp value.
-double LocalTimestampNow();
+// A moment as local date and time in the timestamp form: milliseconds since
+// the start of day 1.
+double LocalTimestamp(std::chrono::system_clock::time_point moment);
 
 }  // namespace expression_values
 }  // namespace lks::tablestore

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "expression_dump.h"
@@ -223,17 +226,58 @@ TEST(ExpressionParser, TextAfterTheExpressionIsLeftUnread) {
     EXPECT_TRUE(parser.IsTokenKind('='));
 }
 
-TEST(ExpressionParser, CurrentDateIsFixedWhenParsed) {
-    using expression_values::kMillisecondsPerDay;
-    double now = 738000.0 * kMillisecondsPerDay + 3'723'004;  // 01:02:03.004
+// Sets the local time zone for one test.
+class ScopedTimeZone {
+  public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) saved_ = old, hadOld_ = true;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (hadOld_) {
+            ::setenv("TZ", saved_.c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+  private:
+    std::string saved_;
+    bool hadOld_ = false;
+};
+
+TEST(ExpressionParser, CurrentDateIsLocalAndFixedWhenParsed) {
+    using namespace std::chrono;
+    ScopedTimeZone zone("EST5");  // 5 hours behind UTC, no summer time
+    // 2 January 2021 03:02:03.004 UTC is 1 January 2021 22:02:03.004 here.
+    platform::FakeClock clock(sys_days{2021y / 1 / 2} + 3h + 2min + 3s + 4ms);
     TExpressionParser parser;
-    parser.SetClock([&now] { return now; });
+    parser.SetClock(clock);
     testing::PrepareFilterParser(parser, "CURRENT_DATE + CURRENT_TIME + CURRENT_TIMESTAMP");
     ExpTokenPtr tree = parser.ParseExpression(kFilter);
-    now += kMillisecondsPerDay;  // midnight passes
-    EXPECT_EQ(DumpExpression(tree.get()), "(+ (+ d:738000 t:3723004) ts:63763203723004)");
+    clock.Advance(days{1});  // midnight passes: the tree keeps its values
+
+    const std::int32_t day = expression_values::DayNumber(2021, 1, 1);
+    const std::int32_t time = ((22 * 60 + 2) * 60 + 3) * 1000 + 4;
+    const double stamp = day * double(expression_values::kMillisecondsPerDay) + time;
+    EXPECT_EQ(testing::DumpValue(*tree->first->first), "d:" + std::to_string(day));
+    EXPECT_EQ(testing::DumpValue(*tree->first->second), "t:" + std::to_string(time));
+    EXPECT_EQ(testing::DumpValue(*tree->second), "ts:" + std::to_string(std::int64_t(stamp)));
     EXPECT_EQ(tree->first->first->size, 4);
     EXPECT_EQ(tree->second->size, 8);
+}
+
+TEST(ExpressionValues, DayNumbers) {
+    EXPECT_EQ(expression_values::DayNumber(1, 1, 1), 1);
+    EXPECT_EQ(expression_values::DayNumber(1899, 12, 30), 693594);
+    const auto civil = expression_values::CivilFromDayNumber(693594);
+    EXPECT_EQ(civil.year, 1899);
+    EXPECT_EQ(civil.month, 12u);
+    EXPECT_EQ(civil.day, 30u);
+    EXPECT_EQ(expression_values::DayOfWeek(expression_values::DayNumber(2024, 6, 2)), 1);  // Sunday
+    EXPECT_EQ(expression_values::DayOfWeek(expression_values::DayNumber(2024, 6, 8)), 7);
 }
 
 class RecordingStatement : public ExpressionStatement {
