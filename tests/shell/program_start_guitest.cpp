@@ -73,7 +73,8 @@ class ProgramStart : public ::testing::Test {
     }
     std::string LastStderr() const { return ReadText(last_stderr_); }
 
-    // An instance holds the guard, as a further start would see it.
+    // An instance holds the guard, as a further start would see it. Asking takes a share of
+    // the guard for a moment, so ask only once the instances under test have theirs.
     bool InstanceRunning() const {
         return platform::SingleInstanceGuard::Acquire(Runtime()).OtherInstanceRunning();
     }
@@ -113,7 +114,6 @@ TEST_F(ProgramStart, ABadCommandLineEndsWithUsage) {
 TEST_F(ProgramStart, ASecondStartAnsweredNoEndsWithCode3AndWritesNothing) {
     auto first = Start("");
     ASSERT_TRUE(WaitUntil([&] { return fs::is_directory(DefaultDataFolder()); }));
-    ASSERT_TRUE(WaitUntil([&] { return InstanceRunning(); }));
     const auto before = Snapshot(Home());
 
     auto second = Start("No");
@@ -125,7 +125,8 @@ TEST_F(ProgramStart, ASecondStartAnsweredNoEndsWithCode3AndWritesNothing) {
 
 TEST_F(ProgramStart, ASecondStartAnsweredYesRunsAndKeepsTheGuardAfterTheFirstEnds) {
     auto first = Start("");
-    ASSERT_TRUE(WaitUntil([&] { return InstanceRunning(); }));
+    // The data folder is made after the guard is taken.
+    ASSERT_TRUE(WaitUntil([&] { return fs::is_directory(DefaultDataFolder()); }));
 
     auto second = Start("Yes");
     // The question is asked once the second instance holds its share of the guard.
