@@ -4,13 +4,11 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "shell/mul_div.h"
+
 class QPainter;
 
 namespace lks::shell {
-
-// a * b / c in 64-bit precision, rounded to the nearest integer with halves away from zero;
-// -1 when c is 0.
-int MulDivRound(std::int64_t a, std::int64_t b, std::int64_t c);
 
 // Colour of band i (0..255) of a 256-band gradient: band 0 is begin, band 255 is end.
 QColor GradientBandColor(const QColor& begin, const QColor& end, int band);

@@ -1,76 +1,122 @@
 #include "shell/scripted_shell_dialogs.h"
 
 #include "shell/input_dlg.h"
+#include "shell/modal_result.h"
 
 namespace lks::shell {
 
+namespace {
+
+[[noreturn]] void Misfit(const QString& answer, const char* what) {
+    throw platform::DialogScriptError("the answer \"" + answer.toStdString() +
+                                      "\" does not answer " + what);
+}
+
+int ButtonNumber(const QString& answer, const QString& number) {
+    bool ok = false;
+    const int result = number.toInt(&ok);
+    if (!ok || result < 0 || result > 3) Misfit(answer, "a question with three buttons");
+    return result;
+}
+
+}  // namespace
+
 void ScriptedShellDialogs::AnswerAsk(int result) {
-    ask_.push_back({result, false, {}});
+    Answer(std::to_string(result));
 }
 
 void ScriptedShellDialogs::AnswerAskWithCheck(int result, bool boxTicked) {
-    askWithCheck_.push_back({result, boxTicked, {}});
+    Answer(std::to_string(result) + (boxTicked ? " ticked" : " unticked"));
 }
 
 void ScriptedShellDialogs::AnswerThreeButton(int modalResult) {
-    threeButton_.push_back({modalResult, false, {}});
+    switch (modalResult) {
+        case mrYes:
+            Answer("Yes");
+            break;
+        case mrNo:
+            Answer("No");
+            break;
+        case mrCancel:
+            Answer("Cancel");
+            break;
+        default:
+            Answer("Abort");
+    }
 }
 
 void ScriptedShellDialogs::AnswerInput(bool ok, const QString& text) {
-    input_.push_back({ok ? 1 : 0, ok, text});
+    Answer(((ok ? "OK:" : "Cancel:") + text).toStdString());
 }
 
 void ScriptedShellDialogs::AnswerOverflow(bool continuePrinting) {
-    overflow_.push_back({continuePrinting ? 1 : 0, continuePrinting, {}});
+    Answer(continuePrinting ? "Continue" : "Cancel");
 }
 
-bool ScriptedShellDialogs::AllAnswered() const {
-    return ask_.empty() && askWithCheck_.empty() && threeButton_.empty() && input_.empty() &&
-           overflow_.empty();
-}
-
-ScriptedShellDialogs::Answer ScriptedShellDialogs::Next(std::deque<Answer>& queue,
-                                                        const char* what) {
-    if (queue.empty())
-        throw UnexpectedDialog(std::string("no scripted answer for ") + what + ": " +
-                               calls_.back().message.toStdString());
-    Answer answer = queue.front();
-    queue.pop_front();
-    return answer;
+QString ScriptedShellDialogs::Take(const Call& call) {
+    calls_.push_back(call);
+    return QString::fromStdString(TakeAnswer(call.message.toStdString()));
 }
 
 int ScriptedShellDialogs::AskWithButtons(const QString& message, const QString& caption1,
                                          const QString& caption2, const QString& caption3) {
-    calls_.push_back({Kind::Ask, message, caption1, caption2, caption3});
-    return Next(ask_, "AskWithButtons").result;
+    const QString answer = Take({Kind::Ask, message, caption1, caption2, caption3});
+    return ButtonNumber(answer, answer.trimmed());
 }
 
 int ScriptedShellDialogs::AskWithButtonsAndCheck(const QString& message, const QString& caption1,
                                                  const QString& caption2, bool& alwaysConfirm,
                                                  const QString& caption3) {
-    calls_.push_back({Kind::AskWithCheck, message, caption1, caption2, caption3, alwaysConfirm});
-    const Answer answer = Next(askWithCheck_, "AskWithButtonsAndCheck");
-    alwaysConfirm = alwaysConfirm ? answer.flag : true;
-    return answer.result;
+    const QString answer =
+        Take({Kind::AskWithCheck, message, caption1, caption2, caption3, alwaysConfirm});
+    const QStringList parts = answer.split(' ', Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.size() > 2) Misfit(answer, "a question with a check box");
+    const int result = ButtonNumber(answer, parts[0]);
+    bool ticked = true;
+    if (parts.size() == 2) {
+        if (parts[1].compare("unticked", Qt::CaseInsensitive) == 0)
+            ticked = false;
+        else if (parts[1].compare("ticked", Qt::CaseInsensitive) != 0)
+            Misfit(answer, "a question with a check box");
+    }
+    alwaysConfirm = alwaysConfirm ? ticked : true;
+    return result;
 }
 
 int ScriptedShellDialogs::ShowThreeButtonDialog(const QString& message, const QString& caption1,
                                                 const QString& caption2, const QString& caption3) {
-    calls_.push_back({Kind::ThreeButton, message, caption1, caption2, caption3});
-    return Next(threeButton_, "ShowThreeButtonDialog").result;
+    const QString answer = Take({Kind::ThreeButton, message, caption1, caption2, caption3});
+    const struct {
+        const char* name;
+        int result;
+    } names[] = {{"Yes", mrYes}, {"No", mrNo}, {"Cancel", mrCancel}, {"Abort", mrAbort}};
+    for (const auto& n : names)
+        if (answer.trimmed().compare(n.name, Qt::CaseInsensitive) == 0) return n.result;
+    Misfit(answer, "the three-button dialog");
 }
 
 bool ScriptedShellDialogs::ExecuteInput(TInputDlg& dlg) {
-    calls_.push_back({Kind::Input, dlg.LabelCaption, dlg.InputString, {}, {}});
-    const Answer answer = Next(input_, "ExecuteInput");
-    dlg.InputString = answer.text;
-    return answer.flag && !answer.text.isEmpty();
+    const QString answer = Take({Kind::Input, dlg.LabelCaption, dlg.InputString, {}, {}});
+    bool ok;
+    if (answer.startsWith("OK:", Qt::CaseInsensitive)) {
+        ok = true;
+        dlg.InputString = answer.mid(3);
+    } else if (answer.startsWith("Cancel:", Qt::CaseInsensitive)) {
+        ok = false;
+        dlg.InputString = answer.mid(7);
+    } else {
+        Misfit(answer, "the input dialog");
+    }
+    if (dlg.MaxChars > 0) dlg.InputString.truncate(dlg.MaxChars);
+    return ok && !dlg.InputString.isEmpty();
 }
 
 bool ScriptedShellDialogs::ShowOverflowWarning(const QString& place, const QString& item,
                                                const QString& detail) {
-    calls_.push_back({Kind::Overflow, place, item, detail, {}});
-    return Next(overflow_, "ShowOverflowWarning").flag;
+    const QString answer = Take({Kind::Overflow, place, item, detail, {}});
+    if (answer.trimmed().compare("Continue", Qt::CaseInsensitive) == 0) return true;
+    if (answer.trimmed().compare("Cancel", Qt::CaseInsensitive) == 0) return false;
+    Misfit(answer, "the overflow warning");
 }
 
 }  // namespace lks::shell

@@ -1,48 +1,43 @@
 #pragma once
 
 #include <QString>
-#include <deque>
-#include <optional>
-#include <stdexcept>
 #include <vector>
 
+#include "platform/scripted_dialogs.h"
 #include "shell/shell_dialogs.h"
 
 namespace lks::shell {
 
-// A test double of ShellDialogs: answers come from queues filled by the test, and every call
-// is recorded. A call with no scripted answer throws UnexpectedDialog.
-class ScriptedShellDialogs : public ShellDialogs {
+// A test double of both dialog services: the message boxes and the shell's own forms answer
+// from one queue, in the order they are asked, and every shell form asked is recorded.
+//
+// Answers are text: a button name for a message box (see ScriptedDialogs); "0" to "3" for
+// AskWithButtons; "1", "1 ticked" or "1 unticked" for AskWithButtonsAndCheck (the box state
+// counts only when the box showed; a hidden box stays ticked); "Yes", "No", "Cancel" or
+// "Abort" for ShowThreeButtonDialog; "OK:" or "Cancel:" followed by the edit's text for the
+// input dialog; "Continue" or "Cancel" for the overflow warning. An answer that does not fit
+// throws DialogScriptError, a missing one UnscriptedDialog.
+class ScriptedShellDialogs : public platform::ScriptedDialogs, public ShellDialogs {
   public:
     enum class Kind { Ask, AskWithCheck, ThreeButton, Input, Overflow };
 
     struct Call {
         Kind kind;
-        QString message;  // the question, the input label or the overflow place
-        QString caption1;
-        QString caption2;
+        QString message;   // the question, the input label or the overflow place
+        QString caption1;  // the input dialog's start text; the overflow item
+        QString caption2;  // the overflow detail
         QString caption3;
         bool checkShown = false;  // AskWithCheck: the "Always confirm" box showed
     };
 
-    class UnexpectedDialog : public std::logic_error {
-      public:
-        using std::logic_error::logic_error;
-    };
-
-    // The next AskWithButtons answers result.
+    using platform::ScriptedDialogs::Answer;
     void AnswerAsk(int result);
-    // The next AskWithButtonsAndCheck answers result, with the box left as boxTicked (when
-    // the box showed; a hidden box stays ticked).
     void AnswerAskWithCheck(int result, bool boxTicked);
     void AnswerThreeButton(int modalResult);
-    // The next input dialog: the user leaves text in the edit and presses OK or Cancel.
     void AnswerInput(bool ok, const QString& text);
     void AnswerOverflow(bool continuePrinting);
 
     const std::vector<Call>& Calls() const { return calls_; }
-    // Whether every scripted answer was used.
-    bool AllAnswered() const;
 
     int AskWithButtons(const QString& message, const QString& caption1, const QString& caption2,
                        const QString& caption3) override;
@@ -56,14 +51,8 @@ class ScriptedShellDialogs : public ShellDialogs {
                              const QString& detail) override;
 
   private:
-    struct Answer {
-        int result = 0;
-        bool flag = false;
-        QString text;
-    };
-    Answer Next(std::deque<Answer>& queue, const char* what);
+    QString Take(const Call& call);
 
-    std::deque<Answer> ask_, askWithCheck_, threeButton_, input_, overflow_;
     std::vector<Call> calls_;
 };
 

@@ -70,8 +70,29 @@ TEST(QuestionRoutinesTest, AskNameAlwaysStoresTheText) {
 
 TEST(QuestionRoutinesTest, UnscriptedDialogThrows) {
     ScriptedShellDialogs dialogs;
-    EXPECT_THROW(dialogs.AskWithButtons("Sure?", "Yes", "No", ""),
-                 ScriptedShellDialogs::UnexpectedDialog);
+    EXPECT_THROW(dialogs.AskWithButtons("Sure?", "Yes", "No", ""), platform::UnscriptedDialog);
+}
+
+TEST(QuestionRoutinesTest, MessageBoxesAndShellFormsAnswerFromOneScript) {
+    ScriptedShellDialogs dialogs;
+    dialogs.Answer("Yes");
+    dialogs.Answer("2 unticked");
+    dialogs.Answer("Abort");
+    dialogs.Answer("OK:Home");
+    EXPECT_EQ(dialogs.ShowMessage(
+                  {platform::MessageKind::Confirmation, platform::Buttons::YesNo, "Delete?"}),
+              platform::DialogResult::Yes);
+    bool flag = true;
+    EXPECT_EQ(dialogs.AskWithButtonsAndCheck("Really?", "A", "B", flag, ""), 2);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(dialogs.ShowThreeButtonDialog("Import Data", "New", "Merge", ""), 3);
+    TInputDlg dlg;
+    EXPECT_TRUE(dialogs.ExecuteInput(dlg));
+    EXPECT_EQ(dlg.InputString, "Home");
+    EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Delete?", "Really?", "Import Data", ""}));
+
+    dialogs.Answer("Maybe");
+    EXPECT_THROW(dialogs.AskWithButtons("Q", "A", "", ""), platform::DialogScriptError);
 }
 
 }  // namespace
