@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "qt_printers.h"
+
 #include "fake_dialog_settings.h"
 #include "shell/input_dlg.h"
 #include "shell/question_routines.h"

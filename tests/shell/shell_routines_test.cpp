@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "qt_printers.h"
+
 #include <QLocale>
 
 #include "shell/decimal_format.h"
