@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/ini_file.h"
+
+namespace lks::shell {
+
+// Where failures of settings writes are reported.
+using SettingsLog = std::function<void(std::string_view message)>;
+
+// Writes the message and a line end to standard error.
+void LogToStandardError(std::string_view message);
+
+// The settings file "Larkspur.INI". It is read afresh for every access and written back
+// whole, atomically, after every change; nothing keeps it open between accesses.
+class SettingsFile {
+public:
+    explicit SettingsFile(std::filesystem::path path, SettingsLog log = LogToStandardError);
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+    // The file as it is now, for reading.
+    platform::IniFile Open() const;
+
+    // Reads the file, lets `change` write to it and saves it. On any failure the file
+    // keeps its previous contents, "Error in " + step + ": " + the reason is logged, and
+    // the exception goes on to the caller.
+    void Update(std::string_view step, const std::function<void(platform::IniFile&)>& change) const;
+
+private:
+    std::filesystem::path path_;
+    SettingsLog log_;
+};
+
+}  // namespace lks::shell
