@@ -8,17 +8,16 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/file_case.h"
+#include "platform/folders.h"
+
 namespace lks::shell {
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string WithTrailingSlash(std::string_view folder) {
-    std::string text(folder);
-    if (text.empty() || text.back() != '/') text += '/';
-    return text;
-}
+using platform::WithTrailingSlash;
 
 // Makes the folder and its parents. A folder that cannot be made stays missing: start-up
 // goes on and whatever needs it reports the problem then.
@@ -32,7 +31,7 @@ void ForceFolder(const std::string& folder) {
 
 void SetProgramDirPaths(Globals& globals, std::string_view program_dir,
                         std::string_view windows_dir) {
-    globals.ProgramDir = WithTrailingSlash(program_dir);
+    globals.ProgramDir = WithTrailingSlash(std::string(program_dir));
     const std::string& dir = globals.ProgramDir;
     globals.LastVerDir = dir + "LastVer/";
     globals.ConfigDirLocFile = dir + "ConfigDir.loc";
@@ -41,7 +40,7 @@ void SetProgramDirPaths(Globals& globals, std::string_view program_dir,
     globals.TemplateDir = dir + "TEMPLATE/";
     globals.LayoutsDir = dir + "Layouts/";
     globals.LabelDataDir = dir + "LabelData/";
-    globals.PasswordFile = WithTrailingSlash(windows_dir) + "lkspwd.dll";
+    globals.PasswordFile = WithTrailingSlash(std::string(windows_dir)) + "lkspwd.dll";
 }
 
 std::string FindPaintProgram(std::string_view search_path) {
@@ -52,7 +51,7 @@ std::string FindPaintProgram(std::string_view search_path) {
             const std::string_view folder = rest.substr(0, colon);
             rest.remove_prefix(colon == rest.npos ? rest.size() : colon + 1);
             if (folder.empty()) continue;
-            const std::string candidate = WithTrailingSlash(folder) + program;
+            const std::string candidate = WithTrailingSlash(std::string(folder)) + program;
             std::error_code ec;
             if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
                 return candidate;
@@ -94,7 +93,8 @@ void SetDefaultPathsAndSettings(Globals& globals, std::string_view search_path) 
     globals.CategoriesFile = globals.ConfigDir + "CATEG.CFG";
 
     std::error_code ec;
-    globals.ZipDataPresent = fs::exists(globals.LocDataDir + "0-1.mem", ec);
+    globals.ZipDataPresent =
+        fs::exists(platform::ResolveFileCase(globals.LocDataDir + "0-1.mem"), ec);
 
     globals.CurrentEnvelopeNumber = 1;
     globals.EnvelopeFeedMethod = 0;

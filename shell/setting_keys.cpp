@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "platform/folders.h"
 #include "platform/ini_file.h"
 
 namespace lks::shell {
@@ -82,8 +83,7 @@ const std::array kStartupKeys{
     SettingKey{"PREFERENCES", "Shift Return Address for Logo", &G::ShiftReturnForLogo},
     SettingKey{"PREFERENCES", "Print Blank Address Lines", &G::PrintBlankAddressLines},
     SettingKey{"PREFERENCES", "ColorScheme", &G::ColorScheme},
-    Choice({"PREFERENCES", "Envelope Address Justification", &G::EnvelopeAddressJustification},
-           2),
+    Choice({"PREFERENCES", "Envelope Address Justification", &G::EnvelopeAddressJustification}, 2),
     SettingKey{"PREFERENCES", "Match All When Filtering", &G::MatchAllWhenFiltering},
     SettingKey{"FAX DRIVER", "Fax Driver Name", &G::FaxDriverName},
     Folder({"DIRECTORIES", "Editor Directory", &G::EditorDir}),
@@ -171,7 +171,9 @@ const std::array kOtherKeys{
 
 }  // namespace
 
-std::span<const SettingKey> StartupSettingKeys() { return kStartupKeys; }
+std::span<const SettingKey> StartupSettingKeys() {
+    return kStartupKeys;
+}
 
 const SettingKey& SettingKeyOf(SettingKey::Member member) {
     for (const SettingKey& key : kStartupKeys)
@@ -180,7 +182,6 @@ const SettingKey& SettingKeyOf(SettingKey::Member member) {
         if (key.member == member) return key;
     throw std::out_of_range("no settings key for this variable");
 }
-
 
 namespace {
 
@@ -211,7 +212,7 @@ void ReadSettingKey(const platform::IniFile& ini, const SettingKey& key, Globals
             if constexpr (std::is_same_v<Value, std::string>) {
                 value = ini.ReadString(key.section, key.key, value);
                 if (key.max_length > 0) value = FirstCharacters(value, key.max_length);
-                if (key.folder && !value.empty() && value.back() != '/') value += '/';
+                if (key.folder) value = platform::WithTrailingSlash(std::move(value));
             } else if constexpr (std::is_same_v<Value, bool>) {
                 value = ini.ReadBool(key.section, key.key, value);
             } else {

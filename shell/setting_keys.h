@@ -24,10 +24,10 @@ struct SettingKey {
     std::string_view section;
     std::string_view key;
     Member member;
-    bool written = true;          // false: the program only reads it
-    std::size_t max_length = 0;   // text longer than this is cut (0: no limit)
-    int max_value = -1;           // a choice 0..max_value; other values keep the default
-    bool folder = false;          // a folder name, made to end with "/" when not empty
+    bool written = true;         // false: the program only reads it
+    std::size_t max_length = 0;  // text longer than this is cut (0: no limit)
+    int max_value = -1;          // a choice 0..max_value; other values keep the default
+    bool folder = false;         // a folder name, made to end with "/" when not empty
 };
 
 // The keys read at start-up, in reading order.
@@ -35,7 +35,6 @@ std::span<const SettingKey> StartupSettingKeys();
 
 // The key of a variable; throws std::out_of_range for a variable that has none.
 const SettingKey& SettingKeyOf(SettingKey::Member member);
-
 
 // Reads one key into its variable, the variable's current value being the default.
 void ReadSettingKey(const platform::IniFile& ini, const SettingKey& key, Globals& globals);

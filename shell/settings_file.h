@@ -18,7 +18,7 @@ void LogToStandardError(std::string_view message);
 // The settings file "Larkspur.INI". It is read afresh for every access and written back
 // whole, atomically, after every change; nothing keeps it open between accesses.
 class SettingsFile {
-public:
+  public:
     explicit SettingsFile(std::filesystem::path path, SettingsLog log = LogToStandardError);
 
     const std::filesystem::path& path() const noexcept { return path_; }
@@ -31,7 +31,7 @@ public:
     // the exception goes on to the caller.
     void Update(std::string_view step, const std::function<void(platform::IniFile&)>& change) const;
 
-private:
+  private:
     std::filesystem::path path_;
     SettingsLog log_;
 };

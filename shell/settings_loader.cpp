@@ -8,9 +8,10 @@ void LoadSettings(const platform::IniFile& ini, Globals& globals) {
     for (const SettingKey& key : StartupSettingKeys()) ReadSettingKey(ini, key, globals);
 }
 
-bool LoadSettingsAtStartup(const SettingsFile& file, Globals& globals, bool shift_held,
-                           bool ctrl_held) {
-    if (shift_held && ctrl_held) return false;
+bool LoadSettingsAtStartup(const SettingsFile& file, Globals& globals,
+                           const platform::KeyState& keys) {
+    using platform::ModifierKey;
+    if (keys.IsHeld(ModifierKey::Shift) && keys.IsHeld(ModifierKey::Control)) return false;
     LoadSettings(file.Open(), globals);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ini_file.h"
+#include "platform/key_state.h"
 #include "shell/globals.h"
 #include "shell/settings_file.h"
 
@@ -14,7 +15,7 @@ void LoadSettings(const platform::IniFile& ini, Globals& globals);
 
 // The start-up load: skipped, leaving the built-in values, while Shift and Ctrl are both
 // held. Returns whether the settings were read.
-bool LoadSettingsAtStartup(const SettingsFile& file, Globals& globals, bool shift_held,
-                           bool ctrl_held);
+bool LoadSettingsAtStartup(const SettingsFile& file, Globals& globals,
+                           const platform::KeyState& keys);
 
 }  // namespace lks::shell

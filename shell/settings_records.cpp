@@ -46,8 +46,7 @@ void GetIniAddressBooks(const SettingsFile& file, Globals& globals) {
 }
 
 void SetIniAddressBooks(const SettingsFile& file, const Globals& globals) {
-    WriteSettings(file, globals, "SetIniAddressBooks",
-                  {&G::AddBooksDir, &G::AddressBookFileName});
+    WriteSettings(file, globals, "SetIniAddressBooks", {&G::AddBooksDir, &G::AddressBookFileName});
 }
 
 void LoadFaxData(const SettingsFile& file, FaxDataRecord& fax) {
