@@ -249,7 +249,9 @@ TEST_P(FileOperations, LocksExcludeOverlapsAndUnlockNeedsTheExactRange) {
 }
 
 TEST_P(FileOperations, TemporaryNamesSkipTakenOnesAndTakeTheirName) {
-    const std::string folder = Kind() == FileKind::Disk ? dir_.Path() : "";
+    // In-memory names take a unique folder part, so that no earlier test's names interfere.
+    const std::string folder =
+        Kind() == FileKind::Disk ? dir_.Path() : testing::UniqueMemoryName("/");
     const std::string prefix = folder + ThreadIdPrefix();
     for (const char* taken : {"0.TMP", "1.TMP"}) {
         TAbstractFile* object = nullptr;

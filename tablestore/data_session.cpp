@@ -1,0 +1,96 @@
+#include "tablestore/data_session.h"
+
+#include "tablestore/engine_error.h"
+#include "tablestore/file_names.h"
+
+#include <unicode/uloc.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace lks::tablestore {
+namespace {
+
+std::uint16_t UserDefaultLanguageId() {
+    // Double-byte code pages never apply here, so the language always counts.
+    return static_cast<std::uint16_t>(uloc_getLCID(uloc_getDefault()) & 0xFFFF);
+}
+
+std::string CurrentDirectory() {
+    std::error_code error;
+    const std::string current = std::filesystem::current_path(error).string();
+    return AddTrailingBackslash(current);
+}
+
+std::string Bounded(std::string_view text) {
+    return std::string(text.substr(0, kMaxEngineNameLength));
+}
+
+}  // namespace
+
+TDataSession::TDataSession(TableFactory tableFactory)
+    : LanguageID(UserDefaultLanguageId()),
+      defaultDirectory_(CurrentDirectory()),
+      tableFactory_(std::move(tableFactory)) {}
+
+TDataSession::~TDataSession() {
+    // First to last, each with its tables.
+    for (auto& directory : directories_) directory.reset();
+}
+
+std::string TDataSession::GetPrivateDirectory() const {
+    return privateDirectory_.empty() ? defaultDirectory_ : privateDirectory_;
+}
+
+void TDataSession::SetPrivateDirectory(std::string_view directory) {
+    if (directory.empty()) return;
+    privateDirectory_ = Bounded(AddTrailingBackslash(directory));
+}
+
+void TDataSession::AddPassword(std::string_view password) {
+    if (password.empty() || HasPassword(password)) return;
+    passwords_.push_back(Bounded(password));
+}
+
+void TDataSession::RemovePassword(std::string_view password) {
+    const auto it = std::find(passwords_.begin(), passwords_.end(), password);
+    if (it != passwords_.end()) passwords_.erase(it);
+}
+
+bool TDataSession::HasPassword(std::string_view password) const {
+    return std::find(passwords_.begin(), passwords_.end(), password) != passwords_.end();
+}
+
+TDataDirectory* TDataSession::OpenDirectory(std::string_view databaseName, std::string_view path) {
+    std::string folder;
+    std::string universal;
+    if (!SameFileName(databaseName, "MEMORY")) {
+        folder = TrimName(path).empty() ? defaultDirectory_ : AddTrailingBackslash(path);
+        universal = GetUniversalPath(folder);
+        if (universal.empty()) universal = folder;
+    }
+    for (const auto& directory : directories_) {
+        if (SameFileName(directory->UniversalPath(), universal)) {
+            directory->AddReference();
+            return directory.get();
+        }
+    }
+    directories_.push_back(std::make_unique<TDataDirectory>(*this, Bounded(databaseName),
+                                                            Bounded(folder), Bounded(universal)));
+    directories_.back()->AddReference();
+    return directories_.back().get();
+}
+
+int TDataSession::CloseDirectory(TDataDirectory* directory) {
+    const auto it =
+        std::find_if(directories_.begin(), directories_.end(),
+                     [directory](const auto& owned) { return owned.get() == directory; });
+    if (it == directories_.end() || directory->References() <= 0)
+        return -static_cast<int>(err::AccessDenied);
+    directory->DropReference();
+    if (directory->References() == 0) directories_.erase(it);
+    return 0;
+}
+
+}  // namespace lks::tablestore

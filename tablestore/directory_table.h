@@ -1,0 +1,59 @@
+#pragma once
+
+// What a directory needs of the tables it keeps: one open table of one
+// directory, shared by the cursors of its session through a reference count.
+
+#include "tablestore/abstract_file.h"
+#include "tablestore/table_create_values.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace lks::tablestore {
+
+class TDataDirectory;
+
+// Settings a cursor opens a table with.
+struct TableOpenSettings {
+    bool exclusive = false;
+    bool temporary = false;
+    bool resultTable = false;
+    bool querySource = false;
+};
+
+class DirectoryTable {
+  public:
+    virtual ~DirectoryTable() = default;
+
+    // The table name with ".DAT".
+    virtual const std::string& TableName() const = 0;
+    virtual FileKind Kind() const = 0;
+    virtual int References() const = 0;
+    virtual bool Exclusive() const = 0;
+    virtual bool TransactionActive() const = 0;
+
+    virtual void ApplySettings(const TableOpenSettings& settings) = 0;
+    // Opens the files (when not open yet) and sets the reference count to 1.
+    virtual void Open() = 0;
+    virtual void AddReference() = 0;
+    // Drops one reference; the last one outside a transaction closes the files.
+    virtual void Close(bool final) = 0;
+    // Creates the three files, open and exclusive, with one reference.
+    virtual void CreateFiles(const TableCreateValues& values) = 0;
+    virtual void RenameFiles(const std::string& newName, bool toBackup) = 0;
+    virtual void DeleteFiles() = 0;
+
+    virtual void StartTransaction() = 0;
+    // With end the transaction closes; without, the changes are written and
+    // the table stays in its transaction.
+    virtual void Commit(bool end) = 0;
+    virtual void Rollback() = 0;
+};
+
+// Makes the table object of a name (".DAT" forced) and kind in a directory.
+using TableFactory = std::function<std::unique_ptr<DirectoryTable>(
+    TDataDirectory& directory, std::string_view name, FileKind kind)>;
+
+}  // namespace lks::tablestore
