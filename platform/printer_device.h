@@ -1,0 +1,75 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lks::platform {
+
+// An input/output failure of the printer or its output file.
+class PrinterIoError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A font asked of the printer by name ("Courier" and the like resolve to their installed
+// stand-ins), size in points and style.
+struct PrinterFont {
+    std::string family;
+    int points = 10;
+    bool bold = false;
+    bool italic = false;
+};
+
+// Paper size codes of the stored printer settings (the common ones; others pass through).
+namespace paper {
+inline constexpr int kLetter = 1;
+inline constexpr int kLegal = 5;
+inline constexpr int kExecutive = 7;
+inline constexpr int kA3 = 8;
+inline constexpr int kA4 = 9;
+inline constexpr int kA5 = 11;
+inline constexpr int kB5 = 13;
+inline constexpr int kTabloid = 3;
+inline constexpr int kEnvelope10 = 20;
+inline constexpr int kEnvelopeDL = 27;
+inline constexpr int kEnvelopeC5 = 28;
+inline constexpr int kEnvelopeC6 = 31;
+inline constexpr int kEnvelopeMonarch = 37;
+inline constexpr int kUser = 256;
+}  // namespace paper
+
+// The current printer of the program: which printer it is, its resolution and paper size,
+// the job under way, and plain-text printing. Drawing on pages goes through the canvas of a
+// print job.
+class PrinterDevice {
+  public:
+    virtual ~PrinterDevice() = default;
+
+    // The current printer's name; empty for none.
+    virtual std::string Name() const = 0;
+    // The names of the installed printers.
+    virtual std::vector<std::string> Printers() const = 0;
+    // Makes an installed printer current; false (nothing changes) when none has that name.
+    virtual bool SelectPrinter(std::string_view name) = 0;
+
+    virtual int HorizontalDpi() const = 0;
+    virtual int VerticalDpi() const = 0;
+
+    // The paper size code of the printer's settings; nullopt when it has no settings.
+    virtual std::optional<int> PaperSize() const = 0;
+    virtual void SetPaperSize(int code) = 0;
+
+    // Whether a print job is under way, and ending it unfinished.
+    virtual bool Printing() const = 0;
+    virtual void Abort() = 0;
+
+    // Prints the lines as a plain-text document: one line per line from the top of the page,
+    // a new page when one is full. Throws PrinterIoError when the output fails.
+    virtual void PrintTextLines(std::span<const std::string> lines, const PrinterFont& font) = 0;
+};
+
+}  // namespace lks::platform

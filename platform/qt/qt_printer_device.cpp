@@ -1,0 +1,121 @@
+#include "platform/qt/qt_printer_device.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <array>
+#include <utility>
+
+#include "platform/font_substitutes.h"
+
+namespace lks::platform {
+
+namespace {
+
+constexpr std::array<std::pair<int, QPageSize::PageSizeId>, 13> kPaperSizes{{
+    {paper::kLetter, QPageSize::Letter},
+    {paper::kTabloid, QPageSize::Tabloid},
+    {paper::kLegal, QPageSize::Legal},
+    {paper::kExecutive, QPageSize::Executive},
+    {paper::kA3, QPageSize::A3},
+    {paper::kA4, QPageSize::A4},
+    {paper::kA5, QPageSize::A5},
+    {paper::kB5, QPageSize::B5},
+    {paper::kEnvelope10, QPageSize::Envelope10},
+    {paper::kEnvelopeDL, QPageSize::EnvelopeDL},
+    {paper::kEnvelopeC5, QPageSize::EnvelopeC5},
+    {paper::kEnvelopeC6, QPageSize::EnvelopeC6},
+    {paper::kEnvelopeMonarch, QPageSize::EnvelopeMonarch},
+}};
+
+}  // namespace
+
+QtPrinterDevice::QtPrinterDevice()
+    : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+
+QtPrinterDevice::QtPrinterDevice(const QString& pdfFile) : QtPrinterDevice() {
+    printer_->setOutputFormat(QPrinter::PdfFormat);
+    printer_->setOutputFileName(pdfFile);
+}
+
+QtPrinterDevice::~QtPrinterDevice() = default;
+
+std::string QtPrinterDevice::Name() const {
+    return printer_->printerName().toStdString();
+}
+
+std::vector<std::string> QtPrinterDevice::Printers() const {
+    std::vector<std::string> names;
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        names.push_back(name.toStdString());
+    return names;
+}
+
+bool QtPrinterDevice::SelectPrinter(std::string_view name) {
+    const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    if (!QPrinterInfo::availablePrinterNames().contains(wanted)) return false;
+    printer_->setOutputFormat(QPrinter::NativeFormat);
+    printer_->setPrinterName(wanted);
+    return true;
+}
+
+int QtPrinterDevice::HorizontalDpi() const {
+    return printer_->logicalDpiX();
+}
+
+int QtPrinterDevice::VerticalDpi() const {
+    return printer_->logicalDpiY();
+}
+
+std::optional<int> QtPrinterDevice::PaperSize() const {
+    const QPageSize::PageSizeId id = printer_->pageLayout().pageSize().id();
+    for (const auto& [code, size] : kPaperSizes)
+        if (size == id) return code;
+    return paper::kUser;
+}
+
+void QtPrinterDevice::SetPaperSize(int code) {
+    for (const auto& [known, size] : kPaperSizes)
+        if (known == code) {
+            printer_->setPageSize(QPageSize(size));
+            return;
+        }
+}
+
+bool QtPrinterDevice::Printing() const {
+    return printer_->printerState() == QPrinter::Active;
+}
+
+void QtPrinterDevice::Abort() {
+    printer_->abort();
+}
+
+void QtPrinterDevice::PrintTextLines(std::span<const std::string> lines, const PrinterFont& font) {
+    QPainter painter;
+    if (!painter.begin(printer_.get()))
+        throw PrinterIoError("the printer " + Name() + " could not start the document");
+    QFont qfont(QString::fromStdString(SubstituteFontFamily(font.family)));
+    qfont.setPointSize(font.points);
+    qfont.setBold(font.bold);
+    qfont.setItalic(font.italic);
+    qfont.setStyleHint(QFont::TypeWriter);
+    painter.setFont(qfont);
+    const QFontMetrics metrics(qfont, printer_.get());
+    const int pageHeight = painter.viewport().height();
+    int y = 0;
+    for (const std::string& line : lines) {
+        if (y + metrics.height() > pageHeight && y > 0) {
+            if (!printer_->newPage()) throw PrinterIoError("the printer could not start a page");
+            y = 0;
+        }
+        painter.drawText(0, y + metrics.ascent(), QString::fromStdString(line));
+        y += metrics.lineSpacing();
+    }
+    if (!painter.end() || printer_->printerState() == QPrinter::Error)
+        throw PrinterIoError("the printer " + Name() + " failed while printing");
+}
+
+}  // namespace lks::platform
