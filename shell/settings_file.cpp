@@ -1,9 +1,37 @@
 #include "shell/settings_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <exception>
 #include <iostream>
 
 namespace lks::shell {
+
+namespace {
+
+// Holds an exclusive lock on the settings file's folder, so that two running instances
+// do not interleave their read-change-write cycles and lose each other's changes. Without
+// the folder nothing is locked; the write then fails on its own.
+class FolderLock {
+  public:
+    explicit FolderLock(const std::filesystem::path& file) {
+        const std::filesystem::path folder = file.parent_path();
+        fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+}  // namespace
 
 void LogToStandardError(std::string_view message) {
     std::cerr << message << std::endl;
@@ -19,6 +47,7 @@ platform::IniFile SettingsFile::Open() const {
 void SettingsFile::Update(std::string_view step,
                           const std::function<void(platform::IniFile&)>& change) const {
     try {
+        const FolderLock lock(path_);
         platform::IniFile ini(path_);
         change(ini);
         ini.Save();

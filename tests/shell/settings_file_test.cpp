@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -132,6 +134,33 @@ TEST_F(SettingsFileTest, HeadingEditorsAskAndWriteBothHeadings) {
     EXPECT_EQ(globals.AddressHeading, "Attn:");
     EXPECT_EQ(globals.ReturnAddressHeading, "From:");
     EXPECT_EQ(Ini(), "[OPTIONS]\nAddress Heading=Attn:\nReturn Address Heading=From:\n");
+}
+
+// Two running instances share the file: neither loses the other's changes.
+TEST_F(SettingsFileTest, ConcurrentInstancesKeepEachOthersWrites) {
+    constexpr int kWrites = 40;
+    const auto write_keys = [&](const char* prefix) {
+        for (int i = 0; i < kWrites; ++i)
+            file_.Update("test", [&](platform::IniFile& ini) {
+                ini.WriteInteger("OPTIONS", prefix + std::to_string(i), i);
+            });
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        write_keys("child ");
+        ::_exit(0);
+    }
+    write_keys("parent ");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const platform::IniFile ini = file_.Open();
+    for (int i = 0; i < kWrites; ++i) {
+        EXPECT_EQ(ini.ReadInteger("OPTIONS", "parent " + std::to_string(i), -1), i);
+        EXPECT_EQ(ini.ReadInteger("OPTIONS", "child " + std::to_string(i), -1), i);
+    }
 }
 
 }  // namespace
