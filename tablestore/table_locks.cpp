@@ -64,6 +64,15 @@ bool LockReadSlot(TFileHandler& file, std::uint16_t& slot, const LockRetry& retr
     });
 }
 
+LockUndo::~LockUndo() {
+    for (auto part = parts_.rbegin(); part != parts_.rend(); ++part)
+        part->file->LockRegion(part->first, part->length, false);
+}
+
+void LockUndo::Taken(TFileHandler& file, std::uint32_t first, std::uint32_t length) {
+    parts_.push_back(Part{&file, first, length});
+}
+
 bool UnlockReadSlot(TFileHandler& file, std::uint16_t slot) {
     return file.LockRegion(ReadSlotByte(slot), 1, false);
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 namespace lks::tablestore {
 
@@ -53,6 +54,30 @@ bool UnlockWriteRange(TFileHandler& file);
 // failure; on success slot names the slot held.
 bool LockReadSlot(TFileHandler& file, std::uint16_t& slot, const LockRetry& retry = {});
 bool UnlockReadSlot(TFileHandler& file, std::uint16_t slot);
+
+// The parts of one composite lock (the write lock's ranges, an operation's
+// slots) taken so far. Unless the call keeps them, they are given back in
+// reverse order when the object goes, so a lock that fails half-way holds
+// nothing.
+class LockUndo {
+  public:
+    LockUndo() = default;
+    ~LockUndo();
+    LockUndo(const LockUndo&) = delete;
+    LockUndo& operator=(const LockUndo&) = delete;
+
+    void Taken(TFileHandler& file, std::uint32_t first, std::uint32_t length);
+    // The composite lock is complete: nothing is given back.
+    void Keep() { parts_.clear(); }
+
+  private:
+    struct Part {
+        TFileHandler* file;
+        std::uint32_t first;
+        std::uint32_t length;
+    };
+    std::vector<Part> parts_;
+};
 
 // A slot from the process's random generator: 1..65534 (a draw of 0 is 1).
 std::uint16_t DrawReadSlot();

@@ -145,6 +145,31 @@ TEST_F(FileSharing, TwoSessionsOfOneProcessExcludeEachOther) {
     EXPECT_EQ(other_.Send(Lock(RecordLockByte(7), 1)), "1");
 }
 
+TEST_F(FileSharing, ACompositeLockFailingHalfWayHoldsNothing) {
+    const std::string index = dir_.File("PEOPLE.IDX");
+    testing::WriteDiskFile(index, "");
+    auto data = Opened(path_);
+    auto indexFile = Opened(index);
+    ASSERT_EQ(other_.Send("open " + index + " shared"), "ok");
+    ASSERT_NE(other_.Send("readslot"), "0");  // a reader in the other process
+    {
+        LockUndo undo;
+        ASSERT_TRUE(LockWriteByte(*data));
+        undo.Taken(*data, kDataWriteByte, 1);
+        EXPECT_TRUE(HasSystemLock(path_, "OFDLCK", kDataWriteByte, kDataWriteByte));
+        EXPECT_FALSE(LockWriteRange(*indexFile, LockRetry{2, std::chrono::milliseconds(1)}));
+    }
+    EXPECT_FALSE(HasSystemLock(path_, "OFDLCK", kDataWriteByte, kDataWriteByte));
+    EXPECT_EQ(data->FileObject()->LockCount(), 0);
+    {
+        LockUndo undo;
+        ASSERT_TRUE(LockWriteByte(*data));
+        undo.Taken(*data, kDataWriteByte, 1);
+        undo.Keep();
+    }
+    EXPECT_TRUE(HasSystemLock(path_, "OFDLCK", kDataWriteByte, kDataWriteByte));
+}
+
 TEST_F(FileSharing, ReadOnlyOpenersStillKeepWritersOut) {
     // The helper cannot write to the file, so it opens it read-only.
     ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
