@@ -13,8 +13,16 @@ namespace lks::tablestore {
 namespace {
 
 std::uint16_t UserDefaultLanguageId() {
+    // Language and country only: the C locale ("en_US_POSIX") is US English.
     // Double-byte code pages never apply here, so the language always counts.
-    return static_cast<std::uint16_t>(uloc_getLCID(uloc_getDefault()) & 0xFFFF);
+    char language[ULOC_LANG_CAPACITY] = {};
+    char country[ULOC_COUNTRY_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_getLanguage(uloc_getDefault(), language, sizeof language, &status);
+    uloc_getCountry(uloc_getDefault(), country, sizeof country, &status);
+    if (U_FAILURE(status)) return 0;
+    const std::string locale = std::string(language) + (country[0] ? "_" : "") + country;
+    return static_cast<std::uint16_t>(uloc_getLCID(locale.c_str()) & 0xFFFF);
 }
 
 std::string CurrentDirectory() {

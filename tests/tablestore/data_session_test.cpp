@@ -120,6 +120,7 @@ TEST_F(Sessions, StartsWithTheDefaults) {
     EXPECT_EQ(session.LockRetryCount, 15);
     EXPECT_EQ(session.LockWaitTime, 100);
     EXPECT_EQ(session.SortID, 0);
+    EXPECT_NE(session.LanguageID, 0);
     EXPECT_EQ(session.DefaultDirectory(), std::filesystem::current_path().string() + "/");
     EXPECT_EQ(session.GetPrivateDirectory(), session.DefaultDirectory());
     session.SetPrivateDirectory("");
