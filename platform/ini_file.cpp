@@ -37,7 +37,8 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path,
     return bytes;
 }
 
-// The first `count` characters of UTF-8 text (a broken sequence counts byte by byte).
+}  // namespace
+
 std::string_view FirstCharacters(std::string_view text, size_t count) {
     size_t at = 0;
     for (size_t characters = 0; at < text.size() && characters < count; ++characters) {
@@ -46,8 +47,6 @@ std::string_view FirstCharacters(std::string_view text, size_t count) {
     }
     return text.substr(0, at);
 }
-
-}  // namespace
 
 std::optional<std::int32_t> ParseIniInteger(std::string_view text) {
     if (!text.empty() && text.front() == '+') {

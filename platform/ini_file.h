@@ -58,4 +58,7 @@ class IniFile {
 // A whole decimal integer with an optional sign that fits 32 bits; nullopt otherwise.
 std::optional<std::int32_t> ParseIniInteger(std::string_view text);
 
+// The first `count` characters of UTF-8 text (a broken sequence counts byte by byte).
+std::string_view FirstCharacters(std::string_view text, size_t count);
+
 }  // namespace lks::platform

@@ -185,15 +185,6 @@ const SettingKey& SettingKeyOf(SettingKey::Member member) {
 
 namespace {
 
-std::string FirstCharacters(const std::string& text, std::size_t count) {
-    std::size_t at = 0;
-    for (std::size_t characters = 0; at < text.size() && characters < count; ++characters) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    }
-    return text.substr(0, at);
-}
-
 template <typename Number>
 void ReadNumber(const platform::IniFile& ini, const SettingKey& key, Number& value) {
     const std::int32_t read = ini.ReadInteger(key.section, key.key, value);
@@ -211,7 +202,8 @@ void ReadSettingKey(const platform::IniFile& ini, const SettingKey& key, Globals
             using Value = std::remove_reference_t<decltype(value)>;
             if constexpr (std::is_same_v<Value, std::string>) {
                 value = ini.ReadString(key.section, key.key, value);
-                if (key.max_length > 0) value = FirstCharacters(value, key.max_length);
+                if (key.max_length > 0)
+                    value = std::string(platform::FirstCharacters(value, key.max_length));
                 if (key.folder) value = platform::WithTrailingSlash(std::move(value));
             } else if constexpr (std::is_same_v<Value, bool>) {
                 value = ini.ReadBool(key.section, key.key, value);
