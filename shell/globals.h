@@ -66,6 +66,8 @@ struct Globals {
     bool UseInternationalCharSet = false;
     bool QuickFilterActive = false;
     std::int32_t EnvelopePreviewScale = 52;
+    // Raised while SetCheckedQuietly sets a check box; its click handler then does nothing.
+    bool QuietCheck = false;
 
     // --- Colour scheme (set by the "ColorScheme" setting) ---
     Color GridTitleColor = platform::colors::kAqua;
