@@ -26,6 +26,8 @@ TDiaForm::TDiaForm(const SchemeColors& colors, QWidget* parent)
     Label1 = new QLabel(GradPanel1);
     Label1->setObjectName("Label1");
     Label1->setWordWrap(true);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setMargin(8);
     Label1->setAttribute(Qt::WA_TranslucentBackground);
 
     Panel1 = new QWidget(this);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 
 #include "shell/gradient.h"
 #include "shell/modal_result.h"
@@ -42,13 +43,17 @@ TOverFlowForm::TOverFlowForm(QString place, QString item, QString detail, WarnCh
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setReadOnly(true);
-    Memo1->setGeometry(0, 0, 494, 177);
+    // Ends above the check box, which sits in the lower part of the text area.
+    Memo1->setGeometry(0, 0, 494, 148);
 
     cbWarningOverflow = new QCheckBox(" Don't show this warning in the future ", this);
     cbWarningOverflow->setObjectName("cbWarningOverflow");
     cbWarningOverflow->move(134, 152);
     cbWarningOverflow->adjustSize();
     cbWarningOverflow->raise();
+    QPalette boxPalette = cbWarningOverflow->palette();
+    boxPalette.setColor(QPalette::WindowText, Qt::white);
+    cbWarningOverflow->setPalette(boxPalette);
     connect(cbWarningOverflow, &QCheckBox::clicked, this, [this](bool ticked) {
         if (onWarnChanged_) onWarnChanged_(!ticked);
     });
@@ -76,6 +81,7 @@ void TOverFlowForm::showEvent(QShowEvent* event) {
     filled_ = true;
     for (const QString& line : OverflowWarningLines(place_, item_, detail_))
         Memo1->appendPlainText(line);
+    Memo1->moveCursor(QTextCursor::Start);
 }
 
 }  // namespace lks::shell
