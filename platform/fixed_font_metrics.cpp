@@ -1,0 +1,64 @@
+#include "platform/fixed_font_metrics.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace lks::platform {
+namespace {
+
+double Em(const FontRequest& font, int dotsPerInch) {
+    return font.PointSize * dotsPerInch / 72.0;
+}
+
+bool IsSymbolFamily(const std::string& family) {
+    std::string lower(family);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == "symbol" || lower == "wingdings" || lower == "webdings";
+}
+
+bool IsWide(char16_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFF60);
+}
+
+bool IsNarrow(char16_t c) {
+    return c == u' ' || c == u'\t' || c == 0xA0 || c == u'i' || c == u'j' || c == u'l' ||
+           c == u'I' || c == u'.' || c == u',' || c == u':' || c == u';' || c == u'\'' ||
+           c == u'!' || c == u'|';
+}
+
+bool IsCapital(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ||
+           (c >= 0x391 && c <= 0x3A9) || (c >= 0x410 && c <= 0x42F);
+}
+
+}  // namespace
+
+FontLineMetrics FixedFontMetrics::LineMetrics(const FontRequest& font, int dotsPerInch) const {
+    const double em = Em(font, dotsPerInch);
+    FontLineMetrics m;
+    m.Height = static_cast<int32_t>(std::lround(em * 1.2));
+    m.Ascent = static_cast<int32_t>(std::lround(em * 0.9));
+    m.Descent = m.Height - m.Ascent;
+    m.Charset = IsSymbolFamily(font.Family) ? 2 : 0;
+    return m;
+}
+
+int32_t FixedFontMetrics::CharWidth(const FontRequest& font, char16_t c, int dotsPerInch) const {
+    if (c < 0x20 && c != u'\t') return 0;
+    double factor = 0.5;
+    if (IsNarrow(c)) {
+        factor = 0.25;
+    } else if (IsWide(c)) {
+        factor = 1.0;
+    } else if (IsCapital(c)) {
+        factor = 0.625;
+    }
+    if (font.Bold) factor *= 1.1;
+    return static_cast<int32_t>(std::lround(Em(font, dotsPerInch) * factor));
+}
+
+}  // namespace lks::platform

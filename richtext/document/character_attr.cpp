@@ -1,0 +1,135 @@
+#include "richtext/document/character_attr.h"
+
+namespace lks::richtext {
+
+TCharacterAttr::TCharacterAttr(TOneWrtStyle described) : described_(described) {}
+
+void TCharacterAttr::Assign(const TPersistent& source) {
+    const auto* other = dynamic_cast<const TCharacterAttr*>(&source);
+    if (other == nullptr) {
+        TPersistent::Assign(source);
+        return;
+    }
+    bold_ = other->bold_;
+    italic_ = other->italic_;
+    underline_ = other->underline_;
+    strikeOut_ = other->strikeOut_;
+    superScript_ = other->superScript_;
+    subScript_ = other->subScript_;
+    hidden_ = other->hidden_;
+    useUnderlineColor_ = other->useUnderlineColor_;
+    useTextColor_ = other->useTextColor_;
+    useBackgroundColor_ = other->useBackgroundColor_;
+    underlineColor_ = other->underlineColor_;
+    textColor_ = other->textColor_;
+    backgroundColor_ = other->backgroundColor_;
+    hotUnderlineColor_ = other->hotUnderlineColor_;
+    hotBackgroundColor_ = other->hotBackgroundColor_;
+    hotTextColor_ = other->hotTextColor_;
+    UseHotUnderlineColor = other->UseHotUnderlineColor;
+    UseHotBackgroundColor = other->UseHotBackgroundColor;
+    UseHotTextColor = other->UseHotTextColor;
+    HotUnderline = other->HotUnderline;
+    HotStyleIsActive = other->HotStyleIsActive;
+    AlsoUseForPrintout = other->AlsoUseForPrintout;
+}
+
+void TCharacterAttr::Notify(int reformat) {
+    if (OnAttrChange) OnAttrChange(TWrtStyle{described_}, reformat);
+}
+
+template <typename T>
+void TCharacterAttr::Store(T& field, T value, int reformat) {
+    if (field == value) return;
+    field = value;
+    Notify(reformat);
+}
+
+void TCharacterAttr::SetBold(TThreeState v) {
+    Store(bold_, v, kAttrChangeReformat);
+}
+void TCharacterAttr::SetItalic(TThreeState v) {
+    Store(italic_, v, kAttrChangeReformat);
+}
+void TCharacterAttr::SetUnderline(TThreeState v) {
+    Store(underline_, v, kAttrChangeRepaint);
+}
+void TCharacterAttr::SetStrikeOut(TThreeState v) {
+    Store(strikeOut_, v, kAttrChangeRepaint);
+}
+void TCharacterAttr::SetSuperScript(TThreeState v) {
+    Store(superScript_, v, kAttrChangeReformat);
+}
+void TCharacterAttr::SetSubScript(TThreeState v) {
+    Store(subScript_, v, kAttrChangeReformat);
+}
+void TCharacterAttr::SetHidden(bool v) {
+    Store(hidden_, v, kAttrChangeReformat);
+}
+void TCharacterAttr::SetUseTextColor(bool v) {
+    Store(useTextColor_, v, kAttrChangeRepaint);
+}
+void TCharacterAttr::SetUseBackgroundColor(bool v) {
+    Store(useBackgroundColor_, v, kAttrChangeRepaint);
+}
+
+void TCharacterAttr::SetDoubleUnderline(bool v) {
+    if (doubleUnderline_ == v) return;
+    doubleUnderline_ = v;
+    if (v) underline_ = TThreeState::tsTRUE;
+    Notify(kAttrChangeRepaint);
+}
+
+void TCharacterAttr::SetUseUnderlineColor(bool v) {
+    if (useUnderlineColor_ == v) return;
+    useUnderlineColor_ = v;
+    if (underline_ == TThreeState::tsTRUE) Notify(kAttrChangeRepaint);
+}
+
+void TCharacterAttr::SetUnderlineColor(TColor v) {
+    if (underlineColor_ == v) return;
+    underlineColor_ = v;
+    useUnderlineColor_ = true;
+    Notify(kAttrChangeRepaint);
+}
+
+void TCharacterAttr::SetTextColor(TColor v) {
+    if (textColor_ == v) return;
+    textColor_ = v;
+    useTextColor_ = true;
+    Notify(kAttrChangeRepaint);
+}
+
+void TCharacterAttr::SetBackgroundColor(TColor v) {
+    if (backgroundColor_ == v) return;
+    backgroundColor_ = v;
+    useBackgroundColor_ = true;
+    Notify(kAttrChangeRepaint);
+}
+
+void TCharacterAttr::SetHotUnderlineColor(TColor v) {
+    hotUnderlineColor_ = v;
+    UseHotUnderlineColor = true;
+    HotStyleIsActive = true;
+}
+
+void TCharacterAttr::SetHotBackgroundColor(TColor v) {
+    hotBackgroundColor_ = v;
+    UseHotBackgroundColor = true;
+    HotStyleIsActive = true;
+}
+
+void TCharacterAttr::SetHotTextColor(TColor v) {
+    hotTextColor_ = v;
+    UseHotTextColor = true;
+    HotStyleIsActive = true;
+}
+
+void TCharacterAttr::SetHotEffect(TRtTextEffect v) {
+    hotEffect_ = v;
+    if (v == TRtTextEffect::rteffPopup) HotEffectColor = clBtnFace;
+    if (v == TRtTextEffect::rteffOutline) HotEffectColor = clYellow;
+    if (v != TRtTextEffect::rteffNone) HotStyleIsActive = true;
+}
+
+}  // namespace lks::richtext

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "richtext/document/attr.h"
+#include "richtext/document/color.h"
+#include "richtext/document/persistent.h"
+
+namespace lks::richtext {
+
+enum class TThreeState : uint8_t { tsIgnore, tsTRUE, tsFALSE };
+enum class TRtTextEffect : uint8_t { rteffNone, rteffPopup, rteffOutline };
+
+// Reformat flags passed to OnAttrChange.
+inline constexpr int kAttrChangeRepaint = 0;
+inline constexpr int kAttrChangeReformat = 1;
+
+// How characters of one special kind (merge fields, hidden text, hyperlinks ...) are shown.
+// Setters do nothing for an unchanged value; otherwise they store it and report the change
+// through OnAttrChange with the described style and a reformat flag.
+class TCharacterAttr : public TPersistent {
+  public:
+    explicit TCharacterAttr(TOneWrtStyle described);
+
+    std::string ClassName() const override { return "TCharacterAttr"; }
+    // Copies the look (not DoubleUnderline, HotEffect, HotEffectColor, DescribedStyle)
+    // without a callback.
+    void Assign(const TPersistent& source) override;
+
+    TOneWrtStyle DescribedStyle() const { return described_; }
+
+    TThreeState Bold() const { return bold_; }
+    TThreeState Italic() const { return italic_; }
+    TThreeState Underline() const { return underline_; }
+    bool DoubleUnderline() const { return doubleUnderline_; }
+    TThreeState StrikeOut() const { return strikeOut_; }
+    TThreeState SuperScript() const { return superScript_; }
+    TThreeState SubScript() const { return subScript_; }
+    bool Hidden() const { return hidden_; }
+    bool UseUnderlineColor() const { return useUnderlineColor_; }
+    bool UseTextColor() const { return useTextColor_; }
+    bool UseBackgroundColor() const { return useBackgroundColor_; }
+    TColor UnderlineColor() const { return underlineColor_; }
+    TColor TextColor() const { return textColor_; }
+    TColor BackgroundColor() const { return backgroundColor_; }
+    TColor HotUnderlineColor() const { return hotUnderlineColor_; }
+    TColor HotBackgroundColor() const { return hotBackgroundColor_; }
+    TColor HotTextColor() const { return hotTextColor_; }
+    TRtTextEffect HotEffect() const { return hotEffect_; }
+
+    void SetBold(TThreeState v);
+    void SetItalic(TThreeState v);
+    void SetUnderline(TThreeState v);
+    void SetDoubleUnderline(bool v);
+    void SetStrikeOut(TThreeState v);
+    void SetSuperScript(TThreeState v);
+    void SetSubScript(TThreeState v);
+    void SetHidden(bool v);
+    void SetUseUnderlineColor(bool v);
+    void SetUseTextColor(bool v);
+    void SetUseBackgroundColor(bool v);
+    void SetUnderlineColor(TColor v);
+    void SetTextColor(TColor v);
+    void SetBackgroundColor(TColor v);
+    void SetHotUnderlineColor(TColor v);
+    void SetHotBackgroundColor(TColor v);
+    void SetHotTextColor(TColor v);
+    void SetHotEffect(TRtTextEffect v);
+
+    // Plain settings of the hover look and printing.
+    TColor HotEffectColor = 0;
+    bool UseHotUnderlineColor = false;
+    bool UseHotBackgroundColor = false;
+    bool UseHotTextColor = false;
+    TThreeState HotUnderline = TThreeState::tsIgnore;
+    bool HotStyleIsActive = false;
+    bool AlsoUseForPrintout = true;
+
+    // (described style as a set, reformat flag)
+    std::function<void(TWrtStyle, int)> OnAttrChange;
+
+  private:
+    void Notify(int reformat);
+    template <typename T>
+    void Store(T& field, T value, int reformat);
+
+    TOneWrtStyle described_;
+    TThreeState bold_ = TThreeState::tsIgnore;
+    TThreeState italic_ = TThreeState::tsIgnore;
+    TThreeState underline_ = TThreeState::tsIgnore;
+    bool doubleUnderline_ = false;
+    TThreeState strikeOut_ = TThreeState::tsIgnore;
+    TThreeState superScript_ = TThreeState::tsIgnore;
+    TThreeState subScript_ = TThreeState::tsIgnore;
+    bool hidden_ = false;
+    bool useUnderlineColor_ = false;
+    bool useTextColor_ = false;
+    bool useBackgroundColor_ = false;
+    TColor underlineColor_ = 0;
+    TColor textColor_ = 0;
+    TColor backgroundColor_ = 0;
+    TColor hotUnderlineColor_ = 0;
+    TColor hotBackgroundColor_ = 0;
+    TColor hotTextColor_ = 0;
+    TRtTextEffect hotEffect_ = TRtTextEffect::rteffNone;
+};
+
+}  // namespace lks::richtext

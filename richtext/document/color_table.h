@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "richtext/document/color.h"
+
+namespace lks::richtext {
+
+struct TColorEntry {
+    uint8_t Red = 0;
+    uint8_t Green = 0;
+    uint8_t Blue = 0;
+    bool Used = false;
+
+    bool operator==(const TColorEntry&) const = default;
+};
+
+inline constexpr int kColorTableSize = 256;
+
+struct ColorMatch {
+    bool Success = false;
+    int Index = -1;  // on failure the nearest used entry
+};
+
+// The document's colour table. In 16-colour mode attributes use entries 0..15; in
+// 256-colour mode all entries.
+struct TColorTable {
+    std::array<TColorEntry, kColorTableSize> Entries{};
+
+    // Zeroes the table and fills entries 0..15 with the standard colours.
+    void ResetToDefaults();
+
+    // The entry that shows color: black and autoColor are entry 0; a colour within
+    // distance 256 of a used entry takes that entry; otherwise a free entry is filled.
+    ColorMatch FindOrAddColor(TColor color, bool colorMode256, TColor autoColor);
+};
+
+}  // namespace lks::richtext

@@ -1,0 +1,34 @@
+#include "richtext/document/font_table.h"
+
+#include "richtext/document/text_compare.h"
+
+namespace lks::richtext {
+
+TFontTable::TFontTable() {
+    FontCharsets.fill(kCharsetUnknown);
+}
+
+int TFontTable::AddFontName(std::string_view name) {
+    int i = 0;
+    for (; i < kFontTableFull && !FontNames[i].empty(); ++i) {
+        if (EqualsIgnoreCase(FontNames[i], name)) return i;
+    }
+    if (i == kFontTableFull) return kFontTableFull;
+    FontNames[i] = std::string(name);
+    const bool symbol = EqualsIgnoreCase(name, "wingdings") || EqualsIgnoreCase(name, "webdings") ||
+                        EqualsIgnoreCase(name, "symbol");
+    FontCharsets[i] = symbol ? kCharsetSymbol : kCharsetUnknown;
+    return i;
+}
+
+void TFontTable::SetFontCharset(int index, int32_t charset) {
+    if (index >= 0 && index < kFontTableFull) FontCharsets[index] = charset;
+}
+
+void TFontTable::Reset() {
+    for (auto& n : FontNames) n.clear();
+    FontFamilies.fill(0);
+    FontCharsets.fill(kCharsetUnknown);
+}
+
+}  // namespace lks::richtext

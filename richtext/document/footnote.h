@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lks::richtext {
+
+// One footnote of a text. The text keeps them in creation order.
+struct FootnoteRec {
+    char16_t MarkChar = 0;  // '#' for footnotes read from RTF
+    int32_t Number = 0;
+    uint16_t Key = 0;
+    std::string Name;
+    std::string Body;  // RTF text of the footnote
+    // When set, or when Number is 0, the mark character is shown instead of the number.
+    bool CustomMark = false;
+};
+
+}  // namespace lks::richtext

@@ -1,0 +1,11 @@
+#include "richtext/document/metrics_cache.h"
+
+namespace lks::richtext {
+
+void TMetricsCache::Setup(int n) {
+    records_.assign(static_cast<std::size_t>(n <= 0 ? 1 : n), TMetricRecord{});
+    Used = 0;
+    Current = 0;
+}
+
+}  // namespace lks::richtext

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "richtext/document/attr.h"
+
+namespace lks::richtext {
+
+inline constexpr int kMetricWidths = 257;
+// Width, height and ascent of the plain metrics, in screen pixels.
+inline constexpr int32_t kPlainCharWidth = 16;
+inline constexpr int32_t kPlainLineHeight = 16;
+inline constexpr int32_t kPlainAscent = 14;
+
+// Measurements of one font: widths by character code (layout units; entry 256 stands for
+// every character above 255), the line height, the font's character set and its ascent,
+// kept under the font number, size and style bits of its last use.
+struct TMetricRecord {
+    std::array<int32_t, kMetricWidths> Widths{};
+    int32_t LineHeight = 0;
+    int32_t Charset = 0;
+    int32_t Ascent = 0;
+    uint8_t FontNr = 0;
+    uint8_t FontSize = 0;
+    TWrtStyle Style;
+    uint32_t LastUse = 0;  // milliseconds
+
+    int32_t WidthOf(char16_t c) const { return Widths[c < 256 ? c : 256]; }
+};
+
+// The text's metric records. Record 0 holds the plain-text metrics; the layout fills and
+// reuses the others.
+class TMetricsCache {
+  public:
+    // Allocates n zeroed records (at least one).
+    void Setup(int n);
+    int Capacity() const { return static_cast<int>(records_.size()); }
+    int Used = 0;
+    int Current = 0;
+
+    TMetricRecord& Record(int i) { return records_.at(static_cast<std::size_t>(i)); }
+    const TMetricRecord& Record(int i) const { return records_.at(static_cast<std::size_t>(i)); }
+    TMetricRecord& Plain() { return records_.at(0); }
+    const TMetricRecord& Plain() const { return records_.at(0); }
+
+  private:
+    std::vector<TMetricRecord> records_{1};
+};
+
+}  // namespace lks::richtext

@@ -1,0 +1,11 @@
+#include "richtext/document/par_objects.h"
+
+namespace lks::richtext {
+
+TParObject::~TParObject() {
+    // Unwind the chain without recursion.
+    auto next = std::move(Next);
+    while (next) next = std::move(next->Next);
+}
+
+}  // namespace lks::richtext

@@ -1,0 +1,430 @@
+#include "richtext/document/rtf_text.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "richtext/document/engine_state.h"
+
+namespace lks::richtext {
+
+TRtRTFText::TRtRTFText(int screenPixelsPerInch)
+    : header_(std::make_unique<TTextHeader>()),
+      screenPpi_(screenPixelsPerInch > 0 ? screenPixelsPerInch : 96) {
+    InsertPointAttr.SetTextColor(clRed);
+    HiddenTextAttr.SetHidden(true);
+    HyperlinkTextAttr.SetUnderlineColor(clBlue);
+    HyperlinkTextAttr.SetUnderline(TThreeState::tsTRUE);
+    BookmarkTextAttr.SetUnderlineColor(clGreen);
+    BookmarkTextAttr.SetUnderline(TThreeState::tsTRUE);
+    NoPrinter = Engine().ReferencePrinter.NoPrinter();
+
+    header_->UsedUnit = TRtUnit::UnitIn;
+    header_->Formatted = true;
+    header_->OnTabTableFull = [this] { CompactTabTable(); };
+    header_->OnHeaderChange = [this](int) { UpdatePageMetrics(); };
+    CurrentAttr.Size = static_cast<uint8_t>(Engine().DefaultFontSize);
+    SetMemoryFormat(TRtMemoryFormat::fmRichText);
+    SetupMetricsCache(Engine().MetricsCacheSize);
+    CreateEmptyParagraph(kNewTextLineCapacity);
+    InitOutlineLevels();
+}
+
+TRtRTFText::~TRtRTFText() = default;
+
+// ------------------------------------------------------------------ virtual operations
+
+void TRtRTFText::SetCharAttr(TLine& line, int32_t index, const TAttr& attr, uint32_t) {
+    if (HasLayout || !line.HasAttrs() || index < 0 || index >= line.Capacity()) return;
+    TAttr stored = attr;
+    char16_t c = line.Chars[index];
+    if (c == u'\t') c = u' ';
+    const TMetricRecord& plain = metrics_.Plain();
+    stored.Width = static_cast<uint16_t>(plain.WidthOf(c));
+    stored.Height = static_cast<uint16_t>(plain.LineHeight);
+    stored.Ascent = static_cast<uint16_t>(plain.Ascent);
+    line.Attrs[index] = stored;
+}
+
+std::u16string TRtRTFText::GetNumberingText(TParagraph&) {
+    return {};
+}
+
+void TRtRTFText::ApplyAttr(const TAttr& attr, uint32_t) {
+    CurrentAttr = attr;
+}
+
+std::string TRtRTFText::LoadFromStream(std::istream&) {
+    return {};
+}
+
+void TRtRTFText::LocateObject(uint16_t, bool, bool) {}
+
+bool TRtRTFText::GetObjectScreenRect(TRtObjectBase&) {
+    return false;
+}
+
+bool TRtRTFText::GetObjectRect(TRtObjectBase&) {
+    return false;
+}
+
+void TRtRTFText::SaveUndo(TParagraph*, uint8_t, uint8_t) {}
+
+void TRtRTFText::Clear() {
+    if (Busy) return;
+    auto finish = [this] {
+        CursorPar = nullptr;
+        CursorLine = nullptr;
+        CursorPos = 0;
+        SelectionA = {};
+        SelectionB = {};
+        currentCellData_ = nullptr;
+        firstPar_.reset();
+        if (!Restoring) header_->ResetPageSetup();
+        Strings.clear();
+        FreeAllTextObjects();
+        ClearFootnotes();
+        header_->Formatted = !attrBuffersMissing_;
+        pageCountValid_ = false;
+        CreateEmptyParagraph(kClearedTextLineCapacity);
+        FormatText(1);
+    };
+    try {
+        tableList_.Clear();
+        if (!KeepFontTable) header_->Fonts.Reset();
+        mergeFieldList_.Clear();
+        numberStyles_.Clear();
+        if (!Restoring && OnUNDOKindChanged) OnUNDOKindChanged(0);
+        InitPlainMetrics();
+        InitOutlineLevels();
+        DefaultAttr.FontNr = CurrentAttr.FontNr;
+        DefaultAttr.Size = static_cast<uint8_t>(Engine().DefaultFontSize);
+        DefaultAttr.Style = {};
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+// ------------------------------------------------------------------ structure
+
+void TRtRTFText::InitOutlineLevels() {
+    outlineStyles_ = DefaultOutlineStyles();
+    outlineIndents_ = DefaultOutlineIndents();
+}
+
+void TRtRTFText::CreateEmptyParagraph(int32_t capacity) {
+    TParagraph* p = nullptr;
+    InsertParagraph(p, capacity);
+    p->MarkForFormat();
+    CursorPar = p;
+    CursorLine = p->FirstLine.get();
+    CursorPos = 0;
+}
+
+std::unique_ptr<TParagraph> TRtRTFText::NewParagraphRecord() const {
+    return std::make_unique<TParagraph>();
+}
+
+std::unique_ptr<TParagraph> TRtRTFText::NewStandaloneParagraph(int32_t capacity) {
+    auto p = NewParagraphRecord();
+    LinkLineAfter(*p, nullptr, NewLine(capacity));
+    return p;
+}
+
+void TRtRTFText::InsertParagraph(TParagraph*& p, int32_t capacity) {
+    if (p == nullptr && firstPar_) {
+        throw std::invalid_argument("InsertParagraph needs a paragraph to follow");
+    }
+    auto fresh = NewParagraphRecord();
+    if (p != nullptr) {
+        TParagraph& old = *p;
+        TParagraph& n = *fresh;
+        n.IndentFirst = old.IndentFirst;
+        n.IndentLeft = old.IndentLeft;
+        n.IndentRight = old.IndentRight;
+        n.SpaceBefore = old.SpaceBefore;
+        n.SpaceAfter = old.SpaceAfter;
+        n.LineSpacing = old.LineSpacing;
+        n.ParId = old.ParId;
+        n.Alignment = old.Alignment;
+        n.ShadingColor = old.ShadingColor;
+        n.ShadingValue = old.ShadingValue;
+        if (!old.IsTableCell()) n.TabSet = old.TabSet;
+        n.ParFlags = old.ParFlags;
+        n.NumberStyle = old.NumberStyle;
+        n.OutlineLevel = old.OutlineLevel;
+        n.StyleNr = old.StyleNr;
+        if (n.NumberStyle != 0) n.ParNumber = static_cast<uint16_t>(old.ParNumber + 1);
+        if (const TLine* last = GetLastLine(&old); last != nullptr && last->HasAttrs()) {
+            n.EndAttr = last->Attrs[last->Length > 0 ? last->Length - 1 : 0];
+        }
+        n.ParFlags &= ~kParContentsEntry;
+        if (n.ParFlags & (kParMergeStart | kParMergeEnd)) {
+            n.ParFlags &= ~(kParMergeStart | kParMergeEnd);
+            n.ShadingColor = 0;
+        }
+        n.ParFlags &= ~kParNoWordWrap;
+        if ((old.Border.Flags & kBorderPresent) && !NoBorderCopy) {
+            n.Border = old.Border;
+            old.Border.Flags &= static_cast<uint16_t>(~kBorderCell);
+        }
+    }
+    NoBorderCopy = false;
+    TParagraph* raw = LinkParagraphAfter(firstPar_, p, std::move(fresh));
+    TLine* line = nullptr;
+    InsertLine(*raw, line, capacity);
+    p = raw;
+}
+
+std::unique_ptr<TLine> TRtRTFText::NewLineRecord() const {
+    return std::make_unique<TLine>();
+}
+
+std::unique_ptr<TLine> TRtRTFText::NewLine(int32_t n) {
+    const int32_t capacity = n < 8 ? 8 : n + 4;
+    auto line = NewLineRecord();
+    AllocLineChars(*line, capacity);
+    if (IsRich()) {
+        AllocLineAttrs(*line, capacity);
+        line->Attrs[0] = CurrentAttr;
+    }
+    line->Height = static_cast<uint16_t>(DefaultLineHeight);
+    return line;
+}
+
+void TRtRTFText::InsertLine(TParagraph& par, TLine*& l, int32_t n) {
+    l = LinkLineAfter(par, l, NewLine(n));
+}
+
+void TRtRTFText::AllocLineChars(TLine& line, int32_t capacity) {
+    line.Chars.assign(static_cast<std::size_t>(std::max(capacity, 1)), u'\0');
+    line.Length = 0;
+}
+
+void TRtRTFText::AllocLineAttrs(TLine& line, int32_t capacity) {
+    line.Attrs.assign(static_cast<std::size_t>(std::max(capacity, 1)), TAttr{});
+}
+
+bool TRtRTFText::ReallocLine(TLine& line, int32_t size) {
+    size = std::max(size, 2);
+    size += size & 1;
+    line.Chars.resize(static_cast<std::size_t>(size), u'\0');
+    if (IsRich()) {
+        line.Attrs.resize(static_cast<std::size_t>(size));
+    } else {
+        line.Attrs.clear();
+        line.Attrs.shrink_to_fit();
+    }
+    if (line.Length >= size) line.Length = size - 1;
+    line.Chars[line.Length] = u'\0';
+    return true;
+}
+
+void TRtRTFText::FreeLineBuffers(TLine& line) {
+    line.Chars.clear();
+    line.Chars.shrink_to_fit();
+    line.Attrs.clear();
+    line.Attrs.shrink_to_fit();
+    line.Length = 0;
+}
+
+void TRtRTFText::RemoveLine(TParagraph* par, TLine* line) {
+    if (par == nullptr || line == nullptr) return;
+    if (line->Prev != nullptr) {
+        DetachLine(*par, line);
+        return;
+    }
+    if (TParagraph* prev = par->Prev; prev != nullptr) {
+        if (auto followers = DetachLinesAfter(*line)) {
+            for (TLine* l = followers.get(); l != nullptr; l = l->Next.get()) {
+                auto retarget = [&](TParagraph*& p, TLine* pl) {
+                    if (p == par && pl == l) p = prev;
+                };
+                retarget(CursorPar, CursorLine);
+                retarget(SelectionA.Par, SelectionA.Line);
+                retarget(SelectionB.Par, SelectionB.Line);
+            }
+            LinkLinesAfter(*prev, LastLineOf(*prev), std::move(followers));
+        }
+        DetachParagraph(par);
+        return;
+    }
+    if (line->Next) {
+        DetachLine(*par, line);
+    } else if (par->Next && par == firstPar_.get()) {
+        DetachParagraph(par);
+    } else {
+        line->Length = 0;
+        if (!line->Chars.empty()) line->Chars[0] = u'\0';
+    }
+}
+
+void TRtRTFText::DeleteParagraph(TParagraph*& par) {
+    if (par == nullptr) return;
+    TParagraph* successor = par->Next.get();
+    DetachParagraph(par);
+    par = successor;
+}
+
+void TRtRTFText::FreeParagraphChain(std::unique_ptr<TParagraph> first) {
+    first.reset();
+}
+
+std::unique_ptr<TParagraph> TRtRTFText::DetachParagraph(TParagraph* p) {
+    if (p->Prev == nullptr && p != firstPar_.get()) {
+        throw std::invalid_argument("paragraph is not part of this text");
+    }
+    MovePositionsOffParagraph(p);
+    for (const TParObject* o = p->ParObjects.get(); o != nullptr; o = o->Next.get()) {
+        if (o == currentCellData_) currentCellData_ = nullptr;
+    }
+    return UnlinkParagraph(firstPar_, p);
+}
+
+std::unique_ptr<TLine> TRtRTFText::DetachLine(TParagraph& par, TLine* line) {
+    MovePositionsOffLine(line);
+    return UnlinkLine(par, line);
+}
+
+namespace {
+
+template <typename Fn>
+void ForEachPosition(TRtRTFText& text, Fn fn) {
+    fn(text.CursorPar, text.CursorLine, text.CursorPos);
+    fn(text.SelectionA.Par, text.SelectionA.Line, text.SelectionA.Pos);
+    fn(text.SelectionB.Par, text.SelectionB.Line, text.SelectionB.Pos);
+}
+
+}  // namespace
+
+void TRtRTFText::MovePositionsOffParagraph(const TParagraph* p) {
+    ForEachPosition(*this, [p](TParagraph*& par, TLine*& line, int32_t& pos) {
+        if (par != p) return;
+        if (p->Next) {
+            par = p->Next.get();
+            line = par->FirstLine.get();
+            pos = 0;
+        } else if (p->Prev != nullptr) {
+            par = p->Prev;
+            line = LastLineOf(*par);
+            pos = line != nullptr ? line->Length : 0;
+        } else {
+            par = nullptr;
+            line = nullptr;
+            pos = 0;
+        }
+    });
+}
+
+void TRtRTFText::MovePositionsOffLine(const TLine* l) {
+    ForEachPosition(*this, [l](TParagraph*&, TLine*& line, int32_t& pos) {
+        if (line != l) return;
+        if (l->Prev != nullptr) {
+            line = l->Prev;
+            pos = line->Length;
+        } else if (l->Next) {
+            line = l->Next.get();
+            pos = 0;
+        } else {
+            line = nullptr;
+            pos = 0;
+        }
+    });
+}
+
+TLine* TRtRTFText::GetLastLine(const TParagraph* par) const {
+    return par == nullptr ? nullptr : LastLineOf(*par);
+}
+
+int TRtRTFText::CountParagraphs(const TParagraph* from, const TParagraph* to) const {
+    int n = 0;
+    for (const TParagraph* p = from; p != nullptr; p = p->Next.get()) {
+        ++n;
+        if (p == to) break;
+    }
+    return n;
+}
+
+TParagraph* TRtRTFText::ParagraphAt(int n) const {
+    if (n < 0) return nullptr;
+    TParagraph* p = firstPar_.get();
+    for (; p != nullptr && n > 0; --n) p = p->Next.get();
+    return p;
+}
+
+// ------------------------------------------------------------------ memory format
+
+TRtMemoryFormat TRtRTFText::MemoryFormat() const {
+    return header_->Formatted ? TRtMemoryFormat::fmRichText : TRtMemoryFormat::fmPlainText;
+}
+
+void TRtRTFText::SetMemoryFormat(TRtMemoryFormat format) {
+    if (format == TRtMemoryFormat::fmRichText) {
+        if ((header_->Formatted && !attrBuffersMissing_) || !firstPar_ || Busy) {
+            header_->Formatted = true;
+            attrBuffersMissing_ = false;
+            return;
+        }
+        if (CurrentAttr.Size == 0)
+            CurrentAttr.Size = static_cast<uint8_t>(Engine().DefaultFontSize);
+        const TMetricRecord& plain = metrics_.Plain();
+        try {
+            for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
+                for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+                    l->Attrs.assign(l->Chars.size(), TAttr{});
+                    for (int32_t i = 0; i <= l->Length && i < l->Capacity(); ++i) {
+                        l->Attrs[i] = CurrentAttr;
+                        l->Attrs[i].Width = static_cast<uint16_t>(plain.WidthOf(l->Chars[i]));
+                    }
+                    l->Height = CurrentAttr.Height;
+                    l->Ascent = CurrentAttr.Ascent;
+                }
+                p->MarkForFormat();
+            }
+        } catch (const std::bad_alloc&) {
+            for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
+                for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+                    l->Attrs.clear();
+                    l->Attrs.shrink_to_fit();
+                }
+            }
+            attrBuffersMissing_ = true;
+            return;
+        }
+        header_->Formatted = true;
+        FormatText(1);
+        attrBuffersMissing_ = false;
+        return;
+    }
+    if (!header_->Formatted) return;
+    const TMetricRecord& plain = metrics_.Plain();
+    for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
+        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+            l->Attrs.clear();
+            l->Attrs.shrink_to_fit();
+            l->Height = static_cast<uint16_t>(plain.LineHeight);
+            l->Ascent = static_cast<uint16_t>(plain.Ascent);
+        }
+        p->MarkForFormat();
+    }
+    header_->Formatted = false;
+    attrBuffersMissing_ = true;
+    FormatText(1);
+}
+
+void TRtRTFText::SetupMetricsCache(int n) {
+    metrics_.Setup(n);
+    InitPlainMetrics();
+}
+
+void TRtRTFText::InitPlainMetrics() {
+    metrics_.Current = 0;
+    TMetricRecord& plain = metrics_.Plain();
+    plain.Widths.fill(kPlainCharWidth);
+    plain.LineHeight = ScreenToLayout(kPlainLineHeight);
+    plain.Ascent = ScreenToLayout(kPlainAscent);
+}
+
+}  // namespace lks::richtext

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "richtext/document/persistent.h"
+
+namespace lks::richtext {
+
+class TRtRTFText;
+struct TTextObj;
+
+// Natural size of an object that does not know better.
+inline constexpr int32_t kDefaultObjectWidth = 1001;
+inline constexpr int32_t kDefaultObjectHeight = 721;
+
+// An object that stands in a document as one character: pictures, rules, fields, form
+// controls. The document model drives it through the operations below; the object classes
+// fill them in.
+class TRtObjectBase : public TPersistent {
+  public:
+    ~TRtObjectBase() override = default;
+
+    std::string ObjName;
+    int32_t ObjTag = 0;
+    bool IsFormControl = false;
+    // Set by the text once the OnTextObjectCheckProperties handler has seen the object.
+    bool PropertiesChecked = false;
+    TRtRTFText* OwnerText = nullptr;
+    TTextObj* TextObj = nullptr;  // the placement being handled
+
+    int32_t WidthTW() const { return widthTW_; }
+    int32_t HeightTW() const { return heightTW_; }
+    // Setting a size marks it as set (SizeSet), so loading data keeps it.
+    virtual void SetWidthTW(int32_t twips);
+    virtual void SetHeightTW(int32_t twips);
+    bool SizeSet() const { return sizeSet_; }
+    void ClearSizeSet() { sizeSet_ = false; }
+
+    virtual int32_t GetNaturalWidth() { return kDefaultObjectWidth; }
+    virtual int32_t GetNaturalHeight() { return kDefaultObjectHeight; }
+    virtual void HideControl() {}
+    // Asked before the text frees the object; false keeps it alive (its other owner then
+    // keeps it).
+    virtual bool CanDestroy() { return true; }
+    // The frame options of a tag field; other objects have none.
+    virtual std::optional<uint8_t> TagFieldBoxOptions() const { return std::nullopt; }
+
+  protected:
+    TRtObjectBase() = default;
+
+  private:
+    int32_t widthTW_ = 0;
+    int32_t heightTW_ = 0;
+    bool sizeSet_ = false;
+};
+
+// Position modes of a text-object record.
+enum TObjMode : uint8_t { omInLine = 0, omParagraph = 1, omPage = 2 };
+// Owners of a text-object record: the text it stands in.
+enum TObjOwner : uint8_t { ooBody = 0, ooHeader = 1, ooFooter = 2 };
+inline constexpr uint8_t kWrapNone = 3;
+
+// One placement of a text object in a text: in line (one object character whose tag is Id)
+// or anchored to a paragraph or a page.
+struct TTextObj {
+    std::string ExtraText;  // owned by the object classes
+    std::shared_ptr<TRtObjectBase> Object;
+    int32_t Width = 0;  // twips
+    int32_t Height = 0;
+    int32_t LayoutX = 0;
+    int32_t LayoutY = 0;
+    int32_t LayoutWidth = 0;
+    int32_t LayoutHeight = 0;
+    uint16_t Id = 0;  // unique within the text, 1 or more
+    bool ObjShown = false;
+    uint8_t ObjMode = omInLine;
+    int32_t XOffset = 0;  // twips
+    int32_t YOffset = 0;
+    uint8_t WrapMode = 0;
+    int32_t ObjAnchor = 0;   // paragraph index (mode 1) or page index (mode 2)
+    bool ObjMarked = false;  // met by the last layout pass
+    uint8_t ObjOwner = ooBody;
+    uint8_t BoxFlagA = 0;  // from a tag field's frame options, bit 2
+    uint8_t BoxFlagB = 0;  // bit 1
+};
+
+}  // namespace lks::richtext
