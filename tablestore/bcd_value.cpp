@@ -22,13 +22,29 @@ std::optional<BcdValue> Compose(std::int64_t digits, int scale) {
     return BcdValue{digits < 0 ? digits * 10 - scale : digits * 10 + scale};
 }
 
-// Digits of x rounded to `scale` decimals, halves away from zero. The scale
-// factor is 0.1 to the power N by repeated multiplication, in extended precision.
-long double RoundedDigits(int scale, double x) {
-    long double f = 1.0L;
-    for (int i = 0; i < scale; ++i) f *= 0.1L;
-    const long double q = static_cast<long double>(x) / f;
-    return std::trunc(x < 0 ? q - 0.5L : q + 0.5L);
+// |x| times 10 to the scale, rounded half away from zero exactly on the
+// double held: |x| = m * 2^e with a 53-bit m, so m * 10^scale fits 128 bits.
+// Empty when the result needs more than 63 bits.
+std::optional<std::int64_t> ScaledDigits(int scale, double x) {
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(x), &exponent);
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    const int e = exponent - 53;
+    unsigned __int128 p = static_cast<unsigned __int128>(mantissa) * kPow10[scale];
+    constexpr unsigned __int128 kMax = std::numeric_limits<std::int64_t>::max();
+    if (e >= 0) {
+        if (e > 63) return mantissa == 0 ? std::optional<std::int64_t>(0) : std::nullopt;
+        if (p > (kMax >> e)) return std::nullopt;
+        p <<= e;
+    } else {
+        const int shift = -e;
+        if (shift >= 100) return 0;  // p < 2^81: nothing left and less than a half
+        const unsigned __int128 q = p >> shift;
+        const unsigned __int128 rest = p - (q << shift);
+        p = q + (rest >= (static_cast<unsigned __int128>(1) << (shift - 1)) ? 1 : 0);
+    }
+    if (p > kMax) return std::nullopt;
+    return static_cast<std::int64_t>(p);
 }
 
 std::int64_t DivideRounded(std::int64_t n, std::int64_t d) {
@@ -41,10 +57,12 @@ std::int64_t DivideRounded(std::int64_t n, std::int64_t d) {
 }  // namespace
 
 double RoundFloatDecimals(int scale, double x) {
-    if (x == 0) return 0;
-    long double f = 1.0L;
-    for (int i = 0; i < scale; ++i) f *= 0.1L;
-    return static_cast<double>(RoundedDigits(scale, x) * f);
+    CheckScale(scale);
+    if (x == 0 || !std::isfinite(x)) return x == 0 ? 0 : x;
+    const auto digits = ScaledDigits(scale, x);
+    if (!digits) return x;  // already beyond the decimals
+    const double magnitude = static_cast<double>(*digits) / static_cast<double>(kPow10[scale]);
+    return x < 0 ? -magnitude : magnitude;
 }
 
 Currency RoundCurrencyDecimals(int scale, Currency c) {
@@ -57,10 +75,9 @@ Currency RoundCurrencyDecimals(int scale, Currency c) {
 std::optional<BcdValue> FloatToBcdValue(int scale, double x) {
     CheckScale(scale);
     if (!std::isfinite(x)) return std::nullopt;
-    const long double digits = RoundedDigits(scale, x);
-    constexpr long double kMax = 9.2e17L;
-    if (std::fabs(digits) > kMax) return std::nullopt;
-    return Compose(static_cast<std::int64_t>(digits), scale);
+    const auto digits = ScaledDigits(scale, x);
+    if (!digits) return std::nullopt;
+    return Compose(x < 0 ? -*digits : *digits, scale);
 }
 
 double BcdValueToFloat(BcdValue v) {

@@ -29,7 +29,8 @@ struct BcdValue {
     auto operator<=>(const BcdValue&) const = default;
 };
 
-// Rounds to `scale` decimals, halves away from zero, on the double actually held.
+// Rounds to `scale` decimals (0 to 8), halves away from zero, exactly on the
+// double actually held: 1.005 is held as 1.00499999... and gives 1.00.
 double RoundFloatDecimals(int scale, double x);
 Currency RoundCurrencyDecimals(int scale, Currency c);
 
