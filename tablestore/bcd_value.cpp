@@ -118,7 +118,10 @@ std::optional<Currency> BcdValueToCurrency(BcdValue v) {
 
 std::string BcdFormatMask(int scale) {
     std::string mask = "##############0";
-    if (scale > 0) mask += "." + std::string(scale, '0');
+    if (scale > 0) {
+        mask += '.';
+        mask.append(static_cast<std::size_t>(scale), '0');
+    }
     return mask;
 }
 

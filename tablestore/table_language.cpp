@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "tablestore/engine_error.h"
@@ -66,7 +67,7 @@ std::array<int, 256> CharRanks(const icu::Collator& collator, const CodePage& co
     std::array<std::uint8_t, 256> bytes;
     std::iota(bytes.begin(), bytes.end(), std::uint8_t{0});
     std::stable_sort(bytes.begin(), bytes.end(),
-                     [&](std::uint8_t a, std::uint8_t b) { return keys[a] < keys[b]; });
+                     [&](std::uint8_t a, std::uint8_t b) { return keys[a].compare(keys[b]) < 0; });
     std::array<int, 256> ranks{};
     int rank = 0;
     for (int i = 0; i < 256; ++i) {

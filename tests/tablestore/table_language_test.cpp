@@ -79,8 +79,9 @@ TEST(TableLanguage, EveryListedLanguageResolvesToALocale) {
         const bool german = PrimaryLanguage(entry.id) == kPrimaryGerman;
         const TableLanguage* phoneBook = TableLanguage::Find(entry.id, kSortGermanPhoneBook);
         EXPECT_EQ(phoneBook != nullptr, german || entry.id == 0) << entry.name;
-        if (german)
+        if (german) {
             EXPECT_NE(phoneBook->LocaleName().find("collation=phonebook"), std::string::npos);
+        }
     }
 }
 
@@ -224,8 +225,9 @@ TEST(TableLanguage, CharacterOrderMap) {
     EXPECT_LT(map.PositionOf('9'), map.PositionOf('a'));
     for (int x = 0; x < 256; ++x)
         for (int y = 0; y < 256; ++y)
-            if (CompareCharsOrder(german, x, y) < 0)
+            if (CompareCharsOrder(german, x, y) < 0) {
                 ASSERT_LT(map.PositionOf(x), map.PositionOf(y)) << x << " " << y;
+            }
 
     std::array<std::uint8_t, 256> copy{};
     EXPECT_TRUE(GetLanguageCharMap(kGerman, 0, copy));
