@@ -56,13 +56,14 @@ std::unique_ptr<icu::Collator> MakeCollator(const std::string& localeName,
 // rank. Ties keep byte order in `order`.
 std::array<int, 256> CharRanks(const icu::Collator& collator, const CodePage& codePage,
                                std::array<std::uint8_t, 256>* order = nullptr) {
-    std::vector<std::vector<std::uint8_t>> keys(256);
+    std::vector<std::string> keys(256);
+    std::vector<std::uint8_t> key;
     for (int b = 0; b < 256; ++b) {
         const icu::UnicodeString text(
             static_cast<UChar>(codePage.ToUnicode(static_cast<std::uint8_t>(b))));
-        const int32_t length = collator.getSortKey(text, nullptr, 0);
-        keys[b].resize(static_cast<std::size_t>(length));
-        collator.getSortKey(text, keys[b].data(), length);
+        key.resize(static_cast<std::size_t>(collator.getSortKey(text, nullptr, 0)));
+        collator.getSortKey(text, key.data(), static_cast<int32_t>(key.size()));
+        keys[b].assign(key.begin(), key.end());
     }
     std::array<std::uint8_t, 256> bytes;
     std::iota(bytes.begin(), bytes.end(), std::uint8_t{0});

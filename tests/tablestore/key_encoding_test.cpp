@@ -144,11 +144,11 @@ TEST(KeyEncoding, TurkishCaseInsensitiveKeysUseTheDottedCapital) {
 // Byte order of encodings equals value order.
 template <typename T, typename Encode>
 void ExpectOrderKept(std::vector<T> values, std::size_t width, Encode encode) {
-    std::vector<std::vector<std::uint8_t>> keys;
+    std::vector<std::string> keys;
     for (T v : values) {
         std::vector<std::uint8_t> key(width);
         encode(v, key.data());
-        keys.push_back(key);
+        keys.emplace_back(key.begin(), key.end());
     }
     std::vector<std::size_t> byValue(values.size());
     std::iota(byValue.begin(), byValue.end(), 0);
@@ -156,7 +156,7 @@ void ExpectOrderKept(std::vector<T> values, std::size_t width, Encode encode) {
     std::stable_sort(byValue.begin(), byValue.end(),
                      [&](std::size_t a, std::size_t b) { return values[a] < values[b]; });
     std::stable_sort(byKey.begin(), byKey.end(),
-                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+                     [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
     for (std::size_t i = 0; i < values.size(); ++i)
         ASSERT_EQ(values[byValue[i]], values[byKey[i]]) << "at rank " << i;
 }
