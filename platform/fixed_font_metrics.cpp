@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include <unicode/uchar.h>
+
 namespace lks::platform {
 namespace {
 
@@ -31,8 +33,7 @@ bool IsNarrow(char16_t c) {
 }
 
 bool IsCapital(char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ||
-           (c >= 0x391 && c <= 0x3A9) || (c >= 0x410 && c <= 0x42F);
+    return u_isupper(c);
 }
 
 }  // namespace
