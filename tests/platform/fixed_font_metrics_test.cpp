@@ -27,8 +27,8 @@ TEST(FixedFontMetrics, CharacterWidths) {
         int32_t width;
     };
     const Case cases[] = {
-        {u'a', 120}, {u'A', 150}, {u'i', 60},  {u' ', 60}, {u'\t', 60}, {u'東', 240},
-        {u'Ł', 150}, {u'Ω', 150}, {u'\r', 0},  {1, 0},     {u'7', 120},
+        {u'a', 120}, {u'A', 150}, {u'i', 60}, {u' ', 60}, {u'\t', 60}, {u'東', 240},
+        {u'Ł', 150}, {u'Ω', 150}, {u'\r', 0}, {1, 0},     {u'7', 120},
     };
     for (const auto& c : cases) EXPECT_EQ(m.CharWidth(font, c.c, 1440), c.width) << int(c.c);
     FontRequest bold = font;

@@ -20,7 +20,7 @@ namespace {
 
 // Each test gets a fresh engine state.
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     EngineUse use;
 };
 
@@ -115,7 +115,7 @@ TEST_F(EngineTest, UndoKindNames) {
 TEST_F(EngineTest, LanguageOffsetAndReplaceableLoader) {
     lks::richtext::Engine().LanguageOffset = 12;
     EXPECT_EQ(LoadEngineString(56517), "Text not found");  // 56517 + 12
-    EXPECT_EQ(LoadUndoKindName(0), "Paste");                // 56540 + 0 + 12
+    EXPECT_EQ(LoadUndoKindName(0), "Paste");               // 56540 + 0 + 12
     lks::richtext::Engine().LanguageOffset = 0;
     EXPECT_EQ(EngineString(msgTextNotFound), "Text not found");
     lks::richtext::Engine().EngineStringLoader = [](int id) { return "#" + std::to_string(id); };
@@ -128,9 +128,12 @@ TEST_F(EngineTest, FormatGroupCaption) {
         const char* out;
     };
     const Case cases[] = {
-        {"  Tabs: ", " Tabs "}, {"Borders", " Borders "}, {"Tabs::", " Tabs "},
+        {"  Tabs: ", " Tabs "},
+        {"Borders", " Borders "},
+        {"Tabs::", " Tabs "},
         {"Tabs :", " Tabs  "},  // blanks before the colon stay
-        {"", "  "},            {"   ", "  "},
+        {"", "  "},
+        {"   ", "  "},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatGroupCaption(c.in), c.out) << '"' << c.in << '"';
     EXPECT_EQ(MaxInteger(-3, 2), 2);
@@ -144,7 +147,8 @@ TEST_F(EngineTest, DelimiterAndHexTables) {
         EXPECT_FALSE(IsDelimiter(c)) << int(c);
     }
     const char* digits = "0123456789ABCDEFabcdef";
-    const int values[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15};
+    const int values[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                          11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15};
     for (int i = 0; digits[i] != 0; ++i) {
         EXPECT_TRUE(IsHexDigit(digits[i]));
         EXPECT_EQ(HexDigitValue(digits[i]), values[i]);
@@ -169,7 +173,7 @@ TEST_F(EngineTest, UsedColorIndexes) {
 // --- class registry ---
 
 class NullWriter : public TRtCustomTextWriter {
-public:
+  public:
     std::string ClassName() const override { return "TNullWriter"; }
     void WriteNumber(std::string& out, int64_t n) override { out += std::to_string(n); }
     void WriteHexByte(std::string&, uint8_t) override {}
@@ -196,7 +200,7 @@ public:
 };
 
 class OtherWriter : public NullWriter {
-public:
+  public:
     std::string ClassName() const override { return "TOtherWriter"; }
 };
 
@@ -233,21 +237,21 @@ TEST_F(EngineTest, WriterRunsItsStepsWhileTheResultIsOk) {
 // --- reference printer ---
 
 class FakeDevice : public platform::PrinterMeasureDevice {
-public:
+  public:
     FakeDevice(int dpi, bool characterStream) : dpi_(dpi), characterStream_(characterStream) {}
     int PixelsPerInchX() const override { return dpi_; }
     int PixelsPerInchY() const override { return dpi_; }
     bool IsCharacterStream() const override { return characterStream_; }
     const platform::FontMetrics& Metrics() const override { return metrics_; }
 
-private:
+  private:
     int dpi_;
     bool characterStream_;
     platform::FixedFontMetrics metrics_;
 };
 
 class FakeCatalog : public platform::PrinterCatalog {
-public:
+  public:
     std::vector<std::string> PrinterNames() const override {
         if (throws) throw std::runtime_error("printer system down");
         return names;
@@ -317,7 +321,7 @@ TEST_F(EngineTest, NewTextTakesTheNoPrinterFlag) {
 // --- editor and tool-control bases ---
 
 class FakeEditor : public TRtCustomRtfEditClass {
-public:
+  public:
     void InputCharAt(char16_t) override {}
     void SaveToStreamAndClear(std::ostream&) override {}
     void ExecuteToolCommand(int, int) override {}
@@ -327,7 +331,7 @@ public:
 };
 
 class FakeTool : public TRtCustomToolCtrl {
-public:
+  public:
     void UpdateStringValue(int, std::u16string_view) override {}
     void SelectButton(int) override {}
     void DeselectButton(int) override {}

@@ -15,8 +15,8 @@ using testing::AllText;
 using testing::ParagraphText;
 
 // Characters no single-byte code page of Western Europe holds, and one outside the BMP.
-const std::u16string kSamples[] = {u"Łódź", u"Ωμέγα", u"東京", u"Привет, мир", u"€ š ž Ÿ",
-                                   u"👋 Grüße"};
+const std::u16string kSamples[] = {u"Łódź",        u"Ωμέγα",   u"東京",
+                                   u"Привет, мир", u"€ š ž Ÿ", u"👋 Grüße"};
 
 TEST(UnicodeText, ParagraphsKeepEveryCodeUnit) {
     TRtRTFText text;
