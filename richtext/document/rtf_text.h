@@ -43,7 +43,6 @@ enum class TRtEditOption : uint8_t {
     rtActivateRedo,
 };
 using TRtEditOptions = SmallSet<TRtEditOption, uint32_t>;
-using TRtViewOptions = SmallSet<uint8_t, uint32_t>;
 
 // Item of the table list: the table's offsets from the text width and the cell gap (twips).
 struct TableItem {
@@ -256,7 +255,7 @@ class TRtRTFText : public TPersistent {
     int32_t UndoLimit = kUndoLimitDefault;
     int32_t MaxLength = 0;
     TRtEditOptions EditOptions{TRtEditOption::rtObjectDeletion};
-    TRtViewOptions ViewOptions;
+    uint32_t ViewOptions = 0;  // display options; the editor layers name the bits
     int16_t NumberingIndent = kNumberingIndent;
     int32_t MergeBandLineHeight = kMergeBandLineHeight;
     uint8_t MergeBandFontSize = kMergeBandFontSize;
