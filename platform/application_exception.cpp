@@ -1,0 +1,35 @@
+#include "platform/application_exception.h"
+
+#include <iostream>
+#include <utility>
+
+namespace lks::platform {
+namespace {
+
+ApplicationExceptionHandler& Handler() {
+    static ApplicationExceptionHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+ApplicationExceptionHandler SetApplicationExceptionHandler(ApplicationExceptionHandler handler) {
+    return std::exchange(Handler(), std::move(handler));
+}
+
+void HandleApplicationException(std::exception_ptr error) {
+    if (!error) return;
+    if (Handler()) {
+        Handler()(error);
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+    } catch (...) {
+        std::cerr << "Unknown exception\n";
+    }
+}
+
+}  // namespace lks::platform
