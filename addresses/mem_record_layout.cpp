@@ -1,0 +1,82 @@
+#include "addresses/mem_record_layout.h"
+
+#include "platform/dataset_error.h"
+#include "platform/dataset_text.h"
+
+namespace lks::addresses {
+
+using namespace platform;
+
+std::size_t TMemRecordLayout::SlotWidth(TFieldType type, int size) {
+    const std::size_t n = size > 0 ? static_cast<std::size_t>(size) : 0;
+    switch (type) {
+        case ftString:
+        case ftBytes:
+        case ftMemo:
+            return n + 2;
+        case ftSmallint:
+        case ftWord:
+        case ftBoolean:
+            return 3;
+        case ftInteger:
+        case ftDate:
+        case ftTime:
+        case ftAutoInc:
+            return 5;
+        case ftFloat:
+        case ftCurrency:
+        case ftDateTime:
+            return 9;
+        case ftBCD:
+            return 35;
+        case ftBlob:
+        case ftGraphic:
+        case ftFmtMemo:
+        case ftParadoxOle:
+        case ftDBaseOle:
+            return n + 1;
+        default:
+            return 0;
+    }
+}
+
+TMemRecordLayout TMemRecordLayout::Compute(const TFieldDefs& defs, std::size_t calcSize) {
+    TMemRecordLayout layout;
+    std::size_t offset = 0;
+    for (const TFieldDef& def : defs) {
+        const int code = static_cast<int>(def.DataType);
+        if (code == ftUnknown) DatabaseErrorFmt(msg::kUnknownFieldType, {def.Name});
+        if (code == ftVarBytes || code == ftTypedBinary || !IsKnownFieldTypeCode(code))
+            DatabaseErrorFmt(msg::kUnsupportedFieldType, {def.Name});
+        TMemFieldSlot slot;
+        slot.Name = def.Name;
+        slot.Type = def.DataType;
+        slot.Offset = offset;
+        slot.Width = SlotWidth(def.DataType, def.Size);
+        slot.DataSize = FieldDataSize(def.DataType, def.Size);
+        if (IsBlobType(def.DataType)) slot.BlobIndex = static_cast<int>(layout.BlobCount++);
+        offset += slot.Width;
+        if (offset > kMaxRecordSize)
+            DatabaseErrorFmt(msg::kRecordTooLarge, {std::to_string(offset)});
+        layout.Slots.push_back(std::move(slot));
+    }
+    layout.DataSize = offset;
+    layout.CalcOffset = offset;
+    layout.CalcSize = calcSize;
+    layout.BlobRefOffset = layout.CalcOffset + calcSize;
+    layout.BookmarkInfoOffset = layout.BlobRefOffset + 4 * layout.BlobCount;
+    layout.BookmarkOffset = layout.BookmarkInfoOffset + 8;
+    layout.RecordSize = layout.BookmarkOffset + 4;
+    if (layout.RecordSize > kMaxRecordSize)
+        DatabaseErrorFmt(msg::kRecordTooLarge, {std::to_string(layout.RecordSize)});
+    return layout;
+}
+
+int TMemRecordLayout::SlotIndexOf(std::string_view name) const {
+    for (std::size_t i = 0; i < Slots.size(); ++i) {
+        if (SameText(Slots[i].Name, name)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace lks::addresses
