@@ -1,0 +1,102 @@
+#include "platform/file_move.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/unique_fd.h"
+
+namespace lks::platform {
+
+namespace {
+
+MoveResult Failure(int error) {
+    return {error == EEXIST ? MoveOutcome::TargetExists : MoveOutcome::Failed,
+            {error, std::generic_category()}};
+}
+
+const MoveResult kMoved{MoveOutcome::Moved, {}};
+
+bool CopyContents(int from, int to) {
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0) return true;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+// For file systems that do not know RENAME_NOREPLACE.
+MoveResult RenameWithoutFlag(const std::filesystem::path& from, const std::filesystem::path& to) {
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return Failure(errno);
+    if (S_ISREG(st.st_mode)) {
+        // A hard link is refused when the name is taken, so nothing is replaced.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            if (::unlink(from.c_str()) == 0) return kMoved;
+            const int error = errno;
+            ::unlink(to.c_str());
+            return Failure(error);
+        }
+        if (errno == EEXIST) return Failure(EEXIST);
+    }
+    if (::lstat(to.c_str(), &st) == 0) return Failure(EEXIST);
+    if (::rename(from.c_str(), to.c_str()) == 0) return kMoved;
+    return Failure(errno);
+}
+
+}  // namespace
+
+MoveResult MoveByCopying(const std::filesystem::path& from, const std::filesystem::path& to) {
+    UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!source.IsOpen()) return Failure(errno);
+    struct stat st {};
+    if (::fstat(source.Get(), &st) != 0) return Failure(errno);
+    if (!S_ISREG(st.st_mode)) return Failure(EXDEV);
+
+    UniqueFd target(
+        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777));
+    if (!target.IsOpen()) return Failure(errno);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    const bool written = CopyContents(source.Get(), target.Get()) &&
+                         ::futimens(target.Get(), times) == 0 && ::fsync(target.Get()) == 0;
+    int error = errno;
+    if (written) {
+        target.Reset();
+        if (::unlink(from.c_str()) == 0) return kMoved;
+        error = errno;
+    }
+    ::unlink(to.c_str());
+    return Failure(error);
+}
+
+MoveResult MoveWithoutReplacing(const std::filesystem::path& from,
+                                const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return kMoved;
+    switch (errno) {
+        case EXDEV:
+            return MoveByCopying(from, to);
+        case EINVAL:
+        case ENOSYS:
+            return RenameWithoutFlag(from, to);
+        default:
+            return Failure(errno);
+    }
+}
+
+}  // namespace lks::platform
