@@ -72,14 +72,19 @@ void TExpToken::Assign(const TExpToken& other) {
     std::fill(value_.begin() + static_cast<std::ptrdiff_t>(other.value_.size()), value_.end(), 0);
 }
 
+void TExpToken::ReserveValue(std::int32_t n) {
+    if (n < 1) return;
+    const auto granules = (static_cast<std::size_t>(n) + kValueGranule - 1) / kValueGranule;
+    const std::size_t wanted = granules * kValueGranule;
+    if (wanted > value_.size()) value_.resize(wanted, 0);
+}
+
 void TExpToken::SetDataSize(std::int32_t n) {
     if (n == size) return;
     if (n < 1) {
         std::vector<std::uint8_t>().swap(value_);
     } else {
-        const auto granules = (static_cast<std::size_t>(n) + kValueGranule - 1) / kValueGranule;
-        const std::size_t wanted = granules * kValueGranule;
-        if (wanted > value_.size()) value_.resize(wanted, 0);
+        ReserveValue(n);
     }
     size = n;
 }
@@ -89,7 +94,8 @@ void TExpToken::ZeroValue() {
 }
 
 void TExpToken::SetStringValue(std::string_view value) {
-    SetDataSize(static_cast<std::int32_t>(value.size()) + 1);
+    ReserveValue(static_cast<std::int32_t>(value.size()) + 1);
+    size = static_cast<std::int32_t>(value.size()) + 1;
     std::memcpy(value_.data(), value.data(), value.size());
     value_[value.size()] = 0;
 }

@@ -124,6 +124,10 @@ class TExpToken {
     // shrinks; n below 1 frees the buffer.
     void SetDataSize(std::int32_t n);
 
+    // Makes the value buffer hold at least n bytes (in granules; it never
+    // shrinks), leaving the size as it is.
+    void ReserveValue(std::int32_t n);
+
     // The value buffer: at least Size() bytes when the size is above 0.
     std::span<std::uint8_t> Value() { return value_; }
     std::span<const std::uint8_t> Value() const { return value_; }

@@ -15,6 +15,8 @@
 
 namespace lks::tablestore {
 
+class TExpToken;
+
 // Engine field type codes, as the expression nodes carry them.
 namespace exptype {
 inline constexpr std::uint8_t None = 0;  // the NULL literal
@@ -56,6 +58,42 @@ int DayOfWeek(std::int32_t dayNumber);
 // A moment as local date and time in the timestamp form: milliseconds since
 // the start of day 1.
 double LocalTimestamp(std::chrono::system_clock::time_point moment);
+
+// Bytes a stored value of the type takes (without its presence byte); size is
+// the declared size.
+std::int32_t PhysicalSize(std::uint8_t type, std::int32_t size);
+
+// For date, time and timestamp: reads the node's string value as a date,
+// time or date-and-time text under the language's format settings and
+// writes the stored form over it; false when the text does not read.
+// Other types: true, unchanged.
+bool TextToDateTimeValue(TExpToken& node, std::uint8_t type, std::uint16_t languageId,
+                         std::uint16_t sortId);
+
+// Locale text comparison of a table language and sort: -1, 0 or 1; a count
+// above 0 compares only the first count characters.
+int CompareText(std::uint16_t languageId, std::uint16_t sortId, std::string_view a,
+                std::string_view b, bool caseInsensitive, std::size_t count);
+std::string UpperCase(std::uint16_t languageId, std::uint16_t sortId, std::string_view text);
+std::string LowerCase(std::uint16_t languageId, std::uint16_t sortId, std::string_view text);
+// SQL LIKE: "%" any run of characters, "_" one character.
+bool MatchLike(std::uint16_t languageId, std::uint16_t sortId, std::string_view text,
+               std::string_view pattern);
+
+// BCD values through the currency type (a count of ten-thousandths).
+std::int64_t BcdToCurrency(std::int64_t bcd);
+std::int64_t CurrencyToBcd(int scale, std::int64_t currency);
+double BcdToFloat(std::int64_t bcd);
+std::int64_t FloatToBcd(int scale, double value);
+// Halves away from zero.
+double RoundFloatDecimals(int scale, double value);
+
+// Converts a stored value in place (a buffer of at least 251 bytes) from one
+// type to another; false when it does not convert.
+bool ConvertFieldValue(std::uint8_t sourceType, std::int32_t sourceSize,
+                       std::span<std::uint8_t> buffer, std::int32_t targetScale,
+                       std::int32_t targetSize, std::uint8_t targetType, std::uint16_t languageId,
+                       std::uint16_t sortId);
 
 }  // namespace expression_values
 }  // namespace lks::tablestore

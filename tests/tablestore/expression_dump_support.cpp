@@ -72,7 +72,8 @@ std::string DumpValue(const TExpToken& node) {
     if (node.isParameter) return "?";
     if (node.isNull && node.resultType == exptype::None) return "NULL";
     std::string prefix = node.isNull ? "NULL:" : "";
-    switch (node.resultType) {
+    const bool memo = node.resultType == exptype::Blob && node.resultSubtype == expsubtype::Memo;
+    switch (memo ? exptype::String : node.resultType) {
         case exptype::String: {
             std::string out = prefix + "'";
             for (unsigned char c : node.StringValue()) {

@@ -47,3 +47,134 @@ std::size_t TokensInUse() {
 }
 
 }  // namespace lks::tablestore::testing
+
+#include <cstring>
+
+#include "tablestore/expression_values.h"
+
+namespace lks::tablestore::testing {
+
+const RecordColumns& TestColumns() {
+    static const RecordColumns columns = RecordColumns::Sequential({
+        {"Name", exptype::String, 0, 30},
+        {"City", exptype::String, 0, 20},
+        {"State", exptype::String, 0, 2},
+        {"Qty", exptype::Integer, 0, 0},
+        {"Qty2", exptype::Integer, 0, 0},
+        {"Small", exptype::SmallInt, 0, 0},
+        {"Count16", exptype::Word, 0, 0},
+        {"Price", exptype::Float, expsubtype::Money, 0},
+        {"Total", exptype::Float, 0, 0},
+        {"Amount", exptype::Bcd, 0, 2, 2},
+        {"Birthday", exptype::Date, 0, 0},
+        {"Alarm", exptype::Time, 0, 0},
+        {"Stamp", exptype::Timestamp, 0, 0},
+        {"Active", exptype::Boolean, 0, 0},
+        {"Notes", exptype::Blob, expsubtype::Memo, 0},
+        {"Photo", exptype::Blob, 23, 0},
+        {"Raw", exptype::Bytes, 0, 4},
+    });
+    return columns;
+}
+
+TestRecord::TestRecord() : bytes_(static_cast<std::size_t>(TestColumns().RecordSize()), 0) {}
+
+std::uint8_t* TestRecord::Field(std::string_view column) {
+    const std::uint16_t number = TestColumns().NumberOf(column);
+    EXPECT_NE(number, 0) << column;
+    const RecordColumn& c = *TestColumns().At(number);
+    std::uint8_t* field = bytes_.data() + c.offset;
+    std::memset(field, 0, 1 + static_cast<std::size_t>(StoredValueSize(c.type, c.size)));
+    field[0] = 1;
+    return field + 1;
+}
+
+TestRecord& TestRecord::Null(std::string_view column) {
+    Field(column)[-1] = 0;
+    memos_.erase(TestColumns().NumberOf(column));
+    return *this;
+}
+
+TestRecord& TestRecord::Text(std::string_view column, std::string_view text) {
+    const std::uint16_t number = TestColumns().NumberOf(column);
+    std::uint8_t* field = Field(column);
+    if (TestColumns().At(number)->type == exptype::Blob) {
+        memos_[number] = std::string(text);
+    } else {
+        std::memcpy(field, text.data(), text.size());
+    }
+    return *this;
+}
+
+TestRecord& TestRecord::Int(std::string_view column, std::int64_t value) {
+    const RecordColumn& c = *TestColumns().At(TestColumns().NumberOf(column));
+    std::uint8_t* field = Field(column);
+    if (StoredValueSize(c.type, c.size) == 2) {
+        const auto v = static_cast<std::int16_t>(value);
+        std::memcpy(field, &v, 2);
+    } else {
+        const auto v = static_cast<std::int32_t>(value);
+        std::memcpy(field, &v, 4);
+    }
+    return *this;
+}
+
+TestRecord& TestRecord::Real(std::string_view column, double value) {
+    std::memcpy(Field(column), &value, 8);
+    return *this;
+}
+
+TestRecord& TestRecord::Bcd(std::string_view column, std::int64_t raw) {
+    std::memcpy(Field(column), &raw, 8);
+    return *this;
+}
+
+TestRecord& TestRecord::Bool(std::string_view column, std::int16_t raw) {
+    std::memcpy(Field(column), &raw, 2);
+    return *this;
+}
+
+TestRecord& TestRecord::Bytes(std::string_view column, std::span<const std::uint8_t> bytes) {
+    std::memcpy(Field(column), bytes.data(), bytes.size());
+    return *this;
+}
+
+void CheckFilterTree(TExpToken& tree) {
+    TypeCheckSettings settings;
+    settings.errorCode = err::FilterError;
+    settings.tableName = std::string(kTestTable);
+    settings.context = "filter expression";
+    settings.booleanContext = true;
+    settings.bindColumn = [](TExpToken& column) { return TestColumns().BindColumn(column); };
+    CheckExpressionTypes(settings, nullptr, tree);
+}
+
+ExpTokenPtr CheckedFilter(std::string_view text, std::uint8_t flags) {
+    ExpTokenPtr tree = ParseFilterText(text, flags);
+    CheckFilterTree(*tree);
+    return tree;
+}
+
+ExpTokenPtr BoundFilter(std::string_view text, bool noPartialCompare, bool caseInsensitive) {
+    ExpTokenPtr tree = CheckedFilter(text);
+    BindSettings settings;
+    settings.noPartialCompare = noPartialCompare;
+    settings.caseInsensitive = caseInsensitive;
+    return BindExpression(*tree, settings);
+}
+
+ExpTokenPtr EvaluateOn(const TExpToken& tree, const TestRecord& record) {
+    const ValueFetch fetch = [&record](std::span<const std::uint8_t> buffer, TExpToken& column) {
+        TestColumns().FetchValue(buffer, column);
+        const auto memo = record.Memos().find(column.fieldNumber);
+        if (memo != record.Memos().end()) {
+            column.SetStringValue(memo->second);  // a memo is read whole
+            column.isNull = false;
+        }
+    };
+    EvaluationContext context;
+    context.fetch = &fetch;
+    return EvaluateExpression(tree, record.Buffer(), context);
+}
+
+}  // namespace lks::tablestore::testing

@@ -1,0 +1,299 @@
+#include "tablestore/expression_binder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "tablestore/exp_tree.h"
+#include "tablestore/expression_type_rules.h"
+#include "tablestore/expression_values.h"
+
+namespace lks::tablestore {
+namespace {
+
+namespace ev = expression_values;
+
+bool IsSignedConstant(const TExpToken& node) {
+    return node.kind == expkind::Unary && (node.op == expop::Negate || node.op == expop::Plus) &&
+           node.first && node.first->kind == expkind::Constant;
+}
+
+template <typename T>
+T Get(const TExpToken& node) {
+    T value{};
+    std::memcpy(&value, node.Data(), sizeof(T));
+    return value;
+}
+
+template <typename T>
+void Put(std::span<std::uint8_t> out, T value) {
+    std::memcpy(out.data(), &value, sizeof(T));
+}
+
+// Float to integer truncates toward zero; what no 64-bit integer holds gives 0.
+std::int64_t Truncate(double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) return 0;
+    return static_cast<std::int64_t>(value);
+}
+
+// Any numeric value as a whole number (BCD and float truncated).
+std::int64_t WholeValue(const TExpToken& node) {
+    switch (node.resultType) {
+        case exptype::SmallInt:
+            return Get<std::int16_t>(node);
+        case exptype::Word:
+            return Get<std::uint16_t>(node);
+        case exptype::Integer:
+            return Get<std::int32_t>(node);
+        case exptype::Float:
+            return Truncate(Get<double>(node));
+        case exptype::Bcd:
+            return ev::BcdToCurrency(Get<std::int64_t>(node)) / 10000;
+        default:
+            return 0;
+    }
+}
+
+class Binder {
+  public:
+    explicit Binder(const BindSettings& settings) : settings_(settings) {}
+    ExpTokenPtr Bind(const TExpToken& node, TExpToken* parent);
+
+  private:
+    void BindComparison(const TExpToken& node, TExpToken& bound);
+    void BindFunction(const TExpToken& node, TExpToken& bound);
+    void BindPredicate(const TExpToken& node, TExpToken& bound);
+    // Members of a list, each evaluated as the type of the value.
+    ExpTokenPtr ConvertedList(const TExpToken& value, const TExpToken* member, TExpToken* parent);
+
+    const BindSettings& settings_;
+};
+
+ExpTokenPtr Binder::Bind(const TExpToken& node, TExpToken* parent) {
+    ExpTokenPtr bound = AllocToken();
+    bound->Assign(node);
+    bound->parent = parent;
+    switch (node.kind) {
+        case expkind::Unary:
+            bound->first = Bind(*node.first, bound.get());
+            break;
+        case expkind::Binary:
+            if (expop::IsComparison(node.op) &&
+                (node.second->kind == expkind::Constant || IsSignedConstant(*node.second))) {
+                BindComparison(node, *bound);
+            } else {
+                bound->first = Bind(*node.first, bound.get());
+                bound->second = Bind(*node.second, bound.get());
+            }
+            break;
+        case expkind::Function:
+            BindFunction(node, *bound);
+            break;
+        case expkind::Predicate:
+            BindPredicate(node, *bound);
+            break;
+        default:
+            break;  // columns carry their field numbers; constants stand as they are
+    }
+    return bound;
+}
+
+void Binder::BindComparison(const TExpToken& node, TExpToken& bound) {
+    const TExpToken& constant = *node.second;
+    if ((node.op == expop::Equal || node.op == expop::NotEqual) &&
+        constant.kind == expkind::Constant && constant.resultType == exptype::String) {
+        const std::string_view text = constant.StringValue();
+        const bool star = !text.empty() && text.back() == '*';
+        if (star || settings_.caseInsensitive) {
+            bound.kind = expkind::PartialCompare;
+            bound.caseInsensitive = settings_.caseInsensitive;
+            bound.partialLength = star && !settings_.noPartialCompare
+                                      ? static_cast<std::int32_t>(text.size()) - 1
+                                      : 0;
+            bound.first = Bind(*node.first, &bound);
+            bound.second = Bind(constant, &bound);
+            if (bound.partialLength > 0) {
+                bound.second->SetStringValue(text.substr(0, text.size() - 1));
+            }
+            return;
+        }
+    }
+    bound.first = Bind(*node.first, &bound);
+    bound.second = EvaluateAsTypeOf(*bound.first, constant, settings_.evaluation);
+    bound.second->parent = &bound;
+}
+
+void Binder::BindFunction(const TExpToken& node, TExpToken& bound) {
+    if (node.op == expop::If) {
+        for (auto [from, to] :
+             {std::pair{&node.first, &bound.first}, std::pair{&node.second, &bound.second},
+              std::pair{&node.third, &bound.third}}) {
+            *to = CopyExpression(from->get());
+            if (*to) (*to)->parent = &bound;
+        }
+        return;
+    }
+    if (node.first) bound.first = Bind(*node.first, &bound);
+    if (node.second) {
+        bound.second = Bind(*node.second, &bound);
+        if (node.second->next) bound.second->next = Bind(*node.second->next, &bound);
+    }
+    if (node.third) bound.third = Bind(*node.third, &bound);
+}
+
+ExpTokenPtr Binder::ConvertedList(const TExpToken& value, const TExpToken* member,
+                                  TExpToken* parent) {
+    ExpTokenPtr head;
+    ExpTokenPtr* tail = &head;
+    for (; member; member = member->next.get()) {
+        *tail = EvaluateAsTypeOf(value, *member, settings_.evaluation);
+        (*tail)->parent = parent;
+        tail = &(*tail)->next;
+    }
+    return head;
+}
+
+void Binder::BindPredicate(const TExpToken& node, TExpToken& bound) {
+    bound.first = Bind(*node.first, &bound);
+    if (node.op == expop::Like || node.op == expop::NotLike) {
+        const TExpToken& pattern = *node.second;
+        bound.second = Bind(pattern, &bound);
+        if (pattern.kind != expkind::Constant || pattern.resultType != exptype::String) return;
+        const std::string_view text = pattern.StringValue();
+        const bool prefix = text.size() > 1 && text.find('%') == text.size() - 1 &&
+                            text.find('_') == std::string_view::npos;
+        if (!prefix) return;
+        bound.kind = expkind::PartialCompare;
+        bound.op = node.op == expop::Like ? expop::Equal : expop::NotEqual;
+        bound.partialLength = static_cast<std::int32_t>(text.size()) - 1;
+        bound.caseInsensitive = false;
+        bound.second->SetStringValue(text.substr(0, text.size() - 1));
+        return;
+    }
+    if (node.op == expop::InSubSelect || node.op == expop::NotInSubSelect) {
+        if (node.second) bound.second = Bind(*node.second, &bound);
+        return;
+    }
+    bound.second = ConvertedList(*bound.first, node.second.get(), &bound);
+}
+
+}  // namespace
+
+ExpTokenPtr BindExpression(const TExpToken& tree, const BindSettings& settings) {
+    return Binder(settings).Bind(tree, nullptr);
+}
+
+ExpTokenPtr EvaluateAsTypeOf(const TExpToken& target, const TExpToken& expression,
+                             const EvaluationContext& context) {
+    ExpTokenPtr result = EvaluateExpression(expression, {}, context);
+    if (result->isNull || IsStringLike(result->resultType, result->resultSubtype) ||
+        result->resultType == target.resultType) {
+        return result;
+    }
+    std::uint8_t converted[8] = {};
+    if (ConvertValueToType(*result, target, converted)) {
+        result->resultType = target.resultType;
+        result->resultSubtype = target.resultSubtype;
+        result->size = target.size;
+        result->scale = target.scale;
+        result->ZeroValue();
+        result->ReserveValue(8);
+        std::memcpy(result->Data(), converted, sizeof converted);
+    }
+    return result;
+}
+
+bool ConvertValueToType(const TExpToken& source, const TExpToken& target,
+                        std::span<std::uint8_t> output) {
+    if (output.size() < 8) return false;
+    const std::uint8_t from = source.resultType;
+    switch (target.resultType) {
+        case exptype::Date:
+            if (from != exptype::Timestamp) return false;
+            Put<std::int32_t>(output, static_cast<std::int32_t>(std::floor(
+                                          Get<double>(source) / ev::kMillisecondsPerDay)));
+            return true;
+        case exptype::Timestamp:
+            if (from != exptype::Date) return false;
+            Put<double>(output,
+                        static_cast<double>(Get<std::int32_t>(source)) * ev::kMillisecondsPerDay);
+            return true;
+        case exptype::SmallInt:
+        case exptype::Word:
+            if (!IsNumericType(from)) return false;
+            Put<std::uint16_t>(output, static_cast<std::uint16_t>(WholeValue(source)));
+            return true;
+        case exptype::Integer:
+            if (!IsNumericType(from)) return false;
+            Put<std::int32_t>(
+                output, static_cast<std::int32_t>(static_cast<std::uint32_t>(WholeValue(source))));
+            return true;
+        case exptype::Float:
+            if (!IsIntegerLikeType(from) && from != exptype::Bcd) return false;
+            Put<double>(output, from == exptype::Bcd ? ev::BcdToFloat(Get<std::int64_t>(source))
+                                                     : static_cast<double>(WholeValue(source)));
+            return true;
+        case exptype::Bcd:
+            if (IsIntegerLikeType(from)) {
+                Put<std::int64_t>(output,
+                                  ev::CurrencyToBcd(target.scale, WholeValue(source) * 10000));
+                return true;
+            }
+            if (from == exptype::Float) {
+                Put<std::int64_t>(output, ev::FloatToBcd(target.scale, Get<double>(source)));
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+namespace {
+
+bool IsNullConstant(const TExpToken* node) {
+    return node && node->kind == expkind::Constant && node->isNull && !node->isParameter;
+}
+
+}  // namespace
+
+bool RemoveResolvedConditions(ExpTokenPtr& link) {
+    if (!link) return false;
+    TExpToken& node = *link;
+    if (node.kind == expkind::Binary) {
+        if ((node.op == expop::Equal || node.op == expop::NotEqual) &&
+            (IsNullConstant(node.second.get()) || IsNullConstant(node.first.get()))) {
+            link.reset();
+            return true;
+        }
+        const bool firstGone = RemoveResolvedConditions(node.first);
+        const bool secondGone = RemoveResolvedConditions(node.second);
+        if (!firstGone && !secondGone) return false;
+        if (firstGone && secondGone) {
+            link.reset();
+            return true;
+        }
+        // The node takes over the surviving operand.
+        ExpTokenPtr survivor = std::move(firstGone ? node.second : node.first);
+        TExpToken* parent = node.parent;
+        node.Assign(*survivor);
+        node.TakeLinks(*survivor);
+        node.parent = parent;
+        return false;
+    }
+    if (node.kind == expkind::Function && node.op == expop::If) {
+        bool gone = RemoveResolvedConditions(node.first);
+        gone = RemoveResolvedConditions(node.second) || gone;
+        gone = RemoveResolvedConditions(node.third) || gone;
+        if (gone) link.reset();
+        return gone;
+    }
+    if (node.kind == expkind::Unary && RemoveResolvedConditions(node.first)) {
+        link.reset();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace lks::tablestore

@@ -1,0 +1,644 @@
+#include "tablestore/expression_checker.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "tablestore/expression_type_rules.h"
+#include "tablestore/expression_values.h"
+
+namespace lks::tablestore {
+namespace {
+
+constexpr std::size_t kMaxMessageLength = 255;
+
+// "expression", "column", "constant" or "function": how messages name a node.
+std::string_view NodeWord(const TExpToken& node) {
+    switch (node.kind) {
+        case expkind::Unary:
+        case expkind::Binary:
+            return "expression";
+        case expkind::Column:
+            return "column";
+        case expkind::Constant:
+            return "constant";
+        case expkind::Function:
+            return "function";
+        default:
+            return "";
+    }
+}
+
+// "LIKE", "NOT LIKE", "IN", "NOT IN", "BETWEEN" or "NOT BETWEEN".
+std::string_view PredicateWord(std::uint8_t op) {
+    switch (op) {
+        case expop::Like:
+            return "LIKE";
+        case expop::NotLike:
+            return "NOT LIKE";
+        case expop::InList:
+        case expop::InSubSelect:
+            return "IN";
+        case expop::NotInList:
+        case expop::NotInSubSelect:
+            return "NOT IN";
+        case expop::Between:
+            return "BETWEEN";
+        default:
+            return "NOT BETWEEN";
+    }
+}
+
+bool IsPlainConstant(const TExpToken* node) {
+    return node && node->kind == expkind::Constant && !node->isParameter;
+}
+
+bool IsIntegerConstant(const TExpToken* node) {
+    return IsPlainConstant(node) && !node->isNull && IsIntegerLikeType(node->resultType);
+}
+
+bool IsStringConstant(const TExpToken* node) {
+    return IsPlainConstant(node) && node->resultType == exptype::String;
+}
+
+// The NULL literal or an empty string.
+bool IsNullConstant(const TExpToken* node) {
+    return IsPlainConstant(node) && node->isNull;
+}
+
+std::int32_t IntegerConstantValue(const TExpToken& node) {
+    switch (node.resultType) {
+        case exptype::SmallInt: {
+            std::int16_t v;
+            std::memcpy(&v, node.Data(), 2);
+            return v;
+        }
+        case exptype::Word: {
+            std::uint16_t v;
+            std::memcpy(&v, node.Data(), 2);
+            return v;
+        }
+        default: {
+            std::int32_t v;
+            std::memcpy(&v, node.Data(), 4);
+            return v;
+        }
+    }
+}
+
+void CopyTypeOf(TExpToken& target, const TExpToken& source) {
+    target.resultType = source.resultType;
+    target.resultSubtype = source.resultSubtype;
+    target.size = source.size;
+    target.scale = source.scale;
+}
+
+bool ExpandsBoolean(const TExpToken& node, bool booleanContext) {
+    if (!booleanContext || node.resultType != exptype::Boolean) return false;
+    const TExpToken* parent = node.parent;
+    if (!parent) return true;
+    return (parent->kind == expkind::Unary && parent->op == expop::Not) ||
+           (parent->kind == expkind::Binary &&
+            (parent->op == expop::And || parent->op == expop::Or));
+}
+
+class TypeChecker {
+  public:
+    explicit TypeChecker(const TypeCheckSettings& settings) : settings_(settings) {}
+
+    void Check(TExpToken& node, TExpToken* parent, bool booleanContext);
+    void CheckSizeArguments(TExpToken& target);
+
+  private:
+    void TryStringAsColumn(TExpToken& node);
+    void CheckUnary(TExpToken& node, bool booleanContext);
+    void CheckBinary(TExpToken& node, bool booleanContext);
+    void CheckColumn(TExpToken& node, bool booleanContext);
+    void CheckFunction(TExpToken& node, bool booleanContext);
+    void CheckPredicate(TExpToken& node, bool booleanContext);
+    void CheckListMember(TExpToken& node, const TExpToken& value, TExpToken& member);
+    void ConvertDateText(TExpToken& text, const TExpToken& other);
+    void RequireStringOperand(const TExpToken& node, std::string_view message);
+
+    [[noreturn]] void Fail(std::string_view message) const;
+    [[noreturn]] void FailIn(std::string_view message) const {
+        Fail(std::string(message) + settings_.context);
+    }
+
+    const TypeCheckSettings& settings_;
+};
+
+void TypeChecker::Fail(std::string_view message) const {
+    SignalEngineError(settings_.errorCode, settings_.tableName, {}, {},
+                      message.substr(0, kMaxMessageLength));
+}
+
+void TypeChecker::Check(TExpToken& node, TExpToken* parent, bool booleanContext) {
+    node.parent = parent;
+    TryStringAsColumn(node);
+    switch (node.kind) {
+        case expkind::Unary:
+            CheckUnary(node, booleanContext);
+            break;
+        case expkind::Binary:
+            CheckBinary(node, booleanContext);
+            break;
+        case expkind::Column:
+            CheckColumn(node, booleanContext);
+            break;
+        case expkind::SubSelect:
+            FailIn("Sub-select queries are not supported in ");
+        case expkind::Function:
+            CheckFunction(node, booleanContext);
+            break;
+        case expkind::Predicate:
+            CheckPredicate(node, booleanContext);
+            break;
+        default:
+            break;  // constants keep the type the parser gave them
+    }
+}
+
+// A string constant naming a column stands for that column.
+void TypeChecker::TryStringAsColumn(TExpToken& node) {
+    if (node.kind != expkind::Constant || node.resultType != exptype::String || node.isParameter) {
+        return;
+    }
+    const std::string_view value = node.StringValue();
+    if (value.empty() || value == "*") return;
+    node.columnName = value;
+    node.savedType = node.resultType;
+    node.savedSubtype = node.resultSubtype;
+    node.savedSize = static_cast<std::uint32_t>(node.size);
+    node.savedScale = node.scale;
+    if (settings_.bindColumn && settings_.bindColumn(node)) {
+        node.kind = expkind::Column;
+        node.cameFromString = true;
+    } else {
+        node.columnName.clear();
+    }
+}
+
+void RevertToConstant(TExpToken& node) {
+    node.kind = expkind::Constant;
+    node.resultType = node.savedType;
+    node.resultSubtype = node.savedSubtype;
+    node.size = static_cast<std::int32_t>(node.savedSize);
+    node.scale = node.savedScale;
+    node.columnName.clear();
+    node.fieldNumber = 0;
+    node.cameFromString = false;
+}
+
+void TypeChecker::CheckUnary(TExpToken& node, bool booleanContext) {
+    TExpToken& operand = *node.first;
+    Check(operand, &node, booleanContext);
+    if (!UnaryOperandCompatible(node.op, operand.resultType)) {
+        Fail("Type mismatch between '" + node.text + "'" + " operator and " + "'" + operand.text +
+             "'" + " in " + settings_.context);
+    }
+    node.resultType = UnaryResultType(node.op, operand.resultType);
+    node.resultSubtype = UnaryResultSubtype(node.op, operand.resultSubtype);
+    node.size = operand.size;
+    node.scale = operand.scale;
+    if (node.op != expop::Negate && node.op != expop::Plus) node.size = 2;
+}
+
+void TypeChecker::ConvertDateText(TExpToken& text, const TExpToken& other) {
+    if (!expression_values::TextToDateTimeValue(text, other.resultType, settings_.languageId,
+                                                settings_.sortId)) {
+        Fail("Date, time, or timestamp expression expected, instead found '" + text.text + "'" +
+             " in " + settings_.context);
+    }
+    text.resultType = other.resultType;
+    text.size = other.size;
+    text.scale = other.scale;
+}
+
+void TypeChecker::CheckBinary(TExpToken& node, bool booleanContext) {
+    TExpToken& left = *node.first;
+    TExpToken& right = *node.second;
+    Check(left, &node, booleanContext);
+    Check(right, &node, booleanContext);
+    if (left.kind == expkind::Column && right.kind == expkind::Column) {
+        if (right.cameFromString) {
+            RevertToConstant(right);
+        } else if (left.cameFromString) {
+            RevertToConstant(left);
+        }
+    }
+    if (left.kind == expkind::Constant || right.kind == expkind::Constant) {
+        if (IsDateTimeType(left.resultType) && right.resultType == exptype::String) {
+            ConvertDateText(right, left);
+        } else if (IsDateTimeType(right.resultType) && left.resultType == exptype::String) {
+            ConvertDateText(left, right);
+        }
+    }
+    if (!OperandTypesCompatible(node.op, left.resultType, left.resultSubtype, right.resultSubtype,
+                                right.resultType)) {
+        Fail("Type mismatch between " + std::string(NodeWord(left)) + " '" + left.text + "'" +
+             " and " + std::string(NodeWord(right)) + " '" + right.text + "'" + " in " +
+             settings_.context);
+    }
+    node.resultType = BinaryResultType(node.op, left.resultType, left.resultSubtype,
+                                       right.resultSubtype, right.resultType);
+    node.resultSubtype = BinaryResultSubtype(node.op, left.resultType, left.resultSubtype,
+                                             right.resultSubtype, right.resultType);
+    node.scale = 0;
+    const bool concatenation =
+        node.op == expop::Add &&
+        (left.resultType == exptype::String || left.resultType == exptype::Blob) &&
+        (right.resultType == exptype::String || right.resultType == exptype::Blob);
+    if (concatenation) {
+        node.size = left.size + right.size - 1;
+    } else {
+        node.size = FixedTypeSize(node.resultType);
+        if (node.resultType == exptype::Bcd) node.scale = std::max(left.scale, right.scale);
+    }
+}
+
+void TypeChecker::CheckColumn(TExpToken& node, bool booleanContext) {
+    if (node.columnName != "*") {
+        if (!settings_.bindColumn || !settings_.bindColumn(node)) {
+            Fail("Invalid column name '" + node.columnName + "'" + " or table correlation name " +
+                 "'" + node.tableName + "'" + " specified in " + settings_.context);
+        }
+    }
+    if (ExpandsBoolean(node, booleanContext)) ExpandBooleanColumn(node);
+}
+
+void TypeChecker::RequireStringOperand(const TExpToken& node, std::string_view message) {
+    if (!IsStringLike(node.first->resultType, node.first->resultSubtype)) FailIn(message);
+}
+
+void TypeChecker::CheckFunction(TExpToken& node, bool booleanContext) {
+    TExpToken& operand = *node.first;
+    const bool isIf = node.op == expop::If;
+    Check(operand, &node, isIf ? true : booleanContext);
+    // A memo operand gives a memo result.
+    auto takeStringType = [&node, &operand](std::int32_t size) {
+        node.resultType =
+            IsMemo(operand.resultType, operand.resultSubtype) ? exptype::Blob : exptype::String;
+        node.resultSubtype =
+            IsMemo(operand.resultType, operand.resultSubtype) ? expsubtype::Memo : 0;
+        node.size = size;
+        node.scale = 0;
+    };
+    switch (node.op) {
+        case expop::Sum:
+        case expop::Min:
+        case expop::Max:
+        case expop::Avg:
+            if (!IsNumericType(operand.resultType) && !IsDateTimeType(operand.resultType)) {
+                Fail(node.text + " aggregate function " +
+                     "must contain a numeric, date, time, or timestamp expression in " +
+                     settings_.context);
+            }
+            CopyTypeOf(node, operand);
+            break;
+        case expop::Count:
+            node.resultType = exptype::Integer;
+            node.resultSubtype = 0;
+            node.size = 4;
+            break;
+        case expop::Upper:
+        case expop::Lower:
+            if (!IsStringLike(operand.resultType, operand.resultSubtype)) {
+                Fail(std::string("Type mismatch between ") +
+                     (node.op == expop::Upper ? "UPPER" : "LOWER") +
+                     " function and function argument in " + settings_.context);
+            }
+            takeStringType(operand.size);
+            break;
+        case expop::Substring: {
+            RequireStringOperand(
+                node, "Expression argument of SUBSTRING function must be a string or memo in ");
+            const TExpToken* from = node.second.get();
+            const TExpToken* count = from ? from->next.get() : nullptr;
+            if (!IsIntegerConstant(from)) {
+                FailIn("FROM argument of SUBSTRING function must be an integer constant in ");
+            }
+            const std::int32_t start = IntegerConstantValue(*from);
+            if (start < 1) {
+                FailIn(
+                    "FROM argument of SUBSTRING function must be an integer constant greater than "
+                    "0 in ");
+            }
+            std::int32_t size = 0;
+            if (count) {
+                if (!IsIntegerConstant(count)) {
+                    FailIn("FOR argument of SUBSTRING function must be an integer constant in ");
+                }
+                const std::int32_t length = IntegerConstantValue(*count);
+                if (length < 1) {
+                    FailIn(
+                        "FOR argument of SUBSTRING function must be an integer constant greater "
+                        "than 0 in ");
+                }
+                size = length + 1;
+            } else {
+                size = operand.size - start + 1;
+            }
+            takeStringType(std::max(size, 1));  // FROM beyond the operand: an empty string
+            break;
+        }
+        case expop::Replace: {
+            RequireStringOperand(node,
+                                 "IN argument of REPLACE function must be a string or memo in ");
+            const TExpToken* search = node.second.get();
+            if (!IsStringConstant(search)) {
+                FailIn("Search argument of REPLACE function must be a string constant in ");
+            }
+            if (!IsStringConstant(search->next.get())) {
+                FailIn("WITH argument of REPLACE function must be a string constant in ");
+            }
+            takeStringType(operand.size);
+            break;
+        }
+        case expop::Pos:
+        case expop::Occurs: {
+            const std::string name = node.op == expop::Pos ? "POS" : "OCCURS";
+            RequireStringOperand(node,
+                                 "Type mismatch between " + name + " function and IN argument in ");
+            if (!IsStringConstant(node.second.get())) {
+                FailIn("Search string argument of " + name +
+                       " function must be a string constant in ");
+            }
+            node.resultType = exptype::Integer;
+            node.resultSubtype = 0;
+            node.size = 4;
+            break;
+        }
+        case expop::TrimLeading:
+        case expop::TrimTrailing:
+        case expop::TrimBoth: {
+            RequireStringOperand(node,
+                                 "FROM argument of TRIM function must be a string or memo in ");
+            const TExpToken* trim = node.second.get();
+            if (!IsStringConstant(trim) || trim->isNull || trim->StringValue().size() != 1) {
+                FailIn(
+                    "Trim character argument of TRIM function must be a single character constant "
+                    "in ");
+            }
+            takeStringType(operand.size);
+            break;
+        }
+        case expop::Cast: {
+            if (!CastCompatible(node.resultType, operand.resultType, operand.resultSubtype)) {
+                Fail("Type mismatch between " + std::string(NodeWord(operand)) + " '" +
+                     operand.text + "'" + " and AS argument in " + settings_.context);
+            }
+            CheckSizeArguments(node);
+            if (ExpandsBoolean(node, booleanContext)) ExpandBooleanColumn(node);
+            break;
+        }
+        case expop::ExtractYear:
+        case expop::ExtractMonth:
+        case expop::ExtractDay:
+        case expop::ExtractDayOfWeek:
+        case expop::ExtractHour:
+        case expop::ExtractMinute:
+        case expop::ExtractSecond:
+            if (!IsDateTimeType(operand.resultType)) {
+                FailIn("FROM argument of EXTRACT function must be a date, time, or timestamp in ");
+            }
+            node.resultType = exptype::Integer;
+            node.resultSubtype = 0;
+            node.size = 4;
+            break;
+        case expop::If: {
+            if (operand.resultType != exptype::Boolean) {
+                FailIn("First expression argument of IF function must be a boolean type in ");
+            }
+            TExpToken& then = *node.second;
+            TExpToken& otherwise = *node.third;
+            Check(then, &node, false);
+            Check(otherwise, &node, false);
+            const bool thenNull = IsNullConstant(&then);
+            const bool otherwiseNull = IsNullConstant(&otherwise);
+            if (thenNull && otherwiseNull) {
+                Fail("At least one of the second and third IF expression arguments in " +
+                     settings_.context + " must be a non-NULL value");
+            }
+            if (thenNull) CopyTypeOf(then, otherwise);
+            if (otherwiseNull) CopyTypeOf(otherwise, then);
+            if (then.resultType != otherwise.resultType ||
+                then.resultSubtype != otherwise.resultSubtype) {
+                FailIn("Type mismatch between second and third IF expression arguments in ");
+            }
+            node.resultType = then.resultType;
+            node.resultSubtype = then.resultSubtype;
+            node.size = std::max(then.size, otherwise.size);
+            node.scale = std::max(then.scale, otherwise.scale);
+            if (ExpandsBoolean(node, booleanContext)) ExpandBooleanColumn(node);
+            break;
+        }
+        case expop::Abs:
+            if (!IsNumericType(operand.resultType)) {
+                FailIn(
+                    "Expression argument of ABS function must be an integer or floating-point type "
+                    "in ");
+            }
+            CopyTypeOf(node, operand);
+            break;
+        case expop::Round: {
+            if (operand.resultType != exptype::Float && operand.resultType != exptype::Bcd) {
+                FailIn("Expression argument of ROUND function must be a floating-point type in ");
+            }
+            if (const TExpToken* places = node.second.get()) {
+                if (!IsIntegerConstant(places)) {
+                    FailIn(
+                        "Decimal places argument of ROUND function must be an integer constant "
+                        "in ");
+                }
+                const std::int32_t n = IntegerConstantValue(*places);
+                if (n < 0 || n > 32) {
+                    FailIn(
+                        "Decimal places argument of ROUND function must be an integer constant "
+                        "between 0 and 32 in ");
+                }
+            }
+            node.resultType = exptype::Float;
+            node.resultSubtype = 0;
+            node.size = 8;
+            node.scale = 0;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void TypeChecker::CheckListMember(TExpToken& node, const TExpToken& value, TExpToken& member) {
+    const std::string word(PredicateWord(node.op));
+    member.parent = &node;
+    if (IsDateTimeType(value.resultType) && member.kind == expkind::Constant &&
+        member.resultType == exptype::String) {
+        ConvertDateText(member, value);
+    }
+    const bool constant = member.kind == expkind::Constant;
+    const bool signedConstant =
+        member.kind == expkind::Unary && member.first && member.first->kind == expkind::Constant;
+    if (!constant && !signedConstant) {
+        Fail("Constant expression expected after " + word + " operator, " + "instead found " + "'" +
+             member.text + "'" + " in " + settings_.context);
+    }
+    bool compatible = true;
+    if (signedConstant) {
+        const TExpToken& operand = *member.first;
+        compatible = UnaryOperandCompatible(member.op, operand.resultType);
+        member.resultType = UnaryResultType(member.op, operand.resultType);
+        member.resultSubtype = UnaryResultSubtype(member.op, operand.resultSubtype);
+        member.size = operand.size;
+        member.scale = operand.scale;
+    }
+    if (!compatible || !OperandTypesCompatible(expop::Equal, value.resultType, value.resultSubtype,
+                                               member.resultSubtype, member.resultType)) {
+        Fail("Type mismatch between " + word + " operator and expression " + "'" + member.text +
+             "'" + " in " + settings_.context);
+    }
+}
+
+void TypeChecker::CheckPredicate(TExpToken& node, bool booleanContext) {
+    TExpToken& value = *node.first;
+    Check(value, &node, booleanContext);
+    const std::string word(PredicateWord(node.op));
+    switch (node.op) {
+        case expop::Like:
+        case expop::NotLike: {
+            if (!IsStringLike(value.resultType, value.resultSubtype)) {
+                Fail("Type mismatch between " + word + " operator and expression " + "'" +
+                     value.text + "'" + " in " + settings_.context);
+            }
+            TExpToken& pattern = *node.second;
+            pattern.parent = &node;
+            if (pattern.kind != expkind::Constant) {
+                Fail("Constant expression expected after " + word + " operator, " +
+                     "instead found " + "'" + pattern.text + "'" + " in " + settings_.context);
+            }
+            if (pattern.resultType != exptype::String) {
+                Fail("Type mismatch between " + word + " operator and expression " + "'" +
+                     pattern.text + "'" + " in " + settings_.context);
+            }
+            break;
+        }
+        case expop::InSubSelect:
+        case expop::NotInSubSelect:
+            FailIn("Sub-select queries are not supported in ");
+        default:  // IN lists and BETWEEN: every member in turn
+            for (TExpToken* member = node.second.get(); member; member = member->next.get()) {
+                CheckListMember(node, value, *member);
+            }
+            break;
+    }
+    node.resultType = exptype::Boolean;
+    node.resultSubtype = 0;
+    node.size = 2;
+    node.scale = 0;
+}
+
+void TypeChecker::CheckSizeArguments(TExpToken& target) {
+    const TExpToken* first = target.second.get();
+    const TExpToken* second = first ? first->next.get() : nullptr;
+    const TExpToken* operand = target.first.get();
+    switch (target.resultType) {
+        case exptype::String:
+        case exptype::Bytes: {
+            const bool isString = target.resultType == exptype::String;
+            if (first) {
+                if (!IsIntegerConstant(first)) FailIn("Length argument must be an integer in ");
+                const std::int32_t length = IntegerConstantValue(*first);
+                if (length < 1 || length > 250) {
+                    Fail(std::string("Length argument must be an integer greater than 0 and less "
+                                     "than or equal to ") +
+                         "250" + " in " + settings_.context);
+                }
+                target.size = isString ? length + 1 : length;
+            } else {
+                target.size = operand ? operand->size : 10;
+            }
+            break;
+        }
+        case exptype::Date:
+        case exptype::Integer:
+        case exptype::Time:
+            target.size = 4;
+            break;
+        case exptype::Boolean:
+        case exptype::SmallInt:
+        case exptype::Word:
+            target.size = 2;
+            break;
+        case exptype::Timestamp:
+            target.size = 8;
+            break;
+        case exptype::Float:
+        case exptype::Bcd:
+            target.size = 8;
+            if (second) {
+                if (!IsIntegerConstant(second)) FailIn("Scale argument must be an integer in ");
+                const std::int32_t scale = IntegerConstantValue(*second);
+                if (target.resultType == exptype::Bcd && scale > 4) {
+                    FailIn(
+                        "Scale argument must be an integer less than or equal to 4 for the BCD "
+                        "data type ");
+                }
+                target.scale = static_cast<std::uint8_t>(std::clamp(scale, 0, 255));
+            }
+            break;
+        case exptype::Blob: {
+            target.size = operand ? operand->size : 0;
+            if (!IsIntegerConstant(first)) {
+                FailIn("First BLOB type argument must be an integer with the value of 0 in ");
+            }
+            if (!IsIntegerConstant(second)) FailIn("BLOB type argument must be an integer in ");
+            const std::int32_t kind = IntegerConstantValue(*second);
+            if (kind != 1 && kind != 2 && kind != 3 && kind != 5 && kind != 7) {
+                FailIn("BLOB type argument must be an integer equal to 1,2,3,5, or 7 in ");
+            }
+            target.resultSubtype = static_cast<std::uint8_t>(21 + kind);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void CheckExpressionTypes(const TypeCheckSettings& settings, TExpToken* parent, TExpToken& tree) {
+    TypeChecker(settings).Check(tree, parent, settings.booleanContext);
+}
+
+void CheckTypeSizeArguments(const TypeCheckSettings& settings, TExpToken& target) {
+    TypeChecker(settings).CheckSizeArguments(target);
+}
+
+void ExpandBooleanColumn(TExpToken& node) {
+    ExpTokenPtr copy = AllocToken();
+    copy->Assign(node);
+    copy->TakeLinks(node);
+    copy->parent = &node;
+
+    ExpTokenPtr truth = AllocToken();
+    truth->kind = expkind::Constant;
+    truth->text = "True";
+    truth->resultType = exptype::Boolean;
+    truth->SetDataSize(2);
+    const std::int16_t one = 1;
+    std::memcpy(truth->Data(), &one, 2);
+    truth->parent = &node;
+
+    TExpToken* parent = node.parent;
+    node.Clear();
+    node.parent = parent;
+    node.kind = expkind::Binary;
+    node.op = expop::Equal;
+    node.text = "=";
+    node.resultType = exptype::Boolean;
+    node.size = 2;
+    node.first = std::move(copy);
+    node.second = std::move(truth);
+}
+
+}  // namespace lks::tablestore

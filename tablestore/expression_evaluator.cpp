@@ -1,0 +1,800 @@
+#include "tablestore/expression_evaluator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tablestore/engine_error.h"
+#include "tablestore/expression_type_rules.h"
+#include "tablestore/expression_values.h"
+
+namespace lks::tablestore {
+namespace {
+
+namespace ev = expression_values;
+constexpr std::int64_t kMsPerDay = ev::kMillisecondsPerDay;
+constexpr std::int64_t kCurrencyUnit = 10000;
+
+template <typename T>
+T Get(const TExpToken& node) {
+    T value{};
+    std::memcpy(&value, node.Data(), sizeof(T));
+    return value;
+}
+
+template <typename T>
+void Put(TExpToken& node, T value) {
+    node.ReserveValue(sizeof(T));
+    std::memcpy(node.Data(), &value, sizeof(T));
+}
+
+void SetBoolean(TExpToken& result, bool value) {
+    Put<std::int16_t>(result, value ? 1 : 0);
+    result.isNull = false;
+}
+
+// Computed NULLs are zero bytes with the NULL flag.
+void SetNull(TExpToken& result) {
+    result.ZeroValue();
+    result.isNull = true;
+}
+
+// A text result; an empty one is NULL when asked.
+void SetText(TExpToken& result, std::string_view text, bool emptyIsNull) {
+    const auto length = static_cast<std::int32_t>(text.size());
+    result.ReserveValue(length + 1);
+    std::memcpy(result.Data(), text.data(), text.size());
+    result.Data()[length] = 0;
+    result.size = std::max(result.size, length + 1);
+    result.isNull = emptyIsNull && text.empty();
+}
+
+bool IsString(const TExpToken& node) {
+    return IsStringLike(node.resultType, node.resultSubtype);
+}
+
+// A NULL string reads as the empty string.
+std::string_view TextOf(const TExpToken& node) {
+    return node.isNull ? std::string_view() : node.StringValue();
+}
+
+// Float to integer truncates toward zero; what no 64-bit integer holds gives 0.
+std::int64_t Truncate(double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) return 0;
+    return static_cast<std::int64_t>(value);
+}
+
+std::int64_t IntegerValue(const TExpToken& node) {
+    switch (node.resultType) {
+        case exptype::SmallInt:
+        case exptype::Boolean:
+            return Get<std::int16_t>(node);
+        case exptype::Word:
+            return Get<std::uint16_t>(node);
+        case exptype::Float:
+        case exptype::Timestamp:
+            return Truncate(Get<double>(node));
+        case exptype::Bcd:
+            return ev::BcdToCurrency(Get<std::int64_t>(node)) / kCurrencyUnit;
+        default:
+            return Get<std::int32_t>(node);
+    }
+}
+
+double FloatValue(const TExpToken& node) {
+    switch (node.resultType) {
+        case exptype::Float:
+        case exptype::Timestamp:
+            return Get<double>(node);
+        case exptype::Bcd:
+            return ev::BcdToFloat(Get<std::int64_t>(node));
+        default:
+            return static_cast<double>(IntegerValue(node));
+    }
+}
+
+// Ten-thousandths: a BCD's currency value, other numbers times 10000.
+double CurrencyAsFloat(const TExpToken& node) {
+    if (node.resultType == exptype::Bcd) {
+        return static_cast<double>(ev::BcdToCurrency(Get<std::int64_t>(node)));
+    }
+    return FloatValue(node) * kCurrencyUnit;
+}
+
+std::int64_t CurrencyValue(const TExpToken& node) {
+    if (node.resultType == exptype::Bcd) return ev::BcdToCurrency(Get<std::int64_t>(node));
+    return IntegerValue(node) * kCurrencyUnit;
+}
+
+int BcdScale(const TExpToken& node) {
+    const std::int64_t raw = Get<std::int64_t>(node);
+    return static_cast<int>(raw < 0 ? -(raw % 10) : raw % 10);
+}
+
+template <typename T>
+int Sign(T a, T b) {
+    return (a > b) - (a < b);
+}
+
+// Timestamps of dates: their midnight.
+double AsTimestamp(const TExpToken& node) {
+    if (node.resultType == exptype::Date) {
+        return static_cast<double>(Get<std::int32_t>(node)) * kMsPerDay;
+    }
+    return Get<double>(node);
+}
+
+std::int32_t TimestampDay(double stamp) {
+    return static_cast<std::int32_t>(std::floor(stamp / static_cast<double>(kMsPerDay)));
+}
+
+std::int32_t TimestampTime(double stamp) {
+    return static_cast<std::int32_t>(stamp - static_cast<double>(TimestampDay(stamp)) * kMsPerDay);
+}
+
+// Compares two non-NULL values by the cross-type rules; empty for pairs
+// that have no order.
+std::optional<int> CompareValues(const TExpToken& left, const TExpToken& right,
+                                 const EvaluationContext& context) {
+    const std::uint8_t lt = left.resultType;
+    const std::uint8_t rt = right.resultType;
+    if (IsString(left) && IsString(right)) {
+        return ev::CompareText(context.languageId, context.sortId, TextOf(left), TextOf(right),
+                               false, 0);
+    }
+    if (lt == exptype::Date && rt == exptype::Date) {
+        return Sign(Get<std::int32_t>(left), Get<std::int32_t>(right));
+    }
+    if ((lt == exptype::Date || lt == exptype::Timestamp) &&
+        (rt == exptype::Date || rt == exptype::Timestamp)) {
+        return Sign(AsTimestamp(left), AsTimestamp(right));
+    }
+    if (lt == exptype::Time && rt == exptype::Time) {
+        return Sign(Get<std::int32_t>(left), Get<std::int32_t>(right));
+    }
+    if (lt == exptype::Boolean && rt == exptype::Boolean) {
+        return Sign(Get<std::int16_t>(left) != 0, Get<std::int16_t>(right) != 0);
+    }
+    if (lt == exptype::Bytes && rt == exptype::Bytes) {
+        const bool same =
+            left.size == right.size && left.size >= 0 &&
+            std::memcmp(left.Data(), right.Data(), static_cast<std::size_t>(left.size)) == 0;
+        return same ? 0 : 1;
+    }
+    if (IsNumericType(lt) && IsNumericType(rt)) {
+        if (lt == exptype::Bcd || rt == exptype::Bcd) {
+            if (lt == exptype::Float || rt == exptype::Float) {
+                return Sign(CurrencyAsFloat(left), CurrencyAsFloat(right));
+            }
+            return Sign(CurrencyValue(left), CurrencyValue(right));
+        }
+        if (lt == exptype::Float || rt == exptype::Float) {
+            return Sign(FloatValue(left), FloatValue(right));
+        }
+        return Sign(IntegerValue(left), IntegerValue(right));
+    }
+    return std::nullopt;
+}
+
+bool ValuesEqual(const TExpToken& left, const TExpToken& right, const EvaluationContext& context) {
+    if (left.isNull != right.isNull) return false;
+    if (left.isNull) return true;
+    const std::optional<int> order = CompareValues(left, right, context);
+    return order && *order == 0;
+}
+
+bool OrderHolds(std::uint8_t op, const TExpToken& left, const TExpToken& right,
+                const EvaluationContext& context) {
+    // Strings compare without their NULL flags; other values with a NULL on
+    // either side give false.
+    if (!(IsString(left) && IsString(right)) && (left.isNull || right.isNull)) return false;
+    const std::optional<int> order = CompareValues(left, right, context);
+    if (!order) return false;
+    switch (op) {
+        case expop::Greater:
+            return *order > 0;
+        case expop::Less:
+            return *order < 0;
+        case expop::GreaterOrEqual:
+            return *order >= 0;
+        default:
+            return *order <= 0;
+    }
+}
+
+std::uint32_t Wrap32(std::int64_t value) {
+    return static_cast<std::uint32_t>(value);
+}
+
+void Arithmetic(std::uint8_t op, const TExpToken& left, const TExpToken& right, TExpToken& result) {
+    const std::uint8_t lt = left.resultType;
+    const std::uint8_t rt = right.resultType;
+    if (op == expop::Add && IsString(left) && IsString(right)) {
+        std::string text(TextOf(left));
+        text += TextOf(right);
+        result.size = std::max(result.size, left.size + right.size - 1);
+        SetText(result, text, false);
+        result.isNull = left.isNull && right.isNull;
+        return;
+    }
+    if (left.isNull || right.isNull) return SetNull(result);
+    if (op == expop::Divide) {
+        const bool zero = rt == exptype::Bcd ? CurrencyValue(right) == 0 : FloatValue(right) == 0;
+        if (zero) return SetNull(result);
+    }
+    result.isNull = false;
+
+    // Dates, times and timestamps.
+    if (IsDateTimeType(lt) || IsDateTimeType(rt)) {
+        const bool leftMoment = IsDateTimeType(lt);
+        const TExpToken& moment = leftMoment ? left : right;
+        const TExpToken& other = leftMoment ? right : left;
+        if (op == expop::Add) {
+            const std::int64_t n = IntegerValue(other);
+            if (moment.resultType == exptype::Timestamp) {
+                return Put<double>(result,
+                                   Get<double>(moment) + static_cast<double>(n * kMsPerDay));
+            }
+            return Put<std::int32_t>(
+                result, static_cast<std::int32_t>(Wrap32(Get<std::int32_t>(moment) + n)));
+        }
+        // Subtraction: the moment is on the left.
+        if (lt == exptype::Timestamp) {
+            const double stamp = Get<double>(left);
+            if (rt == exptype::Timestamp) return Put<double>(result, stamp - Get<double>(right));
+            if (rt == exptype::Date) {
+                return Put<std::int32_t>(result, TimestampDay(stamp) - Get<std::int32_t>(right));
+            }
+            if (rt == exptype::Time) {
+                return Put<std::int32_t>(result, TimestampTime(stamp) - Get<std::int32_t>(right));
+            }
+            return Put<double>(result,
+                               stamp - static_cast<double>(IntegerValue(right) * kMsPerDay));
+        }
+        const std::int64_t difference =
+            static_cast<std::int64_t>(Get<std::int32_t>(left)) -
+            (IsDateTimeType(rt) ? Get<std::int32_t>(right) : IntegerValue(right));
+        return Put<std::int32_t>(result, static_cast<std::int32_t>(Wrap32(difference)));
+    }
+
+    switch (result.resultType) {
+        case exptype::Integer:
+        case exptype::Word: {
+            const std::int64_t a = IntegerValue(left);
+            const std::int64_t b = IntegerValue(right);
+            const std::int64_t value = op == expop::Add        ? a + b
+                                       : op == expop::Subtract ? a - b
+                                                               : a * b;
+            if (result.resultType == exptype::Word) {
+                return Put<std::uint16_t>(result, static_cast<std::uint16_t>(value));
+            }
+            return Put<std::int32_t>(result, static_cast<std::int32_t>(Wrap32(value)));
+        }
+        case exptype::Bcd: {
+            const __int128 a = CurrencyValue(left);
+            const __int128 b = CurrencyValue(right);
+            __int128 value = 0;
+            switch (op) {
+                case expop::Add:
+                    value = a + b;
+                    break;
+                case expop::Subtract:
+                    value = a - b;
+                    break;
+                case expop::Multiply:
+                    value = a * b / kCurrencyUnit;
+                    break;
+                default:
+                    value = a * kCurrencyUnit / b;
+                    break;
+            }
+            const int scale = lt == exptype::Bcd ? BcdScale(left) : BcdScale(right);
+            return Put<std::int64_t>(result,
+                                     ev::CurrencyToBcd(scale, static_cast<std::int64_t>(value)));
+        }
+        default: {
+            const double a = FloatValue(left);
+            const double b = FloatValue(right);
+            const double value = op == expop::Add        ? a + b
+                                 : op == expop::Subtract ? a - b
+                                 : op == expop::Multiply ? a * b
+                                                         : a / b;
+            return Put<double>(result, value);
+        }
+    }
+}
+
+// An operand's value: the constant node itself, or an evaluated result.
+class Operand {
+  public:
+    Operand(const TExpToken& node, std::span<const std::uint8_t> record,
+            const EvaluationContext& context) {
+        if (node.kind == expkind::Constant) {
+            value_ = &node;
+        } else {
+            owned_ = EvaluateExpression(node, record, context);
+            value_ = owned_.get();
+        }
+    }
+    const TExpToken& operator*() const { return *value_; }
+    const TExpToken* operator->() const { return value_; }
+    // The value as a result node of its own.
+    ExpTokenPtr Release() {
+        if (owned_) return std::move(owned_);
+        ExpTokenPtr copy = AllocToken();
+        copy->Assign(*value_);
+        return copy;
+    }
+
+  private:
+    ExpTokenPtr owned_;
+    const TExpToken* value_ = nullptr;
+};
+
+ExpTokenPtr MakeResult(const TExpToken& node) {
+    ExpTokenPtr result = AllocToken();
+    result->Assign(node);
+    result->kind = expkind::Constant;
+    result->parent = nullptr;
+    return result;
+}
+
+class Evaluator {
+  public:
+    Evaluator(std::span<const std::uint8_t> record, const EvaluationContext& context)
+        : record_(record), context_(context) {}
+
+    ExpTokenPtr Evaluate(const TExpToken& node);
+
+  private:
+    Operand Value(const TExpToken& node) { return Operand(node, record_, context_); }
+    ExpTokenPtr Column(const TExpToken& node);
+    ExpTokenPtr AndOr(const TExpToken& node);
+    ExpTokenPtr Function(const TExpToken& node);
+    ExpTokenPtr Predicate(const TExpToken& node);
+    void Extract(const TExpToken& node, const TExpToken& operand, TExpToken& result);
+    void Cast(const TExpToken& node, const TExpToken& operand, TExpToken& result);
+
+    std::span<const std::uint8_t> record_;
+    const EvaluationContext& context_;
+};
+
+ExpTokenPtr Evaluator::Evaluate(const TExpToken& node) {
+    switch (node.kind) {
+        case expkind::Constant:
+            return MakeResult(node);
+        case expkind::Column:
+            return Column(node);
+        case expkind::Unary: {
+            Operand operand = Value(*node.first);
+            ExpTokenPtr result = MakeResult(node);
+            EvaluateUnary(node.op, *operand, *result);
+            return result;
+        }
+        case expkind::Binary: {
+            if (node.op == expop::And || node.op == expop::Or) return AndOr(node);
+            Operand left = Value(*node.first);
+            Operand right = Value(*node.second);
+            ExpTokenPtr result = MakeResult(node);
+            EvaluateBinary(node.op, *left, *right, context_, *result);
+            return result;
+        }
+        case expkind::PartialCompare: {
+            Operand left = Value(*node.first);
+            Operand right = Value(*node.second);
+            ExpTokenPtr result = MakeResult(node);
+            if (IsString(*left)) {
+                EvaluatePartialCompare(node.op, node.partialLength, node.caseInsensitive, context_,
+                                       *result, *right, *left);
+            } else {
+                EvaluateBinary(node.op, *left, *right, context_, *result);
+            }
+            return result;
+        }
+        case expkind::Function:
+            return Function(node);
+        case expkind::Predicate:
+            return Predicate(node);
+        default:
+            SignalEngineError(
+                err::SqlError, {}, {}, {},
+                "Internal error: Column '" + node.columnName + "'" + " specified illegally");
+    }
+}
+
+ExpTokenPtr Evaluator::Column(const TExpToken& node) {
+    ExpTokenPtr result = MakeResult(node);
+    if (context_.fetch && *context_.fetch) {
+        (*context_.fetch)(record_, *result);
+    } else if (!node.cameFromString) {
+        SignalEngineError(
+            err::SqlError, {}, {}, {},
+            "Internal error: Column '" + node.columnName + "'" + " specified illegally");
+    }
+    result->kind = expkind::Constant;
+    return result;
+}
+
+ExpTokenPtr Evaluator::AndOr(const TExpToken& node) {
+    Operand second = Value(*node.second);
+    const bool secondValue = IsTrueValue(*second);
+    const bool decided = node.op == expop::And ? !secondValue : secondValue;
+    // The deciding operand passes through as it stands, NULL flag and all.
+    if (decided) return second.Release();
+    Operand first = Value(*node.first);
+    const bool firstValue = IsTrueValue(*first);
+    ExpTokenPtr result = MakeResult(node);
+    SetBoolean(*result,
+               node.op == expop::And ? firstValue && secondValue : firstValue || secondValue);
+    return result;
+}
+
+ExpTokenPtr Evaluator::Function(const TExpToken& node) {
+    if (node.op == expop::If) {
+        Operand condition = Value(*node.first);
+        const TExpToken& branch = IsTrueValue(*condition) ? *node.second : *node.third;
+        Operand chosen = Value(branch);
+        ExpTokenPtr result = MakeResult(node);
+        result->ReserveValue(chosen->ValueCapacity());
+        std::memcpy(result->Data(), chosen->Data(),
+                    static_cast<std::size_t>(chosen->ValueCapacity()));
+        result->isNull = chosen->isNull;
+        return result;
+    }
+
+    Operand operand = Value(*node.first);
+    const TExpToken& value = *operand;
+    ExpTokenPtr result = MakeResult(node);
+    TExpToken& out = *result;
+    switch (node.op) {
+        case expop::Sum:
+        case expop::Count:
+        case expop::Min:
+        case expop::Max:
+        case expop::Avg:
+            out.ReserveValue(value.ValueCapacity());
+            std::memcpy(out.Data(), value.Data(), static_cast<std::size_t>(value.ValueCapacity()));
+            out.isNull = value.isNull;
+            break;
+        case expop::Upper:
+        case expop::Lower:
+            if (value.isNull) {
+                SetNull(out);
+            } else {
+                SetText(out,
+                        node.op == expop::Upper
+                            ? ev::UpperCase(context_.languageId, context_.sortId, TextOf(value))
+                            : ev::LowerCase(context_.languageId, context_.sortId, TextOf(value)),
+                        false);
+            }
+            break;
+        case expop::Substring: {
+            const std::string_view text = TextOf(value);
+            const std::int64_t from = IntegerValue(*node.second);
+            const TExpToken* count = node.second->next.get();
+            std::string_view part;
+            if (from >= 1 && static_cast<std::size_t>(from - 1) < text.size()) {
+                part = text.substr(static_cast<std::size_t>(from - 1));
+                if (count) {
+                    part = part.substr(0, static_cast<std::size_t>(
+                                              std::max<std::int64_t>(IntegerValue(*count), 0)));
+                }
+            }
+            SetText(out, part, true);
+            break;
+        }
+        case expop::Replace: {
+            const std::string_view text = TextOf(value);
+            const std::string_view search = TextOf(*node.second);
+            const std::string_view replacement = TextOf(*node.second->next);
+            std::string replaced;
+            std::size_t at = 0;
+            while (!search.empty()) {
+                const std::size_t found = text.find(search, at);
+                if (found == std::string_view::npos) break;
+                replaced.append(text.substr(at, found - at));
+                replaced.append(replacement);
+                at = found + search.size();
+            }
+            replaced.append(text.substr(at));
+            SetText(out, replaced, true);
+            break;
+        }
+        case expop::Pos:
+        case expop::Occurs: {
+            const std::string_view text = TextOf(value);
+            const std::string_view search = TextOf(*node.second);
+            std::int32_t answer = 0;
+            if (!search.empty()) {
+                if (node.op == expop::Pos) {
+                    const std::size_t found = text.find(search);
+                    answer =
+                        found == std::string_view::npos ? 0 : static_cast<std::int32_t>(found + 1);
+                } else {
+                    for (std::size_t at = text.find(search); at != std::string_view::npos;
+                         at = text.find(search, at + search.size())) {
+                        ++answer;
+                    }
+                }
+            }
+            Put<std::int32_t>(out, answer);
+            out.isNull = false;
+            break;
+        }
+        case expop::TrimLeading:
+        case expop::TrimTrailing:
+        case expop::TrimBoth: {
+            std::string_view text = TextOf(value);
+            const std::string_view trim = TextOf(*node.second);
+            if (!trim.empty()) {
+                const char c = trim.front();
+                if (node.op != expop::TrimTrailing) {
+                    while (!text.empty() && text.front() == c) text.remove_prefix(1);
+                }
+                if (node.op != expop::TrimLeading) {
+                    while (!text.empty() && text.back() == c) text.remove_suffix(1);
+                }
+            }
+            SetText(out, text, true);
+            break;
+        }
+        case expop::Cast:
+            Cast(node, value, out);
+            break;
+        case expop::ExtractYear:
+        case expop::ExtractMonth:
+        case expop::ExtractDay:
+        case expop::ExtractDayOfWeek:
+        case expop::ExtractHour:
+        case expop::ExtractMinute:
+        case expop::ExtractSecond:
+            Extract(node, value, out);
+            break;
+        case expop::Abs: {
+            out.isNull = false;
+            switch (value.resultType) {
+                case exptype::SmallInt:
+                    Put<std::int16_t>(out, static_cast<std::int16_t>(std::abs(
+                                               static_cast<int>(Get<std::int16_t>(value)))));
+                    break;
+                case exptype::Integer: {
+                    const std::int64_t v = Get<std::int32_t>(value);
+                    Put<std::int32_t>(out, static_cast<std::int32_t>(Wrap32(v < 0 ? -v : v)));
+                    break;
+                }
+                case exptype::Float:
+                    Put<double>(out, std::fabs(Get<double>(value)));
+                    break;
+                case exptype::Bcd: {
+                    const std::int64_t raw = Get<std::int64_t>(value);
+                    Put<std::int64_t>(out, raw < 0 ? -raw : raw);
+                    break;
+                }
+                default:  // a word stays as it is
+                    Put<std::uint16_t>(out, Get<std::uint16_t>(value));
+                    break;
+            }
+            break;
+        }
+        case expop::Round: {
+            if (value.isNull) {
+                SetNull(out);
+                break;
+            }
+            const int places = node.second ? static_cast<int>(IntegerValue(*node.second)) : 0;
+            Put<double>(out, ev::RoundFloatDecimals(places, FloatValue(value)));
+            out.isNull = false;
+            break;
+        }
+        default:
+            break;
+    }
+    return result;
+}
+
+void Evaluator::Extract(const TExpToken& node, const TExpToken& value, TExpToken& out) {
+    std::int32_t answer = 0;
+    const std::uint8_t type = value.resultType;
+    const bool hasDate = type == exptype::Date || type == exptype::Timestamp;
+    const bool hasTime = type == exptype::Time || type == exptype::Timestamp;
+    if (!value.isNull) {
+        const std::int32_t day = type == exptype::Date        ? Get<std::int32_t>(value)
+                                 : type == exptype::Timestamp ? TimestampDay(Get<double>(value))
+                                                              : 0;
+        const std::int32_t ms = type == exptype::Time        ? Get<std::int32_t>(value)
+                                : type == exptype::Timestamp ? TimestampTime(Get<double>(value))
+                                                             : 0;
+        switch (node.op) {
+            case expop::ExtractYear:
+                if (hasDate) answer = ev::CivilFromDayNumber(day).year;
+                break;
+            case expop::ExtractMonth:
+                if (hasDate) answer = static_cast<std::int32_t>(ev::CivilFromDayNumber(day).month);
+                break;
+            case expop::ExtractDay:
+                if (hasDate) answer = static_cast<std::int32_t>(ev::CivilFromDayNumber(day).day);
+                break;
+            case expop::ExtractDayOfWeek:
+                if (hasDate) answer = ev::DayOfWeek(day);
+                break;
+            case expop::ExtractHour:
+                if (hasTime) answer = ms / 3'600'000;
+                break;
+            case expop::ExtractMinute:
+                if (hasTime) answer = ms / 60'000 % 60;
+                break;
+            default:
+                if (hasTime) answer = ms / 1000 % 60;
+                break;
+        }
+    }
+    Put<std::int32_t>(out, answer);
+    out.isNull = false;
+}
+
+void Evaluator::Cast(const TExpToken& node, const TExpToken& value, TExpToken& out) {
+    if (value.isNull) return SetNull(out);
+    if (value.resultType == exptype::Blob && !IsString(value)) {
+        out.ReserveValue(value.ValueCapacity());
+        std::memcpy(out.Data(), value.Data(), static_cast<std::size_t>(value.ValueCapacity()));
+        out.isNull = false;
+        return;
+    }
+    // A zeroed working copy; when the value does not convert it is used as it stands.
+    constexpr std::size_t kWorkingSize = 251;
+    const std::size_t valueBytes = IsString(value)
+                                       ? TextOf(value).size() + 1
+                                       : static_cast<std::size_t>(std::max(value.size, 0));
+    std::vector<std::uint8_t> working(std::max(kWorkingSize, valueBytes + 1), 0);
+    std::memcpy(working.data(), value.Data(),
+                std::min(valueBytes, static_cast<std::size_t>(value.ValueCapacity())));
+    const std::uint8_t sourceType = IsString(value) ? exptype::String : value.resultType;
+    const std::int32_t targetSize = node.resultType == exptype::String ? node.size - 1 : node.size;
+    ev::ConvertFieldValue(sourceType, static_cast<std::int32_t>(valueBytes), working, node.scale,
+                          targetSize, node.resultType, context_.languageId, context_.sortId);
+    if (node.resultType == exptype::String && node.size >= 1 &&
+        static_cast<std::size_t>(node.size) <= working.size()) {
+        working[static_cast<std::size_t>(node.size - 1)] = 0;  // cut to the target length
+    }
+    out.ReserveValue(static_cast<std::int32_t>(working.size()));
+    out.ZeroValue();
+    std::memcpy(out.Data(), working.data(), working.size());
+    out.isNull = false;
+}
+
+ExpTokenPtr Evaluator::Predicate(const TExpToken& node) {
+    Operand tested = Value(*node.first);
+    const TExpToken& value = *tested;
+    bool answer = false;
+    switch (node.op) {
+        case expop::Like:
+        case expop::NotLike: {
+            Operand pattern = Value(*node.second);
+            answer = !value.isNull && !pattern->isNull &&
+                     ev::MatchLike(context_.languageId, context_.sortId, TextOf(value),
+                                   TextOf(*pattern));
+            if (node.op == expop::NotLike) answer = !answer;
+            break;
+        }
+        case expop::InList:
+        case expop::NotInList:
+            for (const TExpToken* item = node.second.get(); item && !answer;
+                 item = item->next.get()) {
+                Operand itemValue = Value(*item);
+                answer = ValuesEqual(value, *itemValue, context_);
+            }
+            if (node.op == expop::NotInList) answer = !answer;
+            break;
+        case expop::Between:
+        case expop::NotBetween: {
+            const TExpToken& low = *node.second;
+            Operand lowValue = Value(low);
+            answer = OrderHolds(expop::GreaterOrEqual, value, *lowValue, context_);
+            if (answer) {
+                Operand highValue = Value(*low.next);
+                answer = OrderHolds(expop::LessOrEqual, value, *highValue, context_);
+            }
+            if (node.op == expop::NotBetween) answer = !answer;
+            break;
+        }
+        default:
+            SignalEngineError(err::SqlError, {}, {}, {},
+                              "Sub-select queries are not supported in SQL statement");
+    }
+    ExpTokenPtr result = MakeResult(node);
+    SetBoolean(*result, answer);
+    return result;
+}
+
+}  // namespace
+
+bool IsTrueValue(const TExpToken& value) {
+    return Get<std::int16_t>(value) != 0;
+}
+
+void EvaluateUnary(std::uint8_t op, const TExpToken& operand, TExpToken& result) {
+    switch (op) {
+        case expop::Not:
+            return SetBoolean(result, !IsTrueValue(operand));
+        case expop::IsNull:
+            return SetBoolean(result, operand.isNull);
+        case expop::IsNotNull:
+            return SetBoolean(result, !operand.isNull);
+        default:
+            break;
+    }
+    if (operand.isNull) return SetNull(result);
+    result.isNull = false;
+    if (op == expop::Plus) {
+        result.ReserveValue(operand.ValueCapacity());
+        std::memcpy(result.Data(), operand.Data(),
+                    static_cast<std::size_t>(operand.ValueCapacity()));
+        return;
+    }
+    switch (operand.resultType) {
+        case exptype::SmallInt:
+            return Put<std::int16_t>(result,
+                                     static_cast<std::int16_t>(-Get<std::int16_t>(operand)));
+        case exptype::Word:
+            return Put<std::uint16_t>(result,
+                                      static_cast<std::uint16_t>(0u - Get<std::uint16_t>(operand)));
+        case exptype::Float:
+        case exptype::Timestamp:
+            return Put<double>(result, -Get<double>(operand));
+        case exptype::Bcd: {
+            const std::int64_t raw = Get<std::int64_t>(operand);
+            return Put<std::int64_t>(result,
+                                     ev::CurrencyToBcd(BcdScale(operand), -ev::BcdToCurrency(raw)));
+        }
+        default:  // integer, date, time
+            return Put<std::int32_t>(
+                result, static_cast<std::int32_t>(
+                            0u - static_cast<std::uint32_t>(Get<std::int32_t>(operand))));
+    }
+}
+
+void EvaluateBinary(std::uint8_t op, const TExpToken& left, const TExpToken& right,
+                    const EvaluationContext& context, TExpToken& result) {
+    switch (op) {
+        case expop::Equal:
+            return SetBoolean(result, ValuesEqual(left, right, context));
+        case expop::NotEqual:
+            return SetBoolean(result, !ValuesEqual(left, right, context));
+        case expop::Greater:
+        case expop::Less:
+        case expop::GreaterOrEqual:
+        case expop::LessOrEqual:
+            return SetBoolean(result, OrderHolds(op, left, right, context));
+        case expop::And:
+            return SetBoolean(result, IsTrueValue(left) && IsTrueValue(right));
+        case expop::Or:
+            return SetBoolean(result, IsTrueValue(left) || IsTrueValue(right));
+        default:
+            return Arithmetic(op, left, right, result);
+    }
+}
+
+void EvaluatePartialCompare(std::uint8_t op, std::int32_t partialLength, bool caseInsensitive,
+                            const EvaluationContext& context, TExpToken& result,
+                            const TExpToken& right, const TExpToken& left) {
+    bool equal = false;
+    if (left.isNull || right.isNull) {
+        equal = left.isNull && right.isNull;
+    } else {
+        equal = ev::CompareText(context.languageId, context.sortId, TextOf(left), TextOf(right),
+                                caseInsensitive,
+                                static_cast<std::size_t>(std::max(partialLength, 0))) == 0;
+    }
+    SetBoolean(result, op == expop::Equal ? equal : !equal);
+}
+
+ExpTokenPtr EvaluateExpression(const TExpToken& tree, std::span<const std::uint8_t> record,
+                               const EvaluationContext& context) {
+    return Evaluator(record, context).Evaluate(tree);
+}
+
+}  // namespace lks::tablestore

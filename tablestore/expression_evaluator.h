@@ -1,0 +1,43 @@
+#pragma once
+
+// Evaluation of a checked (and, for filters, bound) expression tree against
+// one record, with the language's NULL rules, LIKE and every function.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "tablestore/exp_token.h"
+
+namespace lks::tablestore {
+
+// Fills a column node's value buffer and NULL flag from a record (a filter's
+// is the cursor's column reader).
+using ValueFetch = std::function<void(std::span<const std::uint8_t> record, TExpToken& column)>;
+
+struct EvaluationContext {
+    std::uint16_t sortId = 0;
+    std::uint16_t languageId = 0;
+    // Without one, only columns that came from string constants can be read.
+    const ValueFetch* fetch = nullptr;
+};
+
+// The value of the tree for the record (empty while binding), as a new
+// constant node from the pool. Raises only engine error 11949 for a column
+// that cannot be read, and whatever the value fetch raises.
+ExpTokenPtr EvaluateExpression(const TExpToken& tree, std::span<const std::uint8_t> record,
+                               const EvaluationContext& context);
+
+// A binary operator's result written into result's value and NULL flag.
+void EvaluateBinary(std::uint8_t op, const TExpToken& left, const TExpToken& right,
+                    const EvaluationContext& context, TExpToken& result);
+void EvaluateUnary(std::uint8_t op, const TExpToken& operand, TExpToken& result);
+// "=" or "<>" over the first partialLength characters (0: whole values).
+void EvaluatePartialCompare(std::uint8_t op, std::int32_t partialLength, bool caseInsensitive,
+                            const EvaluationContext& context, TExpToken& result,
+                            const TExpToken& right, const TExpToken& left);
+
+// True when a boolean value is nonzero.
+bool IsTrueValue(const TExpToken& value);
+
+}  // namespace lks::tablestore
