@@ -16,7 +16,35 @@
 #include <string_view>
 #include <vector>
 
+#include "tablestore/field_type.h"
+
 namespace lks::tablestore {
+
+// Field type and subtype codes as the nodes carry them (one byte each).
+namespace exptype {
+inline constexpr std::uint8_t Code(FieldType type) {
+    return static_cast<std::uint8_t>(type);
+}
+inline constexpr std::uint8_t None = Code(FieldType::None);  // the NULL literal
+inline constexpr std::uint8_t String = Code(FieldType::String);
+inline constexpr std::uint8_t Date = Code(FieldType::Date);
+inline constexpr std::uint8_t Blob = Code(FieldType::Blob);
+inline constexpr std::uint8_t Boolean = Code(FieldType::Boolean);
+inline constexpr std::uint8_t SmallInt = Code(FieldType::SmallInt);
+inline constexpr std::uint8_t Integer = Code(FieldType::Integer);
+inline constexpr std::uint8_t Float = Code(FieldType::Float);
+inline constexpr std::uint8_t Bcd = Code(FieldType::Bcd);
+inline constexpr std::uint8_t Bytes = Code(FieldType::Bytes);
+inline constexpr std::uint8_t Time = Code(FieldType::Time);
+inline constexpr std::uint8_t Timestamp = Code(FieldType::Timestamp);
+inline constexpr std::uint8_t Word = Code(FieldType::Word);
+}  // namespace exptype
+
+namespace expsubtype {
+inline constexpr std::uint8_t Money = static_cast<std::uint8_t>(FieldSubtype::Money);
+inline constexpr std::uint8_t Memo = static_cast<std::uint8_t>(FieldSubtype::Memo);
+inline constexpr std::uint8_t AutoInc = static_cast<std::uint8_t>(FieldSubtype::AutoIncrement);
+}  // namespace expsubtype
 
 class TExpToken;
 

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
+#include "tablestore/bcd_value.h"
+#include "tablestore/date_time.h"
 #include "tablestore/exp_tree.h"
 #include "tablestore/expression_type_rules.h"
-#include "tablestore/expression_values.h"
 
 namespace lks::tablestore {
 namespace {
-
-namespace ev = expression_values;
 
 bool IsSignedConstant(const TExpToken& node) {
     return node.kind == expkind::Unary && (node.op == expop::Negate || node.op == expop::Plus) &&
@@ -49,10 +49,18 @@ std::int64_t WholeValue(const TExpToken& node) {
         case exptype::Float:
             return Truncate(Get<double>(node));
         case exptype::Bcd:
-            return ev::BcdToCurrency(Get<std::int64_t>(node)) / 10000;
+            return BcdValueToCurrency(BcdValue{Get<std::int64_t>(node)})
+                       .value_or(Currency{})
+                       .value /
+                   Currency::kUnit;
         default:
             return 0;
     }
+}
+
+// A converted BCD value; one that does not fit is 0 at the scale.
+std::int64_t BcdAt(int scale, std::optional<BcdValue> value) {
+    return value.value_or(BcdValue{scale}).raw;
 }
 
 class Binder {
@@ -211,13 +219,11 @@ bool ConvertValueToType(const TExpToken& source, const TExpToken& target,
     switch (target.resultType) {
         case exptype::Date:
             if (from != exptype::Timestamp) return false;
-            Put<std::int32_t>(output, static_cast<std::int32_t>(std::floor(
-                                          Get<double>(source) / ev::kMillisecondsPerDay)));
+            Put<std::int32_t>(output, TimestampDate(Get<double>(source)));
             return true;
         case exptype::Timestamp:
             if (from != exptype::Date) return false;
-            Put<double>(output,
-                        static_cast<double>(Get<std::int32_t>(source)) * ev::kMillisecondsPerDay);
+            Put<double>(output, MakeTimestamp(Get<std::int32_t>(source), 0));
             return true;
         case exptype::SmallInt:
         case exptype::Word:
@@ -231,17 +237,22 @@ bool ConvertValueToType(const TExpToken& source, const TExpToken& target,
             return true;
         case exptype::Float:
             if (!IsIntegerLikeType(from) && from != exptype::Bcd) return false;
-            Put<double>(output, from == exptype::Bcd ? ev::BcdToFloat(Get<std::int64_t>(source))
-                                                     : static_cast<double>(WholeValue(source)));
+            Put<double>(output, from == exptype::Bcd
+                                    ? BcdValueToFloat(BcdValue{Get<std::int64_t>(source)})
+                                    : static_cast<double>(WholeValue(source)));
             return true;
         case exptype::Bcd:
             if (IsIntegerLikeType(from)) {
-                Put<std::int64_t>(output,
-                                  ev::CurrencyToBcd(target.scale, WholeValue(source) * 10000));
+                Put<std::int64_t>(
+                    output, BcdAt(target.scale,
+                                  CurrencyToBcdValue(target.scale,
+                                                     Currency::FromUnits(WholeValue(source)))));
                 return true;
             }
             if (from == exptype::Float) {
-                Put<std::int64_t>(output, ev::FloatToBcd(target.scale, Get<double>(source)));
+                Put<std::int64_t>(
+                    output,
+                    BcdAt(target.scale, FloatToBcdValue(target.scale, Get<double>(source))));
                 return true;
             }
             return false;

@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "tablestore/expression_type_rules.h"
-#include "tablestore/expression_values.h"
+#include "tablestore/field_convert.h"
+#include "tablestore/table_language.h"
 
 namespace lks::tablestore {
 namespace {
@@ -205,8 +206,10 @@ void TypeChecker::CheckUnary(TExpToken& node, bool booleanContext) {
 }
 
 void TypeChecker::ConvertDateText(TExpToken& text, const TExpToken& other) {
-    if (!expression_values::TextToDateTimeValue(text, other.resultType, settings_.languageId,
-                                                settings_.sortId)) {
+    const LanguageSettings& format =
+        settings_.formatSettings ? *settings_.formatSettings : TableLanguage::Ansi().Settings();
+    text.ReserveValue(kValueBufferSize);
+    if (!TextToDateTimeValue(text.Value(), static_cast<FieldType>(other.resultType), format)) {
         Fail("Date, time, or timestamp expression expected, instead found '" + text.text + "'" +
              " in " + settings_.context);
     }

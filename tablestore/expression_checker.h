@@ -11,6 +11,7 @@
 
 #include "tablestore/engine_error.h"
 #include "tablestore/exp_token.h"
+#include "tablestore/language_settings.h"
 
 namespace lks::tablestore {
 
@@ -26,9 +27,9 @@ struct TypeCheckSettings {
     // column = TRUE.
     bool booleanContext = true;
     BindColumnFn bindColumn;
-    // The language whose format settings read date, time and timestamp texts.
-    std::uint16_t languageId = 0;
-    std::uint16_t sortId = 0;
+    // The format settings that read date, time and timestamp texts (those
+    // of the session's language for filters); nullptr: language 0's.
+    const LanguageSettings* formatSettings = nullptr;
 };
 
 // Checks the tree in place, setting each node's parent link (the root's to

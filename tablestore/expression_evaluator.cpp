@@ -8,16 +8,25 @@
 #include <string_view>
 #include <vector>
 
+#include "tablestore/bcd_value.h"
+#include "tablestore/date_time.h"
 #include "tablestore/engine_error.h"
 #include "tablestore/expression_type_rules.h"
-#include "tablestore/expression_values.h"
+#include "tablestore/field_convert.h"
+#include "tablestore/locale_text.h"
 
 namespace lks::tablestore {
 namespace {
 
-namespace ev = expression_values;
-constexpr std::int64_t kMsPerDay = ev::kMillisecondsPerDay;
-constexpr std::int64_t kCurrencyUnit = 10000;
+constexpr std::int64_t kCurrencyUnit = Currency::kUnit;
+
+// BCD values through the currency type: a value outside its range counts as 0.
+std::int64_t BcdToCurrency(std::int64_t raw) {
+    return BcdValueToCurrency(BcdValue{raw}).value_or(Currency{}).value;
+}
+std::int64_t CurrencyToBcd(int scale, std::int64_t currency) {
+    return CurrencyToBcdValue(scale, Currency{currency}).value_or(BcdValue{scale}).raw;
+}
 
 template <typename T>
 T Get(const TExpToken& node) {
@@ -79,7 +88,7 @@ std::int64_t IntegerValue(const TExpToken& node) {
         case exptype::Timestamp:
             return Truncate(Get<double>(node));
         case exptype::Bcd:
-            return ev::BcdToCurrency(Get<std::int64_t>(node)) / kCurrencyUnit;
+            return BcdToCurrency(Get<std::int64_t>(node)) / kCurrencyUnit;
         default:
             return Get<std::int32_t>(node);
     }
@@ -91,22 +100,31 @@ double FloatValue(const TExpToken& node) {
         case exptype::Timestamp:
             return Get<double>(node);
         case exptype::Bcd:
-            return ev::BcdToFloat(Get<std::int64_t>(node));
+            return BcdValueToFloat(BcdValue{Get<std::int64_t>(node)});
         default:
             return static_cast<double>(IntegerValue(node));
     }
 }
 
+// Half away from zero; beyond the decimals a BCD can hold, by the same steps.
+double RoundDecimals(int places, double x) {
+    if (places <= 8) return RoundFloatDecimals(std::max(places, 0), x);
+    if (x == 0 || !std::isfinite(x)) return x;
+    double f = 1;
+    for (int i = 0; i < places; ++i) f *= 0.1;
+    return std::trunc(x < 0 ? x / f - 0.5 : x / f + 0.5) * f;
+}
+
 // Ten-thousandths: a BCD's currency value, other numbers times 10000.
 double CurrencyAsFloat(const TExpToken& node) {
     if (node.resultType == exptype::Bcd) {
-        return static_cast<double>(ev::BcdToCurrency(Get<std::int64_t>(node)));
+        return static_cast<double>(BcdToCurrency(Get<std::int64_t>(node)));
     }
     return FloatValue(node) * kCurrencyUnit;
 }
 
 std::int64_t CurrencyValue(const TExpToken& node) {
-    if (node.resultType == exptype::Bcd) return ev::BcdToCurrency(Get<std::int64_t>(node));
+    if (node.resultType == exptype::Bcd) return BcdToCurrency(Get<std::int64_t>(node));
     return IntegerValue(node) * kCurrencyUnit;
 }
 
@@ -128,14 +146,6 @@ double AsTimestamp(const TExpToken& node) {
     return Get<double>(node);
 }
 
-std::int32_t TimestampDay(double stamp) {
-    return static_cast<std::int32_t>(std::floor(stamp / static_cast<double>(kMsPerDay)));
-}
-
-std::int32_t TimestampTime(double stamp) {
-    return static_cast<std::int32_t>(stamp - static_cast<double>(TimestampDay(stamp)) * kMsPerDay);
-}
-
 // Compares two non-NULL values by the cross-type rules; empty for pairs
 // that have no order.
 std::optional<int> CompareValues(const TExpToken& left, const TExpToken& right,
@@ -143,8 +153,7 @@ std::optional<int> CompareValues(const TExpToken& left, const TExpToken& right,
     const std::uint8_t lt = left.resultType;
     const std::uint8_t rt = right.resultType;
     if (IsString(left) && IsString(right)) {
-        return ev::CompareText(context.languageId, context.sortId, TextOf(left), TextOf(right),
-                               false, 0);
+        return CompareTextLocale(LanguageOf(context), TextOf(left), TextOf(right), false, 0);
     }
     if (lt == exptype::Date && rt == exptype::Date) {
         return Sign(Get<std::int32_t>(left), Get<std::int32_t>(right));
@@ -247,7 +256,7 @@ void Arithmetic(std::uint8_t op, const TExpToken& left, const TExpToken& right, 
             const double stamp = Get<double>(left);
             if (rt == exptype::Timestamp) return Put<double>(result, stamp - Get<double>(right));
             if (rt == exptype::Date) {
-                return Put<std::int32_t>(result, TimestampDay(stamp) - Get<std::int32_t>(right));
+                return Put<std::int32_t>(result, TimestampDate(stamp) - Get<std::int32_t>(right));
             }
             if (rt == exptype::Time) {
                 return Put<std::int32_t>(result, TimestampTime(stamp) - Get<std::int32_t>(right));
@@ -294,7 +303,7 @@ void Arithmetic(std::uint8_t op, const TExpToken& left, const TExpToken& right, 
             }
             const int scale = lt == exptype::Bcd ? BcdScale(left) : BcdScale(right);
             return Put<std::int64_t>(result,
-                                     ev::CurrencyToBcd(scale, static_cast<std::int64_t>(value)));
+                                     CurrencyToBcd(scale, static_cast<std::int64_t>(value)));
         }
         default: {
             const double a = FloatValue(left);
@@ -467,8 +476,8 @@ ExpTokenPtr Evaluator::Function(const TExpToken& node) {
             } else {
                 SetText(out,
                         node.op == expop::Upper
-                            ? ev::UpperCase(context_.languageId, context_.sortId, TextOf(value))
-                            : ev::LowerCase(context_.languageId, context_.sortId, TextOf(value)),
+                            ? UpperCaseLocale(LanguageOf(context_), TextOf(value))
+                            : LowerCaseLocale(LanguageOf(context_), TextOf(value)),
                         false);
             }
             break;
@@ -586,7 +595,7 @@ ExpTokenPtr Evaluator::Function(const TExpToken& node) {
                 break;
             }
             const int places = node.second ? static_cast<int>(IntegerValue(*node.second)) : 0;
-            Put<double>(out, ev::RoundFloatDecimals(places, FloatValue(value)));
+            Put<double>(out, RoundDecimals(places, FloatValue(value)));
             out.isNull = false;
             break;
         }
@@ -603,23 +612,23 @@ void Evaluator::Extract(const TExpToken& node, const TExpToken& value, TExpToken
     const bool hasTime = type == exptype::Time || type == exptype::Timestamp;
     if (!value.isNull) {
         const std::int32_t day = type == exptype::Date        ? Get<std::int32_t>(value)
-                                 : type == exptype::Timestamp ? TimestampDay(Get<double>(value))
+                                 : type == exptype::Timestamp ? TimestampDate(Get<double>(value))
                                                               : 0;
         const std::int32_t ms = type == exptype::Time        ? Get<std::int32_t>(value)
                                 : type == exptype::Timestamp ? TimestampTime(Get<double>(value))
                                                              : 0;
         switch (node.op) {
             case expop::ExtractYear:
-                if (hasDate) answer = ev::CivilFromDayNumber(day).year;
+                if (hasDate) answer = CivilFromDate(day).year;
                 break;
             case expop::ExtractMonth:
-                if (hasDate) answer = static_cast<std::int32_t>(ev::CivilFromDayNumber(day).month);
+                if (hasDate) answer = CivilFromDate(day).month;
                 break;
             case expop::ExtractDay:
-                if (hasDate) answer = static_cast<std::int32_t>(ev::CivilFromDayNumber(day).day);
+                if (hasDate) answer = CivilFromDate(day).day;
                 break;
             case expop::ExtractDayOfWeek:
-                if (hasDate) answer = ev::DayOfWeek(day);
+                if (hasDate) answer = DayOfWeek(day);
                 break;
             case expop::ExtractHour:
                 if (hasTime) answer = ms / 3'600'000;
@@ -654,8 +663,11 @@ void Evaluator::Cast(const TExpToken& node, const TExpToken& value, TExpToken& o
                 std::min(valueBytes, static_cast<std::size_t>(value.ValueCapacity())));
     const std::uint8_t sourceType = IsString(value) ? exptype::String : value.resultType;
     const std::int32_t targetSize = node.resultType == exptype::String ? node.size - 1 : node.size;
-    ev::ConvertFieldValue(sourceType, static_cast<std::int32_t>(valueBytes), working, node.scale,
-                          targetSize, node.resultType, context_.languageId, context_.sortId);
+    const std::int32_t sourceSize =
+        IsString(value) ? static_cast<std::int32_t>(TextOf(value).size()) : value.size;
+    ConvertFieldValue(static_cast<FieldType>(sourceType), sourceSize, working, node.scale,
+                      targetSize, static_cast<FieldType>(node.resultType),
+                      LanguageOf(context_).Settings());
     if (node.resultType == exptype::String && node.size >= 1 &&
         static_cast<std::size_t>(node.size) <= working.size()) {
         working[static_cast<std::size_t>(node.size - 1)] = 0;  // cut to the target length
@@ -675,8 +687,7 @@ ExpTokenPtr Evaluator::Predicate(const TExpToken& node) {
         case expop::NotLike: {
             Operand pattern = Value(*node.second);
             answer = !value.isNull && !pattern->isNull &&
-                     ev::MatchLike(context_.languageId, context_.sortId, TextOf(value),
-                                   TextOf(*pattern));
+                     MatchLikePattern(LanguageOf(context_), TextOf(value), TextOf(*pattern));
             if (node.op == expop::NotLike) answer = !answer;
             break;
         }
@@ -711,6 +722,10 @@ ExpTokenPtr Evaluator::Predicate(const TExpToken& node) {
 }
 
 }  // namespace
+
+const TableLanguage& LanguageOf(const EvaluationContext& context) {
+    return context.language ? *context.language : TableLanguage::Ansi();
+}
 
 bool IsTrueValue(const TExpToken& value) {
     return Get<std::int16_t>(value) != 0;
@@ -747,8 +762,7 @@ void EvaluateUnary(std::uint8_t op, const TExpToken& operand, TExpToken& result)
             return Put<double>(result, -Get<double>(operand));
         case exptype::Bcd: {
             const std::int64_t raw = Get<std::int64_t>(operand);
-            return Put<std::int64_t>(result,
-                                     ev::CurrencyToBcd(BcdScale(operand), -ev::BcdToCurrency(raw)));
+            return Put<std::int64_t>(result, CurrencyToBcd(BcdScale(operand), -BcdToCurrency(raw)));
         }
         default:  // integer, date, time
             return Put<std::int32_t>(
@@ -785,9 +799,8 @@ void EvaluatePartialCompare(std::uint8_t op, std::int32_t partialLength, bool ca
     if (left.isNull || right.isNull) {
         equal = left.isNull && right.isNull;
     } else {
-        equal = ev::CompareText(context.languageId, context.sortId, TextOf(left), TextOf(right),
-                                caseInsensitive,
-                                static_cast<std::size_t>(std::max(partialLength, 0))) == 0;
+        equal = CompareTextLocale(LanguageOf(context), TextOf(left), TextOf(right), caseInsensitive,
+                                  static_cast<std::size_t>(std::max(partialLength, 0))) == 0;
     }
     SetBoolean(result, op == expop::Equal ? equal : !equal);
 }

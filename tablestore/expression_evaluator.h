@@ -8,6 +8,7 @@
 #include <span>
 
 #include "tablestore/exp_token.h"
+#include "tablestore/table_language.h"
 
 namespace lks::tablestore {
 
@@ -16,8 +17,9 @@ namespace lks::tablestore {
 using ValueFetch = std::function<void(std::span<const std::uint8_t> record, TExpToken& column)>;
 
 struct EvaluationContext {
-    std::uint16_t sortId = 0;
-    std::uint16_t languageId = 0;
+    // The table's language and sort order (its comparisons, case mapping and
+    // format settings); nullptr: language 0.
+    const TableLanguage* language = nullptr;
     // Without one, only columns that came from string constants can be read.
     const ValueFetch* fetch = nullptr;
 };
@@ -36,6 +38,9 @@ void EvaluateUnary(std::uint8_t op, const TExpToken& operand, TExpToken& result)
 void EvaluatePartialCompare(std::uint8_t op, std::int32_t partialLength, bool caseInsensitive,
                             const EvaluationContext& context, TExpToken& result,
                             const TExpToken& right, const TExpToken& left);
+
+// The context's language, language 0 when none is set.
+const TableLanguage& LanguageOf(const EvaluationContext& context);
 
 // True when a boolean value is nonzero.
 bool IsTrueValue(const TExpToken& value);

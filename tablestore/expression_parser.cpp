@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
-#include "tablestore/expression_values.h"
+#include "tablestore/date_time.h"
 
 namespace lks::tablestore {
 namespace {
-
-using expression_values::kMillisecondsPerDay;
 
 struct Keyword {
     std::string_view word;
@@ -75,6 +75,21 @@ bool ToDouble(std::string_view text, char decimalSeparator, double& value) {
     const char* end = begin + normal.size();
     const auto [stop, ec] = std::from_chars(begin, end, value, std::chars_format::general);
     return ec == std::errc() && stop == end && std::isfinite(value);
+}
+
+// A moment as local date and time in the timestamp form.
+double LocalTimestamp(std::chrono::system_clock::time_point moment) {
+    using namespace std::chrono;
+    const auto whole = floor<seconds>(moment);
+    const auto millis =
+        static_cast<std::int32_t>(duration_cast<milliseconds>(moment - whole).count());
+    const std::time_t seconds = system_clock::to_time_t(whole);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const std::int32_t day = DateFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday)
+                                 .value_or(kDay30Dec1899);
+    return MakeTimestamp(day,
+                         ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + millis);
 }
 
 const platform::Clock& SystemClockInstance() {
@@ -495,15 +510,15 @@ ExpTokenPtr TExpressionParser::ParseKeywordPrimary(std::uint8_t flags) {
         return node;
     }
     if (IsKeyword("CURRENT_DATE") || IsKeyword("CURRENT_TIME") || IsKeyword("CURRENT_TIMESTAMP")) {
-        const double now = expression_values::LocalTimestamp(clock_->Now());
+        const double now = LocalTimestamp(clock_->Now());
         ExpTokenPtr node = MakeNode(expkind::Constant, 0, GetTokenText());
         if (IsKeyword("CURRENT_DATE")) {
-            const auto day = static_cast<std::int32_t>(std::floor(now / kMillisecondsPerDay));
+            const std::int32_t day = TimestampDate(now);
             node->resultType = exptype::Date;
             node->SetDataSize(4);
             std::memcpy(node->Data(), &day, 4);
         } else if (IsKeyword("CURRENT_TIME")) {
-            const auto millis = static_cast<std::int32_t>(std::fmod(now, kMillisecondsPerDay));
+            const std::int32_t millis = TimestampTime(now);
             node->resultType = exptype::Time;
             node->SetDataSize(4);
             std::memcpy(node->Data(), &millis, 4);

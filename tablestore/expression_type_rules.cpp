@@ -1,7 +1,6 @@
 #include "tablestore/expression_type_rules.h"
 
 #include "tablestore/exp_token.h"
-#include "tablestore/expression_values.h"
 
 namespace lks::tablestore {
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tablestore/expression_values.h"
-
 namespace lks::tablestore {
 namespace {
 
@@ -20,7 +18,7 @@ bool SameName(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::int32_t StoredValueSize(std::uint8_t type, std::int32_t size) {
-    return expression_values::PhysicalSize(type, size);
+    return PhysicalSize(static_cast<FieldType>(type), size);
 }
 
 RecordColumns::RecordColumns(std::vector<RecordColumn> columns) : columns_(std::move(columns)) {}

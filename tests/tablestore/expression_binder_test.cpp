@@ -6,8 +6,8 @@
 
 #include "expression_dump.h"
 #include "expression_test_support.h"
+#include "tablestore/date_time.h"
 #include "tablestore/exp_tree.h"
-#include "tablestore/expression_values.h"
 
 namespace lks::tablestore {
 namespace {
@@ -111,8 +111,7 @@ ExpTokenPtr Value(std::uint8_t type, T value, std::uint8_t scale = 0) {
 }
 
 TEST(ExpressionBinder, ConvertValueToType) {
-    using expression_values::kMillisecondsPerDay;
-    const std::int32_t day = expression_values::DayNumber(2024, 6, 2);
+    const std::int32_t day = DateFromCivil(2024, 6, 2).value();
     struct Case {
         ExpTokenPtr source;
         std::uint8_t targetType;
@@ -121,7 +120,7 @@ TEST(ExpressionBinder, ConvertValueToType) {
     };
     // clang-format off
     Case cases[] = {
-        {Value(exptype::Timestamp, double(day) * kMillisecondsPerDay + 5 * 3'600'000.0), exptype::Date, 0, "d:739039"},
+        {Value(exptype::Timestamp, double(day) * kMsPerDay + 5 * 3'600'000.0), exptype::Date, 0, "d:739039"},
         {Value(exptype::Date, day), exptype::Timestamp, 0, "ts:63852969600000"},
         {Value(exptype::Integer, 70000), exptype::SmallInt, 0, "si:4464"},
         {Value(exptype::Integer, -1), exptype::Word, 0, "w:65535"},

@@ -4,7 +4,9 @@
 
 #include "expression_dump.h"
 #include "expression_test_support.h"
-#include "tablestore/expression_values.h"
+#include "tablestore/date_time.h"
+#include "tablestore/field_value_text.h"
+#include "tablestore/table_language.h"
 
 namespace lks::tablestore {
 namespace {
@@ -189,9 +191,8 @@ TEST(ExpressionChecker, WithoutBooleanContextColumnsStayAsTheyAre) {
 }
 
 TEST(ExpressionChecker, DateTextsAreReadAtCheckTime) {
-    using expression_values::DayNumber;
-    const std::string day = std::to_string(DayNumber(2024, 6, 2));
-    const std::string next = std::to_string(DayNumber(2024, 6, 3));
+    const std::string day = std::to_string(DateFromCivil(2024, 6, 2).value());
+    const std::string next = std::to_string(DateFromCivil(2024, 6, 3).value());
     const ShapeCase cases[] = {
         {"Birthday > '2024-06-02'", ""},
         {"'2024-06-02' < Birthday", ""},
@@ -205,6 +206,72 @@ TEST(ExpressionChecker, DateTextsAreReadAtCheckTime) {
     ExpTokenPtr stamp = CheckedFilter("Stamp >= '2024-06-02 10:30'");
     EXPECT_EQ(stamp->second->resultType, exptype::Timestamp);
     EXPECT_EQ(stamp->second->size, 8);
+}
+
+TEST(ExpressionChecker, DateTextsFollowTheFormatSettingsInForce) {
+    const TableLanguage* english = TableLanguage::Find(1033, 0);
+    ASSERT_NE(english, nullptr);
+    TypeCheckSettings settings;
+    settings.tableName = std::string(testing::kTestTable);
+    settings.bindColumn = [](TExpToken& c) { return testing::TestColumns().BindColumn(c); };
+    settings.formatSettings = &english->Settings();
+
+    ExpTokenPtr tree = testing::ParseFilterText("Birthday > '1/1/1990'");
+    CheckExpressionTypes(settings, nullptr, *tree);
+    EXPECT_EQ(DumpExpression(tree.get()),
+              "(> Birthday d:" + std::to_string(DateFromCivil(1990, 1, 1).value()) + ")");
+
+    // Language 0 writes dates as yyyy-mm-dd.
+    EXPECT_EQ(FilterErrorOf([] { CheckedFilter("Birthday > '1/1/1990'"); }),
+              "Date, time, or timestamp expression expected, instead found '1/1/1990' in filter "
+              "expression");
+}
+
+TEST(ExpressionChecker, FieldValueTexts) {
+    const LanguageSettings ansi = LanguageSettings::Ansi();
+    struct Case {
+        const char* text;
+        FieldType type;
+        bool valid;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"", FieldType::Integer, true},
+        {"", FieldType::Date, true},
+        {"anything", FieldType::String, true},
+        {"anything", FieldType::Blob, true},
+        {"anything", FieldType::Bytes, true},
+        {"date", FieldType::Date, true},
+        {"2024-06-02", FieldType::Date, true},
+        {"2024-02-30", FieldType::Date, false},
+        {"now", FieldType::Date, false},
+        {"Time", FieldType::Time, true},
+        {"10:30:00", FieldType::Time, true},
+        {"25:00", FieldType::Time, false},
+        {"NOW", FieldType::Timestamp, true},
+        {"DATE", FieldType::Timestamp, true},
+        {"TIME", FieldType::Timestamp, true},
+        {"2024-06-02 10:30:00", FieldType::Timestamp, true},
+        {"10:30", FieldType::Timestamp, true},
+        {"true", FieldType::Boolean, true},
+        {"False", FieldType::Boolean, true},
+        {"yes", FieldType::Boolean, false},
+        {"-32768", FieldType::SmallInt, true},
+        {"32768", FieldType::SmallInt, false},
+        {"65535", FieldType::Word, true},
+        {"-1", FieldType::Word, false},
+        {"2147483647", FieldType::Integer, true},
+        {"2147483648", FieldType::Integer, false},
+        {"1.5E3", FieldType::Float, true},
+        {"1,5", FieldType::Float, false},
+        {"12.3456", FieldType::Bcd, true},
+        {"x", FieldType::Bcd, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsValidFieldValueText(c.text, c.type, ansi), c.valid)
+            << "'" << c.text << "' as type " << int(c.type);
+    }
 }
 
 struct ErrorCase {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tablestore/expression_values.h"
+#include "tablestore/date_time.h"
 
 namespace lks::tablestore::testing {
 namespace {

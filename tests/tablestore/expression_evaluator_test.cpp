@@ -4,20 +4,19 @@
 
 #include "expression_dump.h"
 #include "expression_test_support.h"
-#include "tablestore/expression_values.h"
+#include "tablestore/date_time.h"
+#include "tablestore/table_language.h"
 
 namespace lks::tablestore {
 namespace {
 
-using expression_values::DayNumber;
-using expression_values::kMillisecondsPerDay;
 using testing::BoundFilter;
 using testing::DumpValue;
 using testing::EvaluateOn;
 using testing::TestRecord;
 using testing::TokensInUse;
 
-const std::int32_t kJune2 = DayNumber(2024, 6, 2);  // a Sunday
+const std::int32_t kJune2 = DateFromCivil(2024, 6, 2).value();  // a Sunday
 const std::int32_t kTenThirty = (10 * 60 + 30) * 60 * 1000;
 
 // Every field NULL.
@@ -38,7 +37,7 @@ TestRecord SomeRecord() {
         .Bcd("Amount", 12342)  // 12.34
         .Int("Birthday", kJune2)
         .Int("Alarm", kTenThirty)
-        .Real("Stamp", double(kJune2) * kMillisecondsPerDay + kTenThirty)
+        .Real("Stamp", double(kJune2) * kMsPerDay + kTenThirty)
         .Bool("Active", 1)
         .Text("Notes", "line one");
     return r;
@@ -218,7 +217,7 @@ TEST(ExpressionEvaluator, Functions) {
 
 TEST(ExpressionEvaluator, Arithmetic) {
     const std::string day = std::to_string(kJune2);
-    const double stamp = double(kJune2) * kMillisecondsPerDay + kTenThirty;
+    const double stamp = double(kJune2) * kMsPerDay + kTenThirty;
     // clang-format off
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"Qty * 2", "10"},
@@ -249,8 +248,8 @@ TEST(ExpressionEvaluator, Arithmetic) {
         {"Alarm + 1000", "t:" + std::to_string(kTenThirty + 1000)},
         {"Alarm - 1000", "t:" + std::to_string(kTenThirty - 1000)},
         {"Alarm - (Alarm - 5)", "5"},
-        {"Stamp + 1", "ts:" + std::to_string(std::int64_t(stamp) + kMillisecondsPerDay)},
-        {"Stamp - 1", "ts:" + std::to_string(std::int64_t(stamp) - kMillisecondsPerDay)},
+        {"Stamp + 1", "ts:" + std::to_string(std::int64_t(stamp) + kMsPerDay)},
+        {"Stamp - 1", "ts:" + std::to_string(std::int64_t(stamp) - kMsPerDay)},
         {"Stamp - (Birthday - 3)", "3"},
         {"Stamp - Alarm", "0"},
         {"Stamp - (Alarm - 60000)", "60000"},
@@ -291,6 +290,68 @@ TEST(ExpressionEvaluator, ComparisonsAcrossTypes) {
     for (const EvalCase& c : cases) {
         EXPECT_EQ(Eval(c.text, SomeRecord()), c.value) << "text: " << c.text;
     }
+}
+
+TEST(ExpressionEvaluator, Cast) {
+    const TestRecord record = SomeRecord().Text("Name", "Smith");
+    // clang-format off
+    const EvalCase cases[] = {
+        {"CAST(Qty AS CHAR(5))", "'5'"},
+        {"CAST('123' AS INTEGER)", "123"},
+        {"CAST('abc' AS INTEGER)", "0"},
+        {"CAST(Total AS INTEGER)", "2"},
+        {"CAST(Total AS SMALLINT)", "si:2"},
+        {"CAST(Amount AS CHAR(10))", "'12.34'"},
+        {"CAST(Qty AS DECIMAL(10,2))", "bcd:5002"},
+        {"CAST(Name AS CHAR(3))", "'Smi'"},
+        {"CAST(City AS VARCHAR(250))", "'Boston'"},
+        {"CAST('2024-06-02' AS DATE) = Birthday", "TRUE"},
+        {"CAST(Birthday AS CHAR(20))", "'2024-06-02'"},
+        {"CAST(Stamp AS DATE) = Birthday", "TRUE"},
+        {"CAST(Stamp AS TIME) = Alarm", "TRUE"},
+        {"CAST(Qty > 1 AS CHAR(5))", "'True'"},
+        {"CAST(Small AS BOOLEAN)", "TRUE"},
+        {"CAST(Count16 AS BOOLEAN)", "FALSE"},
+        {"CAST(Qty2 AS CHAR(5))", "NULL:''"},
+        {"CAST(Notes AS CHAR(4))", "'line'"},
+    };
+    // clang-format on
+    for (const EvalCase& c : cases) {
+        EXPECT_EQ(Eval(c.text, record), c.value) << "text: " << c.text;
+    }
+}
+
+TEST(ExpressionEvaluator, TextsFollowTheTablesLanguage) {
+    const TableLanguage* english = TableLanguage::Find(1033, 0);
+    ASSERT_NE(english, nullptr);
+    auto eval = [&](std::string_view text, std::string_view name, const TableLanguage* language,
+                    bool caseInsensitive = false) {
+        const TestRecord record = SomeRecord().Text("Name", name);
+        ExpTokenPtr tree = testing::CheckedFilter(text);
+        BindSettings bind;
+        bind.caseInsensitive = caseInsensitive;
+        bind.evaluation.language = language;
+        ExpTokenPtr bound = BindExpression(*tree, bind);
+        const ValueFetch fetch = [](std::span<const std::uint8_t> buffer, TExpToken& column) {
+            testing::TestColumns().FetchValue(buffer, column);
+        };
+        EvaluationContext context;
+        context.language = language;
+        context.fetch = &fetch;
+        return DumpValue(*EvaluateExpression(*bound, record.Buffer(), context));
+    };
+    // Byte order under language 0, the locale's order under English.
+    EXPECT_EQ(eval("Name > 'adam'", "Bob", nullptr), "FALSE");
+    EXPECT_EQ(eval("Name > 'adam'", "Bob", english), "TRUE");
+    EXPECT_EQ(eval("Name = 'bob'", "Bob", english), "FALSE");
+    EXPECT_EQ(eval("Name = 'bob'", "Bob", english, true), "TRUE");
+    EXPECT_EQ(eval("Name = 'BO*'", "Bob", english, true), "TRUE");
+    // LIKE compares characters with non-spacing marks ignored under a locale.
+    EXPECT_EQ(eval("Name LIKE 'resume'", "r\xe9sum\xe9", english), "TRUE");
+    EXPECT_EQ(eval("Name LIKE 'resume'", "r\xe9sum\xe9", nullptr), "FALSE");
+    EXPECT_EQ(eval("Name LIKE 'Resume'", "r\xe9sum\xe9", english), "FALSE");
+    // Case mapping of Windows-1252 letters.
+    EXPECT_EQ(eval("UPPER(Name)", "r\xe9sum\xe9", nullptr), "'R\xc9SUM\xc9'");
 }
 
 TEST(ExpressionEvaluator, BytesCompareByTheirBytes) {

@@ -10,8 +10,8 @@
 
 #include "expression_dump.h"
 #include "expression_test_support.h"
+#include "tablestore/date_time.h"
 #include "tablestore/exp_tree.h"
-#include "tablestore/expression_values.h"
 
 namespace lks::tablestore {
 namespace {
@@ -259,25 +259,14 @@ TEST(ExpressionParser, CurrentDateIsLocalAndFixedWhenParsed) {
     ExpTokenPtr tree = parser.ParseExpression(kFilter);
     clock.Advance(days{1});  // midnight passes: the tree keeps its values
 
-    const std::int32_t day = expression_values::DayNumber(2021, 1, 1);
+    const std::int32_t day = DateFromCivil(2021, 1, 1).value();
     const std::int32_t time = ((22 * 60 + 2) * 60 + 3) * 1000 + 4;
-    const double stamp = day * double(expression_values::kMillisecondsPerDay) + time;
+    const double stamp = day * double(kMsPerDay) + time;
     EXPECT_EQ(testing::DumpValue(*tree->first->first), "d:" + std::to_string(day));
     EXPECT_EQ(testing::DumpValue(*tree->first->second), "t:" + std::to_string(time));
     EXPECT_EQ(testing::DumpValue(*tree->second), "ts:" + std::to_string(std::int64_t(stamp)));
     EXPECT_EQ(tree->first->first->size, 4);
     EXPECT_EQ(tree->second->size, 8);
-}
-
-TEST(ExpressionValues, DayNumbers) {
-    EXPECT_EQ(expression_values::DayNumber(1, 1, 1), 1);
-    EXPECT_EQ(expression_values::DayNumber(1899, 12, 30), 693594);
-    const auto civil = expression_values::CivilFromDayNumber(693594);
-    EXPECT_EQ(civil.year, 1899);
-    EXPECT_EQ(civil.month, 12u);
-    EXPECT_EQ(civil.day, 30u);
-    EXPECT_EQ(expression_values::DayOfWeek(expression_values::DayNumber(2024, 6, 2)), 1);  // Sunday
-    EXPECT_EQ(expression_values::DayOfWeek(expression_values::DayNumber(2024, 6, 8)), 7);
 }
 
 class RecordingStatement : public ExpressionStatement {

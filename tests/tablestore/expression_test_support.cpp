@@ -50,7 +50,7 @@ std::size_t TokensInUse() {
 
 #include <cstring>
 
-#include "tablestore/expression_values.h"
+#include "tablestore/date_time.h"
 
 namespace lks::tablestore::testing {
 
