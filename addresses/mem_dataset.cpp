@@ -215,9 +215,12 @@ MemRecord* TMemDataSet::CurrentRecordPtr() const {
 
 int TMemDataSet::PositionInCurrentOrder(const MemRecord* record) const {
     if (record == nullptr) return 0;
-    const TMemRecordList& order = CurrentOrder();
-    auto it = std::find(order.begin(), order.end(), record);
-    return it == order.end() ? 0 : static_cast<int>(it - order.begin()) + 1;
+    if (selected_ != nullptr) return selected_->PositionOf(record) + 1;
+    // Storage order: new records are mostly at the end, so look there first.
+    for (std::size_t i = natural_.size(); i-- > 0;) {
+        if (natural_[i] == record) return static_cast<int>(i) + 1;
+    }
+    return 0;
 }
 
 // ---- Fetching ---------------------------------------------------------------------------

@@ -149,6 +149,20 @@ void TMemIndexDef::Remove(const MemRecord* record) {
 }
 
 int TMemIndexDef::PositionOf(const MemRecord* record) const {
+    // Among the records with an equal key first; a record whose key changed since it was
+    // placed is found by the full walk.
+    if (!FieldNames().empty() && !records_.empty()) {
+        const std::uint8_t* key = record->Buffer.Data.data();
+        auto first =
+            std::lower_bound(records_.begin(), records_.end(), record,
+                             [this](const MemRecord* a, const MemRecord* b) {
+                                 return Compare(a->Buffer.Data.data(), b->Buffer.Data.data()) < 0;
+                             });
+        for (auto it = first; it != records_.end() && Compare(key, (*it)->Buffer.Data.data()) == 0;
+             ++it) {
+            if (*it == record) return static_cast<int>(it - records_.begin());
+        }
+    }
     auto it = std::find(records_.begin(), records_.end(), record);
     return it == records_.end() ? -1 : static_cast<int>(it - records_.begin());
 }

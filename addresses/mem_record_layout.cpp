@@ -48,17 +48,13 @@ TMemRecordLayout TMemRecordLayout::Compute(const TFieldDefs& defs, std::size_t c
         if (code == ftUnknown) DatabaseErrorFmt(msg::kUnknownFieldType, {def.Name});
         if (code == ftVarBytes || code == ftTypedBinary || !IsKnownFieldTypeCode(code))
             DatabaseErrorFmt(msg::kUnsupportedFieldType, {def.Name});
-        TMemFieldSlot slot;
-        slot.Name = def.Name;
-        slot.Type = def.DataType;
-        slot.Offset = offset;
-        slot.Width = SlotWidth(def.DataType, def.Size);
-        slot.DataSize = FieldDataSize(def.DataType, def.Size);
-        if (IsBlobType(def.DataType)) slot.BlobIndex = static_cast<int>(layout.BlobCount++);
-        offset += slot.Width;
+        const std::size_t width = SlotWidth(def.DataType, def.Size);
+        const int blobIndex = IsBlobType(def.DataType) ? static_cast<int>(layout.BlobCount++) : -1;
+        layout.Slots.push_back(TMemFieldSlot{def.Name, def.DataType, offset, width,
+                                             FieldDataSize(def.DataType, def.Size), blobIndex});
+        offset += width;
         if (offset > kMaxRecordSize)
             DatabaseErrorFmt(msg::kRecordTooLarge, {std::to_string(offset)});
-        layout.Slots.push_back(std::move(slot));
     }
     layout.DataSize = offset;
     layout.CalcOffset = offset;

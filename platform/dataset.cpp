@@ -928,15 +928,24 @@ std::unique_ptr<TBlobStream> TDataSet::CreateBlobStream(TField& /*field*/,
 // ---- Display scope ----------------------------------------------------------------------
 
 TDataSet::DisplayScope::DisplayScope(TDataSet& dataSet, int recNo) : dataSet_(dataSet) {
-    if (dataSet_.state_ != dsBrowse || dataSet_.displaying_ || !dataSet_.displayBuffer_) return;
-    if (!dataSet_.FetchRecordAt(recNo, *dataSet_.displayBuffer_)) return;
-    dataSet_.GetCalcFields(*dataSet_.displayBuffer_);
+    const TDataSetState state = dataSet_.state_;
+    if (state != dsBrowse && state != dsEdit && state != dsInsert) return;
+    if (dataSet_.displaying_ || !dataSet_.displayBuffer_) return;
+    // Browse state for the read, so fields take the display buffer, not the edited record.
+    saved_ = dataSet_.SetTempState(dsBrowse);
+    if (!dataSet_.FetchRecordAt(recNo, *dataSet_.displayBuffer_)) {
+        dataSet_.RestoreState(saved_);
+        return;
+    }
     dataSet_.displaying_ = true;
     ok_ = true;
+    dataSet_.GetCalcFields(*dataSet_.displayBuffer_);
 }
 
 TDataSet::DisplayScope::~DisplayScope() {
-    if (ok_) dataSet_.displaying_ = false;
+    if (!ok_) return;
+    dataSet_.displaying_ = false;
+    dataSet_.RestoreState(saved_);
 }
 
 }  // namespace lks::platform

@@ -209,9 +209,10 @@ class TDataSet {
     void SetCodePage(int codePage) { codec_ = TextCodec(codePage); }
 
     // Reads the record at position recNo (1-based in the current order) into a scratch buffer
-    // without moving the dataset, so that grids can show any row. While a DisplayScope lives,
-    // fields read in browse state show that record. False when the position holds no record
-    // or the dataset cannot read by position.
+    // without moving the dataset, so that grids can show any row, also while the current record
+    // is being edited. While a DisplayScope lives, fields show that record; nothing may change
+    // the dataset meanwhile. Ok() is false when the position holds no record or the dataset
+    // cannot read by position.
     class DisplayScope {
       public:
         DisplayScope(TDataSet& dataSet, int recNo);
@@ -222,6 +223,7 @@ class TDataSet {
 
       private:
         TDataSet& dataSet_;
+        TDataSetState saved_ = dsInactive;
         bool ok_ = false;
     };
 

@@ -478,6 +478,20 @@ TEST(DataSetDisplay, ReadsAnyRowWithoutMoving) {
     EXPECT_FALSE(missing.Ok());
 }
 
+TEST(DataSetDisplay, OtherRowsShowWhileARecordIsEdited) {
+    auto ds = OpenWith(3);
+    ds->Edit();
+    ds->FieldByName("NAME").SetAsString("Edited");
+    {
+        TDataSet::DisplayScope row(*ds, 3);
+        ASSERT_TRUE(row.Ok());
+        EXPECT_EQ(ds->FieldByName("NAME").AsString(), "Row 3");
+    }
+    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_TRUE(ds->Modified());
+    EXPECT_EQ(ds->FieldByName("NAME").AsString(), "Edited");
+}
+
 TEST(DataSetLifecycle, ClosedDataSetRefusesWork) {
     ListDataSet ds;
     try {
