@@ -1,0 +1,162 @@
+#include "tablestore/blob_buffer.h"
+
+#include "tablestore/engine_error.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+namespace lks::tablestore {
+namespace {
+
+int BlocksFor(std::int64_t length, std::size_t payload) {
+    if (length <= 0) return 0;
+    return static_cast<int>((length + static_cast<std::int64_t>(payload) - 1) /
+                            static_cast<std::int64_t>(payload));
+}
+
+}  // namespace
+
+void TBlobBuffer::SetSize(std::size_t length) {
+    if (length == data_.size()) return;
+    if (length == 0) {
+        data_.clear();
+        data_.shrink_to_fit();
+    } else {
+        data_.resize(length);
+    }
+    modified_ = true;
+}
+
+void TBlobBuffer::Write(std::size_t offset, std::span<const std::byte> bytes) {
+    if (offset + bytes.size() > data_.size()) data_.resize(offset + bytes.size());
+    if (!bytes.empty()) std::memcpy(data_.data() + offset, bytes.data(), bytes.size());
+    modified_ = true;
+}
+
+std::size_t TBlobBuffer::Read(std::size_t offset, std::span<std::byte> destination) const {
+    if (offset >= data_.size()) return 0;
+    const std::size_t count = std::min(destination.size(), data_.size() - offset);
+    std::memcpy(destination.data(), data_.data() + offset, count);
+    return count;
+}
+
+void TBlobBuffer::Load() {
+    if (firstBlock_ == 0) return;
+    // A fetch that finds the table changed by another user starts again.
+    while (!TryLoad()) {
+    }
+}
+
+bool TBlobBuffer::TryLoad() {
+    const std::string& name = file_.FileName();
+    if (!file_.IsBlockOffset(firstBlock_)) SignalEngineError(err::BlobBuffersCorrupt, name);
+    BlockPin block(file_, file_.GetBlock(cursor_, static_cast<std::uint32_t>(firstBlock_)));
+    if (block.get() == nullptr) return false;
+    if (block->BlobId() != blobId_) SignalEngineError(err::RecordChanged, name);
+    const std::int64_t length = block->TotalLength();
+    if (length < 0) SignalEngineError(err::BlobBuffersCorrupt, name);
+    // More than the file's blocks can hold: the chain must end early.
+    if (length > file_.Capacity()) SignalEngineError(err::EndOfBlob, name);
+    data_.assign(static_cast<std::size_t>(length), std::byte{0});
+
+    const std::size_t payload = file_.GetPayloadSize();
+    std::unordered_set<std::uint32_t> walked{block->Offset()};
+    std::size_t copied = 0;
+    while (copied < data_.size()) {
+        if (block->BlobId() != blobId_) SignalEngineError(err::RecordChanged, name);
+        if (block->Pins() > 1) SignalEngineError(err::BlobBuffersCorrupt, name);
+        const std::size_t wanted = std::min(payload, data_.size() - copied);
+        const std::size_t got =
+            block->ReadData(0, wanted, std::span(data_.data() + copied, wanted));
+        copied += got;
+        if (got < wanted || copied == data_.size() || block->Next() == 0) break;
+        const std::int32_t link = block->Next();
+        if (!file_.IsBlockOffset(link) || walked.contains(static_cast<std::uint32_t>(link)))
+            SignalEngineError(err::BlobBuffersCorrupt, name);
+        const int needed = BlocksFor(static_cast<std::int64_t>(data_.size() - copied), payload);
+        TBlock* next = file_.GetBlock(cursor_, static_cast<std::uint32_t>(link), needed, true);
+        if (next == nullptr) return false;
+        walked.insert(next->Offset());
+        block.Reset(next);
+    }
+    modified_ = false;
+    if (copied < data_.size()) SignalEngineError(err::EndOfBlob, name);
+    return true;
+}
+
+TBlock* TBlobBuffer::Fetch(std::uint32_t offset, int count, bool readAhead) {
+    TBlock* block = nullptr;
+    while ((block = file_.GetBlock(cursor_, offset, count, readAhead)) == nullptr) {
+    }
+    return block;
+}
+
+void TBlobBuffer::Save() {
+    const std::string& name = file_.FileName();
+    const std::size_t payload = file_.GetPayloadSize();
+    std::int64_t oldLength = 0;
+    BlockPin block(file_, nullptr);
+    if (firstBlock_ != 0) {
+        if (!file_.IsBlockOffset(firstBlock_)) SignalEngineError(err::BlobBuffersCorrupt, name);
+        block.Reset(Fetch(static_cast<std::uint32_t>(firstBlock_), 1, false));
+        oldLength = block->TotalLength();
+    } else {
+        TBlock* fresh = nullptr;
+        while ((fresh = file_.AllocateBlock(cursor_)) == nullptr) {
+        }
+        block.Reset(fresh);
+        firstBlock_ = static_cast<std::int32_t>(block->Offset());
+    }
+    block->SetBlobId(blobId_);
+    block->SetTotalLength(static_cast<std::int32_t>(data_.size()));
+
+    // Blocks of the old chain still ahead of the current one.
+    int oldAhead = std::max(BlocksFor(oldLength, payload) - 1, 0);
+    std::unordered_set<std::uint32_t> walked{block->Offset()};
+    std::size_t written = 0;
+    while (true) {
+        const std::size_t count = std::min(payload, data_.size() - written);
+        block->WriteData(0, std::span<const std::byte>(data_.data() + written, count));
+        written += count;
+        if (written >= data_.size()) break;
+        TBlock* next = nullptr;
+        if (block->Next() != 0) {
+            const std::int32_t link = block->Next();
+            if (!file_.IsBlockOffset(link) || walked.contains(static_cast<std::uint32_t>(link)))
+                SignalEngineError(err::BlobBuffersCorrupt, name);
+            next = Fetch(static_cast<std::uint32_t>(link), std::max(oldAhead, 1), true);
+            oldAhead = std::max(oldAhead - 1, 0);
+        } else {
+            while ((next = file_.AllocateBlock(cursor_)) == nullptr) {
+            }
+        }
+        BlockPin following(file_, next);
+        block->SetNext(static_cast<std::int32_t>(next->Offset()));
+        next->SetPrevious(static_cast<std::int32_t>(block->Offset()));
+        next->SetBlobId(blobId_);
+        next->SetTotalLength(0);
+        walked.insert(next->Offset());
+        block.Reset(following.Release());
+    }
+    if (written < data_.size()) SignalEngineError(err::EndOfBlob, name);
+
+    if (block->Next() != 0) {
+        // The old chain was longer: its rest is freed.
+        const std::int32_t link = block->Next();
+        if (!file_.IsBlockOffset(link) || walked.contains(static_cast<std::uint32_t>(link)))
+            SignalEngineError(err::BlobBuffersCorrupt, name);
+        TBlock* rest = Fetch(static_cast<std::uint32_t>(link), std::max(oldAhead, 1), true);
+        file_.FreeChainFrom(cursor_, false, true, recordNumber_, blobId_, std::max(oldAhead, 1),
+                            rest, &walked);
+        block->SetNext(0);
+    }
+    modified_ = false;
+}
+
+void TBlobBuffer::Free() {
+    if (firstBlock_ == 0) return;
+    file_.FreeChain(cursor_, false, true, recordNumber_, blobId_, firstBlock_);
+}
+
+}  // namespace lks::tablestore

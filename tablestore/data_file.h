@@ -1,0 +1,176 @@
+#pragma once
+
+// The data file (.DAT) of one open table: a 127-byte header, one 768-byte
+// descriptor per field, then fixed-length records numbered from 1. It keeps
+// header and descriptors in memory, caches records, hands out and takes back
+// record slots through a free list inside the file, and gives out record IDs
+// and BLOB IDs. The open table decides when changes are written and which
+// locks are held; the cursor decides what goes into a record.
+
+#include "platform/clock.h"
+#include "tablestore/data_file_header.h"
+#include "tablestore/file_handler.h"
+#include "tablestore/record.h"
+#include "tablestore/stored_field_descriptor.h"
+#include "tablestore/table_create_values.h"
+#include "tablestore/table_file_owner.h"
+#include "tablestore/unit_store.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lks::tablestore {
+
+using TRecordStack = UnitStack<TRecord, class TDataFile>;
+
+class TDataFile : public TFileHandler {
+  public:
+    static constexpr std::int64_t kDescriptorStart = DataFileHeader::kSize;
+    static constexpr int kMaxFieldCount = 1024;
+    static constexpr int kMaxBlobFields = 64;
+    // Largest record number a table can reach, and largest size of its records.
+    static constexpr std::int64_t kMaxRecordNumber = 99999999;
+    static constexpr std::int64_t kMaxRecordBytes = 2000000000;
+    // Records cached at most: about 128 KB of them, never more than this many.
+    static constexpr int kCacheBytes = 131070;
+    static constexpr int kMaxCachedRecords = 8191;
+    // Records read ahead in one run: up to 64 KB of them.
+    static constexpr int kReadAheadBytes = 65535;
+    // The header's time field counts days from this day number.
+    static constexpr double kTimeBase = 693594;
+
+    explicit TDataFile(TableFileOwner* owner = nullptr, FileKind kind = FileKind::Disk);
+    ~TDataFile() override;
+
+    void SetOwner(TableFileOwner* owner) { store_.SetOwner(owner); }
+    // The clock of the header's write time (the system clock unless set).
+    void SetClock(const platform::Clock& clock) { clock_ = &clock; }
+
+    // Opens the file and loads header and descriptors; a failure leaves the
+    // file closed. 8961 for more than 1024 fields.
+    void Open() override;
+    // Frees the descriptors, drops the cache unwritten and closes the file.
+    void Close() override;
+
+    // Fills header and descriptors and creates the empty file. Header and
+    // descriptors reach the file with the table's first write. 9498 for a
+    // 65th BLOB field, 9477 for records above 65535 bytes.
+    void CreateTable(const TableCreateValues& values);
+
+    // Header.
+    void ReadHeader();
+    // Reads the header; when its change counter moved, takes it and answers true.
+    bool ReloadHeaderIfChanged();
+    // When forced or changed: steps the change counter and writes the header.
+    void WriteHeader(bool force, bool flush);
+    // Steps the change counter and marks the header changed, to be written
+    // later (inside a transaction).
+    void MarkChanged();
+    bool HeaderChanged() const { return header_.Changed(); }
+    const DataFileHeader& GetHeader() const { return header_; }
+    // Removes every record; the last BLOB ID is kept.
+    void Empty();
+
+    // Descriptors, numbered by position from 1.
+    void ReadDescriptors();
+    // Only when the descriptors changed.
+    void WriteDescriptors();
+    bool DescriptorsChanged() const { return descriptorsChanged_; }
+    // False (the buffer untouched) when there is no such descriptor.
+    bool GetFieldDescriptor(int position, StoredFieldDescriptor& descriptor) const;
+    bool FindFieldDescriptor(int number, StoredFieldDescriptor& descriptor) const;
+    // Names compare without regard to case.
+    bool FindFieldDescriptorByName(std::string_view name, StoredFieldDescriptor& descriptor) const;
+    // Takes number, name, subtype, description, required and the minimum,
+    // maximum and default texts.
+    void UpdateFieldDescriptor(int position, const StoredFieldDescriptor& descriptor);
+    std::span<const StoredFieldDescriptor> Descriptors() const { return descriptors_; }
+
+    // Records. The record of the next record number is a new, cleared slot
+    // at the end. Read ahead loads a run around n: as many as the cursor
+    // counts contiguous in the direction (1 forward, else backward) with the
+    // cursor rule, else forward up to the read-ahead limit. nullptr when the
+    // cursor found the table changed by another user: it has been
+    // repositioned and fetches again. 8962 for record 0; 9479 when the table
+    // is full.
+    TRecord* FetchRecord(TableFileCursor* cursor, std::uint32_t n, bool readAhead = false,
+                         bool cursorRule = false, int direction = 1);
+    // Unpins it; nothing for nullptr.
+    void ReleaseRecord(TRecord* record);
+    // The slot an insert takes: the free-list head, or the next record number.
+    std::uint32_t GetNextSlot() const;
+    // The pinned record of the next slot, taken off the free list; nullptr as
+    // for FetchRecord. 8962 for a free-list head that names no free slot.
+    TRecord* AllocateRecord(TableFileCursor* cursor);
+    // Marks the record deleted and makes it the free-list head.
+    void FreeRecord(TRecord& record);
+    bool WriteChangedRecords(bool flush);
+    void DropCache();
+    void TrimCache();
+    TRecordStack& RecordPool() { return store_.Pool(); }
+
+    // IDs: after 2147483647 they start again at 1.
+    std::int32_t NextRecordId();
+    std::int32_t GetLastRecordId() const { return header_.LastRecordId(); }
+    void SetLastRecordId(std::int32_t id);
+    std::int32_t NextBlobId();
+    std::int32_t GetPhysicalRecordCount() const { return header_.NextRecordNumber() - 1; }
+
+    // Description cut to 50 characters, the password to 15 and kept only in
+    // an encrypted table.
+    void SetTableInfo(std::string_view password, std::string_view description,
+                      std::uint16_t userMinor, std::uint16_t userMajor, std::int32_t lastRecordId);
+
+    // The table's byte-range locks on this file.
+    bool LockRecordByte(std::uint32_t n);
+    bool UnlockRecordByte(std::uint32_t n);
+    bool LockWriteByte();
+    bool UnlockWriteByte();
+
+    // Plain readers.
+    std::uint16_t GetRecordSize() const { return header_.RecordSize(); }
+    int GetFieldCount() const { return header_.FieldCount(); }
+    int GetBlobFieldCount() const { return header_.BlobFieldCount(); }
+    std::uint16_t GetBlobBlockSize() const { return header_.BlobBlockSize(); }
+    std::int16_t GetLanguageId() const { return header_.LanguageId(); }
+    std::int16_t GetSortId() const { return header_.SortId(); }
+    std::uint16_t GetUserMajorVersion() const { return header_.UserMajorVersion(); }
+    std::uint16_t GetUserMinorVersion() const { return header_.UserMinorVersion(); }
+    std::uint8_t GetVersion() const { return header_.Version(); }
+    std::int32_t GetChangeCounter() const { return header_.ChangeCounter(); }
+    bool GetEncrypted() const { return header_.Encrypted(); }
+    // Unscrambled; the password is empty in a table that is not encrypted.
+    std::string GetDescription() const;
+    std::string GetPassword() const;
+
+    // What the cache holds and how the file was read and written.
+    int CacheSize() const { return store_.Cache().Size(); }
+    int CachedRecordCount() const { return store_.Cache().Count(); }
+    int ReadAheadLimit() const { return readAheadLimit_; }
+    const FileTransferCounts& Counts() const { return store_.Counts(); }
+    TableFileOwner* Owner() const { return store_.Owner(); }
+
+  private:
+    std::int64_t RecordPosition(std::uint32_t n) const;
+    void SetUpCache();
+    TRecord* AppendRecord(std::uint32_t n);
+    int RunLength(TableFileCursor* cursor, std::uint32_t n, bool readAhead, bool cursorRule,
+                  int direction) const;
+    std::string Unscrambled(std::string text) const;
+    std::string Scrambled(std::string_view text) const;
+    bool ForceFlush() const { return store_.ForceFlush(); }
+    void MarkHeaderChanged() { header_.SetChanged(true); }
+    [[noreturn]] void Fail(EngineErrorCode code) const;
+
+    UnitStore<TRecord, TDataFile> store_;
+    DataFileHeader header_;
+    std::vector<StoredFieldDescriptor> descriptors_;
+    bool descriptorsChanged_ = false;
+    int readAheadLimit_ = 0;
+    const platform::Clock* clock_;
+};
+
+}  // namespace lks::tablestore

@@ -1,0 +1,99 @@
+#pragma once
+
+// One cached record of a data file: the record image (deleted flag, link or
+// own number, record ID, then the stored fields), plus the sort key and
+// merge-run number that sorting uses.
+
+#include "tablestore/engine_heap.h"
+#include "tablestore/unit_cache.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace lks::tablestore {
+
+class TDataFile;
+
+// Bytes 0 to 8 of every record image.
+namespace record_layout {
+inline constexpr std::size_t kDeletedFlag = 0;  // uint8: 1 when the slot is free
+inline constexpr std::size_t kLink = 1;         // int32: own number, or next free slot
+inline constexpr std::size_t kRecordId = 5;     // int32: record ID (the auto-increment value)
+inline constexpr std::size_t kFirstField = 9;
+}  // namespace record_layout
+
+class TRecord : public CachedUnit {
+  public:
+    // The image grows in steps of this many bytes and never shrinks.
+    static constexpr std::size_t kImageStep = 510;
+    static constexpr std::size_t kSortKeyStep = 127;
+
+    // Sized for the file's records; number 0, not modified, no pins.
+    explicit TRecord(TDataFile& file);
+
+    TDataFile& File() const { return *file_; }
+    std::uint16_t Size() const { return size_; }
+    std::uint32_t RecordNumber() const { return Number(); }
+
+    // Zero-fills the image; with giveId takes the file's next record ID. The
+    // record's number goes in at offset 1; the record is then unmodified.
+    void Clear(bool giveId);
+    // Unscrambles the source in place when the table is encrypted and takes
+    // the image from it; an active record keeps its own number at offset 1.
+    void LoadImage(std::span<std::byte> source);
+    // Copies the image out, scrambled when the table is encrypted.
+    void StoreImage(std::span<std::byte> destination);
+
+    bool GetDeleted() const;
+    void SetDeleted(bool deleted);
+    // The next free slot of a deleted record; 0 for an active one.
+    std::int32_t GetNextFree() const;
+    void SetNextFree(std::int32_t next);
+    std::int32_t GetRecordId() const;
+    void SetRecordId(std::int32_t id);
+    // An active record takes the number at offset 1 too; not a modification.
+    void SetRecordNumber(std::uint32_t number);
+
+    void SetSize(std::uint16_t size);
+    // The sort key only grows.
+    void SetSortKeySize(std::size_t size);
+
+    // Takes the other record's file, modified flag, number and as much of its
+    // image as both sizes hold.
+    void Assign(const TRecord& other);
+    // True when the first record-size bytes of data equal the image.
+    bool SameImage(std::span<const std::byte> data) const;
+    // Takes the stored fields (bytes 9 on) from another image; the first nine
+    // bytes stay.
+    void SetFieldData(std::span<const std::byte> image);
+
+    // Record-size bytes.
+    std::span<std::byte> GetImage() { return image_.bytes().first(size_); }
+    std::span<const std::byte> GetImage() const { return image_.bytes().first(size_); }
+    std::span<std::byte> GetSortKey() { return sortKey_.bytes(); }
+    std::uint16_t SortKeyLength() const { return sortKeyLength_; }
+    void SetSortKeyLength(std::uint16_t length) { sortKeyLength_ = length; }
+    int MergeRun() const { return mergeRun_; }
+    void SetMergeRun(int run) { mergeRun_ = run; }
+
+    // For the cache: numbered anew and cleared without an ID.
+    void Reassign(std::uint32_t number);
+    // For the pool: cleared without an ID, no pins.
+    void ResetForReuse();
+
+  private:
+    std::span<std::byte> Header() { return image_.bytes().first(record_layout::kFirstField); }
+    std::span<const std::byte> Header() const {
+        return image_.bytes().first(record_layout::kFirstField);
+    }
+
+    TDataFile* file_;
+    std::uint16_t size_ = 0;
+    EngineBuffer image_;  // at least the nine header bytes
+    EngineBuffer sortKey_;
+    std::uint16_t sortKeyLength_ = 0;
+    int mergeRun_ = 0;
+};
+
+}  // namespace lks::tablestore

@@ -1,0 +1,49 @@
+#pragma once
+
+// What the data, index and BLOB files of an open table ask of the table that
+// owns them and of the cursor that drives an operation.
+
+#include <cstdint>
+#include <string_view>
+
+namespace lks::tablestore {
+
+// The open table, as its files see it.
+class TableFileOwner {
+  public:
+    virtual ~TableFileOwner() = default;
+
+    // The session's switches.
+    virtual bool ForceBufferFlush() const = 0;
+    virtual bool StrictChangeDetection() const = 0;
+
+    virtual bool TransactionActive() const = 0;
+    // Nobody else shares the files.
+    virtual bool Exclusive() const = 0;
+    // A header or a run of units was written since the table was opened.
+    virtual bool ChangesWritten() const = 0;
+    virtual void MarkWritten() = 0;
+    // Natural order takes the place of a primary index: inserts always append.
+    virtual bool NoPrimaryIndex() const = 0;
+};
+
+// The cursor on whose behalf a file fetches units; callers without a cursor
+// (maintenance) pass none.
+class TableFileCursor {
+  public:
+    virtual ~TableFileCursor() = default;
+
+    // Takes the table's operation lock, which reloads the table's caches when
+    // another user changed the table, and repositions the cursor; true when
+    // the table had changed (the caller then fetches again).
+    virtual bool LockOperationForFetch() = 0;
+    // How many records from n on, in the direction (1 forward, else
+    // backward), the cursor's order visits one after another; at most limit.
+    virtual int CountContiguous(std::uint32_t n, int direction, int limit) = 0;
+
+    // A table repair is running: faults are logged instead of raised.
+    virtual bool RepairMode() const = 0;
+    virtual void LogRepair(std::string_view line) = 0;
+};
+
+}  // namespace lks::tablestore

@@ -1,0 +1,250 @@
+#pragma once
+
+// The part of a table file that moves its units (records or blocks) between
+// the file and the cache: runs read in one read and spread into the cache,
+// cache slots taken from the pool or by evicting the oldest idle unit, and
+// changed units written in runs of neighbours, one write per run.
+//
+// A unit type T offers LoadImage(source) (unscrambling the source in place),
+// StoreImage(destination) (clearing its modified flag), Reassign(number)
+// (numbered anew and cleared) and ResetForReuse().
+
+#include "tablestore/engine_error.h"
+#include "tablestore/engine_heap.h"
+#include "tablestore/file_handler.h"
+#include "tablestore/table_file_owner.h"
+#include "tablestore/unit_cache.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace lks::tablestore {
+
+// Where the units of a file lie: unit number first at byte origin, numbers
+// step apart, bytes long each.
+struct UnitGeometry {
+    std::int64_t origin = 0;
+    std::uint32_t first = 1;
+    std::uint32_t step = 1;
+    std::uint32_t bytes = 0;
+
+    std::int64_t PositionOf(std::uint32_t number) const {
+        return origin + (static_cast<std::int64_t>(number) - first) / step * bytes;
+    }
+};
+
+// Reads and writes of a table file, counted for those who watch the cache.
+struct FileTransferCounts {
+    std::uint64_t reads = 0;
+    std::uint64_t writes = 0;
+    std::uint64_t bytesRead = 0;
+    std::uint64_t bytesWritten = 0;
+};
+
+// Buffers grow in steps of this many bytes, and start large enough for a
+// whole read-ahead run.
+inline constexpr std::size_t kFileBufferStep = 32767;
+inline constexpr std::size_t kFileBufferStart = 65535;
+// Growth of a full cache inside a transaction.
+inline constexpr int kCacheGrowthInTransaction = 255;
+
+template <typename T, typename File>
+class UnitStore {
+  public:
+    UnitStore(File& file, EngineErrorCode corruptCode, int newestProbe)
+        : file_(file), corruptCode_(corruptCode), cache_(newestProbe), pool_(file) {
+        readBuffer_.Reserve(kFileBufferStart, kFileBufferStep);
+        writeBuffer_.Reserve(kFileBufferStart, kFileBufferStep);
+    }
+
+    UnitCache<T>& Cache() { return cache_; }
+    const UnitCache<T>& Cache() const { return cache_; }
+    UnitStack<T, File>& Pool() { return pool_; }
+    void SetGeometry(const UnitGeometry& geometry) { geometry_ = geometry; }
+    const UnitGeometry& Geometry() const { return geometry_; }
+    void SetOwner(TableFileOwner* owner) { owner_ = owner; }
+    TableFileOwner* Owner() const { return owner_; }
+
+    // Byte range of the run being loaded; length 0 when none.
+    std::int64_t WindowStart() const { return windowStart_; }
+    std::int64_t WindowLength() const { return windowLength_; }
+    const FileTransferCounts& Counts() const { return counts_; }
+
+    bool ForceFlush() const { return owner_ != nullptr && owner_->ForceBufferFlush(); }
+    bool InTransaction() const { return owner_ != nullptr && owner_->TransactionActive(); }
+    void MarkWritten() {
+        if (owner_ != nullptr) owner_->MarkWritten();
+    }
+
+    // A cleared unit of that number at the newest end of the cache: a pooled
+    // one while the cache has room, else the oldest idle one. With none idle
+    // the changed units are written first; inside a transaction the cache
+    // grows instead.
+    T* TakeSlot(std::uint32_t number) {
+        if (!cache_.Full()) return AddPooled(number);
+        T* victim = cache_.OldestIdle();
+        if (victim == nullptr && !InTransaction()) {
+            WriteChanged(false);
+            victim = cache_.OldestIdle();
+        }
+        if (victim != nullptr) {
+            std::unique_ptr<T> unit = cache_.Remove(victim);
+            unit->Reassign(number);
+            return cache_.Add(std::move(unit));
+        }
+        if (InTransaction()) {
+            cache_.Grow(kCacheGrowthInTransaction);
+            return AddPooled(number);
+        }
+        SignalEngineError(corruptCode_, file_.FileName());
+    }
+
+    // Reads count units from the first one in one read and spreads them into
+    // the cache, walking towards target so that it is handled last. Units
+    // already cached are reloaded only when idle. A short read is an error
+    // unless the file is ours alone or inside a transaction and has been
+    // written since it was opened: units appended in memory may lie beyond
+    // the end of the file, and those below end come back cleared.
+    void ReadRun(std::uint32_t first, int count, std::uint32_t target, std::uint32_t end) {
+        const std::size_t length = static_cast<std::size_t>(count) * geometry_.bytes;
+        const std::int64_t position = geometry_.PositionOf(first);
+        readBuffer_.Reserve(static_cast<std::int64_t>(length), kFileBufferStep);
+        WindowScope window(*this, position, static_cast<std::int64_t>(length));
+        std::size_t got = 0;
+        {
+            FileLockGuard lock(file_);
+            file_.Seek(position, SeekOrigin::Begin);
+            got = file_.Read(std::span(readBuffer_.data(), length), true);
+        }
+        ++counts_.reads;
+        counts_.bytesRead += got;
+        const bool shortAllowed = owner_ != nullptr &&
+                                  (owner_->Exclusive() || owner_->TransactionActive()) &&
+                                  owner_->ChangesWritten();
+        const int whole = geometry_.bytes == 0 ? count : static_cast<int>(got / geometry_.bytes);
+        if (got < length && !shortAllowed) SignalEngineError(err::ReadError, file_.FileName());
+
+        // A forward run starts at the target, a backward one ends there.
+        const bool targetFirst = target == first;
+        for (int k = 0; k < count; ++k) {
+            const int i = targetFirst ? count - 1 - k : k;
+            const std::uint32_t number = first + static_cast<std::uint32_t>(i) * geometry_.step;
+            const bool present = i < whole;
+            if (!present && number >= end) continue;
+            T* unit = cache_.Peek(number);
+            if (unit != nullptr && !unit->Idle()) continue;
+            if (unit == nullptr) unit = TakeSlot(number);
+            if (present)
+                unit->LoadImage(
+                    std::span(readBuffer_.data() + static_cast<std::size_t>(i) * geometry_.bytes,
+                              geometry_.bytes));
+            else
+                unit->Reassign(number);
+        }
+    }
+
+    // Writes the modified, unpinned units outside the run being loaded, in
+    // runs of neighbours; false when there was nothing to write.
+    bool WriteChanged(bool flush) {
+        std::vector<T*> changed = cache_.Changed();
+        std::erase_if(changed, [this](const T* unit) { return InWindow(unit->Number()); });
+        if (changed.empty()) return false;
+        std::size_t begin = 0;
+        while (begin < changed.size()) {
+            std::size_t end = begin + 1;
+            while (end < changed.size() &&
+                   changed[end]->Number() == changed[end - 1]->Number() + geometry_.step)
+                ++end;
+            WriteRun(std::span(changed.data() + begin, end - begin), flush);
+            begin = end;
+        }
+        return true;
+    }
+
+    // Every cached unit back to the pool, unwritten.
+    void Drop() {
+        for (auto& unit : cache_.RemoveAll()) pool_.Release(std::move(unit));
+    }
+
+    // The highest-numbered idle units beyond the cache's size back to the pool.
+    void Trim() {
+        for (auto& unit : cache_.RemoveBeyondSize()) pool_.Release(std::move(unit));
+    }
+
+    // Writes one image at a byte position, for headers and descriptors.
+    void WriteBytes(std::int64_t position, std::span<const std::byte> bytes) {
+        FileLockGuard lock(file_);
+        file_.Seek(position, SeekOrigin::Begin);
+        file_.Write(bytes);
+        ++counts_.writes;
+        counts_.bytesWritten += bytes.size();
+    }
+
+    // Reads one image at a byte position; 9217 when the file is shorter.
+    void ReadBytes(std::int64_t position, std::span<std::byte> bytes) {
+        FileLockGuard lock(file_);
+        file_.Seek(position, SeekOrigin::Begin);
+        ++counts_.reads;
+        counts_.bytesRead += file_.Read(bytes, false);
+    }
+
+    EngineBuffer& ReadBuffer() { return readBuffer_; }
+    EngineBuffer& WriteBuffer() { return writeBuffer_; }
+
+  private:
+    class WindowScope {
+      public:
+        WindowScope(UnitStore& store, std::int64_t start, std::int64_t length) : store_(store) {
+            store_.windowStart_ = start;
+            store_.windowLength_ = length;
+        }
+        ~WindowScope() {
+            store_.windowStart_ = 0;
+            store_.windowLength_ = 0;
+        }
+        WindowScope(const WindowScope&) = delete;
+        WindowScope& operator=(const WindowScope&) = delete;
+
+      private:
+        UnitStore& store_;
+    };
+
+    T* AddPooled(std::uint32_t number) {
+        std::unique_ptr<T> unit = pool_.Acquire();
+        unit->Reassign(number);
+        return cache_.Add(std::move(unit));
+    }
+
+    bool InWindow(std::uint32_t number) const {
+        if (windowLength_ == 0) return false;
+        const std::int64_t position = geometry_.PositionOf(number);
+        return position >= windowStart_ && position < windowStart_ + windowLength_;
+    }
+
+    void WriteRun(std::span<T* const> run, bool flush) {
+        const std::size_t length = run.size() * geometry_.bytes;
+        writeBuffer_.Reserve(static_cast<std::int64_t>(length), kFileBufferStep);
+        for (std::size_t i = 0; i < run.size(); ++i)
+            run[i]->StoreImage(
+                std::span(writeBuffer_.data() + i * geometry_.bytes, geometry_.bytes));
+        WriteBytes(geometry_.PositionOf(run.front()->Number()),
+                   std::span<const std::byte>(writeBuffer_.data(), length));
+        if (flush || ForceFlush()) file_.Flush();
+        MarkWritten();
+    }
+
+    File& file_;
+    EngineErrorCode corruptCode_;
+    UnitCache<T> cache_;
+    UnitStack<T, File> pool_;
+    UnitGeometry geometry_;
+    TableFileOwner* owner_ = nullptr;
+    EngineBuffer readBuffer_;
+    EngineBuffer writeBuffer_;
+    std::int64_t windowStart_ = 0;
+    std::int64_t windowLength_ = 0;
+    FileTransferCounts counts_;
+};
+
+}  // namespace lks::tablestore
