@@ -1,11 +1,17 @@
 #include "tablestore/data_file.h"
 
-#include "tablestore/expression_values.h"
+#include "tablestore/date_time.h"
+#include "tablestore/engine_text.h"
+#include "tablestore/field_value_text.h"
 #include "tablestore/scrambler.h"
+#include "tablestore/table_language.h"
 #include "tablestore/table_locks.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <ctime>
+#include <functional>
 
 namespace lks::tablestore {
 namespace {
@@ -25,6 +31,146 @@ bool SameNameNoCase(std::string_view a, std::string_view b) {
         };
         return fold(x) == fold(y);
     });
+}
+
+// The local date and time as a day number with the time of day as its fraction.
+double LocalDays(std::chrono::system_clock::time_point moment) {
+    using namespace std::chrono;
+    const auto whole = floor<seconds>(moment);
+    const std::time_t seconds = system_clock::to_time_t(whole);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const std::int32_t day = DateFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday)
+                                 .value_or(kDay30Dec1899);
+    const double ms = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000.0 +
+                      static_cast<double>(duration_cast<milliseconds>(moment - whole).count());
+    return day + ms / kMsPerDay;
+}
+
+std::string UpperTrimmed(std::string_view name) {
+    std::string text(name);
+    TrimCharBoth(text, ' ');
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return text;
+}
+
+// What can be wrong with one field descriptor, in the order it is checked.
+enum class FieldFault {
+    BlankName,
+    BadFirstCharacter,
+    NameTooLong,
+    DuplicateName,
+    DuplicateNumber,
+    UnknownType,
+    BadSize,
+    BadDefault,
+    BadMinimum,
+    BadMaximum,
+    BadDecimals,
+    BadOffset,
+    BadNumber,
+};
+
+// Told of each fault with the field's name before any fix; answers whether
+// to mend it.
+using FaultSink = std::function<bool(FieldFault, const std::string& name)>;
+
+// Checks the descriptor at index (position index + 1) against the rules of
+// a stored table, the record offset running from offset; mends what the sink
+// asks to mend.
+void CheckField(std::vector<StoredFieldDescriptor>& fields, std::size_t index, int& offset,
+                const LanguageSettings& settings, bool checkNumbers, const FaultSink& sink) {
+    StoredFieldDescriptor& field = fields[index];
+    const std::string number = std::to_string(field.Number());
+    const std::string name = field.Name();
+    const std::string upper = UpperTrimmed(name);
+    if (upper.empty()) {
+        if (sink(FieldFault::BlankName, number)) field.SetName("Repaired_Fld" + number);
+    } else {
+        if (!IsIdentStartChar(static_cast<std::uint8_t>(upper[0])) &&
+            sink(FieldFault::BadFirstCharacter, name))
+            field.SetName(("_" + name).substr(0, StoredFieldDescriptor::kNameLength));
+        if (field.NameLength() > StoredFieldDescriptor::kNameLength &&
+            sink(FieldFault::NameTooLong, field.Name()))
+            field.SetName(field.Name());
+    }
+    for (std::size_t other = 0; other < fields.size(); ++other) {
+        if (other == index) continue;
+        if (!UpperTrimmed(field.Name()).empty() &&
+            UpperTrimmed(fields[other].Name()) == UpperTrimmed(field.Name())) {
+            const std::string current = field.Name();
+            if (sink(FieldFault::DuplicateName, current))
+                field.SetName((number + current).substr(0, StoredFieldDescriptor::kNameLength));
+            break;
+        }
+    }
+    if (checkNumbers) {
+        for (std::size_t other = 0; other < fields.size(); ++other)
+            if (other != index && fields[other].Number() == field.Number())
+                sink(FieldFault::DuplicateNumber, field.Name());
+    }
+    const FieldType type = field.Type();
+    if (type == FieldType::None) sink(FieldFault::UnknownType, field.Name());
+    const bool sizeOk =
+        HasDeclaredLength(type) ? field.DeclaredSize() <= kMaxFieldSize : field.DeclaredSize() == 0;
+    if (!sizeOk && sink(FieldFault::BadSize, field.Name())) {
+        field.SetDeclaredSize(HasDeclaredLength(type) ? kMaxFieldSize : 0);
+        field.DerivePhysicalSize();
+    }
+    if (!IsValidFieldValueText(field.DefaultText(), type, settings) &&
+        sink(FieldFault::BadDefault, field.Name()))
+        field.SetDefaultText({});
+    if (!IsValidFieldValueText(field.MinimumText(), type, settings) &&
+        sink(FieldFault::BadMinimum, field.Name()))
+        field.SetMinimumText({});
+    if (!IsValidFieldValueText(field.MaximumText(), type, settings) &&
+        sink(FieldFault::BadMaximum, field.Name()))
+        field.SetMaximumText({});
+    if (type != FieldType::Bcd && field.DeclaredScale() != 0 &&
+        sink(FieldFault::BadDecimals, field.Name())) {
+        field.SetDeclaredScale(0);
+        field.SetPhysicalScale(0);
+    }
+    if (!field.NotStored()) {
+        const int expected = field.IsAutoIncrement() ? record_layout::kRecordId : offset;
+        if (field.RecordOffset() != expected && sink(FieldFault::BadOffset, field.Name()))
+            field.SetRecordOffset(static_cast<std::uint16_t>(expected));
+        offset += field.RecordWidth();
+    }
+    if (field.Number() != index + 1 && sink(FieldFault::BadNumber, field.Name()))
+        field.SetNumber(static_cast<std::uint16_t>(index + 1));
+}
+
+std::string FaultText(FieldFault fault) {
+    switch (fault) {
+        case FieldFault::BlankName:
+            return "Invalid field name (blank) for field # ";
+        case FieldFault::BadFirstCharacter:
+            return "Invalid field name (first character) for field ";
+        case FieldFault::NameTooLong:
+            return "Invalid field name (too long) for field ";
+        case FieldFault::DuplicateName:
+            return "Invalid field name (duplicate) for field ";
+        case FieldFault::UnknownType:
+            return "Invalid field data type (unknown) for field ";
+        case FieldFault::BadSize:
+            return "Invalid field length for field ";
+        case FieldFault::BadDefault:
+            return "Invalid default value for field ";
+        case FieldFault::BadMinimum:
+            return "Invalid minimum value for field ";
+        case FieldFault::BadMaximum:
+            return "Invalid maximum value for field ";
+        case FieldFault::BadDecimals:
+            return "Invalid field decimals for field ";
+        case FieldFault::BadOffset:
+            return "Invalid field offset for field ";
+        case FieldFault::BadNumber:
+        case FieldFault::DuplicateNumber:
+            return "Invalid field number for field ";
+    }
+    return {};
 }
 
 }  // namespace
@@ -152,10 +298,8 @@ void TDataFile::WriteHeader(bool force, bool flush) {
     if (!force && !header_.Changed()) return;
     header_.SetChangeCounter(header_.ChangeCounter() + 1);
     header_.SetEngineVersion(DataFileHeader::kEngineVersion);
-    const double now = expression_values::LocalTimestamp(clock_->Now()) /
-                       static_cast<double>(expression_values::kMillisecondsPerDay);
-    // Days since 30 December 1899, less the day number of that day once more.
-    header_.SetWriteTime(now - kTimeBase - kTimeBase);
+    // Days since 30 December 1899, less the day number of that day.
+    header_.SetWriteTime(LocalDays(clock_->Now()) - kDay30Dec1899 - kTimeBase);
     store_.WriteBytes(0, header_.Bytes());
     if (flush || ForceFlush()) Flush();
     store_.MarkWritten();
@@ -415,6 +559,117 @@ std::string TDataFile::GetDescription() const {
 std::string TDataFile::GetPassword() const {
     if (!header_.Encrypted()) return {};
     return Unscrambled(header_.StoredPassword());
+}
+
+void TDataFile::VerifyHeader() {
+    if (header_.Version() != DataFileHeader::kFormatVersion) Fail(err::WrongVersion);
+    const TableLanguage& language =
+        TableLanguage::Require(static_cast<std::uint16_t>(header_.LanguageId()),
+                               static_cast<std::uint16_t>(header_.SortId()), FileName());
+    std::vector<StoredFieldDescriptor> fields = descriptors_;
+    for (StoredFieldDescriptor& field : fields) field.DerivePhysicalSize();
+    int offset = record_layout::kFirstField;
+    const FaultSink fail = [this](FieldFault, const std::string&) -> bool {
+        Fail(err::HeaderCorrupt);
+    };
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        CheckField(fields, i, offset, language.Settings(), true, fail);
+    const std::int64_t data = GetSize() - store_.Geometry().origin;
+    if (offset != header_.RecordSize() || data < 0 || data % offset != 0 ||
+        data / offset + 1 != header_.NextRecordNumber())
+        Fail(err::HeaderCorrupt);
+}
+
+void TDataFile::RepairHeader(TableFileCursor* cursor, bool verifyOnly) {
+    const std::string inHeader = " in table header, error ";
+    const std::string outcome = verifyOnly ? "not fixed" : "fixed";
+    const auto log = [&](const std::string& line) {
+        if (cursor != nullptr) cursor->LogRepair(line);
+    };
+    if (!verifyOnly) {
+        header_.SetVersion(DataFileHeader::kFormatVersion);
+        MarkHeaderChanged();
+    }
+    const TableLanguage* language =
+        TableLanguage::Find(static_cast<std::uint16_t>(header_.LanguageId()),
+                            static_cast<std::uint16_t>(header_.SortId()));
+    const LanguageSettings& settings =
+        (language != nullptr ? *language : TableLanguage::Ansi()).Settings();
+
+    // In verify-only mode the checks run on a copy and nothing changes.
+    std::vector<StoredFieldDescriptor> copy;
+    std::vector<StoredFieldDescriptor>& fields = verifyOnly ? (copy = descriptors_) : descriptors_;
+    for (StoredFieldDescriptor& field : fields) {
+        const StoredFieldDescriptor before = field;
+        field.DerivePhysicalSize();
+        if (!verifyOnly && !(field == before)) descriptorsChanged_ = true;
+    }
+    int offset = record_layout::kFirstField;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const StoredFieldDescriptor before = fields[i];
+        const FaultSink sink = [&](FieldFault fault, const std::string& name) {
+            if (fault == FieldFault::UnknownType) {
+                log(FaultText(fault) + name + " in table header, error cannot be fixed");
+                return false;
+            }
+            log(FaultText(fault) + name + inHeader + outcome);
+            return !verifyOnly;
+        };
+        CheckField(fields, i, offset, settings, false, sink);
+        if (!(fields[i] == before)) descriptorsChanged_ = true;
+    }
+
+    const int recordSize = offset;
+    if (recordSize != header_.RecordSize()) {
+        log("Invalid physical record length" + inHeader + outcome);
+        if (!verifyOnly) {
+            header_.SetRecordSize(static_cast<std::uint16_t>(recordSize));
+            SetUpCache();
+            MarkHeaderChanged();
+        }
+    }
+    const std::int64_t origin = store_.Geometry().origin;
+    std::int64_t data = std::max<std::int64_t>(GetSize() - origin, 0);
+    if (data % recordSize != 0) {
+        log("Physical records not aligned on even record size boundaries, error " + outcome);
+        if (!verifyOnly) {
+            data -= data % recordSize;
+            {
+                FileLockGuard lock(*this);
+                Seek(origin + data, SeekOrigin::Begin);
+                Truncate();
+            }
+            if (ForceFlush()) Flush();
+        }
+    }
+    const std::int64_t count = data / recordSize;
+    if (count + 1 != header_.NextRecordNumber()) {
+        log("Physical record count not correct, error " + outcome);
+        if (!verifyOnly) {
+            header_.SetNextRecordNumber(static_cast<std::int32_t>(count + 1));
+            MarkHeaderChanged();
+        }
+    }
+    const auto blobFields = std::ranges::count_if(
+        fields, [](const StoredFieldDescriptor& field) { return field.IsBlob(); });
+    if (blobFields != header_.BlobFieldCount()) {
+        log("Invalid BLOB field count" + inHeader + outcome);
+        if (!verifyOnly) {
+            header_.SetBlobFieldCount(static_cast<std::int16_t>(blobFields));
+            MarkHeaderChanged();
+        }
+    }
+    if (!verifyOnly) {
+        // Every other user sees the table changed.
+        const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               clock_->MonotonicTicks().time_since_epoch())
+                               .count();
+        header_.SetChangeCounter(
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(ticks) +
+                                      static_cast<std::uint32_t>(header_.NextRecordNumber())));
+        header_.SetFreeListHead(0);
+        MarkHeaderChanged();
+    }
 }
 
 bool TDataFile::LockRecordByte(std::uint32_t n) {

@@ -130,6 +130,15 @@ class TDataFile : public TFileHandler {
     bool LockWriteByte();
     bool UnlockWriteByte();
 
+    // Checks header and descriptors when a table is opened: 12035 for another
+    // format version, 15878 for a language not available here, 8961 for the
+    // first damaged descriptor or a record count that disagrees with the
+    // file's length.
+    void VerifyHeader();
+    // Makes the same checks for the table repair, logging a line per fault
+    // through the cursor and, unless verify only, mending it.
+    void RepairHeader(TableFileCursor* cursor, bool verifyOnly);
+
     // Plain readers.
     std::uint16_t GetRecordSize() const { return header_.RecordSize(); }
     int GetFieldCount() const { return header_.FieldCount(); }

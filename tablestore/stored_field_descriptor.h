@@ -4,6 +4,8 @@
 // and in field-number order. The reserved area is kept as the creator gave
 // it; cursors use part of it in their own copies.
 
+#include "tablestore/field_descriptor.h"
+#include "tablestore/field_type.h"
 #include "tablestore/stored_bytes.h"
 
 #include <array>
@@ -40,11 +42,6 @@ class StoredFieldDescriptor {
     static constexpr std::size_t kNotStored = 247;
     static constexpr std::size_t kReserved = 248;  // 520 bytes
 
-    // Type codes the data file itself tells apart.
-    static constexpr std::uint8_t kIntegerType = 6;
-    static constexpr std::uint8_t kBlobType = 3;
-    static constexpr std::uint8_t kAutoIncrementSubtype = 29;
-
     StoredFieldDescriptor() = default;
     explicit StoredFieldDescriptor(std::span<const std::byte, kSize> bytes) {
         std::ranges::copy(bytes, image_.begin());
@@ -56,15 +53,17 @@ class StoredFieldDescriptor {
     std::uint16_t Number() const { return LoadLE<std::uint16_t>(image_, kNumber); }
     void SetNumber(std::uint16_t v) { StoreLE(Image(), kNumber, v); }
     std::string Name() const { return LoadShortText(image_, kName, kNameLength + 1); }
+    // The stored length byte, which a damaged file may set beyond the room.
+    std::uint8_t NameLength() const { return Byte(kName); }
     void SetName(std::string_view v) { StoreShortText(Image(), kName, kNameLength + 1, v); }
     std::string Description() const { return LoadShortText(image_, kDescription, kTextLength + 1); }
     void SetDescription(std::string_view v) {
         StoreShortText(Image(), kDescription, kTextLength + 1, v);
     }
-    std::uint8_t TypeCode() const { return Byte(kType); }
-    void SetTypeCode(std::uint8_t v) { SetByte(kType, v); }
-    std::uint8_t Subtype() const { return Byte(kSubtype); }
-    void SetSubtype(std::uint8_t v) { SetByte(kSubtype, v); }
+    FieldType Type() const { return static_cast<FieldType>(Byte(kType)); }
+    void SetType(FieldType v) { SetByte(kType, static_cast<std::uint8_t>(v)); }
+    FieldSubtype Subtype() const { return static_cast<FieldSubtype>(Byte(kSubtype)); }
+    void SetSubtype(FieldSubtype v) { SetByte(kSubtype, static_cast<std::uint8_t>(v)); }
     std::uint8_t DeclaredSize() const { return Byte(kDeclaredSize); }
     void SetDeclaredSize(std::uint8_t v) { SetByte(kDeclaredSize, v); }
     std::uint8_t DeclaredScale() const { return Byte(kDeclaredScale); }
@@ -77,8 +76,10 @@ class StoredFieldDescriptor {
     void SetRecordOffset(std::uint16_t v) { StoreLE(Image(), kRecordOffset, v); }
     bool Required() const { return Byte(kRequired) != 0; }
     void SetRequired(bool v) { SetByte(kRequired, v ? 1 : 0); }
-    std::uint8_t CharCase() const { return Byte(kCharCase); }
-    void SetCharCase(std::uint8_t v) { SetByte(kCharCase, v); }
+    tablestore::CharCase CharCase() const {
+        return static_cast<tablestore::CharCase>(Byte(kCharCase));
+    }
+    void SetCharCase(tablestore::CharCase v) { SetByte(kCharCase, static_cast<std::uint8_t>(v)); }
     std::string MinimumText() const { return LoadShortText(image_, kMinimum, kTextLength + 1); }
     void SetMinimumText(std::string_view v) {
         StoreShortText(Image(), kMinimum, kTextLength + 1, v);
@@ -96,12 +97,19 @@ class StoredFieldDescriptor {
     std::span<std::byte> Reserved() { return std::span(image_).subspan(kReserved); }
 
     bool IsAutoIncrement() const {
-        return TypeCode() == kIntegerType && Subtype() == kAutoIncrementSubtype;
+        return Type() == FieldType::Integer && Subtype() == FieldSubtype::AutoIncrement;
     }
-    bool IsBlob() const { return TypeCode() == kBlobType; }
+    bool IsBlob() const { return Type() == FieldType::Blob; }
     // Bytes the field takes in a record: presence byte and value; none for
     // the auto-increment field (kept in the record ID) and not-stored fields.
     int RecordWidth() const { return IsAutoIncrement() || NotStored() ? 0 : PhysicalSize() + 1; }
+
+    // Physical size and scale from type, declared size and declared scale.
+    void DerivePhysicalSize();
+
+    // The descriptor as a value, and a descriptor from one (reserved area zero).
+    FieldDescriptor ToFieldDescriptor() const;
+    static StoredFieldDescriptor FromFieldDescriptor(const FieldDescriptor& field);
 
     bool operator==(const StoredFieldDescriptor&) const = default;
 

@@ -20,7 +20,6 @@ using testing::FakeTableOwner;
 using testing::FieldSpec;
 using testing::MakeFields;
 using testing::ScratchDir;
-namespace ftype = testing::ftype;
 
 class DataFileTest : public ::testing::Test {
   protected:
@@ -126,7 +125,7 @@ TEST_F(DataFileTest, AppendingBeyondTheLimitsFillsTheTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto file = Create({{"TEXT", ftype::String, static_cast<std::uint8_t>(c.stringSize)}});
+        auto file = Create({{"TEXT", FieldType::String, c.stringSize}});
         EXPECT_EQ(file->GetRecordSize(), 9 + c.stringSize + 2);
         testing::WriteAll(*file);
         file->Close();
@@ -295,7 +294,7 @@ TEST_F(DataFileTest, AnEncryptedTableReadsBackWhatItWrote) {
 
 TEST_F(DataFileTest, DescriptorBlocksOfWholeMultiplesOf65536BytesStayPlain) {
     std::vector<FieldSpec> specs;
-    for (int i = 0; i < 256; ++i) specs.push_back({"F" + std::to_string(i), ftype::SmallInt});
+    for (int i = 0; i < 256; ++i) specs.push_back({"F" + std::to_string(i), FieldType::SmallInt});
     TableCreateValues values;
     values.encrypted = true;
     auto file = Create(specs, values);
@@ -312,7 +311,7 @@ TEST_F(DataFileTest, OldFilesScrambleTheirDescriptorsWithA16BitLength) {
     // 86 fields take 66048 bytes; an engine that left the version field at 0
     // scrambled only the first 66048 mod 65536 = 512 of them.
     std::vector<FieldSpec> specs;
-    for (int i = 0; i < 86; ++i) specs.push_back({"FIELD" + std::to_string(i), ftype::Integer});
+    for (int i = 0; i < 86; ++i) specs.push_back({"FIELD" + std::to_string(i), FieldType::Integer});
     TableCreateValues values;
     values.encrypted = true;
     auto file = Create(specs, values);
@@ -361,18 +360,18 @@ TEST_F(DataFileTest, DescriptorsAreFoundAndUpdated) {
 
 TEST_F(DataFileTest, CreatingRefusesTablesBeyondTheLimits) {
     std::vector<FieldSpec> blobs;
-    for (int i = 0; i < 65; ++i) blobs.push_back({"B" + std::to_string(i), ftype::Blob});
+    for (int i = 0; i < 65; ++i) blobs.push_back({"B" + std::to_string(i), FieldType::Blob});
     EXPECT_EQ(testing::EngineCode([&] { Create(blobs); }), err::BlobFieldsOrBlockSize);
     blobs.pop_back();
     EXPECT_EQ(testing::EngineCode([&] { Create(blobs); }), 0);
 
     std::vector<FieldSpec> wide;
-    for (int i = 0; i < 261; ++i) wide.push_back({"S" + std::to_string(i), ftype::String, 250});
+    for (int i = 0; i < 261; ++i) wide.push_back({"S" + std::to_string(i), FieldType::String, 250});
     EXPECT_EQ(testing::EngineCode([&] { Create(wide); }), err::RecordSizeExceeded);
     wide.pop_back();  // 9 + 260 x 252 = 65529
     EXPECT_EQ(testing::EngineCode([&] { Create(wide); }), 0);
 
-    std::vector<FieldSpec> many(1025, FieldSpec{"X", ftype::Boolean});
+    std::vector<FieldSpec> many(1025, FieldSpec{"X", FieldType::Boolean});
     EXPECT_EQ(testing::EngineCode([&] { Create(many); }), err::FieldLimits);
 }
 

@@ -8,64 +8,32 @@
 
 namespace lks::tablestore::testing {
 
-int PhysicalSizeOf(std::uint8_t type, std::uint8_t size) {
-    switch (type) {
-        case 1:
-            return size + 1;
-        case 2:
-        case 6:
-        case 10:
-        case 13:
-            return 4;
-        case 3:
-        case 7:
-        case 8:
-        case 11:
-            return 8;
-        case 4:
-        case 5:
-        case 12:
-            return 2;
-        case 14:
-            return 10;
-        default:
-            return size;
-    }
-}
-
 std::vector<StoredFieldDescriptor> MakeFields(const std::vector<FieldSpec>& specs) {
-    std::vector<StoredFieldDescriptor> fields;
-    int offset = 9;
-    std::uint16_t number = 1;
+    std::vector<FieldDescriptor> fields;
     for (const FieldSpec& spec : specs) {
-        StoredFieldDescriptor field;
-        field.SetNumber(number++);
-        field.SetName(spec.name);
-        field.SetTypeCode(spec.type);
-        field.SetSubtype(spec.subtype);
-        field.SetDeclaredSize(spec.size);
-        field.SetDeclaredScale(spec.scale);
-        field.SetPhysicalSize(static_cast<std::uint8_t>(PhysicalSizeOf(spec.type, spec.size)));
-        field.SetPhysicalScale(spec.scale);
-        if (field.IsAutoIncrement()) {
-            field.SetRecordOffset(5);
-        } else {
-            field.SetRecordOffset(static_cast<std::uint16_t>(offset));
-            offset += field.RecordWidth();
-        }
+        FieldDescriptor field;
+        field.name = spec.name;
+        field.type = spec.type;
+        field.subtype = spec.subtype;
+        field.size = spec.size;
+        field.scale = spec.scale;
         fields.push_back(field);
     }
-    return fields;
+    std::vector<StoredFieldDescriptor> stored;
+    const RecordLayout layout = RecordLayout::FromFields(std::move(fields));
+    for (const FieldDescriptor& field : layout.Fields())
+        stored.push_back(StoredFieldDescriptor::FromFieldDescriptor(field));
+    return stored;
 }
 
 std::vector<FieldSpec> AddressFields() {
     return {
-        {"ID", ftype::Integer, 0, ftype::AutoIncrement},
-        {"NAME", ftype::String, 40},
-        {"CITY", ftype::String, 30},
-        {"ZIP", ftype::String, 10},
-        {"BORN", ftype::Date},
-        {"NOTES", ftype::Blob, 0, ftype::Memo},
+        {"ID", FieldType::Integer, 0, FieldSubtype::AutoIncrement},
+        {"NAME", FieldType::String, 40},
+        {"CITY", FieldType::String, 30},
+        {"ZIP", FieldType::String, 10},
+        {"BORN", FieldType::Date},
+        {"NOTES", FieldType::Blob, 0, FieldSubtype::Memo},
     };
 }
 

@@ -5,6 +5,7 @@
 // out, and record values written into record images.
 
 #include "tablestore/data_file.h"
+#include "tablestore/field_type.h"
 #include "tablestore/stored_field_descriptor.h"
 #include "tablestore/table_file_owner.h"
 
@@ -57,32 +58,13 @@ struct FakeFileCursor : TableFileCursor {
     void LogRepair(std::string_view line) override { log.emplace_back(line); }
 };
 
-// Engine type codes the tests use.
-namespace ftype {
-inline constexpr std::uint8_t String = 1;
-inline constexpr std::uint8_t Date = 2;
-inline constexpr std::uint8_t Blob = 3;
-inline constexpr std::uint8_t Boolean = 4;
-inline constexpr std::uint8_t SmallInt = 5;
-inline constexpr std::uint8_t Integer = 6;
-inline constexpr std::uint8_t Float = 7;
-inline constexpr std::uint8_t Bcd = 8;
-inline constexpr std::uint8_t Bytes = 9;
-inline constexpr std::uint8_t Word = 12;
-inline constexpr std::uint8_t AutoIncrement = 29;  // subtype on Integer
-inline constexpr std::uint8_t Memo = 22;           // subtype on Blob
-}  // namespace ftype
-
 struct FieldSpec {
     std::string name;
-    std::uint8_t type = 0;
-    std::uint8_t size = 0;
-    std::uint8_t subtype = 0;
-    std::uint8_t scale = 0;
+    FieldType type = FieldType::None;
+    int size = 0;
+    FieldSubtype subtype = FieldSubtype::None;
+    int scale = 0;
 };
-
-// Width of a value of the type in a record.
-int PhysicalSizeOf(std::uint8_t type, std::uint8_t size);
 
 // Descriptors numbered from 1, with physical sizes and record offsets laid
 // out from 9 (the auto-increment field at 5).
