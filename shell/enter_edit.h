@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QLineEdit>
+#include <functional>
+
+namespace lks::shell {
+
+// An edit in which Enter moves the focus to the next control of its form; the key itself is
+// dropped.
+class TEnterEdit : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// As TEnterEdit, taking only the digits 0 to 9 and backspace of the typed characters; any
+// other typed character sounds a beep and is dropped. Keys that type nothing (arrows, Delete)
+// work as usual.
+class TEnterIntEdit : public TEnterEdit {
+  public:
+    explicit TEnterIntEdit(QWidget* parent = nullptr);
+
+    std::function<void()> Beep;  // the application's beep unless replaced
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+}  // namespace lks::shell

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "platform/color.h"
+
+namespace lks::shell {
+
+enum class TGradientStyle {
+    gsHorizontal,
+    gsVertical,
+    gsVerticalCenter,
+    gsHorizontalCenter,
+    gsElliptic,
+    gsRectangle,
+};
+
+enum class TBevelCut { bvNone, bvLowered, bvRaised };
+
+// The colour a gradient uses for a stored colour: its three low bytes as red, green and blue,
+// also for a system colour (whose number is used, not the colour it stands for).
+QColor GradientColor(platform::Color color);
+
+// The panel with a colour gradient behind nearly every dialog: the gradient, then the caption,
+// then the bevels, painted off-screen and copied to the panel.
+class TGradPanel : public QWidget {
+  public:
+    explicit TGradPanel(QWidget* parent = nullptr);
+
+    platform::Color BeginColor() const { return begin_; }
+    void SetBeginColor(platform::Color color);
+    platform::Color EndColor() const { return end_; }
+    void SetEndColor(platform::Color color);
+    TGradientStyle GradientStyle() const { return style_; }
+    void SetGradientStyle(TGradientStyle style);
+
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString& caption);
+    // Qt::AlignLeft, Qt::AlignRight or Qt::AlignHCenter.
+    Qt::Alignment Alignment() const { return alignment_; }
+    void SetAlignment(Qt::Alignment alignment);
+    TBevelCut BevelInner() const { return bevelInner_; }
+    void SetBevelInner(TBevelCut bevel);
+    TBevelCut BevelOuter() const { return bevelOuter_; }
+    void SetBevelOuter(TBevelCut bevel);
+    int BevelWidth() const { return bevelWidth_; }
+    void SetBevelWidth(int width);
+
+    // The panel as it paints itself, at its current size.
+    QImage Render() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void PaintGradient(QPainter& painter, const QSize& size) const;
+    void PaintBevels(QPainter& painter, const QSize& size) const;
+
+    platform::Color begin_ = platform::colors::kTeal;
+    platform::Color end_ = platform::colors::kGreen;
+    TGradientStyle style_ = TGradientStyle::gsVertical;
+    QString caption_;
+    Qt::Alignment alignment_ = Qt::AlignHCenter;
+    TBevelCut bevelInner_ = TBevelCut::bvNone;
+    TBevelCut bevelOuter_ = TBevelCut::bvRaised;
+    int bevelWidth_ = 1;
+};
+
+}  // namespace lks::shell
