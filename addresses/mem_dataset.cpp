@@ -198,6 +198,15 @@ void TMemDataSet::SetStoredBlob(int index, int blobIndex, std::string value) {
     }
 }
 
+void TMemDataSet::StoreImage(MemRecord& record, const RecordBuffer& buffer) const {
+    record.Buffer.Data = buffer.Data;
+    record.Buffer.Blobs = buffer.Blobs;
+    // BLOB references and bookmark bytes mean nothing once stored; keep them zero so that
+    // stored images (and the files made of them) depend on the values only.
+    std::fill(record.Buffer.Data.begin() + static_cast<std::ptrdiff_t>(layout_.BlobRefOffset),
+              record.Buffer.Data.end(), 0);
+}
+
 void TMemDataSet::CopyIntoBuffer(const MemRecord& record, int position,
                                  RecordBuffer& buffer) const {
     buffer.Data = record.Buffer.Data;
@@ -398,13 +407,11 @@ void TMemDataSet::InternalPost() {
                             active.Data.data() + slot.Offset, slot.DataSize) != 0)
                 changed.push_back(slot.Name);
         }
-        record->Buffer.Data = active.Data;
-        record->Buffer.Blobs = active.Blobs;
+        StoreImage(*record, active);
         liveIndexes_.ReplaceRecord(record, changed);
     } else {
         record = NewRecord();
-        record->Buffer.Data = active.Data;
-        record->Buffer.Blobs = active.Blobs;
+        StoreImage(*record, active);
         const std::size_t at =
             position_ > 0 ? static_cast<std::size_t>(position_ - 1) : natural_.size();
         natural_.insert(
@@ -418,8 +425,7 @@ void TMemDataSet::InternalPost() {
 
 void TMemDataSet::InternalAddRecord(RecordBuffer& buffer, bool append) {
     MemRecord* record = NewRecord();
-    record->Buffer.Data = buffer.Data;
-    record->Buffer.Blobs = buffer.Blobs;
+    StoreImage(*record, buffer);
     if (append) {
         natural_.push_back(record);
     } else {

@@ -210,6 +210,7 @@ class TMemDataSet : public platform::TDataSet {
     // Records.
     MemRecord* NewRecord();
     void FreeRecord(MemRecord* record);
+    void StoreImage(MemRecord& record, const platform::RecordBuffer& buffer) const;
     void CopyIntoBuffer(const MemRecord& record, int position,
                         platform::RecordBuffer& buffer) const;
     platform::RecordBuffer* StateBuffer();

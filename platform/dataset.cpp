@@ -578,7 +578,7 @@ void TDataSet::BeginInsertAppend() {
 void TDataSet::EndInsertAppend() {
     SetState(dsInsert);
     try {
-        Notify(OnNewRecord, *this);
+        DoOnNewRecord();
     } catch (...) {
         UpdateCursorPos();
         SetState(dsBrowse);
@@ -596,9 +596,7 @@ void TDataSet::Insert() {
     const TBookmark oldCurrent = GetBookmark();
     MoveBuffer(recordCount_, activeRecord_);
     RecordBuffer& buffer = ActiveBuffer();
-    InternalInitRecord(buffer);
-    ClearCalcFields(buffer);
-    SetBookmarkFlag(buffer, bfInserted);
+    InitRecord(buffer);
     if (recordCount_ == 0)
         SetBookmarkFlag(buffer, bfBOF);
     else
@@ -612,8 +610,7 @@ void TDataSet::Append() {
     BeginInsertAppend();
     ClearBuffers();
     RecordBuffer& buffer = *buffers_.at(0);
-    InternalInitRecord(buffer);
-    ClearCalcFields(buffer);
+    InitRecord(buffer);
     SetBookmarkFlag(buffer, bfEOF);
     recordCount_ = 1;
     bof_ = false;
@@ -706,15 +703,13 @@ void TDataSet::InsertOrAppendRecord(const std::vector<Variant>& values, bool app
     MoveBuffer(recordCount_, activeRecord_);
     try {
         RecordBuffer& buffer = ActiveBuffer();
-        InternalInitRecord(buffer);
-        ClearCalcFields(buffer);
-        SetBookmarkFlag(buffer, bfInserted);
+        InitRecord(buffer);
         state_ = dsInsert;
         Finally browse([this] {
             state_ = dsBrowse;
             modified_ = false;
         });
-        Notify(OnNewRecord, *this);
+        DoOnNewRecord();
         Notify(AfterInsert, *this);
         for (std::size_t i = 0; i < values.size() && i < fields_.size(); ++i) {
             if (!values[i].IsNull()) fields_[i]->SetAsVariant(values[i]);
@@ -727,6 +722,27 @@ void TDataSet::InsertOrAppendRecord(const std::vector<Variant>& values, bool app
     }
     Resync(0);
     Notify(AfterPost, *this);
+}
+
+void TDataSet::InitRecord(RecordBuffer& buffer) {
+    InternalInitRecord(buffer);
+    ClearCalcFields(buffer);
+    SetBookmarkFlag(buffer, bfInserted);
+}
+
+void TDataSet::DoOnNewRecord() {
+    Notify(OnNewRecord, *this);
+}
+
+void TDataSet::RecreateBuffers() {
+    const int count = std::max(bufferCount_, 1);
+    ClearBuffers();
+    buffers_.clear();
+    bufferCount_ = 0;
+    tempBuffer_ = AllocRecordBuffer();
+    displayBuffer_ = AllocRecordBuffer();
+    for (int i = 0; i <= count; ++i) buffers_.push_back(AllocRecordBuffer());
+    bufferCount_ = count;
 }
 
 // ---- Bookmarks --------------------------------------------------------------------------
@@ -849,6 +865,11 @@ Variant TDataSet::Lookup(std::string_view keyFields, const Variant& keyValues,
     return result;
 }
 
+bool TDataSet::FindRecord(bool /*restart*/, bool /*goForward*/) {
+    found_ = false;
+    return false;
+}
+
 // ---- Filtering --------------------------------------------------------------------------
 
 void TDataSet::SetFiltered(bool value) {
@@ -867,6 +888,11 @@ void TDataSet::SetOnFilterRecord(TFilterRecordEvent handler) {
 void TDataSet::SetFilter(std::string_view text) {
     if (Active()) CheckBrowseMode();
     filterText_ = std::string(text);
+}
+
+void TDataSet::SetFilterOptions(TFilterOptions options) {
+    if (Active()) CheckBrowseMode();
+    filterOptions_ = options;
 }
 
 // ---- Controls and events ----------------------------------------------------------------

@@ -62,6 +62,8 @@ enum TBookmarkFlag : std::uint8_t { bfCurrent, bfBOF, bfEOF, bfInserted };
 enum TDataAction : std::uint8_t { daFail, daAbort, daRetry };
 enum TLocateOption : std::uint8_t { loCaseInsensitive = 1, loPartialKey = 2 };
 using TLocateOptions = std::uint8_t;
+enum TFilterOption : std::uint8_t { foCaseInsensitive = 1, foNoPartialCompare = 2 };
+using TFilterOptions = std::uint8_t;
 enum TResyncMode : std::uint8_t { rmExact = 1, rmCenter = 2 };
 using TResyncModes = std::uint8_t;
 
@@ -177,6 +179,16 @@ class TDataSet {
     virtual Variant Lookup(std::string_view keyFields, const Variant& keyValues,
                            std::string_view resultFields);
 
+    // Record searches through the filters: FindFirst and FindLast start over, FindNext and
+    // FindPrior go on from the current record. Found tells whether the last one succeeded.
+    bool FindFirst() { return FindRecord(true, true); }
+    bool FindNext() { return FindRecord(false, true); }
+    bool FindLast() { return FindRecord(true, false); }
+    bool FindPrior() { return FindRecord(false, false); }
+    bool Found() const { return found_; }
+    // The base finds nothing; datasets that filter override it.
+    virtual bool FindRecord(bool restart, bool goForward);
+
     // Filtering; how records are filtered is the subclass's.
     bool Filtered() const { return filtered_; }
     virtual void SetFiltered(bool value);
@@ -184,6 +196,8 @@ class TDataSet {
     virtual void SetOnFilterRecord(TFilterRecordEvent handler);
     const std::string& Filter() const { return filterText_; }
     virtual void SetFilter(std::string_view text);
+    TFilterOptions FilterOptions() const { return filterOptions_; }
+    virtual void SetFilterOptions(TFilterOptions options);
 
     // Controls.
     void DisableControls();
@@ -262,6 +276,15 @@ class TDataSet {
     virtual void InternalCancel() {}
     virtual void InternalRefresh() {}
     virtual void InternalHandleException();
+    // Opening and closing around InternalOpen/InternalClose; overrides call the base.
+    virtual void OpenCursor();
+    virtual void CloseCursor();
+    // A new record: InternalInitRecord, calculated area cleared, flag bfInserted.
+    virtual void InitRecord(RecordBuffer& buffer);
+    // Runs OnNewRecord; overrides may fill the new record first.
+    virtual void DoOnNewRecord();
+    // Whether a field is a key field of the current order.
+    virtual bool GetIsIndexField(const TField& /*field*/) const { return false; }
     // Bookmarks kept inside buffers.
     virtual TBookmark GetBookmarkData(const RecordBuffer& buffer) const = 0;
     virtual void SetBookmarkData(RecordBuffer& buffer, const TBookmark& bookmark) = 0;
@@ -295,6 +318,9 @@ class TDataSet {
     void CursorPosChanged() { currentRecord_ = -1; }
     void UpdateCursorPos();
     void ClearBuffers();
+    // New buffers of the subclass's (changed) layout, the window emptied; Resync refills it.
+    void RecreateBuffers();
+    void SetFound(bool value) { found_ = value; }
     RecordBuffer& ActiveBuffer();
     RecordBuffer& TempBuffer() { return *tempBuffer_; }
     RecordBuffer* CalcBuffer() const { return calcBuffer_; }
@@ -330,8 +356,6 @@ class TDataSet {
     friend class TField;
     friend class DisplayScope;
 
-    void OpenCursor();
-    void CloseCursor();
     void SetBufferCount(int value);
     void UpdateBufferCount();
     void MoveBuffer(int curIndex, int newIndex);
@@ -382,6 +406,8 @@ class TDataSet {
     bool filtered_ = false;
     TFilterRecordEvent onFilterRecord_;
     std::string filterText_;
+    TFilterOptions filterOptions_ = 0;
+    bool found_ = false;
     std::vector<TDataSource*> dataSources_;
     TFormatSettings formatSettings_;
     TextCodec codec_;

@@ -102,6 +102,24 @@ int TField::DisplayWidth() const {
     }
 }
 
+bool TField::IsIndexField() const {
+    return dataSet_->GetIsIndexField(*this);
+}
+
+Variant TField::OldValue() const {
+    const TDataSetState saved = dataSet_->SetTempState(dsOldValue);
+    struct Restore {
+        TDataSet& ds;
+        TDataSetState state;
+        ~Restore() { ds.RestoreState(state); }
+    } restore{*dataSet_, saved};
+    try {
+        return AsVariant();
+    } catch (const EDatabaseError&) {
+        return {};
+    }
+}
+
 bool TField::CanModify() const {
     return !readOnly_ && dataSet_->CanModify() && kind_ != fkLookup;
 }

@@ -57,6 +57,10 @@ class TField {
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
     bool Required() const { return required_; }
     void SetRequired(bool required) { required_ = required; }
+    // Whether the field is a key field of the dataset's current order.
+    bool IsIndexField() const;
+    // The value the current record had before this edit (null when the dataset cannot tell).
+    Variant OldValue() const;
     // Whether a value can be written now: the field is not read-only and the dataset can
     // modify its records.
     bool CanModify() const;

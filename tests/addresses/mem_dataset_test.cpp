@@ -43,6 +43,7 @@ TEST(MemLayout, ReturnAddressStore) {
     EXPECT_EQ(image[103], 0);  // LINE1 null
     EXPECT_EQ(image[155], 1);  // LINE2 present
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data()) + 104), "12 Elm St");
+    for (std::size_t i = 364; i < 376; ++i) EXPECT_EQ(image[i], 0) << i;  // no cursor state kept
 }
 
 struct SlotCase {
