@@ -1,16 +1,17 @@
 #include "shell/url_label.h"
 
+#include "shell/mailto_link.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMouseEvent>
 
 namespace lks::shell {
 
 UrlOpener DesktopUrlOpener() {
-    return [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    return [](const QUrl& url) { return OpenLink(url); };
 }
 
 TURLlabel::TURLlabel(QWidget* parent, UrlOpener open) : QLabel(parent), open_(std::move(open)) {

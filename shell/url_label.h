@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <functional>
 
-class QMenu;
+#include <QMenu>
 
 namespace lks::shell {
 
