@@ -1,0 +1,558 @@
+#include "tablestore/index_file.h"
+
+#include "tablestore/engine_error.h"
+#include "tablestore/file_names.h"
+#include "tablestore/index_header_check.h"
+#include "tablestore/index_walker.h"
+#include "tablestore/scrambler.h"
+#include "tablestore/table_locks.h"
+
+#include <algorithm>
+
+namespace lks::tablestore {
+namespace {
+
+using index_page::kPageSize;
+
+constexpr int kAllSlots = kIndexSlotCount;
+
+std::string CutName(const std::string& name) {
+    return name.substr(0, kMaxIndexNameLength);
+}
+
+std::span<std::byte> AsBytes(std::span<std::uint8_t> bytes) {
+    return std::as_writable_bytes(bytes);
+}
+
+}  // namespace
+
+TIndexFile::TIndexFile(IndexFileOwner& owner, FileKind kind)
+    : TFileHandler(kind), owner_(owner), pool_(&owner.TableName()) {
+    readBuffer_.resize(kPageSize);
+    writeBuffer_.reserve(16384);
+}
+
+TIndexFile::~TIndexFile() = default;
+
+void TIndexFile::PagesCorrupt() const {
+    SignalEngineError(err::IndexBuffersCorrupt, TableName());
+}
+
+void TIndexFile::HeaderCorrupt() const {
+    SignalEngineError(err::HeaderCorrupt, TableName());
+}
+
+IndexDescriptor& TIndexFile::Slot(int slot) {
+    if (slot < 0 || slot >= kIndexSlotCount) HeaderCorrupt();
+    return header_.slots[static_cast<std::size_t>(slot)];
+}
+
+const IndexDescriptor& TIndexFile::Slot(int slot) const {
+    if (slot < 0 || slot >= kIndexSlotCount) HeaderCorrupt();
+    return header_.slots[static_cast<std::size_t>(slot)];
+}
+
+// ---- File life ----
+
+void TIndexFile::Open() {
+    if (Opened()) return;
+    TFileHandler::Open();
+    ReadHeader();
+}
+
+void TIndexFile::Close() {
+    DropPages(true);
+    TFileHandler::Close();
+}
+
+void TIndexFile::CreateFile() {
+    DropPages(true);
+    TFileHandler::CreateFile();
+    header_ = IndexFileHeader::Fresh();
+    changed_ = true;
+}
+
+// ---- Header ----
+
+IndexFileHeader TIndexFile::LoadHeader() {
+    std::array<std::uint8_t, kIndexHeaderSize> bytes{};
+    {
+        FileLockGuard guard(*this);
+        Seek(0, SeekOrigin::Begin);
+        Read(AsBytes(bytes));
+    }
+    if (owner_.Encrypted()) UnscrambleBytes(AsBytes(bytes), kDataSeeds);
+    IndexFileHeader header = IndexFileHeader::Read(bytes);
+    if (header.secondaryCount > kMaxSecondaryIndexes) HeaderCorrupt();
+    return header;
+}
+
+void TIndexFile::ReadHeader() {
+    header_ = LoadHeader();
+    changed_ = false;
+}
+
+bool TIndexFile::ReloadHeaderIfChanged() {
+    IndexFileHeader stored = LoadHeader();
+    if (stored.changeCounter == header_.changeCounter) return false;
+    header_ = std::move(stored);
+    changed_ = false;
+    return true;
+}
+
+void TIndexFile::WriteHeader(bool force, bool flush) {
+    if (!force && !changed_) return;
+    ++header_.changeCounter;
+    header_.changedFlag = changed_;
+    std::array<std::uint8_t, kIndexHeaderSize> bytes{};
+    header_.Write(bytes);
+    if (owner_.Encrypted()) ScrambleBytes(AsBytes(bytes), kDataSeeds);
+    {
+        FileLockGuard guard(*this);
+        Seek(0, SeekOrigin::Begin);
+        Write(AsBytes(bytes));
+    }
+    if (flush || owner_.ForceBufferFlush()) Flush();
+    owner_.MarkWritten();
+    changed_ = false;
+}
+
+void TIndexFile::MarkChanged() {
+    ++header_.changeCounter;
+    changed_ = true;
+    owner_.MarkWritten();
+}
+
+void TIndexFile::Empty() {
+    DropPages(true);
+    {
+        FileLockGuard guard(*this);
+        Seek(kIndexHeaderSize, SeekOrigin::Begin);
+        Truncate();
+    }
+    if (owner_.ForceBufferFlush()) Flush();
+    header_.version = kIndexFileVersion;
+    header_.nextPage = kPageSize;
+    header_.activeCount = 0;
+    for (int slot = 0; slot <= kDeletedRecordsSlot; ++slot) {
+        Slot(slot).root = 0;
+        Slot(slot).freeHead = 0;
+    }
+    SetChanged();
+}
+
+// ---- Index definitions ----
+
+void TIndexFile::ClearIndexDescriptor(IndexDescriptor& d) {
+    const std::int32_t freeHead = d.freeHead;
+    const std::uint8_t removalMark = d.removalMark;
+    d = IndexDescriptor{};
+    d.freeHead = freeHead;
+    d.removalMark = removalMark;
+}
+
+void TIndexFile::AddPrimaryIndex(const IndexDescriptor& descriptor) {
+    if (Slot(kPrimarySlot).keySize != 0) SignalEngineError(err::PrimaryIndexExists, TableName());
+    if (descriptor.fieldCount > kMaxIndexFields) SignalEngineError(err::IndexLimits, TableName());
+    const int fields = descriptor.ListedFieldCount();
+    if (fields == 0) {
+        SetNoPrimaryIndex(true);
+        return;
+    }
+    SetNoPrimaryIndex(false);
+    for (int i = 0; i < fields; ++i) {
+        const auto facts = owner_.FindField(descriptor.fieldNumbers[static_cast<std::size_t>(i)]);
+        if (facts && facts->blob)
+            SignalEngineError(err::InvalidIndexFieldType, TableName(), {}, "Primary");
+    }
+    if (descriptor.keySize < 1 || descriptor.keySize > index_page::kMaxKeySize)
+        SignalEngineError(err::InvalidKeySize, TableName(), {}, "Primary");
+    IndexDescriptor& d = Slot(kPrimarySlot);
+    d.name.clear();
+    d.keySize = descriptor.keySize;
+    d.descending = descriptor.descending;
+    d.caseInsensitive = descriptor.caseInsensitive;
+    d.compression = descriptor.compression;
+    d.unique = true;
+    d.fieldCount = descriptor.fieldCount;
+    d.fieldNumbers = descriptor.fieldNumbers;
+    d.fieldDescending = descriptor.fieldDescending;
+    SetChanged();
+}
+
+void TIndexFile::AddSecondaryIndex(const IndexDescriptor& descriptor) {
+    const int count = header_.secondaryCount;
+    if (count >= kMaxSecondaryIndexes || descriptor.fieldCount > kMaxIndexFields)
+        SignalEngineError(err::IndexLimits, TableName());
+    if (TrimName(descriptor.name).empty()) SignalEngineError(err::IndexNameMissing, TableName());
+    if (!BeginsLikeIdentifier(descriptor.name))
+        SignalEngineError(err::InvalidIndexName, TableName(), {}, descriptor.name);
+    for (int slot = 1; slot <= count; ++slot) {
+        if (SameIndexName(Slot(slot).name, descriptor.name))
+            SignalEngineError(err::IndexExists, TableName(), {}, descriptor.name);
+    }
+    const int fields = descriptor.ListedFieldCount();
+    for (int i = 0; i < fields; ++i) {
+        const auto facts = owner_.FindField(descriptor.fieldNumbers[static_cast<std::size_t>(i)]);
+        if (facts && facts->blob)
+            SignalEngineError(err::InvalidIndexFieldType, TableName(), {}, descriptor.name);
+    }
+    const int minimum = descriptor.unique ? 1 : index_page::kSuffixSize + 1;
+    if (descriptor.keySize < minimum || descriptor.keySize > index_page::kMaxKeySize)
+        SignalEngineError(err::InvalidKeySize, TableName(), {}, descriptor.name);
+
+    IndexDescriptor& d = Slot(count + 1);
+    const std::int32_t freeHead = d.freeHead;
+    d = IndexDescriptor{};
+    d.name = CutName(descriptor.name);
+    d.keySize = descriptor.keySize;
+    d.descending = descriptor.descending;
+    d.caseInsensitive = descriptor.caseInsensitive;
+    d.unique = descriptor.unique;
+    d.compression = descriptor.compression;
+    d.fieldCount = descriptor.fieldCount;
+    d.fieldNumbers = descriptor.fieldNumbers;
+    d.fieldDescending = descriptor.fieldDescending;
+    d.freeHead = freeHead;
+    header_.secondaryCount = static_cast<std::uint8_t>(count + 1);
+    SetChanged();
+}
+
+void TIndexFile::RemoveIndex(int slot, bool /*compact*/) {
+    if (slot == kPrimarySlot) {
+        SetNoPrimaryIndex(true);
+        SetChanged();
+        return;
+    }
+    // A removal that left a gap among the secondary slots would fail the
+    // header's own checks, so a secondary slot is always compacted: the slots
+    // from it to the last index rotate by one, and nothing beyond them moves,
+    // so every slot keeps a free list of its own.
+    const int count = header_.secondaryCount;
+    if (slot < 1 || slot > count) return;
+    IndexDescriptor removed = Slot(slot);
+    IndexPageCache removedCache = std::move(caches_[static_cast<std::size_t>(slot)]);
+    for (int s = slot; s < count; ++s) {
+        Slot(s) = Slot(s + 1);
+        caches_[static_cast<std::size_t>(s)] = std::move(caches_[static_cast<std::size_t>(s + 1)]);
+        caches_[static_cast<std::size_t>(s)].Renumber(s);
+    }
+    Slot(count) = std::move(removed);
+    caches_[static_cast<std::size_t>(count)] = std::move(removedCache);
+    caches_[static_cast<std::size_t>(count)].Renumber(count);
+    header_.secondaryCount = static_cast<std::uint8_t>(count - 1);
+    SetChanged();
+}
+
+void TIndexFile::SetIndexDescriptor(int slot, const IndexDescriptor& descriptor) {
+    IndexDescriptor& d = Slot(slot);
+    d.name = CutName(descriptor.name);
+    d.keySize = descriptor.keySize;
+    d.descending = descriptor.descending;
+    d.caseInsensitive = descriptor.caseInsensitive;
+    d.unique = descriptor.unique;
+    d.compression = descriptor.compression;
+    d.fieldCount = descriptor.fieldCount;
+    d.fieldDescending = descriptor.fieldDescending;
+    d.fieldNumbers = descriptor.fieldNumbers;
+    d.root = 0;
+    d.rebuildMark = 0;
+    d.reserved = {};
+    SetChanged();
+}
+
+void TIndexFile::SetIndexNameAndFields(int slot, const IndexDescriptor& descriptor) {
+    IndexDescriptor& d = Slot(slot);
+    d.name = CutName(descriptor.name);
+    d.fieldNumbers = descriptor.fieldNumbers;
+    SetChanged();
+}
+
+const IndexDescriptor& TIndexFile::GetIndexDescriptor(int slot) const {
+    return Slot(slot);
+}
+
+const std::array<std::uint16_t, kMaxIndexFields>& TIndexFile::GetIndexFieldNumbers(int slot) const {
+    return Slot(slot).fieldNumbers;
+}
+
+void TIndexFile::SetNoPrimaryIndex(bool flag) {
+    if (flag) ClearIndexDescriptor(Slot(kPrimarySlot));
+    if (flag == header_.noPrimaryIndex) return;
+    header_.noPrimaryIndex = flag;
+    SetChanged();
+}
+
+void TIndexFile::SetSecondaryCount(int count) {
+    count = std::clamp(count, 0, kMaxSecondaryIndexes);
+    if (count == header_.secondaryCount) return;
+    header_.secondaryCount = static_cast<std::uint8_t>(count);
+    SetChanged();
+}
+
+void TIndexFile::SetActiveCount(std::int32_t count) {
+    if (count == header_.activeCount) return;
+    header_.activeCount = count;
+    SetChanged();
+}
+
+std::int32_t TIndexFile::GetRoot(int slot) const {
+    return Slot(slot).root;
+}
+
+void TIndexFile::SetRoot(int slot, std::int32_t offset) {
+    IndexDescriptor& d = Slot(slot);
+    if (d.root == offset) return;
+    d.root = offset;
+    SetChanged();
+}
+
+// ---- Pages ----
+
+template <typename Visit>
+void TIndexFile::ForEachCache(bool withDeletedRecords, Visit visit) {
+    for (int slot = 0; slot < kAllSlots; ++slot) {
+        if (slot == kDeletedRecordsSlot && !withDeletedRecords) continue;
+        visit(caches_[static_cast<std::size_t>(slot)]);
+    }
+}
+
+const IndexPageCache& TIndexFile::Cache(int slot) const {
+    if (slot < 0 || slot >= kIndexSlotCount) HeaderCorrupt();
+    return caches_[static_cast<std::size_t>(slot)];
+}
+
+void TIndexFile::ReturnToPool(std::vector<std::unique_ptr<TPage>> pages) {
+    for (auto& page : pages) {
+        if (page->Pins() > 0) {
+            page->detached_ = true;
+            detached_.push_back(std::move(page));
+        } else {
+            pool_.Release(std::move(page));
+        }
+    }
+}
+
+TPage* TIndexFile::TakeCacheSlot(int slot, std::int32_t offset) {
+    IndexPageCache& cache = caches_[static_cast<std::size_t>(slot)];
+    std::unique_ptr<TPage> page;
+    if (!cache.Full()) {
+        page = pool_.Acquire();
+    } else {
+        page = cache.TakeOldestIdle();
+        if (!page && !owner_.TransactionActive()) {
+            WriteChangedPages(false);
+            page = cache.TakeOldestIdle();
+        }
+        if (!page) {
+            // Every cached page is pinned or holds changes that may not be
+            // written yet: the cache grows rather than failing the walk.
+            cache.Grow();
+            page = pool_.Acquire();
+        }
+    }
+    page->Configure(offset, Slot(slot).PageSettings(slot));
+    return cache.Insert(std::move(page));
+}
+
+void TIndexFile::ReadPage(TPage& page, bool isNew) {
+    std::fill(readBuffer_.begin(), readBuffer_.end(), 0);
+    {
+        FileLockGuard guard(*this);
+        Seek(page.Offset(), SeekOrigin::Begin);
+        Read(AsBytes(readBuffer_), owner_.ShortReadsAllowed());
+    }
+    if (owner_.Encrypted()) UnscrambleBytes(AsBytes(readBuffer_), kDataSeeds);
+    const std::span<const std::uint8_t, kPageSize> stored(readBuffer_.data(), kPageSize);
+    // A page handed out again from a free list was written without entries.
+    if (isNew && GetU16(stored.data() + index_page::kCountOffset) != 0) PagesCorrupt();
+    page.Decode(stored, isNew);
+}
+
+TPage* TIndexFile::GetPage(IndexWalker& walker, std::int32_t offset, bool isNew) {
+    const int slot = walker.IndexSlot();
+    if (slot < 0 || slot >= kIndexSlotCount || offset == 0) PagesCorrupt();
+    if (!Slot(slot).PageSettings(slot).Valid()) PagesCorrupt();
+    IndexPageCache& cache = caches_[static_cast<std::size_t>(slot)];
+
+    if (offset == header_.nextPage) {
+        if (offset > kMaxPageOffset) SignalEngineError(err::TableFull, TableName());
+        TPage* page = TakeCacheSlot(slot, offset);
+        page->Pin();
+        header_.nextPage += kPageSize;
+        SetChanged();
+        return page;
+    }
+    if (offset < kPageSize || offset % kPageSize != 0 || offset > header_.nextPage) PagesCorrupt();
+
+    TPage* page = cache.Find(offset);
+    if (page == nullptr) {
+        if (walker.TableChangedBeforeRead()) return nullptr;
+        page = TakeCacheSlot(slot, offset);
+        page->Pin();
+        try {
+            ReadPage(*page, isNew);
+        } catch (...) {
+            pool_.Release(cache.Take(page));
+            throw;
+        }
+        page->Unpin();
+    }
+    if (page->Offset() != offset) PagesCorrupt();
+    page->Pin();
+    return page;
+}
+
+void TIndexFile::ReleasePage(TPage* page) {
+    if (page == nullptr) return;
+    page->Unpin();
+    if (!page->detached_ || page->Pins() > 0) return;
+    auto it = std::find_if(detached_.begin(), detached_.end(),
+                           [page](const std::unique_ptr<TPage>& p) { return p.get() == page; });
+    if (it == detached_.end()) return;
+    std::unique_ptr<TPage> owned = std::move(*it);
+    detached_.erase(it);
+    pool_.Release(std::move(owned));
+}
+
+TPage* TIndexFile::GetRootPage(IndexWalker& walker, PagePosition which, bool& changed) {
+    changed = false;
+    const std::int32_t root = GetRoot(walker.IndexSlot());
+    if (root == 0) return nullptr;
+    TPage* page = GetPage(walker, root, false);
+    if (page == nullptr) {
+        changed = true;
+        return nullptr;
+    }
+    if (!page->IsRoot()) {
+        ReleasePage(page);
+        PagesCorrupt();
+    }
+    page->First(which);
+    return page;
+}
+
+TPage* TIndexFile::AllocatePage(IndexWalker& walker) {
+    const int slot = walker.IndexSlot();
+    IndexDescriptor& d = Slot(slot);
+    const bool fromFreeList = d.freeHead != 0;
+    const std::int32_t offset = fromFreeList ? d.freeHead : header_.nextPage;
+    TPage* page = GetPage(walker, offset, true);
+    if (page == nullptr) return nullptr;
+    if (fromFreeList) {
+        // A page of the free list that still holds entries is in use elsewhere.
+        if (!page->IsFree() && page->Count() != 0) {
+            ReleasePage(page);
+            PagesCorrupt();
+        }
+        d.freeHead = page->NextPage();
+        SetChanged();
+    }
+    page->Configure(offset, d.PageSettings(slot));
+    page->SetModified(true);
+    return page;
+}
+
+void TIndexFile::FreePage(IndexWalker& walker, TPage& page) {
+    IndexDescriptor& d = Slot(walker.IndexSlot());
+    page.SetNext(d.freeHead);
+    page.SetFree(true);
+    page.SetModified(true);
+    d.freeHead = page.Offset();
+    SetChanged();
+}
+
+bool TIndexFile::WriteChangedPages(bool flush) {
+    if (header_.secondaryCount > 32) return false;
+    std::vector<TPage*> pages;
+    ForEachCache(true, [&pages](IndexPageCache& cache) {
+        for (const auto& page : cache.Pages())
+            if (page->Modified() && page->Pins() == 0) pages.push_back(page.get());
+    });
+    if (pages.empty()) return false;
+    std::sort(pages.begin(), pages.end(),
+              [](const TPage* a, const TPage* b) { return a->Offset() < b->Offset(); });
+    std::size_t first = 0;
+    while (first < pages.size()) {
+        std::size_t last = first;
+        while (last + 1 < pages.size() &&
+               pages[last + 1]->Offset() == pages[last]->Offset() + kPageSize)
+            ++last;
+        const std::size_t runLength = last - first + 1;
+        writeBuffer_.assign(runLength * kPageSize, 0);
+        for (std::size_t i = 0; i < runLength; ++i) {
+            std::span<std::uint8_t, kPageSize> stored(writeBuffer_.data() + i * kPageSize,
+                                                      kPageSize);
+            pages[first + i]->Encode(stored);
+            if (owner_.Encrypted()) ScrambleBytes(AsBytes(stored), kDataSeeds);
+        }
+        try {
+            FileLockGuard guard(*this);
+            Seek(pages[first]->Offset(), SeekOrigin::Begin);
+            Write(AsBytes(writeBuffer_));
+        } catch (...) {
+            for (std::size_t i = first; i < pages.size(); ++i) pages[i]->SetModified(true);
+            throw;
+        }
+        if (flush || owner_.ForceBufferFlush()) Flush();
+        owner_.MarkWritten();
+        first = last + 1;
+    }
+    return true;
+}
+
+void TIndexFile::DropPages(bool withDeletedRecords) {
+    ForEachCache(withDeletedRecords,
+                 [this](IndexPageCache& cache) { ReturnToPool(cache.TakeAll()); });
+}
+
+void TIndexFile::TrimPages(bool withDeletedRecords) {
+    ForEachCache(withDeletedRecords, [this](IndexPageCache& cache) { ReturnToPool(cache.Trim()); });
+}
+
+std::unique_ptr<TPage> TIndexFile::NewPageObject() {
+    return pool_.Acquire();
+}
+
+void TIndexFile::FreePageObject(std::unique_ptr<TPage> page) {
+    pool_.Release(std::move(page));
+}
+
+// ---- Locks ----
+
+bool TIndexFile::LockWriteRange() {
+    return lks::tablestore::LockWriteRange(*this);
+}
+
+bool TIndexFile::UnlockWriteRange() {
+    return lks::tablestore::UnlockWriteRange(*this);
+}
+
+bool TIndexFile::LockReadSlot(std::uint16_t& slot) {
+    return lks::tablestore::LockReadSlot(*this, slot);
+}
+
+bool TIndexFile::UnlockReadSlot(std::uint16_t slot) {
+    return lks::tablestore::UnlockReadSlot(*this, slot);
+}
+
+// ---- Header checks ----
+
+void TIndexFile::VerifyHeader() {
+    VerifyIndexHeader(header_, GetSize(), owner_);
+}
+
+void TIndexFile::RepairHeader(const RepairLog& log, bool verifyOnly) {
+    IndexFileHeader repaired = header_;
+    RepairIndexSlots(repaired, owner_, log, verifyOnly);
+    // A verification reports and leaves the header as it is.
+    if (verifyOnly) return;
+    header_ = std::move(repaired);
+    for (int slot = header_.secondaryCount; slot >= 0; --slot) {
+        if (Slot(slot).removalMark != 0) RemoveIndex(slot, true);
+    }
+    for (IndexDescriptor& d : header_.slots) d.removalMark = 0;
+    SetChanged();
+}
+
+}  // namespace lks::tablestore

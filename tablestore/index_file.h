@@ -1,0 +1,190 @@
+#pragma once
+
+// The index file (.IDX) of one open table: a 4096-byte header with the 33
+// index slots, then 4096-byte B-tree pages. It keeps the header image, hands
+// out cached pages per index (pinned while a caller uses them), allocates and
+// frees pages through each index's own free list, writes changed pages in runs
+// of consecutive pages, and offers the file's read and write locks. Every
+// offset and length read from the file is checked before it is used.
+
+#include "tablestore/file_handler.h"
+#include "tablestore/index_file_header.h"
+#include "tablestore/index_file_owner.h"
+#include "tablestore/index_header_check.h"
+#include "tablestore/index_page.h"
+#include "tablestore/index_page_cache.h"
+#include "tablestore/page_stack.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lks::tablestore {
+
+class IndexWalker;
+
+class TIndexFile : public TFileHandler {
+  public:
+    explicit TIndexFile(IndexFileOwner& owner, FileKind kind = FileKind::Disk);
+    ~TIndexFile() override;
+
+    // Opens the file and reads its header; 8961 for a header whose secondary
+    // index count lies above 30.
+    void Open() override;
+    // Returns the cached pages to the pool unwritten and closes the file.
+    void Close() override;
+    // A new empty file with a fresh header image, marked changed.
+    void CreateFile() override;
+
+    // Reads the header (unscrambled) and clears the changed flag.
+    void ReadHeader();
+    // Re-reads the header; when its change counter moved, takes it and
+    // answers true.
+    bool ReloadHeaderIfChanged();
+    // When forced or changed: counter + 1 and the header written at 0.
+    void WriteHeader(bool force, bool flush);
+    // Counter + 1, changed, the table marked written (inside transactions).
+    void MarkChanged();
+    bool HeaderChanged() const { return changed_; }
+    // Cuts the file after its header: no pages, no keys, no free pages.
+    void Empty();
+
+    // The index definitions.
+    void AddPrimaryIndex(const IndexDescriptor& descriptor);
+    void AddSecondaryIndex(const IndexDescriptor& descriptor);
+    // Removes an index whose pages were freed before. Slot 0 leaves the table
+    // without a primary index; a secondary slot moves the later secondary
+    // indexes down one slot, and its descriptor, with its free pages, goes
+    // to the slot after them, where the next added index takes it over.
+    void RemoveIndex(int slot, bool compact);
+    void SetIndexDescriptor(int slot, const IndexDescriptor& descriptor);
+    void SetIndexNameAndFields(int slot, const IndexDescriptor& descriptor);
+    const IndexDescriptor& GetIndexDescriptor(int slot) const;
+    const std::array<std::uint16_t, kMaxIndexFields>& GetIndexFieldNumbers(int slot) const;
+    // Clears everything but the free-page head and the removal mark.
+    static void ClearIndexDescriptor(IndexDescriptor& descriptor);
+
+    bool GetNoPrimaryIndex() const { return header_.noPrimaryIndex; }
+    void SetNoPrimaryIndex(bool flag);
+    int GetSecondaryCount() const { return header_.secondaryCount; }
+    void SetSecondaryCount(int count);
+    std::int32_t GetActiveCount() const { return header_.activeCount; }
+    void SetActiveCount(std::int32_t count);
+    void IncActiveCount() { SetActiveCount(header_.activeCount + 1); }
+    void DecActiveCount() { SetActiveCount(header_.activeCount - 1); }
+    std::int32_t GetRoot(int slot) const;
+    void SetRoot(int slot, std::int32_t offset);
+    std::int32_t GetChangeCounter() const { return header_.changeCounter; }
+    std::int32_t GetNextPageOffset() const { return header_.nextPage; }
+    const IndexFileHeader& Header() const { return header_; }
+
+    // The pinned page at an offset of the walker's index; nullptr when the
+    // walker found the table changed before the page had to be read. A page
+    // at the next-page offset is a new page at the end of the file; with
+    // isNew a page read from the file keeps only its header.
+    TPage* GetPage(IndexWalker& walker, std::int32_t offset, bool isNew);
+    // Unpins the page (nullptr allowed).
+    void ReleasePage(TPage* page);
+    // The pinned root page of the walker's index with the chosen position on
+    // its first entry; nullptr when the index has no keys, or with changed set
+    // when the walker found the table changed.
+    TPage* GetRootPage(IndexWalker& walker, PagePosition which, bool& changed);
+    // A new empty page of the walker's index, from its free list or the end
+    // of the file.
+    TPage* AllocatePage(IndexWalker& walker);
+    // Puts a page on the head of its index's free list.
+    void FreePage(IndexWalker& walker, TPage& page);
+    // Writes the modified, unpinned pages in runs of consecutive offsets;
+    // true when anything was written.
+    bool WriteChangedPages(bool flush);
+    // Returns the cached pages to the pool unwritten. A page still pinned
+    // leaves the cache at once and goes to the pool when it is released.
+    void DropPages(bool withDeletedRecords);
+    // Shrinks each cache to its first 15 pages.
+    void TrimPages(bool withDeletedRecords);
+    const IndexPageCache& Cache(int slot) const;
+
+    // A page object of the table's pool, for a cursor's copy of its leaf.
+    std::unique_ptr<TPage> NewPageObject();
+    void FreePageObject(std::unique_ptr<TPage> page);
+
+    bool LockWriteRange();
+    bool UnlockWriteRange();
+    // Takes a random read slot; slot names it.
+    bool LockReadSlot(std::uint16_t& slot);
+    bool UnlockReadSlot(std::uint16_t slot);
+
+    // Raises 8965 naming the table.
+    [[noreturn]] void PagesCorrupt() const;
+
+    // 12035 for another version; 8961 on the first damaged slot.
+    void VerifyHeader();
+    // Mends names, field lists and key sizes, and removes indexes whose keys
+    // cannot be mended, logging each fix. Verify only changes nothing.
+    void RepairHeader(const RepairLog& log, bool verifyOnly);
+
+  private:
+    const std::string& TableName() const { return owner_.TableName(); }
+    [[noreturn]] void HeaderCorrupt() const;
+    void SetChanged() { changed_ = true; }
+    IndexDescriptor& Slot(int slot);
+    const IndexDescriptor& Slot(int slot) const;
+    // Reads and unscrambles the stored header.
+    IndexFileHeader LoadHeader();
+    // A cache entry for a page of the slot at offset (configured and cleared).
+    TPage* TakeCacheSlot(int slot, std::int32_t offset);
+    void ReadPage(TPage& page, bool isNew);
+    void ReturnToPool(std::vector<std::unique_ptr<TPage>> pages);
+    // Every cache of the slots written, dropped and trimmed.
+    template <typename Visit>
+    void ForEachCache(bool withDeletedRecords, Visit visit);
+
+    IndexFileOwner& owner_;
+    IndexFileHeader header_ = IndexFileHeader::Fresh();
+    bool changed_ = false;
+    std::array<IndexPageCache, kIndexSlotCount> caches_;
+    TPageStack pool_;
+    // Pinned pages dropped from their cache, pooled when released.
+    std::vector<std::unique_ptr<TPage>> detached_;
+    std::vector<std::uint8_t> readBuffer_;
+    std::vector<std::uint8_t> writeBuffer_;
+};
+
+// Holds one pin of a page of an index file for a scope.
+class PinnedPage {
+  public:
+    PinnedPage() = default;
+    PinnedPage(TIndexFile& file, TPage* page) : file_(&file), page_(page) {}
+    ~PinnedPage() { Release(); }
+    PinnedPage(PinnedPage&& other) noexcept : file_(other.file_), page_(other.page_) {
+        other.page_ = nullptr;
+    }
+    PinnedPage& operator=(PinnedPage&& other) noexcept {
+        if (this != &other) {
+            Release();
+            file_ = other.file_;
+            page_ = other.page_;
+            other.page_ = nullptr;
+        }
+        return *this;
+    }
+    PinnedPage(const PinnedPage&) = delete;
+    PinnedPage& operator=(const PinnedPage&) = delete;
+
+    TPage* get() const { return page_; }
+    TPage* operator->() const { return page_; }
+    TPage& operator*() const { return *page_; }
+    explicit operator bool() const { return page_ != nullptr; }
+    void Release() {
+        if (page_ != nullptr) file_->ReleasePage(page_);
+        page_ = nullptr;
+    }
+
+  private:
+    TIndexFile* file_ = nullptr;
+    TPage* page_ = nullptr;
+};
+
+}  // namespace lks::tablestore

@@ -1,0 +1,37 @@
+#pragma once
+
+// What the index file needs of the open table that owns it.
+
+#include <optional>
+#include <string>
+
+namespace lks::tablestore {
+
+// What the header checks need of a table field.
+struct IndexedFieldFacts {
+    int physicalSize = 0;  // a key part takes physicalSize + 1 bytes
+    bool blob = false;
+};
+
+class IndexFileOwner {
+  public:
+    virtual ~IndexFileOwner() = default;
+
+    // The table name with ".DAT", as the engine errors name it.
+    virtual const std::string& TableName() const = 0;
+    // Headers and pages are scrambled with the data pair.
+    virtual bool Encrypted() const = 0;
+    // The session's ForceBufferFlush: every write is flushed.
+    virtual bool ForceBufferFlush() const = 0;
+    virtual bool TransactionActive() const = 0;
+    // A page read may come short of the file's end (the rest reads as zeros)
+    // only when the table is held exclusively or inside a transaction and has
+    // been written since it was opened.
+    virtual bool ShortReadsAllowed() const = 0;
+    // Something of this file reached the file.
+    virtual void MarkWritten() = 0;
+    // The table field of that number; nothing when there is none.
+    virtual std::optional<IndexedFieldFacts> FindField(int number) const = 0;
+};
+
+}  // namespace lks::tablestore

@@ -1,0 +1,237 @@
+#pragma once
+
+// One index page in memory: its header, its entries as fixed-size keys with a
+// reference (child page offset or record number) and a key count, and two
+// positions. It converts between the stored form and the in-memory form,
+// searches inside the page with the walking cursor's key order, and offers the
+// entry edits that insertion and deletion are made of.
+
+#include "tablestore/index_page_format.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace lks::tablestore {
+
+class IndexWalker;
+class TRecordsBitmap;
+
+// The edit position serves insertion, deletion and the setters; the scan
+// position serves navigation. Positions are 1-based; 0 is before the first entry.
+enum class PagePosition { Edit, Scan };
+
+class TPage {
+  public:
+    // tableName names the table in the errors the page raises; it must outlive
+    // the page (nullptr: no name).
+    explicit TPage(const std::string* tableName = nullptr) : tableName_(tableName) {}
+    TPage(const TPage&) = delete;
+    TPage& operator=(const TPage&) = delete;
+
+    // Takes an offset and its index's settings, and clears the page.
+    void Configure(std::int32_t offset, const IndexPageSettings& settings);
+    const IndexPageSettings& Settings() const { return settings_; }
+    int Slot() const { return settings_.slot; }
+    int KeySize() const { return settings_.keySize; }
+    std::int32_t Offset() const { return offset_; }
+    // Filled in by the descent; 0 for the root or when unknown.
+    std::int32_t ParentOffset() const { return parent_; }
+    void SetParentOffset(std::int32_t offset) { parent_ = offset; }
+
+    // No entries, positions 1, parent 0, type 0, used 0, links 0, not free,
+    // not modified.
+    void Clear();
+    // Settings, header, positions, entries and the modified flag of another page.
+    void Assign(const TPage& other);
+
+    std::uint8_t Type() const { return type_; }
+    bool IsLeaf() const { return index_page::IsLeafType(type_); }
+    bool HasChildren() const { return !IsLeaf(); }
+    bool IsRoot() const { return index_page::IsRootType(type_); }
+    bool IsCompressedLeaf() const {
+        return IsLeaf() && settings_.compression != KeyCompression::None;
+    }
+    std::int32_t PreviousPage() const { return previous_; }
+    std::int32_t NextPage() const { return next_; }
+    // Each marks the page modified when the value differs.
+    void SetType(std::uint8_t type);
+    void SetPrevious(std::int32_t offset);
+    void SetNext(std::int32_t offset);
+
+    int Count() const { return count_; }
+    // Resizes the entries, zeroing those beyond n.
+    void SetEntryCount(int n);
+    // Bytes the entries of a compressed leaf take when stored; 0 otherwise.
+    int UsedBytes() const { return used_; }
+    // Entries before a split; 0 for a compressed leaf, which is bounded by bytes.
+    int Capacity() const;
+    // More entries than the capacity, or a compressed leaf above 4083 bytes.
+    bool Overflows() const;
+
+    bool Modified() const { return modified_; }
+    void SetModified(bool modified) { modified_ = modified; }
+    // The page is on its index's free list.
+    bool IsFree() const { return free_; }
+    void SetFree(bool free);
+    int Pins() const { return pins_; }
+    void Pin() { ++pins_; }
+    void Unpin() {
+        if (pins_ > 0) --pins_;
+    }
+    void ClearPins() { pins_ = 0; }
+
+    // Entry i (1-based).
+    const std::uint8_t* KeyAt(int i) const;
+    std::int32_t RefAt(int i) const { return info_[Index(i)].ref; }
+    // Keys below entry i: 1 on a leaf.
+    std::int32_t CountAt(int i) const { return IsLeaf() ? 1 : info_[Index(i)].count; }
+    LeadTrail LeadTrailAt(int i) const;
+    void SetCountAt(int i, std::int32_t count);
+
+    int Position(PagePosition which) const { return which == PagePosition::Edit ? edit_ : scan_; }
+    void SetPosition(PagePosition which, int position);
+    void First(PagePosition which) { SetPosition(which, 1); }
+    void Last(PagePosition which) { SetPosition(which, count_); }
+    void Next(PagePosition which) { SetPosition(which, Position(which) + 1); }
+    void Prior(PagePosition which) { SetPosition(which, Position(which) - 1); }
+    void ScanToEdit() { edit_ = scan_; }
+
+    // The reference at the edit or scan position; 0 on an empty page.
+    std::int32_t GetRef() const { return RefAtPosition(edit_); }
+    std::int32_t GetScanRef() const { return RefAtPosition(scan_); }
+    void SetRef(std::int32_t ref);
+    // The key count at the edit or scan position: 1 on a leaf, 0 on an empty
+    // page with children.
+    std::int32_t GetEntryCount() const { return CountAtPosition(edit_); }
+    std::int32_t GetScanEntryCount() const { return CountAtPosition(scan_); }
+    // Pages with children only.
+    void SetEntryKeyCount(std::int32_t count);
+    // Copies a whole key into the entry at the edit position.
+    void SetKeyAtPosition(const std::uint8_t* key);
+    // The key at the edit or scan position; nullptr when there is none.
+    const std::uint8_t* KeyAtPosition(PagePosition which) const;
+
+    // Keys in the page's subtree: its entry count on a leaf, else the sum of
+    // its entries' counts.
+    std::int32_t SubtreeCount() const;
+    // Keys before the position: position - 1 on a leaf, else the counts of
+    // the entries before it.
+    std::int32_t KeysBefore(PagePosition which) const;
+
+    // Searches by binary search over the key size; an empty page raises 8965.
+    // FindEntry: an equal entry, else the last entry below the key (at least
+    // 1), at the edit position; true when an equal entry was found on a leaf.
+    bool FindEntry(const IndexWalker& walker, const std::uint8_t* key);
+    // An equal entry, else the last entry below the key, 0 when every entry
+    // is above it; the answer is the edit position.
+    int FindInsertPosition(const IndexWalker& walker, const std::uint8_t* key);
+    void FindDeletePosition(const IndexWalker& walker, const std::uint8_t* key);
+    // At the scan position: an equal entry (true); otherwise on a leaf with
+    // after the first entry above the key (at most the last entry), else the
+    // last entry below it (at least 1). Adds the keys before the position.
+    bool SeekKey(const IndexWalker& walker, const std::uint8_t* key, bool after,
+                 std::int32_t& count);
+    void SeekLowerBound(const IndexWalker& walker, const std::uint8_t* key, std::int32_t& count);
+    // An equal entry or the last entry below the key, at least 1.
+    void SeekLastNotAbove(const IndexWalker& walker, const std::uint8_t* key, std::int32_t& count);
+    // Walks from the first entry while entries are not above the end key: an
+    // equal entry stops it (true on a leaf); an entry above the key stops it
+    // (on a leaf with exact: false at once); the last entry stops it (false).
+    // Passed entries add their counts; a stop after stepping on an entry above
+    // the key or the end key steps back one entry.
+    bool SeekKeyInRange(const IndexWalker& walker, const std::uint8_t* key, bool exact,
+                        std::int32_t& count, const std::uint8_t* endKey);
+    // Scan position 1 and count 1.
+    void SeekFirst(std::int32_t& count);
+    // Scan position on the last entry; adds the keys before it.
+    void SeekLast(std::int32_t& count);
+
+    // Record-set walks over a leaf from the scan position: each steps one entry
+    // (count + 1 forward, - 1 backward) and tests it; true on an entry whose
+    // record is in the bitmap; false when the page ends (or, for the bounded
+    // forms, on an entry above the end key or below the start key).
+    bool NextInSet(std::int32_t& count, const TRecordsBitmap& bitmap);
+    bool PriorInSet(std::int32_t& count, const TRecordsBitmap& bitmap);
+    bool NextInSetBefore(const IndexWalker& walker, std::int32_t& count,
+                         const TRecordsBitmap& bitmap, const std::uint8_t* endKey);
+    bool PriorInSetAfter(const IndexWalker& walker, std::int32_t& count,
+                         const TRecordsBitmap& bitmap, const std::uint8_t* startKey);
+    // Marks the records from the scan position on, up to the last entry not
+    // above the end key (false) or to the page's end (true: the next page follows).
+    bool MarkUpTo(const IndexWalker& walker, const std::uint8_t* endKey, TRecordsBitmap& bitmap);
+    // From the edit position, how many entries (at most count) hold record
+    // numbers following each other by +1 (direction 1) or -1 (direction -1).
+    int CountContiguous(int count, int direction) const;
+
+    // Entry edits; each keeps the stored sizes current.
+    // Inserts an entry so that it becomes entry position (1..count + 1).
+    void InsertAt(int position, const std::uint8_t* key, std::int32_t ref, std::int32_t count);
+    void RemoveAt(int position);
+    // Appends entries first..last of another page (or prepends them).
+    void AppendFrom(const TPage& source, int first, int last);
+    void PrependFrom(const TPage& source, int first, int last);
+    // Keeps entries first..last only.
+    void KeepRange(int first, int last);
+
+    // Reads the stored page (already unscrambled); with discardEntries the
+    // header's links and type are kept and the entries dropped. Raises 8965 for
+    // a page that does not fit the index's layout.
+    void Decode(std::span<const std::uint8_t, index_page::kPageSize> stored, bool discardEntries);
+    // Writes the stored page and clears the modified flag; a free page is
+    // written without entries. Raises 8965 when the entries do not fit.
+    void Encode(std::span<std::uint8_t, index_page::kPageSize> stored);
+
+    // Raises 8965 naming the page's table.
+    [[noreturn]] void Corrupt() const;
+
+  private:
+    friend class IndexPageCache;
+    friend class TPageStack;
+    friend class TIndexFile;
+
+    struct EntryInfo {
+        std::int32_t ref = 0;
+        std::int32_t count = 0;
+        std::uint16_t lead = 0;
+        std::uint16_t trail = 0;
+    };
+
+    std::size_t Index(int i) const { return static_cast<std::size_t>(i - 1); }
+    std::uint8_t* MutableKey(int i);
+    std::int32_t RefAtPosition(int position) const;
+    std::int32_t CountAtPosition(int position) const;
+    bool ValidPosition(int position) const { return position >= 1 && position <= count_; }
+    // Last entry below the key (0 when none); found is set on an equal entry,
+    // which the answer then names.
+    int BinarySearch(const IndexWalker& walker, const std::uint8_t* key, bool& found) const;
+    void RequireEntries() const;
+    // Lead, trail and used bytes after a change of the entries.
+    void Recompute();
+
+    const std::string* tableName_;
+    IndexPageSettings settings_;
+    std::int32_t offset_ = 0;
+    std::int32_t parent_ = 0;
+    std::uint8_t type_ = 0;
+    std::int32_t previous_ = 0;
+    std::int32_t next_ = 0;
+    int count_ = 0;
+    int used_ = 0;
+    int edit_ = 1;
+    int scan_ = 1;
+    bool modified_ = false;
+    bool free_ = false;
+    int pins_ = 0;
+    std::vector<std::uint8_t> keys_;  // count_ keys of KeySize() bytes
+    std::vector<EntryInfo> info_;
+
+    // The cache's bookkeeping: the recency chain of the page's index, and
+    // whether the page left its cache while pinned.
+    TPage* older_ = nullptr;
+    TPage* newer_ = nullptr;
+    bool detached_ = false;
+};
+
+}  // namespace lks::tablestore

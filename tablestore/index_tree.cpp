@@ -1,0 +1,319 @@
+#include "tablestore/index_tree.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace lks::tablestore {
+
+using namespace index_page;
+
+PinnedPage TIndexTree::Fetch(std::int32_t offset) {
+    TPage* page = file_.GetPage(walker_, offset, false);
+    if (page == nullptr) file_.PagesCorrupt();
+    return PinnedPage(file_, page);
+}
+
+PinnedPage TIndexTree::Allocate() {
+    TPage* page = file_.AllocatePage(walker_);
+    if (page == nullptr) file_.PagesCorrupt();
+    return PinnedPage(file_, page);
+}
+
+PinnedPage TIndexTree::FetchParent(const TPage& page) {
+    if (page.ParentOffset() == 0) page.Corrupt();
+    PinnedPage parent = Fetch(page.ParentOffset());
+    if (parent->HasChildren() && parent->Position(PagePosition::Edit) == 0)
+        parent->First(PagePosition::Edit);
+    if (!parent->HasChildren() || parent->GetRef() != page.Offset()) page.Corrupt();
+    return parent;
+}
+
+// ---- Descents ----
+
+void TIndexTree::InsertKey(const std::uint8_t* key, std::int32_t record) {
+    const std::int32_t root = file_.GetRoot(Slot());
+    if (root == 0) {
+        PinnedPage page = Allocate();
+        page->SetType(kRootLeaf);
+        file_.SetRoot(Slot(), page->Offset());
+        page->SetPosition(PagePosition::Edit, 0);
+        InsertEntry(*page, key, 1, record);
+        return;
+    }
+    std::vector<PinnedPage> path;
+    PinnedPage page = Fetch(root);
+    if (!page->IsRoot()) page->Corrupt();
+    page->SetParentOffset(0);
+    while (page->HasChildren()) {
+        if (static_cast<int>(path.size()) >= kMaxDepth) page->Corrupt();
+        const int followed = std::max(page->FindInsertPosition(walker_, key), 1);
+        page->SetCountAt(followed, page->CountAt(followed) + 1);
+        PinnedPage child = Fetch(page->RefAt(followed));
+        if (child->IsRoot()) child->Corrupt();
+        child->SetParentOffset(page->Offset());
+        path.push_back(std::move(page));
+        page = std::move(child);
+    }
+    page->FindInsertPosition(walker_, key);
+    InsertEntry(*page, key, 1, record);
+}
+
+bool TIndexTree::DeleteKey(const std::uint8_t* key) {
+    const std::int32_t root = file_.GetRoot(Slot());
+    if (root == 0) return false;
+    std::vector<PinnedPage> path;
+    PinnedPage page = Fetch(root);
+    if (!page->IsRoot()) page->Corrupt();
+    page->SetParentOffset(0);
+    while (page->HasChildren()) {
+        if (static_cast<int>(path.size()) >= kMaxDepth) page->Corrupt();
+        page->FindEntry(walker_, key);
+        PinnedPage child = Fetch(page->GetRef());
+        if (child->IsRoot()) child->Corrupt();
+        child->SetParentOffset(page->Offset());
+        path.push_back(std::move(page));
+        page = std::move(child);
+    }
+    if (!page->FindEntry(walker_, key)) return false;
+    for (PinnedPage& step : path) step->SetEntryKeyCount(step->GetEntryCount() - 1);
+    DeleteEntry(*page);
+    return true;
+}
+
+bool TIndexTree::FindKey(const std::uint8_t* key, std::int32_t* record) {
+    const std::int32_t root = file_.GetRoot(Slot());
+    if (root == 0) return false;
+    PinnedPage page = Fetch(root);
+    if (!page->IsRoot()) page->Corrupt();
+    for (int depth = 0; page->HasChildren(); ++depth) {
+        if (depth >= kMaxDepth) page->Corrupt();
+        page->FindEntry(walker_, key);
+        PinnedPage child = Fetch(page->GetRef());
+        if (child->IsRoot()) child->Corrupt();
+        page = std::move(child);
+    }
+    if (!page->FindEntry(walker_, key)) return false;
+    if (record != nullptr) *record = page->GetRef();
+    return true;
+}
+
+void TIndexTree::FreeAllPages() {
+    const std::int32_t root = file_.GetRoot(Slot());
+    if (root == 0) return;
+    FreeSubtree(root, 0);
+    file_.SetRoot(Slot(), 0);
+}
+
+void TIndexTree::FreeSubtree(std::int32_t offset, int depth) {
+    PinnedPage page = Fetch(offset);
+    if (depth >= kMaxDepth || page->IsFree()) page->Corrupt();
+    if (page->HasChildren()) {
+        for (int i = 1; i <= page->Count(); ++i) FreeSubtree(page->RefAt(i), depth + 1);
+    }
+    page->SetEntryCount(0);
+    file_.FreePage(walker_, *page);
+}
+
+// ---- Insertion ----
+
+void TIndexTree::InsertEntry(TPage& page, const std::uint8_t* key, std::int32_t keyCount,
+                             std::int32_t ref) {
+    const int position = page.Position(PagePosition::Edit) + 1;
+    page.InsertAt(position, key, ref, keyCount);
+    page.SetPosition(PagePosition::Edit, position);
+    PropagateFirstKey(page, key);
+    if (!page.Overflows()) return;
+
+    const bool wasRoot = page.IsRoot();
+    PinnedPage newPage = Allocate();
+    Split(page, *newPage);
+    if (wasRoot) {
+        PinnedPage root = Allocate();
+        root->SetType(kRoot);
+        root->InsertAt(1, page.KeyAt(1), page.Offset(), page.SubtreeCount());
+        root->InsertAt(2, newPage->KeyAt(1), newPage->Offset(), newPage->SubtreeCount());
+        root->First(PagePosition::Edit);
+        page.SetParentOffset(root->Offset());
+        newPage->SetParentOffset(root->Offset());
+        file_.SetRoot(Slot(), root->Offset());
+        return;
+    }
+    PinnedPage parent = FetchParent(page);
+    parent->SetEntryKeyCount(page.SubtreeCount());
+    InsertEntry(*parent, newPage->KeyAt(1), newPage->SubtreeCount(), newPage->Offset());
+}
+
+void TIndexTree::PropagateFirstKey(TPage& page, const std::uint8_t* key) {
+    std::vector<PinnedPage> held;
+    const TPage* current = &page;
+    while (current->ParentOffset() != 0 && current->Position(PagePosition::Edit) == 1) {
+        PinnedPage parent = FetchParent(*current);
+        parent->SetKeyAtPosition(key);
+        current = parent.get();
+        held.push_back(std::move(parent));
+    }
+}
+
+void TIndexTree::Split(TPage& page, TPage& newPage) {
+    const int count = page.Count();
+    const int moved = count / 2;
+    newPage.AppendFrom(page, count - moved + 1, count);
+    page.KeepRange(1, count - moved);
+    const std::uint8_t type = page.HasChildren() ? kInner : kLeaf;
+    page.SetType(type);
+    newPage.SetType(type);
+
+    const std::int32_t oldNext = page.NextPage();
+    if (oldNext != 0) {
+        PinnedPage next = Fetch(oldNext);
+        next->SetPrevious(newPage.Offset());
+    }
+    newPage.SetPrevious(page.Offset());
+    newPage.SetNext(oldNext);
+    page.SetNext(newPage.Offset());
+    newPage.SetParentOffset(page.ParentOffset());
+
+    if (!page.IsCompressedLeaf()) return;
+    // Halves by count may still leave one side above the page's room.
+    while (page.UsedBytes() > kEntryRoom && page.Count() > 1) {
+        newPage.PrependFrom(page, page.Count(), page.Count());
+        page.RemoveAt(page.Count());
+    }
+    while (newPage.UsedBytes() > kEntryRoom && newPage.Count() > 1) {
+        page.AppendFrom(newPage, 1, 1);
+        newPage.RemoveAt(1);
+    }
+    if (page.UsedBytes() > kEntryRoom || newPage.UsedBytes() > kEntryRoom) page.Corrupt();
+}
+
+// ---- Deletion ----
+
+void TIndexTree::DeleteEntry(TPage& page) {
+    int position = page.Position(PagePosition::Edit);
+    if (position < 1 || position > page.Count()) page.Corrupt();
+    page.RemoveAt(position);
+    position = std::min(position, page.Count());
+    page.SetPosition(PagePosition::Edit, position);
+    if (page.Count() > 0) PropagateFirstKey(page, page.KeyAt(position));
+
+    if (page.IsCompressedLeaf()) {
+        if (page.Count() > 0) return;
+        if (page.IsRoot()) {
+            page.SetPrevious(0);
+            page.SetNext(0);
+            file_.FreePage(walker_, page);
+            file_.SetRoot(Slot(), 0);
+            return;
+        }
+        PinnedPage parent = FetchParent(page);
+        if (page.NextPage() != 0) Fetch(page.NextPage())->SetPrevious(page.PreviousPage());
+        if (page.PreviousPage() != 0) Fetch(page.PreviousPage())->SetNext(page.NextPage());
+        file_.FreePage(walker_, page);
+        DeleteEntry(*parent);
+        return;
+    }
+
+    if (page.Count() >= page.Capacity() / 2) return;
+
+    if (page.IsRoot()) {
+        if (page.IsLeaf() && page.Count() == 0) {
+            page.SetPrevious(0);
+            page.SetNext(0);
+            file_.FreePage(walker_, page);
+            file_.SetRoot(Slot(), 0);
+        } else if (page.HasChildren() && page.Count() == 1) {
+            PinnedPage child = Fetch(page.RefAt(1));
+            file_.FreePage(walker_, page);
+            child->SetType(child->IsLeaf() ? kRootLeaf : kRoot);
+            child->SetPrevious(0);
+            child->SetNext(0);
+            child->SetParentOffset(0);
+            file_.SetRoot(Slot(), child->Offset());
+        }
+        return;
+    }
+
+    PinnedPage parent = FetchParent(page);
+    const int p = parent->Position(PagePosition::Edit);
+    if (p == 1 && parent->Count() > 1)
+        RebalanceWithRight(page, *parent, p);
+    else
+        RebalanceWithLeft(page, *parent, p);
+}
+
+void TIndexTree::RebalanceWithLeft(TPage& page, TPage& parent, int p) {
+    const std::int32_t previous = page.PreviousPage();
+    if (p < 2 || previous == 0 || parent.RefAt(p - 1) != previous) page.Corrupt();
+    PinnedPage left = Fetch(previous);
+    if (left->Type() != page.Type() || left->NextPage() != page.Offset()) page.Corrupt();
+    const int leftCount = left->Count();
+    const int total = leftCount + page.Count();
+
+    if (total < page.Capacity()) {
+        left->AppendFrom(page, 1, page.Count());
+        const std::int32_t next = page.NextPage();
+        left->SetNext(next);
+        if (next != 0) Fetch(next)->SetPrevious(left->Offset());
+        page.SetEntryCount(0);
+        file_.FreePage(walker_, page);
+        parent.SetCountAt(p - 1, left->SubtreeCount());
+        parent.SetPosition(PagePosition::Edit, p);
+        DeleteEntry(parent);
+        return;
+    }
+
+    const int keepLeft = (total + 1) / 2;
+    if (keepLeft < leftCount) {
+        page.PrependFrom(*left, keepLeft + 1, leftCount);
+        left->KeepRange(1, keepLeft);
+    } else if (keepLeft > leftCount) {
+        const int taken = keepLeft - leftCount;
+        left->AppendFrom(page, 1, taken);
+        page.KeepRange(taken + 1, page.Count());
+    }
+    parent.SetPosition(PagePosition::Edit, p);
+    parent.SetKeyAtPosition(page.KeyAt(1));
+    parent.SetEntryKeyCount(page.SubtreeCount());
+    parent.SetCountAt(p - 1, left->SubtreeCount());
+}
+
+void TIndexTree::RebalanceWithRight(TPage& page, TPage& parent, int p) {
+    const std::int32_t next = page.NextPage();
+    if (next == 0 || parent.RefAt(p + 1) != next) page.Corrupt();
+    PinnedPage right = Fetch(next);
+    if (right->Type() != page.Type() || right->PreviousPage() != page.Offset()) page.Corrupt();
+    const int count = page.Count();
+    const int total = count + right->Count();
+
+    if (total < page.Capacity()) {
+        right->PrependFrom(page, 1, count);
+        const std::int32_t previous = page.PreviousPage();
+        right->SetPrevious(previous);
+        if (previous != 0) Fetch(previous)->SetNext(right->Offset());
+        page.SetEntryCount(0);
+        file_.FreePage(walker_, page);
+        parent.SetPosition(PagePosition::Edit, p + 1);
+        parent.SetKeyAtPosition(right->KeyAt(1));
+        parent.SetEntryKeyCount(right->SubtreeCount());
+        parent.SetPosition(PagePosition::Edit, p);
+        DeleteEntry(parent);
+        return;
+    }
+
+    const int keep = total / 2;
+    if (keep > count) {
+        const int taken = keep - count;
+        page.AppendFrom(*right, 1, taken);
+        right->KeepRange(taken + 1, right->Count());
+    } else if (keep < count) {
+        right->PrependFrom(page, keep + 1, count);
+        page.KeepRange(1, keep);
+    }
+    parent.SetCountAt(p, page.SubtreeCount());
+    parent.SetPosition(PagePosition::Edit, p + 1);
+    parent.SetKeyAtPosition(right->KeyAt(1));
+    parent.SetEntryKeyCount(right->SubtreeCount());
+    parent.SetPosition(PagePosition::Edit, p);
+}
+
+}  // namespace lks::tablestore

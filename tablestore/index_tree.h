@@ -1,0 +1,64 @@
+#pragma once
+
+// The B+-tree of one index as a cursor changes it. Leaves hold the keys in
+// order with their record numbers; a page with children holds, per child, the
+// child's first key, its offset and the number of keys below it. Pages of one
+// level are chained both ways. Insertion splits full pages and grows a new
+// root; deletion merges or rebalances pages that fall below half their
+// capacity (compressed leaves only go when empty) and shrinks the root.
+//
+// The changes run under the table's write lock (or on an exclusive table),
+// where the walker never finds the table changed; a page that cannot be had
+// is error 8965.
+
+#include "tablestore/index_file.h"
+#include "tablestore/index_walker.h"
+
+#include <cstdint>
+
+namespace lks::tablestore {
+
+class TIndexTree {
+  public:
+    // Deeper descents mean a damaged tree (a page leading back up).
+    static constexpr int kMaxDepth = 32;
+
+    TIndexTree(TIndexFile& file, IndexWalker& walker) : file_(file), walker_(walker) {}
+
+    // Adds a key that points at a record, raising the key counts on its path.
+    void InsertKey(const std::uint8_t* key, std::int32_t record);
+    // Removes a key equal to the given one over the key size; false, with
+    // nothing changed, when the index does not hold it.
+    bool DeleteKey(const std::uint8_t* key);
+    // Whether a leaf holds a key equal to the given one; record gets its
+    // record number.
+    bool FindKey(const std::uint8_t* key, std::int32_t* record = nullptr);
+    // Frees every page of the index, children before their parents, onto the
+    // index's free list; the index is then empty.
+    void FreeAllPages();
+
+    // The page steps, for a cursor that descended itself: every page of the
+    // path pinned, with its parent offset and its edit position on the entry
+    // followed (the leaf's on the entry after which the key belongs, or on the
+    // entry to remove), and the counts on the path already raised or lowered.
+    void InsertEntry(TPage& page, const std::uint8_t* key, std::int32_t keyCount, std::int32_t ref);
+    void DeleteEntry(TPage& page);
+    // A new first key of a page travels up while it is the first of its parent.
+    void PropagateFirstKey(TPage& page, const std::uint8_t* key);
+
+  private:
+    PinnedPage Fetch(std::int32_t offset);
+    PinnedPage Allocate();
+    // The parent of a page, checked to have its edit position on the page.
+    PinnedPage FetchParent(const TPage& page);
+    void Split(TPage& page, TPage& newPage);
+    void RebalanceWithLeft(TPage& page, TPage& parent, int position);
+    void RebalanceWithRight(TPage& page, TPage& parent, int position);
+    void FreeSubtree(std::int32_t offset, int depth);
+    int Slot() const { return walker_.IndexSlot(); }
+
+    TIndexFile& file_;
+    IndexWalker& walker_;
+};
+
+}  // namespace lks::tablestore
