@@ -1,0 +1,305 @@
+// B-tree capacity and split edge cases, first keys, collapsing roots, empty
+// compressed leaves, the largest keys and damaged trees.
+
+#include "tablestore/index_tree.h"
+#include "files_support.h"
+#include "index_support.h"
+#include "tablestore/engine_error.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace lks::tablestore {
+namespace {
+
+using namespace index_page;
+using testing::ByteWalker;
+using testing::CheckTree;
+using testing::FakeIndexOwner;
+using testing::Key;
+
+int CodeOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ELksEngineError& e) {
+        return e.Code();
+    }
+    return 0;
+}
+
+class TreeEdges : public ::testing::Test {
+  protected:
+    void Open(int keySize, bool unique, KeyCompression compression) {
+        keySize_ = keySize;
+        file_.SetFileName(testing::UniqueMemoryName("E.IDX"));
+        file_.CreateFile();
+        file_.AddSecondaryIndex(testing::MakeDescriptor("Edge", keySize, unique, compression));
+    }
+
+    // Key n as a big-endian number in the first bytes, zeros after.
+    Key Numbered(std::uint32_t n) const {
+        Key key(static_cast<std::size_t>(keySize_), 0);
+        const int width = std::min(keySize_, 4);
+        for (int i = 0; i < width; ++i)
+            key[static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(n >> (8 * (width - 1 - i)));
+        return key;
+    }
+
+    PinnedPage Page(std::int32_t offset) {
+        return PinnedPage(file_, file_.GetPage(walker_, offset, false));
+    }
+    PinnedPage Root() { return Page(file_.GetRoot(1)); }
+
+    FakeIndexOwner owner_;
+    TIndexFile file_{owner_, FileKind::Memory};
+    ByteWalker walker_{1};
+    TIndexTree tree_{file_, walker_};
+    int keySize_ = 0;
+};
+
+TEST_F(TreeEdges, AFullRootLeafOfKeySizeFiveSplitsInHalvesUnderANewRoot) {
+    Open(5, false, KeyCompression::None);
+    for (std::uint32_t n = 1; n <= 371; ++n) tree_.InsertKey(Numbered(n).data(), n);
+    {
+        PinnedPage root = Root();
+        EXPECT_EQ(root->Type(), kRootLeaf);
+        EXPECT_EQ(root->Count(), 371);
+    }
+    tree_.InsertKey(Numbered(372).data(), 372);
+    PinnedPage root = Root();
+    EXPECT_EQ(root->Type(), kRoot);
+    ASSERT_EQ(root->Count(), 2);
+    PinnedPage left = Page(root->RefAt(1));
+    PinnedPage right = Page(root->RefAt(2));
+    EXPECT_EQ(left->Count(), 186);
+    EXPECT_EQ(right->Count(), 186);
+    EXPECT_EQ(left->Type(), kLeaf);
+    EXPECT_EQ(root->CountAt(1), 186);
+    EXPECT_EQ(Key(root->KeyAt(2), root->KeyAt(2) + 5), Numbered(187));
+    EXPECT_EQ(left->NextPage(), right->Offset());
+    EXPECT_EQ(right->PreviousPage(), left->Offset());
+    EXPECT_EQ(CheckTree(file_, walker_).size(), 372u);
+}
+
+TEST_F(TreeEdges, APageWithChildrenSplitsAfter272Entries) {
+    Open(5, false, KeyCompression::None);
+    // Ascending keys leave every leaf but the last with 186 entries; 273
+    // leaves overflow the root with children.
+    std::uint32_t n = 0;
+    while (true) {
+        ++n;
+        tree_.InsertKey(Numbered(n).data(), static_cast<std::int32_t>(n));
+        PinnedPage root = Root();
+        if (root->Type() != kRoot) continue;
+        if (Page(root->RefAt(1))->HasChildren()) break;
+        ASSERT_LE(root->Count(), 272);
+    }
+    PinnedPage root = Root();
+    ASSERT_EQ(root->Count(), 2);
+    EXPECT_EQ(Page(root->RefAt(1))->Count(), 137);
+    EXPECT_EQ(Page(root->RefAt(2))->Count(), 136);
+    EXPECT_EQ(Page(root->RefAt(1))->Type(), kInner);
+    EXPECT_EQ(static_cast<std::uint32_t>(root->SubtreeCount()), n);
+    EXPECT_EQ(CheckTree(file_, walker_).size(), n);
+}
+
+TEST_F(TreeEdges, AKeyBelowEveryKeyBecomesTheFirstKeyAllTheWayUp) {
+    Open(40, true, KeyCompression::None);
+    for (std::uint32_t n = 100; n < 8100; ++n) tree_.InsertKey(Numbered(n).data(), n);
+    ASSERT_GE(testing::TreeDepth(file_, walker_), 3);
+    tree_.InsertKey(Numbered(5).data(), 5);
+    for (std::int32_t offset = file_.GetRoot(1); offset != 0;) {
+        PinnedPage page = Page(offset);
+        EXPECT_EQ(Key(page->KeyAt(1), page->KeyAt(1) + 40), Numbered(5)) << "page " << offset;
+        offset = page->IsLeaf() ? 0 : page->RefAt(1);
+    }
+    EXPECT_EQ(CheckTree(file_, walker_).size(), 8001u);
+}
+
+TEST_F(TreeEdges, DeletingTheOnlyKeyFreesTheRootLeaf) {
+    Open(8, true, KeyCompression::None);
+    tree_.InsertKey(Numbered(1).data(), 1);
+    const std::int32_t root = file_.GetRoot(1);
+    EXPECT_FALSE(tree_.DeleteKey(Numbered(2).data()));
+    EXPECT_TRUE(tree_.DeleteKey(Numbered(1).data()));
+    EXPECT_EQ(file_.GetRoot(1), 0);
+    EXPECT_EQ(file_.GetIndexDescriptor(1).freeHead, root);
+    EXPECT_TRUE(Page(root)->IsFree());
+    EXPECT_FALSE(tree_.DeleteKey(Numbered(1).data()));
+    EXPECT_FALSE(tree_.FindKey(Numbered(1).data()));
+}
+
+TEST_F(TreeEdges, ARootLeftWithOneChildGivesWayToIt) {
+    Open(5, false, KeyCompression::None);
+    for (std::uint32_t n = 1; n <= 372; ++n) tree_.InsertKey(Numbered(n).data(), n);
+    const std::int32_t oldRoot = file_.GetRoot(1);
+    // Emptying the right leaf merges it into the left one.
+    std::uint32_t n = 372;
+    while (file_.GetRoot(1) == oldRoot) ASSERT_TRUE(tree_.DeleteKey(Numbered(n--).data()));
+    PinnedPage root = Root();
+    EXPECT_EQ(root->Type(), kRootLeaf);
+    EXPECT_EQ(root->PreviousPage(), 0);
+    EXPECT_EQ(root->NextPage(), 0);
+    EXPECT_TRUE(Page(oldRoot)->IsFree());
+    EXPECT_EQ(CheckTree(file_, walker_).size(), n);
+}
+
+TEST_F(TreeEdges, ACompressedLeafGoesOnlyWhenEmpty) {
+    Open(24, true, KeyCompression::DuplicateBytes);
+    // Keys of one page apart: "A..." then "B...", each run fills leaves.
+    std::vector<Key> keys;
+    for (int i = 0; i < 1500; ++i) {
+        Key key(24, 0);
+        key[0] = 'A';
+        key[1] = static_cast<std::uint8_t>(i >> 8);
+        key[2] = static_cast<std::uint8_t>(i);
+        key[3] = 'x';
+        key[10] = static_cast<std::uint8_t>(i * 7);
+        keys.push_back(key);
+        tree_.InsertKey(key.data(), i + 1);
+    }
+    ASSERT_GE(testing::TreeDepth(file_, walker_), 2);
+    // Find the second leaf and empty it down to one entry: it stays.
+    PinnedPage first = Page(Root()->RefAt(1));
+    while (first->HasChildren()) first = Page(first->RefAt(1));
+    const std::int32_t secondOffset = first->NextPage();
+    const std::int32_t thirdOffset = Page(secondOffset)->NextPage();
+    std::vector<Key> inSecond;
+    {
+        PinnedPage second = Page(secondOffset);
+        for (int i = 1; i <= second->Count(); ++i)
+            inSecond.emplace_back(second->KeyAt(i), second->KeyAt(i) + 24);
+    }
+    for (std::size_t i = 0; i + 1 < inSecond.size(); ++i)
+        ASSERT_TRUE(tree_.DeleteKey(inSecond[i].data()));
+    EXPECT_EQ(Page(secondOffset)->Count(), 1);
+    EXPECT_FALSE(Page(secondOffset)->IsFree());
+    CheckTree(file_, walker_);
+
+    // The last entry takes the page with it, unlinked from both neighbours.
+    ASSERT_TRUE(tree_.DeleteKey(inSecond.back().data()));
+    EXPECT_TRUE(Page(secondOffset)->IsFree());
+    EXPECT_EQ(first->NextPage(), thirdOffset);
+    EXPECT_EQ(Page(thirdOffset)->PreviousPage(), first->Offset());
+    EXPECT_EQ(CheckTree(file_, walker_).size(), keys.size() - inSecond.size());
+}
+
+TEST_F(TreeEdges, ThreeHundredSharedBytesStoreALeadOf255) {
+    Open(320, true, KeyCompression::Full);
+    Key a(320, 'x');
+    Key b(320, 'x');
+    a[300] = 'a';
+    b[300] = 'b';
+    std::fill(a.begin() + 301, a.end(), 0);
+    std::fill(b.begin() + 301, b.end(), 0);
+    tree_.InsertKey(a.data(), 1);
+    tree_.InsertKey(b.data(), 2);
+    EXPECT_EQ(Root()->LeadTrailAt(2), (LeadTrail{255, 19}));
+    file_.WriteChangedPages(false);
+    file_.DropPages(true);
+    const auto entries = CheckTree(file_, walker_);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].key, b);
+}
+
+// The largest keys, in each mode: pages of seven entries, and compressed
+// leaves whose halves by count must still move entries to fit their bytes.
+std::string ModeName(const ::testing::TestParamInfo<KeyCompression>& info) {
+    static const char* const kModes[] = {"None", "Lead", "Trail", "Full"};
+    return kModes[static_cast<int>(info.param)];
+}
+
+class LargestKeys : public TreeEdges, public ::testing::WithParamInterface<KeyCompression> {};
+
+TEST_P(LargestKeys, KeysOf524BytesGrowAndShrinkTheTree) {
+    Open(kMaxKeySize, true, GetParam());
+    std::mt19937 random(3);
+    std::vector<Key> keys;
+    for (int i = 0; i < 300; ++i) {
+        Key key(kMaxKeySize, 0);
+        // Every other key is short (mostly zeros), the rest fill all 524 bytes.
+        const int length = i % 2 == 0 ? 3 : kMaxKeySize;
+        for (int j = 0; j < length; ++j)
+            key[static_cast<std::size_t>(j)] = static_cast<std::uint8_t>(1 + random() % 250);
+        keys.push_back(key);
+        tree_.InsertKey(key.data(), i + 1);
+        ASSERT_EQ(CheckTree(file_, walker_).size(), keys.size());
+    }
+    EXPECT_GE(testing::TreeDepth(file_, walker_), 3);
+    std::shuffle(keys.begin(), keys.end(), random);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_TRUE(tree_.DeleteKey(keys[i].data()));
+        ASSERT_EQ(CheckTree(file_, walker_).size(), keys.size() - i - 1);
+    }
+    EXPECT_EQ(file_.GetRoot(1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMode, LargestKeys,
+                         ::testing::Values(KeyCompression::None, KeyCompression::DuplicateBytes,
+                                           KeyCompression::TrailingBytes, KeyCompression::Full),
+                         ModeName);
+
+TEST_F(TreeEdges, ASplitByCountThatLeavesOneHalfTooFullMovesEntriesOver) {
+    Open(kMaxKeySize, true, KeyCompression::TrailingBytes);
+    // 101 short keys (8 stored bytes each), then 7 that fill 524 bytes: the
+    // seventh splits 108 entries, and the second 54 take 4086 bytes.
+    for (int i = 0; i < 101; ++i) {
+        Key key(kMaxKeySize, 0);
+        key[0] = 'a';
+        key[1] = static_cast<std::uint8_t>(i);
+        tree_.InsertKey(key.data(), i + 1);
+    }
+    for (int i = 0; i < 7; ++i) {
+        Key key(kMaxKeySize, static_cast<std::uint8_t>('b' + i));
+        tree_.InsertKey(key.data(), 200 + i);
+    }
+    EXPECT_EQ(CheckTree(file_, walker_).size(), 108u);
+    PinnedPage root = Root();
+    ASSERT_EQ(root->Type(), kRoot);
+    ASSERT_EQ(root->Count(), 2);
+    EXPECT_EQ(Page(root->RefAt(1))->Count(), 55);
+    EXPECT_EQ(Page(root->RefAt(2))->Count(), 53);
+    EXPECT_EQ(Page(root->RefAt(2))->UsedBytes(), 4086 - 8);
+}
+
+TEST_F(TreeEdges, FreeingAllPagesPutsEveryPageOnTheFreeList) {
+    Open(30, true, KeyCompression::None);
+    for (std::uint32_t n = 0; n < 2000; ++n) tree_.InsertKey(Numbered(n * 7).data(), n + 1);
+    tree_.FreeAllPages();
+    EXPECT_EQ(file_.GetRoot(1), 0);
+    int free = 0;
+    for (std::int32_t offset = file_.GetIndexDescriptor(1).freeHead; offset != 0; ++free)
+        offset = Page(offset)->NextPage();
+    EXPECT_EQ(free, (file_.GetNextPageOffset() - kPageSize) / kPageSize);
+}
+
+TEST_F(TreeEdges, DamagedTreesAre8965AndNeverLoop) {
+    Open(30, true, KeyCompression::None);
+    for (std::uint32_t n = 0; n < 8000; ++n) tree_.InsertKey(Numbered(n).data(), n + 1);
+    const std::int32_t root = file_.GetRoot(1);
+    {
+        // A leaf entry's child that leads back to an inner page of its level.
+        PinnedPage page = Root();
+        PinnedPage inner = Page(page->RefAt(1));
+        ASSERT_TRUE(inner->HasChildren());
+        inner->SetPosition(PagePosition::Edit, 1);
+        inner->SetRef(inner->Offset());
+    }
+    EXPECT_EQ(CodeOf([&] { tree_.FindKey(Numbered(0).data()); }), err::IndexBuffersCorrupt);
+    EXPECT_EQ(CodeOf([&] { tree_.InsertKey(Numbered(0).data(), 9); }), err::IndexBuffersCorrupt);
+    EXPECT_EQ(CodeOf([&] { tree_.DeleteKey(Numbered(1).data()); }), err::IndexBuffersCorrupt);
+
+    // A root that is not of a root type.
+    Root()->SetType(kInner);
+    EXPECT_EQ(CodeOf([&] { tree_.FindKey(Numbered(1000).data()); }), err::IndexBuffersCorrupt);
+    bool changed = false;
+    EXPECT_EQ(CodeOf([&] { file_.GetRootPage(walker_, PagePosition::Scan, changed); }),
+              err::IndexBuffersCorrupt);
+    EXPECT_EQ(file_.GetRoot(1), root);
+}
+
+}  // namespace
+}  // namespace lks::tablestore
