@@ -637,7 +637,7 @@ void ExpandBooleanColumn(TExpToken& node) {
     node.parent = parent;
     node.kind = expkind::Binary;
     node.op = expop::Equal;
-    node.text = "=";
+    node.text.assign(1, '=');
     node.resultType = exptype::Boolean;
     node.size = 2;
     node.first = std::move(copy);

@@ -162,7 +162,7 @@ ExpTokenPtr TExpressionParser::ParseNot(std::uint8_t flags) {
 ExpTokenPtr TExpressionParser::ParseComparison(std::uint8_t flags) {
     ExpTokenPtr left = ParseAdditive(flags);
     std::uint8_t op = 0;
-    std::string text;
+    std::string_view text;
     if (IsTokenKind('=')) {
         op = expop::Equal;
         text = "=";
@@ -193,7 +193,7 @@ ExpTokenPtr TExpressionParser::ParseComparison(std::uint8_t flags) {
         }
     }
     if (op != 0) {
-        ExpTokenPtr node = MakeNode(expkind::Binary, op, std::move(text));
+        ExpTokenPtr node = MakeNode(expkind::Binary, op, std::string(text));
         node->resultType = exptype::Boolean;
         node->first = std::move(left);
         node->second = ParseAdditive(flags);
@@ -211,7 +211,8 @@ ExpTokenPtr TExpressionParser::ParseComparison(std::uint8_t flags) {
         const std::string notText = GetTokenText();
         NextToken();
         if (IsKeyword("BETWEEN")) {
-            std::string betweenText = notText + " " + GetTokenText();
+            std::string betweenText = notText;
+            betweenText.append(" ").append(GetTokenText());
             NextToken();
             return ParseBetween(std::move(left), expop::NotBetween, std::move(betweenText), flags);
         }
@@ -291,14 +292,14 @@ ExpTokenPtr TExpressionParser::ParseIsNull(ExpTokenPtr value) {
     NextToken();
     std::uint8_t op = expop::Equal;
     if (IsKeyword("NOT")) {
-        text += " " + GetTokenText();
+        text.append(" ").append(GetTokenText());
         NextToken();
         op = expop::NotEqual;
     }
     if (!IsKeyword("NULL")) {
         Fail("Unknown or unexpected symbol '" + GetTokenText() + "'" + " found in " + Context());
     }
-    text += " " + GetTokenText();
+    text.append(" ").append(GetTokenText());
     NextToken();
     ExpTokenPtr node = MakeNode(expkind::Binary, op, std::move(text));
     node->resultType = exptype::Boolean;
@@ -409,7 +410,7 @@ ExpTokenPtr TExpressionParser::ParsePrimary(std::uint8_t flags) {
             }
             NextToken();
             ExpTokenPtr node = MakeNode(expkind::Column, 0, "*");
-            node->columnName = "*";
+            node->columnName = node->text;
             return node;
         }
         case '?': {

@@ -143,7 +143,7 @@ TEST(ExpressionChecker, StringConstantsNamingAColumnAreThatColumn) {
 
     ExpTokenPtr tree = CheckedFilter("'City' = 'Boston'");
     EXPECT_TRUE(tree->first->cameFromString);
-    EXPECT_EQ(tree->first->fieldNumber, testing::TestColumns().NumberOf("City"));
+    EXPECT_EQ(tree->first->fieldNumber, FindFieldByName(testing::TestLayout(), "City"));
     EXPECT_EQ(tree->first->text, "City");
     EXPECT_EQ(tree->second->kind, expkind::Constant);
 
@@ -185,7 +185,7 @@ TEST(ExpressionChecker, WithoutBooleanContextColumnsStayAsTheyAre) {
     ExpTokenPtr tree = testing::ParseFilterText("Active");
     TypeCheckSettings settings;
     settings.booleanContext = false;
-    settings.bindColumn = [](TExpToken& c) { return testing::TestColumns().BindColumn(c); };
+    settings.bindColumn = [](TExpToken& c) { return BindLayoutColumn(testing::TestLayout(), c); };
     CheckExpressionTypes(settings, nullptr, *tree);
     EXPECT_EQ(DumpExpression(tree.get()), "Active");
 }
@@ -213,7 +213,7 @@ TEST(ExpressionChecker, DateTextsFollowTheFormatSettingsInForce) {
     ASSERT_NE(english, nullptr);
     TypeCheckSettings settings;
     settings.tableName = std::string(testing::kTestTable);
-    settings.bindColumn = [](TExpToken& c) { return testing::TestColumns().BindColumn(c); };
+    settings.bindColumn = [](TExpToken& c) { return BindLayoutColumn(testing::TestLayout(), c); };
     settings.formatSettings = &english->Settings();
 
     ExpTokenPtr tree = testing::ParseFilterText("Birthday > '1/1/1990'");

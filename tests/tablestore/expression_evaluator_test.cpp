@@ -127,7 +127,7 @@ ExpTokenPtr CheckedPlain(std::string_view text) {
     ExpTokenPtr tree = testing::ParseFilterText(text);
     TypeCheckSettings settings;
     settings.booleanContext = false;
-    settings.bindColumn = [](TExpToken& c) { return testing::TestColumns().BindColumn(c); };
+    settings.bindColumn = [](TExpToken& c) { return BindLayoutColumn(testing::TestLayout(), c); };
     CheckExpressionTypes(settings, nullptr, *tree);
     return tree;
 }
@@ -333,7 +333,7 @@ TEST(ExpressionEvaluator, TextsFollowTheTablesLanguage) {
         bind.evaluation.language = language;
         ExpTokenPtr bound = BindExpression(*tree, bind);
         const ValueFetch fetch = [](std::span<const std::uint8_t> buffer, TExpToken& column) {
-            testing::TestColumns().FetchValue(buffer, column);
+            FetchLayoutValue(testing::TestLayout(), buffer, column);
         };
         EvaluationContext context;
         context.language = language;
@@ -419,7 +419,7 @@ struct CountingFetch {
     std::map<std::string, int> calls;
     ValueFetch fetch = [this](std::span<const std::uint8_t> record, TExpToken& column) {
         ++calls[column.columnName];
-        testing::TestColumns().FetchValue(record, column);
+        FetchLayoutValue(testing::TestLayout(), record, column);
     };
 };
 

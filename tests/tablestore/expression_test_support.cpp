@@ -54,51 +54,61 @@ std::size_t TokensInUse() {
 
 namespace lks::tablestore::testing {
 
-const RecordColumns& TestColumns() {
-    static const RecordColumns columns = RecordColumns::Sequential({
-        {"Name", exptype::String, 0, 30},
-        {"City", exptype::String, 0, 20},
-        {"State", exptype::String, 0, 2},
-        {"Qty", exptype::Integer, 0, 0},
-        {"Qty2", exptype::Integer, 0, 0},
-        {"Small", exptype::SmallInt, 0, 0},
-        {"Count16", exptype::Word, 0, 0},
-        {"Price", exptype::Float, expsubtype::Money, 0},
-        {"Total", exptype::Float, 0, 0},
-        {"Amount", exptype::Bcd, 0, 2, 2},
-        {"Birthday", exptype::Date, 0, 0},
-        {"Alarm", exptype::Time, 0, 0},
-        {"Stamp", exptype::Timestamp, 0, 0},
-        {"Active", exptype::Boolean, 0, 0},
-        {"Notes", exptype::Blob, expsubtype::Memo, 0},
-        {"Photo", exptype::Blob, 23, 0},
-        {"Raw", exptype::Bytes, 0, 4},
+const RecordLayout& TestLayout() {
+    auto field = [](const char* name, FieldType type, int size = 0, int scale = 0,
+                    FieldSubtype subtype = FieldSubtype::None) {
+        FieldDescriptor f;
+        f.name = name;
+        f.type = type;
+        f.subtype = subtype;
+        f.size = size;
+        f.scale = scale;
+        return f;
+    };
+    static const RecordLayout layout = RecordLayout::FromFields({
+        field("Name", FieldType::String, 30),
+        field("City", FieldType::String, 20),
+        field("State", FieldType::String, 2),
+        field("Qty", FieldType::Integer),
+        field("Qty2", FieldType::Integer),
+        field("Small", FieldType::SmallInt),
+        field("Count16", FieldType::Word),
+        field("Price", FieldType::Float, 0, 0, FieldSubtype::Money),
+        field("Total", FieldType::Float),
+        field("Amount", FieldType::Bcd, 2, 2),
+        field("Birthday", FieldType::Date),
+        field("Alarm", FieldType::Time),
+        field("Stamp", FieldType::Timestamp),
+        field("Active", FieldType::Boolean),
+        field("Notes", FieldType::Blob, 0, 0, FieldSubtype::Memo),
+        field("Photo", FieldType::Blob, 0, 0, static_cast<FieldSubtype>(23)),
+        field("Raw", FieldType::Bytes, 4),
     });
-    return columns;
+    return layout;
 }
 
-TestRecord::TestRecord() : bytes_(static_cast<std::size_t>(TestColumns().RecordSize()), 0) {}
+TestRecord::TestRecord() : bytes_(static_cast<std::size_t>(TestLayout().RecordSize()), 0) {}
 
 std::uint8_t* TestRecord::Field(std::string_view column) {
-    const std::uint16_t number = TestColumns().NumberOf(column);
+    const int number = FindFieldByName(TestLayout(), column);
     EXPECT_NE(number, 0) << column;
-    const RecordColumn& c = *TestColumns().At(number);
+    const FieldDescriptor& c = TestLayout().Field(number);
     std::uint8_t* field = bytes_.data() + c.offset;
-    std::memset(field, 0, 1 + static_cast<std::size_t>(StoredValueSize(c.type, c.size)));
+    std::memset(field, 0, static_cast<std::size_t>(c.RecordWidth()));
     field[0] = 1;
     return field + 1;
 }
 
 TestRecord& TestRecord::Null(std::string_view column) {
     Field(column)[-1] = 0;
-    memos_.erase(TestColumns().NumberOf(column));
+    memos_.erase(FindFieldByName(TestLayout(), column));
     return *this;
 }
 
 TestRecord& TestRecord::Text(std::string_view column, std::string_view text) {
-    const std::uint16_t number = TestColumns().NumberOf(column);
+    const int number = FindFieldByName(TestLayout(), column);
     std::uint8_t* field = Field(column);
-    if (TestColumns().At(number)->type == exptype::Blob) {
+    if (TestLayout().Field(number).type == FieldType::Blob) {
         memos_[number] = std::string(text);
     } else {
         std::memcpy(field, text.data(), text.size());
@@ -107,9 +117,9 @@ TestRecord& TestRecord::Text(std::string_view column, std::string_view text) {
 }
 
 TestRecord& TestRecord::Int(std::string_view column, std::int64_t value) {
-    const RecordColumn& c = *TestColumns().At(TestColumns().NumberOf(column));
+    const FieldDescriptor& c = TestLayout().Field(FindFieldByName(TestLayout(), column));
     std::uint8_t* field = Field(column);
-    if (StoredValueSize(c.type, c.size) == 2) {
+    if (c.physicalSize == 2) {
         const auto v = static_cast<std::int16_t>(value);
         std::memcpy(field, &v, 2);
     } else {
@@ -145,7 +155,7 @@ void CheckFilterTree(TExpToken& tree) {
     settings.tableName = std::string(kTestTable);
     settings.context = "filter expression";
     settings.booleanContext = true;
-    settings.bindColumn = [](TExpToken& column) { return TestColumns().BindColumn(column); };
+    settings.bindColumn = [](TExpToken& column) { return BindLayoutColumn(TestLayout(), column); };
     CheckExpressionTypes(settings, nullptr, tree);
 }
 
@@ -165,7 +175,7 @@ ExpTokenPtr BoundFilter(std::string_view text, bool noPartialCompare, bool caseI
 
 ExpTokenPtr EvaluateOn(const TExpToken& tree, const TestRecord& record) {
     const ValueFetch fetch = [&record](std::span<const std::uint8_t> buffer, TExpToken& column) {
-        TestColumns().FetchValue(buffer, column);
+        FetchLayoutValue(TestLayout(), buffer, column);
         const auto memo = record.Memos().find(column.fieldNumber);
         if (memo != record.Memos().end()) {
             column.SetStringValue(memo->second);  // a memo is read whole

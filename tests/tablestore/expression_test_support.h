@@ -38,18 +38,18 @@ std::size_t TokensInUse();
 
 #include "tablestore/expression_binder.h"
 #include "tablestore/expression_checker.h"
-#include "tablestore/record_columns.h"
+#include "tablestore/expression_columns.h"
 
 namespace lks::tablestore::testing {
 
-// An address-like table with a column of every type:
+// An address-like table with a field of every type:
 // Name, City, State (strings), Qty, Qty2 (integer), Small (smallint),
 // Count16 (word), Price (float, money), Total (float), Amount (BCD, 2
 // decimals), Birthday (date), Alarm (time), Stamp (timestamp), Active
 // (boolean), Notes (memo), Photo (BLOB), Raw (bytes 4).
-const RecordColumns& TestColumns();
+const RecordLayout& TestLayout();
 
-// A record of TestColumns(); every field NULL until set.
+// A record of TestLayout(); every field NULL until set.
 class TestRecord {
   public:
     TestRecord();
@@ -70,7 +70,7 @@ class TestRecord {
     std::map<std::uint16_t, std::string> memos_;
 };
 
-// Type checks a parsed filter tree against TestColumns() as a filter does.
+// Type checks a parsed filter tree against TestLayout() as a filter does.
 void CheckFilterTree(TExpToken& tree);
 // Parses and checks a filter text (with the filter's permission flags or others).
 ExpTokenPtr CheckedFilter(std::string_view text, std::uint8_t flags = expallow::ExtendedPredicates);
@@ -78,7 +78,7 @@ ExpTokenPtr CheckedFilter(std::string_view text, std::uint8_t flags = expallow::
 ExpTokenPtr BoundFilter(std::string_view text, bool noPartialCompare = false,
                         bool caseInsensitive = false);
 
-// Evaluates a tree against a record of TestColumns() (memos included).
+// Evaluates a tree against a record of TestLayout() (memos included).
 ExpTokenPtr EvaluateOn(const TExpToken& tree, const TestRecord& record);
 
 }  // namespace lks::tablestore::testing
