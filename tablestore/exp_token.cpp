@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#include "tablestore/engine_error.h"
 
 namespace lks::tablestore {
 
@@ -76,7 +79,12 @@ void TExpToken::ReserveValue(std::int32_t n) {
     if (n < 1) return;
     const auto granules = (static_cast<std::size_t>(n) + kValueGranule - 1) / kValueGranule;
     const std::size_t wanted = granules * kValueGranule;
-    if (wanted > value_.size()) value_.resize(wanted, 0);
+    if (wanted <= value_.size()) return;
+    try {
+        value_.resize(wanted, 0);
+    } catch (const std::bad_alloc&) {
+        SignalEngineError(err::OutOfMemory);
+    }
 }
 
 void TExpToken::SetDataSize(std::int32_t n) {
@@ -96,7 +104,7 @@ void TExpToken::ZeroValue() {
 void TExpToken::SetStringValue(std::string_view value) {
     ReserveValue(static_cast<std::int32_t>(value.size()) + 1);
     size = static_cast<std::int32_t>(value.size()) + 1;
-    std::memcpy(value_.data(), value.data(), value.size());
+    if (!value.empty()) std::memcpy(value_.data(), value.data(), value.size());
     value_[value.size()] = 0;
 }
 

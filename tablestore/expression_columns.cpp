@@ -48,7 +48,7 @@ void FetchLayoutValue(const RecordLayout& layout, std::span<const std::uint8_t> 
     const FieldValueView value = layout.ReadField(record, layout.Field(node.fieldNumber));
     const auto width = static_cast<std::int32_t>(value.value.size());
     node.ReserveValue(width + 1);
-    std::memcpy(node.Data(), value.value.data(), value.value.size());
+    if (width > 0) std::memcpy(node.Data(), value.value.data(), value.value.size());
     node.Data()[width] = 0;  // a full-length string stays terminated
     node.isNull = value.isNull;
 }

@@ -56,7 +56,7 @@ void SetNull(TExpToken& result) {
 void SetText(TExpToken& result, std::string_view text, bool emptyIsNull) {
     const auto length = static_cast<std::int32_t>(text.size());
     result.ReserveValue(length + 1);
-    std::memcpy(result.Data(), text.data(), text.size());
+    if (!text.empty()) std::memcpy(result.Data(), text.data(), text.size());
     result.Data()[length] = 0;
     result.size = std::max(result.size, length + 1);
     result.isNull = emptyIsNull && text.empty();

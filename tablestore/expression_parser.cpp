@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "tablestore/date_time.h"
+#include "tablestore/table_language.h"
+#include "tablestore/value_text.h"
 
 namespace lks::tablestore {
 namespace {
@@ -60,23 +62,6 @@ std::string StripPathAndExtension(std::string_view name) {
     return std::string(name);
 }
 
-bool ToInt32(std::string_view text, std::int32_t& value) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
-bool ToDouble(std::string_view text, char decimalSeparator, double& value) {
-    std::string normal(text);
-    if (decimalSeparator != '.') {
-        if (normal.find('.') != std::string::npos) return false;
-        std::ranges::replace(normal, decimalSeparator, '.');
-    }
-    const char* begin = normal.data();
-    const char* end = begin + normal.size();
-    const auto [stop, ec] = std::from_chars(begin, end, value, std::chars_format::general);
-    return ec == std::errc() && stop == end && std::isfinite(value);
-}
-
 // A moment as local date and time in the timestamp form.
 double LocalTimestamp(std::chrono::system_clock::time_point moment) {
     using namespace std::chrono;
@@ -100,7 +85,14 @@ const platform::Clock& SystemClockInstance() {
 }  // namespace
 
 TExpressionParser::TExpressionParser(ExpressionStatement* statement)
-    : statement_(statement), clock_(&SystemClockInstance()) {}
+    : statement_(statement),
+      clock_(&SystemClockInstance()),
+      format_(&TableLanguage::Ansi().Settings()) {}
+
+void TExpressionParser::SetFormatSettings(const LanguageSettings& settings) {
+    format_ = &settings;
+    SetDecimalSeparator(settings.decimalSeparator);
+}
 
 ExpTokenPtr TExpressionParser::MakeNode(std::uint8_t kind, std::uint8_t op, std::string text) {
     ExpTokenPtr node = AllocToken();
@@ -475,18 +467,27 @@ ExpTokenPtr TExpressionParser::ParseCharConstant() {
 
 ExpTokenPtr TExpressionParser::ParseNumber() {
     const std::string text = GetTokenText();
-    const bool integerToken = IsTokenKind(tokkind::Integer);
-    std::int32_t integer = 0;
-    double real = 0;
+    std::optional<std::int32_t> integer;
+    if (IsTokenKind(tokkind::Integer)) integer = TextToInteger(text);
+    std::optional<double> real;
+    if (!integer) {
+        if (DecimalSeparator() == format_->decimalSeparator) {
+            real = TextToFloat(text, *format_);
+        } else {
+            LanguageSettings numbers = *format_;  // the separator the text was scanned with
+            numbers.decimalSeparator = DecimalSeparator();
+            real = TextToFloat(text, numbers);
+        }
+    }
     ExpTokenPtr node = MakeNode(expkind::Constant, 0, text);
-    if (integerToken && ToInt32(text, integer)) {
+    if (integer) {
         node->resultType = exptype::Integer;
         node->SetDataSize(4);
-        std::memcpy(node->Data(), &integer, 4);
-    } else if (ToDouble(text, DecimalSeparator(), real)) {
+        std::memcpy(node->Data(), &*integer, 4);
+    } else if (real) {
         node->resultType = exptype::Float;
         node->SetDataSize(8);
-        std::memcpy(node->Data(), &real, 8);
+        std::memcpy(node->Data(), &*real, 8);
     } else {
         Fail("Constant '" + text + "'" + " is not a valid number " + " in " + Context());
     }

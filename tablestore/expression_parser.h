@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "tablestore/exp_token.h"
 #include "tablestore/expression_scanner.h"
+#include "tablestore/language_settings.h"
 
 namespace lks::tablestore {
 
@@ -37,6 +38,11 @@ class TExpressionParser : public TExpressionScanner {
     ~TExpressionParser() { ClearText(); }
     TExpressionParser(const TExpressionParser&) = delete;
     TExpressionParser& operator=(const TExpressionParser&) = delete;
+
+    // The format settings in force while parsing (a filter's are its session
+    // language's): numbers are read with their decimal separator. Language 0's
+    // unless set; the settings must outlive the parsing.
+    void SetFormatSettings(const LanguageSettings& settings);
 
     // Where CURRENT_DATE, CURRENT_TIME and CURRENT_TIMESTAMP take the time
     // (the system clock unless set); they are read as local time.
@@ -80,6 +86,7 @@ class TExpressionParser : public TExpressionScanner {
 
     ExpressionStatement* statement_;
     const platform::Clock* clock_;
+    const LanguageSettings* format_;
 };
 
 }  // namespace lks::tablestore

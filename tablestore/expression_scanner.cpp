@@ -1,6 +1,7 @@
 #include "tablestore/expression_scanner.h"
 
 #include <algorithm>
+#include <new>
 
 namespace lks::tablestore {
 namespace {
@@ -42,7 +43,11 @@ std::string UndoubleQuotes(std::string_view text) {
 
 void TExpressionScanner::SetExpression(std::string_view text) {
     ClearText();
-    text_.assign(text.substr(0, std::min(text.size(), text.find('\0'))));
+    try {
+        text_.assign(text.substr(0, std::min(text.size(), text.find('\0'))));
+    } catch (const std::bad_alloc&) {
+        SignalEngineError(err::OutOfMemory);
+    }
     hasText_ = true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "expression_dump.h"
 #include "expression_test_support.h"
 #include "tablestore/date_time.h"
@@ -11,6 +13,7 @@ namespace lks::tablestore {
 namespace {
 
 using testing::BoundFilter;
+using testing::CheckFilterTree;
 using testing::DumpValue;
 using testing::EvaluateOn;
 using testing::TestRecord;
@@ -141,6 +144,21 @@ TEST(ExpressionEvaluator, AndPassesANullSecondOperandThrough) {
     EXPECT_EQ(DumpValue(*EvaluateOn(*CheckedPlain("Qty > 1 OR Active"), record)), "TRUE");
     EXPECT_EQ(DumpValue(*EvaluateOn(*CheckedPlain("Qty < 1 OR Active"), record)), "FALSE");
     EXPECT_EQ(DumpValue(*EvaluateOn(*CheckedPlain("NOT Active"), record)), "TRUE");
+}
+
+// Callers may build the unary IS NULL and IS NOT NULL forms themselves.
+TEST(ExpressionEvaluator, UnaryNullTests) {
+    for (const auto& [op, onNull, onValue] : {std::tuple{expop::IsNull, "TRUE", "FALSE"},
+                                              std::tuple{expop::IsNotNull, "FALSE", "TRUE"}}) {
+        ExpTokenPtr tree = AllocToken();
+        tree->kind = expkind::Unary;
+        tree->op = op;
+        tree->first = testing::CheckedFilter("Qty2 + 1");
+        CheckFilterTree(*tree);
+        EXPECT_EQ(tree->resultType, exptype::Boolean);
+        EXPECT_EQ(DumpValue(*EvaluateOn(*tree, SomeRecord())), onNull);
+        EXPECT_EQ(DumpValue(*EvaluateOn(*tree, SomeRecord().Int("Qty2", 1))), onValue);
+    }
 }
 
 TEST(ExpressionEvaluator, BooleanValuesCountAnyNonzeroAsTrue) {

@@ -206,10 +206,12 @@ TEST(ExpressionParser, ConstantForms) {
     EXPECT_EQ(text->StringValue(), "abc");
 }
 
-TEST(ExpressionParser, RealConstantsUseTheDecimalSeparatorInForce) {
+TEST(ExpressionParser, NumbersFollowTheFormatSettingsInForce) {
+    LanguageSettings comma = LanguageSettings::Ansi();
+    comma.decimalSeparator = ',';
     TExpressionParser parser;
     testing::PrepareFilterParser(parser, "");
-    parser.SetDecimalSeparator(',');
+    parser.SetFormatSettings(comma);
     parser.SetExpression("X = 1,5");
     parser.NextToken();
     EXPECT_EQ(DumpExpression(parser.ParseExpression(kFilter).get()), "(= X f:1.5)");
@@ -217,6 +219,9 @@ TEST(ExpressionParser, RealConstantsUseTheDecimalSeparatorInForce) {
     parser.NextToken();
     EXPECT_EQ(DumpExpression(parser.ParseExpression(kFilter).get()), "(= X 1)");
     EXPECT_TRUE(parser.IsTokenKind('.'));
+    parser.SetExpression("X IN (1,5 , 2)");  // "1,5," would be one (invalid) number
+    parser.NextToken();
+    EXPECT_EQ(DumpExpression(parser.ParseExpression(kFilter).get()), "(IN X f:1.5 2)");
 }
 
 TEST(ExpressionParser, TextAfterTheExpressionIsLeftUnread) {
