@@ -129,7 +129,7 @@ const std::string& NameOf(Slot slot) {
 }  // namespace
 
 ELksEngineError::ELksEngineError(EngineErrorCode code)
-    : std::runtime_error("Table Engine Error # " + std::to_string(code) + " " +
+    : platform::EDatabaseError("Table Engine Error # " + std::to_string(code) + " " +
                          GetEngineErrorMessage(code)) {
     errors_.push_back(TLksError{code, GetEngineErrorMessage(code)});
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dataset_error.h"
+
 namespace lks::tablestore {
 
 using EngineErrorCode = std::uint16_t;
@@ -106,7 +108,7 @@ struct TLksError {
     std::string message;
 };
 
-class ELksEngineError : public std::runtime_error {
+class ELksEngineError : public platform::EDatabaseError {
   public:
     // Builds the message from the calling thread's error state.
     explicit ELksEngineError(EngineErrorCode code);

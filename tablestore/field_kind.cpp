@@ -1,26 +1,26 @@
 #include "tablestore/field_kind.h"
 
-#include "tablestore/database_error.h"
+#include "platform/dataset_error.h"
 #include "tablestore/field_type.h"
 
 namespace lks::tablestore {
 
-void CheckFieldDefSize(FieldKind kind, int size) {
+void CheckFieldDefSize(platform::TFieldType type, int size) {
     bool valid = false;
-    switch (kind) {
-        case FieldKind::String:
-        case FieldKind::Bytes:
-        case FieldKind::VarBytes:
+    switch (type) {
+        case platform::ftString:
+        case platform::ftBytes:
+        case platform::ftVarBytes:
             valid = size >= 1 && size <= kMaxFieldSize;
             break;
-        case FieldKind::Bcd:
+        case platform::ftBCD:
             valid = size >= 0 && size <= kMaxBcdScale;
             break;
         default:
             valid = size == 0;
             break;
     }
-    if (!valid) throw EDatabaseError("Invalid field size");
+    if (!valid) throw platform::EDatabaseError("Invalid field size");
 }
 
 }  // namespace lks::tablestore

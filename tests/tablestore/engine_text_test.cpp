@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tablestore/database_error.h"
+#include "platform/dataset_error.h"
 #include "tablestore/field_kind.h"
 
 namespace lks::tablestore {
@@ -64,27 +64,27 @@ TEST(EngineText, CharacterClassesAndBuffers) {
 
 TEST(CheckFieldDefSize, SizeRules) {
     struct Case {
-        FieldKind kind;
+        platform::TFieldType type;
         int size;
         bool valid;
     };
     const Case cases[] = {
-        {FieldKind::String, 0, false},   {FieldKind::String, 1, true},
-        {FieldKind::String, 250, true},  {FieldKind::String, 251, false},
-        {FieldKind::Bytes, 250, true},   {FieldKind::VarBytes, 0, false},
-        {FieldKind::Bcd, 0, true},       {FieldKind::Bcd, 8, true},
-        {FieldKind::Bcd, 9, false},      {FieldKind::Integer, 0, true},
-        {FieldKind::Integer, 4, false},  {FieldKind::Memo, 0, true},
-        {FieldKind::DateTime, 8, false},
+        {platform::ftString, 0, false},   {platform::ftString, 1, true},
+        {platform::ftString, 250, true},  {platform::ftString, 251, false},
+        {platform::ftBytes, 250, true},   {platform::ftVarBytes, 0, false},
+        {platform::ftBCD, 0, true},       {platform::ftBCD, 8, true},
+        {platform::ftBCD, 9, false},      {platform::ftInteger, 0, true},
+        {platform::ftInteger, 4, false},  {platform::ftMemo, 0, true},
+        {platform::ftDateTime, 8, false},
     };
     for (const Case& c : cases) {
         if (c.valid) {
-            EXPECT_NO_THROW(CheckFieldDefSize(c.kind, c.size)) << c.size;
+            EXPECT_NO_THROW(CheckFieldDefSize(c.type, c.size)) << c.size;
         } else {
             try {
-                CheckFieldDefSize(c.kind, c.size);
+                CheckFieldDefSize(c.type, c.size);
                 ADD_FAILURE() << c.size;
-            } catch (const EDatabaseError& e) {
+            } catch (const platform::EDatabaseError& e) {
                 EXPECT_STREQ(e.what(), "Invalid field size");
             }
         }
