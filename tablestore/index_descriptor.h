@@ -15,7 +15,6 @@ namespace lks::tablestore {
 
 inline constexpr int kIndexDescriptorSize = 120;
 inline constexpr int kMaxIndexNameLength = 30;
-inline constexpr int kMaxIndexFields = 16;
 
 struct IndexDescriptor {
     std::string name;  // at most 30 characters; empty for the primary index
@@ -25,8 +24,8 @@ struct IndexDescriptor {
     bool unique = false;
     std::uint8_t compression = 0;  // KeyCompression
     std::uint8_t fieldCount = 0;
-    std::array<std::uint8_t, kMaxIndexFields> fieldDescending{};
-    std::array<std::uint16_t, kMaxIndexFields> fieldNumbers{};  // 0 ends the list
+    std::array<std::uint8_t, kMaxKeyFields> fieldDescending{};
+    std::array<std::uint16_t, kMaxKeyFields> fieldNumbers{};  // 0 ends the list
     std::int32_t root = 0;                                      // 0: no keys
     std::int32_t freeHead = 0;                                  // 0: no free pages
     std::uint8_t rebuildMark = 0;

@@ -153,7 +153,7 @@ void TIndexFile::ClearIndexDescriptor(IndexDescriptor& d) {
 
 void TIndexFile::AddPrimaryIndex(const IndexDescriptor& descriptor) {
     if (Slot(kPrimarySlot).keySize != 0) SignalEngineError(err::PrimaryIndexExists, TableName());
-    if (descriptor.fieldCount > kMaxIndexFields) SignalEngineError(err::IndexLimits, TableName());
+    if (descriptor.fieldCount > kMaxKeyFields) SignalEngineError(err::IndexLimits, TableName());
     const int fields = descriptor.ListedFieldCount();
     if (fields == 0) {
         SetNoPrimaryIndex(true);
@@ -161,11 +161,11 @@ void TIndexFile::AddPrimaryIndex(const IndexDescriptor& descriptor) {
     }
     SetNoPrimaryIndex(false);
     for (int i = 0; i < fields; ++i) {
-        const auto facts = owner_.FindField(descriptor.fieldNumbers[static_cast<std::size_t>(i)]);
-        if (facts && facts->blob)
+        const auto field = owner_.FindField(descriptor.fieldNumbers[static_cast<std::size_t>(i)]);
+        if (field != nullptr && field->type == FieldType::Blob)
             SignalEngineError(err::InvalidIndexFieldType, TableName(), {}, "Primary");
     }
-    if (descriptor.keySize < 1 || descriptor.keySize > index_page::kMaxKeySize)
+    if (descriptor.keySize < 1 || descriptor.keySize > kMaxKeySize)
         SignalEngineError(err::InvalidKeySize, TableName(), {}, "Primary");
     IndexDescriptor& d = Slot(kPrimarySlot);
     d.name.clear();
@@ -182,7 +182,7 @@ void TIndexFile::AddPrimaryIndex(const IndexDescriptor& descriptor) {
 
 void TIndexFile::AddSecondaryIndex(const IndexDescriptor& descriptor) {
     const int count = header_.secondaryCount;
-    if (count >= kMaxSecondaryIndexes || descriptor.fieldCount > kMaxIndexFields)
+    if (count >= kMaxSecondaryIndexes || descriptor.fieldCount > kMaxKeyFields)
         SignalEngineError(err::IndexLimits, TableName());
     if (TrimName(descriptor.name).empty()) SignalEngineError(err::IndexNameMissing, TableName());
     if (!BeginsLikeIdentifier(descriptor.name))
@@ -193,12 +193,12 @@ void TIndexFile::AddSecondaryIndex(const IndexDescriptor& descriptor) {
     }
     const int fields = descriptor.ListedFieldCount();
     for (int i = 0; i < fields; ++i) {
-        const auto facts = owner_.FindField(descriptor.fieldNumbers[static_cast<std::size_t>(i)]);
-        if (facts && facts->blob)
+        const auto field = owner_.FindField(descriptor.fieldNumbers[static_cast<std::size_t>(i)]);
+        if (field != nullptr && field->type == FieldType::Blob)
             SignalEngineError(err::InvalidIndexFieldType, TableName(), {}, descriptor.name);
     }
-    const int minimum = descriptor.unique ? 1 : index_page::kSuffixSize + 1;
-    if (descriptor.keySize < minimum || descriptor.keySize > index_page::kMaxKeySize)
+    const int minimum = descriptor.unique ? 1 : kRecordIdKeySize + 1;
+    if (descriptor.keySize < minimum || descriptor.keySize > kMaxKeySize)
         SignalEngineError(err::InvalidKeySize, TableName(), {}, descriptor.name);
 
     IndexDescriptor& d = Slot(count + 1);
@@ -272,7 +272,7 @@ const IndexDescriptor& TIndexFile::GetIndexDescriptor(int slot) const {
     return Slot(slot);
 }
 
-const std::array<std::uint16_t, kMaxIndexFields>& TIndexFile::GetIndexFieldNumbers(int slot) const {
+const std::array<std::uint16_t, kMaxKeyFields>& TIndexFile::GetIndexFieldNumbers(int slot) const {
     return Slot(slot).fieldNumbers;
 }
 
@@ -365,7 +365,7 @@ void TIndexFile::ReadPage(TPage& page, bool isNew) {
     if (owner_.Encrypted()) UnscrambleBytes(AsBytes(readBuffer_), kDataSeeds);
     const std::span<const std::uint8_t, kPageSize> stored(readBuffer_.data(), kPageSize);
     // A page handed out again from a free list was written without entries.
-    if (isNew && GetU16(stored.data() + index_page::kCountOffset) != 0) PagesCorrupt();
+    if (isNew && ReadUInt16(stored.data() + index_page::kCountOffset) != 0) PagesCorrupt();
     page.Decode(stored, isNew);
 }
 

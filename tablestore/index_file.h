@@ -62,7 +62,7 @@ class TIndexFile : public TFileHandler {
     void SetIndexDescriptor(int slot, const IndexDescriptor& descriptor);
     void SetIndexNameAndFields(int slot, const IndexDescriptor& descriptor);
     const IndexDescriptor& GetIndexDescriptor(int slot) const;
-    const std::array<std::uint16_t, kMaxIndexFields>& GetIndexFieldNumbers(int slot) const;
+    const std::array<std::uint16_t, kMaxKeyFields>& GetIndexFieldNumbers(int slot) const;
     // Clears everything but the free-page head and the removal mark.
     static void ClearIndexDescriptor(IndexDescriptor& descriptor);
 

@@ -25,17 +25,17 @@ IndexFileHeader IndexFileHeader::Fresh() {
 IndexFileHeader IndexFileHeader::Read(std::span<const std::uint8_t, kIndexHeaderSize> bytes) {
     const std::uint8_t* b = bytes.data();
     IndexFileHeader h;
-    h.changeCounter = GetI32(b + kChangeCounter);
+    h.changeCounter = ReadInt32(b + kChangeCounter);
     std::copy_n(b + 4, 4, h.reserved0.begin());
     h.version = b[kVersion];
-    h.nextPage = GetI32(b + kNextPage);
+    h.nextPage = ReadInt32(b + kNextPage);
     h.secondaryCount = b[kSecondaryCount];
     for (int i = 0; i < kIndexSlotCount; ++i) {
         h.slots[static_cast<std::size_t>(i)] =
             IndexDescriptor::Read(std::span<const std::uint8_t, kIndexDescriptorSize>(
                 b + kSlots + i * kIndexDescriptorSize, kIndexDescriptorSize));
     }
-    h.activeCount = GetI32(b + kActiveCount);
+    h.activeCount = ReadInt32(b + kActiveCount);
     h.noPrimaryIndex = b[kNoPrimaryIndex] != 0;
     h.changedFlag = b[kChangedFlag] != 0;
     std::copy_n(b + kReserved, h.reserved1.size(), h.reserved1.begin());
@@ -45,16 +45,16 @@ IndexFileHeader IndexFileHeader::Read(std::span<const std::uint8_t, kIndexHeader
 void IndexFileHeader::Write(std::span<std::uint8_t, kIndexHeaderSize> bytes) const {
     std::uint8_t* b = bytes.data();
     std::memset(b, 0, kIndexHeaderSize);
-    PutI32(b + kChangeCounter, changeCounter);
+    WriteInt32(b + kChangeCounter, changeCounter);
     std::copy(reserved0.begin(), reserved0.end(), b + 4);
     b[kVersion] = version;
-    PutI32(b + kNextPage, nextPage);
+    WriteInt32(b + kNextPage, nextPage);
     b[kSecondaryCount] = secondaryCount;
     for (int i = 0; i < kIndexSlotCount; ++i) {
         slots[static_cast<std::size_t>(i)].Write(std::span<std::uint8_t, kIndexDescriptorSize>(
             b + kSlots + i * kIndexDescriptorSize, kIndexDescriptorSize));
     }
-    PutI32(b + kActiveCount, activeCount);
+    WriteInt32(b + kActiveCount, activeCount);
     b[kNoPrimaryIndex] = noPrimaryIndex ? 1 : 0;
     b[kChangedFlag] = changedFlag ? 1 : 0;
     std::copy(reserved1.begin(), reserved1.end(), b + kReserved);

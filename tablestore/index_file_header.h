@@ -23,7 +23,6 @@ inline constexpr std::int32_t kMaxPageOffset = 2000000000;
 
 // The hidden index's settings, written at creation and by every repair.
 inline constexpr char kDeletedRecordsName[] = "Sys Deleted";
-inline constexpr std::int16_t kDeletedRecordsKeySize = 5;
 
 struct IndexFileHeader {
     std::int32_t changeCounter = 0;

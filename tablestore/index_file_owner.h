@@ -2,16 +2,11 @@
 
 // What the index file needs of the open table that owns it.
 
-#include <optional>
+#include "tablestore/field_descriptor.h"
+
 #include <string>
 
 namespace lks::tablestore {
-
-// What the header checks need of a table field.
-struct IndexedFieldFacts {
-    int physicalSize = 0;  // a key part takes physicalSize + 1 bytes
-    bool blob = false;
-};
 
 class IndexFileOwner {
   public:
@@ -30,8 +25,9 @@ class IndexFileOwner {
     virtual bool ShortReadsAllowed() const = 0;
     // Something of this file reached the file.
     virtual void MarkWritten() = 0;
-    // The table field of that number; nothing when there is none.
-    virtual std::optional<IndexedFieldFacts> FindField(int number) const = 0;
+    // The table field of that number (a key part takes its physical size + 1
+    // bytes); nullptr when the table has none.
+    virtual const FieldDescriptor* FindField(int number) const = 0;
 };
 
 }  // namespace lks::tablestore

@@ -1,6 +1,7 @@
 #include "tablestore/index_header_check.h"
 
 #include "tablestore/engine_error.h"
+#include "tablestore/engine_text.h"
 #include "tablestore/file_names.h"
 
 #include <algorithm>
@@ -9,9 +10,7 @@
 namespace lks::tablestore {
 namespace {
 
-using index_page::kMaxKeySize;
 using index_page::kPageSize;
-using index_page::kSuffixSize;
 
 std::string Prefixed(const std::string& name) {
     return ("_" + name).substr(0, kMaxIndexNameLength);
@@ -28,16 +27,16 @@ bool ValidPageOffset(std::int32_t offset, std::int32_t nextPage) {
 // BLOB. Slot 0 without a primary index stops at its first unknown field.
 int KeyFieldBytes(const IndexDescriptor& d, bool primaryWithout, const IndexFileOwner& owner) {
     int sum = 0;
-    for (int i = 0; i < kMaxIndexFields; ++i) {
+    for (int i = 0; i < kMaxKeyFields; ++i) {
         const int number = d.fieldNumbers[static_cast<std::size_t>(i)];
         if (number == 0) break;
-        const auto facts = owner.FindField(number);
-        if (!facts) {
+        const auto field = owner.FindField(number);
+        if (!field) {
             if (primaryWithout) break;
             return -1;
         }
-        if (facts->blob) return -1;
-        sum += facts->physicalSize + 1;
+        if (field->type == FieldType::Blob) return -1;
+        sum += field->physicalSize + 1;
     }
     return sum;
 }
@@ -46,9 +45,7 @@ int KeyFieldBytes(const IndexDescriptor& d, bool primaryWithout, const IndexFile
 
 bool BeginsLikeIdentifier(const std::string& name) {
     const std::string trimmed = TrimName(name);
-    if (trimmed.empty()) return false;
-    const auto c = static_cast<unsigned char>(trimmed.front());
-    return std::isalpha(c) != 0 || c == '_' || (c >= 129 && c <= 254);
+    return !trimmed.empty() && IsIdentStartChar(static_cast<std::uint8_t>(trimmed.front()));
 }
 
 bool SameIndexName(const std::string& a, const std::string& b) {
@@ -83,12 +80,12 @@ void VerifyIndexHeader(const IndexFileHeader& h, std::int64_t fileSize,
         } else if (!d.name.empty() || (!d.unique && !h.noPrimaryIndex)) {
             corrupt();
         }
-        if (d.fieldCount > kMaxIndexFields) corrupt();
+        if (d.fieldCount > kMaxKeyFields) corrupt();
         const int sum = KeyFieldBytes(d, primaryWithout, owner);
         if (sum < 0) corrupt();
         if (sum > kMaxKeySize || (sum == 0 && !primaryWithout)) corrupt();
         if (!primaryWithout) {
-            const int expected = sum + (d.unique ? 0 : kSuffixSize);
+            const int expected = sum + (d.unique ? 0 : kRecordIdKeySize);
             if (expected > kMaxKeySize || d.keySize != expected) corrupt();
             if (!d.PageSettings(slot).Valid()) corrupt();
         }
@@ -134,10 +131,10 @@ void RepairIndexSlots(IndexFileHeader& h, const IndexFileOwner& owner, const Rep
         int kept = 0;
         if (d.fieldNumbers[0] != 0) {
             int i = 0;
-            while (i < kMaxIndexFields && d.fieldNumbers[static_cast<std::size_t>(i)] != 0) {
+            while (i < kMaxKeyFields && d.fieldNumbers[static_cast<std::size_t>(i)] != 0) {
                 const int number = d.fieldNumbers[static_cast<std::size_t>(i)];
-                if (const auto facts = owner.FindField(number)) {
-                    sum += facts->physicalSize + 1;
+                if (const auto field = owner.FindField(number)) {
+                    sum += field->physicalSize + 1;
                     if (slot == kPrimarySlot) h.noPrimaryIndex = false;
                     ++i;
                     ++kept;
@@ -146,14 +143,14 @@ void RepairIndexSlots(IndexFileHeader& h, const IndexFileOwner& owner, const Rep
                 if (slot == kPrimarySlot && h.noPrimaryIndex) break;
                 log("Invalid field number " + std::to_string(number) + " in index " + d.name +
                     ", field removed from index");
-                for (int j = i; j + 1 < kMaxIndexFields; ++j) {
+                for (int j = i; j + 1 < kMaxKeyFields; ++j) {
                     d.fieldNumbers[static_cast<std::size_t>(j)] =
                         d.fieldNumbers[static_cast<std::size_t>(j + 1)];
                     d.fieldDescending[static_cast<std::size_t>(j)] =
                         d.fieldDescending[static_cast<std::size_t>(j + 1)];
                 }
-                d.fieldNumbers[kMaxIndexFields - 1] = 0;
-                d.fieldDescending[kMaxIndexFields - 1] = 0;
+                d.fieldNumbers[kMaxKeyFields - 1] = 0;
+                d.fieldDescending[kMaxKeyFields - 1] = 0;
             }
         } else if (slot == kPrimarySlot) {
             h.noPrimaryIndex = true;
@@ -161,8 +158,8 @@ void RepairIndexSlots(IndexFileHeader& h, const IndexFileOwner& owner, const Rep
 
         // 3. Keys that cannot be mended; the record-ID suffix counts too.
         const bool primaryWithout = slot == kPrimarySlot && h.noPrimaryIndex;
-        const int suffix = d.unique || primaryWithout ? 0 : index_page::kSuffixSize;
-        if (sum + suffix > index_page::kMaxKeySize || (sum == 0 && !primaryWithout)) {
+        const int suffix = d.unique || primaryWithout ? 0 : kRecordIdKeySize;
+        if (sum + suffix > kMaxKeySize || (sum == 0 && !primaryWithout)) {
             if (verifyOnly) {
                 log("Invalid key size of " + std::to_string(sum) + " for index " + d.name +
                     ", error not fixed");

@@ -439,8 +439,8 @@ void TPage::Decode(std::span<const std::uint8_t, kPageSize> stored, bool discard
     info_.clear();
     count_ = 0;
     type_ = type;
-    previous_ = GetI32(s + kPreviousOffset);
-    next_ = GetI32(s + kNextOffset);
+    previous_ = ReadInt32(s + kPreviousOffset);
+    next_ = ReadInt32(s + kNextOffset);
     used_ = 0;
     edit_ = 1;
     scan_ = 1;
@@ -449,8 +449,8 @@ void TPage::Decode(std::span<const std::uint8_t, kPageSize> stored, bool discard
     modified_ = false;
     if (discardEntries) return;
 
-    const int count = GetU16(s + kCountOffset);
-    const int used = GetU16(s + kUsedOffset);
+    const int count = ReadUInt16(s + kCountOffset);
+    const int used = ReadUInt16(s + kUsedOffset);
     const int k = KeySize();
     const auto kz = static_cast<std::size_t>(k);
     keys_.resize(static_cast<std::size_t>(count) * kz);
@@ -461,13 +461,13 @@ void TPage::Decode(std::span<const std::uint8_t, kPageSize> stored, bool discard
         if (count * (k + 8) > kEntryRoom) Corrupt();
         for (int i = 0; i < count; ++i, p += k + 8) {
             std::memcpy(keys_.data() + static_cast<std::size_t>(i) * kz, p, kz);
-            info_[static_cast<std::size_t>(i)] = {GetI32(p + k), GetI32(p + k + 4), 0, 0};
+            info_[static_cast<std::size_t>(i)] = {ReadInt32(p + k), ReadInt32(p + k + 4), 0, 0};
         }
     } else if (settings_.compression == KeyCompression::None) {
         if (count * (k + 4) > kEntryRoom) Corrupt();
         for (int i = 0; i < count; ++i, p += k + 4) {
             std::memcpy(keys_.data() + static_cast<std::size_t>(i) * kz, p, kz);
-            info_[static_cast<std::size_t>(i)] = {GetI32(p + k), 0, 0, 0};
+            info_[static_cast<std::size_t>(i)] = {ReadInt32(p + k), 0, 0, 0};
         }
     } else {
         if (used > kEntryRoom) Corrupt();
@@ -502,18 +502,18 @@ void TPage::Encode(std::span<std::uint8_t, kPageSize> stored) {
         if (size > kEntryRoom) Corrupt();
     }
     s[kTypeOffset] = type_;
-    PutU16(s + kCountOffset, static_cast<std::uint16_t>(count));
-    PutI32(s + kPreviousOffset, previous_);
-    PutI32(s + kNextOffset, next_);
-    PutU16(s + kUsedOffset, static_cast<std::uint16_t>(count > 0 && compressed ? used_ : 0));
+    WriteUInt16(s + kCountOffset, static_cast<std::uint16_t>(count));
+    WriteInt32(s + kPreviousOffset, previous_);
+    WriteInt32(s + kNextOffset, next_);
+    WriteUInt16(s + kUsedOffset, static_cast<std::uint16_t>(count > 0 && compressed ? used_ : 0));
     std::uint8_t* p = s + kHeaderSize;
     const auto kz = static_cast<std::size_t>(k);
     for (int i = 1; i <= count; ++i) {
         const EntryInfo& e = info_[Index(i)];
         if (!IsLeaf()) {
             std::memcpy(p, KeyAt(i), kz);
-            PutI32(p + k, e.ref);
-            PutI32(p + k + 4, e.count);
+            WriteInt32(p + k, e.ref);
+            WriteInt32(p + k + 4, e.count);
             p += k + 8;
         } else {
             const LeadTrail lt{e.lead, e.trail};

@@ -1,12 +1,13 @@
 #include "tablestore/index_page_format.h"
 
+#include "tablestore/engine_text.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace lks::tablestore {
 namespace {
 
-using index_page::kSuffixSize;
 
 int CommonPrefix(const std::uint8_t* a, const std::uint8_t* b, int length) {
     int n = 0;
@@ -23,14 +24,14 @@ int TrailingZeros(const std::uint8_t* key, int from, int to) {
 
 // Whether a fully compressed entry keeps the suffix apart from its key bytes.
 bool SplitsSuffix(const IndexPageSettings& s, int lead) {
-    return !s.unique && s.keySize - lead >= kSuffixSize + 1;
+    return !s.unique && s.keySize - lead >= kRecordIdKeySize + 1;
 }
 
 }  // namespace
 
 bool IndexPageSettings::Valid() const {
-    if (keySize < 1 || keySize > index_page::kMaxKeySize) return false;
-    if (!unique && keySize < kSuffixSize + 1) return false;
+    if (keySize < 1 || keySize > kMaxKeySize) return false;
+    if (!unique && keySize < kRecordIdKeySize + 1) return false;
     return static_cast<std::uint8_t>(compression) <= 3;
 }
 
@@ -45,14 +46,14 @@ LeadTrail ChooseLeadTrail(const IndexPageSettings& s, const std::uint8_t* key,
             lt.lead = previous == nullptr ? 0 : CommonPrefix(key, previous, k);
             break;
         case KeyCompression::TrailingBytes:
-            lt.trail = TrailingZeros(key, 0, s.unique ? k : k - kSuffixSize);
+            lt.trail = TrailingZeros(key, 0, s.unique ? k : k - kRecordIdKeySize);
             break;
         case KeyCompression::Full:
             lt.lead = previous == nullptr ? 0 : std::min(CommonPrefix(key, previous, k), 255);
             if (s.unique)
                 lt.trail = std::min(TrailingZeros(key, lt.lead, k), 255);
             else if (SplitsSuffix(s, lt.lead))
-                lt.trail = std::min(TrailingZeros(key, lt.lead, k - kSuffixSize), 255);
+                lt.trail = std::min(TrailingZeros(key, lt.lead, k - kRecordIdKeySize), 255);
             break;
     }
     return lt;
@@ -82,11 +83,11 @@ bool ValidLeadTrail(const IndexPageSettings& s, LeadTrail lt, bool first) {
         case KeyCompression::DuplicateBytes:
             return lt.lead <= k && (!first || lt.lead == 0);
         case KeyCompression::TrailingBytes:
-            return lt.trail <= (s.unique ? k : k - kSuffixSize);
+            return lt.trail <= (s.unique ? k : k - kRecordIdKeySize);
         case KeyCompression::Full: {
             if (lt.lead > 255 || lt.trail > 255 || lt.lead > k) return false;
             if (first && lt.lead != 0) return false;
-            const int room = SplitsSuffix(s, lt.lead) ? k - kSuffixSize : k;
+            const int room = SplitsSuffix(s, lt.lead) ? k - kRecordIdKeySize : k;
             return lt.lead + lt.trail <= room;
         }
     }
@@ -98,9 +99,9 @@ LeadTrail ReadLeadTrail(const IndexPageSettings& s, const std::uint8_t* in) {
         case KeyCompression::None:
             return {};
         case KeyCompression::DuplicateBytes:
-            return {GetU16(in), 0};
+            return {ReadUInt16(in), 0};
         case KeyCompression::TrailingBytes:
-            return {0, GetU16(in)};
+            return {0, ReadUInt16(in)};
         case KeyCompression::Full:
             return {in[0], in[1]};
     }
@@ -120,18 +121,18 @@ void StoreLeafEntry(const IndexPageSettings& s, const std::uint8_t* key, std::in
             copy(0, k);
             break;
         case KeyCompression::DuplicateBytes:
-            PutU16(p, static_cast<std::uint16_t>(lt.lead));
+            WriteUInt16(p, static_cast<std::uint16_t>(lt.lead));
             p += 2;
             copy(lt.lead, k);
             break;
         case KeyCompression::TrailingBytes:
-            PutU16(p, static_cast<std::uint16_t>(lt.trail));
+            WriteUInt16(p, static_cast<std::uint16_t>(lt.trail));
             p += 2;
             if (s.unique) {
                 copy(0, k - lt.trail);
             } else {
-                copy(0, k - kSuffixSize - lt.trail);
-                copy(k - kSuffixSize, k);
+                copy(0, k - kRecordIdKeySize - lt.trail);
+                copy(k - kRecordIdKeySize, k);
             }
             break;
         case KeyCompression::Full:
@@ -139,14 +140,14 @@ void StoreLeafEntry(const IndexPageSettings& s, const std::uint8_t* key, std::in
             p[1] = static_cast<std::uint8_t>(lt.trail);
             p += 2;
             if (SplitsSuffix(s, lt.lead)) {
-                copy(lt.lead, k - kSuffixSize - lt.trail);
-                copy(k - kSuffixSize, k);
+                copy(lt.lead, k - kRecordIdKeySize - lt.trail);
+                copy(k - kRecordIdKeySize, k);
             } else {
                 copy(lt.lead, k - lt.trail);
             }
             break;
     }
-    PutI32(p, record);
+    WriteInt32(p, record);
 }
 
 std::int32_t LoadLeafEntry(const IndexPageSettings& s, const std::uint8_t* in, LeadTrail lt,
@@ -173,21 +174,21 @@ std::int32_t LoadLeafEntry(const IndexPageSettings& s, const std::uint8_t* in, L
             if (s.unique) {
                 take(0, k - lt.trail);
             } else {
-                take(0, k - kSuffixSize - lt.trail);
-                take(k - kSuffixSize, k);
+                take(0, k - kRecordIdKeySize - lt.trail);
+                take(k - kRecordIdKeySize, k);
             }
             break;
         case KeyCompression::Full:
             p += 2;
             if (SplitsSuffix(s, lt.lead)) {
-                take(lt.lead, k - kSuffixSize - lt.trail);
-                take(k - kSuffixSize, k);
+                take(lt.lead, k - kRecordIdKeySize - lt.trail);
+                take(k - kRecordIdKeySize, k);
             } else {
                 take(lt.lead, k - lt.trail);
             }
             break;
     }
-    return GetI32(p);
+    return ReadInt32(p);
 }
 
 }  // namespace lks::tablestore

@@ -4,6 +4,9 @@
 // with children hold (key, child offset, key count) entries; leaves hold
 // (key, record number) entries, compressed by one of three modes of the index.
 
+#include "tablestore/field_descriptor.h"
+#include "tablestore/index_key.h"
+
 #include <cstdint>
 
 namespace lks::tablestore {
@@ -13,10 +16,6 @@ inline constexpr int kPageSize = 4096;
 inline constexpr int kHeaderSize = 13;
 // Room for entries after the header.
 inline constexpr int kEntryRoom = kPageSize - kHeaderSize;  // 4083
-// Largest key of any index, record-ID suffix included.
-inline constexpr int kMaxKeySize = 524;
-// The record-ID suffix that ends every key of an index that is not unique.
-inline constexpr int kSuffixSize = 4;
 
 // Header fields.
 inline constexpr int kTypeOffset = 0;
@@ -102,26 +101,5 @@ LeadTrail ReadLeadTrail(const IndexPageSettings& settings, const std::uint8_t* i
 // record number.
 std::int32_t LoadLeafEntry(const IndexPageSettings& settings, const std::uint8_t* in, LeadTrail lt,
                            const std::uint8_t* previous, std::uint8_t* key);
-
-// Little-endian integers of the index file.
-inline std::uint16_t GetU16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::int32_t GetI32(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-        (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
-inline void PutU16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void PutI32(std::uint8_t* p, std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    p[0] = static_cast<std::uint8_t>(u);
-    p[1] = static_cast<std::uint8_t>(u >> 8);
-    p[2] = static_cast<std::uint8_t>(u >> 16);
-    p[3] = static_cast<std::uint8_t>(u >> 24);
-}
 
 }  // namespace lks::tablestore

@@ -19,7 +19,7 @@ namespace {
 
 using testing::ByteWalker;
 using testing::FakeIndexOwner;
-using testing::Hex;
+using testing::PlainHex;
 using testing::Key;
 using testing::TreeEntry;
 
@@ -75,7 +75,7 @@ class IndexFileReader : public ReaderFixture, public ::testing::WithParamInterfa
 TEST_P(IndexFileReader, ReadsEveryPageWeWrite) {
     const Layout layout = GetParam();
     const int k = 44;
-    owner_.fields[1] = {layout.unique ? k - 1 : k - 5, false};
+    owner_.SetField(1, layout.unique ? k - 1 : k - 5);
     const std::string path = dir_.File("ADDR.IDX");
     std::vector<TreeEntry> expected;
     {
@@ -126,7 +126,7 @@ TEST_P(IndexFileReader, ReadsEveryPageWeWrite) {
     const std::vector<std::string> lines = EntryLines(read.output, 1);
     ASSERT_EQ(lines.size(), expected.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
-        ASSERT_EQ(lines[i], Hex(expected[i].key) + " " + std::to_string(expected[i].record))
+        ASSERT_EQ(lines[i], PlainHex(expected[i].key) + " " + std::to_string(expected[i].record))
             << "entry " << i;
     EXPECT_EQ(read.output.find("free 1 0\n"), std::string::npos) << "pages were freed";
 

@@ -46,7 +46,7 @@ std::string MessageOf(const std::function<void()>& action) {
 class IndexFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        owner_.fields[5] = {64, true};  // a BLOB field
+        owner_.SetField(5, 64, FieldType::Blob);  // a BLOB field
         file_.SetFileName(testing::UniqueMemoryName("T.IDX"));
         file_.CreateFile();
         file_.WriteHeader(false, false);
@@ -116,17 +116,17 @@ TEST_F(IndexFileTest, DescriptorsKeepEveryStoredByte) {
     d.Write(bytes);
     EXPECT_EQ(bytes[0], 12);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[1]), 12), "Zip and City");
-    EXPECT_EQ(GetU16(&bytes[31]), 48);
+    EXPECT_EQ(ReadUInt16(&bytes[31]), 48);
     EXPECT_EQ(bytes[33], 1);  // descending
     EXPECT_EQ(bytes[34], 1);  // case-insensitive
     EXPECT_EQ(bytes[35], 0);  // not unique
     EXPECT_EQ(bytes[36], 3);  // full compression
     EXPECT_EQ(bytes[37], 2);
     EXPECT_EQ(bytes[39], 1);
-    EXPECT_EQ(GetU16(&bytes[54]), 1);
-    EXPECT_EQ(GetU16(&bytes[56]), 700);
-    EXPECT_EQ(GetI32(&bytes[86]), 0x01020304);
-    EXPECT_EQ(GetI32(&bytes[90]), 8192);
+    EXPECT_EQ(ReadUInt16(&bytes[54]), 1);
+    EXPECT_EQ(ReadUInt16(&bytes[56]), 700);
+    EXPECT_EQ(ReadInt32(&bytes[86]), 0x01020304);
+    EXPECT_EQ(ReadInt32(&bytes[90]), 8192);
     EXPECT_EQ(bytes[94], 1);
     EXPECT_EQ(bytes[119], 9);
     EXPECT_EQ(IndexDescriptor::Read(bytes), d);
@@ -142,7 +142,7 @@ TEST_F(IndexFileTest, HeaderRoundTripsThroughItsStoredForm) {
     std::array<std::uint8_t, kIndexHeaderSize> bytes{};
     file_.Header().Write(bytes);
     EXPECT_EQ(bytes[13], 3);
-    EXPECT_EQ(GetI32(&bytes[3974]), 77);
+    EXPECT_EQ(ReadInt32(&bytes[3974]), 77);
     EXPECT_EQ(bytes[3978], 1);
     EXPECT_EQ(bytes[14 + 2 * 120], 6);  // "Index1"
     EXPECT_EQ(IndexFileHeader::Read(bytes), file_.Header());
@@ -625,8 +625,8 @@ struct DamageCase {
 };
 
 TEST_F(IndexFileTest, VerificationFindsEachDamagedSlot) {
-    owner_.fields[9] = {400, false};
-    owner_.fields[10] = {200, false};
+    owner_.SetField(9, 400);
+    owner_.SetField(10, 200);
     file_.AddPrimaryIndex(MakeDescriptor("", 21, true, KeyCompression::None));
     AddSecondaries(2);
     GrowTree(1, 300);
@@ -658,7 +658,7 @@ TEST_F(IndexFileTest, VerificationFindsEachDamagedSlot) {
          err::HeaderCorrupt},
         {"fields of 521 bytes and the record-ID suffix",
          [this](IndexFileHeader& h) {
-             owner_.fields[11] = {520, false};
+             owner_.SetField(11, 520);
              h.slots[2].fieldNumbers[0] = 11;
              h.slots[2].unique = false;
              h.slots[2].keySize = 525;
@@ -718,7 +718,7 @@ TEST_F(IndexFileTest, RepairMendsNamesFieldsAndKeySizesAndLogsEachFix) {
     file_.AddSecondaryIndex(Secondary("City"));
     file_.AddSecondaryIndex(Secondary("Zip"));
     file_.AddSecondaryIndex(Secondary("Name"));
-    owner_.fields[9] = {600, false};
+    owner_.SetField(9, 600);
     IndexFileHeader& h = const_cast<IndexFileHeader&>(file_.Header());
     h.slots[1].name = "9th";
     h.slots[2].name = "city";

@@ -196,10 +196,10 @@ TEST_P(StoredPage, LeafEntriesComeBackInEveryMode) {
         page.Encode(stored);
         EXPECT_FALSE(page.Modified());
         EXPECT_EQ(stored[kTypeOffset], kLeaf);
-        EXPECT_EQ(GetU16(stored.data() + kCountOffset), 60);
-        EXPECT_EQ(GetI32(stored.data() + kPreviousOffset), 4096);
-        EXPECT_EQ(GetI32(stored.data() + kNextOffset), 12288);
-        const int used = GetU16(stored.data() + kUsedOffset);
+        EXPECT_EQ(ReadUInt16(stored.data() + kCountOffset), 60);
+        EXPECT_EQ(ReadInt32(stored.data() + kPreviousOffset), 4096);
+        EXPECT_EQ(ReadInt32(stored.data() + kNextOffset), 12288);
+        const int used = ReadUInt16(stored.data() + kUsedOffset);
         if (GetParam() == KeyCompression::None) {
             EXPECT_EQ(used, 0);
         } else {
@@ -229,10 +229,10 @@ TEST_P(StoredPage, PagesWithChildrenAreNeverCompressed) {
     page.InsertAt(2, KeyFrom("m", 12).data(), 12288, 25);
     Stored stored{};
     page.Encode(stored);
-    EXPECT_EQ(GetU16(stored.data() + kUsedOffset), 0);
-    EXPECT_EQ(GetI32(stored.data() + kHeaderSize + 12), 8192);
-    EXPECT_EQ(GetI32(stored.data() + kHeaderSize + 16), 17);
-    EXPECT_EQ(GetI32(stored.data() + kHeaderSize + 20 + 12), 12288);
+    EXPECT_EQ(ReadUInt16(stored.data() + kUsedOffset), 0);
+    EXPECT_EQ(ReadInt32(stored.data() + kHeaderSize + 12), 8192);
+    EXPECT_EQ(ReadInt32(stored.data() + kHeaderSize + 16), 17);
+    EXPECT_EQ(ReadInt32(stored.data() + kHeaderSize + 20 + 12), 12288);
     EXPECT_EQ(page.SubtreeCount(), 42);
 }
 
@@ -251,10 +251,10 @@ TEST(IndexPage, AFreePageIsWrittenWithoutEntriesKeepingTypeAndLinks) {
     Stored stored{};
     page.Encode(stored);
     EXPECT_EQ(stored[kTypeOffset], kLeaf);
-    EXPECT_EQ(GetU16(stored.data() + kCountOffset), 0);
-    EXPECT_EQ(GetI32(stored.data() + kPreviousOffset), 8192);
-    EXPECT_EQ(GetI32(stored.data() + kNextOffset), 16384);
-    EXPECT_EQ(GetU16(stored.data() + kUsedOffset), 0);
+    EXPECT_EQ(ReadUInt16(stored.data() + kCountOffset), 0);
+    EXPECT_EQ(ReadInt32(stored.data() + kPreviousOffset), 8192);
+    EXPECT_EQ(ReadInt32(stored.data() + kNextOffset), 16384);
+    EXPECT_EQ(ReadUInt16(stored.data() + kUsedOffset), 0);
     EXPECT_TRUE(std::all_of(stored.begin() + kHeaderSize, stored.end(),
                             [](std::uint8_t b) { return b == 0; }));
 }
@@ -288,26 +288,26 @@ TEST(IndexPage, DamagedPagesAreRefusedWith8965) {
     const DamageCase cases[] = {
         {"unknown page type", KeyCompression::None, true, [](Stored& s) { s[kTypeOffset] = 4; }},
         {"more entries than the page holds", KeyCompression::None, true,
-         [](Stored& s) { PutU16(s.data() + kCountOffset, 300); }},
+         [](Stored& s) { WriteUInt16(s.data() + kCountOffset, 300); }},
         {"inner entries beyond the page", KeyCompression::None, true,
          [](Stored& s) {
              s[kTypeOffset] = kInner;
-             PutU16(s.data() + kCountOffset, 200);
+             WriteUInt16(s.data() + kCountOffset, 200);
          }},
         {"used bytes that differ from the entries", KeyCompression::TrailingBytes, true,
-         [](Stored& s) { PutU16(s.data() + kUsedOffset, GetU16(s.data() + kUsedOffset) + 1); }},
+         [](Stored& s) { WriteUInt16(s.data() + kUsedOffset, ReadUInt16(s.data() + kUsedOffset) + 1); }},
         {"used bytes above the room", KeyCompression::DuplicateBytes, true,
-         [](Stored& s) { PutU16(s.data() + kUsedOffset, 5000); }},
+         [](Stored& s) { WriteUInt16(s.data() + kUsedOffset, 5000); }},
         {"a lead on the first entry", KeyCompression::DuplicateBytes, true,
-         [](Stored& s) { PutU16(s.data() + kHeaderSize, 2); }},
+         [](Stored& s) { WriteUInt16(s.data() + kHeaderSize, 2); }},
         {"a lead longer than the key", KeyCompression::DuplicateBytes, true,
-         [](Stored& s) { PutU16(s.data() + kHeaderSize + 2 + 16 + 4, 17); }},
+         [](Stored& s) { WriteUInt16(s.data() + kHeaderSize + 2 + 16 + 4, 17); }},
         {"a trail into the suffix", KeyCompression::TrailingBytes, false,
-         [](Stored& s) { PutU16(s.data() + kHeaderSize, 13); }},
+         [](Stored& s) { WriteUInt16(s.data() + kHeaderSize, 13); }},
         {"lead and trail beyond the key", KeyCompression::Full, true,
          [](Stored& s) { s[kHeaderSize + 1] = 200; }},
         {"entries running past the page", KeyCompression::Full, true,
-         [](Stored& s) { PutU16(s.data() + kCountOffset, 2000); }},
+         [](Stored& s) { WriteUInt16(s.data() + kCountOffset, 2000); }},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.what);

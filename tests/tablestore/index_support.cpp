@@ -9,11 +9,22 @@ namespace lks::tablestore::testing {
 
 using namespace index_page;
 
-std::optional<IndexedFieldFacts> FakeIndexOwner::FindField(int number) const {
-    auto it = fields.find(number);
-    if (it != fields.end()) return it->second;
-    if (number >= 1 && number <= 8) return IndexedFieldFacts{20, false};
-    return std::nullopt;
+const FieldDescriptor* FakeIndexOwner::FindField(int number) const {
+    auto it = fields_.find(number);
+    if (it != fields_.end()) return &it->second;
+    if (number < 1 || number > 8) return nullptr;
+    FieldDescriptor& field = const_cast<FakeIndexOwner*>(this)->fields_[number];
+    field.number = number;
+    field.type = FieldType::String;
+    field.physicalSize = 20;
+    return &field;
+}
+
+void FakeIndexOwner::SetField(int number, int physicalSize, FieldType type) {
+    FieldDescriptor& field = fields_[number];
+    field.number = number;
+    field.type = type;
+    field.physicalSize = physicalSize;
 }
 
 int ByteWalker::CompareIndexKeys(const std::uint8_t* a, const std::uint8_t* b,
@@ -23,7 +34,7 @@ int ByteWalker::CompareIndexKeys(const std::uint8_t* a, const std::uint8_t* b,
     return descending_ ? -sign : sign;
 }
 
-std::string Hex(const Key& key) {
+std::string PlainHex(const Key& key) {
     static const char* digits = "0123456789abcdef";
     std::string out;
     for (std::uint8_t b : key) {

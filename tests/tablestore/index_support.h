@@ -21,7 +21,9 @@ class FakeIndexOwner : public IndexFileOwner {
     bool TransactionActive() const override { return transaction; }
     bool ShortReadsAllowed() const override { return shortReads; }
     void MarkWritten() override { ++written; }
-    std::optional<IndexedFieldFacts> FindField(int number) const override;
+    const FieldDescriptor* FindField(int number) const override;
+    // Fields 1..8 are strings of physical size 20 until set otherwise.
+    void SetField(int number, int physicalSize, FieldType type = FieldType::String);
 
     std::string name = "PEOPLE.DAT";
     bool encrypted = false;
@@ -29,9 +31,9 @@ class FakeIndexOwner : public IndexFileOwner {
     bool transaction = false;
     bool shortReads = false;
     int written = 0;
-    // Field number -> facts; fields 1..8 are strings of physical size 20
-    // unless set otherwise.
-    std::map<int, IndexedFieldFacts> fields;
+
+  private:
+    std::map<int, FieldDescriptor> fields_;
 };
 
 // Keys in byte order (reversed for a descending index).
@@ -79,6 +81,6 @@ int TreeDepth(TIndexFile& file, IndexWalker& walker);
 IndexDescriptor MakeDescriptor(const std::string& name, int keySize, bool unique,
                                KeyCompression compression, bool descending = false);
 
-std::string Hex(const Key& key);
+std::string PlainHex(const Key& key);
 
 }  // namespace lks::tablestore::testing
