@@ -1,0 +1,259 @@
+// The index B-tree against SQLite on the same keys: 100,000 address-like keys
+// inserted, looked up one by one, then scanned in order. Ours runs on an
+// in-memory index file with the engine's page cache (15 pages, changed pages
+// written when it fills); SQLite on an in-memory database with a table keyed
+// by the same bytes (WITHOUT ROWID), inside one transaction.
+
+#include "tablestore/index_file.h"
+#include "tablestore/index_tree.h"
+#include "tablestore/index_walker.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lks::tablestore {
+namespace {
+
+constexpr int kKeys = 100'000;
+// A string field of 40 characters with its presence byte, then the record ID
+// of an index that is not unique.
+constexpr int kTextSize = 41;
+constexpr int kKeySize = kTextSize + 4;
+
+using Key = std::vector<std::uint8_t>;
+
+// "1234 Maple Street, Springfield" and the like, in a fixed random order.
+const std::vector<Key>& AddressKeys() {
+    static const std::vector<Key> keys = [] {
+        static const char* const streets[] = {
+            "Maple Street", "Oak Avenue", "Elm Road",    "Main Street",  "High Street",
+            "Church Lane",  "Mill Road",  "Park Avenue", "Station Road", "Victoria Road"};
+        static const char* const towns[] = {"Springfield", "Riverside", "Fairview", "Greenville",
+                                            "Bristol",     "Clinton",   "Salem",    "Madison"};
+        std::mt19937 random(42);
+        std::vector<Key> out;
+        out.reserve(kKeys);
+        for (int i = 0; i < kKeys; ++i) {
+            const std::string text = std::to_string(1 + random() % 9999) + " " +
+                                     streets[random() % 10] + ", " + towns[random() % 8];
+            Key key(kKeySize, 0);
+            key[0] = 1;
+            std::memcpy(&key[1], text.data(), std::min<std::size_t>(text.size(), kTextSize - 1));
+            const auto id = static_cast<std::uint32_t>(i + 1);
+            for (int b = 0; b < 4; ++b)
+                key[static_cast<std::size_t>(kTextSize + b)] =
+                    static_cast<std::uint8_t>(id >> (24 - 8 * b));
+            out.push_back(std::move(key));
+        }
+        return out;
+    }();
+    return keys;
+}
+
+class BenchOwner : public IndexFileOwner {
+  public:
+    const std::string& TableName() const override { return name_; }
+    bool Encrypted() const override { return false; }
+    bool ForceBufferFlush() const override { return false; }
+    bool TransactionActive() const override { return false; }
+    bool ShortReadsAllowed() const override { return false; }
+    void MarkWritten() override {}
+    const FieldDescriptor* FindField(int) const override { return nullptr; }
+
+  private:
+    std::string name_ = "BENCH.DAT";
+};
+
+class ByteOrder : public IndexWalker {
+  public:
+    int IndexSlot() const override { return 1; }
+    int CompareIndexKeys(const std::uint8_t* a, const std::uint8_t* b,
+                         std::size_t length) const override {
+        const int c = std::memcmp(a, b, length);
+        return (c > 0) - (c < 0);
+    }
+};
+
+// One index file holding the keys.
+struct OurIndex {
+    explicit OurIndex(KeyCompression compression) {
+        static int serial = 0;
+        file.SetFileName("bench" + std::to_string(++serial) + ".IDX");
+        file.CreateFile();
+        IndexDescriptor d;
+        d.name = "Address";
+        d.keySize = kKeySize;
+        d.compression = static_cast<std::uint8_t>(compression);
+        d.fieldCount = 1;
+        d.fieldNumbers[0] = 1;
+        file.AddSecondaryIndex(d);
+    }
+    ~OurIndex() {
+        file.Close();
+        file.Delete();
+    }
+    void InsertAll() {
+        TIndexTree tree(file, walker);
+        std::int32_t record = 0;
+        for (const Key& key : AddressKeys()) tree.InsertKey(key.data(), ++record);
+    }
+
+    BenchOwner owner;
+    TIndexFile file{owner, FileKind::Memory};
+    ByteOrder walker;
+};
+
+KeyCompression ModeOf(const benchmark::State& state) {
+    return static_cast<KeyCompression>(state.range(0));
+}
+
+void BM_IndexInsert(benchmark::State& state) {
+    AddressKeys();
+    for (auto _ : state) {
+        OurIndex index(ModeOf(state));
+        index.InsertAll();
+        state.PauseTiming();
+        state.counters["pages"] = static_cast<double>(index.file.GetNextPageOffset() / 4096 - 1);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+void BM_IndexLookup(benchmark::State& state) {
+    OurIndex index(ModeOf(state));
+    index.InsertAll();
+    index.file.WriteChangedPages(false);
+    TIndexTree tree(index.file, index.walker);
+    for (auto _ : state) {
+        int found = 0;
+        for (const Key& key : AddressKeys()) found += tree.FindKey(key.data()) ? 1 : 0;
+        if (found != kKeys) state.SkipWithError("a key was not found");
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+void BM_IndexScan(benchmark::State& state) {
+    OurIndex index(ModeOf(state));
+    index.InsertAll();
+    index.file.WriteChangedPages(false);
+    for (auto _ : state) {
+        bool changed = false;
+        PinnedPage page(index.file,
+                        index.file.GetRootPage(index.walker, PagePosition::Scan, changed));
+        while (page->HasChildren())
+            page = PinnedPage(index.file, index.file.GetPage(index.walker, page->RefAt(1), false));
+        std::int64_t seen = 0;
+        std::int64_t sum = 0;
+        while (true) {
+            for (int i = 1; i <= page->Count(); ++i) sum += page->RefAt(i) + page->KeyAt(i)[1];
+            seen += page->Count();
+            if (page->NextPage() == 0) break;
+            page =
+                PinnedPage(index.file, index.file.GetPage(index.walker, page->NextPage(), false));
+        }
+        benchmark::DoNotOptimize(sum);
+        if (seen != kKeys) state.SkipWithError("the scan missed keys");
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+// ---- SQLite on the same keys ----
+
+class Sqlite {
+  public:
+    Sqlite() {
+        if (sqlite3_open(":memory:", &db_) != SQLITE_OK) throw std::runtime_error("sqlite open");
+        Exec("CREATE TABLE address(k BLOB PRIMARY KEY, r INTEGER) WITHOUT ROWID");
+    }
+    ~Sqlite() { sqlite3_close(db_); }
+    void Exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+    sqlite3_stmt* Prepare(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        return statement;
+    }
+    void InsertAll() {
+        Exec("BEGIN");
+        sqlite3_stmt* insert = Prepare("INSERT INTO address(k, r) VALUES(?, ?)");
+        int record = 0;
+        for (const Key& key : AddressKeys()) {
+            sqlite3_bind_blob(insert, 1, key.data(), kKeySize, SQLITE_STATIC);
+            sqlite3_bind_int(insert, 2, ++record);
+            if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        Exec("COMMIT");
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+void BM_SqliteInsert(benchmark::State& state) {
+    AddressKeys();
+    for (auto _ : state) {
+        Sqlite db;
+        db.InsertAll();
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+void BM_SqliteLookup(benchmark::State& state) {
+    Sqlite db;
+    db.InsertAll();
+    sqlite3_stmt* lookup = db.Prepare("SELECT r FROM address WHERE k = ?");
+    for (auto _ : state) {
+        int found = 0;
+        for (const Key& key : AddressKeys()) {
+            sqlite3_bind_blob(lookup, 1, key.data(), kKeySize, SQLITE_STATIC);
+            if (sqlite3_step(lookup) == SQLITE_ROW) ++found;
+            sqlite3_reset(lookup);
+        }
+        if (found != kKeys) state.SkipWithError("a key was not found");
+    }
+    sqlite3_finalize(lookup);
+    state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+void BM_SqliteScan(benchmark::State& state) {
+    Sqlite db;
+    db.InsertAll();
+    sqlite3_stmt* scan = db.Prepare("SELECT k, r FROM address ORDER BY k");
+    for (auto _ : state) {
+        std::int64_t seen = 0;
+        std::int64_t sum = 0;
+        while (sqlite3_step(scan) == SQLITE_ROW) {
+            const auto* key = static_cast<const std::uint8_t*>(sqlite3_column_blob(scan, 0));
+            sum += sqlite3_column_int(scan, 1) + key[1];
+            ++seen;
+        }
+        sqlite3_reset(scan);
+        benchmark::DoNotOptimize(sum);
+        if (seen != kKeys) state.SkipWithError("the scan missed keys");
+    }
+    sqlite3_finalize(scan);
+    state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+// Compression modes 0 (none) and 3 (full) for ours.
+BENCHMARK(BM_IndexInsert)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteInsert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexLookup)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexScan)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteScan)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace lks::tablestore
