@@ -38,6 +38,17 @@ struct MessageRequest {
     std::optional<DialogResult> default_button;
 };
 
+// What the folder picker shows.
+struct FolderRequest {
+    std::string title;
+    // A line shown above the folders; empty: none.
+    std::string status_text;
+    // The folder selected at first; empty: the root.
+    std::string start_folder;
+    // Where browsing starts when no folder is selected; empty: the file system's root.
+    std::string root;
+};
+
 // Every message box and question of the program goes through this service, so tests can
 // answer them (ScriptedDialogs) and the Qt implementation can show them (QtDialogs).
 // Further dialog kinds are added here as methods of their own, each answered from the same
@@ -49,6 +60,10 @@ class Dialogs {
     // Shows the box modally and returns the button chosen; closing the box gives the
     // result of CloseResult(request.buttons).
     virtual DialogResult ShowMessage(const MessageRequest& request) = 0;
+
+    // Shows the folder picker modally; the chosen folder's full path, or nothing when the
+    // user cancelled.
+    virtual std::optional<std::string> ChooseFolder(const FolderRequest& request) = 0;
 };
 
 // A request that names a result its buttons do not offer.

@@ -33,6 +33,15 @@ DialogResult ScriptedDialogs::ShowMessage(const MessageRequest& request) {
     return *result;
 }
 
+std::optional<std::string> ScriptedDialogs::ChooseFolder(const FolderRequest& request) {
+    folders_.push_back(request);
+    std::string answer = TakeAnswer(request.title);
+    if (ParseDialogResult(answer) == DialogResult::Cancel) return std::nullopt;
+    if (answer.empty() || answer.front() != '/')
+        throw DialogScriptError("the answer \"" + answer + "\" is not a full folder path");
+    return answer;
+}
+
 std::string ScriptedDialogs::TakeAnswer(std::string_view text) {
     texts_.emplace_back(text);
     if (answers_.empty()) throw UnscriptedDialog(text);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <deque>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,7 +27,8 @@ class DialogScriptError : public std::logic_error {
 
 // A Dialogs for tests: answers every dialog from a queue of answers, in order, and records
 // what it was asked. An answer is text: a button name ("OK", "Cancel", "Yes", "No", any
-// case) for a message box. Further dialog kinds read their answers from the same queue.
+// case) for a message box; a folder path, or "Cancel", for the folder picker. Further dialog
+// kinds read their answers from the same queue.
 class ScriptedDialogs : public Dialogs {
   public:
     ScriptedDialogs() = default;
@@ -37,9 +39,12 @@ class ScriptedDialogs : public Dialogs {
     std::size_t PendingAnswers() const { return answers_.size(); }
 
     DialogResult ShowMessage(const MessageRequest& request) override;
+    std::optional<std::string> ChooseFolder(const FolderRequest& request) override;
 
     // Every message box asked, in order.
     const std::vector<MessageRequest>& Messages() const { return messages_; }
+    // Every folder picker shown, in order.
+    const std::vector<FolderRequest>& FolderRequests() const { return folders_; }
     // The text of every dialog asked, of every kind, in order.
     const std::vector<std::string>& Texts() const { return texts_; }
 
@@ -51,6 +56,7 @@ class ScriptedDialogs : public Dialogs {
   private:
     std::deque<std::string> answers_;
     std::vector<MessageRequest> messages_;
+    std::vector<FolderRequest> folders_;
     std::vector<std::string> texts_;
 };
 

@@ -22,12 +22,28 @@ platform::DialogResult TranscribedDialogs::ShowMessage(const platform::MessageRe
     try {
         return ScriptedDialogs::ShowMessage(request);
     } catch (const std::logic_error& e) {
-        // No answer, or one that does not fit: the test failed; end at once.
-        std::fprintf(transcript_, "larkspur-dialog: unanswered: %s\n",
-                     EscapeForTranscript(e.what()).c_str());
-        std::fflush(transcript_);
-        std::_Exit(kUnscriptedDialogExitCode);
+        Unanswered(e);
     }
+}
+
+std::optional<std::string> TranscribedDialogs::ChooseFolder(
+    const platform::FolderRequest& request) {
+    std::fprintf(transcript_, "larkspur-dialog: folder %s\n",
+                 EscapeForTranscript(request.title).c_str());
+    std::fflush(transcript_);
+    try {
+        return ScriptedDialogs::ChooseFolder(request);
+    } catch (const std::logic_error& e) {
+        Unanswered(e);
+    }
+}
+
+void TranscribedDialogs::Unanswered(const std::logic_error& error) {
+    // No answer, or one that does not fit: the test failed; end at once.
+    std::fprintf(transcript_, "larkspur-dialog: unanswered: %s\n",
+                 EscapeForTranscript(error.what()).c_str());
+    std::fflush(transcript_);
+    std::_Exit(kUnscriptedDialogExitCode);
 }
 
 std::unique_ptr<platform::Dialogs> DialogsFromScript(const platform::Environment& env,

@@ -26,8 +26,12 @@ class TranscribedDialogs final : public platform::ScriptedDialogs {
     TranscribedDialogs(std::string_view script, std::FILE* transcript);
 
     platform::DialogResult ShowMessage(const platform::MessageRequest& request) override;
+    // Written as "larkspur-dialog: folder <title>".
+    std::optional<std::string> ChooseFolder(const platform::FolderRequest& request) override;
 
   private:
+    [[noreturn]] void Unanswered(const std::logic_error& error);
+
     std::FILE* transcript_;
 };
 

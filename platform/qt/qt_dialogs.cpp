@@ -1,6 +1,10 @@
 #include "platform/qt/qt_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QString>
 
@@ -60,6 +64,29 @@ DialogResult QtDialogs::ShowMessage(const MessageRequest& request) {
         if (box.clickedButton() == box.button(ButtonOf(result))) return result;
     }
     return CloseResult(request.buttons);
+}
+
+std::optional<std::string> QtDialogs::ChooseFolder(const FolderRequest& request) {
+    QWidget* parent = parent_ ? parent_.data() : QApplication::activeWindow();
+    QFileDialog dialog(parent, QString::fromStdString(request.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    const QString start = QString::fromStdString(!request.start_folder.empty()
+                                                     ? request.start_folder
+                                                     : (request.root.empty() ? "/" : request.root));
+    dialog.setDirectory(start);
+    if (!request.start_folder.empty()) dialog.selectFile(start);
+    if (!request.status_text.empty()) {
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+            // The status line spans the dialog above its own rows.
+            auto* status = new QLabel(QString::fromStdString(request.status_text), &dialog);
+            grid->addWidget(status, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return QDir::cleanPath(dialog.selectedFiles().front()).toStdString();
 }
 
 }  // namespace lks::platform

@@ -16,6 +16,8 @@ class QtDialogs : public Dialogs {
     void SetParent(QWidget* parent) { parent_ = parent; }
 
     DialogResult ShowMessage(const MessageRequest& request) override;
+    // A non-native folder dialog, so that the status text can stand above the folders.
+    std::optional<std::string> ChooseFolder(const FolderRequest& request) override;
 
   private:
     QPointer<QWidget> parent_;
