@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "shell/grad_panel.h"
 #include "shell/mul_div.h"
 
 class QPainter;
@@ -21,20 +22,12 @@ void PaintVerticalGradient(QPainter& painter, const QRect& rect, const QColor& b
 // red 0, green 0, blue i.
 void PaintBlueFormGradient(QPainter& painter, const QSize& client);
 
-// A panel painted with a vertical two-colour gradient, the background of the shell's dialogs.
-class GradientPanel : public QWidget {
+// The gradient panel of the shell's own dialogs: a TGradPanel without a bevel, coloured from
+// the scheme's colours.
+class GradientPanel : public TGradPanel {
   public:
     explicit GradientPanel(QWidget* parent = nullptr);
     void SetColors(const QColor& begin, const QColor& end);
-    QColor BeginColor() const { return begin_; }
-    QColor EndColor() const { return end_; }
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    QColor begin_{Qt::darkCyan};
-    QColor end_{Qt::darkGreen};
 };
 
 }  // namespace lks::shell
