@@ -26,8 +26,8 @@ struct IndexDescriptor {
     std::uint8_t fieldCount = 0;
     std::array<std::uint8_t, kMaxKeyFields> fieldDescending{};
     std::array<std::uint16_t, kMaxKeyFields> fieldNumbers{};  // 0 ends the list
-    std::int32_t root = 0;                                      // 0: no keys
-    std::int32_t freeHead = 0;                                  // 0: no free pages
+    std::int32_t root = 0;                                    // 0: no keys
+    std::int32_t freeHead = 0;                                // 0: no free pages
     std::uint8_t rebuildMark = 0;
     std::uint8_t removalMark = 0;
     std::array<std::uint8_t, 24> reserved{};

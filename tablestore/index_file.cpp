@@ -356,12 +356,13 @@ TPage* TIndexFile::TakeCacheSlot(int slot, std::int32_t offset) {
 }
 
 void TIndexFile::ReadPage(TPage& page, bool isNew) {
-    std::fill(readBuffer_.begin(), readBuffer_.end(), 0);
+    std::size_t got = 0;
     {
         FileLockGuard guard(*this);
         Seek(page.Offset(), SeekOrigin::Begin);
-        Read(AsBytes(readBuffer_), owner_.ShortReadsAllowed());
+        got = Read(AsBytes(readBuffer_), owner_.ShortReadsAllowed());
     }
+    std::fill(readBuffer_.begin() + static_cast<std::ptrdiff_t>(got), readBuffer_.end(), 0);
     if (owner_.Encrypted()) UnscrambleBytes(AsBytes(readBuffer_), kDataSeeds);
     const std::span<const std::uint8_t, kPageSize> stored(readBuffer_.data(), kPageSize);
     // A page handed out again from a free list was written without entries.
@@ -372,8 +373,12 @@ void TIndexFile::ReadPage(TPage& page, bool isNew) {
 TPage* TIndexFile::GetPage(IndexWalker& walker, std::int32_t offset, bool isNew) {
     const int slot = walker.IndexSlot();
     if (slot < 0 || slot >= kIndexSlotCount || offset == 0) PagesCorrupt();
-    if (!Slot(slot).PageSettings(slot).Valid()) PagesCorrupt();
     IndexPageCache& cache = caches_[static_cast<std::size_t>(slot)];
+    if (TPage* cached = cache.Find(offset)) {
+        cached->Pin();
+        return cached;
+    }
+    if (!Slot(slot).PageSettings(slot).Valid()) PagesCorrupt();
 
     if (offset == header_.nextPage) {
         if (offset > kMaxPageOffset) SignalEngineError(err::TableFull, TableName());
@@ -385,20 +390,14 @@ TPage* TIndexFile::GetPage(IndexWalker& walker, std::int32_t offset, bool isNew)
     }
     if (offset < kPageSize || offset % kPageSize != 0 || offset > header_.nextPage) PagesCorrupt();
 
-    TPage* page = cache.Find(offset);
-    if (page == nullptr) {
-        if (walker.TableChangedBeforeRead()) return nullptr;
-        page = TakeCacheSlot(slot, offset);
-        page->Pin();
-        try {
-            ReadPage(*page, isNew);
-        } catch (...) {
-            pool_.Release(cache.Take(page));
-            throw;
-        }
-        page->Unpin();
+    if (walker.TableChangedBeforeRead()) return nullptr;
+    TPage* page = TakeCacheSlot(slot, offset);
+    try {
+        ReadPage(*page, isNew);
+    } catch (...) {
+        pool_.Release(cache.Take(page));
+        throw;
     }
-    if (page->Offset() != offset) PagesCorrupt();
     page->Pin();
     return page;
 }

@@ -143,7 +143,7 @@ void TPage::SetKeyAtPosition(const std::uint8_t* key) {
     if (!ValidPosition(edit_)) return;
     std::memmove(MutableKey(edit_), key, static_cast<std::size_t>(KeySize()));
     modified_ = true;
-    Recompute();
+    Restate(edit_, edit_ + 1, 0);
 }
 
 const std::uint8_t* TPage::KeyAtPosition(PagePosition which) const {
@@ -364,18 +364,19 @@ void TPage::InsertAt(int position, const std::uint8_t* key, std::int32_t ref, st
                  EntryInfo{ref, count, 0, 0});
     ++count_;
     modified_ = true;
-    Recompute();
+    Restate(position, position + 1, position);
 }
 
 void TPage::RemoveAt(int position) {
     if (!ValidPosition(position)) return;
+    if (IsCompressedLeaf()) used_ -= StoredLeafEntrySize(settings_, LeadTrailAt(position));
     const auto k = static_cast<std::size_t>(KeySize());
     const auto at = static_cast<std::ptrdiff_t>(Index(position) * k);
     keys_.erase(keys_.begin() + at, keys_.begin() + at + static_cast<std::ptrdiff_t>(k));
     info_.erase(info_.begin() + static_cast<std::ptrdiff_t>(Index(position)));
     --count_;
     modified_ = true;
-    Recompute();
+    Restate(position, position, 0);
 }
 
 void TPage::AppendFrom(const TPage& source, int first, int last) {
@@ -417,6 +418,21 @@ void TPage::KeepRange(int first, int last) {
     }
     modified_ = true;
     Recompute();
+}
+
+void TPage::Restate(int first, int last, int fresh) {
+    if (!IsCompressedLeaf()) {
+        used_ = 0;
+        return;
+    }
+    for (int i = std::max(first, 1); i <= std::min(last, count_); ++i) {
+        EntryInfo& e = info_[Index(i)];
+        if (i != fresh) used_ -= StoredLeafEntrySize(settings_, {e.lead, e.trail});
+        const LeadTrail lt = ChooseLeadTrail(settings_, KeyAt(i), i > 1 ? KeyAt(i - 1) : nullptr);
+        e.lead = static_cast<std::uint16_t>(lt.lead);
+        e.trail = static_cast<std::uint16_t>(lt.trail);
+        used_ += StoredLeafEntrySize(settings_, lt);
+    }
 }
 
 void TPage::Recompute() {

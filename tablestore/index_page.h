@@ -207,8 +207,10 @@ class TPage {
     // which the answer then names.
     int BinarySearch(const IndexWalker& walker, const std::uint8_t* key, bool& found) const;
     void RequireEntries() const;
-    // Lead, trail and used bytes after a change of the entries.
+    // Lead, trail and used bytes after a change of the entries: all of them,
+    // or entries first..last only (fresh: a new entry not yet counted).
     void Recompute();
+    void Restate(int first, int last, int fresh);
 
     const std::string* tableName_;
     IndexPageSettings settings_;

@@ -8,7 +8,6 @@
 namespace lks::tablestore {
 namespace {
 
-
 int CommonPrefix(const std::uint8_t* a, const std::uint8_t* b, int length) {
     int n = 0;
     while (n < length && a[n] == b[n]) ++n;

@@ -19,8 +19,8 @@ namespace {
 
 using testing::ByteWalker;
 using testing::FakeIndexOwner;
-using testing::PlainHex;
 using testing::Key;
+using testing::PlainHex;
 using testing::TreeEntry;
 
 struct ReaderResult {

@@ -295,7 +295,9 @@ TEST(IndexPage, DamagedPagesAreRefusedWith8965) {
              WriteUInt16(s.data() + kCountOffset, 200);
          }},
         {"used bytes that differ from the entries", KeyCompression::TrailingBytes, true,
-         [](Stored& s) { WriteUInt16(s.data() + kUsedOffset, ReadUInt16(s.data() + kUsedOffset) + 1); }},
+         [](Stored& s) {
+             WriteUInt16(s.data() + kUsedOffset, ReadUInt16(s.data() + kUsedOffset) + 1);
+         }},
         {"used bytes above the room", KeyCompression::DuplicateBytes, true,
          [](Stored& s) { WriteUInt16(s.data() + kUsedOffset, 5000); }},
         {"a lead on the first entry", KeyCompression::DuplicateBytes, true,
