@@ -39,6 +39,29 @@ TBorder TBorder::FromWords(uint32_t flagsWord, uint32_t dataWord) {
     return b;
 }
 
+void CopyParagraphProperties(TParagraph& t, const TParagraph& s) {
+    t.IndentFirst = s.IndentFirst;
+    t.IndentLeft = s.IndentLeft;
+    t.IndentRight = s.IndentRight;
+    t.SpaceBefore = s.SpaceBefore;
+    t.SpaceAfter = s.SpaceAfter;
+    t.LineSpacing = s.LineSpacing;
+    t.NumberStyle = s.NumberStyle;
+    t.OutlineLevel = s.OutlineLevel;
+    t.ShadingColor = s.ShadingColor;
+    t.ShadingValue = s.ShadingValue;
+    t.Alignment = s.Alignment;
+    t.StyleNr = s.StyleNr;
+    t.ParId = s.ParId;
+    t.TabSet = s.TabSet;
+    t.Border = s.Border;
+    t.ParFlags = s.ParFlags;
+    t.ExplicitMask = s.ExplicitMask;
+    t.ParNumber = s.ParNumber;
+    t.EndAttr = s.EndAttr;
+    t.ParIndex = s.ParIndex;
+}
+
 TLine* LinkLineAfter(TParagraph& par, TLine* after, std::unique_ptr<TLine> line) {
     TLine* raw = line.get();
     std::unique_ptr<TLine>& slot = after != nullptr ? after->Next : par.FirstLine;

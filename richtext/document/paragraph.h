@@ -162,6 +162,9 @@ struct TParagraph {
     void MarkForFormat() { ParFlags |= kParNeedsFormat; }
 };
 
+// Copies every property of source (not its links, lines or paragraph objects) to target.
+void CopyParagraphProperties(TParagraph& target, const TParagraph& source);
+
 // --- Chain helpers. They relink records; they never allocate or free buffers. ---
 
 // Links line after `after` in par (as the first line when after is null) and returns it.

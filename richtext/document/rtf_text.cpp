@@ -4,13 +4,21 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/clock.h"
 #include "richtext/document/engine_state.h"
 
 namespace lks::richtext {
+namespace {
+
+const platform::SystemClock kSystemClock;
+
+}  // namespace
 
 TRtRTFText::TRtRTFText(int screenPixelsPerInch)
     : header_(std::make_unique<TTextHeader>()),
-      screenPpi_(screenPixelsPerInch > 0 ? screenPixelsPerInch : 96) {
+      screenPpi_(screenPixelsPerInch > 0 ? screenPixelsPerInch : 96),
+      serializer_(std::make_unique<TRtfSnapshotSerializer>()),
+      clock_(&kSystemClock) {
     InsertPointAttr.SetTextColor(clRed);
     HiddenTextAttr.SetHidden(true);
     HyperlinkTextAttr.SetUnderlineColor(clBlue);
@@ -30,7 +38,10 @@ TRtRTFText::TRtRTFText(int screenPixelsPerInch)
     InitOutlineLevels();
 }
 
-TRtRTFText::~TRtRTFText() = default;
+TRtRTFText::~TRtRTFText() {
+    // A locked header or footer gives the body back before the chains go.
+    FreeHeaderFooterTexts();
+}
 
 // ------------------------------------------------------------------ virtual operations
 
@@ -68,8 +79,6 @@ bool TRtRTFText::GetObjectRect(TRtObjectBase&) {
     return false;
 }
 
-void TRtRTFText::SaveUndo(TParagraph*, uint8_t, uint8_t) {}
-
 void TRtRTFText::Clear() {
     if (Busy) return;
     auto finish = [this] {
@@ -90,11 +99,18 @@ void TRtRTFText::Clear() {
         FormatText(1);
     };
     try {
+        LeaveHeaderFooterEditing();
         tableList_.Clear();
-        if (!KeepFontTable) header_->Fonts.Reset();
+        if (!KeepFontTable) {
+            FreeHeaderFooterTexts();
+            header_->Fonts.Reset();
+        }
         mergeFieldList_.Clear();
         numberStyles_.Clear();
-        if (!Restoring && OnUNDOKindChanged) OnUNDOKindChanged(0);
+        if (!Restoring) {
+            FreeUndoSteps();
+            if (OnUNDOKindChanged) OnUNDOKindChanged(ukNone);
+        }
         InitPlainMetrics();
         InitOutlineLevels();
         DefaultAttr.FontNr = CurrentAttr.FontNr;

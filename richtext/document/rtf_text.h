@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <istream>
 #include <list>
@@ -21,14 +22,20 @@
 #include "richtext/document/par_props.h"
 #include "richtext/document/paragraph.h"
 #include "richtext/document/persistent.h"
+#include "richtext/document/progress_range.h"
+#include "richtext/document/protection.h"
 #include "richtext/document/rt_list.h"
 #include "richtext/document/small_set.h"
+#include "richtext/document/snapshot_serializer.h"
+#include "richtext/document/special_text.h"
 #include "richtext/document/text_header.h"
 #include "richtext/document/text_object.h"
+#include "richtext/document/undo_step.h"
 
 namespace lks::platform {
+class Clock;
 class FontMetrics;
-}
+}  // namespace lks::platform
 
 namespace lks::richtext {
 
@@ -111,8 +118,22 @@ class TRtRTFText : public TPersistent {
     virtual void LocateObject(uint16_t tag, bool select, bool scroll);
     virtual bool GetObjectScreenRect(TRtObjectBase& object);
     virtual bool GetObjectRect(TRtObjectBase& object);
-    // Records an undo step before a change; the model itself keeps no undo data.
+    // Records what a change of par is about to alter, as an undo step of internalKind
+    // (TUndoStepKind) reported as reportedKind (TRtUndoKind).
     virtual void SaveUndo(TParagraph* par, uint8_t internalKind, uint8_t reportedKind);
+    // Tells OnProtectedChange which text a refused edit met: the paragraph's first line, or
+    // the protected run around offset (merge marker and value together), leaving offset at
+    // the run's end.
+    virtual void ReportProtectedText(TParagraph& par, TLine& line, bool wholeParagraph,
+                                     int32_t& offset);
+    // Inserts text at index of line without an attribute of its own.
+    virtual void InsertTextAt(TParagraph* par, TLine* line, int32_t index,
+                              std::u16string_view text);
+    // Replaces the text of paragraph n (the last one when there is none) by text, every
+    // character with attr (CurrentAttr when null).
+    virtual void SetParagraphText(int n, std::u16string_view text, const TAttr* attr);
+    // Reports a status text of the given kind (TRtStatusKind) through OnSetStatusString.
+    virtual void UpdateStatusText(int kind);
 
     // ---------------------------------------------------------------- structure
     TParagraph* FirstPar() const { return firstPar_.get(); }
@@ -146,6 +167,105 @@ class TRtRTFText : public TPersistent {
     int CountParagraphs(const TParagraph* from, const TParagraph* to) const;
     // Paragraph n (0-based) or null.
     TParagraph* ParagraphAt(int n) const;
+
+    // ---------------------------------------------------------------- editing
+    // Whether an edit at (par, line, offset) is refused; reports refused text.
+    bool IsProtectedAt(TParagraph* par, TLine* line, int32_t offset);
+    // Types c at offset with CurrentAttr (overwriting unless Inserting). False when refused.
+    bool InsertChar(TParagraph* par, TLine* line, char16_t c, int32_t offset);
+    // Deletes the character at offset; at a line end joins the next line, at a paragraph
+    // end the next paragraph. A protected position deletes nothing. Always true.
+    bool DeleteChar(TParagraph* par, TLine* line, int32_t offset);
+    // Breaks the paragraph at offset (the Enter key). False when refused.
+    bool SplitParagraph(TParagraph* par, TLine* line, int32_t offset);
+    // Deletes from (firstPar, firstLine, firstOffset) to (lastPar, lastLine, lastOffset);
+    // a null firstPar means the text start, a null lastPar the text end. The cursor keeps
+    // its absolute position.
+    void DeleteRange(TParagraph* firstPar, TParagraph* lastPar, TLine* firstLine, TLine* lastLine,
+                     int32_t firstOffset, int32_t lastOffset);
+    // Replaces oldCount characters at index by chars, each with attr (the attribute found at
+    // index when null). Answers the change of the line's length.
+    int32_t ReplaceText(TParagraph* par, TLine* line, int32_t index, int32_t oldCount,
+                        std::u16string_view chars, const TAttr* attr);
+    // Inserts a paragraph holding text at n (before the first one for n = 0, else after
+    // paragraph n or the last one) and returns it.
+    TParagraph* InsertParagraphText(int n, std::u16string_view text, const TAttr* attr);
+    void DeleteParagraphAt(int n);
+    // Puts text as a line of its own at the cursor; the cursor ends after it.
+    void InsertTextAtCursor(std::u16string_view text, const TAttr& attr);
+    // Puts text as a line of its own at offset of par (FallbackAttr when attr is null).
+    void InsertTextInParagraph(TParagraph& par, int32_t offset, const TAttr* attr,
+                               std::u16string_view text);
+    // Empties the count characters from offset of par, splitting lines at both ends.
+    void DeleteTextInParagraph(TParagraph& par, int32_t offset, int32_t count);
+    // Moves the characters from offset into a new line after line and returns it.
+    TLine* SplitLineAt(TLine& line, int32_t offset);
+    // Inserts the stand-alone chain starting at first at (par, line, offset), which end up
+    // after the inserted text.
+    bool InsertParagraphChain(TParagraph*& par, TLine*& line, std::unique_ptr<TParagraph> first,
+                              int32_t& offset);
+    // Adds a line holding the description's text to par.
+    void AppendTextToParagraph(TParagraph& par, const TParProps& props);
+    // Appends a paragraph built from the description after par (after par's row when par is
+    // a cell); par ends on it. An object in the description gets its text-object record.
+    void AppendParagraph(TParagraph*& par, TParProps& props);
+    // Marks the paragraphs holding characters with the styles selected by styleMask
+    // (kStyled*); answers whether there was one.
+    bool InvalidateStyledParagraphs(uint32_t styleMask);
+
+    // ---------------------------------------------------------------- undo and redo
+    void SaveUndoSnapshot(uint8_t reportedKind);
+    void ClearSnapshotBlock() { snapshotBlock_ = false; }
+    bool SnapshotBlocked() const { return snapshotBlock_; }
+    void NextUndoGroup();
+    int32_t UndoGroup() const { return undoGroup_; }
+    // Undoes every step of the newest group.
+    void Undo();
+    // Redo: puts back the text as it was before the last undo.
+    void RestoreSavedState();
+    // The newest step's reported kind; ukNone when there is none.
+    uint8_t GetUndoKind() const;
+    // Frees from and all older steps; null (or the newest) frees everything with the redo
+    // stack and resets the group counter.
+    void FreeUndoSteps(const UndoStep* from = nullptr);
+    void FreeRedoStates(const RedoState* from = nullptr);
+    const std::deque<UndoStep>& UndoSteps() const { return undoSteps_; }     // newest first
+    const std::deque<RedoState>& RedoStates() const { return redoStates_; }  // newest first
+    // The whole text into stream, and back (the text is cleared first; a null stream leaves
+    // it empty).
+    void SaveToRTFStream(std::string& stream);
+    void LoadFromRTFStream(const std::string* stream);
+    void SetSnapshotSerializer(std::unique_ptr<TSnapshotSerializer> serializer);
+    // The clock undo steps and status texts read; not owned.
+    void SetClock(const platform::Clock& clock) { clock_ = &clock; }
+    const platform::Clock& GetClock() const { return *clock_; }
+
+    // ---------------------------------------------------------------- header and footer texts
+    TRtSpecialTextProperty* AddHeaderFooter();
+    // The first header (or footer) text of range, created when missing.
+    TRtSpecialTextProperty* GetHeaderFooter(uint8_t range, bool isHeader);
+    TRtSpecialTextProperty* FindHeaderFooter(uint8_t range, bool isHeader) const;
+    TRtSpecialTextProperty* GetHeaderFooterText(int n) const;
+    int GetHeaderFooterCount() const { return static_cast<int>(headerFooters_.size()); }
+    // The header (or footer) printed on page (0-based), or null.
+    TRtSpecialTextProperty* FindHeaderFooterForPage(int page, bool isHeader, bool isLastPage);
+    bool HasHeaderFooterText() const;
+    // Edits the body (ooBody), or the header or footer text of EditedHFRange.
+    void SelectEditedText(uint8_t kind);
+    void FreeHeaderFooterTexts();
+    // Set while a locked header or footer text stands in place of the body.
+    bool Locked() const { return locked_; }
+    uint8_t EditedHFRange = hfAllPages;  // the range SelectEditedText switches to
+
+    // ---------------------------------------------------------------- progress
+    // Opens a nested progress range of steps steps; answers how many steps to take between
+    // StepProgress calls (-1 for a range without steps).
+    int32_t BeginProgress(int32_t steps);
+    void StepProgress(int32_t step);
+    void EndProgress();
+    void SetProgressShare(int32_t percent);
+    void ClearProgress();
+    const std::vector<ProgressRange>& ProgressRanges() const { return progress_; }
 
     // ---------------------------------------------------------------- memory format
     void SetMemoryFormat(TRtMemoryFormat format);
@@ -245,14 +365,16 @@ class TRtRTFText : public TPersistent {
     bool NoBorderCopy = false;  // one shot: the next inserted paragraph gets no borders
     bool HasLayout = true;
     bool ColorMode256 = false;
-    bool KeepFontTable = false;    // Clear keeps the font table
-    bool KeepCellWidths = false;   // AppendTableRow does not widen the last cell
-    bool UndoForRows = false;      // AppendTableRow records undo steps
-    bool Restoring = false;        // a saved state is being loaded
-    bool Busy = false;             // a structural operation is running
-    bool OwnerDestroying = false;  // the owning editor is being destroyed
-    uint8_t EditedText = ooBody;   // which text is being edited
-    int32_t UndoLimit = kUndoLimitDefault;
+    bool KeepFontTable = false;             // Clear keeps the font table
+    bool KeepCellWidths = false;            // AppendTableRow does not widen the last cell
+    bool UndoForRows = false;               // AppendTableRow records undo steps
+    bool Restoring = false;                 // a saved state is being loaded
+    bool Busy = false;                      // a structural operation is running
+    bool OwnerDestroying = false;           // the owning editor is being destroyed
+    bool OwnerLoading = false;              // the owning editor is being loaded
+    uint8_t EditedText = ooBody;            // which text is being edited
+    int32_t UndoLimit = kUndoLimitDefault;  // bytes of snapshots in each of the two chains
+    int UndoSuspendCount = 0;               // above 0: nothing is recorded
     int32_t MaxLength = 0;
     TRtEditOptions EditOptions{TRtEditOption::rtObjectDeletion};
     uint32_t ViewOptions = 0;  // display options; the editor layers name the bits
@@ -288,14 +410,39 @@ class TRtRTFText : public TPersistent {
     TCharacterAttr BookmarkTextAttr{TOneWrtStyle::afsBookmark};
     TCharacterAttr FieldObjectTextAttr{TOneWrtStyle::afsIsObject};
 
+    // Protection.
+    TProtectProps ProtectedProp;
+    // When assigned, answers in place of the built-in protection rules.
+    std::function<bool(TParagraph* par, TLine* line, int32_t offset)> ProtectionCheck;
+    bool ProtectionOff = false;
+    bool RelaxProtection = false;  // internal operations may cross protected text
+    bool SuppressProtectedReport = false;
+    bool HiddenParagraphsEditable = false;
+    // InvalidateStyledParagraphs counts only object characters of this id (0: all).
+    uint16_t ObjectIdFilter = 0;
+
+    bool ProgressOff = false;
+    // Date and time texts of UpdateStatusText; the C library's locale formats by default.
+    std::function<std::string(std::chrono::system_clock::time_point)> FormatShortDate;
+    std::function<std::string(std::chrono::system_clock::time_point)> FormatTime;
+
     // ---------------------------------------------------------------- events
     std::function<void(int kind)> OnUNDOKindChanged;
+    // A refused edit: the protected text it met and its tag (merge-field key or 0).
+    std::function<void(std::u16string_view text, uint16_t tag)> OnProtectedChange;
+    // A full table cell refused input.
+    std::function<void()> OnBeep;
+    std::function<void(int32_t value)> OnSetGaugeValue;
+    std::function<void(int kind, const std::string& text, const std::string& value)>
+        OnSetStatusString;
     std::function<void(int code)> OnError;
     // (object, in/out call again)
     std::function<void(TRtObjectBase&, bool&)> OnTextObjectCheckProperties;
     std::function<void(TRtObjectBase&)> OnTextObjectDestroying;
 
   private:
+    friend class TRtSpecialTextProperty;
+
     void InitOutlineLevels();
     void CreateEmptyParagraph(int32_t capacity);
     bool IsRich() const { return header_->Formatted; }
@@ -310,6 +457,41 @@ class TRtRTFText : public TPersistent {
     void DestroyObject(const std::shared_ptr<TRtObjectBase>& object, bool checkOwner);
     void EraseTextObject(std::list<TTextObj>::iterator it);
     uint16_t NextTextObjectId() const;
+    // The record made for a description's object (sized to its natural size unless set).
+    TTextObj* PlaceDescribedObject(TParProps& props);
+
+    // Editing helpers (rtf_text_editing.cpp).
+    bool AttrProtects(const TAttr& attr) const;
+    static TParObjectTable* CellDataOf(const TParagraph& par);
+    void ForgetObjectChar(const TAttr& attr);
+    void EraseChar(TLine& line, int32_t index);
+    void TruncateLine(TLine& line, int32_t length);
+    void JoinNextLine(TParagraph& par, TLine& line);
+    void JoinNextParagraph(TParagraph& par, TLine& line, int32_t offset);
+    std::unique_ptr<TLine> MakeTextLine(std::u16string_view text, const TAttr& attr);
+    // Positions on par move to target, keeping their lines.
+    void RetargetPositions(const TParagraph* par, TParagraph* target);
+    // Positions on line from offset `from` on move to target, shifted by delta.
+    void MovePositionsInLine(const TLine* line, int32_t from, TParagraph* targetPar,
+                             TLine* targetLine, int32_t delta);
+    void ClampPositionsInLine(const TLine* line);
+    void LinkParagraphChainAfter(TParagraph* after, std::unique_ptr<TParagraph> chain);
+
+    // Undo helpers (rtf_text_undo.cpp).
+    int32_t IndexOfParagraph(const TParagraph* par) const;
+    int32_t CursorOffsetInParagraph() const;
+    void PlaceCursorAt(int32_t parIndex, int32_t offset);
+    UndoStep* NewUndoStep(uint8_t kind, uint8_t reportedKind, int32_t parIndex);
+    void FillUndoStep(UndoStep& step, TParagraph& par, int32_t parIndex);
+    void CopyParagraphToStep(UndoStep& step, TParagraph& par);
+    void RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bool withProperties);
+    void UndoOneStep();
+    void PushRedoState();
+    template <typename Chain>
+    void TrimSnapshots(Chain& chain);
+
+    // Header and footer helpers (rtf_text_header_footer.cpp).
+    void LeaveHeaderFooterEditing();
 
     std::unique_ptr<TTextHeader> header_;
     std::unique_ptr<TParagraph> firstPar_;
@@ -327,6 +509,26 @@ class TRtRTFText : public TPersistent {
     bool building_ = false;
     bool pageCountValid_ = false;
     int lastPageIndex_ = 0;
+    bool rangeDeletion_ = false;
+
+    std::deque<UndoStep> undoSteps_;
+    std::deque<RedoState> redoStates_;
+    int32_t undoGroup_ = 0;
+    bool snapshotBlock_ = false;
+    bool recordingSnapshot_ = false;
+    bool forceSnapshot_ = false;  // record a snapshot even without rtStreamUndoOperation
+    std::unique_ptr<TSnapshotSerializer> serializer_;
+    const platform::Clock* clock_;
+
+    std::vector<std::unique_ptr<TRtSpecialTextProperty>> headerFooters_;
+    bool locked_ = false;
+    // The body while a header or footer text is edited.
+    std::unique_ptr<TParagraph> bodyFirst_;
+    TParagraph* bodyCursorPar_ = nullptr;
+    TLine* bodyCursorLine_ = nullptr;
+    int32_t bodyCursorPos_ = 0;
+
+    std::vector<ProgressRange> progress_;
 };
 
 // The object of the text's first placement named name (ignoring case), or null.

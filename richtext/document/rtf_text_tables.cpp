@@ -161,6 +161,19 @@ void TRtRTFText::FillLine(TLine& line, std::u16string_view text, const TParProps
     }
 }
 
+TTextObj* TRtRTFText::PlaceDescribedObject(TParProps& d) {
+    if (!d.Object) return nullptr;
+    if (!d.Object->SizeSet()) {
+        d.Object->SetWidthTW(d.Object->GetNaturalWidth());
+        d.Object->SetHeightTW(d.Object->GetNaturalHeight());
+    }
+    TTextObj* record = AddTextObject(d.Object);
+    record->Width = d.Object->WidthTW();
+    record->Height = d.Object->HeightTW();
+    d.TextObject = record;
+    return record;
+}
+
 bool TRtRTFText::AppendTableRow(TParagraph*& p, std::span<TParProps> cells) {
     const bool previous = building_;
     building_ = true;
@@ -192,18 +205,8 @@ bool TRtRTFText::AppendTableRow(TParagraph*& p, std::span<TParProps> cells) {
     for (int i = 0; i < n; ++i) {
         TParProps& d = cells[i];
         std::u16string text = d.Text;
-        TTextObj* record = nullptr;
-        if (d.Object) {
-            if (!d.Object->SizeSet()) {
-                d.Object->SetWidthTW(d.Object->GetNaturalWidth());
-                d.Object->SetHeightTW(d.Object->GetNaturalHeight());
-            }
-            record = AddTextObject(d.Object);
-            record->Width = d.Object->WidthTW();
-            record->Height = d.Object->HeightTW();
-            d.TextObject = record;
-            text.assign(1, kObjectChar);
-        }
+        TTextObj* record = PlaceDescribedObject(d);
+        if (record != nullptr) text.assign(1, kObjectChar);
         const int32_t capacity = static_cast<int32_t>(text.size()) + 4;
         TParagraph* only = firstPar_.get();
         const bool reuse = only != nullptr && !only->Next && only->FirstLine &&

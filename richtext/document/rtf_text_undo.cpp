@@ -1,0 +1,430 @@
+#include <algorithm>
+#include <sstream>
+
+#include "platform/clock.h"
+#include "richtext/document/rtf_text.h"
+
+namespace lks::richtext {
+namespace {
+
+// Sets a flag for a scope and puts the old value back.
+class FlagScope {
+  public:
+    FlagScope(bool& flag, bool value) : flag_(flag), old_(flag) { flag = value; }
+    ~FlagScope() { flag_ = old_; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+  private:
+    bool& flag_;
+    bool old_;
+};
+
+template <typename T>
+class ValueScope {
+  public:
+    ValueScope(T& value, T temporary) : value_(value), old_(value) { value = std::move(temporary); }
+    ~ValueScope() { value_ = std::move(old_); }
+    ValueScope(const ValueScope&) = delete;
+    ValueScope& operator=(const ValueScope&) = delete;
+
+  private:
+    T& value_;
+    T old_;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ positions
+
+int32_t TRtRTFText::IndexOfParagraph(const TParagraph* par) const {
+    int32_t index = 0;
+    for (const TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get(), ++index) {
+        if (p == par) return index;
+    }
+    return -1;
+}
+
+int32_t TRtRTFText::CursorOffsetInParagraph() const {
+    if (CursorPar == nullptr) return 0;
+    int32_t offset = 0;
+    for (const TLine* l = CursorPar->FirstLine.get(); l != nullptr && l != CursorLine;
+         l = l->Next.get()) {
+        offset += l->Length;
+    }
+    return offset + CursorPos;
+}
+
+void TRtRTFText::PlaceCursorAt(int32_t parIndex, int32_t offset) {
+    TParagraph* p = firstPar_.get();
+    if (p == nullptr) return;
+    for (int32_t i = 0; i < parIndex && p->Next; ++i) p = p->Next.get();
+    TLine* line = p->FirstLine.get();
+    while (line != nullptr && offset > line->Length && line->Next) {
+        offset -= line->Length;
+        line = line->Next.get();
+    }
+    CursorPar = p;
+    CursorLine = line;
+    CursorPos = line != nullptr ? std::clamp(offset, 0, line->Length) : 0;
+}
+
+// ------------------------------------------------------------------ recording
+
+uint8_t TRtRTFText::GetUndoKind() const {
+    return undoSteps_.empty() ? uint8_t{ukNone} : undoSteps_.front().ReportedKind;
+}
+
+void TRtRTFText::NextUndoGroup() {
+    if (!undoSteps_.empty() && undoSteps_.front().Group >= undoGroup_) ++undoGroup_;
+}
+
+void TRtRTFText::SaveUndo(TParagraph* par, uint8_t kind, uint8_t reportedKind) {
+    // Undo covers the body only: paragraph indexes mean nothing in another chain.
+    if (EditedText != ooBody || locked_ || snapshotBlock_) return;
+    if (reportedKind != ukRedo) FreeRedoStates();
+    if (EditOptions.Contains(TRtEditOption::rtStreamUndoOperation)) {
+        if (kind != usParagraphText && kind != usIndents && kind != usAlignment) kind = usSnapshot;
+    } else if (kind == usSnapshot && !forceSnapshot_) {
+        return;
+    }
+    if (par == nullptr || UndoSuspendCount > 0 ||
+        !EditOptions.Contains(TRtEditOption::rtActivateUndo)) {
+        return;
+    }
+    const int32_t index = IndexOfParagraph(par);
+    if (index < 0) return;  // not a paragraph of this text
+    const uint8_t before = GetUndoKind();
+    const bool hadSteps = !undoSteps_.empty();
+    if (UndoStep* step = NewUndoStep(kind, reportedKind, index)) {
+        try {
+            FillUndoStep(*step, *par, index);
+        } catch (...) {
+            // A step that could not save its state would undo into nothing.
+            undoSteps_.pop_front();
+            throw;
+        }
+    }
+    if (OnUNDOKindChanged && (GetUndoKind() != before || hadSteps != !undoSteps_.empty())) {
+        OnUNDOKindChanged(GetUndoKind());
+    }
+}
+
+UndoStep* TRtRTFText::NewUndoStep(uint8_t kind, uint8_t reportedKind, int32_t parIndex) {
+    if (!undoSteps_.empty()) {
+        UndoStep& newest = undoSteps_.front();
+        if (!recordingSnapshot_ && newest.Kind == usSnapshot &&
+            clock_->MonotonicTicks() - newest.Time < kSnapshotCoverTime) {
+            return nullptr;  // covered by that snapshot
+        }
+        if (newest.Kind == kind && newest.Group == undoGroup_ && newest.ParIndex == parIndex &&
+            kind != usParInserted && kind != usParDeleted) {
+            // The first saved state of the paragraph is the one restored.
+            newest.ReportedKind = reportedKind;
+            return nullptr;
+        }
+    }
+    UndoStep step;
+    step.Kind = kind;
+    step.ReportedKind = reportedKind;
+    step.Group = undoGroup_;
+    step.ParIndex = parIndex;
+    if (!building_) {
+        step.CursorParIndex = std::max(IndexOfParagraph(CursorPar), 0);
+        step.CursorOffset = CursorOffsetInParagraph();
+        step.ScrollY = ScrollY;
+    }
+    undoSteps_.push_front(std::move(step));
+    return &undoSteps_.front();
+}
+
+void TRtRTFText::FillUndoStep(UndoStep& step, TParagraph& par, int32_t parIndex) {
+    switch (step.Kind) {
+        case usParDeleted:
+            step.ParIndex = parIndex - 1;  // the predecessor, -1 without one
+            CopyParagraphToStep(step, par);
+            break;
+        case usParagraph:
+        case usParagraphText:
+            CopyParagraphToStep(step, par);
+            break;
+        case usIndents:
+        case usSpacing:
+        case usAlignment:
+        case usBorders:
+        case usTabSet:
+        case usParLayout:
+            step.IndentFirst = par.IndentFirst;
+            step.IndentLeft = par.IndentLeft;
+            step.IndentRight = par.IndentRight;
+            step.SpaceBefore = par.SpaceBefore;
+            step.SpaceAfter = par.SpaceAfter;
+            step.LineSpacing = par.LineSpacing;
+            step.Alignment = par.Alignment;
+            step.BorderFlags = par.Border.FlagsWord();
+            step.BorderData = par.Border.DataWord();
+            step.TabSet = par.TabSet;
+            break;
+        case usSnapshot:
+            SaveToRTFStream(step.Snapshot);
+            TrimSnapshots(undoSteps_);
+            break;
+        default:
+            break;
+    }
+    step.Time = clock_->MonotonicTicks();
+}
+
+template <typename Chain>
+void TRtRTFText::TrimSnapshots(Chain& chain) {
+    // The newest entry stays even when it alone is over the limit.
+    if (chain.empty()) return;
+    int64_t total = static_cast<int64_t>(chain.front().Snapshot.size());
+    for (auto it = std::next(chain.begin()); it != chain.end(); ++it) {
+        total += static_cast<int64_t>(it->Snapshot.size());
+        if (total > UndoLimit) {
+            chain.erase(it, chain.end());
+            return;
+        }
+    }
+}
+
+void TRtRTFText::CopyParagraphToStep(UndoStep& step, TParagraph& par) {
+    auto copy = NewStandaloneParagraph(ParagraphTextLength(par));
+    CopyParagraphProperties(*copy, par);
+    TLine& dest = *copy->FirstLine;
+    const bool attrs = dest.HasAttrs();
+    int32_t at = 0;
+    const TLine* last = nullptr;
+    for (const TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get()) {
+        std::copy_n(l->Chars.data(), l->Length, dest.Chars.data() + at);
+        if (attrs && l->HasAttrs()) {
+            std::copy_n(l->Attrs.data(), l->Length, dest.Attrs.data() + at);
+            for (int32_t i = 0; i < l->Length; ++i) ForgetObjectChar(l->Attrs[i]);
+        }
+        at += l->Length;
+        last = l;
+    }
+    dest.Length = at;
+    dest.Chars[at] = u'\0';
+    if (attrs && last != nullptr && last->HasAttrs()) dest.Attrs[at] = last->Attrs[last->Length];
+    if (par.IsTableCell()) {
+        if (const TParObjectTable* cell = CellDataOf(par)) {
+            step.Cell =
+                TSavedCell{cell->CellWidth,  cell->CellLeft, cell->CellLock,   cell->TableId,
+                           cell->CellFormat, cell->CellName, cell->CellCommand};
+        }
+    }
+    step.Copy = std::move(copy);
+}
+
+void TRtRTFText::SaveUndoSnapshot(uint8_t reportedKind) {
+    if (!EditOptions.Contains(TRtEditOption::rtStreamUndoOperation)) return;
+    {
+        FlagScope recording(recordingSnapshot_, true);
+        try {
+            SaveUndo(CursorPar, usSnapshot, reportedKind);
+        } catch (...) {
+            // Recording never fails the operation it prepares.
+        }
+    }
+    snapshotBlock_ = true;
+}
+
+// ------------------------------------------------------------------ replay
+
+void TRtRTFText::Undo() {
+    if (EditedText != ooBody || locked_ || undoSteps_.empty()) return;
+    const uint8_t before = GetUndoKind();
+    SelectionA = {};
+    SelectionB = {};
+    // One redo state for the whole group, so that redo brings back the whole command.
+    PushRedoState();
+    const int32_t group = undoSteps_.front().Group;
+    while (!undoSteps_.empty() && undoSteps_.front().Group == group) UndoOneStep();
+    FormatText(1);
+    if (OnUNDOKindChanged && GetUndoKind() != before) OnUNDOKindChanged(GetUndoKind());
+}
+
+void TRtRTFText::UndoOneStep() {
+    UndoStep step = std::move(undoSteps_.front());
+    undoSteps_.pop_front();
+    TParagraph* target = firstPar_.get();
+    for (int32_t i = 0; i < step.ParIndex && target != nullptr && target->Next; ++i) {
+        target = target->Next.get();
+    }
+    if (target == nullptr) return;
+    switch (step.Kind) {
+        case usParagraph:
+            RestoreParagraphFromStep(*target, step, true);
+            break;
+        case usParagraphText:
+            RestoreParagraphFromStep(*target, step, false);
+            break;
+        case usParDeleted: {
+            // A paragraph that had no predecessor goes back to the front.
+            TParagraph* after = step.ParIndex < 0 ? nullptr : target;
+            TParagraph* fresh = LinkParagraphAfter(firstPar_, after, NewStandaloneParagraph(0));
+            RestoreParagraphFromStep(*fresh, step, true);
+            break;
+        }
+        case usParInserted:
+            if (target->Prev != nullptr || target->Next) DetachParagraph(target);
+            break;
+        case usIndents:
+        case usParLayout:
+            target->IndentFirst = step.IndentFirst;
+            target->IndentLeft = step.IndentLeft;
+            target->IndentRight = step.IndentRight;
+            if (step.Kind == usIndents) break;
+            [[fallthrough]];
+        case usSpacing:
+            target->SpaceBefore = step.SpaceBefore;
+            target->SpaceAfter = step.SpaceAfter;
+            target->LineSpacing = step.LineSpacing;
+            if (step.Kind == usSpacing) break;
+            [[fallthrough]];
+        case usAlignment:
+            target->Alignment = step.Alignment;
+            if (step.Kind == usAlignment) break;
+            [[fallthrough]];
+        case usBorders:
+            target->Border = TBorder::FromWords(step.BorderFlags, step.BorderData);
+            if (step.Kind == usBorders) break;
+            [[fallthrough]];
+        case usTabSet:
+            target->TabSet = step.TabSet;
+            break;
+        case usSnapshot: {
+            FlagScope restoring(Restoring, true);
+            LoadFromRTFStream(&step.Snapshot);
+            break;
+        }
+        default:
+            break;
+    }
+    if (step.Kind != usSnapshot && step.Kind != usParInserted) target->MarkForFormat();
+    PlaceCursorAt(step.CursorParIndex, step.CursorOffset);
+    ScrollY = step.ScrollY;
+}
+
+void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bool withProperties) {
+    if (!step.Copy) return;
+    for (const TLine* l = target.FirstLine.get(); l != nullptr; l = l->Next.get()) {
+        if (!l->HasAttrs()) continue;
+        for (int32_t i = 0; i < l->Length; ++i) ForgetObjectChar(l->Attrs[i]);
+    }
+    std::unique_ptr<TLine> old = std::move(target.FirstLine);
+    target.FirstLine = std::move(step.Copy->FirstLine);
+    TLine* line = target.FirstLine.get();
+    auto reposition = [&](TParagraph* par, TLine*& l, int32_t& pos) {
+        if (par != &target) return;
+        l = line;
+        pos = std::clamp(pos, 0, line->Length);
+    };
+    reposition(CursorPar, CursorLine, CursorPos);
+    reposition(SelectionA.Par, SelectionA.Line, SelectionA.Pos);
+    reposition(SelectionB.Par, SelectionB.Line, SelectionB.Pos);
+    old.reset();
+    line->LineFlags |= kLineChanged;
+    if (withProperties) {
+        CopyParagraphProperties(target, *step.Copy);
+        if (step.Cell) {
+            TParObjectTable* cell = GetParTable(target);
+            cell->CellWidth = step.Cell->CellWidth;
+            cell->CellLeft = step.Cell->CellLeft;
+            cell->CellLock = step.Cell->CellLock;
+            cell->TableId = step.Cell->TableId;
+            cell->CellFormat = step.Cell->CellFormat;
+            cell->CellName = step.Cell->CellName;
+            cell->CellCommand = step.Cell->CellCommand;
+        }
+    }
+    target.MarkForFormat();
+}
+
+void TRtRTFText::PushRedoState() {
+    if (!EditOptions.Contains(TRtEditOption::rtActivateRedo)) return;
+    RedoState state;
+    SaveToRTFStream(state.Snapshot);
+    state.CursorParIndex = std::max(IndexOfParagraph(CursorPar), 0);
+    state.CursorOffset = CursorOffsetInParagraph();
+    state.ScrollY = ScrollY;
+    redoStates_.push_front(std::move(state));
+    TrimSnapshots(redoStates_);
+}
+
+void TRtRTFText::RestoreSavedState() {
+    if (redoStates_.empty() || EditedText != ooBody || locked_) return;
+    const uint8_t before = GetUndoKind();
+    NextUndoGroup();
+    {
+        // The redo is itself undone from a snapshot, whatever the undo mode: the paragraph
+        // steps still recorded describe the text before it.
+        FlagScope recording(recordingSnapshot_, true);
+        FlagScope force(forceSnapshot_, true);
+        SaveUndo(CursorPar, usSnapshot, ukRedo);
+    }
+    RedoState state = std::move(redoStates_.front());
+    redoStates_.pop_front();
+    {
+        FlagScope restoring(Restoring, true);
+        LoadFromRTFStream(&state.Snapshot);
+    }
+    PlaceCursorAt(state.CursorParIndex, state.CursorOffset);
+    ScrollY = state.ScrollY;
+    if (OnUNDOKindChanged && GetUndoKind() != before) OnUNDOKindChanged(GetUndoKind());
+}
+
+// ------------------------------------------------------------------ freeing
+
+void TRtRTFText::FreeUndoSteps(const UndoStep* from) {
+    if (from == nullptr || (!undoSteps_.empty() && from == &undoSteps_.front())) {
+        undoSteps_.clear();
+        undoGroup_ = 0;
+        FreeRedoStates();
+        return;
+    }
+    for (auto it = undoSteps_.begin(); it != undoSteps_.end(); ++it) {
+        if (&*it == from) {
+            undoSteps_.erase(it, undoSteps_.end());
+            return;
+        }
+    }
+}
+
+void TRtRTFText::FreeRedoStates(const RedoState* from) {
+    if (from == nullptr || (!redoStates_.empty() && from == &redoStates_.front())) {
+        redoStates_.clear();
+        return;
+    }
+    for (auto it = redoStates_.begin(); it != redoStates_.end(); ++it) {
+        if (&*it == from) {
+            redoStates_.erase(it, redoStates_.end());
+            return;
+        }
+    }
+}
+
+// ------------------------------------------------------------------ snapshots
+
+void TRtRTFText::SetSnapshotSerializer(std::unique_ptr<TSnapshotSerializer> serializer) {
+    serializer_ = serializer ? std::move(serializer) : std::make_unique<TRtfSnapshotSerializer>();
+}
+
+void TRtRTFText::SaveToRTFStream(std::string& stream) {
+    ValueScope<std::string> format(TextSaveFormat, "RTF");
+    std::ostringstream out;
+    serializer_->Save(*this, out);
+    stream = std::move(out).str();
+}
+
+void TRtRTFText::LoadFromRTFStream(const std::string* stream) {
+    ValueScope<std::string> format(TextLoadFormat, "RTF");
+    Clear();
+    if (stream == nullptr) return;
+    std::istringstream in(*stream);
+    serializer_->Load(*this, in);
+}
+
+}  // namespace lks::richtext

@@ -1,0 +1,15 @@
+#include "richtext/document/snapshot_serializer.h"
+
+#include "richtext/document/rtf_text.h"
+
+namespace lks::richtext {
+
+void TRtfSnapshotSerializer::Save(TRtRTFText& text, std::ostream& out) {
+    text.SaveToStream(out);
+}
+
+void TRtfSnapshotSerializer::Load(TRtRTFText& text, std::istream& in) {
+    text.LoadFromStream(in);
+}
+
+}  // namespace lks::richtext

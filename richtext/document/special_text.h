@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "richtext/document/paragraph.h"
+
+namespace lks::richtext {
+
+class TRtRTFText;
+
+// The pages a header or footer text is printed on (HFRange).
+enum THFRange : uint8_t {
+    hfAllPages = 0,
+    hfOddPages = 1,   // \headerr, \footerr
+    hfEvenPages = 2,  // \headerl, \footerl
+    hfFirstPage = 3,  // \headerf, \footerf
+    hfLastPage = 4,
+    hfMiddlePages = 5,  // neither the first nor the last page
+    hfNoContent = 6,    // a text that does not count as content
+};
+
+// Lock states of a header or footer text.
+inline constexpr uint8_t kHFUnlocked = 0;
+inline constexpr uint8_t kHFLocked = 1;
+
+// One header or footer text of a document: its own chain of paragraphs and the pages it
+// belongs to. The owning text keeps it in its list and can edit its chain in place of the
+// body: either by switching the edited text (SelectEditedText) or by locking it.
+class TRtSpecialTextProperty {
+  public:
+    explicit TRtSpecialTextProperty(TRtRTFText& owner);
+    ~TRtSpecialTextProperty();
+    TRtSpecialTextProperty(const TRtSpecialTextProperty&) = delete;
+    TRtSpecialTextProperty& operator=(const TRtSpecialTextProperty&) = delete;
+
+    TRtRTFText& Owner() const { return *owner_; }
+    uint8_t IsHeader = 0;  // 1 header, 0 footer
+    uint8_t HFRange = hfNoContent;
+    int32_t Height = 0;  // layout units, from CalcHeight
+
+    // The first paragraph of its chain; null until it is first edited or read, and while
+    // the owning text edits it through SelectEditedText.
+    TParagraph* FirstPar() const { return first_.get(); }
+
+    uint8_t LockState() const { return lock_; }
+    // kHFLocked makes the owning text edit this chain in place of its body; kHFUnlocked
+    // gives the body back. Throws ERtEngineError when another text holds the owner locked.
+    void SetLocked(uint8_t state);
+
+    // Sum of the heights of the chain's lines; a table row counts with its first cell.
+    void CalcHeight();
+    bool IsEmpty() const;
+    void ClearText();
+    // Takes the chain that starts at first (the readers hand their texts over this way).
+    void SetText(std::unique_ptr<TParagraph> first);
+
+  private:
+    friend class TRtRTFText;
+
+    TRtRTFText* owner_;
+    uint8_t lock_ = kHFUnlocked;
+    std::unique_ptr<TParagraph> first_;
+    // The owner's state while it is locked to this text.
+    std::unique_ptr<TParagraph> savedBody_;
+    TTextPosition savedSelectionA_;
+    TTextPosition savedSelectionB_;
+    bool savedSelectionAFirst_ = true;
+    TParagraph* savedCursorPar_ = nullptr;
+    TLine* savedCursorLine_ = nullptr;
+    int32_t savedCursorPos_ = 0;
+};
+
+}  // namespace lks::richtext

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "richtext/document/paragraph.h"
+#include "richtext/document/tab_set.h"
+
+namespace lks::richtext {
+
+// What an undo step reports to the editor (OnUNDOKindChanged, LoadUndoKindName).
+enum TRtUndoKind : uint8_t {
+    ukNone = 0,
+    ukChanges = 1,
+    ukInput = 2,
+    ukDelete = 3,
+    ukAttributeModification = 4,
+    ukIndentModification = 5,
+    ukSpacingModification = 6,
+    ukAlignmentModification = 7,
+    ukTabsModification = 8,
+    ukBorderModification = 9,
+    ukDeletion = 10,
+    ukDragAndDrop = 11,
+    ukPaste = 12,
+    // A redo's own undo step: recording it keeps the redo stack.
+    ukRedo = 17,
+};
+
+// What an undo step saves, and so how it is undone.
+enum TUndoStepKind : uint8_t {
+    usParagraph = 1,      // copy of the paragraph; undone with its properties
+    usParagraphText = 2,  // copy of the paragraph; only its text is put back
+    usIndents = 3,
+    usSpacing = 4,
+    usAlignment = 5,
+    usBorders = 6,
+    usTabSet = 7,
+    usParInserted = 8,  // undone by deleting the paragraph
+    usParDeleted = 9,   // copy of a deleted paragraph and its predecessor's index
+    usParLayout = 10,   // kinds 3 to 7 together
+    usSnapshot = 11,    // the whole text
+};
+
+// Steps newer than this after a snapshot step are covered by it.
+inline constexpr std::chrono::milliseconds kSnapshotCoverTime{500};
+
+// The cell data of a table cell whose paragraph an undo step copied.
+struct TSavedCell {
+    uint8_t CellWidth = 0;
+    uint8_t CellLeft = 0;
+    uint8_t CellLock = 0;
+    int32_t TableId = 0;
+    int32_t CellFormat = 0;
+    std::string CellName;
+    std::string CellCommand;
+};
+
+// One recorded change. ParIndex is the paragraph's position in the text (for
+// usParDeleted that of its predecessor, -1 when it had none).
+struct UndoStep {
+    uint8_t Kind = 0;
+    uint8_t ReportedKind = ukNone;
+    int32_t Group = 0;
+    int32_t ParIndex = 0;
+    std::unique_ptr<TParagraph> Copy;  // all text and attributes in one line
+    std::optional<TSavedCell> Cell;
+    int16_t IndentFirst = 0;
+    int16_t IndentLeft = 0;
+    int16_t IndentRight = 0;
+    int16_t SpaceBefore = 0;
+    int16_t SpaceAfter = 0;
+    int16_t LineSpacing = 0;
+    TParAlign Alignment = TParAlign::paralLeft;
+    TTabSet TabSet;
+    uint32_t BorderFlags = 0;
+    uint32_t BorderData = 0;
+    std::string Snapshot;  // the whole text, for usSnapshot
+    platform::Clock::Ticks Time{};
+    int32_t CursorParIndex = 0;
+    int32_t CursorOffset = 0;  // within the paragraph
+    int32_t ScrollY = 0;
+};
+
+// The whole text as it was before an undo, for redo.
+struct RedoState {
+    std::string Snapshot;
+    int32_t CursorParIndex = 0;
+    int32_t CursorOffset = 0;
+    int32_t ScrollY = 0;
+};
+
+}  // namespace lks::richtext
