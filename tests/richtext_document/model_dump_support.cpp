@@ -186,9 +186,9 @@ std::unique_ptr<TParagraph> GetChain(TRtRTFText& text, std::istream& in) {
         TLine* previous = nullptr;
         for (uint32_t i = 0; i < lines; ++i) {
             auto line = text.NewLineRecord();
-            line->Length = Get<int32_t>(in);
+            const auto length = Get<int32_t>(in);
             text.AllocLineChars(*line, Get<int32_t>(in));
-            line->Length = std::min(line->Length, line->Capacity() - 1);
+            line->Length = std::min(length, line->Capacity() - 1);
             line->Height = Get<uint16_t>(in);
             line->LineFlags = Get<uint16_t>(in);
             in.read(reinterpret_cast<char*>(line->Chars.data()),
