@@ -1,0 +1,272 @@
+// The data file's record cache, seen through the reads and writes it makes:
+// read-ahead runs, eviction of the oldest idle record, writes in runs of
+// neighbours, growth inside transactions and short reads.
+
+#include "files_support.h"
+#include "table_files_support.h"
+#include "tablestore/data_file.h"
+#include "tablestore/engine_error.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace lks::tablestore {
+namespace {
+
+using testing::FakeFileCursor;
+using testing::FakeTableOwner;
+using testing::ScratchDir;
+
+// Records of 1000 bytes: 131 fit the cache, 65 make a read-ahead run.
+constexpr int kRecordSize = 1000;
+constexpr int kCached = 131;
+constexpr int kRun = 65;
+constexpr int kRecords = 200;
+
+// Three strings of 250 and one of 233: 9 + 3 x 252 + 235 bytes.
+std::vector<StoredFieldDescriptor> ThousandByteFields() {
+    return testing::MakeFields({{"A", FieldType::String, 250},
+                                {"B", FieldType::String, 250},
+                                {"C", FieldType::String, 250},
+                                {"D", FieldType::String, 233}});
+}
+
+class RecordCacheTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TableCreateValues values;
+        values.fields = ThousandByteFields();
+        TDataFile file(&owner_);
+        file.SetFileName(Path());
+        file.CreateTable(values);
+        ASSERT_EQ(file.GetRecordSize(), kRecordSize);
+        for (int i = 0; i < kRecords; ++i) {
+            TRecord* record = file.AllocateRecord(nullptr);
+            record->SetRecordId(file.NextRecordId());
+            file.ReleaseRecord(record);
+            file.WriteChangedRecords(false);
+        }
+        testing::WriteAll(file);
+    }
+
+    std::string Path() const { return dir_.File("CACHE.DAT"); }
+
+    std::unique_ptr<TDataFile> Open() {
+        auto file = std::make_unique<TDataFile>(&owner_);
+        file->SetFileName(Path());
+        file->Open();
+        return file;
+    }
+
+    // Fetches and releases; answers the record ID.
+    static std::int32_t Touch(TDataFile& file, std::uint32_t n, bool readAhead = false,
+                              TableFileCursor* cursor = nullptr, bool cursorRule = false,
+                              int direction = 1) {
+        TRecord* record = file.FetchRecord(cursor, n, readAhead, cursorRule, direction);
+        const std::int32_t id = record->GetRecordId();
+        file.ReleaseRecord(record);
+        return id;
+    }
+
+    ScratchDir dir_;
+    FakeTableOwner owner_;
+};
+
+TEST_F(RecordCacheTest, CacheAndRunSizesFollowTheRecordSize) {
+    auto file = Open();
+    EXPECT_EQ(file->CacheSize(), kCached);
+    EXPECT_EQ(file->ReadAheadLimit(), kRun);
+}
+
+TEST_F(RecordCacheTest, ReadAheadLoadsARunInOneRead) {
+    auto file = Open();
+    const std::uint64_t reads = file->Counts().reads;
+    const std::uint64_t opened = file->Counts().bytesRead;
+    EXPECT_EQ(Touch(*file, 1, true), 1);
+    EXPECT_EQ(file->Counts().reads, reads + 1);
+    EXPECT_EQ(file->Counts().bytesRead - opened, static_cast<std::uint64_t>(kRun) * kRecordSize);
+    for (std::uint32_t n = 2; n <= kRun; ++n) EXPECT_EQ(Touch(*file, n), static_cast<int>(n));
+    EXPECT_EQ(file->Counts().reads, reads + 1);
+    Touch(*file, kRun + 1, true);
+    EXPECT_EQ(file->Counts().reads, reads + 2);
+
+    // Near the end the run stops at the last record.
+    const std::uint64_t bytes = file->Counts().bytesRead;
+    Touch(*file, kRecords - 9, true);
+    EXPECT_EQ(file->Counts().bytesRead - bytes, 10u * kRecordSize);
+}
+
+TEST_F(RecordCacheTest, WithoutReadAheadEachRecordIsOneRead) {
+    auto file = Open();
+    const auto before = file->Counts();
+    for (std::uint32_t n = 1; n <= 3; ++n) Touch(*file, n);
+    EXPECT_EQ(file->Counts().reads - before.reads, 3u);
+    EXPECT_EQ(file->Counts().bytesRead - before.bytesRead, 3u * kRecordSize);
+}
+
+TEST_F(RecordCacheTest, TheCursorRuleReadsBackwardRuns) {
+    auto file = Open();
+    FakeFileCursor cursor;
+    cursor.contiguous = 10;
+    const auto before = file->Counts();
+    EXPECT_EQ(Touch(*file, 50, true, &cursor, true, -1), 50);
+    EXPECT_EQ(file->Counts().bytesRead - before.bytesRead, 10u * kRecordSize);
+    for (std::uint32_t n = 41; n <= 50; ++n) Touch(*file, n);
+    EXPECT_EQ(file->Counts().reads - before.reads, 1u);
+    Touch(*file, 40);
+    EXPECT_EQ(file->Counts().reads - before.reads, 2u);
+}
+
+TEST_F(RecordCacheTest, TheOldestIdleRecordMakesRoom) {
+    auto file = Open();
+    for (std::uint32_t n = 1; n <= kCached; ++n) Touch(*file, n);
+    EXPECT_EQ(file->CachedRecordCount(), kCached);
+    Touch(*file, 1);  // now the newest: record 2 is the oldest
+    const std::uint64_t reads = file->Counts().reads;
+    Touch(*file, kCached + 1);
+    EXPECT_EQ(file->CachedRecordCount(), kCached);
+    Touch(*file, 1);
+    EXPECT_EQ(file->Counts().reads, reads + 1);
+    Touch(*file, 2);
+    EXPECT_EQ(file->Counts().reads, reads + 2);
+}
+
+TEST_F(RecordCacheTest, PinnedRecordsStayAndAreNotReloaded) {
+    auto file = Open();
+    TRecord* pinned = file->FetchRecord(nullptr, 1);
+    pinned->SetRecordId(777);  // a change the file has not seen
+    for (std::uint32_t n = 2; n <= kCached + 40; ++n) Touch(*file, n, n % 7 == 0);
+    EXPECT_EQ(file->FetchRecord(nullptr, 1), pinned);
+    EXPECT_EQ(pinned->GetRecordId(), 777);
+    file->ReleaseRecord(pinned);
+    file->ReleaseRecord(pinned);
+}
+
+TEST_F(RecordCacheTest, AFullCacheOfChangesIsWrittenInOneRunBeforeEviction) {
+    auto file = Open();
+    for (std::uint32_t n = 1; n <= kCached; ++n) {
+        TRecord* record = file->FetchRecord(nullptr, n);
+        record->SetRecordId(static_cast<std::int32_t>(n) + 1000);
+        file->ReleaseRecord(record);
+    }
+    const auto before = file->Counts();
+    Touch(*file, kCached + 1);
+    EXPECT_EQ(file->Counts().writes - before.writes, 1u);
+    EXPECT_EQ(file->Counts().bytesWritten - before.bytesWritten,
+              static_cast<std::uint64_t>(kCached) * kRecordSize);
+    EXPECT_EQ(file->CacheSize(), kCached);
+
+    auto other = Open();
+    EXPECT_EQ(Touch(*other, kCached), kCached + 1000);
+}
+
+TEST_F(RecordCacheTest, InsideATransactionTheCacheGrowsInsteadOfWriting) {
+    auto file = Open();
+    owner_.transaction = true;
+    for (std::uint32_t n = 1; n <= kCached; ++n) {
+        TRecord* record = file->FetchRecord(nullptr, n);
+        record->SetRecordId(-1);
+        file->ReleaseRecord(record);
+    }
+    const auto before = file->Counts();
+    Touch(*file, kCached + 1);
+    EXPECT_EQ(file->Counts().writes, before.writes);
+    EXPECT_EQ(file->CacheSize(), kCached + 255);
+    EXPECT_EQ(file->CachedRecordCount(), kCached + 1);
+
+    // After the commit the cache shrinks back to its size.
+    owner_.transaction = false;
+    EXPECT_TRUE(file->WriteChangedRecords(false));
+    file->TrimCache();
+    EXPECT_EQ(file->CacheSize(), kCached);
+    EXPECT_EQ(file->CachedRecordCount(), kCached);
+}
+
+TEST_F(RecordCacheTest, OutsideATransactionAFullCacheOfPinsIsAnError) {
+    auto file = Open();
+    for (std::uint32_t n = 1; n <= kCached; ++n) file->FetchRecord(nullptr, n);
+    EXPECT_EQ(testing::EngineCode([&] { file->FetchRecord(nullptr, kCached + 1); }),
+              err::RecordBuffersCorrupt);
+}
+
+TEST_F(RecordCacheTest, ChangedRecordsAreWrittenInRunsOfNeighbours) {
+    auto file = Open();
+    TRecord* pinned = nullptr;
+    for (std::uint32_t n : {1u, 2u, 3u, 7u, 8u, 20u, 30u}) {
+        TRecord* record = file->FetchRecord(nullptr, n);
+        record->SetRecordId(static_cast<std::int32_t>(n) * 10);
+        if (n == 30) {
+            pinned = record;
+        } else {
+            file->ReleaseRecord(record);
+        }
+    }
+    const auto before = file->Counts();
+    EXPECT_TRUE(file->WriteChangedRecords(false));
+    EXPECT_EQ(file->Counts().writes - before.writes, 3u);
+    EXPECT_EQ(file->Counts().bytesWritten - before.bytesWritten, 6u * kRecordSize);
+    EXPECT_FALSE(file->WriteChangedRecords(false));
+    EXPECT_TRUE(pinned->Modified());
+    file->ReleaseRecord(pinned);
+    EXPECT_TRUE(file->WriteChangedRecords(false));
+    EXPECT_EQ(file->Counts().writes - before.writes, 4u);
+}
+
+TEST_F(RecordCacheTest, DroppedChangesNeverReachTheFile) {
+    auto file = Open();
+    TRecord* record = file->FetchRecord(nullptr, 5);
+    record->SetRecordId(-5);
+    file->ReleaseRecord(record);
+    file->DropCache();
+    EXPECT_EQ(file->CachedRecordCount(), 0);
+    EXPECT_FALSE(file->WriteChangedRecords(false));
+    EXPECT_EQ(Touch(*file, 5), 5);
+}
+
+TEST_F(RecordCacheTest, ATableChangedByAnotherUserIsFetchedAgain) {
+    auto file = Open();
+    FakeFileCursor cursor;
+    cursor.changedFetches = 1;
+    const std::uint64_t reads = file->Counts().reads;
+    EXPECT_EQ(file->FetchRecord(&cursor, 3), nullptr);
+    EXPECT_EQ(file->Counts().reads, reads);
+    EXPECT_EQ(Touch(*file, 3, false, &cursor), 3);
+    EXPECT_EQ(cursor.lockCalls, 2);
+    // Cached records need no lock.
+    Touch(*file, 3, false, &cursor);
+    EXPECT_EQ(cursor.lockCalls, 2);
+    // With strict change detection the lock is taken elsewhere.
+    owner_.strict = true;
+    Touch(*file, 4, false, &cursor);
+    EXPECT_EQ(cursor.lockCalls, 2);
+}
+
+TEST_F(RecordCacheTest, RecordsBeyondTheEndOfTheFileAreAnErrorUnlessAppendedHere) {
+    // A new table whose appended records were never changed nor written.
+    TableCreateValues values;
+    values.fields = ThousandByteFields();
+    TDataFile file(&owner_);
+    file.SetFileName(dir_.File("NEW.DAT"));
+    file.CreateTable(values);
+    for (int i = 0; i < kCached + 5; ++i) file.ReleaseRecord(file.AllocateRecord(nullptr));
+    EXPECT_EQ(file.GetSize(), 0);
+
+    owner_.written = false;
+    EXPECT_EQ(testing::EngineCode([&] { Touch(file, 2); }), err::ReadError);
+    owner_.written = true;
+    owner_.exclusive = false;
+    EXPECT_EQ(testing::EngineCode([&] { Touch(file, 2); }), err::ReadError);
+    owner_.transaction = true;
+    EXPECT_EQ(Touch(file, 2), 0);
+    owner_.transaction = false;
+    owner_.exclusive = true;
+    TRecord* record = file.FetchRecord(nullptr, 1, true);
+    EXPECT_EQ(record->Number(), 1u);
+    EXPECT_FALSE(record->GetDeleted());
+    file.ReleaseRecord(record);
+    EXPECT_EQ(testing::EngineCode([&] { Touch(file, kCached + 7); }), err::RecordBuffersCorrupt);
+}
+
+}  // namespace
+}  // namespace lks::tablestore
