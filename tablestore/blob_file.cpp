@@ -258,6 +258,12 @@ void TBlobFile::FreeChainFrom(TableFileCursor* cursor, bool verifyOnly, bool for
                               std::uint32_t recordNumber, std::int32_t blobId, int count,
                               TBlock* block, const std::unordered_set<std::uint32_t>* keep) {
     const bool repair = InRepair(cursor);
+    if (!repair && !verifyOnly) {
+        // A fault raised half-way would leave part of the chain freed and the
+        // rest still linked to it: walk it once without freeing first.
+        block->Pin();
+        FreeChainFrom(cursor, true, force, recordNumber, blobId, count, block, keep);
+    }
     BlockPin current(*this, block);
     std::unordered_set<std::uint32_t> walked;
     if (keep != nullptr) walked = *keep;
