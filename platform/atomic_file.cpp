@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <random>
 
 namespace lks::platform {
@@ -123,7 +124,10 @@ void WriteFileAtomically(const fs::path& path, std::string_view contents) {
     WriteFileAtomically(path, contents, FileWriteCalls::System());
 }
 
-void WriteFileAtomically(const fs::path& path, std::string_view contents, FileWriteCalls& calls) {
+namespace {
+
+void WriteReplacing(const fs::path& path, std::string_view contents, FileWriteCalls& calls,
+                    std::optional<mode_t> mode) {
     fs::path target = path;
     std::error_code ec;
     if (fs::is_symlink(target, ec)) {
@@ -143,9 +147,15 @@ void WriteFileAtomically(const fs::path& path, std::string_view contents, FileWr
     if (!temporary.IsOpen()) {
         throw FileWriteError(path, LastError(), "create temporary file");
     }
-    if (exists) {
-        // Keep the replaced file's mode and, where permitted, its owner.
+    if (mode) {
+        if (::fchmod(temporary.Fd(), *mode) != 0)
+            throw FileWriteError(path, LastError(), "set mode");
+    } else if (exists) {
+        // Keep the replaced file's mode.
         ::fchmod(temporary.Fd(), existing.st_mode & 07777);
+    }
+    if (exists) {
+        // Keep the replaced file's owner where permitted.
         if (::fchown(temporary.Fd(), existing.st_uid, existing.st_gid) != 0) {
             // Only a privileged writer can give the file away; the contents still go in.
         }
@@ -157,6 +167,16 @@ void WriteFileAtomically(const fs::path& path, std::string_view contents, FileWr
         throw FileWriteError(path, LastError(), "rename");
     temporary.MarkRenamed();
     SyncFolder(target.parent_path());
+}
+
+}  // namespace
+
+void WriteFileAtomically(const fs::path& path, std::string_view contents, FileWriteCalls& calls) {
+    WriteReplacing(path, contents, calls, std::nullopt);
+}
+
+void WriteFileAtomicallyWithMode(const fs::path& path, std::string_view contents, mode_t mode) {
+    WriteReplacing(path, contents, FileWriteCalls::System(), mode);
 }
 
 }  // namespace lks::platform

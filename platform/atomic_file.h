@@ -45,5 +45,9 @@ class FileWriteCalls {
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view contents);
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
                          FileWriteCalls& calls);
+// As above, but the file gets exactly `mode` (for example 0600 for a file only its owner may
+// read), set before any byte is written.
+void WriteFileAtomicallyWithMode(const std::filesystem::path& path, std::string_view contents,
+                                 mode_t mode);
 
 }  // namespace lks::platform

@@ -1,18 +1,24 @@
 #include "shell/program.h"
 
-#include <QMainWindow>
-#include <QTabWidget>
-#include <QWidget>
-
 #include <cstdio>
 #include <memory>
 
 #include "platform/executable_path.h"
 #include "platform/folders.h"
 #include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_key_state.h"
+#include "platform/qt/qt_printer_device.h"
+#include "shell/bitmap_resources.h"
 #include "shell/command_line.h"
 #include "shell/dialog_script.h"
+#include "shell/form_shell_dialogs.h"
+#include "shell/global_dialog_settings.h"
+#include "shell/globals.h"
+#include "shell/main_form.h"
+#include "shell/placeholder_document_window.h"
 #include "shell/program_startup.h"
+#include "shell/settings_file.h"
+#include "shell/standard_envelope_label_services.h"
 
 namespace lks::shell {
 
@@ -20,17 +26,6 @@ namespace {
 
 // Exit code of a command line that cannot be understood.
 constexpr int kUsageExitCode = 2;
-
-std::unique_ptr<QMainWindow> CreateMainWindow() {
-    auto window = std::make_unique<QMainWindow>();
-    auto* tabs = new QTabWidget(window.get());
-    for (const char* caption : {"Documents", "Database", "Address Book", "Envelopes", "Labels"}) {
-        tabs->addTab(new QWidget(tabs), caption);
-    }
-    window->setCentralWidget(tabs);
-    window->setWindowTitle("Larkspur");
-    return window;
-}
 
 }  // namespace
 
@@ -49,22 +44,59 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
     }
 
     std::unique_ptr<platform::Dialogs> dialogs = DialogsFromScript(env, stderr);
-    if (!dialogs) dialogs = std::make_unique<platform::QtDialogs>();
-
-    ProgramStartup startup(*dialogs);
-    if (auto code = startup.Run(folders.runtime, platform::CurrentExecutablePath(argv0))) {
-        return *code;
+    auto* qt_dialogs = dynamic_cast<platform::QtDialogs*>(dialogs.get());
+    if (!dialogs) {
+        auto shown = std::make_unique<platform::QtDialogs>();
+        qt_dialogs = shown.get();
+        dialogs = std::move(shown);
     }
+
+    const std::string program_file = platform::CurrentExecutablePath(argv0).string();
+    ProgramStartup startup(*dialogs);
+    if (auto code = startup.Run(folders.runtime, program_file)) return *code;
 
     if (!CreateDataFolder(folders.data)) {
         std::fprintf(stderr, "larkspur: cannot create the data folder %s\n", folders.data.c_str());
     }
 
-    std::unique_ptr<QMainWindow> main_window = CreateMainWindow();
-    auto document_window = std::make_unique<QWidget>();
+    Globals globals;
+    const SettingsFile settings(folders.data + "Larkspur.INI");
+    GlobalDialogSettings dialog_settings(globals, settings);
+    FormShellDialogs shell_dialogs(dialog_settings);
+    const platform::QtKeyState keys;
+    platform::QtPrinterDevice printer;
+    const QtResourceBitmaps bitmaps;
+    StandardEnvelopeLabelServices envelopes_and_labels;
+    ApplicationModules modules;
+
+    MainFormEnvironment environment{
+        .globals = globals,
+        .settings = settings,
+        .dialogs = *dialogs,
+        .shellDialogs = shell_dialogs,
+        .keys = keys,
+        .printer = printer,
+        .bitmaps = bitmaps,
+        .envelopeLabels = envelopes_and_labels,
+        .modules = modules,
+        .makers = MakeInMemoryObjects(printer),
+        .programDir = folders.data,
+        .windowsDir = folders.config,
+        .searchPath = env("PATH").value_or(""),
+        .arguments = command_line.arguments,
+        .programFile = program_file,
+    };
+    auto main_window = std::make_unique<TMainForm>(std::move(environment));
+    if (qt_dialogs != nullptr) qt_dialogs->SetParent(main_window.get());
+    // The document window is made after the main window, which docks it when first activated.
+    auto document_window = std::make_unique<PlaceholderDocumentWindow>();
+    main_window->AttachDocumentWindow(*document_window);
+
     main_window->show();
-    const int code = app.exec();
+    int code = 0;
+    if (!main_window->TerminateRequested()) code = app.exec();
     main_window.reset();
+    document_window.reset();
     return code;
 }
 

@@ -113,7 +113,8 @@ TEST_F(ProgramStart, ABadCommandLineEndsWithUsage) {
 
 TEST_F(ProgramStart, ASecondStartAnsweredNoEndsWithCode3AndWritesNothing) {
     auto first = Start("");
-    ASSERT_TRUE(WaitUntil([&] { return fs::is_directory(DefaultDataFolder()); }));
+    // The printer saved last by the main window's creation: the first start is done writing.
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(DefaultDataFolder() / "PrnInit.cfg"); }));
     const auto before = Snapshot(Home());
 
     auto second = Start("No");

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lks::shell {
+
+// What the main window uses of the address data: the objects it makes at start-up and frees
+// at shut-down, and the address-table data module. The address subsystem supplies the real
+// ones; until then the main window runs with the stand-ins of placeholder_address_services.h.
+
+// The field-name table (FieldNames.cfg).
+class FieldNameTable {
+  public:
+    virtual ~FieldNameTable() = default;
+    // Reads ConfigDir + "FieldNames.cfg", restoring the built-in names when it is missing,
+    // unreadable or short.
+    virtual void Load(const std::string& configDir) = 0;
+};
+
+// One row of the address-book list: the tag, the description and the entry's key.
+struct BookRow {
+    bool tagged = false;
+    std::string description;
+    std::string key;
+};
+
+// The open address book.
+class AddressBookList {
+  public:
+    virtual ~AddressBookList() = default;
+    // Reads the book's file; false (and an empty book) when it is not an address book.
+    // Throws when the file is damaged.
+    virtual bool LoadFromFile() = 0;
+    // Empties the book, seeds it with its sample entries and saves it.
+    virtual void CreateSampleList() = 0;
+    // One row per entry in description order.
+    virtual std::vector<BookRow> Rows() const = 0;
+    // The position of the entry with that key; -1 when there is none.
+    virtual int IndexOfKey(const std::string& key) const = 0;
+    virtual int Count() const = 0;
+    // The non-empty address lines of entry `index`.
+    virtual std::vector<std::string> GetLines(int index) const = 0;
+    virtual std::string GetDescription(int index) const = 0;
+    // Extra field 0 PHONE, 1 FAX, 2 EMAIL, 3 PHONE2, 4 COMMENTS of entry `index`.
+    virtual std::string GetExtraField(int index, int field) const = 0;
+    virtual std::string FileName() const = 0;
+};
+
+// The four address formats (AddrFrmt.Cfg).
+class AddressFormatList {
+  public:
+    virtual ~AddressFormatList() = default;
+    virtual void Load(const std::string& configDir) = 0;
+    virtual void FillStateTable() = 0;
+    // Rewrites the file; throws "can't make " + the file name when it cannot be created.
+    virtual void SaveToFile() = 0;
+};
+
+// The full filter criteria.
+class FilterCriteria {
+  public:
+    virtual ~FilterCriteria() = default;
+    // All criteria inactive, values empty, the match-all switch as given.
+    virtual void Reset(bool matchAll) = 0;
+};
+
+// The address grid's column table.
+class GridColumnTable {
+  public:
+    virtual ~GridColumnTable() = default;
+    virtual void Init() = 0;
+    // Loads the saved grid layout; false when none could be loaded.
+    virtual bool LoadLayout() = 0;
+    // TAG, LAST, FIRST, ORG, ADDRESS1, CITY, STATE, ZIP.
+    virtual void SetDefaultColumns() = 0;
+};
+
+// The address-table data module with its operation object: the one open address table.
+class AddressTableModule {
+  public:
+    virtual ~AddressTableModule() = default;
+
+    // Opens the last-used table (AddressFileName), or a new empty one when `newBlank`.
+    virtual void OpenLastDatabase(bool newBlank) = 0;
+    // The current record's address lines by the current address format.
+    virtual std::vector<std::string> GetAddressLines() = 0;
+    virtual int RecordCount() = 0;
+    virtual bool IsFiltered() = 0;
+    // Re-reads the table.
+    virtual void Refresh() = 0;
+    // Sorts the address grid by its last-name column.
+    virtual void SortByLastName() = 0;
+
+    // The steps of shut-down, in the order the close handler runs them.
+    virtual void DisableControls() = 0;
+    virtual void SaveConfigRecord() = 0;
+    virtual void DeleteTempIndexes() = 0;
+    virtual void FlushBuffers() = 0;
+    virtual void EnableControls() = 0;
+    // Switches the filter off and closes the table.
+    virtual void CloseTable() = 0;
+
+    // Converts a version-1 ".dta" table or a dBase ".dbf" table into an address table;
+    // the new table's name, empty on failure.
+    virtual std::string ConvertV1Table(const std::string& file) = 0;
+    virtual std::string ConvertDbfTable(const std::string& file) = 0;
+};
+
+// The backup warning shown when the program closes.
+class BackupWarning {
+  public:
+    enum Result { kBackUp = 6, kExit = 7, kReturn = 2 };
+    virtual ~BackupWarning() = default;
+    // Shows the form with its " Always show this prompt " box ticked; `alwaysShow` takes the
+    // box's state. Returns kBackUp, kExit, kReturn or another value when closed otherwise.
+    virtual int Show(bool& alwaysShow) = 0;
+};
+
+}  // namespace lks::shell

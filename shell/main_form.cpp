@@ -1,0 +1,780 @@
+#include "shell/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <filesystem>
+
+#include "platform/dialogs.h"
+#include "shell/address_source.h"
+#include "shell/bitmap_resources.h"
+#include "shell/envelope_label_services.h"
+#include "shell/input_dlg.h"
+#include "shell/popup_form.h"
+#include "shell/settings_file.h"
+#include "shell/settings_writers.h"
+#include "shell/sheet_buttons.h"
+#include "shell/system_info.h"
+
+namespace lks::shell {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Buttons;
+using platform::DialogResult;
+using platform::MessageKind;
+
+QString Lower(const std::string& text) {
+    return QString::fromStdString(text).toLower();
+}
+
+}  // namespace
+
+TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
+    : QMainWindow(parent), env_(std::move(environment)), g_(env_.globals) {
+    InputDlg1 = std::make_unique<TInputDlg>();
+    BuildWindow();
+    BuildMenus();
+    RegisterOwnCommands();
+    connect(pgControl, &QTabWidget::currentChanged, this,
+            [this] { Report([this] { pgControlChange(); }); });
+    qApp->installEventFilter(this);
+    FormCreate();
+}
+
+TMainForm::~TMainForm() {
+    qApp->removeEventFilter(this);
+    if (!destroyed_) FormDestroy();
+    // The document window lives on after the main window: take it out before the sheets go.
+    if (memoForm_ != nullptr && documentDocked_) memoForm_->Widget().setParent(nullptr);
+}
+
+// --- Commands ---
+
+void TMainForm::BuildMenus() {
+    const MenuDispatch dispatch = [this](const std::string& handler, QAction* sender,
+                                         bool opening) {
+        if (opening && !HasCommand(handler)) return;
+        RunCommand(handler, sender);
+    };
+    for (int tab = 0; tab < kMainTabCount; ++tab)
+        menus_[tab] = BuildMainMenu(static_cast<MainTab>(tab), *this, dispatch);
+    ShowMenu(MainTab::Documents);
+}
+
+void TMainForm::ShowMenu(MainTab tab) {
+    MainMenuBar->clear();
+    for (QAction* action : menus_[static_cast<int>(tab)].barActions) MainMenuBar->addAction(action);
+}
+
+void TMainForm::SetCommand(const std::string& handler, Command command) {
+    commands_[handler] = std::move(command);
+}
+
+bool TMainForm::HasCommand(const std::string& handler) const {
+    return commands_.count(handler) != 0;
+}
+
+QString TMainForm::NotAvailableText(const QString& caption) {
+    return "\"" + PlainCaption(caption).trimmed() +
+           "\" is not available in this version of Larkspur yet.";
+}
+
+void TMainForm::RunCommand(const std::string& handler, QAction* sender) {
+    const auto found = commands_.find(handler);
+    QAction* const previous = currentSender_;
+    currentSender_ = sender;
+    if (found == commands_.end()) {
+        Message(
+            NotAvailableText(sender != nullptr ? sender->text() : QString::fromStdString(handler))
+                .toStdString());
+    } else {
+        Report([&] { found->second(sender); });
+    }
+    currentSender_ = previous;
+}
+
+void TMainForm::Report(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        // As the default error box of the class library: the message, then work goes on.
+        env_.dialogs.ShowMessage({MessageKind::Error, Buttons::Ok, e.what()});
+    }
+}
+
+QAction* TMainForm::MenuAction(const QString& name) const {
+    return findChild<QAction*>(name);
+}
+
+QList<QAction*> TMainForm::MenuBarActions() const {
+    return MainMenuBar->actions();
+}
+
+void TMainForm::Message(const std::string& text) {
+    env_.dialogs.ShowMessage({MessageKind::Plain, Buttons::Ok, text});
+}
+
+void TMainForm::RegisterOwnCommands() {
+    for (const char* exit : {"EXit1Click", "Exit2Click", "Exit3Click", "Exit4Click", "Exit5Click"})
+        SetCommand(exit, [this](QAction*) { EXit1Click(); });
+    const std::pair<const char*, void (TMainForm::*)()> own[] = {
+        {"ToolbarCaptionsOnly1Click", &TMainForm::ToolbarCaptionsOnly1Click},
+        {"ToolbarGlyphsOnly1Click", &TMainForm::ToolbarGlyphsOnly1Click},
+        {"ToolbarGlyphsandCaptions1Click", &TMainForm::ToolbarGlyphsandCaptions1Click},
+        {"ToolbarCaptionsOnly2Click", &TMainForm::ToolbarCaptionsOnly2Click},
+        {"ToolbarGlyphsOnly2Click", &TMainForm::ToolbarGlyphsOnly2Click},
+        {"ToolbarGlyphsandCaptions2Click", &TMainForm::ToolbarGlyphsandCaptions2Click},
+        {"ToolbarCaptionsOnly3Click", &TMainForm::ToolbarCaptionsOnly3Click},
+        {"ToolbarGlyphsOnly3Click", &TMainForm::ToolbarGlyphsOnly3Click},
+        {"ToolbarGlyphsandCaptions3Click", &TMainForm::ToolbarGlyphsandCaptions3Click},
+        {"View2Click", &TMainForm::View2Click},
+        {"View3Click", &TMainForm::View3Click},
+        {"View4Click", &TMainForm::View4Click},
+        {"SystemInfo1Click", &TMainForm::SystemInfo1Click},
+        {"New1Click", &TMainForm::New1Click},
+        {"Open1Click", &TMainForm::Open1Click},
+        {"OpenFromTemplate1Click", &TMainForm::OpenFromTemplate1Click},
+        {"Save1Click", &TMainForm::Save1Click},
+        {"SaveAs1Click", &TMainForm::SaveAs1Click},
+        {"SaveasTemplate1Click", &TMainForm::SaveasTemplate1Click},
+        {"Print1Click", &TMainForm::Print1Click},
+        {"PrinterDialog1Click", &TMainForm::PrinterDialog1Click},
+        {"PrinttoFax1Click", &TMainForm::PrinttoFax1Click},
+        {"EMail1Click", &TMainForm::EMail1Click},
+        {"Undo1Click", &TMainForm::Undo1Click},
+        {"Cut1Click", &TMainForm::Cut1Click},
+        {"Copy1Click", &TMainForm::Copy1Click},
+        {"Paste1Click", &TMainForm::Paste1Click},
+        {"SelectAll1Click", &TMainForm::SelectAll1Click},
+        {"Find1Click", &TMainForm::Find1Click},
+        {"Replace1Click", &TMainForm::Replace1Click},
+        {"MainToolBar1Click", &TMainForm::MainToolBar1Click},
+        {"FormatToolBar1Click", &TMainForm::FormatToolBar1Click},
+        {"Ruler1Click", &TMainForm::Ruler1Click},
+        {"StatusBarItemClick", &TMainForm::StatusBarItemClick},
+        {"Goto1Click", &TMainForm::Goto1Click},
+        {"FontDialogCtrlShiftF1Click", &TMainForm::FontDialogCtrlShiftF1Click},
+        {"PageSetup1Click", &TMainForm::PageSetup1Click},
+        {"ParagraphIndentation1Click", &TMainForm::ParagraphIndentation1Click},
+        {"ParagraphBorders1Click", &TMainForm::ParagraphBorders1Click},
+        {"TemplateList1Click", &TMainForm::TemplateList1Click},
+        {"PageBreak1Click", &TMainForm::PageBreak1Click},
+        {"Picture1Click", &TMainForm::Picture1Click},
+        {"Symbol1Click", &TMainForm::Symbol1Click},
+        {"FileatCursorPosition1Click", &TMainForm::FileatCursorPosition1Click},
+        {"ShortDate1Click", &TMainForm::ShortDate1Click},
+        {"LongDate1Click", &TMainForm::LongDate1Click},
+        {"InsertTime1Click", &TMainForm::InsertTime1Click},
+        {"SpellCheck1Click", &TMainForm::SpellCheck1Click},
+        {"ThesaurusItem1Click", &TMainForm::ThesaurusItem1Click},
+        {"Preferences1Click", &TMainForm::Preferences1Click},
+        {"SelectFaxDriver1Click", &TMainForm::SelectFaxDriver1Click},
+        {"SpellCheckHelp1Click", &TMainForm::SpellCheckHelp1Click},
+    };
+    for (const auto& [name, method] : own)
+        SetCommand(name, [this, method = method](QAction*) { (this->*method)(); });
+    SetCommand("MRUitemClick", [this](QAction* sender) { MRUitemClick(sender); });
+    SetCommand("ZoomMenuClick", [this](QAction* sender) { ZoomMenuClick(sender); });
+}
+
+void TMainForm::RunHook(const std::string& name) {
+    const auto found = commands_.find(name);
+    if (found != commands_.end()) found->second(nullptr);
+}
+
+// --- The document window ---
+
+void TMainForm::AttachDocumentWindow(DocumentWindow& window) {
+    memoForm_ = &window;
+}
+
+void TMainForm::Forward(DocumentCommand command, int argument) {
+    if (memoForm_ != nullptr && memoForm_->RunCommand(command, argument)) return;
+    const QString caption = currentSender_ != nullptr ? currentSender_->text() : QString("This");
+    Message(NotAvailableText(caption).toStdString());
+}
+
+void TMainForm::New1Click() {
+    Forward(DocumentCommand::NewCMDClick);
+}
+void TMainForm::Open1Click() {
+    Forward(DocumentCommand::OpenCMDClick);
+}
+void TMainForm::OpenFromTemplate1Click() {
+    Forward(DocumentCommand::OpenFromTemplate1Click);
+}
+void TMainForm::MRUitemClick(QAction* sender) {
+    Forward(DocumentCommand::MRUitemClick,
+            sender != nullptr ? sender->objectName().right(1).toInt() : 0);
+}
+void TMainForm::Save1Click() {
+    Forward(DocumentCommand::Save1Click);
+}
+void TMainForm::SaveAs1Click() {
+    Forward(DocumentCommand::SaveAsClick);
+}
+void TMainForm::SaveasTemplate1Click() {
+    Forward(DocumentCommand::SaveasTemplate1Click);
+}
+void TMainForm::Print1Click() {
+    Forward(DocumentCommand::PrintCMDClick);
+}
+void TMainForm::PrinterDialog1Click() {
+    Forward(DocumentCommand::PrinterDialog1Click);
+}
+void TMainForm::PrinttoFax1Click() {
+    Forward(DocumentCommand::PrinttoFax1Click);
+}
+void TMainForm::EMail1Click() {
+    Forward(DocumentCommand::EMail1Click);
+}
+void TMainForm::Undo1Click() {
+    Forward(DocumentCommand::Undo1Click);
+}
+void TMainForm::Cut1Click() {
+    Forward(DocumentCommand::Cut1Click);
+}
+void TMainForm::Copy1Click() {
+    Forward(DocumentCommand::Copy1Click);
+}
+void TMainForm::Paste1Click() {
+    Forward(DocumentCommand::Paste1Click);
+}
+void TMainForm::SelectAll1Click() {
+    Forward(DocumentCommand::SelectAll1Click);
+}
+void TMainForm::Find1Click() {
+    Forward(DocumentCommand::Find1Click);
+}
+void TMainForm::Replace1Click() {
+    Forward(DocumentCommand::Replace1Click);
+}
+void TMainForm::MainToolBar1Click() {
+    Forward(DocumentCommand::MainToolBar1Click);
+}
+void TMainForm::FormatToolBar1Click() {
+    Forward(DocumentCommand::FormatToolBar1Click);
+}
+void TMainForm::Ruler1Click() {
+    Forward(DocumentCommand::Ruler1Click);
+}
+void TMainForm::StatusBarItemClick() {
+    Forward(DocumentCommand::StatusBarItemClick);
+}
+void TMainForm::Goto1Click() {
+    Forward(DocumentCommand::Goto1Click);
+}
+void TMainForm::ZoomMenuClick(QAction* sender) {
+    Forward(DocumentCommand::ZoomMenuClick, sender != nullptr ? sender->text().toInt() : 100);
+}
+void TMainForm::FontDialogCtrlShiftF1Click() {
+    Forward(DocumentCommand::ChangeFontDialog1Click);
+}
+void TMainForm::PageSetup1Click() {
+    Forward(DocumentCommand::PageSetup1Click);
+}
+void TMainForm::ParagraphIndentation1Click() {
+    Forward(DocumentCommand::ParagraphIndentation1Click);
+}
+void TMainForm::ParagraphBorders1Click() {
+    Forward(DocumentCommand::ParagraphBorders1Click);
+}
+void TMainForm::TemplateList1Click() {
+    Forward(DocumentCommand::OpenFromTemplate1Click);
+}
+void TMainForm::PageBreak1Click() {
+    Forward(DocumentCommand::PageBreak1Click);
+}
+void TMainForm::Picture1Click() {
+    Forward(DocumentCommand::Picture1Click);
+}
+void TMainForm::Symbol1Click() {
+    Forward(DocumentCommand::Symbol1Click);
+}
+void TMainForm::FileatCursorPosition1Click() {
+    Forward(DocumentCommand::FileatCursorPosition1Click);
+}
+void TMainForm::ShortDate1Click() {
+    Forward(DocumentCommand::ShortDate1Click);
+}
+void TMainForm::LongDate1Click() {
+    Forward(DocumentCommand::LongDate1Click);
+}
+void TMainForm::InsertTime1Click() {
+    Forward(DocumentCommand::InsertTime1Click);
+}
+void TMainForm::SpellCheck1Click() {
+    Forward(DocumentCommand::SpellCMDClick);
+}
+void TMainForm::ThesaurusItem1Click() {
+    Forward(DocumentCommand::ThesaurusItem1Click);
+}
+void TMainForm::Preferences1Click() {
+    Forward(DocumentCommand::Preferences1Click);
+}
+void TMainForm::SelectFaxDriver1Click() {
+    Forward(DocumentCommand::SelectFaxDriver1Click);
+}
+void TMainForm::SpellCheckHelp1Click() {
+    Forward(DocumentCommand::SpellCheckHelp1Click);
+}
+
+void TMainForm::EXit1Click() {
+    close();
+}
+
+void TMainForm::SystemInfo1Click() {
+    ShowSystemInformation(env_.dialogs);
+}
+
+// --- Tabs and the address source ---
+
+MainTab TMainForm::ActiveTab() const {
+    return static_cast<MainTab>(pgControl->currentIndex());
+}
+
+void TMainForm::SelectTab(MainTab tab) {
+    {
+        const QSignalBlocker quiet(pgControl);
+        pgControl->setCurrentIndex(static_cast<int>(tab));
+    }
+    pgControlChange();
+}
+
+void TMainForm::MoveNoticePanel(QWidget* parent) {
+    if (parent == nullptr || pnlWarning->parentWidget() == parent) return;
+    const bool shown = !pnlWarning->isHidden();
+    pnlWarning->setParent(parent);
+    pnlWarning->move(qMax(0, (parent->width() - pnlWarning->width()) / 2),
+                     qMax(0, parent->height() / 3));
+    pnlWarning->setVisible(shown);
+    pnlWarning->raise();
+}
+
+void TMainForm::pgControlChange() {
+    pgControl->setTabText(3, "E&nvelopes");
+    pgControl->setTabText(2, "&Address Book");
+    pgControl->setTabText(1, "&Database");
+    switch (ActiveTab()) {
+        case MainTab::Documents:
+            ClearToolbarCaptions();
+            helpContext_ = 114;
+            ShowMenu(MainTab::Documents);
+            MoveNoticePanel(memoForm_ != nullptr ? &memoForm_->Widget() : EditorSheet);
+            FormResize();
+            break;
+        case MainTab::Database:
+            pgControl->setTabText(1, "Database");
+            helpContext_ = 30;
+            gridHelpContext_ = 30;
+            MoveNoticePanel(DatabaseSheet);
+            if (!g_.DatabaseMode) ToggleAddressSource();
+            ShowMenu(MainTab::Database);
+            if (QAction* tag = MenuAction("TagCurrentRecord1"))
+                tag->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
+            ConvertOldTable(g_.AddressFileName);
+            if (FirstDatabaseVisit) {
+                if (Lower(fs::path(g_.AddressFileName).filename().string()) == "samplelks.dat" &&
+                    g_.ShowDatabaseSamplePopup)
+                    ShowSampleDatabaseHint();
+                // Binding the grid, its captions and its first sort belong to the address data.
+                RunHook("DatabaseFirstVisit");
+                FirstDatabaseVisit = false;
+            }
+            ClearToolbarCaptions();
+            SetupDatabaseToolbar();
+            dbgMain->setFocus();
+            RefreshDatabaseStatus();
+            RunHook("UpdateFilterButtons");
+            break;
+        case MainTab::AddressBook:
+            pgControl->setTabText(2, "Address Book");
+            helpContext_ = 334;
+            MoveNoticePanel(AddressBookSheet);
+            if (g_.DatabaseMode) ToggleAddressSource();
+            AddBkGrid->setFocus();
+            AddBkGrid->setColumnWidth(0, 16);
+            AddBkGrid->setColumnWidth(1, qMax(0, AddBkGrid->width() - 16 - 30));
+            ShowMenu(MainTab::AddressBook);
+            ClearToolbarCaptions();
+            SetupAddressBookToolbar();
+            LayoutAddressBookTab();
+            break;
+        case MainTab::Labels:
+            ClearToolbarCaptions();
+            helpContext_ = 113;
+            ShowMenu(MainTab::Labels);
+            MoveNoticePanel(LabelSheet);
+            env_.envelopeLabels.EnsureLabelKindsLoaded();
+            FillOfficeLabelList();
+            SetupLabelSheetButtons(*this, g_, env_.envelopeLabels, env_.bitmaps);
+            break;
+        case MainTab::Envelopes:
+            pgControl->setTabText(3, "Envelopes");
+            helpContext_ = 70;
+            ShowMenu(MainTab::Envelopes);
+            MoveNoticePanel(EnvelopeSheet);
+            RunHook("EnvelopePageLoad");
+            ClearToolbarCaptions();
+            SetupEnvelopeToolbar();
+            AddressMemo->setFocus();
+            break;
+    }
+}
+
+void TMainForm::ToggleAddressSource() {
+    g_.DatabaseMode = !g_.DatabaseMode;
+    RefreshModeDisplay();
+    WriteSetting(env_.settings, g_, &Globals::DatabaseMode);
+}
+
+void TMainForm::RefreshModeDisplay() {
+    pnlNav1->setVisible(!g_.DatabaseMode);
+    DBNavigator1->setVisible(g_.DatabaseMode);
+    if (memoForm_ != nullptr) memoForm_->SetNavigatorVisible(g_.DatabaseMode);
+    const BannerStyle banner = ModeBanner(g_.DatabaseMode);
+    lblMode->setText(banner.text);
+    lblMode->setStyleSheet(QString("QLabel { background-color: %1; color: %2; }")
+                               .arg(banner.background.name(), banner.foreground.name()));
+    if (g_.DatabaseMode) {
+        AddressTableModule* table = env_.modules.addressTable.get();
+        g_.CurrentAddress =
+            table != nullptr ? table->GetAddressLines() : std::vector<std::string>{};
+        setWindowTitle(DatabaseModeCaption(CaptionTitle, g_.AddressFileName, g_.CurrentAddress));
+    } else {
+        g_.CurrentAddress.clear();
+        AddressMemo->clear();
+        setWindowTitle(CaptionTitle);
+    }
+}
+
+void TMainForm::RefreshDatabaseStatus() {
+    if (AddressTableModule* table = env_.modules.addressTable.get()) {
+        try {
+            table->Refresh();
+        } catch (const std::exception&) {
+        }
+    }
+    lblPnlStatus->setText(QString::fromStdString(g_.AddressFileName) + " ");
+}
+
+void TMainForm::LayoutAddressBookTab() {
+    const QString name =
+        QFileInfo(QString::fromStdString(g_.AddressBookFileName)).completeBaseName();
+    const int count = Booklist != nullptr ? Booklist->Count() : 0;
+    lblBookName->setText(name + "   " + QString::number(count) + " records");
+}
+
+void TMainForm::ShowSampleDatabaseHint() {
+    lks::shell::ShowSampleDatabaseHint(
+        [this](bool show) {
+            g_.ShowDatabaseSamplePopup = show;
+            Report([this] { WriteSetting(env_.settings, g_, &Globals::ShowDatabaseSamplePopup); });
+        },
+        this);
+}
+
+void TMainForm::FillOfficeLabelList() {
+    cbMisc->clear();
+    cbMisc->addItem("NONE", -1);
+    if (lblUT == nullptr) return;
+    const auto definitions = lblUT->Definitions();
+    for (size_t i = 0; i < definitions.size(); ++i)
+        if (definitions[i].metric == g_.MetricMode)
+            cbMisc->addItem(QString::fromStdString(definitions[i].name), static_cast<int>(i));
+}
+
+void TMainForm::FillAddressBookGrid() {
+    const std::vector<BookRow> rows =
+        Booklist != nullptr ? Booklist->Rows() : std::vector<BookRow>{};
+    AddBkGrid->clearContents();
+    AddBkGrid->setRowCount(qMax<int>(1, static_cast<int>(rows.size())));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        AddBkGrid->setItem(int(r), 0, new QTableWidgetItem(rows[r].tagged ? "T" : ""));
+        auto* description = new QTableWidgetItem(QString::fromStdString(rows[r].description));
+        description->setData(Qt::UserRole, QString::fromStdString(rows[r].key));
+        if (rows[r].tagged) {
+            description->setForeground(Qt::red);
+            AddBkGrid->item(int(r), 0)->setForeground(Qt::red);
+        }
+        AddBkGrid->setItem(int(r), 1, description);
+    }
+    AddBkGrid->setCurrentCell(0, 1);
+    mmoBook->clear();
+    if (!rows.empty()) {
+        const int index = Booklist->IndexOfKey(rows.front().key);
+        if (index >= 0)
+            for (const std::string& line : Booklist->GetLines(index))
+                mmoBook->appendPlainText(QString::fromStdString(line));
+    }
+}
+
+void TMainForm::ShowBookEntry() {
+    edDescription->clear();
+    for (QLineEdit* edit : edMisc) edit->clear();
+    const QTableWidgetItem* item = AddBkGrid->item(qMax(0, AddBkGrid->currentRow()), 1);
+    if (Booklist == nullptr || item == nullptr) return;
+    const int index = Booklist->IndexOfKey(item->data(Qt::UserRole).toString().toStdString());
+    if (index < 0) return;
+    edDescription->setText(QString::fromStdString(Booklist->GetDescription(index)));
+    for (int field = 0; field < 5; ++field)
+        edMisc[field]->setText(QString::fromStdString(Booklist->GetExtraField(index, field)));
+}
+
+std::string TMainForm::ConvertOldTable(const std::string& name) {
+    const std::string extension = Lower(fs::path(name).extension().string()).toStdString();
+    if (extension.empty() || extension == ".dat")
+        return fs::path(name).replace_extension(".dat").string();
+    if (extension == ".dbf" && g_.BdeMissing) {
+        Message(
+            "This is a dBase file.\r\nThe Borland Database engine is required to import this "
+            "database.\r\n\r\n You can download and install the Borland database engine from our "
+            "web site, or by using the \"Updates\" menu in this program");
+        return {};
+    }
+    const std::string question =
+        "This version provides a new and improved database engine.\r\n\r\nIn order for the "
+        "address data in: \"" +
+        fs::path(name).filename().string() +
+        "\" to work in this new version, we need to convert it.\r\n\r\nThis one-time process will "
+        "take from a few seconds to a few minutes, depending on the size of the "
+        "table.\r\n\r\nDo it now?";
+    if (env_.dialogs.ShowMessage({MessageKind::Confirmation, Buttons::YesNo, question}) !=
+        DialogResult::Yes)
+        return {};
+    std::string converted;
+    if (AddressTableModule* table = env_.modules.addressTable.get()) {
+        if (extension == ".dta") converted = table->ConvertV1Table(name);
+        if (extension == ".dbf") converted = table->ConvertDbfTable(name);
+    }
+    // Another extension converts nothing; say so rather than nothing at all.
+    if (converted.empty()) {
+        Message("unable to convert " + name);
+        return {};
+    }
+    Message("The table has been converted to: \"" + converted);
+    return converted;
+}
+
+// --- Toolbars ---
+
+void TMainForm::ClearToolbarCaptions() {
+    lks::shell::ClearToolbarCaptions(*this);
+}
+
+void TMainForm::SetupDatabaseToolbar() {
+    SetupToolbar(MainToolbar::Database, *pnlTools, g_.DatabaseTabToolBar, env_.bitmaps,
+                 g_.ToolBarAppearance);
+}
+
+void TMainForm::SetupAddressBookToolbar() {
+    SetupToolbar(MainToolbar::AddressBook, *pnlBookToolbar, g_.AddressBookTabToolBar, env_.bitmaps,
+                 g_.ToolBarAppearance);
+}
+
+void TMainForm::SetupEnvelopeToolbar() {
+    SetupToolbar(MainToolbar::Envelopes, *pnlEnvToolBar, g_.EnvelopeTabToolBar, env_.bitmaps,
+                 g_.ToolBarAppearance);
+}
+
+void TMainForm::SetToolbarMode(MainToolbar toolbar, std::uint8_t Globals::*mode, int value) {
+    g_.*mode = static_cast<std::uint8_t>(value);
+    switch (toolbar) {
+        case MainToolbar::Database:
+            SetupDatabaseToolbar();
+            break;
+        case MainToolbar::AddressBook:
+            SetupAddressBookToolbar();
+            break;
+        case MainToolbar::Envelopes:
+            SetupEnvelopeToolbar();
+            break;
+    }
+    CheckToolbarMode(toolbar, value);
+    FormResize();
+    WriteSetting(env_.settings, g_, mode);
+}
+
+void TMainForm::CheckToolbarMode(MainToolbar toolbar, int mode) {
+    const QString digit = QString::number(static_cast<int>(toolbar) + 1);
+    const char* names[] = {"ToolbarCaptionsOnly", "ToolbarGlyphsOnly", "ToolbarGlyphsandCaptions"};
+    for (int m = 0; m < 3; ++m)
+        if (QAction* item = MenuAction(names[m] + digit)) item->setChecked(m == mode);
+}
+
+void TMainForm::ToolbarCaptionsOnly1Click() {
+    SetToolbarMode(MainToolbar::Database, &Globals::DatabaseTabToolBar, kToolbarCaptionsOnly);
+}
+void TMainForm::ToolbarGlyphsOnly1Click() {
+    SetToolbarMode(MainToolbar::Database, &Globals::DatabaseTabToolBar, kToolbarIconsOnly);
+}
+void TMainForm::ToolbarGlyphsandCaptions1Click() {
+    SetToolbarMode(MainToolbar::Database, &Globals::DatabaseTabToolBar, kToolbarIconsAndCaptions);
+}
+void TMainForm::ToolbarCaptionsOnly2Click() {
+    SetToolbarMode(MainToolbar::AddressBook, &Globals::AddressBookTabToolBar, kToolbarCaptionsOnly);
+}
+void TMainForm::ToolbarGlyphsOnly2Click() {
+    SetToolbarMode(MainToolbar::AddressBook, &Globals::AddressBookTabToolBar, kToolbarIconsOnly);
+}
+void TMainForm::ToolbarGlyphsandCaptions2Click() {
+    SetToolbarMode(MainToolbar::AddressBook, &Globals::AddressBookTabToolBar,
+                   kToolbarIconsAndCaptions);
+}
+void TMainForm::ToolbarCaptionsOnly3Click() {
+    SetToolbarMode(MainToolbar::Envelopes, &Globals::EnvelopeTabToolBar, kToolbarCaptionsOnly);
+}
+void TMainForm::ToolbarGlyphsOnly3Click() {
+    SetToolbarMode(MainToolbar::Envelopes, &Globals::EnvelopeTabToolBar, kToolbarIconsOnly);
+}
+void TMainForm::ToolbarGlyphsandCaptions3Click() {
+    SetToolbarMode(MainToolbar::Envelopes, &Globals::EnvelopeTabToolBar, kToolbarIconsAndCaptions);
+}
+
+void TMainForm::View3Click() {
+    CheckToolbarMode(MainToolbar::Database, g_.DatabaseTabToolBar);
+    if (QAction* alpha = MenuAction("AlphaTabsVisible1"))
+        alpha->setText(tabsetAlpha->isHidden() ? "Show Alpha Tabs" : "Hide Alpha Tabs");
+}
+
+void TMainForm::View4Click() {
+    CheckToolbarMode(MainToolbar::AddressBook, g_.AddressBookTabToolBar);
+}
+
+void TMainForm::View2Click() {
+    CheckToolbarMode(MainToolbar::Envelopes, g_.EnvelopeTabToolBar);
+}
+
+void TMainForm::ShowAddressAlignment() {
+    const Qt::Alignment alignment =
+        AddressMemo->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask;
+    const char* item = alignment == Qt::AlignRight     ? "RightJustifyAddress1"
+                       : alignment == Qt::AlignHCenter ? "CenterJustifyAddress2"
+                                                       : "LeftJustifyAddress1";
+    if (QAction* action = MenuAction(item)) action->setChecked(true);
+}
+
+void TMainForm::ShowRecentTables() {
+    const std::vector<std::string> names =
+        RecentDatabases != nullptr ? RecentDatabases->Names() : std::vector<std::string>{};
+    for (size_t i = 0; i < RecentTables::kMaximum; ++i) {
+        QAction* item = MenuAction(QString("MRUdbi%1").arg(i));
+        if (item == nullptr) continue;
+        const bool used = i < names.size() && !names[i].empty();
+        item->setText(used ? QString::fromStdString(names[i]) : QString());
+        item->setVisible(used);
+    }
+    if (QAction* group = MenuAction("ReopenaDatabase1"))
+        group->setVisible(!names.empty() && !names.front().empty());
+}
+
+// --- Window events ---
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    Report([this] { FormShow(); });
+    if (FirstActivation && !terminateRequested_)
+        QTimer::singleShot(0, this, [this] { Report([this] { FormActivate(); }); });
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && FirstActivation &&
+        !terminateRequested_)
+        Report([this] { FormActivate(); });
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMainForm::FormResize() {
+    // The page control and the docked document window follow the window through their layouts.
+    if (!LayoutReady) return;
+    try {
+        LayoutAddressBookTab();
+    } catch (const std::exception&) {
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (terminateRequested_) {
+        event->accept();
+        return;
+    }
+    bool canClose = false;
+    Report([&] { canClose = FormCloseQuery(); });
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    Report([this] { FormClose(); });
+    FormPlacement1SavePlacement();
+    event->accept();
+}
+
+namespace {
+
+// The document named by a dropped or given file: an existing ".RTF" or ".TXT" file.
+bool IsDocumentFile(const QString& file) {
+    const QString upper = file.toUpper();
+    return (upper.endsWith(".RTF") || upper.endsWith(".TXT")) && QFileInfo(file).isFile();
+}
+
+QString FirstDroppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return {};
+    return data->urls().front().toLocalFile();
+}
+
+}  // namespace
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (IsDocumentFile(FirstDroppedFile(event->mimeData()))) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    const QString file = FirstDroppedFile(event->mimeData());
+    if (!IsDocumentFile(file) || memoForm_ == nullptr) return;
+    event->acceptProposedAction();
+    Report([&] {
+        memoForm_->OpenDocument(file.toStdString());
+        SelectTab(MainTab::Documents);
+    });
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool inEditor = memoForm_ != nullptr && memoForm_->Widget().isAncestorOf(widget);
+    // Ctrl+Tab outside the document takes the focus to the tab strip.
+    if (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ControlModifier) && !inEditor) {
+        pgControl->tabBar()->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace lks::shell

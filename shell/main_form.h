@@ -1,0 +1,328 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "shell/address_services.h"
+#include "shell/document_window.h"
+#include "shell/envelope_objects.h"
+#include "shell/fax_object.h"
+#include "shell/globals.h"
+#include "shell/main_form_services.h"
+#include "shell/main_menus.h"
+#include "shell/main_toolbars.h"
+#include "shell/recent_tables.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabBar;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+class QTextEdit;
+class QToolButton;
+
+namespace lks::shell {
+
+class GradientPanel;
+class TInputDlg;
+
+// The main window: five tabs (Documents, Database, Address Book, Envelopes, Labels), each with
+// its own main menu and toolbar; it builds the program's global state when it is created and
+// frees it when it is destroyed.
+//
+// Menu commands are handlers named after their menu items ("New1Click"). The handlers of the
+// window itself are registered at creation; a feature subsystem adds its own with SetCommand.
+// A command that has no handler yet tells the user so when it is chosen.
+class TMainForm : public QMainWindow {
+  public:
+    // A menu command; `sender` is the item chosen (null when run by code).
+    using Command = std::function<void(QAction* sender)>;
+
+    // Runs the create handler.
+    explicit TMainForm(MainFormEnvironment environment, QWidget* parent = nullptr);
+    // Runs the destroy handler.
+    ~TMainForm() override;
+
+    // --- Commands ---
+    void SetCommand(const std::string& handler, Command command);
+    bool HasCommand(const std::string& handler) const;
+    // Runs the handler; one that does not exist yet says so with the item's caption.
+    void RunCommand(const std::string& handler, QAction* sender = nullptr);
+    // The message for a command whose part of the program is not there yet.
+    static QString NotAvailableText(const QString& caption);
+    // The action of the item or menu of that name, on any tab's menu; null when none.
+    QAction* MenuAction(const QString& name) const;
+    // The actions of the menu bar now (the active tab's main menu).
+    QList<QAction*> MenuBarActions() const;
+
+    // --- The document window, created after the main window and docked at first activation ---
+    void AttachDocumentWindow(DocumentWindow& window);
+    DocumentWindow* MemoForm() const { return memoForm_; }
+
+    // --- Event handlers ---
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void FormResize();
+    // The close query: whether the window may close.
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
+    void FormPlacement1SavePlacement();
+
+    // Asks for the start-up password; true when it was accepted.
+    bool AskStartupPassword();
+    // Replaces the password form (tests).
+    void SetPasswordPrompt(std::function<bool()> prompt) { passwordPrompt_ = std::move(prompt); }
+    // The start-up password was refused: the program ends without the close query.
+    bool TerminateRequested() const { return terminateRequested_; }
+
+    // --- Tabs, address source, toolbars ---
+    void pgControlChange();
+    void SelectTab(MainTab tab);
+    MainTab ActiveTab() const;
+    int HelpContext() const { return helpContext_; }
+    int GridHelpContext() const { return gridHelpContext_; }
+    void ToggleAddressSource();
+    void RefreshModeDisplay();
+    void RefreshDatabaseStatus();
+    void LayoutAddressBookTab();
+    void ShowSampleDatabaseHint();
+    void FillOfficeLabelList();
+    void FillAddressBookGrid();
+    void ShowBookEntry();
+    // The name of the table to open for `name`; empty when there is none (a conversion
+    // refused or failed).
+    std::string ConvertOldTable(const std::string& name);
+    void ClearToolbarCaptions();
+    void SetupDatabaseToolbar();
+    void SetupAddressBookToolbar();
+    void SetupEnvelopeToolbar();
+    void ShowAddressAlignment();
+    void ShowRecentTables();
+
+    void ToolbarCaptionsOnly1Click();
+    void ToolbarGlyphsOnly1Click();
+    void ToolbarGlyphsandCaptions1Click();
+    void ToolbarCaptionsOnly2Click();
+    void ToolbarGlyphsOnly2Click();
+    void ToolbarGlyphsandCaptions2Click();
+    void ToolbarCaptionsOnly3Click();
+    void ToolbarGlyphsOnly3Click();
+    void ToolbarGlyphsandCaptions3Click();
+    void View2Click();
+    void View3Click();
+    void View4Click();
+    void SystemInfo1Click();
+
+    // E&xit on each tab: the normal close.
+    void EXit1Click();
+
+    // --- The Documents menu's commands of the document window ---
+    void New1Click();
+    void Open1Click();
+    void OpenFromTemplate1Click();
+    void MRUitemClick(QAction* sender);
+    void Save1Click();
+    void SaveAs1Click();
+    void SaveasTemplate1Click();
+    void Print1Click();
+    void PrinterDialog1Click();
+    void PrinttoFax1Click();
+    void EMail1Click();
+    void Undo1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void SelectAll1Click();
+    void Find1Click();
+    void Replace1Click();
+    void MainToolBar1Click();
+    void FormatToolBar1Click();
+    void Ruler1Click();
+    void StatusBarItemClick();
+    void Goto1Click();
+    void ZoomMenuClick(QAction* sender);
+    void FontDialogCtrlShiftF1Click();
+    void PageSetup1Click();
+    void ParagraphIndentation1Click();
+    void ParagraphBorders1Click();
+    void TemplateList1Click();
+    void PageBreak1Click();
+    void Picture1Click();
+    void Symbol1Click();
+    void FileatCursorPosition1Click();
+    void ShortDate1Click();
+    void LongDate1Click();
+    void InsertTime1Click();
+    void SpellCheck1Click();
+    void ThesaurusItem1Click();
+    void Preferences1Click();
+    void SelectFaxDriver1Click();
+    void SpellCheckHelp1Click();
+
+    // A walk over the addresses (a merge print, an envelope or tag run) holds one of these
+    // while it runs: the menus are off, so no command re-enters it, and the program does not
+    // close under it.
+    class WalkScope {
+      public:
+        explicit WalkScope(TMainForm& form);
+        ~WalkScope();
+        WalkScope(const WalkScope&) = delete;
+        WalkScope& operator=(const WalkScope&) = delete;
+
+      private:
+        TMainForm& form_;
+    };
+    bool WalkRunning() const { return walks_ > 0; }
+    static constexpr const char* kWalkRunningText =
+        "Larkspur is still working through the addresses. Close it once that has finished.";
+
+    // --- State ---
+    bool FirstActivation = true;
+    bool FirstDatabaseVisit = true;
+    bool LayoutReady = false;
+    bool SkipClosePrompts = false;
+    QString CaptionTitle;
+    QStringList TempAddList;
+    // The exception log's header lines.
+    QString DataLine3, DataLine4, DataLine5;
+
+    // --- Global objects made by the create handler and freed by the destroy handler ---
+    std::unique_ptr<RecentTables> RecentDatabases;
+    std::unique_ptr<FieldNameTable> FldObj;
+    std::unique_ptr<AddressBookList> Booklist;
+    std::unique_ptr<AddressFormatList> AddrFrmtObj;
+    std::unique_ptr<FilterCriteria> FilterObj;
+    std::unique_ptr<GridColumnTable> GridObj;
+    std::unique_ptr<EnvelopeLayouts> EnvLayoutObj;
+    std::unique_ptr<FaxObject> FaxObj;
+    std::unique_ptr<OfficeLabelTable> lblUT;
+    std::unique_ptr<PrinterStore> StorePrn;
+    std::unique_ptr<BackupWarning> WarnBackup;
+
+    // --- Components ---
+    QMenuBar* MainMenuBar;
+    QLabel* lblMode;
+    GradientPanel* GradPanel1;
+    QTabWidget* pgControl;
+    QWidget* EditorSheet;
+    QWidget* DatabaseSheet;
+    QWidget* AddressBookSheet;
+    QWidget* EnvelopeSheet;
+    QWidget* LabelSheet;
+    QLabel* pnlWarning;
+    // Database
+    QWidget* pnlTools;
+    QTableView* dbgMain;
+    QWidget* pnlStatus;
+    QLabel* lblPnlStatus;
+    QLabel* lblRecCount;
+    QLineEdit* edSearchStr;
+    QLabel* DBlblCategory;
+    QComboBox* dbcmboCategory;
+    QTabBar* tabsetAlpha;
+    // Address Book
+    QWidget* pnlBookToolbar;
+    GradientPanel* GradPanel2;
+    QTableWidget* AddBkGrid;
+    QLabel* lblBookName;
+    QLineEdit* edDescription;
+    QPlainTextEdit* mmoBook;
+    QLineEdit* edMisc[5];
+    QListWidget* lbBkTitles;
+    // Envelopes
+    QWidget* pnlEnvToolBar;
+    GradientPanel* EnvScrBevel;
+    QWidget* pnlEnv;
+    QTextEdit* AddressMemo;
+    QPlainTextEdit* ReturnMemo;
+    QLineEdit* edNote;
+    QLabel* Barcode1;
+    QCheckBox* cbUsingReturn;
+    QCheckBox* cbUsingLogo;
+    QCheckBox* cbUsingBarcode;
+    QComboBox* NoteBox;
+    QSpinBox* SpinCopies;
+    QListWidget* lbTitles;
+    QWidget* pnlNav1;
+    QWidget* DBNavigator1;
+    // Labels
+    GradientPanel* GradPanel3;
+    QWidget* grpMiniLabels;
+    QComboBox* cbMisc;
+    // The one-line input dialog that many commands reuse.
+    std::unique_ptr<TInputDlg> InputDlg1;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BuildWindow();
+    void BuildDatabaseSheet();
+    void BuildAddressBookSheet();
+    void BuildEnvelopeSheet();
+    void BuildLabelSheet();
+    void BuildMenus();
+    void RegisterOwnCommands();
+    void ShowMenu(MainTab tab);
+    void ApplyColorScheme();
+    void ApplyControlSettings();
+    void CopyControlSettings();
+    void MigrateIfVersion1();
+    void WriteProgramFolderRecord();
+    void OpenAddressDatabaseModule();
+    void LoadTitleList();
+    void LoadCategories();
+    void RestorePlacement();
+    void SavePlacement();
+    void SetToolbarMode(MainToolbar toolbar, std::uint8_t Globals::*mode, int value);
+    void CheckToolbarMode(MainToolbar toolbar, int mode);
+    void Forward(DocumentCommand command, int argument = 0);
+    // Runs a hook that a feature subsystem registered as a command; nothing when none is.
+    void RunHook(const std::string& name);
+    // Shows the message of an exception that `action` raises, as the class library's default
+    // error box does, and goes on.
+    void Report(const std::function<void()>& action);
+    void Message(const std::string& text);
+    // Runs one step of shut-down; an exception shows `failure` and the next step runs.
+    void Guard(const std::string& failure, const std::function<void()>& step);
+    void MoveNoticePanel(QWidget* parent);
+
+    MainFormEnvironment env_;
+    Globals& g_;
+    DocumentWindow* memoForm_ = nullptr;
+    std::map<std::string, Command> commands_;
+    std::array<BuiltMainMenu, kMainTabCount> menus_;
+    std::function<bool()> passwordPrompt_;
+    QAction* currentSender_ = nullptr;
+    bool terminateRequested_ = false;
+    bool documentDocked_ = false;
+    bool destroyed_ = false;
+    int walks_ = 0;
+    int helpContext_ = 0;
+    int gridHelpContext_ = 0;
+};
+
+}  // namespace lks::shell

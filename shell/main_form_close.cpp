@@ -1,0 +1,122 @@
+// Shut-down: the close query, the close handler and the destroy handler.
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+
+#include "platform/dialogs.h"
+#include "shell/main_form.h"
+#include "shell/question_routines.h"
+#include "shell/settings_writers.h"
+
+namespace lks::shell {
+
+void TMainForm::Guard(const std::string& failure, const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+        Message(failure);
+    }
+}
+
+bool TMainForm::FormCloseQuery() {
+    if (SkipClosePrompts) return true;
+    if (walks_ > 0) {
+        // A print run or another walk over the addresses is under way: it must end first.
+        Message(kWalkRunningText);
+        return false;
+    }
+    bool canClose = true;
+    try {
+        if (memoForm_ != nullptr && memoForm_->IsModified()) {
+            const QString name =
+                QFileInfo(QString::fromStdString(memoForm_->LastFileName())).fileName();
+            switch (AskSaveFirst(env_.shellDialogs, name, true)) {
+                case 1:
+                    memoForm_->SaveDocument();
+                    break;
+                case 3:
+                    canClose = false;
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (canClose && g_.WarnForBackUpData) {
+            std::unique_ptr<BackupWarning> warning = env_.makers.backupWarning();
+            bool alwaysShow = true;
+            const int result = warning->Show(alwaysShow);
+            if (result == BackupWarning::kReturn)
+                canClose = false;
+            else if (result == BackupWarning::kBackUp)
+                RunCommand("BackupCurrentDatabase1Click");
+            if (alwaysShow != g_.WarnForBackUpData) {
+                g_.WarnForBackUpData = alwaysShow;
+                WriteSetting(env_.settings, g_, &Globals::WarnForBackUpData);
+            }
+        }
+    } catch (const std::exception&) {
+        Message("in CloseQuery");
+    }
+    return canClose;
+}
+
+void TMainForm::FormClose() {
+    // Each step runs in its own guard: whatever fails, the table is still flushed and closed.
+    if (AddressTableModule* table = env_.modules.addressTable.get()) {
+        try {
+            table->DisableControls();
+            table->SaveConfigRecord();
+        } catch (const std::exception&) {
+        }
+        Guard("Error in DeleteTempIndexes", [&] { table->DeleteTempIndexes(); });
+        Guard("Error in FlushBuffers", [&] { table->FlushBuffers(); });
+        Guard("Error in EnableControls", [&] { table->EnableControls(); });
+        Guard("Error in CloseTable", [&] { table->CloseTable(); });
+    }
+    Guard("Error in AddrFrmtObj.SaveToFile", [&] {
+        if (AddrFrmtObj != nullptr) AddrFrmtObj->SaveToFile();
+    });
+    LayoutReady = false;
+    Guard("Error in SetIniDirectories", [&] { SetIniDirectories(env_.settings, g_); });
+    Guard("Error in SetIniShowDatabase_BookLabel", [&] {
+        g_.ShowDatabaseBookLabel = !lblMode->isHidden();
+        SetIniShowDatabase_BookLabel(env_.settings, g_);
+    });
+    Guard("Error in SetIniDefaultEnvNote", [&] { SetIniDefaultEnvNote(env_.settings, g_); });
+    Guard("Error in SetIniLastFileLoaded", [&] {
+        if (memoForm_ != nullptr) g_.LastFileName = memoForm_->LastFileName();
+        SetIniLastFileLoaded(env_.settings, g_);
+    });
+}
+
+void TMainForm::FormDestroy() {
+    destroyed_ = true;
+    Guard("Error freeing RT", [&] {
+        if (RecentDatabases != nullptr) {
+            const std::unique_ptr<RecentTables> list = std::move(RecentDatabases);
+            list->Save(g_.ProgramDir + "MRUDBI.MRU");
+        }
+    });
+    Guard("Error freeing CurrentReturnAddress", [&] { g_.CurrentReturnAddress.clear(); });
+    Guard("Error freeing CurrentAddress", [&] { g_.CurrentAddress.clear(); });
+    Guard("Error freeing FilterObj", [&] { FilterObj.reset(); });
+    Guard("Error freeing EnvLayoutObj", [&] { EnvLayoutObj.reset(); });
+    Guard("Error freeing AddrFrmtobj", [&] { AddrFrmtObj.reset(); });
+    Guard("Error freeing TempAddList", [&] { TempAddList.clear(); });
+    Guard("Error freeing GridObj", [&] { GridObj.reset(); });
+    Guard("Error freeing FaxObj", [&] { FaxObj.reset(); });
+    Guard("Error freeing FldObj", [&] { FldObj.reset(); });
+    Guard("Error freeing lblUT", [&] { lblUT.reset(); });
+    Guard("Error freeing Booklist", [&] { Booklist.reset(); });
+    if (g_.UseStorePrn) Guard("Error freeing StorePrn", [&] { StorePrn.reset(); });
+}
+
+TMainForm::WalkScope::WalkScope(TMainForm& form) : form_(form) {
+    if (form_.walks_++ == 0) form_.MainMenuBar->setEnabled(false);
+}
+
+TMainForm::WalkScope::~WalkScope() {
+    if (--form_.walks_ == 0) form_.MainMenuBar->setEnabled(true);
+}
+
+}  // namespace lks::shell

@@ -1,0 +1,394 @@
+// The main window's creation, first show and first activation.
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTabBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTextOption>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/atomic_file.h"
+#include "platform/dialogs.h"
+#include "platform/ini_file.h"
+#include "platform/key_state.h"
+#include "platform/qt/qt_color.h"
+#include "shell/address_source.h"
+#include "shell/bitmap_resources.h"
+#include "shell/color_scheme.h"
+#include "shell/config_dir_loc.h"
+#include "shell/control_routines.h"
+#include "shell/gradient.h"
+#include "shell/hint_text.h"
+#include "shell/input_dlg.h"
+#include "shell/main_form.h"
+#include "shell/pass_form.h"
+#include "shell/pick_lists.h"
+#include "shell/program_paths.h"
+#include "shell/settings_file.h"
+#include "shell/settings_loader.h"
+#include "shell/settings_records.h"
+#include "shell/settings_writers.h"
+#include "shell/sheet_buttons.h"
+#include "shell/startup_password.h"
+#include "shell/system_info.h"
+#include "shell/version1_migration.h"
+
+namespace lks::shell {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ModifierKey;
+
+constexpr const char* kPlacementSection = "LKS Grid";
+constexpr const char* kPlacementKey = "Geometry";
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+void LogProblem(const std::string& problem) {
+    if (!problem.empty()) std::fprintf(stderr, "larkspur: %s\n", problem.c_str());
+}
+
+void PaintPanel(QWidget* panel, const QColor& color) {
+    if (panel == nullptr || !color.isValid()) return;
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, color);
+    panel->setPalette(palette);
+    panel->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+void TMainForm::FormCreate() {
+    try {
+        const std::string& programDir = env_.programDir;
+        // Folders, the version-1 migration and the folder-redirection file.
+        SetProgramDirPaths(g_, programDir, env_.windowsDir);
+        DataLine3 = "MS User Name:        " + GetWindowsUserName();
+        DataLine4 = "Operating System:    " + GetWindowsVersionName();
+        DataLine5.clear();
+        InputDlg1->CharSet = g_.InternationalCharSet;
+        const bool version1 = IsVersion1Installation(g_);
+        CreateConfigurationFolders(g_);
+        if (version1) {
+            MigrateVersion1Files(g_);
+            Message(kVersion2Welcome);
+        }
+        if (!ReadConfigDirLoc(g_)) WriteConfigDirLoc(g_);
+
+        RecentDatabases = std::make_unique<RecentTables>();
+        RecentDatabases->Load(g_.ProgramDir + "MRUDBI.MRU");
+        ShowRecentTables();
+        g_.PasswordRequired = Exists(g_.PasswordFile);
+        FirstActivation = true;
+        SkipClosePrompts = false;
+
+        const QRect screenSize = screen() != nullptr ? screen()->geometry() : QRect(0, 0, 700, 540);
+        resize(qMin(700, screenSize.width()), qMin(540, screenSize.height()));
+        CaptionTitle = kCaptionTitle;
+        setWindowTitle(CaptionTitle);
+        setAcceptDrops(true);
+
+        env_.modules.envelopePrintLog = env_.makers.envelopePrintLog();
+        env_.modules.envelopePrintLog->LoadLog(g_.ProgramDir);
+        g_.CurrentReturnAddress.clear();
+        g_.CurrentAddress.clear();
+        EnvLayoutObj = env_.makers.envelopeLayouts();
+        LayoutReady = false;
+
+        SetDefaultPathsAndSettings(g_, env_.searchPath);
+        RestorePlacement();
+        g_.QuietCheck = false;
+        FirstDatabaseVisit = true;
+        g_.ToolBarAppearance = true;
+        CreateDataFolders(g_);
+        std::error_code ec;
+        fs::current_path(g_.ProgramDir, ec);
+
+        g_.RotateEnvelope180 = false;
+        g_.ShiftEnvelope = 0;
+        g_.MetricMode = false;
+        g_.ConfirmPrinting = true;
+        g_.ConfirmSavedFile = true;
+        g_.SpellStartingPoint = true;
+        g_.EditorDir.clear();
+        LayoutReady = false;
+
+        // The address data's objects and the settings.
+        FldObj = env_.makers.fieldNames();
+        FldObj->Load(g_.ConfigDir);
+        GetIniAddressBooks(env_.settings, g_);
+        AddBkGrid->setColumnWidth(0, 16);
+        AddBkGrid->setColumnWidth(1, qMax(0, AddBkGrid->width() - 16 - 30));
+        Booklist = env_.makers.addressBook(g_.AddressBookFileName);
+        bool loaded = false;
+        if (Exists(g_.AddressBookFileName)) {
+            try {
+                Booklist->LoadFromFile();
+                loaded = true;
+            } catch (const std::exception&) {
+            }
+        }
+        if (!loaded) Booklist->CreateSampleList();
+        FillAddressBookGrid();
+        AddrFrmtObj = env_.makers.addressFormats();
+        AddrFrmtObj->Load(g_.ConfigDir);
+        AddrFrmtObj->FillStateTable();
+
+        CopyControlSettings();
+        LoadSettingsAtStartup(env_.settings, g_, env_.keys);
+        ApplyControlSettings();
+        ApplyColorScheme();
+        ShowAddressAlignment();
+        WriteSetting(env_.settings, g_, &Globals::UseStorePrn);
+        if (!g_.PathSpecified) WriteProgramFolderRecord();
+        LayoutReady = true;
+
+        FilterObj = env_.makers.filter();
+        FilterObj->Reset(g_.MatchAllWhenFiltering);
+        env_.modules.returnAddresses = env_.makers.returnAddresses();
+        TempAddList.clear();
+        if (env_.modules.returnAddresses->IsEmpty())
+            env_.modules.returnAddresses->CreateSampleEntry();
+        GridObj = env_.makers.gridColumns();
+        GridObj->Init();
+        try {
+            if (!GridObj->LoadLayout()) GridObj->SetDefaultColumns();
+        } catch (const std::exception&) {
+            GridObj->SetDefaultColumns();
+        }
+        OpenAddressDatabaseModule();
+        RefreshModeDisplay();
+        if (g_.DatabaseMode) {
+            try {
+                g_.CurrentAddress = env_.modules.addressTable->GetAddressLines();
+            } catch (const std::exception&) {
+            }
+        }
+        env_.modules.addressTable->SortByLastName();
+
+        FaxObj = env_.makers.fax();
+        FaxObj->ResetSettings(env_.settings);
+        env_.modules.returnAddresses->GetLines(g_.DefaultReturnAddress, g_.CurrentReturnAddress);
+        LoadTitleList();
+        LoadCategories();
+        HintWrapper::Install(400, 5000);
+        HintWrapper::SetShowHints(g_.ShowHints);
+        if (QAction* zip = MenuAction("ZipCodeLookUp1")) zip->setVisible(g_.ZipDataPresent);
+        SetupEnvelopeButtons(*this, g_, env_.envelopeLabels, env_.bitmaps);
+        RunHook("EnvelopePageSetup");
+        RunHook("EnvelopePageLoad");
+        lblUT = env_.makers.officeLabels();
+        Barcode1->setProperty("PrintHumanReadable", g_.HumanReadableBarCode);
+        ShowBookEntry();
+        SetupDatabaseToolbar();
+        SetupAddressBookToolbar();
+        SetupEnvelopeToolbar();
+
+        // The printer that is current now, to come back to after envelopes.
+        try {
+            StorePrn = env_.makers.printerStore();
+            StorePrn->SaveToFile(g_.ProgramDir + "PrnInit.cfg");
+        } catch (const std::exception&) {
+        }
+    } catch (const std::exception& e) {
+        // As the class library does: the rest of the creation is skipped and the error shown.
+        env_.dialogs.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, e.what()});
+    }
+}
+
+void TMainForm::WriteProgramFolderRecord() {
+    std::error_code ec;
+    fs::create_directories(env_.windowsDir, ec);
+    platform::WriteFileAtomically(fs::path(env_.windowsDir) / "lksloc.dsp", g_.ProgramDir + "\n");
+    g_.PathSpecified = true;
+    WriteSetting(env_.settings, g_, &Globals::PathSpecified);
+}
+
+void TMainForm::OpenAddressDatabaseModule() {
+    // dBase tables are read by the program's own reader: nothing is ever missing for them.
+    g_.BdeMissing = false;
+    g_.DatabaseKind = 2;
+    if (env_.modules.addressTable == nullptr)
+        env_.modules.addressTable = env_.makers.addressTable();
+    env_.modules.addressTable->OpenLastDatabase(env_.keys.IsHeld(ModifierKey::Shift));
+}
+
+void TMainForm::LoadTitleList() {
+    std::string problem;
+    const QStringList titles = LoadOrCreatePickList(g_.PrefixesFile, DefaultTitles(), &problem);
+    LogProblem(problem);
+    lbTitles->clear();
+    lbTitles->addItems(titles);
+    lbBkTitles->clear();
+    lbBkTitles->addItems(titles);
+}
+
+void TMainForm::LoadCategories() {
+    QStringList current;
+    for (int i = 0; i < dbcmboCategory->count(); ++i) current << dbcmboCategory->itemText(i);
+    if (current.isEmpty()) current = DefaultCategories();
+    std::string problem;
+    const QStringList categories = LoadOrCreatePickList(g_.CategoriesFile, current, &problem);
+    LogProblem(problem);
+    dbcmboCategory->clear();
+    dbcmboCategory->addItems(categories);
+}
+
+// The settings that stand for a control's state start from the control and go back into it.
+void TMainForm::CopyControlSettings() {
+    auto checked = [this](const char* name, bool fallback) {
+        const QAction* item = MenuAction(name);
+        return item != nullptr ? item->isChecked() : fallback;
+    };
+    g_.MainToolBar = checked("MainToolBar1", g_.MainToolBar);
+    g_.FormatToolBar = checked("FormatToolBar1", g_.FormatToolBar);
+    g_.Ruler = checked("Ruler1", g_.Ruler);
+    g_.StatusBar = checked("StatusBarItem", g_.StatusBar);
+    g_.ShowDatabaseBookLabel = !lblMode->isHidden();
+    g_.ShowAlphaTabs = !tabsetAlpha->isHidden();
+    const Qt::Alignment alignment =
+        AddressMemo->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask;
+    g_.EnvelopeAddressJustification = alignment == Qt::AlignRight     ? 1
+                                      : alignment == Qt::AlignHCenter ? 2
+                                                                      : 0;
+    g_.WindowState = (windowState() & Qt::WindowMaximized)   ? 2
+                     : (windowState() & Qt::WindowMinimized) ? 1
+                                                             : 0;
+}
+
+void TMainForm::ApplyControlSettings() {
+    const std::pair<const char*, bool> views[] = {{"MainToolBar1", g_.MainToolBar},
+                                                  {"FormatToolBar1", g_.FormatToolBar},
+                                                  {"Ruler1", g_.Ruler},
+                                                  {"StatusBarItem", g_.StatusBar}};
+    for (const auto& [name, on] : views)
+        if (QAction* item = MenuAction(name)) item->setChecked(on);
+    lblMode->setVisible(g_.ShowDatabaseBookLabel);
+    tabsetAlpha->setVisible(g_.ShowAlphaTabs);
+    QTextOption option = AddressMemo->document()->defaultTextOption();
+    option.setAlignment(g_.EnvelopeAddressJustification == 1   ? Qt::AlignRight
+                        : g_.EnvelopeAddressJustification == 2 ? Qt::AlignHCenter
+                                                               : Qt::AlignLeft);
+    AddressMemo->document()->setDefaultTextOption(option);
+    switch (g_.WindowState) {
+        case 1:
+            setWindowState(Qt::WindowMinimized);
+            break;
+        case 2:
+            setWindowState(Qt::WindowMaximized);
+            break;
+        default:
+            break;
+    }
+}
+
+void TMainForm::ApplyColorScheme() {
+    SetColorSchemeColors(g_);
+    using platform::ToQColor;
+    const QColor page = ToQColor(g_.PageControlColor);
+    if (page.isValid()) PaintPanel(pgControl, page);
+    for (QWidget* panel : {pnlTools, pnlStatus, pnlBookToolbar, pnlEnvToolBar})
+        PaintPanel(panel, ToQColor(g_.PanelColor));
+    for (GradientPanel* panel : {EnvScrBevel, GradPanel1, GradPanel2, GradPanel3})
+        panel->SetColors(ToQColor(g_.GradientBeginColor), ToQColor(g_.GradientEndColor));
+    const QColor active = ToQColor(g_.TabActiveColor);
+    const QColor inactive = ToQColor(g_.TabInactiveColor);
+    if (active.isValid() && inactive.isValid()) {
+        pgControl->tabBar()->setStyleSheet(
+            QString("QTabBar::tab { padding: 4px 14px; border: 1px solid gray; "
+                    "border-bottom: none; margin-right: 2px; background: %1; }"
+                    "QTabBar::tab:selected { background: %2; font-weight: bold; }")
+                .arg(inactive.name(), active.name()));
+    }
+    if (const auto color = BookNameLabelColor(g_.ColorScheme)) {
+        QPalette palette = lblBookName->palette();
+        palette.setColor(QPalette::WindowText, ToQColor(*color));
+        lblBookName->setPalette(palette);
+    }
+}
+
+void TMainForm::RestorePlacement() {
+    const platform::IniFile placement(g_.PlacementFile);
+    const std::string geometry = placement.ReadString(kPlacementSection, kPlacementKey, "");
+    if (!geometry.empty())
+        restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(geometry)));
+}
+
+void TMainForm::SavePlacement() {
+    if (g_.PlacementFile.empty()) return;
+    try {
+        platform::IniFile placement(g_.PlacementFile);
+        placement.WriteString(kPlacementSection, kPlacementKey,
+                              saveGeometry().toBase64().toStdString());
+        placement.Save();
+    } catch (const std::exception& e) {
+        LogProblem(e.what());
+    }
+}
+
+void TMainForm::FormPlacement1SavePlacement() {
+    LayoutReady = false;
+    SavePlacement();
+}
+
+void TMainForm::FormShow() {
+    if (g_.StartMaximized) setWindowState(windowState() | Qt::WindowMaximized);
+    if (FirstActivation && g_.PasswordRequired && !AskStartupPassword()) {
+        // The program ends here: no close query and no close handler, only the destroy handler.
+        terminateRequested_ = true;
+        hide();
+        QCoreApplication::exit(0);
+    }
+}
+
+bool TMainForm::AskStartupPassword() {
+    if (passwordPrompt_) return passwordPrompt_();
+    const StartupPassword password(g_.PasswordFile, env_.settings);
+    TPassForm form(password, env_.dialogs);
+    return form.exec() == QDialog::Accepted;
+}
+
+void TMainForm::FormActivate() {
+    if (!FirstActivation) return;
+    g_.UseInternationalCharSet = g_.InternationalCharSet >= 2 || g_.InternationalCharSet < 0;
+    ApplyCharSetToForm(*this, g_);
+    // A stored tab that does not exist opens the Documents tab.
+    const int tab = g_.StartupTab >= 0 && g_.StartupTab < kMainTabCount ? g_.StartupTab : 0;
+    SelectTab(static_cast<MainTab>(tab));
+    if (g_.EnvelopeNoteOperation == 1) edNote->clear();
+    if (memoForm_ != nullptr) memoForm_->ApplyFormattingSymbols(g_.ShowFormattingSymbols);
+    FirstActivation = false;
+    if (memoForm_ == nullptr) return;
+
+    memoForm_->ConfigureSpellChecker(g_.ProgramDir + "spell.cfg", "Speller", g_.LiveSpellCheck);
+    QWidget& document = memoForm_->Widget();
+    document.setParent(EditorSheet);
+    EditorSheet->layout()->addWidget(&document);
+    documentDocked_ = true;
+    memoForm_->SetScreenResMode(GetIniPrintingMode(env_.settings, memoForm_->ScreenResMode()));
+    document.show();
+    memoForm_->RefreshStatusLine();
+    if (!env_.arguments.empty()) {
+        const QString file = QString::fromStdString(env_.arguments.front());
+        const QString upper = file.toUpper();
+        if ((upper.endsWith(".RTF") || upper.endsWith(".TXT")) && QFileInfo(file).isFile())
+            memoForm_->OpenDocument(file.toStdString());
+    }
+    memoForm_->SetEngineModeValue(2);
+}
+
+}  // namespace lks::shell
