@@ -206,6 +206,7 @@ void TMainForm::RunHook(const std::string& name) {
 
 void TMainForm::AttachDocumentWindow(DocumentWindow& window) {
     memoForm_ = &window;
+    memoForm_->SetNavigatorVisible(g_.DatabaseMode);
 }
 
 void TMainForm::Forward(DocumentCommand command, int argument) {

@@ -91,6 +91,12 @@ TEST_F(ProgramStart, AFreshStartCreatesTheDataFolderAndRuns) {
         WaitUntil([&] { return fs::is_directory(DefaultDataFolder()) || !first->Running(); }));
     EXPECT_TRUE(fs::is_directory(DefaultDataFolder()));
     EXPECT_TRUE(WaitUntil([&] { return InstanceRunning(); }));
+    // The main window's creation lays out the program folder, the printer saved last.
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(DefaultDataFolder() / "PrnInit.cfg"); }));
+    for (const char* file : {"ConfigDir.loc", "Config/PREFIXES.CFG", "Config/CATEG.CFG",
+                             "Larkspur.INI", "Data", "AddBooks", "MACROS"})
+        EXPECT_TRUE(fs::exists(DefaultDataFolder() / file)) << file;
+    EXPECT_TRUE(fs::exists(Home() / ".config/Larkspur/lksloc.dsp"));
     // Still up once its windows exist and its event loop runs.
     EXPECT_FALSE(first->Wait(500ms)) << LastStderr();
 }

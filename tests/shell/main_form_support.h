@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fake_printer_device.h"
+#include "platform/key_state.h"
+#include "shell/bitmap_resources.h"
+#include "shell/document_window.h"
+#include "shell/fake_envelope_label_services.h"
+#include "shell/globals.h"
+#include "shell/in_memory_address_services.h"
+#include "shell/in_memory_envelope_objects.h"
+#include "shell/main_form.h"
+#include "shell/scripted_shell_dialogs.h"
+#include "shell/settings_file.h"
+#include "tests/platform/scratch_folder.h"
+
+namespace lks::shell::testing {
+
+// A document window that records what the main window asks of it.
+class FakeDocumentWindow final : public QWidget, public DocumentWindow {
+  public:
+    bool modified = false;
+    std::string lastFileName;
+    bool saveThrows = false;
+    int saves = 0;
+    std::vector<std::string> opened;
+    std::vector<DocumentCommand> commands;
+    bool offersCommands = true;
+    bool formattingSymbols = false;
+    std::string spellSettings;
+    int engineMode = 0;
+    int screenResMode = 0;
+    bool navigatorVisible = false;
+
+    QWidget& Widget() override { return *this; }
+    bool RunCommand(DocumentCommand command, int) override {
+        commands.push_back(command);
+        return offersCommands;
+    }
+    bool IsModified() const override { return modified; }
+    std::string LastFileName() const override { return lastFileName; }
+    void SaveDocument() override;
+    void OpenDocument(const std::string& file) override { opened.push_back(file); }
+    void RefreshStatusLine() override {}
+    void ApplyFormattingSymbols(bool show) override { formattingSymbols = show; }
+    void ConfigureSpellChecker(const std::string& file, const std::string& key, bool) override {
+        spellSettings = file + " " + key;
+    }
+    int ScreenResMode() const override { return screenResMode; }
+    void SetScreenResMode(int mode) override { screenResMode = mode; }
+    void SetEngineModeValue(int value) override { engineMode = value; }
+    void SetNavigatorVisible(bool visible) override { navigatorVisible = visible; }
+};
+
+// Builds a main window over a scratch program folder, with scripted dialogs, fake keys and
+// printer, and the in-memory stand-ins, keeping a pointer to each object it makes.
+class MainFormHarness {
+  public:
+    MainFormHarness();
+    ~MainFormHarness();
+
+    std::filesystem::path Data() const { return scratch.path() / "Larkspur"; }
+    std::filesystem::path Config() const { return scratch.path() / "config"; }
+    std::filesystem::path Ini() const { return Data() / "Larkspur.INI"; }
+    std::string IniText() const;
+
+    // Makes the main window (its create handler runs) and attaches the document window.
+    TMainForm& Create();
+    // Runs the first show and the first activation as the window system would.
+    void ShowAndActivate();
+    // Destroys the main window (its destroy handler runs).
+    void Destroy();
+
+  private:
+    struct QtApp {
+        QtApp();
+    } app_;
+
+  public:
+    lks::testing::ScratchFolder scratch;
+    Globals globals;
+    std::unique_ptr<SettingsFile> settings;
+    ScriptedShellDialogs dialogs;
+    platform::FakeKeyState keys;
+    platform::FakePrinterDevice printer;
+    MapBitmapResources bitmaps;
+    FakeEnvelopeLabelServices labels;
+    ApplicationModules modules;
+    MainObjectMakers makers;
+    std::vector<std::string> arguments;
+    FakeDocumentWindow document;
+    std::unique_ptr<TMainForm> form;
+
+    // The objects made, valid while the form holds them.
+    InMemoryAddressBook* book = nullptr;
+    InMemoryAddressFormats* formats = nullptr;
+    InMemoryAddressTable* table = nullptr;
+    InMemoryOfficeLabels* officeLabels = nullptr;
+    NoBackupWarning* backupWarning = nullptr;
+    // Filled into the objects as they are made.
+    std::vector<InMemoryAddressBook::Entry> bookEntries;
+    std::vector<std::vector<std::string>> tableRecords;
+    std::vector<OfficeLabelTable::Definition> officeLabelDefinitions;
+    int backupWarningResult = BackupWarning::kExit;
+    bool backupWarningUnticks = false;
+};
+
+// The texts of every message box asked, in order.
+std::vector<std::string> MessageTexts(const ScriptedShellDialogs& dialogs);
+
+}  // namespace lks::shell::testing
