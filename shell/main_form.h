@@ -38,7 +38,7 @@ class QToolButton;
 
 namespace lks::shell {
 
-class GradientPanel;
+class TGradPanel;
 class TInputDlg;
 
 // The main window: five tabs (Documents, Database, Address Book, Envelopes, Labels), each with
@@ -219,7 +219,7 @@ class TMainForm : public QMainWindow {
     // --- Components ---
     QMenuBar* MainMenuBar;
     QLabel* lblMode;
-    GradientPanel* GradPanel1;
+    TGradPanel* GradPanel1;
     QTabWidget* pgControl;
     QWidget* EditorSheet;
     QWidget* DatabaseSheet;
@@ -239,7 +239,7 @@ class TMainForm : public QMainWindow {
     QTabBar* tabsetAlpha;
     // Address Book
     QWidget* pnlBookToolbar;
-    GradientPanel* GradPanel2;
+    TGradPanel* GradPanel2;
     QTableWidget* AddBkGrid;
     QLabel* lblBookName;
     QLineEdit* edDescription;
@@ -248,7 +248,7 @@ class TMainForm : public QMainWindow {
     QListWidget* lbBkTitles;
     // Envelopes
     QWidget* pnlEnvToolBar;
-    GradientPanel* EnvScrBevel;
+    TGradPanel* EnvScrBevel;
     QWidget* pnlEnv;
     QTextEdit* AddressMemo;
     QPlainTextEdit* ReturnMemo;
@@ -263,7 +263,7 @@ class TMainForm : public QMainWindow {
     QWidget* pnlNav1;
     QWidget* DBNavigator1;
     // Labels
-    GradientPanel* GradPanel3;
+    TGradPanel* GradPanel3;
     QWidget* grpMiniLabels;
     QComboBox* cbMisc;
     // The one-line input dialog that many commands reuse.

@@ -27,13 +27,14 @@
 #include "shell/color_scheme.h"
 #include "shell/config_dir_loc.h"
 #include "shell/control_routines.h"
-#include "shell/gradient.h"
+#include "shell/grad_panel.h"
 #include "shell/hint_text.h"
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
 #include "shell/pass_form.h"
 #include "shell/pick_lists.h"
 #include "shell/program_paths.h"
+#include "shell/scrolling_toolbar.h"
 #include "shell/settings_file.h"
 #include "shell/settings_loader.h"
 #include "shell/settings_records.h"
@@ -303,8 +304,11 @@ void TMainForm::ApplyColorScheme() {
     if (page.isValid()) PaintPanel(pgControl, page);
     for (QWidget* panel : {pnlTools, pnlStatus, pnlBookToolbar, pnlEnvToolBar})
         PaintPanel(panel, ToQColor(g_.PanelColor));
-    for (GradientPanel* panel : {EnvScrBevel, GradPanel1, GradPanel2, GradPanel3})
-        panel->SetColors(ToQColor(g_.GradientBeginColor), ToQColor(g_.GradientEndColor));
+    for (TGradPanel* panel : {EnvScrBevel, GradPanel1, GradPanel2, GradPanel3}) {
+        panel->SetBeginColor(g_.GradientBeginColor);
+        panel->SetEndColor(g_.GradientEndColor);
+    }
+    static_cast<TScrollingToolbar*>(pnlTools)->SetBackgroundColour(g_.PanelColor);
     const QColor active = ToQColor(g_.TabActiveColor);
     const QColor inactive = ToQColor(g_.TabInactiveColor);
     if (active.isValid() && inactive.isValid()) {

@@ -20,8 +20,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "shell/gradient.h"
+#include "shell/grad_panel.h"
 #include "shell/main_form.h"
+#include "shell/scrolling_toolbar.h"
 #include "shell/shell_fonts.h"
 
 namespace lks::shell {
@@ -80,7 +81,7 @@ void TMainForm::BuildWindow() {
     lblMode->setFont(MakeFont("Arial", 9, true));
     column->addWidget(lblMode);
 
-    GradPanel1 = Named(new GradientPanel(central), "GradPanel1");
+    GradPanel1 = Named(new TGradPanel(central), "GradPanel1");
     column->addWidget(GradPanel1, 1);
     auto* around = new QVBoxLayout(GradPanel1);
     around->setContentsMargins(10, 10, 10, 10);
@@ -117,7 +118,7 @@ void TMainForm::BuildWindow() {
 void TMainForm::BuildDatabaseSheet() {
     auto* layout = new QVBoxLayout(DatabaseSheet);
     layout->setContentsMargins(4, 4, 4, 4);
-    pnlTools = new QWidget(DatabaseSheet);
+    pnlTools = new TScrollingToolbar(DatabaseSheet);
     CreateToolbarButtons(MainToolbar::Database, *pnlTools);
     pnlTools->setAutoFillBackground(true);
     layout->addWidget(pnlTools);
@@ -149,6 +150,8 @@ void TMainForm::BuildDatabaseSheet() {
     counts->setSpacing(1);
     lblRecCount = Named(new QLabel(pnlStatus), "lblRecCount");
     lblPnlStatus = Named(new QLabel(pnlStatus), "lblPnlStatus");
+    // A long table name is cut at the panel's edge rather than widening the window.
+    lblPnlStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     counts->addWidget(lblRecCount);
     counts->addWidget(lblPnlStatus);
     status->addLayout(counts, 1);
@@ -175,16 +178,15 @@ void TMainForm::BuildAddressBookSheet() {
     pnlBookToolbar->setAutoFillBackground(true);
     layout->addWidget(pnlBookToolbar);
 
-    GradPanel2 = Named(new GradientPanel(AddressBookSheet), "GradPanel2");
+    GradPanel2 = Named(new TGradPanel(AddressBookSheet), "GradPanel2");
     layout->addWidget(GradPanel2, 1);
-    auto* sides = new QHBoxLayout(GradPanel2);
+    auto* sides = new QGridLayout(GradPanel2);
     sides->setContentsMargins(10, 10, 10, 10);
-    sides->setSpacing(10);
+    sides->setSpacing(8);
 
-    auto* list = new QVBoxLayout;
     lblBookName = Named(new QLabel(GradPanel2), "lblBookName");
     lblBookName->setFont(MakeFont("Arial", 10, true));
-    list->addWidget(lblBookName);
+    sides->addWidget(lblBookName, 0, 0);
     AddBkGrid = Named(new QTableWidget(1, 2, GradPanel2), "AddBkGrid");
     AddBkGrid->horizontalHeader()->hide();
     AddBkGrid->verticalHeader()->hide();
@@ -193,10 +195,9 @@ void TMainForm::BuildAddressBookSheet() {
     AddBkGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     AddBkGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     AddBkGrid->setShowGrid(false);
-    list->addWidget(AddBkGrid, 1);
-    sides->addLayout(list, 3);
+    AddBkGrid->setMinimumWidth(150);
+    sides->addWidget(AddBkGrid, 1, 0, 2, 1);
 
-    auto* entry = new QVBoxLayout;
     auto* pnlAddress = Named(new QWidget(GradPanel2), "pnlAddress");
     auto* address = new QVBoxLayout(pnlAddress);
     address->setContentsMargins(0, 0, 0, 0);
@@ -205,7 +206,7 @@ void TMainForm::BuildAddressBookSheet() {
     mmoBook->setLineWrapMode(QPlainTextEdit::NoWrap);
     address->addWidget(edDescription);
     address->addWidget(mmoBook, 1);
-    entry->addWidget(pnlAddress, 1);
+    sides->addWidget(pnlAddress, 0, 1, 2, 1);
 
     auto* pnlOptional =
         Named(new QGroupBox("Optional additional Information", GradPanel2), "pnlOptional");
@@ -218,20 +219,22 @@ void TMainForm::BuildAddressBookSheet() {
         edMisc[i]->setMaxLength(40);
         optional->addWidget(edMisc[i], i, 1);
     }
-    entry->addWidget(pnlOptional);
+    sides->addWidget(pnlOptional, 2, 1);
 
     auto* pnlUse = Named(new QWidget(GradPanel2), "pnlUse");
-    auto* use = new QGridLayout(pnlUse);
+    auto* use = new QHBoxLayout(pnlUse);
     use->setContentsMargins(0, 0, 0, 0);
-    use->addWidget(Button(pnlUse, "SaveChangesCMD", " Save Changes"), 0, 0);
-    use->addWidget(Button(pnlUse, "AddBkTitleCMD", " Add Prefix "), 0, 1);
-    use->addWidget(Button(pnlUse, "NoteCMD", " Note "), 0, 2);
-    use->addWidget(Button(pnlUse, "UseCMD", "Use This Address"), 0, 3);
-    use->addWidget(Button(pnlUse, "PasteBkCMD", " Paste "), 1, 0);
-    use->addWidget(Button(pnlUse, "CopyBkClipboardCMD", " Copy "), 1, 1);
-    use->addWidget(Button(pnlUse, "ClearBookCMD", " Clear "), 1, 2);
-    entry->addWidget(pnlUse);
-    sides->addLayout(entry, 4);
+    use->addWidget(Button(pnlUse, "SaveChangesCMD", " Save Changes"));
+    use->addWidget(Button(pnlUse, "AddBkTitleCMD", " Add Prefix "));
+    use->addWidget(Button(pnlUse, "PasteBkCMD", " Paste "));
+    use->addWidget(Button(pnlUse, "CopyBkClipboardCMD", " Copy "));
+    use->addWidget(Button(pnlUse, "ClearBookCMD", " Clear "));
+    use->addWidget(Button(pnlUse, "NoteCMD", " Note "));
+    use->addWidget(Button(pnlUse, "UseCMD", "Use This Address"));
+    sides->addWidget(pnlUse, 3, 0, 1, 2);
+    sides->setColumnStretch(0, 3);
+    sides->setColumnStretch(1, 4);
+    sides->setRowStretch(1, 1);
 
     lbBkTitles = Named(new QListWidget(GradPanel2), "lbBkTitles");
     lbBkTitles->hide();
@@ -247,7 +250,7 @@ void TMainForm::BuildEnvelopeSheet() {
 
     auto* row = new QHBoxLayout;
     layout->addLayout(row, 1);
-    EnvScrBevel = Named(new GradientPanel(EnvelopeSheet), "EnvScrBevel");
+    EnvScrBevel = Named(new TGradPanel(EnvelopeSheet), "EnvScrBevel");
     row->addWidget(EnvScrBevel, 1);
 
     // The preview of a business envelope at 52 pixels per inch.
@@ -309,7 +312,7 @@ void TMainForm::BuildEnvelopeSheet() {
 void TMainForm::BuildLabelSheet() {
     auto* layout = new QVBoxLayout(LabelSheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    GradPanel3 = Named(new GradientPanel(LabelSheet), "GradPanel3");
+    GradPanel3 = Named(new TGradPanel(LabelSheet), "GradPanel3");
     layout->addWidget(GradPanel3);
     auto* column = new QVBoxLayout(GradPanel3);
     column->setContentsMargins(10, 10, 10, 10);

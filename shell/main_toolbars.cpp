@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+#include "shell/scrolling_toolbar.h"
 #include "shell/toolbar_buttons.h"
 #include "shell/unit_conversions.h"
 
@@ -107,6 +108,17 @@ bool ToolbarHeightsFor(MainToolbar toolbar, int mode, ToolbarHeights& heights) {
 
 void CreateToolbarButtons(MainToolbar toolbar, QWidget& bar) {
     bar.setObjectName(ToolbarName(toolbar));
+    if (dynamic_cast<TScrollingToolbar*>(&bar) != nullptr) {
+        // The scrolling toolbar lays its buttons out itself.
+        for (const ToolbarButtonSpec& spec : ToolbarButtons(toolbar)) {
+            auto* button = new QToolButton(&bar);
+            button->setObjectName(spec.name);
+            button->setText(spec.designCaption);
+            button->setToolTip(spec.hint);
+            button->adjustSize();
+        }
+        return;
+    }
     auto* layout = new QHBoxLayout(&bar);
     layout->setContentsMargins(2, 0, 2, 0);
     layout->setSpacing(2);
@@ -141,6 +153,12 @@ void SetupToolbar(MainToolbar toolbar, QWidget& bar, int mode, const BitmapResou
                                          heights.button, flat);
                 break;
         }
+    }
+    if (auto* scrolling = dynamic_cast<TScrollingToolbar*>(&bar)) {
+        for (const ToolbarButtonSpec& spec : ToolbarButtons(toolbar))
+            if (auto* button = bar.findChild<QToolButton*>(spec.name)) button->adjustSize();
+        scrolling->SetButtonHeight(ScaleForScreen(heights.button));
+        return;
     }
     bar.setFixedHeight(ScaleForScreen(heights.bar));
 }

@@ -42,7 +42,8 @@ bool ToolbarHeightsFor(MainToolbar toolbar, int mode, ToolbarHeights& heights);
 void CreateToolbarButtons(MainToolbar toolbar, QWidget& bar);
 
 // Sets each button of the bar for the mode (captions, glyphs, heights scaled to the screen;
-// flat when `flat`) and the bar's height. A mode outside 0 to 2 leaves the bar untouched.
+// flat when `flat`) and the bar's height; a scrolling toolbar takes the buttons' height. A
+// mode outside 0 to 2 leaves the bar untouched.
 void SetupToolbar(MainToolbar toolbar, QWidget& bar, int mode, const BitmapResources& bitmaps,
                   bool flat);
 

@@ -1,16 +1,12 @@
 #include "shell/version1_migration.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "platform/file_case.h"
+#include "platform/file_move.h"
 
 namespace lks::shell {
 
@@ -55,13 +51,7 @@ bool IsVersion1Installation(const Globals& globals) {
 bool MoveFileWithoutReplacing(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     if (!fs::is_regular_file(from, ec) || Exists(platform::ResolveFileCase(to))) return false;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS) return false;
-    // Another file system, or one without the no-replace rename: copy, then remove.
-    if (!fs::copy_file(from, to, fs::copy_options::skip_existing, ec) || ec) return false;
-    fs::remove(from, ec);
-    return true;
+    return platform::MoveWithoutReplacing(from, to).outcome == platform::MoveOutcome::Moved;
 }
 
 void MigrateVersion1Files(const Globals& globals) {

@@ -20,6 +20,7 @@
 
 #include "shell/address_source.h"
 #include "shell/popup_form.h"
+#include "shell/scrolling_toolbar.h"
 #include "shell/unit_conversions.h"
 #include "tests/shell/main_form_support.h"
 
@@ -338,7 +339,8 @@ TEST(MainWindow, ToolbarModesSetCaptionsGlyphsAndHeights) {
         EXPECT_EQ(colour(button("searchDibCMD")), c.searchGlyph);
         EXPECT_EQ(colour(button("QuickFilterCMD")), c.quickGlyph);
         EXPECT_EQ(button("VoiceDialCMD")->maximumHeight(), ScaleForScreen(c.height));
-        EXPECT_EQ(form.pnlTools->maximumHeight(), ScaleForScreen(c.height));
+        EXPECT_EQ(static_cast<TScrollingToolbar*>(form.pnlTools)->ButtonHeight(),
+                  ScaleForScreen(c.height));
         form.SelectTab(MainTab::Documents);
         EXPECT_EQ(button("searchDibCMD")->text(), "");  // captions cleared on every change
     }
@@ -346,7 +348,7 @@ TEST(MainWindow, ToolbarModesSetCaptionsGlyphsAndHeights) {
     h.globals.DatabaseTabToolBar = 5;
     form.SelectTab(MainTab::Database);
     EXPECT_EQ(button("searchDibCMD")->text(), "");
-    EXPECT_EQ(form.pnlTools->maximumHeight(), ScaleForScreen(41));
+    EXPECT_EQ(static_cast<TScrollingToolbar*>(form.pnlTools)->ButtonHeight(), ScaleForScreen(41));
 }
 
 TEST(MainWindow, ToolbarModeCommandsSetUpTheBarAndWriteTheMode) {
