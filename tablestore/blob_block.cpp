@@ -41,7 +41,7 @@ void TBlock::SetTotalLength(std::int32_t length) {
 
 std::size_t TBlock::ReadData(std::size_t offset, std::size_t count,
                              std::span<std::byte> destination) const {
-    if (count > payload_.size()) SignalEngineError(err::InvalidBlobLength, file_->FileName());
+    if (count > payload_.size()) SignalEngineError(err::InvalidBlobLength, file_->ErrorName());
     const std::size_t used = std::min<std::size_t>(bytesUsed_, payload_.size());
     if (offset >= used) return 0;
     const std::size_t copied = std::min({count, used - offset, destination.size()});
@@ -51,7 +51,7 @@ std::size_t TBlock::ReadData(std::size_t offset, std::size_t count,
 
 void TBlock::WriteData(std::size_t offset, std::span<const std::byte> source) {
     if (source.size() > payload_.size() || offset > payload_.size() - source.size())
-        SignalEngineError(err::InvalidBlobLength, file_->FileName());
+        SignalEngineError(err::InvalidBlobLength, file_->ErrorName());
     if (!source.empty()) std::memcpy(payload_.data() + offset, source.data(), source.size());
     bytesUsed_ = static_cast<std::uint16_t>(offset + source.size());
     MarkModified();

@@ -49,7 +49,7 @@ void TBlobBuffer::Load() {
 }
 
 bool TBlobBuffer::TryLoad() {
-    const std::string& name = file_.FileName();
+    const std::string& name = file_.ErrorName();
     if (!file_.IsBlockOffset(firstBlock_)) SignalEngineError(err::BlobBuffersCorrupt, name);
     BlockPin block(file_, file_.GetBlock(cursor_, static_cast<std::uint32_t>(firstBlock_)));
     if (block.get() == nullptr) return false;
@@ -93,7 +93,7 @@ TBlock* TBlobBuffer::Fetch(std::uint32_t offset, int count, bool readAhead) {
 }
 
 void TBlobBuffer::Save() {
-    const std::string& name = file_.FileName();
+    const std::string& name = file_.ErrorName();
     const std::size_t payload = file_.GetPayloadSize();
     std::int64_t oldLength = 0;
     BlockPin block(file_, nullptr);

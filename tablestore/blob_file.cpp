@@ -51,7 +51,7 @@ TBlobFile::~TBlobFile() {
 }
 
 void TBlobFile::Fail(EngineErrorCode code) const {
-    SignalEngineError(code, FileName());
+    SignalEngineError(code, ErrorName());
 }
 
 void TBlobFile::SetBlockSize(std::uint16_t size) {

@@ -123,6 +123,8 @@ class TBlobFile : public TFileHandler {
     int ReadAheadLimit() const { return readAheadLimit_; }
     const FileTransferCounts& Counts() const { return store_.Counts(); }
     TableFileOwner* Owner() const { return store_.Owner(); }
+    // The table the engine errors name.
+    const std::string& ErrorName() const { return store_.ErrorName(); }
 
   private:
     void SetUpCache();

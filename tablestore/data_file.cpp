@@ -189,7 +189,7 @@ TDataFile::~TDataFile() {
 }
 
 void TDataFile::Fail(EngineErrorCode code) const {
-    SignalEngineError(code, FileName());
+    SignalEngineError(code, store_.ErrorName());
 }
 
 std::int64_t TDataFile::RecordPosition(std::uint32_t n) const {
@@ -565,7 +565,7 @@ void TDataFile::VerifyHeader() {
     if (header_.Version() != DataFileHeader::kFormatVersion) Fail(err::WrongVersion);
     const TableLanguage& language =
         TableLanguage::Require(static_cast<std::uint16_t>(header_.LanguageId()),
-                               static_cast<std::uint16_t>(header_.SortId()), FileName());
+                               static_cast<std::uint16_t>(header_.SortId()), store_.ErrorName());
     std::vector<StoredFieldDescriptor> fields = descriptors_;
     for (StoredFieldDescriptor& field : fields) field.DerivePhysicalSize();
     int offset = record_layout::kFirstField;

@@ -161,6 +161,8 @@ class TDataFile : public TFileHandler {
     int ReadAheadLimit() const { return readAheadLimit_; }
     const FileTransferCounts& Counts() const { return store_.Counts(); }
     TableFileOwner* Owner() const { return store_.Owner(); }
+    // The table the engine errors name.
+    const std::string& ErrorName() const { return store_.ErrorName(); }
 
   private:
     std::int64_t RecordPosition(std::uint32_t n) const;

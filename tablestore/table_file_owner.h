@@ -4,6 +4,7 @@
 // owns them and of the cursor that drives an operation.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace lks::tablestore {
@@ -13,6 +14,8 @@ class TableFileOwner {
   public:
     virtual ~TableFileOwner() = default;
 
+    // The table name with ".DAT", as the engine errors name it.
+    virtual const std::string& TableName() const = 0;
     // The session's switches.
     virtual bool ForceBufferFlush() const = 0;
     virtual bool StrictChangeDetection() const = 0;

@@ -71,6 +71,11 @@ class UnitStore {
     std::int64_t WindowLength() const { return windowLength_; }
     const FileTransferCounts& Counts() const { return counts_; }
 
+    // The table the engine errors name: the owner's, else the file's name.
+    const std::string& ErrorName() const {
+        return owner_ != nullptr ? owner_->TableName() : file_.FileName();
+    }
+
     bool ForceFlush() const { return owner_ != nullptr && owner_->ForceBufferFlush(); }
     bool InTransaction() const { return owner_ != nullptr && owner_->TransactionActive(); }
     void MarkWritten() {
@@ -97,7 +102,7 @@ class UnitStore {
             cache_.Grow(kCacheGrowthInTransaction);
             return AddPooled(number);
         }
-        SignalEngineError(corruptCode_, file_.FileName());
+        SignalEngineError(corruptCode_, ErrorName());
     }
 
     // Reads count units from the first one in one read and spreads them into
@@ -123,7 +128,7 @@ class UnitStore {
                                   (owner_->Exclusive() || owner_->TransactionActive()) &&
                                   owner_->ChangesWritten();
         const int whole = geometry_.bytes == 0 ? count : static_cast<int>(got / geometry_.bytes);
-        if (got < length && !shortAllowed) SignalEngineError(err::ReadError, file_.FileName());
+        if (got < length && !shortAllowed) SignalEngineError(err::ReadError, ErrorName());
 
         // A forward run starts at the target, a backward one ends there.
         const bool targetFirst = target == first;

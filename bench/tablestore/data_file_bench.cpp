@@ -22,6 +22,8 @@ constexpr int kRecords = 100'000;
 
 // A table opened exclusively, outside any transaction.
 struct ExclusiveTable : TableFileOwner {
+    std::string name = "BENCH.DAT";
+    const std::string& TableName() const override { return name; }
     bool written = false;
     bool ForceBufferFlush() const override { return false; }
     bool StrictChangeDetection() const override { return false; }

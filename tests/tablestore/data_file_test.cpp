@@ -106,8 +106,13 @@ TEST_F(DataFileTest, FetchingTheNextNumberAppendsAClearedSlot) {
     EXPECT_EQ(record->GetRecordId(), 0);
     EXPECT_EQ(file->GetPhysicalRecordCount(), 1);
     EXPECT_TRUE(file->HeaderChanged());
-    EXPECT_EQ(testing::EngineCode([&] { file->FetchRecord(nullptr, 0); }),
-              err::RecordBuffersCorrupt);
+    try {
+        file->FetchRecord(nullptr, 0);
+        ADD_FAILURE() << "record 0 was fetched";
+    } catch (const ELksEngineError& e) {
+        EXPECT_STREQ(e.what(),
+                     "Table Engine Error # 8962 Data record buffers corrupt in table 'TEST.DAT'");
+    }
 }
 
 TEST_F(DataFileTest, AppendingBeyondTheLimitsFillsTheTable) {
@@ -245,6 +250,17 @@ TEST_F(DataFileTest, TheChangeCounterStepsOnEveryHeaderWrite) {
     file->WriteHeader(false, false);
     EXPECT_TRUE(other->ReloadHeaderIfChanged());
     EXPECT_EQ(other->GetChangeCounter(), 4);
+}
+
+TEST_F(DataFileTest, EveryHeaderWriteStampsTheLocalTime) {
+    // 15 June 2021 at noon UTC is that day at any local time within 12 hours.
+    const platform::FakeClock clock(std::chrono::sys_days{std::chrono::June / 15 / 2021} +
+                                    std::chrono::hours(12));
+    auto file = Create(testing::AddressFields());
+    file->SetClock(clock);
+    file->WriteHeader(true, false);
+    // Days since 30 December 1899 (44362 for that day), less 693594.
+    EXPECT_NEAR(file->GetHeader().WriteTime(), 44362.5 - 693594, 0.51);
 }
 
 TEST_F(DataFileTest, TableInfoIsCutAndThePasswordKeptOnlyWhenEncrypted) {

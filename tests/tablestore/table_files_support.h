@@ -20,6 +20,7 @@ namespace lks::tablestore::testing {
 
 // The open table, with each switch a plain field.
 struct FakeTableOwner : TableFileOwner {
+    std::string tableName = "TEST.DAT";
     bool forceFlush = false;
     bool strict = false;
     bool transaction = false;
@@ -27,6 +28,7 @@ struct FakeTableOwner : TableFileOwner {
     bool written = false;
     bool noPrimaryIndex = false;
 
+    const std::string& TableName() const override { return tableName; }
     bool ForceBufferFlush() const override { return forceFlush; }
     bool StrictChangeDetection() const override { return strict; }
     bool TransactionActive() const override { return transaction; }

@@ -19,6 +19,8 @@ namespace {
 using namespace lks::tablestore;
 
 struct ExclusiveTable : TableFileOwner {
+    std::string name = "BENCH.DAT";
+    const std::string& TableName() const override { return name; }
     bool ForceBufferFlush() const override { return false; }
     bool StrictChangeDetection() const override { return false; }
     bool TransactionActive() const override { return false; }
