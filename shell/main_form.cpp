@@ -194,6 +194,9 @@ void TMainForm::RegisterOwnCommands() {
     for (const auto& [name, method] : own)
         SetCommand(name, [this, method = method](QAction*) { (this->*method)(); });
     SetCommand("MRUitemClick", [this](QAction* sender) { MRUitemClick(sender); });
+    // The merge mode is the pair's check marks alone: the click has flipped them already.
+    SetCommand("ReformatEachLetter1Click", [](QAction*) {});
+    SetCommand("FastMergenoreformatting1Click", [](QAction*) {});
     SetCommand("ZoomMenuClick", [this](QAction* sender) { ZoomMenuClick(sender); });
 }
 
@@ -756,10 +759,15 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
 
 void TMainForm::dropEvent(QDropEvent* event) {
     const QString file = FirstDroppedFile(event->mimeData());
-    if (!IsDocumentFile(file) || memoForm_ == nullptr) return;
+    if (!IsDocumentFile(file)) return;
     event->acceptProposedAction();
+    appmessage(file);
+}
+
+void TMainForm::appmessage(const QString& droppedFile) {
+    if (!IsDocumentFile(droppedFile) || memoForm_ == nullptr) return;
     Report([&] {
-        memoForm_->OpenDocument(file.toStdString());
+        memoForm_->OpenDocument(droppedFile.toStdString());
         SelectTab(MainTab::Documents);
     });
 }

@@ -84,6 +84,9 @@ class TMainForm : public QMainWindow {
     void FormClose();
     void FormDestroy();
     void FormPlacement1SavePlacement();
+    // A file dropped on the window: an existing ".RTF" or ".TXT" file opens in the document
+    // window on the Documents tab.
+    void appmessage(const QString& droppedFile);
 
     // Asks for the start-up password; true when it was accepted.
     bool AskStartupPassword();

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+
 #include <QPainter>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -218,6 +219,49 @@ TEST(MainWindow, MenuCaptionsAndShortcutsAreThoseOfTheProgram) {
         EXPECT_EQ(found->text(), QString::fromUtf8(item.caption));
         EXPECT_EQ(found->shortcut(), item.shortcut);
     }
+}
+
+TEST(MainWindow, ClickingTheCheckedMergeModeLeavesNeitherChecked) {
+    MainFormHarness h;
+    TMainForm& form = h.Create();
+    QAction* reformat = form.MenuAction("ReformatEachLetter1");
+    QAction* fast = form.MenuAction("FastMergenoreformatting1");
+    ASSERT_TRUE(reformat->isChecked());
+    fast->trigger();
+    EXPECT_FALSE(reformat->isChecked());
+    EXPECT_TRUE(fast->isChecked());
+    reformat->trigger();
+    reformat->trigger();
+    EXPECT_FALSE(reformat->isChecked());
+    EXPECT_FALSE(fast->isChecked());
+}
+
+TEST(MainWindow, ADroppedDocumentOpensOnTheDocumentsTab) {
+    MainFormHarness h;
+    TMainForm& form = h.Create();
+    h.ShowAndActivate();
+    form.SelectTab(MainTab::Labels);
+    const fs::path letter = h.scratch / "dropped.rtf";
+    const fs::path table = h.scratch / "Clients.dat";
+    WriteText(letter, "{\\rtf1 }");
+    WriteText(table, "x");
+    for (const fs::path& file : {table, h.scratch / "missing.txt", letter})
+        form.appmessage(QString::fromStdString(file.string()));
+    EXPECT_TRUE(form.acceptDrops());
+    EXPECT_EQ(h.document.opened, std::vector<std::string>{letter.string()});
+    EXPECT_EQ(form.ActiveTab(), MainTab::Documents);
+}
+
+TEST(MainWindow, TheWindowPlacementIsKeptBetweenRuns) {
+    MainFormHarness h;
+    TMainForm& form = h.Create();
+    h.ShowAndActivate();
+    form.resize(820, 610);
+    EXPECT_TRUE(form.close());
+    EXPECT_TRUE(Contains(ReadText(h.Data() / "Larkspur.set"), "[LKS Grid]"));
+    h.Destroy();
+    TMainForm& again = h.Create();
+    EXPECT_EQ(again.size(), QSize(820, 610));
 }
 
 TEST(MainWindow, OpeningTheDatabaseOrAddressBookTabChoosesTheAddressSource) {
