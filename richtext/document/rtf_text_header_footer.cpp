@@ -62,7 +62,8 @@ bool TRtRTFText::HasHeaderFooterText() const {
 }
 
 void TRtRTFText::SelectEditedText(uint8_t kind) {
-    if (!HasLayout || kind == EditedText) return;
+    // A locked header or footer holds the chains until it is unlocked.
+    if (!HasLayout || kind == EditedText || locked_) return;
     for (auto& record : textObjects_) record.LayoutX = -1000;
     if (EditedText != ooBody) {
         GetHeaderFooter(EditedHFRange, EditedText == ooHeader)->first_ = std::move(firstPar_);

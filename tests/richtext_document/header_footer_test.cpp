@@ -194,6 +194,9 @@ TEST(HeaderFooter, Locking) {
     EXPECT_EQ(text.SelectionA.Par, nullptr);
     footer->SetLocked(kHFLocked);  // the same object again: nothing happens
     EXPECT_EQ(footer->LockState(), kHFLocked);
+    text.SelectEditedText(ooHeader);  // no switching while locked
+    EXPECT_EQ(text.EditedText, ooBody);
+    EXPECT_EQ(AllText(text), u"foot");
 
     try {
         header->SetLocked(kHFLocked);
