@@ -482,7 +482,8 @@ class TRtRTFText : public TPersistent {
     int32_t CursorOffsetInParagraph() const;
     void PlaceCursorAt(int32_t parIndex, int32_t offset);
     UndoStep* NewUndoStep(uint8_t kind, uint8_t reportedKind, int32_t parIndex);
-    void FillUndoStep(UndoStep& step, TParagraph& par, int32_t parIndex);
+    // False when the step's state could not be saved.
+    bool FillUndoStep(UndoStep& step, TParagraph& par, int32_t parIndex);
     void CopyParagraphToStep(UndoStep& step, TParagraph& par);
     void RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bool withProperties);
     void UndoOneStep();

@@ -97,13 +97,15 @@ void TRtRTFText::SaveUndo(TParagraph* par, uint8_t kind, uint8_t reportedKind) {
     const uint8_t before = GetUndoKind();
     const bool hadSteps = !undoSteps_.empty();
     if (UndoStep* step = NewUndoStep(kind, reportedKind, index)) {
+        // A step that could not save its state would undo into nothing.
+        bool saved = false;
         try {
-            FillUndoStep(*step, *par, index);
+            saved = FillUndoStep(*step, *par, index);
         } catch (...) {
-            // A step that could not save its state would undo into nothing.
             undoSteps_.pop_front();
             throw;
         }
+        if (!saved) undoSteps_.pop_front();
     }
     if (OnUNDOKindChanged && (GetUndoKind() != before || hadSteps != !undoSteps_.empty())) {
         OnUNDOKindChanged(GetUndoKind());
@@ -138,7 +140,7 @@ UndoStep* TRtRTFText::NewUndoStep(uint8_t kind, uint8_t reportedKind, int32_t pa
     return &undoSteps_.front();
 }
 
-void TRtRTFText::FillUndoStep(UndoStep& step, TParagraph& par, int32_t parIndex) {
+bool TRtRTFText::FillUndoStep(UndoStep& step, TParagraph& par, int32_t parIndex) {
     switch (step.Kind) {
         case usParDeleted:
             step.ParIndex = parIndex - 1;  // the predecessor, -1 without one
@@ -166,13 +168,17 @@ void TRtRTFText::FillUndoStep(UndoStep& step, TParagraph& par, int32_t parIndex)
             step.TabSet = par.TabSet;
             break;
         case usSnapshot:
+            // Without a writer behind the text's streams nothing is saved; reloading that
+            // would empty the text.
             SaveToRTFStream(step.Snapshot);
+            if (step.Snapshot.empty()) return false;
             TrimSnapshots(undoSteps_);
             break;
         default:
             break;
     }
     step.Time = clock_->MonotonicTicks();
+    return true;
 }
 
 template <typename Chain>
@@ -347,6 +353,7 @@ void TRtRTFText::PushRedoState() {
     if (!EditOptions.Contains(TRtEditOption::rtActivateRedo)) return;
     RedoState state;
     SaveToRTFStream(state.Snapshot);
+    if (state.Snapshot.empty()) return;  // nothing to come back to
     state.CursorParIndex = std::max(IndexOfParagraph(CursorPar), 0);
     state.CursorOffset = CursorOffsetInParagraph();
     state.ScrollY = ScrollY;

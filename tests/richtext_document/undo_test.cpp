@@ -394,6 +394,20 @@ TEST(Undo, AFailedSnapshotRecordsNoStep) {
     EXPECT_TRUE(f.text.UndoSteps().empty());
 }
 
+TEST(Undo, WithoutAWriterNoSnapshotEmptiesTheText) {
+    // The model alone writes nothing into its streams.
+    UndoFixture f(true, true);
+    f.text.SetSnapshotSerializer(nullptr);
+    f.text.SaveUndo(f.Par(0), usParagraph, ukChanges);
+    EXPECT_TRUE(f.text.UndoSteps().empty());
+    f.Type(1, u'x');  // text steps still work
+    f.text.Undo();
+    EXPECT_EQ(AllText(f.text), u"alpha|beta|gamma");
+    EXPECT_TRUE(f.text.RedoStates().empty());
+    f.text.RestoreSavedState();
+    EXPECT_EQ(AllText(f.text), u"alpha|beta|gamma");
+}
+
 TEST(Undo, SnapshotRestoresHeaderAndFooterTexts) {
     UndoFixture f(true);
     TRtSpecialTextProperty* header = f.text.GetHeaderFooter(hfAllPages, true);
