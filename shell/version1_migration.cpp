@@ -1,5 +1,6 @@
 #include "shell/version1_migration.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -81,22 +82,30 @@ void MigrateVersion1Files(const Globals& globals) {
         MoveRenamed(program, std::string(stem) + ".DAT", config, std::string(stem) + ".cfg");
     }
 
+    // Layouts whose move was refused (their name is taken) stay where they are:
+    // clearing the folder must not delete the only copy.
+    std::vector<fs::path> kept;
     std::error_code ec;
     if (fs::is_directory(label_data, ec)) {
         for (std::string_view extension : {".lbt", ".lut"})
             for (const fs::path& file : FilesWithExtension(label_data, extension))
-                MoveFileWithoutReplacing(file, layouts / file.filename());
-        MoveRenamed(label_data, "UtilData.Dat", config, "UtilData.cfg");
+                if (!MoveFileWithoutReplacing(file, layouts / file.filename()))
+                    kept.push_back(file);
+        const fs::path util_data = platform::ResolveFileCase(label_data / "UtilData.Dat");
+        if (!MoveFileWithoutReplacing(util_data, config / "UtilData.cfg"))
+            kept.push_back(util_data);
     }
     for (const fs::path& file : FilesWithExtension(program, ".lyt"))
         MoveFileWithoutReplacing(file, layouts / file.filename());
 
     for (fs::directory_iterator it(label_data, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ignored;
-        if (!it->is_directory(ignored)) fs::remove(it->path(), ignored);
+        if (it->is_directory(ignored)) continue;
+        if (std::find(kept.begin(), kept.end(), it->path()) != kept.end()) continue;
+        fs::remove(it->path(), ignored);
     }
     fs::current_path(program, ec);
-    fs::remove(label_data, ec);
+    fs::remove(label_data, ec);  // refused while kept files remain
 }
 
 }  // namespace lks::shell

@@ -112,6 +112,22 @@ TEST_F(ProgramFolderTest, Version1FilesMoveToTheirNewNamesWithoutOverwriting) {
     EXPECT_FALSE(fs::exists(globals_.LabelDataDir));
 }
 
+TEST_F(ProgramFolderTest, Version1LabelLayoutsThatCannotMoveAreKept) {
+    fs::create_directories(globals_.LabelDataDir);
+    WriteText(Dir() / "ADDRFRMT.CFG", "formats");
+    WriteText(fs::path(globals_.LabelDataDir) / "sheet.lbt", "version 1 sheet");
+    WriteText(fs::path(globals_.LabelDataDir) / "stale.tmp", "scratch");
+    CreateConfigurationFolders(globals_);
+    WriteText(fs::path(globals_.LayoutsDir) / "sheet.lbt", "version 2 sheet");
+
+    MigrateVersion1Files(globals_);
+
+    EXPECT_EQ(ReadText(fs::path(globals_.LayoutsDir) / "sheet.lbt"), "version 2 sheet");
+    EXPECT_EQ(ReadText(fs::path(globals_.LabelDataDir) / "sheet.lbt"), "version 1 sheet");
+    EXPECT_FALSE(fs::exists(fs::path(globals_.LabelDataDir) / "stale.tmp"));
+    EXPECT_FALSE(IsVersion1Installation(globals_));
+}
+
 TEST_F(ProgramFolderTest, NothingMovesWhenTheFormatsAreAlreadyInTheConfigurationFolder) {
     fs::create_directories(globals_.LabelDataDir);
     CreateConfigurationFolders(globals_);
