@@ -60,7 +60,7 @@ std::size_t TMemBlobStream::Read(std::span<std::uint8_t> buffer) {
     if (position_ < 0 || static_cast<std::size_t>(position_) >= value.size()) return 0;
     const std::size_t n =
         std::min(buffer.size(), value.size() - static_cast<std::size_t>(position_));
-    std::memcpy(buffer.data(), value.data() + position_, n);
+    if (n > 0) std::memcpy(buffer.data(), value.data() + position_, n);
     position_ += static_cast<std::int32_t>(n);
     return n;
 }
@@ -70,7 +70,7 @@ std::size_t TMemBlobStream::Write(std::span<const std::uint8_t> buffer) {
     std::string& value = record_->Blobs[static_cast<std::size_t>(blobIndex_)];
     const auto at = static_cast<std::size_t>(position_);
     if (value.size() < at + buffer.size()) value.resize(at + buffer.size(), '\0');
-    std::memcpy(value.data() + at, buffer.data(), buffer.size());
+    if (!buffer.empty()) std::memcpy(value.data() + at, buffer.data(), buffer.size());
     position_ += static_cast<std::int32_t>(buffer.size());
     modified_ = true;
     if (isActiveBuffer_) {
