@@ -3,6 +3,9 @@
 //   open NAME shared|exclusive   create NAME   close   delete NAME   rename A B
 //   lock FIRST LENGTH   unlock FIRST LENGTH   readslot   limitfiles N   dropuser
 // File commands answer "ok" or "err CODE"; lock commands "1" or "0".
+// "limitfiles N" caps open files at N during each later open or create only:
+// between calls the helper needs descriptors to answer, and so does the runtime
+// of a sanitizer build.
 
 #include "tablestore/engine_error.h"
 #include "tablestore/file_handler.h"
@@ -14,6 +17,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -31,10 +35,27 @@ std::string Run(Action action) {
     }
 }
 
+// Lowers the soft limit on open files while it lives.
+class ScopedFileLimit {
+  public:
+    explicit ScopedFileLimit(rlim_t files) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        const rlimit lowered{files, saved_.rlim_max};
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~ScopedFileLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    ScopedFileLimit(const ScopedFileLimit&) = delete;
+    ScopedFileLimit& operator=(const ScopedFileLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+};
+
 }  // namespace
 
 int main() {
     std::unique_ptr<TFileHandler> file;
+    std::optional<rlim_t> fileLimit;
     std::string line;
     while (std::getline(std::cin, line)) {
         std::istringstream in(line);
@@ -47,7 +68,11 @@ int main() {
             file = std::make_unique<TFileHandler>();
             file->SetFileName(name);
             file->SetExclusive(mode == "exclusive");
-            reply = Run([&] { command == "open" ? file->Open() : file->CreateFile(); });
+            reply = Run([&] {
+                std::optional<ScopedFileLimit> limit;
+                if (fileLimit) limit.emplace(*fileLimit);
+                command == "open" ? file->Open() : file->CreateFile();
+            });
         } else if (command == "close") {
             reply = Run([&] { file.reset(); });
         } else if (command == "delete") {
@@ -72,9 +97,14 @@ int main() {
                 file && LockReadSlot(*file, slot, LockRetry{1, {}}) ? std::to_string(slot) : "0";
         } else if (command == "limitfiles") {
             rlim_t limit = 0;
-            in >> limit;
-            const rlimit value{limit, limit};
-            reply = setrlimit(RLIMIT_NOFILE, &value) == 0 ? "ok" : "err";
+            rlimit current{};
+            if (in >> limit && ::getrlimit(RLIMIT_NOFILE, &current) == 0 &&
+                limit <= current.rlim_max) {
+                fileLimit = limit;
+                reply = "ok";
+            } else {
+                reply = "err";
+            }
         } else if (command == "dropuser") {
             // Tests run as root; an unprivileged helper is what a permission check needs.
             reply = getuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0) ? "ok" : "err";
