@@ -1,11 +1,19 @@
 # make run   — install missing packages, build, start Larkspur
 # make test  — install missing packages, build, run every test
 # make bench — build and run the benchmarks (Release)
+# make sanitize — build and run every test under ASan + UBSan (not part of make test)
 BUILD ?= build
 BENCH_BUILD ?= build-bench
+ASAN_BUILD ?= build-asan
+SANITIZE_JOBS ?= 4
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-omit-frame-pointer \
+	-fno-sanitize-recover=undefined -D_GLIBCXX_ASSERTIONS
+SANITIZE_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	UBSAN_OPTIONS=print_stacktrace=1
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench format clean
+.PHONY: deps configure build run test bench sanitize format clean
 
 deps:
 	@scripts/install-deps
@@ -26,8 +34,15 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLARKSPUR_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target run_benchmarks
 
+# Debug build with AddressSanitizer, UndefinedBehaviorSanitizer and the
+# standard library's bounds checks; tests/lsan.supp names the leaks we accept.
+sanitize: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)"
+	cmake --build $(ASAN_BUILD) -j $(SANITIZE_JOBS)
+	$(SANITIZE_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(SANITIZE_JOBS)
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(ASAN_BUILD)
