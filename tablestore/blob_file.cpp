@@ -67,7 +67,7 @@ void TBlobFile::SetUpCache() {
     geometry.step = blockSize_;
     geometry.bytes = blockSize_;
     store_.SetGeometry(geometry);
-    store_.Cache().SetSize(std::min(kCacheBytes / blockSize_, kMaxCachedBlocks));
+    store_.Cache().SetCapacity(std::min(kCacheBytes / blockSize_, kMaxCachedBlocks));
     readAheadLimit_ = kReadAheadBytes / blockSize_;
 }
 

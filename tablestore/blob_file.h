@@ -118,8 +118,8 @@ class TBlobFile : public TFileHandler {
     // offset afresh from the file's length.
     void RepairHeader(TableFileCursor* cursor);
 
-    int CacheSize() const { return store_.Cache().Size(); }
-    int CachedBlockCount() const { return store_.Cache().Count(); }
+    int CacheSize() const { return store_.Cache().Capacity(); }
+    int CachedBlockCount() const { return store_.Cache().Size(); }
     int ReadAheadLimit() const { return readAheadLimit_; }
     const FileTransferCounts& Counts() const { return store_.Counts(); }
     TableFileOwner* Owner() const { return store_.Owner(); }

@@ -205,7 +205,7 @@ void TDataFile::SetUpCache() {
     geometry.step = 1;
     geometry.bytes = static_cast<std::uint32_t>(size);
     store_.SetGeometry(geometry);
-    store_.Cache().SetSize(size == 0 ? kMaxCachedRecords
+    store_.Cache().SetCapacity(size == 0 ? kMaxCachedRecords
                                      : std::min(kCacheBytes / size, kMaxCachedRecords));
     readAheadLimit_ = size == 0 ? 1 : kReadAheadBytes / size;
 }

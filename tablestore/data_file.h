@@ -156,8 +156,8 @@ class TDataFile : public TFileHandler {
     std::string GetPassword() const;
 
     // What the cache holds and how the file was read and written.
-    int CacheSize() const { return store_.Cache().Size(); }
-    int CachedRecordCount() const { return store_.Cache().Count(); }
+    int CacheSize() const { return store_.Cache().Capacity(); }
+    int CachedRecordCount() const { return store_.Cache().Size(); }
     int ReadAheadLimit() const { return readAheadLimit_; }
     const FileTransferCounts& Counts() const { return store_.Counts(); }
     TableFileOwner* Owner() const { return store_.Owner(); }

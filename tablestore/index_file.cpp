@@ -15,6 +15,13 @@ namespace {
 using index_page::kPageSize;
 
 constexpr int kAllSlots = kIndexSlotCount;
+// Each index caches 15 pages, looks at its 2 newest before searching, and
+// grows by 64 when every page is pinned or holds changes not to be written yet.
+constexpr int kPageCacheSize = 15;
+constexpr int kPageCacheProbe = 2;
+constexpr int kPageCacheGrowth = 64;
+// Idle page objects the pool has room for at first.
+constexpr int kPagePoolStart = 4095;
 
 std::string CutName(const std::string& name) {
     return name.substr(0, kMaxIndexNameLength);
@@ -27,7 +34,13 @@ std::span<std::byte> AsBytes(std::span<std::uint8_t> bytes) {
 }  // namespace
 
 TIndexFile::TIndexFile(IndexFileOwner& owner, FileKind kind)
-    : TFileHandler(kind), owner_(owner), pool_(&owner.TableName()) {
+    : TFileHandler(kind), owner_(owner), pool_(owner.TableName()) {
+    caches_.reserve(kIndexSlotCount);
+    for (int slot = 0; slot < kIndexSlotCount; ++slot) {
+        caches_.emplace_back(kPageCacheProbe);
+        caches_.back().SetCapacity(kPageCacheSize);
+    }
+    pool_.Reserve(kPagePoolStart);
     readBuffer_.resize(kPageSize);
     writeBuffer_.reserve(16384);
 }
@@ -235,11 +248,11 @@ void TIndexFile::RemoveIndex(int slot, bool /*compact*/) {
     for (int s = slot; s < count; ++s) {
         Slot(s) = Slot(s + 1);
         caches_[static_cast<std::size_t>(s)] = std::move(caches_[static_cast<std::size_t>(s + 1)]);
-        caches_[static_cast<std::size_t>(s)].Renumber(s);
+        RenumberCache(s);
     }
     Slot(count) = std::move(removed);
     caches_[static_cast<std::size_t>(count)] = std::move(removedCache);
-    caches_[static_cast<std::size_t>(count)].Renumber(count);
+    RenumberCache(count);
     header_.secondaryCount = static_cast<std::uint8_t>(count - 1);
     SetChanged();
 }
@@ -317,6 +330,11 @@ void TIndexFile::ForEachCache(bool withDeletedRecords, Visit visit) {
     }
 }
 
+void TIndexFile::RenumberCache(int slot) {
+    const IndexPageCache& cache = caches_[static_cast<std::size_t>(slot)];
+    for (int i = 0; i < cache.Size(); ++i) cache.At(i)->settings_.slot = slot;
+}
+
 const IndexPageCache& TIndexFile::Cache(int slot) const {
     if (slot < 0 || slot >= kIndexSlotCount) HeaderCorrupt();
     return caches_[static_cast<std::size_t>(slot)];
@@ -339,20 +357,22 @@ TPage* TIndexFile::TakeCacheSlot(int slot, std::int32_t offset) {
     if (!cache.Full()) {
         page = pool_.Acquire();
     } else {
-        page = cache.TakeOldestIdle();
-        if (!page && !owner_.TransactionActive()) {
+        TPage* victim = cache.OldestIdle();
+        if (victim == nullptr && !owner_.TransactionActive()) {
             WriteChangedPages(false);
-            page = cache.TakeOldestIdle();
+            victim = cache.OldestIdle();
         }
-        if (!page) {
+        if (victim != nullptr) {
+            page = cache.Remove(victim);
+        } else {
             // Every cached page is pinned or holds changes that may not be
             // written yet: the cache grows rather than failing the walk.
-            cache.Grow();
+            cache.Grow(kPageCacheGrowth);
             page = pool_.Acquire();
         }
     }
     page->Configure(offset, Slot(slot).PageSettings(slot));
-    return cache.Insert(std::move(page));
+    return cache.Add(std::move(page));
 }
 
 void TIndexFile::ReadPage(TPage& page, bool isNew) {
@@ -395,7 +415,7 @@ TPage* TIndexFile::GetPage(IndexWalker& walker, std::int32_t offset, bool isNew)
     try {
         ReadPage(*page, isNew);
     } catch (...) {
-        pool_.Release(cache.Take(page));
+        pool_.Release(cache.Remove(page));
         throw;
     }
     page->Pin();
@@ -465,8 +485,8 @@ bool TIndexFile::WriteChangedPages(bool flush) {
     if (header_.secondaryCount > 32) return false;
     std::vector<TPage*> pages;
     ForEachCache(true, [&pages](IndexPageCache& cache) {
-        for (const auto& page : cache.Pages())
-            if (page->Modified() && page->Pins() == 0) pages.push_back(page.get());
+        const std::vector<TPage*> changed = cache.Changed();
+        pages.insert(pages.end(), changed.begin(), changed.end());
     });
     if (pages.empty()) return false;
     std::sort(pages.begin(), pages.end(),
@@ -502,11 +522,12 @@ bool TIndexFile::WriteChangedPages(bool flush) {
 
 void TIndexFile::DropPages(bool withDeletedRecords) {
     ForEachCache(withDeletedRecords,
-                 [this](IndexPageCache& cache) { ReturnToPool(cache.TakeAll()); });
+                 [this](IndexPageCache& cache) { ReturnToPool(cache.RemoveAll()); });
 }
 
 void TIndexFile::TrimPages(bool withDeletedRecords) {
-    ForEachCache(withDeletedRecords, [this](IndexPageCache& cache) { ReturnToPool(cache.Trim()); });
+    ForEachCache(withDeletedRecords,
+                 [this](IndexPageCache& cache) { ReturnToPool(cache.RemoveBeyondCapacity()); });
 }
 
 std::unique_ptr<TPage> TIndexFile::NewPageObject() {

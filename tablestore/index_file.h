@@ -12,8 +12,7 @@
 #include "tablestore/index_file_owner.h"
 #include "tablestore/index_header_check.h"
 #include "tablestore/index_page.h"
-#include "tablestore/index_page_cache.h"
-#include "tablestore/page_stack.h"
+#include "tablestore/unit_cache.h"
 
 #include <array>
 #include <cstdint>
@@ -24,6 +23,11 @@
 namespace lks::tablestore {
 
 class IndexWalker;
+
+// The cached pages of one index, by offset, and the pool of idle pages; pages
+// made by the pool name the table whose name it holds.
+using IndexPageCache = UnitCache<TPage>;
+using TPageStack = UnitStack<TPage, const std::string>;
 
 class TIndexFile : public TFileHandler {
   public:
@@ -140,11 +144,13 @@ class TIndexFile : public TFileHandler {
     // Every cache of the slots written, dropped and trimmed.
     template <typename Visit>
     void ForEachCache(bool withDeletedRecords, Visit visit);
+    // Tells every page cached for slot the slot its index now has.
+    void RenumberCache(int slot);
 
     IndexFileOwner& owner_;
     IndexFileHeader header_ = IndexFileHeader::Fresh();
     bool changed_ = false;
-    std::array<IndexPageCache, kIndexSlotCount> caches_;
+    std::vector<IndexPageCache> caches_;  // one per slot
     TPageStack pool_;
     // Pinned pages dropped from their cache, pooled when released.
     std::vector<std::unique_ptr<TPage>> detached_;

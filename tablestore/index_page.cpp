@@ -13,7 +13,7 @@ using namespace index_page;
 
 void TPage::Configure(std::int32_t offset, const IndexPageSettings& settings) {
     settings_ = settings;
-    offset_ = offset;
+    SetNumberField(static_cast<std::uint32_t>(offset));
     Clear();
 }
 
@@ -29,12 +29,18 @@ void TPage::Clear() {
     previous_ = 0;
     next_ = 0;
     free_ = false;
-    modified_ = false;
+    SetModifiedField(false);
+}
+
+void TPage::ResetForReuse() {
+    ClearPins();
+    Clear();
+    detached_ = false;
 }
 
 void TPage::Assign(const TPage& other) {
     settings_ = other.settings_;
-    offset_ = other.offset_;
+    SetNumberField(other.Number());
     parent_ = other.parent_;
     type_ = other.type_;
     previous_ = other.previous_;
@@ -43,7 +49,7 @@ void TPage::Assign(const TPage& other) {
     used_ = other.used_;
     edit_ = other.edit_;
     scan_ = other.scan_;
-    modified_ = other.modified_;
+    SetModifiedField(other.Modified());
     free_ = other.free_;
     keys_ = other.keys_;
     info_ = other.info_;
@@ -52,26 +58,26 @@ void TPage::Assign(const TPage& other) {
 void TPage::SetType(std::uint8_t type) {
     if (type == type_) return;
     type_ = type;
-    modified_ = true;
+    MarkModified();
     Recompute();
 }
 
 void TPage::SetPrevious(std::int32_t offset) {
     if (offset == previous_) return;
     previous_ = offset;
-    modified_ = true;
+    MarkModified();
 }
 
 void TPage::SetNext(std::int32_t offset) {
     if (offset == next_) return;
     next_ = offset;
-    modified_ = true;
+    MarkModified();
 }
 
 void TPage::SetFree(bool free) {
     if (free == free_) return;
     free_ = free;
-    modified_ = true;
+    MarkModified();
 }
 
 void TPage::SetEntryCount(int n) {
@@ -80,7 +86,7 @@ void TPage::SetEntryCount(int n) {
     keys_.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(KeySize()), 0);
     info_.resize(static_cast<std::size_t>(n));
     count_ = n;
-    modified_ = true;
+    MarkModified();
     Recompute();
 }
 
@@ -111,7 +117,7 @@ void TPage::SetCountAt(int i, std::int32_t count) {
     EntryInfo& e = info_[Index(i)];
     if (e.count == count) return;
     e.count = count;
-    modified_ = true;
+    MarkModified();
 }
 
 void TPage::SetPosition(PagePosition which, int position) {
@@ -130,19 +136,19 @@ std::int32_t TPage::CountAtPosition(int position) const {
 void TPage::SetRef(std::int32_t ref) {
     if (!ValidPosition(edit_)) return;
     info_[Index(edit_)].ref = ref;
-    modified_ = true;
+    MarkModified();
 }
 
 void TPage::SetEntryKeyCount(std::int32_t count) {
     if (IsLeaf() || !ValidPosition(edit_)) return;
     info_[Index(edit_)].count = count;
-    modified_ = true;
+    MarkModified();
 }
 
 void TPage::SetKeyAtPosition(const std::uint8_t* key) {
     if (!ValidPosition(edit_)) return;
     std::memmove(MutableKey(edit_), key, static_cast<std::size_t>(KeySize()));
-    modified_ = true;
+    MarkModified();
     Restate(edit_, edit_ + 1, 0);
 }
 
@@ -363,7 +369,7 @@ void TPage::InsertAt(int position, const std::uint8_t* key, std::int32_t ref, st
     info_.insert(info_.begin() + static_cast<std::ptrdiff_t>(Index(position)),
                  EntryInfo{ref, count, 0, 0});
     ++count_;
-    modified_ = true;
+    MarkModified();
     Restate(position, position + 1, position);
 }
 
@@ -375,7 +381,7 @@ void TPage::RemoveAt(int position) {
     keys_.erase(keys_.begin() + at, keys_.begin() + at + static_cast<std::ptrdiff_t>(k));
     info_.erase(info_.begin() + static_cast<std::ptrdiff_t>(Index(position)));
     --count_;
-    modified_ = true;
+    MarkModified();
     Restate(position, position, 0);
 }
 
@@ -386,7 +392,7 @@ void TPage::AppendFrom(const TPage& source, int first, int last) {
     info_.insert(info_.end(), source.info_.begin() + static_cast<std::ptrdiff_t>(Index(first)),
                  source.info_.begin() + static_cast<std::ptrdiff_t>(last));
     count_ += last - first + 1;
-    modified_ = true;
+    MarkModified();
     Recompute();
 }
 
@@ -397,7 +403,7 @@ void TPage::PrependFrom(const TPage& source, int first, int last) {
     info_.insert(info_.begin(), source.info_.begin() + static_cast<std::ptrdiff_t>(Index(first)),
                  source.info_.begin() + static_cast<std::ptrdiff_t>(last));
     count_ += last - first + 1;
-    modified_ = true;
+    MarkModified();
     Recompute();
 }
 
@@ -416,7 +422,7 @@ void TPage::KeepRange(int first, int last) {
         info_.erase(info_.begin(), info_.begin() + static_cast<std::ptrdiff_t>(Index(first)));
         count_ = last - first + 1;
     }
-    modified_ = true;
+    MarkModified();
     Recompute();
 }
 
@@ -462,7 +468,7 @@ void TPage::Decode(std::span<const std::uint8_t, kPageSize> stored, bool discard
     scan_ = 1;
     parent_ = 0;
     free_ = false;
-    modified_ = false;
+    SetModifiedField(false);
     if (discardEntries) return;
 
     const int count = ReadUInt16(s + kCountOffset);
@@ -537,7 +543,7 @@ void TPage::Encode(std::span<std::uint8_t, kPageSize> stored) {
             p += StoredLeafEntrySize(settings_, lt);
         }
     }
-    modified_ = false;
+    SetModifiedField(false);
 }
 
 }  // namespace lks::tablestore

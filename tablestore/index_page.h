@@ -7,6 +7,7 @@
 // entry edits that insertion and deletion are made of.
 
 #include "tablestore/index_page_format.h"
+#include "tablestore/unit_cache.h"
 
 #include <cstdint>
 #include <span>
@@ -22,11 +23,13 @@ class TRecordsBitmap;
 // position serves navigation. Positions are 1-based; 0 is before the first entry.
 enum class PagePosition { Edit, Scan };
 
-class TPage {
+// A cached unit numbered by its offset.
+class TPage : public CachedUnit {
   public:
     // tableName names the table in the errors the page raises; it must outlive
     // the page (nullptr: no name).
     explicit TPage(const std::string* tableName = nullptr) : tableName_(tableName) {}
+    explicit TPage(const std::string& tableName) : tableName_(&tableName) {}
     TPage(const TPage&) = delete;
     TPage& operator=(const TPage&) = delete;
 
@@ -35,7 +38,7 @@ class TPage {
     const IndexPageSettings& Settings() const { return settings_; }
     int Slot() const { return settings_.slot; }
     int KeySize() const { return settings_.keySize; }
-    std::int32_t Offset() const { return offset_; }
+    std::int32_t Offset() const { return static_cast<std::int32_t>(Number()); }
     // Filled in by the descent; 0 for the root or when unknown.
     std::int32_t ParentOffset() const { return parent_; }
     void SetParentOffset(std::int32_t offset) { parent_ = offset; }
@@ -70,17 +73,10 @@ class TPage {
     // More entries than the capacity, or a compressed leaf above 4083 bytes.
     bool Overflows() const;
 
-    bool Modified() const { return modified_; }
-    void SetModified(bool modified) { modified_ = modified; }
+    void SetModified(bool modified) { SetModifiedField(modified); }
     // The page is on its index's free list.
     bool IsFree() const { return free_; }
     void SetFree(bool free);
-    int Pins() const { return pins_; }
-    void Pin() { ++pins_; }
-    void Unpin() {
-        if (pins_ > 0) --pins_;
-    }
-    void ClearPins() { pins_ = 0; }
 
     // Entry i (1-based).
     const std::uint8_t* KeyAt(int i) const;
@@ -186,9 +182,10 @@ class TPage {
     // Raises 8965 naming the page's table.
     [[noreturn]] void Corrupt() const;
 
+    // For the pool: cleared, no pins, not detached.
+    void ResetForReuse();
+
   private:
-    friend class IndexPageCache;
-    friend class TPageStack;
     friend class TIndexFile;
 
     struct EntryInfo {
@@ -214,7 +211,6 @@ class TPage {
 
     const std::string* tableName_;
     IndexPageSettings settings_;
-    std::int32_t offset_ = 0;
     std::int32_t parent_ = 0;
     std::uint8_t type_ = 0;
     std::int32_t previous_ = 0;
@@ -223,16 +219,11 @@ class TPage {
     int used_ = 0;
     int edit_ = 1;
     int scan_ = 1;
-    bool modified_ = false;
     bool free_ = false;
-    int pins_ = 0;
     std::vector<std::uint8_t> keys_;  // count_ keys of KeySize() bytes
     std::vector<EntryInfo> info_;
 
-    // The cache's bookkeeping: the recency chain of the page's index, and
-    // whether the page left its cache while pinned.
-    TPage* older_ = nullptr;
-    TPage* newer_ = nullptr;
+    // The page left its cache while pinned.
     bool detached_ = false;
 };
 

@@ -6,6 +6,7 @@
 // (in use by a caller; never evicted or reloaded).
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -23,7 +24,7 @@ class CachedUnit {
     std::uint32_t Number() const { return number_; }
     bool Modified() const { return modified_; }
     void MarkModified() { modified_ = true; }
-    std::uint16_t Pins() const { return pins_; }
+    int Pins() const { return pins_; }
     bool Pinned() const { return pins_ > 0; }
     bool Idle() const { return !modified_ && pins_ == 0; }
     void Pin() { ++pins_; }
@@ -43,7 +44,7 @@ class CachedUnit {
 
     std::uint32_t number_ = 0;
     bool modified_ = false;
-    std::uint16_t pins_ = 0;
+    int pins_ = 0;
     CachedUnit* older_ = nullptr;
     CachedUnit* newer_ = nullptr;
 };
@@ -55,18 +56,37 @@ class UnitCache {
     explicit UnitCache(int newestProbe) : newestProbe_(newestProbe) {}
     UnitCache(const UnitCache&) = delete;
     UnitCache& operator=(const UnitCache&) = delete;
-
-    int Count() const { return static_cast<int>(units_.size()); }
-    // How many units the cache holds before it evicts.
-    int Size() const { return size_; }
-    void SetSize(int size) {
-        size_ = size;
-        baseSize_ = size;
+    // The units move with the cache; the source is left empty.
+    UnitCache(UnitCache&& other) noexcept
+        : newestProbe_(other.newestProbe_),
+          capacity_(other.capacity_),
+          baseCapacity_(other.baseCapacity_),
+          units_(std::exchange(other.units_, {})),
+          newest_(std::exchange(other.newest_, nullptr)),
+          oldest_(std::exchange(other.oldest_, nullptr)) {}
+    UnitCache& operator=(UnitCache&& other) noexcept {
+        if (this != &other) {
+            newestProbe_ = other.newestProbe_;
+            capacity_ = other.capacity_;
+            baseCapacity_ = other.baseCapacity_;
+            units_ = std::exchange(other.units_, {});
+            newest_ = std::exchange(other.newest_, nullptr);
+            oldest_ = std::exchange(other.oldest_, nullptr);
+        }
+        return *this;
     }
-    // Inside a transaction the cache grows instead of failing.
-    void Grow(int by) { size_ += by; }
-    void ResetSize() { size_ = baseSize_; }
-    bool Full() const { return Count() >= size_; }
+
+    int Size() const { return static_cast<int>(units_.size()); }
+    // How many units the cache holds before it evicts.
+    int Capacity() const { return capacity_; }
+    void SetCapacity(int capacity) {
+        capacity_ = capacity;
+        baseCapacity_ = capacity;
+    }
+    // A full cache with no unit to evict grows instead of failing.
+    void Grow(int by) { capacity_ += by; }
+    void ResetCapacity() { capacity_ = baseCapacity_; }
+    bool Full() const { return Size() >= capacity_; }
 
     // In number order.
     T* At(int index) const { return units_[index].get(); }
@@ -142,13 +162,13 @@ class UnitCache {
     }
 
     // Removes the highest-numbered idle units while the cache holds more than
-    // its base size, then resets the size.
-    std::vector<std::unique_ptr<T>> RemoveBeyondSize() {
+    // its base capacity, then resets the capacity.
+    std::vector<std::unique_ptr<T>> RemoveBeyondCapacity() {
         std::vector<std::unique_ptr<T>> removed;
-        for (int i = Count() - 1; i >= 0 && Count() > baseSize_; --i) {
+        for (int i = Size() - 1; i >= 0 && Size() > baseCapacity_; --i) {
             if (units_[i]->Idle()) removed.push_back(Remove(units_[i].get()));
         }
-        ResetSize();
+        ResetCapacity();
         return removed;
     }
 
@@ -164,7 +184,7 @@ class UnitCache {
     int IndexOfUnit(const T* unit) const {
         const int index = IndexOf(unit->Number());
         if (index >= 0 && units_[index].get() == unit) return index;
-        for (int i = 0; i < Count(); ++i)
+        for (int i = 0; i < Size(); ++i)
             if (units_[i].get() == unit) return i;
         return -1;
     }
@@ -192,19 +212,22 @@ class UnitCache {
     }
 
     int newestProbe_;
-    int size_ = 0;
-    int baseSize_ = 0;
+    int capacity_ = 0;
+    int baseCapacity_ = 0;
     std::vector<std::unique_ptr<T>> units_;  // by number
     CachedUnit* newest_ = nullptr;
     CachedUnit* oldest_ = nullptr;
 };
 
 // A pool of idle units of one file. A unit taken from it is reset (cleared,
-// no pins); a new one is made for the file when the pool is empty.
+// no pins); a new one is made from the file (T's constructor argument) when
+// the pool is empty.
 template <typename T, typename File>
 class UnitStack {
   public:
     explicit UnitStack(File& file) : file_(file) {}
+
+    void Reserve(int count) { pool_.reserve(static_cast<std::size_t>(count)); }
 
     std::unique_ptr<T> Acquire() {
         if (pool_.empty()) return std::make_unique<T>(file_);

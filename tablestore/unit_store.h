@@ -174,9 +174,9 @@ class UnitStore {
         for (auto& unit : cache_.RemoveAll()) pool_.Release(std::move(unit));
     }
 
-    // The highest-numbered idle units beyond the cache's size back to the pool.
+    // The highest-numbered idle units beyond the cache's capacity back to the pool.
     void Trim() {
-        for (auto& unit : cache_.RemoveBeyondSize()) pool_.Release(std::move(unit));
+        for (auto& unit : cache_.RemoveBeyondCapacity()) pool_.Release(std::move(unit));
     }
 
     // Writes one image at a byte position, for headers and descriptors.
