@@ -235,9 +235,16 @@ class UnitStore {
         for (std::size_t i = 0; i < run.size(); ++i)
             run[i]->StoreImage(
                 std::span(writeBuffer_.data() + i * geometry_.bytes, geometry_.bytes));
-        WriteBytes(geometry_.PositionOf(run.front()->Number()),
-                   std::span<const std::byte>(writeBuffer_.data(), length));
-        if (flush || ForceFlush()) file_.Flush();
+        try {
+            WriteBytes(geometry_.PositionOf(run.front()->Number()),
+                       std::span<const std::byte>(writeBuffer_.data(), length));
+            if (flush || ForceFlush()) file_.Flush();
+        } catch (...) {
+            // Storing the images marked them clean: a failed write must not let
+            // the cache evict changes that never reached the file.
+            for (T* unit : run) unit->MarkModified();
+            throw;
+        }
         MarkWritten();
     }
 

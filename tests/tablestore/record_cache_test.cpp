@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace lks::tablestore {
 namespace {
@@ -266,6 +271,49 @@ TEST_F(RecordCacheTest, RecordsBeyondTheEndOfTheFileAreAnErrorUnlessAppendedHere
     EXPECT_FALSE(record->GetDeleted());
     file.ReleaseRecord(record);
     EXPECT_EQ(testing::EngineCode([&] { Touch(file, kCached + 7); }), err::RecordBuffersCorrupt);
+}
+
+// A write refused by the file system keeps the changed records changed, so a
+// later write (or the next eviction) still stores them. Run in a child process
+// because it lowers the file-size limit.
+TEST_F(RecordCacheTest, AFailedWriteKeepsTheChangedRecordsToWriteAgain) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto file = Open();
+        TRecord* record = file->FetchRecord(nullptr, 5);
+        record->SetRecordId(777);
+        record->MarkModified();
+        file->ReleaseRecord(record);
+
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t original = limit.rlim_cur;
+        limit.rlim_cur = 1;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        bool refused = false;
+        try {
+            file->WriteChangedRecords(false);
+        } catch (const ELksEngineError&) {
+            refused = true;
+        }
+        if (!refused) _exit(2);
+        limit.rlim_cur = original;
+        setrlimit(RLIMIT_FSIZE, &limit);
+
+        record = file->FetchRecord(nullptr, 5);
+        const bool stillChanged = record->Modified();
+        file->ReleaseRecord(record);
+        if (!stillChanged) _exit(3);
+        if (!file->WriteChangedRecords(false)) _exit(4);
+        file.reset();
+        _exit(Touch(*Open(), 5) == 777 ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
