@@ -34,14 +34,14 @@ void TRecord::Clear(bool giveId) {
 void TRecord::LoadImage(std::span<std::byte> source) {
     if (file_->GetEncrypted()) UnscrambleBytes(source, kDataSeeds);
     const std::size_t count = std::min<std::size_t>(source.size(), size_);
-    std::memcpy(image_.data(), source.data(), count);
+    if (count > 0) std::memcpy(image_.data(), source.data(), count);
     if (!GetDeleted()) StoreLE(Header(), kLink, static_cast<std::int32_t>(Number()));
     SetModifiedField(false);
 }
 
 void TRecord::StoreImage(std::span<std::byte> destination) {
     const std::size_t count = std::min<std::size_t>(destination.size(), size_);
-    std::memcpy(destination.data(), image_.data(), count);
+    if (count > 0) std::memcpy(destination.data(), image_.data(), count);
     if (file_->GetEncrypted()) ScrambleBytes(destination.first(count), kDataSeeds);
     SetModifiedField(false);
 }
