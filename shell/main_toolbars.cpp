@@ -110,11 +110,11 @@ void CreateToolbarButtons(MainToolbar toolbar, QWidget& bar) {
     bar.setObjectName(ToolbarName(toolbar));
     if (dynamic_cast<TScrollingToolbar*>(&bar) != nullptr) {
         // The scrolling toolbar lays its buttons out itself.
-        for (const ToolbarButtonSpec& spec : ToolbarButtons(toolbar)) {
+        for (const ToolbarButtonSpec& definition : ToolbarButtons(toolbar)) {
             auto* button = new QToolButton(&bar);
-            button->setObjectName(spec.name);
-            button->setText(spec.designCaption);
-            button->setToolTip(spec.hint);
+            button->setObjectName(definition.name);
+            button->setText(definition.designCaption);
+            button->setToolTip(definition.hint);
             button->adjustSize();
         }
         return;
@@ -122,11 +122,11 @@ void CreateToolbarButtons(MainToolbar toolbar, QWidget& bar) {
     auto* layout = new QHBoxLayout(&bar);
     layout->setContentsMargins(2, 0, 2, 0);
     layout->setSpacing(2);
-    for (const ToolbarButtonSpec& spec : ToolbarButtons(toolbar)) {
+    for (const ToolbarButtonSpec& definition : ToolbarButtons(toolbar)) {
         auto* button = new QToolButton(&bar);
-        button->setObjectName(spec.name);
-        button->setText(spec.designCaption);
-        button->setToolTip(spec.hint);
+        button->setObjectName(definition.name);
+        button->setText(definition.designCaption);
+        button->setToolTip(definition.hint);
         layout->addWidget(button);
     }
     layout->addStretch(1);
@@ -138,25 +138,25 @@ void SetupToolbar(MainToolbar toolbar, QWidget& bar, int mode, const BitmapResou
                   bool flat) {
     ToolbarHeights heights{};
     if (!ToolbarHeightsFor(toolbar, mode, heights)) return;
-    for (const ToolbarButtonSpec& spec : ToolbarButtons(toolbar)) {
-        auto* button = bar.findChild<QToolButton*>(spec.name);
+    for (const ToolbarButtonSpec& definition : ToolbarButtons(toolbar)) {
+        auto* button = bar.findChild<QToolButton*>(definition.name);
         if (button == nullptr) continue;
         switch (mode) {
             case kToolbarCaptionsOnly:
-                SetButtonCaptionOnly(*button, spec.caption, heights.button);
+                SetButtonCaptionOnly(*button, definition.caption, heights.button);
                 break;
             case kToolbarIconsOnly:
-                SetButtonGlyphOnly(*button, bitmaps, spec.glyphOnly, heights.button, flat);
+                SetButtonGlyphOnly(*button, bitmaps, definition.glyphOnly, heights.button, flat);
                 break;
             default:
-                SetButtonGlyphAndCaption(*button, bitmaps, spec.glyphWithCaption, spec.caption,
-                                         heights.button, flat);
+                SetButtonGlyphAndCaption(*button, bitmaps, definition.glyphWithCaption,
+                                         definition.caption, heights.button, flat);
                 break;
         }
     }
     if (auto* scrolling = dynamic_cast<TScrollingToolbar*>(&bar)) {
-        for (const ToolbarButtonSpec& spec : ToolbarButtons(toolbar))
-            if (auto* button = bar.findChild<QToolButton*>(spec.name)) button->adjustSize();
+        for (const ToolbarButtonSpec& definition : ToolbarButtons(toolbar))
+            if (auto* button = bar.findChild<QToolButton*>(definition.name)) button->adjustSize();
         scrolling->SetButtonHeight(ScaleForScreen(heights.button));
         return;
     }
@@ -168,8 +168,8 @@ void ClearToolbarCaptions(QWidget& form) {
          {MainToolbar::Database, MainToolbar::AddressBook, MainToolbar::Envelopes}) {
         auto* bar = form.findChild<QWidget*>(ToolbarName(toolbar));
         if (bar == nullptr) continue;
-        for (const ToolbarButtonSpec& spec : ToolbarButtons(toolbar))
-            if (auto* button = bar->findChild<QToolButton*>(spec.name)) ClearCaption(*button);
+        for (const ToolbarButtonSpec& definition : ToolbarButtons(toolbar))
+            if (auto* button = bar->findChild<QToolButton*>(definition.name)) ClearCaption(*button);
     }
 }
 

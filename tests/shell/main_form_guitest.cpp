@@ -152,8 +152,8 @@ TEST(MainWindow, EachTabSwapsInItsOwnMenu) {
         // Exactly the tab's own entries, in order, with their captions and shortcuts.
         std::vector<QAction*> items = MenuBarItems(form);
         std::vector<const MenuItemSpec*> expected;
-        for (const MenuItemSpec& spec : MainMenuItems(tab))
-            if (std::string_view(spec.caption) != "-") expected.push_back(&spec);
+        for (const MenuItemSpec& definition : MainMenuItems(tab))
+            if (std::string_view(definition.caption) != "-") expected.push_back(&definition);
         ASSERT_EQ(items.size(), expected.size());
         for (size_t i = 0; i < items.size(); ++i) {
             SCOPED_TRACE(expected[i]->name);

@@ -25,9 +25,9 @@ class DataFileTest : public ::testing::Test {
   protected:
     std::string Path() const { return dir_.File("ADDR.DAT"); }
 
-    std::unique_ptr<TDataFile> Create(const std::vector<FieldSpec>& specs,
+    std::unique_ptr<TDataFile> Create(const std::vector<FieldSpec>& definitions,
                                       TableCreateValues values = {}) {
-        values.fields = MakeFields(specs);
+        values.fields = MakeFields(definitions);
         auto file = std::make_unique<TDataFile>(&owner_);
         file->SetFileName(Path());
         file->CreateTable(values);
@@ -309,11 +309,12 @@ TEST_F(DataFileTest, AnEncryptedTableReadsBackWhatItWrote) {
 }
 
 TEST_F(DataFileTest, DescriptorBlocksOfWholeMultiplesOf65536BytesStayPlain) {
-    std::vector<FieldSpec> specs;
-    for (int i = 0; i < 256; ++i) specs.push_back({"F" + std::to_string(i), FieldType::SmallInt});
+    std::vector<FieldSpec> definitions;
+    for (int i = 0; i < 256; ++i)
+        definitions.push_back({"F" + std::to_string(i), FieldType::SmallInt});
     TableCreateValues values;
     values.encrypted = true;
-    auto file = Create(specs, values);
+    auto file = Create(definitions, values);
     testing::WriteAll(*file);
     file->Close();
     const std::string disk = testing::ReadDiskFile(Path());
@@ -326,11 +327,12 @@ TEST_F(DataFileTest, DescriptorBlocksOfWholeMultiplesOf65536BytesStayPlain) {
 TEST_F(DataFileTest, OldFilesScrambleTheirDescriptorsWithA16BitLength) {
     // 86 fields take 66048 bytes; an engine that left the version field at 0
     // scrambled only the first 66048 mod 65536 = 512 of them.
-    std::vector<FieldSpec> specs;
-    for (int i = 0; i < 86; ++i) specs.push_back({"FIELD" + std::to_string(i), FieldType::Integer});
+    std::vector<FieldSpec> definitions;
+    for (int i = 0; i < 86; ++i)
+        definitions.push_back({"FIELD" + std::to_string(i), FieldType::Integer});
     TableCreateValues values;
     values.encrypted = true;
-    auto file = Create(specs, values);
+    auto file = Create(definitions, values);
     const std::vector<StoredFieldDescriptor> plain(file->Descriptors().begin(),
                                                    file->Descriptors().end());
     testing::WriteAll(*file);

@@ -8,15 +8,15 @@
 
 namespace lks::tablestore::testing {
 
-std::vector<StoredFieldDescriptor> MakeFields(const std::vector<FieldSpec>& specs) {
+std::vector<StoredFieldDescriptor> MakeFields(const std::vector<FieldSpec>& definitions) {
     std::vector<FieldDescriptor> fields;
-    for (const FieldSpec& spec : specs) {
+    for (const FieldSpec& definition : definitions) {
         FieldDescriptor field;
-        field.name = spec.name;
-        field.type = spec.type;
-        field.subtype = spec.subtype;
-        field.size = spec.size;
-        field.scale = spec.scale;
+        field.name = definition.name;
+        field.type = definition.type;
+        field.subtype = definition.subtype;
+        field.size = definition.size;
+        field.scale = definition.scale;
         fields.push_back(field);
     }
     std::vector<StoredFieldDescriptor> stored;

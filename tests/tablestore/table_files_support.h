@@ -70,7 +70,7 @@ struct FieldSpec {
 
 // Descriptors numbered from 1, with physical sizes and record offsets laid
 // out from 9 (the auto-increment field at 5).
-std::vector<StoredFieldDescriptor> MakeFields(const std::vector<FieldSpec>& specs);
+std::vector<StoredFieldDescriptor> MakeFields(const std::vector<FieldSpec>& definitions);
 
 // A typical address table: ID (auto-increment), NAME, CITY, ZIP, BORN, NOTES.
 std::vector<FieldSpec> AddressFields();
