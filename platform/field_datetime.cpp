@@ -2,6 +2,7 @@
 
 #include "platform/dataset_error.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -103,8 +104,11 @@ double TimeStampToMSecs(TTimeStamp stamp) {
 TTimeStamp MSecsToTimeStamp(double msecs) {
     const double days = std::floor(msecs / kMSecsPerDay);
     const double rest = msecs - days * kMSecsPerDay;
+    // A stored value beyond every day number takes the nearest one.
+    const double day =
+        std::isnan(days) ? 0 : std::clamp(days, double{INT32_MIN}, double{INT32_MAX});
     return TTimeStamp{static_cast<std::int32_t>(std::llround(rest)),
-                      static_cast<std::int32_t>(days)};
+                      static_cast<std::int32_t>(day)};
 }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& out) {

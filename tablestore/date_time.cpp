@@ -1,5 +1,6 @@
 #include "tablestore/date_time.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -52,7 +53,10 @@ double MakeTimestamp(std::int32_t dayNumber, std::int32_t ms) {
 }
 
 std::int32_t TimestampDate(double timestamp) {
-    return static_cast<std::int32_t>(std::floor(timestamp / kMsPerDay));
+    const double day = std::floor(timestamp / kMsPerDay);
+    // A stored value beyond every day number takes the nearest one.
+    if (std::isnan(day)) return 0;
+    return static_cast<std::int32_t>(std::clamp(day, double{INT32_MIN}, double{INT32_MAX}));
 }
 
 std::int32_t TimestampTime(double timestamp) {

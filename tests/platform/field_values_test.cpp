@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace lks::platform {
 namespace {
@@ -42,6 +44,21 @@ TEST(DateTime, MillisecondsRoundTrip) {
     EXPECT_NEAR(TimeStampToDateTime(stamp).Value, value.Value, 1e-8);
     // Rounding that reaches midnight moves to the next day.
     EXPECT_EQ(DateTimeToTimeStamp(TDateTime{0.9999999999}).Date, kDateDelta + 1);
+}
+
+TEST(DateTime, StoredMillisecondsBeyondEveryDayTakeTheNearestDay) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        double msecs;
+        std::int32_t date;
+    } cases[] = {
+        {1e300, INT32_MAX},
+        {-1e300, INT32_MIN},
+        {kInf, INT32_MAX},
+        {-kInf, INT32_MIN},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MSecsToTimeStamp(c.msecs).Date, c.date) << c.msecs;
 }
 
 TEST(DateTime, FormatsAndReadsByTheSettings) {
