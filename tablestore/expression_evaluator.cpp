@@ -255,11 +255,11 @@ void Arithmetic(std::uint8_t op, const TExpToken& left, const TExpToken& right, 
         if (lt == exptype::Timestamp) {
             const double stamp = Get<double>(left);
             if (rt == exptype::Timestamp) return Put<double>(result, stamp - Get<double>(right));
-            if (rt == exptype::Date) {
-                return Put<std::int32_t>(result, TimestampDate(stamp) - Get<std::int32_t>(right));
-            }
-            if (rt == exptype::Time) {
-                return Put<std::int32_t>(result, TimestampTime(stamp) - Get<std::int32_t>(right));
+            if (rt == exptype::Date || rt == exptype::Time) {
+                const std::int64_t part =
+                    rt == exptype::Date ? TimestampDate(stamp) : TimestampTime(stamp);
+                return Put<std::int32_t>(
+                    result, static_cast<std::int32_t>(Wrap32(part - Get<std::int32_t>(right))));
             }
             return Put<double>(result,
                                stamp - static_cast<double>(IntegerValue(right) * kMsPerDay));

@@ -279,6 +279,22 @@ TEST(ExpressionEvaluator, Arithmetic) {
     }
 }
 
+TEST(ExpressionEvaluator, TimestampMinusDateWrapsLikeOtherDayCounts) {
+    // A stored timestamp beyond every day number counts as the nearest one.
+    const TestRecord far = SomeRecord().Real("Stamp", 1e300);
+    const struct {
+        TestRecord record;
+        const char* text;
+        std::int32_t value;
+    } cases[] = {
+        {SomeRecord(), "Stamp - (Birthday + 2147483647)", INT32_MIN + 1},
+        {far, "Stamp - Birthday", INT32_MAX - kJune2},
+        {far, "Stamp - (Birthday - 2147483647)", -kJune2 - 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(c.text, c.record), std::to_string(c.value)) << c.text;
+}
+
 TEST(ExpressionEvaluator, ComparisonsAcrossTypes) {
     // clang-format off
     const EvalCase cases[] = {
