@@ -444,9 +444,10 @@ std::optional<std::int32_t> TextToInteger(std::string_view text) {
         const auto bits = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
         return negative ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(bits)) : bits;
     }
+    if (value > 0x80000000ull) return std::nullopt;
     const std::int64_t signedValue =
         negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
-    if (value > 0x80000000ull || signedValue < std::numeric_limits<std::int32_t>::min() ||
+    if (signedValue < std::numeric_limits<std::int32_t>::min() ||
         signedValue > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return static_cast<std::int32_t>(signedValue);

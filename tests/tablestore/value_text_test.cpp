@@ -58,6 +58,8 @@ TEST(ValueText, IntegerTexts) {
         {"-2147483648", INT32_MIN},
         {"2147483647", INT32_MAX},
         {"2147483648", std::nullopt},
+        {"-9223372036854775808", std::nullopt},
+        {"18446744073709551615", std::nullopt},
         {"12a", std::nullopt},
         {"", std::nullopt},
         {"1.0", std::nullopt},
