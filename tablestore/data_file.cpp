@@ -206,7 +206,7 @@ void TDataFile::SetUpCache() {
     geometry.bytes = static_cast<std::uint32_t>(size);
     store_.SetGeometry(geometry);
     store_.Cache().SetCapacity(size == 0 ? kMaxCachedRecords
-                                     : std::min(kCacheBytes / size, kMaxCachedRecords));
+                                         : std::min(kCacheBytes / size, kMaxCachedRecords));
     readAheadLimit_ = size == 0 ? 1 : kReadAheadBytes / size;
 }
 

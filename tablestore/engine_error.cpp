@@ -130,7 +130,7 @@ const std::string& NameOf(Slot slot) {
 
 ELksEngineError::ELksEngineError(EngineErrorCode code)
     : platform::EDatabaseError("Table Engine Error # " + std::to_string(code) + " " +
-                         GetEngineErrorMessage(code)) {
+                               GetEngineErrorMessage(code)) {
     errors_.push_back(TLksError{code, GetEngineErrorMessage(code)});
 }
 
