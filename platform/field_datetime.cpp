@@ -47,6 +47,15 @@ int DaysInMonth(int y, int m) {
 
 // Whole days and milliseconds of the day of a TDateTime, with rounding carried.
 void SplitDateTime(TDateTime value, std::int64_t& days, std::int64_t& msecs) {
+    // Beyond what a 64-bit day count holds: the nearest such day; not a number: day 0.
+    constexpr double kFarDays = 9.2e18;
+    if (!(std::fabs(value.Value) < kFarDays)) {
+        days = std::isnan(value.Value)
+                   ? 0
+                   : static_cast<std::int64_t>(std::copysign(kFarDays, value.Value));
+        msecs = 0;
+        return;
+    }
     const double whole = std::trunc(value.Value);
     days = static_cast<std::int64_t>(whole);
     msecs = std::llround(std::fabs(value.Value - whole) * kMSecsPerDay);

@@ -61,6 +61,15 @@ TEST(DateTime, StoredMillisecondsBeyondEveryDayTakeTheNearestDay) {
     for (const auto& c : cases) EXPECT_EQ(MSecsToTimeStamp(c.msecs).Date, c.date) << c.msecs;
 }
 
+TEST(DateTime, ValuesBeyondEveryDayCountSplitWithoutOverflow) {
+    const TTimeStamp none =
+        DateTimeToTimeStamp(TDateTime{std::numeric_limits<double>::quiet_NaN()});
+    EXPECT_EQ(none.Date, kDateDelta);
+    EXPECT_EQ(none.Time, 0);
+    for (const double value : {1e300, -1e300, std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(DateTimeToTimeStamp(TDateTime{value}).Time, 0) << value;
+}
+
 TEST(DateTime, FormatsAndReadsByTheSettings) {
     TFormatSettings us;
     TFormatSettings german;
