@@ -128,7 +128,8 @@ bool TField::GetData(std::span<std::uint8_t> out) const {
     if (validating_ != nullptr) {
         const std::span<const std::uint8_t> value = *validating_;
         if (value.empty()) return false;
-        std::memcpy(out.data(), value.data(), std::min(out.size(), value.size()));
+        const std::size_t count = std::min(out.size(), value.size());
+        if (count != 0) std::memcpy(out.data(), value.data(), count);
         return true;
     }
     return dataSet_->GetFieldData(*this, out);

@@ -37,7 +37,7 @@ void TBlobBuffer::Write(std::size_t offset, std::span<const std::byte> bytes) {
 std::size_t TBlobBuffer::Read(std::size_t offset, std::span<std::byte> destination) const {
     if (offset >= data_.size()) return 0;
     const std::size_t count = std::min(destination.size(), data_.size() - offset);
-    std::memcpy(destination.data(), data_.data() + offset, count);
+    if (count != 0) std::memcpy(destination.data(), data_.data() + offset, count);
     return count;
 }
 
