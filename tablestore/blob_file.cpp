@@ -277,36 +277,45 @@ void TBlobFile::FreeChainFrom(TableFileCursor* cursor, bool verifyOnly, bool for
         if (!verifyOnly) current->SetNext(0);
     };
     while (current->Next() != 0) {
-        const std::int32_t link = current->Next();
-        if (!IsBlockOffset(link)) {
-            fault(kInvalidPointer);
+        std::string_view line;
+        TBlock* next = FetchChainLink(cursor, current->Next(), ahead, blobId, force, walked, line);
+        if (next == nullptr) {
+            fault(line);
             break;
         }
-        if (walked.contains(static_cast<std::uint32_t>(link))) {
-            fault(kRecursivePointer);
-            break;
-        }
-        BlockPin next(*this, FetchBlock(cursor, static_cast<std::uint32_t>(link), ahead, true));
         ahead = std::max(ahead - 1, 1);
-        if (next->Pins() > 1) {
-            next.Reset(nullptr);
-            fault(kRecursivePointer);
-            break;
-        }
-        if (next->BlobId() != blobId) {
-            if (!force) {
-                // It may belong to another value's chain: it is only released.
-                next.Reset(nullptr);
-                fault(kInvalidPointer);
-                break;
-            }
-            next->SetBlobId(blobId);
-        }
         if (!verifyOnly) FreeBlock(*current);
         walked.insert(next->Offset());
-        current.Reset(next.Release());
+        current.Reset(next);
     }
     if (!verifyOnly) FreeBlock(*current);
+}
+
+TBlock* TBlobFile::FetchChainLink(TableFileCursor* cursor, std::int32_t link, int readAhead,
+                                  std::int32_t blobId, bool force,
+                                  const std::unordered_set<std::uint32_t>& walked,
+                                  std::string_view& fault) {
+    if (!IsBlockOffset(link)) {
+        fault = kInvalidPointer;
+        return nullptr;
+    }
+    if (walked.contains(static_cast<std::uint32_t>(link))) {
+        fault = kRecursivePointer;
+        return nullptr;
+    }
+    BlockPin next(*this, FetchBlock(cursor, static_cast<std::uint32_t>(link), readAhead, true));
+    if (next->Pins() > 1) {
+        fault = kRecursivePointer;
+        return nullptr;
+    }
+    if (next->BlobId() != blobId) {
+        if (!force) {
+            fault = kInvalidPointer;
+            return nullptr;
+        }
+        next->SetBlobId(blobId);
+    }
+    return next.Release();
 }
 
 void TBlobFile::CheckChain(TableFileCursor* cursor, bool verifyOnly, bool force,
@@ -355,33 +364,16 @@ void TBlobFile::CheckChain(TableFileCursor* cursor, bool verifyOnly, bool force,
             fault(kInvalidBlockSize);
             break;
         }
-        const std::int32_t link = current->Next();
-        if (!IsBlockOffset(link)) {
-            fault(kInvalidPointer);
-            break;
-        }
-        if (walked.contains(static_cast<std::uint32_t>(link))) {
-            fault(kRecursivePointer);
-            break;
-        }
         const int needed = std::max(BlocksFor(total - sum, payload), 1);
-        BlockPin next(*this, FetchBlock(cursor, static_cast<std::uint32_t>(link), needed, true));
-        if (next->Pins() > 1) {
-            next.Reset(nullptr);
-            fault(kRecursivePointer);
+        std::string_view line;
+        TBlock* next = FetchChainLink(cursor, current->Next(), needed, blobId, force, walked, line);
+        if (next == nullptr) {
+            fault(line);
             break;
-        }
-        if (next->BlobId() != blobId) {
-            if (!force) {
-                next.Reset(nullptr);
-                fault(kInvalidPointer);
-                break;
-            }
-            next->SetBlobId(blobId);
         }
         if (!verifyOnly) next->SetPrevious(static_cast<std::int32_t>(current->Offset()));
         walked.insert(next->Offset());
-        current.Reset(next.Release());
+        current.Reset(next);
     }
     if (sum != total) {
         Log(cursor, kSizeMismatch, recordNumber, verifyOnly);

@@ -127,6 +127,13 @@ class TBlobFile : public TFileHandler {
     const std::string& ErrorName() const { return store_.ErrorName(); }
 
   private:
+    // Fetches, pinned, the block a chain link names when it may follow in the
+    // chain; otherwise nullptr with the fault's log line in fault. Without
+    // force a block of another value is not claimed, only released.
+    TBlock* FetchChainLink(TableFileCursor* cursor, std::int32_t link, int readAhead,
+                           std::int32_t blobId, bool force,
+                           const std::unordered_set<std::uint32_t>& walked,
+                           std::string_view& fault);
     void SetUpCache();
     TBlock* FetchBlock(TableFileCursor* cursor, std::uint32_t offset, int count, bool readAhead);
     bool ForceFlush() const { return store_.ForceFlush(); }
