@@ -13,10 +13,13 @@ SANITIZE_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:detect_st
 	UBSAN_OPTIONS=print_stacktrace=1
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench sanitize format clean
+.PHONY: deps test-deps configure build run test bench sanitize format clean
 
 deps:
 	@scripts/install-deps
+
+test-deps:
+	@scripts/install-deps --tests
 
 configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -27,16 +30,18 @@ build: configure
 run: build
 	$(BUILD)/shell/larkspur $(ARGS)
 
-test: build
+test: test-deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKSPUR_REQUIRE_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-bench: deps
+bench: test-deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLARKSPUR_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target run_benchmarks
 
 # Debug build with AddressSanitizer, UndefinedBehaviorSanitizer and the
 # standard library's bounds checks; tests/lsan.supp names the leaks we accept.
-sanitize: deps
+sanitize: test-deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)"
 	cmake --build $(ASAN_BUILD) -j $(SANITIZE_JOBS)
 	$(SANITIZE_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(SANITIZE_JOBS)
