@@ -4,6 +4,7 @@
 #include "addresses/mem_dataset_error.h"
 #include "addresses/mem_field_line.h"
 #include "platform/dataset_text.h"
+#include "platform/scope_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,18 +18,6 @@ namespace {
 bool IsSystemName(std::string_view name) {
     return name == kRangeIndexName || name == kFilterIndexName;
 }
-
-template <class F>
-class Finally {
-  public:
-    explicit Finally(F f) : f_(std::move(f)) {}
-    ~Finally() { f_(); }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
-
-  private:
-    F f_;
-};
 
 void StoreInt32(std::vector<std::uint8_t>& data, std::size_t at, std::int32_t value) {
     std::memcpy(data.data() + at, &value, 4);

@@ -4,6 +4,7 @@
 #include "platform/data_link.h"
 #include "platform/data_source.h"
 #include "platform/dataset_text.h"
+#include "platform/scope_guard.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -26,19 +27,6 @@ std::string FoldCase(const std::string& utf8) {
     s.toUTF8String(out);
     return out;
 }
-
-// Runs `restore` when the scope ends, also on failure.
-template <class F>
-class Finally {
-  public:
-    explicit Finally(F f) : f_(std::move(f)) {}
-    ~Finally() { f_(); }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
-
-  private:
-    F f_;
-};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/field.h"
 
 #include "platform/dataset.h"
+#include "platform/scope_guard.h"
 
 #include <charconv>
 #include <cmath>
@@ -108,11 +109,7 @@ bool TField::IsIndexField() const {
 
 Variant TField::OldValue() const {
     const TDataSetState saved = dataSet_->SetTempState(dsOldValue);
-    struct Restore {
-        TDataSet& ds;
-        TDataSetState state;
-        ~Restore() { ds.RestoreState(state); }
-    } restore{*dataSet_, saved};
+    Finally restore([&] { dataSet_->RestoreState(saved); });
     try {
         return AsVariant();
     } catch (const EDatabaseError&) {
