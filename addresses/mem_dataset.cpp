@@ -5,6 +5,7 @@
 #include "addresses/mem_field_line.h"
 #include "platform/dataset_text.h"
 #include "platform/scope_guard.h"
+#include "platform/text_case.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,6 +4,7 @@
 #include "addresses/mem_dataset_error.h"
 #include "platform/dataset_error.h"
 #include "platform/dataset_text.h"
+#include "platform/text_case.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,18 +27,14 @@ int Order(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-std::uint8_t UpperAz(std::uint8_t c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c;
-}
-
 // Text order: a-z fold to A-Z, bytes compare unsigned, the text ends at its zero byte; with a
 // partial key only the key's own characters count.
 int CompareText(const std::uint8_t* key, const std::uint8_t* other, std::size_t size,
                 bool partial) {
     for (std::size_t i = 0; i < size; ++i) {
         if (partial && key[i] == 0) return 0;
-        const std::uint8_t a = UpperAz(key[i]);
-        const std::uint8_t b = UpperAz(other[i]);
+        const std::uint8_t a = AsciiUpper(key[i]);
+        const std::uint8_t b = AsciiUpper(other[i]);
         if (a != b) return a < b ? -1 : 1;
         if (a == 0) return 0;
     }

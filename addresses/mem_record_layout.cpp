@@ -1,7 +1,7 @@
 #include "addresses/mem_record_layout.h"
 
 #include "platform/dataset_error.h"
-#include "platform/dataset_text.h"
+#include "platform/text_case.h"
 
 namespace lks::addresses {
 

@@ -1,5 +1,7 @@
 #include "platform/color.h"
 
+#include "platform/text_case.h"
+
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -63,17 +65,6 @@ constexpr std::array<NamedColor, 46> kNamedColors{{
     {"clNone", colors::kNone.value()},
 }};
 
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::optional<std::int64_t> ParseNumber(std::string_view text) {
     bool negative = false;
     if (!text.empty() && text.front() == '-') {
@@ -112,7 +103,7 @@ std::string ColorToString(Color color) {
 
 std::optional<Color> ColorFromString(std::string_view text) {
     for (const NamedColor& named : kNamedColors)
-        if (EqualIgnoringAsciiCase(named.name, text)) return Color(named.value);
+        if (EqualsIgnoringAsciiCase(named.name, text)) return Color(named.value);
     const auto number = ParseNumber(text);
     if (!number) return std::nullopt;
     return Color(static_cast<std::uint32_t>(*number));

@@ -5,6 +5,7 @@
 #include "platform/data_source.h"
 #include "platform/dataset_text.h"
 #include "platform/scope_guard.h"
+#include "platform/text_case.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>

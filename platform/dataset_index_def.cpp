@@ -2,6 +2,7 @@
 
 #include "platform/dataset_error.h"
 #include "platform/dataset_text.h"
+#include "platform/text_case.h"
 
 namespace lks::platform {
 

@@ -6,9 +6,6 @@
 
 namespace lks::platform {
 
-// Case-insensitive equality of names (field, index and dataset names) by the locale's rules.
-bool SameText(std::string_view a, std::string_view b);
-
 // Splits a ";"-separated list of names ("LAST;FIRST"); blanks around names are dropped and
 // empty items are skipped.
 std::vector<std::string> SplitNames(std::string_view list);

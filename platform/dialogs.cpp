@@ -1,8 +1,9 @@
 #include "platform/dialogs.h"
 
+#include "platform/text_case.h"
+
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace lks::platform {
 
@@ -12,11 +13,6 @@ constexpr std::array kOk{DialogResult::Ok};
 constexpr std::array kOkCancel{DialogResult::Ok, DialogResult::Cancel};
 constexpr std::array kYesNo{DialogResult::Yes, DialogResult::No};
 constexpr std::array kYesNoCancel{DialogResult::Yes, DialogResult::No, DialogResult::Cancel};
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(
-        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
 
 }  // namespace
 
@@ -69,7 +65,7 @@ std::string_view NameOf(DialogResult result) {
 std::optional<DialogResult> ParseDialogResult(std::string_view name) {
     for (DialogResult r :
          {DialogResult::Ok, DialogResult::Cancel, DialogResult::Yes, DialogResult::No}) {
-        if (EqualsIgnoringCase(name, NameOf(r))) return r;
+        if (EqualsIgnoringAsciiCase(name, NameOf(r))) return r;
     }
     return std::nullopt;
 }

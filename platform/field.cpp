@@ -2,6 +2,7 @@
 
 #include "platform/dataset.h"
 #include "platform/scope_guard.h"
+#include "platform/text_case.h"
 
 #include <charconv>
 #include <cmath>
@@ -48,18 +49,6 @@ bool ParseFloat(std::string_view text, char decimalSeparator, double& out) {
     }
     const auto res = std::from_chars(t.data(), t.data() + t.size(), out);
     return res.ec == std::errc() && res.ptr == t.data() + t.size() && std::isfinite(out);
-}
-
-bool StartsWithNoCase(std::string_view word, std::string_view prefix) {
-    if (prefix.size() > word.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char a = word[i];
-        char b = prefix[i];
-        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-        if (a != b) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -298,9 +287,9 @@ bool TField::VariantToData(const Variant& value, std::vector<std::uint8_t>& out)
             } else if (value.IsString()) {
                 const std::string_view t = Trim(value.GetString());
                 if (t.empty()) return false;
-                if (StartsWithNoCase("False", t))
+                if (StartsWithIgnoringAsciiCase("False", t))
                     b = false;
-                else if (StartsWithNoCase("True", t))
+                else if (StartsWithIgnoringAsciiCase("True", t))
                     b = true;
                 else
                     DatabaseErrorFmt(msg::kInvalidBoolean, {value.GetString(), DisplayName()});
@@ -506,8 +495,8 @@ bool TField::AsBoolean() const {
     if (v.IsBool()) return v.GetBool();
     if (v.IsString() && type_ == ftString) {
         const std::string_view t = Trim(v.GetString());
-        if (!t.empty() && StartsWithNoCase("True", t)) return true;
-        if (!t.empty() && StartsWithNoCase("False", t)) return false;
+        if (!t.empty() && StartsWithIgnoringAsciiCase("True", t)) return true;
+        if (!t.empty() && StartsWithIgnoringAsciiCase("False", t)) return false;
         DatabaseErrorFmt(msg::kInvalidBoolean, {v.GetString(), DisplayName()});
     }
     AccessError("Boolean");

@@ -1,6 +1,7 @@
 #include "platform/field_datetime.h"
 
 #include "platform/dataset_error.h"
+#include "platform/text_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -74,16 +75,6 @@ std::string Pad(int value, int width) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%0*d", width, value);
     return buf;
-}
-
-bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view word) {
-    if (text.size() - at < word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[at + i])) !=
-            std::tolower(static_cast<unsigned char>(word[i])))
-            return false;
-    }
-    return true;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -178,7 +169,8 @@ std::string FormatDateTime(std::string_view format, TDateTime value) {
     DecodeTime(value, h, mi, s, ms);
     bool twelveHour = false;
     for (std::size_t i = 0; i < format.size(); ++i) {
-        if (StartsWithNoCase(format, i, "am/pm") || StartsWithNoCase(format, i, "a/p")) {
+        if (StartsWithIgnoringAsciiCase(format.substr(i), "am/pm") ||
+            StartsWithIgnoringAsciiCase(format.substr(i), "a/p")) {
             twelveHour = true;
             break;
         }
@@ -188,11 +180,9 @@ std::string FormatDateTime(std::string_view format, TDateTime value) {
     std::size_t i = 0;
     while (i < format.size()) {
         const char c = format[i];
-        const char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const char lc = AsciiLower(c);
         std::size_t run = 1;
-        while (i + run < format.size() &&
-               std::tolower(static_cast<unsigned char>(format[i + run])) == lc)
-            ++run;
+        while (i + run < format.size() && AsciiLower(format[i + run]) == lc) ++run;
         if (c == '"' || c == '\'') {
             const std::size_t end = format.find(c, i + 1);
             const std::size_t stop = end == std::string_view::npos ? format.size() : end;
@@ -200,12 +190,12 @@ std::string FormatDateTime(std::string_view format, TDateTime value) {
             i = stop + 1;
             continue;
         }
-        if (StartsWithNoCase(format, i, "am/pm")) {
+        if (StartsWithIgnoringAsciiCase(format.substr(i), "am/pm")) {
             out += h < 12 ? "AM" : "PM";
             i += 5;
             continue;
         }
-        if (StartsWithNoCase(format, i, "a/p")) {
+        if (StartsWithIgnoringAsciiCase(format.substr(i), "a/p")) {
             out += h < 12 ? "A" : "P";
             i += 3;
             continue;
@@ -298,7 +288,7 @@ bool TryStrToDate(std::string_view text, const TFormatSettings& settings, TDateT
     // Order of day, month and year in the short date format.
     std::string order;
     for (char c : settings.ShortDateFormat) {
-        const char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const char lc = AsciiLower(c);
         if ((lc == 'd' || lc == 'm' || lc == 'y') && order.find(lc) == std::string::npos)
             order.push_back(lc);
     }
@@ -328,8 +318,7 @@ bool TryStrToTime(std::string_view text, TDateTime& out) {
     text = Trim(text);
     int pm = -1;  // -1 no suffix, 0 AM, 1 PM
     auto endsWithNoCase = [&](std::string_view suffix) {
-        return text.size() >= suffix.size() &&
-               StartsWithNoCase(text, text.size() - suffix.size(), suffix);
+        return EndsWithIgnoringAsciiCase(text, suffix);
     };
     if (endsWithNoCase("am") || endsWithNoCase("pm")) {
         pm = endsWithNoCase("pm") ? 1 : 0;

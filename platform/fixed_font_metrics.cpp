@@ -1,7 +1,7 @@
 #include "platform/fixed_font_metrics.h"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/text_case.h"
+
 #include <cmath>
 
 #include <unicode/uchar.h>
@@ -14,9 +14,7 @@ double Em(const FontRequest& font, int dotsPerInch) {
 }
 
 bool IsSymbolFamily(const std::string& family) {
-    std::string lower(family);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = AsciiLowerCase(family);
     return lower == "symbol" || lower == "wingdings" || lower == "webdings";
 }
 

@@ -1,7 +1,6 @@
 #include "platform/ini_document.h"
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
+#include "platform/text_case.h"
 
 #include <stdexcept>
 
@@ -20,16 +19,6 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-bool IsAscii(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != text.npos;
 }
@@ -37,17 +26,7 @@ bool HasLineBreak(std::string_view text) {
 }  // namespace
 
 bool IniNamesEqual(std::string_view a, std::string_view b) {
-    a = Trim(a);
-    b = Trim(b);
-    if (IsAscii(a) && IsAscii(b)) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-        return true;
-    }
-    const auto ua = icu::UnicodeString::fromUTF8(icu::StringPiece(a.data(), a.size()));
-    const auto ub = icu::UnicodeString::fromUTF8(icu::StringPiece(b.data(), b.size()));
-    return ua.caseCompare(ub, U_FOLD_CASE_DEFAULT) == 0;
+    return SameText(Trim(a), Trim(b));
 }
 
 IniDocument::Line IniDocument::ParseLine(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "shell/program_startup.h"
 
+#include "platform/text_case.h"
+
 #include <system_error>
 
 #include "platform/file_case.h"
@@ -11,14 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool IsLastVerName(const std::string& name) {
-    constexpr std::string_view kLastVer = "LASTVER";
-    if (name.size() != kLastVer.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != kLastVer[i]) return false;
-    }
-    return true;
+    return platform::EqualsIgnoringAsciiCase(name, "LASTVER");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tablestore/data_file.h"
 
+#include "platform/text_case.h"
 #include "tablestore/date_time.h"
 #include "tablestore/engine_text.h"
 #include "tablestore/field_value_text.h"
@@ -24,15 +25,6 @@ std::int32_t IdAfter(std::int32_t id) {
     return id >= kMaxId ? 1 : id + 1;
 }
 
-bool SameNameNoCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        const auto fold = [](char c) {
-            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-        };
-        return fold(x) == fold(y);
-    });
-}
-
 // The local date and time as a day number with the time of day as its fraction.
 double LocalDays(std::chrono::system_clock::time_point moment) {
     using namespace std::chrono;
@@ -50,9 +42,7 @@ double LocalDays(std::chrono::system_clock::time_point moment) {
 std::string UpperTrimmed(std::string_view name) {
     std::string text(name);
     TrimCharBoth(text, ' ');
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return text;
+    return platform::AsciiUpperCase(text);
 }
 
 // What can be wrong with one field descriptor, in the order it is checked.
@@ -381,7 +371,7 @@ bool TDataFile::FindFieldDescriptor(int number, StoredFieldDescriptor& descripto
 bool TDataFile::FindFieldDescriptorByName(std::string_view name,
                                           StoredFieldDescriptor& descriptor) const {
     for (const StoredFieldDescriptor& field : descriptors_) {
-        if (SameNameNoCase(field.Name(), name)) {
+        if (platform::EqualsIgnoringAsciiCase(field.Name(), name)) {
             descriptor = field;
             return true;
         }

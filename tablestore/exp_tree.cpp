@@ -1,19 +1,12 @@
 #include "tablestore/exp_tree.h"
 
+#include "platform/text_case.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace lks::tablestore {
 namespace {
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-        auto fold = [](unsigned char c) {
-            return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-        };
-        return fold(x) == fold(y);
-    });
-}
 
 bool LinksEqual(const TExpToken* a, const TExpToken* b) {
     if (!a && !b) return true;
@@ -70,8 +63,8 @@ bool ExpressionsEqual(const TExpToken* a, const TExpToken* b) {
 
 bool NodesEqual(const TExpToken& a, const TExpToken& b) {
     if (a.kind != b.kind || a.op != b.op) return false;
-    if (!EqualIgnoringCase(a.columnName, b.columnName)) return false;
-    if (!EqualIgnoringCase(a.tableName, b.tableName)) return false;
+    if (!platform::EqualsIgnoringAsciiCase(a.columnName, b.columnName)) return false;
+    if (!platform::EqualsIgnoringAsciiCase(a.tableName, b.tableName)) return false;
     if (a.isParameter != b.isParameter || a.partialLength != b.partialLength ||
         a.caseInsensitive != b.caseInsensitive || a.resultType != b.resultType ||
         a.resultSubtype != b.resultSubtype || a.size != b.size || a.scale != b.scale) {

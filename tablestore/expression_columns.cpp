@@ -1,25 +1,16 @@
 #include "tablestore/expression_columns.h"
 
+#include "platform/text_case.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace lks::tablestore {
-namespace {
-
-unsigned char FoldCase(unsigned char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    return std::ranges::equal(
-        a, b, [](unsigned char x, unsigned char y) { return FoldCase(x) == FoldCase(y); });
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int FindFieldByName(const RecordLayout& layout, std::string_view name) {
     for (const FieldDescriptor& field : layout.Fields()) {
-        if (SameName(field.name, name)) return field.number;
+        if (platform::EqualsIgnoringAsciiCase(field.name, name)) return field.number;
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "tablestore/expression_scanner.h"
 
+#include "platform/text_case.h"
+
 #include <algorithm>
 #include <new>
 
@@ -20,10 +22,6 @@ bool IsIdentStart(unsigned char c) {
 }
 bool IsIdentPart(unsigned char c) {
     return IsIdentStart(c) || IsDigit(c);
-}
-
-unsigned char FoldCase(unsigned char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
 }
 
 // Each doubled double quote and each doubled single quote becomes one.
@@ -189,9 +187,7 @@ std::string TExpressionScanner::GetTokenText() const {
 bool TExpressionScanner::IsKeyword(std::string_view word) const {
     if (tokenKind_ != tokkind::Identifier) return false;
     const std::string_view token = std::string_view(text_).substr(tokenStart_, scan_ - tokenStart_);
-    return std::ranges::equal(token, word, [](char a, char b) {
-        return FoldCase(static_cast<unsigned char>(a)) == FoldCase(static_cast<unsigned char>(b));
-    });
+    return platform::EqualsIgnoringAsciiCase(token, word);
 }
 
 std::string TExpressionScanner::GetMarkedText() const {

@@ -1,5 +1,7 @@
 #include "tablestore/field_value_text.h"
 
+#include "platform/text_case.h"
+
 #include <algorithm>
 
 #include "tablestore/value_text.h"
@@ -7,10 +9,9 @@
 namespace lks::tablestore {
 namespace {
 
+// `word` is upper case.
 bool IsWord(std::string_view text, std::string_view word) {
-    return std::ranges::equal(text, word, [](char a, char b) {
-        return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-    });
+    return platform::EqualsIgnoringAsciiCase(text, word);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tablestore/file_names.h"
 
 #include "platform/file_case.h"
+#include "platform/text_case.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,15 +11,6 @@ namespace lks::tablestore {
 namespace {
 
 namespace fs = std::filesystem;
-
-char FoldCase(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return FoldCase(x) == FoldCase(y); });
-}
 
 std::string_view ExtensionOf(std::string_view name) {
     const auto dot = name.rfind('.');
@@ -38,7 +30,7 @@ std::string TrimName(std::string_view name) {
 }
 
 bool SameFileName(std::string_view a, std::string_view b) {
-    return EqualNoCase(TrimName(a), TrimName(b));
+    return platform::EqualsIgnoringAsciiCase(TrimName(a), TrimName(b));
 }
 
 std::string StripFileExt(std::string_view name) {
@@ -47,7 +39,7 @@ std::string StripFileExt(std::string_view name) {
 
 std::string ForceFileExt(std::string_view name, std::string_view extension) {
     std::string trimmed = TrimName(name);
-    if (EqualNoCase(ExtensionOf(trimmed), extension)) return trimmed;
+    if (platform::EqualsIgnoringAsciiCase(ExtensionOf(trimmed), extension)) return trimmed;
     return StripFileExt(trimmed) + std::string(extension);
 }
 

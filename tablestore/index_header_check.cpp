@@ -1,5 +1,6 @@
 #include "tablestore/index_header_check.h"
 
+#include "platform/text_case.h"
 #include "tablestore/engine_error.h"
 #include "tablestore/engine_text.h"
 #include "tablestore/file_names.h"
@@ -51,10 +52,7 @@ bool BeginsLikeIdentifier(const std::string& name) {
 bool SameIndexName(const std::string& a, const std::string& b) {
     const std::string x = TrimName(a);
     const std::string y = TrimName(b);
-    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
-        return std::toupper(static_cast<unsigned char>(p)) ==
-               std::toupper(static_cast<unsigned char>(q));
-    });
+    return platform::EqualsIgnoringAsciiCase(x, y);
 }
 
 void VerifyIndexHeader(const IndexFileHeader& h, std::int64_t fileSize,

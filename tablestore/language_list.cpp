@@ -1,5 +1,7 @@
 #include "tablestore/language_list.h"
 
+#include "platform/text_case.h"
+
 #include <algorithm>
 #include <array>
 
@@ -115,13 +117,6 @@ constexpr int kLastGermanPosition = 52;
 constexpr std::string_view kDefaultOrder = "Default Order";
 constexpr std::string_view kGermanPhoneBookOrder = "German Phone Book Order";
 
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-        return upper(x) == upper(y);
-    });
-}
-
 }  // namespace
 
 std::span<const LanguageEntry> LanguageList() {
@@ -129,13 +124,14 @@ std::span<const LanguageEntry> LanguageList() {
 }
 
 bool IsValidLanguageName(std::string_view name) {
-    return std::any_of(kLanguages.begin(), kLanguages.end(),
-                       [&](const LanguageEntry& e) { return SameTextIgnoringCase(e.name, name); });
+    return std::any_of(kLanguages.begin(), kLanguages.end(), [&](const LanguageEntry& e) {
+        return platform::EqualsIgnoringAsciiCase(e.name, name);
+    });
 }
 
 std::uint16_t LanguageNameToId(std::string_view name) {
     for (const LanguageEntry& e : kLanguages)
-        if (SameTextIgnoringCase(e.name, name)) return e.id;
+        if (platform::EqualsIgnoringAsciiCase(e.name, name)) return e.id;
     return 0;
 }
 
@@ -159,12 +155,14 @@ std::vector<std::string> GetSortNames(int position) {
 
 bool IsValidSortName(std::uint16_t languageId, std::string_view name) {
     const std::vector<std::string> names = GetSortNames(LanguageIndexOfId(languageId));
-    return std::any_of(names.begin(), names.end(),
-                       [&](const std::string& n) { return SameTextIgnoringCase(n, name); });
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+        return platform::EqualsIgnoringAsciiCase(n, name);
+    });
 }
 
 std::uint16_t SortNameToId(std::uint16_t languageId, std::string_view name) {
-    if (SameTextIgnoringCase(name, kGermanPhoneBookOrder) && IsValidSortName(languageId, name))
+    if (platform::EqualsIgnoringAsciiCase(name, kGermanPhoneBookOrder) &&
+        IsValidSortName(languageId, name))
         return kSortGermanPhoneBook;
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "tablestore/value_text.h"
 
+#include "platform/text_case.h"
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -11,9 +13,6 @@
 namespace lks::tablestore {
 namespace {
 
-char AsciiUpper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -21,16 +20,8 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-    return true;
-}
-
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return !prefix.empty() && text.size() >= prefix.size() &&
-           SameTextIgnoringCase(text.substr(0, prefix.size()), prefix);
+    return !prefix.empty() && platform::StartsWithIgnoringAsciiCase(text, prefix);
 }
 
 std::string_view Trim(std::string_view text) {
@@ -98,7 +89,7 @@ enum class DateOrder { MDY, DMY, YMD };
 
 DateOrder DateOrderOf(std::string_view format) {
     for (char c : format) {
-        switch (AsciiUpper(c)) {
+        switch (platform::AsciiUpper(c)) {
             case 'Y':
                 return DateOrder::YMD;
             case 'M':
@@ -127,7 +118,7 @@ std::string TrailingLiteral(std::string_view format) {
             quote = c;
             continue;
         }
-        const char u = AsciiUpper(c);
+        const char u = platform::AsciiUpper(c);
         if (u == 'D' || u == 'M' || u == 'Y') last = i;
     }
     std::string literal;
@@ -250,9 +241,9 @@ void AppendDateTime(std::string& out, std::string_view format, std::int32_t dayN
     std::size_t i = 0;
     while (i < format.size()) {
         const char c = format[i];
-        const char u = AsciiUpper(c);
+        const char u = platform::AsciiUpper(c);
         std::size_t n = 1;
-        while (i + n < format.size() && AsciiUpper(format[i + n]) == u) ++n;
+        while (i + n < format.size() && platform::AsciiUpper(format[i + n]) == u) ++n;
         const std::string_view rest = format.substr(i);
         switch (u) {
             case '"':
@@ -410,8 +401,8 @@ std::optional<DecimalText> ReadDecimal(std::string_view text, char decimalSepara
 }  // namespace
 
 bool TextToBool(std::string_view text) {
-    if (SameTextIgnoringCase(text, "TRUE")) return true;
-    if (SameTextIgnoringCase(text, "FALSE")) return false;
+    if (platform::EqualsIgnoringAsciiCase(text, "TRUE")) return true;
+    if (platform::EqualsIgnoringAsciiCase(text, "FALSE")) return false;
     throw EConvertError("'" + std::string(text) + "'" + " is not a valid boolean value");
 }
 
@@ -592,7 +583,8 @@ bool IsIntegerText(std::string_view text) {
 }
 
 bool IsBooleanText(std::string_view text) {
-    return SameTextIgnoringCase(text, "TRUE") || SameTextIgnoringCase(text, "FALSE");
+    return platform::EqualsIgnoringAsciiCase(text, "TRUE") ||
+           platform::EqualsIgnoringAsciiCase(text, "FALSE");
 }
 
 bool IsFloatText(std::string_view text, const LanguageSettings& settings) {

@@ -1,21 +1,14 @@
 #include "richtext/document/class_registry.h"
 
+#include "platform/text_case.h"
+
 #include <algorithm>
 #include <cctype>
 
 #include "richtext/document/engine_state.h"
 
 namespace lks::richtext {
-namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool TClassRegistry::RegisterClassOnce(TClassInfo info) {
     if (FindClass(info.Name) != nullptr) return false;
@@ -28,8 +21,9 @@ void TClassRegistry::RegisterClassList(std::span<const TClassInfo> classes) {
 }
 
 const TClassInfo* TClassRegistry::FindClass(std::string_view name) const {
-    const auto it = std::find_if(classes_.begin(), classes_.end(),
-                                 [name](const TClassInfo& c) { return SameName(c.Name, name); });
+    const auto it = std::find_if(classes_.begin(), classes_.end(), [name](const TClassInfo& c) {
+        return platform::EqualsIgnoringAsciiCase(c.Name, name);
+    });
     return it == classes_.end() ? nullptr : &*it;
 }
 

@@ -1,6 +1,6 @@
 #include "richtext/document/font_table.h"
 
-#include "richtext/document/text_compare.h"
+#include "platform/text_case.h"
 
 namespace lks::richtext {
 
@@ -11,12 +11,12 @@ TFontTable::TFontTable() {
 int TFontTable::AddFontName(std::string_view name) {
     int i = 0;
     for (; i < kFontTableFull && !FontNames[i].empty(); ++i) {
-        if (EqualsIgnoreCase(FontNames[i], name)) return i;
+        if (platform::SameText(FontNames[i], name)) return i;
     }
     if (i == kFontTableFull) return kFontTableFull;
     FontNames[i] = std::string(name);
-    const bool symbol = EqualsIgnoreCase(name, "wingdings") || EqualsIgnoreCase(name, "webdings") ||
-                        EqualsIgnoreCase(name, "symbol");
+    const bool symbol = platform::SameText(name, "wingdings") ||
+                        platform::SameText(name, "webdings") || platform::SameText(name, "symbol");
     FontCharsets[i] = symbol ? kCharsetSymbol : kCharsetUnknown;
     return i;
 }

@@ -1,8 +1,8 @@
 #include "richtext/document/reference_printer.h"
 
-#include <algorithm>
+#include "platform/text_case.h"
 
-#include "richtext/document/text_compare.h"
+#include <algorithm>
 
 namespace lks::richtext {
 
@@ -19,7 +19,7 @@ void TReferencePrinter::OpenReferencePrinterDC(std::string_view name) {
         noPrinter_ = printers.empty();
         if (noPrinter_) return;
         if (IsOpen()) CloseReferencePrinterDC();
-        if (EqualsIgnoreCase(name, "none")) return;
+        if (platform::SameText(name, "none")) return;
         if (!name.empty() && std::find(printers.begin(), printers.end(), name) != printers.end()) {
             selected_ = std::string(name);
         }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/text_case.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include "richtext/document/text_compare.h"
 
 namespace lks::richtext {
 
@@ -123,7 +123,7 @@ class TRtList {
     // name, its data and key into the outputs that are given.
     bool FindByName(std::string& name, T* data, int32_t* key) const {
         for (const auto& item : items_) {
-            if (!EqualsIgnoreCase(item.Name, name)) continue;
+            if (!platform::SameText(item.Name, name)) continue;
             name = item.Name;
             if (data != nullptr) *data = item.Data;
             if (key != nullptr) *key = item.Key;
@@ -145,7 +145,7 @@ class TRtList {
     // Key of the first item with this name ignoring case; 0 when none.
     int32_t FindKeyByName(std::string_view name) const {
         for (const auto& item : items_) {
-            if (EqualsIgnoreCase(item.Name, name)) return item.Key;
+            if (platform::SameText(item.Name, name)) return item.Key;
         }
         return 0;
     }

@@ -2,8 +2,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/text_case.h"
 #include "richtext/document/rtf_text.h"
-#include "richtext/document/text_compare.h"
 
 namespace lks::richtext {
 namespace {
@@ -50,7 +50,7 @@ TTextObj* TRtRTFText::FindTextObject(uint16_t id) {
 
 TTextObj* TRtRTFText::FindTextObjectByName(std::string_view name) {
     for (auto& r : textObjects_) {
-        if (r.Object && EqualsIgnoreCase(r.Object->ObjName, name)) return &r;
+        if (r.Object && platform::SameText(r.Object->ObjName, name)) return &r;
     }
     return nullptr;
 }
