@@ -10,6 +10,8 @@
 #include <optional>
 #include <random>
 
+#include "platform/posix_io.h"
+
 namespace lks::platform {
 
 namespace fs = std::filesystem;
@@ -45,8 +47,8 @@ class TemporaryFile {
     explicit TemporaryFile(const fs::path& target) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             path_ = TemporaryNameFor(target);
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            created_ = fd_ >= 0;
+            fd_ = OpenFile(path_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            created_ = fd_.IsOpen();
             if (created_ || errno != EEXIST) return;
         }
     }
@@ -57,20 +59,15 @@ class TemporaryFile {
         if (created_ && !renamed_) ::unlink(path_.c_str());
     }
 
-    bool IsOpen() const { return fd_ >= 0; }
-    int Fd() const { return fd_; }
+    bool IsOpen() const { return fd_.IsOpen(); }
+    int Fd() const { return fd_.Get(); }
     const fs::path& Path() const { return path_; }
-    int Close() {
-        if (fd_ < 0) return 0;
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
+    int Close() { return fd_.Close(); }
     void MarkRenamed() { renamed_ = true; }
 
   private:
     fs::path path_;
-    int fd_ = -1;
+    UniqueFd fd_;
     bool created_ = false;
     bool renamed_ = false;
 };
@@ -91,11 +88,9 @@ void WriteAll(FileWriteCalls& calls, int fd, std::string_view contents, const fs
 }
 
 void SyncFolder(const fs::path& folder) {
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);  // the rename has happened; a failure here only weakens durability
-    ::close(fd);
+    const UniqueFd fd = OpenFile(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!fd.IsOpen()) return;
+    ::fsync(fd.Get());  // the rename has happened; a failure here only weakens durability
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/unique_fd.h"
+#include "platform/posix_io.h"
 
 namespace lks::platform {
 
@@ -19,26 +19,6 @@ MoveResult Failure(int error) {
 }
 
 const MoveResult kMoved{MoveOutcome::Moved, {}};
-
-bool CopyContents(int from, int to) {
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got == 0) return true;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            done += put;
-        }
-    }
-}
 
 // For file systems that do not know RENAME_NOREPLACE.
 MoveResult RenameWithoutFlag(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -62,17 +42,16 @@ MoveResult RenameWithoutFlag(const std::filesystem::path& from, const std::files
 }  // namespace
 
 MoveResult MoveByCopying(const std::filesystem::path& from, const std::filesystem::path& to) {
-    UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    const UniqueFd source = OpenFile(from, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (!source.IsOpen()) return Failure(errno);
     struct stat st {};
     if (::fstat(source.Get(), &st) != 0) return Failure(errno);
     if (!S_ISREG(st.st_mode)) return Failure(EXDEV);
 
-    UniqueFd target(
-        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777));
+    UniqueFd target = OpenFile(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
     if (!target.IsOpen()) return Failure(errno);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    const bool written = CopyContents(source.Get(), target.Get()) &&
+    const bool written = CopyToEnd(source.Get(), target.Get()) &&
                          ::futimens(target.Get(), times) == 0 && ::fsync(target.Get()) == 0;
     int error = errno;
     if (written) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/unique_fd.h"
+#include "platform/posix_io.h"
 #include "platform/version.h"
 
 namespace lks::platform {
@@ -24,7 +24,7 @@ constexpr std::uint64_t kMaxNoteSectionBytes = 1u << 20;
 class ElfFile {
   public:
     explicit ElfFile(const std::filesystem::path& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        : fd_(OpenFile(path, O_RDONLY | O_CLOEXEC)) {
         struct stat st {};
         if (fd_.Get() >= 0 && ::fstat(fd_.Get(), &st) == 0 && S_ISREG(st.st_mode))
             size_ = static_cast<std::uint64_t>(st.st_size);
@@ -35,13 +35,9 @@ class ElfFile {
                                                    std::uint64_t count) const {
         if (offset > size_ || count > size_ - offset) return std::nullopt;
         std::vector<unsigned char> bytes(count);
-        std::uint64_t done = 0;
-        while (done < count) {
-            const ssize_t got = ::pread(fd_.Get(), bytes.data() + done, count - done,
-                                        static_cast<off_t>(offset + done));
-            if (got <= 0) return std::nullopt;
-            done += static_cast<std::uint64_t>(got);
-        }
+        if (ReadFullyAt(fd_.Get(), std::as_writable_bytes(std::span(bytes)),
+                        static_cast<std::int64_t>(offset)) != count)
+            return std::nullopt;
         return bytes;
     }
 

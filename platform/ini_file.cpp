@@ -1,12 +1,12 @@
 #include "platform/ini_file.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 
 #include "platform/atomic_file.h"
+#include "platform/posix_io.h"
 
 namespace lks::platform {
 
@@ -15,25 +15,13 @@ namespace {
 // The file's bytes; nullopt with `error` clear when it does not exist.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path,
                                          std::error_code& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const UniqueFd fd = OpenFile(path, O_RDONLY | O_CLOEXEC);
+    if (!fd.IsOpen()) {
         if (errno != ENOENT) error = {errno, std::generic_category()};
         return std::nullopt;
     }
-    std::string bytes;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = {errno, std::generic_category()};
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
+    std::optional<std::string> bytes = ReadToEnd(fd.Get());
+    if (!bytes) error = {errno, std::generic_category()};
     return bytes;
 }
 

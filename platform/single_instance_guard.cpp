@@ -1,10 +1,12 @@
 #include "platform/single_instance_guard.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 
 #include <cerrno>
 #include <system_error>
+
+#include "platform/file_lock.h"
+#include "platform/posix_io.h"
 
 namespace lks::platform {
 
@@ -13,15 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 UniqueFd OpenLockFile(const fs::path& path) {
-    return UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-}
-
-int Flock(int fd, int operation) {
-    int result;
-    do {
-        result = ::flock(fd, operation);
-    } while (result != 0 && errno == EINTR);
-    return result;
+    return OpenFile(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
 bool EnsureFolder(const fs::path& folder) {
@@ -42,14 +36,14 @@ SingleInstanceGuard SingleInstanceGuard::Acquire(const fs::path& folder) {
     if (!gate.IsOpen() || !lock.IsOpen()) return guard;
 
     // Waits only while another start is between these same few calls.
-    if (Flock(gate.Get(), LOCK_EX) != 0) return guard;
-    if (Flock(lock.Get(), LOCK_EX | LOCK_NB) == 0) {
+    if (!LockFile(gate.Get(), LockKind::Exclusive)) return guard;
+    if (TryLockFile(lock.Get(), LockKind::Exclusive)) {
         // Alone. Turning the lock into a shared one is not atomic, but every start looks
         // only while it holds the gate.
-        if (Flock(lock.Get(), LOCK_SH) != 0) return guard;
+        if (!LockFile(lock.Get(), LockKind::Shared)) return guard;
     } else if (errno == EWOULDBLOCK) {
         guard.other_instance_ = true;
-        if (Flock(lock.Get(), LOCK_SH | LOCK_NB) != 0) return guard;
+        if (!TryLockFile(lock.Get(), LockKind::Shared)) return guard;
     } else {
         return guard;
     }

@@ -26,6 +26,13 @@ class UniqueFd {
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
     }
+    // Closes now and reports what close(2) said: 0, or -1 with errno set.
+    int Close() {
+        if (fd_ < 0) return 0;
+        return ::close(std::exchange(fd_, -1));
+    }
+    // Gives up ownership.
+    [[nodiscard]] int Release() { return std::exchange(fd_, -1); }
 
   private:
     int fd_ = -1;

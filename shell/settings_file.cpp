@@ -1,8 +1,9 @@
 #include "shell/settings_file.h"
 
+#include "platform/file_lock.h"
+#include "platform/posix_io.h"
+
 #include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <exception>
 #include <iostream>
@@ -18,17 +19,12 @@ class FolderLock {
   public:
     explicit FolderLock(const std::filesystem::path& file) {
         const std::filesystem::path folder = file.parent_path();
-        fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+        fd_ = platform::OpenFile(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_.IsOpen()) platform::LockFile(fd_.Get(), platform::LockKind::Exclusive);
     }
 
   private:
-    int fd_ = -1;
+    platform::UniqueFd fd_;  // closing releases the lock
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tablestore/file_list.h"
 
+#include "platform/posix_io.h"
 #include "tablestore/engine_heap.h"
 #include "tablestore/file_names.h"
 #include "tablestore/memory_file.h"
@@ -212,12 +213,9 @@ bool TFileList::ReserveName(std::string_view name, FileKind kind) {
         files_.push_back(MakeFile(name, kind));
         return true;
     }
-    const int fd = ::open(TrimName(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
-    }
-    return errno != EEXIST;
+    const platform::UniqueFd fd =
+        platform::OpenFile(TrimName(name), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return fd.IsOpen() || errno != EEXIST;
 }
 
 bool EngineFileExists(std::string_view name, FileKind kind) {

@@ -1,10 +1,11 @@
 #include "tablestore/physical_file.h"
 
+#include "platform/file_lock.h"
+#include "platform/posix_io.h"
 #include "tablestore/file_names.h"
 #include "tablestore/os_error.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,21 +16,9 @@
 namespace lks::tablestore {
 namespace {
 
-// A descriptor that closes itself.
-class ScopedFd {
-  public:
-    explicit ScopedFd(int fd) : fd_(fd) {}
-    ~ScopedFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
+using platform::LockKind;
+using platform::OpenFile;
+using platform::UniqueFd;
 
 bool NoWriteBits(const struct stat& status) {
     return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -38,56 +27,27 @@ bool NoWriteBits(const struct stat& status) {
 // 0 when no other opener (in any process) holds the file, else -11013. A file
 // that cannot be opened for the test is left to the operation itself.
 int CheckNotInUse(const std::string& path) {
-    ScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) return 0;
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return -static_cast<int>(err::AccessDenied);
+    const UniqueFd fd = OpenFile(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (!fd.IsOpen()) return 0;
+    if (!platform::TryLockFile(fd.Get(), LockKind::Exclusive))
+        return -static_cast<int>(err::AccessDenied);
     return 0;
 }
 
-bool SetOfdLock(int fd, short type, std::uint32_t first, std::uint32_t length) {
-    struct flock request {};
-    request.l_type = type;
-    request.l_whence = SEEK_SET;
-    request.l_start = static_cast<off_t>(first);
-    request.l_len = static_cast<off_t>(length);
-    request.l_pid = 0;
-    int result;
-    do {
-        result = ::fcntl(fd, F_OFD_SETLK, &request);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
-}
-
 int CopyAcross(const std::string& from, const std::string& to) {
-    ScopedFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (source.get() < 0) return NegatedOsError(errno);
+    const UniqueFd source = OpenFile(from, O_RDONLY | O_CLOEXEC);
+    if (!source.IsOpen()) return NegatedOsError(errno);
     struct stat status {};
-    if (::fstat(source.get(), &status) != 0) return NegatedOsError(errno);
-    ScopedFd target(
-        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 07777));
-    if (target.get() < 0) return NegatedOsError(errno);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::unlink(to.c_str());
-            return NegatedOsError(error);
-        }
-        if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(target.get(), buffer + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) {
-                const int error = errno;
-                ::unlink(to.c_str());
-                return NegatedOsError(error);
-            }
-            done += w;
-        }
+    if (::fstat(source.Get(), &status) != 0) return NegatedOsError(errno);
+    const UniqueFd target =
+        OpenFile(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 07777);
+    if (!target.IsOpen()) return NegatedOsError(errno);
+    if (!platform::CopyToEnd(source.Get(), target.Get())) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        return NegatedOsError(error);
     }
-    if (::fsync(target.get()) != 0) {
+    if (::fsync(target.Get()) != 0) {
         const int error = errno;
         ::unlink(to.c_str());
         return NegatedOsError(error);
@@ -124,10 +84,9 @@ std::string TPhysicalFile::DiskPath() const {
 }
 
 void TPhysicalFile::CloseDescriptor() {
-    if (fd_ < 0) return;
+    if (!fd_.IsOpen()) return;
     if (deleteOnClose_) ::unlink(openPath_.c_str());
-    ::close(fd_);
-    fd_ = -1;
+    fd_.Reset();
     deleteOnClose_ = false;
     ClearLocks();
 }
@@ -141,11 +100,11 @@ int TPhysicalFile::Open() {
         if (::stat(path.c_str(), &status) != 0) return NegatedOsError(errno);
         readOnlyAttribute = NoWriteBits(status) || ::access(path.c_str(), W_OK) != 0;
         readOnly = readOnlyAttribute;
-        ScopedFd fd(::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC));
-        if (fd.get() < 0) return NegatedOsError(errno);
-        if (::flock(fd.get(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+        UniqueFd fd = OpenFile(path, (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        if (!fd.IsOpen()) return NegatedOsError(errno);
+        if (!platform::TryLockFile(fd.Get(), exclusive ? LockKind::Exclusive : LockKind::Shared))
             return NegatedOsError(errno);
-        fd_ = fd.release();
+        fd_ = std::move(fd);
         openPath_ = path;
         deleteOnClose_ = temporary;
     }
@@ -160,14 +119,14 @@ int TPhysicalFile::CreateFile() {
     if (struct stat status{};
         ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && NoWriteBits(status))
         return -static_cast<int>(err::AccessDenied);
-    ScopedFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return NegatedOsError(errno);
+    UniqueFd fd = OpenFile(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (!fd.IsOpen()) return NegatedOsError(errno);
     // Another program's open file is never cut: the lock comes first.
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return NegatedOsError(errno);
-    if (::ftruncate(fd.get(), 0) != 0) return NegatedOsError(errno);
+    if (!platform::TryLockFile(fd.Get(), LockKind::Exclusive)) return NegatedOsError(errno);
+    if (::ftruncate(fd.Get(), 0) != 0) return NegatedOsError(errno);
     readOnlyAttribute = false;
     readOnly = false;
-    fd_ = fd.release();
+    fd_ = std::move(fd);
     openPath_ = path;
     deleteOnClose_ = false;
     return TAbstractFile::CreateFile();
@@ -207,64 +166,52 @@ int TPhysicalFile::Delete() {
 
 std::int64_t TPhysicalFile::CurrentSize() const {
     struct stat status {};
-    if (fd_ < 0 || ::fstat(fd_, &status) != 0) return 0;
+    if (!fd_.IsOpen() || ::fstat(fd_.Get(), &status) != 0) return 0;
     return status.st_size;
 }
 
 std::size_t TPhysicalFile::Read(int handle, std::span<std::byte> buffer) {
     std::lock_guard lock(mutex_);
-    if (fd_ < 0 || FindHandle(handle) < 0) return 0;
+    if (!fd_.IsOpen() || FindHandle(handle) < 0) return 0;
     std::int64_t position = Seek(handle, 0, SeekOrigin::Current);
     if (position < 0) return 0;
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        const ssize_t n = ::pread(fd_, buffer.data() + done, buffer.size() - done,
-                                  static_cast<off_t>(position + static_cast<std::int64_t>(done)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    const std::size_t done = platform::ReadFullyAt(fd_.Get(), buffer, position);
     Seek(handle, static_cast<std::int64_t>(done), SeekOrigin::Current);
     return done;
 }
 
 std::int64_t TPhysicalFile::Write(int handle, std::span<const std::byte> bytes) {
     std::lock_guard lock(mutex_);
-    if (fd_ < 0 || FindHandle(handle) < 0) return 0;
+    if (!fd_.IsOpen() || FindHandle(handle) < 0) return 0;
     const std::int64_t position = Seek(handle, 0, SeekOrigin::Current);
     if (position < 0) return 0;
-    if (bytes.empty()) return ::ftruncate(fd_, static_cast<off_t>(position)) == 0 ? 0 : -1;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(position + static_cast<std::int64_t>(done)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    if (bytes.empty()) return ::ftruncate(fd_.Get(), static_cast<off_t>(position)) == 0 ? 0 : -1;
+    const std::size_t done = platform::WriteFullyAt(fd_.Get(), bytes, position);
     Seek(handle, static_cast<std::int64_t>(done), SeekOrigin::Current);
     return static_cast<std::int64_t>(done);
 }
 
 bool TPhysicalFile::Flush() {
     std::lock_guard lock(mutex_);
-    return fd_ >= 0 && (readOnly || ::fdatasync(fd_) == 0);
+    return fd_.IsOpen() && (readOnly || ::fdatasync(fd_.Get()) == 0);
 }
 
 bool TPhysicalFile::LockRegion(std::uint32_t first, std::uint32_t length) {
     std::lock_guard lock(mutex_);
-    if (fd_ < 0 || length == 0 || Overlaps(first, length)) return false;
+    if (!fd_.IsOpen() || length == 0 || Overlaps(first, length)) return false;
     // A read-only descriptor cannot hold a write lock; readers take read locks,
     // which still exclude every writer.
-    if (!SetOfdLock(fd_, readOnly ? F_RDLCK : F_WRLCK, first, length)) return false;
+    if (!platform::TryLockRange(fd_.Get(), readOnly ? LockKind::Shared : LockKind::Exclusive, first,
+                                length))
+        return false;
     AddLock(first, length);
     return true;
 }
 
 bool TPhysicalFile::UnlockRegion(std::uint32_t first, std::uint32_t length) {
     std::lock_guard lock(mutex_);
-    if (fd_ < 0 || !RemoveLock(first, length)) return false;
-    SetOfdLock(fd_, F_UNLCK, first, length);
+    if (!fd_.IsOpen() || !RemoveLock(first, length)) return false;
+    platform::UnlockRange(fd_.Get(), first, length);
     return true;
 }
 

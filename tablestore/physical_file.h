@@ -6,6 +6,7 @@
 // processes; the lock table of the base class keeps openers in this process
 // (another session's table) apart as well.
 
+#include "platform/unique_fd.h"
 #include "tablestore/abstract_file.h"
 
 namespace lks::tablestore {
@@ -17,7 +18,7 @@ class TPhysicalFile : public TAbstractFile {
 
     FileKind Kind() const override { return FileKind::Disk; }
     // The descriptor while open, else -1.
-    int Descriptor() const { return fd_; }
+    int Descriptor() const { return fd_.Get(); }
 
     int CreateFile() override;
     int Open() override;
@@ -38,7 +39,7 @@ class TPhysicalFile : public TAbstractFile {
     std::string DiskPath() const;
     void CloseDescriptor();
 
-    int fd_ = -1;
+    platform::UniqueFd fd_;
     bool deleteOnClose_ = false;
     std::string openPath_;
 };

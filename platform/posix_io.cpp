@@ -1,0 +1,85 @@
+#include "platform/posix_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace lks::platform {
+
+namespace {
+
+template <class Call>
+auto Retrying(Call call) {
+    for (;;) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR) return result;
+    }
+}
+
+}  // namespace
+
+UniqueFd OpenFile(const std::filesystem::path& path, int flags, mode_t mode) {
+    return UniqueFd(Retrying([&] { return ::open(path.c_str(), flags, mode); }));
+}
+
+std::size_t ReadFullyAt(int fd, std::span<std::byte> buffer, std::int64_t offset) {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = Retrying([&] {
+            return ::pread(fd, buffer.data() + done, buffer.size() - done,
+                           static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        });
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+std::size_t WriteFullyAt(int fd, std::span<const std::byte> bytes, std::int64_t offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = Retrying([&] {
+            return ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                            static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        });
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+bool WriteFully(int fd, std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = Retrying([&] { return ::write(fd, bytes.data(), bytes.size()); });
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::optional<std::string> ReadToEnd(int fd) {
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = Retrying([&] { return ::read(fd, buffer, sizeof buffer); });
+        if (n < 0) return std::nullopt;
+        if (n == 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool CopyToEnd(int from, int to) {
+    std::byte buffer[65536];
+    for (;;) {
+        const ssize_t n = Retrying([&] { return ::read(from, buffer, sizeof buffer); });
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!WriteFully(to, std::span(buffer, static_cast<std::size_t>(n)))) return false;
+    }
+}
+
+}  // namespace lks::platform
