@@ -10,24 +10,27 @@ namespace lks::addresses {
 
 using namespace platform;
 
-TMemBlobStream::TMemBlobStream(TMemDataSet& dataSet, TField& field, TBlobStreamMode mode)
+TMemBlobStream::TMemBlobStream(TMemDataSet& dataSet, TField& field, BlobStreamMode mode)
     : dataSet_(dataSet), field_(field), fieldNo_(field.FieldNo()), mode_(mode) {
     const int index = fieldNo_ - 1;
     const TMemRecordLayout& layout = dataSet_.Layout();
     if (!field.IsBlob() || index < 0 || index >= static_cast<int>(layout.Slots.size())) return;
     blobIndex_ = layout.Slots[static_cast<std::size_t>(index)].BlobIndex;
     if (blobIndex_ < 0) return;
-    const TDataSetState state = dataSet_.State();
-    if (state == dsNewValue || state == dsOldValue) DatabaseError(msg::kUnsupportedFunction);
+    const DataSetState state = dataSet_.State();
+    if (state == DataSetState::NewValue || state == DataSetState::OldValue)
+        DatabaseError(msg::kUnsupportedFunction);
     record_ = dataSet_.StateBuffer();
     if (record_ == nullptr) return;
-    if (state == dsFilter) DatabaseErrorFmt(msg::kFilterAccess, {field.DisplayName()});
-    isActiveBuffer_ = (state == dsEdit || state == dsInsert) && record_ == &dataSet_.ActiveBuffer();
+    if (state == DataSetState::Filter) DatabaseErrorFmt(msg::kFilterAccess, {field.DisplayName()});
+    isActiveBuffer_ = (state == DataSetState::Edit || state == DataSetState::Insert) &&
+                      record_ == &dataSet_.ActiveBuffer();
     const auto blob = static_cast<std::size_t>(blobIndex_);
-    if (mode_ != bmRead && !dataSet_.blobChanged_[blob]) {
+    if (mode_ != BlobStreamMode::Read && !dataSet_.blobChanged_[blob]) {
         // Checked before the value is touched, so a refused stream leaves the record alone.
         if (field.ReadOnly()) DatabaseErrorFmt(msg::kFieldReadOnly, {field.DisplayName()});
-        if (state != dsEdit && state != dsInsert) DatabaseError(msg::kNotEditing);
+        if (state != DataSetState::Edit && state != DataSetState::Insert)
+            DatabaseError(msg::kNotEditing);
         record_->Blobs[blob].clear();
         if (isActiveBuffer_) {
             dataSet_.SetModified(true);
@@ -41,7 +44,7 @@ TMemBlobStream::TMemBlobStream(TMemDataSet& dataSet, TField& field, TBlobStreamM
 TMemBlobStream::~TMemBlobStream() {
     if (opened_ && modified_ && isActiveBuffer_) {
         try {
-            dataSet_.DataEvent(deFieldChange, TDataEventInfo{&field_, 0});
+            dataSet_.DataEvent(DataEventKind::FieldChange, TDataEventInfo{&field_, 0});
         } catch (...) {
             dataSet_.InternalHandleException();
         }
@@ -81,15 +84,15 @@ std::size_t TMemBlobStream::Write(std::span<const std::uint8_t> buffer) {
     return buffer.size();
 }
 
-std::int64_t TMemBlobStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+std::int64_t TMemBlobStream::Seek(std::int64_t offset, SeekOrigin origin) {
     switch (origin) {
-        case soBeginning:
+        case SeekOrigin::Beginning:
             position_ = static_cast<std::int32_t>(offset);
             break;
-        case soCurrent:
+        case SeekOrigin::Current:
             position_ = static_cast<std::int32_t>(position_ + offset);
             break;
-        case soEnd:
+        case SeekOrigin::End:
             position_ = static_cast<std::int32_t>(Size() + offset);
             break;
     }
@@ -102,7 +105,7 @@ std::int64_t TMemBlobStream::Size() const {
 }
 
 void TMemBlobStream::Truncate() {
-    if (!opened_ || position_ < 0 || mode_ == bmRead) return;
+    if (!opened_ || position_ < 0 || mode_ == BlobStreamMode::Read) return;
     std::string& value = record_->Blobs[static_cast<std::size_t>(blobIndex_)];
     if (static_cast<std::size_t>(position_) >= value.size()) return;
     value.resize(static_cast<std::size_t>(position_));

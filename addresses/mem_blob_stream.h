@@ -19,12 +19,12 @@ class TMemBlobStream : public platform::TBlobStream {
     // Raises "Cannot access field '%s' in a filter" in the filter state; for writing,
     // "Field '%s' cannot be modified" on a read-only field and "Dataset not in edit or insert
     // mode" outside editing. Stays closed when the dataset has no record to read.
-    TMemBlobStream(TMemDataSet& dataSet, platform::TField& field, platform::TBlobStreamMode mode);
+    TMemBlobStream(TMemDataSet& dataSet, platform::TField& field, platform::BlobStreamMode mode);
     ~TMemBlobStream() override;
 
     std::size_t Read(std::span<std::uint8_t> buffer) override;
     std::size_t Write(std::span<const std::uint8_t> buffer) override;
-    std::int64_t Seek(std::int64_t offset, platform::TSeekOrigin origin) override;
+    std::int64_t Seek(std::int64_t offset, platform::SeekOrigin origin) override;
     std::int64_t Size() const override;
     void Truncate() override;
 
@@ -38,7 +38,7 @@ class TMemBlobStream : public platform::TBlobStream {
     platform::RecordBuffer* record_ = nullptr;
     int fieldNo_;
     int blobIndex_ = -1;
-    platform::TBlobStreamMode mode_;
+    platform::BlobStreamMode mode_;
     bool opened_ = false;
     bool modified_ = false;
     bool isActiveBuffer_ = false;

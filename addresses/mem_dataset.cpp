@@ -155,7 +155,7 @@ void TMemDataSet::EmptyTable() {
     }
     CheckBrowseMode();
     ClearRecords();
-    DataEvent(deDataSetChange);
+    DataEvent(DataEventKind::DataSetChange);
 }
 
 std::span<const std::uint8_t> TMemDataSet::StoredImage(int index) const {
@@ -202,7 +202,7 @@ void TMemDataSet::CopyIntoBuffer(const MemRecord& record, int position,
     buffer.Data = record.Buffer.Data;
     buffer.Blobs = record.Buffer.Blobs;
     StoreInt32(buffer.Data, layout_.BookmarkInfoOffset, position);
-    buffer.Data[layout_.BookmarkInfoOffset + 4] = bfCurrent;
+    buffer.Data[layout_.BookmarkInfoOffset + 4] = static_cast<std::uint8_t>(BookmarkFlag::Current);
     std::memcpy(buffer.Data.data() + layout_.BookmarkOffset, &record.Id, 4);
 }
 
@@ -224,27 +224,27 @@ int TMemDataSet::PositionInCurrentOrder(const MemRecord* record) const {
 
 // ---- Fetching ---------------------------------------------------------------------------
 
-TGetResult TMemDataSet::GetRecord(RecordBuffer& buffer, TGetMode mode, bool /*doCheck*/) {
+GetResult TMemDataSet::GetRecord(RecordBuffer& buffer, GetMode mode, bool /*doCheck*/) {
     int wanted = position_;
     switch (mode) {
-        case gmCurrent:
+        case GetMode::Current:
             break;
-        case gmNext:
+        case GetMode::Next:
             ++wanted;
             break;
-        case gmPrior:
+        case GetMode::Prior:
             --wanted;
             break;
         default:
-            return grError;
+            return GetResult::Error;
     }
     const TMemRecordList& order = CurrentOrder();
-    if (wanted < 1) return grBOF;
-    if (wanted > static_cast<int>(order.size())) return grEOF;
+    if (wanted < 1) return GetResult::Bof;
+    if (wanted > static_cast<int>(order.size())) return GetResult::Eof;
     CopyIntoBuffer(*order[static_cast<std::size_t>(wanted - 1)], wanted, buffer);
     position_ = wanted;
     GetCalcFields(buffer);
-    return grOK;
+    return GetResult::Ok;
 }
 
 bool TMemDataSet::FetchRecordAt(int recNo, RecordBuffer& buffer) {
@@ -278,7 +278,7 @@ void TMemDataSet::DoSetRecNo(int value) {
     value = std::clamp(value, 1, count);
     if (value == RecNo()) return;
     position_ = value;
-    Resync(rmCenter);
+    Resync({ResyncMode::Center});
 }
 
 // ---- Bookmarks --------------------------------------------------------------------------
@@ -311,12 +311,12 @@ void TMemDataSet::SetBookmarkData(RecordBuffer& buffer, const TBookmark& bookmar
     std::memcpy(buffer.Data.data() + layout_.BookmarkOffset, &id, 4);
 }
 
-TBookmarkFlag TMemDataSet::GetBookmarkFlag(const RecordBuffer& buffer) const {
-    return static_cast<TBookmarkFlag>(buffer.Data[layout_.BookmarkInfoOffset + 4]);
+BookmarkFlag TMemDataSet::GetBookmarkFlag(const RecordBuffer& buffer) const {
+    return static_cast<BookmarkFlag>(buffer.Data[layout_.BookmarkInfoOffset + 4]);
 }
 
-void TMemDataSet::SetBookmarkFlag(RecordBuffer& buffer, TBookmarkFlag flag) {
-    buffer.Data[layout_.BookmarkInfoOffset + 4] = flag;
+void TMemDataSet::SetBookmarkFlag(RecordBuffer& buffer, BookmarkFlag flag) {
+    buffer.Data[layout_.BookmarkInfoOffset + 4] = static_cast<std::uint8_t>(flag);
 }
 
 void TMemDataSet::InternalGotoBookmark(const TBookmark& bookmark) {
@@ -344,7 +344,7 @@ int TMemDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
 }
 
 bool TMemDataSet::GetCurrentRecord(RecordBuffer& buffer) {
-    if (!Active() || IsEmpty() || State() != dsBrowse) return false;
+    if (!Active() || IsEmpty() || State() != DataSetState::Browse) return false;
     buffer = ActiveBuffer();
     return true;
 }
@@ -355,7 +355,7 @@ void TMemDataSet::InternalInitRecord(RecordBuffer& buffer) {
     buffer.Data.assign(layout_.RecordSize, 0);
     buffer.Blobs.assign(layout_.BlobCount, {});
     for (const TMemFieldSlot& slot : layout_.Slots) {
-        if (slot.Type != ftAutoInc) continue;
+        if (slot.Type != FieldType::AutoInc) continue;
         ++autoIncCounter_;
         StoreInt32(buffer.Data, slot.Offset, autoIncCounter_);
         buffer.Data[slot.FlagOffset()] = 1;
@@ -376,7 +376,7 @@ void TMemDataSet::InternalCancel() {
 }
 
 void TMemDataSet::Cancel() {
-    if (State() == dsInsert && drewAutoInc_) {
+    if (State() == DataSetState::Insert && drewAutoInc_) {
         // The number the new record drew goes back for the next one.
         --autoIncCounter_;
         drewAutoInc_ = false;
@@ -387,7 +387,7 @@ void TMemDataSet::Cancel() {
 void TMemDataSet::InternalPost() {
     RecordBuffer& active = ActiveBuffer();
     MemRecord* record = nullptr;
-    if (State() == dsEdit) {
+    if (State() == DataSetState::Edit) {
         record = CurrentRecordPtr();
         if (record == nullptr) DatabaseError(msg::kRecordNotFound);
         std::vector<std::string> changed;
@@ -445,19 +445,19 @@ void TMemDataSet::InternalDelete() {
 
 RecordBuffer* TMemDataSet::StateBuffer() {
     switch (State()) {
-        case dsBrowse:
+        case DataSetState::Browse:
             return IsEmpty() ? nullptr : &ActiveBuffer();
-        case dsEdit:
-        case dsInsert:
+        case DataSetState::Edit:
+        case DataSetState::Insert:
             return &ActiveBuffer();
-        case dsSetKey:
+        case DataSetState::SetKey:
             return &keyBuffers_[static_cast<std::size_t>(currentKey_)].Key;
-        case dsCalcFields:
+        case DataSetState::CalcFields:
             return CalcBuffer();
-        case dsFilter:
+        case DataSetState::Filter:
             return FilterBuffer();
-        case dsNewValue:
-        case dsOldValue:
+        case DataSetState::NewValue:
+        case DataSetState::OldValue:
             DatabaseError(msg::kUnsupportedFunction);
         default:
             return nullptr;
@@ -468,8 +468,9 @@ bool TMemDataSet::GetFieldData(const TField& field, std::span<std::uint8_t> out)
     RecordBuffer* buffer = StateBuffer();
     if (buffer == nullptr || buffer->Data.size() < layout_.RecordSize) return false;
     if (field.IsCalculated()) {
-        const TDataSetState state = State();
-        if (state != dsBrowse && state != dsEdit && state != dsInsert && state != dsCalcFields)
+        const DataSetState state = State();
+        if (state != DataSetState::Browse && state != DataSetState::Edit &&
+            state != DataSetState::Insert && state != DataSetState::CalcFields)
             return false;
         return ReadCalcField(std::span(buffer->Data).subspan(layout_.CalcOffset, layout_.CalcSize),
                              field, out);
@@ -486,18 +487,19 @@ bool TMemDataSet::GetFieldData(const TField& field, std::span<std::uint8_t> out)
 }
 
 void TMemDataSet::SetFieldData(TField& field, std::span<const std::uint8_t> value) {
-    const TDataSetState state = State();
-    if (state != dsEdit && state != dsInsert && state != dsSetKey && state != dsCalcFields &&
-        state != dsFilter && state != dsNewValue)
+    const DataSetState state = State();
+    if (state != DataSetState::Edit && state != DataSetState::Insert &&
+        state != DataSetState::SetKey && state != DataSetState::CalcFields &&
+        state != DataSetState::Filter && state != DataSetState::NewValue)
         DatabaseError(msg::kNotEditing);
-    RecordBuffer* buffer = state == dsNewValue ? &ActiveBuffer() : StateBuffer();
+    RecordBuffer* buffer = state == DataSetState::NewValue ? &ActiveBuffer() : StateBuffer();
     if (buffer == nullptr || buffer->Data.size() < layout_.RecordSize) return;
     if (field.IsCalculated()) {
         WriteCalcField(std::span(buffer->Data).subspan(layout_.CalcOffset, layout_.CalcSize), field,
                        value);
     } else {
         field.Validate(value);
-        if (field.FieldKind() != fkInternalCalc) {
+        if (field.FieldKind() != FieldOrigin::InternalCalc) {
             const int index = field.FieldNo() - 1;
             if (index < 0 || index >= static_cast<int>(layout_.Slots.size())) return;
             const TMemFieldSlot& slot = layout_.Slots[static_cast<std::size_t>(index)];
@@ -511,8 +513,9 @@ void TMemDataSet::SetFieldData(TField& field, std::span<const std::uint8_t> valu
             buffer->Data[slot.FlagOffset()] = value.empty() ? 0 : 1;
         }
     }
-    if (state != dsCalcFields && state != dsFilter && state != dsNewValue)
-        DataEvent(deFieldChange, TDataEventInfo{&field, 0});
+    if (state != DataSetState::CalcFields && state != DataSetState::Filter &&
+        state != DataSetState::NewValue)
+        DataEvent(DataEventKind::FieldChange, TDataEventInfo{&field, 0});
 }
 
 void TMemDataSet::ClearCalcFields(RecordBuffer& buffer) {
@@ -520,11 +523,11 @@ void TMemDataSet::ClearCalcFields(RecordBuffer& buffer) {
     std::memset(buffer.Data.data() + layout_.CalcOffset, 0, layout_.CalcSize);
 }
 
-std::unique_ptr<TBlobStream> TMemDataSet::CreateBlobStream(TField& field, TBlobStreamMode mode) {
+std::unique_ptr<TBlobStream> TMemDataSet::CreateBlobStream(TField& field, BlobStreamMode mode) {
     return std::make_unique<TMemBlobStream>(*this, field, mode);
 }
 
-void TMemDataSet::DataEvent(TDataEvent event, const TDataEventInfo& info) {
+void TMemDataSet::DataEvent(DataEventKind event, const TDataEventInfo& info) {
     if (savingTable_) return;
     TDataSet::DataEvent(event, info);
 }
@@ -532,7 +535,7 @@ void TMemDataSet::DataEvent(TDataEvent event, const TDataEventInfo& info) {
 // ---- Orders -----------------------------------------------------------------------------
 
 TMemIndexDef& TMemDataSet::AddIndex(std::string_view name, std::string_view fields,
-                                    TIndexOptions options) {
+                                    IndexOptions options) {
     return liveIndexes_.Add(name, fields, options);
 }
 
@@ -580,11 +583,11 @@ void TMemDataSet::SetIndexName(std::string_view value) {
         }
     }
     indexName_ = std::string(value);
-    if (Active()) Resync(0);
+    if (Active()) Resync({});
 }
 
 void TMemDataSet::RefreshIndex() {
-    if (cursorOpen_ || State() == dsOpening) SwitchToIndex(indexName_);
+    if (cursorOpen_ || State() == DataSetState::Opening) SwitchToIndex(indexName_);
 }
 
 void TMemDataSet::ApplyOrderBy() {
@@ -592,9 +595,10 @@ void TMemDataSet::ApplyOrderBy() {
     std::string name(kOrderByPrefix);
     for (char c : orderBy_) name.push_back(c == ';' ? '_' : c);
     if (liveIndexes_.Find(name) == nullptr)
-        liveIndexes_.Add(
-            name, orderBy_,
-            options_.Contains(TMemDatasetOption::SetOrderByDescending) ? ixDescending : 0);
+        liveIndexes_.Add(name, orderBy_,
+                         options_.Contains(TMemDatasetOption::SetOrderByDescending)
+                             ? IndexOptions{IndexOption::Descending}
+                             : IndexOptions{});
     indexName_ = name;
 }
 
@@ -614,9 +618,10 @@ void TMemDataSet::SetOrderBy(std::string_view value) {
             std::string indexName(kOrderByPrefix);
             for (char c : value) indexName.push_back(c == ';' ? '_' : c);
             if (liveIndexes_.Find(indexName) == nullptr)
-                liveIndexes_.Add(
-                    indexName, value,
-                    options_.Contains(TMemDatasetOption::SetOrderByDescending) ? ixDescending : 0);
+                liveIndexes_.Add(indexName, value,
+                                 options_.Contains(TMemDatasetOption::SetOrderByDescending)
+                                     ? IndexOptions{IndexOption::Descending}
+                                     : IndexOptions{});
             SetIndexName(indexName);
         }
         if (options_.Contains(TMemDatasetOption::ReleaseAutoIndexes)) {
@@ -677,7 +682,7 @@ void TMemDataSet::DropRangeAndFilter() {
 void TMemDataSet::WriteKey(int key, const Variant::Array& values) {
     if (selected_ == nullptr) DatabaseError(msg::kNoActiveIndex);
     KeyBuffer& buffer = keyBuffers_[static_cast<std::size_t>(key)];
-    const TDataSetState saved = SetTempState(dsSetKey);
+    const DataSetState saved = SetTempState(DataSetState::SetKey);
     const int previousKey = currentKey_;
     currentKey_ = key;
     Finally restore([&] {
@@ -705,10 +710,10 @@ void TMemDataSet::ApplyRange() {
     liveIndexes_.RangeBuiltOn = over->Name();
     const std::uint8_t* start = keyBuffers_[kRangeStartKey].Key.Data.data();
     const std::uint8_t* end = keyBuffers_[kRangeEndKey].Key.Data.data();
-    int first = over->Find(start, TMemIndexDef::fmFirstEqual);
-    if (first < 0) first = over->Find(start, TMemIndexDef::fmFirstGreater);
-    int last = over->Find(end, TMemIndexDef::fmLastEqual);
-    if (last < 0) last = over->Find(end, TMemIndexDef::fmLastSmaller);
+    int first = over->Find(start, TMemIndexDef::FindMode::FirstEqual);
+    if (first < 0) first = over->Find(start, TMemIndexDef::FindMode::FirstGreater);
+    int last = over->Find(end, TMemIndexDef::FindMode::LastEqual);
+    if (last < 0) last = over->Find(end, TMemIndexDef::FindMode::LastSmaller);
     if (first >= 0) {
         for (int i = first; i <= last; ++i)
             range.Records().push_back(over->Records()[static_cast<std::size_t>(i)]);
@@ -738,7 +743,7 @@ void TMemDataSet::CancelRange() {
         DropRange();
         SwitchToIndex(indexName_);
     }
-    Resync(0);
+    Resync({});
 }
 
 // ---- Filter order -----------------------------------------------------------------------
@@ -746,7 +751,7 @@ void TMemDataSet::CancelRange() {
 bool TMemDataSet::FilterAccepts(MemRecord* record) {
     const TFilterRecordEvent& handler = OnFilterRecord();
     if (!handler) return true;
-    const TDataSetState saved = SetTempState(dsFilter);
+    const DataSetState saved = SetTempState(DataSetState::Filter);
     RecordBuffer* const previous = FilterBuffer();
     SetFilterBuffer(&record->Buffer);
     Finally restore([&] {
@@ -765,7 +770,7 @@ bool TMemDataSet::FilterAccepts(MemRecord* record) {
 void TMemDataSet::BuildFilterOrder() {
     if (!OnFilterRecord()) return;
     const std::string fields = selected_ != nullptr ? selected_->Fields() : std::string();
-    const TIndexOptions options = selected_ != nullptr ? selected_->Options() : 0;
+    const IndexOptions options = selected_ != nullptr ? selected_->Options() : IndexOptions{};
     const TMemRecordList& over = CurrentOrder();
     TMemRecordList passed;
     for (MemRecord* record : over) {
@@ -825,7 +830,7 @@ MemRecord* TMemDataSet::Search(std::string_view keyFields, const Variant& keyVal
     RecordBuffer& key = TempBuffer();
     std::fill(key.Data.begin(), key.Data.end(), 0);
     for (std::string& blob : key.Blobs) blob.clear();
-    const TDataSetState saved = SetTempState(dsFilter);
+    const DataSetState saved = SetTempState(DataSetState::Filter);
     RecordBuffer* const previous = FilterBuffer();
     SetFilterBuffer(&key);
     Finally restore([&] {
@@ -847,7 +852,7 @@ MemRecord* TMemDataSet::Search(std::string_view keyFields, const Variant& keyVal
 
     MemRecord* found = nullptr;
     if (selected_ != nullptr && sameFields(selectedFields_, true)) {
-        const int i = selected_->Find(key.Data.data(), TMemIndexDef::fmFirstEqual);
+        const int i = selected_->Find(key.Data.data(), TMemIndexDef::FindMode::FirstEqual);
         if (i >= 0) {
             found = selected_->Records()[static_cast<std::size_t>(i)];
             position = i + 1;
@@ -858,14 +863,14 @@ MemRecord* TMemDataSet::Search(std::string_view keyFields, const Variant& keyVal
             if (sameFields(liveIndexes_[i].FieldNames(), false)) serving = &liveIndexes_[i];
         }
         if (serving != nullptr) {
-            const int i = serving->Find(key.Data.data(), TMemIndexDef::fmFirstEqual);
+            const int i = serving->Find(key.Data.data(), TMemIndexDef::FindMode::FirstEqual);
             if (i >= 0) {
                 found = serving->Records()[static_cast<std::size_t>(i)];
                 position = PositionInCurrentOrder(found);
                 if (position == 0) found = nullptr;
             }
         } else {
-            const TMemIndexDef scan(nullptr, *this, "", keyFields, 0);
+            const TMemIndexDef scan(nullptr, *this, "", keyFields, {});
             const int i = scan.FindSequential(CurrentOrder(), key.Data.data());
             if (i >= 0) {
                 found = CurrentOrder()[static_cast<std::size_t>(i)];
@@ -881,7 +886,7 @@ MemRecord* TMemDataSet::Search(std::string_view keyFields, const Variant& keyVal
 }
 
 bool TMemDataSet::Locate(std::string_view keyFields, const Variant& keyValues,
-                         TLocateOptions options) {
+                         LocateOptions options) {
     DoBeforeScroll();
     if (options_.Contains(TMemDatasetOption::AddIndexOnLocate)) {
         for (const std::string& name : SplitNames(keyFields)) {
@@ -891,15 +896,17 @@ bool TMemDataSet::Locate(std::string_view keyFields, const Variant& keyValues,
         }
         const std::string indexName = std::string(kOrderByPrefix) + std::string(keyFields);
         if (liveIndexes_.Find(indexName) == nullptr)
-            liveIndexes_.Add(
-                indexName, keyFields,
-                options_.Contains(TMemDatasetOption::SetOrderByDescending) ? ixDescending : 0);
+            liveIndexes_.Add(indexName, keyFields,
+                             options_.Contains(TMemDatasetOption::SetOrderByDescending)
+                                 ? IndexOptions{IndexOption::Descending}
+                                 : IndexOptions{});
     }
     int position = 0;
-    if (Search(keyFields, keyValues, (options & loPartialKey) != 0, position) == nullptr)
+    if (Search(keyFields, keyValues, options.Contains(LocateOption::PartialKey), position) ==
+        nullptr)
         return false;
     position_ = position;
-    Resync(rmExact | rmCenter);
+    Resync({ResyncMode::Exact, ResyncMode::Center});
     DoAfterScroll();
     return true;
 }
@@ -909,7 +916,7 @@ Variant TMemDataSet::Lookup(std::string_view keyFields, const Variant& keyValues
     int position = 0;
     MemRecord* found = Search(keyFields, keyValues, false, position);
     if (found == nullptr) return {};
-    const TDataSetState saved = SetTempState(dsFilter);
+    const DataSetState saved = SetTempState(DataSetState::Filter);
     RecordBuffer* const previous = FilterBuffer();
     SetFilterBuffer(&found->Buffer);
     Finally restore([&] {

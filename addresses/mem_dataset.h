@@ -81,7 +81,7 @@ class TMemDataSet : public platform::TDataSet {
     void SetOrderBy(std::string_view value);
     // Adds a live index ("Duplicate index name '%s'" when taken).
     TMemIndexDef& AddIndex(std::string_view name, std::string_view fields,
-                           platform::TIndexOptions options = 0);
+                           platform::IndexOptions options = {});
     void DeleteIndex(std::string_view name);
     // Re-selects IndexName.
     virtual void RefreshIndex();
@@ -101,10 +101,10 @@ class TMemDataSet : public platform::TDataSet {
     void SetOnFilterRecord(TFilterRecordEvent handler) override;
 
     // ---- Searching --------------------------------------------------------------------------
-    // Text keys always compare without regard to the case of a-z; loPartialKey matches
+    // Text keys always compare without regard to the case of a-z; LocateOption::PartialKey matches
     // the start of the text.
     bool Locate(std::string_view keyFields, const platform::Variant& keyValues,
-                platform::TLocateOptions options) override;
+                platform::LocateOptions options) override;
     platform::Variant Lookup(std::string_view keyFields, const platform::Variant& keyValues,
                              std::string_view resultFields) override;
 
@@ -123,8 +123,8 @@ class TMemDataSet : public platform::TDataSet {
     bool GetCurrentRecord(platform::RecordBuffer& buffer);
 
     void Cancel() override;
-    std::unique_ptr<platform::TBlobStream> CreateBlobStream(
-        platform::TField& field, platform::TBlobStreamMode mode) override;
+    std::unique_ptr<platform::TBlobStream> CreateBlobStream(platform::TField& field,
+                                                            platform::BlobStreamMode mode) override;
     bool GetFieldData(const platform::TField& field, std::span<std::uint8_t> out) override;
     void SetFieldData(platform::TField& field, std::span<const std::uint8_t> value) override;
 
@@ -147,8 +147,8 @@ class TMemDataSet : public platform::TDataSet {
     bool IsCursorOpen() const override { return cursorOpen_; }
     void InternalInitFieldDefs() override;
     std::unique_ptr<platform::RecordBuffer> AllocRecordBuffer() override;
-    platform::TGetResult GetRecord(platform::RecordBuffer& buffer, platform::TGetMode mode,
-                                   bool doCheck) override;
+    platform::GetResult GetRecord(platform::RecordBuffer& buffer, platform::GetMode mode,
+                                  bool doCheck) override;
     void InternalFirst() override;
     void InternalLast() override;
     void InternalInitRecord(platform::RecordBuffer& buffer) override;
@@ -161,8 +161,8 @@ class TMemDataSet : public platform::TDataSet {
     platform::TBookmark GetBookmarkData(const platform::RecordBuffer& buffer) const override;
     void SetBookmarkData(platform::RecordBuffer& buffer,
                          const platform::TBookmark& bookmark) override;
-    platform::TBookmarkFlag GetBookmarkFlag(const platform::RecordBuffer& buffer) const override;
-    void SetBookmarkFlag(platform::RecordBuffer& buffer, platform::TBookmarkFlag flag) override;
+    platform::BookmarkFlag GetBookmarkFlag(const platform::RecordBuffer& buffer) const override;
+    void SetBookmarkFlag(platform::RecordBuffer& buffer, platform::BookmarkFlag flag) override;
     void InternalGotoBookmark(const platform::TBookmark& bookmark) override;
     void InternalSetToRecord(platform::RecordBuffer& buffer) override;
     int GetRecordCount() override;
@@ -171,7 +171,8 @@ class TMemDataSet : public platform::TDataSet {
     bool GetCanModify() override { return true; }
     bool FetchRecordAt(int recNo, platform::RecordBuffer& buffer) override;
     void ClearCalcFields(platform::RecordBuffer& buffer) override;
-    void DataEvent(platform::TDataEvent event, const platform::TDataEventInfo& info = {}) override;
+    void DataEvent(platform::DataEventKind event,
+                   const platform::TDataEventInfo& info = {}) override;
     // Copies the saved index definitions into the live list when it is empty.
     void UpdateIndexDefs();
 

@@ -34,7 +34,7 @@ void ParseMemFieldLine(std::string_view line, platform::TFieldDefs& defs) {
     if (items.size() < 3 || !ToInt(items[2], size)) size = 1;
     const bool required = items.size() >= 4 && items[3] == "1";
     // Codes that do not fit a type byte stay unsupported; the layout reports them.
-    const auto code = static_cast<platform::TFieldType>(type >= 0 && type <= 255 ? type : 255);
+    const auto code = static_cast<platform::FieldType>(type >= 0 && type <= 255 ? type : 255);
     defs.Add(items[0], code, size, required);
 }
 

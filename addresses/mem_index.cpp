@@ -46,11 +46,11 @@ int CompareText(const std::uint8_t* key, const std::uint8_t* other, std::size_t 
 // ---- TMemIndexDef -------------------------------------------------------------------------
 
 TMemIndexDef::TMemIndexDef(TMemIndexDefs* owner, TMemDataSet& dataSet, std::string_view name,
-                           std::string_view fields, TIndexOptions options)
+                           std::string_view fields, IndexOptions options)
     : owner_(owner), dataSet_(&dataSet), name_(name), fields_(fields), options_(options) {}
 
 std::vector<std::string> TMemIndexDef::FieldNames() const {
-    if (options_ & ixExpression) return {};
+    if (options_.Contains(IndexOption::Expression)) return {};
     return SplitNames(fields_);
 }
 
@@ -71,8 +71,7 @@ const std::vector<TMemIndexDef::KeySlot>& TMemIndexDef::Slots() const {
             const int i = layout.SlotIndexOf(name);
             if (i < 0) throw EMemDatasetError(EMemDatasetError::kFieldToIndexNotFound);
             const TMemFieldSlot& slot = layout.Slots[static_cast<std::size_t>(i)];
-            slots.push_back(
-                KeySlot{slot.Offset, slot.DataSize, static_cast<std::uint8_t>(slot.Type)});
+            slots.push_back(KeySlot{slot.Offset, slot.DataSize, slot.Type});
         }
         slots_ = std::move(slots);
         slotsGeneration_ = dataSet_->LayoutGeneration();
@@ -87,29 +86,29 @@ int TMemIndexDef::Compare(const std::uint8_t* a, const std::uint8_t* b) const {
         const std::uint8_t* y = b + s.Offset;
         int c = 0;
         switch (s.Type) {
-            case ftString:
-            case ftBytes:
-            case ftMemo:
+            case FieldType::String:
+            case FieldType::Bytes:
+            case FieldType::Memo:
                 c = CompareText(x, y, s.DataSize, partial);
                 break;
-            case ftSmallint:
+            case FieldType::Smallint:
                 c = Order(Load<std::int16_t>(x), Load<std::int16_t>(y));
                 break;
-            case ftWord:
+            case FieldType::Word:
                 c = Order(Load<std::uint16_t>(x), Load<std::uint16_t>(y));
                 break;
-            case ftBoolean:
+            case FieldType::Boolean:
                 c = Order(Load<std::int16_t>(x) != 0, Load<std::int16_t>(y) != 0);
                 break;
-            case ftInteger:
-            case ftDate:
-            case ftTime:
-            case ftAutoInc:
+            case FieldType::Integer:
+            case FieldType::Date:
+            case FieldType::Time:
+            case FieldType::AutoInc:
                 c = Order(Load<std::int32_t>(x), Load<std::int32_t>(y));
                 break;
-            case ftFloat:
-            case ftCurrency:
-            case ftDateTime:
+            case FieldType::Float:
+            case FieldType::Currency:
+            case FieldType::DateTime:
                 c = Order(Load<double>(x), Load<double>(y));
                 break;
             default:
@@ -164,7 +163,7 @@ int TMemIndexDef::PositionOf(const MemRecord* record) const {
     return it == records_.end() ? -1 : static_cast<int>(it - records_.begin());
 }
 
-int TMemIndexDef::Find(const std::uint8_t* key, TFindMode mode) const {
+int TMemIndexDef::Find(const std::uint8_t* key, FindMode mode) const {
     const auto n = static_cast<int>(records_.size());
     auto cmp = [&](int i) {
         return Compare(key, records_[static_cast<std::size_t>(i)]->Buffer.Data.data());
@@ -191,13 +190,13 @@ int TMemIndexDef::Find(const std::uint8_t* key, TFindMode mode) const {
     const int firstAbove = lo;
     const bool anyEqual = firstNotBelow < firstAbove;
     switch (mode) {
-        case fmFirstEqual:
+        case FindMode::FirstEqual:
             return anyEqual ? firstNotBelow : -1;
-        case fmLastEqual:
+        case FindMode::LastEqual:
             return anyEqual ? firstAbove - 1 : -1;
-        case fmFirstGreater:
+        case FindMode::FirstGreater:
             return firstNotBelow < n ? firstNotBelow : -1;
-        case fmLastSmaller:
+        case FindMode::LastSmaller:
             return firstNotBelow - 1;
     }
     return -1;
@@ -216,7 +215,7 @@ TMemIndexDefs::TMemIndexDefs(TMemDataSet& dataSet, const TMemRecordList* source)
     : dataSet_(dataSet), source_(source) {}
 
 TMemIndexDef& TMemIndexDefs::Add(std::string_view name, std::string_view fields,
-                                 TIndexOptions options) {
+                                 IndexOptions options) {
     if (IndexOf(name) >= 0) DatabaseErrorFmt(msg::kDuplicateIndexName, {name});
     auto def = std::make_unique<TMemIndexDef>(this, dataSet_, name, fields, options);
     if (source_ != nullptr) def->Build(*source_);
@@ -225,7 +224,7 @@ TMemIndexDef& TMemIndexDefs::Add(std::string_view name, std::string_view fields,
 }
 
 TMemIndexDef& TMemIndexDefs::AddBorrowed(std::string_view name, std::string_view fields,
-                                         TIndexOptions options) {
+                                         IndexOptions options) {
     defs_.push_back(std::make_unique<TMemIndexDef>(this, dataSet_, name, fields, options));
     return *defs_.back();
 }

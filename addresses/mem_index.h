@@ -2,6 +2,7 @@
 
 #include "addresses/mem_record.h"
 #include "platform/dataset_index_def.h"
+#include "platform/field_type.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,16 +25,16 @@ inline constexpr std::string_view kOrderByPrefix = "@ORDERBY_";
 // dataset's records sorted by those fields.
 class TMemIndexDef {
   public:
-    enum TFindMode : std::uint8_t { fmFirstEqual, fmLastEqual, fmFirstGreater, fmLastSmaller };
+    enum class FindMode : std::uint8_t { FirstEqual, LastEqual, FirstGreater, LastSmaller };
 
     TMemIndexDef(TMemIndexDefs* owner, TMemDataSet& dataSet, std::string_view name,
-                 std::string_view fields, platform::TIndexOptions options);
+                 std::string_view fields, platform::IndexOptions options);
 
     TMemIndexDefs* Owner() const { return owner_; }
     const std::string& Name() const { return name_; }
     const std::string& Fields() const { return fields_; }
-    platform::TIndexOptions Options() const { return options_; }
-    bool Descending() const { return (options_ & platform::ixDescending) != 0; }
+    platform::IndexOptions Options() const { return options_; }
+    bool Descending() const { return options_.Contains(platform::IndexOption::Descending); }
     // The key field names; none for an expression index.
     std::vector<std::string> FieldNames() const;
     bool HasAnyField(const std::vector<std::string>& names) const;
@@ -56,7 +57,7 @@ class TMemIndexDef {
     // Position of a record in the list, -1 when it is not there.
     int PositionOf(const MemRecord* record) const;
     // Binary search for a key image; -1 when the mode finds nothing.
-    int Find(const std::uint8_t* key, TFindMode mode) const;
+    int Find(const std::uint8_t* key, FindMode mode) const;
     // First record of `list` equal to the key by this index's fields, searched in list order.
     int FindSequential(const TMemRecordList& list, const std::uint8_t* key) const;
 
@@ -64,7 +65,7 @@ class TMemIndexDef {
     struct KeySlot {
         std::size_t Offset;
         std::size_t DataSize;
-        std::uint8_t Type;
+        platform::FieldType Type;
     };
     const std::vector<KeySlot>& Slots() const;
 
@@ -72,7 +73,7 @@ class TMemIndexDef {
     TMemDataSet* dataSet_;
     std::string name_;
     std::string fields_;
-    platform::TIndexOptions options_;
+    platform::IndexOptions options_;
     TMemRecordList records_;
     mutable std::vector<KeySlot> slots_;
     mutable std::uint64_t slotsGeneration_ = 0;
@@ -87,7 +88,7 @@ class TMemIndexDefs {
     // Adds an index; its list is built from the natural order (none for the saved list).
     // "Duplicate index name '%s'" when the name (case-insensitive) is taken.
     TMemIndexDef& Add(std::string_view name, std::string_view fields,
-                      platform::TIndexOptions options);
+                      platform::IndexOptions options);
 
     int Count() const { return static_cast<int>(defs_.size()); }
     const TMemIndexDef& operator[](int i) const { return *defs_.at(static_cast<std::size_t>(i)); }
@@ -108,7 +109,7 @@ class TMemIndexDefs {
 
     TMemIndexDef* FindExact(std::string_view name);
     TMemIndexDef& AddBorrowed(std::string_view name, std::string_view fields,
-                              platform::TIndexOptions options);
+                              platform::IndexOptions options);
     void Delete(int index) { defs_.erase(defs_.begin() + index); }
     void Clear() { defs_.clear(); }
     // Keeping every list current.

@@ -7,33 +7,33 @@ namespace lks::addresses {
 
 using namespace platform;
 
-std::size_t TMemRecordLayout::SlotWidth(TFieldType type, int size) {
+std::size_t TMemRecordLayout::SlotWidth(FieldType type, int size) {
     const std::size_t n = size > 0 ? static_cast<std::size_t>(size) : 0;
     switch (type) {
-        case ftString:
-        case ftBytes:
-        case ftMemo:
+        case FieldType::String:
+        case FieldType::Bytes:
+        case FieldType::Memo:
             return n + 2;
-        case ftSmallint:
-        case ftWord:
-        case ftBoolean:
+        case FieldType::Smallint:
+        case FieldType::Word:
+        case FieldType::Boolean:
             return 3;
-        case ftInteger:
-        case ftDate:
-        case ftTime:
-        case ftAutoInc:
+        case FieldType::Integer:
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::AutoInc:
             return 5;
-        case ftFloat:
-        case ftCurrency:
-        case ftDateTime:
+        case FieldType::Float:
+        case FieldType::Currency:
+        case FieldType::DateTime:
             return 9;
-        case ftBCD:
+        case FieldType::Bcd:
             return 35;
-        case ftBlob:
-        case ftGraphic:
-        case ftFmtMemo:
-        case ftParadoxOle:
-        case ftDBaseOle:
+        case FieldType::Blob:
+        case FieldType::Graphic:
+        case FieldType::FmtMemo:
+        case FieldType::ParadoxOle:
+        case FieldType::DBaseOle:
             return n + 1;
         default:
             return 0;
@@ -45,8 +45,10 @@ TMemRecordLayout TMemRecordLayout::Compute(const TFieldDefs& defs, std::size_t c
     std::size_t offset = 0;
     for (const TFieldDef& def : defs) {
         const int code = static_cast<int>(def.DataType);
-        if (code == ftUnknown) DatabaseErrorFmt(msg::kUnknownFieldType, {def.Name});
-        if (code == ftVarBytes || code == ftTypedBinary || !IsKnownFieldTypeCode(code))
+        if (def.DataType == FieldType::Unknown)
+            DatabaseErrorFmt(msg::kUnknownFieldType, {def.Name});
+        if (def.DataType == FieldType::VarBytes || def.DataType == FieldType::TypedBinary ||
+            !IsKnownFieldTypeCode(code))
             DatabaseErrorFmt(msg::kUnsupportedFieldType, {def.Name});
         const std::size_t width = SlotWidth(def.DataType, def.Size);
         const int blobIndex = IsBlobType(def.DataType) ? static_cast<int>(layout.BlobCount++) : -1;

@@ -13,7 +13,7 @@ namespace lks::addresses {
 // the presence flag (1 = value, 0 = null) in the slot's last byte.
 struct TMemFieldSlot {
     std::string Name;
-    platform::TFieldType Type = platform::ftUnknown;
+    platform::FieldType Type = platform::FieldType::Unknown;
     std::size_t Offset = 0;
     std::size_t Width = 0;     // 0 for a cursor field, which holds nothing
     std::size_t DataSize = 0;  // bytes of the value the field exchanges
@@ -45,7 +45,7 @@ struct TMemRecordLayout {
     // type"; a record above kMaxRecordSize with "Record size of %s bytes is too large".
     static TMemRecordLayout Compute(const platform::TFieldDefs& defs, std::size_t calcSize);
     // Slot width of a field type and size.
-    static std::size_t SlotWidth(platform::TFieldType type, int size);
+    static std::size_t SlotWidth(platform::FieldType type, int size);
     // Index of the slot of a field name (case-insensitive), -1 when none.
     int SlotIndexOf(std::string_view name) const;
 };

@@ -74,10 +74,12 @@ void TDataLink::SetActive(bool value) {
 }
 
 void TDataLink::UpdateState() {
-    SetActive(dataSource_ != nullptr && dataSource_->State() != dsInactive);
-    const TDataSetState state = dataSource_ != nullptr ? dataSource_->State() : dsInactive;
-    const bool editing =
-        active_ && !readOnly_ && (state == dsEdit || state == dsInsert || state == dsSetKey);
+    SetActive(dataSource_ != nullptr && dataSource_->State() != DataSetState::Inactive);
+    const DataSetState state =
+        dataSource_ != nullptr ? dataSource_->State() : DataSetState::Inactive;
+    const bool editing = active_ && !readOnly_ &&
+                         (state == DataSetState::Edit || state == DataSetState::Insert ||
+                          state == DataSetState::SetKey);
     if (editing != editing_) {
         editing_ = editing;
         EditingChanged();
@@ -97,36 +99,36 @@ void TDataLink::UpdateRange() {
     if (firstRecord_ > hi) firstRecord_ = hi;
 }
 
-void TDataLink::DataEvent(TDataEvent event, const TDataEventInfo& info) {
-    if (event == deUpdateState) {
+void TDataLink::DataEvent(DataEventKind event, const TDataEventInfo& info) {
+    if (event == DataEventKind::UpdateState) {
         UpdateState();
         return;
     }
     if (!active_) return;
     switch (event) {
-        case deFieldChange:
-        case deRecordChange:
+        case DataEventKind::FieldChange:
+        case DataEventKind::RecordChange:
             if (!updating_) RecordChanged(info.Field);
             break;
-        case deDataSetChange:
-        case deDataSetScroll:
-        case deLayoutChange:
-            if (event == deDataSetScroll) firstRecord_ += info.Distance;
+        case DataEventKind::DataSetChange:
+        case DataEventKind::DataSetScroll:
+        case DataEventKind::LayoutChange:
+            if (event == DataEventKind::DataSetScroll) firstRecord_ += info.Distance;
             UpdateRange();
-            if (event == deDataSetScroll)
+            if (event == DataEventKind::DataSetScroll)
                 DataSetScrolled(info.Distance);
-            else if (event == deLayoutChange)
+            else if (event == DataEventKind::LayoutChange)
                 LayoutChanged();
             else
                 DataSetChanged();
             break;
-        case deUpdateRecord:
+        case DataEventKind::UpdateRecord:
             UpdateRecord();
             break;
-        case deCheckBrowseMode:
+        case DataEventKind::CheckBrowseMode:
             CheckBrowseMode();
             break;
-        case deFocusControl:
+        case DataEventKind::FocusControl:
             FocusControl(info.Field);
             break;
         default:
@@ -219,7 +221,7 @@ void TMasterDataLink::CheckBrowseMode() {
 }
 
 void TMasterDataLink::RecordChanged(TField* field) {
-    if (DataSource() == nullptr || DataSource()->State() == dsSetKey) return;
+    if (DataSource() == nullptr || DataSource()->State() == DataSetState::SetKey) return;
     if (!detail_.Active() || fields_.empty() || !OnMasterChange) return;
     if (field == nullptr || std::find(fields_.begin(), fields_.end(), field) != fields_.end())
         OnMasterChange();

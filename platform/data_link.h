@@ -36,7 +36,7 @@ class TDataLink {
     int RecordCount() const;
     // Puts the dataset into edit state through the source; answers whether it is editing.
     bool Edit();
-    // Writes this link's pending edit into its field (deUpdateRecord).
+    // Writes this link's pending edit into its field (DataEventKind::UpdateRecord).
     void UpdateRecord();
 
   protected:
@@ -54,7 +54,7 @@ class TDataLink {
     friend class TDataSource;
     friend class TDataSet;
 
-    void DataEvent(TDataEvent event, const TDataEventInfo& info);
+    void DataEvent(DataEventKind event, const TDataEventInfo& info);
     void SetActive(bool value);
     void UpdateState();
     void UpdateRange();

@@ -34,7 +34,7 @@ void TDataSource::SetEnabled(bool enabled) {
 }
 
 void TDataSource::Edit() {
-    if (AutoEdit && state_ == dsBrowse && dataSet_ != nullptr) dataSet_->Edit();
+    if (AutoEdit && state_ == DataSetState::Browse && dataSet_ != nullptr) dataSet_->Edit();
 }
 
 bool TDataSource::IsLinkedTo(const TDataSet* dataSet) const {
@@ -47,16 +47,17 @@ bool TDataSource::IsLinkedTo(const TDataSet* dataSet) const {
 }
 
 void TDataSource::NotifyState() {
-    const TDataSetState state = (dataSet_ != nullptr && enabled_) ? dataSet_->State() : dsInactive;
+    const DataSetState state =
+        (dataSet_ != nullptr && enabled_) ? dataSet_->State() : DataSetState::Inactive;
     if (state == state_) return;
-    const TDataSetState previous = state_;
+    const DataSetState previous = state_;
     state_ = state;
-    NotifyLinks(deUpdateState, {});
+    NotifyLinks(DataEventKind::UpdateState, {});
     if (OnStateChange) OnStateChange(*this);
-    if (previous == dsInactive && OnDataChange) OnDataChange(*this, nullptr);
+    if (previous == DataSetState::Inactive && OnDataChange) OnDataChange(*this, nullptr);
 }
 
-void TDataSource::NotifyLinks(TDataEvent event, const TDataEventInfo& info) {
+void TDataSource::NotifyLinks(DataEventKind event, const TDataEventInfo& info) {
     const std::vector<TDataLink*> links = links_;
     for (TDataLink* link : links) {
         if (std::find(links_.begin(), links_.end(), link) != links_.end())
@@ -64,22 +65,23 @@ void TDataSource::NotifyLinks(TDataEvent event, const TDataEventInfo& info) {
     }
 }
 
-void TDataSource::DataEvent(TDataEvent event, const TDataEventInfo& info) {
-    if (event == deUpdateState) {
+void TDataSource::DataEvent(DataEventKind event, const TDataEventInfo& info) {
+    if (event == DataEventKind::UpdateState) {
         NotifyState();
         return;
     }
-    if (state_ == dsInactive) return;
+    if (state_ == DataSetState::Inactive) return;
     NotifyLinks(event, info);
     switch (event) {
-        case deFieldChange:
-        case deRecordChange:
-        case deDataSetChange:
-        case deDataSetScroll:
-        case deLayoutChange:
-            if (OnDataChange) OnDataChange(*this, event == deFieldChange ? info.Field : nullptr);
+        case DataEventKind::FieldChange:
+        case DataEventKind::RecordChange:
+        case DataEventKind::DataSetChange:
+        case DataEventKind::DataSetScroll:
+        case DataEventKind::LayoutChange:
+            if (OnDataChange)
+                OnDataChange(*this, event == DataEventKind::FieldChange ? info.Field : nullptr);
             break;
-        case deUpdateRecord:
+        case DataEventKind::UpdateRecord:
             if (OnUpdateData) OnUpdateData(*this);
             break;
         default:

@@ -27,7 +27,7 @@ class TDataSource {
     // Whether a control's edit puts a browsing dataset into edit state.
     bool AutoEdit = true;
     // The dataset's state as the links see it (inactive while disabled).
-    TDataSetState State() const { return state_; }
+    DataSetState State() const { return state_; }
     // Puts the dataset into edit state when AutoEdit is on and it is browsing.
     void Edit();
     // Whether this source's dataset is `dataSet` or follows it through master links.
@@ -43,15 +43,15 @@ class TDataSource {
     friend class TDataSet;
     friend class TDataLink;
 
-    void DataEvent(TDataEvent event, const TDataEventInfo& info);
+    void DataEvent(DataEventKind event, const TDataEventInfo& info);
     void NotifyState();
-    void NotifyLinks(TDataEvent event, const TDataEventInfo& info);
+    void NotifyLinks(DataEventKind event, const TDataEventInfo& info);
     void AddLink(TDataLink* link);
     void RemoveLink(TDataLink* link);
 
     TDataSet* dataSet_ = nullptr;
     bool enabled_ = true;
-    TDataSetState state_ = dsInactive;
+    DataSetState state_ = DataSetState::Inactive;
     std::vector<TDataLink*> links_;
 };
 

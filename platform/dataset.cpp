@@ -16,9 +16,10 @@
 namespace lks::platform {
 namespace {
 
-bool IsWriteState(TDataSetState state) {
-    return state == dsEdit || state == dsInsert || state == dsSetKey || state == dsCalcFields ||
-           state == dsFilter || state == dsNewValue;
+bool IsWriteState(DataSetState state) {
+    return state == DataSetState::Edit || state == DataSetState::Insert ||
+           state == DataSetState::SetKey || state == DataSetState::CalcFields ||
+           state == DataSetState::Filter || state == DataSetState::NewValue;
 }
 
 std::string FoldCase(const std::string& utf8) {
@@ -35,7 +36,7 @@ TDataSet::TDataSet() = default;
 
 TDataSet::~TDataSet() {
     // Subclasses close in their own destructors; here only the sources are let go.
-    state_ = dsInactive;
+    state_ = DataSetState::Inactive;
     const std::vector<TDataSource*> sources = dataSources_;
     for (TDataSource* source : sources) source->SetDataSet(nullptr);
 }
@@ -47,21 +48,22 @@ void TDataSet::SetActive(bool value) {
     if (value) {
         Notify(BeforeOpen, *this);
         OpenCursor();
-        SetState(dsBrowse);
+        SetState(DataSetState::Browse);
         Notify(AfterOpen, *this);
         if (!IsEmpty()) DoAfterScroll();
     } else {
         Notify(BeforeClose, *this);
-        SetState(dsInactive);
+        SetState(DataSetState::Inactive);
         CloseCursor();
         Notify(AfterClose, *this);
     }
 }
 
 void TDataSet::OpenCursor() {
-    state_ = dsOpening;
-    defaultFields_ = std::none_of(fields_.begin(), fields_.end(),
-                                  [](const auto& f) { return f->FieldKind() == fkData; });
+    state_ = DataSetState::Opening;
+    defaultFields_ = std::none_of(fields_.begin(), fields_.end(), [](const auto& f) {
+        return f->FieldKind() == FieldOrigin::Data;
+    });
     try {
         InternalOpen();
         tempBuffer_ = AllocRecordBuffer();
@@ -71,7 +73,7 @@ void TDataSet::OpenCursor() {
         UpdateBufferCount();
         bof_ = true;
     } catch (...) {
-        state_ = dsInactive;
+        state_ = DataSetState::Inactive;
         try {
             CloseCursor();
         } catch (...) {
@@ -94,33 +96,33 @@ void TDataSet::CloseCursor() {
 }
 
 void TDataSet::CheckActive() const {
-    if (state_ == dsInactive) DatabaseError(msg::kDataSetClosed);
+    if (state_ == DataSetState::Inactive) DatabaseError(msg::kDataSetClosed);
 }
 
 void TDataSet::CheckInactive() const {
-    if (state_ != dsInactive) DatabaseError(msg::kDataSetOpen);
+    if (state_ != DataSetState::Inactive) DatabaseError(msg::kDataSetOpen);
 }
 
 void TDataSet::CheckCanModify() {
     if (!CanModify()) DatabaseError(msg::kDataSetReadOnly);
 }
 
-void TDataSet::SetState(TDataSetState value) {
+void TDataSet::SetState(DataSetState value) {
     if (state_ == value) return;
     state_ = value;
     modified_ = false;
-    DataEvent(deUpdateState);
+    DataEvent(DataEventKind::UpdateState);
 }
 
-TDataSetState TDataSet::SetTempState(TDataSetState value) {
-    const TDataSetState old = state_;
+DataSetState TDataSet::SetTempState(DataSetState value) {
+    const DataSetState old = state_;
     state_ = value;
     ++disableCount_;
     tempModified_.push_back(modified_);
     return old;
 }
 
-void TDataSet::RestoreState(TDataSetState value) {
+void TDataSet::RestoreState(DataSetState value) {
     state_ = value;
     --disableCount_;
     if (!tempModified_.empty()) {
@@ -136,7 +138,8 @@ void TDataSet::CreateFields() {
     for (const TFieldDef& def : fieldDefs_) {
         if (def.Hidden) continue;
         if (FindField(def.Name) != nullptr) continue;
-        auto field = std::make_unique<TField>(*this, def.Name, def.DataType, def.Size, fkData);
+        auto field =
+            std::make_unique<TField>(*this, def.Name, def.DataType, def.Size, FieldOrigin::Data);
         field->required_ = def.Required;
         fields_.insert(fields_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(field));
         ++insertAt;
@@ -166,7 +169,7 @@ void TDataSet::BindFields(bool binding) {
 }
 
 void TDataSet::DestroyDefaultFields() {
-    std::erase_if(fields_, [](const auto& f) { return f->FieldKind() == fkData; });
+    std::erase_if(fields_, [](const auto& f) { return f->FieldKind() == FieldOrigin::Data; });
 }
 
 TField* TDataSet::FindField(std::string_view name) const {
@@ -198,7 +201,7 @@ std::vector<std::string> TDataSet::GetFieldNames() const {
     return names;
 }
 
-TField& TDataSet::AddField(std::string_view name, TFieldType type, int size, TFieldKind kind) {
+TField& TDataSet::AddField(std::string_view name, FieldType type, int size, FieldOrigin kind) {
     CheckInactive();
     if (FindField(name) != nullptr) DatabaseErrorFmt(msg::kDuplicateFieldName, {name});
     fields_.push_back(std::make_unique<TField>(*this, name, type, size, kind));
@@ -224,7 +227,7 @@ void TDataSet::AssignKeyValues(const std::vector<TField*>& fields, const Variant
 
 void TDataSet::GetCalcFields(RecordBuffer& buffer) {
     if (calcFieldsSize_ == 0) return;
-    const TDataSetState saved = SetTempState(dsCalcFields);
+    const DataSetState saved = SetTempState(DataSetState::CalcFields);
     RecordBuffer* const previous = calcBuffer_;
     calcBuffer_ = &buffer;
     Finally restore([&] {
@@ -236,8 +239,9 @@ void TDataSet::GetCalcFields(RecordBuffer& buffer) {
 }
 
 void TDataSet::UpdateCalcFields() {
-    if (state_ != dsSetKey && state_ != dsCalcFields && calcFieldsSize_ > 0 && AutoCalcFields &&
-        recordCount_ + (state_ == dsInsert ? 1 : 0) > 0)
+    if (state_ != DataSetState::SetKey && state_ != DataSetState::CalcFields &&
+        calcFieldsSize_ > 0 && AutoCalcFields &&
+        recordCount_ + (state_ == DataSetState::Insert ? 1 : 0) > 0)
         GetCalcFields(ActiveBuffer());
 }
 
@@ -266,7 +270,7 @@ void TDataSet::WriteCalcField(std::span<std::uint8_t> area, const TField& field,
 // ---- The buffer window ------------------------------------------------------------------
 
 RecordBuffer& TDataSet::ActiveBuffer() {
-    if (displaying_ && state_ == dsBrowse) return *displayBuffer_;
+    if (displaying_ && state_ == DataSetState::Browse) return *displayBuffer_;
     return *buffers_.at(static_cast<std::size_t>(activeRecord_));
 }
 
@@ -312,7 +316,7 @@ void TDataSet::SetBufferCount(int value) {
     while (buffers_.size() < static_cast<std::size_t>(value) + 1)
         buffers_.push_back(AllocRecordBuffer());
     bufferCount_ = value;
-    if (growing && state_ != dsInactive) {
+    if (growing && state_ != DataSetState::Inactive) {
         GetNextRecords();
         GetPriorRecords();
     }
@@ -331,14 +335,14 @@ void TDataSet::SetCurrentRecord(int index) {
     if (currentRecord_ == index) return;
     RecordBuffer& buffer = *buffers_.at(static_cast<std::size_t>(index));
     switch (GetBookmarkFlag(buffer)) {
-        case bfCurrent:
-        case bfInserted:
+        case BookmarkFlag::Current:
+        case BookmarkFlag::Inserted:
             InternalSetToRecord(buffer);
             break;
-        case bfBOF:
+        case BookmarkFlag::Bof:
             InternalFirst();
             break;
-        case bfEOF:
+        case BookmarkFlag::Eof:
             InternalLast();
             break;
     }
@@ -351,8 +355,8 @@ void TDataSet::UpdateCursorPos() {
 
 bool TDataSet::GetNextRecord() {
     if (recordCount_ > 0) SetCurrentRecord(recordCount_ - 1);
-    const bool ok =
-        GetRecord(*buffers_.at(static_cast<std::size_t>(recordCount_)), gmNext, true) == grOK;
+    const bool ok = GetRecord(*buffers_.at(static_cast<std::size_t>(recordCount_)), GetMode::Next,
+                              true) == GetResult::Ok;
     if (ok) {
         if (recordCount_ == 0)
             ActivateBuffers();
@@ -369,8 +373,8 @@ bool TDataSet::GetNextRecord() {
 
 bool TDataSet::GetPriorRecord() {
     if (recordCount_ > 0) SetCurrentRecord(0);
-    const bool ok =
-        GetRecord(*buffers_.at(static_cast<std::size_t>(recordCount_)), gmPrior, true) == grOK;
+    const bool ok = GetRecord(*buffers_.at(static_cast<std::size_t>(recordCount_)), GetMode::Prior,
+                              true) == GetResult::Ok;
     if (ok) {
         if (recordCount_ == 0) {
             ActivateBuffers();
@@ -400,22 +404,23 @@ int TDataSet::GetPriorRecords() {
     return n;
 }
 
-void TDataSet::Resync(TResyncModes mode) {
+void TDataSet::Resync(ResyncModes mode) {
     RecordBuffer& spare = *buffers_.at(static_cast<std::size_t>(recordCount_));
-    if (mode & rmExact) {
+    if (mode.Contains(ResyncMode::Exact)) {
         CursorPosChanged();
-        if (GetRecord(spare, gmCurrent, true) != grOK) DatabaseError(msg::kRecordNotFound);
-    } else if (GetRecord(spare, gmCurrent, false) != grOK &&
-               GetRecord(spare, gmNext, false) != grOK &&
-               GetRecord(spare, gmPrior, false) != grOK) {
+        if (GetRecord(spare, GetMode::Current, true) != GetResult::Ok)
+            DatabaseError(msg::kRecordNotFound);
+    } else if (GetRecord(spare, GetMode::Current, false) != GetResult::Ok &&
+               GetRecord(spare, GetMode::Next, false) != GetResult::Ok &&
+               GetRecord(spare, GetMode::Prior, false) != GetResult::Ok) {
         ClearBuffers();
-        DataEvent(deDataSetChange);
+        DataEvent(DataEventKind::DataSetChange);
         return;
     }
-    int count = (mode & rmCenter) ? (bufferCount_ - 1) / 2 : activeRecord_;
+    int count = mode.Contains(ResyncMode::Center) ? (bufferCount_ - 1) / 2 : activeRecord_;
     MoveBuffer(recordCount_, 0);
     ActivateBuffers();
-    Finally notify([&] { DataEvent(deDataSetChange); });
+    Finally notify([&] { DataEvent(DataEventKind::DataSetChange); });
     while (count > 0 && GetPriorRecord()) --count;
     GetNextRecords();
     GetPriorRecords();
@@ -437,7 +442,7 @@ void TDataSet::First() {
     {
         Finally done([&] {
             bof_ = true;
-            DataEvent(deDataSetChange);
+            DataEvent(DataEventKind::DataSetChange);
         });
         InternalFirst();
         GetNextRecord();
@@ -453,7 +458,7 @@ void TDataSet::Last() {
     {
         Finally done([&] {
             eof_ = true;
-            DataEvent(deDataSetChange);
+            DataEvent(DataEventKind::DataSetChange);
         });
         InternalLast();
         GetPriorRecord();
@@ -474,9 +479,9 @@ int TDataSet::MoveBy(int distance) {
         {
             Finally notify([&] {
                 if (recordCount_ != oldRecordCount)
-                    DataEvent(deDataSetChange);
+                    DataEvent(DataEventKind::DataSetChange);
                 else
-                    DataEvent(deDataSetScroll, TDataEventInfo{nullptr, scrollCount});
+                    DataEvent(DataEventKind::DataSetScroll, TDataEventInfo{nullptr, scrollCount});
             });
             while (distance > 0) {
                 if (activeRecord_ < recordCount_ - 1) {
@@ -520,7 +525,7 @@ void TDataSet::Refresh() {
     CheckBrowseMode();
     UpdateCursorPos();
     InternalRefresh();
-    Resync(0);
+    Resync({});
 }
 
 // ---- Editing ----------------------------------------------------------------------------
@@ -533,16 +538,16 @@ void TDataSet::CheckOperation(const std::function<void()>& operation,
             operation();
             return;
         } catch (const EDatabaseError& e) {
-            TDataAction action = daFail;
+            DataAction action = DataAction::Fail;
             if (onError) onError(*this, e, action);
-            if (action == daFail) throw;
-            if (action == daAbort) throw EAbort();
+            if (action == DataAction::Fail) throw;
+            if (action == DataAction::Abort) throw EAbort();
         }
     }
 }
 
 void TDataSet::Edit() {
-    if (state_ == dsEdit || state_ == dsInsert) return;
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) return;
     if (recordCount_ == 0) {
         Insert();
         return;
@@ -552,8 +557,8 @@ void TDataSet::Edit() {
     Notify(BeforeEdit, *this);
     CheckOperation([this] { InternalEdit(); }, OnEditError);
     GetCalcFields(ActiveBuffer());
-    SetState(dsEdit);
-    DataEvent(deRecordChange);
+    SetState(DataSetState::Edit);
+    DataEvent(DataEventKind::RecordChange);
     Notify(AfterEdit, *this);
 }
 
@@ -565,17 +570,17 @@ void TDataSet::BeginInsertAppend() {
 }
 
 void TDataSet::EndInsertAppend() {
-    SetState(dsInsert);
+    SetState(DataSetState::Insert);
     try {
         DoOnNewRecord();
     } catch (...) {
         UpdateCursorPos();
-        SetState(dsBrowse);
-        Resync(0);
+        SetState(DataSetState::Browse);
+        Resync({});
         throw;
     }
     modified_ = false;
-    DataEvent(deDataSetChange);
+    DataEvent(DataEventKind::DataSetChange);
     Notify(AfterInsert, *this);
     DoAfterScroll();
 }
@@ -587,7 +592,7 @@ void TDataSet::Insert() {
     RecordBuffer& buffer = ActiveBuffer();
     InitRecord(buffer);
     if (recordCount_ == 0)
-        SetBookmarkFlag(buffer, bfBOF);
+        SetBookmarkFlag(buffer, BookmarkFlag::Bof);
     else
         SetBookmarkData(buffer, oldCurrent);
     if (recordCount_ < bufferCount_) ++recordCount_;
@@ -600,7 +605,7 @@ void TDataSet::Append() {
     ClearBuffers();
     RecordBuffer& buffer = *buffers_.at(0);
     InitRecord(buffer);
-    SetBookmarkFlag(buffer, bfEOF);
+    SetBookmarkFlag(buffer, BookmarkFlag::Eof);
     recordCount_ = 1;
     bof_ = false;
     GetPriorRecords();
@@ -610,64 +615,64 @@ void TDataSet::Append() {
 
 void TDataSet::UpdateRecord() {
     if (!IsWriteState(state_)) DatabaseError(msg::kNotEditing);
-    DataEvent(deUpdateRecord);
+    DataEvent(DataEventKind::UpdateRecord);
 }
 
 void TDataSet::Post() {
     UpdateRecord();
-    if (state_ != dsEdit && state_ != dsInsert) return;
-    DataEvent(deCheckBrowseMode);
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
+    DataEvent(DataEventKind::CheckBrowseMode);
     Notify(BeforePost, *this);
     CheckOperation([this] { InternalPost(); }, OnPostError);
-    SetState(dsBrowse);
-    Resync(0);
+    SetState(DataSetState::Browse);
+    Resync({});
     Notify(AfterPost, *this);
 }
 
 void TDataSet::Cancel() {
-    if (state_ != dsEdit && state_ != dsInsert) return;
-    DataEvent(deCheckBrowseMode);
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
+    DataEvent(DataEventKind::CheckBrowseMode);
     Notify(BeforeCancel, *this);
-    const bool doScroll = state_ == dsInsert;
+    const bool doScroll = state_ == DataSetState::Insert;
     if (doScroll) DoBeforeScroll();
     UpdateCursorPos();
     InternalCancel();
-    SetState(dsBrowse);
-    Resync(0);
+    SetState(DataSetState::Browse);
+    Resync({});
     Notify(AfterCancel, *this);
     if (doScroll) DoAfterScroll();
 }
 
 void TDataSet::Delete() {
     CheckActive();
-    if (state_ == dsInsert || state_ == dsSetKey) {
+    if (state_ == DataSetState::Insert || state_ == DataSetState::SetKey) {
         Cancel();
         return;
     }
     if (recordCount_ == 0) DatabaseError(msg::kDataSetEmpty);
-    DataEvent(deCheckBrowseMode);
+    DataEvent(DataEventKind::CheckBrowseMode);
     Notify(BeforeDelete, *this);
     DoBeforeScroll();
     CheckOperation([this] { InternalDelete(); }, OnDeleteError);
-    SetState(dsBrowse);
-    Resync(0);
+    SetState(DataSetState::Browse);
+    Resync({});
     Notify(AfterDelete, *this);
     DoAfterScroll();
 }
 
 void TDataSet::CheckBrowseMode() {
     CheckActive();
-    DataEvent(deCheckBrowseMode);
+    DataEvent(DataEventKind::CheckBrowseMode);
     switch (state_) {
-        case dsEdit:
-        case dsInsert:
+        case DataSetState::Edit:
+        case DataSetState::Insert:
             UpdateRecord();
             if (modified_)
                 Post();
             else
                 Cancel();
             break;
-        case dsSetKey:
+        case DataSetState::SetKey:
             Post();
             break;
         default:
@@ -676,12 +681,13 @@ void TDataSet::CheckBrowseMode() {
 }
 
 void TDataSet::ClearFields() {
-    if (state_ != dsEdit && state_ != dsInsert && state_ != dsSetKey)
+    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert &&
+        state_ != DataSetState::SetKey)
         DatabaseError(msg::kNotEditing);
-    DataEvent(deCheckBrowseMode);
+    DataEvent(DataEventKind::CheckBrowseMode);
     InternalInitRecord(ActiveBuffer());
-    if (state_ != dsSetKey) GetCalcFields(ActiveBuffer());
-    DataEvent(deRecordChange);
+    if (state_ != DataSetState::SetKey) GetCalcFields(ActiveBuffer());
+    DataEvent(DataEventKind::RecordChange);
 }
 
 void TDataSet::InsertOrAppendRecord(const std::vector<Variant>& values, bool append) {
@@ -693,9 +699,9 @@ void TDataSet::InsertOrAppendRecord(const std::vector<Variant>& values, bool app
     try {
         RecordBuffer& buffer = ActiveBuffer();
         InitRecord(buffer);
-        state_ = dsInsert;
+        state_ = DataSetState::Insert;
         Finally browse([this] {
-            state_ = dsBrowse;
+            state_ = DataSetState::Browse;
             modified_ = false;
         });
         DoOnNewRecord();
@@ -709,14 +715,14 @@ void TDataSet::InsertOrAppendRecord(const std::vector<Variant>& values, bool app
         MoveBuffer(activeRecord_, recordCount_);
         throw;
     }
-    Resync(0);
+    Resync({});
     Notify(AfterPost, *this);
 }
 
 void TDataSet::InitRecord(RecordBuffer& buffer) {
     InternalInitRecord(buffer);
     ClearCalcFields(buffer);
-    SetBookmarkFlag(buffer, bfInserted);
+    SetBookmarkFlag(buffer, BookmarkFlag::Inserted);
 }
 
 void TDataSet::DoOnNewRecord() {
@@ -737,9 +743,12 @@ void TDataSet::RecreateBuffers() {
 // ---- Bookmarks --------------------------------------------------------------------------
 
 bool TDataSet::BookmarkAvailable() const {
-    if (state_ != dsBrowse && state_ != dsEdit && state_ != dsInsert) return false;
+    if (state_ != DataSetState::Browse && state_ != DataSetState::Edit &&
+        state_ != DataSetState::Insert)
+        return false;
     if (recordCount_ == 0) return false;
-    return GetBookmarkFlag(*buffers_.at(static_cast<std::size_t>(activeRecord_))) == bfCurrent;
+    return GetBookmarkFlag(*buffers_.at(static_cast<std::size_t>(activeRecord_))) ==
+           BookmarkFlag::Current;
 }
 
 TBookmark TDataSet::GetBookmark() {
@@ -752,7 +761,7 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
     CheckBrowseMode();
     DoBeforeScroll();
     InternalGotoBookmark(bookmark);
-    Resync(rmExact | rmCenter);
+    Resync({ResyncMode::Exact, ResyncMode::Center});
     DoAfterScroll();
 }
 
@@ -771,7 +780,7 @@ int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
 // ---- Searching --------------------------------------------------------------------------
 
 bool TDataSet::RecordMatches(const std::vector<TField*>& fields, const Variant& keyValues,
-                             TLocateOptions options) {
+                             LocateOptions options) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         TField& field = *fields[i];
         const Variant& key =
@@ -785,11 +794,11 @@ bool TDataSet::RecordMatches(const std::vector<TField*>& fields, const Variant& 
         if (IsTextType(field.DataType())) {
             std::string have = field.AsString();
             std::string want = key.ToText(formatSettings_);
-            if (options & loCaseInsensitive) {
+            if (options.Contains(LocateOption::CaseInsensitive)) {
                 have = FoldCase(have);
                 want = FoldCase(want);
             }
-            if (options & loPartialKey) {
+            if (options.Contains(LocateOption::PartialKey)) {
                 if (have.compare(0, want.size(), want) != 0) return false;
             } else if (have != want) {
                 return false;
@@ -806,31 +815,30 @@ bool TDataSet::RecordMatches(const std::vector<TField*>& fields, const Variant& 
 }
 
 bool TDataSet::ScanForRecord(std::string_view keyFields, const Variant& keyValues,
-                             TLocateOptions options) {
+                             LocateOptions options) {
     const std::vector<TField*> fields = GetFieldList(keyFields);
     CursorPosChanged();
     InternalFirst();
     RecordBuffer& buffer = TempBuffer();
-    const TDataSetState saved = SetTempState(dsFilter);
+    const DataSetState saved = SetTempState(DataSetState::Filter);
     RecordBuffer* const previous = filterBuffer_;
     filterBuffer_ = &buffer;
     Finally restore([&] {
         filterBuffer_ = previous;
         RestoreState(saved);
     });
-    while (GetRecord(buffer, gmNext, true) == grOK) {
+    while (GetRecord(buffer, GetMode::Next, true) == GetResult::Ok) {
         if (RecordMatches(fields, keyValues, options)) return true;
     }
     return false;
 }
 
-bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues,
-                      TLocateOptions options) {
+bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues, LocateOptions options) {
     CheckBrowseMode();
     DoBeforeScroll();
     const bool found = ScanForRecord(keyFields, keyValues, options);
     if (found) {
-        Resync(rmExact | rmCenter);
+        Resync({ResyncMode::Exact, ResyncMode::Center});
         DoAfterScroll();
     }
     return found;
@@ -840,8 +848,8 @@ Variant TDataSet::Lookup(std::string_view keyFields, const Variant& keyValues,
                          std::string_view resultFields) {
     CheckBrowseMode();
     Variant result;
-    if (ScanForRecord(keyFields, keyValues, 0)) {
-        const TDataSetState saved = SetTempState(dsFilter);
+    if (ScanForRecord(keyFields, keyValues, {})) {
+        const DataSetState saved = SetTempState(DataSetState::Filter);
         RecordBuffer* const previous = filterBuffer_;
         filterBuffer_ = &TempBuffer();
         Finally restore([&] {
@@ -879,7 +887,7 @@ void TDataSet::SetFilter(std::string_view text) {
     filterText_ = std::string(text);
 }
 
-void TDataSet::SetFilterOptions(TFilterOptions options) {
+void TDataSet::SetFilterOptions(platform::FilterOptions options) {
     if (Active()) CheckBrowseMode();
     filterOptions_ = options;
 }
@@ -889,7 +897,7 @@ void TDataSet::SetFilterOptions(TFilterOptions options) {
 void TDataSet::DisableControls() {
     if (disableCount_ == 0) {
         disableState_ = state_;
-        enableEvent_ = deDataSetChange;
+        enableEvent_ = DataEventKind::DataSetChange;
     }
     ++disableCount_;
 }
@@ -897,21 +905,22 @@ void TDataSet::DisableControls() {
 void TDataSet::EnableControls() {
     if (disableCount_ == 0) return;
     if (--disableCount_ == 0) {
-        if (disableState_ != state_) DataEvent(deUpdateState);
-        if (disableState_ != dsInactive && state_ != dsInactive) DataEvent(enableEvent_);
+        if (disableState_ != state_) DataEvent(DataEventKind::UpdateState);
+        if (disableState_ != DataSetState::Inactive && state_ != DataSetState::Inactive)
+            DataEvent(enableEvent_);
     }
 }
 
-void TDataSet::DataEvent(TDataEvent event, const TDataEventInfo& info) {
+void TDataSet::DataEvent(DataEventKind event, const TDataEventInfo& info) {
     switch (event) {
-        case deFieldChange:
-            if (info.Field != nullptr &&
-                (info.Field->FieldKind() == fkData || info.Field->FieldKind() == fkInternalCalc)) {
+        case DataEventKind::FieldChange:
+            if (info.Field != nullptr && (info.Field->FieldKind() == FieldOrigin::Data ||
+                                          info.Field->FieldKind() == FieldOrigin::InternalCalc)) {
                 modified_ = true;
                 UpdateCalcFields();
             }
             break;
-        case dePropertyChange:
+        case DataEventKind::PropertyChange:
             fieldDefs_.Updated = false;
             indexDefs_.Updated = false;
             break;
@@ -924,10 +933,11 @@ void TDataSet::DataEvent(TDataEvent event, const TDataEventInfo& info) {
             if (std::find(dataSources_.begin(), dataSources_.end(), source) != dataSources_.end())
                 source->DataEvent(event, info);
         }
-    } else if ((event == deUpdateState && state_ == dsInactive) || event == deLayoutChange) {
-        enableEvent_ = deLayoutChange;
+    } else if ((event == DataEventKind::UpdateState && state_ == DataSetState::Inactive) ||
+               event == DataEventKind::LayoutChange) {
+        enableEvent_ = DataEventKind::LayoutChange;
     }
-    if (event == deFieldChange && info.Field != nullptr && info.Field->OnChange)
+    if (event == DataEventKind::FieldChange && info.Field != nullptr && info.Field->OnChange)
         info.Field->OnChange(*info.Field);
 }
 
@@ -936,18 +946,20 @@ void TDataSet::InternalHandleException() {
 }
 
 std::unique_ptr<TBlobStream> TDataSet::CreateBlobStream(TField& /*field*/,
-                                                        TBlobStreamMode /*mode*/) {
+                                                        BlobStreamMode /*mode*/) {
     return nullptr;
 }
 
 // ---- Display scope ----------------------------------------------------------------------
 
 TDataSet::DisplayScope::DisplayScope(TDataSet& dataSet, int recNo) : dataSet_(dataSet) {
-    const TDataSetState state = dataSet_.state_;
-    if (state != dsBrowse && state != dsEdit && state != dsInsert) return;
+    const DataSetState state = dataSet_.state_;
+    if (state != DataSetState::Browse && state != DataSetState::Edit &&
+        state != DataSetState::Insert)
+        return;
     if (dataSet_.displaying_ || !dataSet_.displayBuffer_) return;
     // Browse state for the read, so fields take the display buffer, not the edited record.
-    saved_ = dataSet_.SetTempState(dsBrowse);
+    saved_ = dataSet_.SetTempState(DataSetState::Browse);
     if (!dataSet_.FetchRecordAt(recNo, *dataSet_.displayBuffer_)) {
         dataSet_.RestoreState(saved_);
         return;

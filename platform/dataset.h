@@ -7,6 +7,7 @@
 #include "platform/field.h"
 #include "platform/field_def.h"
 #include "platform/field_text_codec.h"
+#include "platform/small_set.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,32 +22,32 @@ namespace lks::platform {
 class TDataSource;
 class TDataLink;
 
-enum TDataSetState : std::uint8_t {
-    dsInactive,
-    dsBrowse,
-    dsEdit,
-    dsInsert,
-    dsSetKey,
-    dsCalcFields,
-    dsFilter,
-    dsNewValue,
-    dsOldValue,
-    dsCurValue,
-    dsOpening,
+enum class DataSetState : std::uint8_t {
+    Inactive,
+    Browse,
+    Edit,
+    Insert,
+    SetKey,
+    CalcFields,
+    Filter,
+    NewValue,
+    OldValue,
+    CurValue,
+    Opening,
 };
 
-enum TDataEvent : std::uint8_t {
-    deFieldChange,
-    deRecordChange,
-    deDataSetChange,
-    deDataSetScroll,
-    deLayoutChange,
-    deUpdateRecord,
-    deUpdateState,
-    deCheckBrowseMode,
-    dePropertyChange,
-    deFieldListChange,
-    deFocusControl,
+enum class DataEventKind : std::uint8_t {
+    FieldChange,
+    RecordChange,
+    DataSetChange,
+    DataSetScroll,
+    LayoutChange,
+    UpdateRecord,
+    UpdateState,
+    CheckBrowseMode,
+    PropertyChange,
+    FieldListChange,
+    FocusControl,
 };
 
 // What travels with a data event: the field for field changes and focus requests, the number
@@ -56,21 +57,21 @@ struct TDataEventInfo {
     int Distance = 0;
 };
 
-enum TGetMode : std::uint8_t { gmCurrent, gmNext, gmPrior };
-enum TGetResult : std::uint8_t { grOK, grBOF, grEOF, grError };
-enum TBookmarkFlag : std::uint8_t { bfCurrent, bfBOF, bfEOF, bfInserted };
-enum TDataAction : std::uint8_t { daFail, daAbort, daRetry };
-enum TLocateOption : std::uint8_t { loCaseInsensitive = 1, loPartialKey = 2 };
-using TLocateOptions = std::uint8_t;
-enum TFilterOption : std::uint8_t { foCaseInsensitive = 1, foNoPartialCompare = 2 };
-using TFilterOptions = std::uint8_t;
-enum TResyncMode : std::uint8_t { rmExact = 1, rmCenter = 2 };
-using TResyncModes = std::uint8_t;
+enum class GetMode : std::uint8_t { Current, Next, Prior };
+enum class GetResult : std::uint8_t { Ok, Bof, Eof, Error };
+enum class BookmarkFlag : std::uint8_t { Current, Bof, Eof, Inserted };
+enum class DataAction : std::uint8_t { Fail, Abort, Retry };
+enum class LocateOption : std::uint8_t { CaseInsensitive, PartialKey };
+using LocateOptions = SmallSet<LocateOption, std::uint8_t>;
+enum class FilterOption : std::uint8_t { CaseInsensitive, NoPartialCompare };
+using FilterOptions = SmallSet<FilterOption, std::uint8_t>;
+enum class ResyncMode : std::uint8_t { Exact, Center };
+using ResyncModes = SmallSet<ResyncMode, std::uint8_t>;
 
 // A record's bookmark as the subclass encodes it; empty means none.
 using TBookmark = std::vector<std::uint8_t>;
 
-// Raised by an error handler's daAbort: a silent exception that ends the operation.
+// Raised by an error handler's DataAction::Abort: a silent exception that ends the operation.
 class EAbort : public std::exception {
   public:
     const char* what() const noexcept override { return "Operation aborted"; }
@@ -88,7 +89,7 @@ class TDataSet {
     using TDataSetNotifyEvent = std::function<void(TDataSet&)>;
     using TFilterRecordEvent = std::function<void(TDataSet&, bool& accept)>;
     using TDataSetErrorEvent =
-        std::function<void(TDataSet&, const EDatabaseError&, TDataAction& action)>;
+        std::function<void(TDataSet&, const EDatabaseError&, DataAction& action)>;
 
     TDataSet();
     virtual ~TDataSet();
@@ -100,11 +101,11 @@ class TDataSet {
     void SetName(std::string_view name) { name_ = std::string(name); }
 
     // Opening and closing.
-    bool Active() const { return state_ != dsInactive; }
+    bool Active() const { return state_ != DataSetState::Inactive; }
     void SetActive(bool value);
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
-    TDataSetState State() const { return state_; }
+    DataSetState State() const { return state_; }
 
     // Navigation.
     void First();
@@ -114,7 +115,7 @@ class TDataSet {
     int MoveBy(int distance);
     bool Bof() const { return bof_; }
     bool Eof() const { return eof_; }
-    bool IsEmpty() const { return recordCount_ == 0 && state_ != dsInsert; }
+    bool IsEmpty() const { return recordCount_ == 0 && state_ != DataSetState::Insert; }
     void Refresh();
     // -1 when the dataset cannot tell.
     int RecordCount() {
@@ -165,8 +166,8 @@ class TDataSet {
     std::vector<std::string> GetFieldNames() const;
     // Adds a persistent field before opening (for example a calculated field). Data fields
     // added this way replace the default fields made from the definitions.
-    TField& AddField(std::string_view name, TFieldType type, int size = 0,
-                     TFieldKind kind = fkData);
+    TField& AddField(std::string_view name, FieldType type, int size = 0,
+                     FieldOrigin kind = FieldOrigin::Data);
     // Values of several fields at once: one value, or an array for a ";"-separated list.
     Variant FieldValues(std::string_view names) const;
     bool DefaultFields() const { return defaultFields_; }
@@ -175,7 +176,7 @@ class TDataSet {
     // Searching. The base walks the records and compares field values; subclasses with
     // indexes override.
     virtual bool Locate(std::string_view keyFields, const Variant& keyValues,
-                        TLocateOptions options);
+                        LocateOptions options);
     virtual Variant Lookup(std::string_view keyFields, const Variant& keyValues,
                            std::string_view resultFields);
 
@@ -196,8 +197,8 @@ class TDataSet {
     virtual void SetOnFilterRecord(TFilterRecordEvent handler);
     const std::string& Filter() const { return filterText_; }
     virtual void SetFilter(std::string_view text);
-    TFilterOptions FilterOptions() const { return filterOptions_; }
-    virtual void SetFilterOptions(TFilterOptions options);
+    platform::FilterOptions FilterOptions() const { return filterOptions_; }
+    virtual void SetFilterOptions(platform::FilterOptions options);
 
     // Controls.
     void DisableControls();
@@ -205,7 +206,7 @@ class TDataSet {
     bool ControlsDisabled() const { return disableCount_ != 0; }
 
     // BLOB access for the field's record in the current state's buffer.
-    virtual std::unique_ptr<TBlobStream> CreateBlobStream(TField& field, TBlobStreamMode mode);
+    virtual std::unique_ptr<TBlobStream> CreateBlobStream(TField& field, BlobStreamMode mode);
 
     // Field values in native buffer form, from the buffer the state selects (browse: the active
     // record; edit and insert: the record being edited; set-key: the key being edited;
@@ -213,7 +214,8 @@ class TDataSet {
     // answers whether the value is present; `out` may be empty to ask only that.
     virtual bool GetFieldData(const TField& field, std::span<std::uint8_t> out) = 0;
     // Stores a value (empty span = null); raises "Dataset not in edit or insert mode" outside
-    // the writing states. Implementations run field.Validate first and send deFieldChange after.
+    // the writing states. Implementations run field.Validate first and send
+    // DataEventKind::FieldChange after.
     virtual void SetFieldData(TField& field, std::span<const std::uint8_t> value) = 0;
 
     // How field texts are shown and read, and the character set of stored text.
@@ -237,7 +239,7 @@ class TDataSet {
 
       private:
         TDataSet& dataSet_;
-        TDataSetState saved_ = dsInactive;
+        DataSetState saved_ = DataSetState::Inactive;
         bool ok_ = false;
     };
 
@@ -263,8 +265,9 @@ class TDataSet {
     // A new empty buffer of the subclass's layout.
     virtual std::unique_ptr<RecordBuffer> AllocRecordBuffer() = 0;
     // Fetches the current, next or prior record into the buffer and moves the cursor there;
-    // fills the buffer's bookmark and flag. With `doCheck` failures raise, else give grError.
-    virtual TGetResult GetRecord(RecordBuffer& buffer, TGetMode mode, bool doCheck) = 0;
+    // fills the buffer's bookmark and flag. With `doCheck` failures raise, else give
+    // GetResult::Error.
+    virtual GetResult GetRecord(RecordBuffer& buffer, GetMode mode, bool doCheck) = 0;
     virtual void InternalFirst() = 0;                           // cursor before the first record
     virtual void InternalLast() = 0;                            // cursor after the last record
     virtual void InternalInitRecord(RecordBuffer& buffer) = 0;  // empty new record
@@ -279,7 +282,7 @@ class TDataSet {
     // Opening and closing around InternalOpen/InternalClose; overrides call the base.
     virtual void OpenCursor();
     virtual void CloseCursor();
-    // A new record: InternalInitRecord, calculated area cleared, flag bfInserted.
+    // A new record: InternalInitRecord, calculated area cleared, flag BookmarkFlag::Inserted.
     virtual void InitRecord(RecordBuffer& buffer);
     // Runs OnNewRecord; overrides may fill the new record first.
     virtual void DoOnNewRecord();
@@ -288,8 +291,8 @@ class TDataSet {
     // Bookmarks kept inside buffers.
     virtual TBookmark GetBookmarkData(const RecordBuffer& buffer) const = 0;
     virtual void SetBookmarkData(RecordBuffer& buffer, const TBookmark& bookmark) = 0;
-    virtual TBookmarkFlag GetBookmarkFlag(const RecordBuffer& buffer) const = 0;
-    virtual void SetBookmarkFlag(RecordBuffer& buffer, TBookmarkFlag flag) = 0;
+    virtual BookmarkFlag GetBookmarkFlag(const RecordBuffer& buffer) const = 0;
+    virtual void SetBookmarkFlag(RecordBuffer& buffer, BookmarkFlag flag) = 0;
     virtual void InternalGotoBookmark(const TBookmark& bookmark) = 0;
     virtual void InternalSetToRecord(RecordBuffer& buffer) = 0;
     // Counts and positions; -1 when unknown.
@@ -302,19 +305,19 @@ class TDataSet {
     // Zero-fills the calculated-fields area of a buffer.
     virtual void ClearCalcFields(RecordBuffer& /*buffer*/) {}
     // Every event goes through here; subclasses may hold events back.
-    virtual void DataEvent(TDataEvent event, const TDataEventInfo& info = {});
+    virtual void DataEvent(DataEventKind event, const TDataEventInfo& info = {});
 
     // ---- Services for subclasses ------------------------------------------------------------
     void CheckActive() const;
     void CheckInactive() const;
-    void SetState(TDataSetState value);
+    void SetState(DataSetState value);
     // Enters a state for internal work without telling the controls; RestoreState leaves it.
-    TDataSetState SetTempState(TDataSetState value);
-    void RestoreState(TDataSetState value);
+    DataSetState SetTempState(DataSetState value);
+    void RestoreState(DataSetState value);
     void SetModified(bool value) { modified_ = value; }
-    // Re-reads the buffer window around the cursor; rmExact raises "Record not found" when the
-    // cursor's record is gone, rmCenter centres the record in the window.
-    void Resync(TResyncModes mode);
+    // Re-reads the buffer window around the cursor; ResyncMode::Exact raises "Record not found"
+    // when the cursor's record is gone, ResyncMode::Center centres the record in the window.
+    void Resync(ResyncModes mode);
     void CursorPosChanged() { currentRecord_ = -1; }
     void UpdateCursorPos();
     void ClearBuffers();
@@ -372,15 +375,14 @@ class TDataSet {
     void CheckCanModify();
     void UpdateCalcFields();
     bool RecordMatches(const std::vector<TField*>& fields, const Variant& keyValues,
-                       TLocateOptions options);
-    bool ScanForRecord(std::string_view keyFields, const Variant& keyValues,
-                       TLocateOptions options);
+                       LocateOptions options);
+    bool ScanForRecord(std::string_view keyFields, const Variant& keyValues, LocateOptions options);
     static void Notify(const TDataSetNotifyEvent& event, TDataSet& self) {
         if (event) event(self);
     }
 
     std::string name_;
-    TDataSetState state_ = dsInactive;
+    DataSetState state_ = DataSetState::Inactive;
     bool modified_ = false;
     bool bof_ = true;
     bool eof_ = true;
@@ -396,8 +398,8 @@ class TDataSet {
     RecordBuffer* filterBuffer_ = nullptr;
     int disableCount_ = 0;
     std::vector<bool> tempModified_;
-    TDataSetState disableState_ = dsInactive;
-    TDataEvent enableEvent_ = deDataSetChange;
+    DataSetState disableState_ = DataSetState::Inactive;
+    DataEventKind enableEvent_ = DataEventKind::DataSetChange;
     TFieldDefs fieldDefs_;
     TIndexDefs indexDefs_;
     std::vector<std::unique_ptr<TField>> fields_;
@@ -406,7 +408,7 @@ class TDataSet {
     bool filtered_ = false;
     TFilterRecordEvent onFilterRecord_;
     std::string filterText_;
-    TFilterOptions filterOptions_ = 0;
+    platform::FilterOptions filterOptions_;
     bool found_ = false;
     std::vector<TDataSource*> dataSources_;
     TFormatSettings formatSettings_;

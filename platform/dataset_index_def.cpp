@@ -6,7 +6,7 @@
 
 namespace lks::platform {
 
-TIndexDef& TIndexDefs::Add(std::string_view name, std::string_view fields, TIndexOptions options) {
+TIndexDef& TIndexDefs::Add(std::string_view name, std::string_view fields, IndexOptions options) {
     if (IndexOf(name) >= 0) DatabaseErrorFmt(msg::kDuplicateIndexName, {name});
     defs_.push_back(TIndexDef{std::string(name), std::string(fields), options, {}});
     return defs_.back();
@@ -30,8 +30,10 @@ const TIndexDef* TIndexDefs::GetIndexForFields(std::string_view fields,
     if (wanted.empty()) return nullptr;
     const TIndexDef* prefixMatch = nullptr;
     for (const TIndexDef& def : defs_) {
-        if (def.Options & (ixDescending | ixExpression)) continue;
-        if (caseInsensitive && !(def.Options & ixCaseInsensitive)) continue;
+        if (def.Options.Contains(IndexOption::Descending) ||
+            def.Options.Contains(IndexOption::Expression))
+            continue;
+        if (caseInsensitive && !def.Options.Contains(IndexOption::CaseInsensitive)) continue;
         const std::vector<std::string> have = SplitNames(def.Fields);
         if (have.size() < wanted.size()) continue;
         bool leads = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/small_set.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -7,22 +9,22 @@
 
 namespace lks::platform {
 
-// Index options; the bit values are stored in files.
-enum TIndexOption : std::uint8_t {
-    ixPrimary = 1,
-    ixUnique = 2,
-    ixDescending = 4,
-    ixCaseInsensitive = 8,
-    ixExpression = 16,
-    ixNonMaintained = 32,
+// Index options. An option's ordinal is its bit in the stored set (Primary 1, Unique 2, ...).
+enum class IndexOption : std::uint8_t {
+    Primary,
+    Unique,
+    Descending,
+    CaseInsensitive,
+    Expression,
+    NonMaintained,
 };
-using TIndexOptions = std::uint8_t;
+using IndexOptions = SmallSet<IndexOption, std::uint8_t>;
 
 // The description of one index: its name, its key fields ("LAST;FIRST") and its options.
 struct TIndexDef {
     std::string Name;
     std::string Fields;
-    TIndexOptions Options = 0;
+    IndexOptions Options;
     std::string Expression;
 };
 
@@ -30,7 +32,7 @@ struct TIndexDef {
 class TIndexDefs {
   public:
     // "Duplicate index name '%s'" for a name already present.
-    TIndexDef& Add(std::string_view name, std::string_view fields, TIndexOptions options = 0);
+    TIndexDef& Add(std::string_view name, std::string_view fields, IndexOptions options = {});
     void Clear() { defs_.clear(); }
     void Remove(int index) { defs_.erase(defs_.begin() + index); }
 

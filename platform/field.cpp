@@ -53,7 +53,7 @@ bool ParseFloat(std::string_view text, char decimalSeparator, double& out) {
 
 }  // namespace
 
-TField::TField(TDataSet& dataSet, std::string_view name, TFieldType type, int size, TFieldKind kind)
+TField::TField(TDataSet& dataSet, std::string_view name, FieldType type, int size, FieldOrigin kind)
     : dataSet_(&dataSet), name_(name), type_(type), size_(size), kind_(kind) {}
 
 int TField::Index() const {
@@ -65,27 +65,27 @@ int TField::Index() const {
 
 void TField::SetDisplayLabel(std::string_view label) {
     displayLabel_ = std::string(label);
-    if (dataSet_->Active()) dataSet_->DataEvent(deLayoutChange);
+    if (dataSet_->Active()) dataSet_->DataEvent(DataEventKind::LayoutChange);
 }
 
 void TField::SetVisible(bool visible) {
     if (visible_ == visible) return;
     visible_ = visible;
-    if (dataSet_->Active()) dataSet_->DataEvent(deLayoutChange);
+    if (dataSet_->Active()) dataSet_->DataEvent(DataEventKind::LayoutChange);
 }
 
 int TField::DisplayWidth() const {
     if (displayWidth_ > 0) return displayWidth_;
     switch (type_) {
-        case ftString:
-        case ftBytes:
+        case FieldType::String:
+        case FieldType::Bytes:
             return size_ > 0 ? size_ : 1;
-        case ftDate:
-        case ftTime:
+        case FieldType::Date:
+        case FieldType::Time:
             return 10;
-        case ftDateTime:
+        case FieldType::DateTime:
             return 18;
-        case ftBoolean:
+        case FieldType::Boolean:
             return 5;
         default:
             return 10;
@@ -97,7 +97,7 @@ bool TField::IsIndexField() const {
 }
 
 Variant TField::OldValue() const {
-    const TDataSetState saved = dataSet_->SetTempState(dsOldValue);
+    const DataSetState saved = dataSet_->SetTempState(DataSetState::OldValue);
     Finally restore([&] { dataSet_->RestoreState(saved); });
     try {
         return AsVariant();
@@ -107,7 +107,7 @@ Variant TField::OldValue() const {
 }
 
 bool TField::CanModify() const {
-    return !readOnly_ && dataSet_->CanModify() && kind_ != fkLookup;
+    return !readOnly_ && dataSet_->CanModify() && kind_ != FieldOrigin::Lookup;
 }
 
 bool TField::GetData(std::span<std::uint8_t> out) const {
@@ -122,8 +122,8 @@ bool TField::GetData(std::span<std::uint8_t> out) const {
 }
 
 void TField::CheckWritable() const {
-    const TDataSetState state = dataSet_->State();
-    if (readOnly_ && state != dsSetKey && state != dsFilter)
+    const DataSetState state = dataSet_->State();
+    if (readOnly_ && state != DataSetState::SetKey && state != DataSetState::Filter)
         DatabaseErrorFmt(msg::kFieldReadOnly, {DisplayName()});
 }
 
@@ -143,7 +143,7 @@ void TField::Validate(std::span<const std::uint8_t> value) {
 }
 
 void TField::FocusControl() {
-    dataSet_->DataEvent(deFocusControl, TDataEventInfo{this, 0});
+    dataSet_->DataEvent(DataEventKind::FocusControl, TDataEventInfo{this, 0});
 }
 
 bool TField::IsNull() const {
@@ -157,11 +157,11 @@ void TField::AccessError(std::string_view typeName) const {
 }
 
 std::string TField::ReadBlob() const {
-    auto stream = dataSet_->CreateBlobStream(const_cast<TField&>(*this), bmRead);
+    auto stream = dataSet_->CreateBlobStream(const_cast<TField&>(*this), BlobStreamMode::Read);
     if (!stream) return {};
     const std::int64_t size = stream->Size();
     std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    stream->Seek(0, soBeginning);
+    stream->Seek(0, SeekOrigin::Beginning);
     const std::size_t n =
         stream->Read(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
     bytes.resize(n);
@@ -170,16 +170,16 @@ std::string TField::ReadBlob() const {
 
 void TField::WriteBlob(std::string_view bytes) {
     CheckWritable();
-    auto stream = dataSet_->CreateBlobStream(*this, bmWrite);
+    auto stream = dataSet_->CreateBlobStream(*this, BlobStreamMode::Write);
     if (!stream) return;
-    stream->Seek(0, soBeginning);
+    stream->Seek(0, SeekOrigin::Beginning);
     stream->Truncate();
     stream->Write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 Variant TField::DataToVariant(std::span<const std::uint8_t> data) const {
     switch (type_) {
-        case ftString: {
+        case FieldType::String: {
             std::size_t n = 0;
             const std::size_t limit =
                 std::min(data.size(), static_cast<std::size_t>(size_ > 0 ? size_ : 0));
@@ -187,29 +187,29 @@ Variant TField::DataToVariant(std::span<const std::uint8_t> data) const {
             return Variant(dataSet_->Codec().Decode(
                 std::string_view(reinterpret_cast<const char*>(data.data()), n)));
         }
-        case ftSmallint:
+        case FieldType::Smallint:
             return Variant(static_cast<std::int64_t>(Load<std::int16_t>(data)));
-        case ftWord:
+        case FieldType::Word:
             return Variant(static_cast<std::int64_t>(Load<std::uint16_t>(data)));
-        case ftBoolean:
+        case FieldType::Boolean:
             return Variant(Load<std::int16_t>(data) != 0);
-        case ftInteger:
-        case ftAutoInc:
+        case FieldType::Integer:
+        case FieldType::AutoInc:
             return Variant(static_cast<std::int64_t>(Load<std::int32_t>(data)));
-        case ftFloat:
-        case ftCurrency:
+        case FieldType::Float:
+        case FieldType::Currency:
             return Variant(Load<double>(data));
-        case ftBCD:
+        case FieldType::Bcd:
             return Variant(Load<TBcd>(data));
-        case ftDate:
+        case FieldType::Date:
             return Variant(TimeStampToDateTime(TTimeStamp{0, Load<std::int32_t>(data)}));
-        case ftTime:
+        case FieldType::Time:
             return Variant(TimeStampToDateTime(TTimeStamp{Load<std::int32_t>(data), kDateDelta}));
-        case ftDateTime:
+        case FieldType::DateTime:
             return Variant(TimeStampToDateTime(MSecsToTimeStamp(Load<double>(data))));
-        case ftBytes:
+        case FieldType::Bytes:
             return Variant(std::string(reinterpret_cast<const char*>(data.data()), data.size()));
-        case ftVarBytes: {
+        case FieldType::VarBytes: {
             const std::size_t n = std::min<std::size_t>(Load<std::uint16_t>(data),
                                                         data.size() >= 2 ? data.size() - 2 : 0);
             return Variant(std::string(reinterpret_cast<const char*>(data.data()) + 2, n));
@@ -225,7 +225,7 @@ bool TField::VariantToData(const Variant& value, std::vector<std::uint8_t>& out)
     if (value.IsArray()) AccessError("Array");
     out.assign(DataSize(), 0);
     switch (type_) {
-        case ftString: {
+        case FieldType::String: {
             const std::string text = value.ToText(settings);
             std::string bytes;
             std::string refused;
@@ -236,10 +236,10 @@ bool TField::VariantToData(const Variant& value, std::vector<std::uint8_t>& out)
             std::memcpy(out.data(), bytes.data(), bytes.size());
             return true;
         }
-        case ftSmallint:
-        case ftWord:
-        case ftInteger:
-        case ftAutoInc: {
+        case FieldType::Smallint:
+        case FieldType::Word:
+        case FieldType::Integer:
+        case FieldType::AutoInc: {
             std::int64_t v = 0;
             if (value.IsInteger()) {
                 v = value.GetInteger();
@@ -260,25 +260,25 @@ bool TField::VariantToData(const Variant& value, std::vector<std::uint8_t>& out)
             }
             std::int64_t lo = std::numeric_limits<std::int32_t>::min();
             std::int64_t hi = std::numeric_limits<std::int32_t>::max();
-            if (type_ == ftSmallint) {
+            if (type_ == FieldType::Smallint) {
                 lo = -32768;
                 hi = 32767;
-            } else if (type_ == ftWord) {
+            } else if (type_ == FieldType::Word) {
                 lo = 0;
                 hi = 65535;
             }
             if (v < lo || v > hi)
                 DatabaseErrorFmt(msg::kFieldRangeError, {std::to_string(v), DisplayName(),
                                                          std::to_string(lo), std::to_string(hi)});
-            if (type_ == ftSmallint)
+            if (type_ == FieldType::Smallint)
                 StoreAt(out, static_cast<std::int16_t>(v));
-            else if (type_ == ftWord)
+            else if (type_ == FieldType::Word)
                 StoreAt(out, static_cast<std::uint16_t>(v));
             else
                 StoreAt(out, static_cast<std::int32_t>(v));
             return true;
         }
-        case ftBoolean: {
+        case FieldType::Boolean: {
             bool b = false;
             if (value.IsBool()) {
                 b = value.GetBool();
@@ -299,8 +299,8 @@ bool TField::VariantToData(const Variant& value, std::vector<std::uint8_t>& out)
             StoreAt(out, static_cast<std::int16_t>(b ? 1 : 0));
             return true;
         }
-        case ftFloat:
-        case ftCurrency: {
+        case FieldType::Float:
+        case FieldType::Currency: {
             double d = 0;
             if (value.IsFloat()) {
                 d = value.GetFloat();
@@ -320,7 +320,7 @@ bool TField::VariantToData(const Variant& value, std::vector<std::uint8_t>& out)
             StoreAt(out, d);
             return true;
         }
-        case ftBCD: {
+        case FieldType::Bcd: {
             TBcd bcd;
             bool ok = true;
             if (value.IsBcd()) {
@@ -339,9 +339,9 @@ bool TField::VariantToData(const Variant& value, std::vector<std::uint8_t>& out)
             StoreAt(out, bcd);
             return true;
         }
-        case ftDate:
-        case ftTime:
-        case ftDateTime: {
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::DateTime: {
             TDateTime dt;
             if (value.IsDateTime()) {
                 dt = value.GetDateTime();
@@ -354,10 +354,10 @@ bool TField::VariantToData(const Variant& value, std::vector<std::uint8_t>& out)
                 if (Trim(t).empty()) return false;
                 bool ok = false;
                 std::string_view pattern;
-                if (type_ == ftDate) {
+                if (type_ == FieldType::Date) {
                     ok = TryStrToDate(t, settings, dt);
                     pattern = msg::kInvalidDate;
-                } else if (type_ == ftTime) {
+                } else if (type_ == FieldType::Time) {
                     ok = TryStrToTime(t, dt);
                     pattern = msg::kInvalidTime;
                 } else {
@@ -369,19 +369,19 @@ bool TField::VariantToData(const Variant& value, std::vector<std::uint8_t>& out)
                 AccessError("DateTime");
             }
             const TTimeStamp stamp = DateTimeToTimeStamp(dt);
-            if (type_ == ftDate)
+            if (type_ == FieldType::Date)
                 StoreAt(out, stamp.Date);
-            else if (type_ == ftTime)
+            else if (type_ == FieldType::Time)
                 StoreAt(out, stamp.Time);
             else
                 StoreAt(out, TimeStampToMSecs(stamp));
             return true;
         }
-        case ftBytes:
-        case ftVarBytes: {
+        case FieldType::Bytes:
+        case FieldType::VarBytes: {
             if (!value.IsString()) AccessError("Bytes");
             const std::string& bytes = value.GetString();
-            if (type_ == ftBytes) {
+            if (type_ == FieldType::Bytes) {
                 std::memcpy(out.data(), bytes.data(), std::min(bytes.size(), out.size()));
             } else {
                 const auto n = static_cast<std::uint16_t>(
@@ -400,7 +400,8 @@ Variant TField::AsVariant() const {
     if (IsBlob()) {
         if (IsNull()) return {};
         std::string bytes = ReadBlob();
-        if (type_ == ftMemo || type_ == ftFmtMemo) return Variant(dataSet_->Codec().Decode(bytes));
+        if (type_ == FieldType::Memo || type_ == FieldType::FmtMemo)
+            return Variant(dataSet_->Codec().Decode(bytes));
         return Variant(std::move(bytes));
     }
     std::vector<std::uint8_t> data(DataSize());
@@ -415,7 +416,7 @@ void TField::SetAsVariant(const Variant& value) {
             return;
         }
         const std::string text = value.ToText(dataSet_->FormatSettings());
-        if (type_ == ftMemo || type_ == ftFmtMemo) {
+        if (type_ == FieldType::Memo || type_ == FieldType::FmtMemo) {
             std::string bytes;
             std::string refused;
             if (!dataSet_->Codec().Encode(text, bytes, refused))
@@ -439,8 +440,8 @@ std::string TField::AsString() const {
     if (v.IsNull()) return {};
     const TFormatSettings& settings = dataSet_->FormatSettings();
     if (v.IsDateTime()) {
-        if (type_ == ftDate) return DateToStr(v.GetDateTime(), settings);
-        if (type_ == ftTime) return TimeToStr(v.GetDateTime(), settings);
+        if (type_ == FieldType::Date) return DateToStr(v.GetDateTime(), settings);
+        if (type_ == FieldType::Time) return TimeToStr(v.GetDateTime(), settings);
     }
     return v.ToText(settings);
 }
@@ -455,7 +456,7 @@ std::int32_t TField::AsInteger() const {
     if (v.IsInteger()) return static_cast<std::int32_t>(v.GetInteger());
     if (v.IsFloat()) return static_cast<std::int32_t>(std::llround(v.GetFloat()));
     if (v.IsBcd()) return static_cast<std::int32_t>(std::llround(BcdToDouble(v.GetBcd())));
-    if (v.IsString() && type_ == ftString) {
+    if (v.IsString() && type_ == FieldType::String) {
         std::int64_t n = 0;
         if (!ParseInteger(v.GetString(), n) || n < std::numeric_limits<std::int32_t>::min() ||
             n > std::numeric_limits<std::int32_t>::max())
@@ -476,7 +477,7 @@ double TField::AsFloat() const {
     if (v.IsInteger()) return static_cast<double>(v.GetInteger());
     if (v.IsBcd()) return BcdToDouble(v.GetBcd());
     if (v.IsDateTime()) return v.GetDateTime().Value;
-    if (v.IsString() && type_ == ftString) {
+    if (v.IsString() && type_ == FieldType::String) {
         double d = 0;
         if (!ParseFloat(v.GetString(), dataSet_->FormatSettings().DecimalSeparator, d))
             throw EConvertError(FormatMessage(msg::kInvalidFloat, {v.GetString()}));
@@ -493,7 +494,7 @@ bool TField::AsBoolean() const {
     const Variant v = AsVariant();
     if (v.IsNull()) return false;
     if (v.IsBool()) return v.GetBool();
-    if (v.IsString() && type_ == ftString) {
+    if (v.IsString() && type_ == FieldType::String) {
         const std::string_view t = Trim(v.GetString());
         if (!t.empty() && StartsWithIgnoringAsciiCase("True", t)) return true;
         if (!t.empty() && StartsWithIgnoringAsciiCase("False", t)) return false;
@@ -511,7 +512,7 @@ TDateTime TField::AsDateTime() const {
     if (v.IsNull()) return TDateTime{};
     if (v.IsDateTime()) return v.GetDateTime();
     if (v.IsFloat()) return TDateTime{v.GetFloat()};
-    if (v.IsString() && type_ == ftString) {
+    if (v.IsString() && type_ == FieldType::String) {
         TDateTime dt;
         if (!TryStrToDateTime(v.GetString(), dataSet_->FormatSettings(), dt))
             throw EConvertError(FormatMessage(msg::kInvalidDateTime, {v.GetString()}));

@@ -15,7 +15,8 @@ namespace lks::platform {
 
 class TDataSet;
 
-enum TFieldKind : std::uint8_t { fkData, fkCalculated, fkLookup, fkInternalCalc };
+// Where a field's value comes from.
+enum class FieldOrigin : std::uint8_t { Data, Calculated, Lookup, InternalCalc };
 
 // One field of a dataset: typed access to the value of the dataset's current record (or of the
 // buffer its state selects), with a null flag, a display label, read-only and validation.
@@ -25,19 +26,21 @@ class TField {
   public:
     using TFieldNotifyEvent = std::function<void(TField&)>;
 
-    TField(TDataSet& dataSet, std::string_view name, TFieldType type, int size,
-           TFieldKind kind = fkData);
+    TField(TDataSet& dataSet, std::string_view name, FieldType type, int size,
+           FieldOrigin kind = FieldOrigin::Data);
     TField(const TField&) = delete;
     TField& operator=(const TField&) = delete;
 
     TDataSet& DataSet() const { return *dataSet_; }
     const std::string& FieldName() const { return name_; }
-    TFieldType DataType() const { return type_; }
+    FieldType DataType() const { return type_; }
     int Size() const { return size_; }
     std::size_t DataSize() const { return FieldDataSize(type_, size_); }
-    TFieldKind FieldKind() const { return kind_; }
+    FieldOrigin FieldKind() const { return kind_; }
     bool IsBlob() const { return IsBlobType(type_); }
-    bool IsCalculated() const { return kind_ == fkCalculated || kind_ == fkLookup; }
+    bool IsCalculated() const {
+        return kind_ == FieldOrigin::Calculated || kind_ == FieldOrigin::Lookup;
+    }
     // 1-based number of the field definition it is bound to; 0 for calculated fields.
     int FieldNo() const { return fieldNo_; }
     // Position in the dataset's field list.
@@ -117,9 +120,9 @@ class TField {
 
     TDataSet* dataSet_;
     std::string name_;
-    TFieldType type_;
+    FieldType type_;
     int size_;
-    TFieldKind kind_;
+    FieldOrigin kind_;
     int fieldNo_ = 0;
     std::size_t offset_ = 0;
     std::string displayLabel_;

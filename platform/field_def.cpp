@@ -5,7 +5,7 @@
 
 namespace lks::platform {
 
-TFieldDef& TFieldDefs::Add(std::string_view name, TFieldType type, int size, bool required) {
+TFieldDef& TFieldDefs::Add(std::string_view name, FieldType type, int size, bool required) {
     TFieldDef def;
     def.Name = std::string(name);
     def.DataType = type;

@@ -12,7 +12,7 @@ namespace lks::platform {
 // The description of one field of a table: what a dataset builds its field objects from.
 struct TFieldDef {
     std::string Name;
-    TFieldType DataType = ftUnknown;
+    FieldType DataType = FieldType::Unknown;
     int Size = 0;
     bool Required = false;
     int FieldNo = 0;    // 1-based position among the definitions
@@ -27,7 +27,7 @@ class TFieldDefs {
   public:
     // Adds a definition numbered after the last. "Field name missing" for an empty name,
     // "Duplicate field name '%s'" for a name already present.
-    TFieldDef& Add(std::string_view name, TFieldType type, int size = 0, bool required = false);
+    TFieldDef& Add(std::string_view name, FieldType type, int size = 0, bool required = false);
     // Adds a copy keeping its other settings (precision, hidden); renumbers it.
     TFieldDef& Add(const TFieldDef& def);
     void Clear() { defs_.clear(); }

@@ -4,42 +4,43 @@
 
 namespace lks::platform {
 
-std::size_t FieldDataSize(TFieldType type, int size) {
+std::size_t FieldDataSize(FieldType type, int size) {
     const std::size_t n = size > 0 ? static_cast<std::size_t>(size) : 0;
     switch (type) {
-        case ftString:
+        case FieldType::String:
             return n + 1;
-        case ftSmallint:
-        case ftWord:
-        case ftBoolean:
+        case FieldType::Smallint:
+        case FieldType::Word:
+        case FieldType::Boolean:
             return 2;
-        case ftInteger:
-        case ftDate:
-        case ftTime:
-        case ftAutoInc:
+        case FieldType::Integer:
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::AutoInc:
             return 4;
-        case ftFloat:
-        case ftCurrency:
-        case ftDateTime:
+        case FieldType::Float:
+        case FieldType::Currency:
+        case FieldType::DateTime:
             return 8;
-        case ftBCD:
+        case FieldType::Bcd:
             return 34;
-        case ftBytes:
+        case FieldType::Bytes:
             return n;
-        case ftVarBytes:
+        case FieldType::VarBytes:
             return n + 2;
         default:
             return 0;
     }
 }
 
-std::string_view FieldTypeName(TFieldType type) {
+std::string_view FieldTypeName(FieldType type) {
     static constexpr std::array<std::string_view, kLastFieldType + 1> kNames = {
         "ftUnknown", "ftString",     "ftSmallint", "ftInteger",     "ftWord",  "ftBoolean",
         "ftFloat",   "ftCurrency",   "ftBCD",      "ftDate",        "ftTime",  "ftDateTime",
         "ftBytes",   "ftVarBytes",   "ftAutoInc",  "ftBlob",        "ftMemo",  "ftGraphic",
         "ftFmtMemo", "ftParadoxOle", "ftDBaseOle", "ftTypedBinary", "ftCursor"};
-    return type <= kLastFieldType ? kNames[type] : std::string_view("ftUnknown");
+    const auto code = static_cast<std::size_t>(type);
+    return code < kNames.size() ? kNames[code] : std::string_view("ftUnknown");
 }
 
 }  // namespace lks::platform

@@ -5,15 +5,15 @@
 
 namespace lks::tablestore {
 
-void CheckFieldDefSize(platform::TFieldType type, int size) {
+void CheckFieldDefSize(platform::FieldType type, int size) {
     bool valid = false;
     switch (type) {
-        case platform::ftString:
-        case platform::ftBytes:
-        case platform::ftVarBytes:
+        case platform::FieldType::String:
+        case platform::FieldType::Bytes:
+        case platform::FieldType::VarBytes:
             valid = size >= 1 && size <= kMaxFieldSize;
             break;
-        case platform::ftBCD:
+        case platform::FieldType::Bcd:
             valid = size >= 0 && size <= kMaxBcdScale;
             break;
         default:

@@ -39,10 +39,10 @@ const std::vector<std::string>& CachedNames() {
 
 std::unique_ptr<TMemDataSet> EmptyTable() {
     auto ds = std::make_unique<TMemDataSet>();
-    ds->FieldsDefinition().Add("LAST", ftString, 60);
-    ds->FieldsDefinition().Add("CITY", ftString, 50);
-    ds->FieldsDefinition().Add("ZIP", ftString, 15);
-    ds->FieldsDefinition().Add("ID", ftInteger);
+    ds->FieldsDefinition().Add("LAST", FieldType::String, 60);
+    ds->FieldsDefinition().Add("CITY", FieldType::String, 50);
+    ds->FieldsDefinition().Add("ZIP", FieldType::String, 15);
+    ds->FieldsDefinition().Add("ID", FieldType::Integer);
     ds->Open();
     return ds;
 }
@@ -93,7 +93,7 @@ void BM_LocatePartialOnIndex(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         const std::string key = names[i++ % names.size()].substr(0, 5);
-        benchmark::DoNotOptimize(ds->Locate("LAST", Variant(key), loPartialKey));
+        benchmark::DoNotOptimize(ds->Locate("LAST", Variant(key), {LocateOption::PartialKey}));
     }
 }
 BENCHMARK(BM_LocatePartialOnIndex)->Unit(benchmark::kMicrosecond);
@@ -104,7 +104,7 @@ void BM_LocatePartialByScan(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         const std::string key = names[(i++ * 7919) % names.size()].substr(0, 5);
-        benchmark::DoNotOptimize(ds->Locate("LAST", Variant(key), loPartialKey));
+        benchmark::DoNotOptimize(ds->Locate("LAST", Variant(key), {LocateOption::PartialKey}));
     }
 }
 BENCHMARK(BM_LocatePartialByScan)->Unit(benchmark::kMicrosecond);

@@ -27,15 +27,15 @@ class DataSetTableModel::Link : public TDataLink {
 
 namespace {
 
-bool IsNumeric(TFieldType type) {
+bool IsNumeric(FieldType type) {
     switch (type) {
-        case ftSmallint:
-        case ftInteger:
-        case ftWord:
-        case ftFloat:
-        case ftCurrency:
-        case ftBCD:
-        case ftAutoInc:
+        case FieldType::Smallint:
+        case FieldType::Integer:
+        case FieldType::Word:
+        case FieldType::Float:
+        case FieldType::Currency:
+        case FieldType::Bcd:
+        case FieldType::AutoInc:
             return true;
         default:
             return false;
@@ -97,7 +97,7 @@ void DataSetTableModel::CurrentRecordChanged() {
 
 int DataSetTableModel::CurrentRow() const {
     TDataSet* ds = DataSet();
-    if (ds == nullptr || ds->IsEmpty() || ds->State() == dsInsert) return -1;
+    if (ds == nullptr || ds->IsEmpty() || ds->State() == DataSetState::Insert) return -1;
     const int recNo = ds->RecNo();
     return recNo >= 1 ? recNo - 1 : -1;
 }
@@ -166,7 +166,7 @@ bool DataSetTableModel::setData(const QModelIndex& index, const QVariant& value,
     bool startedEdit = false;
     try {
         if (index.row() != CurrentRow()) SetCurrentRow(index.row());
-        if (ds->State() != dsEdit && ds->State() != dsInsert) {
+        if (ds->State() != DataSetState::Edit && ds->State() != DataSetState::Insert) {
             ds->Edit();
             startedEdit = true;
         }
@@ -174,7 +174,7 @@ bool DataSetTableModel::setData(const QModelIndex& index, const QVariant& value,
         if (startedEdit) ds->Post();
         return true;
     } catch (const std::exception& e) {
-        if (startedEdit && ds->State() == dsEdit) {
+        if (startedEdit && ds->State() == DataSetState::Edit) {
             try {
                 ds->Cancel();
             } catch (const std::exception&) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "richtext/document/small_set.h"
+#include "platform/small_set.h"
 
 namespace lks::richtext {
 
@@ -39,7 +39,7 @@ enum class TOneWrtStyle : uint8_t {
     afsDBCSOne,
     afsDBCSTwo,
 };
-using TWrtStyle = SmallSet<TOneWrtStyle, uint32_t>;
+using TWrtStyle = platform::SmallSet<TOneWrtStyle, uint32_t>;
 
 // The character that stands for a text object in the text.
 inline constexpr char16_t kObjectChar = 1;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "richtext/document/small_set.h"
+#include "platform/small_set.h"
 
 namespace lks::richtext {
 
@@ -21,7 +21,7 @@ enum class TProtectProp : uint8_t {
     ppInsertBetweenProtectedPar,   // a paragraph end may always be typed at
     ppAllExceptForEditFields,      // editing layer
 };
-using TProtectProps = SmallSet<TProtectProp, uint16_t>;
+using TProtectProps = platform::SmallSet<TProtectProp, uint16_t>;
 
 // Style bits left out of a protected run's key: bold, italic, hyperlink, superscript,
 // subscript, underline and strikeout.

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/small_set.h"
 #include "richtext/document/attr.h"
 #include "richtext/document/character_attr.h"
 #include "richtext/document/footnote.h"
@@ -25,7 +26,6 @@
 #include "richtext/document/progress_range.h"
 #include "richtext/document/protection.h"
 #include "richtext/document/rt_list.h"
-#include "richtext/document/small_set.h"
 #include "richtext/document/snapshot_serializer.h"
 #include "richtext/document/special_text.h"
 #include "richtext/document/text_header.h"
@@ -49,7 +49,7 @@ enum class TRtEditOption : uint8_t {
     rtStreamUndoOperation,
     rtActivateRedo,
 };
-using TRtEditOptions = SmallSet<TRtEditOption, uint32_t>;
+using TRtEditOptions = platform::SmallSet<TRtEditOption, uint32_t>;
 
 // Item of the table list: the table's offsets from the text width and the cell gap (twips).
 struct TableItem {

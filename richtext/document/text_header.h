@@ -5,12 +5,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/small_set.h"
 #include "richtext/document/color.h"
 #include "richtext/document/color_table.h"
 #include "richtext/document/font_table.h"
 #include "richtext/document/page_sizes.h"
 #include "richtext/document/persistent.h"
-#include "richtext/document/small_set.h"
 #include "richtext/document/tab_set.h"
 
 namespace lks::richtext {
@@ -32,7 +32,7 @@ enum class TOneStoreOption : uint8_t {
     soNoShadingInformation,
     soNoStyleTable,
 };
-using TStoreOptions = SmallSet<TOneStoreOption, uint16_t>;
+using TStoreOptions = platform::SmallSet<TOneStoreOption, uint16_t>;
 
 enum class TOneHTMLStoreOption : uint8_t {
     soOnlyHTMLBody,
@@ -41,7 +41,7 @@ enum class TOneHTMLStoreOption : uint8_t {
     soNoSPANBackgroundColor,
     soOnlyFieldTags,
 };
-using THTMLStoreOptions = SmallSet<TOneHTMLStoreOption, uint8_t>;
+using THTMLStoreOptions = platform::SmallSet<TOneHTMLStoreOption, uint8_t>;
 
 enum class TOneLoadOption : uint8_t {
     loIgnoreDefaultTabstop,
@@ -59,7 +59,7 @@ enum class TOneLoadOption : uint8_t {
     loDontAddReadParagraphStyleNames,
     loDontLockAttrDifferentToStyle,
 };
-using TLoadOptions = SmallSet<TOneLoadOption, uint16_t>;
+using TLoadOptions = platform::SmallSet<TOneLoadOption, uint16_t>;
 
 // Tab kinds of the tab table; kTabKindAny matches every kind in lookups.
 enum TTabKind : uint8_t { tkLeft = 0, tkRight = 1, tkCenter = 2, tkDecimal = 3, kTabKindAny = 4 };

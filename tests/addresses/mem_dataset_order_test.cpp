@@ -78,7 +78,7 @@ TEST(MemOrderBy, DescendingIndexesListBBeforeAAndStillLocate) {
     ds->SetOptions({TMemDatasetOption::SetOrderByDescending});
     ds->SetOrderBy("LAST");
     EXPECT_THAT(Column(*ds, "LAST"), ElementsAre("C", "B", "A"));
-    ASSERT_TRUE(ds->Locate("LAST", Variant("b"), 0));
+    ASSERT_TRUE(ds->Locate("LAST", Variant("b"), {}));
     EXPECT_EQ(ds->FieldByName("ID").AsInteger(), 3);
     EXPECT_EQ(ds->RecNo(), 2);
 }
@@ -165,8 +165,8 @@ TEST(MemIndexName, SurvivesClosing) {
 
 TEST(MemIndexName, SavedDefinitionsBecomeLiveOnOpening) {
     TMemDataSet ds;
-    ds.FieldsDefinition().Add("LAST", ftString, 20);
-    ds.SavedIndexDefinitions().Add("@ORDERBY_LAST", "LAST", 0);
+    ds.FieldsDefinition().Add("LAST", FieldType::String, 20);
+    ds.SavedIndexDefinitions().Add("@ORDERBY_LAST", "LAST", {});
     ds.Open();
     EXPECT_THAT(IndexNames(ds), ElementsAre("@ORDERBY_LAST"));
     EXPECT_EQ(ds.IndexName(), "");
@@ -279,7 +279,7 @@ TEST(MemFilter, SwitchingOffAndChangingTheHandler) {
 
 TEST(MemFilter, SetBeforeOpeningTakesEffect) {
     TMemDataSet ds;
-    ds.FieldsDefinition().Add("N", ftInteger);
+    ds.FieldsDefinition().Add("N", FieldType::Integer);
     ds.Open();
     for (int i = 1; i <= 4; ++i) ds.AppendRecord({Variant(i)});
     ds.Close();
@@ -318,7 +318,9 @@ TEST_P(MemLocate, FindsTheFirstMatchInTheCurrentOrder) {
     ds->SetOrderBy(c.orderBy);
     ds->First();
     const int before = ds->FieldByName("ID").AsInteger();
-    const bool found = ds->Locate("LAST", Variant(c.key), c.partial ? loPartialKey : 0);
+    const bool found =
+        ds->Locate("LAST", Variant(c.key),
+                   c.partial ? LocateOptions{LocateOption::PartialKey} : LocateOptions{});
     EXPECT_EQ(found, c.expectedId != 0);
     EXPECT_EQ(ds->FieldByName("ID").AsInteger(), found ? c.expectedId : before);
 }
@@ -340,7 +342,7 @@ TEST(MemLocateMore, ANonSelectedIndexServesExactKeyFields) {
     ds->AddIndex("ByLast", "LAST");
     ds->SetOrderBy("ID");
     ds->SetOrderBy("");
-    ASSERT_TRUE(ds->Locate("LAST", Variant("a"), 0));
+    ASSERT_TRUE(ds->Locate("LAST", Variant("a"), {}));
     EXPECT_EQ(ds->FieldByName("ID").AsInteger(), 2);
     EXPECT_EQ(ds->RecNo(), 2);
 }
@@ -352,21 +354,21 @@ TEST(MemLocateMore, SeveralKeyFieldsAndEvents) {
     ds->BeforeScroll = [&](TDataSet&) { ++before; };
     ds->AfterScroll = [&](TDataSet&) { ++after; };
     ASSERT_TRUE(
-        ds->Locate("LAST;FIRST", Variant(Variant::Array{Variant("smith"), Variant("bob")}), 0));
+        ds->Locate("LAST;FIRST", Variant(Variant::Array{Variant("smith"), Variant("bob")}), {}));
     EXPECT_EQ(ds->FieldByName("ID").AsInteger(), 2);
     EXPECT_FALSE(
-        ds->Locate("LAST;FIRST", Variant(Variant::Array{Variant("Jones"), Variant("Ann")}), 0));
+        ds->Locate("LAST;FIRST", Variant(Variant::Array{Variant("Jones"), Variant("Ann")}), {}));
     EXPECT_EQ(ds->FieldByName("ID").AsInteger(), 2);
     EXPECT_EQ(before, 2);
     EXPECT_EQ(after, 1);
-    ExpectDbError([&] { ds->Locate("CITY", Variant("x"), 0); }, "People: Field 'CITY' not found");
+    ExpectDbError([&] { ds->Locate("CITY", Variant("x"), {}); }, "People: Field 'CITY' not found");
 }
 
 TEST(MemLocateMore, AddIndexOnLocateCreatesTheIndexOnce) {
     auto ds = MakePeople({"B,,,1", "A,,,2"});
     ds->SetOptions({TMemDatasetOption::AddIndexOnLocate});
-    ASSERT_TRUE(ds->Locate("LAST;FIRST", Variant(Variant::Array{Variant("A"), Variant("")}), 0));
-    ASSERT_TRUE(ds->Locate("LAST;FIRST", Variant(Variant::Array{Variant("B"), Variant("")}), 0));
+    ASSERT_TRUE(ds->Locate("LAST;FIRST", Variant(Variant::Array{Variant("A"), Variant("")}), {}));
+    ASSERT_TRUE(ds->Locate("LAST;FIRST", Variant(Variant::Array{Variant("B"), Variant("")}), {}));
     EXPECT_THAT(IndexNames(*ds), ElementsAre("@ORDERBY_LAST;FIRST"));
     EXPECT_EQ(ds->IndexName(), "");
 }

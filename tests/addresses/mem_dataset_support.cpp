@@ -8,19 +8,19 @@ using namespace platform;
 
 std::unique_ptr<TMemDataSet> MakeReturnAddresses() {
     auto ds = std::make_unique<TMemDataSet>();
-    ds->FieldsDefinition().Add("DESCRIPT", ftString, 50);
+    ds->FieldsDefinition().Add("DESCRIPT", FieldType::String, 50);
     for (int i = 1; i <= 6; ++i)
-        ds->FieldsDefinition().Add("LINE" + std::to_string(i), ftString, 50);
+        ds->FieldsDefinition().Add("LINE" + std::to_string(i), FieldType::String, 50);
     return ds;
 }
 
 std::unique_ptr<TMemDataSet> MakePeople(const std::vector<std::string>& people) {
     auto ds = std::make_unique<TMemDataSet>();
     ds->SetName("People");
-    ds->FieldsDefinition().Add("LAST", ftString, 60);
-    ds->FieldsDefinition().Add("FIRST", ftString, 30);
-    ds->FieldsDefinition().Add("TAG", ftString, 1);
-    ds->FieldsDefinition().Add("ID", ftInteger);
+    ds->FieldsDefinition().Add("LAST", FieldType::String, 60);
+    ds->FieldsDefinition().Add("FIRST", FieldType::String, 30);
+    ds->FieldsDefinition().Add("TAG", FieldType::String, 1);
+    ds->FieldsDefinition().Add("ID", FieldType::Integer);
     ds->Open();
     for (const std::string& p : people) AddPerson(*ds, p);
     ds->First();

@@ -47,7 +47,7 @@ TEST(MemLayout, ReturnAddressStore) {
 }
 
 struct SlotCase {
-    TFieldType type;
+    FieldType type;
     int size;
     std::size_t width;
 };
@@ -58,18 +58,19 @@ TEST_P(MemSlotWidths, ByType) {
     EXPECT_EQ(TMemRecordLayout::SlotWidth(GetParam().type, GetParam().size), GetParam().width);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, MemSlotWidths,
-                         ::testing::Values(SlotCase{ftString, 50, 52}, SlotCase{ftInteger, 0, 5},
-                                           SlotCase{ftDateTime, 0, 9}, SlotCase{ftSmallint, 0, 3},
-                                           SlotCase{ftBoolean, 0, 3}, SlotCase{ftBCD, 0, 35},
-                                           SlotCase{ftBytes, 8, 10}, SlotCase{ftMemo, 1, 3},
-                                           SlotCase{ftBlob, 0, 1}, SlotCase{ftCursor, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Types, MemSlotWidths,
+    ::testing::Values(SlotCase{FieldType::String, 50, 52}, SlotCase{FieldType::Integer, 0, 5},
+                      SlotCase{FieldType::DateTime, 0, 9}, SlotCase{FieldType::Smallint, 0, 3},
+                      SlotCase{FieldType::Boolean, 0, 3}, SlotCase{FieldType::Bcd, 0, 35},
+                      SlotCase{FieldType::Bytes, 8, 10}, SlotCase{FieldType::Memo, 1, 3},
+                      SlotCase{FieldType::Blob, 0, 1}, SlotCase{FieldType::Cursor, 0, 0}));
 
 TEST(MemLayout, BlobReferencesSitBeforeTheBookmark) {
     TMemDataSet ds;
-    ds.FieldsDefinition().Add("NAME", ftString, 10);
-    ds.FieldsDefinition().Add("NOTE", ftMemo, 0);
-    ds.FieldsDefinition().Add("PIC", ftGraphic, 0);
+    ds.FieldsDefinition().Add("NAME", FieldType::String, 10);
+    ds.FieldsDefinition().Add("NOTE", FieldType::Memo, 0);
+    ds.FieldsDefinition().Add("PIC", FieldType::Graphic, 0);
     ds.Open();
     EXPECT_EQ(ds.Layout().DataSize, 12u + 2u + 1u);
     EXPECT_EQ(ds.Layout().BlobRefOffset, 15u);
@@ -87,7 +88,7 @@ TEST(MemLayout, UnknownAndUnsupportedTypesFailToOpen) {
                  {23, "Field 'X' is of an unsupported type"}};
     for (const auto& c : cases) {
         TMemDataSet ds;
-        ds.FieldsDefinition().Add("X", static_cast<TFieldType>(c.code), 1);
+        ds.FieldsDefinition().Add("X", static_cast<FieldType>(c.code), 1);
         try {
             ds.Open();
             ADD_FAILURE() << c.code;
@@ -100,7 +101,8 @@ TEST(MemLayout, UnknownAndUnsupportedTypesFailToOpen) {
 
 TEST(MemLayout, OversizedRecordsAreRefused) {
     TMemDataSet ds;
-    for (int i = 0; i < 300; ++i) ds.FieldsDefinition().Add("F" + std::to_string(i), ftString, 250);
+    for (int i = 0; i < 300; ++i)
+        ds.FieldsDefinition().Add("F" + std::to_string(i), FieldType::String, 250);
     try {
         ds.Open();
         ADD_FAILURE();
@@ -128,24 +130,24 @@ TEST(MemFields, DefinitionsBecomeFieldDefsAndLines) {
     EXPECT_THAT(ds->FieldsDefinitionItems(), ::testing::Contains("DESCRIPT;1;50;0"));
     TMemDataSet copy;
     copy.SetFieldsDefinitionItems({"DESCRIPT;1;50;0", "NOTE", "WHEN;11;0;1"});
-    EXPECT_EQ(copy.FieldsDefinition()[1].DataType, ftString);
+    EXPECT_EQ(copy.FieldsDefinition()[1].DataType, FieldType::String);
     EXPECT_EQ(copy.FieldsDefinition()[1].Size, 1);
     EXPECT_TRUE(copy.FieldsDefinition()[2].Required);
     copy.Open();
     EXPECT_EQ(copy.FieldDefs().Count(), 3);
-    EXPECT_EQ(copy.FieldByName("WHEN").DataType(), ftDateTime);
+    EXPECT_EQ(copy.FieldByName("WHEN").DataType(), FieldType::DateTime);
 
     // Without FieldsDefinition the dataset's field definitions fill it.
     TMemDataSet other;
-    other.FieldDefs().Add("CITY", ftString, 40);
+    other.FieldDefs().Add("CITY", FieldType::String, 40);
     other.Open();
     EXPECT_EQ(other.FieldsDefinition().Count(), 1);
 }
 
 TEST(MemAutoInc, CancelledInsertGivesItsNumberBack) {
     TMemDataSet ds;
-    ds.FieldsDefinition().Add("ID", ftAutoInc);
-    ds.FieldsDefinition().Add("NAME", ftString, 10);
+    ds.FieldsDefinition().Add("ID", FieldType::AutoInc);
+    ds.FieldsDefinition().Add("NAME", FieldType::String, 10);
     ds.Open();
     ds.Append();
     EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 1);
@@ -276,7 +278,7 @@ TEST(MemLifecycle, EmptyTablePostsThePendingEditAndTellsTheControls) {
     ds->Edit();
     ds->FieldByName("LAST").SetAsString("Q");
     ds->EmptyTable();
-    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->State(), DataSetState::Browse);
     EXPECT_TRUE(ds->IsEmpty());
     EXPECT_EQ(ds->RecordCount(), 0);
     EXPECT_EQ(ds->StoredRecordCount(), 0);
@@ -285,8 +287,8 @@ TEST(MemLifecycle, EmptyTablePostsThePendingEditAndTellsTheControls) {
 class MemBlobs : public ::testing::Test {
   protected:
     void SetUp() override {
-        ds.FieldsDefinition().Add("NAME", ftString, 10);
-        ds.FieldsDefinition().Add("NOTE", ftMemo, 0);
+        ds.FieldsDefinition().Add("NAME", FieldType::String, 10);
+        ds.FieldsDefinition().Add("NOTE", FieldType::Memo, 0);
         ds.Open();
         ds.Append();
         ds.FieldByName("NAME").SetAsString("a");
@@ -298,12 +300,12 @@ class MemBlobs : public ::testing::Test {
 TEST_F(MemBlobs, TwoWritesMakeOneValue) {
     ds.Edit();
     {
-        auto stream = ds.CreateBlobStream(ds.FieldByName("NOTE"), bmWrite);
+        auto stream = ds.CreateBlobStream(ds.FieldByName("NOTE"), BlobStreamMode::Write);
         const std::vector<std::uint8_t> chunk(40, 'x');
         EXPECT_EQ(stream->Write(chunk), 40u);
         EXPECT_EQ(stream->Write(chunk), 40u);
         EXPECT_EQ(stream->Size(), 80);
-        EXPECT_EQ(stream->Seek(-10, soEnd), 70);
+        EXPECT_EQ(stream->Seek(-10, SeekOrigin::End), 70);
         std::vector<std::uint8_t> tail(20);
         EXPECT_EQ(stream->Read(tail), 10u);
         EXPECT_EQ(stream->Read(tail), 0u);
@@ -331,16 +333,16 @@ TEST_F(MemBlobs, CancelLeavesTheStoredValue) {
 
 TEST_F(MemBlobs, WritingNeedsAnEditableField) {
     try {
-        ds.CreateBlobStream(ds.FieldByName("NOTE"), bmWrite);
+        ds.CreateBlobStream(ds.FieldByName("NOTE"), BlobStreamMode::Write);
         ADD_FAILURE();
     } catch (const EDatabaseError& e) {
         EXPECT_STREQ(e.what(), "Dataset not in edit or insert mode");
     }
-    EXPECT_TRUE(ds.CreateBlobStream(ds.FieldByName("NOTE"), bmRead) != nullptr);
+    EXPECT_TRUE(ds.CreateBlobStream(ds.FieldByName("NOTE"), BlobStreamMode::Read) != nullptr);
     ds.FieldByName("NOTE").SetReadOnly(true);
     ds.Edit();
     try {
-        ds.CreateBlobStream(ds.FieldByName("NOTE"), bmWrite);
+        ds.CreateBlobStream(ds.FieldByName("NOTE"), BlobStreamMode::Write);
         ADD_FAILURE();
     } catch (const EDatabaseError& e) {
         EXPECT_STREQ(e.what(), "Field 'NOTE' cannot be modified");

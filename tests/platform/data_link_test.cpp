@@ -126,18 +126,19 @@ TEST(FieldDataLink, ReadOnlyFieldCannotBeEditedThroughTheLink) {
 TEST(DataSource, AutoEditAndStateChanges) {
     auto ds = OpenWith(2);
     TDataSource source(ds.get());
-    std::vector<TDataSetState> states;
+    std::vector<DataSetState> states;
     source.OnStateChange = [&](TDataSource& s) { states.push_back(s.State()); };
     source.AutoEdit = false;
     source.Edit();
-    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->State(), DataSetState::Browse);
     source.AutoEdit = true;
     source.Edit();
-    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(ds->State(), DataSetState::Edit);
     ds->Cancel();
     source.SetEnabled(false);
-    EXPECT_EQ(source.State(), dsInactive);
-    EXPECT_THAT(states, ::testing::ElementsAre(dsEdit, dsBrowse, dsInactive));
+    EXPECT_EQ(source.State(), DataSetState::Inactive);
+    EXPECT_THAT(states, ::testing::ElementsAre(DataSetState::Edit, DataSetState::Browse,
+                                               DataSetState::Inactive));
 }
 
 TEST(DataSource, OutlivesItsDataSetSafely) {

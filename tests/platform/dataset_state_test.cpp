@@ -97,7 +97,7 @@ struct EditCase {
     std::function<void(TDataSet&)> steps;
     std::vector<int> stored;
     int currentId;  // 0: empty
-    TDataSetState state;
+    DataSetState state;
     const char* error;  // message the last step raises, or ""
 };
 
@@ -130,198 +130,209 @@ TEST_P(Editing, LeavesRecordsAndStateAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Editing,
-    ::testing::Values(
-        EditCase{"InsertIntoEmptyAndPost",
-                 0,
-                 [](TDataSet& d) {
-                     d.Insert();
-                     SetId(d, 7);
-                     d.Post();
-                 },
-                 {7},
-                 7,
-                 dsBrowse,
-                 ""},
-        EditCase{"InsertIntoEmptyAndCancel",
-                 0,
-                 [](TDataSet& d) {
-                     d.Insert();
-                     SetId(d, 7);
-                     d.Cancel();
-                 },
-                 {},
-                 0,
-                 dsBrowse,
-                 ""},
-        EditCase{"DeleteInEmpty",
-                 0,
-                 [](TDataSet& d) { d.Delete(); },
-                 {},
-                 0,
-                 dsBrowse,
-                 "Cannot perform this operation on an empty dataset"},
-        EditCase{"EditInEmptyInserts", 0, [](TDataSet& d) { d.Edit(); }, {}, 0, dsInsert, ""},
-        EditCase{"InsertAtFirst",
-                 3,
-                 [](TDataSet& d) {
-                     d.Insert();
-                     SetId(d, 9);
-                     d.Post();
-                 },
-                 {9, 1, 2, 3},
-                 9,
-                 dsBrowse,
-                 ""},
-        EditCase{"InsertBeforeCurrent",
-                 3,
-                 [](TDataSet& d) {
-                     GoTo(d, 2);
-                     d.Insert();
-                     SetId(d, 9);
-                     d.Post();
-                 },
-                 {1, 9, 2, 3},
-                 9,
-                 dsBrowse,
-                 ""},
-        EditCase{"AppendAtEnd",
-                 3,
-                 [](TDataSet& d) {
-                     d.Last();
-                     d.Append();
-                     SetId(d, 9);
-                     d.Post();
-                 },
-                 {1, 2, 3, 9},
-                 9,
-                 dsBrowse,
-                 ""},
-        EditCase{"InsertCancelReturnsToRecord",
-                 3,
-                 [](TDataSet& d) {
-                     GoTo(d, 2);
-                     d.Insert();
-                     SetId(d, 9);
-                     d.Cancel();
-                 },
-                 {1, 2, 3},
-                 2,
-                 dsBrowse,
-                 ""},
-        EditCase{"AppendCancelReturnsToLast",
-                 3,
-                 [](TDataSet& d) {
-                     d.First();
-                     d.Append();
-                     SetId(d, 9);
-                     d.Cancel();
-                 },
-                 {1, 2, 3},
-                 3,
-                 dsBrowse,
-                 ""},
-        EditCase{"EditPost",
-                 3,
-                 [](TDataSet& d) {
-                     GoTo(d, 2);
-                     d.Edit();
-                     SetId(d, 20);
-                     d.Post();
-                 },
-                 {1, 20, 3},
-                 20,
-                 dsBrowse,
-                 ""},
-        EditCase{"EditCancel",
-                 3,
-                 [](TDataSet& d) {
-                     GoTo(d, 2);
-                     d.Edit();
-                     SetId(d, 20);
-                     d.Cancel();
-                 },
-                 {1, 2, 3},
-                 2,
-                 dsBrowse,
-                 ""},
-        EditCase{"MovingPostsModifiedEdit",
-                 3,
-                 [](TDataSet& d) {
-                     GoTo(d, 2);
-                     d.Edit();
-                     SetId(d, 20);
-                     d.Next();
-                 },
-                 {1, 20, 3},
-                 3,
-                 dsBrowse,
-                 ""},
-        EditCase{"MovingCancelsUnmodifiedInsert",
-                 3,
-                 [](TDataSet& d) {
-                     GoTo(d, 2);
-                     d.Insert();
-                     d.Next();
-                 },
-                 {1, 2, 3},
-                 3,
-                 dsBrowse,
-                 ""},
-        EditCase{"DeleteAtBof",
-                 3,
-                 [](TDataSet& d) {
-                     d.First();
-                     d.Delete();
-                 },
-                 {2, 3},
-                 2,
-                 dsBrowse,
-                 ""},
-        EditCase{"DeleteAtEof",
-                 3,
-                 [](TDataSet& d) {
-                     d.Last();
-                     d.Delete();
-                 },
-                 {1, 2},
-                 2,
-                 dsBrowse,
-                 ""},
-        EditCase{"DeleteOnlyRecord", 1, [](TDataSet& d) { d.Delete(); }, {}, 0, dsBrowse, ""},
-        EditCase{"DeleteWhileInsertingCancels",
-                 3,
-                 [](TDataSet& d) {
-                     d.Insert();
-                     SetId(d, 9);
-                     d.Delete();
-                 },
-                 {1, 2, 3},
-                 1,
-                 dsBrowse,
-                 ""},
-        EditCase{"PostInBrowse",
-                 3,
-                 [](TDataSet& d) { d.Post(); },
-                 {1, 2, 3},
-                 1,
-                 dsBrowse,
-                 "Dataset not in edit or insert mode"},
-        EditCase{"WriteInBrowse",
-                 3,
-                 [](TDataSet& d) { SetId(d, 5); },
-                 {1, 2, 3},
-                 1,
-                 dsBrowse,
-                 "Dataset not in edit or insert mode"},
-        EditCase{"AppendRecordValues",
-                 2,
-                 [](TDataSet& d) {
-                     d.AppendRecord({Variant(8), Variant("Eight")});
-                 },
-                 {1, 2, 8},
-                 8,
-                 dsBrowse,
-                 ""}),
+    ::testing::Values(EditCase{"InsertIntoEmptyAndPost",
+                               0,
+                               [](TDataSet& d) {
+                                   d.Insert();
+                                   SetId(d, 7);
+                                   d.Post();
+                               },
+                               {7},
+                               7,
+                               DataSetState::Browse,
+                               ""},
+                      EditCase{"InsertIntoEmptyAndCancel",
+                               0,
+                               [](TDataSet& d) {
+                                   d.Insert();
+                                   SetId(d, 7);
+                                   d.Cancel();
+                               },
+                               {},
+                               0,
+                               DataSetState::Browse,
+                               ""},
+                      EditCase{"DeleteInEmpty",
+                               0,
+                               [](TDataSet& d) { d.Delete(); },
+                               {},
+                               0,
+                               DataSetState::Browse,
+                               "Cannot perform this operation on an empty dataset"},
+                      EditCase{"EditInEmptyInserts",
+                               0,
+                               [](TDataSet& d) { d.Edit(); },
+                               {},
+                               0,
+                               DataSetState::Insert,
+                               ""},
+                      EditCase{"InsertAtFirst",
+                               3,
+                               [](TDataSet& d) {
+                                   d.Insert();
+                                   SetId(d, 9);
+                                   d.Post();
+                               },
+                               {9, 1, 2, 3},
+                               9,
+                               DataSetState::Browse,
+                               ""},
+                      EditCase{"InsertBeforeCurrent",
+                               3,
+                               [](TDataSet& d) {
+                                   GoTo(d, 2);
+                                   d.Insert();
+                                   SetId(d, 9);
+                                   d.Post();
+                               },
+                               {1, 9, 2, 3},
+                               9,
+                               DataSetState::Browse,
+                               ""},
+                      EditCase{"AppendAtEnd",
+                               3,
+                               [](TDataSet& d) {
+                                   d.Last();
+                                   d.Append();
+                                   SetId(d, 9);
+                                   d.Post();
+                               },
+                               {1, 2, 3, 9},
+                               9,
+                               DataSetState::Browse,
+                               ""},
+                      EditCase{"InsertCancelReturnsToRecord",
+                               3,
+                               [](TDataSet& d) {
+                                   GoTo(d, 2);
+                                   d.Insert();
+                                   SetId(d, 9);
+                                   d.Cancel();
+                               },
+                               {1, 2, 3},
+                               2,
+                               DataSetState::Browse,
+                               ""},
+                      EditCase{"AppendCancelReturnsToLast",
+                               3,
+                               [](TDataSet& d) {
+                                   d.First();
+                                   d.Append();
+                                   SetId(d, 9);
+                                   d.Cancel();
+                               },
+                               {1, 2, 3},
+                               3,
+                               DataSetState::Browse,
+                               ""},
+                      EditCase{"EditPost",
+                               3,
+                               [](TDataSet& d) {
+                                   GoTo(d, 2);
+                                   d.Edit();
+                                   SetId(d, 20);
+                                   d.Post();
+                               },
+                               {1, 20, 3},
+                               20,
+                               DataSetState::Browse,
+                               ""},
+                      EditCase{"EditCancel",
+                               3,
+                               [](TDataSet& d) {
+                                   GoTo(d, 2);
+                                   d.Edit();
+                                   SetId(d, 20);
+                                   d.Cancel();
+                               },
+                               {1, 2, 3},
+                               2,
+                               DataSetState::Browse,
+                               ""},
+                      EditCase{"MovingPostsModifiedEdit",
+                               3,
+                               [](TDataSet& d) {
+                                   GoTo(d, 2);
+                                   d.Edit();
+                                   SetId(d, 20);
+                                   d.Next();
+                               },
+                               {1, 20, 3},
+                               3,
+                               DataSetState::Browse,
+                               ""},
+                      EditCase{"MovingCancelsUnmodifiedInsert",
+                               3,
+                               [](TDataSet& d) {
+                                   GoTo(d, 2);
+                                   d.Insert();
+                                   d.Next();
+                               },
+                               {1, 2, 3},
+                               3,
+                               DataSetState::Browse,
+                               ""},
+                      EditCase{"DeleteAtBof",
+                               3,
+                               [](TDataSet& d) {
+                                   d.First();
+                                   d.Delete();
+                               },
+                               {2, 3},
+                               2,
+                               DataSetState::Browse,
+                               ""},
+                      EditCase{"DeleteAtEof",
+                               3,
+                               [](TDataSet& d) {
+                                   d.Last();
+                                   d.Delete();
+                               },
+                               {1, 2},
+                               2,
+                               DataSetState::Browse,
+                               ""},
+                      EditCase{"DeleteOnlyRecord",
+                               1,
+                               [](TDataSet& d) { d.Delete(); },
+                               {},
+                               0,
+                               DataSetState::Browse,
+                               ""},
+                      EditCase{"DeleteWhileInsertingCancels",
+                               3,
+                               [](TDataSet& d) {
+                                   d.Insert();
+                                   SetId(d, 9);
+                                   d.Delete();
+                               },
+                               {1, 2, 3},
+                               1,
+                               DataSetState::Browse,
+                               ""},
+                      EditCase{"PostInBrowse",
+                               3,
+                               [](TDataSet& d) { d.Post(); },
+                               {1, 2, 3},
+                               1,
+                               DataSetState::Browse,
+                               "Dataset not in edit or insert mode"},
+                      EditCase{"WriteInBrowse",
+                               3,
+                               [](TDataSet& d) { SetId(d, 5); },
+                               {1, 2, 3},
+                               1,
+                               DataSetState::Browse,
+                               "Dataset not in edit or insert mode"},
+                      EditCase{"AppendRecordValues",
+                               2,
+                               [](TDataSet& d) {
+                                   d.AppendRecord({Variant(8), Variant("Eight")});
+                               },
+                               {1, 2, 8},
+                               8,
+                               DataSetState::Browse,
+                               ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DataSetEvents, RunInOrderAroundAnEdit) {
@@ -329,8 +340,12 @@ TEST(DataSetEvents, RunInOrderAroundAnEdit) {
     std::vector<std::string> log;
     ds->BeforeEdit = [&](TDataSet&) { log.push_back("BeforeEdit"); };
     ds->AfterEdit = [&](TDataSet&) { log.push_back("AfterEdit"); };
-    ds->BeforePost = [&](TDataSet& d) { log.push_back("BeforePost " + std::to_string(d.State())); };
-    ds->AfterPost = [&](TDataSet& d) { log.push_back("AfterPost " + std::to_string(d.State())); };
+    ds->BeforePost = [&](TDataSet& d) {
+        log.push_back("BeforePost " + std::to_string(static_cast<int>(d.State())));
+    };
+    ds->AfterPost = [&](TDataSet& d) {
+        log.push_back("AfterPost " + std::to_string(static_cast<int>(d.State())));
+    };
     ds->BeforeScroll = [&](TDataSet&) { log.push_back("BeforeScroll"); };
     ds->AfterScroll = [&](TDataSet&) { log.push_back("AfterScroll"); };
     ds->Edit();
@@ -343,10 +358,10 @@ TEST(DataSetEvents, RunInOrderAroundAnEdit) {
 TEST(DataSetEvents, PostErrorHandlerCanRetry) {
     auto ds = OpenWith(1);
     int calls = 0;
-    ds->OnPostError = [&](TDataSet&, const EDatabaseError& e, TDataAction& action) {
+    ds->OnPostError = [&](TDataSet&, const EDatabaseError& e, DataAction& action) {
         ++calls;
         EXPECT_STREQ(e.what(), "Post refused");
-        action = daRetry;
+        action = DataAction::Retry;
     };
     ds->Edit();
     SetId(*ds, 5);
@@ -362,7 +377,7 @@ TEST(DataSetEvents, FailedPostKeepsTheEdit) {
     SetId(*ds, 5);
     ds->failNextPost = true;
     EXPECT_THROW(ds->Post(), EDatabaseError);
-    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(ds->State(), DataSetState::Edit);
     EXPECT_EQ(ds->FieldByName("ID").AsInteger(), 5);
     EXPECT_EQ(StoredIds(*ds), std::vector<int>{1});
 }
@@ -425,7 +440,7 @@ TEST(DataSetFields, CalculatedFieldsFollowEachRecord) {
     ListDataSet ds;
     ds.AddRow(2, "Two");
     ds.AddRow(5, "Five");
-    ds.AddField("DOUBLE", ftInteger, 0, fkCalculated);
+    ds.AddField("DOUBLE", FieldType::Integer, 0, FieldOrigin::Calculated);
     ds.OnCalcFields = [](TDataSet& d) {
         d.FieldByName("DOUBLE").SetAsInteger(d.FieldByName("ID").AsInteger() * 2);
     };
@@ -445,13 +460,13 @@ TEST(DataSetSearch, LocateScansWithOptions) {
     ds.AddRow(2, "smith");
     ds.AddRow(3, "Smithson");
     ds.Open();
-    EXPECT_FALSE(ds.Locate("NAME", Variant("SMITH"), 0));
+    EXPECT_FALSE(ds.Locate("NAME", Variant("SMITH"), {}));
     EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 1);
-    EXPECT_TRUE(ds.Locate("NAME", Variant("SMITH"), loCaseInsensitive));
+    EXPECT_TRUE(ds.Locate("NAME", Variant("SMITH"), {LocateOption::CaseInsensitive}));
     EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 2);
-    EXPECT_TRUE(ds.Locate("NAME", Variant("Smiths"), loPartialKey));
+    EXPECT_TRUE(ds.Locate("NAME", Variant("Smiths"), {LocateOption::PartialKey}));
     EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 3);
-    EXPECT_TRUE(ds.Locate("ID;NAME", Variant(Variant::Array{Variant(1), Variant("Adams")}), 0));
+    EXPECT_TRUE(ds.Locate("ID;NAME", Variant(Variant::Array{Variant(1), Variant("Adams")}), {}));
     EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 1);
 }
 
@@ -487,7 +502,7 @@ TEST(DataSetDisplay, OtherRowsShowWhileARecordIsEdited) {
         ASSERT_TRUE(row.Ok());
         EXPECT_EQ(ds->FieldByName("NAME").AsString(), "Row 3");
     }
-    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(ds->State(), DataSetState::Edit);
     EXPECT_TRUE(ds->Modified());
     EXPECT_EQ(ds->FieldByName("NAME").AsString(), "Edited");
 }
@@ -502,7 +517,7 @@ TEST(DataSetLifecycle, ClosedDataSetRefusesWork) {
     }
     ds.Open();
     try {
-        ds.AddField("X", ftInteger);
+        ds.AddField("X", FieldType::Integer);
         ADD_FAILURE();
     } catch (const EDatabaseError& e) {
         EXPECT_STREQ(e.what(), "Cannot perform this operation on an open dataset");

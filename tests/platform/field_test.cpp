@@ -120,7 +120,7 @@ TEST_F(FieldConversions, VariantsOfOtherTypesGoThroughText) {
 // Conversions by field type, through VariantToData and DataToVariant.
 struct TypeCase {
     const char* name;
-    TFieldType type;
+    FieldType type;
     int size;
     const char* text;
     const char* shownAs;  // "" when the text is refused
@@ -147,41 +147,44 @@ TEST_P(ByType, TextRoundTrip) {
     EXPECT_EQ(data.size(), field.DataSize());
     const Variant v = field.DataToVariant(data);
     std::string shown = v.ToText(ds.FormatSettings());
-    if (c.type == ftDate) shown = DateToStr(v.GetDateTime(), ds.FormatSettings());
-    if (c.type == ftTime) shown = TimeToStr(v.GetDateTime(), ds.FormatSettings());
+    if (c.type == FieldType::Date) shown = DateToStr(v.GetDateTime(), ds.FormatSettings());
+    if (c.type == FieldType::Time) shown = TimeToStr(v.GetDateTime(), ds.FormatSettings());
     EXPECT_EQ(shown, c.shownAs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Types, ByType,
     ::testing::Values(
-        TypeCase{"Smallint", ftSmallint, 0, "-32768", "-32768", ""},
-        TypeCase{"SmallintRange", ftSmallint, 0, "40000", "",
+        TypeCase{"Smallint", FieldType::Smallint, 0, "-32768", "-32768", ""},
+        TypeCase{"SmallintRange", FieldType::Smallint, 0, "40000", "",
                  "40000 is not a valid value for field 'F'. The allowed range is -32768 to 32767"},
-        TypeCase{"WordRange", ftWord, 0, "-1", "",
+        TypeCase{"WordRange", FieldType::Word, 0, "-1", "",
                  "-1 is not a valid value for field 'F'. The allowed range is 0 to 65535"},
-        TypeCase{"BooleanPrefix", ftBoolean, 0, "t", "True", ""},
-        TypeCase{"BooleanBad", ftBoolean, 0, "maybe", "",
+        TypeCase{"BooleanPrefix", FieldType::Boolean, 0, "t", "True", ""},
+        TypeCase{"BooleanBad", FieldType::Boolean, 0, "maybe", "",
                  "'maybe' is not a valid boolean value for field 'F'"},
-        TypeCase{"Float", ftFloat, 0, "1234.5", "1234.5", ""},
-        TypeCase{"FloatBad", ftFloat, 0, "1,5", "", "'1,5' is not a valid floating point value"},
-        TypeCase{"Currency", ftCurrency, 0, "19.99", "19.99", ""},
-        TypeCase{"Bcd", ftBCD, 0, "-0012.500", "-12.5", ""},
-        TypeCase{"BcdBad", ftBCD, 0, "12a", "", "'12a' is not a valid BCD value"},
-        TypeCase{"Date", ftDate, 0, "7/4/1999", "07/04/1999", ""},
-        TypeCase{"DateTwoDigitYear", ftDate, 0, "02/29/24", "02/29/2024", ""},
-        TypeCase{"DateBad", ftDate, 0, "02/30/2001", "", "'02/30/2001' is not a valid date"},
-        TypeCase{"Time", ftTime, 0, "1:05 PM", "13:05:00", ""},
-        TypeCase{"TimeBad", ftTime, 0, "25:00", "", "'25:00' is not a valid time"},
-        TypeCase{"DateTime", ftDateTime, 0, "12/31/1999 23:59:58", "12/31/1999 23:59:58", ""},
-        TypeCase{"DateTimeMidnight", ftDateTime, 0, "01/02/2003", "01/02/2003", ""}),
+        TypeCase{"Float", FieldType::Float, 0, "1234.5", "1234.5", ""},
+        TypeCase{"FloatBad", FieldType::Float, 0, "1,5", "",
+                 "'1,5' is not a valid floating point value"},
+        TypeCase{"Currency", FieldType::Currency, 0, "19.99", "19.99", ""},
+        TypeCase{"Bcd", FieldType::Bcd, 0, "-0012.500", "-12.5", ""},
+        TypeCase{"BcdBad", FieldType::Bcd, 0, "12a", "", "'12a' is not a valid BCD value"},
+        TypeCase{"Date", FieldType::Date, 0, "7/4/1999", "07/04/1999", ""},
+        TypeCase{"DateTwoDigitYear", FieldType::Date, 0, "02/29/24", "02/29/2024", ""},
+        TypeCase{"DateBad", FieldType::Date, 0, "02/30/2001", "",
+                 "'02/30/2001' is not a valid date"},
+        TypeCase{"Time", FieldType::Time, 0, "1:05 PM", "13:05:00", ""},
+        TypeCase{"TimeBad", FieldType::Time, 0, "25:00", "", "'25:00' is not a valid time"},
+        TypeCase{"DateTime", FieldType::DateTime, 0, "12/31/1999 23:59:58", "12/31/1999 23:59:58",
+                 ""},
+        TypeCase{"DateTimeMidnight", FieldType::DateTime, 0, "01/02/2003", "01/02/2003", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FieldNativeForms, DatesAndTimesUseTimeStampParts) {
     ListDataSet ds;
-    TField date(ds, "D", ftDate, 0);
-    TField time(ds, "T", ftTime, 0);
-    TField stamp(ds, "S", ftDateTime, 0);
+    TField date(ds, "D", FieldType::Date, 0);
+    TField time(ds, "T", FieldType::Time, 0);
+    TField stamp(ds, "S", FieldType::DateTime, 0);
     std::vector<std::uint8_t> data;
     const TDateTime noonY2k{36526.5};  // 2000-01-01 12:00
     date.VariantToData(Variant(noonY2k), data);
@@ -200,16 +203,16 @@ TEST(FieldNativeForms, DatesAndTimesUseTimeStampParts) {
 
 TEST(FieldDefs, NamesMustBeGivenAndUnique) {
     TFieldDefs defs;
-    defs.Add("LAST", ftString, 60);
-    EXPECT_EQ(defs.Add("FIRST", ftString, 30).FieldNo, 2);
+    defs.Add("LAST", FieldType::String, 60);
+    EXPECT_EQ(defs.Add("FIRST", FieldType::String, 30).FieldNo, 2);
     try {
-        defs.Add("last", ftString, 5);
+        defs.Add("last", FieldType::String, 5);
         ADD_FAILURE();
     } catch (const EDatabaseError& e) {
         EXPECT_STREQ(e.what(), "Duplicate field name 'last'");
     }
     try {
-        defs.Add("", ftString, 5);
+        defs.Add("", FieldType::String, 5);
         ADD_FAILURE();
     } catch (const EDatabaseError& e) {
         EXPECT_STREQ(e.what(), "Field name missing");
@@ -221,7 +224,7 @@ TEST(IndexDefs, FindsTheIndexForFields) {
     TIndexDefs defs;
     defs.Add("ByName", "LAST;FIRST");
     defs.Add("ByLast", "LAST");
-    defs.Add("ByZipDesc", "ZIP", ixDescending);
+    defs.Add("ByZipDesc", "ZIP", {IndexOption::Descending});
     EXPECT_EQ(defs.GetIndexForFields("last", false)->Name, "ByLast");
     EXPECT_EQ(defs.GetIndexForFields("LAST;FIRST", false)->Name, "ByName");
     EXPECT_EQ(defs.GetIndexForFields("ZIP", false), nullptr);

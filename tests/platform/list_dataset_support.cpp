@@ -27,8 +27,8 @@ std::size_t SlotOf(const TField& field, std::size_t& size) {
 }  // namespace
 
 ListDataSet::ListDataSet() {
-    FieldDefs().Add("ID", ftInteger);
-    FieldDefs().Add("NAME", ftString, 20);
+    FieldDefs().Add("ID", FieldType::Integer);
+    FieldDefs().Add("NAME", FieldType::String, 20);
 }
 
 ListDataSet::~ListDataSet() {
@@ -71,19 +71,19 @@ void ListDataSet::Fill(RecordBuffer& buffer, int position) const {
     const Row& row = rows_[static_cast<std::size_t>(position - 1)];
     buffer.Data = row.image;
     std::memcpy(buffer.Data.data() + kPosAt, &position, 4);
-    buffer.Data[kFlagAt] = bfCurrent;
+    buffer.Data[kFlagAt] = static_cast<std::uint8_t>(BookmarkFlag::Current);
     std::memcpy(buffer.Data.data() + kRowIdAt, &row.id, 4);
 }
 
-TGetResult ListDataSet::GetRecord(RecordBuffer& buffer, TGetMode mode, bool) {
-    const int wanted = mode == gmCurrent ? position_
-                       : mode == gmNext  ? position_ + 1
-                                         : position_ - 1;
-    if (wanted < 1) return grBOF;
-    if (wanted > RowCount()) return grEOF;
+GetResult ListDataSet::GetRecord(RecordBuffer& buffer, GetMode mode, bool) {
+    const int wanted = mode == GetMode::Current ? position_
+                       : mode == GetMode::Next  ? position_ + 1
+                                                : position_ - 1;
+    if (wanted < 1) return GetResult::Bof;
+    if (wanted > RowCount()) return GetResult::Eof;
     position_ = wanted;
     Fill(buffer, wanted);
-    return grOK;
+    return GetResult::Ok;
 }
 
 bool ListDataSet::FetchRecordAt(int recNo, RecordBuffer& buffer) {
@@ -104,7 +104,7 @@ void ListDataSet::InternalPost() {
     RecordBuffer& active = ActiveBuffer();
     std::vector<std::uint8_t> image(active.Data.begin(), active.Data.begin() + kPosAt);
     image.resize(kSize, 0);
-    if (State() == dsEdit) {
+    if (State() == DataSetState::Edit) {
         rows_.at(static_cast<std::size_t>(position_ - 1)).image = image;
         return;
     }
@@ -137,12 +137,12 @@ void ListDataSet::SetBookmarkData(RecordBuffer& buffer, const TBookmark& bookmar
                 std::min<std::size_t>(4, bookmark.size()));
 }
 
-TBookmarkFlag ListDataSet::GetBookmarkFlag(const RecordBuffer& buffer) const {
-    return static_cast<TBookmarkFlag>(buffer.Data[kFlagAt]);
+BookmarkFlag ListDataSet::GetBookmarkFlag(const RecordBuffer& buffer) const {
+    return static_cast<BookmarkFlag>(buffer.Data[kFlagAt]);
 }
 
-void ListDataSet::SetBookmarkFlag(RecordBuffer& buffer, TBookmarkFlag flag) {
-    buffer.Data[kFlagAt] = flag;
+void ListDataSet::SetBookmarkFlag(RecordBuffer& buffer, BookmarkFlag flag) {
+    buffer.Data[kFlagAt] = static_cast<std::uint8_t>(flag);
 }
 
 int ListDataSet::Find(std::uint32_t id) const {
@@ -177,17 +177,17 @@ int ListDataSet::GetRecNo() {
 void ListDataSet::DoSetRecNo(int value) {
     CheckBrowseMode();
     position_ = value;
-    Resync(rmCenter);
+    Resync({ResyncMode::Center});
 }
 
 RecordBuffer* ListDataSet::StateBuffer() {
     switch (State()) {
-        case dsBrowse:
+        case DataSetState::Browse:
             return IsEmpty() ? nullptr : &ActiveBuffer();
-        case dsEdit:
-        case dsInsert:
+        case DataSetState::Edit:
+        case DataSetState::Insert:
             return &ActiveBuffer();
-        case dsFilter:
+        case DataSetState::Filter:
             return FilterBuffer();
         default:
             return nullptr;
@@ -206,7 +206,8 @@ bool ListDataSet::GetFieldData(const TField& field, std::span<std::uint8_t> out)
 }
 
 void ListDataSet::SetFieldData(TField& field, std::span<const std::uint8_t> value) {
-    if (State() != dsEdit && State() != dsInsert && State() != dsFilter)
+    if (State() != DataSetState::Edit && State() != DataSetState::Insert &&
+        State() != DataSetState::Filter)
         DatabaseError(msg::kNotEditing);
     RecordBuffer* buffer = StateBuffer();
     std::size_t size = 0;
@@ -216,7 +217,8 @@ void ListDataSet::SetFieldData(TField& field, std::span<const std::uint8_t> valu
     if (!value.empty())
         std::memcpy(buffer->Data.data() + at, value.data(), std::min(size, value.size()));
     buffer->Data[at + size] = value.empty() ? 0 : 1;
-    if (State() != dsFilter) DataEvent(deFieldChange, TDataEventInfo{&field, 0});
+    if (State() != DataSetState::Filter)
+        DataEvent(DataEventKind::FieldChange, TDataEventInfo{&field, 0});
 }
 
 }  // namespace lks::platform::testing

@@ -32,7 +32,7 @@ class ListDataSet : public TDataSet {
     void InternalClose() override;
     bool IsCursorOpen() const override { return open_; }
     std::unique_ptr<RecordBuffer> AllocRecordBuffer() override;
-    TGetResult GetRecord(RecordBuffer& buffer, TGetMode mode, bool doCheck) override;
+    GetResult GetRecord(RecordBuffer& buffer, GetMode mode, bool doCheck) override;
     void InternalFirst() override { position_ = 0; }
     void InternalLast() override { position_ = RowCount() + 1; }
     void InternalInitRecord(RecordBuffer& buffer) override;
@@ -41,8 +41,8 @@ class ListDataSet : public TDataSet {
     void InternalAddRecord(RecordBuffer& buffer, bool append) override;
     TBookmark GetBookmarkData(const RecordBuffer& buffer) const override;
     void SetBookmarkData(RecordBuffer& buffer, const TBookmark& bookmark) override;
-    TBookmarkFlag GetBookmarkFlag(const RecordBuffer& buffer) const override;
-    void SetBookmarkFlag(RecordBuffer& buffer, TBookmarkFlag flag) override;
+    BookmarkFlag GetBookmarkFlag(const RecordBuffer& buffer) const override;
+    void SetBookmarkFlag(RecordBuffer& buffer, BookmarkFlag flag) override;
     void InternalGotoBookmark(const TBookmark& bookmark) override;
     void InternalSetToRecord(RecordBuffer& buffer) override;
     int GetRecordCount() override { return RowCount(); }

@@ -32,9 +32,9 @@ QApplication& Application() {
 // Return addresses: DESCRIPT and LINE1 to LINE3.
 std::unique_ptr<TMemDataSet> ReturnAddresses() {
     auto ds = std::make_unique<TMemDataSet>();
-    ds->FieldsDefinition().Add("DESCRIPT", ftString, 50);
+    ds->FieldsDefinition().Add("DESCRIPT", FieldType::String, 50);
     for (int i = 1; i <= 3; ++i)
-        ds->FieldsDefinition().Add("LINE" + std::to_string(i), ftString, 50);
+        ds->FieldsDefinition().Add("LINE" + std::to_string(i), FieldType::String, 50);
     ds->Open();
     const char* rows[][4] = {{"Home", "Ann Lee", "1 Elm St", "Springfield"},
                              {"Office", "Lee & Co", "9 Main St", "Shelbyville"},
@@ -98,7 +98,7 @@ TEST_F(DataSetGrid, EditsACellThroughTheViewAndPostsIt) {
     QTest::keyClicks(editor, "12 Oak Ave");
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();  // the delegate commits through a queued call
-    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->State(), DataSetState::Browse);
     EXPECT_EQ(ds->RecNo(), 2);
     EXPECT_EQ(ds->FieldByName("LINE2").AsString(), "12 Oak Ave");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ds->StoredImage(1).data()) +
@@ -131,7 +131,7 @@ TEST_F(DataSetGrid, ShowsOtherRowsWhileOneIsEdited) {
     ds->FieldByName("DESCRIPT").SetAsString("Home (new)");
     EXPECT_EQ(Cell(0, 0), "Home (new)");
     EXPECT_EQ(Cell(1, 0), "Office");
-    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(ds->State(), DataSetState::Edit);
     ds->Cancel();
     EXPECT_EQ(Cell(0, 0), "Home");
 }
@@ -144,7 +144,7 @@ TEST_F(DataSetGrid, RefusedValueReportsAndLeavesTheRecord) {
     EXPECT_FALSE(model->setData(model->index(0, 1), QString()));
     ASSERT_EQ(errors.count(), 1);
     EXPECT_EQ(errors.takeFirst().at(0).toString(), "Line 1 is required");
-    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->State(), DataSetState::Browse);
     EXPECT_EQ(Cell(0, 1), "Ann Lee");
     ds->FieldByName("LINE3").SetReadOnly(true);
     EXPECT_FALSE(model->flags(model->index(0, 3)).testFlag(Qt::ItemIsEditable));
@@ -158,9 +158,9 @@ class RecordForm : public ::testing::Test {
 
     void SetUp() override {
         ds = std::make_unique<TMemDataSet>();
-        ds->FieldsDefinition().Add("LAST", ftString, 30);
-        ds->FieldsDefinition().Add("TAG", ftString, 1);
-        ds->FieldsDefinition().Add("ENTDATE", ftDate);
+        ds->FieldsDefinition().Add("LAST", FieldType::String, 30);
+        ds->FieldsDefinition().Add("TAG", FieldType::String, 1);
+        ds->FieldsDefinition().Add("ENTDATE", FieldType::Date);
         ds->Open();
         ds->AppendRecord({Variant("Adams"), Variant("T"), Variant(EncodeDate(2001, 2, 3))});
         ds->AppendRecord({Variant("Baker"), Variant(""), Variant()});
@@ -208,13 +208,13 @@ TEST_F(RecordForm, TypingEditsTheRecordAndMovingPostsIt) {
     ds->Next();
     last->selectAll();
     QTest::keyClicks(last, "Barker");
-    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(ds->State(), DataSetState::Edit);
     EXPECT_EQ(last->text(), "Barker");
     entered->setDate(QDate(2020, 5, 6));
     tag->setCurrentIndex(1);
     emit tag->activated(1);
     ds->Next();  // posts the edit, then shows the next record
-    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->State(), DataSetState::Browse);
     EXPECT_EQ(last->text(), "Clark");
     ds->Prior();
     EXPECT_EQ(ds->FieldByName("LAST").AsString(), "Barker");
@@ -238,7 +238,7 @@ TEST_F(RecordForm, ReadOnlyFieldsMakeReadOnlyControls) {
     ds->Cancel();
     EXPECT_TRUE(last->isReadOnly());
     QTest::keyClicks(last, "x");
-    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->State(), DataSetState::Browse);
     EXPECT_EQ(last->text(), "Baker");
 }
 

@@ -64,18 +64,18 @@ TEST(EngineText, CharacterClassesAndBuffers) {
 
 TEST(CheckFieldDefSize, SizeRules) {
     struct Case {
-        platform::TFieldType type;
+        platform::FieldType type;
         int size;
         bool valid;
     };
     const Case cases[] = {
-        {platform::ftString, 0, false},   {platform::ftString, 1, true},
-        {platform::ftString, 250, true},  {platform::ftString, 251, false},
-        {platform::ftBytes, 250, true},   {platform::ftVarBytes, 0, false},
-        {platform::ftBCD, 0, true},       {platform::ftBCD, 8, true},
-        {platform::ftBCD, 9, false},      {platform::ftInteger, 0, true},
-        {platform::ftInteger, 4, false},  {platform::ftMemo, 0, true},
-        {platform::ftDateTime, 8, false},
+        {platform::FieldType::String, 0, false},   {platform::FieldType::String, 1, true},
+        {platform::FieldType::String, 250, true},  {platform::FieldType::String, 251, false},
+        {platform::FieldType::Bytes, 250, true},   {platform::FieldType::VarBytes, 0, false},
+        {platform::FieldType::Bcd, 0, true},       {platform::FieldType::Bcd, 8, true},
+        {platform::FieldType::Bcd, 9, false},      {platform::FieldType::Integer, 0, true},
+        {platform::FieldType::Integer, 4, false},  {platform::FieldType::Memo, 0, true},
+        {platform::FieldType::DateTime, 8, false},
     };
     for (const Case& c : cases) {
         if (c.valid) {

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <type_traits>
 
-namespace lks::richtext {
+namespace lks::platform {
 
 // A set of small enumeration members kept as bits of one unsigned word: member n is bit n.
 // The word is what files and option values store.
@@ -45,4 +45,4 @@ class SmallSet {
     Word bits_ = 0;
 };
 
-}  // namespace lks::richtext
+}  // namespace lks::platform
