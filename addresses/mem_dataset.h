@@ -4,10 +4,10 @@
 #include "addresses/mem_record.h"
 #include "addresses/mem_record_layout.h"
 #include "platform/dataset.h"
+#include "platform/small_set.h"
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -28,22 +28,7 @@ enum class TMemDatasetOption : std::uint8_t {
     SetOrderByDescending,          // order indexes made for OrderBy or Locate are descending
 };
 
-class TMemDatasetOptions {
-  public:
-    TMemDatasetOptions(std::initializer_list<TMemDatasetOption> options = {}) {
-        for (TMemDatasetOption o : options) Include(o);
-    }
-    bool Contains(TMemDatasetOption o) const { return (bits_ & Bit(o)) != 0; }
-    void Include(TMemDatasetOption o) { bits_ = static_cast<std::uint8_t>(bits_ | Bit(o)); }
-    void Exclude(TMemDatasetOption o) { bits_ = static_cast<std::uint8_t>(bits_ & ~Bit(o)); }
-    friend bool operator==(const TMemDatasetOptions&, const TMemDatasetOptions&) = default;
-
-  private:
-    static std::uint8_t Bit(TMemDatasetOption o) {
-        return static_cast<std::uint8_t>(1u << static_cast<unsigned>(o));
-    }
-    std::uint8_t bits_ = 0;
-};
+using TMemDatasetOptions = platform::SmallSet<TMemDatasetOption, std::uint8_t>;
 
 class TMemBlobStream;
 

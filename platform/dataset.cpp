@@ -7,9 +7,6 @@
 #include "platform/scope_guard.h"
 #include "platform/text_case.h"
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -20,14 +17,6 @@ bool IsWriteState(DataSetState state) {
     return state == DataSetState::Edit || state == DataSetState::Insert ||
            state == DataSetState::SetKey || state == DataSetState::CalcFields ||
            state == DataSetState::Filter || state == DataSetState::NewValue;
-}
-
-std::string FoldCase(const std::string& utf8) {
-    auto s = icu::UnicodeString::fromUTF8(utf8);
-    s.foldCase(U_FOLD_CASE_DEFAULT);
-    std::string out;
-    s.toUTF8String(out);
-    return out;
 }
 
 }  // namespace

@@ -17,6 +17,21 @@ auto Retrying(Call call) {
     }
 }
 
+// Repeats pread or pwrite until all of `bytes` has moved, the file ends or a call fails.
+template <class Byte, class Call>
+std::size_t RepeatAt(std::span<Byte> bytes, std::int64_t offset, Call call) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = Retrying([&] {
+            return call(bytes.data() + done, bytes.size() - done,
+                        static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        });
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 }  // namespace
 
 UniqueFd OpenFile(const std::filesystem::path& path, int flags, mode_t mode) {
@@ -24,29 +39,15 @@ UniqueFd OpenFile(const std::filesystem::path& path, int flags, mode_t mode) {
 }
 
 std::size_t ReadFullyAt(int fd, std::span<std::byte> buffer, std::int64_t offset) {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        const ssize_t n = Retrying([&] {
-            return ::pread(fd, buffer.data() + done, buffer.size() - done,
-                           static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        });
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    return RepeatAt(buffer, offset, [fd](void* data, std::size_t size, off_t at) {
+        return ::pread(fd, data, size, at);
+    });
 }
 
 std::size_t WriteFullyAt(int fd, std::span<const std::byte> bytes, std::int64_t offset) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = Retrying([&] {
-            return ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                            static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        });
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    return RepeatAt(bytes, offset, [fd](const void* data, std::size_t size, off_t at) {
+        return ::pwrite(fd, data, size, at);
+    });
 }
 
 bool WriteFully(int fd, std::span<const std::byte> bytes) {

@@ -31,4 +31,13 @@ bool SameText(std::string_view a, std::string_view b) {
     return ua.caseCompare(ub, U_FOLD_CASE_DEFAULT) == 0;
 }
 
+std::string FoldCase(std::string_view utf8) {
+    auto text = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    text.foldCase(U_FOLD_CASE_DEFAULT);
+    std::string folded;
+    text.toUTF8String(folded);
+    return folded;
+}
+
 }  // namespace lks::platform

@@ -46,4 +46,7 @@ constexpr bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view
 // Equality without regard to case by Unicode case folding of UTF-8 text.
 bool SameText(std::string_view a, std::string_view b);
 
+// UTF-8 text with its Unicode case folded, for comparing without regard to case.
+std::string FoldCase(std::string_view utf8);
+
 }  // namespace lks::platform
