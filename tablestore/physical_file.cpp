@@ -1,6 +1,7 @@
 #include "tablestore/physical_file.h"
 
 #include "platform/file_lock.h"
+#include "platform/file_move.h"
 #include "platform/posix_io.h"
 #include "tablestore/file_names.h"
 #include "tablestore/os_error.h"
@@ -34,45 +35,11 @@ int CheckNotInUse(const std::string& path) {
     return 0;
 }
 
-int CopyAcross(const std::string& from, const std::string& to) {
-    const UniqueFd source = OpenFile(from, O_RDONLY | O_CLOEXEC);
-    if (!source.IsOpen()) return NegatedOsError(errno);
-    struct stat status {};
-    if (::fstat(source.Get(), &status) != 0) return NegatedOsError(errno);
-    const UniqueFd target =
-        OpenFile(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 07777);
-    if (!target.IsOpen()) return NegatedOsError(errno);
-    if (!platform::CopyToEnd(source.Get(), target.Get())) {
-        const int error = errno;
-        ::unlink(to.c_str());
-        return NegatedOsError(error);
-    }
-    if (::fsync(target.Get()) != 0) {
-        const int error = errno;
-        ::unlink(to.c_str());
-        return NegatedOsError(error);
-    }
-    if (::unlink(from.c_str()) != 0) return NegatedOsError(errno);
-    return 0;
-}
-
 }  // namespace
 
 int MoveDiskFile(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    const int error = errno;
-    if (error == EXDEV) return CopyAcross(from, to);
-    if (error != EINVAL && error != ENOSYS) return NegatedOsError(error);
-    // A file system without no-replace renames: a link cannot replace either.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return 0;
-    }
-    if (errno == EEXIST) return NegatedOsError(EEXIST);
-    struct stat status {};
-    if (::lstat(to.c_str(), &status) == 0) return NegatedOsError(EEXIST);
-    if (::rename(from.c_str(), to.c_str()) != 0) return NegatedOsError(errno);
-    return 0;
+    const platform::MoveResult moved = platform::MoveWithoutReplacing(from, to);
+    return moved.outcome == platform::MoveOutcome::Moved ? 0 : NegatedOsError(moved.error.value());
 }
 
 TPhysicalFile::~TPhysicalFile() {
