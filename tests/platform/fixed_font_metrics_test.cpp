@@ -1,4 +1,4 @@
-#include "platform/fixed_font_metrics.h"
+#include "tests/doubles/platform/fixed_font_metrics.h"
 
 #include <gtest/gtest.h>
 

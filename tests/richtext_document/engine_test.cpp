@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fixed_font_metrics.h"
+#include "tests/doubles/platform/fixed_font_metrics.h"
 #include "platform/printer_catalog.h"
 #include "richtext/document/class_registry.h"
 #include "richtext/document/editor_interfaces.h"

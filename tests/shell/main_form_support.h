@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_printer_device.h"
+#include "tests/doubles/platform/fake_printer_device.h"
 #include "platform/key_state.h"
 #include "shell/bitmap_resources.h"
 #include "shell/document_window.h"
-#include "shell/fake_envelope_label_services.h"
+#include "tests/doubles/shell/fake_envelope_label_services.h"
 #include "shell/globals.h"
 #include "shell/in_memory_address_services.h"
 #include "shell/in_memory_envelope_objects.h"
 #include "shell/main_form.h"
-#include "shell/scripted_shell_dialogs.h"
+#include "tests/doubles/shell/scripted_shell_dialogs.h"
 #include "shell/settings_file.h"
 #include "tests/platform/scratch_folder.h"
 

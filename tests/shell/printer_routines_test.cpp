@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/fake_printer_device.h"
+#include "tests/doubles/platform/fake_printer_device.h"
 #include "platform/scripted_dialogs.h"
 #include "qt_printers.h"
 #include "shell/printer_routines.h"

@@ -5,7 +5,7 @@
 #include "fake_dialog_settings.h"
 #include "shell/input_dlg.h"
 #include "shell/question_routines.h"
-#include "shell/scripted_shell_dialogs.h"
+#include "tests/doubles/shell/scripted_shell_dialogs.h"
 
 namespace lks::shell {
 namespace {

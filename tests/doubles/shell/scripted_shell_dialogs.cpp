@@ -1,4 +1,4 @@
-#include "shell/scripted_shell_dialogs.h"
+#include "tests/doubles/shell/scripted_shell_dialogs.h"
 
 #include "shell/input_dlg.h"
 #include "shell/modal_result.h"

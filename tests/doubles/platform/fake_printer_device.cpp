@@ -1,4 +1,4 @@
-#include "platform/fake_printer_device.h"
+#include "tests/doubles/platform/fake_printer_device.h"
 
 #include <algorithm>
 
