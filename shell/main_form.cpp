@@ -51,11 +51,11 @@ QString Lower(const std::string& text) {
 
 TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     : QMainWindow(parent), env_(std::move(environment)), g_(env_.globals) {
-    InputDlg1 = std::make_unique<TInputDlg>();
+    inputDialog_ = std::make_unique<TInputDlg>();
     BuildWindow();
     BuildMenus();
     RegisterOwnCommands();
-    connect(pgControl, &QTabWidget::currentChanged, this,
+    connect(tabs_, &QTabWidget::currentChanged, this,
             [this] { Report([this] { pgControlChange(); }); });
     qApp->installEventFilter(this);
     FormCreate();
@@ -82,8 +82,8 @@ void TMainForm::BuildMenus() {
 }
 
 void TMainForm::ShowMenu(MainTab tab) {
-    MainMenuBar->clear();
-    for (QAction* action : menus_[static_cast<int>(tab)].barActions) MainMenuBar->addAction(action);
+    menuBar_->clear();
+    for (QAction* action : menus_[static_cast<int>(tab)].barActions) menuBar_->addAction(action);
 }
 
 void TMainForm::SetCommand(const std::string& handler, Command command) {
@@ -127,7 +127,7 @@ QAction* TMainForm::MenuAction(const QString& name) const {
 }
 
 QList<QAction*> TMainForm::MenuBarActions() const {
-    return MainMenuBar->actions();
+    return menuBar_->actions();
 }
 
 void TMainForm::Message(const std::string& text) {
@@ -354,71 +354,71 @@ void TMainForm::SystemInfo1Click() {
 // --- Tabs and the address source ---
 
 MainTab TMainForm::ActiveTab() const {
-    return static_cast<MainTab>(pgControl->currentIndex());
+    return static_cast<MainTab>(tabs_->currentIndex());
 }
 
 void TMainForm::SelectTab(MainTab tab) {
     {
-        const QSignalBlocker quiet(pgControl);
-        pgControl->setCurrentIndex(static_cast<int>(tab));
+        const QSignalBlocker quiet(tabs_);
+        tabs_->setCurrentIndex(static_cast<int>(tab));
     }
     pgControlChange();
 }
 
 void TMainForm::MoveNoticePanel(QWidget* parent) {
-    if (parent == nullptr || pnlWarning->parentWidget() == parent) return;
-    const bool shown = !pnlWarning->isHidden();
-    pnlWarning->setParent(parent);
-    pnlWarning->move(qMax(0, (parent->width() - pnlWarning->width()) / 2),
-                     qMax(0, parent->height() / 3));
-    pnlWarning->setVisible(shown);
-    pnlWarning->raise();
+    if (parent == nullptr || noticePanel_->parentWidget() == parent) return;
+    const bool shown = !noticePanel_->isHidden();
+    noticePanel_->setParent(parent);
+    noticePanel_->move(qMax(0, (parent->width() - noticePanel_->width()) / 2),
+                       qMax(0, parent->height() / 3));
+    noticePanel_->setVisible(shown);
+    noticePanel_->raise();
 }
 
 void TMainForm::pgControlChange() {
-    pgControl->setTabText(3, "E&nvelopes");
-    pgControl->setTabText(2, "&Address Book");
-    pgControl->setTabText(1, "&Database");
+    tabs_->setTabText(3, "E&nvelopes");
+    tabs_->setTabText(2, "&Address Book");
+    tabs_->setTabText(1, "&Database");
     switch (ActiveTab()) {
         case MainTab::Documents:
             ClearToolbarCaptions();
             helpContext_ = 114;
             ShowMenu(MainTab::Documents);
-            MoveNoticePanel(memoForm_ != nullptr ? &memoForm_->Widget() : EditorSheet);
+            MoveNoticePanel(memoForm_ != nullptr ? &memoForm_->Widget() : documentsPage_);
             FormResize();
             break;
         case MainTab::Database:
-            pgControl->setTabText(1, "Database");
+            tabs_->setTabText(1, "Database");
             helpContext_ = 30;
             gridHelpContext_ = 30;
-            MoveNoticePanel(DatabaseSheet);
+            MoveNoticePanel(databasePage_);
             if (!g_.DatabaseMode) ToggleAddressSource();
             ShowMenu(MainTab::Database);
             if (QAction* tag = MenuAction("TagCurrentRecord1"))
                 tag->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
             ConvertOldTable(g_.AddressFileName);
-            if (FirstDatabaseVisit) {
+            if (firstDatabaseVisit_) {
                 if (Lower(fs::path(g_.AddressFileName).filename().string()) == "samplelks.dat" &&
                     g_.ShowDatabaseSamplePopup)
                     ShowSampleDatabaseHint();
                 // Binding the grid, its captions and its first sort belong to the address data.
                 RunHook("DatabaseFirstVisit");
-                FirstDatabaseVisit = false;
+                firstDatabaseVisit_ = false;
             }
             ClearToolbarCaptions();
             SetupDatabaseToolbar();
-            dbgMain->setFocus();
+            databaseGrid_->setFocus();
             RefreshDatabaseStatus();
             RunHook("UpdateFilterButtons");
             break;
         case MainTab::AddressBook:
-            pgControl->setTabText(2, "Address Book");
+            tabs_->setTabText(2, "Address Book");
             helpContext_ = 334;
-            MoveNoticePanel(AddressBookSheet);
+            MoveNoticePanel(addressBookPage_);
             if (g_.DatabaseMode) ToggleAddressSource();
-            AddBkGrid->setFocus();
-            AddBkGrid->setColumnWidth(0, 16);
-            AddBkGrid->setColumnWidth(1, qMax(0, AddBkGrid->width() - 16 - 30));
+            bookGrid_->setFocus();
+            bookGrid_->setColumnWidth(0, 16);
+            bookGrid_->setColumnWidth(1, qMax(0, bookGrid_->width() - 16 - 30));
             ShowMenu(MainTab::AddressBook);
             ClearToolbarCaptions();
             SetupAddressBookToolbar();
@@ -428,20 +428,20 @@ void TMainForm::pgControlChange() {
             ClearToolbarCaptions();
             helpContext_ = 113;
             ShowMenu(MainTab::Labels);
-            MoveNoticePanel(LabelSheet);
+            MoveNoticePanel(labelsPage_);
             env_.envelopeLabels.EnsureLabelKindsLoaded();
             FillOfficeLabelList();
             SetupLabelSheetButtons(*this, g_, env_.envelopeLabels, env_.bitmaps);
             break;
         case MainTab::Envelopes:
-            pgControl->setTabText(3, "Envelopes");
+            tabs_->setTabText(3, "Envelopes");
             helpContext_ = 70;
             ShowMenu(MainTab::Envelopes);
-            MoveNoticePanel(EnvelopeSheet);
+            MoveNoticePanel(envelopePage_);
             RunHook("EnvelopePageLoad");
             ClearToolbarCaptions();
             SetupEnvelopeToolbar();
-            AddressMemo->setFocus();
+            addressMemo_->setFocus();
             break;
     }
 }
@@ -453,22 +453,22 @@ void TMainForm::ToggleAddressSource() {
 }
 
 void TMainForm::RefreshModeDisplay() {
-    pnlNav1->setVisible(!g_.DatabaseMode);
-    DBNavigator1->setVisible(g_.DatabaseMode);
+    bookNavigator_->setVisible(!g_.DatabaseMode);
+    databaseNavigator_->setVisible(g_.DatabaseMode);
     if (memoForm_ != nullptr) memoForm_->SetNavigatorVisible(g_.DatabaseMode);
     const BannerStyle banner = ModeBanner(g_.DatabaseMode);
-    lblMode->setText(banner.text);
-    lblMode->setStyleSheet(QString("QLabel { background-color: %1; color: %2; }")
-                               .arg(banner.background.name(), banner.foreground.name()));
+    modeLabel_->setText(banner.text);
+    modeLabel_->setStyleSheet(QString("QLabel { background-color: %1; color: %2; }")
+                                  .arg(banner.background.name(), banner.foreground.name()));
     if (g_.DatabaseMode) {
         AddressTableModule* table = env_.modules.addressTable.get();
         g_.CurrentAddress =
             table != nullptr ? table->GetAddressLines() : std::vector<std::string>{};
-        setWindowTitle(DatabaseModeCaption(CaptionTitle, g_.AddressFileName, g_.CurrentAddress));
+        setWindowTitle(DatabaseModeCaption(captionTitle_, g_.AddressFileName, g_.CurrentAddress));
     } else {
         g_.CurrentAddress.clear();
-        AddressMemo->clear();
-        setWindowTitle(CaptionTitle);
+        addressMemo_->clear();
+        setWindowTitle(captionTitle_);
     }
 }
 
@@ -479,14 +479,14 @@ void TMainForm::RefreshDatabaseStatus() {
         } catch (const std::exception&) {
         }
     }
-    lblPnlStatus->setText(QString::fromStdString(g_.AddressFileName) + " ");
+    statusLabel_->setText(QString::fromStdString(g_.AddressFileName) + " ");
 }
 
 void TMainForm::LayoutAddressBookTab() {
     const QString name =
         QFileInfo(QString::fromStdString(g_.AddressBookFileName)).completeBaseName();
-    const int count = Booklist != nullptr ? Booklist->Count() : 0;
-    lblBookName->setText(name + "   " + QString::number(count) + " records");
+    const int count = addressBook_ != nullptr ? addressBook_->Count() : 0;
+    bookNameLabel_->setText(name + "   " + QString::number(count) + " records");
 }
 
 void TMainForm::ShowSampleDatabaseHint() {
@@ -499,50 +499,52 @@ void TMainForm::ShowSampleDatabaseHint() {
 }
 
 void TMainForm::FillOfficeLabelList() {
-    cbMisc->clear();
-    cbMisc->addItem("NONE", -1);
-    if (lblUT == nullptr) return;
-    const auto definitions = lblUT->Definitions();
+    officeLabelCombo_->clear();
+    officeLabelCombo_->addItem("NONE", -1);
+    if (officeLabels_ == nullptr) return;
+    const auto definitions = officeLabels_->Definitions();
     for (size_t i = 0; i < definitions.size(); ++i)
         if (definitions[i].metric == g_.MetricMode)
-            cbMisc->addItem(QString::fromStdString(definitions[i].name), static_cast<int>(i));
+            officeLabelCombo_->addItem(QString::fromStdString(definitions[i].name),
+                                       static_cast<int>(i));
 }
 
 void TMainForm::FillAddressBookGrid() {
     const std::vector<BookRow> rows =
-        Booklist != nullptr ? Booklist->Rows() : std::vector<BookRow>{};
-    AddBkGrid->clearContents();
-    AddBkGrid->setRowCount(qMax<int>(1, static_cast<int>(rows.size())));
+        addressBook_ != nullptr ? addressBook_->Rows() : std::vector<BookRow>{};
+    bookGrid_->clearContents();
+    bookGrid_->setRowCount(qMax<int>(1, static_cast<int>(rows.size())));
     for (size_t r = 0; r < rows.size(); ++r) {
-        AddBkGrid->setItem(int(r), 0, new QTableWidgetItem(rows[r].tagged ? "T" : ""));
+        bookGrid_->setItem(int(r), 0, new QTableWidgetItem(rows[r].tagged ? "T" : ""));
         auto* description = new QTableWidgetItem(QString::fromStdString(rows[r].description));
         description->setData(Qt::UserRole, QString::fromStdString(rows[r].key));
         if (rows[r].tagged) {
             description->setForeground(Qt::red);
-            AddBkGrid->item(int(r), 0)->setForeground(Qt::red);
+            bookGrid_->item(int(r), 0)->setForeground(Qt::red);
         }
-        AddBkGrid->setItem(int(r), 1, description);
+        bookGrid_->setItem(int(r), 1, description);
     }
-    AddBkGrid->setCurrentCell(0, 1);
-    mmoBook->clear();
+    bookGrid_->setCurrentCell(0, 1);
+    bookEntryMemo_->clear();
     if (!rows.empty()) {
-        const int index = Booklist->IndexOfKey(rows.front().key);
+        const int index = addressBook_->IndexOfKey(rows.front().key);
         if (index >= 0)
-            for (const std::string& line : Booklist->GetLines(index))
-                mmoBook->appendPlainText(QString::fromStdString(line));
+            for (const std::string& line : addressBook_->GetLines(index))
+                bookEntryMemo_->appendPlainText(QString::fromStdString(line));
     }
 }
 
 void TMainForm::ShowBookEntry() {
-    edDescription->clear();
-    for (QLineEdit* edit : edMisc) edit->clear();
-    const QTableWidgetItem* item = AddBkGrid->item(qMax(0, AddBkGrid->currentRow()), 1);
-    if (Booklist == nullptr || item == nullptr) return;
-    const int index = Booklist->IndexOfKey(item->data(Qt::UserRole).toString().toStdString());
+    bookDescriptionEdit_->clear();
+    for (QLineEdit* edit : bookMiscEdits_) edit->clear();
+    const QTableWidgetItem* item = bookGrid_->item(qMax(0, bookGrid_->currentRow()), 1);
+    if (addressBook_ == nullptr || item == nullptr) return;
+    const int index = addressBook_->IndexOfKey(item->data(Qt::UserRole).toString().toStdString());
     if (index < 0) return;
-    edDescription->setText(QString::fromStdString(Booklist->GetDescription(index)));
+    bookDescriptionEdit_->setText(QString::fromStdString(addressBook_->GetDescription(index)));
     for (int field = 0; field < 5; ++field)
-        edMisc[field]->setText(QString::fromStdString(Booklist->GetExtraField(index, field)));
+        bookMiscEdits_[field]->setText(
+            QString::fromStdString(addressBook_->GetExtraField(index, field)));
 }
 
 std::string TMainForm::ConvertOldTable(const std::string& name) {
@@ -587,17 +589,17 @@ void TMainForm::ClearToolbarCaptions() {
 }
 
 void TMainForm::SetupDatabaseToolbar() {
-    SetupToolbar(MainToolbar::Database, *pnlTools, g_.DatabaseTabToolBar, env_.bitmaps,
+    SetupToolbar(MainToolbar::Database, *databaseToolbar_, g_.DatabaseTabToolBar, env_.bitmaps,
                  g_.ToolBarAppearance);
 }
 
 void TMainForm::SetupAddressBookToolbar() {
-    SetupToolbar(MainToolbar::AddressBook, *pnlBookToolbar, g_.AddressBookTabToolBar, env_.bitmaps,
+    SetupToolbar(MainToolbar::AddressBook, *bookToolbar_, g_.AddressBookTabToolBar, env_.bitmaps,
                  g_.ToolBarAppearance);
 }
 
 void TMainForm::SetupEnvelopeToolbar() {
-    SetupToolbar(MainToolbar::Envelopes, *pnlEnvToolBar, g_.EnvelopeTabToolBar, env_.bitmaps,
+    SetupToolbar(MainToolbar::Envelopes, *envelopeToolbar_, g_.EnvelopeTabToolBar, env_.bitmaps,
                  g_.ToolBarAppearance);
 }
 
@@ -658,7 +660,7 @@ void TMainForm::ToolbarGlyphsandCaptions3Click() {
 void TMainForm::View3Click() {
     CheckToolbarMode(MainToolbar::Database, g_.DatabaseTabToolBar);
     if (QAction* alpha = MenuAction("AlphaTabsVisible1"))
-        alpha->setText(tabsetAlpha->isHidden() ? "Show Alpha Tabs" : "Hide Alpha Tabs");
+        alpha->setText(alphabetTabs_->isHidden() ? "Show Alpha Tabs" : "Hide Alpha Tabs");
 }
 
 void TMainForm::View4Click() {
@@ -671,7 +673,7 @@ void TMainForm::View2Click() {
 
 void TMainForm::ShowAddressAlignment() {
     const Qt::Alignment alignment =
-        AddressMemo->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask;
+        addressMemo_->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask;
     const char* item = alignment == Qt::AlignRight     ? "RightJustifyAddress1"
                        : alignment == Qt::AlignHCenter ? "CenterJustifyAddress2"
                                                        : "LeftJustifyAddress1";
@@ -680,7 +682,7 @@ void TMainForm::ShowAddressAlignment() {
 
 void TMainForm::ShowRecentTables() {
     const std::vector<std::string> names =
-        RecentDatabases != nullptr ? RecentDatabases->Names() : std::vector<std::string>{};
+        recentDatabases_ != nullptr ? recentDatabases_->Names() : std::vector<std::string>{};
     for (size_t i = 0; i < RecentTables::kMaximum; ++i) {
         QAction* item = MenuAction(QString("MRUdbi%1").arg(i));
         if (item == nullptr) continue;
@@ -697,13 +699,13 @@ void TMainForm::ShowRecentTables() {
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     Report([this] { FormShow(); });
-    if (FirstActivation && !terminateRequested_)
+    if (firstActivation_ && !terminateRequested_)
         QTimer::singleShot(0, this, [this] { Report([this] { FormActivate(); }); });
 }
 
 void TMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && FirstActivation &&
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && firstActivation_ &&
         !terminateRequested_)
         Report([this] { FormActivate(); });
 }
@@ -715,7 +717,7 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 
 void TMainForm::FormResize() {
     // The page control and the docked document window follow the window through their layouts.
-    if (!LayoutReady) return;
+    if (!layoutReady_) return;
     try {
         LayoutAddressBookTab();
     } catch (const std::exception&) {
@@ -780,7 +782,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     const bool inEditor = memoForm_ != nullptr && memoForm_->Widget().isAncestorOf(widget);
     // Ctrl+Tab outside the document takes the focus to the tab strip.
     if (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ControlModifier) && !inEditor) {
-        pgControl->tabBar()->setFocus(Qt::TabFocusReason);
+        tabs_->tabBar()->setFocus(Qt::TabFocusReason);
         return true;
     }
     return false;

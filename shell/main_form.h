@@ -49,6 +49,8 @@ class TInputDlg;
 // window itself are registered at creation; a feature subsystem adds its own with SetCommand.
 // A command that has no handler yet tells the user so when it is chosen.
 class TMainForm : public QMainWindow {
+    Q_OBJECT
+
   public:
     // A menu command; `sender` is the item chosen (null when run by code).
     using Command = std::function<void(QAction* sender)>;
@@ -197,80 +199,28 @@ class TMainForm : public QMainWindow {
         "Larkspur is still working through the addresses. Close it once that has finished.";
 
     // --- State ---
-    bool FirstActivation = true;
-    bool FirstDatabaseVisit = true;
-    bool LayoutReady = false;
-    bool SkipClosePrompts = false;
-    QString CaptionTitle;
-    QStringList TempAddList;
-    // The exception log's header lines.
-    QString DataLine3, DataLine4, DataLine5;
+    // False once the window has been activated for the first time.
+    bool FirstActivation() const { return firstActivation_; }
+    // False once the Database tab has been shown.
+    bool FirstDatabaseVisit() const { return firstDatabaseVisit_; }
+    // True from the first activation until the close handler ran.
+    bool LayoutReady() const { return layoutReady_; }
+    // The next close asks no questions (a modified document is not saved).
+    void SetSkipClosePrompts(bool skip) { skipClosePrompts_ = skip; }
 
-    // --- Global objects made by the create handler and freed by the destroy handler ---
-    std::unique_ptr<RecentTables> RecentDatabases;
-    std::unique_ptr<FieldNameTable> FldObj;
-    std::unique_ptr<AddressBookList> Booklist;
-    std::unique_ptr<AddressFormatList> AddrFrmtObj;
-    std::unique_ptr<FilterCriteria> FilterObj;
-    std::unique_ptr<GridColumnTable> GridObj;
-    std::unique_ptr<EnvelopeLayouts> EnvLayoutObj;
-    std::unique_ptr<FaxObject> FaxObj;
-    std::unique_ptr<OfficeLabelTable> lblUT;
-    std::unique_ptr<PrinterStore> StorePrn;
-    std::unique_ptr<BackupWarning> WarnBackup;
-
-    // --- Components ---
-    QMenuBar* MainMenuBar;
-    QLabel* lblMode;
-    TGradPanel* GradPanel1;
-    QTabWidget* pgControl;
-    QWidget* EditorSheet;
-    QWidget* DatabaseSheet;
-    QWidget* AddressBookSheet;
-    QWidget* EnvelopeSheet;
-    QWidget* LabelSheet;
-    QLabel* pnlWarning;
-    // Database
-    QWidget* pnlTools;
-    QTableView* dbgMain;
-    QWidget* pnlStatus;
-    QLabel* lblPnlStatus;
-    QLabel* lblRecCount;
-    QLineEdit* edSearchStr;
-    QLabel* DBlblCategory;
-    QComboBox* dbcmboCategory;
-    QTabBar* tabsetAlpha;
-    // Address Book
-    QWidget* pnlBookToolbar;
-    TGradPanel* GradPanel2;
-    QTableWidget* AddBkGrid;
-    QLabel* lblBookName;
-    QLineEdit* edDescription;
-    QPlainTextEdit* mmoBook;
-    QLineEdit* edMisc[5];
-    QListWidget* lbBkTitles;
-    // Envelopes
-    QWidget* pnlEnvToolBar;
-    TGradPanel* EnvScrBevel;
-    QWidget* pnlEnv;
-    QTextEdit* AddressMemo;
-    QPlainTextEdit* ReturnMemo;
-    QLineEdit* edNote;
-    QLabel* Barcode1;
-    QCheckBox* cbUsingReturn;
-    QCheckBox* cbUsingLogo;
-    QCheckBox* cbUsingBarcode;
-    QComboBox* NoteBox;
-    QSpinBox* SpinCopies;
-    QListWidget* lbTitles;
-    QWidget* pnlNav1;
-    QWidget* DBNavigator1;
-    // Labels
-    TGradPanel* GradPanel3;
-    QWidget* grpMiniLabels;
-    QComboBox* cbMisc;
-    // The one-line input dialog that many commands reuse.
-    std::unique_ptr<TInputDlg> InputDlg1;
+    // --- Global objects made by the create handler and freed by the destroy handler (null
+    // before and after) ---
+    RecentTables* RecentDatabases() const { return recentDatabases_.get(); }
+    FieldNameTable* FldObj() const { return fieldNames_.get(); }
+    AddressBookList* Booklist() const { return addressBook_.get(); }
+    AddressFormatList* AddrFrmtObj() const { return addressFormats_.get(); }
+    FilterCriteria* FilterObj() const { return filter_.get(); }
+    GridColumnTable* GridObj() const { return gridColumns_.get(); }
+    EnvelopeLayouts* EnvLayoutObj() const { return envelopeLayouts_.get(); }
+    FaxObject* FaxObj() const { return fax_.get(); }
+    OfficeLabelTable* lblUT() const { return officeLabels_.get(); }
+    PrinterStore* StorePrn() const { return printerStore_.get(); }
+    BackupWarning* WarnBackup() const { return backupWarning_.get(); }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -326,6 +276,82 @@ class TMainForm : public QMainWindow {
     int walks_ = 0;
     int helpContext_ = 0;
     int gridHelpContext_ = 0;
+
+    // --- State ---
+    bool firstActivation_ = true;
+    bool firstDatabaseVisit_ = true;
+    bool layoutReady_ = false;
+    bool skipClosePrompts_ = false;
+    QString captionTitle_;
+    QStringList tempAddresses_;
+    // The exception log's header lines.
+    QString logUserLine_, logSystemLine_, logExtraLine_;
+
+    // --- Global objects made by the create handler and freed by the destroy handler ---
+    std::unique_ptr<RecentTables> recentDatabases_;
+    std::unique_ptr<FieldNameTable> fieldNames_;
+    std::unique_ptr<AddressBookList> addressBook_;
+    std::unique_ptr<AddressFormatList> addressFormats_;
+    std::unique_ptr<FilterCriteria> filter_;
+    std::unique_ptr<GridColumnTable> gridColumns_;
+    std::unique_ptr<EnvelopeLayouts> envelopeLayouts_;
+    std::unique_ptr<FaxObject> fax_;
+    std::unique_ptr<OfficeLabelTable> officeLabels_;
+    std::unique_ptr<PrinterStore> printerStore_;
+    std::unique_ptr<BackupWarning> backupWarning_;
+
+    // --- Components (each with its component name as objectName) ---
+    QMenuBar* menuBar_ = nullptr;
+    QLabel* modeLabel_ = nullptr;
+    TGradPanel* backdrop_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QWidget* documentsPage_ = nullptr;
+    QWidget* databasePage_ = nullptr;
+    QWidget* addressBookPage_ = nullptr;
+    QWidget* envelopePage_ = nullptr;
+    QWidget* labelsPage_ = nullptr;
+    QLabel* noticePanel_ = nullptr;
+    // Database
+    QWidget* databaseToolbar_ = nullptr;
+    QTableView* databaseGrid_ = nullptr;
+    QWidget* statusPanel_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QLabel* recordCountLabel_ = nullptr;
+    QLineEdit* searchEdit_ = nullptr;
+    QLabel* categoryLabel_ = nullptr;
+    QComboBox* categoryCombo_ = nullptr;
+    QTabBar* alphabetTabs_ = nullptr;
+    // Address Book
+    QWidget* bookToolbar_ = nullptr;
+    TGradPanel* bookBackdrop_ = nullptr;
+    QTableWidget* bookGrid_ = nullptr;
+    QLabel* bookNameLabel_ = nullptr;
+    QLineEdit* bookDescriptionEdit_ = nullptr;
+    QPlainTextEdit* bookEntryMemo_ = nullptr;
+    std::array<QLineEdit*, 5> bookMiscEdits_{};
+    QListWidget* bookTitleList_ = nullptr;
+    // Envelopes
+    QWidget* envelopeToolbar_ = nullptr;
+    TGradPanel* envelopeBackdrop_ = nullptr;
+    QWidget* envelopeFace_ = nullptr;
+    QTextEdit* addressMemo_ = nullptr;
+    QPlainTextEdit* returnMemo_ = nullptr;
+    QLineEdit* noteEdit_ = nullptr;
+    QLabel* barcodeLabel_ = nullptr;
+    QCheckBox* useReturnCheck_ = nullptr;
+    QCheckBox* useLogoCheck_ = nullptr;
+    QCheckBox* useBarcodeCheck_ = nullptr;
+    QComboBox* noteCombo_ = nullptr;
+    QSpinBox* copiesSpin_ = nullptr;
+    QListWidget* envelopeTitleList_ = nullptr;
+    QWidget* bookNavigator_ = nullptr;
+    QWidget* databaseNavigator_ = nullptr;
+    // Labels
+    TGradPanel* labelsBackdrop_ = nullptr;
+    QWidget* miniLabelsGroup_ = nullptr;
+    QComboBox* officeLabelCombo_ = nullptr;
+    // The one-line input dialog that many commands reuse.
+    std::unique_ptr<TInputDlg> inputDialog_;
 };
 
 }  // namespace lks::shell

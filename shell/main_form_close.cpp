@@ -19,7 +19,7 @@ void TMainForm::Guard(const std::string& failure, const std::function<void()>& s
 }
 
 bool TMainForm::FormCloseQuery() {
-    if (SkipClosePrompts) return true;
+    if (skipClosePrompts_) return true;
     if (walks_ > 0) {
         // A print run or another walk over the addresses is under way: it must end first.
         Message(kWalkRunningText);
@@ -74,12 +74,12 @@ void TMainForm::FormClose() {
         Guard("Error in CloseTable", [&] { table->CloseTable(); });
     }
     Guard("Error in AddrFrmtObj.SaveToFile", [&] {
-        if (AddrFrmtObj != nullptr) AddrFrmtObj->SaveToFile();
+        if (addressFormats_ != nullptr) addressFormats_->SaveToFile();
     });
-    LayoutReady = false;
+    layoutReady_ = false;
     Guard("Error in SetIniDirectories", [&] { SetIniDirectories(env_.settings, g_); });
     Guard("Error in SetIniShowDatabase_BookLabel", [&] {
-        g_.ShowDatabaseBookLabel = !lblMode->isHidden();
+        g_.ShowDatabaseBookLabel = !modeLabel_->isHidden();
         SetIniShowDatabase_BookLabel(env_.settings, g_);
     });
     Guard("Error in SetIniDefaultEnvNote", [&] { SetIniDefaultEnvNote(env_.settings, g_); });
@@ -92,31 +92,31 @@ void TMainForm::FormClose() {
 void TMainForm::FormDestroy() {
     destroyed_ = true;
     Guard("Error freeing RT", [&] {
-        if (RecentDatabases != nullptr) {
-            const std::unique_ptr<RecentTables> list = std::move(RecentDatabases);
+        if (recentDatabases_ != nullptr) {
+            const std::unique_ptr<RecentTables> list = std::move(recentDatabases_);
             list->Save(g_.ProgramDir + "MRUDBI.MRU");
         }
     });
     Guard("Error freeing CurrentReturnAddress", [&] { g_.CurrentReturnAddress.clear(); });
     Guard("Error freeing CurrentAddress", [&] { g_.CurrentAddress.clear(); });
-    Guard("Error freeing FilterObj", [&] { FilterObj.reset(); });
-    Guard("Error freeing EnvLayoutObj", [&] { EnvLayoutObj.reset(); });
-    Guard("Error freeing AddrFrmtobj", [&] { AddrFrmtObj.reset(); });
-    Guard("Error freeing TempAddList", [&] { TempAddList.clear(); });
-    Guard("Error freeing GridObj", [&] { GridObj.reset(); });
-    Guard("Error freeing FaxObj", [&] { FaxObj.reset(); });
-    Guard("Error freeing FldObj", [&] { FldObj.reset(); });
-    Guard("Error freeing lblUT", [&] { lblUT.reset(); });
-    Guard("Error freeing Booklist", [&] { Booklist.reset(); });
-    if (g_.UseStorePrn) Guard("Error freeing StorePrn", [&] { StorePrn.reset(); });
+    Guard("Error freeing FilterObj", [&] { filter_.reset(); });
+    Guard("Error freeing EnvLayoutObj", [&] { envelopeLayouts_.reset(); });
+    Guard("Error freeing AddrFrmtobj", [&] { addressFormats_.reset(); });
+    Guard("Error freeing TempAddList", [&] { tempAddresses_.clear(); });
+    Guard("Error freeing GridObj", [&] { gridColumns_.reset(); });
+    Guard("Error freeing FaxObj", [&] { fax_.reset(); });
+    Guard("Error freeing FldObj", [&] { fieldNames_.reset(); });
+    Guard("Error freeing lblUT", [&] { officeLabels_.reset(); });
+    Guard("Error freeing Booklist", [&] { addressBook_.reset(); });
+    if (g_.UseStorePrn) Guard("Error freeing StorePrn", [&] { printerStore_.reset(); });
 }
 
 TMainForm::WalkScope::WalkScope(TMainForm& form) : form_(form) {
-    if (form_.walks_++ == 0) form_.MainMenuBar->setEnabled(false);
+    if (form_.walks_++ == 0) form_.menuBar_->setEnabled(false);
 }
 
 TMainForm::WalkScope::~WalkScope() {
-    if (--form_.walks_ == 0) form_.MainMenuBar->setEnabled(true);
+    if (--form_.walks_ == 0) form_.menuBar_->setEnabled(true);
 }
 
 }  // namespace lks::shell

@@ -78,10 +78,10 @@ void TMainForm::FormCreate() {
         const std::string& programDir = env_.programDir;
         // Folders, the version-1 migration and the folder-redirection file.
         SetProgramDirPaths(g_, programDir, env_.windowsDir);
-        DataLine3 = "MS User Name:        " + GetWindowsUserName();
-        DataLine4 = "Operating System:    " + GetWindowsVersionName();
-        DataLine5.clear();
-        InputDlg1->CharSet = g_.InternationalCharSet;
+        logUserLine_ = "MS User Name:        " + GetWindowsUserName();
+        logSystemLine_ = "Operating System:    " + GetWindowsVersionName();
+        logExtraLine_.clear();
+        inputDialog_->CharSet = g_.InternationalCharSet;
         const bool version1 = IsVersion1Installation(g_);
         CreateConfigurationFolders(g_);
         if (version1) {
@@ -90,30 +90,30 @@ void TMainForm::FormCreate() {
         }
         if (!ReadConfigDirLoc(g_)) WriteConfigDirLoc(g_);
 
-        RecentDatabases = std::make_unique<RecentTables>();
-        RecentDatabases->Load(g_.ProgramDir + "MRUDBI.MRU");
+        recentDatabases_ = std::make_unique<RecentTables>();
+        recentDatabases_->Load(g_.ProgramDir + "MRUDBI.MRU");
         ShowRecentTables();
         g_.PasswordRequired = Exists(g_.PasswordFile);
-        FirstActivation = true;
-        SkipClosePrompts = false;
+        firstActivation_ = true;
+        skipClosePrompts_ = false;
 
         const QRect screenSize = screen() != nullptr ? screen()->geometry() : QRect(0, 0, 700, 540);
         resize(qMin(700, screenSize.width()), qMin(540, screenSize.height()));
-        CaptionTitle = kCaptionTitle;
-        setWindowTitle(CaptionTitle);
+        captionTitle_ = kCaptionTitle;
+        setWindowTitle(captionTitle_);
         setAcceptDrops(true);
 
         env_.modules.envelopePrintLog = env_.makers.envelopePrintLog();
         env_.modules.envelopePrintLog->LoadLog(g_.ProgramDir);
         g_.CurrentReturnAddress.clear();
         g_.CurrentAddress.clear();
-        EnvLayoutObj = env_.makers.envelopeLayouts();
-        LayoutReady = false;
+        envelopeLayouts_ = env_.makers.envelopeLayouts();
+        layoutReady_ = false;
 
         SetDefaultPathsAndSettings(g_, env_.searchPath);
         RestorePlacement();
         g_.QuietCheck = false;
-        FirstDatabaseVisit = true;
+        firstDatabaseVisit_ = true;
         g_.ToolBarAppearance = true;
         CreateDataFolders(g_);
         std::error_code ec;
@@ -126,28 +126,28 @@ void TMainForm::FormCreate() {
         g_.ConfirmSavedFile = true;
         g_.SpellStartingPoint = true;
         g_.EditorDir.clear();
-        LayoutReady = false;
+        layoutReady_ = false;
 
         // The address data's objects and the settings.
-        FldObj = env_.makers.fieldNames();
-        FldObj->Load(g_.ConfigDir);
+        fieldNames_ = env_.makers.fieldNames();
+        fieldNames_->Load(g_.ConfigDir);
         GetIniAddressBooks(env_.settings, g_);
-        AddBkGrid->setColumnWidth(0, 16);
-        AddBkGrid->setColumnWidth(1, qMax(0, AddBkGrid->width() - 16 - 30));
-        Booklist = env_.makers.addressBook(g_.AddressBookFileName);
+        bookGrid_->setColumnWidth(0, 16);
+        bookGrid_->setColumnWidth(1, qMax(0, bookGrid_->width() - 16 - 30));
+        addressBook_ = env_.makers.addressBook(g_.AddressBookFileName);
         bool loaded = false;
         if (Exists(g_.AddressBookFileName)) {
             try {
-                Booklist->LoadFromFile();
+                addressBook_->LoadFromFile();
                 loaded = true;
             } catch (const std::exception&) {
             }
         }
-        if (!loaded) Booklist->CreateSampleList();
+        if (!loaded) addressBook_->CreateSampleList();
         FillAddressBookGrid();
-        AddrFrmtObj = env_.makers.addressFormats();
-        AddrFrmtObj->Load(g_.ConfigDir);
-        AddrFrmtObj->FillStateTable();
+        addressFormats_ = env_.makers.addressFormats();
+        addressFormats_->Load(g_.ConfigDir);
+        addressFormats_->FillStateTable();
 
         CopyControlSettings();
         LoadSettingsAtStartup(env_.settings, g_, env_.keys);
@@ -156,20 +156,20 @@ void TMainForm::FormCreate() {
         ShowAddressAlignment();
         WriteSetting(env_.settings, g_, &Globals::UseStorePrn);
         if (!g_.PathSpecified) WriteProgramFolderRecord();
-        LayoutReady = true;
+        layoutReady_ = true;
 
-        FilterObj = env_.makers.filter();
-        FilterObj->Reset(g_.MatchAllWhenFiltering);
+        filter_ = env_.makers.filter();
+        filter_->Reset(g_.MatchAllWhenFiltering);
         env_.modules.returnAddresses = env_.makers.returnAddresses();
-        TempAddList.clear();
+        tempAddresses_.clear();
         if (env_.modules.returnAddresses->IsEmpty())
             env_.modules.returnAddresses->CreateSampleEntry();
-        GridObj = env_.makers.gridColumns();
-        GridObj->Init();
+        gridColumns_ = env_.makers.gridColumns();
+        gridColumns_->Init();
         try {
-            if (!GridObj->LoadLayout()) GridObj->SetDefaultColumns();
+            if (!gridColumns_->LoadLayout()) gridColumns_->SetDefaultColumns();
         } catch (const std::exception&) {
-            GridObj->SetDefaultColumns();
+            gridColumns_->SetDefaultColumns();
         }
         OpenAddressDatabaseModule();
         RefreshModeDisplay();
@@ -181,8 +181,8 @@ void TMainForm::FormCreate() {
         }
         env_.modules.addressTable->SortByLastName();
 
-        FaxObj = env_.makers.fax();
-        FaxObj->ResetSettings(env_.settings);
+        fax_ = env_.makers.fax();
+        fax_->ResetSettings(env_.settings);
         env_.modules.returnAddresses->GetLines(g_.DefaultReturnAddress, g_.CurrentReturnAddress);
         LoadTitleList();
         LoadCategories();
@@ -192,8 +192,8 @@ void TMainForm::FormCreate() {
         SetupEnvelopeButtons(*this, g_, env_.envelopeLabels, env_.bitmaps);
         RunHook("EnvelopePageSetup");
         RunHook("EnvelopePageLoad");
-        lblUT = env_.makers.officeLabels();
-        Barcode1->setProperty("PrintHumanReadable", g_.HumanReadableBarCode);
+        officeLabels_ = env_.makers.officeLabels();
+        barcodeLabel_->setProperty("PrintHumanReadable", g_.HumanReadableBarCode);
         ShowBookEntry();
         SetupDatabaseToolbar();
         SetupAddressBookToolbar();
@@ -201,8 +201,8 @@ void TMainForm::FormCreate() {
 
         // The printer that is current now, to come back to after envelopes.
         try {
-            StorePrn = env_.makers.printerStore();
-            StorePrn->SaveToFile(g_.ProgramDir + "PrnInit.cfg");
+            printerStore_ = env_.makers.printerStore();
+            printerStore_->SaveToFile(g_.ProgramDir + "PrnInit.cfg");
         } catch (const std::exception&) {
         }
     } catch (const std::exception& e) {
@@ -232,21 +232,21 @@ void TMainForm::LoadTitleList() {
     std::string problem;
     const QStringList titles = LoadOrCreatePickList(g_.PrefixesFile, DefaultTitles(), &problem);
     LogProblem(problem);
-    lbTitles->clear();
-    lbTitles->addItems(titles);
-    lbBkTitles->clear();
-    lbBkTitles->addItems(titles);
+    envelopeTitleList_->clear();
+    envelopeTitleList_->addItems(titles);
+    bookTitleList_->clear();
+    bookTitleList_->addItems(titles);
 }
 
 void TMainForm::LoadCategories() {
     QStringList current;
-    for (int i = 0; i < dbcmboCategory->count(); ++i) current << dbcmboCategory->itemText(i);
+    for (int i = 0; i < categoryCombo_->count(); ++i) current << categoryCombo_->itemText(i);
     if (current.isEmpty()) current = DefaultCategories();
     std::string problem;
     const QStringList categories = LoadOrCreatePickList(g_.CategoriesFile, current, &problem);
     LogProblem(problem);
-    dbcmboCategory->clear();
-    dbcmboCategory->addItems(categories);
+    categoryCombo_->clear();
+    categoryCombo_->addItems(categories);
 }
 
 // The settings that stand for a control's state start from the control and go back into it.
@@ -259,10 +259,10 @@ void TMainForm::CopyControlSettings() {
     g_.FormatToolBar = checked("FormatToolBar1", g_.FormatToolBar);
     g_.Ruler = checked("Ruler1", g_.Ruler);
     g_.StatusBar = checked("StatusBarItem", g_.StatusBar);
-    g_.ShowDatabaseBookLabel = !lblMode->isHidden();
-    g_.ShowAlphaTabs = !tabsetAlpha->isHidden();
+    g_.ShowDatabaseBookLabel = !modeLabel_->isHidden();
+    g_.ShowAlphaTabs = !alphabetTabs_->isHidden();
     const Qt::Alignment alignment =
-        AddressMemo->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask;
+        addressMemo_->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask;
     g_.EnvelopeAddressJustification = alignment == Qt::AlignRight     ? 1
                                       : alignment == Qt::AlignHCenter ? 2
                                                                       : 0;
@@ -278,13 +278,13 @@ void TMainForm::ApplyControlSettings() {
                                                   {"StatusBarItem", g_.StatusBar}};
     for (const auto& [name, on] : views)
         if (QAction* item = MenuAction(name)) item->setChecked(on);
-    lblMode->setVisible(g_.ShowDatabaseBookLabel);
-    tabsetAlpha->setVisible(g_.ShowAlphaTabs);
-    QTextOption option = AddressMemo->document()->defaultTextOption();
+    modeLabel_->setVisible(g_.ShowDatabaseBookLabel);
+    alphabetTabs_->setVisible(g_.ShowAlphaTabs);
+    QTextOption option = addressMemo_->document()->defaultTextOption();
     option.setAlignment(g_.EnvelopeAddressJustification == 1   ? Qt::AlignRight
                         : g_.EnvelopeAddressJustification == 2 ? Qt::AlignHCenter
                                                                : Qt::AlignLeft);
-    AddressMemo->document()->setDefaultTextOption(option);
+    addressMemo_->document()->setDefaultTextOption(option);
     switch (g_.WindowState) {
         case 1:
             setWindowState(Qt::WindowMinimized);
@@ -301,27 +301,27 @@ void TMainForm::ApplyColorScheme() {
     SetColorSchemeColors(g_);
     using platform::ToQColor;
     const QColor page = ToQColor(g_.PageControlColor);
-    if (page.isValid()) PaintPanel(pgControl, page);
-    for (QWidget* panel : {pnlTools, pnlStatus, pnlBookToolbar, pnlEnvToolBar})
+    if (page.isValid()) PaintPanel(tabs_, page);
+    for (QWidget* panel : {databaseToolbar_, statusPanel_, bookToolbar_, envelopeToolbar_})
         PaintPanel(panel, ToQColor(g_.PanelColor));
-    for (TGradPanel* panel : {EnvScrBevel, GradPanel1, GradPanel2, GradPanel3}) {
+    for (TGradPanel* panel : {envelopeBackdrop_, backdrop_, bookBackdrop_, labelsBackdrop_}) {
         panel->SetBeginColor(g_.GradientBeginColor);
         panel->SetEndColor(g_.GradientEndColor);
     }
-    static_cast<TScrollingToolbar*>(pnlTools)->SetBackgroundColour(g_.PanelColor);
+    static_cast<TScrollingToolbar*>(databaseToolbar_)->SetBackgroundColour(g_.PanelColor);
     const QColor active = ToQColor(g_.TabActiveColor);
     const QColor inactive = ToQColor(g_.TabInactiveColor);
     if (active.isValid() && inactive.isValid()) {
-        pgControl->tabBar()->setStyleSheet(
+        tabs_->tabBar()->setStyleSheet(
             QString("QTabBar::tab { padding: 4px 14px; border: 1px solid gray; "
                     "border-bottom: none; margin-right: 2px; background: %1; }"
                     "QTabBar::tab:selected { background: %2; font-weight: bold; }")
                 .arg(inactive.name(), active.name()));
     }
     if (const auto color = BookNameLabelColor(g_.ColorScheme)) {
-        QPalette palette = lblBookName->palette();
+        QPalette palette = bookNameLabel_->palette();
         palette.setColor(QPalette::WindowText, ToQColor(*color));
-        lblBookName->setPalette(palette);
+        bookNameLabel_->setPalette(palette);
     }
 }
 
@@ -345,13 +345,13 @@ void TMainForm::SavePlacement() {
 }
 
 void TMainForm::FormPlacement1SavePlacement() {
-    LayoutReady = false;
+    layoutReady_ = false;
     SavePlacement();
 }
 
 void TMainForm::FormShow() {
     if (g_.StartMaximized) setWindowState(windowState() | Qt::WindowMaximized);
-    if (FirstActivation && g_.PasswordRequired && !AskStartupPassword()) {
+    if (firstActivation_ && g_.PasswordRequired && !AskStartupPassword()) {
         // The program ends here: no close query and no close handler, only the destroy handler.
         terminateRequested_ = true;
         hide();
@@ -367,21 +367,21 @@ bool TMainForm::AskStartupPassword() {
 }
 
 void TMainForm::FormActivate() {
-    if (!FirstActivation) return;
+    if (!firstActivation_) return;
     g_.UseInternationalCharSet = g_.InternationalCharSet >= 2 || g_.InternationalCharSet < 0;
     ApplyCharSetToForm(*this, g_);
     // A stored tab that does not exist opens the Documents tab.
     const int tab = g_.StartupTab >= 0 && g_.StartupTab < kMainTabCount ? g_.StartupTab : 0;
     SelectTab(static_cast<MainTab>(tab));
-    if (g_.EnvelopeNoteOperation == 1) edNote->clear();
+    if (g_.EnvelopeNoteOperation == 1) noteEdit_->clear();
     if (memoForm_ != nullptr) memoForm_->ApplyFormattingSymbols(g_.ShowFormattingSymbols);
-    FirstActivation = false;
+    firstActivation_ = false;
     if (memoForm_ == nullptr) return;
 
     memoForm_->ConfigureSpellChecker(g_.ProgramDir + "spell.cfg", "Speller", g_.LiveSpellCheck);
     QWidget& document = memoForm_->Widget();
-    document.setParent(EditorSheet);
-    EditorSheet->layout()->addWidget(&document);
+    document.setParent(documentsPage_);
+    documentsPage_->layout()->addWidget(&document);
     documentDocked_ = true;
     memoForm_->SetScreenResMode(GetIniPrintingMode(env_.settings, memoForm_->ScreenResMode()));
     document.show();

@@ -68,46 +68,46 @@ QWidget* Navigator(QWidget* parent, const char* name, const char* const (&button
 
 void TMainForm::BuildWindow() {
     setObjectName("MainForm");
-    MainMenuBar = menuBar();
-    MainMenuBar->setObjectName("MainMenuBar");
+    menuBar_ = menuBar();
+    menuBar_->setObjectName("MainMenuBar");
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    lblMode = Named(new QLabel(central), "lblMode");
-    lblMode->setAlignment(Qt::AlignCenter);
-    lblMode->setAutoFillBackground(true);
-    lblMode->setFont(MakeFont("Arial", 9, true));
-    column->addWidget(lblMode);
+    modeLabel_ = Named(new QLabel(central), "lblMode");
+    modeLabel_->setAlignment(Qt::AlignCenter);
+    modeLabel_->setAutoFillBackground(true);
+    modeLabel_->setFont(MakeFont("Arial", 9, true));
+    column->addWidget(modeLabel_);
 
-    GradPanel1 = Named(new TGradPanel(central), "GradPanel1");
-    column->addWidget(GradPanel1, 1);
-    auto* around = new QVBoxLayout(GradPanel1);
+    backdrop_ = Named(new TGradPanel(central), "GradPanel1");
+    column->addWidget(backdrop_, 1);
+    auto* around = new QVBoxLayout(backdrop_);
     around->setContentsMargins(10, 10, 10, 10);
-    pgControl = Named(new QTabWidget(GradPanel1), "pgControl");
-    around->addWidget(pgControl);
+    tabs_ = Named(new QTabWidget(backdrop_), "pgControl");
+    around->addWidget(tabs_);
     setCentralWidget(central);
 
-    EditorSheet = Named(new QWidget, "EditorSheet");
-    auto* editorLayout = new QVBoxLayout(EditorSheet);
+    documentsPage_ = Named(new QWidget, "EditorSheet");
+    auto* editorLayout = new QVBoxLayout(documentsPage_);
     editorLayout->setContentsMargins(0, 0, 0, 0);
-    DatabaseSheet = Named(new QWidget, "DatabaseSheet");
-    AddressBookSheet = Named(new QWidget, "AddressBookSheet");
-    EnvelopeSheet = Named(new QWidget, "EnvelopeSheet");
-    LabelSheet = Named(new QWidget, "LabelSheet");
-    pgControl->addTab(EditorSheet, "Do&cuments");
-    pgControl->addTab(DatabaseSheet, "&Database");
-    pgControl->addTab(AddressBookSheet, "&Address Book");
-    pgControl->addTab(EnvelopeSheet, "E&nvelopes");
-    pgControl->addTab(LabelSheet, "&Labels");
+    databasePage_ = Named(new QWidget, "DatabaseSheet");
+    addressBookPage_ = Named(new QWidget, "AddressBookSheet");
+    envelopePage_ = Named(new QWidget, "EnvelopeSheet");
+    labelsPage_ = Named(new QWidget, "LabelSheet");
+    tabs_->addTab(documentsPage_, "Do&cuments");
+    tabs_->addTab(databasePage_, "&Database");
+    tabs_->addTab(addressBookPage_, "&Address Book");
+    tabs_->addTab(envelopePage_, "E&nvelopes");
+    tabs_->addTab(labelsPage_, "&Labels");
 
-    pnlWarning = Named(new QLabel(this), "pnlWarning");
-    pnlWarning->setStyleSheet(
+    noticePanel_ = Named(new QLabel(this), "pnlWarning");
+    noticePanel_->setStyleSheet(
         "background: white; color: red; font-weight: bold; border: 1px solid gray;");
-    pnlWarning->setAlignment(Qt::AlignCenter);
-    pnlWarning->setGeometry(244, 164, 220, 40);
-    pnlWarning->hide();
+    noticePanel_->setAlignment(Qt::AlignCenter);
+    noticePanel_->setGeometry(244, 164, 220, 40);
+    noticePanel_->hide();
 
     BuildDatabaseSheet();
     BuildAddressBookSheet();
@@ -116,112 +116,112 @@ void TMainForm::BuildWindow() {
 }
 
 void TMainForm::BuildDatabaseSheet() {
-    auto* layout = new QVBoxLayout(DatabaseSheet);
+    auto* layout = new QVBoxLayout(databasePage_);
     layout->setContentsMargins(4, 4, 4, 4);
-    pnlTools = new TScrollingToolbar(DatabaseSheet);
-    CreateToolbarButtons(MainToolbar::Database, *pnlTools);
-    pnlTools->setAutoFillBackground(true);
-    layout->addWidget(pnlTools);
+    databaseToolbar_ = new TScrollingToolbar(databasePage_);
+    CreateToolbarButtons(MainToolbar::Database, *databaseToolbar_);
+    databaseToolbar_->setAutoFillBackground(true);
+    layout->addWidget(databaseToolbar_);
 
     auto* label5 =
-        Named(new QLabel("Click on a column header to sort the list", DatabaseSheet), "Label5");
+        Named(new QLabel("Click on a column header to sort the list", databasePage_), "Label5");
     layout->addWidget(label5);
-    dbgMain = Named(new QTableView(DatabaseSheet), "dbgMain");
-    dbgMain->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgMain->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgMain->verticalHeader()->hide();
-    layout->addWidget(dbgMain, 1);
+    databaseGrid_ = Named(new QTableView(databasePage_), "dbgMain");
+    databaseGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    databaseGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    databaseGrid_->verticalHeader()->hide();
+    layout->addWidget(databaseGrid_, 1);
 
-    tabsetAlpha = Named(new QTabBar(DatabaseSheet), "tabsetAlpha");
-    tabsetAlpha->setToolTip("Select from the indexed column alphabetically");
-    tabsetAlpha->setExpanding(false);
-    tabsetAlpha->setUsesScrollButtons(true);
-    tabsetAlpha->setDrawBase(false);
-    for (char c = 'A'; c <= 'Z'; ++c) tabsetAlpha->addTab(QString(QChar(c)));
-    for (char c = '1'; c <= '9'; ++c) tabsetAlpha->addTab(QString(QChar(c)));
-    tabsetAlpha->addTab("0");
-    layout->addWidget(tabsetAlpha);
+    alphabetTabs_ = Named(new QTabBar(databasePage_), "tabsetAlpha");
+    alphabetTabs_->setToolTip("Select from the indexed column alphabetically");
+    alphabetTabs_->setExpanding(false);
+    alphabetTabs_->setUsesScrollButtons(true);
+    alphabetTabs_->setDrawBase(false);
+    for (char c = 'A'; c <= 'Z'; ++c) alphabetTabs_->addTab(QString(QChar(c)));
+    for (char c = '1'; c <= '9'; ++c) alphabetTabs_->addTab(QString(QChar(c)));
+    alphabetTabs_->addTab("0");
+    layout->addWidget(alphabetTabs_);
 
-    pnlStatus = Named(new QWidget(DatabaseSheet), "pnlStatus");
-    pnlStatus->setAutoFillBackground(true);
-    auto* status = new QHBoxLayout(pnlStatus);
+    statusPanel_ = Named(new QWidget(databasePage_), "pnlStatus");
+    statusPanel_->setAutoFillBackground(true);
+    auto* status = new QHBoxLayout(statusPanel_);
     status->setContentsMargins(4, 2, 4, 2);
     auto* counts = new QVBoxLayout;
     counts->setSpacing(1);
-    lblRecCount = Named(new QLabel(pnlStatus), "lblRecCount");
-    lblPnlStatus = Named(new QLabel(pnlStatus), "lblPnlStatus");
+    recordCountLabel_ = Named(new QLabel(statusPanel_), "lblRecCount");
+    statusLabel_ = Named(new QLabel(statusPanel_), "lblPnlStatus");
     // A long table name is cut at the panel's edge rather than widening the window.
-    lblPnlStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    counts->addWidget(lblRecCount);
-    counts->addWidget(lblPnlStatus);
+    statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    counts->addWidget(recordCountLabel_);
+    counts->addWidget(statusLabel_);
     status->addLayout(counts, 1);
-    edSearchStr = Named(new QLineEdit(pnlStatus), "edSearchStr");
-    edSearchStr->setMaximumWidth(140);
-    status->addWidget(edSearchStr);
-    DBlblCategory = Named(new QLabel("Category: ", pnlStatus), "DBlblCategory");
-    status->addWidget(DBlblCategory);
-    status->addWidget(Button(pnlStatus, "editNotesCMD", "Edit Notes"));
-    status->addWidget(Button(pnlStatus, "UseDatabaseAddressCMD", "Use This Address"));
-    status->addWidget(
-        Navigator(pnlStatus, "DBNav1", {"DBNav1First", "DBNav1Prior", "DBNav1Next", "DBNav1Last"}));
-    layout->addWidget(pnlStatus);
+    searchEdit_ = Named(new QLineEdit(statusPanel_), "edSearchStr");
+    searchEdit_->setMaximumWidth(140);
+    status->addWidget(searchEdit_);
+    categoryLabel_ = Named(new QLabel("Category: ", statusPanel_), "DBlblCategory");
+    status->addWidget(categoryLabel_);
+    status->addWidget(Button(statusPanel_, "editNotesCMD", "Edit Notes"));
+    status->addWidget(Button(statusPanel_, "UseDatabaseAddressCMD", "Use This Address"));
+    status->addWidget(Navigator(statusPanel_, "DBNav1",
+                                {"DBNav1First", "DBNav1Prior", "DBNav1Next", "DBNav1Last"}));
+    layout->addWidget(statusPanel_);
 
-    dbcmboCategory = Named(new QComboBox(DatabaseSheet), "dbcmboCategory");
-    dbcmboCategory->hide();
+    categoryCombo_ = Named(new QComboBox(databasePage_), "dbcmboCategory");
+    categoryCombo_->hide();
 }
 
 void TMainForm::BuildAddressBookSheet() {
-    auto* layout = new QVBoxLayout(AddressBookSheet);
+    auto* layout = new QVBoxLayout(addressBookPage_);
     layout->setContentsMargins(4, 4, 4, 4);
-    pnlBookToolbar = new QWidget(AddressBookSheet);
-    CreateToolbarButtons(MainToolbar::AddressBook, *pnlBookToolbar);
-    pnlBookToolbar->setAutoFillBackground(true);
-    layout->addWidget(pnlBookToolbar);
+    bookToolbar_ = new QWidget(addressBookPage_);
+    CreateToolbarButtons(MainToolbar::AddressBook, *bookToolbar_);
+    bookToolbar_->setAutoFillBackground(true);
+    layout->addWidget(bookToolbar_);
 
-    GradPanel2 = Named(new TGradPanel(AddressBookSheet), "GradPanel2");
-    layout->addWidget(GradPanel2, 1);
-    auto* sides = new QGridLayout(GradPanel2);
+    bookBackdrop_ = Named(new TGradPanel(addressBookPage_), "GradPanel2");
+    layout->addWidget(bookBackdrop_, 1);
+    auto* sides = new QGridLayout(bookBackdrop_);
     sides->setContentsMargins(10, 10, 10, 10);
     sides->setSpacing(8);
 
-    lblBookName = Named(new QLabel(GradPanel2), "lblBookName");
-    lblBookName->setFont(MakeFont("Arial", 10, true));
-    sides->addWidget(lblBookName, 0, 0);
-    AddBkGrid = Named(new QTableWidget(1, 2, GradPanel2), "AddBkGrid");
-    AddBkGrid->horizontalHeader()->hide();
-    AddBkGrid->verticalHeader()->hide();
-    AddBkGrid->verticalHeader()->setDefaultSectionSize(16);
-    AddBkGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    AddBkGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    AddBkGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    AddBkGrid->setShowGrid(false);
-    AddBkGrid->setMinimumWidth(150);
-    sides->addWidget(AddBkGrid, 1, 0, 2, 1);
+    bookNameLabel_ = Named(new QLabel(bookBackdrop_), "lblBookName");
+    bookNameLabel_->setFont(MakeFont("Arial", 10, true));
+    sides->addWidget(bookNameLabel_, 0, 0);
+    bookGrid_ = Named(new QTableWidget(1, 2, bookBackdrop_), "AddBkGrid");
+    bookGrid_->horizontalHeader()->hide();
+    bookGrid_->verticalHeader()->hide();
+    bookGrid_->verticalHeader()->setDefaultSectionSize(16);
+    bookGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    bookGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    bookGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    bookGrid_->setShowGrid(false);
+    bookGrid_->setMinimumWidth(150);
+    sides->addWidget(bookGrid_, 1, 0, 2, 1);
 
-    auto* pnlAddress = Named(new QWidget(GradPanel2), "pnlAddress");
+    auto* pnlAddress = Named(new QWidget(bookBackdrop_), "pnlAddress");
     auto* address = new QVBoxLayout(pnlAddress);
     address->setContentsMargins(0, 0, 0, 0);
-    edDescription = Named(new QLineEdit(pnlAddress), "edDescription");
-    mmoBook = Named(new QPlainTextEdit(pnlAddress), "mmoBook");
-    mmoBook->setLineWrapMode(QPlainTextEdit::NoWrap);
-    address->addWidget(edDescription);
-    address->addWidget(mmoBook, 1);
+    bookDescriptionEdit_ = Named(new QLineEdit(pnlAddress), "edDescription");
+    bookEntryMemo_ = Named(new QPlainTextEdit(pnlAddress), "mmoBook");
+    bookEntryMemo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    address->addWidget(bookDescriptionEdit_);
+    address->addWidget(bookEntryMemo_, 1);
     sides->addWidget(pnlAddress, 0, 1, 2, 1);
 
     auto* pnlOptional =
-        Named(new QGroupBox("Optional additional Information", GradPanel2), "pnlOptional");
+        Named(new QGroupBox("Optional additional Information", bookBackdrop_), "pnlOptional");
     auto* optional = new QGridLayout(pnlOptional);
     const char* labels[] = {"Phone: ", "Fax: ", "Email: ", "Phone 2: ", "Other: "};
     for (int i = 0; i < 5; ++i) {
         optional->addWidget(new QLabel(labels[i], pnlOptional), i, 0);
-        edMisc[i] = new QLineEdit(pnlOptional);
-        edMisc[i]->setObjectName(QString("edMisc%1").arg(i));
-        edMisc[i]->setMaxLength(40);
-        optional->addWidget(edMisc[i], i, 1);
+        bookMiscEdits_[i] = new QLineEdit(pnlOptional);
+        bookMiscEdits_[i]->setObjectName(QString("edMisc%1").arg(i));
+        bookMiscEdits_[i]->setMaxLength(40);
+        optional->addWidget(bookMiscEdits_[i], i, 1);
     }
     sides->addWidget(pnlOptional, 2, 1);
 
-    auto* pnlUse = Named(new QWidget(GradPanel2), "pnlUse");
+    auto* pnlUse = Named(new QWidget(bookBackdrop_), "pnlUse");
     auto* use = new QHBoxLayout(pnlUse);
     use->setContentsMargins(0, 0, 0, 0);
     use->addWidget(Button(pnlUse, "SaveChangesCMD", " Save Changes"));
@@ -236,42 +236,42 @@ void TMainForm::BuildAddressBookSheet() {
     sides->setColumnStretch(1, 4);
     sides->setRowStretch(1, 1);
 
-    lbBkTitles = Named(new QListWidget(GradPanel2), "lbBkTitles");
-    lbBkTitles->hide();
+    bookTitleList_ = Named(new QListWidget(bookBackdrop_), "lbBkTitles");
+    bookTitleList_->hide();
 }
 
 void TMainForm::BuildEnvelopeSheet() {
-    auto* layout = new QVBoxLayout(EnvelopeSheet);
+    auto* layout = new QVBoxLayout(envelopePage_);
     layout->setContentsMargins(4, 4, 4, 4);
-    pnlEnvToolBar = new QWidget(EnvelopeSheet);
-    CreateToolbarButtons(MainToolbar::Envelopes, *pnlEnvToolBar);
-    pnlEnvToolBar->setAutoFillBackground(true);
-    layout->addWidget(pnlEnvToolBar);
+    envelopeToolbar_ = new QWidget(envelopePage_);
+    CreateToolbarButtons(MainToolbar::Envelopes, *envelopeToolbar_);
+    envelopeToolbar_->setAutoFillBackground(true);
+    layout->addWidget(envelopeToolbar_);
 
     auto* row = new QHBoxLayout;
     layout->addLayout(row, 1);
-    EnvScrBevel = Named(new TGradPanel(EnvelopeSheet), "EnvScrBevel");
-    row->addWidget(EnvScrBevel, 1);
+    envelopeBackdrop_ = Named(new TGradPanel(envelopePage_), "EnvScrBevel");
+    row->addWidget(envelopeBackdrop_, 1);
 
     // The preview of a business envelope at 52 pixels per inch.
-    pnlEnv = Named(new QWidget(EnvScrBevel), "pnlEnv");
-    pnlEnv->setGeometry(5, 5, 494, 215);
-    pnlEnv->setStyleSheet("#pnlEnv { background: white; border: 1px solid black; }");
-    pnlEnv->setAttribute(Qt::WA_StyledBackground);
-    ReturnMemo = Named(new QPlainTextEdit(pnlEnv), "ReturnMemo");
-    ReturnMemo->setGeometry(8, 8, 180, 64);
-    ReturnMemo->setFrameStyle(0);
-    AddressMemo = Named(new QTextEdit(pnlEnv), "AddressMemo");
-    AddressMemo->setAcceptRichText(false);
-    AddressMemo->setGeometry(200, 90, 230, 80);
-    AddressMemo->setFrameStyle(0);
-    edNote = Named(new QLineEdit(pnlEnv), "edNote");
-    edNote->setGeometry(8, 185, 200, 20);
-    edNote->setFrame(false);
-    auto* pnlLogo = Named(new QLabel(pnlEnv), "pnlLogo");
+    envelopeFace_ = Named(new QWidget(envelopeBackdrop_), "pnlEnv");
+    envelopeFace_->setGeometry(5, 5, 494, 215);
+    envelopeFace_->setStyleSheet("#pnlEnv { background: white; border: 1px solid black; }");
+    envelopeFace_->setAttribute(Qt::WA_StyledBackground);
+    returnMemo_ = Named(new QPlainTextEdit(envelopeFace_), "ReturnMemo");
+    returnMemo_->setGeometry(8, 8, 180, 64);
+    returnMemo_->setFrameStyle(0);
+    addressMemo_ = Named(new QTextEdit(envelopeFace_), "AddressMemo");
+    addressMemo_->setAcceptRichText(false);
+    addressMemo_->setGeometry(200, 90, 230, 80);
+    addressMemo_->setFrameStyle(0);
+    noteEdit_ = Named(new QLineEdit(envelopeFace_), "edNote");
+    noteEdit_->setGeometry(8, 185, 200, 20);
+    noteEdit_->setFrame(false);
+    auto* pnlLogo = Named(new QLabel(envelopeFace_), "pnlLogo");
     pnlLogo->setGeometry(400, 8, 80, 40);
-    Barcode1 = Named(new QLabel(pnlEnv), "Barcode1");
-    Barcode1->setGeometry(200, 175, 230, 14);
+    barcodeLabel_ = Named(new QLabel(envelopeFace_), "Barcode1");
+    barcodeLabel_->setGeometry(200, 175, 230, 14);
 
     auto* panel = new QVBoxLayout;
     row->addLayout(panel);
@@ -280,41 +280,41 @@ void TMainForm::BuildEnvelopeSheet() {
                                   {"CatalogCMD", " Catalog "},
                                   {"CardCMD", "Custom"}};
     for (const auto& [name, caption] : envelopes)
-        panel->addWidget(SheetButton(EnvelopeSheet, name, caption));
-    cbUsingReturn = Named(new QCheckBox(" Return ", EnvelopeSheet), "cbUsingReturn");
-    cbUsingLogo = Named(new QCheckBox(" Logo", EnvelopeSheet), "cbUsingLogo");
-    cbUsingBarcode = Named(new QCheckBox(" Barcode", EnvelopeSheet), "cbUsingBarcode");
-    panel->addWidget(cbUsingReturn);
-    panel->addWidget(cbUsingLogo);
-    panel->addWidget(cbUsingBarcode);
-    NoteBox = Named(new QComboBox(EnvelopeSheet), "NoteBox");
-    NoteBox->addItems({"NONE", "AIR MAIL", "CERTIFIED MAIL", "CONFIDENTIAL",
-                       "COMPUTER DISK - DO NOT BEND", "DO NOT BEND", "EXPRESS MAIL", "PERSONAL",
-                       "PRIORITY MAIL", "REGISTERED MAIL", "URGENT"});
-    panel->addWidget(NoteBox);
-    SpinCopies = Named(new QSpinBox(EnvelopeSheet), "SpinCopies");
-    SpinCopies->setRange(1, 999);
-    panel->addWidget(SpinCopies);
-    panel->addWidget(Button(EnvelopeSheet, "PrefixCMD", " Add Prefix "));
-    DBNavigator1 = Navigator(
-        EnvelopeSheet, "DBNavigator1",
+        panel->addWidget(SheetButton(envelopePage_, name, caption));
+    useReturnCheck_ = Named(new QCheckBox(" Return ", envelopePage_), "cbUsingReturn");
+    useLogoCheck_ = Named(new QCheckBox(" Logo", envelopePage_), "cbUsingLogo");
+    useBarcodeCheck_ = Named(new QCheckBox(" Barcode", envelopePage_), "cbUsingBarcode");
+    panel->addWidget(useReturnCheck_);
+    panel->addWidget(useLogoCheck_);
+    panel->addWidget(useBarcodeCheck_);
+    noteCombo_ = Named(new QComboBox(envelopePage_), "NoteBox");
+    noteCombo_->addItems({"NONE", "AIR MAIL", "CERTIFIED MAIL", "CONFIDENTIAL",
+                          "COMPUTER DISK - DO NOT BEND", "DO NOT BEND", "EXPRESS MAIL", "PERSONAL",
+                          "PRIORITY MAIL", "REGISTERED MAIL", "URGENT"});
+    panel->addWidget(noteCombo_);
+    copiesSpin_ = Named(new QSpinBox(envelopePage_), "SpinCopies");
+    copiesSpin_->setRange(1, 999);
+    panel->addWidget(copiesSpin_);
+    panel->addWidget(Button(envelopePage_, "PrefixCMD", " Add Prefix "));
+    databaseNavigator_ = Navigator(
+        envelopePage_, "DBNavigator1",
         {"DBNavigator1First", "DBNavigator1Prior", "DBNavigator1Next", "DBNavigator1Last"});
-    pnlNav1 =
-        Navigator(EnvelopeSheet, "pnlNav1", {"dbfirstCMD", "dbpriorCMD", "dbnextCMD", "dblastCMD"});
-    panel->addWidget(DBNavigator1);
-    panel->addWidget(pnlNav1);
+    bookNavigator_ =
+        Navigator(envelopePage_, "pnlNav1", {"dbfirstCMD", "dbpriorCMD", "dbnextCMD", "dblastCMD"});
+    panel->addWidget(databaseNavigator_);
+    panel->addWidget(bookNavigator_);
     panel->addStretch(1);
 
-    lbTitles = Named(new QListWidget(EnvelopeSheet), "lbTitles");
-    lbTitles->hide();
+    envelopeTitleList_ = Named(new QListWidget(envelopePage_), "lbTitles");
+    envelopeTitleList_->hide();
 }
 
 void TMainForm::BuildLabelSheet() {
-    auto* layout = new QVBoxLayout(LabelSheet);
+    auto* layout = new QVBoxLayout(labelsPage_);
     layout->setContentsMargins(0, 0, 0, 0);
-    GradPanel3 = Named(new TGradPanel(LabelSheet), "GradPanel3");
-    layout->addWidget(GradPanel3);
-    auto* column = new QVBoxLayout(GradPanel3);
+    labelsBackdrop_ = Named(new TGradPanel(labelsPage_), "GradPanel3");
+    layout->addWidget(labelsBackdrop_);
+    auto* column = new QVBoxLayout(labelsBackdrop_);
     column->setContentsMargins(10, 10, 10, 10);
 
     struct Sheet {
@@ -336,24 +336,24 @@ void TMainForm::BuildLabelSheet() {
         {"Label2180CMD", "0.67\" x 4.25\"", "Avery 2180/2081 folder"},
         {"Label2186CMD", "2\" x 2 3/4\"", "Avery 2186 Diskette"},
     };
-    auto* grpMailLabels = Named(new QGroupBox(" Mail Labels ", GradPanel3), "grpMailLabels");
+    auto* grpMailLabels = Named(new QGroupBox(" Mail Labels ", labelsBackdrop_), "grpMailLabels");
     auto* mailGrid = new QGridLayout(grpMailLabels);
     for (int i = 0; i < 8; ++i)
         mailGrid->addWidget(SheetButton(grpMailLabels, mail[i].name, mail[i].caption), i / 4,
                             i % 4);
     column->addWidget(grpMailLabels);
-    auto* miniGroup = Named(new QGroupBox(" Mini Sheets ", GradPanel3), "grpMiniLabels");
-    grpMiniLabels = miniGroup;
+    auto* miniGroup = Named(new QGroupBox(" Mini Sheets ", labelsBackdrop_), "grpMiniLabels");
+    miniLabelsGroup_ = miniGroup;
     auto* miniGrid = new QGridLayout(miniGroup);
     for (int i = 0; i < 6; ++i)
         miniGrid->addWidget(SheetButton(miniGroup, mini[i].name, mini[i].caption, mini[i].hint),
                             i / 3, i % 3);
     column->addWidget(miniGroup);
     auto* office = new QHBoxLayout;
-    office->addWidget(new QLabel("Office Labels: ", GradPanel3));
-    cbMisc = Named(new QComboBox(GradPanel3), "cbMisc");
-    cbMisc->setMinimumWidth(260);
-    office->addWidget(cbMisc);
+    office->addWidget(new QLabel("Office Labels: ", labelsBackdrop_));
+    officeLabelCombo_ = Named(new QComboBox(labelsBackdrop_), "cbMisc");
+    officeLabelCombo_->setMinimumWidth(260);
+    office->addWidget(officeLabelCombo_);
     office->addStretch(1);
     column->addLayout(office);
     column->addStretch(1);

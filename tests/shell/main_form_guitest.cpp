@@ -10,6 +10,7 @@
 #include <QMenuBar>
 
 #include <QPainter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
@@ -31,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using lks::testing::ReadText;
 using lks::testing::WriteText;
+using testing::Component;
 using testing::MainFormHarness;
 using testing::MessageTexts;
 
@@ -69,8 +71,8 @@ TEST(MainWindow, AFreshDataFolderGetsItsFoldersAndFiles) {
               dir + "Config/\n" + dir + "Layouts/\n" + dir + "TEMPLATE/\n" + dir + "Filters/\n");
     EXPECT_EQ(ReadText(d / "Config/PREFIXES.CFG"), "Mr\nMrs\nMs\nMr & Mrs\nDr\nRev.\n");
     EXPECT_EQ(ReadText(d / "Config/CATEG.CFG"), "Customer\nVendor\nEmployee\nSocial\nProspect\n");
-    EXPECT_EQ(h.form->lbTitles->count(), 6);
-    EXPECT_EQ(h.form->lbBkTitles->count(), 6);
+    EXPECT_EQ(Component<QListWidget>(*h.form, "lbTitles")->count(), 6);
+    EXPECT_EQ(Component<QListWidget>(*h.form, "lbBkTitles")->count(), 6);
 
     // The printer current at start, in the printer-settings layout.
     const std::string printer = ReadText(d / "PrnInit.cfg");
@@ -100,8 +102,8 @@ TEST(MainWindow, ExistingPickListsAndAMovedConfigurationFolderAreUsed) {
     h.Create();
     EXPECT_EQ(h.globals.ConfigDir, shared.string() + "/");
     EXPECT_EQ(h.globals.LayoutsDir, h.Data().string() + "/Layouts/");
-    ASSERT_EQ(h.form->lbTitles->count(), 2);
-    EXPECT_EQ(h.form->lbBkTitles->item(1)->text(), "Dame");
+    ASSERT_EQ(Component<QListWidget>(*h.form, "lbTitles")->count(), 2);
+    EXPECT_EQ(Component<QListWidget>(*h.form, "lbBkTitles")->item(1)->text(), "Dame");
     EXPECT_TRUE(fs::exists(shared / "CATEG.CFG"));
     // The file is read, not rewritten.
     EXPECT_EQ(ReadText(h.Data() / "ConfigDir.loc"), shared.string() + "/\n/gone/\n\n");
@@ -134,7 +136,7 @@ TEST(MainWindow, ShiftAndCtrlKeepTheBuiltInSettingsButReadBooksAndFaxData) {
         EXPECT_EQ(h.globals.StartupTab, both ? 0 : 2);
         EXPECT_EQ(h.globals.AddressBookFileName, "/books/Friends.bks");
         EXPECT_EQ(h.book->FileName(), "/books/Friends.bks");
-        EXPECT_EQ(h.form->FaxObj->Data().SenderName, "Pat Post");
+        EXPECT_EQ(h.form->FaxObj()->Data().SenderName, "Pat Post");
         // Written back with the value in force.
         EXPECT_TRUE(Contains(h.IniText(), both ? "Use Storprn Object=1" : "Use Storprn Object=0"));
         // Shift also opens a new blank table instead of the last one.
@@ -302,21 +304,23 @@ TEST(MainWindow, OpeningTheDatabaseOrAddressBookTabChoosesTheAddressSource) {
         else
             EXPECT_FALSE(fs::exists(h.Ini()));
         EXPECT_EQ(form.HelpContext(), step.helpContext);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(form.pgControl->tabText(i + 1), step.tabCaptions[i]);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Component<QTabWidget>(form, "pgControl")->tabText(i + 1),
+                      step.tabCaptions[i]);
         if (step.databaseMode) {
-            EXPECT_EQ(form.lblMode->text(),
+            EXPECT_EQ(Component<QLabel>(form, "lblMode")->text(),
                       " Using Database. Click on the Address Book tab to use the Address Book");
             EXPECT_EQ(form.windowTitle(), QString(" Larkspur  Database: SampleLKS.dat") +
                                               QString(10, ' ') + "Current Address: Ann Archer");
             EXPECT_EQ(h.globals.CurrentAddress.front(), "Ann Archer");
-            EXPECT_TRUE(form.pnlNav1->isHidden());
+            EXPECT_TRUE(Component<QWidget>(form, "pnlNav1")->isHidden());
             EXPECT_TRUE(h.document.navigatorVisible);
         } else {
-            EXPECT_EQ(form.lblMode->text(),
+            EXPECT_EQ(Component<QLabel>(form, "lblMode")->text(),
                       " Using Address Book. Click on the Database tab to use the database");
             EXPECT_EQ(form.windowTitle(), " Larkspur ");
             EXPECT_TRUE(h.globals.CurrentAddress.empty());
-            EXPECT_TRUE(form.DBNavigator1->isHidden());
+            EXPECT_TRUE(Component<QWidget>(form, "DBNavigator1")->isHidden());
             EXPECT_FALSE(h.document.navigatorVisible);
         }
     }
@@ -348,7 +352,7 @@ TEST(MainWindow, TheDatabaseTabGetsCtrlSpaceAndTheSampleHintOnce) {
     form.SelectTab(MainTab::Labels);
     form.SelectTab(MainTab::Database);
     EXPECT_EQ(firstVisits, 1);
-    EXPECT_FALSE(form.FirstDatabaseVisit);
+    EXPECT_FALSE(form.FirstDatabaseVisit());
 }
 
 TEST(MainWindow, ToolbarModesSetCaptionsGlyphsAndHeights) {
@@ -358,7 +362,9 @@ TEST(MainWindow, ToolbarModesSetCaptionsGlyphsAndHeights) {
     spy.fill(Qt::green);
     h.bitmaps.bitmaps = {{"QFILTER", quick}, {"SPYGLASS", spy}};
     TMainForm& form = h.Create();
-    auto button = [&](const char* name) { return form.pnlTools->findChild<QToolButton*>(name); };
+    auto button = [&](const char* name) {
+        return Component<QWidget>(form, "pnlTools")->findChild<QToolButton*>(name);
+    };
     auto colour = [](QToolButton* b) {
         return b->icon().isNull() ? QColor() : QColor(b->icon().pixmap(8, 8).toImage().pixel(1, 1));
     };
@@ -383,8 +389,9 @@ TEST(MainWindow, ToolbarModesSetCaptionsGlyphsAndHeights) {
         EXPECT_EQ(colour(button("searchDibCMD")), c.searchGlyph);
         EXPECT_EQ(colour(button("QuickFilterCMD")), c.quickGlyph);
         EXPECT_EQ(button("VoiceDialCMD")->maximumHeight(), ScaleForScreen(c.height));
-        EXPECT_EQ(static_cast<TScrollingToolbar*>(form.pnlTools)->ButtonHeight(),
-                  ScaleForScreen(c.height));
+        EXPECT_EQ(
+            static_cast<TScrollingToolbar*>(Component<QWidget>(form, "pnlTools"))->ButtonHeight(),
+            ScaleForScreen(c.height));
         form.SelectTab(MainTab::Documents);
         EXPECT_EQ(button("searchDibCMD")->text(), "");  // captions cleared on every change
     }
@@ -392,7 +399,8 @@ TEST(MainWindow, ToolbarModesSetCaptionsGlyphsAndHeights) {
     h.globals.DatabaseTabToolBar = 5;
     form.SelectTab(MainTab::Database);
     EXPECT_EQ(button("searchDibCMD")->text(), "");
-    EXPECT_EQ(static_cast<TScrollingToolbar*>(form.pnlTools)->ButtonHeight(), ScaleForScreen(41));
+    EXPECT_EQ(static_cast<TScrollingToolbar*>(Component<QWidget>(form, "pnlTools"))->ButtonHeight(),
+              ScaleForScreen(41));
 }
 
 TEST(MainWindow, ToolbarModeCommandsSetUpTheBarAndWriteTheMode) {
@@ -402,12 +410,14 @@ TEST(MainWindow, ToolbarModeCommandsSetUpTheBarAndWriteTheMode) {
     form.MenuAction("ToolbarCaptionsOnly3")->trigger();
     EXPECT_EQ(h.globals.EnvelopeTabToolBar, 0);
     EXPECT_TRUE(Contains(h.IniText(), "Envelope Tab Tool Bar=0"));
-    EXPECT_EQ(form.pnlEnvToolBar->maximumHeight(), ScaleForScreen(22));
-    EXPECT_EQ(form.pnlEnvToolBar->findChild<QToolButton*>("PrintCMD")->text(), "Print E&nv");
+    EXPECT_EQ(Component<QWidget>(form, "pnlEnvToolBar")->maximumHeight(), ScaleForScreen(22));
+    EXPECT_EQ(
+        Component<QWidget>(form, "pnlEnvToolBar")->findChild<QToolButton*>("PrintCMD")->text(),
+        "Print E&nv");
     form.SelectTab(MainTab::AddressBook);
     form.MenuAction("ToolbarGlyphsOnly2")->trigger();
     EXPECT_TRUE(Contains(h.IniText(), "Address Book Tab Tool Bar=1"));
-    EXPECT_EQ(form.pnlBookToolbar->maximumHeight(), ScaleForScreen(28));
+    EXPECT_EQ(Component<QWidget>(form, "pnlBookToolbar")->maximumHeight(), ScaleForScreen(28));
 
     // Opening the View menu checks the stored mode and names the alphabet tabs' state.
     form.SelectTab(MainTab::Database);
@@ -416,7 +426,7 @@ TEST(MainWindow, ToolbarModeCommandsSetUpTheBarAndWriteTheMode) {
     EXPECT_TRUE(form.MenuAction("ToolbarCaptionsOnly1")->isChecked());
     EXPECT_FALSE(form.MenuAction("ToolbarGlyphsandCaptions1")->isChecked());
     EXPECT_EQ(form.MenuAction("AlphaTabsVisible1")->text(), "Hide Alpha Tabs");
-    form.tabsetAlpha->hide();
+    Component<QTabBar>(form, "tabsetAlpha")->hide();
     form.RunCommand("View3Click");
     EXPECT_EQ(form.MenuAction("AlphaTabsVisible1")->text(), "Show Alpha Tabs");
 }
@@ -463,7 +473,7 @@ TEST(MainWindow, TheRecentTablesFillTheReopenMenuAndAreWrittenAtTheEnd) {
     EXPECT_TRUE(form.MenuAction("ReopenaDatabase1")->isVisible());
     EXPECT_EQ(form.MenuAction("MRUdbi1")->text(), "/t/Friends.dat");
     EXPECT_FALSE(form.MenuAction("MRUdbi2")->isVisible());
-    form.RecentDatabases->Add("/t/New.dat");
+    form.RecentDatabases()->Add("/t/New.dat");
     h.Destroy();
     EXPECT_EQ(ReadText(h.Data() / "MRUDBI.MRU"), "/t/New.dat\n/t/Clients.dat\n/t/Friends.dat\n");
 }
@@ -484,7 +494,7 @@ TEST(MainWindow, FirstActivationOpensTheStartTabDocksTheDocumentAndOpensTheArgum
         TMainForm& form = h.Create();
         h.ShowAndActivate();
         EXPECT_EQ(form.ActiveTab(), c.shown);
-        EXPECT_EQ(h.document.parentWidget(), form.EditorSheet);
+        EXPECT_EQ(h.document.parentWidget(), Component<QWidget>(form, "EditorSheet"));
         EXPECT_EQ(h.document.opened, std::vector<std::string>{letter.string()});
         EXPECT_EQ(h.document.engineMode, 2);
         EXPECT_EQ(h.document.spellSettings, h.Data().string() + "/spell.cfg Speller");
@@ -537,10 +547,10 @@ TEST(MainWindow, TheOfficeLabelListHoldsTheLabelsOfTheCurrentUnits) {
     h.officeLabelDefinitions = {{false, "Disk"}, {true, "Disque"}, {false, "Folder"}};
     TMainForm& form = h.Create();
     form.SelectTab(MainTab::Labels);
-    ASSERT_EQ(form.cbMisc->count(), 3);
-    EXPECT_EQ(form.cbMisc->itemText(0), "NONE");
-    EXPECT_EQ(form.cbMisc->itemText(2), "Folder");
-    EXPECT_EQ(form.cbMisc->itemData(2).toInt(), 2);
+    ASSERT_EQ(Component<QComboBox>(form, "cbMisc")->count(), 3);
+    EXPECT_EQ(Component<QComboBox>(form, "cbMisc")->itemText(0), "NONE");
+    EXPECT_EQ(Component<QComboBox>(form, "cbMisc")->itemText(2), "Folder");
+    EXPECT_EQ(Component<QComboBox>(form, "cbMisc")->itemData(2).toInt(), 2);
     EXPECT_GT(h.labels.loads, 0);
 }
 
@@ -584,7 +594,7 @@ TEST(MainWindowClose, SkippingThePromptsClosesAModifiedDocumentWithoutAQuestion)
     TMainForm& form = h.Create();
     h.ShowAndActivate();
     h.document.modified = true;
-    form.SkipClosePrompts = true;
+    form.SetSkipClosePrompts(true);
     EXPECT_TRUE(form.close());
     EXPECT_TRUE(h.dialogs.Calls().empty());
 }
@@ -607,12 +617,12 @@ TEST(MainWindowClose, TheCloseQueryRefusesWhileAWalkRuns) {
     h.ShowAndActivate();
     {
         TMainForm::WalkScope walk(form);
-        EXPECT_FALSE(form.MainMenuBar->isEnabled());
+        EXPECT_FALSE(Component<QMenuBar>(form, "MainMenuBar")->isEnabled());
         h.dialogs.Answer("OK");
         EXPECT_FALSE(form.close());
         EXPECT_EQ(MessageTexts(h.dialogs).back(), TMainForm::kWalkRunningText);
     }
-    EXPECT_TRUE(form.MainMenuBar->isEnabled());
+    EXPECT_TRUE(Component<QMenuBar>(form, "MainMenuBar")->isEnabled());
     EXPECT_TRUE(form.close());
 }
 
@@ -638,7 +648,7 @@ TEST(MainWindowClose, EachCloseStepFailsWithItsOwnMessageAndTheNextStillRuns) {
     EXPECT_TRUE(Contains(ini, "[DIRECTORIES]")) << ini;
     EXPECT_TRUE(Contains(ini, "Show Database - Address Book Label=1")) << ini;
     EXPECT_TRUE(Contains(ini, "Last File Name=/letters/Jones.rtf")) << ini;
-    EXPECT_FALSE(form.LayoutReady);
+    EXPECT_FALSE(form.LayoutReady());
 }
 
 TEST(MainWindowClose, AReadOnlySettingsFileFailsEachWriteAloneAndTheEndStillSavesTheTables) {
@@ -663,10 +673,10 @@ TEST(MainWindowClose, TheDestroyHandlerGoesOnAfterAFailedStep) {
     h.dialogs.Answer("OK");
     form.FormDestroy();
     EXPECT_EQ(MessageTexts(h.dialogs), std::vector<std::string>{"Error freeing RT"});
-    EXPECT_EQ(form.Booklist, nullptr);
-    EXPECT_EQ(form.FldObj, nullptr);
-    EXPECT_EQ(form.FaxObj, nullptr);
-    EXPECT_EQ(form.StorePrn, nullptr);
+    EXPECT_EQ(form.Booklist(), nullptr);
+    EXPECT_EQ(form.FldObj(), nullptr);
+    EXPECT_EQ(form.FaxObj(), nullptr);
+    EXPECT_EQ(form.StorePrn(), nullptr);
 }
 
 // --- The start-up password ---
@@ -701,7 +711,7 @@ TEST(MainWindowPassword, AnAcceptedPasswordLetsTheStartGoOn) {
     h.ShowAndActivate();
     EXPECT_FALSE(form.TerminateRequested());
     EXPECT_TRUE(form.isVisible());
-    EXPECT_FALSE(form.FirstActivation);
+    EXPECT_FALSE(form.FirstActivation());
 }
 
 }  // namespace

@@ -3,23 +3,32 @@
 #include <QWidget>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "tests/doubles/platform/fake_printer_device.h"
 #include "platform/key_state.h"
 #include "shell/bitmap_resources.h"
 #include "shell/document_window.h"
-#include "tests/doubles/shell/fake_envelope_label_services.h"
 #include "shell/globals.h"
 #include "shell/in_memory_address_services.h"
 #include "shell/in_memory_envelope_objects.h"
 #include "shell/main_form.h"
-#include "tests/doubles/shell/scripted_shell_dialogs.h"
 #include "shell/settings_file.h"
+#include "tests/doubles/platform/fake_printer_device.h"
+#include "tests/doubles/shell/fake_envelope_label_services.h"
+#include "tests/doubles/shell/scripted_shell_dialogs.h"
 #include "tests/platform/scratch_folder.h"
 
 namespace lks::shell::testing {
+
+// The main window's component of that name (its objectName); fails the test when there is none.
+template <typename Widget>
+Widget* Component(const QObject& form, const char* name) {
+    auto* widget = form.findChild<Widget*>(name);
+    if (widget == nullptr) throw std::logic_error(std::string("no component ") + name);
+    return widget;
+}
 
 // A document window that records what the main window asks of it.
 class FakeDocumentWindow final : public QWidget, public DocumentWindow {
