@@ -8,9 +8,9 @@
 #include <QSysInfo>
 
 #include "platform/qt/qt_color.h"
+#include "shell/core/maker_info.h"
 #include "shell/data_label.h"
 #include "shell/grad_panel.h"
-#include "shell/maker_info.h"
 #include "shell/program_icon.h"
 #include "shell/window_zoom_effect.h"
 

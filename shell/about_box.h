@@ -3,7 +3,7 @@
 #include <QDialog>
 
 #include "platform/file_version.h"
-#include "shell/globals.h"
+#include "shell/core/globals.h"
 
 class QLabel;
 class QPushButton;

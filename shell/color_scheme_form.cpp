@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/qt_color.h"
-#include "shell/color_scheme.h"
+#include "shell/core/color_scheme.h"
+#include "shell/core/settings_writers.h"
 #include "shell/grad_panel.h"
-#include "shell/settings_writers.h"
 
 namespace lks::shell {
 

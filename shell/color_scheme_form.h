@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <functional>
 
-#include "shell/globals.h"
-#include "shell/settings_file.h"
+#include "shell/core/globals.h"
+#include "shell/core/settings_file.h"
 
 class QGroupBox;
 class QPushButton;

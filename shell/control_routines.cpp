@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
-#include "shell/globals.h"
+#include "shell/core/globals.h"
 
 namespace lks::shell {
 

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "shell/core/modal_result.h"
 #include "shell/gradient.h"
-#include "shell/modal_result.h"
 #include "shell/shell_fonts.h"
 
 namespace lks::shell {

@@ -2,11 +2,11 @@
 
 #include <QCheckBox>
 
+#include "shell/core/modal_result.h"
 #include "shell/dia_form.h"
 #include "shell/dialog_settings.h"
 #include "shell/dlg_form.h"
 #include "shell/input_dlg.h"
-#include "shell/modal_result.h"
 #include "shell/overflow_form.h"
 
 namespace lks::shell {

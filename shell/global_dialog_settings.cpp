@@ -1,7 +1,7 @@
 #include "shell/global_dialog_settings.h"
 
 #include "platform/qt/qt_color.h"
-#include "shell/settings_writers.h"
+#include "shell/core/settings_writers.h"
 
 namespace lks::shell {
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "shell/core/globals.h"
+#include "shell/core/settings_file.h"
 #include "shell/dialog_settings.h"
-#include "shell/globals.h"
-#include "shell/settings_file.h"
 
 namespace lks::shell {
 

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "shell/mul_div.h"
+#include "shell/core/mul_div.h"
 
 namespace lks::shell {
 

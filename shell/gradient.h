@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "shell/core/mul_div.h"
 #include "shell/grad_panel.h"
-#include "shell/mul_div.h"
 
 class QPainter;
 

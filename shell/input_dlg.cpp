@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "shell/core/modal_result.h"
 #include "shell/gradient.h"
-#include "shell/modal_result.h"
 #include "shell/shell_fonts.h"
 
 namespace lks::shell {

@@ -9,15 +9,15 @@
 #include <memory>
 #include <string>
 
-#include "shell/address_services.h"
+#include "shell/core/address_services.h"
+#include "shell/core/envelope_objects.h"
+#include "shell/core/fax_object.h"
+#include "shell/core/globals.h"
+#include "shell/core/main_form_services.h"
+#include "shell/core/recent_tables.h"
 #include "shell/document_window.h"
-#include "shell/envelope_objects.h"
-#include "shell/fax_object.h"
-#include "shell/globals.h"
-#include "shell/main_form_services.h"
 #include "shell/main_menus.h"
 #include "shell/main_toolbars.h"
-#include "shell/recent_tables.h"
 
 class QAction;
 class QCheckBox;

@@ -4,9 +4,9 @@
 #include <QMenuBar>
 
 #include "platform/dialogs.h"
+#include "shell/core/settings_writers.h"
 #include "shell/main_form.h"
 #include "shell/question_routines.h"
-#include "shell/settings_writers.h"
 
 namespace lks::shell {
 

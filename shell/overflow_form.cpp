@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTextCursor>
 
+#include "shell/core/modal_result.h"
 #include "shell/gradient.h"
-#include "shell/modal_result.h"
 #include "shell/shell_fonts.h"
 
 namespace lks::shell {

@@ -6,9 +6,9 @@
 #include <QTimer>
 
 #include "platform/dialogs.h"
+#include "shell/core/startup_password.h"
 #include "shell/gradient.h"
 #include "shell/shell_fonts.h"
-#include "shell/startup_password.h"
 
 namespace lks::shell {
 

@@ -9,16 +9,16 @@
 #include "platform/qt/qt_key_state.h"
 #include "platform/qt/qt_printer_device.h"
 #include "shell/bitmap_resources.h"
-#include "shell/command_line.h"
-#include "shell/dialog_script.h"
+#include "shell/core/command_line.h"
+#include "shell/core/dialog_script.h"
+#include "shell/core/globals.h"
+#include "shell/core/program_startup.h"
+#include "shell/core/settings_file.h"
+#include "shell/core/standard_envelope_label_services.h"
 #include "shell/form_shell_dialogs.h"
 #include "shell/global_dialog_settings.h"
-#include "shell/globals.h"
 #include "shell/main_form.h"
 #include "shell/placeholder_document_window.h"
-#include "shell/program_startup.h"
-#include "shell/settings_file.h"
-#include "shell/standard_envelope_label_services.h"
 
 namespace lks::shell {
 

@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "shell/bitmap_resources.h"
+#include "shell/core/envelope_label_services.h"
+#include "shell/core/globals.h"
 #include "shell/decimal_format.h"
-#include "shell/envelope_label_services.h"
-#include "shell/globals.h"
 #include "shell/glyph_names.h"
 #include "shell/unit_conversions.h"
 

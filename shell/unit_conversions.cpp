@@ -3,8 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "shell/core/mul_div.h"
 #include "shell/decimal_format.h"
-#include "shell/mul_div.h"
 
 namespace lks::shell {
 

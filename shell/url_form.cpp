@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shell/core/maker_info.h"
 #include "shell/gradient.h"
 #include "shell/mailto_link.h"
-#include "shell/maker_info.h"
 
 namespace lks::shell {
 

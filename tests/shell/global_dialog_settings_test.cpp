@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/color_scheme.h"
+#include "shell/core/color_scheme.h"
 #include "tests/platform/scratch_folder.h"
 
 namespace lks::shell {

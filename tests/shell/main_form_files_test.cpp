@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "shell/config_dir_loc.h"
-#include "shell/globals.h"
+#include "shell/core/config_dir_loc.h"
+#include "shell/core/globals.h"
+#include "shell/core/program_paths.h"
+#include "shell/core/recent_tables.h"
+#include "shell/core/version1_migration.h"
 #include "shell/hint_text.h"
 #include "shell/pick_lists.h"
-#include "shell/program_paths.h"
-#include "shell/recent_tables.h"
-#include "shell/version1_migration.h"
 #include "tests/platform/scratch_folder.h"
 
 namespace lks::shell {

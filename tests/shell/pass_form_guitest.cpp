@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/scripted_dialogs.h"
-#include "shell/settings_file.h"
-#include "shell/startup_password.h"
+#include "shell/core/settings_file.h"
+#include "shell/core/startup_password.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
 #include "tests/shell/main_form_support.h"

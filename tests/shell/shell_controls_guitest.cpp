@@ -14,10 +14,10 @@
 #include "qt_printers.h"
 #include "shell/bitmap_resources.h"
 #include "shell/control_routines.h"
-#include "tests/doubles/shell/fake_envelope_label_services.h"
-#include "shell/globals.h"
+#include "shell/core/globals.h"
 #include "shell/sheet_buttons.h"
 #include "shell/toolbar_buttons.h"
+#include "tests/doubles/shell/fake_envelope_label_services.h"
 
 namespace lks::shell {
 namespace {

@@ -11,8 +11,8 @@
 #include "gui_app_support.h"
 #include "platform/version.h"
 #include "shell/about_box.h"
-#include "shell/color_scheme.h"
 #include "shell/color_scheme_form.h"
+#include "shell/core/color_scheme.h"
 #include "shell/grad_panel.h"
 #include "shell/url_form.h"
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "shell/envelope_label_services.h"
+#include "shell/core/envelope_label_services.h"
 
 namespace lks::shell {
 

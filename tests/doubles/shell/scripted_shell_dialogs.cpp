@@ -1,7 +1,7 @@
 #include "tests/doubles/shell/scripted_shell_dialogs.h"
 
+#include "shell/core/modal_result.h"
 #include "shell/input_dlg.h"
-#include "shell/modal_result.h"
 
 namespace lks::shell {
 

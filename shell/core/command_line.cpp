@@ -1,0 +1,40 @@
+#include "shell/core/command_line.h"
+
+#include <string_view>
+
+namespace lks::shell {
+
+namespace {
+
+constexpr std::string_view kDataDir = "--data-dir";
+
+void SetDataDir(CommandLine& line, std::string value) {
+    if (line.data_dir) throw CommandLineError("--data-dir is given twice");
+    if (value.empty()) throw CommandLineError("--data-dir needs a folder");
+    line.data_dir = std::move(value);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string> args) {
+    CommandLine line;
+    bool options = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!options || !arg.starts_with("--")) {
+            line.arguments.push_back(arg);
+        } else if (arg == "--") {
+            options = false;
+        } else if (arg == kDataDir) {
+            if (i + 1 == args.size()) throw CommandLineError("--data-dir needs a folder");
+            SetDataDir(line, args[++i]);
+        } else if (arg.starts_with(std::string(kDataDir) + "=")) {
+            SetDataDir(line, arg.substr(kDataDir.size() + 1));
+        } else {
+            throw CommandLineError("unknown option " + arg);
+        }
+    }
+    return line;
+}
+
+}  // namespace lks::shell

@@ -1,0 +1,76 @@
+#include "shell/core/dialog_script.h"
+
+#include <cstdlib>
+
+namespace lks::shell {
+
+TranscribedDialogs::TranscribedDialogs(std::string_view script, std::FILE* transcript)
+    : transcript_(transcript) {
+    while (!script.empty()) {
+        const std::size_t comma = script.find(',');
+        Answer(script.substr(0, comma));
+        script = comma == std::string_view::npos ? std::string_view() : script.substr(comma + 1);
+    }
+}
+
+platform::DialogResult TranscribedDialogs::ShowMessage(const platform::MessageRequest& request) {
+    std::fprintf(transcript_, "larkspur-dialog: %s %s %s\n",
+                 std::string(platform::NameOf(request.kind)).c_str(),
+                 std::string(platform::NameOf(request.buttons)).c_str(),
+                 EscapeForTranscript(request.text).c_str());
+    std::fflush(transcript_);
+    try {
+        return ScriptedDialogs::ShowMessage(request);
+    } catch (const std::logic_error& e) {
+        Unanswered(e);
+    }
+}
+
+std::optional<std::string> TranscribedDialogs::ChooseFolder(
+    const platform::FolderRequest& request) {
+    std::fprintf(transcript_, "larkspur-dialog: folder %s\n",
+                 EscapeForTranscript(request.title).c_str());
+    std::fflush(transcript_);
+    try {
+        return ScriptedDialogs::ChooseFolder(request);
+    } catch (const std::logic_error& e) {
+        Unanswered(e);
+    }
+}
+
+void TranscribedDialogs::Unanswered(const std::logic_error& error) {
+    // No answer, or one that does not fit: the test failed; end at once.
+    std::fprintf(transcript_, "larkspur-dialog: unanswered: %s\n",
+                 EscapeForTranscript(error.what()).c_str());
+    std::fflush(transcript_);
+    std::_Exit(kUnscriptedDialogExitCode);
+}
+
+std::unique_ptr<platform::Dialogs> DialogsFromScript(const platform::Environment& env,
+                                                     std::FILE* transcript) {
+    const auto script = env(kDialogScriptVariable);
+    if (!script) return nullptr;
+    return std::make_unique<TranscribedDialogs>(*script, transcript);
+}
+
+std::string EscapeForTranscript(std::string_view text) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+            case '\\':
+                escaped += "\\\\";
+                break;
+            case '\r':
+                escaped += "\\r";
+                break;
+            case '\n':
+                escaped += "\\n";
+                break;
+            default:
+                escaped.push_back(c);
+        }
+    }
+    return escaped;
+}
+
+}  // namespace lks::shell

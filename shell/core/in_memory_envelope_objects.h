@@ -1,0 +1,57 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/core/envelope_objects.h"
+
+namespace lks::platform {
+class PrinterDevice;
+}
+
+namespace lks::shell {
+
+// Stand-ins for the labels and envelopes objects until that subsystem lands; tests use them
+// to see what the main window asked.
+
+class InMemoryEnvelopePrintLog final : public EnvelopePrintLog {
+  public:
+    std::string file;
+    void LoadLog(const std::string& programDir) override { file = programDir + "EnvPrt.Log"; }
+};
+
+class InMemoryEnvelopeLayouts final : public EnvelopeLayouts {};
+
+class InMemoryReturnAddresses final : public ReturnAddressStore {
+  public:
+    // Return addresses by description.
+    std::map<std::string, std::vector<std::string>> addresses;
+    int samplesCreated = 0;
+
+    bool IsEmpty() override { return addresses.empty(); }
+    void CreateSampleEntry() override { ++samplesCreated; }
+    void GetLines(const std::string& description, std::vector<std::string>& lines) override;
+};
+
+class InMemoryOfficeLabels final : public OfficeLabelTable {
+  public:
+    std::vector<Definition> definitions;
+    std::vector<Definition> Definitions() const override { return definitions; }
+};
+
+// Stores the current printer's name in the printer-settings layout: the 104-byte head
+// (device, driver and port names of 33 bytes each, a padding byte and the length of the
+// device settings), with no device settings yet. Restoring selects the named printer.
+class NamedPrinterStore final : public PrinterStore {
+  public:
+    explicit NamedPrinterStore(platform::PrinterDevice& printer) : printer_(printer) {}
+
+    void SaveToFile(const std::string& file) override;
+    void RestoreFromFile(const std::string& file) override;
+
+  private:
+    platform::PrinterDevice& printer_;
+};
+
+}  // namespace lks::shell

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/ini_file.h"
+#include "platform/key_state.h"
+#include "shell/core/globals.h"
+#include "shell/core/settings_file.h"
+
+namespace lks::shell {
+
+// Reads every start-up key, in order, into its variable; a missing key or an invalid
+// number keeps the variable's current value. Variables that stand for a control's state
+// ("Main Tool Bar", "Show Hints", "Window State", "Address Active Format"...) are read the
+// same way: the caller copies the control's state in before and applies the result after.
+void LoadSettings(const platform::IniFile& ini, Globals& globals);
+
+// The start-up load: skipped, leaving the built-in values, while Shift and Ctrl are both
+// held. Returns whether the settings were read.
+bool LoadSettingsAtStartup(const SettingsFile& file, Globals& globals,
+                           const platform::KeyState& keys);
+
+}  // namespace lks::shell

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shell/core/globals.h"
+#include "shell/core/settings_file.h"
+
+namespace lks::shell {
+
+// Section "FAX DATA": the fax object's own settings.
+struct FaxDataRecord {
+    std::int32_t FaxComPort = 0;
+    std::int32_t DialAttempts = 3;
+    std::int32_t DialWait = 60;
+    std::string SenderName;
+    std::string SenderPhone;
+    std::string SenderTitle;
+    bool UseCoverPage = false;
+    bool UseEditorDocument = true;
+};
+
+// Section "QUICK SEARCH": positions in the quick-filter window.
+struct QuickSearchRec {
+    std::int32_t SelectedField = 0;
+    std::int32_t IncludeOrExclude = 0;
+    std::int32_t MatchCriteria = 1;
+};
+
+// Section "BACK UP": the backup form's folders and choices.
+struct TBkUpConfigRec {
+    std::string BackupToFolder = "A:\\";
+    std::string RestoreFromFolder = "A:\\";
+    bool cbData = true;
+    bool cbBooks = true;
+    bool cbConfig = false;
+    bool cbTemplates = false;
+    bool cbReports = false;
+    bool cbLayouts = false;
+    bool cbPhoneBooks = false;
+    bool cbLogFiles = false;
+    bool cbListFiles = false;
+    bool cbFilters = false;
+};
+
+// Section "PAPER MARGINS": the document page, lengths in twips (a US letter page with
+// 1.2-inch margins by default); units 0 inches, 1 centimetres.
+struct PageSettingsRecord {
+    std::int32_t PageWidth = 12240;
+    std::int32_t PageHeight = 15840;
+    std::int32_t TopMargin = 1728;
+    std::int32_t BottomMargin = 1728;
+    std::int32_t LeftMargin = 1728;
+    std::int32_t RightMargin = 1728;
+    std::int32_t FirstIndent = 0;
+    std::int32_t LeftIndent = 0;
+    std::int32_t RightIndent = 0;
+    std::uint8_t MeasurementUnits = 0;
+};
+
+// ADDRESS BOOKS "Data Directory" into AddBooksDir and "Address Book Name" into
+// AddressBookFileName, whose extension then becomes ".bks". Read at start-up also when the
+// other settings are skipped.
+void GetIniAddressBooks(const SettingsFile& file, Globals& globals);
+void SetIniAddressBooks(const SettingsFile& file, const Globals& globals);
+
+// Each key defaults to the record's current value.
+void LoadFaxData(const SettingsFile& file, FaxDataRecord& fax);
+void SetIniFaxData(const SettingsFile& file, const FaxDataRecord& fax);
+
+// EDITOR "Printing Mode": the low 7 bits of the editor's screen-resolution mode; the
+// current mode is the default.
+std::int32_t GetIniPrintingMode(const SettingsFile& file, std::int32_t current_mode);
+void SetIniPrintingMode(const SettingsFile& file, std::int32_t mode);
+
+// Each key defaults to the record's current value.
+void GetIniProxy(const SettingsFile& file, TProxyRec& proxy);
+void SetIniProxy(const SettingsFile& file, const TProxyRec& proxy);
+
+void GetIniQuickSearch(const SettingsFile& file, QuickSearchRec& search);
+void SetIniQuickSearch(const SettingsFile& file, const QuickSearchRec& search);
+
+void GetIniBackup(const SettingsFile& file, TBkUpConfigRec& backup);
+void SetIniBackup(const SettingsFile& file, const TBkUpConfigRec& backup);
+
+// Each key defaults to the record's current value.
+void GetIniPaperMargins(const SettingsFile& file, PageSettingsRecord& page);
+void SetIniPaperMargins(const SettingsFile& file, const PageSettingsRecord& page);
+
+// Into and from ReportNoteOption, ReportPrintBlankLines, ReportTwoPerPage and
+// ReportTaggedOnly, each key defaulting to the variable's current value.
+void GetIniReportFormatting(const SettingsFile& file, Globals& globals);
+void SetIniReportFormatting(const SettingsFile& file, const Globals& globals);
+
+}  // namespace lks::shell

@@ -1,0 +1,38 @@
+#include "shell/core/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lks::shell {
+namespace {
+
+TEST(CommandLine, OptionsAndArguments) {
+    struct Case {
+        std::vector<std::string> args;
+        CommandLine parsed;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}},
+        {{"letter.rtf"}, {{}, {"letter.rtf"}}},
+        {{"--data-dir", "/d"}, {"/d", {}}},
+        {{"--data-dir=/d", "a.txt"}, {"/d", {"a.txt"}}},
+        {{"a.txt", "--data-dir", "/d", "b"}, {"/d", {"a.txt", "b"}}},
+        {{"--", "--data-dir", "x"}, {{}, {"--data-dir", "x"}}},
+        {{"-", "-x"}, {{}, {"-", "-x"}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseCommandLine(c.args), c.parsed);
+}
+
+TEST(CommandLine, Errors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--data-dir"},      {"--data-dir="},
+        {"--data-dir", ""},  {"--data-dir", "/a", "--data-dir=/b"},
+        {"--datadir", "/a"},
+    };
+    for (const auto& args : cases) EXPECT_THROW(ParseCommandLine(args), CommandLineError);
+}
+
+}  // namespace
+}  // namespace lks::shell

@@ -1,0 +1,159 @@
+#include "shell/core/startup_password.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shell/core/settings_file.h"
+#include "tests/platform/scratch_folder.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using lks::testing::ReadText;
+using lks::testing::ScratchFolder;
+using lks::testing::WriteText;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+TEST(PasswordScrambling, KeepsLengthAndPrintableRangeAndComesBack) {
+    const std::vector<std::string> texts = {
+        "",
+        "a",
+        "secret",
+        "Pass word 1234!~",
+        "tab\there",
+        "caf\xc3\xa9 \x7f end",
+        std::string(37, 'x'),
+        "quorbint",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::string scrambled = text;
+        ScramblePasswordText(scrambled);
+        ASSERT_EQ(scrambled.size(), text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            const auto s = static_cast<unsigned char>(scrambled[i]);
+            if (c < 32 || c > 127)
+                EXPECT_EQ(s, c) << "position " << i;
+            else
+                EXPECT_TRUE(s >= 32 && s <= 127) << "position " << i;
+        }
+        std::string again = text;
+        ScramblePasswordText(again);
+        EXPECT_EQ(again, scrambled);
+        UnscramblePasswordText(scrambled);
+        EXPECT_EQ(scrambled, text);
+    }
+    std::string secret = "secret";
+    ScramblePasswordText(secret);
+    EXPECT_NE(secret, "secret");
+}
+
+class StartupPasswordTest : public ::testing::Test {
+  protected:
+    fs::path File() const { return scratch_ / "config" / "lkspwd.dll"; }
+    ScratchFolder scratch_;
+    SettingsFile settings_{scratch_ / "Larkspur.INI"};
+    StartupPassword password_{File(), settings_};
+};
+
+TEST_F(StartupPasswordTest, TheFileHoldsASaltedHashOnlyItsOwnerMayRead) {
+    EXPECT_FALSE(password_.Required());
+    password_.Save("Open Sesame 42");
+    ASSERT_TRUE(password_.Required());
+
+    const std::string text = ReadText(File());
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].size(), 9u);
+    EXPECT_EQ(lines[2].size(), 6u);
+    EXPECT_EQ(lines[3].size(), 12u);
+    EXPECT_TRUE(lines[1].starts_with("$argon2id$")) << lines[1];
+    EXPECT_EQ(text.find("Open Sesame"), std::string::npos);
+    std::string unscrambled = lines[1];
+    UnscramblePasswordText(unscrambled);
+    EXPECT_EQ(unscrambled.find("Open Sesame"), std::string::npos);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(File().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // Salted: the same password saved again gives another line.
+    password_.Save("Open Sesame 42");
+    EXPECT_NE(Lines(ReadText(File()))[1], lines[1]);
+
+    EXPECT_TRUE(password_.Accepts("Open Sesame 42"));
+    EXPECT_FALSE(password_.Accepts("open sesame 42"));
+    EXPECT_FALSE(password_.Accepts(""));
+}
+
+TEST_F(StartupPasswordTest, AScrambledLineIsReadOnceAndTheFileRewrittenHashed) {
+    std::string line = "old-secret";
+    ScramblePasswordText(line);
+    fs::create_directories(File().parent_path());
+    WriteText(File(), "ABCDEFGHI\r\n" + line + "\r\nABCDEF\r\nABCDEFGHIJKL\r\n");
+
+    EXPECT_TRUE(password_.Accepts("old-secret"));
+    const std::vector<std::string> lines = Lines(ReadText(File()));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(IsPasswordHash(lines[1]));
+    EXPECT_EQ(ReadText(File()).find(line), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::stat(File().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // Read as a hash from now on.
+    EXPECT_TRUE(password_.Accepts("old-secret"));
+    EXPECT_FALSE(password_.Accepts("other"));
+}
+
+TEST_F(StartupPasswordTest, AFileWithoutItsSecondLineCannotBeRead) {
+    EXPECT_THROW(password_.ReadStoredPassword(), PasswordFileError);
+    fs::create_directories(File().parent_path());
+    WriteText(File(), "only one line\r\n");
+    EXPECT_THROW(password_.Accepts("x"), PasswordFileError);
+}
+
+TEST_F(StartupPasswordTest, TheMasterPasswordIsAHashedSettingThatCanChangeOrBeTurnedOff) {
+    password_.Save("mine");
+    // The built-in master password, exactly as typed.
+    EXPECT_TRUE(password_.Accepts("quorbint"));
+    EXPECT_FALSE(password_.Accepts("QUORBINT"));
+    EXPECT_FALSE(fs::exists(scratch_ / "Larkspur.INI"));
+
+    WriteMasterPassword(settings_, "office master");
+    const std::string ini = ReadText(scratch_ / "Larkspur.INI");
+    EXPECT_NE(ini.find("[PASSWORD]"), std::string::npos);
+    EXPECT_NE(ini.find("Master Password=$argon2id$"), std::string::npos);
+    EXPECT_EQ(ini.find("office master"), std::string::npos);
+    EXPECT_TRUE(password_.Accepts("office master"));
+    EXPECT_FALSE(password_.Accepts("quorbint"));
+    EXPECT_TRUE(password_.Accepts("mine"));
+
+    WriteMasterPassword(settings_, "");
+    EXPECT_EQ(ReadMasterPasswordHash(settings_), "");
+    EXPECT_FALSE(password_.Accepts("office master"));
+    EXPECT_FALSE(password_.Accepts("quorbint"));
+    EXPECT_FALSE(password_.Accepts(""));
+    EXPECT_TRUE(password_.Accepts("mine"));
+}
+
+TEST_F(StartupPasswordTest, RemovingTheFileTurnsThePromptOff) {
+    password_.Save("x");
+    password_.Remove();
+    EXPECT_FALSE(password_.Required());
+}
+
+}  // namespace
+}  // namespace lks::shell
