@@ -48,7 +48,7 @@ TAboutBox::TAboutBox(const Globals& globals, const platform::FileVersionInfo& ve
 
     GradPanel1 = new TGradPanel(this);
     GradPanel1->setGeometry(rect());
-    GradPanel1->SetBevelOuter(TBevelCut::bvNone);
+    GradPanel1->SetBevelOuter(Bevel::None);
 
     Panel1 = new QWidget(GradPanel1);
     Panel1->setGeometry(8, 6, 281, 167);

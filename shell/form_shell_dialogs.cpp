@@ -2,12 +2,12 @@
 
 #include <QCheckBox>
 
+#include "shell/choice_form.h"
 #include "shell/core/modal_result.h"
-#include "shell/dia_form.h"
 #include "shell/dialog_settings.h"
-#include "shell/dlg_form.h"
 #include "shell/input_dlg.h"
 #include "shell/overflow_form.h"
+#include "shell/question_form.h"
 
 namespace lks::shell {
 

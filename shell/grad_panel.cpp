@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <cstdint>
 
 #include "shell/core/mul_div.h"
 
@@ -41,6 +42,16 @@ void TGradPanel::SetEndColor(platform::Color color) {
     update();
 }
 
+void TGradPanel::SetColors(const QColor& begin, const QColor& end) {
+    auto stored = [](const QColor& c) {
+        return platform::Color::Rgb(static_cast<std::uint8_t>(c.red()),
+                                    static_cast<std::uint8_t>(c.green()),
+                                    static_cast<std::uint8_t>(c.blue()));
+    };
+    SetBeginColor(stored(begin));
+    SetEndColor(stored(end));
+}
+
 void TGradPanel::SetGradientStyle(TGradientStyle style) {
     if (style == style_) return;
     style_ = style;
@@ -57,12 +68,12 @@ void TGradPanel::SetAlignment(Qt::Alignment alignment) {
     update();
 }
 
-void TGradPanel::SetBevelInner(TBevelCut bevel) {
+void TGradPanel::SetBevelInner(Bevel bevel) {
     bevelInner_ = bevel;
     update();
 }
 
-void TGradPanel::SetBevelOuter(TBevelCut bevel) {
+void TGradPanel::SetBevelOuter(Bevel bevel) {
     bevelOuter_ = bevel;
     update();
 }
@@ -140,10 +151,10 @@ void TGradPanel::PaintBevels(QPainter& p, const QSize& size) const {
     const QColor shadow = palette().color(QPalette::Dark);
     const QColor highlight = palette().color(QPalette::Light);
     QRect r(QPoint(0, 0), size);
-    auto frame = [&](TBevelCut cut) {
-        if (cut == TBevelCut::bvNone) return;
-        const QColor topLeft = cut == TBevelCut::bvLowered ? shadow : highlight;
-        const QColor bottomRight = cut == TBevelCut::bvLowered ? highlight : shadow;
+    auto frame = [&](Bevel cut) {
+        if (cut == Bevel::None) return;
+        const QColor topLeft = cut == Bevel::Lowered ? shadow : highlight;
+        const QColor bottomRight = cut == Bevel::Lowered ? highlight : shadow;
         for (int i = 0; i < bevelWidth_ && r.width() > 0 && r.height() > 0; ++i) {
             p.fillRect(r.left(), r.top(), r.width(), 1, topLeft);
             p.fillRect(r.left(), r.top(), 1, r.height(), topLeft);
@@ -163,8 +174,8 @@ QImage TGradPanel::Render() const {
     PaintGradient(p, image.size());
 
     if (!caption_.isEmpty()) {
-        const int bevels = (bevelInner_ != TBevelCut::bvNone ? bevelWidth_ : 0) +
-                           (bevelOuter_ != TBevelCut::bvNone ? bevelWidth_ : 0);
+        const int bevels = (bevelInner_ != Bevel::None ? bevelWidth_ : 0) +
+                           (bevelOuter_ != Bevel::None ? bevelWidth_ : 0);
         p.setFont(font());
         p.setPen(palette().color(QPalette::WindowText));
         const QFontMetrics metrics(font());
@@ -183,6 +194,12 @@ QImage TGradPanel::Render() const {
 void TGradPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(0, 0, Render());
+}
+
+TGradPanel* NewDialogGradPanel(QWidget* parent) {
+    auto* panel = new TGradPanel(parent);
+    panel->SetBevelOuter(Bevel::None);
+    return panel;
 }
 
 }  // namespace lks::shell

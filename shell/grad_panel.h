@@ -16,7 +16,7 @@ enum class TGradientStyle {
     gsRectangle,
 };
 
-enum class TBevelCut { bvNone, bvLowered, bvRaised };
+enum class Bevel { None, Lowered, Raised };
 
 // The colour a gradient uses for a stored colour: its three low bytes as red, green and blue,
 // also for a system colour (whose number is used, not the colour it stands for).
@@ -32,6 +32,8 @@ class TGradPanel : public QWidget {
     void SetBeginColor(platform::Color color);
     platform::Color EndColor() const { return end_; }
     void SetEndColor(platform::Color color);
+    // Both colours from screen colours.
+    void SetColors(const QColor& begin, const QColor& end);
     TGradientStyle GradientStyle() const { return style_; }
     void SetGradientStyle(TGradientStyle style);
 
@@ -40,10 +42,10 @@ class TGradPanel : public QWidget {
     // Qt::AlignLeft, Qt::AlignRight or Qt::AlignHCenter.
     Qt::Alignment Alignment() const { return alignment_; }
     void SetAlignment(Qt::Alignment alignment);
-    TBevelCut BevelInner() const { return bevelInner_; }
-    void SetBevelInner(TBevelCut bevel);
-    TBevelCut BevelOuter() const { return bevelOuter_; }
-    void SetBevelOuter(TBevelCut bevel);
+    Bevel BevelInner() const { return bevelInner_; }
+    void SetBevelInner(Bevel bevel);
+    Bevel BevelOuter() const { return bevelOuter_; }
+    void SetBevelOuter(Bevel bevel);
     int BevelWidth() const { return bevelWidth_; }
     void SetBevelWidth(int width);
 
@@ -62,9 +64,12 @@ class TGradPanel : public QWidget {
     TGradientStyle style_ = TGradientStyle::gsVertical;
     QString caption_;
     Qt::Alignment alignment_ = Qt::AlignHCenter;
-    TBevelCut bevelInner_ = TBevelCut::bvNone;
-    TBevelCut bevelOuter_ = TBevelCut::bvRaised;
+    Bevel bevelInner_ = Bevel::None;
+    Bevel bevelOuter_ = Bevel::Raised;
     int bevelWidth_ = 1;
 };
+
+// The gradient panel of the shell's own dialogs: no bevel, coloured later from the scheme.
+TGradPanel* NewDialogGradPanel(QWidget* parent);
 
 }  // namespace lks::shell

@@ -28,18 +28,4 @@ void PaintBlueFormGradient(QPainter& painter, const QSize& client) {
         painter.fillRect(QRect(0, i * bandHeight, client.width(), bandHeight), QColor(0, 0, i));
 }
 
-GradientPanel::GradientPanel(QWidget* parent) : TGradPanel(parent) {
-    SetBevelOuter(TBevelCut::bvNone);
-}
-
-void GradientPanel::SetColors(const QColor& begin, const QColor& end) {
-    auto stored = [](const QColor& c) {
-        return platform::Color::Rgb(static_cast<std::uint8_t>(c.red()),
-                                    static_cast<std::uint8_t>(c.green()),
-                                    static_cast<std::uint8_t>(c.blue()));
-    };
-    SetBeginColor(stored(begin));
-    SetEndColor(stored(end));
-}
-
 }  // namespace lks::shell

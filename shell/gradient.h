@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "shell/core/mul_div.h"
-#include "shell/grad_panel.h"
 
 class QPainter;
 
@@ -21,13 +20,5 @@ void PaintVerticalGradient(QPainter& painter, const QRect& rect, const QColor& b
 // Paints the blue form gradient: 256 bands of (ClientHeight + 255) div 256 pixels, band i in
 // red 0, green 0, blue i.
 void PaintBlueFormGradient(QPainter& painter, const QSize& client);
-
-// The gradient panel of the shell's own dialogs: a TGradPanel without a bevel, coloured from
-// the scheme's colours.
-class GradientPanel : public TGradPanel {
-  public:
-    explicit GradientPanel(QWidget* parent = nullptr);
-    void SetColors(const QColor& begin, const QColor& end);
-};
 
 }  // namespace lks::shell

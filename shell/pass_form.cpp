@@ -7,7 +7,7 @@
 
 #include "platform/dialogs.h"
 #include "shell/core/startup_password.h"
-#include "shell/gradient.h"
+#include "shell/grad_panel.h"
 #include "shell/shell_fonts.h"
 
 namespace lks::shell {
@@ -37,7 +37,7 @@ TPassForm::TPassForm(const StartupPassword& password, platform::Dialogs& dialogs
     setObjectName("PassForm");
     setWindowTitle(" Password Entry");
     setFixedSize(232, 166);
-    auto* panel = new GradientPanel(this);
+    auto* panel = NewDialogGradPanel(this);
     panel->SetColors(QColor(0, 0, 255), QColor(0, 255, 255));
     panel->setGeometry(rect());
 

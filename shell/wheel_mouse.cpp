@@ -42,13 +42,13 @@ WheelSettings ReadWheelSettings() {
 // --- TWheelCtrlList ---
 
 void TWheelCtrlList::DropDestroyed() const {
-    std::erase_if(entries_, [](const TWheelCtrlRec& e) { return e.control.isNull(); });
+    std::erase_if(entries_, [](const WheelRouting& e) { return e.control.isNull(); });
 }
 
 void TWheelCtrlList::Add(QWidget* control, std::uint8_t kind, std::uint8_t subKind) {
     if (control == nullptr) return;
     DropDestroyed();
-    for (TWheelCtrlRec& e : entries_) {
+    for (WheelRouting& e : entries_) {
         if (e.control == control) {
             e.kind = kind;
             e.subKind = subKind;
@@ -70,14 +70,14 @@ int TWheelCtrlList::Count() const {
     return static_cast<int>(entries_.size());
 }
 
-TWheelCtrlRec TWheelCtrlList::At(int index) const {
+WheelRouting TWheelCtrlList::At(int index) const {
     DropDestroyed();
     return entries_.at(static_cast<std::size_t>(index));
 }
 
-std::optional<TWheelCtrlRec> TWheelCtrlList::Find(const QWidget* control) const {
+std::optional<WheelRouting> TWheelCtrlList::Find(const QWidget* control) const {
     DropDestroyed();
-    for (const TWheelCtrlRec& e : entries_)
+    for (const WheelRouting& e : entries_)
         if (e.control == control) return e;
     return std::nullopt;
 }

@@ -30,7 +30,7 @@ class EWheelMouseError : public std::logic_error {
 // turn to the form, 1 hands it to the control as a wheel turn, 2 turns it into scrolling:
 // sub-kind 0 the vertical scroll bar, 1 the horizontal one, 2 the vertical one when the
 // control has one and else the horizontal one, 3 Up/Down arrow keys, 4 Right/Left arrow keys.
-struct TWheelCtrlRec {
+struct WheelRouting {
     QPointer<QWidget> control;
     std::uint8_t kind = 0;
     std::uint8_t subKind = 0;
@@ -44,12 +44,12 @@ class TWheelCtrlList {
     // Throws EWheelMouseError "Invalid index to Delete procedure" outside the list.
     void Delete(int index);
     int Count() const;
-    TWheelCtrlRec At(int index) const;
-    std::optional<TWheelCtrlRec> Find(const QWidget* control) const;
+    WheelRouting At(int index) const;
+    std::optional<WheelRouting> Find(const QWidget* control) const;
 
   private:
     void DropDestroyed() const;
-    mutable std::vector<TWheelCtrlRec> entries_;
+    mutable std::vector<WheelRouting> entries_;
 };
 
 // Routes the wheel turns over a form to the form's focused control, as scroll-bar steps, arrow

@@ -12,9 +12,9 @@
 #include "fake_dialog_settings.h"
 #include "gui_app_support.h"
 #include "shell/core/modal_result.h"
-#include "shell/dia_form.h"
 #include "shell/form_shell_dialogs.h"
 #include "shell/input_dlg.h"
+#include "shell/question_form.h"
 #include "shell/question_routines.h"
 
 namespace lks::shell {

@@ -37,7 +37,7 @@ QImage Painted(TGradPanel& panel, QSize size) {
 
 TEST_F(SmallControls, VerticalGradientRunsFromBeginToEndExactly) {
     TGradPanel panel;
-    panel.SetBevelOuter(TBevelCut::bvNone);
+    panel.SetBevelOuter(Bevel::None);
     panel.SetBeginColor(Color::Rgb(255, 255, 255));
     panel.SetEndColor(Color::Rgb(0, 0, 0));
     const QImage image = Painted(panel, {50, 512});
@@ -65,7 +65,7 @@ TEST_F(SmallControls, GradientStylesAndColours) {
     };
     for (const auto& c : cases) {
         TGradPanel panel;
-        panel.SetBevelOuter(TBevelCut::bvNone);
+        panel.SetBevelOuter(Bevel::None);
         panel.SetBeginColor(Color::Rgb(200, 0, 0));
         panel.SetEndColor(Color::Rgb(0, 0, 200));
         panel.SetGradientStyle(c.style);
@@ -78,7 +78,7 @@ TEST_F(SmallControls, GradientStylesAndColours) {
     }
     // Below 256 pixels some bands are empty, so the first row shows band 1.
     TGradPanel small;
-    small.SetBevelOuter(TBevelCut::bvNone);
+    small.SetBevelOuter(Bevel::None);
     small.SetBeginColor(Color::Rgb(200, 0, 0));
     small.SetEndColor(Color::Rgb(0, 0, 200));
     EXPECT_EQ(Painted(small, {10, 100}).pixelColor(0, 0), QColor(199, 0, 1));
@@ -86,7 +86,7 @@ TEST_F(SmallControls, GradientStylesAndColours) {
 
 TEST_F(SmallControls, EqualColoursAreFlatAndSystemColoursUseTheirNumbers) {
     TGradPanel panel;
-    panel.SetBevelOuter(TBevelCut::bvNone);
+    panel.SetBevelOuter(Bevel::None);
     panel.SetBeginColor(platform::colors::kBtnFace);  // stored as 0x8000000F
     panel.SetEndColor(platform::colors::kBtnFace);
     const QImage image = Painted(panel, {40, 300});
@@ -128,7 +128,7 @@ TEST_F(SmallControls, CaptionAndBevels) {
     EXPECT_NEAR(centred.first + centred.second, 200, 6);
 
     panel.SetAlignment(Qt::AlignLeft);
-    panel.SetBevelInner(TBevelCut::bvLowered);
+    panel.SetBevelInner(Bevel::Lowered);
     image = Painted(panel, {200, 40});
     EXPECT_EQ(image.pixelColor(2, 20), QColor(4, 5, 6));  // lowered inner bevel: dark first
     EXPECT_LE(textColumns(image).first, 4 + 3);

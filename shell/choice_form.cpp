@@ -1,10 +1,10 @@
-#include "shell/dlg_form.h"
+#include "shell/choice_form.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 #include "shell/core/modal_result.h"
-#include "shell/gradient.h"
+#include "shell/grad_panel.h"
 #include "shell/shell_fonts.h"
 
 namespace lks::shell {
@@ -16,7 +16,7 @@ TDlgForm::TDlgForm(const SchemeColors& colors, QWidget* parent)
     setFont(MakeFont("Arial", 8, true));
     setFixedSize(383, 239);
 
-    GradPanel1 = new GradientPanel(this);
+    GradPanel1 = NewDialogGradPanel(this);
     GradPanel1->setObjectName("GradPanel1");
     GradPanel1->setGeometry(rect());
     GradPanel1->SetColors(colors.gradientBegin, colors.gradientEnd);

@@ -9,9 +9,10 @@ class QPushButton;
 
 namespace lks::shell {
 
-class GradientPanel;
+class TGradPanel;
 
-// The caption-less choice of up to three large buttons and a cancel button. Its modal result is
+// The choice form (behind ShowThreeButtonDialog): caption-less, up to three large buttons and a
+// cancel button; not to be confused with TDiaForm, the question form. Its modal result is
 // mrYes, mrNo or mrCancel for the three buttons, mrAbort for " &Cancel " and mrCancel when it
 // is closed otherwise.
 class TDlgForm : public QDialog {
@@ -24,7 +25,7 @@ class TDlgForm : public QDialog {
 
     void reject() override;
 
-    GradientPanel* GradPanel1;
+    TGradPanel* GradPanel1;
     QLabel* Label1;
     QWidget* Panel1;
     QPushButton* Button1;

@@ -1,11 +1,11 @@
-#include "shell/dia_form.h"
+#include "shell/question_form.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 
 #include "shell/core/modal_result.h"
-#include "shell/gradient.h"
+#include "shell/grad_panel.h"
 #include "shell/shell_fonts.h"
 
 namespace lks::shell {
@@ -21,7 +21,7 @@ TDiaForm::TDiaForm(const SchemeColors& colors, QWidget* parent)
     setFont(MakeFont("Arial", 8, true));
     resize(374, 189);
 
-    GradPanel1 = new GradientPanel(this);
+    GradPanel1 = NewDialogGradPanel(this);
     GradPanel1->setObjectName("GradPanel1");
     Label1 = new QLabel(GradPanel1);
     Label1->setObjectName("Label1");

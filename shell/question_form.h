@@ -10,10 +10,11 @@ class QPushButton;
 
 namespace lks::shell {
 
-class GradientPanel;
+class TGradPanel;
 
-// The question form with up to three buttons and the optional "Always confirm" box. Its result
-// byte is 1, 2 or 3 for the button pressed and 0 when the form closes without a button.
+// The question form (behind AskWithButtons): a message, up to three buttons and the optional
+// "Always confirm" box. Its result byte is 1, 2 or 3 for the button pressed and 0 when the form
+// closes without a button. Not to be confused with TDlgForm, the caption-less choice form.
 class TDiaForm : public QDialog {
   public:
     explicit TDiaForm(const SchemeColors& colors, QWidget* parent = nullptr);
@@ -23,7 +24,7 @@ class TDiaForm : public QDialog {
                  const QString& caption3);
     int ResultByte() const { return result_; }
 
-    GradientPanel* GradPanel1;
+    TGradPanel* GradPanel1;
     QLabel* Label1;
     QWidget* Panel1;
     QCheckBox* cbAlwaysShow;
