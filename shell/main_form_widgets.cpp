@@ -64,6 +64,21 @@ QWidget* Navigator(QWidget* parent, const char* name, const char* const (&button
     return bar;
 }
 
+// The column of a tab page.
+QVBoxLayout* PageLayout(QWidget* page) {
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    return layout;
+}
+
+// Fills `toolbar` with the buttons of its tab and puts it at the top of the page.
+QWidget* AddToolbar(QVBoxLayout& layout, QWidget* toolbar, MainToolbar which) {
+    CreateToolbarButtons(which, *toolbar);
+    toolbar->setAutoFillBackground(true);
+    layout.addWidget(toolbar);
+    return toolbar;
+}
+
 }  // namespace
 
 void TMainForm::BuildWindow() {
@@ -116,12 +131,9 @@ void TMainForm::BuildWindow() {
 }
 
 void TMainForm::BuildDatabaseSheet() {
-    auto* layout = new QVBoxLayout(databasePage_);
-    layout->setContentsMargins(4, 4, 4, 4);
-    databaseToolbar_ = new TScrollingToolbar(databasePage_);
-    CreateToolbarButtons(MainToolbar::Database, *databaseToolbar_);
-    databaseToolbar_->setAutoFillBackground(true);
-    layout->addWidget(databaseToolbar_);
+    auto* layout = PageLayout(databasePage_);
+    databaseToolbar_ =
+        AddToolbar(*layout, new TScrollingToolbar(databasePage_), MainToolbar::Database);
 
     auto* label5 =
         Named(new QLabel("Click on a column header to sort the list", databasePage_), "Label5");
@@ -171,12 +183,8 @@ void TMainForm::BuildDatabaseSheet() {
 }
 
 void TMainForm::BuildAddressBookSheet() {
-    auto* layout = new QVBoxLayout(addressBookPage_);
-    layout->setContentsMargins(4, 4, 4, 4);
-    bookToolbar_ = new QWidget(addressBookPage_);
-    CreateToolbarButtons(MainToolbar::AddressBook, *bookToolbar_);
-    bookToolbar_->setAutoFillBackground(true);
-    layout->addWidget(bookToolbar_);
+    auto* layout = PageLayout(addressBookPage_);
+    bookToolbar_ = AddToolbar(*layout, new QWidget(addressBookPage_), MainToolbar::AddressBook);
 
     bookBackdrop_ = Named(new TGradPanel(addressBookPage_), "GradPanel2");
     layout->addWidget(bookBackdrop_, 1);
@@ -241,12 +249,8 @@ void TMainForm::BuildAddressBookSheet() {
 }
 
 void TMainForm::BuildEnvelopeSheet() {
-    auto* layout = new QVBoxLayout(envelopePage_);
-    layout->setContentsMargins(4, 4, 4, 4);
-    envelopeToolbar_ = new QWidget(envelopePage_);
-    CreateToolbarButtons(MainToolbar::Envelopes, *envelopeToolbar_);
-    envelopeToolbar_->setAutoFillBackground(true);
-    layout->addWidget(envelopeToolbar_);
+    auto* layout = PageLayout(envelopePage_);
+    envelopeToolbar_ = AddToolbar(*layout, new QWidget(envelopePage_), MainToolbar::Envelopes);
 
     auto* row = new QHBoxLayout;
     layout->addLayout(row, 1);

@@ -1,5 +1,7 @@
 #include "shell/core/color_scheme.h"
 
+#include <iterator>
+
 namespace lks::shell {
 
 namespace {
@@ -14,43 +16,30 @@ constexpr Color kLightBlue = Color::Rgb(102, 153, 255);
 }  // namespace
 
 void SetColorSchemeColors(Globals& g) {
-    switch (g.ColorScheme) {
-        case 0:  // Blue / Silver
-            g.GridTitleColor = colors::kAqua;
-            g.GridTitleFontColor = colors::kNavy;
-            g.RecordViewColor = colors::kBtnFace;
-            g.PanelColor = colors::kBtnFace;
-            g.PageControlColor = colors::kBtnFace;
-            g.TabActiveColor = colors::kBtnFace;
-            g.TabInactiveColor = colors::kSilver;
-            g.GradientBeginColor = colors::kBlue;
-            g.GradientEndColor = colors::kBlack;
-            break;
-        case 1:  // Green
-            g.GridTitleColor = colors::kTeal;
-            g.GridTitleFontColor = colors::kAqua;
-            g.RecordViewColor = kCream;
-            g.PanelColor = kMoneyGreen;
-            g.PageControlColor = kMoneyGreen;
-            g.TabActiveColor = kMoneyGreen;
-            g.TabInactiveColor = colors::kBtnFace;
-            g.GradientBeginColor = kCream;
-            g.GradientEndColor = kMoneyGreen;
-            break;
-        case 2:  // Blue
-            g.GridTitleColor = colors::kAqua;
-            g.GridTitleFontColor = colors::kNavy;
-            g.RecordViewColor = kCream;
-            g.PanelColor = kLightBlue;
-            g.PageControlColor = kLightBlue;
-            g.TabActiveColor = kLightBlue;
-            g.TabInactiveColor = colors::kBtnFace;
-            g.GradientBeginColor = kCream;
-            g.GradientEndColor = kLightBlue;
-            break;
-        default:
-            break;
-    }
+    // The colours of each scheme: 0 Blue / Silver, 1 Green, 2 Blue.
+    struct SchemeColorSet {
+        Color gridTitle, gridTitleFont, recordView, panel, pageControl, tabActive, tabInactive,
+            gradientBegin, gradientEnd;
+    };
+    static constexpr SchemeColorSet kSchemes[] = {
+        {colors::kAqua, colors::kNavy, colors::kBtnFace, colors::kBtnFace, colors::kBtnFace,
+         colors::kBtnFace, colors::kSilver, colors::kBlue, colors::kBlack},
+        {colors::kTeal, colors::kAqua, kCream, kMoneyGreen, kMoneyGreen, kMoneyGreen,
+         colors::kBtnFace, kCream, kMoneyGreen},
+        {colors::kAqua, colors::kNavy, kCream, kLightBlue, kLightBlue, kLightBlue, colors::kBtnFace,
+         kCream, kLightBlue},
+    };
+    if (g.ColorScheme >= std::size(kSchemes)) return;
+    const SchemeColorSet& set = kSchemes[g.ColorScheme];
+    g.GridTitleColor = set.gridTitle;
+    g.GridTitleFontColor = set.gridTitleFont;
+    g.RecordViewColor = set.recordView;
+    g.PanelColor = set.panel;
+    g.PageControlColor = set.pageControl;
+    g.TabActiveColor = set.tabActive;
+    g.TabInactiveColor = set.tabInactive;
+    g.GradientBeginColor = set.gradientBegin;
+    g.GradientEndColor = set.gradientEnd;
 }
 
 std::optional<platform::Color> BookNameLabelColor(std::uint8_t scheme) {

@@ -14,28 +14,16 @@ TranscribedDialogs::TranscribedDialogs(std::string_view script, std::FILE* trans
 }
 
 platform::DialogResult TranscribedDialogs::ShowMessage(const platform::MessageRequest& request) {
-    std::fprintf(transcript_, "larkspur-dialog: %s %s %s\n",
-                 std::string(platform::NameOf(request.kind)).c_str(),
-                 std::string(platform::NameOf(request.buttons)).c_str(),
-                 EscapeForTranscript(request.text).c_str());
-    std::fflush(transcript_);
-    try {
-        return ScriptedDialogs::ShowMessage(request);
-    } catch (const std::logic_error& e) {
-        Unanswered(e);
-    }
+    return Transcribed(std::string(platform::NameOf(request.kind)) + " " +
+                           std::string(platform::NameOf(request.buttons)) + " " +
+                           EscapeForTranscript(request.text),
+                       [&] { return ScriptedDialogs::ShowMessage(request); });
 }
 
 std::optional<std::string> TranscribedDialogs::ChooseFolder(
     const platform::FolderRequest& request) {
-    std::fprintf(transcript_, "larkspur-dialog: folder %s\n",
-                 EscapeForTranscript(request.title).c_str());
-    std::fflush(transcript_);
-    try {
-        return ScriptedDialogs::ChooseFolder(request);
-    } catch (const std::logic_error& e) {
-        Unanswered(e);
-    }
+    return Transcribed("folder " + EscapeForTranscript(request.title),
+                       [&] { return ScriptedDialogs::ChooseFolder(request); });
 }
 
 void TranscribedDialogs::Unanswered(const std::logic_error& error) {

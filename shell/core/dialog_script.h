@@ -30,6 +30,17 @@ class TranscribedDialogs final : public platform::ScriptedDialogs {
     std::optional<std::string> ChooseFolder(const platform::FolderRequest& request) override;
 
   private:
+    // Writes the dialog's line, then answers it from the script.
+    template <typename Answer>
+    auto Transcribed(const std::string& line, Answer answer) {
+        std::fprintf(transcript_, "larkspur-dialog: %s\n", line.c_str());
+        std::fflush(transcript_);
+        try {
+            return answer();
+        } catch (const std::logic_error& e) {
+            Unanswered(e);
+        }
+    }
     [[noreturn]] void Unanswered(const std::logic_error& error);
 
     std::FILE* transcript_;
