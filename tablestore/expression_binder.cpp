@@ -10,6 +10,7 @@
 #include "tablestore/date_time.h"
 #include "tablestore/exp_tree.h"
 #include "tablestore/expression_type_rules.h"
+#include "tablestore/expression_value.h"
 
 namespace lks::tablestore {
 namespace {
@@ -17,45 +18,6 @@ namespace {
 bool IsSignedConstant(const TExpToken& node) {
     return node.kind == expkind::Unary && (node.op == expop::Negate || node.op == expop::Plus) &&
            node.first && node.first->kind == expkind::Constant;
-}
-
-template <typename T>
-T Get(const TExpToken& node) {
-    T value{};
-    std::memcpy(&value, node.Data(), sizeof(T));
-    return value;
-}
-
-template <typename T>
-void Put(std::span<std::uint8_t> out, T value) {
-    std::memcpy(out.data(), &value, sizeof(T));
-}
-
-// Float to integer truncates toward zero; what no 64-bit integer holds gives 0.
-std::int64_t Truncate(double value) {
-    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) return 0;
-    return static_cast<std::int64_t>(value);
-}
-
-// Any numeric value as a whole number (BCD and float truncated).
-std::int64_t WholeValue(const TExpToken& node) {
-    switch (node.resultType) {
-        case exptype::SmallInt:
-            return Get<std::int16_t>(node);
-        case exptype::Word:
-            return Get<std::uint16_t>(node);
-        case exptype::Integer:
-            return Get<std::int32_t>(node);
-        case exptype::Float:
-            return Truncate(Get<double>(node));
-        case exptype::Bcd:
-            return BcdValueToCurrency(BcdValue{Get<std::int64_t>(node)})
-                       .value_or(Currency{})
-                       .value /
-                   Currency::kUnit;
-        default:
-            return 0;
-    }
 }
 
 // A converted BCD value; one that does not fit is 0 at the scale.
@@ -219,40 +181,41 @@ bool ConvertValueToType(const TExpToken& source, const TExpToken& target,
     switch (target.resultType) {
         case exptype::Date:
             if (from != exptype::Timestamp) return false;
-            Put<std::int32_t>(output, TimestampDate(Get<double>(source)));
+            StoreValue<std::int32_t>(output, TimestampDate(ValueOf<double>(source)));
             return true;
         case exptype::Timestamp:
             if (from != exptype::Date) return false;
-            Put<double>(output, MakeTimestamp(Get<std::int32_t>(source), 0));
+            StoreValue<double>(output, MakeTimestamp(ValueOf<std::int32_t>(source), 0));
             return true;
         case exptype::SmallInt:
         case exptype::Word:
             if (!IsNumericType(from)) return false;
-            Put<std::uint16_t>(output, static_cast<std::uint16_t>(WholeValue(source)));
+            StoreValue<std::uint16_t>(output, static_cast<std::uint16_t>(IntegerValue(source)));
             return true;
         case exptype::Integer:
             if (!IsNumericType(from)) return false;
-            Put<std::int32_t>(
-                output, static_cast<std::int32_t>(static_cast<std::uint32_t>(WholeValue(source))));
+            StoreValue<std::int32_t>(output, static_cast<std::int32_t>(
+                                                 static_cast<std::uint32_t>(IntegerValue(source))));
             return true;
         case exptype::Float:
             if (!IsIntegerLikeType(from) && from != exptype::Bcd) return false;
-            Put<double>(output, from == exptype::Bcd
-                                    ? BcdValueToFloat(BcdValue{Get<std::int64_t>(source)})
-                                    : static_cast<double>(WholeValue(source)));
+            StoreValue<double>(output,
+                               from == exptype::Bcd
+                                   ? BcdValueToFloat(BcdValue{ValueOf<std::int64_t>(source)})
+                                   : static_cast<double>(IntegerValue(source)));
             return true;
         case exptype::Bcd:
             if (IsIntegerLikeType(from)) {
-                Put<std::int64_t>(
+                StoreValue<std::int64_t>(
                     output, BcdAt(target.scale,
                                   CurrencyToBcdValue(target.scale,
-                                                     Currency::FromUnits(WholeValue(source)))));
+                                                     Currency::FromUnits(IntegerValue(source)))));
                 return true;
             }
             if (from == exptype::Float) {
-                Put<std::int64_t>(
+                StoreValue<std::int64_t>(
                     output,
-                    BcdAt(target.scale, FloatToBcdValue(target.scale, Get<double>(source))));
+                    BcdAt(target.scale, FloatToBcdValue(target.scale, ValueOf<double>(source))));
                 return true;
             }
             return false;

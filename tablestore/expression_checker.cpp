@@ -1,10 +1,10 @@
 #include "tablestore/expression_checker.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "tablestore/expression_type_rules.h"
+#include "tablestore/expression_value.h"
 #include "tablestore/field_convert.h"
 #include "tablestore/table_language.h"
 
@@ -68,23 +68,7 @@ bool IsNullConstant(const TExpToken* node) {
 }
 
 std::int32_t IntegerConstantValue(const TExpToken& node) {
-    switch (node.resultType) {
-        case exptype::SmallInt: {
-            std::int16_t v;
-            std::memcpy(&v, node.Data(), 2);
-            return v;
-        }
-        case exptype::Word: {
-            std::uint16_t v;
-            std::memcpy(&v, node.Data(), 2);
-            return v;
-        }
-        default: {
-            std::int32_t v;
-            std::memcpy(&v, node.Data(), 4);
-            return v;
-        }
-    }
+    return static_cast<std::int32_t>(IntegerValue(node));
 }
 
 void CopyTypeOf(TExpToken& target, const TExpToken& source) {
@@ -628,8 +612,7 @@ void ExpandBooleanColumn(TExpToken& node) {
     truth->text = "True";
     truth->resultType = exptype::Boolean;
     truth->SetDataSize(2);
-    const std::int16_t one = 1;
-    std::memcpy(truth->Data(), &one, 2);
+    StoreValue<std::int16_t>(*truth, 1);
     truth->parent = &node;
 
     TExpToken* parent = node.parent;

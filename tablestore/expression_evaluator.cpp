@@ -12,6 +12,7 @@
 #include "tablestore/date_time.h"
 #include "tablestore/engine_error.h"
 #include "tablestore/expression_type_rules.h"
+#include "tablestore/expression_value.h"
 #include "tablestore/field_convert.h"
 #include "tablestore/locale_text.h"
 
@@ -20,29 +21,13 @@ namespace {
 
 constexpr std::int64_t kCurrencyUnit = Currency::kUnit;
 
-// BCD values through the currency type: a value outside its range counts as 0.
-std::int64_t BcdToCurrency(std::int64_t raw) {
-    return BcdValueToCurrency(BcdValue{raw}).value_or(Currency{}).value;
-}
+// A currency value as a BCD value at the scale; out of range: 0 at the scale.
 std::int64_t CurrencyToBcd(int scale, std::int64_t currency) {
     return CurrencyToBcdValue(scale, Currency{currency}).value_or(BcdValue{scale}).raw;
 }
 
-template <typename T>
-T Get(const TExpToken& node) {
-    T value{};
-    std::memcpy(&value, node.Data(), sizeof(T));
-    return value;
-}
-
-template <typename T>
-void Put(TExpToken& node, T value) {
-    node.ReserveValue(sizeof(T));
-    std::memcpy(node.Data(), &value, sizeof(T));
-}
-
 void SetBoolean(TExpToken& result, bool value) {
-    Put<std::int16_t>(result, value ? 1 : 0);
+    StoreValue<std::int16_t>(result, value ? 1 : 0);
     result.isNull = false;
 }
 
@@ -71,41 +56,6 @@ std::string_view TextOf(const TExpToken& node) {
     return node.isNull ? std::string_view() : node.StringValue();
 }
 
-// Float to integer truncates toward zero; what no 64-bit integer holds gives 0.
-std::int64_t Truncate(double value) {
-    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) return 0;
-    return static_cast<std::int64_t>(value);
-}
-
-std::int64_t IntegerValue(const TExpToken& node) {
-    switch (node.resultType) {
-        case exptype::SmallInt:
-        case exptype::Boolean:
-            return Get<std::int16_t>(node);
-        case exptype::Word:
-            return Get<std::uint16_t>(node);
-        case exptype::Float:
-        case exptype::Timestamp:
-            return Truncate(Get<double>(node));
-        case exptype::Bcd:
-            return BcdToCurrency(Get<std::int64_t>(node)) / kCurrencyUnit;
-        default:
-            return Get<std::int32_t>(node);
-    }
-}
-
-double FloatValue(const TExpToken& node) {
-    switch (node.resultType) {
-        case exptype::Float:
-        case exptype::Timestamp:
-            return Get<double>(node);
-        case exptype::Bcd:
-            return BcdValueToFloat(BcdValue{Get<std::int64_t>(node)});
-        default:
-            return static_cast<double>(IntegerValue(node));
-    }
-}
-
 // Half away from zero; beyond the decimals a BCD can hold, by the same steps.
 double RoundDecimals(int places, double x) {
     if (places <= 8) return RoundFloatDecimals(std::max(places, 0), x);
@@ -118,18 +68,18 @@ double RoundDecimals(int places, double x) {
 // Ten-thousandths: a BCD's currency value, other numbers times 10000.
 double CurrencyAsFloat(const TExpToken& node) {
     if (node.resultType == exptype::Bcd) {
-        return static_cast<double>(BcdToCurrency(Get<std::int64_t>(node)));
+        return static_cast<double>(BcdCurrency(ValueOf<std::int64_t>(node)));
     }
     return FloatValue(node) * kCurrencyUnit;
 }
 
 std::int64_t CurrencyValue(const TExpToken& node) {
-    if (node.resultType == exptype::Bcd) return BcdToCurrency(Get<std::int64_t>(node));
+    if (node.resultType == exptype::Bcd) return BcdCurrency(ValueOf<std::int64_t>(node));
     return IntegerValue(node) * kCurrencyUnit;
 }
 
 int BcdScale(const TExpToken& node) {
-    const std::int64_t raw = Get<std::int64_t>(node);
+    const std::int64_t raw = ValueOf<std::int64_t>(node);
     return static_cast<int>(raw < 0 ? -(raw % 10) : raw % 10);
 }
 
@@ -141,9 +91,9 @@ int Sign(T a, T b) {
 // Timestamps of dates: their midnight.
 double AsTimestamp(const TExpToken& node) {
     if (node.resultType == exptype::Date) {
-        return static_cast<double>(Get<std::int32_t>(node)) * kMsPerDay;
+        return static_cast<double>(ValueOf<std::int32_t>(node)) * kMsPerDay;
     }
-    return Get<double>(node);
+    return ValueOf<double>(node);
 }
 
 // Compares two non-NULL values by the cross-type rules; empty for pairs
@@ -156,17 +106,17 @@ std::optional<int> CompareValues(const TExpToken& left, const TExpToken& right,
         return CompareTextLocale(LanguageOf(context), TextOf(left), TextOf(right), false, 0);
     }
     if (lt == exptype::Date && rt == exptype::Date) {
-        return Sign(Get<std::int32_t>(left), Get<std::int32_t>(right));
+        return Sign(ValueOf<std::int32_t>(left), ValueOf<std::int32_t>(right));
     }
     if ((lt == exptype::Date || lt == exptype::Timestamp) &&
         (rt == exptype::Date || rt == exptype::Timestamp)) {
         return Sign(AsTimestamp(left), AsTimestamp(right));
     }
     if (lt == exptype::Time && rt == exptype::Time) {
-        return Sign(Get<std::int32_t>(left), Get<std::int32_t>(right));
+        return Sign(ValueOf<std::int32_t>(left), ValueOf<std::int32_t>(right));
     }
     if (lt == exptype::Boolean && rt == exptype::Boolean) {
-        return Sign(Get<std::int16_t>(left) != 0, Get<std::int16_t>(right) != 0);
+        return Sign(ValueOf<std::int16_t>(left) != 0, ValueOf<std::int16_t>(right) != 0);
     }
     if (lt == exptype::Bytes && rt == exptype::Bytes) {
         const bool same =
@@ -245,29 +195,30 @@ void Arithmetic(std::uint8_t op, const TExpToken& left, const TExpToken& right, 
         if (op == expop::Add) {
             const std::int64_t n = IntegerValue(other);
             if (moment.resultType == exptype::Timestamp) {
-                return Put<double>(result,
-                                   Get<double>(moment) + static_cast<double>(n * kMsPerDay));
+                return StoreValue<double>(
+                    result, ValueOf<double>(moment) + static_cast<double>(n * kMsPerDay));
             }
-            return Put<std::int32_t>(
-                result, static_cast<std::int32_t>(Wrap32(Get<std::int32_t>(moment) + n)));
+            return StoreValue<std::int32_t>(
+                result, static_cast<std::int32_t>(Wrap32(ValueOf<std::int32_t>(moment) + n)));
         }
         // Subtraction: the moment is on the left.
         if (lt == exptype::Timestamp) {
-            const double stamp = Get<double>(left);
-            if (rt == exptype::Timestamp) return Put<double>(result, stamp - Get<double>(right));
+            const double stamp = ValueOf<double>(left);
+            if (rt == exptype::Timestamp)
+                return StoreValue<double>(result, stamp - ValueOf<double>(right));
             if (rt == exptype::Date || rt == exptype::Time) {
                 const std::int64_t part =
                     rt == exptype::Date ? TimestampDate(stamp) : TimestampTime(stamp);
-                return Put<std::int32_t>(
-                    result, static_cast<std::int32_t>(Wrap32(part - Get<std::int32_t>(right))));
+                return StoreValue<std::int32_t>(
+                    result, static_cast<std::int32_t>(Wrap32(part - ValueOf<std::int32_t>(right))));
             }
-            return Put<double>(result,
-                               stamp - static_cast<double>(IntegerValue(right) * kMsPerDay));
+            return StoreValue<double>(result,
+                                      stamp - static_cast<double>(IntegerValue(right) * kMsPerDay));
         }
         const std::int64_t difference =
-            static_cast<std::int64_t>(Get<std::int32_t>(left)) -
-            (IsDateTimeType(rt) ? Get<std::int32_t>(right) : IntegerValue(right));
-        return Put<std::int32_t>(result, static_cast<std::int32_t>(Wrap32(difference)));
+            static_cast<std::int64_t>(ValueOf<std::int32_t>(left)) -
+            (IsDateTimeType(rt) ? ValueOf<std::int32_t>(right) : IntegerValue(right));
+        return StoreValue<std::int32_t>(result, static_cast<std::int32_t>(Wrap32(difference)));
     }
 
     switch (result.resultType) {
@@ -279,9 +230,9 @@ void Arithmetic(std::uint8_t op, const TExpToken& left, const TExpToken& right, 
                                        : op == expop::Subtract ? a - b
                                                                : a * b;
             if (result.resultType == exptype::Word) {
-                return Put<std::uint16_t>(result, static_cast<std::uint16_t>(value));
+                return StoreValue<std::uint16_t>(result, static_cast<std::uint16_t>(value));
             }
-            return Put<std::int32_t>(result, static_cast<std::int32_t>(Wrap32(value)));
+            return StoreValue<std::int32_t>(result, static_cast<std::int32_t>(Wrap32(value)));
         }
         case exptype::Bcd: {
             const __int128 a = CurrencyValue(left);
@@ -302,8 +253,8 @@ void Arithmetic(std::uint8_t op, const TExpToken& left, const TExpToken& right, 
                     break;
             }
             const int scale = lt == exptype::Bcd ? BcdScale(left) : BcdScale(right);
-            return Put<std::int64_t>(result,
-                                     CurrencyToBcd(scale, static_cast<std::int64_t>(value)));
+            return StoreValue<std::int64_t>(result,
+                                            CurrencyToBcd(scale, static_cast<std::int64_t>(value)));
         }
         default: {
             const double a = FloatValue(left);
@@ -312,7 +263,7 @@ void Arithmetic(std::uint8_t op, const TExpToken& left, const TExpToken& right, 
                                  : op == expop::Subtract ? a - b
                                  : op == expop::Multiply ? a * b
                                                          : a / b;
-            return Put<double>(result, value);
+            return StoreValue<double>(result, value);
         }
     }
 }
@@ -448,9 +399,7 @@ ExpTokenPtr Evaluator::Function(const TExpToken& node) {
         const TExpToken& branch = IsTrueValue(*condition) ? *node.second : *node.third;
         Operand chosen = Value(branch);
         ExpTokenPtr result = MakeResult(node);
-        result->ReserveValue(chosen->ValueCapacity());
-        std::memcpy(result->Data(), chosen->Data(),
-                    static_cast<std::size_t>(chosen->ValueCapacity()));
+        CopyValue(*chosen, *result);
         result->isNull = chosen->isNull;
         return result;
     }
@@ -465,8 +414,7 @@ ExpTokenPtr Evaluator::Function(const TExpToken& node) {
         case expop::Min:
         case expop::Max:
         case expop::Avg:
-            out.ReserveValue(value.ValueCapacity());
-            std::memcpy(out.Data(), value.Data(), static_cast<std::size_t>(value.ValueCapacity()));
+            CopyValue(value, out);
             out.isNull = value.isNull;
             break;
         case expop::Upper:
@@ -530,7 +478,7 @@ ExpTokenPtr Evaluator::Function(const TExpToken& node) {
                     }
                 }
             }
-            Put<std::int32_t>(out, answer);
+            StoreValue<std::int32_t>(out, answer);
             out.isNull = false;
             break;
         }
@@ -567,24 +515,26 @@ ExpTokenPtr Evaluator::Function(const TExpToken& node) {
             out.isNull = false;
             switch (value.resultType) {
                 case exptype::SmallInt:
-                    Put<std::int16_t>(out, static_cast<std::int16_t>(std::abs(
-                                               static_cast<int>(Get<std::int16_t>(value)))));
+                    StoreValue<std::int16_t>(
+                        out, static_cast<std::int16_t>(
+                                 std::abs(static_cast<int>(ValueOf<std::int16_t>(value)))));
                     break;
                 case exptype::Integer: {
-                    const std::int64_t v = Get<std::int32_t>(value);
-                    Put<std::int32_t>(out, static_cast<std::int32_t>(Wrap32(v < 0 ? -v : v)));
+                    const std::int64_t v = ValueOf<std::int32_t>(value);
+                    StoreValue<std::int32_t>(out,
+                                             static_cast<std::int32_t>(Wrap32(v < 0 ? -v : v)));
                     break;
                 }
                 case exptype::Float:
-                    Put<double>(out, std::fabs(Get<double>(value)));
+                    StoreValue<double>(out, std::fabs(ValueOf<double>(value)));
                     break;
                 case exptype::Bcd: {
-                    const std::int64_t raw = Get<std::int64_t>(value);
-                    Put<std::int64_t>(out, raw < 0 ? -raw : raw);
+                    const std::int64_t raw = ValueOf<std::int64_t>(value);
+                    StoreValue<std::int64_t>(out, raw < 0 ? -raw : raw);
                     break;
                 }
                 default:  // a word stays as it is
-                    Put<std::uint16_t>(out, Get<std::uint16_t>(value));
+                    StoreValue<std::uint16_t>(out, ValueOf<std::uint16_t>(value));
                     break;
             }
             break;
@@ -595,7 +545,7 @@ ExpTokenPtr Evaluator::Function(const TExpToken& node) {
                 break;
             }
             const int places = node.second ? static_cast<int>(IntegerValue(*node.second)) : 0;
-            Put<double>(out, RoundDecimals(places, FloatValue(value)));
+            StoreValue<double>(out, RoundDecimals(places, FloatValue(value)));
             out.isNull = false;
             break;
         }
@@ -611,11 +561,12 @@ void Evaluator::Extract(const TExpToken& node, const TExpToken& value, TExpToken
     const bool hasDate = type == exptype::Date || type == exptype::Timestamp;
     const bool hasTime = type == exptype::Time || type == exptype::Timestamp;
     if (!value.isNull) {
-        const std::int32_t day = type == exptype::Date        ? Get<std::int32_t>(value)
-                                 : type == exptype::Timestamp ? TimestampDate(Get<double>(value))
-                                                              : 0;
-        const std::int32_t ms = type == exptype::Time        ? Get<std::int32_t>(value)
-                                : type == exptype::Timestamp ? TimestampTime(Get<double>(value))
+        const std::int32_t day = type == exptype::Date ? ValueOf<std::int32_t>(value)
+                                 : type == exptype::Timestamp
+                                     ? TimestampDate(ValueOf<double>(value))
+                                     : 0;
+        const std::int32_t ms = type == exptype::Time        ? ValueOf<std::int32_t>(value)
+                                : type == exptype::Timestamp ? TimestampTime(ValueOf<double>(value))
                                                              : 0;
         switch (node.op) {
             case expop::ExtractYear:
@@ -641,15 +592,14 @@ void Evaluator::Extract(const TExpToken& node, const TExpToken& value, TExpToken
                 break;
         }
     }
-    Put<std::int32_t>(out, answer);
+    StoreValue<std::int32_t>(out, answer);
     out.isNull = false;
 }
 
 void Evaluator::Cast(const TExpToken& node, const TExpToken& value, TExpToken& out) {
     if (value.isNull) return SetNull(out);
     if (value.resultType == exptype::Blob && !IsString(value)) {
-        out.ReserveValue(value.ValueCapacity());
-        std::memcpy(out.Data(), value.Data(), static_cast<std::size_t>(value.ValueCapacity()));
+        CopyValue(value, out);
         out.isNull = false;
         return;
     }
@@ -728,7 +678,7 @@ const TableLanguage& LanguageOf(const EvaluationContext& context) {
 }
 
 bool IsTrueValue(const TExpToken& value) {
-    return Get<std::int16_t>(value) != 0;
+    return ValueOf<std::int16_t>(value) != 0;
 }
 
 void EvaluateUnary(std::uint8_t op, const TExpToken& operand, TExpToken& result) {
@@ -745,29 +695,28 @@ void EvaluateUnary(std::uint8_t op, const TExpToken& operand, TExpToken& result)
     if (operand.isNull) return SetNull(result);
     result.isNull = false;
     if (op == expop::Plus) {
-        result.ReserveValue(operand.ValueCapacity());
-        std::memcpy(result.Data(), operand.Data(),
-                    static_cast<std::size_t>(operand.ValueCapacity()));
+        CopyValue(operand, result);
         return;
     }
     switch (operand.resultType) {
         case exptype::SmallInt:
-            return Put<std::int16_t>(result,
-                                     static_cast<std::int16_t>(-Get<std::int16_t>(operand)));
+            return StoreValue<std::int16_t>(
+                result, static_cast<std::int16_t>(-ValueOf<std::int16_t>(operand)));
         case exptype::Word:
-            return Put<std::uint16_t>(result,
-                                      static_cast<std::uint16_t>(0u - Get<std::uint16_t>(operand)));
+            return StoreValue<std::uint16_t>(
+                result, static_cast<std::uint16_t>(0u - ValueOf<std::uint16_t>(operand)));
         case exptype::Float:
         case exptype::Timestamp:
-            return Put<double>(result, -Get<double>(operand));
+            return StoreValue<double>(result, -ValueOf<double>(operand));
         case exptype::Bcd: {
-            const std::int64_t raw = Get<std::int64_t>(operand);
-            return Put<std::int64_t>(result, CurrencyToBcd(BcdScale(operand), -BcdToCurrency(raw)));
+            const std::int64_t raw = ValueOf<std::int64_t>(operand);
+            return StoreValue<std::int64_t>(result,
+                                            CurrencyToBcd(BcdScale(operand), -BcdCurrency(raw)));
         }
         default:  // integer, date, time
-            return Put<std::int32_t>(
+            return StoreValue<std::int32_t>(
                 result, static_cast<std::int32_t>(
-                            0u - static_cast<std::uint32_t>(Get<std::int32_t>(operand))));
+                            0u - static_cast<std::uint32_t>(ValueOf<std::int32_t>(operand))));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "tablestore/date_time.h"
+#include "tablestore/expression_value.h"
 #include "tablestore/table_language.h"
 #include "tablestore/value_text.h"
 
@@ -483,11 +484,11 @@ ExpTokenPtr TExpressionParser::ParseNumber() {
     if (integer) {
         node->resultType = exptype::Integer;
         node->SetDataSize(4);
-        std::memcpy(node->Data(), &*integer, 4);
+        StoreValue(*node, *integer);
     } else if (real) {
         node->resultType = exptype::Float;
         node->SetDataSize(8);
-        std::memcpy(node->Data(), &*real, 8);
+        StoreValue(*node, *real);
     } else {
         Fail("Constant '" + text + "'" + " is not a valid number " + " in " + Context());
     }
@@ -502,7 +503,7 @@ ExpTokenPtr TExpressionParser::ParseKeywordPrimary(std::uint8_t flags) {
         NextToken();
         node->resultType = exptype::Boolean;
         node->SetDataSize(2);
-        std::memcpy(node->Data(), &value, 2);
+        StoreValue(*node, value);
         return node;
     }
     if (IsKeyword("NULL")) {
@@ -518,16 +519,16 @@ ExpTokenPtr TExpressionParser::ParseKeywordPrimary(std::uint8_t flags) {
             const std::int32_t day = TimestampDate(now);
             node->resultType = exptype::Date;
             node->SetDataSize(4);
-            std::memcpy(node->Data(), &day, 4);
+            StoreValue(*node, day);
         } else if (IsKeyword("CURRENT_TIME")) {
             const std::int32_t millis = TimestampTime(now);
             node->resultType = exptype::Time;
             node->SetDataSize(4);
-            std::memcpy(node->Data(), &millis, 4);
+            StoreValue(*node, millis);
         } else {
             node->resultType = exptype::Timestamp;
             node->SetDataSize(8);
-            std::memcpy(node->Data(), &now, 8);
+            StoreValue(*node, now);
         }
         NextToken();
         return node;
