@@ -16,7 +16,9 @@ TExpToken::TExpToken() : value_(kValueGranule, 0) {}
 
 void TExpToken::Clear() {
     text.clear();
-    kind = op = indexUse = sqlMark1 = sqlMark2 = 0;
+    kind = ExpKind::None;
+    op = ExpOp::None;
+    indexUse = sqlMark1 = sqlMark2 = 0;
     columnName.clear();
     fieldNumber = 0;
     tableName.clear();

@@ -49,77 +49,79 @@ inline constexpr std::uint8_t AutoInc = static_cast<std::uint8_t>(FieldSubtype::
 class TExpToken;
 
 // Node kinds.
-namespace expkind {
-inline constexpr std::uint8_t Unary = 1;           // NOT, unary minus, unary plus
-inline constexpr std::uint8_t Binary = 2;          // comparisons, AND, OR, arithmetic
-inline constexpr std::uint8_t PartialCompare = 3;  // made by binding from "=", "<>" or LIKE
-inline constexpr std::uint8_t Column = 4;
-inline constexpr std::uint8_t Constant = 5;  // also NULL, TRUE, CURRENT_DATE, "?"
-inline constexpr std::uint8_t SubSelect = 6;
-inline constexpr std::uint8_t Function = 10;
-inline constexpr std::uint8_t Predicate = 12;  // LIKE, BETWEEN, IN and their NOT forms
-}  // namespace expkind
+enum class ExpKind : std::uint8_t {
+    None = 0,
+    Unary = 1,           // NOT, unary minus, unary plus
+    Binary = 2,          // comparisons, AND, OR, arithmetic
+    PartialCompare = 3,  // made by binding from "=", "<>" or LIKE
+    Column = 4,
+    Constant = 5,  // also NULL, TRUE, CURRENT_DATE, "?"
+    SubSelect = 6,
+    Function = 10,
+    Predicate = 12,  // LIKE, BETWEEN, IN and their NOT forms
+};
 
 // Operator and function codes (the token's operator byte).
-namespace expop {
-inline constexpr std::uint8_t IsNull = 1;  // unary forms, built by callers only
-inline constexpr std::uint8_t IsNotNull = 2;
-inline constexpr std::uint8_t Equal = 3;
-inline constexpr std::uint8_t NotEqual = 4;
-inline constexpr std::uint8_t Greater = 5;
-inline constexpr std::uint8_t Less = 6;
-inline constexpr std::uint8_t GreaterOrEqual = 7;
-inline constexpr std::uint8_t LessOrEqual = 8;
-inline constexpr std::uint8_t Not = 9;
-inline constexpr std::uint8_t And = 10;
-inline constexpr std::uint8_t Or = 11;
-inline constexpr std::uint8_t Negate = 15;
-inline constexpr std::uint8_t Plus = 16;
-inline constexpr std::uint8_t Add = 17;  // sum or concatenation
-inline constexpr std::uint8_t Subtract = 18;
-inline constexpr std::uint8_t Multiply = 19;
-inline constexpr std::uint8_t Divide = 20;
-inline constexpr std::uint8_t Sum = 23;
-inline constexpr std::uint8_t Count = 24;
-inline constexpr std::uint8_t Min = 25;
-inline constexpr std::uint8_t Max = 26;
-inline constexpr std::uint8_t Avg = 27;
-inline constexpr std::uint8_t Like = 31;
-inline constexpr std::uint8_t InList = 32;
-inline constexpr std::uint8_t InSubSelect = 33;
-inline constexpr std::uint8_t Upper = 35;
-inline constexpr std::uint8_t Lower = 36;
-inline constexpr std::uint8_t Between = 40;
-inline constexpr std::uint8_t NotBetween = 41;
-inline constexpr std::uint8_t NotLike = 42;
-inline constexpr std::uint8_t NotInList = 43;
-inline constexpr std::uint8_t NotInSubSelect = 44;
-inline constexpr std::uint8_t Substring = 45;
-inline constexpr std::uint8_t Replace = 46;
-inline constexpr std::uint8_t Pos = 47;
-inline constexpr std::uint8_t Occurs = 48;
-inline constexpr std::uint8_t TrimLeading = 49;
-inline constexpr std::uint8_t TrimTrailing = 50;
-inline constexpr std::uint8_t TrimBoth = 51;
-inline constexpr std::uint8_t Cast = 52;
-inline constexpr std::uint8_t ExtractYear = 53;
-inline constexpr std::uint8_t ExtractMonth = 54;
-inline constexpr std::uint8_t ExtractDay = 55;
-inline constexpr std::uint8_t ExtractDayOfWeek = 56;
-inline constexpr std::uint8_t ExtractHour = 57;
-inline constexpr std::uint8_t ExtractMinute = 58;
-inline constexpr std::uint8_t ExtractSecond = 59;
-inline constexpr std::uint8_t If = 60;
-inline constexpr std::uint8_t Abs = 61;
-inline constexpr std::uint8_t Round = 62;
+enum class ExpOp : std::uint8_t {
+    None = 0,
+    IsNull = 1,  // unary forms, built by callers only
+    IsNotNull = 2,
+    Equal = 3,
+    NotEqual = 4,
+    Greater = 5,
+    Less = 6,
+    GreaterOrEqual = 7,
+    LessOrEqual = 8,
+    Not = 9,
+    And = 10,
+    Or = 11,
+    Negate = 15,
+    Plus = 16,
+    Add = 17,  // sum or concatenation
+    Subtract = 18,
+    Multiply = 19,
+    Divide = 20,
+    Sum = 23,
+    Count = 24,
+    Min = 25,
+    Max = 26,
+    Avg = 27,
+    Like = 31,
+    InList = 32,
+    InSubSelect = 33,
+    Upper = 35,
+    Lower = 36,
+    Between = 40,
+    NotBetween = 41,
+    NotLike = 42,
+    NotInList = 43,
+    NotInSubSelect = 44,
+    Substring = 45,
+    Replace = 46,
+    Pos = 47,
+    Occurs = 48,
+    TrimLeading = 49,
+    TrimTrailing = 50,
+    TrimBoth = 51,
+    Cast = 52,
+    ExtractYear = 53,
+    ExtractMonth = 54,
+    ExtractDay = 55,
+    ExtractDayOfWeek = 56,
+    ExtractHour = 57,
+    ExtractMinute = 58,
+    ExtractSecond = 59,
+    If = 60,
+    Abs = 61,
+    Round = 62,
+};
 
-constexpr bool IsComparison(std::uint8_t op) {
-    return op >= Equal && op <= LessOrEqual;
+constexpr bool IsComparison(ExpOp op) {
+    return op >= ExpOp::Equal && op <= ExpOp::LessOrEqual;
 }
-constexpr bool IsAggregate(std::uint8_t op) {
-    return op >= Sum && op <= Avg;
+constexpr bool IsAggregate(ExpOp op) {
+    return op >= ExpOp::Sum && op <= ExpOp::Avg;
 }
-}  // namespace expop
 
 // Returns a token (and everything it links to) to the pool.
 struct ExpTokenRelease {
@@ -173,8 +175,8 @@ class TExpToken {
     void TakeLinks(TExpToken& other);
 
     std::string text;  // as written: operator, keyword, name or literal
-    std::uint8_t kind = 0;
-    std::uint8_t op = 0;
+    ExpKind kind = ExpKind::None;
+    ExpOp op = ExpOp::None;
     std::uint8_t indexUse = 0;  // 0 none, 1 partial, 2 full (cursor rating)
     std::uint8_t sqlMark1 = 0;
     std::uint8_t sqlMark2 = 0;

@@ -18,12 +18,12 @@ bool LinksEqual(const TExpToken* a, const TExpToken* b) {
 // another unary, function or predicate node its first operand only.
 template <typename Test>
 bool AskOperands(const TExpToken& node, Test test) {
-    if (node.kind == expkind::Binary) return test(node.first.get()) || test(node.second.get());
-    if (node.kind == expkind::Function && node.op == expop::If) {
+    if (node.kind == ExpKind::Binary) return test(node.first.get()) || test(node.second.get());
+    if (node.kind == ExpKind::Function && node.op == ExpOp::If) {
         return test(node.first.get()) || test(node.second.get()) || test(node.third.get());
     }
-    if (node.kind == expkind::Unary || node.kind == expkind::Function ||
-        node.kind == expkind::Predicate) {
+    if (node.kind == ExpKind::Unary || node.kind == ExpKind::Function ||
+        node.kind == ExpKind::Predicate) {
         return test(node.first.get());
     }
     return false;
@@ -70,7 +70,7 @@ bool NodesEqual(const TExpToken& a, const TExpToken& b) {
         a.resultSubtype != b.resultSubtype || a.size != b.size || a.scale != b.scale) {
         return false;
     }
-    if (a.kind == expkind::Constant) {
+    if (a.kind == ExpKind::Constant) {
         if (a.isNull != b.isNull) return false;
         if (a.size > 0) {
             const auto n = static_cast<std::size_t>(a.size);
@@ -83,8 +83,8 @@ bool NodesEqual(const TExpToken& a, const TExpToken& b) {
 
 bool IsOrExpression(const TExpToken* node) {
     if (!node) return false;
-    if (node->kind == expkind::Binary && node->op == expop::Or) return true;
-    if (node->kind == expkind::Unary && node->op == expop::Not) {
+    if (node->kind == ExpKind::Binary && node->op == ExpOp::Or) return true;
+    if (node->kind == ExpKind::Unary && node->op == ExpOp::Not) {
         return !IsOrExpression(node->first.get());
     }
     return false;
@@ -92,20 +92,20 @@ bool IsOrExpression(const TExpToken* node) {
 
 bool IsNotExpression(const TExpToken* node) {
     if (!node) return false;
-    if (node->kind == expkind::Unary && node->op == expop::Not) return true;
-    if (node->kind == expkind::Binary) return IsNotExpression(node->parent);
+    if (node->kind == ExpKind::Unary && node->op == ExpOp::Not) return true;
+    if (node->kind == ExpKind::Binary) return IsNotExpression(node->parent);
     return false;
 }
 
 bool ContainsColumnReference(const TExpToken* node) {
     if (!node) return false;
-    if (node->kind == expkind::Column) return true;
+    if (node->kind == ExpKind::Column) return true;
     return AskOperands(*node, ContainsColumnReference);
 }
 
 bool ContainsAggregate(const TExpToken* node) {
     if (!node) return false;
-    if (node->kind == expkind::Function && expop::IsAggregate(node->op)) return true;
+    if (node->kind == ExpKind::Function && IsAggregate(node->op)) return true;
     return AskOperands(*node, ContainsAggregate);
 }
 

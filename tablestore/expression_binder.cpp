@@ -16,8 +16,8 @@ namespace lks::tablestore {
 namespace {
 
 bool IsSignedConstant(const TExpToken& node) {
-    return node.kind == expkind::Unary && (node.op == expop::Negate || node.op == expop::Plus) &&
-           node.first && node.first->kind == expkind::Constant;
+    return node.kind == ExpKind::Unary && (node.op == ExpOp::Negate || node.op == ExpOp::Plus) &&
+           node.first && node.first->kind == ExpKind::Constant;
 }
 
 // A converted BCD value; one that does not fit is 0 at the scale.
@@ -45,22 +45,22 @@ ExpTokenPtr Binder::Bind(const TExpToken& node, TExpToken* parent) {
     bound->Assign(node);
     bound->parent = parent;
     switch (node.kind) {
-        case expkind::Unary:
+        case ExpKind::Unary:
             bound->first = Bind(*node.first, bound.get());
             break;
-        case expkind::Binary:
-            if (expop::IsComparison(node.op) &&
-                (node.second->kind == expkind::Constant || IsSignedConstant(*node.second))) {
+        case ExpKind::Binary:
+            if (IsComparison(node.op) &&
+                (node.second->kind == ExpKind::Constant || IsSignedConstant(*node.second))) {
                 BindComparison(node, *bound);
             } else {
                 bound->first = Bind(*node.first, bound.get());
                 bound->second = Bind(*node.second, bound.get());
             }
             break;
-        case expkind::Function:
+        case ExpKind::Function:
             BindFunction(node, *bound);
             break;
-        case expkind::Predicate:
+        case ExpKind::Predicate:
             BindPredicate(node, *bound);
             break;
         default:
@@ -71,12 +71,12 @@ ExpTokenPtr Binder::Bind(const TExpToken& node, TExpToken* parent) {
 
 void Binder::BindComparison(const TExpToken& node, TExpToken& bound) {
     const TExpToken& constant = *node.second;
-    if ((node.op == expop::Equal || node.op == expop::NotEqual) &&
-        constant.kind == expkind::Constant && constant.resultType == exptype::String) {
+    if ((node.op == ExpOp::Equal || node.op == ExpOp::NotEqual) &&
+        constant.kind == ExpKind::Constant && constant.resultType == exptype::String) {
         const std::string_view text = constant.StringValue();
         const bool star = !text.empty() && text.back() == '*';
         if (star || settings_.caseInsensitive) {
-            bound.kind = expkind::PartialCompare;
+            bound.kind = ExpKind::PartialCompare;
             bound.caseInsensitive = settings_.caseInsensitive;
             bound.partialLength = star && !settings_.noPartialCompare
                                       ? static_cast<std::int32_t>(text.size()) - 1
@@ -95,7 +95,7 @@ void Binder::BindComparison(const TExpToken& node, TExpToken& bound) {
 }
 
 void Binder::BindFunction(const TExpToken& node, TExpToken& bound) {
-    if (node.op == expop::If) {
+    if (node.op == ExpOp::If) {
         for (auto [from, to] :
              {std::pair{&node.first, &bound.first}, std::pair{&node.second, &bound.second},
               std::pair{&node.third, &bound.third}}) {
@@ -126,22 +126,22 @@ ExpTokenPtr Binder::ConvertedList(const TExpToken& value, const TExpToken* membe
 
 void Binder::BindPredicate(const TExpToken& node, TExpToken& bound) {
     bound.first = Bind(*node.first, &bound);
-    if (node.op == expop::Like || node.op == expop::NotLike) {
+    if (node.op == ExpOp::Like || node.op == ExpOp::NotLike) {
         const TExpToken& pattern = *node.second;
         bound.second = Bind(pattern, &bound);
-        if (pattern.kind != expkind::Constant || pattern.resultType != exptype::String) return;
+        if (pattern.kind != ExpKind::Constant || pattern.resultType != exptype::String) return;
         const std::string_view text = pattern.StringValue();
         const bool prefix = text.size() > 1 && text.find('%') == text.size() - 1 &&
                             text.find('_') == std::string_view::npos;
         if (!prefix) return;
-        bound.kind = expkind::PartialCompare;
-        bound.op = node.op == expop::Like ? expop::Equal : expop::NotEqual;
+        bound.kind = ExpKind::PartialCompare;
+        bound.op = node.op == ExpOp::Like ? ExpOp::Equal : ExpOp::NotEqual;
         bound.partialLength = static_cast<std::int32_t>(text.size()) - 1;
         bound.caseInsensitive = false;
         bound.second->SetStringValue(text.substr(0, text.size() - 1));
         return;
     }
-    if (node.op == expop::InSubSelect || node.op == expop::NotInSubSelect) {
+    if (node.op == ExpOp::InSubSelect || node.op == ExpOp::NotInSubSelect) {
         if (node.second) bound.second = Bind(*node.second, &bound);
         return;
     }
@@ -227,7 +227,7 @@ bool ConvertValueToType(const TExpToken& source, const TExpToken& target,
 namespace {
 
 bool IsNullConstant(const TExpToken* node) {
-    return node && node->kind == expkind::Constant && node->isNull && !node->isParameter;
+    return node && node->kind == ExpKind::Constant && node->isNull && !node->isParameter;
 }
 
 }  // namespace
@@ -235,8 +235,8 @@ bool IsNullConstant(const TExpToken* node) {
 bool RemoveResolvedConditions(ExpTokenPtr& link) {
     if (!link) return false;
     TExpToken& node = *link;
-    if (node.kind == expkind::Binary) {
-        if ((node.op == expop::Equal || node.op == expop::NotEqual) &&
+    if (node.kind == ExpKind::Binary) {
+        if ((node.op == ExpOp::Equal || node.op == ExpOp::NotEqual) &&
             (IsNullConstant(node.second.get()) || IsNullConstant(node.first.get()))) {
             link.reset();
             return true;
@@ -256,14 +256,14 @@ bool RemoveResolvedConditions(ExpTokenPtr& link) {
         node.parent = parent;
         return false;
     }
-    if (node.kind == expkind::Function && node.op == expop::If) {
+    if (node.kind == ExpKind::Function && node.op == ExpOp::If) {
         bool gone = RemoveResolvedConditions(node.first);
         gone = RemoveResolvedConditions(node.second) || gone;
         gone = RemoveResolvedConditions(node.third) || gone;
         if (gone) link.reset();
         return gone;
     }
-    if (node.kind == expkind::Unary && RemoveResolvedConditions(node.first)) {
+    if (node.kind == ExpKind::Unary && RemoveResolvedConditions(node.first)) {
         link.reset();
         return true;
     }

@@ -16,14 +16,14 @@ constexpr std::size_t kMaxMessageLength = 255;
 // "expression", "column", "constant" or "function": how messages name a node.
 std::string_view NodeWord(const TExpToken& node) {
     switch (node.kind) {
-        case expkind::Unary:
-        case expkind::Binary:
+        case ExpKind::Unary:
+        case ExpKind::Binary:
             return "expression";
-        case expkind::Column:
+        case ExpKind::Column:
             return "column";
-        case expkind::Constant:
+        case ExpKind::Constant:
             return "constant";
-        case expkind::Function:
+        case ExpKind::Function:
             return "function";
         default:
             return "";
@@ -31,19 +31,19 @@ std::string_view NodeWord(const TExpToken& node) {
 }
 
 // "LIKE", "NOT LIKE", "IN", "NOT IN", "BETWEEN" or "NOT BETWEEN".
-std::string_view PredicateWord(std::uint8_t op) {
+std::string_view PredicateWord(ExpOp op) {
     switch (op) {
-        case expop::Like:
+        case ExpOp::Like:
             return "LIKE";
-        case expop::NotLike:
+        case ExpOp::NotLike:
             return "NOT LIKE";
-        case expop::InList:
-        case expop::InSubSelect:
+        case ExpOp::InList:
+        case ExpOp::InSubSelect:
             return "IN";
-        case expop::NotInList:
-        case expop::NotInSubSelect:
+        case ExpOp::NotInList:
+        case ExpOp::NotInSubSelect:
             return "NOT IN";
-        case expop::Between:
+        case ExpOp::Between:
             return "BETWEEN";
         default:
             return "NOT BETWEEN";
@@ -51,7 +51,7 @@ std::string_view PredicateWord(std::uint8_t op) {
 }
 
 bool IsPlainConstant(const TExpToken* node) {
-    return node && node->kind == expkind::Constant && !node->isParameter;
+    return node && node->kind == ExpKind::Constant && !node->isParameter;
 }
 
 bool IsIntegerConstant(const TExpToken* node) {
@@ -82,9 +82,9 @@ bool ExpandsBoolean(const TExpToken& node, bool booleanContext) {
     if (!booleanContext || node.resultType != exptype::Boolean) return false;
     const TExpToken* parent = node.parent;
     if (!parent) return true;
-    return (parent->kind == expkind::Unary && parent->op == expop::Not) ||
-           (parent->kind == expkind::Binary &&
-            (parent->op == expop::And || parent->op == expop::Or));
+    return (parent->kind == ExpKind::Unary && parent->op == ExpOp::Not) ||
+           (parent->kind == ExpKind::Binary &&
+            (parent->op == ExpOp::And || parent->op == ExpOp::Or));
 }
 
 class TypeChecker {
@@ -122,21 +122,21 @@ void TypeChecker::Check(TExpToken& node, TExpToken* parent, bool booleanContext)
     node.parent = parent;
     TryStringAsColumn(node);
     switch (node.kind) {
-        case expkind::Unary:
+        case ExpKind::Unary:
             CheckUnary(node, booleanContext);
             break;
-        case expkind::Binary:
+        case ExpKind::Binary:
             CheckBinary(node, booleanContext);
             break;
-        case expkind::Column:
+        case ExpKind::Column:
             CheckColumn(node, booleanContext);
             break;
-        case expkind::SubSelect:
+        case ExpKind::SubSelect:
             FailIn("Sub-select queries are not supported in ");
-        case expkind::Function:
+        case ExpKind::Function:
             CheckFunction(node, booleanContext);
             break;
-        case expkind::Predicate:
+        case ExpKind::Predicate:
             CheckPredicate(node, booleanContext);
             break;
         default:
@@ -146,7 +146,7 @@ void TypeChecker::Check(TExpToken& node, TExpToken* parent, bool booleanContext)
 
 // A string constant naming a column stands for that column.
 void TypeChecker::TryStringAsColumn(TExpToken& node) {
-    if (node.kind != expkind::Constant || node.resultType != exptype::String || node.isParameter) {
+    if (node.kind != ExpKind::Constant || node.resultType != exptype::String || node.isParameter) {
         return;
     }
     const std::string_view value = node.StringValue();
@@ -157,7 +157,7 @@ void TypeChecker::TryStringAsColumn(TExpToken& node) {
     node.savedSize = static_cast<std::uint32_t>(node.size);
     node.savedScale = node.scale;
     if (settings_.bindColumn && settings_.bindColumn(node)) {
-        node.kind = expkind::Column;
+        node.kind = ExpKind::Column;
         node.cameFromString = true;
     } else {
         node.columnName.clear();
@@ -165,7 +165,7 @@ void TypeChecker::TryStringAsColumn(TExpToken& node) {
 }
 
 void RevertToConstant(TExpToken& node) {
-    node.kind = expkind::Constant;
+    node.kind = ExpKind::Constant;
     node.resultType = node.savedType;
     node.resultSubtype = node.savedSubtype;
     node.size = static_cast<std::int32_t>(node.savedSize);
@@ -186,7 +186,7 @@ void TypeChecker::CheckUnary(TExpToken& node, bool booleanContext) {
     node.resultSubtype = UnaryResultSubtype(node.op, operand.resultSubtype);
     node.size = operand.size;
     node.scale = operand.scale;
-    if (node.op != expop::Negate && node.op != expop::Plus) node.size = 2;
+    if (node.op != ExpOp::Negate && node.op != ExpOp::Plus) node.size = 2;
 }
 
 void TypeChecker::ConvertDateText(TExpToken& text, const TExpToken& other) {
@@ -207,14 +207,14 @@ void TypeChecker::CheckBinary(TExpToken& node, bool booleanContext) {
     TExpToken& right = *node.second;
     Check(left, &node, booleanContext);
     Check(right, &node, booleanContext);
-    if (left.kind == expkind::Column && right.kind == expkind::Column) {
+    if (left.kind == ExpKind::Column && right.kind == ExpKind::Column) {
         if (right.cameFromString) {
             RevertToConstant(right);
         } else if (left.cameFromString) {
             RevertToConstant(left);
         }
     }
-    if (left.kind == expkind::Constant || right.kind == expkind::Constant) {
+    if (left.kind == ExpKind::Constant || right.kind == ExpKind::Constant) {
         if (IsDateTimeType(left.resultType) && right.resultType == exptype::String) {
             ConvertDateText(right, left);
         } else if (IsDateTimeType(right.resultType) && left.resultType == exptype::String) {
@@ -233,7 +233,7 @@ void TypeChecker::CheckBinary(TExpToken& node, bool booleanContext) {
                                              right.resultSubtype, right.resultType);
     node.scale = 0;
     const bool concatenation =
-        node.op == expop::Add &&
+        node.op == ExpOp::Add &&
         (left.resultType == exptype::String || left.resultType == exptype::Blob) &&
         (right.resultType == exptype::String || right.resultType == exptype::Blob);
     if (concatenation) {
@@ -260,7 +260,7 @@ void TypeChecker::RequireStringOperand(const TExpToken& node, std::string_view m
 
 void TypeChecker::CheckFunction(TExpToken& node, bool booleanContext) {
     TExpToken& operand = *node.first;
-    const bool isIf = node.op == expop::If;
+    const bool isIf = node.op == ExpOp::If;
     Check(operand, &node, isIf ? true : booleanContext);
     // A memo operand gives a memo result.
     auto takeStringType = [&node, &operand](std::int32_t size) {
@@ -272,10 +272,10 @@ void TypeChecker::CheckFunction(TExpToken& node, bool booleanContext) {
         node.scale = 0;
     };
     switch (node.op) {
-        case expop::Sum:
-        case expop::Min:
-        case expop::Max:
-        case expop::Avg:
+        case ExpOp::Sum:
+        case ExpOp::Min:
+        case ExpOp::Max:
+        case ExpOp::Avg:
             if (!IsNumericType(operand.resultType) && !IsDateTimeType(operand.resultType)) {
                 Fail(node.text + " aggregate function " +
                      "must contain a numeric, date, time, or timestamp expression in " +
@@ -283,21 +283,21 @@ void TypeChecker::CheckFunction(TExpToken& node, bool booleanContext) {
             }
             CopyTypeOf(node, operand);
             break;
-        case expop::Count:
+        case ExpOp::Count:
             node.resultType = exptype::Integer;
             node.resultSubtype = 0;
             node.size = 4;
             break;
-        case expop::Upper:
-        case expop::Lower:
+        case ExpOp::Upper:
+        case ExpOp::Lower:
             if (!IsStringLike(operand.resultType, operand.resultSubtype)) {
                 Fail(std::string("Type mismatch between ") +
-                     (node.op == expop::Upper ? "UPPER" : "LOWER") +
+                     (node.op == ExpOp::Upper ? "UPPER" : "LOWER") +
                      " function and function argument in " + settings_.context);
             }
             takeStringType(operand.size);
             break;
-        case expop::Substring: {
+        case ExpOp::Substring: {
             RequireStringOperand(
                 node, "Expression argument of SUBSTRING function must be a string or memo in ");
             const TExpToken* from = node.second.get();
@@ -329,7 +329,7 @@ void TypeChecker::CheckFunction(TExpToken& node, bool booleanContext) {
             takeStringType(std::max(size, 1));  // FROM beyond the operand: an empty string
             break;
         }
-        case expop::Replace: {
+        case ExpOp::Replace: {
             RequireStringOperand(node,
                                  "IN argument of REPLACE function must be a string or memo in ");
             const TExpToken* search = node.second.get();
@@ -342,9 +342,9 @@ void TypeChecker::CheckFunction(TExpToken& node, bool booleanContext) {
             takeStringType(operand.size);
             break;
         }
-        case expop::Pos:
-        case expop::Occurs: {
-            const std::string name = node.op == expop::Pos ? "POS" : "OCCURS";
+        case ExpOp::Pos:
+        case ExpOp::Occurs: {
+            const std::string name = node.op == ExpOp::Pos ? "POS" : "OCCURS";
             RequireStringOperand(node,
                                  "Type mismatch between " + name + " function and IN argument in ");
             if (!IsStringConstant(node.second.get())) {
@@ -356,9 +356,9 @@ void TypeChecker::CheckFunction(TExpToken& node, bool booleanContext) {
             node.size = 4;
             break;
         }
-        case expop::TrimLeading:
-        case expop::TrimTrailing:
-        case expop::TrimBoth: {
+        case ExpOp::TrimLeading:
+        case ExpOp::TrimTrailing:
+        case ExpOp::TrimBoth: {
             RequireStringOperand(node,
                                  "FROM argument of TRIM function must be a string or memo in ");
             const TExpToken* trim = node.second.get();
@@ -370,7 +370,7 @@ void TypeChecker::CheckFunction(TExpToken& node, bool booleanContext) {
             takeStringType(operand.size);
             break;
         }
-        case expop::Cast: {
+        case ExpOp::Cast: {
             if (!CastCompatible(node.resultType, operand.resultType, operand.resultSubtype)) {
                 Fail("Type mismatch between " + std::string(NodeWord(operand)) + " '" +
                      operand.text + "'" + " and AS argument in " + settings_.context);
@@ -379,13 +379,13 @@ void TypeChecker::CheckFunction(TExpToken& node, bool booleanContext) {
             if (ExpandsBoolean(node, booleanContext)) ExpandBooleanColumn(node);
             break;
         }
-        case expop::ExtractYear:
-        case expop::ExtractMonth:
-        case expop::ExtractDay:
-        case expop::ExtractDayOfWeek:
-        case expop::ExtractHour:
-        case expop::ExtractMinute:
-        case expop::ExtractSecond:
+        case ExpOp::ExtractYear:
+        case ExpOp::ExtractMonth:
+        case ExpOp::ExtractDay:
+        case ExpOp::ExtractDayOfWeek:
+        case ExpOp::ExtractHour:
+        case ExpOp::ExtractMinute:
+        case ExpOp::ExtractSecond:
             if (!IsDateTimeType(operand.resultType)) {
                 FailIn("FROM argument of EXTRACT function must be a date, time, or timestamp in ");
             }
@@ -393,7 +393,7 @@ void TypeChecker::CheckFunction(TExpToken& node, bool booleanContext) {
             node.resultSubtype = 0;
             node.size = 4;
             break;
-        case expop::If: {
+        case ExpOp::If: {
             if (operand.resultType != exptype::Boolean) {
                 FailIn("First expression argument of IF function must be a boolean type in ");
             }
@@ -420,7 +420,7 @@ void TypeChecker::CheckFunction(TExpToken& node, bool booleanContext) {
             if (ExpandsBoolean(node, booleanContext)) ExpandBooleanColumn(node);
             break;
         }
-        case expop::Abs:
+        case ExpOp::Abs:
             if (!IsNumericType(operand.resultType)) {
                 FailIn(
                     "Expression argument of ABS function must be an integer or floating-point type "
@@ -428,7 +428,7 @@ void TypeChecker::CheckFunction(TExpToken& node, bool booleanContext) {
             }
             CopyTypeOf(node, operand);
             break;
-        case expop::Round: {
+        case ExpOp::Round: {
             if (operand.resultType != exptype::Float && operand.resultType != exptype::Bcd) {
                 FailIn("Expression argument of ROUND function must be a floating-point type in ");
             }
@@ -459,13 +459,13 @@ void TypeChecker::CheckFunction(TExpToken& node, bool booleanContext) {
 void TypeChecker::CheckListMember(TExpToken& node, const TExpToken& value, TExpToken& member) {
     const std::string word(PredicateWord(node.op));
     member.parent = &node;
-    if (IsDateTimeType(value.resultType) && member.kind == expkind::Constant &&
+    if (IsDateTimeType(value.resultType) && member.kind == ExpKind::Constant &&
         member.resultType == exptype::String) {
         ConvertDateText(member, value);
     }
-    const bool constant = member.kind == expkind::Constant;
+    const bool constant = member.kind == ExpKind::Constant;
     const bool signedConstant =
-        member.kind == expkind::Unary && member.first && member.first->kind == expkind::Constant;
+        member.kind == ExpKind::Unary && member.first && member.first->kind == ExpKind::Constant;
     if (!constant && !signedConstant) {
         Fail("Constant expression expected after " + word + " operator, " + "instead found " + "'" +
              member.text + "'" + " in " + settings_.context);
@@ -479,7 +479,7 @@ void TypeChecker::CheckListMember(TExpToken& node, const TExpToken& value, TExpT
         member.size = operand.size;
         member.scale = operand.scale;
     }
-    if (!compatible || !OperandTypesCompatible(expop::Equal, value.resultType, value.resultSubtype,
+    if (!compatible || !OperandTypesCompatible(ExpOp::Equal, value.resultType, value.resultSubtype,
                                                member.resultSubtype, member.resultType)) {
         Fail("Type mismatch between " + word + " operator and expression " + "'" + member.text +
              "'" + " in " + settings_.context);
@@ -491,15 +491,15 @@ void TypeChecker::CheckPredicate(TExpToken& node, bool booleanContext) {
     Check(value, &node, booleanContext);
     const std::string word(PredicateWord(node.op));
     switch (node.op) {
-        case expop::Like:
-        case expop::NotLike: {
+        case ExpOp::Like:
+        case ExpOp::NotLike: {
             if (!IsStringLike(value.resultType, value.resultSubtype)) {
                 Fail("Type mismatch between " + word + " operator and expression " + "'" +
                      value.text + "'" + " in " + settings_.context);
             }
             TExpToken& pattern = *node.second;
             pattern.parent = &node;
-            if (pattern.kind != expkind::Constant) {
+            if (pattern.kind != ExpKind::Constant) {
                 Fail("Constant expression expected after " + word + " operator, " +
                      "instead found " + "'" + pattern.text + "'" + " in " + settings_.context);
             }
@@ -509,8 +509,8 @@ void TypeChecker::CheckPredicate(TExpToken& node, bool booleanContext) {
             }
             break;
         }
-        case expop::InSubSelect:
-        case expop::NotInSubSelect:
+        case ExpOp::InSubSelect:
+        case ExpOp::NotInSubSelect:
             FailIn("Sub-select queries are not supported in ");
         default:  // IN lists and BETWEEN: every member in turn
             for (TExpToken* member = node.second.get(); member; member = member->next.get()) {
@@ -608,7 +608,7 @@ void ExpandBooleanColumn(TExpToken& node) {
     copy->parent = &node;
 
     ExpTokenPtr truth = AllocToken();
-    truth->kind = expkind::Constant;
+    truth->kind = ExpKind::Constant;
     truth->text = "True";
     truth->resultType = exptype::Boolean;
     truth->SetDataSize(2);
@@ -618,8 +618,8 @@ void ExpandBooleanColumn(TExpToken& node) {
     TExpToken* parent = node.parent;
     node.Clear();
     node.parent = parent;
-    node.kind = expkind::Binary;
-    node.op = expop::Equal;
+    node.kind = ExpKind::Binary;
+    node.op = ExpOp::Equal;
     node.text.assign(1, '=');
     node.resultType = exptype::Boolean;
     node.size = 2;

@@ -146,7 +146,7 @@ bool ValuesEqual(const TExpToken& left, const TExpToken& right, const Evaluation
     return order && *order == 0;
 }
 
-bool OrderHolds(std::uint8_t op, const TExpToken& left, const TExpToken& right,
+bool OrderHolds(ExpOp op, const TExpToken& left, const TExpToken& right,
                 const EvaluationContext& context) {
     // Strings compare without their NULL flags; other values with a NULL on
     // either side give false.
@@ -154,11 +154,11 @@ bool OrderHolds(std::uint8_t op, const TExpToken& left, const TExpToken& right,
     const std::optional<int> order = CompareValues(left, right, context);
     if (!order) return false;
     switch (op) {
-        case expop::Greater:
+        case ExpOp::Greater:
             return *order > 0;
-        case expop::Less:
+        case ExpOp::Less:
             return *order < 0;
-        case expop::GreaterOrEqual:
+        case ExpOp::GreaterOrEqual:
             return *order >= 0;
         default:
             return *order <= 0;
@@ -169,10 +169,10 @@ std::uint32_t Wrap32(std::int64_t value) {
     return static_cast<std::uint32_t>(value);
 }
 
-void Arithmetic(std::uint8_t op, const TExpToken& left, const TExpToken& right, TExpToken& result) {
+void Arithmetic(ExpOp op, const TExpToken& left, const TExpToken& right, TExpToken& result) {
     const std::uint8_t lt = left.resultType;
     const std::uint8_t rt = right.resultType;
-    if (op == expop::Add && IsString(left) && IsString(right)) {
+    if (op == ExpOp::Add && IsString(left) && IsString(right)) {
         std::string text(TextOf(left));
         text += TextOf(right);
         result.size = std::max(result.size, left.size + right.size - 1);
@@ -181,7 +181,7 @@ void Arithmetic(std::uint8_t op, const TExpToken& left, const TExpToken& right, 
         return;
     }
     if (left.isNull || right.isNull) return SetNull(result);
-    if (op == expop::Divide) {
+    if (op == ExpOp::Divide) {
         const bool zero = rt == exptype::Bcd ? CurrencyValue(right) == 0 : FloatValue(right) == 0;
         if (zero) return SetNull(result);
     }
@@ -192,7 +192,7 @@ void Arithmetic(std::uint8_t op, const TExpToken& left, const TExpToken& right, 
         const bool leftMoment = IsDateTimeType(lt);
         const TExpToken& moment = leftMoment ? left : right;
         const TExpToken& other = leftMoment ? right : left;
-        if (op == expop::Add) {
+        if (op == ExpOp::Add) {
             const std::int64_t n = IntegerValue(other);
             if (moment.resultType == exptype::Timestamp) {
                 return StoreValue<double>(
@@ -226,8 +226,8 @@ void Arithmetic(std::uint8_t op, const TExpToken& left, const TExpToken& right, 
         case exptype::Word: {
             const std::int64_t a = IntegerValue(left);
             const std::int64_t b = IntegerValue(right);
-            const std::int64_t value = op == expop::Add        ? a + b
-                                       : op == expop::Subtract ? a - b
+            const std::int64_t value = op == ExpOp::Add        ? a + b
+                                       : op == ExpOp::Subtract ? a - b
                                                                : a * b;
             if (result.resultType == exptype::Word) {
                 return StoreValue<std::uint16_t>(result, static_cast<std::uint16_t>(value));
@@ -239,13 +239,13 @@ void Arithmetic(std::uint8_t op, const TExpToken& left, const TExpToken& right, 
             const __int128 b = CurrencyValue(right);
             __int128 value = 0;
             switch (op) {
-                case expop::Add:
+                case ExpOp::Add:
                     value = a + b;
                     break;
-                case expop::Subtract:
+                case ExpOp::Subtract:
                     value = a - b;
                     break;
-                case expop::Multiply:
+                case ExpOp::Multiply:
                     value = a * b / kCurrencyUnit;
                     break;
                 default:
@@ -259,9 +259,9 @@ void Arithmetic(std::uint8_t op, const TExpToken& left, const TExpToken& right, 
         default: {
             const double a = FloatValue(left);
             const double b = FloatValue(right);
-            const double value = op == expop::Add        ? a + b
-                                 : op == expop::Subtract ? a - b
-                                 : op == expop::Multiply ? a * b
+            const double value = op == ExpOp::Add        ? a + b
+                                 : op == ExpOp::Subtract ? a - b
+                                 : op == ExpOp::Multiply ? a * b
                                                          : a / b;
             return StoreValue<double>(result, value);
         }
@@ -273,7 +273,7 @@ class Operand {
   public:
     Operand(const TExpToken& node, std::span<const std::uint8_t> record,
             const EvaluationContext& context) {
-        if (node.kind == expkind::Constant) {
+        if (node.kind == ExpKind::Constant) {
             value_ = &node;
         } else {
             owned_ = EvaluateExpression(node, record, context);
@@ -298,7 +298,7 @@ class Operand {
 ExpTokenPtr MakeResult(const TExpToken& node) {
     ExpTokenPtr result = AllocToken();
     result->Assign(node);
-    result->kind = expkind::Constant;
+    result->kind = ExpKind::Constant;
     result->parent = nullptr;
     return result;
 }
@@ -325,25 +325,25 @@ class Evaluator {
 
 ExpTokenPtr Evaluator::Evaluate(const TExpToken& node) {
     switch (node.kind) {
-        case expkind::Constant:
+        case ExpKind::Constant:
             return MakeResult(node);
-        case expkind::Column:
+        case ExpKind::Column:
             return Column(node);
-        case expkind::Unary: {
+        case ExpKind::Unary: {
             Operand operand = Value(*node.first);
             ExpTokenPtr result = MakeResult(node);
             EvaluateUnary(node.op, *operand, *result);
             return result;
         }
-        case expkind::Binary: {
-            if (node.op == expop::And || node.op == expop::Or) return AndOr(node);
+        case ExpKind::Binary: {
+            if (node.op == ExpOp::And || node.op == ExpOp::Or) return AndOr(node);
             Operand left = Value(*node.first);
             Operand right = Value(*node.second);
             ExpTokenPtr result = MakeResult(node);
             EvaluateBinary(node.op, *left, *right, context_, *result);
             return result;
         }
-        case expkind::PartialCompare: {
+        case ExpKind::PartialCompare: {
             Operand left = Value(*node.first);
             Operand right = Value(*node.second);
             ExpTokenPtr result = MakeResult(node);
@@ -355,9 +355,9 @@ ExpTokenPtr Evaluator::Evaluate(const TExpToken& node) {
             }
             return result;
         }
-        case expkind::Function:
+        case ExpKind::Function:
             return Function(node);
-        case expkind::Predicate:
+        case ExpKind::Predicate:
             return Predicate(node);
         default:
             SignalEngineError(
@@ -375,26 +375,26 @@ ExpTokenPtr Evaluator::Column(const TExpToken& node) {
             err::SqlError, {}, {}, {},
             "Internal error: Column '" + node.columnName + "'" + " specified illegally");
     }
-    result->kind = expkind::Constant;
+    result->kind = ExpKind::Constant;
     return result;
 }
 
 ExpTokenPtr Evaluator::AndOr(const TExpToken& node) {
     Operand second = Value(*node.second);
     const bool secondValue = IsTrueValue(*second);
-    const bool decided = node.op == expop::And ? !secondValue : secondValue;
+    const bool decided = node.op == ExpOp::And ? !secondValue : secondValue;
     // The deciding operand passes through as it stands, NULL flag and all.
     if (decided) return second.Release();
     Operand first = Value(*node.first);
     const bool firstValue = IsTrueValue(*first);
     ExpTokenPtr result = MakeResult(node);
     SetBoolean(*result,
-               node.op == expop::And ? firstValue && secondValue : firstValue || secondValue);
+               node.op == ExpOp::And ? firstValue && secondValue : firstValue || secondValue);
     return result;
 }
 
 ExpTokenPtr Evaluator::Function(const TExpToken& node) {
-    if (node.op == expop::If) {
+    if (node.op == ExpOp::If) {
         Operand condition = Value(*node.first);
         const TExpToken& branch = IsTrueValue(*condition) ? *node.second : *node.third;
         Operand chosen = Value(branch);
@@ -409,27 +409,27 @@ ExpTokenPtr Evaluator::Function(const TExpToken& node) {
     ExpTokenPtr result = MakeResult(node);
     TExpToken& out = *result;
     switch (node.op) {
-        case expop::Sum:
-        case expop::Count:
-        case expop::Min:
-        case expop::Max:
-        case expop::Avg:
+        case ExpOp::Sum:
+        case ExpOp::Count:
+        case ExpOp::Min:
+        case ExpOp::Max:
+        case ExpOp::Avg:
             CopyValue(value, out);
             out.isNull = value.isNull;
             break;
-        case expop::Upper:
-        case expop::Lower:
+        case ExpOp::Upper:
+        case ExpOp::Lower:
             if (value.isNull) {
                 SetNull(out);
             } else {
                 SetText(out,
-                        node.op == expop::Upper
+                        node.op == ExpOp::Upper
                             ? UpperCaseLocale(LanguageOf(context_), TextOf(value))
                             : LowerCaseLocale(LanguageOf(context_), TextOf(value)),
                         false);
             }
             break;
-        case expop::Substring: {
+        case ExpOp::Substring: {
             const std::string_view text = TextOf(value);
             const std::int64_t from = IntegerValue(*node.second);
             const TExpToken* count = node.second->next.get();
@@ -444,7 +444,7 @@ ExpTokenPtr Evaluator::Function(const TExpToken& node) {
             SetText(out, part, true);
             break;
         }
-        case expop::Replace: {
+        case ExpOp::Replace: {
             const std::string_view text = TextOf(value);
             const std::string_view search = TextOf(*node.second);
             const std::string_view replacement = TextOf(*node.second->next);
@@ -461,13 +461,13 @@ ExpTokenPtr Evaluator::Function(const TExpToken& node) {
             SetText(out, replaced, true);
             break;
         }
-        case expop::Pos:
-        case expop::Occurs: {
+        case ExpOp::Pos:
+        case ExpOp::Occurs: {
             const std::string_view text = TextOf(value);
             const std::string_view search = TextOf(*node.second);
             std::int32_t answer = 0;
             if (!search.empty()) {
-                if (node.op == expop::Pos) {
+                if (node.op == ExpOp::Pos) {
                     const std::size_t found = text.find(search);
                     answer =
                         found == std::string_view::npos ? 0 : static_cast<std::int32_t>(found + 1);
@@ -482,36 +482,36 @@ ExpTokenPtr Evaluator::Function(const TExpToken& node) {
             out.isNull = false;
             break;
         }
-        case expop::TrimLeading:
-        case expop::TrimTrailing:
-        case expop::TrimBoth: {
+        case ExpOp::TrimLeading:
+        case ExpOp::TrimTrailing:
+        case ExpOp::TrimBoth: {
             std::string_view text = TextOf(value);
             const std::string_view trim = TextOf(*node.second);
             if (!trim.empty()) {
                 const char c = trim.front();
-                if (node.op != expop::TrimTrailing) {
+                if (node.op != ExpOp::TrimTrailing) {
                     while (!text.empty() && text.front() == c) text.remove_prefix(1);
                 }
-                if (node.op != expop::TrimLeading) {
+                if (node.op != ExpOp::TrimLeading) {
                     while (!text.empty() && text.back() == c) text.remove_suffix(1);
                 }
             }
             SetText(out, text, true);
             break;
         }
-        case expop::Cast:
+        case ExpOp::Cast:
             Cast(node, value, out);
             break;
-        case expop::ExtractYear:
-        case expop::ExtractMonth:
-        case expop::ExtractDay:
-        case expop::ExtractDayOfWeek:
-        case expop::ExtractHour:
-        case expop::ExtractMinute:
-        case expop::ExtractSecond:
+        case ExpOp::ExtractYear:
+        case ExpOp::ExtractMonth:
+        case ExpOp::ExtractDay:
+        case ExpOp::ExtractDayOfWeek:
+        case ExpOp::ExtractHour:
+        case ExpOp::ExtractMinute:
+        case ExpOp::ExtractSecond:
             Extract(node, value, out);
             break;
-        case expop::Abs: {
+        case ExpOp::Abs: {
             out.isNull = false;
             switch (value.resultType) {
                 case exptype::SmallInt:
@@ -539,7 +539,7 @@ ExpTokenPtr Evaluator::Function(const TExpToken& node) {
             }
             break;
         }
-        case expop::Round: {
+        case ExpOp::Round: {
             if (value.isNull) {
                 SetNull(out);
                 break;
@@ -569,22 +569,22 @@ void Evaluator::Extract(const TExpToken& node, const TExpToken& value, TExpToken
                                 : type == exptype::Timestamp ? TimestampTime(ValueOf<double>(value))
                                                              : 0;
         switch (node.op) {
-            case expop::ExtractYear:
+            case ExpOp::ExtractYear:
                 if (hasDate) answer = CivilFromDate(day).year;
                 break;
-            case expop::ExtractMonth:
+            case ExpOp::ExtractMonth:
                 if (hasDate) answer = CivilFromDate(day).month;
                 break;
-            case expop::ExtractDay:
+            case ExpOp::ExtractDay:
                 if (hasDate) answer = CivilFromDate(day).day;
                 break;
-            case expop::ExtractDayOfWeek:
+            case ExpOp::ExtractDayOfWeek:
                 if (hasDate) answer = DayOfWeek(day);
                 break;
-            case expop::ExtractHour:
+            case ExpOp::ExtractHour:
                 if (hasTime) answer = ms / 3'600'000;
                 break;
-            case expop::ExtractMinute:
+            case ExpOp::ExtractMinute:
                 if (hasTime) answer = ms / 60'000 % 60;
                 break;
             default:
@@ -633,33 +633,33 @@ ExpTokenPtr Evaluator::Predicate(const TExpToken& node) {
     const TExpToken& value = *tested;
     bool answer = false;
     switch (node.op) {
-        case expop::Like:
-        case expop::NotLike: {
+        case ExpOp::Like:
+        case ExpOp::NotLike: {
             Operand pattern = Value(*node.second);
             answer = !value.isNull && !pattern->isNull &&
                      MatchLikePattern(LanguageOf(context_), TextOf(value), TextOf(*pattern));
-            if (node.op == expop::NotLike) answer = !answer;
+            if (node.op == ExpOp::NotLike) answer = !answer;
             break;
         }
-        case expop::InList:
-        case expop::NotInList:
+        case ExpOp::InList:
+        case ExpOp::NotInList:
             for (const TExpToken* item = node.second.get(); item && !answer;
                  item = item->next.get()) {
                 Operand itemValue = Value(*item);
                 answer = ValuesEqual(value, *itemValue, context_);
             }
-            if (node.op == expop::NotInList) answer = !answer;
+            if (node.op == ExpOp::NotInList) answer = !answer;
             break;
-        case expop::Between:
-        case expop::NotBetween: {
+        case ExpOp::Between:
+        case ExpOp::NotBetween: {
             const TExpToken& low = *node.second;
             Operand lowValue = Value(low);
-            answer = OrderHolds(expop::GreaterOrEqual, value, *lowValue, context_);
+            answer = OrderHolds(ExpOp::GreaterOrEqual, value, *lowValue, context_);
             if (answer) {
                 Operand highValue = Value(*low.next);
-                answer = OrderHolds(expop::LessOrEqual, value, *highValue, context_);
+                answer = OrderHolds(ExpOp::LessOrEqual, value, *highValue, context_);
             }
-            if (node.op == expop::NotBetween) answer = !answer;
+            if (node.op == ExpOp::NotBetween) answer = !answer;
             break;
         }
         default:
@@ -681,20 +681,20 @@ bool IsTrueValue(const TExpToken& value) {
     return ValueOf<std::int16_t>(value) != 0;
 }
 
-void EvaluateUnary(std::uint8_t op, const TExpToken& operand, TExpToken& result) {
+void EvaluateUnary(ExpOp op, const TExpToken& operand, TExpToken& result) {
     switch (op) {
-        case expop::Not:
+        case ExpOp::Not:
             return SetBoolean(result, !IsTrueValue(operand));
-        case expop::IsNull:
+        case ExpOp::IsNull:
             return SetBoolean(result, operand.isNull);
-        case expop::IsNotNull:
+        case ExpOp::IsNotNull:
             return SetBoolean(result, !operand.isNull);
         default:
             break;
     }
     if (operand.isNull) return SetNull(result);
     result.isNull = false;
-    if (op == expop::Plus) {
+    if (op == ExpOp::Plus) {
         CopyValue(operand, result);
         return;
     }
@@ -720,28 +720,28 @@ void EvaluateUnary(std::uint8_t op, const TExpToken& operand, TExpToken& result)
     }
 }
 
-void EvaluateBinary(std::uint8_t op, const TExpToken& left, const TExpToken& right,
+void EvaluateBinary(ExpOp op, const TExpToken& left, const TExpToken& right,
                     const EvaluationContext& context, TExpToken& result) {
     switch (op) {
-        case expop::Equal:
+        case ExpOp::Equal:
             return SetBoolean(result, ValuesEqual(left, right, context));
-        case expop::NotEqual:
+        case ExpOp::NotEqual:
             return SetBoolean(result, !ValuesEqual(left, right, context));
-        case expop::Greater:
-        case expop::Less:
-        case expop::GreaterOrEqual:
-        case expop::LessOrEqual:
+        case ExpOp::Greater:
+        case ExpOp::Less:
+        case ExpOp::GreaterOrEqual:
+        case ExpOp::LessOrEqual:
             return SetBoolean(result, OrderHolds(op, left, right, context));
-        case expop::And:
+        case ExpOp::And:
             return SetBoolean(result, IsTrueValue(left) && IsTrueValue(right));
-        case expop::Or:
+        case ExpOp::Or:
             return SetBoolean(result, IsTrueValue(left) || IsTrueValue(right));
         default:
             return Arithmetic(op, left, right, result);
     }
 }
 
-void EvaluatePartialCompare(std::uint8_t op, std::int32_t partialLength, bool caseInsensitive,
+void EvaluatePartialCompare(ExpOp op, std::int32_t partialLength, bool caseInsensitive,
                             const EvaluationContext& context, TExpToken& result,
                             const TExpToken& right, const TExpToken& left) {
     bool equal = false;
@@ -751,7 +751,7 @@ void EvaluatePartialCompare(std::uint8_t op, std::int32_t partialLength, bool ca
         equal = CompareTextLocale(LanguageOf(context), TextOf(left), TextOf(right), caseInsensitive,
                                   static_cast<std::size_t>(std::max(partialLength, 0))) == 0;
     }
-    SetBoolean(result, op == expop::Equal ? equal : !equal);
+    SetBoolean(result, op == ExpOp::Equal ? equal : !equal);
 }
 
 ExpTokenPtr EvaluateExpression(const TExpToken& tree, std::span<const std::uint8_t> record,

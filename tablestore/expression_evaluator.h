@@ -31,11 +31,11 @@ ExpTokenPtr EvaluateExpression(const TExpToken& tree, std::span<const std::uint8
                                const EvaluationContext& context);
 
 // A binary operator's result written into result's value and NULL flag.
-void EvaluateBinary(std::uint8_t op, const TExpToken& left, const TExpToken& right,
+void EvaluateBinary(ExpOp op, const TExpToken& left, const TExpToken& right,
                     const EvaluationContext& context, TExpToken& result);
-void EvaluateUnary(std::uint8_t op, const TExpToken& operand, TExpToken& result);
+void EvaluateUnary(ExpOp op, const TExpToken& operand, TExpToken& result);
 // "=" or "<>" over the first partialLength characters (0: whole values).
-void EvaluatePartialCompare(std::uint8_t op, std::int32_t partialLength, bool caseInsensitive,
+void EvaluatePartialCompare(ExpOp op, std::int32_t partialLength, bool caseInsensitive,
                             const EvaluationContext& context, TExpToken& result,
                             const TExpToken& right, const TExpToken& left);
 

@@ -18,40 +18,40 @@ namespace {
 
 struct Keyword {
     std::string_view word;
-    std::uint8_t code;
+    ExpOp code;
 };
 
 constexpr std::array kAggregates = {
-    Keyword{"SUM", expop::Sum}, Keyword{"COUNT", expop::Count}, Keyword{"MIN", expop::Min},
-    Keyword{"MAX", expop::Max}, Keyword{"AVG", expop::Avg},
+    Keyword{"SUM", ExpOp::Sum}, Keyword{"COUNT", ExpOp::Count}, Keyword{"MIN", ExpOp::Min},
+    Keyword{"MAX", ExpOp::Max}, Keyword{"AVG", ExpOp::Avg},
 };
 
 constexpr std::array kFunctions = {
-    Keyword{"LOWER", expop::Lower},
-    Keyword{"UPPER", expop::Upper},
-    Keyword{"SUBSTRING", expop::Substring},
-    Keyword{"REPLACE", expop::Replace},
-    Keyword{"POS", expop::Pos},
-    Keyword{"OCCURS", expop::Occurs},
-    Keyword{"CAST", expop::Cast},
-    Keyword{"TRIM", expop::TrimLeading},
-    Keyword{"EXTRACT", expop::ExtractYear},
-    Keyword{"ABS", expop::Abs},
-    Keyword{"ROUND", expop::Round},
-    Keyword{"IF", expop::If},
+    Keyword{"LOWER", ExpOp::Lower},
+    Keyword{"UPPER", ExpOp::Upper},
+    Keyword{"SUBSTRING", ExpOp::Substring},
+    Keyword{"REPLACE", ExpOp::Replace},
+    Keyword{"POS", ExpOp::Pos},
+    Keyword{"OCCURS", ExpOp::Occurs},
+    Keyword{"CAST", ExpOp::Cast},
+    Keyword{"TRIM", ExpOp::TrimLeading},
+    Keyword{"EXTRACT", ExpOp::ExtractYear},
+    Keyword{"ABS", ExpOp::Abs},
+    Keyword{"ROUND", ExpOp::Round},
+    Keyword{"IF", ExpOp::If},
 };
 
 constexpr std::array kTrimParts = {
-    Keyword{"LEADING", expop::TrimLeading},
-    Keyword{"TRAILING", expop::TrimTrailing},
-    Keyword{"BOTH", expop::TrimBoth},
+    Keyword{"LEADING", ExpOp::TrimLeading},
+    Keyword{"TRAILING", ExpOp::TrimTrailing},
+    Keyword{"BOTH", ExpOp::TrimBoth},
 };
 
 constexpr std::array kExtractParts = {
-    Keyword{"YEAR", expop::ExtractYear},     Keyword{"MONTH", expop::ExtractMonth},
-    Keyword{"DAY", expop::ExtractDay},       Keyword{"DAYOFWEEK", expop::ExtractDayOfWeek},
-    Keyword{"HOUR", expop::ExtractHour},     Keyword{"MINUTE", expop::ExtractMinute},
-    Keyword{"SECOND", expop::ExtractSecond},
+    Keyword{"YEAR", ExpOp::ExtractYear},     Keyword{"MONTH", ExpOp::ExtractMonth},
+    Keyword{"DAY", ExpOp::ExtractDay},       Keyword{"DAYOFWEEK", ExpOp::ExtractDayOfWeek},
+    Keyword{"HOUR", ExpOp::ExtractHour},     Keyword{"MINUTE", ExpOp::ExtractMinute},
+    Keyword{"SECOND", ExpOp::ExtractSecond},
 };
 
 // The table name of a qualified column: without any directory or extension.
@@ -95,7 +95,7 @@ void TExpressionParser::SetFormatSettings(const LanguageSettings& settings) {
     SetDecimalSeparator(settings.decimalSeparator);
 }
 
-ExpTokenPtr TExpressionParser::MakeNode(std::uint8_t kind, std::uint8_t op, std::string text) {
+ExpTokenPtr TExpressionParser::MakeNode(ExpKind kind, ExpOp op, std::string text) {
     ExpTokenPtr node = AllocToken();
     node->kind = kind;
     node->op = op;
@@ -120,7 +120,7 @@ void TExpressionParser::FailUnknownSymbol() const {
 ExpTokenPtr TExpressionParser::ParseExpression(std::uint8_t flags) {
     ExpTokenPtr left = ParseAnd(flags);
     while (IsKeyword("OR")) {
-        ExpTokenPtr node = MakeNode(expkind::Binary, expop::Or, GetTokenText());
+        ExpTokenPtr node = MakeNode(ExpKind::Binary, ExpOp::Or, GetTokenText());
         NextToken();
         node->resultType = exptype::Boolean;
         node->first = std::move(left);
@@ -133,7 +133,7 @@ ExpTokenPtr TExpressionParser::ParseExpression(std::uint8_t flags) {
 ExpTokenPtr TExpressionParser::ParseAnd(std::uint8_t flags) {
     ExpTokenPtr left = ParseNot(flags);
     while (IsKeyword("AND")) {
-        ExpTokenPtr node = MakeNode(expkind::Binary, expop::And, GetTokenText());
+        ExpTokenPtr node = MakeNode(ExpKind::Binary, ExpOp::And, GetTokenText());
         NextToken();
         node->resultType = exptype::Boolean;
         node->first = std::move(left);
@@ -145,7 +145,7 @@ ExpTokenPtr TExpressionParser::ParseAnd(std::uint8_t flags) {
 
 ExpTokenPtr TExpressionParser::ParseNot(std::uint8_t flags) {
     if (!IsKeyword("NOT")) return ParseComparison(flags);
-    ExpTokenPtr node = MakeNode(expkind::Unary, expop::Not, GetTokenText());
+    ExpTokenPtr node = MakeNode(ExpKind::Unary, ExpOp::Not, GetTokenText());
     NextToken();
     node->resultType = exptype::Boolean;
     node->first = ParseComparison(flags);
@@ -154,39 +154,39 @@ ExpTokenPtr TExpressionParser::ParseNot(std::uint8_t flags) {
 
 ExpTokenPtr TExpressionParser::ParseComparison(std::uint8_t flags) {
     ExpTokenPtr left = ParseAdditive(flags);
-    std::uint8_t op = 0;
+    ExpOp op = ExpOp::None;
     std::string_view text;
     if (IsTokenKind('=')) {
-        op = expop::Equal;
+        op = ExpOp::Equal;
         text = "=";
         NextToken();
     } else if (IsTokenKind('<')) {
         NextToken();
         if (IsTokenKind('>')) {
-            op = expop::NotEqual;
+            op = ExpOp::NotEqual;
             text = "< >";
             NextToken();
         } else if (IsTokenKind('=')) {
-            op = expop::LessOrEqual;
+            op = ExpOp::LessOrEqual;
             text = "< =";
             NextToken();
         } else {
-            op = expop::Less;
+            op = ExpOp::Less;
             text = "<";
         }
     } else if (IsTokenKind('>')) {
         NextToken();
         if (IsTokenKind('=')) {
-            op = expop::GreaterOrEqual;
+            op = ExpOp::GreaterOrEqual;
             text = "> =";
             NextToken();
         } else {
-            op = expop::Greater;
+            op = ExpOp::Greater;
             text = ">";
         }
     }
-    if (op != 0) {
-        ExpTokenPtr node = MakeNode(expkind::Binary, op, std::string(text));
+    if (op != ExpOp::None) {
+        ExpTokenPtr node = MakeNode(ExpKind::Binary, op, std::string(text));
         node->resultType = exptype::Boolean;
         node->first = std::move(left);
         node->second = ParseAdditive(flags);
@@ -207,10 +207,10 @@ ExpTokenPtr TExpressionParser::ParseComparison(std::uint8_t flags) {
             std::string betweenText = notText;
             betweenText.append(" ").append(GetTokenText());
             NextToken();
-            return ParseBetween(std::move(left), expop::NotBetween, std::move(betweenText), flags);
+            return ParseBetween(std::move(left), ExpOp::NotBetween, std::move(betweenText), flags);
         }
         if (IsKeyword("LIKE")) {
-            ExpTokenPtr node = MakeNode(expkind::Predicate, expop::NotLike, GetTokenText());
+            ExpTokenPtr node = MakeNode(ExpKind::Predicate, ExpOp::NotLike, GetTokenText());
             NextToken();
             node->resultType = exptype::Boolean;
             node->first = std::move(left);
@@ -225,7 +225,7 @@ ExpTokenPtr TExpressionParser::ParseComparison(std::uint8_t flags) {
         Fail("Unknown or unexpected symbol '" + GetTokenText() + "'" + " in " + Context());
     }
     if (IsKeyword("LIKE")) {
-        ExpTokenPtr node = MakeNode(expkind::Predicate, expop::Like, GetTokenText());
+        ExpTokenPtr node = MakeNode(ExpKind::Predicate, ExpOp::Like, GetTokenText());
         NextToken();
         node->resultType = exptype::Boolean;
         node->first = std::move(left);
@@ -235,7 +235,7 @@ ExpTokenPtr TExpressionParser::ParseComparison(std::uint8_t flags) {
     if (IsKeyword("BETWEEN")) {
         std::string text = GetTokenText();
         NextToken();
-        return ParseBetween(std::move(left), expop::Between, std::move(text), flags);
+        return ParseBetween(std::move(left), ExpOp::Between, std::move(text), flags);
     }
     if (IsKeyword("IN")) {
         std::string inText = GetTokenText();
@@ -245,9 +245,9 @@ ExpTokenPtr TExpressionParser::ParseComparison(std::uint8_t flags) {
     return ParseIsNull(std::move(left));
 }
 
-ExpTokenPtr TExpressionParser::ParseBetween(ExpTokenPtr value, std::uint8_t op, std::string text,
+ExpTokenPtr TExpressionParser::ParseBetween(ExpTokenPtr value, ExpOp op, std::string text,
                                             std::uint8_t flags) {
-    ExpTokenPtr node = MakeNode(expkind::Predicate, op, std::move(text));
+    ExpTokenPtr node = MakeNode(ExpKind::Predicate, op, std::move(text));
     node->resultType = exptype::Boolean;
     node->first = std::move(value);
     node->second = ParseAdditive(flags);
@@ -259,7 +259,7 @@ ExpTokenPtr TExpressionParser::ParseBetween(ExpTokenPtr value, std::uint8_t op, 
 ExpTokenPtr TExpressionParser::ParseIn(ExpTokenPtr value, bool negated, std::string text,
                                        std::uint8_t flags) {
     ExpTokenPtr node =
-        MakeNode(expkind::Predicate, negated ? expop::NotInList : expop::InList, std::move(text));
+        MakeNode(ExpKind::Predicate, negated ? ExpOp::NotInList : ExpOp::InList, std::move(text));
     node->resultType = exptype::Boolean;
     node->first = std::move(value);
     Expect('(', negated ? "Expected left parentheses for IN operator, instead found '"
@@ -283,21 +283,21 @@ ExpTokenPtr TExpressionParser::ParseIn(ExpTokenPtr value, bool negated, std::str
 ExpTokenPtr TExpressionParser::ParseIsNull(ExpTokenPtr value) {
     std::string text = GetTokenText();  // IS
     NextToken();
-    std::uint8_t op = expop::Equal;
+    ExpOp op = ExpOp::Equal;
     if (IsKeyword("NOT")) {
         text.append(" ").append(GetTokenText());
         NextToken();
-        op = expop::NotEqual;
+        op = ExpOp::NotEqual;
     }
     if (!IsKeyword("NULL")) {
         Fail("Unknown or unexpected symbol '" + GetTokenText() + "'" + " found in " + Context());
     }
     text.append(" ").append(GetTokenText());
     NextToken();
-    ExpTokenPtr node = MakeNode(expkind::Binary, op, std::move(text));
+    ExpTokenPtr node = MakeNode(ExpKind::Binary, op, std::move(text));
     node->resultType = exptype::Boolean;
     node->first = std::move(value);
-    node->second = MakeNode(expkind::Constant, 0, "NULL");
+    node->second = MakeNode(ExpKind::Constant, ExpOp::None, "NULL");
     node->second->isNull = true;
     return node;
 }
@@ -305,13 +305,13 @@ ExpTokenPtr TExpressionParser::ParseIsNull(ExpTokenPtr value) {
 ExpTokenPtr TExpressionParser::ParseAdditive(std::uint8_t flags) {
     ExpTokenPtr left = ParseMultiplicative(flags);
     for (;;) {
-        std::uint8_t op = 0;
+        ExpOp op = ExpOp::None;
         std::string text;
         if (IsTokenKind('+')) {
-            op = expop::Add;
+            op = ExpOp::Add;
             text = "+";
         } else if (IsTokenKind('-')) {
-            op = expop::Subtract;
+            op = ExpOp::Subtract;
             text = "-";
         } else if (IsTokenKind('|')) {
             NextToken();
@@ -320,13 +320,13 @@ ExpTokenPtr TExpressionParser::ParseAdditive(std::uint8_t flags) {
                     "Second concatenation symbol '|' expected after first concatentation symbol, "
                     "instead found '");
             }
-            op = expop::Add;
+            op = ExpOp::Add;
             text = "||";
         } else {
             return left;
         }
         NextToken();
-        ExpTokenPtr node = MakeNode(expkind::Binary, op, std::move(text));
+        ExpTokenPtr node = MakeNode(ExpKind::Binary, op, std::move(text));
         node->resultType = left->resultType;
         node->first = std::move(left);
         node->second = ParseMultiplicative(flags);
@@ -339,7 +339,7 @@ ExpTokenPtr TExpressionParser::ParseMultiplicative(std::uint8_t flags) {
     while (IsTokenKind('*') || IsTokenKind('/')) {
         const bool multiply = IsTokenKind('*');
         NextToken();
-        ExpTokenPtr node = MakeNode(expkind::Binary, multiply ? expop::Multiply : expop::Divide,
+        ExpTokenPtr node = MakeNode(ExpKind::Binary, multiply ? ExpOp::Multiply : ExpOp::Divide,
                                     multiply ? "*" : "/");
         node->resultType = left->resultType;
         node->first = std::move(left);
@@ -354,7 +354,7 @@ ExpTokenPtr TExpressionParser::ParseUnary(std::uint8_t flags) {
     const bool minus = IsTokenKind('-');
     NextToken();
     ExpTokenPtr node =
-        MakeNode(expkind::Unary, minus ? expop::Negate : expop::Plus, minus ? "-" : "+");
+        MakeNode(ExpKind::Unary, minus ? ExpOp::Negate : ExpOp::Plus, minus ? "-" : "+");
     node->first = ParsePrimary(flags);
     node->resultType = node->first->resultType;
     return node;
@@ -380,7 +380,7 @@ ExpTokenPtr TExpressionParser::ParsePrimary(std::uint8_t flags) {
             std::string value = GetTokenText();
             NextToken();
             if (IsTokenKind('.')) return ParseColumnReference(std::move(value), flags);
-            ExpTokenPtr node = MakeNode(expkind::Constant, 0, value);
+            ExpTokenPtr node = MakeNode(ExpKind::Constant, ExpOp::None, value);
             node->resultType = exptype::String;
             node->SetStringValue(value);
             node->isNull = value.empty();
@@ -402,14 +402,14 @@ ExpTokenPtr TExpressionParser::ParsePrimary(std::uint8_t flags) {
                 FailIn("* (all columns) symbol is not allowed in ");
             }
             NextToken();
-            ExpTokenPtr node = MakeNode(expkind::Column, 0, "*");
+            ExpTokenPtr node = MakeNode(ExpKind::Column, ExpOp::None, "*");
             node->columnName = node->text;
             return node;
         }
         case '?': {
             if (!(flags & expallow::Parameters)) FailIn("Parameters are not allowed in ");
             NextToken();
-            ExpTokenPtr node = MakeNode(expkind::Constant, 0, "?");
+            ExpTokenPtr node = MakeNode(ExpKind::Constant, ExpOp::None, "?");
             node->isParameter = true;
             if (statement_) statement_->AddParameter(*node);
             return node;
@@ -420,7 +420,7 @@ ExpTokenPtr TExpressionParser::ParsePrimary(std::uint8_t flags) {
 }
 
 ExpTokenPtr TExpressionParser::ParseColumnReference(std::string firstName, std::uint8_t flags) {
-    ExpTokenPtr node = MakeNode(expkind::Column, 0, firstName);
+    ExpTokenPtr node = MakeNode(ExpKind::Column, ExpOp::None, firstName);
     if (!IsTokenKind('.')) {
         node->columnName = std::move(firstName);
         return node;
@@ -458,7 +458,7 @@ ExpTokenPtr TExpressionParser::ParseCharConstant() {
                "255" + " in ");
     }
     NextToken();
-    ExpTokenPtr node = MakeNode(expkind::Constant, 0, text);
+    ExpTokenPtr node = MakeNode(ExpKind::Constant, ExpOp::None, text);
     node->resultType = exptype::String;
     node->SetDataSize(2);
     node->Data()[0] = static_cast<std::uint8_t>(code);
@@ -480,7 +480,7 @@ ExpTokenPtr TExpressionParser::ParseNumber() {
             real = TextToFloat(text, numbers);
         }
     }
-    ExpTokenPtr node = MakeNode(expkind::Constant, 0, text);
+    ExpTokenPtr node = MakeNode(ExpKind::Constant, ExpOp::None, text);
     if (integer) {
         node->resultType = exptype::Integer;
         node->SetDataSize(4);
@@ -499,7 +499,7 @@ ExpTokenPtr TExpressionParser::ParseNumber() {
 ExpTokenPtr TExpressionParser::ParseKeywordPrimary(std::uint8_t flags) {
     if (IsKeyword("TRUE") || IsKeyword("FALSE")) {
         const std::int16_t value = IsKeyword("TRUE") ? 1 : 0;
-        ExpTokenPtr node = MakeNode(expkind::Constant, 0, GetTokenText());
+        ExpTokenPtr node = MakeNode(ExpKind::Constant, ExpOp::None, GetTokenText());
         NextToken();
         node->resultType = exptype::Boolean;
         node->SetDataSize(2);
@@ -507,14 +507,14 @@ ExpTokenPtr TExpressionParser::ParseKeywordPrimary(std::uint8_t flags) {
         return node;
     }
     if (IsKeyword("NULL")) {
-        ExpTokenPtr node = MakeNode(expkind::Constant, 0, GetTokenText());
+        ExpTokenPtr node = MakeNode(ExpKind::Constant, ExpOp::None, GetTokenText());
         NextToken();
         node->isNull = true;
         return node;
     }
     if (IsKeyword("CURRENT_DATE") || IsKeyword("CURRENT_TIME") || IsKeyword("CURRENT_TIMESTAMP")) {
         const double now = LocalTimestamp(clock_->Now());
-        ExpTokenPtr node = MakeNode(expkind::Constant, 0, GetTokenText());
+        ExpTokenPtr node = MakeNode(ExpKind::Constant, ExpOp::None, GetTokenText());
         if (IsKeyword("CURRENT_DATE")) {
             const std::int32_t day = TimestampDate(now);
             node->resultType = exptype::Date;
@@ -542,10 +542,10 @@ ExpTokenPtr TExpressionParser::ParseKeywordPrimary(std::uint8_t flags) {
     return nullptr;
 }
 
-ExpTokenPtr TExpressionParser::ParseAggregate(std::uint8_t op, std::uint8_t flags) {
+ExpTokenPtr TExpressionParser::ParseAggregate(ExpOp op, std::uint8_t flags) {
     if (!(flags & expallow::Aggregates)) FailIn("Aggregate functions are not allowed in ");
     const std::string name = GetTokenText();
-    ExpTokenPtr node = MakeNode(expkind::Function, op, name);
+    ExpTokenPtr node = MakeNode(ExpKind::Function, op, name);
     NextToken();
     if (!IsTokenKind('(')) {
         Fail("Left parentheses expectedafter aggregate function '" + name + "'" +
@@ -562,20 +562,20 @@ ExpTokenPtr TExpressionParser::ParseAggregate(std::uint8_t op, std::uint8_t flag
     return node;
 }
 
-ExpTokenPtr TExpressionParser::ParseFunction(std::uint8_t op, std::uint8_t flags) {
-    ExpTokenPtr node = MakeNode(expkind::Function, op, GetTokenText());
+ExpTokenPtr TExpressionParser::ParseFunction(ExpOp op, std::uint8_t flags) {
+    ExpTokenPtr node = MakeNode(ExpKind::Function, op, GetTokenText());
     NextToken();
     switch (op) {
-        case expop::Lower:
-        case expop::Upper:
-        case expop::Abs: {
+        case ExpOp::Lower:
+        case ExpOp::Upper:
+        case ExpOp::Abs: {
             const std::string name =
-                op == expop::Lower ? "LOWER" : (op == expop::Upper ? "UPPER" : "ABS");
+                op == ExpOp::Lower ? "LOWER" : (op == ExpOp::Upper ? "UPPER" : "ABS");
             Expect('(', "Left parentheses expectedafter " + name + " keyword, instead found '");
             node->first = ParseAdditive(flags);
             Expect(')', "Right parentheses expected after " + name +
                             " function argument, instead found '");
-            if (op == expop::Abs) {
+            if (op == ExpOp::Abs) {
                 node->resultType = node->first->resultType;
                 node->resultSubtype = node->first->resultSubtype;
                 node->size = node->first->size;
@@ -585,7 +585,7 @@ ExpTokenPtr TExpressionParser::ParseFunction(std::uint8_t op, std::uint8_t flags
             }
             return node;
         }
-        case expop::Substring:
+        case ExpOp::Substring:
             Expect('(', "Left parentheses expected after SUBSTRING keyword, instead found '");
             node->first = ParseAdditive(flags);
             ExpectKeyword("FROM",
@@ -601,7 +601,7 @@ ExpTokenPtr TExpressionParser::ParseFunction(std::uint8_t op, std::uint8_t flags
                 "Right parentheses expected after SUBSTRING function arguments, instead found '");
             node->resultType = exptype::String;
             return node;
-        case expop::Replace:
+        case ExpOp::Replace:
             Expect('(', "Left parentheses expected after REPLACE keyword, instead found '");
             node->second = ParseAdditive(flags);
             ExpectKeyword(
@@ -616,9 +616,9 @@ ExpTokenPtr TExpressionParser::ParseFunction(std::uint8_t op, std::uint8_t flags
                    "Right parentheses expected after REPLACE function arguments, instead found '");
             node->resultType = exptype::String;
             return node;
-        case expop::Pos:
-        case expop::Occurs: {
-            const std::string name = op == expop::Pos ? "POS" : "OCCURS";
+        case ExpOp::Pos:
+        case ExpOp::Occurs: {
+            const std::string name = op == ExpOp::Pos ? "POS" : "OCCURS";
             Expect('(', "Left parentheses expected after " + name + " keyword, instead found '");
             node->second = ParseAdditive(flags);
             ExpectKeyword("IN", "IN keyword expected after first " + name +
@@ -629,7 +629,7 @@ ExpTokenPtr TExpressionParser::ParseFunction(std::uint8_t op, std::uint8_t flags
             node->resultType = exptype::Integer;
             return node;
         }
-        case expop::Cast:
+        case ExpOp::Cast:
             Expect('(', "Left parentheses expected after CAST keyword, instead found '");
             node->first = ParseExpression(flags);
             ExpectKeyword(
@@ -638,7 +638,7 @@ ExpTokenPtr TExpressionParser::ParseFunction(std::uint8_t op, std::uint8_t flags
             Expect(')',
                    "Right parentheses expected after CAST function arguments, instead found '");
             return node;
-        case expop::TrimLeading: {
+        case ExpOp::TrimLeading: {
             Expect('(', "Left parentheses expected after TRIM keyword, instead found '");
             const auto part = std::ranges::find_if(
                 kTrimParts, [this](const Keyword& k) { return IsKeyword(k.word); });
@@ -659,7 +659,7 @@ ExpTokenPtr TExpressionParser::ParseFunction(std::uint8_t op, std::uint8_t flags
             node->resultType = exptype::String;
             return node;
         }
-        case expop::ExtractYear: {
+        case ExpOp::ExtractYear: {
             Expect('(', "Left parentheses expected after EXTRACT keyword, instead found '");
             const auto part = std::ranges::find_if(
                 kExtractParts, [this](const Keyword& k) { return IsKeyword(k.word); });
@@ -679,7 +679,7 @@ ExpTokenPtr TExpressionParser::ParseFunction(std::uint8_t op, std::uint8_t flags
             node->resultType = exptype::Integer;
             return node;
         }
-        case expop::Round:
+        case ExpOp::Round:
             Expect('(', "Left parentheses expectedafter ROUND keyword, instead found '");
             node->first = ParseAdditive(flags);
             if (IsKeyword("TO")) {
@@ -690,7 +690,7 @@ ExpTokenPtr TExpressionParser::ParseFunction(std::uint8_t op, std::uint8_t flags
                    "Right parentheses expected after ROUND function arguments, instead found '");
             node->resultType = exptype::Float;
             return node;
-        case expop::If:
+        case ExpOp::If:
             Expect('(', "Left parentheses expectedafter IF keyword, instead found '");
             node->first = ParseExpression(flags);
             ExpectKeyword(

@@ -66,17 +66,16 @@ class TExpressionParser : public TExpressionScanner {
     void ParseDataType(TExpToken& target, std::uint8_t flags, bool lenient);
 
   private:
-    ExpTokenPtr MakeNode(std::uint8_t kind, std::uint8_t op, std::string text);
-    ExpTokenPtr ParseBetween(ExpTokenPtr value, std::uint8_t op, std::string text,
-                             std::uint8_t flags);
+    ExpTokenPtr MakeNode(ExpKind kind, ExpOp op, std::string text);
+    ExpTokenPtr ParseBetween(ExpTokenPtr value, ExpOp op, std::string text, std::uint8_t flags);
     ExpTokenPtr ParseIn(ExpTokenPtr value, bool negated, std::string text, std::uint8_t flags);
     ExpTokenPtr ParseIsNull(ExpTokenPtr value);
     ExpTokenPtr ParseKeywordPrimary(std::uint8_t flags);
     ExpTokenPtr ParseColumnReference(std::string firstName, std::uint8_t flags);
     ExpTokenPtr ParseNumber();
     ExpTokenPtr ParseCharConstant();
-    ExpTokenPtr ParseAggregate(std::uint8_t op, std::uint8_t flags);
-    ExpTokenPtr ParseFunction(std::uint8_t op, std::uint8_t flags);
+    ExpTokenPtr ParseAggregate(ExpOp op, std::uint8_t flags);
+    ExpTokenPtr ParseFunction(ExpOp op, std::uint8_t flags);
     void ParseSizeArguments(TExpToken& target, std::string_view typeName, bool required, bool pair,
                             std::uint8_t flags);
 

@@ -67,10 +67,10 @@ bool SubtractCompatible(std::uint8_t lt, std::uint8_t rt) {
 }
 
 // Arithmetic between two numbers.
-std::uint8_t NumericResultType(std::uint8_t op, std::uint8_t lt, std::uint8_t rt) {
+std::uint8_t NumericResultType(ExpOp op, std::uint8_t lt, std::uint8_t rt) {
     if (IsIntegerLikeType(lt) && IsIntegerLikeType(rt)) {
-        if (op == expop::Divide) return exptype::Float;
-        if (op == expop::Subtract && lt == exptype::Word) return exptype::Word;
+        if (op == ExpOp::Divide) return exptype::Float;
+        if (op == ExpOp::Subtract && lt == exptype::Word) return exptype::Word;
         return exptype::Integer;
     }
     if (lt == exptype::Float || rt == exptype::Float) return exptype::Float;
@@ -79,38 +79,38 @@ std::uint8_t NumericResultType(std::uint8_t op, std::uint8_t lt, std::uint8_t rt
 
 }  // namespace
 
-bool OperandTypesCompatible(std::uint8_t op, std::uint8_t leftType, std::uint8_t leftSubtype,
+bool OperandTypesCompatible(ExpOp op, std::uint8_t leftType, std::uint8_t leftSubtype,
                             std::uint8_t rightSubtype, std::uint8_t rightType) {
     switch (op) {
-        case expop::Equal:
-        case expop::NotEqual:
+        case ExpOp::Equal:
+        case ExpOp::NotEqual:
             return EqualityCompatible(leftType, leftSubtype, rightSubtype, rightType);
-        case expop::Greater:
-        case expop::Less:
-        case expop::GreaterOrEqual:
-        case expop::LessOrEqual:
+        case ExpOp::Greater:
+        case ExpOp::Less:
+        case ExpOp::GreaterOrEqual:
+        case ExpOp::LessOrEqual:
             return OrderingCompatible(leftType, leftSubtype, rightSubtype, rightType);
-        case expop::And:
-        case expop::Or:
+        case ExpOp::And:
+        case ExpOp::Or:
             return leftType == exptype::Boolean && rightType == exptype::Boolean;
-        case expop::Add:
+        case ExpOp::Add:
             return AddCompatible(leftType, leftSubtype, rightSubtype, rightType);
-        case expop::Subtract:
+        case ExpOp::Subtract:
             return SubtractCompatible(leftType, rightType);
-        case expop::Multiply:
-        case expop::Divide:
+        case ExpOp::Multiply:
+        case ExpOp::Divide:
             return IsNumericType(leftType) && IsNumericType(rightType);
         default:
             return false;
     }
 }
 
-std::uint8_t BinaryResultType(std::uint8_t op, std::uint8_t leftType, std::uint8_t leftSubtype,
+std::uint8_t BinaryResultType(ExpOp op, std::uint8_t leftType, std::uint8_t leftSubtype,
                               std::uint8_t rightSubtype, std::uint8_t rightType) {
     const std::uint8_t lt = leftType;
     const std::uint8_t rt = rightType;
-    if (expop::IsComparison(op) || op == expop::And || op == expop::Or) return exptype::Boolean;
-    if (op == expop::Add) {
+    if (IsComparison(op) || op == ExpOp::And || op == ExpOp::Or) return exptype::Boolean;
+    if (op == ExpOp::Add) {
         if (IsStringLike(lt, leftSubtype) && IsStringLike(rt, rightSubtype)) {
             return lt == exptype::String && rt == exptype::String ? exptype::String : exptype::Blob;
         }
@@ -120,7 +120,7 @@ std::uint8_t BinaryResultType(std::uint8_t op, std::uint8_t leftType, std::uint8
             }
         }
     }
-    if (op == expop::Subtract) {
+    if (op == ExpOp::Subtract) {
         if (lt == exptype::Date) return rt == exptype::Date ? exptype::Integer : exptype::Date;
         if (lt == exptype::Time) return rt == exptype::Time ? exptype::Integer : exptype::Time;
         if (lt == exptype::Timestamp) {
@@ -133,17 +133,17 @@ std::uint8_t BinaryResultType(std::uint8_t op, std::uint8_t leftType, std::uint8
     return exptype::None;
 }
 
-std::uint8_t BinaryResultSubtype(std::uint8_t op, std::uint8_t leftType, std::uint8_t leftSubtype,
+std::uint8_t BinaryResultSubtype(ExpOp op, std::uint8_t leftType, std::uint8_t leftSubtype,
                                  std::uint8_t rightSubtype, std::uint8_t rightType) {
-    const bool addOrMultiply = op == expop::Add || op == expop::Multiply;
-    const bool arithmetic = addOrMultiply || op == expop::Subtract || op == expop::Divide;
+    const bool addOrMultiply = op == ExpOp::Add || op == ExpOp::Multiply;
+    const bool arithmetic = addOrMultiply || op == ExpOp::Subtract || op == ExpOp::Divide;
     if (addOrMultiply && leftSubtype == 0 && rightSubtype == expsubtype::Money) {
         return expsubtype::Money;
     }
     if (arithmetic && leftSubtype == expsubtype::Money && IsNumericType(rightType)) {
         return expsubtype::Money;
     }
-    if (op == expop::Add && (IsMemo(leftType, leftSubtype) ||
+    if (op == ExpOp::Add && (IsMemo(leftType, leftSubtype) ||
                              (leftType == exptype::String && IsMemo(rightType, rightSubtype)))) {
         return expsubtype::Memo;
     }
@@ -169,32 +169,32 @@ std::int32_t FixedTypeSize(std::uint8_t type) {
     }
 }
 
-bool UnaryOperandCompatible(std::uint8_t op, std::uint8_t operandType) {
+bool UnaryOperandCompatible(ExpOp op, std::uint8_t operandType) {
     switch (op) {
-        case expop::Not:
+        case ExpOp::Not:
             return operandType == exptype::Boolean;
-        case expop::IsNull:
-        case expop::IsNotNull:
+        case ExpOp::IsNull:
+        case ExpOp::IsNotNull:
             return true;
-        case expop::Negate:
-        case expop::Plus:
+        case ExpOp::Negate:
+        case ExpOp::Plus:
             return operandType == exptype::Date || operandType == exptype::SmallInt ||
                    operandType == exptype::Integer || operandType == exptype::Float ||
                    operandType == exptype::Bcd || operandType == exptype::Time ||
                    operandType == exptype::Timestamp ||
-                   (op == expop::Plus && operandType == exptype::Word);
+                   (op == ExpOp::Plus && operandType == exptype::Word);
         default:
             return false;
     }
 }
 
-std::uint8_t UnaryResultType(std::uint8_t op, std::uint8_t operandType) {
-    if (op == expop::Not || op == expop::IsNull || op == expop::IsNotNull) return exptype::Boolean;
+std::uint8_t UnaryResultType(ExpOp op, std::uint8_t operandType) {
+    if (op == ExpOp::Not || op == ExpOp::IsNull || op == ExpOp::IsNotNull) return exptype::Boolean;
     return operandType;
 }
 
-std::uint8_t UnaryResultSubtype(std::uint8_t op, std::uint8_t operandSubtype) {
-    if (op == expop::Not || op == expop::IsNull || op == expop::IsNotNull) return 0;
+std::uint8_t UnaryResultSubtype(ExpOp op, std::uint8_t operandSubtype) {
+    if (op == ExpOp::Not || op == ExpOp::IsNull || op == ExpOp::IsNotNull) return 0;
     return operandSubtype;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "tablestore/exp_token.h"
+
 namespace lks::tablestore {
 
 bool IsStringLike(std::uint8_t type, std::uint8_t subtype);
@@ -19,18 +21,18 @@ bool IsDateTimeType(std::uint8_t type);
 
 // Whether a binary operator may combine the pair (note the order of the
 // arguments: left type, left subtype, right subtype, right type).
-bool OperandTypesCompatible(std::uint8_t op, std::uint8_t leftType, std::uint8_t leftSubtype,
+bool OperandTypesCompatible(ExpOp op, std::uint8_t leftType, std::uint8_t leftSubtype,
                             std::uint8_t rightSubtype, std::uint8_t rightType);
-std::uint8_t BinaryResultType(std::uint8_t op, std::uint8_t leftType, std::uint8_t leftSubtype,
+std::uint8_t BinaryResultType(ExpOp op, std::uint8_t leftType, std::uint8_t leftSubtype,
                               std::uint8_t rightSubtype, std::uint8_t rightType);
-std::uint8_t BinaryResultSubtype(std::uint8_t op, std::uint8_t leftType, std::uint8_t leftSubtype,
+std::uint8_t BinaryResultSubtype(ExpOp op, std::uint8_t leftType, std::uint8_t leftSubtype,
                                  std::uint8_t rightSubtype, std::uint8_t rightType);
 // Value size of a result type: 2, 4 or 8 bytes; 0 for types without a fixed size.
 std::int32_t FixedTypeSize(std::uint8_t type);
 
-bool UnaryOperandCompatible(std::uint8_t op, std::uint8_t operandType);
-std::uint8_t UnaryResultType(std::uint8_t op, std::uint8_t operandType);
-std::uint8_t UnaryResultSubtype(std::uint8_t op, std::uint8_t operandSubtype);
+bool UnaryOperandCompatible(ExpOp op, std::uint8_t operandType);
+std::uint8_t UnaryResultType(ExpOp op, std::uint8_t operandType);
+std::uint8_t UnaryResultSubtype(ExpOp op, std::uint8_t operandSubtype);
 
 // Whether CAST may turn a value of the operand type into the target type.
 bool CastCompatible(std::uint8_t targetType, std::uint8_t operandType, std::uint8_t operandSubtype);

@@ -91,7 +91,7 @@ TEST(ExpressionBinder, LeavesTheCheckedTreeAsItWas) {
 
 TEST(ExpressionBinder, PartialConstantLosesItsStar) {
     ExpTokenPtr bound = BoundFilter("Name = 'Sm*'");
-    EXPECT_EQ(bound->kind, expkind::PartialCompare);
+    EXPECT_EQ(bound->kind, ExpKind::PartialCompare);
     EXPECT_EQ(bound->partialLength, 2);
     EXPECT_FALSE(bound->caseInsensitive);
     EXPECT_EQ(bound->second->size, 3);
@@ -102,7 +102,7 @@ TEST(ExpressionBinder, PartialConstantLosesItsStar) {
 template <typename T>
 ExpTokenPtr Value(std::uint8_t type, T value, std::uint8_t scale = 0) {
     ExpTokenPtr node = AllocToken();
-    node->kind = expkind::Constant;
+    node->kind = ExpKind::Constant;
     node->resultType = type;
     node->scale = scale;
     node->SetDataSize(sizeof(T));

@@ -145,10 +145,10 @@ TEST(ExpressionChecker, StringConstantsNamingAColumnAreThatColumn) {
     EXPECT_TRUE(tree->first->cameFromString);
     EXPECT_EQ(tree->first->fieldNumber, FindFieldByName(testing::TestLayout(), "City"));
     EXPECT_EQ(tree->first->text, "City");
-    EXPECT_EQ(tree->second->kind, expkind::Constant);
+    EXPECT_EQ(tree->second->kind, ExpKind::Constant);
 
     ExpTokenPtr reverted = CheckedFilter("Name = 'City'");
-    EXPECT_EQ(reverted->second->kind, expkind::Constant);
+    EXPECT_EQ(reverted->second->kind, ExpKind::Constant);
     EXPECT_EQ(reverted->second->resultType, exptype::String);
     EXPECT_EQ(reverted->second->size, 5);
     EXPECT_FALSE(reverted->second->cameFromString);

@@ -36,22 +36,22 @@ void Append(std::string& out, const TExpToken* node) {
         return;
     }
     switch (node->kind) {
-        case expkind::Column:
+        case ExpKind::Column:
             if (!node->tableName.empty()) out += node->tableName + ".";
             out += node->columnName.empty() ? "<" + node->text + ">" : node->columnName;
             return;
-        case expkind::Constant:
+        case ExpKind::Constant:
             out += DumpValue(*node);
             return;
-        case expkind::PartialCompare:
-            out += "(" + std::string(node->op == expop::Equal ? "=" : "<>") + "[" +
+        case ExpKind::PartialCompare:
+            out += "(" + std::string(node->op == ExpOp::Equal ? "=" : "<>") + "[" +
                    std::to_string(node->partialLength) + (node->caseInsensitive ? ",ci" : "") + "]";
             break;
         default:
             out += "(" + node->text;
             break;
     }
-    if (node->kind == expkind::Function && node->op == expop::Cast) {
+    if (node->kind == ExpKind::Function && node->op == ExpOp::Cast) {
         out += " AS:" + std::to_string(node->resultType);
     }
     if (node->first) {

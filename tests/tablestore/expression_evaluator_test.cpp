@@ -148,10 +148,10 @@ TEST(ExpressionEvaluator, AndPassesANullSecondOperandThrough) {
 
 // Callers may build the unary IS NULL and IS NOT NULL forms themselves.
 TEST(ExpressionEvaluator, UnaryNullTests) {
-    for (const auto& [op, onNull, onValue] : {std::tuple{expop::IsNull, "TRUE", "FALSE"},
-                                              std::tuple{expop::IsNotNull, "FALSE", "TRUE"}}) {
+    for (const auto& [op, onNull, onValue] : {std::tuple{ExpOp::IsNull, "TRUE", "FALSE"},
+                                              std::tuple{ExpOp::IsNotNull, "FALSE", "TRUE"}}) {
         ExpTokenPtr tree = AllocToken();
-        tree->kind = expkind::Unary;
+        tree->kind = ExpKind::Unary;
         tree->op = op;
         tree->first = testing::CheckedFilter("Qty2 + 1");
         CheckFilterTree(*tree);

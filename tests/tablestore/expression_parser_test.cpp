@@ -127,27 +127,27 @@ TEST(ExpressionParser, TreesOfTexts) {
 TEST(ExpressionParser, OperatorCodes) {
     struct Case {
         const char* text;
-        std::uint8_t kind;
-        std::uint8_t op;
+        ExpKind kind;
+        ExpOp op;
     };
     const Case cases[] = {
-        {"A = 1", expkind::Binary, expop::Equal},
-        {"A IS NULL", expkind::Binary, expop::Equal},
-        {"A IS NOT NULL", expkind::Binary, expop::NotEqual},
-        {"A <> 1", expkind::Binary, expop::NotEqual},
-        {"A <= 1", expkind::Binary, expop::LessOrEqual},
-        {"A || B", expkind::Binary, expop::Add},
-        {"A LIKE 'x'", expkind::Predicate, expop::Like},
-        {"A NOT LIKE 'x'", expkind::Predicate, expop::NotLike},
-        {"A IN (1)", expkind::Predicate, expop::InList},
-        {"A NOT IN (1)", expkind::Predicate, expop::NotInList},
-        {"A NOT BETWEEN 1 AND 2", expkind::Predicate, expop::NotBetween},
-        {"-A", expkind::Unary, expop::Negate},
-        {"NOT A", expkind::Unary, expop::Not},
-        {"TRIM(LEADING 'x' FROM A)", expkind::Function, expop::TrimLeading},
-        {"TRIM(TRAILING 'x' FROM A)", expkind::Function, expop::TrimTrailing},
-        {"EXTRACT(DAYOFWEEK FROM A)", expkind::Function, expop::ExtractDayOfWeek},
-        {"EXTRACT(SECOND FROM A)", expkind::Function, expop::ExtractSecond},
+        {"A = 1", ExpKind::Binary, ExpOp::Equal},
+        {"A IS NULL", ExpKind::Binary, ExpOp::Equal},
+        {"A IS NOT NULL", ExpKind::Binary, ExpOp::NotEqual},
+        {"A <> 1", ExpKind::Binary, ExpOp::NotEqual},
+        {"A <= 1", ExpKind::Binary, ExpOp::LessOrEqual},
+        {"A || B", ExpKind::Binary, ExpOp::Add},
+        {"A LIKE 'x'", ExpKind::Predicate, ExpOp::Like},
+        {"A NOT LIKE 'x'", ExpKind::Predicate, ExpOp::NotLike},
+        {"A IN (1)", ExpKind::Predicate, ExpOp::InList},
+        {"A NOT IN (1)", ExpKind::Predicate, ExpOp::NotInList},
+        {"A NOT BETWEEN 1 AND 2", ExpKind::Predicate, ExpOp::NotBetween},
+        {"-A", ExpKind::Unary, ExpOp::Negate},
+        {"NOT A", ExpKind::Unary, ExpOp::Not},
+        {"TRIM(LEADING 'x' FROM A)", ExpKind::Function, ExpOp::TrimLeading},
+        {"TRIM(TRAILING 'x' FROM A)", ExpKind::Function, ExpOp::TrimTrailing},
+        {"EXTRACT(DAYOFWEEK FROM A)", ExpKind::Function, ExpOp::ExtractDayOfWeek},
+        {"EXTRACT(SECOND FROM A)", ExpKind::Function, ExpOp::ExtractSecond},
     };
     for (const Case& c : cases) {
         ExpTokenPtr tree = ParseFilterText(c.text);
@@ -169,7 +169,7 @@ TEST(ExpressionParser, IsNullIsAComparisonWithTheNullConstant) {
 TEST(ExpressionParser, ListMembersKeepTheirOwnOperands) {
     ExpTokenPtr tree = ParseFilterText("X BETWEEN A + 1 AND 9");
     const TExpToken& low = *tree->second;
-    ASSERT_EQ(low.kind, expkind::Binary);
+    ASSERT_EQ(low.kind, ExpKind::Binary);
     ASSERT_TRUE(low.second);
     EXPECT_EQ(low.second->text, "1");
     ASSERT_TRUE(low.next);
@@ -178,7 +178,7 @@ TEST(ExpressionParser, ListMembersKeepTheirOwnOperands) {
 
 TEST(ExpressionParser, QualifiedNames) {
     ExpTokenPtr tree = ParseFilterText("'C:\\Data\\Orders.dat'.Total");
-    EXPECT_EQ(tree->kind, expkind::Column);
+    EXPECT_EQ(tree->kind, ExpKind::Column);
     EXPECT_EQ(tree->text, "C:\\Data\\Orders.dat.Total");
     EXPECT_EQ(tree->tableName, "Orders");
     EXPECT_EQ(tree->columnName, "Total");
