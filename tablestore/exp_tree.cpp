@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tablestore/expression_type_rules.h"
+#include "tablestore/expression_value.h"
+
 namespace lks::tablestore {
 namespace {
 
@@ -107,6 +110,49 @@ bool ContainsAggregate(const TExpToken* node) {
     if (!node) return false;
     if (node->kind == ExpKind::Function && IsAggregate(node->op)) return true;
     return AskOperands(*node, ContainsAggregate);
+}
+
+std::string_view NodeWord(const TExpToken& node) {
+    switch (node.kind) {
+        case ExpKind::Unary:
+        case ExpKind::Binary:
+            return "expression";
+        case ExpKind::Column:
+            return "column";
+        case ExpKind::Constant:
+            return "constant";
+        case ExpKind::Function:
+            return "function";
+        default:
+            return "";
+    }
+}
+
+bool IsPlainConstant(const TExpToken* node) {
+    return node && node->kind == ExpKind::Constant && !node->isParameter;
+}
+
+bool IsIntegerConstant(const TExpToken* node) {
+    return IsPlainConstant(node) && !node->isNull && IsIntegerLikeType(node->resultType);
+}
+
+bool IsStringConstant(const TExpToken* node) {
+    return IsPlainConstant(node) && node->resultType == exptype::String;
+}
+
+bool IsNullConstant(const TExpToken* node) {
+    return IsPlainConstant(node) && node->isNull;
+}
+
+std::int32_t IntegerConstantValue(const TExpToken& node) {
+    return static_cast<std::int32_t>(IntegerValue(node));
+}
+
+void CopyTypeOf(TExpToken& target, const TExpToken& source) {
+    target.resultType = source.resultType;
+    target.resultSubtype = source.resultSubtype;
+    target.size = source.size;
+    target.scale = source.scale;
 }
 
 }  // namespace lks::tablestore

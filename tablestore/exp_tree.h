@@ -2,6 +2,9 @@
 
 // Operations on whole expression trees.
 
+#include <cstdint>
+#include <string_view>
+
 #include "tablestore/exp_token.h"
 
 namespace lks::tablestore {
@@ -22,6 +25,22 @@ bool NodesEqual(const TExpToken& a, const TExpToken& b);
 bool IsOrExpression(const TExpToken* node);
 // NOT: true; a binary node: the answer for its parent; otherwise false.
 bool IsNotExpression(const TExpToken* node);
+
+// "expression", "column", "constant" or "function": how messages name a node.
+std::string_view NodeWord(const TExpToken& node);
+
+// A constant that is no "?" parameter.
+bool IsPlainConstant(const TExpToken* node);
+// A plain constant of smallint, integer or word type, not NULL.
+bool IsIntegerConstant(const TExpToken* node);
+bool IsStringConstant(const TExpToken* node);
+// The NULL literal or an empty string.
+bool IsNullConstant(const TExpToken* node);
+// The value of an integer constant.
+std::int32_t IntegerConstantValue(const TExpToken& node);
+
+// Copies the result type, subtype, size and scale.
+void CopyTypeOf(TExpToken& target, const TExpToken& source);
 
 bool ContainsColumnReference(const TExpToken* node);
 bool ContainsAggregate(const TExpToken* node);

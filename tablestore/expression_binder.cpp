@@ -224,14 +224,6 @@ bool ConvertValueToType(const TExpToken& source, const TExpToken& target,
     }
 }
 
-namespace {
-
-bool IsNullConstant(const TExpToken* node) {
-    return node && node->kind == ExpKind::Constant && node->isNull && !node->isParameter;
-}
-
-}  // namespace
-
 bool RemoveResolvedConditions(ExpTokenPtr& link) {
     if (!link) return false;
     TExpToken& node = *link;

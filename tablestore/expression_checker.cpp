@@ -1,8 +1,11 @@
 #include "tablestore/expression_checker.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string_view>
 
+#include "tablestore/exp_tree.h"
+#include "tablestore/expression_functions.h"
 #include "tablestore/expression_type_rules.h"
 #include "tablestore/expression_value.h"
 #include "tablestore/field_convert.h"
@@ -12,23 +15,6 @@ namespace lks::tablestore {
 namespace {
 
 constexpr std::size_t kMaxMessageLength = 255;
-
-// "expression", "column", "constant" or "function": how messages name a node.
-std::string_view NodeWord(const TExpToken& node) {
-    switch (node.kind) {
-        case ExpKind::Unary:
-        case ExpKind::Binary:
-            return "expression";
-        case ExpKind::Column:
-            return "column";
-        case ExpKind::Constant:
-            return "constant";
-        case ExpKind::Function:
-            return "function";
-        default:
-            return "";
-    }
-}
 
 // "LIKE", "NOT LIKE", "IN", "NOT IN", "BETWEEN" or "NOT BETWEEN".
 std::string_view PredicateWord(ExpOp op) {
@@ -50,34 +36,6 @@ std::string_view PredicateWord(ExpOp op) {
     }
 }
 
-bool IsPlainConstant(const TExpToken* node) {
-    return node && node->kind == ExpKind::Constant && !node->isParameter;
-}
-
-bool IsIntegerConstant(const TExpToken* node) {
-    return IsPlainConstant(node) && !node->isNull && IsIntegerLikeType(node->resultType);
-}
-
-bool IsStringConstant(const TExpToken* node) {
-    return IsPlainConstant(node) && node->resultType == exptype::String;
-}
-
-// The NULL literal or an empty string.
-bool IsNullConstant(const TExpToken* node) {
-    return IsPlainConstant(node) && node->isNull;
-}
-
-std::int32_t IntegerConstantValue(const TExpToken& node) {
-    return static_cast<std::int32_t>(IntegerValue(node));
-}
-
-void CopyTypeOf(TExpToken& target, const TExpToken& source) {
-    target.resultType = source.resultType;
-    target.resultSubtype = source.resultSubtype;
-    target.size = source.size;
-    target.scale = source.scale;
-}
-
 bool ExpandsBoolean(const TExpToken& node, bool booleanContext) {
     if (!booleanContext || node.resultType != exptype::Boolean) return false;
     const TExpToken* parent = node.parent;
@@ -87,12 +45,20 @@ bool ExpandsBoolean(const TExpToken& node, bool booleanContext) {
             (parent->op == ExpOp::And || parent->op == ExpOp::Or));
 }
 
-class TypeChecker {
+class TypeChecker final : public FunctionTypeCheck {
   public:
     explicit TypeChecker(const TypeCheckSettings& settings) : settings_(settings) {}
 
     void Check(TExpToken& node, TExpToken* parent, bool booleanContext);
-    void CheckSizeArguments(TExpToken& target);
+    void CheckSizeArguments(TExpToken& target) override;
+    void CheckArgument(TExpToken& argument, TExpToken& function, bool booleanContext) override {
+        Check(argument, &function, booleanContext);
+    }
+    [[noreturn]] void Fail(std::string_view message) const override;
+    [[noreturn]] void FailIn(std::string_view message) const override {
+        Fail(std::string(message) + settings_.context);
+    }
+    const std::string& Context() const override { return settings_.context; }
 
   private:
     void TryStringAsColumn(TExpToken& node);
@@ -103,12 +69,6 @@ class TypeChecker {
     void CheckPredicate(TExpToken& node, bool booleanContext);
     void CheckListMember(TExpToken& node, const TExpToken& value, TExpToken& member);
     void ConvertDateText(TExpToken& text, const TExpToken& other);
-    void RequireStringOperand(const TExpToken& node, std::string_view message);
-
-    [[noreturn]] void Fail(std::string_view message) const;
-    [[noreturn]] void FailIn(std::string_view message) const {
-        Fail(std::string(message) + settings_.context);
-    }
 
     const TypeCheckSettings& settings_;
 };
@@ -254,206 +214,14 @@ void TypeChecker::CheckColumn(TExpToken& node, bool booleanContext) {
     if (ExpandsBoolean(node, booleanContext)) ExpandBooleanColumn(node);
 }
 
-void TypeChecker::RequireStringOperand(const TExpToken& node, std::string_view message) {
-    if (!IsStringLike(node.first->resultType, node.first->resultSubtype)) FailIn(message);
-}
-
 void TypeChecker::CheckFunction(TExpToken& node, bool booleanContext) {
-    TExpToken& operand = *node.first;
-    const bool isIf = node.op == ExpOp::If;
-    Check(operand, &node, isIf ? true : booleanContext);
-    // A memo operand gives a memo result.
-    auto takeStringType = [&node, &operand](std::int32_t size) {
-        node.resultType =
-            IsMemo(operand.resultType, operand.resultSubtype) ? exptype::Blob : exptype::String;
-        node.resultSubtype =
-            IsMemo(operand.resultType, operand.resultSubtype) ? expsubtype::Memo : 0;
-        node.size = size;
-        node.scale = 0;
-    };
-    switch (node.op) {
-        case ExpOp::Sum:
-        case ExpOp::Min:
-        case ExpOp::Max:
-        case ExpOp::Avg:
-            if (!IsNumericType(operand.resultType) && !IsDateTimeType(operand.resultType)) {
-                Fail(node.text + " aggregate function " +
-                     "must contain a numeric, date, time, or timestamp expression in " +
-                     settings_.context);
-            }
-            CopyTypeOf(node, operand);
-            break;
-        case ExpOp::Count:
-            node.resultType = exptype::Integer;
-            node.resultSubtype = 0;
-            node.size = 4;
-            break;
-        case ExpOp::Upper:
-        case ExpOp::Lower:
-            if (!IsStringLike(operand.resultType, operand.resultSubtype)) {
-                Fail(std::string("Type mismatch between ") +
-                     (node.op == ExpOp::Upper ? "UPPER" : "LOWER") +
-                     " function and function argument in " + settings_.context);
-            }
-            takeStringType(operand.size);
-            break;
-        case ExpOp::Substring: {
-            RequireStringOperand(
-                node, "Expression argument of SUBSTRING function must be a string or memo in ");
-            const TExpToken* from = node.second.get();
-            const TExpToken* count = from ? from->next.get() : nullptr;
-            if (!IsIntegerConstant(from)) {
-                FailIn("FROM argument of SUBSTRING function must be an integer constant in ");
-            }
-            const std::int32_t start = IntegerConstantValue(*from);
-            if (start < 1) {
-                FailIn(
-                    "FROM argument of SUBSTRING function must be an integer constant greater than "
-                    "0 in ");
-            }
-            std::int32_t size = 0;
-            if (count) {
-                if (!IsIntegerConstant(count)) {
-                    FailIn("FOR argument of SUBSTRING function must be an integer constant in ");
-                }
-                const std::int32_t length = IntegerConstantValue(*count);
-                if (length < 1) {
-                    FailIn(
-                        "FOR argument of SUBSTRING function must be an integer constant greater "
-                        "than 0 in ");
-                }
-                size = length + 1;
-            } else {
-                size = operand.size - start + 1;
-            }
-            takeStringType(std::max(size, 1));  // FROM beyond the operand: an empty string
-            break;
-        }
-        case ExpOp::Replace: {
-            RequireStringOperand(node,
-                                 "IN argument of REPLACE function must be a string or memo in ");
-            const TExpToken* search = node.second.get();
-            if (!IsStringConstant(search)) {
-                FailIn("Search argument of REPLACE function must be a string constant in ");
-            }
-            if (!IsStringConstant(search->next.get())) {
-                FailIn("WITH argument of REPLACE function must be a string constant in ");
-            }
-            takeStringType(operand.size);
-            break;
-        }
-        case ExpOp::Pos:
-        case ExpOp::Occurs: {
-            const std::string name = node.op == ExpOp::Pos ? "POS" : "OCCURS";
-            RequireStringOperand(node,
-                                 "Type mismatch between " + name + " function and IN argument in ");
-            if (!IsStringConstant(node.second.get())) {
-                FailIn("Search string argument of " + name +
-                       " function must be a string constant in ");
-            }
-            node.resultType = exptype::Integer;
-            node.resultSubtype = 0;
-            node.size = 4;
-            break;
-        }
-        case ExpOp::TrimLeading:
-        case ExpOp::TrimTrailing:
-        case ExpOp::TrimBoth: {
-            RequireStringOperand(node,
-                                 "FROM argument of TRIM function must be a string or memo in ");
-            const TExpToken* trim = node.second.get();
-            if (!IsStringConstant(trim) || trim->isNull || trim->StringValue().size() != 1) {
-                FailIn(
-                    "Trim character argument of TRIM function must be a single character constant "
-                    "in ");
-            }
-            takeStringType(operand.size);
-            break;
-        }
-        case ExpOp::Cast: {
-            if (!CastCompatible(node.resultType, operand.resultType, operand.resultSubtype)) {
-                Fail("Type mismatch between " + std::string(NodeWord(operand)) + " '" +
-                     operand.text + "'" + " and AS argument in " + settings_.context);
-            }
-            CheckSizeArguments(node);
-            if (ExpandsBoolean(node, booleanContext)) ExpandBooleanColumn(node);
-            break;
-        }
-        case ExpOp::ExtractYear:
-        case ExpOp::ExtractMonth:
-        case ExpOp::ExtractDay:
-        case ExpOp::ExtractDayOfWeek:
-        case ExpOp::ExtractHour:
-        case ExpOp::ExtractMinute:
-        case ExpOp::ExtractSecond:
-            if (!IsDateTimeType(operand.resultType)) {
-                FailIn("FROM argument of EXTRACT function must be a date, time, or timestamp in ");
-            }
-            node.resultType = exptype::Integer;
-            node.resultSubtype = 0;
-            node.size = 4;
-            break;
-        case ExpOp::If: {
-            if (operand.resultType != exptype::Boolean) {
-                FailIn("First expression argument of IF function must be a boolean type in ");
-            }
-            TExpToken& then = *node.second;
-            TExpToken& otherwise = *node.third;
-            Check(then, &node, false);
-            Check(otherwise, &node, false);
-            const bool thenNull = IsNullConstant(&then);
-            const bool otherwiseNull = IsNullConstant(&otherwise);
-            if (thenNull && otherwiseNull) {
-                Fail("At least one of the second and third IF expression arguments in " +
-                     settings_.context + " must be a non-NULL value");
-            }
-            if (thenNull) CopyTypeOf(then, otherwise);
-            if (otherwiseNull) CopyTypeOf(otherwise, then);
-            if (then.resultType != otherwise.resultType ||
-                then.resultSubtype != otherwise.resultSubtype) {
-                FailIn("Type mismatch between second and third IF expression arguments in ");
-            }
-            node.resultType = then.resultType;
-            node.resultSubtype = then.resultSubtype;
-            node.size = std::max(then.size, otherwise.size);
-            node.scale = std::max(then.scale, otherwise.scale);
-            if (ExpandsBoolean(node, booleanContext)) ExpandBooleanColumn(node);
-            break;
-        }
-        case ExpOp::Abs:
-            if (!IsNumericType(operand.resultType)) {
-                FailIn(
-                    "Expression argument of ABS function must be an integer or floating-point type "
-                    "in ");
-            }
-            CopyTypeOf(node, operand);
-            break;
-        case ExpOp::Round: {
-            if (operand.resultType != exptype::Float && operand.resultType != exptype::Bcd) {
-                FailIn("Expression argument of ROUND function must be a floating-point type in ");
-            }
-            if (const TExpToken* places = node.second.get()) {
-                if (!IsIntegerConstant(places)) {
-                    FailIn(
-                        "Decimal places argument of ROUND function must be an integer constant "
-                        "in ");
-                }
-                const std::int32_t n = IntegerConstantValue(*places);
-                if (n < 0 || n > 32) {
-                    FailIn(
-                        "Decimal places argument of ROUND function must be an integer constant "
-                        "between 0 and 32 in ");
-                }
-            }
-            node.resultType = exptype::Float;
-            node.resultSubtype = 0;
-            node.size = 8;
-            node.scale = 0;
-            break;
-        }
-        default:
-            break;
-    }
+    const ExpressionFunction* function = FunctionOf(node.op);
+    Check(*node.first, &node, (function && function->conditionFirst) || booleanContext);
+    if (!function) return;
+    assert(ArgumentCount(node) >= function->minArguments &&
+           ArgumentCount(node) <= function->maxArguments);
+    function->check(*function, *this, node);
+    if (ExpandsBoolean(node, booleanContext)) ExpandBooleanColumn(node);
 }
 
 void TypeChecker::CheckListMember(TExpToken& node, const TExpToken& value, TExpToken& member) {

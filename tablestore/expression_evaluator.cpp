@@ -11,6 +11,7 @@
 #include "tablestore/bcd_value.h"
 #include "tablestore/date_time.h"
 #include "tablestore/engine_error.h"
+#include "tablestore/expression_functions.h"
 #include "tablestore/expression_type_rules.h"
 #include "tablestore/expression_value.h"
 #include "tablestore/field_convert.h"
@@ -26,43 +27,8 @@ std::int64_t CurrencyToBcd(int scale, std::int64_t currency) {
     return CurrencyToBcdValue(scale, Currency{currency}).value_or(BcdValue{scale}).raw;
 }
 
-void SetBoolean(TExpToken& result, bool value) {
-    StoreValue<std::int16_t>(result, value ? 1 : 0);
-    result.isNull = false;
-}
-
-// Computed NULLs are zero bytes with the NULL flag.
-void SetNull(TExpToken& result) {
-    result.ZeroValue();
-    result.isNull = true;
-}
-
-// A text result; an empty one is NULL when asked.
-void SetText(TExpToken& result, std::string_view text, bool emptyIsNull) {
-    const auto length = static_cast<std::int32_t>(text.size());
-    result.ReserveValue(length + 1);
-    if (!text.empty()) std::memcpy(result.Data(), text.data(), text.size());
-    result.Data()[length] = 0;
-    result.size = std::max(result.size, length + 1);
-    result.isNull = emptyIsNull && text.empty();
-}
-
 bool IsString(const TExpToken& node) {
     return IsStringLike(node.resultType, node.resultSubtype);
-}
-
-// A NULL string reads as the empty string.
-std::string_view TextOf(const TExpToken& node) {
-    return node.isNull ? std::string_view() : node.StringValue();
-}
-
-// Half away from zero; beyond the decimals a BCD can hold, by the same steps.
-double RoundDecimals(int places, double x) {
-    if (places <= 8) return RoundFloatDecimals(std::max(places, 0), x);
-    if (x == 0 || !std::isfinite(x)) return x;
-    double f = 1;
-    for (int i = 0; i < places; ++i) f *= 0.1;
-    return std::trunc(x < 0 ? x / f - 0.5 : x / f + 0.5) * f;
 }
 
 // Ten-thousandths: a BCD's currency value, other numbers times 10000.
@@ -303,12 +269,19 @@ ExpTokenPtr MakeResult(const TExpToken& node) {
     return result;
 }
 
-class Evaluator {
+class Evaluator final : public FunctionEvaluation {
   public:
     Evaluator(std::span<const std::uint8_t> record, const EvaluationContext& context)
         : record_(record), context_(context) {}
 
     ExpTokenPtr Evaluate(const TExpToken& node);
+
+    const TExpToken& Value(const TExpToken& node, ExpTokenPtr& holder) override {
+        if (node.kind == ExpKind::Constant) return node;
+        holder = Evaluate(node);
+        return *holder;
+    }
+    const TableLanguage& Language() const override { return LanguageOf(context_); }
 
   private:
     Operand Value(const TExpToken& node) { return Operand(node, record_, context_); }
@@ -316,8 +289,6 @@ class Evaluator {
     ExpTokenPtr AndOr(const TExpToken& node);
     ExpTokenPtr Function(const TExpToken& node);
     ExpTokenPtr Predicate(const TExpToken& node);
-    void Extract(const TExpToken& node, const TExpToken& operand, TExpToken& result);
-    void Cast(const TExpToken& node, const TExpToken& operand, TExpToken& result);
 
     std::span<const std::uint8_t> record_;
     const EvaluationContext& context_;
@@ -394,238 +365,12 @@ ExpTokenPtr Evaluator::AndOr(const TExpToken& node) {
 }
 
 ExpTokenPtr Evaluator::Function(const TExpToken& node) {
-    if (node.op == ExpOp::If) {
-        Operand condition = Value(*node.first);
-        const TExpToken& branch = IsTrueValue(*condition) ? *node.second : *node.third;
-        Operand chosen = Value(branch);
-        ExpTokenPtr result = MakeResult(node);
-        CopyValue(*chosen, *result);
-        result->isNull = chosen->isNull;
-        return result;
-    }
-
     Operand operand = Value(*node.first);
-    const TExpToken& value = *operand;
     ExpTokenPtr result = MakeResult(node);
-    TExpToken& out = *result;
-    switch (node.op) {
-        case ExpOp::Sum:
-        case ExpOp::Count:
-        case ExpOp::Min:
-        case ExpOp::Max:
-        case ExpOp::Avg:
-            CopyValue(value, out);
-            out.isNull = value.isNull;
-            break;
-        case ExpOp::Upper:
-        case ExpOp::Lower:
-            if (value.isNull) {
-                SetNull(out);
-            } else {
-                SetText(out,
-                        node.op == ExpOp::Upper
-                            ? UpperCaseLocale(LanguageOf(context_), TextOf(value))
-                            : LowerCaseLocale(LanguageOf(context_), TextOf(value)),
-                        false);
-            }
-            break;
-        case ExpOp::Substring: {
-            const std::string_view text = TextOf(value);
-            const std::int64_t from = IntegerValue(*node.second);
-            const TExpToken* count = node.second->next.get();
-            std::string_view part;
-            if (from >= 1 && static_cast<std::size_t>(from - 1) < text.size()) {
-                part = text.substr(static_cast<std::size_t>(from - 1));
-                if (count) {
-                    part = part.substr(0, static_cast<std::size_t>(
-                                              std::max<std::int64_t>(IntegerValue(*count), 0)));
-                }
-            }
-            SetText(out, part, true);
-            break;
-        }
-        case ExpOp::Replace: {
-            const std::string_view text = TextOf(value);
-            const std::string_view search = TextOf(*node.second);
-            const std::string_view replacement = TextOf(*node.second->next);
-            std::string replaced;
-            std::size_t at = 0;
-            while (!search.empty()) {
-                const std::size_t found = text.find(search, at);
-                if (found == std::string_view::npos) break;
-                replaced.append(text.substr(at, found - at));
-                replaced.append(replacement);
-                at = found + search.size();
-            }
-            replaced.append(text.substr(at));
-            SetText(out, replaced, true);
-            break;
-        }
-        case ExpOp::Pos:
-        case ExpOp::Occurs: {
-            const std::string_view text = TextOf(value);
-            const std::string_view search = TextOf(*node.second);
-            std::int32_t answer = 0;
-            if (!search.empty()) {
-                if (node.op == ExpOp::Pos) {
-                    const std::size_t found = text.find(search);
-                    answer =
-                        found == std::string_view::npos ? 0 : static_cast<std::int32_t>(found + 1);
-                } else {
-                    for (std::size_t at = text.find(search); at != std::string_view::npos;
-                         at = text.find(search, at + search.size())) {
-                        ++answer;
-                    }
-                }
-            }
-            StoreValue<std::int32_t>(out, answer);
-            out.isNull = false;
-            break;
-        }
-        case ExpOp::TrimLeading:
-        case ExpOp::TrimTrailing:
-        case ExpOp::TrimBoth: {
-            std::string_view text = TextOf(value);
-            const std::string_view trim = TextOf(*node.second);
-            if (!trim.empty()) {
-                const char c = trim.front();
-                if (node.op != ExpOp::TrimTrailing) {
-                    while (!text.empty() && text.front() == c) text.remove_prefix(1);
-                }
-                if (node.op != ExpOp::TrimLeading) {
-                    while (!text.empty() && text.back() == c) text.remove_suffix(1);
-                }
-            }
-            SetText(out, text, true);
-            break;
-        }
-        case ExpOp::Cast:
-            Cast(node, value, out);
-            break;
-        case ExpOp::ExtractYear:
-        case ExpOp::ExtractMonth:
-        case ExpOp::ExtractDay:
-        case ExpOp::ExtractDayOfWeek:
-        case ExpOp::ExtractHour:
-        case ExpOp::ExtractMinute:
-        case ExpOp::ExtractSecond:
-            Extract(node, value, out);
-            break;
-        case ExpOp::Abs: {
-            out.isNull = false;
-            switch (value.resultType) {
-                case exptype::SmallInt:
-                    StoreValue<std::int16_t>(
-                        out, static_cast<std::int16_t>(
-                                 std::abs(static_cast<int>(ValueOf<std::int16_t>(value)))));
-                    break;
-                case exptype::Integer: {
-                    const std::int64_t v = ValueOf<std::int32_t>(value);
-                    StoreValue<std::int32_t>(out,
-                                             static_cast<std::int32_t>(Wrap32(v < 0 ? -v : v)));
-                    break;
-                }
-                case exptype::Float:
-                    StoreValue<double>(out, std::fabs(ValueOf<double>(value)));
-                    break;
-                case exptype::Bcd: {
-                    const std::int64_t raw = ValueOf<std::int64_t>(value);
-                    StoreValue<std::int64_t>(out, raw < 0 ? -raw : raw);
-                    break;
-                }
-                default:  // a word stays as it is
-                    StoreValue<std::uint16_t>(out, ValueOf<std::uint16_t>(value));
-                    break;
-            }
-            break;
-        }
-        case ExpOp::Round: {
-            if (value.isNull) {
-                SetNull(out);
-                break;
-            }
-            const int places = node.second ? static_cast<int>(IntegerValue(*node.second)) : 0;
-            StoreValue<double>(out, RoundDecimals(places, FloatValue(value)));
-            out.isNull = false;
-            break;
-        }
-        default:
-            break;
+    if (const ExpressionFunction* function = FunctionOf(node.op)) {
+        function->evaluate(*this, node, *operand, *result);
     }
     return result;
-}
-
-void Evaluator::Extract(const TExpToken& node, const TExpToken& value, TExpToken& out) {
-    std::int32_t answer = 0;
-    const std::uint8_t type = value.resultType;
-    const bool hasDate = type == exptype::Date || type == exptype::Timestamp;
-    const bool hasTime = type == exptype::Time || type == exptype::Timestamp;
-    if (!value.isNull) {
-        const std::int32_t day = type == exptype::Date ? ValueOf<std::int32_t>(value)
-                                 : type == exptype::Timestamp
-                                     ? TimestampDate(ValueOf<double>(value))
-                                     : 0;
-        const std::int32_t ms = type == exptype::Time        ? ValueOf<std::int32_t>(value)
-                                : type == exptype::Timestamp ? TimestampTime(ValueOf<double>(value))
-                                                             : 0;
-        switch (node.op) {
-            case ExpOp::ExtractYear:
-                if (hasDate) answer = CivilFromDate(day).year;
-                break;
-            case ExpOp::ExtractMonth:
-                if (hasDate) answer = CivilFromDate(day).month;
-                break;
-            case ExpOp::ExtractDay:
-                if (hasDate) answer = CivilFromDate(day).day;
-                break;
-            case ExpOp::ExtractDayOfWeek:
-                if (hasDate) answer = DayOfWeek(day);
-                break;
-            case ExpOp::ExtractHour:
-                if (hasTime) answer = ms / 3'600'000;
-                break;
-            case ExpOp::ExtractMinute:
-                if (hasTime) answer = ms / 60'000 % 60;
-                break;
-            default:
-                if (hasTime) answer = ms / 1000 % 60;
-                break;
-        }
-    }
-    StoreValue<std::int32_t>(out, answer);
-    out.isNull = false;
-}
-
-void Evaluator::Cast(const TExpToken& node, const TExpToken& value, TExpToken& out) {
-    if (value.isNull) return SetNull(out);
-    if (value.resultType == exptype::Blob && !IsString(value)) {
-        CopyValue(value, out);
-        out.isNull = false;
-        return;
-    }
-    // A zeroed working copy; when the value does not convert it is used as it stands.
-    constexpr std::size_t kWorkingSize = 251;
-    const std::size_t valueBytes = IsString(value)
-                                       ? TextOf(value).size() + 1
-                                       : static_cast<std::size_t>(std::max(value.size, 0));
-    std::vector<std::uint8_t> working(std::max(kWorkingSize, valueBytes + 1), 0);
-    std::memcpy(working.data(), value.Data(),
-                std::min(valueBytes, static_cast<std::size_t>(value.ValueCapacity())));
-    const std::uint8_t sourceType = IsString(value) ? exptype::String : value.resultType;
-    const std::int32_t targetSize = node.resultType == exptype::String ? node.size - 1 : node.size;
-    const std::int32_t sourceSize =
-        IsString(value) ? static_cast<std::int32_t>(TextOf(value).size()) : value.size;
-    ConvertFieldValue(static_cast<FieldType>(sourceType), sourceSize, working, node.scale,
-                      targetSize, static_cast<FieldType>(node.resultType),
-                      LanguageOf(context_).Settings());
-    if (node.resultType == exptype::String && node.size >= 1 &&
-        static_cast<std::size_t>(node.size) <= working.size()) {
-        working[static_cast<std::size_t>(node.size - 1)] = 0;  // cut to the target length
-    }
-    out.ReserveValue(static_cast<std::int32_t>(working.size()));
-    out.ZeroValue();
-    std::memcpy(out.Data(), working.data(), working.size());
-    out.isNull = false;
 }
 
 ExpTokenPtr Evaluator::Predicate(const TExpToken& node) {

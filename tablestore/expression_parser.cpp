@@ -9,50 +9,13 @@
 #include <optional>
 
 #include "tablestore/date_time.h"
+#include "tablestore/expression_functions.h"
 #include "tablestore/expression_value.h"
 #include "tablestore/table_language.h"
 #include "tablestore/value_text.h"
 
 namespace lks::tablestore {
 namespace {
-
-struct Keyword {
-    std::string_view word;
-    ExpOp code;
-};
-
-constexpr std::array kAggregates = {
-    Keyword{"SUM", ExpOp::Sum}, Keyword{"COUNT", ExpOp::Count}, Keyword{"MIN", ExpOp::Min},
-    Keyword{"MAX", ExpOp::Max}, Keyword{"AVG", ExpOp::Avg},
-};
-
-constexpr std::array kFunctions = {
-    Keyword{"LOWER", ExpOp::Lower},
-    Keyword{"UPPER", ExpOp::Upper},
-    Keyword{"SUBSTRING", ExpOp::Substring},
-    Keyword{"REPLACE", ExpOp::Replace},
-    Keyword{"POS", ExpOp::Pos},
-    Keyword{"OCCURS", ExpOp::Occurs},
-    Keyword{"CAST", ExpOp::Cast},
-    Keyword{"TRIM", ExpOp::TrimLeading},
-    Keyword{"EXTRACT", ExpOp::ExtractYear},
-    Keyword{"ABS", ExpOp::Abs},
-    Keyword{"ROUND", ExpOp::Round},
-    Keyword{"IF", ExpOp::If},
-};
-
-constexpr std::array kTrimParts = {
-    Keyword{"LEADING", ExpOp::TrimLeading},
-    Keyword{"TRAILING", ExpOp::TrimTrailing},
-    Keyword{"BOTH", ExpOp::TrimBoth},
-};
-
-constexpr std::array kExtractParts = {
-    Keyword{"YEAR", ExpOp::ExtractYear},     Keyword{"MONTH", ExpOp::ExtractMonth},
-    Keyword{"DAY", ExpOp::ExtractDay},       Keyword{"DAYOFWEEK", ExpOp::ExtractDayOfWeek},
-    Keyword{"HOUR", ExpOp::ExtractHour},     Keyword{"MINUTE", ExpOp::ExtractMinute},
-    Keyword{"SECOND", ExpOp::ExtractSecond},
-};
 
 // The table name of a qualified column: without any directory or extension.
 std::string StripPathAndExtension(std::string_view name) {
@@ -533,177 +496,17 @@ ExpTokenPtr TExpressionParser::ParseKeywordPrimary(std::uint8_t flags) {
         NextToken();
         return node;
     }
-    for (const Keyword& aggregate : kAggregates) {
-        if (IsKeyword(aggregate.word)) return ParseAggregate(aggregate.code, flags);
-    }
-    for (const Keyword& function : kFunctions) {
-        if (IsKeyword(function.word)) return ParseFunction(function.code, flags);
+    for (const ExpressionFunction& function : ExpressionFunctions()) {
+        if (!IsKeyword(function.name)) continue;
+        if (function.aggregate && !(flags & expallow::Aggregates)) {
+            FailIn("Aggregate functions are not allowed in ");
+        }
+        ExpTokenPtr node = MakeNode(ExpKind::Function, function.firstOp, GetTokenText());
+        NextToken();
+        function.parse(function, *this, *node, flags);
+        return node;
     }
     return nullptr;
-}
-
-ExpTokenPtr TExpressionParser::ParseAggregate(ExpOp op, std::uint8_t flags) {
-    if (!(flags & expallow::Aggregates)) FailIn("Aggregate functions are not allowed in ");
-    const std::string name = GetTokenText();
-    ExpTokenPtr node = MakeNode(ExpKind::Function, op, name);
-    NextToken();
-    if (!IsTokenKind('(')) {
-        Fail("Left parentheses expectedafter aggregate function '" + name + "'" +
-             ", instead found " + "'" + GetTokenText() + "'" + " in " + Context());
-    }
-    NextToken();
-    node->first = ParseAdditive(flags);
-    if (!IsTokenKind(')')) {
-        Fail("Right parentheses expected after aggregate " + name +
-             " function argument, instead found " + "'" + GetTokenText() + "'" + " in " +
-             Context());
-    }
-    NextToken();
-    return node;
-}
-
-ExpTokenPtr TExpressionParser::ParseFunction(ExpOp op, std::uint8_t flags) {
-    ExpTokenPtr node = MakeNode(ExpKind::Function, op, GetTokenText());
-    NextToken();
-    switch (op) {
-        case ExpOp::Lower:
-        case ExpOp::Upper:
-        case ExpOp::Abs: {
-            const std::string name =
-                op == ExpOp::Lower ? "LOWER" : (op == ExpOp::Upper ? "UPPER" : "ABS");
-            Expect('(', "Left parentheses expectedafter " + name + " keyword, instead found '");
-            node->first = ParseAdditive(flags);
-            Expect(')', "Right parentheses expected after " + name +
-                            " function argument, instead found '");
-            if (op == ExpOp::Abs) {
-                node->resultType = node->first->resultType;
-                node->resultSubtype = node->first->resultSubtype;
-                node->size = node->first->size;
-                node->scale = node->first->scale;
-            } else {
-                node->resultType = exptype::String;
-            }
-            return node;
-        }
-        case ExpOp::Substring:
-            Expect('(', "Left parentheses expected after SUBSTRING keyword, instead found '");
-            node->first = ParseAdditive(flags);
-            ExpectKeyword("FROM",
-                          "FROM keyword expected after first SUBSTRING function argument, "
-                          "instead found '");
-            node->second = ParsePrimary(flags);
-            if (IsKeyword("FOR")) {
-                NextToken();
-                node->second->next = ParsePrimary(flags);
-            }
-            Expect(
-                ')',
-                "Right parentheses expected after SUBSTRING function arguments, instead found '");
-            node->resultType = exptype::String;
-            return node;
-        case ExpOp::Replace:
-            Expect('(', "Left parentheses expected after REPLACE keyword, instead found '");
-            node->second = ParseAdditive(flags);
-            ExpectKeyword(
-                "WITH",
-                "WITH keyword expected after first REPLACE function argument, instead found '");
-            node->second->next = ParseAdditive(flags);
-            ExpectKeyword(
-                "IN",
-                "IN keyword expected after second REPLACE function argument, instead found '");
-            node->first = ParsePrimary(flags);
-            Expect(')',
-                   "Right parentheses expected after REPLACE function arguments, instead found '");
-            node->resultType = exptype::String;
-            return node;
-        case ExpOp::Pos:
-        case ExpOp::Occurs: {
-            const std::string name = op == ExpOp::Pos ? "POS" : "OCCURS";
-            Expect('(', "Left parentheses expected after " + name + " keyword, instead found '");
-            node->second = ParseAdditive(flags);
-            ExpectKeyword("IN", "IN keyword expected after first " + name +
-                                    " function argument, instead found '");
-            node->first = ParsePrimary(flags);
-            Expect(')', "Right parentheses expected after " + name +
-                            " function arguments, instead found '");
-            node->resultType = exptype::Integer;
-            return node;
-        }
-        case ExpOp::Cast:
-            Expect('(', "Left parentheses expected after CAST keyword, instead found '");
-            node->first = ParseExpression(flags);
-            ExpectKeyword(
-                "AS", "AS keyword expected after first CAST function argument, instead found '");
-            ParseDataType(*node, flags, false);
-            Expect(')',
-                   "Right parentheses expected after CAST function arguments, instead found '");
-            return node;
-        case ExpOp::TrimLeading: {
-            Expect('(', "Left parentheses expected after TRIM keyword, instead found '");
-            const auto part = std::ranges::find_if(
-                kTrimParts, [this](const Keyword& k) { return IsKeyword(k.word); });
-            if (part == kTrimParts.end()) {
-                FailFound(
-                    "LEADING, TRAILING, or BOTH keyword expected after TRIM keyword, instead "
-                    "found '");
-            }
-            node->op = part->code;
-            NextToken();
-            node->second = ParsePrimary(flags);
-            ExpectKeyword(
-                "FROM",
-                "FROM keyword expected after second TRIM function argument, instead found '");
-            node->first = ParseAdditive(flags);
-            Expect(')',
-                   "Right parentheses expected after TRIM function arguments, instead found '");
-            node->resultType = exptype::String;
-            return node;
-        }
-        case ExpOp::ExtractYear: {
-            Expect('(', "Left parentheses expected after EXTRACT keyword, instead found '");
-            const auto part = std::ranges::find_if(
-                kExtractParts, [this](const Keyword& k) { return IsKeyword(k.word); });
-            if (part == kExtractParts.end()) {
-                FailFound(
-                    "YEAR, MONTH, DAY, DAYOFWEEK, HOUR, MINUTE, or SECOND keyword expected after "
-                    "EXTRACT keyword, instead found '");
-            }
-            node->op = part->code;
-            NextToken();
-            ExpectKeyword(
-                "FROM",
-                "FROM keyword expected after second EXTRACT function argument, instead found '");
-            node->first = ParsePrimary(flags);
-            Expect(')',
-                   "Right parentheses expected after EXTRACT function arguments, instead found '");
-            node->resultType = exptype::Integer;
-            return node;
-        }
-        case ExpOp::Round:
-            Expect('(', "Left parentheses expectedafter ROUND keyword, instead found '");
-            node->first = ParseAdditive(flags);
-            if (IsKeyword("TO")) {
-                NextToken();
-                node->second = ParseAdditive(flags);
-            }
-            Expect(')',
-                   "Right parentheses expected after ROUND function arguments, instead found '");
-            node->resultType = exptype::Float;
-            return node;
-        case ExpOp::If:
-            Expect('(', "Left parentheses expectedafter IF keyword, instead found '");
-            node->first = ParseExpression(flags);
-            ExpectKeyword(
-                "THEN", "THEN keyword expected after first IF function argument, instead found '");
-            node->second = ParseAdditive(flags);
-            ExpectKeyword(
-                "ELSE", "ELSE keyword expected after second IF function argument, instead found '");
-            node->third = ParseAdditive(flags);
-            Expect(')', "Right parentheses expected after IF function arguments, instead found '");
-            return node;
-        default:
-            return node;
-    }
 }
 
 void TExpressionParser::ParseDataType(TExpToken& target, std::uint8_t flags, bool lenient) {

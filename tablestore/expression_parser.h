@@ -65,6 +65,11 @@ class TExpressionParser : public TExpressionScanner {
     // leaves the type unchanged instead of failing.
     void ParseDataType(TExpToken& target, std::uint8_t flags, bool lenient);
 
+    // Consumes the symbol or the keyword; otherwise fails with message + the
+    // token found + "'" + " in " + context.
+    void Expect(int symbol, std::string_view message);
+    void ExpectKeyword(std::string_view word, std::string_view message);
+
   private:
     ExpTokenPtr MakeNode(ExpKind kind, ExpOp op, std::string text);
     ExpTokenPtr ParseBetween(ExpTokenPtr value, ExpOp op, std::string text, std::uint8_t flags);
@@ -74,13 +79,9 @@ class TExpressionParser : public TExpressionScanner {
     ExpTokenPtr ParseColumnReference(std::string firstName, std::uint8_t flags);
     ExpTokenPtr ParseNumber();
     ExpTokenPtr ParseCharConstant();
-    ExpTokenPtr ParseAggregate(ExpOp op, std::uint8_t flags);
-    ExpTokenPtr ParseFunction(ExpOp op, std::uint8_t flags);
     void ParseSizeArguments(TExpToken& target, std::string_view typeName, bool required, bool pair,
                             std::uint8_t flags);
 
-    void Expect(int symbol, std::string_view message);
-    void ExpectKeyword(std::string_view word, std::string_view message);
     [[noreturn]] void FailUnknownSymbol() const;
 
     ExpressionStatement* statement_;

@@ -1,5 +1,6 @@
 #include "tablestore/expression_value.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tablestore/bcd_value.h"
@@ -9,6 +10,29 @@ namespace lks::tablestore {
 void CopyValue(const TExpToken& from, TExpToken& to) {
     to.ReserveValue(from.ValueCapacity());
     std::memcpy(to.Data(), from.Data(), static_cast<std::size_t>(from.ValueCapacity()));
+}
+
+void SetBoolean(TExpToken& result, bool value) {
+    StoreValue<std::int16_t>(result, value ? 1 : 0);
+    result.isNull = false;
+}
+
+void SetNull(TExpToken& result) {
+    result.ZeroValue();
+    result.isNull = true;
+}
+
+void SetText(TExpToken& result, std::string_view text, bool emptyIsNull) {
+    const auto length = static_cast<std::int32_t>(text.size());
+    result.ReserveValue(length + 1);
+    if (!text.empty()) std::memcpy(result.Data(), text.data(), text.size());
+    result.Data()[length] = 0;
+    result.size = std::max(result.size, length + 1);
+    result.isNull = emptyIsNull && text.empty();
+}
+
+std::string_view TextOf(const TExpToken& node) {
+    return node.isNull ? std::string_view() : node.StringValue();
 }
 
 std::int64_t TruncateToInteger(double value) {

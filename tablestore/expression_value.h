@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string_view>
 
 #include "tablestore/exp_token.h"
 
@@ -36,6 +37,19 @@ void StoreValue(std::span<std::uint8_t> out, T value) {
 
 // Copies the whole value buffer of one token into another's.
 void CopyValue(const TExpToken& from, TExpToken& to);
+
+// A boolean result: 1 or 0, not NULL.
+void SetBoolean(TExpToken& result, bool value);
+
+// Computed NULLs are zero bytes with the NULL flag.
+void SetNull(TExpToken& result);
+
+// A text result, null-terminated; the size grows to hold it. An empty text
+// is NULL when asked.
+void SetText(TExpToken& result, std::string_view text, bool emptyIsNull);
+
+// A string value's text; a NULL string reads as the empty string.
+std::string_view TextOf(const TExpToken& node);
 
 // Float to integer truncates toward zero; what no 64-bit integer holds gives 0.
 std::int64_t TruncateToInteger(double value);
