@@ -32,7 +32,7 @@ class ExpressionStatement {
     virtual void AddParameter(TExpToken& parameter) = 0;
 };
 
-class TExpressionParser : public TExpressionScanner {
+class TExpressionParser : public ExpressionScanner {
   public:
     explicit TExpressionParser(ExpressionStatement* statement = nullptr);
     ~TExpressionParser() { ClearText(); }

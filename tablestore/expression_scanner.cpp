@@ -39,7 +39,7 @@ std::string UndoubleQuotes(std::string_view text) {
 
 }  // namespace
 
-void TExpressionScanner::SetExpression(std::string_view text) {
+void ExpressionScanner::SetExpression(std::string_view text) {
     ClearText();
     try {
         text_.assign(text.substr(0, std::min(text.size(), text.find('\0'))));
@@ -49,7 +49,7 @@ void TExpressionScanner::SetExpression(std::string_view text) {
     hasText_ = true;
 }
 
-void TExpressionScanner::ClearText() {
+void ExpressionScanner::ClearText() {
     hasText_ = false;
     text_.clear();
     scan_ = tokenStart_ = tokenEnd_ = 0;
@@ -57,7 +57,7 @@ void TExpressionScanner::ClearText() {
     mark_ = previousEnd_ = kNoPosition;
 }
 
-void TExpressionScanner::SkipBlanksAndComments() {
+void ExpressionScanner::SkipBlanksAndComments() {
     auto skipBlanks = [this] {
         while (scan_ < text_.size() && static_cast<unsigned char>(text_[scan_]) >= 1 &&
                static_cast<unsigned char>(text_[scan_]) <= 32) {
@@ -73,7 +73,7 @@ void TExpressionScanner::SkipBlanksAndComments() {
     }
 }
 
-int TExpressionScanner::NextToken() {
+int ExpressionScanner::NextToken() {
     previousEnd_ = scan_;
     SkipBlanksAndComments();
     tokenStart_ = scan_;
@@ -109,7 +109,7 @@ int TExpressionScanner::NextToken() {
     return tokenKind_;
 }
 
-void TExpressionScanner::ScanQuoted(char quote) {
+void ExpressionScanner::ScanQuoted(char quote) {
     std::size_t pos = scan_ + 1;
     for (;;) {
         const std::size_t close = text_.find(quote, pos);
@@ -130,7 +130,7 @@ void TExpressionScanner::ScanQuoted(char quote) {
     tokenKind_ = tokkind::QuotedString;
 }
 
-void TExpressionScanner::ScanBracketed() {
+void ExpressionScanner::ScanBracketed() {
     const std::size_t close = text_.find(']', scan_ + 1);
     if (close == std::string::npos) {
         Fail(std::string("Missing right bracket after '") + text_.substr(scan_ + 1) + "'" + " in " +
@@ -141,7 +141,7 @@ void TExpressionScanner::ScanBracketed() {
     tokenKind_ = tokkind::BracketedName;
 }
 
-void TExpressionScanner::ScanNumber() {
+void ExpressionScanner::ScanNumber() {
     tokenKind_ = tokkind::Integer;
     ++scan_;
     for (;;) {
@@ -160,7 +160,7 @@ void TExpressionScanner::ScanNumber() {
     }
 }
 
-void TExpressionScanner::ScanFraction() {
+void ExpressionScanner::ScanFraction() {
     tokenKind_ = tokkind::Real;
     for (;;) {
         const char c = At(scan_);
@@ -174,7 +174,7 @@ void TExpressionScanner::ScanFraction() {
     }
 }
 
-std::string TExpressionScanner::GetTokenText() const {
+std::string ExpressionScanner::GetTokenText() const {
     if (tokenKind_ == tokkind::End) return {};
     std::string_view raw = std::string_view(text_).substr(tokenStart_, scan_ - tokenStart_);
     if ((tokenKind_ == tokkind::BracketedName || tokenKind_ == tokkind::QuotedString) &&
@@ -184,13 +184,13 @@ std::string TExpressionScanner::GetTokenText() const {
     return UndoubleQuotes(raw);
 }
 
-bool TExpressionScanner::IsKeyword(std::string_view word) const {
+bool ExpressionScanner::IsKeyword(std::string_view word) const {
     if (tokenKind_ != tokkind::Identifier) return false;
     const std::string_view token = std::string_view(text_).substr(tokenStart_, scan_ - tokenStart_);
     return platform::EqualsIgnoringAsciiCase(token, word);
 }
 
-std::string TExpressionScanner::GetMarkedText() const {
+std::string ExpressionScanner::GetMarkedText() const {
     if (mark_ == kNoPosition || previousEnd_ == kNoPosition || previousEnd_ < mark_) return {};
     std::string out;
     for (char c : std::string_view(text_).substr(mark_, previousEnd_ - mark_)) {
@@ -199,15 +199,15 @@ std::string TExpressionScanner::GetMarkedText() const {
     return out;
 }
 
-void TExpressionScanner::Fail(std::string_view message) const {
+void ExpressionScanner::Fail(std::string_view message) const {
     SignalEngineError(errorCode_, tableName_, {}, {}, message.substr(0, kMaxMessageLength));
 }
 
-void TExpressionScanner::FailFound(std::string_view message) const {
+void ExpressionScanner::FailFound(std::string_view message) const {
     Fail(std::string(message) + GetTokenText() + "'" + " in " + context_);
 }
 
-void TExpressionScanner::FailIn(std::string_view message) const {
+void ExpressionScanner::FailIn(std::string_view message) const {
     Fail(std::string(message) + context_);
 }
 

@@ -24,7 +24,7 @@ inline constexpr int Integer = 5;
 inline constexpr int Real = 6;
 }  // namespace tokkind
 
-class TExpressionScanner {
+class ExpressionScanner {
   public:
     // Raised for every syntax and type error: 10051 for filters, 11949 for SQL.
     void SetErrorCode(EngineErrorCode code) { errorCode_ = code; }

@@ -7,19 +7,19 @@ namespace lks::tablestore {
 
 using namespace index_page;
 
-PinnedPage TIndexTree::Fetch(std::int32_t offset) {
+PinnedPage IndexTree::Fetch(std::int32_t offset) {
     TPage* page = file_.GetPage(walker_, offset, false);
     if (page == nullptr) file_.PagesCorrupt();
     return PinnedPage(file_, page);
 }
 
-PinnedPage TIndexTree::Allocate() {
+PinnedPage IndexTree::Allocate() {
     TPage* page = file_.AllocatePage(walker_);
     if (page == nullptr) file_.PagesCorrupt();
     return PinnedPage(file_, page);
 }
 
-PinnedPage TIndexTree::FetchParent(const TPage& page) {
+PinnedPage IndexTree::FetchParent(const TPage& page) {
     if (page.ParentOffset() == 0) page.Corrupt();
     PinnedPage parent = Fetch(page.ParentOffset());
     if (parent->HasChildren() && parent->Position(PagePosition::Edit) == 0)
@@ -30,7 +30,7 @@ PinnedPage TIndexTree::FetchParent(const TPage& page) {
 
 // ---- Descents ----
 
-void TIndexTree::InsertKey(const std::uint8_t* key, std::int32_t record) {
+void IndexTree::InsertKey(const std::uint8_t* key, std::int32_t record) {
     const std::int32_t root = file_.GetRoot(Slot());
     if (root == 0) {
         PinnedPage page = Allocate();
@@ -58,7 +58,7 @@ void TIndexTree::InsertKey(const std::uint8_t* key, std::int32_t record) {
     InsertEntry(*page, key, 1, record);
 }
 
-bool TIndexTree::DeleteKey(const std::uint8_t* key) {
+bool IndexTree::DeleteKey(const std::uint8_t* key) {
     const std::int32_t root = file_.GetRoot(Slot());
     if (root == 0) return false;
     std::vector<PinnedPage> path;
@@ -80,7 +80,7 @@ bool TIndexTree::DeleteKey(const std::uint8_t* key) {
     return true;
 }
 
-bool TIndexTree::FindKey(const std::uint8_t* key, std::int32_t* record) {
+bool IndexTree::FindKey(const std::uint8_t* key, std::int32_t* record) {
     const std::int32_t root = file_.GetRoot(Slot());
     if (root == 0) return false;
     PinnedPage page = Fetch(root);
@@ -97,14 +97,14 @@ bool TIndexTree::FindKey(const std::uint8_t* key, std::int32_t* record) {
     return true;
 }
 
-void TIndexTree::FreeAllPages() {
+void IndexTree::FreeAllPages() {
     const std::int32_t root = file_.GetRoot(Slot());
     if (root == 0) return;
     FreeSubtree(root, 0);
     file_.SetRoot(Slot(), 0);
 }
 
-void TIndexTree::FreeSubtree(std::int32_t offset, int depth) {
+void IndexTree::FreeSubtree(std::int32_t offset, int depth) {
     PinnedPage page = Fetch(offset);
     if (depth >= kMaxDepth || page->IsFree()) page->Corrupt();
     if (page->HasChildren()) {
@@ -116,8 +116,8 @@ void TIndexTree::FreeSubtree(std::int32_t offset, int depth) {
 
 // ---- Insertion ----
 
-void TIndexTree::InsertEntry(TPage& page, const std::uint8_t* key, std::int32_t keyCount,
-                             std::int32_t ref) {
+void IndexTree::InsertEntry(TPage& page, const std::uint8_t* key, std::int32_t keyCount,
+                            std::int32_t ref) {
     const int position = page.Position(PagePosition::Edit) + 1;
     page.InsertAt(position, key, ref, keyCount);
     page.SetPosition(PagePosition::Edit, position);
@@ -143,7 +143,7 @@ void TIndexTree::InsertEntry(TPage& page, const std::uint8_t* key, std::int32_t 
     InsertEntry(*parent, newPage->KeyAt(1), newPage->SubtreeCount(), newPage->Offset());
 }
 
-void TIndexTree::PropagateFirstKey(TPage& page, const std::uint8_t* key) {
+void IndexTree::PropagateFirstKey(TPage& page, const std::uint8_t* key) {
     std::vector<PinnedPage> held;
     const TPage* current = &page;
     while (current->ParentOffset() != 0 && current->Position(PagePosition::Edit) == 1) {
@@ -154,7 +154,7 @@ void TIndexTree::PropagateFirstKey(TPage& page, const std::uint8_t* key) {
     }
 }
 
-void TIndexTree::Split(TPage& page, TPage& newPage) {
+void IndexTree::Split(TPage& page, TPage& newPage) {
     const int count = page.Count();
     const int moved = count / 2;
     newPage.AppendFrom(page, count - moved + 1, count);
@@ -188,7 +188,7 @@ void TIndexTree::Split(TPage& page, TPage& newPage) {
 
 // ---- Deletion ----
 
-void TIndexTree::DeleteEntry(TPage& page) {
+void IndexTree::DeleteEntry(TPage& page) {
     int position = page.Position(PagePosition::Edit);
     if (position < 1 || position > page.Count()) page.Corrupt();
     page.RemoveAt(position);
@@ -241,7 +241,7 @@ void TIndexTree::DeleteEntry(TPage& page) {
         RebalanceWithLeft(page, *parent, p);
 }
 
-void TIndexTree::RebalanceWithLeft(TPage& page, TPage& parent, int p) {
+void IndexTree::RebalanceWithLeft(TPage& page, TPage& parent, int p) {
     const std::int32_t previous = page.PreviousPage();
     if (p < 2 || previous == 0 || parent.RefAt(p - 1) != previous) page.Corrupt();
     PinnedPage left = Fetch(previous);
@@ -277,7 +277,7 @@ void TIndexTree::RebalanceWithLeft(TPage& page, TPage& parent, int p) {
     parent.SetCountAt(p - 1, left->SubtreeCount());
 }
 
-void TIndexTree::RebalanceWithRight(TPage& page, TPage& parent, int p) {
+void IndexTree::RebalanceWithRight(TPage& page, TPage& parent, int p) {
     const std::int32_t next = page.NextPage();
     if (next == 0 || parent.RefAt(p + 1) != next) page.Corrupt();
     PinnedPage right = Fetch(next);

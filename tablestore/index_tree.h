@@ -18,12 +18,12 @@
 
 namespace lks::tablestore {
 
-class TIndexTree {
+class IndexTree {
   public:
     // Deeper descents mean a damaged tree (a page leading back up).
     static constexpr int kMaxDepth = 32;
 
-    TIndexTree(TIndexFile& file, IndexWalker& walker) : file_(file), walker_(walker) {}
+    IndexTree(TIndexFile& file, IndexWalker& walker) : file_(file), walker_(walker) {}
 
     // Adds a key that points at a record, raising the key counts on its path.
     void InsertKey(const std::uint8_t* key, std::int32_t record);

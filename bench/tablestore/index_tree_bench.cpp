@@ -100,7 +100,7 @@ struct OurIndex {
         file.Delete();
     }
     void InsertAll() {
-        TIndexTree tree(file, walker);
+        IndexTree tree(file, walker);
         std::int32_t record = 0;
         for (const Key& key : AddressKeys()) tree.InsertKey(key.data(), ++record);
     }
@@ -130,7 +130,7 @@ void BM_IndexLookup(benchmark::State& state) {
     OurIndex index(ModeOf(state));
     index.InsertAll();
     index.file.WriteChangedPages(false);
-    TIndexTree tree(index.file, index.walker);
+    IndexTree tree(index.file, index.walker);
     for (auto _ : state) {
         int found = 0;
         for (const Key& key : AddressKeys()) found += tree.FindKey(key.data()) ? 1 : 0;

@@ -14,7 +14,7 @@ using testing::FilterErrorOf;
 
 // Every token of a text as "kind:text", blank-separated.
 std::string Tokens(std::string_view text, char decimalSeparator = '.') {
-    TExpressionScanner scanner;
+    ExpressionScanner scanner;
     scanner.SetErrorCode(err::FilterError);
     scanner.SetTableName(testing::kTestTable);
     scanner.SetContext("filter expression");
@@ -105,7 +105,7 @@ TEST(ExpressionScanner, CommaDecimalSeparator) {
 }
 
 TEST(ExpressionScanner, EmptyTextGivesEndAtOnce) {
-    TExpressionScanner scanner;
+    ExpressionScanner scanner;
     scanner.SetExpression("");
     EXPECT_EQ(scanner.NextToken(), tokkind::End);
     EXPECT_EQ(scanner.GetTokenText(), "");
@@ -144,7 +144,7 @@ TEST(ExpressionScanner, LongFragmentIsCutTo255Characters) {
 }
 
 TEST(ExpressionScanner, KeywordsArePlainIdentifiersOnly) {
-    TExpressionScanner scanner;
+    ExpressionScanner scanner;
     scanner.SetExpression("and [AND] 'AND' AndX");
     scanner.NextToken();
     EXPECT_TRUE(scanner.IsKeyword("AND"));
@@ -157,7 +157,7 @@ TEST(ExpressionScanner, KeywordsArePlainIdentifiersOnly) {
 }
 
 TEST(ExpressionScanner, PositionsAndMarkedText) {
-    TExpressionScanner scanner;
+    ExpressionScanner scanner;
     scanner.SetExpression("  Name\r\n + 'x'   , Next");
     scanner.NextToken();
     EXPECT_EQ(scanner.GetTokenPosition(), 2);

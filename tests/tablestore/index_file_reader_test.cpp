@@ -86,7 +86,7 @@ TEST_P(IndexFileReader, ReadsEveryPageWeWrite) {
         file.AddSecondaryIndex(
             testing::MakeDescriptor("City", k, layout.unique, layout.compression));
         ByteWalker walker(1);
-        TIndexTree tree(file, walker);
+        IndexTree tree(file, walker);
         std::mt19937 random(7);
         // Address-like keys: shared street names, numbers, zero tails.
         for (int i = 0; i < 3000; ++i) {

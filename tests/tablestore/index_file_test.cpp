@@ -66,7 +66,7 @@ class IndexFileTest : public ::testing::Test {
     // Inserts keys into a slot until its tree has pages; answers them.
     std::vector<std::int32_t> GrowTree(int slot, int keys) {
         ByteWalker walker(slot);
-        TIndexTree tree(file_, walker);
+        IndexTree tree(file_, walker);
         const int k = file_.GetIndexDescriptor(slot).keySize;
         for (int i = 0; i < keys; ++i) {
             std::vector<std::uint8_t> key(static_cast<std::size_t>(k), 0);
@@ -277,7 +277,7 @@ TEST_F(IndexFileTest, RemovingASecondaryIndexRotatesItsSlotAfterTheOthers) {
     // Index1 (slot 2) gets pages, then frees them onto its own list.
     ByteWalker walker(2);
     GrowTree(2, 400);
-    TIndexTree(file_, walker).FreeAllPages();
+    IndexTree(file_, walker).FreeAllPages();
     const std::int32_t freeHead = file_.GetIndexDescriptor(2).freeHead;
     ASSERT_NE(freeHead, 0);
 
@@ -305,7 +305,7 @@ TEST_F(IndexFileTest, RemovingTheLastOfSeveralRemovedIndexesLosesNoFreeList) {
     for (int slot = 1; slot <= 3; ++slot) {
         ByteWalker walker(slot);
         GrowTree(slot, 300);
-        TIndexTree(file_, walker).FreeAllPages();
+        IndexTree(file_, walker).FreeAllPages();
     }
     std::set<std::int32_t> heads;
     for (int slot = 1; slot <= 3; ++slot) heads.insert(file_.GetIndexDescriptor(slot).freeHead);
@@ -321,7 +321,7 @@ TEST_F(IndexFileTest, RemovingThePrimaryIndexKeepsItsFreePages) {
     file_.AddPrimaryIndex(MakeDescriptor("", 21, true, KeyCompression::None));
     ByteWalker walker(0);
     GrowTree(0, 300);
-    TIndexTree(file_, walker).FreeAllPages();
+    IndexTree(file_, walker).FreeAllPages();
     const std::int32_t head = file_.GetIndexDescriptor(0).freeHead;
     file_.RemoveIndex(0, true);
     EXPECT_TRUE(file_.GetNoPrimaryIndex());

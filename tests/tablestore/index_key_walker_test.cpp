@@ -42,7 +42,7 @@ TEST_P(LocaleKeys, PagesFollowTheIndexsOwnOrder) {
     d.fieldDescending[0] = 1;
     file.AddSecondaryIndex(d);
     IndexKeyWalker walker(1, index);
-    TIndexTree tree(file, walker);
+    IndexTree tree(file, walker);
 
     const char* const names[] = {"Müller", "Mueller", "muller", "Mahler", "Äpfel", "Apfel",
                                  "apfel",  "Zander",  "Öl",     "Ol",     "Ober"};

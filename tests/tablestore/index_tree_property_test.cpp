@@ -114,7 +114,7 @@ class TreeProperty : public ::testing::TestWithParam<Config> {
 };
 
 TEST_P(TreeProperty, RandomInsertsAndDeletesKeepEveryInvariant) {
-    TIndexTree tree(file_, walker_);
+    IndexTree tree(file_, walker_);
     std::multiset<TreeEntry, Order> model{Order{&walker_}};
     int maxDepth = 0;
     int step = 0;

@@ -56,7 +56,7 @@ class TreeEdges : public ::testing::Test {
     FakeIndexOwner owner_;
     TIndexFile file_{owner_, FileKind::Memory};
     ByteWalker walker_{1};
-    TIndexTree tree_{file_, walker_};
+    IndexTree tree_{file_, walker_};
     int keySize_ = 0;
 };
 
