@@ -47,11 +47,11 @@ class TBlock : public CachedUnit {
     void SetTotalLength(std::int32_t length);
 
     // Copies up to count payload bytes from the offset, no more than are in
-    // use; answers how many. 10029 when count exceeds the payload.
+    // use; answers how many. err::InvalidBlobLength when count exceeds the payload.
     std::size_t ReadData(std::size_t offset, std::size_t count,
                          std::span<std::byte> destination) const;
     // Copies the bytes in at the offset; they are then the bytes in use.
-    // 10029 when they reach past the payload.
+    // err::InvalidBlobLength when they reach past the payload.
     void WriteData(std::size_t offset, std::span<const std::byte> source);
 
     // Header fields and payload zero; marks the block modified.

@@ -39,9 +39,9 @@ class TBlobBuffer {
     // hold; answers how many.
     std::size_t Read(std::size_t offset, std::span<std::byte> destination) const;
 
-    // Reads the chain into the buffer (nothing without a first block). 8708
+    // Reads the chain into the buffer (nothing without a first block). err::RecordChanged
     // when the chain carries another BLOB ID (another user replaced the
-    // value), 8963 for a damaged chain, 8711 when it ends early.
+    // value), err::BlobBuffersCorrupt for a damaged chain, err::EndOfBlob when it ends early.
     void Load();
     // Writes the data into the chain, reusing its blocks and allocating more
     // as needed, and frees the surplus of a longer old chain. The caller has

@@ -43,7 +43,7 @@ class TBlobFile : public TFileHandler {
     // Block size less the block header.
     std::size_t GetPayloadSize() const { return blockSize_ - block_layout::kHeaderSize; }
 
-    // Opens the file and reads the header. 8961 when the block size leaves
+    // Opens the file and reads the header. err::HeaderCorrupt when the block size leaves
     // no payload.
     void Open() override;
     // Drops the cached blocks unwritten and closes the file.
@@ -63,7 +63,8 @@ class TBlobFile : public TFileHandler {
     // The pinned block at the offset. The block at the next-block offset is a
     // new one at the end. With read ahead, up to count blocks are read in one
     // run. nullptr when the cursor found the table changed by another user.
-    // 8963 for an offset that names no block; 9479 when the file is full.
+    // err::BlobBuffersCorrupt for an offset that names no block; err::TableFull when the file is
+    // full.
     TBlock* GetBlock(TableFileCursor* cursor, std::uint32_t offset, int count = 1,
                      bool readAhead = false);
     // Unpins it; nothing for nullptr.
@@ -76,13 +77,13 @@ class TBlobFile : public TFileHandler {
 
     // Frees the chain of a record's BLOB field and sets firstBlock to 0. A
     // first block of another BLOB ID is corrected with force; without force
-    // it is 8963, or in a repair a logged line.
+    // it is err::BlobBuffersCorrupt, or in a repair a logged line.
     void FreeChain(TableFileCursor* cursor, bool verifyOnly, bool force, std::uint32_t recordNumber,
                    std::int32_t blobId, std::int32_t& firstBlock);
     // Frees the chain from a pinned block (whose pin it takes over), reading
     // ahead for count blocks. Only blocks of the chain are freed: a link out
     // of the file, into a block in use or already walked, or (without force)
-    // to another value's block ends the walk with 8963, or in a repair with
+    // to another value's block ends the walk with err::BlobBuffersCorrupt, or in a repair with
     // a logged line. Blocks in keep count as walked already.
     void FreeChainFrom(TableFileCursor* cursor, bool verifyOnly, bool force,
                        std::uint32_t recordNumber, std::int32_t blobId, int count, TBlock* block,
@@ -111,8 +112,8 @@ class TBlobFile : public TFileHandler {
     // The longest value the file's blocks can hold.
     std::int64_t Capacity() const;
 
-    // 12035 for another version, 8961 for a next-block offset or free-list
-    // head that names no block.
+    // err::WrongVersion for another version, err::HeaderCorrupt for a next-block offset or
+    // free-list head that names no block.
     void VerifyHeader();
     // Cuts a partial last block and starts the free list and the next-block
     // offset afresh from the file's length.

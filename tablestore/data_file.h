@@ -50,14 +50,14 @@ class TDataFile : public TFileHandler {
     void SetClock(const platform::Clock& clock) { clock_ = &clock; }
 
     // Opens the file and loads header and descriptors; a failure leaves the
-    // file closed. 8961 for more than 1024 fields.
+    // file closed. err::HeaderCorrupt for more than 1024 fields.
     void Open() override;
     // Frees the descriptors, drops the cache unwritten and closes the file.
     void Close() override;
 
     // Fills header and descriptors and creates the empty file. Header and
-    // descriptors reach the file with the table's first write. 9498 for a
-    // 65th BLOB field, 9477 for records above 65535 bytes.
+    // descriptors reach the file with the table's first write. err::BlobFieldsOrBlockSize for a
+    // 65th BLOB field, err::RecordSizeExceeded for records above 65535 bytes.
     void CreateTable(const TableCreateValues& values);
 
     // Header.
@@ -94,8 +94,8 @@ class TDataFile : public TFileHandler {
     // counts contiguous in the direction (1 forward, else backward) with the
     // cursor rule, else forward up to the read-ahead limit. nullptr when the
     // cursor found the table changed by another user: it has been
-    // repositioned and fetches again. 8962 for record 0; 9479 when the table
-    // is full.
+    // repositioned and fetches again. err::RecordBuffersCorrupt for record 0; err::TableFull when
+    // the table is full.
     TRecord* FetchRecord(TableFileCursor* cursor, std::uint32_t n, bool readAhead = false,
                          bool cursorRule = false, int direction = 1);
     // Unpins it; nothing for nullptr.
@@ -103,7 +103,7 @@ class TDataFile : public TFileHandler {
     // The slot an insert takes: the free-list head, or the next record number.
     std::uint32_t GetNextSlot() const;
     // The pinned record of the next slot, taken off the free list; nullptr as
-    // for FetchRecord. 8962 for a free-list head that names no free slot.
+    // for FetchRecord. err::RecordBuffersCorrupt for a free-list head that names no free slot.
     TRecord* AllocateRecord(TableFileCursor* cursor);
     // Marks the record deleted and makes it the free-list head.
     void FreeRecord(TRecord& record);
@@ -130,9 +130,9 @@ class TDataFile : public TFileHandler {
     bool LockWriteByte();
     bool UnlockWriteByte();
 
-    // Checks header and descriptors when a table is opened: 12035 for another
-    // format version, 15878 for a language not available here, 8961 for the
-    // first damaged descriptor or a record count that disagrees with the
+    // Checks header and descriptors when a table is opened: err::WrongVersion for another
+    // format version, err::LanguageNotAvailable for a language not available here,
+    // err::HeaderCorrupt for the first damaged descriptor or a record count that disagrees with the
     // file's length.
     void VerifyHeader();
     // Makes the same checks for the table repair, logging a line per fault

@@ -19,7 +19,7 @@ namespace lks::tablestore {
 class TDataSession {
   public:
     // Makes a session whose directories make their table objects with the
-    // factory; without one, opening or creating a table raises 10758.
+    // factory; without one, opening or creating a table raises err::EngineNotInitialized.
     explicit TDataSession(TableFactory tableFactory = {});
     ~TDataSession();
     TDataSession(const TDataSession&) = delete;
@@ -52,7 +52,7 @@ class TDataSession {
     // the default folder; two names of one folder share one directory.
     TDataDirectory* OpenDirectory(std::string_view databaseName, std::string_view path);
     // Drops a reference; the last one frees the directory and its tables.
-    // -11013 for a directory not open in this session.
+    // -err::AccessDenied for a directory not open in this session.
     int CloseDirectory(TDataDirectory* directory);
     int DirectoryCount() const { return static_cast<int>(directories_.size()); }
 

@@ -16,7 +16,7 @@ void InitializeEngine();
 void FinalizeEngine();
 bool EngineStarted();
 
-// The global session; 10758 when the engine was not started.
+// The global session; err::EngineNotInitialized when the engine was not started.
 TDataSession& GetEngineSession();
 // Makes another session the global one; the caller keeps owning it.
 void SetEngineSession(TDataSession* session);

@@ -13,12 +13,12 @@ namespace lks::tablestore {
 // Reallocations and frees between two heap compactions.
 inline constexpr int kHeapCompactionInterval = 1020;
 
-// A new zero-filled block of at least size bytes; raises 11016 when the
+// A new zero-filled block of at least size bytes; raises err::OutOfMemory when the
 // memory is not there.
 void* EngineAlloc(std::size_t size);
 
 // Resizes a block (nullptr: allocates), keeping its contents and zero-filling
-// any growth; raises 11016 and leaves the block as it was when that fails.
+// any growth; raises err::OutOfMemory and leaves the block as it was when that fails.
 void* EngineRealloc(void* block, std::size_t size);
 
 // Frees the block and sets the variable to nullptr; nothing for nullptr.

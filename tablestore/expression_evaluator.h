@@ -25,7 +25,7 @@ struct EvaluationContext {
 };
 
 // The value of the tree for the record (empty while binding), as a new
-// constant node from the pool. Raises only engine error 11949 for a column
+// constant node from the pool. Raises only err::SqlError for a column
 // that cannot be read, and whatever the value fetch raises.
 ExpTokenPtr EvaluateExpression(const TExpToken& tree, std::span<const std::uint8_t> record,
                                const EvaluationContext& context);

@@ -26,7 +26,7 @@ inline constexpr int Real = 6;
 
 class ExpressionScanner {
   public:
-    // Raised for every syntax and type error: 10051 for filters, 11949 for SQL.
+    // Raised for every syntax and type error: err::FilterError for filters, err::SqlError for SQL.
     void SetErrorCode(EngineErrorCode code) { errorCode_ = code; }
     EngineErrorCode ErrorCode() const { return errorCode_; }
     // Passed with every error (the filter's table).

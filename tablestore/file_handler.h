@@ -35,7 +35,7 @@ class TFileHandler {
     TAbstractFile* FileObject() const { return file_; }
     int Handle() const { return handle_; }
 
-    // Nothing when already opened; 11010 when the file does not exist.
+    // Nothing when already opened; err::InvalidPath when the file does not exist.
     virtual void Open();
     virtual void Close();
     // Creates the file anew; it is held exclusively until it is closed.
@@ -48,13 +48,13 @@ class TFileHandler {
     // then ends where the source ends.
     virtual void CopyFrom(const std::string& sourceName);
 
-    // Bytes read at the position; 9217 when fewer came and that is not allowed.
+    // Bytes read at the position; err::ReadError when fewer came and that is not allowed.
     virtual std::size_t Read(std::span<std::byte> buffer, bool allowShort = false);
-    // 9218 when fewer bytes were written. An empty write cuts the file at the
+    // err::WriteError when fewer bytes were written. An empty write cuts the file at the
     // position.
     virtual void Write(std::span<const std::byte> bytes);
     void Truncate() { Write({}); }
-    // 9218 when the system cannot flush.
+    // err::WriteError when the system cannot flush.
     virtual void Flush();
 
     // The new position (0 without a file object).

@@ -34,7 +34,7 @@ class TIndexFile : public TFileHandler {
     explicit TIndexFile(IndexFileOwner& owner, FileKind kind = FileKind::Disk);
     ~TIndexFile() override;
 
-    // Opens the file and reads its header; 8961 for a header whose secondary
+    // Opens the file and reads its header; err::HeaderCorrupt for a header whose secondary
     // index count lies above 30.
     void Open() override;
     // Returns the cached pages to the pool unwritten and closes the file.
@@ -120,10 +120,10 @@ class TIndexFile : public TFileHandler {
     bool LockReadSlot(std::uint16_t& slot);
     bool UnlockReadSlot(std::uint16_t slot);
 
-    // Raises 8965 naming the table.
+    // Raises err::IndexBuffersCorrupt naming the table.
     [[noreturn]] void PagesCorrupt() const;
 
-    // 12035 for another version; 8961 on the first damaged slot.
+    // err::WrongVersion for another version; err::HeaderCorrupt on the first damaged slot.
     void VerifyHeader();
     // Mends names, field lists and key sizes, and removes indexes whose keys
     // cannot be mended, logging each fix. Verify only changes nothing.

@@ -15,12 +15,11 @@ namespace lks::tablestore {
 // Receives the lines of a header repair, one text each.
 using RepairLog = std::function<void(const std::string& line)>;
 
-// 12035 for a version other than 4; 8961 on the first fault: a secondary name
-// that cannot begin an identifier or repeats another; a named or non-unique
-// primary index; more than 16 fields, an unknown or BLOB key field; a key
-// above 524 bytes (record-ID suffix included), an empty key, or a stored key
-// size that differs from its fields'; a next-page offset, root or free-page
-// head that is no page of the file.
+// err::WrongVersion for a version other than 4; err::HeaderCorrupt on the first fault: a secondary
+// name that cannot begin an identifier or repeats another; a named or non-unique primary index;
+// more than 16 fields, an unknown or BLOB key field; a key above 524 bytes (record-ID suffix
+// included), an empty key, or a stored key size that differs from its fields'; a next-page offset,
+// root or free-page head that is no page of the file.
 void VerifyIndexHeader(const IndexFileHeader& header, std::int64_t fileSize,
                        const IndexFileOwner& owner);
 

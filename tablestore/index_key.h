@@ -54,9 +54,9 @@ struct KeyPart {
 // parts compare reversed.
 class IndexKey {
   public:
-    // Checks the definition against the layout: 1 to 16 fields (9487), known
-    // stored fields (10023), no BLOB field (12292), key size with the record-ID
-    // suffix of a non-unique index at most 524 bytes (10026).
+    // Checks the definition against the layout: 1 to 16 fields (err::IndexLimits), known
+    // stored fields (err::InvalidIndexField), no BLOB field (err::InvalidIndexFieldType), key size
+    // with the record-ID suffix of a non-unique index at most 524 bytes (err::InvalidKeySize).
     IndexKey(const RecordLayout& layout, IndexKeyDef def, const TableLanguage& language,
              std::string_view tableName = {});
     static IndexKey NaturalOrder();

@@ -116,7 +116,7 @@ class TPage : public CachedUnit {
     // the entries before it.
     std::int32_t KeysBefore(PagePosition which) const;
 
-    // Searches by binary search over the key size; an empty page raises 8965.
+    // Searches by binary search over the key size; an empty page raises err::IndexBuffersCorrupt.
     // FindEntry: an equal entry, else the last entry below the key (at least
     // 1), at the edit position; true when an equal entry was found on a leaf.
     bool FindEntry(const IndexWalker& walker, const std::uint8_t* key);
@@ -172,14 +172,14 @@ class TPage : public CachedUnit {
     void KeepRange(int first, int last);
 
     // Reads the stored page (already unscrambled); with discardEntries the
-    // header's links and type are kept and the entries dropped. Raises 8965 for
+    // header's links and type are kept and the entries dropped. Raises err::IndexBuffersCorrupt for
     // a page that does not fit the index's layout.
     void Decode(std::span<const std::uint8_t, index_page::kPageSize> stored, bool discardEntries);
     // Writes the stored page and clears the modified flag; a free page is
-    // written without entries. Raises 8965 when the entries do not fit.
+    // written without entries. Raises err::IndexBuffersCorrupt when the entries do not fit.
     void Encode(std::span<std::uint8_t, index_page::kPageSize> stored);
 
-    // Raises 8965 naming the page's table.
+    // Raises err::IndexBuffersCorrupt naming the page's table.
     [[noreturn]] void Corrupt() const;
 
     // For the pool: cleared, no pins, not detached.

@@ -9,7 +9,7 @@
 //
 // The changes run under the table's write lock (or on an exclusive table),
 // where the walker never finds the table changed; a page that cannot be had
-// is error 8965.
+// is err::IndexBuffersCorrupt.
 
 #include "tablestore/index_file.h"
 #include "tablestore/index_walker.h"

@@ -48,7 +48,7 @@ class TableLanguage {
     // available here (not in the language list, a sort the language does not
     // have, or no locale data for it). Language 0 is always available.
     static const TableLanguage* Find(std::uint16_t languageId, std::uint16_t sortId);
-    // The same, raising 15878 for the table when the language is not available.
+    // The same, raising err::LanguageNotAvailable for the table when the language is not available.
     static const TableLanguage& Require(std::uint16_t languageId, std::uint16_t sortId,
                                         std::string_view tableName);
     // Language 0: byte order, US English case mapping, Windows-1252.

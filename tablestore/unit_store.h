@@ -188,7 +188,7 @@ class UnitStore {
         counts_.bytesWritten += bytes.size();
     }
 
-    // Reads one image at a byte position; 9217 when the file is shorter.
+    // Reads one image at a byte position; err::ReadError when the file is shorter.
     void ReadBytes(std::int64_t position, std::span<std::byte> bytes) {
         FileLockGuard lock(file_);
         file_.Seek(position, SeekOrigin::Begin);
