@@ -4,6 +4,17 @@
 // of the chain, bytes used, BLOB ID, total length in a chain's first block)
 // and the payload. The header's fields are held apart and put into the image
 // when the block is written.
+//
+// Layout of a block; integers are little-endian. Header and payload are
+// each scrambled when the table is encrypted.
+//
+//   OFFSET  SIZE  MEANING
+//        0     4  int32   offset of the previous block of the chain, 0 for none
+//        4     4  int32   offset of the next block of the chain, 0 for none
+//        8     2  uint16  payload bytes in use
+//       10     4  int32   BLOB ID of the value the chain holds
+//       14     4  int32   the value's total length (first block of a chain only)
+//       18  rest          payload: block size - 18 bytes
 
 #include "tablestore/unit_cache.h"
 

@@ -1,6 +1,20 @@
 #pragma once
 
 // The 512-byte header at the start of a BLOB file, held as its image.
+//
+// Layout; integers are little-endian.
+//
+//   OFFSET  SIZE  MEANING
+//        0     4  int32   change counter, raised by every header write
+//        4     4          reserved
+//        8     1  uint8   format version (4)
+//        9     4  int32   offset of the first free block, 0 for none
+//       13     4  int32   offset the next new block takes
+//       17     1  uint8   nonzero when the file was changed
+//       18   494          reserved
+//
+// The blocks follow the header (blob_block.h), each the table's BLOB block
+// size long.
 
 #include "tablestore/stored_bytes.h"
 

@@ -3,6 +3,34 @@
 // The 127-byte header at the start of a data file, held as its image with a
 // reader and a writer per field. Texts are stored as they are kept in the
 // file (scrambled in an encrypted table); the data file unscrambles them.
+//
+// Layout; integers and the double are little-endian. A short text is a length
+// byte and up to SIZE - 1 characters, the rest zero.
+//
+//   OFFSET  SIZE  MEANING
+//        0     4  int32   change counter, raised by every header write
+//        4     4  uint32  BLOB block size; the low 16 bits count, 0 reads as 512
+//        8     1  uint8   format version (4)
+//        9     4  int32   head of the list of free record slots, 0 for none
+//       13     4  int32   next record number
+//       17     4  int32   last record ID handed out
+//       21     2  uint16  record size in bytes
+//       23     2  uint16  number of fields
+//       25     2  int16   number of BLOB fields
+//       27     8  double  time of the last header write, in days
+//       35    51  text    table description (scrambled when encrypted)
+//       86     1  uint8   1 when the table is encrypted
+//       87    16  text    password (scrambled)
+//      103     2  int16   language ID
+//      105     2  int16   sort ID
+//      107     2  uint16  user major version
+//      109     2  uint16  user minor version
+//      111     1  uint8   nonzero when the table was changed
+//      112     4  int32   last BLOB ID handed out
+//      116     8  int64   engine version x 10000
+//      124     3          reserved
+//
+// The field descriptors follow the header (stored_field_descriptor.h).
 
 #include "tablestore/stored_bytes.h"
 

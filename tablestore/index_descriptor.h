@@ -3,6 +3,24 @@
 // One index slot of the index file header: 120 bytes describing an index (its
 // name, key, flags, fields), the root of its B-tree and the head of its list
 // of free pages.
+//
+// Layout; integers are little-endian.
+//
+//   OFFSET  SIZE  MEANING
+//        0    31  text    index name: a length byte and up to 30 characters
+//       31     2  int16   key size in bytes
+//       33     1  uint8   nonzero for a descending index
+//       34     1  uint8   nonzero for a case-insensitive index
+//       35     1  uint8   nonzero for a unique index
+//       36     1  uint8   key compression (KeyCompression)
+//       37     1  uint8   number of key fields
+//       38    16  uint8   per key field: nonzero when descending
+//       54    32  uint16  per key field: field number, 0 ends the list
+//       86     4  int32   offset of the B-tree's root page, 0 for no keys
+//       90     4  int32   offset of the first free page, 0 for none
+//       94     1  uint8   rebuild mark (0 when stored)
+//       95     1  uint8   removal mark (used while the header is repaired)
+//       96    24          reserved
 
 #include "tablestore/index_page_format.h"
 

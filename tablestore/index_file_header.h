@@ -2,6 +2,24 @@
 
 // The 4096-byte header at the start of an index file: counters, where the
 // next new page goes, and the 33 index slots.
+//
+// Layout; integers are little-endian.
+//
+//   OFFSET  SIZE  MEANING
+//        0     4  int32   change counter, raised by every header write
+//        4     4          reserved
+//        8     1  uint8   format version (4)
+//        9     4  int32   offset the next new page takes
+//       13     1  uint8   number of secondary indexes
+//       14  3960          33 index slots of 120 bytes (index_descriptor.h):
+//                         0 the primary index, 1 to 30 secondary indexes,
+//                         31 the hidden index of deleted records
+//     3974     4  int32   active record count
+//     3978     1  uint8   nonzero when the table has no primary index
+//     3979     1  uint8   nonzero when the file was changed
+//     3980   116          reserved
+//
+// The pages follow the header (index_page_format.h), 4096 bytes each.
 
 #include "tablestore/index_descriptor.h"
 

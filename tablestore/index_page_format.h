@@ -3,6 +3,33 @@
 // The stored form of an index page: a 13-byte header, then the entries. Pages
 // with children hold (key, child offset, key count) entries; leaves hold
 // (key, record number) entries, compressed by one of three modes of the index.
+//
+// Layout of a 4096-byte page; integers are little-endian, K is the key size.
+//
+//   OFFSET  SIZE  MEANING
+//        0     1  uint8   page type: 0 root, 1 inner, 2 leaf, 3 root and leaf
+//        1     2  uint16  number of entries
+//        3     4  int32   offset of the previous page of the level, 0 for none
+//        7     4  int32   offset of the next page of the level, 0 for none
+//       11     2  uint16  entry bytes in use (compressed leaves; 0 otherwise)
+//       13  4083          entries, then zeros
+//
+// An entry of a page with children (K + 8 bytes):
+//   OFFSET  SIZE  MEANING
+//        0     K          the first key below the child
+//        K     4  int32   offset of the child page
+//    K + 4     4  int32   number of keys below the child
+//
+// A leaf entry by the index's compression (KeyCompression below). The lead is
+// the number of leading bytes equal to the previous key's (0 on a page's first
+// entry); the trail the number of zero bytes dropped from the key's end. In a
+// non-unique index the trail counts only zeros before the 4-byte record ID
+// that ends the key, and the record ID is stored whole; in Full mode a lead
+// that leaves fewer than 5 bytes gets no trail. Full caps lead and trail at 255.
+//   None            K key bytes, int32 record number
+//   DuplicateBytes  uint16 lead, the K - lead bytes after it, int32 record number
+//   TrailingBytes   uint16 trail, the key without its trail, int32 record number
+//   Full            uint8 lead, uint8 trail, the bytes between, int32 record number
 
 #include "tablestore/field_descriptor.h"
 #include "tablestore/index_key.h"

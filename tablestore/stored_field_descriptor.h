@@ -3,6 +3,28 @@
 // One 768-byte field descriptor as the data file stores it, after the header
 // and in field-number order. The reserved area is kept as the creator gave
 // it; cursors use part of it in their own copies.
+//
+// Layout; integers are little-endian. A short text is a length byte and up
+// to SIZE - 1 characters, the rest zero.
+//
+//   OFFSET  SIZE  MEANING
+//        0     2  uint16  field number, from 1
+//        2    31  text    field name
+//       33    51  text    description
+//       84     1  uint8   field type
+//       85     1  uint8   field subtype
+//       86     1  uint8   declared size
+//       87     1  uint8   declared scale
+//       88     1  uint8   size in the record
+//       89     1  uint8   scale in the record
+//       90     2  uint16  offset of the field in the record
+//       92     1  uint8   nonzero when a value is required
+//       93     1  uint8   character case
+//       94    51  text    minimum value
+//      145    51  text    maximum value
+//      196    51  text    default value
+//      247     1  uint8   nonzero when the field is not stored
+//      248   520          reserved
 
 #include "tablestore/field_descriptor.h"
 #include "tablestore/field_type.h"
