@@ -1,5 +1,9 @@
 // Appending address records to a data file and reading them back, and
 // storing and loading memo values in a BLOB file.
+//
+// Durability: real files in /tmp on an exclusive table outside any
+// transaction, written through the operating system's cache with no forced
+// flush and no fsync. No peer runs beside these.
 
 #include "tablestore/blob_buffer.h"
 #include "tablestore/blob_file.h"

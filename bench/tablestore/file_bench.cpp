@@ -1,5 +1,9 @@
 // Costs the file layer must keep low: walking record sets, growing in-memory
 // files, copying table files and taking byte-range locks.
+//
+// Durability: the record set and the appended file live in memory only; the
+// copy and the lock use real files in /tmp, written through the operating
+// system's cache with no fsync. No peer runs beside these.
 
 #include "tablestore/file_handler.h"
 #include "tablestore/file_list.h"

@@ -1,5 +1,8 @@
 // A typical address filter compiled once and evaluated over 100,000 records,
 // the work of a scanned filter; and the cost of compiling one.
+//
+// Durability: none involved; the records are built in memory and no file is
+// read or written. No peer runs beside these.
 #include <benchmark/benchmark.h>
 
 #include <random>

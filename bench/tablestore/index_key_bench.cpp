@@ -1,4 +1,7 @@
 // Key building and comparison, the work of every index probe.
+//
+// Durability: none involved; keys are built and compared in memory. No peer
+// runs beside these.
 #include <benchmark/benchmark.h>
 
 #include <random>

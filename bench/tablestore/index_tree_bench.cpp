@@ -1,8 +1,16 @@
 // The index B-tree against SQLite on the same keys: 100,000 address-like keys
-// inserted, looked up one by one, then scanned in order. Ours runs on an
-// in-memory index file with the engine's page cache (15 pages, changed pages
-// written when it fills); SQLite on an in-memory database with a table keyed
-// by the same bytes (WITHOUT ROWID), inside one transaction.
+// inserted, looked up one by one, then read back in key order. Both sides do
+// the same work on each step: the insert stores each key with its record
+// number, the lookup finds each key, and the scan hands each key (copied out)
+// and its record number to the caller in key order.
+//
+// Durability, the same on both sides: a real file in /tmp, written through
+// the operating system's cache with no fsync and no journal. Ours is an index
+// file with the engine's page cache (15 pages, changed pages written when it
+// fills, no forced flush); SQLite is a database file with a table keyed by the
+// same bytes (WITHOUT ROWID), journal_mode=OFF and synchronous=OFF, its inserts
+// in one transaction. SQLite's steps run through prepared statements, its
+// cheapest public way to reach its B-tree, so its figures include that layer.
 
 #include "tablestore/index_file.h"
 #include "tablestore/index_tree.h"
@@ -11,7 +19,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -28,6 +39,11 @@ constexpr int kTextSize = 41;
 constexpr int kKeySize = kTextSize + 4;
 
 using Key = std::vector<std::uint8_t>;
+
+// A file name in /tmp of this process; the file is removed when asked.
+std::string TempPath(const std::string& name) {
+    return "/tmp/lks-bench-" + std::to_string(::getpid()) + "-" + name;
+}
 
 // "1234 Maple Street, Springfield" and the like, in a fixed random order.
 const std::vector<Key>& AddressKeys() {
@@ -85,7 +101,7 @@ class ByteOrder : public IndexWalker {
 struct OurIndex {
     explicit OurIndex(KeyCompression compression) {
         static int serial = 0;
-        file.SetFileName("bench" + std::to_string(++serial) + ".IDX");
+        file.SetFileName(TempPath("bench" + std::to_string(++serial) + ".IDX"));
         file.CreateFile();
         IndexDescriptor d;
         d.name = "Address";
@@ -106,7 +122,7 @@ struct OurIndex {
     }
 
     BenchOwner owner;
-    TIndexFile file{owner, FileKind::Memory};
+    TIndexFile file{owner, FileKind::Disk};
     ByteOrder walker;
 };
 
@@ -143,6 +159,7 @@ void BM_IndexScan(benchmark::State& state) {
     OurIndex index(ModeOf(state));
     index.InsertAll();
     index.file.WriteChangedPages(false);
+    Key key(kKeySize);
     for (auto _ : state) {
         bool changed = false;
         PinnedPage page(index.file,
@@ -152,7 +169,10 @@ void BM_IndexScan(benchmark::State& state) {
         std::int64_t seen = 0;
         std::int64_t sum = 0;
         while (true) {
-            for (int i = 1; i <= page->Count(); ++i) sum += page->RefAt(i) + page->KeyAt(i)[1];
+            for (int i = 1; i <= page->Count(); ++i) {
+                std::memcpy(key.data(), page->KeyAt(i), kKeySize);
+                sum += page->RefAt(i) + key[1];
+            }
             seen += page->Count();
             if (page->NextPage() == 0) break;
             page =
@@ -169,10 +189,18 @@ void BM_IndexScan(benchmark::State& state) {
 class Sqlite {
   public:
     Sqlite() {
-        if (sqlite3_open(":memory:", &db_) != SQLITE_OK) throw std::runtime_error("sqlite open");
+        static int serial = 0;
+        path_ = TempPath("bench" + std::to_string(++serial) + ".sqlite");
+        std::filesystem::remove(path_);
+        if (sqlite3_open(path_.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("sqlite open");
+        Exec("PRAGMA journal_mode=OFF");
+        Exec("PRAGMA synchronous=OFF");
         Exec("CREATE TABLE address(k BLOB PRIMARY KEY, r INTEGER) WITHOUT ROWID");
     }
-    ~Sqlite() { sqlite3_close(db_); }
+    ~Sqlite() {
+        sqlite3_close(db_);
+        std::filesystem::remove(path_);
+    }
     void Exec(const char* sql) {
         if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db_));
@@ -198,6 +226,7 @@ class Sqlite {
     }
 
   private:
+    std::string path_;
     sqlite3* db_ = nullptr;
 };
 
@@ -231,11 +260,13 @@ void BM_SqliteScan(benchmark::State& state) {
     Sqlite db;
     db.InsertAll();
     sqlite3_stmt* scan = db.Prepare("SELECT k, r FROM address ORDER BY k");
+    Key key(kKeySize);
     for (auto _ : state) {
         std::int64_t seen = 0;
         std::int64_t sum = 0;
         while (sqlite3_step(scan) == SQLITE_ROW) {
-            const auto* key = static_cast<const std::uint8_t*>(sqlite3_column_blob(scan, 0));
+            std::memcpy(key.data(), sqlite3_column_blob(scan, 0),
+                        static_cast<std::size_t>(sqlite3_column_bytes(scan, 0)));
             sum += sqlite3_column_int(scan, 1) + key[1];
             ++seen;
         }
