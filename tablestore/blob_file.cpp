@@ -4,6 +4,7 @@
 #include "tablestore/table_locks.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 #include <unordered_set>
 
@@ -223,6 +224,7 @@ TBlock* TBlobFile::AllocateBlock(TableFileCursor* cursor) {
 }
 
 void TBlobFile::FreeBlock(TBlock& block) {
+    assert(block.Pinned());
     block.SetNext(header_.FreeListHead());
     header_.SetFreeListHead(static_cast<std::int32_t>(block.Offset()));
     MarkHeaderChanged();

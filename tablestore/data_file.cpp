@@ -9,6 +9,7 @@
 #include "tablestore/table_locks.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -474,6 +475,7 @@ TRecord* TDataFile::AllocateRecord(TableFileCursor* cursor) {
 }
 
 void TDataFile::FreeRecord(TRecord& record) {
+    assert(record.Pinned());
     const bool listUnused = static_cast<std::int64_t>(GetNextSlot()) == header_.NextRecordNumber();
     record.SetDeleted(true);
     record.SetNextFree(listUnused ? 0 : header_.FreeListHead());

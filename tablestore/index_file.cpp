@@ -8,6 +8,7 @@
 #include "tablestore/table_locks.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace lks::tablestore {
 namespace {
@@ -473,6 +474,7 @@ TPage* TIndexFile::AllocatePage(IndexWalker& walker) {
 }
 
 void TIndexFile::FreePage(IndexWalker& walker, TPage& page) {
+    assert(page.Pinned());
     IndexDescriptor& d = Slot(walker.IndexSlot());
     page.SetNext(d.freeHead);
     page.SetFree(true);

@@ -101,7 +101,7 @@ bool TPage::Overflows() const {
 }
 
 const std::uint8_t* TPage::KeyAt(int i) const {
-    return keys_.data() + Index(i) * static_cast<std::size_t>(KeySize());
+    return keys_.data() + Entry(i) * static_cast<std::size_t>(KeySize());
 }
 
 std::uint8_t* TPage::MutableKey(int i) {
@@ -109,12 +109,12 @@ std::uint8_t* TPage::MutableKey(int i) {
 }
 
 LeadTrail TPage::LeadTrailAt(int i) const {
-    const EntryInfo& e = info_[Index(i)];
+    const EntryInfo& e = info_[Entry(i)];
     return {e.lead, e.trail};
 }
 
 void TPage::SetCountAt(int i, std::int32_t count) {
-    EntryInfo& e = info_[Index(i)];
+    EntryInfo& e = info_[Entry(i)];
     if (e.count == count) return;
     e.count = count;
     MarkModified();

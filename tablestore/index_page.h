@@ -9,6 +9,7 @@
 #include "tablestore/index_page_format.h"
 #include "tablestore/unit_cache.h"
 
+#include <cassert>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -80,9 +81,9 @@ class TPage : public CachedUnit {
 
     // Entry i (1-based).
     const std::uint8_t* KeyAt(int i) const;
-    std::int32_t RefAt(int i) const { return info_[Index(i)].ref; }
+    std::int32_t RefAt(int i) const { return info_[Entry(i)].ref; }
     // Keys below entry i: 1 on a leaf.
-    std::int32_t CountAt(int i) const { return IsLeaf() ? 1 : info_[Index(i)].count; }
+    std::int32_t CountAt(int i) const { return IsLeaf() ? 1 : info_[Entry(i)].count; }
     LeadTrail LeadTrailAt(int i) const;
     void SetCountAt(int i, std::int32_t count);
 
@@ -196,6 +197,11 @@ class TPage : public CachedUnit {
     };
 
     std::size_t Index(int i) const { return static_cast<std::size_t>(i - 1); }
+    // The index of an existing entry.
+    std::size_t Entry(int i) const {
+        assert(ValidPosition(i));
+        return Index(i);
+    }
     std::uint8_t* MutableKey(int i);
     std::int32_t RefAtPosition(int position) const;
     std::int32_t CountAtPosition(int position) const;

@@ -1,6 +1,7 @@
 #include "tablestore/index_tree.h"
 
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
 namespace lks::tablestore {
@@ -118,6 +119,7 @@ void IndexTree::FreeSubtree(std::int32_t offset, int depth) {
 
 void IndexTree::InsertEntry(TPage& page, const std::uint8_t* key, std::int32_t keyCount,
                             std::int32_t ref) {
+    assert(page.Pinned());
     const int position = page.Position(PagePosition::Edit) + 1;
     page.InsertAt(position, key, ref, keyCount);
     page.SetPosition(PagePosition::Edit, position);
@@ -144,6 +146,7 @@ void IndexTree::InsertEntry(TPage& page, const std::uint8_t* key, std::int32_t k
 }
 
 void IndexTree::PropagateFirstKey(TPage& page, const std::uint8_t* key) {
+    assert(page.Pinned());
     std::vector<PinnedPage> held;
     const TPage* current = &page;
     while (current->ParentOffset() != 0 && current->Position(PagePosition::Edit) == 1) {
@@ -155,6 +158,7 @@ void IndexTree::PropagateFirstKey(TPage& page, const std::uint8_t* key) {
 }
 
 void IndexTree::Split(TPage& page, TPage& newPage) {
+    assert(page.Pinned() && newPage.Pinned());
     const int count = page.Count();
     const int moved = count / 2;
     newPage.AppendFrom(page, count - moved + 1, count);
@@ -189,6 +193,7 @@ void IndexTree::Split(TPage& page, TPage& newPage) {
 // ---- Deletion ----
 
 void IndexTree::DeleteEntry(TPage& page) {
+    assert(page.Pinned());
     int position = page.Position(PagePosition::Edit);
     if (position < 1 || position > page.Count()) page.Corrupt();
     page.RemoveAt(position);
@@ -242,6 +247,7 @@ void IndexTree::DeleteEntry(TPage& page) {
 }
 
 void IndexTree::RebalanceWithLeft(TPage& page, TPage& parent, int p) {
+    assert(page.Pinned() && parent.Pinned());
     const std::int32_t previous = page.PreviousPage();
     if (p < 2 || previous == 0 || parent.RefAt(p - 1) != previous) page.Corrupt();
     PinnedPage left = Fetch(previous);
@@ -278,6 +284,7 @@ void IndexTree::RebalanceWithLeft(TPage& page, TPage& parent, int p) {
 }
 
 void IndexTree::RebalanceWithRight(TPage& page, TPage& parent, int p) {
+    assert(page.Pinned() && parent.Pinned());
     const std::int32_t next = page.NextPage();
     if (next == 0 || parent.RefAt(p + 1) != next) page.Corrupt();
     PinnedPage right = Fetch(next);
