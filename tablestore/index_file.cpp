@@ -32,6 +32,19 @@ std::span<std::byte> AsBytes(std::span<std::uint8_t> bytes) {
     return std::as_writable_bytes(bytes);
 }
 
+// The definition part of a descriptor: name, key size, flags and fields.
+void TakeDefinition(IndexDescriptor& d, const IndexDescriptor& from) {
+    d.name = CutName(from.name);
+    d.keySize = from.keySize;
+    d.descending = from.descending;
+    d.caseInsensitive = from.caseInsensitive;
+    d.unique = from.unique;
+    d.compression = from.compression;
+    d.fieldCount = from.fieldCount;
+    d.fieldDescending = from.fieldDescending;
+    d.fieldNumbers = from.fieldNumbers;
+}
+
 }  // namespace
 
 TIndexFile::TIndexFile(IndexFileOwner& owner, FileKind kind)
@@ -218,15 +231,7 @@ void TIndexFile::AddSecondaryIndex(const IndexDescriptor& descriptor) {
     IndexDescriptor& d = Slot(count + 1);
     const std::int32_t freeHead = d.freeHead;
     d = IndexDescriptor{};
-    d.name = CutName(descriptor.name);
-    d.keySize = descriptor.keySize;
-    d.descending = descriptor.descending;
-    d.caseInsensitive = descriptor.caseInsensitive;
-    d.unique = descriptor.unique;
-    d.compression = descriptor.compression;
-    d.fieldCount = descriptor.fieldCount;
-    d.fieldNumbers = descriptor.fieldNumbers;
-    d.fieldDescending = descriptor.fieldDescending;
+    TakeDefinition(d, descriptor);
     d.freeHead = freeHead;
     header_.secondaryCount = static_cast<std::uint8_t>(count + 1);
     SetChanged();
@@ -260,15 +265,7 @@ void TIndexFile::RemoveIndex(int slot, bool /*compact*/) {
 
 void TIndexFile::SetIndexDescriptor(int slot, const IndexDescriptor& descriptor) {
     IndexDescriptor& d = Slot(slot);
-    d.name = CutName(descriptor.name);
-    d.keySize = descriptor.keySize;
-    d.descending = descriptor.descending;
-    d.caseInsensitive = descriptor.caseInsensitive;
-    d.unique = descriptor.unique;
-    d.compression = descriptor.compression;
-    d.fieldCount = descriptor.fieldCount;
-    d.fieldDescending = descriptor.fieldDescending;
-    d.fieldNumbers = descriptor.fieldNumbers;
+    TakeDefinition(d, descriptor);
     d.root = 0;
     d.rebuildMark = 0;
     d.reserved = {};
