@@ -14,6 +14,20 @@ PinnedPage IndexTree::Fetch(std::int32_t offset) {
     return PinnedPage(file_, page);
 }
 
+PinnedPage IndexTree::FetchRoot(std::int32_t offset) {
+    PinnedPage page = Fetch(offset);
+    if (!page->IsRoot()) page->Corrupt();
+    page->SetParentOffset(0);
+    return page;
+}
+
+PinnedPage IndexTree::FetchChild(const TPage& parent, std::int32_t offset) {
+    PinnedPage child = Fetch(offset);
+    if (child->IsRoot()) child->Corrupt();
+    child->SetParentOffset(parent.Offset());
+    return child;
+}
+
 PinnedPage IndexTree::Allocate() {
     TPage* page = file_.AllocatePage(walker_);
     if (page == nullptr) file_.PagesCorrupt();
@@ -42,16 +56,12 @@ void IndexTree::InsertKey(const std::uint8_t* key, std::int32_t record) {
         return;
     }
     std::vector<PinnedPage> path;
-    PinnedPage page = Fetch(root);
-    if (!page->IsRoot()) page->Corrupt();
-    page->SetParentOffset(0);
+    PinnedPage page = FetchRoot(root);
     while (page->HasChildren()) {
         if (static_cast<int>(path.size()) >= kMaxDepth) page->Corrupt();
         const int followed = std::max(page->FindInsertPosition(walker_, key), 1);
         page->SetCountAt(followed, page->CountAt(followed) + 1);
-        PinnedPage child = Fetch(page->RefAt(followed));
-        if (child->IsRoot()) child->Corrupt();
-        child->SetParentOffset(page->Offset());
+        PinnedPage child = FetchChild(*page, page->RefAt(followed));
         path.push_back(std::move(page));
         page = std::move(child);
     }
@@ -63,15 +73,11 @@ bool IndexTree::DeleteKey(const std::uint8_t* key) {
     const std::int32_t root = file_.GetRoot(Slot());
     if (root == 0) return false;
     std::vector<PinnedPage> path;
-    PinnedPage page = Fetch(root);
-    if (!page->IsRoot()) page->Corrupt();
-    page->SetParentOffset(0);
+    PinnedPage page = FetchRoot(root);
     while (page->HasChildren()) {
         if (static_cast<int>(path.size()) >= kMaxDepth) page->Corrupt();
         page->FindEntry(walker_, key);
-        PinnedPage child = Fetch(page->GetRef());
-        if (child->IsRoot()) child->Corrupt();
-        child->SetParentOffset(page->Offset());
+        PinnedPage child = FetchChild(*page, page->GetRef());
         path.push_back(std::move(page));
         page = std::move(child);
     }
@@ -84,14 +90,11 @@ bool IndexTree::DeleteKey(const std::uint8_t* key) {
 bool IndexTree::FindKey(const std::uint8_t* key, std::int32_t* record) {
     const std::int32_t root = file_.GetRoot(Slot());
     if (root == 0) return false;
-    PinnedPage page = Fetch(root);
-    if (!page->IsRoot()) page->Corrupt();
+    PinnedPage page = FetchRoot(root);
     for (int depth = 0; page->HasChildren(); ++depth) {
         if (depth >= kMaxDepth) page->Corrupt();
         page->FindEntry(walker_, key);
-        PinnedPage child = Fetch(page->GetRef());
-        if (child->IsRoot()) child->Corrupt();
-        page = std::move(child);
+        page = FetchChild(*page, page->GetRef());
     }
     if (!page->FindEntry(walker_, key)) return false;
     if (record != nullptr) *record = page->GetRef();

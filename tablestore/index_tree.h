@@ -48,6 +48,10 @@ class IndexTree {
 
   private:
     PinnedPage Fetch(std::int32_t offset);
+    // Descents: the root must be a root page, a child must not be one; each
+    // gets its parent's offset.
+    PinnedPage FetchRoot(std::int32_t offset);
+    PinnedPage FetchChild(const TPage& parent, std::int32_t offset);
     PinnedPage Allocate();
     // The parent of a page, checked to have its edit position on the page.
     PinnedPage FetchParent(const TPage& page);
