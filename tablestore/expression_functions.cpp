@@ -48,8 +48,7 @@ void RequireStringOperand(const FunctionTypeCheck& checker, const TExpToken& nod
 
 // --- Aggregates: SUM, COUNT, MIN, MAX, AVG ------------------------------
 
-void ParseAggregate(const Function&, TExpressionParser& parser, TExpToken& node,
-                    std::uint8_t flags) {
+void ParseAggregate(const Function&, TExpressionParser& parser, TExpToken& node, ExpAllow flags) {
     const std::string& name = node.text;
     if (!parser.IsTokenKind('(')) {
         parser.Fail("Left parentheses expectedafter aggregate function '" + name + "'" +
@@ -90,7 +89,7 @@ void EvaluateAggregate(FunctionEvaluation&, const TExpToken&, const TExpToken& v
 // --- UPPER, LOWER, ABS: NAME(value) ---------------------------------------
 
 void ParseOneArgument(const Function& function, TExpressionParser& parser, TExpToken& node,
-                      std::uint8_t flags) {
+                      ExpAllow flags) {
     const std::string name(function.name);
     parser.Expect('(', "Left parentheses expectedafter " + name + " keyword, instead found '");
     node.first = parser.ParseAdditive(flags);
@@ -99,7 +98,7 @@ void ParseOneArgument(const Function& function, TExpressionParser& parser, TExpT
 }
 
 void ParseCase(const Function& function, TExpressionParser& parser, TExpToken& node,
-               std::uint8_t flags) {
+               ExpAllow flags) {
     ParseOneArgument(function, parser, node, flags);
     node.resultType = exptype::String;
 }
@@ -124,7 +123,7 @@ void EvaluateCase(FunctionEvaluation& evaluator, const TExpToken& node, const TE
 }
 
 void ParseAbs(const Function& function, TExpressionParser& parser, TExpToken& node,
-              std::uint8_t flags) {
+              ExpAllow flags) {
     ParseOneArgument(function, parser, node, flags);
     CopyTypeOf(node, *node.first);
 }
@@ -166,8 +165,7 @@ void EvaluateAbs(FunctionEvaluation&, const TExpToken&, const TExpToken& value, 
 
 // --- SUBSTRING(value FROM start [FOR count]) ----------------------------
 
-void ParseSubstring(const Function&, TExpressionParser& parser, TExpToken& node,
-                    std::uint8_t flags) {
+void ParseSubstring(const Function&, TExpressionParser& parser, TExpToken& node, ExpAllow flags) {
     parser.Expect('(', "Left parentheses expected after SUBSTRING keyword, instead found '");
     node.first = parser.ParseAdditive(flags);
     parser.ExpectKeyword("FROM",
@@ -232,7 +230,7 @@ void EvaluateSubstring(FunctionEvaluation&, const TExpToken& node, const TExpTok
 
 // --- REPLACE(search WITH replacement IN value) --------------------------
 
-void ParseReplace(const Function&, TExpressionParser& parser, TExpToken& node, std::uint8_t flags) {
+void ParseReplace(const Function&, TExpressionParser& parser, TExpToken& node, ExpAllow flags) {
     parser.Expect('(', "Left parentheses expected after REPLACE keyword, instead found '");
     node.second = parser.ParseAdditive(flags);
     parser.ExpectKeyword(
@@ -280,7 +278,7 @@ void EvaluateReplace(FunctionEvaluation&, const TExpToken& node, const TExpToken
 // --- POS(search IN value), OCCURS(search IN value) ----------------------
 
 void ParseSearch(const Function& function, TExpressionParser& parser, TExpToken& node,
-                 std::uint8_t flags) {
+                 ExpAllow flags) {
     const std::string name(function.name);
     parser.Expect('(', "Left parentheses expected after " + name + " keyword, instead found '");
     node.second = parser.ParseAdditive(flags);
@@ -354,7 +352,7 @@ void ParsePart(TExpressionParser& parser, TExpToken& node, const std::array<Part
     parser.NextToken();
 }
 
-void ParseTrim(const Function&, TExpressionParser& parser, TExpToken& node, std::uint8_t flags) {
+void ParseTrim(const Function&, TExpressionParser& parser, TExpToken& node, ExpAllow flags) {
     parser.Expect('(', "Left parentheses expected after TRIM keyword, instead found '");
     ParsePart(parser, node, kTrimParts,
               "LEADING, TRAILING, or BOTH keyword expected after TRIM keyword, instead found '");
@@ -395,7 +393,7 @@ void EvaluateTrim(FunctionEvaluation&, const TExpToken& node, const TExpToken& v
 
 // --- CAST(value AS type) ------------------------------------------------
 
-void ParseCast(const Function&, TExpressionParser& parser, TExpToken& node, std::uint8_t flags) {
+void ParseCast(const Function&, TExpressionParser& parser, TExpToken& node, ExpAllow flags) {
     parser.Expect('(', "Left parentheses expected after CAST keyword, instead found '");
     node.first = parser.ParseExpression(flags);
     parser.ExpectKeyword("AS",
@@ -448,7 +446,7 @@ void EvaluateCast(FunctionEvaluation& evaluator, const TExpToken& node, const TE
 
 // --- EXTRACT(part FROM value) -------------------------------------------
 
-void ParseExtract(const Function&, TExpressionParser& parser, TExpToken& node, std::uint8_t flags) {
+void ParseExtract(const Function&, TExpressionParser& parser, TExpToken& node, ExpAllow flags) {
     parser.Expect('(', "Left parentheses expected after EXTRACT keyword, instead found '");
     ParsePart(parser, node, kExtractParts,
               "YEAR, MONTH, DAY, DAYOFWEEK, HOUR, MINUTE, or SECOND keyword expected after "
@@ -512,7 +510,7 @@ void EvaluateExtract(FunctionEvaluation&, const TExpToken& node, const TExpToken
 
 // --- ROUND(value [TO places]) -------------------------------------------
 
-void ParseRound(const Function&, TExpressionParser& parser, TExpToken& node, std::uint8_t flags) {
+void ParseRound(const Function&, TExpressionParser& parser, TExpToken& node, ExpAllow flags) {
     parser.Expect('(', "Left parentheses expectedafter ROUND keyword, instead found '");
     node.first = parser.ParseAdditive(flags);
     if (parser.IsKeyword("TO")) {
@@ -564,7 +562,7 @@ void EvaluateRound(FunctionEvaluation&, const TExpToken& node, const TExpToken& 
 
 // --- IF(condition THEN value ELSE value) --------------------------------
 
-void ParseIf(const Function&, TExpressionParser& parser, TExpToken& node, std::uint8_t flags) {
+void ParseIf(const Function&, TExpressionParser& parser, TExpToken& node, ExpAllow flags) {
     parser.Expect('(', "Left parentheses expectedafter IF keyword, instead found '");
     node.first = parser.ParseExpression(flags);
     parser.ExpectKeyword("THEN",

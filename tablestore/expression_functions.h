@@ -11,11 +11,10 @@
 #include <string_view>
 
 #include "tablestore/exp_token.h"
+#include "tablestore/expression_parser.h"
 #include "tablestore/table_language.h"
 
 namespace lks::tablestore {
-
-class TExpressionParser;
 
 // What a function's type rule may ask of the type checker.
 class FunctionTypeCheck {
@@ -64,7 +63,7 @@ struct ExpressionFunction {
 
     // Reads what follows the keyword into the function node.
     void (*parse)(const ExpressionFunction& function, TExpressionParser& parser, TExpToken& node,
-                  std::uint8_t flags);
+                  ExpAllow flags);
     // Type rule, run once the first argument is checked: rejects what cannot
     // be evaluated and sets the node's type, subtype, size and scale.
     void (*check)(const ExpressionFunction& function, FunctionTypeCheck& checker, TExpToken& node);

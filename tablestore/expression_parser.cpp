@@ -80,7 +80,7 @@ void TExpressionParser::FailUnknownSymbol() const {
     Fail("Unknown or unexpected symbol '" + GetTokenText() + "'" + " found in " + Context());
 }
 
-ExpTokenPtr TExpressionParser::ParseExpression(std::uint8_t flags) {
+ExpTokenPtr TExpressionParser::ParseExpression(ExpAllow flags) {
     ExpTokenPtr left = ParseAnd(flags);
     while (IsKeyword("OR")) {
         ExpTokenPtr node = MakeNode(ExpKind::Binary, ExpOp::Or, GetTokenText());
@@ -93,7 +93,7 @@ ExpTokenPtr TExpressionParser::ParseExpression(std::uint8_t flags) {
     return left;
 }
 
-ExpTokenPtr TExpressionParser::ParseAnd(std::uint8_t flags) {
+ExpTokenPtr TExpressionParser::ParseAnd(ExpAllow flags) {
     ExpTokenPtr left = ParseNot(flags);
     while (IsKeyword("AND")) {
         ExpTokenPtr node = MakeNode(ExpKind::Binary, ExpOp::And, GetTokenText());
@@ -106,7 +106,7 @@ ExpTokenPtr TExpressionParser::ParseAnd(std::uint8_t flags) {
     return left;
 }
 
-ExpTokenPtr TExpressionParser::ParseNot(std::uint8_t flags) {
+ExpTokenPtr TExpressionParser::ParseNot(ExpAllow flags) {
     if (!IsKeyword("NOT")) return ParseComparison(flags);
     ExpTokenPtr node = MakeNode(ExpKind::Unary, ExpOp::Not, GetTokenText());
     NextToken();
@@ -115,7 +115,7 @@ ExpTokenPtr TExpressionParser::ParseNot(std::uint8_t flags) {
     return node;
 }
 
-ExpTokenPtr TExpressionParser::ParseComparison(std::uint8_t flags) {
+ExpTokenPtr TExpressionParser::ParseComparison(ExpAllow flags) {
     ExpTokenPtr left = ParseAdditive(flags);
     ExpOp op = ExpOp::None;
     std::string_view text;
@@ -159,7 +159,7 @@ ExpTokenPtr TExpressionParser::ParseComparison(std::uint8_t flags) {
     const bool extended = IsKeyword("NOT") || IsKeyword("LIKE") || IsKeyword("BETWEEN") ||
                           IsKeyword("IN") || IsKeyword("IS");
     if (!extended) return left;
-    if (!(flags & expallow::ExtendedPredicates)) {
+    if (!Allows(flags, ExpAllow::ExtendedPredicates)) {
         FailIn("Extended predicate operators (LIKE, BETWEEN, IN, IS NULL) are not allowed in ");
     }
 
@@ -209,7 +209,7 @@ ExpTokenPtr TExpressionParser::ParseComparison(std::uint8_t flags) {
 }
 
 ExpTokenPtr TExpressionParser::ParseBetween(ExpTokenPtr value, ExpOp op, std::string text,
-                                            std::uint8_t flags) {
+                                            ExpAllow flags) {
     ExpTokenPtr node = MakeNode(ExpKind::Predicate, op, std::move(text));
     node->resultType = exptype::Boolean;
     node->first = std::move(value);
@@ -220,7 +220,7 @@ ExpTokenPtr TExpressionParser::ParseBetween(ExpTokenPtr value, ExpOp op, std::st
 }
 
 ExpTokenPtr TExpressionParser::ParseIn(ExpTokenPtr value, bool negated, std::string text,
-                                       std::uint8_t flags) {
+                                       ExpAllow flags) {
     ExpTokenPtr node =
         MakeNode(ExpKind::Predicate, negated ? ExpOp::NotInList : ExpOp::InList, std::move(text));
     node->resultType = exptype::Boolean;
@@ -228,7 +228,7 @@ ExpTokenPtr TExpressionParser::ParseIn(ExpTokenPtr value, bool negated, std::str
     Expect('(', negated ? "Expected left parentheses for IN operator, instead found '"
                         : "Expected left parentheses after IN operator, instead found '");
     if (IsKeyword("SELECT")) {
-        if (!(flags & expallow::SubSelects)) FailIn("Sub-select queries are not allowed in ");
+        if (!Allows(flags, ExpAllow::SubSelects)) FailIn("Sub-select queries are not allowed in ");
         // Sub-selects need the SQL engine's query objects.
         FailIn("Sub-select queries are not supported in ");
     }
@@ -265,7 +265,7 @@ ExpTokenPtr TExpressionParser::ParseIsNull(ExpTokenPtr value) {
     return node;
 }
 
-ExpTokenPtr TExpressionParser::ParseAdditive(std::uint8_t flags) {
+ExpTokenPtr TExpressionParser::ParseAdditive(ExpAllow flags) {
     ExpTokenPtr left = ParseMultiplicative(flags);
     for (;;) {
         ExpOp op = ExpOp::None;
@@ -297,7 +297,7 @@ ExpTokenPtr TExpressionParser::ParseAdditive(std::uint8_t flags) {
     }
 }
 
-ExpTokenPtr TExpressionParser::ParseMultiplicative(std::uint8_t flags) {
+ExpTokenPtr TExpressionParser::ParseMultiplicative(ExpAllow flags) {
     ExpTokenPtr left = ParseUnary(flags);
     while (IsTokenKind('*') || IsTokenKind('/')) {
         const bool multiply = IsTokenKind('*');
@@ -312,7 +312,7 @@ ExpTokenPtr TExpressionParser::ParseMultiplicative(std::uint8_t flags) {
     return left;
 }
 
-ExpTokenPtr TExpressionParser::ParseUnary(std::uint8_t flags) {
+ExpTokenPtr TExpressionParser::ParseUnary(ExpAllow flags) {
     if (!IsTokenKind('+') && !IsTokenKind('-')) return ParsePrimary(flags);
     const bool minus = IsTokenKind('-');
     NextToken();
@@ -323,7 +323,7 @@ ExpTokenPtr TExpressionParser::ParseUnary(std::uint8_t flags) {
     return node;
 }
 
-ExpTokenPtr TExpressionParser::ParsePrimary(std::uint8_t flags) {
+ExpTokenPtr TExpressionParser::ParsePrimary(ExpAllow flags) {
     switch (TokenKind()) {
         case tokkind::Identifier: {
             if (ExpTokenPtr keyword = ParseKeywordPrimary(flags)) return keyword;
@@ -361,7 +361,7 @@ ExpTokenPtr TExpressionParser::ParsePrimary(std::uint8_t flags) {
             return inner;
         }
         case '*': {
-            if (!(flags & expallow::AllColumns)) {
+            if (!Allows(flags, ExpAllow::AllColumns)) {
                 FailIn("* (all columns) symbol is not allowed in ");
             }
             NextToken();
@@ -370,7 +370,7 @@ ExpTokenPtr TExpressionParser::ParsePrimary(std::uint8_t flags) {
             return node;
         }
         case '?': {
-            if (!(flags & expallow::Parameters)) FailIn("Parameters are not allowed in ");
+            if (!Allows(flags, ExpAllow::Parameters)) FailIn("Parameters are not allowed in ");
             NextToken();
             ExpTokenPtr node = MakeNode(ExpKind::Constant, ExpOp::None, "?");
             node->isParameter = true;
@@ -382,7 +382,7 @@ ExpTokenPtr TExpressionParser::ParsePrimary(std::uint8_t flags) {
     }
 }
 
-ExpTokenPtr TExpressionParser::ParseColumnReference(std::string firstName, std::uint8_t flags) {
+ExpTokenPtr TExpressionParser::ParseColumnReference(std::string firstName, ExpAllow flags) {
     ExpTokenPtr node = MakeNode(ExpKind::Column, ExpOp::None, firstName);
     if (!IsTokenKind('.')) {
         node->columnName = std::move(firstName);
@@ -394,7 +394,8 @@ ExpTokenPtr TExpressionParser::ParseColumnReference(std::string firstName, std::
         IsTokenKind(tokkind::QuotedString)) {
         second = GetTokenText();
     } else if (IsTokenKind('*')) {
-        if (!(flags & expallow::AllColumns)) FailIn("* (all columns) symbol is not allowed in ");
+        if (!Allows(flags, ExpAllow::AllColumns))
+            FailIn("* (all columns) symbol is not allowed in ");
         second = "*";
     } else {
         FailFound(
@@ -459,7 +460,7 @@ ExpTokenPtr TExpressionParser::ParseNumber() {
     return node;
 }
 
-ExpTokenPtr TExpressionParser::ParseKeywordPrimary(std::uint8_t flags) {
+ExpTokenPtr TExpressionParser::ParseKeywordPrimary(ExpAllow flags) {
     if (IsKeyword("TRUE") || IsKeyword("FALSE")) {
         const std::int16_t value = IsKeyword("TRUE") ? 1 : 0;
         ExpTokenPtr node = MakeNode(ExpKind::Constant, ExpOp::None, GetTokenText());
@@ -498,7 +499,7 @@ ExpTokenPtr TExpressionParser::ParseKeywordPrimary(std::uint8_t flags) {
     }
     for (const ExpressionFunction& function : ExpressionFunctions()) {
         if (!IsKeyword(function.name)) continue;
-        if (function.aggregate && !(flags & expallow::Aggregates)) {
+        if (function.aggregate && !Allows(flags, ExpAllow::Aggregates)) {
             FailIn("Aggregate functions are not allowed in ");
         }
         ExpTokenPtr node = MakeNode(ExpKind::Function, function.firstOp, GetTokenText());
@@ -509,7 +510,7 @@ ExpTokenPtr TExpressionParser::ParseKeywordPrimary(std::uint8_t flags) {
     return nullptr;
 }
 
-void TExpressionParser::ParseDataType(TExpToken& target, std::uint8_t flags, bool lenient) {
+void TExpressionParser::ParseDataType(TExpToken& target, ExpAllow flags, bool lenient) {
     struct TypeKeyword {
         std::string_view word;
         std::uint8_t type;
@@ -553,7 +554,7 @@ void TExpressionParser::ParseDataType(TExpToken& target, std::uint8_t flags, boo
 }
 
 void TExpressionParser::ParseSizeArguments(TExpToken& target, std::string_view typeName,
-                                           bool required, bool pair, std::uint8_t flags) {
+                                           bool required, bool pair, ExpAllow flags) {
     const std::string name(typeName);
     if (!IsTokenKind('(')) {
         if (required) {

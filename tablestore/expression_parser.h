@@ -14,14 +14,24 @@
 
 namespace lks::tablestore {
 
-// Permission flags, passed unchanged to every level.
-namespace expallow {
-inline constexpr std::uint8_t Aggregates = 1;          // SUM, COUNT, MIN, MAX, AVG
-inline constexpr std::uint8_t AllColumns = 2;          // "*" as a column
-inline constexpr std::uint8_t ExtendedPredicates = 4;  // LIKE, BETWEEN, IN, IS NULL
-inline constexpr std::uint8_t Parameters = 8;          // "?"
-inline constexpr std::uint8_t SubSelects = 16;         // SELECT inside IN
-}  // namespace expallow
+// What a caller lets the parser accept; a set of these, passed unchanged to
+// every level.
+enum class ExpAllow : std::uint8_t {
+    None = 0,
+    Aggregates = 1,          // SUM, COUNT, MIN, MAX, AVG
+    AllColumns = 2,          // "*" as a column
+    ExtendedPredicates = 4,  // LIKE, BETWEEN, IN, IS NULL
+    Parameters = 8,          // "?"
+    SubSelects = 16,         // SELECT inside IN
+};
+
+constexpr ExpAllow operator|(ExpAllow a, ExpAllow b) {
+    return static_cast<ExpAllow>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
+}
+// Whether the set holds the permission.
+constexpr bool Allows(ExpAllow set, ExpAllow permission) {
+    return (static_cast<std::uint8_t>(set) & static_cast<std::uint8_t>(permission)) != 0;
+}
 
 // The SQL statement that owns a parser. A cursor-owned parser (filters) has none.
 class ExpressionStatement {
@@ -50,20 +60,20 @@ class TExpressionParser : public ExpressionScanner {
 
     // Parses from the current token; leaves the first unused token current.
     // Nothing checks that the text ends there.
-    ExpTokenPtr ParseExpression(std::uint8_t flags);
-    ExpTokenPtr ParseAnd(std::uint8_t flags);
-    ExpTokenPtr ParseNot(std::uint8_t flags);
-    ExpTokenPtr ParseComparison(std::uint8_t flags);
-    ExpTokenPtr ParseAdditive(std::uint8_t flags);
-    ExpTokenPtr ParseMultiplicative(std::uint8_t flags);
-    ExpTokenPtr ParseUnary(std::uint8_t flags);
-    ExpTokenPtr ParsePrimary(std::uint8_t flags);
+    ExpTokenPtr ParseExpression(ExpAllow flags);
+    ExpTokenPtr ParseAnd(ExpAllow flags);
+    ExpTokenPtr ParseNot(ExpAllow flags);
+    ExpTokenPtr ParseComparison(ExpAllow flags);
+    ExpTokenPtr ParseAdditive(ExpAllow flags);
+    ExpTokenPtr ParseMultiplicative(ExpAllow flags);
+    ExpTokenPtr ParseUnary(ExpAllow flags);
+    ExpTokenPtr ParsePrimary(ExpAllow flags);
 
     // Parses a column type into the target's result type and subtype, its
     // size arguments linked from the target's second link (the second
     // argument as the first's next). Lenient: a token that is no type keyword
     // leaves the type unchanged instead of failing.
-    void ParseDataType(TExpToken& target, std::uint8_t flags, bool lenient);
+    void ParseDataType(TExpToken& target, ExpAllow flags, bool lenient);
 
     // Consumes the symbol or the keyword; otherwise fails with message + the
     // token found + "'" + " in " + context.
@@ -72,15 +82,15 @@ class TExpressionParser : public ExpressionScanner {
 
   private:
     ExpTokenPtr MakeNode(ExpKind kind, ExpOp op, std::string text);
-    ExpTokenPtr ParseBetween(ExpTokenPtr value, ExpOp op, std::string text, std::uint8_t flags);
-    ExpTokenPtr ParseIn(ExpTokenPtr value, bool negated, std::string text, std::uint8_t flags);
+    ExpTokenPtr ParseBetween(ExpTokenPtr value, ExpOp op, std::string text, ExpAllow flags);
+    ExpTokenPtr ParseIn(ExpTokenPtr value, bool negated, std::string text, ExpAllow flags);
     ExpTokenPtr ParseIsNull(ExpTokenPtr value);
-    ExpTokenPtr ParseKeywordPrimary(std::uint8_t flags);
-    ExpTokenPtr ParseColumnReference(std::string firstName, std::uint8_t flags);
+    ExpTokenPtr ParseKeywordPrimary(ExpAllow flags);
+    ExpTokenPtr ParseColumnReference(std::string firstName, ExpAllow flags);
     ExpTokenPtr ParseNumber();
     ExpTokenPtr ParseCharConstant();
     void ParseSizeArguments(TExpToken& target, std::string_view typeName, bool required, bool pair,
-                            std::uint8_t flags);
+                            ExpAllow flags);
 
     [[noreturn]] void FailUnknownSymbol() const;
 

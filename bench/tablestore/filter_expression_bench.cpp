@@ -70,7 +70,7 @@ ExpTokenPtr CompileFilter(const RecordLayout& layout) {
     parser.SetContext("filter expression");
     parser.SetExpression(kFilter);
     parser.NextToken();
-    ExpTokenPtr tree = parser.ParseExpression(expallow::ExtendedPredicates);
+    ExpTokenPtr tree = parser.ParseExpression(ExpAllow::ExtendedPredicates);
     TypeCheckSettings check;
     check.tableName = "ADDRESS.DAT";
     check.bindColumn = [&layout](TExpToken& column) { return BindLayoutColumn(layout, column); };

@@ -12,8 +12,8 @@ using testing::DumpExpression;
 using testing::ParseFilterText;
 using testing::TokensInUse;
 
-constexpr std::uint8_t kSql =
-    expallow::Aggregates | expallow::AllColumns | expallow::ExtendedPredicates;
+constexpr ExpAllow kSql =
+    ExpAllow::Aggregates | ExpAllow::AllColumns | ExpAllow::ExtendedPredicates;
 
 TEST(ExpToken, ValueBufferGrowsInGranulesAndNeverShrinks) {
     ExpTokenPtr token = AllocToken();

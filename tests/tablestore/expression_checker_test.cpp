@@ -16,11 +16,11 @@ using testing::DumpExpression;
 using testing::FilterErrorOf;
 using testing::TokensInUse;
 
-constexpr std::uint8_t kSql =
-    expallow::Aggregates | expallow::AllColumns | expallow::ExtendedPredicates;
+constexpr ExpAllow kSql =
+    ExpAllow::Aggregates | ExpAllow::AllColumns | ExpAllow::ExtendedPredicates;
 
 // type/subtype/size/scale of the checked root.
-std::string TypeOf(std::string_view text, std::uint8_t flags = expallow::ExtendedPredicates) {
+std::string TypeOf(std::string_view text, ExpAllow flags = ExpAllow::ExtendedPredicates) {
     ExpTokenPtr tree = CheckedFilter(text, flags);
     return std::to_string(tree->resultType) + "/" + std::to_string(tree->resultSubtype) + "/" +
            std::to_string(tree->size) + "/" + std::to_string(tree->scale);
@@ -29,7 +29,7 @@ std::string TypeOf(std::string_view text, std::uint8_t flags = expallow::Extende
 struct TypeCase {
     const char* text;
     const char* type;
-    std::uint8_t flags = expallow::ExtendedPredicates;
+    ExpAllow flags = ExpAllow::ExtendedPredicates;
 };
 
 // clang-format off
@@ -277,7 +277,7 @@ TEST(ExpressionChecker, FieldValueTexts) {
 struct ErrorCase {
     const char* text;
     const char* message;
-    std::uint8_t flags = expallow::ExtendedPredicates;
+    ExpAllow flags = ExpAllow::ExtendedPredicates;
 };
 
 // clang-format off

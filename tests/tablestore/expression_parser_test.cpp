@@ -21,18 +21,18 @@ using testing::FilterErrorOf;
 using testing::ParseFilterText;
 using testing::TokensInUse;
 
-constexpr std::uint8_t kFilter = expallow::ExtendedPredicates;
-constexpr std::uint8_t kAll = expallow::Aggregates | expallow::AllColumns |
-                              expallow::ExtendedPredicates | expallow::Parameters;
+constexpr ExpAllow kFilter = ExpAllow::ExtendedPredicates;
+constexpr ExpAllow kAll = ExpAllow::Aggregates | ExpAllow::AllColumns |
+                          ExpAllow::ExtendedPredicates | ExpAllow::Parameters;
 
-std::string Dump(std::string_view text, std::uint8_t flags = kFilter) {
+std::string Dump(std::string_view text, ExpAllow flags = kFilter) {
     return DumpExpression(ParseFilterText(text, flags).get());
 }
 
 struct TreeCase {
     const char* text;
     const char* tree;
-    std::uint8_t flags = kFilter;
+    ExpAllow flags = kFilter;
 };
 
 // clang-format off
@@ -296,7 +296,7 @@ TEST(ExpressionParser, ParametersGoToTheOwningStatementInOrder) {
 struct ErrorCase {
     const char* text;
     const char* message;
-    std::uint8_t flags = kFilter;
+    ExpAllow flags = kFilter;
 };
 
 // clang-format off
@@ -329,10 +329,10 @@ const ErrorCase kErrorCases[] = {
     {"A NOT IN 1", "Expected left parentheses for IN operator, instead found '1' in filter expression"},
     {"A IN (1, 2", "Expected right parentheses after IN operator, instead found '' in filter expression"},
     {"A IN (SELECT X FROM T)", "Sub-select queries are not allowed in filter expression"},
-    {"A IN (SELECT X FROM T)", "Sub-select queries are not supported in filter expression", kAll | expallow::SubSelects},
-    {"A LIKE 'x'", "Extended predicate operators (LIKE, BETWEEN, IN, IS NULL) are not allowed in filter expression", 0},
-    {"A IS NULL", "Extended predicate operators (LIKE, BETWEEN, IN, IS NULL) are not allowed in filter expression", 0},
-    {"A NOT IN (1)", "Extended predicate operators (LIKE, BETWEEN, IN, IS NULL) are not allowed in filter expression", 0},
+    {"A IN (SELECT X FROM T)", "Sub-select queries are not supported in filter expression", kAll | ExpAllow::SubSelects},
+    {"A LIKE 'x'", "Extended predicate operators (LIKE, BETWEEN, IN, IS NULL) are not allowed in filter expression", ExpAllow::None},
+    {"A IS NULL", "Extended predicate operators (LIKE, BETWEEN, IN, IS NULL) are not allowed in filter expression", ExpAllow::None},
+    {"A NOT IN (1)", "Extended predicate operators (LIKE, BETWEEN, IN, IS NULL) are not allowed in filter expression", ExpAllow::None},
     // functions
     {"LOWER(A", "Right parentheses expected after LOWER function argument, instead found '' in filter expression"},
     {"ABS A", "Left parentheses expectedafter ABS keyword, instead found 'A' in filter expression"},

@@ -14,7 +14,7 @@ void PrepareFilterParser(TExpressionParser& parser, std::string_view text) {
     parser.NextToken();
 }
 
-ExpTokenPtr ParseFilterText(std::string_view text, std::uint8_t flags) {
+ExpTokenPtr ParseFilterText(std::string_view text, ExpAllow flags) {
     TExpressionParser parser;
     PrepareFilterParser(parser, text);
     return parser.ParseExpression(flags);
@@ -159,7 +159,7 @@ void CheckFilterTree(TExpToken& tree) {
     CheckExpressionTypes(settings, nullptr, tree);
 }
 
-ExpTokenPtr CheckedFilter(std::string_view text, std::uint8_t flags) {
+ExpTokenPtr CheckedFilter(std::string_view text, ExpAllow flags) {
     ExpTokenPtr tree = ParseFilterText(text, flags);
     CheckFilterTree(*tree);
     return tree;

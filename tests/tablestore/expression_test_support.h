@@ -17,8 +17,7 @@ inline constexpr std::string_view kTestTable = "T.DAT";
 // A parser set up as a filter compile sets it up (10051, "filter expression").
 void PrepareFilterParser(TExpressionParser& parser, std::string_view text);
 // Parses a filter text with the filter's permission flags (or others).
-ExpTokenPtr ParseFilterText(std::string_view text,
-                            std::uint8_t flags = expallow::ExtendedPredicates);
+ExpTokenPtr ParseFilterText(std::string_view text, ExpAllow flags = ExpAllow::ExtendedPredicates);
 
 // Runs the action and answers the message of the 10051 filter error it
 // raises, without the "Filter error for table 'T.DAT' - " part; fails the
@@ -73,7 +72,7 @@ class TestRecord {
 // Type checks a parsed filter tree against TestLayout() as a filter does.
 void CheckFilterTree(TExpToken& tree);
 // Parses and checks a filter text (with the filter's permission flags or others).
-ExpTokenPtr CheckedFilter(std::string_view text, std::uint8_t flags = expallow::ExtendedPredicates);
+ExpTokenPtr CheckedFilter(std::string_view text, ExpAllow flags = ExpAllow::ExtendedPredicates);
 // Parses, checks and binds a filter text.
 ExpTokenPtr BoundFilter(std::string_view text, bool noPartialCompare = false,
                         bool caseInsensitive = false);
