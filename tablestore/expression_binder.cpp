@@ -1,7 +1,6 @@
 #include "tablestore/expression_binder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string_view>

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "tablestore/bcd_value.h"
 #include "tablestore/date_time.h"
@@ -14,7 +13,6 @@
 #include "tablestore/expression_functions.h"
 #include "tablestore/expression_type_rules.h"
 #include "tablestore/expression_value.h"
-#include "tablestore/field_convert.h"
 #include "tablestore/locale_text.h"
 
 namespace lks::tablestore {
