@@ -86,40 +86,40 @@ void TCharacterAttr::SetUseUnderlineColor(bool v) {
     if (underline_ == TThreeState::tsTRUE) Notify(kAttrChangeRepaint);
 }
 
-void TCharacterAttr::SetUnderlineColor(TColor v) {
+void TCharacterAttr::SetUnderlineColor(platform::Color v) {
     if (underlineColor_ == v) return;
     underlineColor_ = v;
     useUnderlineColor_ = true;
     Notify(kAttrChangeRepaint);
 }
 
-void TCharacterAttr::SetTextColor(TColor v) {
+void TCharacterAttr::SetTextColor(platform::Color v) {
     if (textColor_ == v) return;
     textColor_ = v;
     useTextColor_ = true;
     Notify(kAttrChangeRepaint);
 }
 
-void TCharacterAttr::SetBackgroundColor(TColor v) {
+void TCharacterAttr::SetBackgroundColor(platform::Color v) {
     if (backgroundColor_ == v) return;
     backgroundColor_ = v;
     useBackgroundColor_ = true;
     Notify(kAttrChangeRepaint);
 }
 
-void TCharacterAttr::SetHotUnderlineColor(TColor v) {
+void TCharacterAttr::SetHotUnderlineColor(platform::Color v) {
     hotUnderlineColor_ = v;
     UseHotUnderlineColor = true;
     HotStyleIsActive = true;
 }
 
-void TCharacterAttr::SetHotBackgroundColor(TColor v) {
+void TCharacterAttr::SetHotBackgroundColor(platform::Color v) {
     hotBackgroundColor_ = v;
     UseHotBackgroundColor = true;
     HotStyleIsActive = true;
 }
 
-void TCharacterAttr::SetHotTextColor(TColor v) {
+void TCharacterAttr::SetHotTextColor(platform::Color v) {
     hotTextColor_ = v;
     UseHotTextColor = true;
     HotStyleIsActive = true;
@@ -127,8 +127,8 @@ void TCharacterAttr::SetHotTextColor(TColor v) {
 
 void TCharacterAttr::SetHotEffect(TRtTextEffect v) {
     hotEffect_ = v;
-    if (v == TRtTextEffect::rteffPopup) HotEffectColor = clBtnFace;
-    if (v == TRtTextEffect::rteffOutline) HotEffectColor = clYellow;
+    if (v == TRtTextEffect::rteffPopup) HotEffectColor = platform::colors::kBtnFace;
+    if (v == TRtTextEffect::rteffOutline) HotEffectColor = platform::colors::kYellow;
     if (v != TRtTextEffect::rteffNone) HotStyleIsActive = true;
 }
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "richtext/document/color.h"
+#include "platform/color.h"
 
 namespace lks::richtext {
 
@@ -33,7 +33,7 @@ struct TColorTable {
 
     // The entry that shows color: black and autoColor are entry 0; a colour within
     // distance 256 of a used entry takes that entry; otherwise a free entry is filled.
-    ColorMatch FindOrAddColor(TColor color, bool colorMode256, TColor autoColor);
+    ColorMatch FindOrAddColor(platform::Color color, bool colorMode256, platform::Color autoColor);
 };
 
 }  // namespace lks::richtext

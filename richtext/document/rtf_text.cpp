@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/clock.h"
+#include "platform/color.h"
 #include "richtext/document/engine_state.h"
 
 namespace lks::richtext {
@@ -19,11 +20,11 @@ TRtRTFText::TRtRTFText(int screenPixelsPerInch)
       screenPpi_(screenPixelsPerInch > 0 ? screenPixelsPerInch : 96),
       serializer_(std::make_unique<TRtfSnapshotSerializer>()),
       clock_(&kSystemClock) {
-    InsertPointAttr.SetTextColor(clRed);
+    InsertPointAttr.SetTextColor(platform::colors::kRed);
     HiddenTextAttr.SetHidden(true);
-    HyperlinkTextAttr.SetUnderlineColor(clBlue);
+    HyperlinkTextAttr.SetUnderlineColor(platform::colors::kBlue);
     HyperlinkTextAttr.SetUnderline(TThreeState::tsTRUE);
-    BookmarkTextAttr.SetUnderlineColor(clGreen);
+    BookmarkTextAttr.SetUnderlineColor(platform::colors::kGreen);
     BookmarkTextAttr.SetUnderline(TThreeState::tsTRUE);
     NoPrinter = Engine().ReferencePrinter.NoPrinter();
 

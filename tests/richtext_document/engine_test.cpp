@@ -26,10 +26,10 @@ class EngineTest : public ::testing::Test {
 
 TEST_F(EngineTest, StartUpState) {
     const EngineState& e = lks::richtext::Engine();
-    EXPECT_EQ(e.AutoColor, clBlack);
+    EXPECT_EQ(e.AutoColor, platform::colors::kBlack);
     EXPECT_EQ(e.MergeOpenChar, u'«');
     EXPECT_EQ(e.MergeCloseChar, u'»');
-    EXPECT_EQ(e.HighlightColor, clRed);
+    EXPECT_EQ(e.HighlightColor, platform::colors::kRed);
     EXPECT_EQ(e.PageSizeLookup(11906, 16783).PaperId, 9);
     EXPECT_EQ(e.LanguageOffset, 0);
     EXPECT_EQ(e.MetricsCacheSize, 50);

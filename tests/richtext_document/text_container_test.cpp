@@ -45,11 +45,11 @@ TEST(TextContainer, NewTextIsEmptyWithOneLine) {
     EXPECT_EQ(text.MergeBandLineHeight, 283);
     EXPECT_EQ(text.MergeBandFontSize, 11);
     EXPECT_TRUE(text.InsertPointAttr.UseTextColor());
-    EXPECT_EQ(text.InsertPointAttr.TextColor(), clRed);
+    EXPECT_EQ(text.InsertPointAttr.TextColor(), platform::colors::kRed);
     EXPECT_TRUE(text.HiddenTextAttr.Hidden());
-    EXPECT_EQ(text.HyperlinkTextAttr.UnderlineColor(), clBlue);
+    EXPECT_EQ(text.HyperlinkTextAttr.UnderlineColor(), platform::colors::kBlue);
     EXPECT_EQ(text.HyperlinkTextAttr.Underline(), TThreeState::tsTRUE);
-    EXPECT_EQ(text.BookmarkTextAttr.UnderlineColor(), clGreen);
+    EXPECT_EQ(text.BookmarkTextAttr.UnderlineColor(), platform::colors::kGreen);
     EXPECT_EQ(text.TextSaveFormat, "AUTO");
 }
 
