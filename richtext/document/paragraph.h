@@ -209,4 +209,11 @@ struct TTextPosition {
     bool operator==(const TTextPosition&) const = default;
 };
 
+// The two ends of a selection; AFirst tells whether A comes before B.
+struct TextSelection {
+    TTextPosition A;
+    TTextPosition B;
+    bool AFirst = true;
+};
+
 }  // namespace lks::richtext

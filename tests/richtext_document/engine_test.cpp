@@ -315,7 +315,7 @@ TEST_F(EngineTest, ReferencePrinter) {
 TEST_F(EngineTest, NewTextTakesTheNoPrinterFlag) {
     lks::richtext::Engine().ReferencePrinter.OpenDefaultPrinterDC();
     TRtRTFText text;
-    EXPECT_TRUE(text.NoPrinter);
+    EXPECT_TRUE(text.Options().NoPrinter);
 }
 
 // --- editor and tool-control bases ---
