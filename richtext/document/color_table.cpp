@@ -24,7 +24,7 @@ platform::Color PaintedRgb(platform::Color color) {
 }  // namespace
 
 void TColorTable::ResetToDefaults() {
-    static constexpr std::array<TColorEntry, 16> kStandard = {{
+    static constexpr std::array<ColorEntry, 16> kStandard = {{
         {0, 0, 0, true},        // black
         {255, 0, 0, true},      // red
         {0, 128, 0, true},      // green
@@ -42,7 +42,7 @@ void TColorTable::ResetToDefaults() {
         {128, 128, 128, true},  // grey
         {0, 0, 0, true},        // black
     }};
-    Entries.fill(TColorEntry{});
+    Entries.fill(ColorEntry{});
     for (std::size_t i = 0; i < kStandard.size(); ++i) Entries[i] = kStandard[i];
 }
 
@@ -61,7 +61,7 @@ ColorMatch TColorTable::FindOrAddColor(platform::Color color, bool colorMode256,
     int best = std::numeric_limits<int>::max();
     int freeCount = 0;
     for (int i = 0; i <= last; ++i) {
-        const TColorEntry& e = Entries[i];
+        const ColorEntry& e = Entries[i];
         const bool used = e.Used || (colorMode256 && i < 16);
         if (!used) {
             ++freeCount;
@@ -81,7 +81,7 @@ ColorMatch TColorTable::FindOrAddColor(platform::Color color, bool colorMode256,
         return match;
     }
     for (int i = newStart; i <= last; ++i) {
-        TColorEntry& e = Entries[i];
+        ColorEntry& e = Entries[i];
         if (e.Used || (colorMode256 && i < 16)) continue;
         e = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), true};
         match.Index = i;

@@ -7,13 +7,13 @@
 
 namespace lks::richtext {
 
-struct TColorEntry {
+struct ColorEntry {
     uint8_t Red = 0;
     uint8_t Green = 0;
     uint8_t Blue = 0;
     bool Used = false;
 
-    bool operator==(const TColorEntry&) const = default;
+    bool operator==(const ColorEntry&) const = default;
 };
 
 inline constexpr int kColorTableSize = 256;
@@ -26,7 +26,7 @@ struct ColorMatch {
 // The document's colour table. In 16-colour mode attributes use entries 0..15; in
 // 256-colour mode all entries.
 struct TColorTable {
-    std::array<TColorEntry, kColorTableSize> Entries{};
+    std::array<ColorEntry, kColorTableSize> Entries{};
 
     // Zeroes the table and fills entries 0..15 with the standard colours.
     void ResetToDefaults();

@@ -18,7 +18,7 @@ const platform::SystemClock kSystemClock;
 TRtRTFText::TRtRTFText(int screenPixelsPerInch)
     : header_(std::make_unique<TTextHeader>()),
       screenPpi_(screenPixelsPerInch > 0 ? screenPixelsPerInch : 96),
-      serializer_(std::make_unique<TRtfSnapshotSerializer>()),
+      serializer_(std::make_unique<RtfSnapshotSerializer>()),
       clock_(&kSystemClock) {
     looks_.InsertPointAttr.SetTextColor(platform::colors::kRed);
     looks_.HiddenTextAttr.SetHidden(true);
@@ -51,7 +51,7 @@ void TRtRTFText::SetCharAttr(TLine& line, int32_t index, const TAttr& attr, uint
     TAttr stored = attr;
     char16_t c = line.Chars[index];
     if (c == u'\t') c = u' ';
-    const TMetricRecord& plain = metrics_.Plain();
+    const MetricRecord& plain = metrics_.Plain();
     stored.Width = static_cast<uint16_t>(plain.WidthOf(c));
     stored.Height = static_cast<uint16_t>(plain.LineHeight);
     stored.Ascent = static_cast<uint16_t>(plain.Ascent);
@@ -308,8 +308,8 @@ std::unique_ptr<TLine> TRtRTFText::DetachLine(TParagraph& par, TLine* line) {
 namespace {
 
 template <typename Fn>
-void ForEachPosition(TTextPosition& cursor, TextSelection& selection, Fn fn) {
-    for (TTextPosition* position : {&cursor, &selection.A, &selection.B})
+void ForEachPosition(TextPosition& cursor, TextSelection& selection, Fn fn) {
+    for (TextPosition* position : {&cursor, &selection.A, &selection.B})
         fn(position->Par, position->Line, position->Pos);
 }
 
@@ -385,7 +385,7 @@ void TRtRTFText::SetMemoryFormat(TRtMemoryFormat format) {
         }
         if (currentAttr_.Size == 0)
             currentAttr_.Size = static_cast<uint8_t>(Engine().DefaultFontSize);
-        const TMetricRecord& plain = metrics_.Plain();
+        const MetricRecord& plain = metrics_.Plain();
         try {
             for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
                 for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
@@ -415,7 +415,7 @@ void TRtRTFText::SetMemoryFormat(TRtMemoryFormat format) {
         return;
     }
     if (!header_->Formatted) return;
-    const TMetricRecord& plain = metrics_.Plain();
+    const MetricRecord& plain = metrics_.Plain();
     for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
         for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
             l->Attrs.clear();
@@ -437,7 +437,7 @@ void TRtRTFText::SetupMetricsCache(int n) {
 
 void TRtRTFText::InitPlainMetrics() {
     metrics_.Current = 0;
-    TMetricRecord& plain = metrics_.Plain();
+    MetricRecord& plain = metrics_.Plain();
     plain.Widths.fill(kPlainCharWidth);
     plain.LineHeight = ScreenToLayout(kPlainLineHeight);
     plain.Ascent = ScreenToLayout(kPlainAscent);

@@ -308,7 +308,7 @@ class TRtRTFText : public TPersistent {
     // it empty).
     void SaveToRTFStream(std::string& stream);
     void LoadFromRTFStream(const std::string* stream);
-    void SetSnapshotSerializer(std::unique_ptr<TSnapshotSerializer> serializer);
+    void SetSnapshotSerializer(std::unique_ptr<SnapshotSerializer> serializer);
     // The clock undo steps and status texts read; not owned.
     void SetClock(const platform::Clock& clock) { clock_ = &clock; }
     const platform::Clock& GetClock() const { return *clock_; }
@@ -346,7 +346,7 @@ class TRtRTFText : public TPersistent {
     void SetupMetricsCache(int n);
     void InitPlainMetrics();
     TMetricsCache& MetricsCache() { return metrics_; }
-    const TMetricRecord& PlainMetrics() const { return metrics_.Plain(); }
+    const MetricRecord& PlainMetrics() const { return metrics_.Plain(); }
 
     // ---------------------------------------------------------------- positions, queries
     int32_t GetCursorAbsPos() const;
@@ -430,13 +430,13 @@ class TRtRTFText : public TPersistent {
     const SpecialTextLooks& Looks() const { return looks_; }
 
     // ---------------------------------------------------------------- cursor and selection
-    const TTextPosition& Cursor() const { return cursor_; }
+    const TextPosition& Cursor() const { return cursor_; }
     // Places the cursor; position must point into the text's chain.
-    void SetCursor(const TTextPosition& position);
+    void SetCursor(const TextPosition& position);
     const TextSelection& Selection() const { return selection_; }
     void SetSelection(const TextSelection& selection);
     // Whether position names a line of this text's chain and an offset within that line.
-    bool PointsIntoChain(const TTextPosition& position) const;
+    bool PointsIntoChain(const TextPosition& position) const;
 
     // ---------------------------------------------------------------- attributes
     TAttr& CurrentAttr() { return currentAttr_; }
@@ -562,7 +562,7 @@ class TRtRTFText : public TPersistent {
     bool snapshotBlock_ = false;
     bool recordingSnapshot_ = false;
     bool forceSnapshot_ = false;  // record a snapshot even without rtStreamUndoOperation
-    std::unique_ptr<TSnapshotSerializer> serializer_;
+    std::unique_ptr<SnapshotSerializer> serializer_;
     const platform::Clock* clock_;
 
     std::vector<std::unique_ptr<TRtSpecialTextProperty>> headerFooters_;
@@ -578,7 +578,7 @@ class TRtRTFText : public TPersistent {
     TextOptions options_;
     TextEvents events_;
     SpecialTextLooks looks_;
-    TTextPosition cursor_;
+    TextPosition cursor_;
     TextSelection selection_;
     TAttr currentAttr_;
     TAttr defaultAttr_;

@@ -238,7 +238,7 @@ std::unique_ptr<TLine> TRtRTFText::MakeTextLine(std::u16string_view text, const 
 }
 
 void TRtRTFText::RetargetPositions(const TParagraph* par, TParagraph* target) {
-    auto retarget = [&](TTextPosition& p) {
+    auto retarget = [&](TextPosition& p) {
         if (p.Par == par) p.Par = target;
     };
     retarget(selection_.A);

@@ -190,7 +190,7 @@ bool TRtRTFText::SingleDecimalTab(const TParagraph& par, const TLine& line) cons
 
 namespace lks::richtext {
 
-bool TRtRTFText::PointsIntoChain(const TTextPosition& position) const {
+bool TRtRTFText::PointsIntoChain(const TextPosition& position) const {
     for (const TParagraph* par = firstPar_.get(); par; par = par->Next.get()) {
         if (par != position.Par) continue;
         for (const TLine* line = par->FirstLine.get(); line; line = line->Next.get())
@@ -200,7 +200,7 @@ bool TRtRTFText::PointsIntoChain(const TTextPosition& position) const {
     return false;
 }
 
-void TRtRTFText::SetCursor(const TTextPosition& position) {
+void TRtRTFText::SetCursor(const TextPosition& position) {
     assert(PointsIntoChain(position));
     cursor_ = position;
 }

@@ -216,9 +216,8 @@ void TRtRTFText::CopyParagraphToStep(UndoStep& step, TParagraph& par) {
     if (attrs && last != nullptr && last->HasAttrs()) dest.Attrs[at] = last->Attrs[last->Length];
     if (par.IsTableCell()) {
         if (const TParObjectTable* cell = CellDataOf(par)) {
-            step.Cell =
-                TSavedCell{cell->CellWidth,  cell->CellLeft, cell->CellLock,   cell->TableId,
-                           cell->CellFormat, cell->CellName, cell->CellCommand};
+            step.Cell = SavedCell{cell->CellWidth,  cell->CellLeft, cell->CellLock,   cell->TableId,
+                                  cell->CellFormat, cell->CellName, cell->CellCommand};
         }
     }
     step.Copy = std::move(copy);
@@ -417,8 +416,8 @@ void TRtRTFText::FreeRedoStates(const RedoState* from) {
 
 // ------------------------------------------------------------------ snapshots
 
-void TRtRTFText::SetSnapshotSerializer(std::unique_ptr<TSnapshotSerializer> serializer) {
-    serializer_ = serializer ? std::move(serializer) : std::make_unique<TRtfSnapshotSerializer>();
+void TRtRTFText::SetSnapshotSerializer(std::unique_ptr<SnapshotSerializer> serializer) {
+    serializer_ = serializer ? std::move(serializer) : std::make_unique<RtfSnapshotSerializer>();
 }
 
 void TRtRTFText::SaveToRTFStream(std::string& stream) {

@@ -123,7 +123,7 @@ class TTextHeader : public TPersistent {
     std::function<void()> OnTabTableFull;
 
     bool Formatted = false;  // lines carry attribute buffers
-    TFontTable Fonts;
+    FontTable Fonts;
 
     // --- Tab table ---
     std::array<int32_t, kTabTableSize> TabPositions{};        // twips, 0 = free entry

@@ -214,8 +214,8 @@ TEST_F(EngineTest, RegisterOnceAndCreateByName) {
     EXPECT_NE(dynamic_cast<TRtCustomTextWriter*>(created.get()), nullptr);
     EXPECT_EQ(registry.CreateByName("TRtHTMLWriter"), nullptr);
 
-    const TClassInfo list[] = {ClassInfoOf<OtherWriter>("TOtherWriter"),
-                               ClassInfoOf<NullWriter>("TNullWriter")};
+    const ClassInfo list[] = {ClassInfoOf<OtherWriter>("TOtherWriter"),
+                              ClassInfoOf<NullWriter>("TNullWriter")};
     RegisterClassList(list);
     EXPECT_NE(registry.FindClass("TOtherWriter"), nullptr);
 }

@@ -36,9 +36,9 @@ TEST(TextHeader, NewHeaderDefaults) {
     int used = 0;
     for (const auto& e : h.ColorTable.Entries) used += e.Used ? 1 : 0;
     EXPECT_EQ(used, 16);
-    EXPECT_EQ(h.ColorTable.Entries[2], (TColorEntry{0, 128, 0, true}));
-    EXPECT_EQ(h.ColorTable.Entries[13], (TColorEntry{192, 192, 192, true}));
-    EXPECT_EQ(h.ColorTable.Entries[15], (TColorEntry{0, 0, 0, true}));
+    EXPECT_EQ(h.ColorTable.Entries[2], (ColorEntry{0, 128, 0, true}));
+    EXPECT_EQ(h.ColorTable.Entries[13], (ColorEntry{192, 192, 192, true}));
+    EXPECT_EQ(h.ColorTable.Entries[15], (ColorEntry{0, 0, 0, true}));
     EXPECT_EQ(h.Fonts.FontCharsets[0], kCharsetUnknown);
 }
 
@@ -236,7 +236,7 @@ TEST(TextHeader, FindOrAddColor) {
 TEST(TextHeader, FindOrAddColorFillsAndReusesEntries) {
     TTextHeader h;
     EXPECT_EQ(h.FindOrAddColor(platform::Color::Rgb(100, 50, 200), true).Index, 17);
-    EXPECT_EQ(h.ColorTable.Entries[17], (TColorEntry{100, 50, 200, true}));
+    EXPECT_EQ(h.ColorTable.Entries[17], (ColorEntry{100, 50, 200, true}));
     EXPECT_EQ(h.FindOrAddColor(platform::Color::Rgb(100, 50, 200), true).Index, 17);
     EXPECT_EQ(h.FindOrAddColor(platform::Color::Rgb(110, 50, 200), true).Index,
               17);  // distance 100
@@ -248,7 +248,7 @@ TEST(TextHeader, FindOrAddColorFillsAndReusesEntries) {
     sparse.ColorTable.Entries.fill({});
     sparse.ColorTable.Entries[0] = {0, 0, 0, true};
     EXPECT_EQ(sparse.FindOrAddColor(platform::Color::Rgb(100, 50, 200), false).Index, 1);
-    EXPECT_EQ(sparse.ColorTable.Entries[1], (TColorEntry{100, 50, 200, true}));
+    EXPECT_EQ(sparse.ColorTable.Entries[1], (ColorEntry{100, 50, 200, true}));
 }
 
 TEST(TextHeader, FindOrAddColorFailsWhenOnlyEntry16IsFree) {

@@ -375,7 +375,7 @@ TEST(Undo, FreeingStepsAndClearing) {
     EXPECT_EQ(f.reportedKinds, (std::vector<int>{ukNone}));
 }
 
-class FailingSerializer final : public TSnapshotSerializer {
+class FailingSerializer final : public SnapshotSerializer {
   public:
     void Save(TRtRTFText&, std::ostream&) override { throw std::runtime_error("disk full"); }
     void Load(TRtRTFText&, std::istream&) override {}
