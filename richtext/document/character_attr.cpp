@@ -45,6 +45,19 @@ void TCharacterAttr::Store(T& field, T value, int reformat) {
     Notify(reformat);
 }
 
+void TCharacterAttr::StoreColor(platform::Color& field, bool& use, platform::Color value) {
+    if (field == value) return;
+    field = value;
+    use = true;
+    Notify(kAttrChangeRepaint);
+}
+
+void TCharacterAttr::StoreHotColor(platform::Color& field, bool& use, platform::Color value) {
+    field = value;
+    use = true;
+    HotStyleIsActive = true;
+}
+
 void TCharacterAttr::SetBold(TThreeState v) {
     Store(bold_, v, kAttrChangeReformat);
 }
@@ -87,42 +100,27 @@ void TCharacterAttr::SetUseUnderlineColor(bool v) {
 }
 
 void TCharacterAttr::SetUnderlineColor(platform::Color v) {
-    if (underlineColor_ == v) return;
-    underlineColor_ = v;
-    useUnderlineColor_ = true;
-    Notify(kAttrChangeRepaint);
+    StoreColor(underlineColor_, useUnderlineColor_, v);
 }
 
 void TCharacterAttr::SetTextColor(platform::Color v) {
-    if (textColor_ == v) return;
-    textColor_ = v;
-    useTextColor_ = true;
-    Notify(kAttrChangeRepaint);
+    StoreColor(textColor_, useTextColor_, v);
 }
 
 void TCharacterAttr::SetBackgroundColor(platform::Color v) {
-    if (backgroundColor_ == v) return;
-    backgroundColor_ = v;
-    useBackgroundColor_ = true;
-    Notify(kAttrChangeRepaint);
+    StoreColor(backgroundColor_, useBackgroundColor_, v);
 }
 
 void TCharacterAttr::SetHotUnderlineColor(platform::Color v) {
-    hotUnderlineColor_ = v;
-    UseHotUnderlineColor = true;
-    HotStyleIsActive = true;
+    StoreHotColor(hotUnderlineColor_, UseHotUnderlineColor, v);
 }
 
 void TCharacterAttr::SetHotBackgroundColor(platform::Color v) {
-    hotBackgroundColor_ = v;
-    UseHotBackgroundColor = true;
-    HotStyleIsActive = true;
+    StoreHotColor(hotBackgroundColor_, UseHotBackgroundColor, v);
 }
 
 void TCharacterAttr::SetHotTextColor(platform::Color v) {
-    hotTextColor_ = v;
-    UseHotTextColor = true;
-    HotStyleIsActive = true;
+    StoreHotColor(hotTextColor_, UseHotTextColor, v);
 }
 
 void TCharacterAttr::SetHotEffect(TRtTextEffect v) {

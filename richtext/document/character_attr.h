@@ -84,6 +84,10 @@ class TCharacterAttr : public TPersistent {
     void Notify(int reformat);
     template <typename T>
     void Store(T& field, T value, int reformat);
+    // Sets a colour and its use flag, notifying a change.
+    void StoreColor(platform::Color& field, bool& use, platform::Color value);
+    // Sets a hot colour and its use flag, and activates the hot style.
+    void StoreHotColor(platform::Color& field, bool& use, platform::Color value);
 
     TOneWrtStyle described_;
     TThreeState bold_ = TThreeState::tsIgnore;
