@@ -28,7 +28,7 @@ void FillLine(TRtRTFText& text, TLine& line, const std::u16string& chars) {
     std::copy(chars.begin(), chars.end(), line.Chars.begin());
     line.Length = length;
     line.Chars[length] = u'\0';
-    TAttr attr = text.CurrentAttr;
+    TAttr attr = text.CurrentAttr();
     attr.Width = 7;
     std::fill(line.Attrs.begin(), line.Attrs.begin() + length + 1, attr);
 }

@@ -51,7 +51,7 @@ void BM_TypeWithUndo(benchmark::State& state) {
         state.PauseTiming();
         TRtRTFText text;
         bench::BuildLetter(text);
-        text.EditOptions.Include(TRtEditOption::rtActivateUndo);
+        text.Options().EditOptions.Include(TRtEditOption::rtActivateUndo);
         // Start in the middle of page 100.
         TParagraph* par = text.ParagraphAt(bench::kPages / 2 * bench::kParagraphsPerPage + 4);
         Typist typist{text, grouping, par, par->FirstLine->Next.get(), 30};

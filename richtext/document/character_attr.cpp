@@ -45,6 +45,19 @@ void TCharacterAttr::Store(T& field, T value, int reformat) {
     Notify(reformat);
 }
 
+void TCharacterAttr::StoreColor(platform::Color& field, bool& use, platform::Color value) {
+    if (field == value) return;
+    field = value;
+    use = true;
+    Notify(kAttrChangeRepaint);
+}
+
+void TCharacterAttr::StoreHotColor(platform::Color& field, bool& use, platform::Color value) {
+    field = value;
+    use = true;
+    HotStyleIsActive = true;
+}
+
 void TCharacterAttr::SetBold(TThreeState v) {
     Store(bold_, v, kAttrChangeReformat);
 }
@@ -86,49 +99,34 @@ void TCharacterAttr::SetUseUnderlineColor(bool v) {
     if (underline_ == TThreeState::tsTRUE) Notify(kAttrChangeRepaint);
 }
 
-void TCharacterAttr::SetUnderlineColor(TColor v) {
-    if (underlineColor_ == v) return;
-    underlineColor_ = v;
-    useUnderlineColor_ = true;
-    Notify(kAttrChangeRepaint);
+void TCharacterAttr::SetUnderlineColor(platform::Color v) {
+    StoreColor(underlineColor_, useUnderlineColor_, v);
 }
 
-void TCharacterAttr::SetTextColor(TColor v) {
-    if (textColor_ == v) return;
-    textColor_ = v;
-    useTextColor_ = true;
-    Notify(kAttrChangeRepaint);
+void TCharacterAttr::SetTextColor(platform::Color v) {
+    StoreColor(textColor_, useTextColor_, v);
 }
 
-void TCharacterAttr::SetBackgroundColor(TColor v) {
-    if (backgroundColor_ == v) return;
-    backgroundColor_ = v;
-    useBackgroundColor_ = true;
-    Notify(kAttrChangeRepaint);
+void TCharacterAttr::SetBackgroundColor(platform::Color v) {
+    StoreColor(backgroundColor_, useBackgroundColor_, v);
 }
 
-void TCharacterAttr::SetHotUnderlineColor(TColor v) {
-    hotUnderlineColor_ = v;
-    UseHotUnderlineColor = true;
-    HotStyleIsActive = true;
+void TCharacterAttr::SetHotUnderlineColor(platform::Color v) {
+    StoreHotColor(hotUnderlineColor_, UseHotUnderlineColor, v);
 }
 
-void TCharacterAttr::SetHotBackgroundColor(TColor v) {
-    hotBackgroundColor_ = v;
-    UseHotBackgroundColor = true;
-    HotStyleIsActive = true;
+void TCharacterAttr::SetHotBackgroundColor(platform::Color v) {
+    StoreHotColor(hotBackgroundColor_, UseHotBackgroundColor, v);
 }
 
-void TCharacterAttr::SetHotTextColor(TColor v) {
-    hotTextColor_ = v;
-    UseHotTextColor = true;
-    HotStyleIsActive = true;
+void TCharacterAttr::SetHotTextColor(platform::Color v) {
+    StoreHotColor(hotTextColor_, UseHotTextColor, v);
 }
 
 void TCharacterAttr::SetHotEffect(TRtTextEffect v) {
     hotEffect_ = v;
-    if (v == TRtTextEffect::rteffPopup) HotEffectColor = clBtnFace;
-    if (v == TRtTextEffect::rteffOutline) HotEffectColor = clYellow;
+    if (v == TRtTextEffect::rteffPopup) HotEffectColor = platform::colors::kBtnFace;
+    if (v == TRtTextEffect::rteffOutline) HotEffectColor = platform::colors::kYellow;
     if (v != TRtTextEffect::rteffNone) HotStyleIsActive = true;
 }
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/color.h"
 #include "richtext/document/attr.h"
-#include "richtext/document/color.h"
 #include "richtext/document/persistent.h"
 
 namespace lks::richtext {
@@ -41,12 +41,12 @@ class TCharacterAttr : public TPersistent {
     bool UseUnderlineColor() const { return useUnderlineColor_; }
     bool UseTextColor() const { return useTextColor_; }
     bool UseBackgroundColor() const { return useBackgroundColor_; }
-    TColor UnderlineColor() const { return underlineColor_; }
-    TColor TextColor() const { return textColor_; }
-    TColor BackgroundColor() const { return backgroundColor_; }
-    TColor HotUnderlineColor() const { return hotUnderlineColor_; }
-    TColor HotBackgroundColor() const { return hotBackgroundColor_; }
-    TColor HotTextColor() const { return hotTextColor_; }
+    platform::Color UnderlineColor() const { return underlineColor_; }
+    platform::Color TextColor() const { return textColor_; }
+    platform::Color BackgroundColor() const { return backgroundColor_; }
+    platform::Color HotUnderlineColor() const { return hotUnderlineColor_; }
+    platform::Color HotBackgroundColor() const { return hotBackgroundColor_; }
+    platform::Color HotTextColor() const { return hotTextColor_; }
     TRtTextEffect HotEffect() const { return hotEffect_; }
 
     void SetBold(TThreeState v);
@@ -60,16 +60,16 @@ class TCharacterAttr : public TPersistent {
     void SetUseUnderlineColor(bool v);
     void SetUseTextColor(bool v);
     void SetUseBackgroundColor(bool v);
-    void SetUnderlineColor(TColor v);
-    void SetTextColor(TColor v);
-    void SetBackgroundColor(TColor v);
-    void SetHotUnderlineColor(TColor v);
-    void SetHotBackgroundColor(TColor v);
-    void SetHotTextColor(TColor v);
+    void SetUnderlineColor(platform::Color v);
+    void SetTextColor(platform::Color v);
+    void SetBackgroundColor(platform::Color v);
+    void SetHotUnderlineColor(platform::Color v);
+    void SetHotBackgroundColor(platform::Color v);
+    void SetHotTextColor(platform::Color v);
     void SetHotEffect(TRtTextEffect v);
 
     // Plain settings of the hover look and printing.
-    TColor HotEffectColor = 0;
+    platform::Color HotEffectColor{};
     bool UseHotUnderlineColor = false;
     bool UseHotBackgroundColor = false;
     bool UseHotTextColor = false;
@@ -84,6 +84,10 @@ class TCharacterAttr : public TPersistent {
     void Notify(int reformat);
     template <typename T>
     void Store(T& field, T value, int reformat);
+    // Sets a colour and its use flag, notifying a change.
+    void StoreColor(platform::Color& field, bool& use, platform::Color value);
+    // Sets a hot colour and its use flag, and activates the hot style.
+    void StoreHotColor(platform::Color& field, bool& use, platform::Color value);
 
     TOneWrtStyle described_;
     TThreeState bold_ = TThreeState::tsIgnore;
@@ -97,12 +101,12 @@ class TCharacterAttr : public TPersistent {
     bool useUnderlineColor_ = false;
     bool useTextColor_ = false;
     bool useBackgroundColor_ = false;
-    TColor underlineColor_ = 0;
-    TColor textColor_ = 0;
-    TColor backgroundColor_ = 0;
-    TColor hotUnderlineColor_ = 0;
-    TColor hotBackgroundColor_ = 0;
-    TColor hotTextColor_ = 0;
+    platform::Color underlineColor_{};
+    platform::Color textColor_{};
+    platform::Color backgroundColor_{};
+    platform::Color hotUnderlineColor_{};
+    platform::Color hotBackgroundColor_{};
+    platform::Color hotTextColor_{};
     TRtTextEffect hotEffect_ = TRtTextEffect::rteffNone;
 };
 

@@ -5,8 +5,26 @@
 
 namespace lks::richtext {
 
+namespace {
+
+// The red, green and blue the engine paints a colour in: system colours get a fixed look.
+platform::Color PaintedRgb(platform::Color color) {
+    constexpr std::uint32_t kSystemFlag = 0x80000000u;
+    if ((color.value() & kSystemFlag) == 0) return platform::Color(color.value() & 0xFFFFFF);
+    switch (color.SystemIndex()) {
+        case 5:  // window background
+            return platform::colors::kWhite;
+        case 15:  // button face
+            return platform::colors::kSilver;
+        default:
+            return platform::colors::kBlack;
+    }
+}
+
+}  // namespace
+
 void TColorTable::ResetToDefaults() {
-    static constexpr std::array<TColorEntry, 16> kStandard = {{
+    static constexpr std::array<ColorEntry, 16> kStandard = {{
         {0, 0, 0, true},        // black
         {255, 0, 0, true},      // red
         {0, 128, 0, true},      // green
@@ -24,25 +42,26 @@ void TColorTable::ResetToDefaults() {
         {128, 128, 128, true},  // grey
         {0, 0, 0, true},        // black
     }};
-    Entries.fill(TColorEntry{});
+    Entries.fill(ColorEntry{});
     for (std::size_t i = 0; i < kStandard.size(); ++i) Entries[i] = kStandard[i];
 }
 
-ColorMatch TColorTable::FindOrAddColor(TColor color, bool colorMode256, TColor autoColor) {
+ColorMatch TColorTable::FindOrAddColor(platform::Color color, bool colorMode256,
+                                       platform::Color autoColor) {
     ColorMatch match;
     const int last = colorMode256 ? kColorTableSize - 1 : 15;
     const int newStart = colorMode256 ? 17 : 1;
-    if (color == 0 || color == autoColor) {
+    if (color == platform::Color{} || color == autoColor) {
         match.Success = true;
         match.Index = 0;
         return match;
     }
-    const TColor rgb = ColorToRGB(color);
-    const int r = GetRValue(rgb), g = GetGValue(rgb), b = GetBValue(rgb);
+    const platform::Color rgb = PaintedRgb(color);
+    const int r = rgb.Red(), g = rgb.Green(), b = rgb.Blue();
     int best = std::numeric_limits<int>::max();
     int freeCount = 0;
     for (int i = 0; i <= last; ++i) {
-        const TColorEntry& e = Entries[i];
+        const ColorEntry& e = Entries[i];
         const bool used = e.Used || (colorMode256 && i < 16);
         if (!used) {
             ++freeCount;
@@ -62,7 +81,7 @@ ColorMatch TColorTable::FindOrAddColor(TColor color, bool colorMode256, TColor a
         return match;
     }
     for (int i = newStart; i <= last; ++i) {
-        TColorEntry& e = Entries[i];
+        ColorEntry& e = Entries[i];
         if (e.Used || (colorMode256 && i < 16)) continue;
         e = {static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), true};
         match.Index = i;

@@ -3,17 +3,17 @@
 #include <array>
 #include <cstdint>
 
-#include "richtext/document/color.h"
+#include "platform/color.h"
 
 namespace lks::richtext {
 
-struct TColorEntry {
+struct ColorEntry {
     uint8_t Red = 0;
     uint8_t Green = 0;
     uint8_t Blue = 0;
     bool Used = false;
 
-    bool operator==(const TColorEntry&) const = default;
+    bool operator==(const ColorEntry&) const = default;
 };
 
 inline constexpr int kColorTableSize = 256;
@@ -26,14 +26,14 @@ struct ColorMatch {
 // The document's colour table. In 16-colour mode attributes use entries 0..15; in
 // 256-colour mode all entries.
 struct TColorTable {
-    std::array<TColorEntry, kColorTableSize> Entries{};
+    std::array<ColorEntry, kColorTableSize> Entries{};
 
     // Zeroes the table and fills entries 0..15 with the standard colours.
     void ResetToDefaults();
 
     // The entry that shows color: black and autoColor are entry 0; a colour within
     // distance 256 of a used entry takes that entry; otherwise a free entry is filled.
-    ColorMatch FindOrAddColor(TColor color, bool colorMode256, TColor autoColor);
+    ColorMatch FindOrAddColor(platform::Color color, bool colorMode256, platform::Color autoColor);
 };
 
 }  // namespace lks::richtext

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/color.h"
 #include "richtext/document/class_registry.h"
-#include "richtext/document/color.h"
 #include "richtext/document/color_table.h"
 #include "richtext/document/page_sizes.h"
 #include "richtext/document/reader_writer.h"
@@ -25,10 +25,10 @@ struct EngineState {
     EngineState(const EngineState&) = delete;
     EngineState& operator=(const EngineState&) = delete;
 
-    TColor AutoColor = clBlack;
+    platform::Color AutoColor = platform::colors::kBlack;
     char16_t MergeOpenChar = 171;   // drawn before a merge field
     char16_t MergeCloseChar = 187;  // and after it
-    TColor HighlightColor = clRed;
+    platform::Color HighlightColor = platform::colors::kRed;
     PageSizeLookupFn PageSizeLookup = &FindPageSizeEntry;
     TDefaultReaderWriter DefaultReaderWriter;
     char16_t EngineDecimalChar = u'.';  // the system decimal separator at start

@@ -4,11 +4,11 @@
 
 namespace lks::richtext {
 
-TFontTable::TFontTable() {
+FontTable::FontTable() {
     FontCharsets.fill(kCharsetUnknown);
 }
 
-int TFontTable::AddFontName(std::string_view name) {
+int FontTable::AddFontName(std::string_view name) {
     int i = 0;
     for (; i < kFontTableFull && !FontNames[i].empty(); ++i) {
         if (platform::SameText(FontNames[i], name)) return i;
@@ -21,11 +21,11 @@ int TFontTable::AddFontName(std::string_view name) {
     return i;
 }
 
-void TFontTable::SetFontCharset(int index, int32_t charset) {
+void FontTable::SetFontCharset(int index, int32_t charset) {
     if (index >= 0 && index < kFontTableFull) FontCharsets[index] = charset;
 }
 
-void TFontTable::Reset() {
+void FontTable::Reset() {
     for (auto& n : FontNames) n.clear();
     FontFamilies.fill(0);
     FontCharsets.fill(kCharsetUnknown);

@@ -15,8 +15,8 @@ inline constexpr int32_t kCharsetUnknown = -1;
 inline constexpr int32_t kCharsetSymbol = 2;
 
 // The document's font table. Attributes name their font by index into it.
-struct TFontTable {
-    TFontTable();
+struct FontTable {
+    FontTable();
 
     std::array<std::string, kFontTableSize> FontNames;  // UTF-8; empty = free entry
     // Pitch-and-family byte of each font (family in the high nibble), filled by the layout.

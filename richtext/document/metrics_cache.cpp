@@ -3,7 +3,7 @@
 namespace lks::richtext {
 
 void TMetricsCache::Setup(int n) {
-    records_.assign(static_cast<std::size_t>(n <= 0 ? 1 : n), TMetricRecord{});
+    records_.assign(static_cast<std::size_t>(n <= 0 ? 1 : n), MetricRecord{});
     Used = 0;
     Current = 0;
 }

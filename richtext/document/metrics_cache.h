@@ -18,7 +18,7 @@ inline constexpr int32_t kPlainAscent = 14;
 // Measurements of one font: widths by character code (layout units; entry 256 stands for
 // every character above 255), the line height, the font's character set and its ascent,
 // kept under the font number, size and style bits of its last use.
-struct TMetricRecord {
+struct MetricRecord {
     std::array<int32_t, kMetricWidths> Widths{};
     int32_t LineHeight = 0;
     int32_t Charset = 0;
@@ -41,13 +41,13 @@ class TMetricsCache {
     int Used = 0;
     int Current = 0;
 
-    TMetricRecord& Record(int i) { return records_.at(static_cast<std::size_t>(i)); }
-    const TMetricRecord& Record(int i) const { return records_.at(static_cast<std::size_t>(i)); }
-    TMetricRecord& Plain() { return records_.at(0); }
-    const TMetricRecord& Plain() const { return records_.at(0); }
+    MetricRecord& Record(int i) { return records_.at(static_cast<std::size_t>(i)); }
+    const MetricRecord& Record(int i) const { return records_.at(static_cast<std::size_t>(i)); }
+    MetricRecord& Plain() { return records_.at(0); }
+    const MetricRecord& Plain() const { return records_.at(0); }
 
   private:
-    std::vector<TMetricRecord> records_{1};
+    std::vector<MetricRecord> records_{1};
 };
 
 }  // namespace lks::richtext

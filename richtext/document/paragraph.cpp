@@ -147,6 +147,19 @@ void MoveAttrs(std::vector<TAttr>& dest, int32_t destIndex, const std::vector<TA
     std::memmove(dest.data() + destIndex, src.data() + srcIndex, sizeof(TAttr) * count);
 }
 
+namespace {
+
+// Sets flag on target as from has it (cleared without a source).
+void CopyParFlag(TParagraph& target, const TParagraph* from, uint32_t flag) {
+    if (from && from->HasFlag(flag)) {
+        target.ParFlags |= flag;
+    } else {
+        target.ParFlags &= ~flag;
+    }
+}
+
+}  // namespace
+
 void ApplyParStyle(TParagraph& target, uint32_t explicitMask, const TParagraph& style, bool clear,
                    uint32_t definedMask) {
     for (int i = 0; i < kParPropertyCount; ++i) {
@@ -168,11 +181,7 @@ void ApplyParStyle(TParagraph& target, uint32_t explicitMask, const TParagraph& 
                 target.SpaceBefore = from ? from->SpaceBefore : 0;
                 break;
             case propLineSpacingMultiple:
-                if (from && from->HasFlag(kParLineSpacingMultiple)) {
-                    target.ParFlags |= kParLineSpacingMultiple;
-                } else {
-                    target.ParFlags &= ~kParLineSpacingMultiple;
-                }
+                CopyParFlag(target, from, kParLineSpacingMultiple);
                 break;
             case propLineSpacing:
                 target.LineSpacing = from ? from->LineSpacing : 0;
@@ -216,11 +225,7 @@ void ApplyParStyle(TParagraph& target, uint32_t explicitMask, const TParagraph& 
                 target.OutlineLevel = from ? from->OutlineLevel : 0;
                 break;
             case propContentsEntry:
-                if (from && from->HasFlag(kParContentsEntry)) {
-                    target.ParFlags |= kParContentsEntry;
-                } else {
-                    target.ParFlags &= ~kParContentsEntry;
-                }
+                CopyParFlag(target, from, kParContentsEntry);
                 break;
             default:
                 break;

@@ -201,12 +201,19 @@ void ApplyParStyle(TParagraph& target, uint32_t explicitMask, const TParagraph& 
 namespace lks::richtext {
 
 // A position in a text: a paragraph, one of its lines and an offset in that line.
-struct TTextPosition {
+struct TextPosition {
     TParagraph* Par = nullptr;
     TLine* Line = nullptr;
     int32_t Pos = 0;
 
-    bool operator==(const TTextPosition&) const = default;
+    bool operator==(const TextPosition&) const = default;
+};
+
+// The two ends of a selection; AFirst tells whether A comes before B.
+struct TextSelection {
+    TextPosition A;
+    TextPosition B;
+    bool AFirst = true;
 };
 
 }  // namespace lks::richtext

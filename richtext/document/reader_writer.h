@@ -81,8 +81,8 @@ class TRtCustomTextWriter : public TPersistent {
 
     const TRtRTFText* Source = nullptr;
     const TParagraph* FirstPar = nullptr;
-    TTextPosition RangeStart;  // a null paragraph: from the start
-    TTextPosition RangeEnd;    // a null paragraph: to the end
+    TextPosition RangeStart;  // a null paragraph: from the start
+    TextPosition RangeEnd;    // a null paragraph: to the end
     uint32_t Flags = 0;
     int Result = kWriteOk;
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/clock.h"
+#include "platform/color.h"
 #include "richtext/document/engine_state.h"
 
 namespace lks::richtext {
@@ -17,21 +18,21 @@ const platform::SystemClock kSystemClock;
 TRtRTFText::TRtRTFText(int screenPixelsPerInch)
     : header_(std::make_unique<TTextHeader>()),
       screenPpi_(screenPixelsPerInch > 0 ? screenPixelsPerInch : 96),
-      serializer_(std::make_unique<TRtfSnapshotSerializer>()),
+      serializer_(std::make_unique<RtfSnapshotSerializer>()),
       clock_(&kSystemClock) {
-    InsertPointAttr.SetTextColor(clRed);
-    HiddenTextAttr.SetHidden(true);
-    HyperlinkTextAttr.SetUnderlineColor(clBlue);
-    HyperlinkTextAttr.SetUnderline(TThreeState::tsTRUE);
-    BookmarkTextAttr.SetUnderlineColor(clGreen);
-    BookmarkTextAttr.SetUnderline(TThreeState::tsTRUE);
-    NoPrinter = Engine().ReferencePrinter.NoPrinter();
+    looks_.InsertPointAttr.SetTextColor(platform::colors::kRed);
+    looks_.HiddenTextAttr.SetHidden(true);
+    looks_.HyperlinkTextAttr.SetUnderlineColor(platform::colors::kBlue);
+    looks_.HyperlinkTextAttr.SetUnderline(TThreeState::tsTRUE);
+    looks_.BookmarkTextAttr.SetUnderlineColor(platform::colors::kGreen);
+    looks_.BookmarkTextAttr.SetUnderline(TThreeState::tsTRUE);
+    options_.NoPrinter = Engine().ReferencePrinter.NoPrinter();
 
     header_->UsedUnit = TRtUnit::UnitIn;
     header_->Formatted = true;
     header_->OnTabTableFull = [this] { CompactTabTable(); };
     header_->OnHeaderChange = [this](int) { UpdatePageMetrics(); };
-    CurrentAttr.Size = static_cast<uint8_t>(Engine().DefaultFontSize);
+    currentAttr_.Size = static_cast<uint8_t>(Engine().DefaultFontSize);
     SetMemoryFormat(TRtMemoryFormat::fmRichText);
     SetupMetricsCache(Engine().MetricsCacheSize);
     CreateEmptyParagraph(kNewTextLineCapacity);
@@ -46,11 +47,11 @@ TRtRTFText::~TRtRTFText() {
 // ------------------------------------------------------------------ virtual operations
 
 void TRtRTFText::SetCharAttr(TLine& line, int32_t index, const TAttr& attr, uint32_t) {
-    if (HasLayout || !line.HasAttrs() || index < 0 || index >= line.Capacity()) return;
+    if (options_.HasLayout || !line.HasAttrs() || index < 0 || index >= line.Capacity()) return;
     TAttr stored = attr;
     char16_t c = line.Chars[index];
     if (c == u'\t') c = u' ';
-    const TMetricRecord& plain = metrics_.Plain();
+    const MetricRecord& plain = metrics_.Plain();
     stored.Width = static_cast<uint16_t>(plain.WidthOf(c));
     stored.Height = static_cast<uint16_t>(plain.LineHeight);
     stored.Ascent = static_cast<uint16_t>(plain.Ascent);
@@ -62,7 +63,7 @@ std::u16string TRtRTFText::GetNumberingText(TParagraph&) {
 }
 
 void TRtRTFText::ApplyAttr(const TAttr& attr, uint32_t) {
-    CurrentAttr = attr;
+    currentAttr_ = attr;
 }
 
 std::string TRtRTFText::LoadFromStream(std::istream&) {
@@ -80,17 +81,17 @@ bool TRtRTFText::GetObjectRect(TRtObjectBase&) {
 }
 
 void TRtRTFText::Clear() {
-    if (Busy) return;
+    if (busy_) return;
     auto finish = [this] {
-        CursorPar = nullptr;
-        CursorLine = nullptr;
-        CursorPos = 0;
-        SelectionA = {};
-        SelectionB = {};
+        cursor_.Par = nullptr;
+        cursor_.Line = nullptr;
+        cursor_.Pos = 0;
+        selection_.A = {};
+        selection_.B = {};
         currentCellData_ = nullptr;
         firstPar_.reset();
-        if (!Restoring) header_->ResetPageSetup();
-        Strings.clear();
+        if (!restoring_) header_->ResetPageSetup();
+        strings_.clear();
         FreeAllTextObjects();
         ClearFootnotes();
         header_->Formatted = !attrBuffersMissing_;
@@ -101,21 +102,21 @@ void TRtRTFText::Clear() {
     try {
         LeaveHeaderFooterEditing();
         tableList_.Clear();
-        if (!KeepFontTable) {
+        if (!options_.KeepFontTable) {
             FreeHeaderFooterTexts();
             header_->Fonts.Reset();
         }
         mergeFieldList_.Clear();
         numberStyles_.Clear();
-        if (!Restoring) {
+        if (!restoring_) {
             FreeUndoSteps();
-            if (OnUNDOKindChanged) OnUNDOKindChanged(ukNone);
+            if (events_.OnUNDOKindChanged) events_.OnUNDOKindChanged(ukNone);
         }
         InitPlainMetrics();
         InitOutlineLevels();
-        DefaultAttr.FontNr = CurrentAttr.FontNr;
-        DefaultAttr.Size = static_cast<uint8_t>(Engine().DefaultFontSize);
-        DefaultAttr.Style = {};
+        defaultAttr_.FontNr = currentAttr_.FontNr;
+        defaultAttr_.Size = static_cast<uint8_t>(Engine().DefaultFontSize);
+        defaultAttr_.Style = {};
     } catch (...) {
         finish();
         throw;
@@ -134,9 +135,9 @@ void TRtRTFText::CreateEmptyParagraph(int32_t capacity) {
     TParagraph* p = nullptr;
     InsertParagraph(p, capacity);
     p->MarkForFormat();
-    CursorPar = p;
-    CursorLine = p->FirstLine.get();
-    CursorPos = 0;
+    cursor_.Par = p;
+    cursor_.Line = p->FirstLine.get();
+    cursor_.Pos = 0;
 }
 
 std::unique_ptr<TParagraph> TRtRTFText::NewParagraphRecord() const {
@@ -182,12 +183,12 @@ void TRtRTFText::InsertParagraph(TParagraph*& p, int32_t capacity) {
             n.ShadingColor = 0;
         }
         n.ParFlags &= ~kParNoWordWrap;
-        if ((old.Border.Flags & kBorderPresent) && !NoBorderCopy) {
+        if ((old.Border.Flags & kBorderPresent) && !options_.NoBorderCopy) {
             n.Border = old.Border;
             old.Border.Flags &= static_cast<uint16_t>(~kBorderCell);
         }
     }
-    NoBorderCopy = false;
+    options_.NoBorderCopy = false;
     TParagraph* raw = LinkParagraphAfter(firstPar_, p, std::move(fresh));
     TLine* line = nullptr;
     InsertLine(*raw, line, capacity);
@@ -204,9 +205,9 @@ std::unique_ptr<TLine> TRtRTFText::NewLine(int32_t n) {
     AllocLineChars(*line, capacity);
     if (IsRich()) {
         AllocLineAttrs(*line, capacity);
-        line->Attrs[0] = CurrentAttr;
+        line->Attrs[0] = currentAttr_;
     }
-    line->Height = static_cast<uint16_t>(DefaultLineHeight);
+    line->Height = static_cast<uint16_t>(options_.DefaultLineHeight);
     return line;
 }
 
@@ -258,9 +259,9 @@ void TRtRTFText::RemoveLine(TParagraph* par, TLine* line) {
                 auto retarget = [&](TParagraph*& p, TLine* pl) {
                     if (p == par && pl == l) p = prev;
                 };
-                retarget(CursorPar, CursorLine);
-                retarget(SelectionA.Par, SelectionA.Line);
-                retarget(SelectionB.Par, SelectionB.Line);
+                retarget(cursor_.Par, cursor_.Line);
+                retarget(selection_.A.Par, selection_.A.Line);
+                retarget(selection_.B.Par, selection_.B.Line);
             }
             LinkLinesAfter(*prev, LastLineOf(*prev), std::move(followers));
         }
@@ -307,16 +308,15 @@ std::unique_ptr<TLine> TRtRTFText::DetachLine(TParagraph& par, TLine* line) {
 namespace {
 
 template <typename Fn>
-void ForEachPosition(TRtRTFText& text, Fn fn) {
-    fn(text.CursorPar, text.CursorLine, text.CursorPos);
-    fn(text.SelectionA.Par, text.SelectionA.Line, text.SelectionA.Pos);
-    fn(text.SelectionB.Par, text.SelectionB.Line, text.SelectionB.Pos);
+void ForEachPosition(TextPosition& cursor, TextSelection& selection, Fn fn) {
+    for (TextPosition* position : {&cursor, &selection.A, &selection.B})
+        fn(position->Par, position->Line, position->Pos);
 }
 
 }  // namespace
 
 void TRtRTFText::MovePositionsOffParagraph(const TParagraph* p) {
-    ForEachPosition(*this, [p](TParagraph*& par, TLine*& line, int32_t& pos) {
+    ForEachPosition(cursor_, selection_, [p](TParagraph*& par, TLine*& line, int32_t& pos) {
         if (par != p) return;
         if (p->Next) {
             par = p->Next.get();
@@ -335,7 +335,7 @@ void TRtRTFText::MovePositionsOffParagraph(const TParagraph* p) {
 }
 
 void TRtRTFText::MovePositionsOffLine(const TLine* l) {
-    ForEachPosition(*this, [l](TParagraph*&, TLine*& line, int32_t& pos) {
+    ForEachPosition(cursor_, selection_, [l](TParagraph*&, TLine*& line, int32_t& pos) {
         if (line != l) return;
         if (l->Prev != nullptr) {
             line = l->Prev;
@@ -378,24 +378,24 @@ TRtMemoryFormat TRtRTFText::MemoryFormat() const {
 
 void TRtRTFText::SetMemoryFormat(TRtMemoryFormat format) {
     if (format == TRtMemoryFormat::fmRichText) {
-        if ((header_->Formatted && !attrBuffersMissing_) || !firstPar_ || Busy) {
+        if ((header_->Formatted && !attrBuffersMissing_) || !firstPar_ || busy_) {
             header_->Formatted = true;
             attrBuffersMissing_ = false;
             return;
         }
-        if (CurrentAttr.Size == 0)
-            CurrentAttr.Size = static_cast<uint8_t>(Engine().DefaultFontSize);
-        const TMetricRecord& plain = metrics_.Plain();
+        if (currentAttr_.Size == 0)
+            currentAttr_.Size = static_cast<uint8_t>(Engine().DefaultFontSize);
+        const MetricRecord& plain = metrics_.Plain();
         try {
             for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
                 for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
                     l->Attrs.assign(l->Chars.size(), TAttr{});
                     for (int32_t i = 0; i <= l->Length && i < l->Capacity(); ++i) {
-                        l->Attrs[i] = CurrentAttr;
+                        l->Attrs[i] = currentAttr_;
                         l->Attrs[i].Width = static_cast<uint16_t>(plain.WidthOf(l->Chars[i]));
                     }
-                    l->Height = CurrentAttr.Height;
-                    l->Ascent = CurrentAttr.Ascent;
+                    l->Height = currentAttr_.Height;
+                    l->Ascent = currentAttr_.Ascent;
                 }
                 p->MarkForFormat();
             }
@@ -415,7 +415,7 @@ void TRtRTFText::SetMemoryFormat(TRtMemoryFormat format) {
         return;
     }
     if (!header_->Formatted) return;
-    const TMetricRecord& plain = metrics_.Plain();
+    const MetricRecord& plain = metrics_.Plain();
     for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
         for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
             l->Attrs.clear();
@@ -437,7 +437,7 @@ void TRtRTFText::SetupMetricsCache(int n) {
 
 void TRtRTFText::InitPlainMetrics() {
     metrics_.Current = 0;
-    TMetricRecord& plain = metrics_.Plain();
+    MetricRecord& plain = metrics_.Plain();
     plain.Widths.fill(kPlainCharWidth);
     plain.LineHeight = ScreenToLayout(kPlainLineHeight);
     plain.Ascent = ScreenToLayout(kPlainAscent);

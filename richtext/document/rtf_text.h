@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -76,13 +77,85 @@ inline constexpr int16_t kNumberingIndent = -360;
 // Error code of ReportError when the tab table stays full.
 inline constexpr int kErrorTabTableFull = 2;
 
+// What the model's operations read from their owner: edit modes, limits, protection and the
+// layout resolution.
+struct TextOptions {
+    bool Inserting = true;
+    bool NoBorderCopy = false;  // one shot: the next inserted paragraph gets no borders
+    bool HasLayout = true;
+    bool ColorMode256 = false;
+    bool KeepFontTable = false;             // Clear keeps the font table
+    bool KeepCellWidths = false;            // AppendTableRow does not widen the last cell
+    bool UndoForRows = false;               // AppendTableRow records undo steps
+    int32_t UndoLimit = kUndoLimitDefault;  // bytes of snapshots in each of the two chains
+    int32_t MaxLength = 0;
+    int32_t DefaultLineHeight = kDefaultLineHeight;
+    TRtEditOptions EditOptions{TRtEditOption::rtObjectDeletion};
+    uint32_t ViewOptions = 0;  // display options; the editor layers name the bits
+    int16_t NumberingIndent = kNumberingIndent;
+    int32_t MergeBandLineHeight = kMergeBandLineHeight;
+    uint8_t MergeBandFontSize = kMergeBandFontSize;
+    std::string TextSaveFormat = "AUTO";
+    std::string TextLoadFormat = "AUTO";
+    bool NoPrinter = false;
+    bool ProgressOff = false;
+
+    // Layout resolution: while UseLayoutResolution is set, screen pixels convert to layout
+    // units at LayoutResolution per inch.
+    bool UseLayoutResolution = false;
+    int32_t BaseLayoutResolution = 1440;
+    int32_t LayoutResolution = 1440;
+    TRtScreenResMode ScreenResMode = TRtScreenResMode::rmNormal;
+
+    // Protection.
+    TProtectProps ProtectedProp;
+    bool ProtectionOff = false;
+    bool RelaxProtection = false;  // internal operations may cross protected text
+    bool SuppressProtectedReport = false;
+    bool HiddenParagraphsEditable = false;
+    // InvalidateStyledParagraphs counts only object characters of this id (0: all).
+    uint16_t ObjectIdFilter = 0;
+};
+
+// What the text reports to its owner, and what it asks of it.
+struct TextEvents {
+    std::function<void(int kind)> OnUNDOKindChanged;
+    // A refused edit: the protected text it met and its tag (merge-field key or 0).
+    std::function<void(std::u16string_view text, uint16_t tag)> OnProtectedChange;
+    // A full table cell refused input.
+    std::function<void()> OnBeep;
+    std::function<void(int32_t value)> OnSetGaugeValue;
+    std::function<void(int kind, const std::string& text, const std::string& value)>
+        OnSetStatusString;
+    std::function<void(int code)> OnError;
+    // (object, in/out call again)
+    std::function<void(TRtObjectBase&, bool&)> OnTextObjectCheckProperties;
+    std::function<void(TRtObjectBase&)> OnTextObjectDestroying;
+    // When assigned, answers in place of the built-in protection rules.
+    std::function<bool(TParagraph* par, TLine* line, int32_t offset)> ProtectionCheck;
+    // Date and time texts of UpdateStatusText; the C library's locale formats by default.
+    std::function<std::string(std::chrono::system_clock::time_point)> FormatShortDate;
+    std::function<std::string(std::chrono::system_clock::time_point)> FormatTime;
+};
+
+// The looks of special text.
+struct SpecialTextLooks {
+    TCharacterAttr InsertPointAttr{TOneWrtStyle::afsIsInsertpoint};
+    TCharacterAttr HiddenTextAttr{TOneWrtStyle::afsHidden};
+    TCharacterAttr AutomaticTextAttr{TOneWrtStyle::afsAutomatic};
+    TCharacterAttr HyperlinkTextAttr{TOneWrtStyle::afsHyperLink};
+    TCharacterAttr ProtectedTextAttr{TOneWrtStyle::afsProtected};
+    TCharacterAttr BookmarkTextAttr{TOneWrtStyle::afsBookmark};
+    TCharacterAttr FieldObjectTextAttr{TOneWrtStyle::afsIsObject};
+};
+
 // The document model: a chain of paragraphs, each a chain of lines whose characters are
 // UTF-16 code units (one per character position) with, in the rich memory format, one
 // TAttr per character. The text owns its header, keyed lists, footnotes and text objects.
 // It has no window: the layout, editing and input/output layers derive from it and fill
 // the virtual operations, which do the model's minimum here.
 //
-// Positions (CursorPar/CursorLine/CursorPos and the two selection ends) point into the
+// The positions (the cursor and the two selection ends) are private and point into the
 // chain; every operation that frees a record moves positions off it.
 class TRtRTFText : public TPersistent {
   public:
@@ -235,7 +308,7 @@ class TRtRTFText : public TPersistent {
     // it empty).
     void SaveToRTFStream(std::string& stream);
     void LoadFromRTFStream(const std::string* stream);
-    void SetSnapshotSerializer(std::unique_ptr<TSnapshotSerializer> serializer);
+    void SetSnapshotSerializer(std::unique_ptr<SnapshotSerializer> serializer);
     // The clock undo steps and status texts read; not owned.
     void SetClock(const platform::Clock& clock) { clock_ = &clock; }
     const platform::Clock& GetClock() const { return *clock_; }
@@ -255,7 +328,6 @@ class TRtRTFText : public TPersistent {
     void FreeHeaderFooterTexts();
     // Set while a locked header or footer text stands in place of the body.
     bool Locked() const { return locked_; }
-    uint8_t EditedHFRange = hfAllPages;  // the range SelectEditedText switches to
 
     // ---------------------------------------------------------------- progress
     // Opens a nested progress range of steps steps; answers how many steps to take between
@@ -274,7 +346,7 @@ class TRtRTFText : public TPersistent {
     void SetupMetricsCache(int n);
     void InitPlainMetrics();
     TMetricsCache& MetricsCache() { return metrics_; }
-    const TMetricRecord& PlainMetrics() const { return metrics_.Plain(); }
+    const MetricRecord& PlainMetrics() const { return metrics_.Plain(); }
 
     // ---------------------------------------------------------------- positions, queries
     int32_t GetCursorAbsPos() const;
@@ -349,96 +421,68 @@ class TRtRTFText : public TPersistent {
     void CheckTextObjects();
     const std::list<TTextObj>& TextObjects() const { return textObjects_; }
 
-    // ---------------------------------------------------------------- state
-    TParagraph* CursorPar = nullptr;
-    TLine* CursorLine = nullptr;
-    int32_t CursorPos = 0;
-    TTextPosition SelectionA;
-    TTextPosition SelectionB;
-    bool SelectionAFirst = true;
+    // ---------------------------------------------------------------- options and events
+    TextOptions& Options() { return options_; }
+    const TextOptions& Options() const { return options_; }
+    TextEvents& Events() { return events_; }
+    const TextEvents& Events() const { return events_; }
+    SpecialTextLooks& Looks() { return looks_; }
+    const SpecialTextLooks& Looks() const { return looks_; }
 
-    TAttr CurrentAttr;
-    TAttr DefaultAttr;   // font, size and styles reset by Clear
-    TAttr FallbackAttr;  // used when text is inserted without an attribute
-    int32_t DefaultLineHeight = kDefaultLineHeight;
-    bool Inserting = true;
-    bool NoBorderCopy = false;  // one shot: the next inserted paragraph gets no borders
-    bool HasLayout = true;
-    bool ColorMode256 = false;
-    bool KeepFontTable = false;             // Clear keeps the font table
-    bool KeepCellWidths = false;            // AppendTableRow does not widen the last cell
-    bool UndoForRows = false;               // AppendTableRow records undo steps
-    bool Restoring = false;                 // a saved state is being loaded
-    bool Busy = false;                      // a structural operation is running
-    bool OwnerDestroying = false;           // the owning editor is being destroyed
-    bool OwnerLoading = false;              // the owning editor is being loaded
-    uint8_t EditedText = ooBody;            // which text is being edited
-    int32_t UndoLimit = kUndoLimitDefault;  // bytes of snapshots in each of the two chains
-    int UndoSuspendCount = 0;               // above 0: nothing is recorded
-    int32_t MaxLength = 0;
-    TRtEditOptions EditOptions{TRtEditOption::rtObjectDeletion};
-    uint32_t ViewOptions = 0;  // display options; the editor layers name the bits
-    int16_t NumberingIndent = kNumberingIndent;
-    int32_t MergeBandLineHeight = kMergeBandLineHeight;
-    uint8_t MergeBandFontSize = kMergeBandFontSize;
-    std::string TextSaveFormat = "AUTO";
-    std::string TextLoadFormat = "AUTO";
-    std::string FileName;
-    int32_t CaretX = 0;
-    int32_t CaretY = 0;
-    int32_t ScrollX = 0;
-    int32_t ScrollY = 0;
-    std::vector<std::string> Strings;
-    bool NoPrinter = false;
+    // ---------------------------------------------------------------- cursor and selection
+    const TextPosition& Cursor() const { return cursor_; }
+    // Places the cursor; position must point into the text's chain.
+    void SetCursor(const TextPosition& position);
+    const TextSelection& Selection() const { return selection_; }
+    void SetSelection(const TextSelection& selection);
+    // Whether position names a line of this text's chain and an offset within that line.
+    bool PointsIntoChain(const TextPosition& position) const;
+
+    // ---------------------------------------------------------------- attributes
+    TAttr& CurrentAttr() { return currentAttr_; }
+    const TAttr& CurrentAttr() const { return currentAttr_; }
+    // Font, size and styles reset by Clear.
+    const TAttr& DefaultAttr() const { return defaultAttr_; }
+    // Used when text is inserted without an attribute.
+    void SetFallbackAttr(const TAttr& attr) { fallbackAttr_ = attr; }
+
+    // ---------------------------------------------------------------- owner state
+    // A structural operation is running.
+    bool Busy() const { return busy_; }
+    void SetBusy(bool busy) { busy_ = busy; }
+    // A saved state is being loaded.
+    bool Restoring() const { return restoring_; }
+    void SetRestoring(bool restoring) { restoring_ = restoring; }
+    // The owning editor is being destroyed or loaded.
+    void SetOwnerDestroying(bool destroying) { ownerDestroying_ = destroying; }
+    void SetOwnerLoading(bool loading) { ownerLoading_ = loading; }
+    // Which text is being edited (ooBody, ooHeader, ooFooter).
+    uint8_t EditedText() const { return editedText_; }
+    // The range SelectEditedText switches to.
+    void SetEditedHFRange(uint8_t range) { editedHFRange_ = range; }
+    // While suspended, no undo step is recorded.
+    void SuspendUndo() { ++undoSuspendCount_; }
+    void ResumeUndo() {
+        if (undoSuspendCount_ > 0) --undoSuspendCount_;
+    }
+    void SetCaret(int32_t x, int32_t y) {
+        caretX_ = x;
+        caretY_ = y;
+    }
+    int32_t ScrollY() const { return scrollY_; }
+    void SetScroll(int32_t x, int32_t y) {
+        scrollX_ = x;
+        scrollY_ = y;
+    }
+    const std::string& FileName() const { return fileName_; }
+    void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
+    // Lines kept with the text and emptied by Clear.
+    std::vector<std::string>& Strings() { return strings_; }
+    const std::vector<std::string>& Strings() const { return strings_; }
     // Measures text for the layout layer; not owned.
-    const platform::FontMetrics* FontMetrics = nullptr;
-
-    // Layout resolution: while UseLayoutResolution is set, screen pixels convert to layout
-    // units at LayoutResolution per inch.
-    bool UseLayoutResolution = false;
-    int32_t BaseLayoutResolution = 1440;
-    int32_t LayoutResolution = 1440;
-    TRtScreenResMode ScreenResMode = TRtScreenResMode::rmNormal;
+    void SetFontMetrics(const platform::FontMetrics* metrics) { fontMetrics_ = metrics; }
+    const platform::FontMetrics* GetFontMetrics() const { return fontMetrics_; }
     int ScreenPixelsPerInch() const { return screenPpi_; }
-
-    // The looks of special text.
-    TCharacterAttr InsertPointAttr{TOneWrtStyle::afsIsInsertpoint};
-    TCharacterAttr HiddenTextAttr{TOneWrtStyle::afsHidden};
-    TCharacterAttr AutomaticTextAttr{TOneWrtStyle::afsAutomatic};
-    TCharacterAttr HyperlinkTextAttr{TOneWrtStyle::afsHyperLink};
-    TCharacterAttr ProtectedTextAttr{TOneWrtStyle::afsProtected};
-    TCharacterAttr BookmarkTextAttr{TOneWrtStyle::afsBookmark};
-    TCharacterAttr FieldObjectTextAttr{TOneWrtStyle::afsIsObject};
-
-    // Protection.
-    TProtectProps ProtectedProp;
-    // When assigned, answers in place of the built-in protection rules.
-    std::function<bool(TParagraph* par, TLine* line, int32_t offset)> ProtectionCheck;
-    bool ProtectionOff = false;
-    bool RelaxProtection = false;  // internal operations may cross protected text
-    bool SuppressProtectedReport = false;
-    bool HiddenParagraphsEditable = false;
-    // InvalidateStyledParagraphs counts only object characters of this id (0: all).
-    uint16_t ObjectIdFilter = 0;
-
-    bool ProgressOff = false;
-    // Date and time texts of UpdateStatusText; the C library's locale formats by default.
-    std::function<std::string(std::chrono::system_clock::time_point)> FormatShortDate;
-    std::function<std::string(std::chrono::system_clock::time_point)> FormatTime;
-
-    // ---------------------------------------------------------------- events
-    std::function<void(int kind)> OnUNDOKindChanged;
-    // A refused edit: the protected text it met and its tag (merge-field key or 0).
-    std::function<void(std::u16string_view text, uint16_t tag)> OnProtectedChange;
-    // A full table cell refused input.
-    std::function<void()> OnBeep;
-    std::function<void(int32_t value)> OnSetGaugeValue;
-    std::function<void(int kind, const std::string& text, const std::string& value)>
-        OnSetStatusString;
-    std::function<void(int code)> OnError;
-    // (object, in/out call again)
-    std::function<void(TRtObjectBase&, bool&)> OnTextObjectCheckProperties;
-    std::function<void(TRtObjectBase&)> OnTextObjectDestroying;
 
   private:
     friend class TRtSpecialTextProperty;
@@ -518,7 +562,7 @@ class TRtRTFText : public TPersistent {
     bool snapshotBlock_ = false;
     bool recordingSnapshot_ = false;
     bool forceSnapshot_ = false;  // record a snapshot even without rtStreamUndoOperation
-    std::unique_ptr<TSnapshotSerializer> serializer_;
+    std::unique_ptr<SnapshotSerializer> serializer_;
     const platform::Clock* clock_;
 
     std::vector<std::unique_ptr<TRtSpecialTextProperty>> headerFooters_;
@@ -530,6 +574,29 @@ class TRtRTFText : public TPersistent {
     int32_t bodyCursorPos_ = 0;
 
     std::vector<ProgressRange> progress_;
+
+    TextOptions options_;
+    TextEvents events_;
+    SpecialTextLooks looks_;
+    TextPosition cursor_;
+    TextSelection selection_;
+    TAttr currentAttr_;
+    TAttr defaultAttr_;
+    TAttr fallbackAttr_;
+    bool busy_ = false;
+    bool restoring_ = false;
+    bool ownerDestroying_ = false;
+    bool ownerLoading_ = false;
+    uint8_t editedText_ = ooBody;
+    uint8_t editedHFRange_ = hfAllPages;
+    int undoSuspendCount_ = 0;
+    int32_t caretX_ = 0;
+    int32_t caretY_ = 0;
+    int32_t scrollX_ = 0;
+    int32_t scrollY_ = 0;
+    std::string fileName_;
+    std::vector<std::string> strings_;
+    const platform::FontMetrics* fontMetrics_ = nullptr;
 };
 
 // The object of the text's first placement named name (ignoring case), or null.

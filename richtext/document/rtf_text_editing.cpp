@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "richtext/document/rtf_text.h"
@@ -98,39 +99,40 @@ void TakeJoinedProperties(TParagraph& p, const TParagraph& q, bool withIndents) 
 // ------------------------------------------------------------------ protection
 
 bool TRtRTFText::AttrProtects(const TAttr& a) const {
-    const TProtectProps& pp = ProtectedProp;
+    const TProtectProps& pp = options_.ProtectedProp;
     return (pp.Contains(ppProtected) && a.Style.Contains(afsProtected)) ||
-           (!Inserting && pp.Contains(ppIsInsertpoint) && a.Style.Contains(afsIsInsertpoint)) ||
+           (!options_.Inserting && pp.Contains(ppIsInsertpoint) &&
+            a.Style.Contains(afsIsInsertpoint)) ||
            (pp.Contains(ppAutomatic) && a.Style.Contains(afsAutomatic)) ||
            (pp.Contains(ppHidden) && a.Style.Contains(afsHidden)) ||
            (pp.Contains(ppIsInvisible) && a.Width == 0) ||
-           (!EditOptions.Contains(TRtEditOption::rtObjectDeletion) &&
+           (!options_.EditOptions.Contains(TRtEditOption::rtObjectDeletion) &&
             a.Style.Contains(afsIsObject));
 }
 
 bool TRtRTFText::IsProtectedAt(TParagraph* par, TLine* line, int32_t o) {
-    if (ProtectionCheck) return ProtectionCheck(par, line, o);
-    const bool noEditAfter = ProtectedProp.Contains(ppNoEditAfterProtection);
+    if (events_.ProtectionCheck) return events_.ProtectionCheck(par, line, o);
+    const bool noEditAfter = options_.ProtectedProp.Contains(ppNoEditAfterProtection);
     // A protected position at a line end answers for the position after it; walk on.
     while (true) {
-        if (par == nullptr || line == nullptr || ProtectionOff) return false;
+        if (par == nullptr || line == nullptr || options_.ProtectionOff) return false;
         const bool lastLineOfPar = !line->Next;
         if (lastLineOfPar && !par->Next && o >= line->Length && !noEditAfter) return false;
         o = std::clamp(o, 0, line->Length);
-        if (ProtectedProp.Contains(ppInsertBetweenProtectedPar) && lastLineOfPar &&
+        if (options_.ProtectedProp.Contains(ppInsertBetweenProtectedPar) && lastLineOfPar &&
             o >= line->Length) {
             return false;
         }
-        if ((par->HasFlag(kParProtected) && ProtectedProp.Contains(ppParProtected) &&
-             !RelaxProtection) ||
-            (par->HasFlag(kParHidden) && !HiddenParagraphsEditable)) {
+        if ((par->HasFlag(kParProtected) && options_.ProtectedProp.Contains(ppParProtected) &&
+             !options_.RelaxProtection) ||
+            (par->HasFlag(kParHidden) && !options_.HiddenParagraphsEditable)) {
             ReportProtectedText(*par, *line, true, o);
             return true;
         }
-        if (!line->HasAttrs() || RelaxProtection) return false;
+        if (!line->HasAttrs() || options_.RelaxProtection) return false;
         const int32_t at = o == line->Length && line->Length != 0 && noEditAfter ? o - 1 : o;
         if (!AttrProtects(line->Attrs[at])) return false;
-        if (!SuppressProtectedReport) {
+        if (!options_.SuppressProtectedReport) {
             int32_t runOffset = o;
             ReportProtectedText(*par, *line, false, runOffset);
         }
@@ -149,9 +151,9 @@ bool TRtRTFText::IsProtectedAt(TParagraph* par, TLine* line, int32_t o) {
 
 void TRtRTFText::ReportProtectedText(TParagraph& par, TLine& line, bool wholeParagraph,
                                      int32_t& o) {
-    if (!OnProtectedChange) return;
+    if (!events_.OnProtectedChange) return;
     if (wholeParagraph) {
-        OnProtectedChange(par.FirstLine ? par.FirstLine->Text() : std::u16string_view{}, 0);
+        events_.OnProtectedChange(par.FirstLine ? par.FirstLine->Text() : std::u16string_view{}, 0);
         return;
     }
     if (!line.HasAttrs()) return;
@@ -182,7 +184,7 @@ void TRtRTFText::ReportProtectedText(TParagraph& par, TLine& line, bool wholePar
         run.push_back(line.Chars[i]);
     }
     o = i;
-    OnProtectedChange(run, tag);
+    events_.OnProtectedChange(run, tag);
 }
 
 // ------------------------------------------------------------------ helpers
@@ -236,12 +238,12 @@ std::unique_ptr<TLine> TRtRTFText::MakeTextLine(std::u16string_view text, const 
 }
 
 void TRtRTFText::RetargetPositions(const TParagraph* par, TParagraph* target) {
-    auto retarget = [&](TTextPosition& p) {
+    auto retarget = [&](TextPosition& p) {
         if (p.Par == par) p.Par = target;
     };
-    retarget(SelectionA);
-    retarget(SelectionB);
-    if (CursorPar == par) CursorPar = target;
+    retarget(selection_.A);
+    retarget(selection_.B);
+    if (cursor_.Par == par) cursor_.Par = target;
 }
 
 void TRtRTFText::MovePositionsInLine(const TLine* line, int32_t from, TParagraph* targetPar,
@@ -252,18 +254,18 @@ void TRtRTFText::MovePositionsInLine(const TLine* line, int32_t from, TParagraph
         l = targetLine;
         pos = std::max(pos + delta, 0);
     };
-    move(CursorPar, CursorLine, CursorPos);
-    move(SelectionA.Par, SelectionA.Line, SelectionA.Pos);
-    move(SelectionB.Par, SelectionB.Line, SelectionB.Pos);
+    move(cursor_.Par, cursor_.Line, cursor_.Pos);
+    move(selection_.A.Par, selection_.A.Line, selection_.A.Pos);
+    move(selection_.B.Par, selection_.B.Line, selection_.B.Pos);
 }
 
 void TRtRTFText::ClampPositionsInLine(const TLine* line) {
     auto clamp = [&](TLine* l, int32_t& pos) {
         if (l == line) pos = std::clamp(pos, 0, line->Length);
     };
-    clamp(CursorLine, CursorPos);
-    clamp(SelectionA.Line, SelectionA.Pos);
-    clamp(SelectionB.Line, SelectionB.Pos);
+    clamp(cursor_.Line, cursor_.Pos);
+    clamp(selection_.A.Line, selection_.A.Pos);
+    clamp(selection_.B.Line, selection_.B.Pos);
 }
 
 void TRtRTFText::LinkParagraphChainAfter(TParagraph* after, std::unique_ptr<TParagraph> chain) {
@@ -308,24 +310,24 @@ bool TRtRTFText::InsertChar(TParagraph* par, TLine* line, char16_t c, int32_t o)
     if (par->IsTableCell()) {
         const TParObjectTable* cell = CellDataOf(*par);
         if (cell != nullptr && (cell->CellLock & kCellLockedMask) == kCellLockedMask) {
-            if (OnBeep) OnBeep();
+            if (events_.OnBeep) events_.OnBeep();
             return false;
         }
     }
     if (line->Capacity() < line->Length + 4) ReallocLine(*line, line->Length + 10);
     const bool rich = line->HasAttrs();
-    if (o >= line->Length || Inserting) {
+    if (o >= line->Length || options_.Inserting) {
         // Appending is inserting at the end: the line end keeps its attribute.
         const int32_t at = std::clamp(o, 0, line->Length);
         MoveChars(*line, at + 1, *line, at, line->Length - at + 1);
         ++line->Length;
         line->Chars[at] = c;
-        if (rich) line->Attrs[at] = CurrentAttr;
+        if (rich) line->Attrs[at] = currentAttr_;
     } else {
         const int32_t at = std::max(o, 0);
         if (rich) ForgetObjectChar(line->Attrs[at]);
         line->Chars[at] = c;
-        if (rich) line->Attrs[at] = CurrentAttr;
+        if (rich) line->Attrs[at] = currentAttr_;
     }
     line->LineFlags |= kLineChanged;
     par->MarkForFormat();
@@ -340,8 +342,8 @@ bool TRtRTFText::DeleteChar(TParagraph* par, TLine* line, int32_t o) {
         bool& flag;
         bool value;
         ~RestoreInserting() { flag = value; }
-    } restore{Inserting, Inserting};
-    Inserting = false;
+    } restore{options_.Inserting, options_.Inserting};
+    options_.Inserting = false;
     if (IsProtectedAt(par, line, o)) return true;
 
     if (o == 0 && HasSingleEmptyLine(*par) && par->Prev != nullptr && par->Next &&
@@ -419,7 +421,7 @@ bool TRtRTFText::SplitParagraph(TParagraph* par, TLine* line, int32_t o) {
     // starts an unbordered paragraph.
     const bool atEnd = !line->Next && o >= line->Length;
     const TParagraph* next = par->Next.get();
-    NoBorderCopy = atEnd && (next == nullptr || !(next->Border.Flags & kBorderPresent));
+    options_.NoBorderCopy = atEnd && (next == nullptr || !(next->Border.Flags & kBorderPresent));
 
     const int32_t n = line->Length - o;
     TParagraph* fresh = par;
@@ -448,7 +450,7 @@ bool TRtRTFText::SplitParagraph(TParagraph* par, TLine* line, int32_t o) {
 
 void TRtRTFText::DeleteRange(TParagraph* p1, TParagraph* p2, TLine* l1, TLine* l2, int32_t o1,
                              int32_t o2) {
-    if (Busy) return;
+    if (busy_) return;
     if (p1 == nullptr) {
         p1 = firstPar_.get();
         l1 = p1 != nullptr ? p1->FirstLine.get() : nullptr;
@@ -472,16 +474,16 @@ void TRtRTFText::DeleteRange(TParagraph* p1, TParagraph* p2, TLine* l1, TLine* l
     }
 
     const int32_t cursor = GetCursorAbsPos();
-    Busy = true;
+    busy_ = true;
     struct Finish {
         TRtRTFText& text;
         int32_t cursor;
         ~Finish() {
-            text.Busy = false;
-            text.RelaxProtection = false;
+            text.busy_ = false;
+            text.options_.RelaxProtection = false;
             text.rangeDeletion_ = false;
             text.SetCursorCharPos(cursor);
-            if (text.CursorPar != nullptr) text.CursorPar->MarkForFormat();
+            if (text.cursor_.Par != nullptr) text.cursor_.Par->MarkForFormat();
         }
     } finish{*this, cursor};
 
@@ -521,7 +523,7 @@ int32_t TRtRTFText::ReplaceText(TParagraph* par, TLine* line, int32_t index, int
     } mark{par};
     index = std::clamp(index, 0, line->Length);
     c = std::clamp(c, 0, line->Length - index);
-    const TAttr a = attr != nullptr ? *attr : line->HasAttrs() ? line->Attrs[index] : CurrentAttr;
+    const TAttr a = attr != nullptr ? *attr : line->HasAttrs() ? line->Attrs[index] : currentAttr_;
     const int32_t delta = n - c;
     if (line->Capacity() < line->Length + delta + 1) ReallocLine(*line, line->Length + delta + 6);
     if (line->HasAttrs()) {
@@ -553,7 +555,7 @@ void TRtRTFText::SetParagraphText(int n, std::u16string_view text, const TAttr* 
     if (p == nullptr || !p->FirstLine) return;
     while (p->FirstLine->Next) RemoveLine(p, LastLineOf(*p));
     TLine* line = p->FirstLine.get();
-    if (line->HasAttrs()) line->Attrs[0] = CurrentAttr;
+    if (line->HasAttrs()) line->Attrs[0] = currentAttr_;
     ReplaceText(p, line, 0, line->Length, text, attr);
     p->MarkForFormat();
     FormatText(1);
@@ -577,7 +579,7 @@ TParagraph* TRtRTFText::InsertParagraphText(int n, std::u16string_view text, con
         }
     }
     TLine* line = p->FirstLine.get();
-    if (line->HasAttrs()) line->Attrs[0] = CurrentAttr;
+    if (line->HasAttrs()) line->Attrs[0] = currentAttr_;
     ReplaceText(p, line, 0, 0, text, attr);
     p->MarkForFormat();
     FormatText(1);
@@ -587,15 +589,15 @@ TParagraph* TRtRTFText::InsertParagraphText(int n, std::u16string_view text, con
 void TRtRTFText::DeleteParagraphAt(int n) {
     TParagraph* p = ParagraphAt(n);
     if (p == nullptr) return;
-    if (CursorPar == p) {
+    if (cursor_.Par == p) {
         if (p->Next) {
-            CursorPar = p->Next.get();
-            CursorLine = CursorPar->FirstLine.get();
-            CursorPos = 0;
+            cursor_.Par = p->Next.get();
+            cursor_.Line = cursor_.Par->FirstLine.get();
+            cursor_.Pos = 0;
         } else if (p->Prev != nullptr) {
-            CursorPar = p->Prev;
-            CursorLine = LastLineOf(*CursorPar);
-            CursorPos = CursorLine->Length;
+            cursor_.Par = p->Prev;
+            cursor_.Line = LastLineOf(*cursor_.Par);
+            cursor_.Pos = cursor_.Line->Length;
         }
     }
     // Lines from the last one up; the first one takes the paragraph with it, or empties
@@ -609,18 +611,19 @@ void TRtRTFText::DeleteParagraphAt(int n) {
 }
 
 void TRtRTFText::InsertTextAtCursor(std::u16string_view text, const TAttr& attr) {
-    if (CursorPar == nullptr || CursorLine == nullptr) return;
-    TLine* line = CursorLine;
-    if (CursorPos < line->Length || line->Next) SplitLineAt(*line, CursorPos);
-    TLine* fresh = LinkLineAfter(*CursorPar, line, MakeTextLine(text, attr));
-    CursorLine = fresh;
-    CursorPos = fresh->Length;
-    CursorPar->MarkForFormat();
+    if (cursor_.Par == nullptr || cursor_.Line == nullptr) return;
+    assert(PointsIntoChain(cursor_));
+    TLine* line = cursor_.Line;
+    if (cursor_.Pos < line->Length || line->Next) SplitLineAt(*line, cursor_.Pos);
+    TLine* fresh = LinkLineAfter(*cursor_.Par, line, MakeTextLine(text, attr));
+    cursor_.Line = fresh;
+    cursor_.Pos = fresh->Length;
+    cursor_.Par->MarkForFormat();
 }
 
 void TRtRTFText::InsertTextInParagraph(TParagraph& par, int32_t offset, const TAttr* attr,
                                        std::u16string_view text) {
-    auto fresh = MakeTextLine(text, attr != nullptr ? *attr : FallbackAttr);
+    auto fresh = MakeTextLine(text, attr != nullptr ? *attr : fallbackAttr_);
     par.MarkForFormat();
     if (offset <= 0 || !par.FirstLine) {
         LinkLineAfter(par, nullptr, std::move(fresh));
@@ -674,11 +677,11 @@ bool TRtRTFText::InsertParagraphChain(TParagraph*& par, TLine*& line,
             par = firstPar_.get();
             line = par->FirstLine.get();
             offset = 0;
-            CursorPar = par;
-            CursorLine = line;
-            CursorPos = 0;
-            SelectionA = {};
-            SelectionB = {};
+            cursor_.Par = par;
+            cursor_.Line = line;
+            cursor_.Pos = 0;
+            selection_.A = {};
+            selection_.B = {};
             for (TParagraph* p = old.get(); p != nullptr; p = p->Next.get()) FreeParObjects(*p);
             return true;
         }
@@ -805,7 +808,7 @@ void TRtRTFText::AppendParagraph(TParagraph*& par, TParProps& props) {
 }
 
 bool TRtRTFText::InvalidateStyledParagraphs(uint32_t styleMask) {
-    if (attrBuffersMissing_ || Busy) return false;
+    if (attrBuffersMissing_ || busy_) return false;
     const uint32_t selected = styleMask & kStyledAny;
     bool found = false;
     for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
@@ -816,7 +819,8 @@ bool TRtRTFText::InvalidateStyledParagraphs(uint32_t styleMask) {
                 const TAttr& a = l->Attrs[i];
                 const uint32_t bits = a.Style.Bits() & selected;
                 if (bits == 0) continue;
-                if (bits == kStyledObject && ObjectIdFilter != 0 && a.Tag != ObjectIdFilter)
+                if (bits == kStyledObject && options_.ObjectIdFilter != 0 &&
+                    a.Tag != options_.ObjectIdFilter)
                     continue;
                 hit = true;
             }

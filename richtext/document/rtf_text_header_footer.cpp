@@ -63,39 +63,39 @@ bool TRtRTFText::HasHeaderFooterText() const {
 
 void TRtRTFText::SelectEditedText(uint8_t kind) {
     // A locked header or footer holds the chains until it is unlocked.
-    if (!HasLayout || kind == EditedText || locked_) return;
+    if (!options_.HasLayout || kind == editedText_ || locked_) return;
     for (auto& record : textObjects_) record.LayoutX = -1000;
-    if (EditedText != ooBody) {
-        GetHeaderFooter(EditedHFRange, EditedText == ooHeader)->first_ = std::move(firstPar_);
+    if (editedText_ != ooBody) {
+        GetHeaderFooter(editedHFRange_, editedText_ == ooHeader)->first_ = std::move(firstPar_);
     } else {
         bodyFirst_ = std::move(firstPar_);
-        bodyCursorPar_ = CursorPar;
-        bodyCursorLine_ = CursorLine;
-        bodyCursorPos_ = CursorPos;
+        bodyCursorPar_ = cursor_.Par;
+        bodyCursorLine_ = cursor_.Line;
+        bodyCursorPos_ = cursor_.Pos;
     }
     if (kind == ooBody) {
         firstPar_ = std::move(bodyFirst_);
-        CursorPar = bodyCursorPar_;
-        CursorLine = bodyCursorLine_;
-        CursorPos = bodyCursorPos_;
-        EditedText = ooBody;
+        cursor_.Par = bodyCursorPar_;
+        cursor_.Line = bodyCursorLine_;
+        cursor_.Pos = bodyCursorPos_;
+        editedText_ = ooBody;
         return;
     }
-    SelectionA = {};
-    SelectionB = {};
-    TRtSpecialTextProperty* hf = GetHeaderFooter(EditedHFRange, kind == ooHeader);
+    selection_.A = {};
+    selection_.B = {};
+    TRtSpecialTextProperty* hf = GetHeaderFooter(editedHFRange_, kind == ooHeader);
     if (!hf->first_) hf->first_ = NewStandaloneParagraph(kNewTextLineCapacity);
     firstPar_ = std::move(hf->first_);
-    CursorPar = firstPar_.get();
-    CursorLine = CursorPar->FirstLine.get();
-    CursorPos = 0;
-    EditedText = kind;
+    cursor_.Par = firstPar_.get();
+    cursor_.Line = cursor_.Par->FirstLine.get();
+    cursor_.Pos = 0;
+    editedText_ = kind;
     for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) p->MarkForFormat();
     FormatText(1);
 }
 
 void TRtRTFText::LeaveHeaderFooterEditing() {
-    if (EditedText != ooBody) SelectEditedText(ooBody);
+    if (editedText_ != ooBody) SelectEditedText(ooBody);
 }
 
 void TRtRTFText::FreeHeaderFooterTexts() {

@@ -81,9 +81,9 @@ bool TRtRTFText::DeleteTextObject(uint16_t id) {
 
 void TRtRTFText::DestroyObject(const std::shared_ptr<TRtObjectBase>& object, bool checkOwner) {
     if (!object->CanDestroy()) return;
-    if (OnTextObjectDestroying && !(checkOwner && OwnerDestroying)) {
+    if (events_.OnTextObjectDestroying && !(checkOwner && ownerDestroying_)) {
         try {
-            OnTextObjectDestroying(*object);
+            events_.OnTextObjectDestroying(*object);
         } catch (...) {
             // Freeing an object never fails the text.
         }
@@ -114,7 +114,7 @@ void TRtRTFText::FreeAllTextObjects() {
 
 void TRtRTFText::ResetTextObjectMarks() {
     for (auto& r : textObjects_) {
-        if (r.ObjMode == omInLine && r.ObjOwner == EditedText) r.ObjMarked = false;
+        if (r.ObjMode == omInLine && r.ObjOwner == editedText_) r.ObjMarked = false;
     }
 }
 
@@ -122,7 +122,7 @@ void TRtRTFText::DeleteUnusedTextObjects() {
     const int paragraphs = GetParagraphCount();
     for (auto it = textObjects_.begin(); it != textObjects_.end();) {
         const bool unusedInLine =
-            it->ObjMode == omInLine && it->ObjOwner == EditedText && !it->ObjMarked;
+            it->ObjMode == omInLine && it->ObjOwner == editedText_ && !it->ObjMarked;
         const bool lostAnchor = it->ObjMode == omParagraph && it->ObjAnchor > paragraphs;
         if (unusedInLine || lostAnchor) {
             auto next = std::next(it);
@@ -169,7 +169,7 @@ void TRtRTFText::PositionTextObject(TTextObj* record, uint8_t mode, int32_t anch
                 record->YOffset = y;
                 record->WrapMode = wrap;
                 record->ObjShown = false;
-                record->ObjOwner = EditedText;
+                record->ObjOwner = editedText_;
                 record->ObjMarked = true;
                 if (record->Object) record->Object->HideControl();
                 l->Chars[i] = u' ';
@@ -190,7 +190,8 @@ void TRtRTFText::ShiftObjectAnchors(int32_t parIndex, bool inserted) {
 
 void TRtRTFText::DeleteParagraphObjects(int32_t parIndex) {
     for (auto it = textObjects_.begin(); it != textObjects_.end();) {
-        if (it->ObjMode == omParagraph && it->ObjOwner == EditedText && it->ObjAnchor == parIndex) {
+        if (it->ObjMode == omParagraph && it->ObjOwner == editedText_ &&
+            it->ObjAnchor == parIndex) {
             auto next = std::next(it);
             EraseTextObject(it);
             it = next;
@@ -207,7 +208,8 @@ void TRtRTFText::CheckTextObjects() {
         TTextObj* before = object.TextObj;
         object.TextObj = &r;
         bool callAgain = false;
-        if (OnTextObjectCheckProperties) OnTextObjectCheckProperties(object, callAgain);
+        if (events_.OnTextObjectCheckProperties)
+            events_.OnTextObjectCheckProperties(object, callAgain);
         object.TextObj = before;
         if (!callAgain) object.PropertiesChecked = true;
     }

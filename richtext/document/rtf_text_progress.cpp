@@ -25,7 +25,7 @@ std::string FolderOf(const std::string& fileName) {
 }  // namespace
 
 int32_t TRtRTFText::BeginProgress(int32_t steps) {
-    if (ProgressOff || !OnSetGaugeValue) return 1;
+    if (options_.ProgressOff || !events_.OnSetGaugeValue) return 1;
     ProgressRange range;
     range.Steps = steps;
     if (progress_.empty()) {
@@ -57,8 +57,8 @@ void TRtRTFText::StepProgress(int32_t step) {
         r.Current += static_cast<int32_t>(std::lround((step - r.LastStep) * r.PercentPerStep));
         r.Current = std::min(r.Current, r.End);
     }
-    if (r.Current != before && OnSetGaugeValue && !OwnerDestroying && !OwnerLoading) {
-        OnSetGaugeValue(r.Current);
+    if (r.Current != before && events_.OnSetGaugeValue && !ownerDestroying_ && !ownerLoading_) {
+        events_.OnSetGaugeValue(r.Current);
     }
     r.LastStep = step;
 }
@@ -67,9 +67,9 @@ void TRtRTFText::EndProgress() {
     if (progress_.empty()) return;
     const int32_t end = progress_.back().End;
     progress_.pop_back();
-    if (!OnSetGaugeValue) return;
-    OnSetGaugeValue(end);
-    if (progress_.empty()) OnSetGaugeValue(0);
+    if (!events_.OnSetGaugeValue) return;
+    events_.OnSetGaugeValue(end);
+    if (progress_.empty()) events_.OnSetGaugeValue(0);
 }
 
 void TRtRTFText::SetProgressShare(int32_t percent) {
@@ -78,11 +78,11 @@ void TRtRTFText::SetProgressShare(int32_t percent) {
 
 void TRtRTFText::ClearProgress() {
     progress_.clear();
-    if (OnSetGaugeValue) OnSetGaugeValue(0);
+    if (events_.OnSetGaugeValue) events_.OnSetGaugeValue(0);
 }
 
 void TRtRTFText::UpdateStatusText(int kind) {
-    if (!OnSetStatusString) return;
+    if (!events_.OnSetStatusString) return;
     std::string text;
     switch (kind) {
         case stProgress:
@@ -91,43 +91,44 @@ void TRtRTFText::UpdateStatusText(int kind) {
             }
             break;
         case stInsertMode:
-            if (Inserting) text = "INS";
+            if (options_.Inserting) text = "INS";
             break;
         case stCaretX:
-            text = std::to_string(CaretX);
+            text = std::to_string(caretX_);
             break;
         case stCaretY:
-            text = std::to_string(CaretY);
+            text = std::to_string(caretY_);
             break;
         case stDate: {
             const auto now = clock_->Now();
-            text = FormatShortDate ? FormatShortDate(now) : FormatWallTime(now, "%x");
+            text =
+                events_.FormatShortDate ? events_.FormatShortDate(now) : FormatWallTime(now, "%x");
             break;
         }
         case stTime: {
             const auto now = clock_->Now();
-            text = FormatTime ? FormatTime(now) : FormatWallTime(now, "%X");
+            text = events_.FormatTime ? events_.FormatTime(now) : FormatWallTime(now, "%X");
             break;
         }
         case stPage:
-            if (CursorLine != nullptr) text = std::to_string(CursorLine->PageNumber + 1);
+            if (cursor_.Line != nullptr) text = std::to_string(cursor_.Line->PageNumber + 1);
             break;
         case stParagraph:
-            if (CursorPar != nullptr) text = std::to_string(CursorPar->ParIndex + 1);
+            if (cursor_.Par != nullptr) text = std::to_string(cursor_.Par->ParIndex + 1);
             break;
         case stFontName:
-            text = header_->Fonts.FontNames[CurrentAttr.FontNr % kFontTableSize];
+            text = header_->Fonts.FontNames[currentAttr_.FontNr % kFontTableSize];
             break;
         case stFileName:
-            text = FileName;
+            text = fileName_;
             break;
         case stFolder:
-            text = FolderOf(FileName);
+            text = FolderOf(fileName_);
             break;
         default:
             break;
     }
-    OnSetStatusString(kind, text, std::string());
+    events_.OnSetStatusString(kind, text, std::string());
 }
 
 }  // namespace lks::richtext

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cassert>
 #include <limits>
 
 #include "richtext/document/rtf_text.h"
@@ -7,16 +8,18 @@
 namespace lks::richtext {
 
 int32_t TRtRTFText::GetCursorAbsPos() const {
-    if (CursorPar == nullptr) return 0;
+    if (cursor_.Par == nullptr) return 0;
+    assert(PointsIntoChain(cursor_));
     int32_t position = 0;
-    for (const TParagraph* p = firstPar_.get(); p != nullptr && p != CursorPar; p = p->Next.get()) {
+    for (const TParagraph* p = firstPar_.get(); p != nullptr && p != cursor_.Par;
+         p = p->Next.get()) {
         position += ParagraphTextLength(*p) + 1;
     }
-    for (const TLine* l = CursorPar->FirstLine.get(); l != nullptr && l != CursorLine;
+    for (const TLine* l = cursor_.Par->FirstLine.get(); l != nullptr && l != cursor_.Line;
          l = l->Next.get()) {
         position += l->Length;
     }
-    return position + CursorPos;
+    return position + cursor_.Pos;
 }
 
 void TRtRTFText::SetCursorCharPos(int32_t a) {
@@ -25,13 +28,13 @@ void TRtRTFText::SetCursorCharPos(int32_t a) {
         for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
             if (a <= l->Length) {
                 if (a == l->Length && l->Next) {
-                    CursorPar = p;
-                    CursorLine = l->Next.get();
-                    CursorPos = 0;
+                    cursor_.Par = p;
+                    cursor_.Line = l->Next.get();
+                    cursor_.Pos = 0;
                 } else {
-                    CursorPar = p;
-                    CursorLine = l;
-                    CursorPos = a;
+                    cursor_.Par = p;
+                    cursor_.Line = l;
+                    cursor_.Pos = a;
                 }
                 return;
             }
@@ -41,14 +44,14 @@ void TRtRTFText::SetCursorCharPos(int32_t a) {
     }
     TParagraph* last = firstPar_.get();
     while (last != nullptr && last->Next) last = last->Next.get();
-    CursorPar = last;
-    CursorLine = GetLastLine(last);
-    CursorPos = CursorLine != nullptr ? CursorLine->Length : 0;
+    cursor_.Par = last;
+    cursor_.Line = GetLastLine(last);
+    cursor_.Pos = cursor_.Line != nullptr ? cursor_.Line->Length : 0;
 }
 
 bool TRtRTFText::CursorAtEnd() const {
-    return CursorPar != nullptr && !CursorPar->Next && CursorLine != nullptr && !CursorLine->Next &&
-           CursorPos >= CursorLine->Length;
+    return cursor_.Par != nullptr && !cursor_.Par->Next && cursor_.Line != nullptr &&
+           !cursor_.Line->Next && cursor_.Pos >= cursor_.Line->Length;
 }
 
 bool TRtRTFText::IsEmpty() const {
@@ -88,7 +91,7 @@ int32_t TRtRTFText::GetParagraphTextBuf(int n, std::span<char16_t> buffer) const
 }
 
 TAttr TRtRTFText::LineEndAttr(const TLine& line) const {
-    return line.HasAttrs() ? line.Attrs[line.Length] : CurrentAttr;
+    return line.HasAttrs() ? line.Attrs[line.Length] : currentAttr_;
 }
 
 int32_t TRtRTFText::CopyText(std::span<char16_t> chars, std::span<TAttr> attrs) const {
@@ -108,7 +111,7 @@ int32_t TRtRTFText::CopyText(std::span<char16_t> chars, std::span<TAttr> attrs) 
         for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
             for (int32_t i = 0; i < l->Length; ++i) {
                 if (!l->HasAttrs()) {
-                    put(l->Chars[i], CurrentAttr);
+                    put(l->Chars[i], currentAttr_);
                 } else if (l->Attrs[i].Width != 0) {
                     put(l->Chars[i], l->Attrs[i]);
                 }
@@ -116,7 +119,7 @@ int32_t TRtRTFText::CopyText(std::span<char16_t> chars, std::span<TAttr> attrs) 
         }
         if (p->Next && !p->HasFlag(kParHidden)) {
             const TLine* last = LastLineOf(*p);
-            const TAttr separator = last != nullptr ? LineEndAttr(*last) : CurrentAttr;
+            const TAttr separator = last != nullptr ? LineEndAttr(*last) : currentAttr_;
             put(u'\r', separator);
             if (!attrsGiven) put(u'\n', separator);
         }
@@ -164,11 +167,11 @@ bool TRtRTFText::IsLastPage(int page) {
 }
 
 int32_t TRtRTFText::ScreenToLayout(int32_t n) const {
-    return UseLayoutResolution ? MulDiv(n, LayoutResolution, screenPpi_) : n;
+    return options_.UseLayoutResolution ? MulDiv(n, options_.LayoutResolution, screenPpi_) : n;
 }
 
 int32_t TRtRTFText::LayoutToScreen(int32_t n) const {
-    return UseLayoutResolution ? MulDiv(n, screenPpi_, LayoutResolution) : n;
+    return options_.UseLayoutResolution ? MulDiv(n, screenPpi_, options_.LayoutResolution) : n;
 }
 
 bool TRtRTFText::SingleDecimalTab(const TParagraph& par, const TLine& line) const {
@@ -181,6 +184,31 @@ bool TRtRTFText::SingleDecimalTab(const TParagraph& par, const TLine& line) cons
         }
     }
     return decimals == 1;
+}
+
+}  // namespace lks::richtext
+
+namespace lks::richtext {
+
+bool TRtRTFText::PointsIntoChain(const TextPosition& position) const {
+    for (const TParagraph* par = firstPar_.get(); par; par = par->Next.get()) {
+        if (par != position.Par) continue;
+        for (const TLine* line = par->FirstLine.get(); line; line = line->Next.get())
+            if (line == position.Line) return position.Pos >= 0 && position.Pos <= line->Length;
+        return false;
+    }
+    return false;
+}
+
+void TRtRTFText::SetCursor(const TextPosition& position) {
+    assert(PointsIntoChain(position));
+    cursor_ = position;
+}
+
+void TRtRTFText::SetSelection(const TextSelection& selection) {
+    assert(selection.A.Par == nullptr || PointsIntoChain(selection.A));
+    assert(selection.B.Par == nullptr || PointsIntoChain(selection.B));
+    selection_ = selection;
 }
 
 }  // namespace lks::richtext

@@ -104,7 +104,7 @@ void TRtRTFText::CompactTabTable() {
 }
 
 void TRtRTFText::ReportError(int code) {
-    if (OnError) OnError(code);
+    if (events_.OnError) events_.OnError(code);
 }
 
 // ------------------------------------------------------------------ cells and rows
@@ -213,14 +213,14 @@ bool TRtRTFText::AppendTableRow(TParagraph*& p, std::span<TParProps> cells) {
                            !only->FirstLine->Next && only->FirstLine->Length == 0;
         if (reuse) {
             p = only;
-            if (UndoForRows) SaveUndo(p, 1, 2);
+            if (options_.UndoForRows) SaveUndo(p, 1, 2);
             if (text.empty()) text.assign(1, u' ');
             ReallocLine(*p->FirstLine, static_cast<int32_t>(text.size()) + 4);
         } else {
             const int32_t index = p != nullptr ? p->ParIndex + 1 : 0;
             InsertParagraph(p, capacity);
             p->ParIndex = index;
-            if (UndoForRows) SaveUndo(p, 8, 2);
+            if (options_.UndoForRows) SaveUndo(p, 8, 2);
         }
 
         p->ParFlags = kParTableCell | kParNeedsFormat;
@@ -234,7 +234,7 @@ bool TRtRTFText::AppendTableRow(TParagraph*& p, std::span<TParProps> cells) {
         cell->CellName = d.CellName;
         cell->CellFormat = d.CellFormat;
         cell->CellCommand = d.CellCommand;
-        if (i == n - 1 && !KeepCellWidths && cell->CellLeft + cell->CellWidth < 255) {
+        if (i == n - 1 && !options_.KeepCellWidths && cell->CellLeft + cell->CellWidth < 255) {
             cell->CellWidth = static_cast<uint8_t>(255 - cell->CellLeft);
         }
         cell->TableId = tableList_.LastKey();

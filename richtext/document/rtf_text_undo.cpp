@@ -46,13 +46,13 @@ int32_t TRtRTFText::IndexOfParagraph(const TParagraph* par) const {
 }
 
 int32_t TRtRTFText::CursorOffsetInParagraph() const {
-    if (CursorPar == nullptr) return 0;
+    if (cursor_.Par == nullptr) return 0;
     int32_t offset = 0;
-    for (const TLine* l = CursorPar->FirstLine.get(); l != nullptr && l != CursorLine;
+    for (const TLine* l = cursor_.Par->FirstLine.get(); l != nullptr && l != cursor_.Line;
          l = l->Next.get()) {
         offset += l->Length;
     }
-    return offset + CursorPos;
+    return offset + cursor_.Pos;
 }
 
 void TRtRTFText::PlaceCursorAt(int32_t parIndex, int32_t offset) {
@@ -64,9 +64,9 @@ void TRtRTFText::PlaceCursorAt(int32_t parIndex, int32_t offset) {
         offset -= line->Length;
         line = line->Next.get();
     }
-    CursorPar = p;
-    CursorLine = line;
-    CursorPos = line != nullptr ? std::clamp(offset, 0, line->Length) : 0;
+    cursor_.Par = p;
+    cursor_.Line = line;
+    cursor_.Pos = line != nullptr ? std::clamp(offset, 0, line->Length) : 0;
 }
 
 // ------------------------------------------------------------------ recording
@@ -81,15 +81,15 @@ void TRtRTFText::NextUndoGroup() {
 
 void TRtRTFText::SaveUndo(TParagraph* par, uint8_t kind, uint8_t reportedKind) {
     // Undo covers the body only: paragraph indexes mean nothing in another chain.
-    if (EditedText != ooBody || locked_ || snapshotBlock_) return;
+    if (editedText_ != ooBody || locked_ || snapshotBlock_) return;
     if (reportedKind != ukRedo) FreeRedoStates();
-    if (EditOptions.Contains(TRtEditOption::rtStreamUndoOperation)) {
+    if (options_.EditOptions.Contains(TRtEditOption::rtStreamUndoOperation)) {
         if (kind != usParagraphText && kind != usIndents && kind != usAlignment) kind = usSnapshot;
     } else if (kind == usSnapshot && !forceSnapshot_) {
         return;
     }
-    if (par == nullptr || UndoSuspendCount > 0 ||
-        !EditOptions.Contains(TRtEditOption::rtActivateUndo)) {
+    if (par == nullptr || undoSuspendCount_ > 0 ||
+        !options_.EditOptions.Contains(TRtEditOption::rtActivateUndo)) {
         return;
     }
     const int32_t index = IndexOfParagraph(par);
@@ -107,8 +107,8 @@ void TRtRTFText::SaveUndo(TParagraph* par, uint8_t kind, uint8_t reportedKind) {
         }
         if (!saved) undoSteps_.pop_front();
     }
-    if (OnUNDOKindChanged && (GetUndoKind() != before || hadSteps != !undoSteps_.empty())) {
-        OnUNDOKindChanged(GetUndoKind());
+    if (events_.OnUNDOKindChanged && (GetUndoKind() != before || hadSteps != !undoSteps_.empty())) {
+        events_.OnUNDOKindChanged(GetUndoKind());
     }
 }
 
@@ -132,9 +132,9 @@ UndoStep* TRtRTFText::NewUndoStep(uint8_t kind, uint8_t reportedKind, int32_t pa
     step.Group = undoGroup_;
     step.ParIndex = parIndex;
     if (!building_) {
-        step.CursorParIndex = std::max(IndexOfParagraph(CursorPar), 0);
+        step.CursorParIndex = std::max(IndexOfParagraph(cursor_.Par), 0);
         step.CursorOffset = CursorOffsetInParagraph();
-        step.ScrollY = ScrollY;
+        step.ScrollY = scrollY_;
     }
     undoSteps_.push_front(std::move(step));
     return &undoSteps_.front();
@@ -188,7 +188,7 @@ void TRtRTFText::TrimSnapshots(Chain& chain) {
     int64_t total = static_cast<int64_t>(chain.front().Snapshot.size());
     for (auto it = std::next(chain.begin()); it != chain.end(); ++it) {
         total += static_cast<int64_t>(it->Snapshot.size());
-        if (total > UndoLimit) {
+        if (total > options_.UndoLimit) {
             chain.erase(it, chain.end());
             return;
         }
@@ -216,20 +216,19 @@ void TRtRTFText::CopyParagraphToStep(UndoStep& step, TParagraph& par) {
     if (attrs && last != nullptr && last->HasAttrs()) dest.Attrs[at] = last->Attrs[last->Length];
     if (par.IsTableCell()) {
         if (const TParObjectTable* cell = CellDataOf(par)) {
-            step.Cell =
-                TSavedCell{cell->CellWidth,  cell->CellLeft, cell->CellLock,   cell->TableId,
-                           cell->CellFormat, cell->CellName, cell->CellCommand};
+            step.Cell = SavedCell{cell->CellWidth,  cell->CellLeft, cell->CellLock,   cell->TableId,
+                                  cell->CellFormat, cell->CellName, cell->CellCommand};
         }
     }
     step.Copy = std::move(copy);
 }
 
 void TRtRTFText::SaveUndoSnapshot(uint8_t reportedKind) {
-    if (!EditOptions.Contains(TRtEditOption::rtStreamUndoOperation)) return;
+    if (!options_.EditOptions.Contains(TRtEditOption::rtStreamUndoOperation)) return;
     {
         FlagScope recording(recordingSnapshot_, true);
         try {
-            SaveUndo(CursorPar, usSnapshot, reportedKind);
+            SaveUndo(cursor_.Par, usSnapshot, reportedKind);
         } catch (...) {
             // Recording never fails the operation it prepares.
         }
@@ -240,16 +239,17 @@ void TRtRTFText::SaveUndoSnapshot(uint8_t reportedKind) {
 // ------------------------------------------------------------------ replay
 
 void TRtRTFText::Undo() {
-    if (EditedText != ooBody || locked_ || undoSteps_.empty()) return;
+    if (editedText_ != ooBody || locked_ || undoSteps_.empty()) return;
     const uint8_t before = GetUndoKind();
-    SelectionA = {};
-    SelectionB = {};
+    selection_.A = {};
+    selection_.B = {};
     // One redo state for the whole group, so that redo brings back the whole command.
     PushRedoState();
     const int32_t group = undoSteps_.front().Group;
     while (!undoSteps_.empty() && undoSteps_.front().Group == group) UndoOneStep();
     FormatText(1);
-    if (OnUNDOKindChanged && GetUndoKind() != before) OnUNDOKindChanged(GetUndoKind());
+    if (events_.OnUNDOKindChanged && GetUndoKind() != before)
+        events_.OnUNDOKindChanged(GetUndoKind());
 }
 
 void TRtRTFText::UndoOneStep() {
@@ -302,7 +302,7 @@ void TRtRTFText::UndoOneStep() {
             target->TabSet = step.TabSet;
             break;
         case usSnapshot: {
-            FlagScope restoring(Restoring, true);
+            FlagScope restoring(restoring_, true);
             LoadFromRTFStream(&step.Snapshot);
             break;
         }
@@ -311,7 +311,7 @@ void TRtRTFText::UndoOneStep() {
     }
     if (step.Kind != usSnapshot && step.Kind != usParInserted) target->MarkForFormat();
     PlaceCursorAt(step.CursorParIndex, step.CursorOffset);
-    ScrollY = step.ScrollY;
+    scrollY_ = step.ScrollY;
 }
 
 void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bool withProperties) {
@@ -328,9 +328,9 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
         l = line;
         pos = std::clamp(pos, 0, line->Length);
     };
-    reposition(CursorPar, CursorLine, CursorPos);
-    reposition(SelectionA.Par, SelectionA.Line, SelectionA.Pos);
-    reposition(SelectionB.Par, SelectionB.Line, SelectionB.Pos);
+    reposition(cursor_.Par, cursor_.Line, cursor_.Pos);
+    reposition(selection_.A.Par, selection_.A.Line, selection_.A.Pos);
+    reposition(selection_.B.Par, selection_.B.Line, selection_.B.Pos);
     old.reset();
     line->LineFlags |= kLineChanged;
     if (withProperties) {
@@ -350,19 +350,19 @@ void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bo
 }
 
 void TRtRTFText::PushRedoState() {
-    if (!EditOptions.Contains(TRtEditOption::rtActivateRedo)) return;
+    if (!options_.EditOptions.Contains(TRtEditOption::rtActivateRedo)) return;
     RedoState state;
     SaveToRTFStream(state.Snapshot);
     if (state.Snapshot.empty()) return;  // nothing to come back to
-    state.CursorParIndex = std::max(IndexOfParagraph(CursorPar), 0);
+    state.CursorParIndex = std::max(IndexOfParagraph(cursor_.Par), 0);
     state.CursorOffset = CursorOffsetInParagraph();
-    state.ScrollY = ScrollY;
+    state.ScrollY = scrollY_;
     redoStates_.push_front(std::move(state));
     TrimSnapshots(redoStates_);
 }
 
 void TRtRTFText::RestoreSavedState() {
-    if (redoStates_.empty() || EditedText != ooBody || locked_) return;
+    if (redoStates_.empty() || editedText_ != ooBody || locked_) return;
     const uint8_t before = GetUndoKind();
     NextUndoGroup();
     {
@@ -370,17 +370,18 @@ void TRtRTFText::RestoreSavedState() {
         // steps still recorded describe the text before it.
         FlagScope recording(recordingSnapshot_, true);
         FlagScope force(forceSnapshot_, true);
-        SaveUndo(CursorPar, usSnapshot, ukRedo);
+        SaveUndo(cursor_.Par, usSnapshot, ukRedo);
     }
     RedoState state = std::move(redoStates_.front());
     redoStates_.pop_front();
     {
-        FlagScope restoring(Restoring, true);
+        FlagScope restoring(restoring_, true);
         LoadFromRTFStream(&state.Snapshot);
     }
     PlaceCursorAt(state.CursorParIndex, state.CursorOffset);
-    ScrollY = state.ScrollY;
-    if (OnUNDOKindChanged && GetUndoKind() != before) OnUNDOKindChanged(GetUndoKind());
+    scrollY_ = state.ScrollY;
+    if (events_.OnUNDOKindChanged && GetUndoKind() != before)
+        events_.OnUNDOKindChanged(GetUndoKind());
 }
 
 // ------------------------------------------------------------------ freeing
@@ -415,19 +416,19 @@ void TRtRTFText::FreeRedoStates(const RedoState* from) {
 
 // ------------------------------------------------------------------ snapshots
 
-void TRtRTFText::SetSnapshotSerializer(std::unique_ptr<TSnapshotSerializer> serializer) {
-    serializer_ = serializer ? std::move(serializer) : std::make_unique<TRtfSnapshotSerializer>();
+void TRtRTFText::SetSnapshotSerializer(std::unique_ptr<SnapshotSerializer> serializer) {
+    serializer_ = serializer ? std::move(serializer) : std::make_unique<RtfSnapshotSerializer>();
 }
 
 void TRtRTFText::SaveToRTFStream(std::string& stream) {
-    ValueScope<std::string> format(TextSaveFormat, "RTF");
+    ValueScope<std::string> format(options_.TextSaveFormat, "RTF");
     std::ostringstream out;
     serializer_->Save(*this, out);
     stream = std::move(out).str();
 }
 
 void TRtRTFText::LoadFromRTFStream(const std::string* stream) {
-    ValueScope<std::string> format(TextLoadFormat, "RTF");
+    ValueScope<std::string> format(options_.TextLoadFormat, "RTF");
     Clear();
     if (stream == nullptr) return;
     std::istringstream in(*stream);

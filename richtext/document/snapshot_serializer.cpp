@@ -4,11 +4,11 @@
 
 namespace lks::richtext {
 
-void TRtfSnapshotSerializer::Save(TRtRTFText& text, std::ostream& out) {
+void RtfSnapshotSerializer::Save(TRtRTFText& text, std::ostream& out) {
     text.SaveToStream(out);
 }
 
-void TRtfSnapshotSerializer::Load(TRtRTFText& text, std::istream& in) {
+void RtfSnapshotSerializer::Load(TRtRTFText& text, std::istream& in) {
     text.LoadFromStream(in);
 }
 

@@ -9,16 +9,16 @@ class TRtRTFText;
 
 // Writes a whole text into a snapshot stream and reads it back, for undo snapshots and
 // redo states. Load receives a text that has just been cleared with its page setup kept.
-class TSnapshotSerializer {
+class SnapshotSerializer {
   public:
-    virtual ~TSnapshotSerializer() = default;
+    virtual ~SnapshotSerializer() = default;
     virtual void Save(TRtRTFText& text, std::ostream& out) = 0;
     virtual void Load(TRtRTFText& text, std::istream& in) = 0;
 };
 
 // Snapshots through the text's own stream operations: the RTF writer and reader of the
 // input/output layer.
-class TRtfSnapshotSerializer final : public TSnapshotSerializer {
+class RtfSnapshotSerializer final : public SnapshotSerializer {
   public:
     void Save(TRtRTFText& text, std::ostream& out) override;
     void Load(TRtRTFText& text, std::istream& in) override;

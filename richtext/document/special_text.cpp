@@ -17,20 +17,20 @@ void TRtSpecialTextProperty::SetLocked(uint8_t state) {
     if (state == kHFLocked) {
         if (text.locked_) throw ERtEngineError("Editor is already locked!");
         lock_ = state;
-        savedSelectionA_ = text.SelectionA;
-        savedSelectionB_ = text.SelectionB;
-        savedSelectionAFirst_ = text.SelectionAFirst;
-        savedCursorPar_ = text.CursorPar;
-        savedCursorLine_ = text.CursorLine;
-        savedCursorPos_ = text.CursorPos;
+        savedSelectionA_ = text.selection_.A;
+        savedSelectionB_ = text.selection_.B;
+        savedSelectionAFirst_ = text.selection_.AFirst;
+        savedCursorPar_ = text.cursor_.Par;
+        savedCursorLine_ = text.cursor_.Line;
+        savedCursorPos_ = text.cursor_.Pos;
         if (!first_) first_ = text.NewStandaloneParagraph(kNewTextLineCapacity);
         savedBody_ = std::move(text.firstPar_);
         text.firstPar_ = std::move(first_);
-        text.SelectionA = {};
-        text.SelectionB = {};
-        text.CursorPar = text.firstPar_.get();
-        text.CursorLine = text.CursorPar->FirstLine.get();
-        text.CursorPos = 0;
+        text.selection_.A = {};
+        text.selection_.B = {};
+        text.cursor_.Par = text.firstPar_.get();
+        text.cursor_.Line = text.cursor_.Par->FirstLine.get();
+        text.cursor_.Pos = 0;
         text.locked_ = true;
         return;
     }
@@ -38,12 +38,12 @@ void TRtSpecialTextProperty::SetLocked(uint8_t state) {
     if (!text.locked_) return;
     first_ = std::move(text.firstPar_);
     text.firstPar_ = std::move(savedBody_);
-    text.SelectionA = savedSelectionA_;
-    text.SelectionB = savedSelectionB_;
-    text.SelectionAFirst = savedSelectionAFirst_;
-    text.CursorPar = savedCursorPar_;
-    text.CursorLine = savedCursorLine_;
-    text.CursorPos = savedCursorPos_;
+    text.selection_.A = savedSelectionA_;
+    text.selection_.B = savedSelectionB_;
+    text.selection_.AFirst = savedSelectionAFirst_;
+    text.cursor_.Par = savedCursorPar_;
+    text.cursor_.Line = savedCursorLine_;
+    text.cursor_.Pos = savedCursorPos_;
     text.locked_ = false;
 }
 

@@ -63,8 +63,8 @@ class TRtSpecialTextProperty {
     std::unique_ptr<TParagraph> first_;
     // The owner's state while it is locked to this text.
     std::unique_ptr<TParagraph> savedBody_;
-    TTextPosition savedSelectionA_;
-    TTextPosition savedSelectionB_;
+    TextPosition savedSelectionA_;
+    TextPosition savedSelectionB_;
     bool savedSelectionAFirst_ = true;
     TParagraph* savedCursorPar_ = nullptr;
     TLine* savedCursorLine_ = nullptr;

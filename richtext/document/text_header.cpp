@@ -180,7 +180,7 @@ void TTextHeader::Changed() {
     if (OnHeaderChange) OnHeaderChange(1);
 }
 
-ColorMatch TTextHeader::FindOrAddColor(TColor color, bool colorMode256) {
+ColorMatch TTextHeader::FindOrAddColor(platform::Color color, bool colorMode256) {
     return ColorTable.FindOrAddColor(color, colorMode256, Engine().AutoColor);
 }
 

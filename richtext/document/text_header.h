@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/color.h"
 #include "platform/small_set.h"
-#include "richtext/document/color.h"
 #include "richtext/document/color_table.h"
 #include "richtext/document/font_table.h"
 #include "richtext/document/page_sizes.h"
@@ -123,7 +123,7 @@ class TTextHeader : public TPersistent {
     std::function<void()> OnTabTableFull;
 
     bool Formatted = false;  // lines carry attribute buffers
-    TFontTable Fonts;
+    FontTable Fonts;
 
     // --- Tab table ---
     std::array<int32_t, kTabTableSize> TabPositions{};        // twips, 0 = free entry
@@ -188,7 +188,7 @@ class TTextHeader : public TPersistent {
 
     int AddFontName(std::string_view name) { return Fonts.AddFontName(name); }
     void SetFontCharset(int index, int32_t charset) { Fonts.SetFontCharset(index, charset); }
-    ColorMatch FindOrAddColor(TColor color, bool colorMode256);
+    ColorMatch FindOrAddColor(platform::Color color, bool colorMode256);
 
     int32_t RoundTabPosition(int32_t twips) const;
     int FindTabStop(int32_t position, uint8_t kind, TTabSet set);

@@ -49,7 +49,7 @@ enum TUndoStepKind : uint8_t {
 inline constexpr std::chrono::milliseconds kSnapshotCoverTime{500};
 
 // The cell data of a table cell whose paragraph an undo step copied.
-struct TSavedCell {
+struct SavedCell {
     uint8_t CellWidth = 0;
     uint8_t CellLeft = 0;
     uint8_t CellLock = 0;
@@ -67,7 +67,7 @@ struct UndoStep {
     int32_t Group = 0;
     int32_t ParIndex = 0;
     std::unique_ptr<TParagraph> Copy;  // all text and attributes in one line
-    std::optional<TSavedCell> Cell;
+    std::optional<SavedCell> Cell;
     int16_t IndentFirst = 0;
     int16_t IndentLeft = 0;
     int16_t IndentRight = 0;

@@ -67,9 +67,11 @@ TEST(CharacterAttr, SettersReportWithTheirReformatFlag) {
         {"StrikeOut", [](TCharacterAttr& a) { a.SetStrikeOut(TThreeState::tsTRUE); }, 0},
         {"UseTextColor", [](TCharacterAttr& a) { a.SetUseTextColor(true); }, 0},
         {"UseBackgroundColor", [](TCharacterAttr& a) { a.SetUseBackgroundColor(true); }, 0},
-        {"UnderlineColor", [](TCharacterAttr& a) { a.SetUnderlineColor(clBlue); }, 0},
-        {"TextColor", [](TCharacterAttr& a) { a.SetTextColor(clRed); }, 0},
-        {"BackgroundColor", [](TCharacterAttr& a) { a.SetBackgroundColor(clYellow); }, 0},
+        {"UnderlineColor", [](TCharacterAttr& a) { a.SetUnderlineColor(platform::colors::kBlue); },
+         0},
+        {"TextColor", [](TCharacterAttr& a) { a.SetTextColor(platform::colors::kRed); }, 0},
+        {"BackgroundColor",
+         [](TCharacterAttr& a) { a.SetBackgroundColor(platform::colors::kYellow); }, 0},
     };
     for (const auto& c : cases) {
         Callback cb;
@@ -97,14 +99,14 @@ TEST(CharacterAttr, DoubleUnderlineForcesUnderline) {
 TEST(CharacterAttr, ColourSettersSetTheirUseFlag) {
     Callback cb;
     TCharacterAttr attr = Watched(cb);
-    attr.SetTextColor(clBlack);  // the present value: nothing at all
+    attr.SetTextColor(platform::colors::kBlack);  // the present value: nothing at all
     EXPECT_FALSE(attr.UseTextColor());
     EXPECT_EQ(cb.calls, 0);
-    attr.SetTextColor(clRed);
+    attr.SetTextColor(platform::colors::kRed);
     EXPECT_TRUE(attr.UseTextColor());
-    attr.SetBackgroundColor(clGreen);
+    attr.SetBackgroundColor(platform::colors::kGreen);
     EXPECT_TRUE(attr.UseBackgroundColor());
-    attr.SetUnderlineColor(clBlue);
+    attr.SetUnderlineColor(platform::colors::kBlue);
     EXPECT_TRUE(attr.UseUnderlineColor());
 }
 
@@ -123,23 +125,23 @@ TEST(CharacterAttr, UseUnderlineColorReportsOnlyWhileUnderlined) {
 TEST(CharacterAttr, HoverLookNeverReports) {
     Callback cb;
     TCharacterAttr attr = Watched(cb);
-    attr.SetHotTextColor(clRed);
+    attr.SetHotTextColor(platform::colors::kRed);
     EXPECT_TRUE(attr.UseHotTextColor && attr.HotStyleIsActive);
     TCharacterAttr b = Watched(cb);
-    b.SetHotBackgroundColor(clRed);
+    b.SetHotBackgroundColor(platform::colors::kRed);
     EXPECT_TRUE(b.UseHotBackgroundColor && b.HotStyleIsActive);
     TCharacterAttr u = Watched(cb);
-    u.SetHotUnderlineColor(clRed);
+    u.SetHotUnderlineColor(platform::colors::kRed);
     EXPECT_TRUE(u.UseHotUnderlineColor && u.HotStyleIsActive);
 
     TCharacterAttr e = Watched(cb);
     e.SetHotEffect(TRtTextEffect::rteffNone);
     EXPECT_FALSE(e.HotStyleIsActive);
     e.SetHotEffect(TRtTextEffect::rteffPopup);
-    EXPECT_EQ(e.HotEffectColor, clBtnFace);
+    EXPECT_EQ(e.HotEffectColor, platform::colors::kBtnFace);
     EXPECT_TRUE(e.HotStyleIsActive);
     e.SetHotEffect(TRtTextEffect::rteffOutline);
-    EXPECT_EQ(e.HotEffectColor, RGB(255, 255, 0));
+    EXPECT_EQ(e.HotEffectColor, platform::Color::Rgb(255, 255, 0));
     EXPECT_EQ(cb.calls, 0);
 }
 
@@ -147,8 +149,8 @@ TEST(CharacterAttr, AssignCopiesTheLookWithoutReporting) {
     TCharacterAttr src(TOneWrtStyle::afsBookmark);
     src.SetBold(TThreeState::tsTRUE);
     src.SetDoubleUnderline(true);
-    src.SetTextColor(clRed);
-    src.SetHotTextColor(clBlue);
+    src.SetTextColor(platform::colors::kRed);
+    src.SetHotTextColor(platform::colors::kBlue);
     src.SetHotEffect(TRtTextEffect::rteffOutline);
     src.AlsoUseForPrintout = false;
     Callback cb;
@@ -158,12 +160,12 @@ TEST(CharacterAttr, AssignCopiesTheLookWithoutReporting) {
     EXPECT_EQ(dst.Bold(), TThreeState::tsTRUE);
     EXPECT_EQ(dst.Underline(), TThreeState::tsTRUE);
     EXPECT_FALSE(dst.DoubleUnderline());  // not copied
-    EXPECT_EQ(dst.TextColor(), clRed);
+    EXPECT_EQ(dst.TextColor(), platform::colors::kRed);
     EXPECT_TRUE(dst.UseTextColor());
-    EXPECT_EQ(dst.HotTextColor(), clBlue);
+    EXPECT_EQ(dst.HotTextColor(), platform::colors::kBlue);
     EXPECT_TRUE(dst.UseHotTextColor);
     EXPECT_EQ(dst.HotEffect(), TRtTextEffect::rteffNone);  // not copied
-    EXPECT_EQ(dst.HotEffectColor, 0);
+    EXPECT_EQ(dst.HotEffectColor, platform::Color{});
     EXPECT_FALSE(dst.AlsoUseForPrintout);
     EXPECT_EQ(dst.DescribedStyle(), TOneWrtStyle::afsHyperLink);
 }

@@ -73,12 +73,12 @@ TEST(Editing, InsertAndOverwrite) {
     TLine* line = par->FirstLine.get();
     const TAttr end = Styled({afsBold});
     line->Attrs[3] = end;
-    text->CurrentAttr = Styled({afsItalic});
+    text->CurrentAttr() = Styled({afsItalic});
     par->ParFlags &= ~kParNeedsFormat;
 
     EXPECT_TRUE(text->InsertChar(par, line, u'X', 1));
     EXPECT_EQ(line->Text(), u"aXbc");
-    EXPECT_EQ(line->Attrs[1], text->CurrentAttr);
+    EXPECT_EQ(line->Attrs[1], text->CurrentAttr());
     EXPECT_TRUE(par->HasFlag(kParNeedsFormat));
     EXPECT_TRUE(line->LineFlags & kLineChanged);
     EXPECT_TRUE(text->InsertChar(par, line, u'Y', 99));  // past the end appends
@@ -87,7 +87,7 @@ TEST(Editing, InsertAndOverwrite) {
     EXPECT_TRUE(text->InsertChar(par, line, u'Z', -3));
     EXPECT_EQ(line->Text(), u"ZaXbcY");
 
-    text->Inserting = false;
+    text->Options().Inserting = false;
     EXPECT_TRUE(text->InsertChar(par, line, u'_', 2));
     EXPECT_EQ(line->Text(), u"Za_bcY");
     EXPECT_TRUE(text->InsertChar(par, line, u'!', 6));  // overwriting at the end appends
@@ -149,11 +149,10 @@ TEST(Editing, DeletingAnObjectCharacterHidesItsControl) {
 TEST(Editing, DeleteRemovesAnEmptyParagraphBetweenOthers) {
     auto text = TextOf({u"a", u"", u"b"});
     TParagraph* empty = text->FirstPar()->Next.get();
-    text->CursorPar = empty;
-    text->CursorLine = empty->FirstLine.get();
+    text->SetCursor({empty, empty->FirstLine.get(), text->Cursor().Pos});
     text->DeleteChar(empty, empty->FirstLine.get(), 0);
     EXPECT_EQ(AllText(*text), u"a|b");
-    EXPECT_EQ(text->CursorPar, text->FirstPar()->Next.get());
+    EXPECT_EQ(text->Cursor().Par, text->FirstPar()->Next.get());
 }
 
 TEST(Editing, DeleteAtALineEndJoinsTheNextLine) {
@@ -175,7 +174,7 @@ TEST(Editing, DeleteAtALineEndJoinsTheNextLine) {
         TLine* next = AddLine(text, *par, c.next);
         AddParagraph(text, u"tail");
         if (c.nextProtected) Paint(*next, 0, next->Length + 1, Styled({afsProtected}));
-        text.ProtectedProp = {ppProtected};
+        text.Options().ProtectedProp = {ppProtected};
         text.DeleteChar(par, par->FirstLine.get(), 2);
         EXPECT_EQ(Lines(*par), c.joined) << c.name;
         EXPECT_EQ(par->FirstLine->Next, nullptr) << c.name;
@@ -189,17 +188,15 @@ TEST(Editing, DeleteAtAParagraphEndJoinsTheNextParagraph) {
     p0->IndentLeft = 100;
     p1->IndentLeft = 500;
     p1->Alignment = TParAlign::paralRight;
-    text->CursorPar = p1;
-    text->CursorLine = p1->FirstLine.get();
-    text->CursorPos = 1;
+    text->SetCursor({p1, p1->FirstLine.get(), 1});
     text->DeleteChar(p0, p0->FirstLine.get(), 2);
     EXPECT_EQ(AllText(*text), u"abcd|ef");
     EXPECT_EQ(Lines(*p0), u"ab/cd");
     EXPECT_EQ(p0->IndentLeft, 100);  // a non-empty paragraph keeps its own look
     EXPECT_EQ(p0->Alignment, TParAlign::paralLeft);
     EXPECT_EQ(p0->Next->Prev, p0);
-    EXPECT_EQ(text->CursorPar, p0);  // the cursor went along with its line
-    EXPECT_EQ(text->CursorLine, p0->FirstLine->Next.get());
+    EXPECT_EQ(text->Cursor().Par, p0);  // the cursor went along with its line
+    EXPECT_EQ(text->Cursor().Line, p0->FirstLine->Next.get());
 
     // An empty paragraph takes the joined paragraph's look, indents included.
     TRtRTFText other;
@@ -242,16 +239,14 @@ TEST(Editing, SplitParagraphMovesTheRestAndLaterLines) {
     TParagraph* par = text->FirstPar();
     AddLine(*text, *par, u" world");
     par->FirstLine->Attrs[3].Style.Include(afsWasChecked);
-    text->CursorPar = par;
-    text->CursorLine = par->FirstLine->Next.get();
-    text->CursorPos = 2;
+    text->SetCursor({par, par->FirstLine->Next.get(), 2});
     ASSERT_TRUE(text->SplitParagraph(par, par->FirstLine.get(), 3));
     EXPECT_EQ(AllText(*text), u"hel|lo world|next");
     TParagraph* fresh = par->Next.get();
     EXPECT_EQ(Lines(*fresh), u"lo/ world");
     EXPECT_FALSE(fresh->FirstLine->Attrs[0].Style.Contains(afsWasChecked));
-    EXPECT_EQ(text->CursorPar, fresh);
-    EXPECT_EQ(text->CursorLine, fresh->FirstLine->Next.get());
+    EXPECT_EQ(text->Cursor().Par, fresh);
+    EXPECT_EQ(text->Cursor().Line, fresh->FirstLine->Next.get());
     EXPECT_EQ(fresh->Next->Prev, fresh);
     EXPECT_TRUE(par->HasFlag(kParNeedsFormat));
     EXPECT_TRUE(fresh->HasFlag(kParNeedsFormat));
@@ -281,7 +276,7 @@ TEST(Editing, SplitParagraphBorders) {
         }
         ASSERT_TRUE(text.SplitParagraph(par, par->FirstLine.get(), c.offset)) << c.name;
         EXPECT_EQ((par->Next->Border.Flags & kBorderPresent) != 0, c.newBordered) << c.name;
-        EXPECT_FALSE(text.NoBorderCopy) << c.name;
+        EXPECT_FALSE(text.Options().NoBorderCopy) << c.name;
     }
 }
 
@@ -289,7 +284,7 @@ TEST(Editing, SplitParagraphRefusedWhenProtected) {
     auto text = TextOf({u"abcd"});
     TParagraph* par = text->FirstPar();
     Paint(*par->FirstLine, 1, 3, Styled({afsProtected}));
-    text->ProtectedProp = {ppProtected};
+    text->Options().ProtectedProp = {ppProtected};
     EXPECT_FALSE(text->SplitParagraph(par, par->FirstLine.get(), 2));
     EXPECT_TRUE(text->SplitParagraph(par, par->FirstLine.get(), 3));
     EXPECT_EQ(AllText(*text), u"abc|d");
@@ -300,7 +295,7 @@ TEST(Editing, SplitBeforeAMergeField) {
     TParagraph* par = text->FirstPar();
     Paint(*par->FirstLine, 5, 6, Styled({afsIsInsertpoint}, 1));
     Paint(*par->FirstLine, 6, 11, Styled({afsAutomatic}, 1));
-    text->ProtectedProp = {ppIsInsertpoint, ppAutomatic};
+    text->Options().ProtectedProp = {ppIsInsertpoint, ppAutomatic};
     EXPECT_FALSE(text->SplitParagraph(par, par->FirstLine.get(), 7));  // inside the value
     ASSERT_TRUE(text->SplitParagraph(par, par->FirstLine.get(), 5));   // before the marker
     const TLine& moved = *par->Next->FirstLine;
@@ -316,15 +311,13 @@ TEST(Editing, DeleteRangeOverThreeParagraphs) {
     auto text = TextOf({u"first", u"second", u"third", u"fourth"});
     TParagraph* p0 = text->FirstPar();
     TParagraph* p2 = p0->Next->Next.get();
-    text->CursorPar = p0;
-    text->CursorLine = p0->FirstLine.get();
-    text->CursorPos = 2;
+    text->SetCursor({p0, p0->FirstLine.get(), 2});
     text->DeleteRange(p0, p2, p0->FirstLine.get(), p2->FirstLine.get(), 2, 3);
     EXPECT_EQ(AllText(*text), u"fird|fourth");
     EXPECT_EQ(p0->Next->Prev, p0);
     EXPECT_EQ(text->GetCursorAbsPos(), 2);
-    EXPECT_EQ(text->CursorPar, p0);
-    EXPECT_FALSE(text->Busy);
+    EXPECT_EQ(text->Cursor().Par, p0);
+    EXPECT_FALSE(text->Busy());
 }
 
 TEST(Editing, DeleteRangeCases) {
@@ -367,7 +360,7 @@ TEST(Editing, DeleteRangeAcrossTableCellsAndMergeFields) {
     auto merge = TextOf({u"Dear M, hello"});
     TParagraph* m = merge->FirstPar();
     Paint(*m->FirstLine, 5, 6, Styled({afsIsInsertpoint}, 2));
-    merge->ProtectedProp = {ppIsInsertpoint};
+    merge->Options().ProtectedProp = {ppIsInsertpoint};
     merge->DeleteRange(m, m, m->FirstLine.get(), m->FirstLine.get(), 4, 7);
     EXPECT_EQ(ParagraphText(*merge, 0), u"DearM, hello");
 }
@@ -375,17 +368,15 @@ TEST(Editing, DeleteRangeAcrossTableCellsAndMergeFields) {
 TEST(Editing, DeleteRangeCleansUpAfterAnException) {
     auto text = TextOf({u"abcdef"});
     TParagraph* par = text->FirstPar();
-    text->CursorPar = par;
-    text->CursorLine = par->FirstLine.get();
-    text->CursorPos = 4;
-    text->RelaxProtection = true;
-    text->ProtectionCheck = [](TParagraph*, TLine*, int32_t) -> bool {
+    text->SetCursor({par, par->FirstLine.get(), 4});
+    text->Options().RelaxProtection = true;
+    text->Events().ProtectionCheck = [](TParagraph*, TLine*, int32_t) -> bool {
         throw std::runtime_error("check failed");
     };
     EXPECT_THROW(text->DeleteRange(par, par, par->FirstLine.get(), par->FirstLine.get(), 1, 3),
                  std::runtime_error);
-    EXPECT_FALSE(text->Busy);
-    EXPECT_FALSE(text->RelaxProtection);
+    EXPECT_FALSE(text->Busy());
+    EXPECT_FALSE(text->Options().RelaxProtection);
     EXPECT_EQ(text->GetCursorAbsPos(), 4);
     EXPECT_TRUE(par->HasFlag(kParNeedsFormat));
 }
@@ -396,7 +387,7 @@ TEST(Editing, DeleteRangeDoesNothingWhileBusyOrBackwards) {
     TParagraph* p1 = p0->Next.get();
     text->DeleteRange(p1, p0, p1->FirstLine.get(), p0->FirstLine.get(), 0, 1);
     EXPECT_EQ(AllText(*text), u"ab|cd");
-    text->Busy = true;
+    text->SetBusy(true);
     text->DeleteRange(nullptr, nullptr, nullptr, nullptr, 0, 0);
     EXPECT_EQ(AllText(*text), u"ab|cd");
 }
@@ -470,7 +461,7 @@ TEST(Editing, ParagraphTextByNumber) {
     AddLine(*text, *text->FirstPar(), u" more");
     text->SetParagraphText(0, u"uno", nullptr);
     EXPECT_EQ(Lines(*text->FirstPar()), u"uno");
-    EXPECT_EQ(text->FirstPar()->FirstLine->Attrs[0], text->CurrentAttr);
+    EXPECT_EQ(text->FirstPar()->FirstLine->Attrs[0], text->CurrentAttr());
     text->SetParagraphText(7, u"last", nullptr);
     EXPECT_EQ(AllText(*text), u"uno|last");
 
@@ -494,11 +485,10 @@ TEST(Editing, ParagraphTextByNumber) {
 TEST(Editing, DeleteParagraphAtMovesTheCursor) {
     auto text = TextOf({u"a", u"b", u"c"});
     TParagraph* last = text->ParagraphAt(2);
-    text->CursorPar = last;
-    text->CursorLine = last->FirstLine.get();
+    text->SetCursor({last, last->FirstLine.get(), text->Cursor().Pos});
     text->DeleteParagraphAt(2);
-    EXPECT_EQ(text->CursorPar, text->ParagraphAt(1));
-    EXPECT_EQ(text->CursorPos, 1);
+    EXPECT_EQ(text->Cursor().Par, text->ParagraphAt(1));
+    EXPECT_EQ(text->Cursor().Pos, 1);
 }
 
 // ------------------------------------------------------------------ lines
@@ -508,31 +498,27 @@ TEST(Editing, SplitLineAt) {
     TParagraph* par = text->FirstPar();
     TLine* line = par->FirstLine.get();
     line->Attrs[6] = Styled({afsBold});
-    text->CursorPar = par;
-    text->CursorLine = line;
-    text->CursorPos = 5;
+    text->SetCursor({par, line, 5});
     TLine* tail = text->SplitLineAt(*line, 2);
     EXPECT_EQ(Lines(*par), u"ab/cdef");
     EXPECT_EQ(tail->Attrs[4], Styled({afsBold}));
-    EXPECT_EQ(text->CursorLine, tail);
-    EXPECT_EQ(text->CursorPos, 3);
+    EXPECT_EQ(text->Cursor().Line, tail);
+    EXPECT_EQ(text->Cursor().Pos, 3);
     EXPECT_EQ(tail->Prev, line);
 }
 
 TEST(Editing, TextAsLinesOfItsOwn) {
     auto text = TextOf({u"abcdef"});
     TParagraph* par = text->FirstPar();
-    text->CursorPar = par;
-    text->CursorLine = par->FirstLine.get();
-    text->CursorPos = 3;
+    text->SetCursor({par, par->FirstLine.get(), 3});
     const TAttr attr = Styled({afsBold});
     text->InsertTextAtCursor(u"XY", attr);
     EXPECT_EQ(Lines(*par), u"abc/XY/def");
-    EXPECT_EQ(text->CursorLine->Text(), u"XY");
-    EXPECT_EQ(text->CursorPos, 2);
-    EXPECT_EQ(text->CursorLine->Attrs[2], attr);
+    EXPECT_EQ(text->Cursor().Line->Text(), u"XY");
+    EXPECT_EQ(text->Cursor().Pos, 2);
+    EXPECT_EQ(text->Cursor().Line->Attrs[2], attr);
 
-    text->FallbackAttr = Styled({afsItalic});
+    text->SetFallbackAttr(Styled({afsItalic}));
     text->InsertTextInParagraph(*par, 4, nullptr, u"<");
     EXPECT_EQ(Lines(*par), u"abc/X/</Y/def");
     EXPECT_TRUE(par->FirstLine->Next->Next->Attrs[0].Style.Contains(afsItalic));
@@ -660,7 +646,7 @@ TEST(Editing, ChainIntoAnEmptyTextBecomesTheText) {
     ASSERT_TRUE(text.InsertParagraphChain(par, line, Chain(text, {u"a", u"b"}), offset));
     EXPECT_EQ(AllText(text), u"a|b");
     EXPECT_EQ(par, text.FirstPar());
-    EXPECT_EQ(text.CursorPar, text.FirstPar());
+    EXPECT_EQ(text.Cursor().Par, text.FirstPar());
 }
 
 // ------------------------------------------------------------------ descriptions
@@ -735,11 +721,11 @@ TEST(Editing, InvalidateStyledParagraphs) {
     marked();
     EXPECT_TRUE(text->InvalidateStyledParagraphs(kStyledInsertpoint));
     EXPECT_EQ(marked(), (std::vector<bool>{false, true, false, false}));
-    text->ObjectIdFilter = 2;
+    text->Options().ObjectIdFilter = 2;
     EXPECT_TRUE(text->InvalidateStyledParagraphs(kStyledObject));
     EXPECT_EQ(marked(), (std::vector<bool>{false, false, false, true}));
     EXPECT_FALSE(text->InvalidateStyledParagraphs(kStyledHidden));
-    text->Busy = true;
+    text->SetBusy(true);
     EXPECT_FALSE(text->InvalidateStyledParagraphs(kStyledAny));
 }
 

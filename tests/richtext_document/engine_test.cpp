@@ -26,10 +26,10 @@ class EngineTest : public ::testing::Test {
 
 TEST_F(EngineTest, StartUpState) {
     const EngineState& e = lks::richtext::Engine();
-    EXPECT_EQ(e.AutoColor, clBlack);
+    EXPECT_EQ(e.AutoColor, platform::colors::kBlack);
     EXPECT_EQ(e.MergeOpenChar, u'«');
     EXPECT_EQ(e.MergeCloseChar, u'»');
-    EXPECT_EQ(e.HighlightColor, clRed);
+    EXPECT_EQ(e.HighlightColor, platform::colors::kRed);
     EXPECT_EQ(e.PageSizeLookup(11906, 16783).PaperId, 9);
     EXPECT_EQ(e.LanguageOffset, 0);
     EXPECT_EQ(e.MetricsCacheSize, 50);
@@ -214,8 +214,8 @@ TEST_F(EngineTest, RegisterOnceAndCreateByName) {
     EXPECT_NE(dynamic_cast<TRtCustomTextWriter*>(created.get()), nullptr);
     EXPECT_EQ(registry.CreateByName("TRtHTMLWriter"), nullptr);
 
-    const TClassInfo list[] = {ClassInfoOf<OtherWriter>("TOtherWriter"),
-                               ClassInfoOf<NullWriter>("TNullWriter")};
+    const ClassInfo list[] = {ClassInfoOf<OtherWriter>("TOtherWriter"),
+                              ClassInfoOf<NullWriter>("TNullWriter")};
     RegisterClassList(list);
     EXPECT_NE(registry.FindClass("TOtherWriter"), nullptr);
 }
@@ -315,7 +315,7 @@ TEST_F(EngineTest, ReferencePrinter) {
 TEST_F(EngineTest, NewTextTakesTheNoPrinterFlag) {
     lks::richtext::Engine().ReferencePrinter.OpenDefaultPrinterDC();
     TRtRTFText text;
-    EXPECT_TRUE(text.NoPrinter);
+    EXPECT_TRUE(text.Options().NoPrinter);
 }
 
 // --- editor and tool-control bases ---

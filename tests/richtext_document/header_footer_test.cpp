@@ -122,10 +122,10 @@ TEST(HeaderFooter, ListAndContent) {
 TEST(HeaderFooter, ClearingTheTextFreesThemUnlessItKeepsItsFonts) {
     TRtRTFText text;
     WithText(text, text.GetHeaderFooter(hfAllPages, true), u"Head");
-    text.KeepFontTable = true;
+    text.Options().KeepFontTable = true;
     text.Clear();
     EXPECT_EQ(text.GetHeaderFooterCount(), 1);
-    text.KeepFontTable = false;
+    text.Options().KeepFontTable = false;
     text.Clear();
     EXPECT_EQ(text.GetHeaderFooterCount(), 0);
 }
@@ -135,30 +135,28 @@ TEST(HeaderFooter, SwitchingTheEditedText) {
     for (auto p : {u"first", u"second"}) AddParagraph(text, p);
     TParagraph* body = text.FirstPar();
     TParagraph* second = body->Next.get();
-    text.CursorPar = second;
-    text.CursorLine = second->FirstLine.get();
-    text.CursorPos = 3;
+    text.SetCursor({second, second->FirstLine.get(), 3});
     TTextObj* record = text.AddTextObject(nullptr);
     record->LayoutX = 50;
 
     text.SelectEditedText(ooFooter);
-    EXPECT_EQ(text.EditedText, ooFooter);
+    EXPECT_EQ(text.EditedText(), ooFooter);
     EXPECT_TRUE(text.IsEmpty());  // a new, empty footer chain stands in
-    EXPECT_EQ(text.CursorPar, text.FirstPar());
-    EXPECT_EQ(text.CursorPos, 0);
+    EXPECT_EQ(text.Cursor().Par, text.FirstPar());
+    EXPECT_EQ(text.Cursor().Pos, 0);
     EXPECT_EQ(record->LayoutX, -1000);
     ASSERT_EQ(text.GetHeaderFooterCount(), 1);
     EXPECT_EQ(text.GetHeaderFooterText(0)->IsHeader, 0);
     EXPECT_EQ(text.GetHeaderFooterText(0)->HFRange, hfAllPages);
-    text.InsertChar(text.CursorPar, text.CursorLine, u'F', 0);
+    text.InsertChar(text.Cursor().Par, text.Cursor().Line, u'F', 0);
 
     text.SelectEditedText(ooHeader);  // footer to header directly
-    text.InsertChar(text.CursorPar, text.CursorLine, u'H', 0);
+    text.InsertChar(text.Cursor().Par, text.Cursor().Line, u'H', 0);
     text.SelectEditedText(ooBody);
     EXPECT_EQ(text.FirstPar(), body);
-    EXPECT_EQ(text.CursorPar, second);
-    EXPECT_EQ(text.CursorLine, second->FirstLine.get());
-    EXPECT_EQ(text.CursorPos, 3);
+    EXPECT_EQ(text.Cursor().Par, second);
+    EXPECT_EQ(text.Cursor().Line, second->FirstLine.get());
+    EXPECT_EQ(text.Cursor().Pos, 3);
     EXPECT_EQ(AllText(text), u"first|second");
 
     ASSERT_EQ(text.GetHeaderFooterCount(), 2);
@@ -168,21 +166,22 @@ TEST(HeaderFooter, SwitchingTheEditedText) {
     // Clearing the text while a header is edited gives the body back first.
     text.SelectEditedText(ooHeader);
     text.Clear();
-    EXPECT_EQ(text.EditedText, ooBody);
+    EXPECT_EQ(text.EditedText(), ooBody);
     EXPECT_TRUE(text.IsEmpty());
 
     TRtRTFText noLayout;
-    noLayout.HasLayout = false;
+    noLayout.Options().HasLayout = false;
     noLayout.SelectEditedText(ooHeader);
-    EXPECT_EQ(noLayout.EditedText, ooBody);
+    EXPECT_EQ(noLayout.EditedText(), ooBody);
 }
 
 TEST(HeaderFooter, Locking) {
     TRtRTFText text;
     AddParagraph(text, u"body");
     TParagraph* body = text.FirstPar();
-    text.CursorPos = 2;
-    text.SelectionA = {body, body->FirstLine.get(), 1};
+    text.SetCursor({text.Cursor().Par, text.Cursor().Line, 2});
+    text.SetSelection(
+        {{body, body->FirstLine.get(), 1}, text.Selection().B, text.Selection().AFirst});
     TRtSpecialTextProperty* header = text.GetHeaderFooter(hfAllPages, true);
     TRtSpecialTextProperty* footer =
         WithText(text, text.GetHeaderFooter(hfAllPages, false), u"foot");
@@ -190,12 +189,12 @@ TEST(HeaderFooter, Locking) {
     footer->SetLocked(kHFLocked);
     EXPECT_TRUE(text.Locked());
     EXPECT_EQ(AllText(text), u"foot");
-    EXPECT_EQ(text.CursorPos, 0);
-    EXPECT_EQ(text.SelectionA.Par, nullptr);
+    EXPECT_EQ(text.Cursor().Pos, 0);
+    EXPECT_EQ(text.Selection().A.Par, nullptr);
     footer->SetLocked(kHFLocked);  // the same object again: nothing happens
     EXPECT_EQ(footer->LockState(), kHFLocked);
     text.SelectEditedText(ooHeader);  // no switching while locked
-    EXPECT_EQ(text.EditedText, ooBody);
+    EXPECT_EQ(text.EditedText(), ooBody);
     EXPECT_EQ(AllText(text), u"foot");
 
     try {
@@ -212,8 +211,8 @@ TEST(HeaderFooter, Locking) {
     footer->SetLocked(kHFUnlocked);
     EXPECT_FALSE(text.Locked());
     EXPECT_EQ(text.FirstPar(), body);
-    EXPECT_EQ(text.CursorPos, 2);
-    EXPECT_EQ(text.SelectionA.Pos, 1);
+    EXPECT_EQ(text.Cursor().Pos, 2);
+    EXPECT_EQ(text.Selection().A.Pos, 1);
     EXPECT_EQ(footer->FirstPar()->FirstLine->Text(), u">foot");
 
     // A header without a chain gets an empty one while it is locked.
@@ -259,7 +258,7 @@ struct ProgressFixture {
     TRtRTFText text;
     std::vector<int32_t> gauge;
     ProgressFixture() {
-        text.OnSetGaugeValue = [this](int32_t v) { gauge.push_back(v); };
+        text.Events().OnSetGaugeValue = [this](int32_t v) { gauge.push_back(v); };
     }
 };
 
@@ -322,7 +321,7 @@ TEST(Progress, RangeWithoutStepsReportsNothingNew) {
 
 TEST(Progress, OffOrUnheardOrLoading) {
     ProgressFixture off;
-    off.text.ProgressOff = true;
+    off.text.Options().ProgressOff = true;
     EXPECT_EQ(off.text.BeginProgress(0), 1);
     EXPECT_TRUE(off.text.ProgressRanges().empty());
 
@@ -331,7 +330,7 @@ TEST(Progress, OffOrUnheardOrLoading) {
     EXPECT_TRUE(unheard.ProgressRanges().empty());
 
     ProgressFixture loading;
-    loading.text.OwnerLoading = true;
+    loading.text.SetOwnerLoading(true);
     loading.text.BeginProgress(10);
     loading.text.StepProgress(5);
     EXPECT_TRUE(loading.gauge.empty());
@@ -343,21 +342,20 @@ TEST(Status, TextsByKind) {
     platform::FakeClock clock;
     TRtRTFText text;
     text.SetClock(clock);
-    text.FileName = "/home/anna/Letters/offer.rtf";
-    text.CaretX = 120;
-    text.CaretY = 48;
+    text.SetFileName("/home/anna/Letters/offer.rtf");
+    text.SetCaret(120, 48);
     text.Header().Fonts.AddFontName("Arial");
     text.Header().Fonts.AddFontName("Courier New");
-    text.CurrentAttr.FontNr = 1;
+    text.CurrentAttr().FontNr = 1;
     TParagraph* p = AddParagraph(text, u"x");
     p->ParIndex = 6;
-    text.CursorPar = p;
-    text.CursorLine = p->FirstLine.get();
+    text.SetCursor({p, p->FirstLine.get(), text.Cursor().Pos});
     p->FirstLine->PageNumber = 2;
-    text.FormatShortDate = [](auto) { return std::string("03/04/2025"); };
-    text.FormatTime = [](auto) { return std::string("09:30"); };
+    text.Events().FormatShortDate = [](auto) { return std::string("03/04/2025"); };
+    text.Events().FormatTime = [](auto) { return std::string("09:30"); };
     std::vector<std::pair<int, std::string>> seen;
-    text.OnSetStatusString = [&](int kind, const std::string& s, const std::string& value) {
+    text.Events().OnSetStatusString = [&](int kind, const std::string& s,
+                                          const std::string& value) {
         EXPECT_TRUE(value.empty());
         seen.emplace_back(kind, s);
     };
@@ -384,8 +382,8 @@ TEST(Status, TextsByKind) {
         EXPECT_EQ(seen[0].second, expected) << kind;
     }
 
-    text.Inserting = false;
-    text.OnSetGaugeValue = [](int32_t) {};
+    text.Options().Inserting = false;
+    text.Events().OnSetGaugeValue = [](int32_t) {};
     text.BeginProgress(8);  // 12.5 per step
     seen.clear();
     text.UpdateStatusText(stInsertMode);
@@ -399,7 +397,9 @@ TEST(Status, DefaultDateFollowsTheClock) {
     TRtRTFText text;
     text.SetClock(clock);
     std::string date;
-    text.OnSetStatusString = [&](int, const std::string& s, const std::string&) { date = s; };
+    text.Events().OnSetStatusString = [&](int, const std::string& s, const std::string&) {
+        date = s;
+    };
     text.UpdateStatusText(stDate);
     const std::string first = date;
     EXPECT_FALSE(first.empty());

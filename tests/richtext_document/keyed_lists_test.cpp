@@ -230,7 +230,7 @@ class TabCompaction : public ::testing::Test {
   protected:
     TabCompaction() {
         text.Header().ResolutionX = 96;
-        text.OnError = [this](int code) { errors.push_back(code); };
+        text.Events().OnError = [this](int code) { errors.push_back(code); };
         for (int i = 0; i < kTabTableSize; ++i) {
             text.Header().NoTabRounding = true;
             text.Header().AddTabStop(100 + i * 10, tkLeft);

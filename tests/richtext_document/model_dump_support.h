@@ -17,7 +17,7 @@ std::string DumpModel(const TRtRTFText& text);
 
 // Writes every part DumpModel shows, lines as they stand, and reads it back: a snapshot
 // format for tests until the RTF reader and writer stand behind the text's streams.
-class ModelSnapshotSerializer final : public TSnapshotSerializer {
+class ModelSnapshotSerializer final : public SnapshotSerializer {
   public:
     void Save(TRtRTFText& text, std::ostream& out) override;
     void Load(TRtRTFText& text, std::istream& in) override;

@@ -60,9 +60,9 @@ struct ProtectionFixture {
         AddParagraph(text, u"ef");
         Paint(*first, 2, 5, c.run);
         if (c.nextLineProtected) Paint(*second, 0, 3, c.run);
-        text.ProtectedProp = c.props;
-        if (!c.objectDeletion) text.EditOptions.Exclude(TRtEditOption::rtObjectDeletion);
-        text.OnProtectedChange = [this](std::u16string_view run, uint16_t) {
+        text.Options().ProtectedProp = c.props;
+        if (!c.objectDeletion) text.Options().EditOptions.Exclude(TRtEditOption::rtObjectDeletion);
+        text.Events().OnProtectedChange = [this](std::u16string_view run, uint16_t) {
             reports.emplace_back(run);
         };
     }
@@ -75,11 +75,11 @@ struct ProtectionFixture {
                                                     : 0;
         switch (op) {
             case Op::Insert:
-                text.Inserting = true;
+                text.Options().Inserting = true;
                 text.InsertChar(par, line, u'X', offset);
                 break;
             case Op::Overwrite:
-                text.Inserting = false;
+                text.Options().Inserting = false;
                 text.InsertChar(par, line, u'X', offset);
                 break;
             case Op::Delete:
@@ -153,42 +153,43 @@ TEST(Protection, SwitchesAndCallback) {
     };
     const Case cases[] = {
         {"protected run", [](TRtRTFText&, TParagraph&) {}, false},
-        {"protection off", [](TRtRTFText& t, TParagraph&) { t.ProtectionOff = true; }, true},
-        {"relaxed", [](TRtRTFText& t, TParagraph&) { t.RelaxProtection = true; }, true},
+        {"protection off", [](TRtRTFText& t, TParagraph&) { t.Options().ProtectionOff = true; },
+         true},
+        {"relaxed", [](TRtRTFText& t, TParagraph&) { t.Options().RelaxProtection = true; }, true},
         {"callback allows",
          [](TRtRTFText& t, TParagraph&) {
-             t.ProtectionCheck = [](TParagraph*, TLine*, int32_t) { return false; };
+             t.Events().ProtectionCheck = [](TParagraph*, TLine*, int32_t) { return false; };
          },
          true},
         {"callback refuses plain text",
          [](TRtRTFText& t, TParagraph&) {
-             t.ProtectedProp = {};
-             t.ProtectionCheck = [](TParagraph*, TLine*, int32_t) { return true; };
+             t.Options().ProtectedProp = {};
+             t.Events().ProtectionCheck = [](TParagraph*, TLine*, int32_t) { return true; };
          },
          false},
         {"protected paragraph",
          [](TRtRTFText& t, TParagraph& p) {
-             t.ProtectedProp = {ppParProtected};
+             t.Options().ProtectedProp = {ppParProtected};
              p.ParFlags |= kParProtected;
          },
          false},
         {"protected paragraph, relaxed",
          [](TRtRTFText& t, TParagraph& p) {
-             t.ProtectedProp = {ppParProtected};
-             t.RelaxProtection = true;
+             t.Options().ProtectedProp = {ppParProtected};
+             t.Options().RelaxProtection = true;
              p.ParFlags |= kParProtected;
          },
          true},
         {"hidden paragraph",
          [](TRtRTFText& t, TParagraph& p) {
-             t.ProtectedProp = {};
+             t.Options().ProtectedProp = {};
              p.ParFlags |= kParHidden;
          },
          false},
         {"hidden paragraph shown",
          [](TRtRTFText& t, TParagraph& p) {
-             t.ProtectedProp = {};
-             t.HiddenParagraphsEditable = true;
+             t.Options().ProtectedProp = {};
+             t.Options().HiddenParagraphsEditable = true;
              p.ParFlags |= kParHidden;
          },
          true},
@@ -197,7 +198,7 @@ TEST(Protection, SwitchesAndCallback) {
         TRtRTFText text;
         TParagraph* par = AddParagraph(text, u"abc");
         Paint(*par->FirstLine, 0, 4, Styled({afsProtected}));
-        text.ProtectedProp = {ppProtected};
+        text.Options().ProtectedProp = {ppProtected};
         c.setup(text, *par);
         EXPECT_EQ(text.InsertChar(par, par->FirstLine.get(), u'X', 1), c.allowed) << c.name;
     }
@@ -210,16 +211,16 @@ TEST(Protection, TextEndAndParagraphEnds) {
     const TAttr prot = Styled({afsProtected});
     Paint(*p0->FirstLine, 0, 3, prot);
     Paint(*p1->FirstLine, 0, 3, prot);
-    text.ProtectedProp = {ppProtected};
+    text.Options().ProtectedProp = {ppProtected};
     // The end of the text can always be typed at.
     EXPECT_FALSE(text.IsProtectedAt(p1, p1->FirstLine.get(), 2));
     // The end of a paragraph answers for the next paragraph's start, protected here...
     EXPECT_TRUE(text.IsProtectedAt(p0, p0->FirstLine.get(), 2));
     // ...unless typing between protected paragraphs is allowed.
-    text.ProtectedProp.Include(ppInsertBetweenProtectedPar);
+    text.Options().ProtectedProp.Include(ppInsertBetweenProtectedPar);
     EXPECT_FALSE(text.IsProtectedAt(p0, p0->FirstLine.get(), 2));
     // With no edit after protection even the text end is refused.
-    text.ProtectedProp = {ppProtected, ppNoEditAfterProtection};
+    text.Options().ProtectedProp = {ppProtected, ppNoEditAfterProtection};
     EXPECT_TRUE(text.IsProtectedAt(p1, p1->FirstLine.get(), 2));
 }
 
@@ -231,10 +232,10 @@ TEST(Protection, ReportedRunJoinsMarkerAndValue) {
     Paint(line, 4, 5, boldMarker);
     Paint(line, 5, 15, Styled({afsAutomatic}, 7));
     line.Attrs[8].Style.Include(afsItalic);  // looks do not split a run
-    text.ProtectedProp = {ppAutomatic};
+    text.Options().ProtectedProp = {ppAutomatic};
     std::u16string reported;
     uint16_t reportedTag = 0;
-    text.OnProtectedChange = [&](std::u16string_view run, uint16_t tag) {
+    text.Events().OnProtectedChange = [&](std::u16string_view run, uint16_t tag) {
         reported = run;
         reportedTag = tag;
     };
@@ -261,7 +262,7 @@ TEST(Protection, ReportedRunStopsAt254Characters) {
     TParagraph* par = AddParagraph(text, std::u16string(300, u'p'));
     Paint(*par->FirstLine, 0, 301, Styled({afsProtected}));
     std::u16string reported;
-    text.OnProtectedChange = [&](std::u16string_view run, uint16_t) { reported = run; };
+    text.Events().OnProtectedChange = [&](std::u16string_view run, uint16_t) { reported = run; };
     int32_t offset = 100;
     text.ReportProtectedText(*par, *par->FirstLine, false, offset);
     EXPECT_EQ(reported.size(), 254u);
@@ -272,10 +273,10 @@ TEST(Protection, SuppressedReportStillRefuses) {
     TRtRTFText text;
     TParagraph* par = AddParagraph(text, u"abc");
     Paint(*par->FirstLine, 0, 4, Styled({afsProtected}));
-    text.ProtectedProp = {ppProtected};
-    text.SuppressProtectedReport = true;
+    text.Options().ProtectedProp = {ppProtected};
+    text.Options().SuppressProtectedReport = true;
     int reports = 0;
-    text.OnProtectedChange = [&](std::u16string_view, uint16_t) { ++reports; };
+    text.Events().OnProtectedChange = [&](std::u16string_view, uint16_t) { ++reports; };
     EXPECT_TRUE(text.IsProtectedAt(par, par->FirstLine.get(), 1));
     EXPECT_EQ(reports, 0);
 }
@@ -289,7 +290,7 @@ TEST(Protection, LockedCellBeepsAndRefuses) {
     text.AppendTableRow(p, cells);
     TParagraph* cell = text.FirstPar();
     int beeps = 0;
-    text.OnBeep = [&] { ++beeps; };
+    text.Events().OnBeep = [&] { ++beeps; };
     text.GetParTable(*cell)->CellLock = 0xF0;
     EXPECT_FALSE(text.InsertChar(cell, cell->FirstLine.get(), u'x', 0));
     EXPECT_EQ(beeps, 1);

@@ -49,7 +49,7 @@ TEST(TableRows, CellWidths) {
     };
     for (const auto& c : cases) {
         TRtRTFText text;
-        text.KeepCellWidths = c.keep;
+        text.Options().KeepCellWidths = c.keep;
         std::vector<std::u16string> texts(c.cells, u"x");
         auto cells = Cells(texts, c.widths);
         TParagraph* p = text.FirstPar();
@@ -223,7 +223,7 @@ class RecordingText : public TRtRTFText {
 
 TEST(TableRows, UndoStepsWhenRecordingRows) {
     RecordingText text;
-    text.UndoForRows = true;
+    text.Options().UndoForRows = true;
     auto cells = Cells({u"a", u"b"});
     TParagraph* p = text.FirstPar();
     text.AppendTableRow(p, cells);

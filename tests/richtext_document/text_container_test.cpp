@@ -30,27 +30,27 @@ TEST(TextContainer, NewTextIsEmptyWithOneLine) {
     EXPECT_EQ(line.Attrs[0].Size, 10);
     EXPECT_EQ(line.Height, 16);
     EXPECT_TRUE(text.FirstPar()->HasFlag(kParNeedsFormat));
-    EXPECT_EQ(text.CursorPar, text.FirstPar());
+    EXPECT_EQ(text.Cursor().Par, text.FirstPar());
     EXPECT_EQ(text.Header().UsedUnit, TRtUnit::UnitIn);
     EXPECT_TRUE(text.Header().Formatted);
     EXPECT_EQ(text.MemoryFormat(), TRtMemoryFormat::fmRichText);
     EXPECT_EQ(text.MetricsCache().Capacity(), 50);
     EXPECT_EQ(text.PlainMetrics().WidthOf(u'A'), 16);
-    EXPECT_EQ(text.CurrentAttr.Size, 10);
-    EXPECT_TRUE(text.EditOptions.Contains(TRtEditOption::rtObjectDeletion));
-    EXPECT_TRUE(text.Inserting);
-    EXPECT_TRUE(text.HasLayout);
-    EXPECT_EQ(text.NumberingIndent, -360);
-    EXPECT_EQ(text.UndoLimit, 1000000);
-    EXPECT_EQ(text.MergeBandLineHeight, 283);
-    EXPECT_EQ(text.MergeBandFontSize, 11);
-    EXPECT_TRUE(text.InsertPointAttr.UseTextColor());
-    EXPECT_EQ(text.InsertPointAttr.TextColor(), clRed);
-    EXPECT_TRUE(text.HiddenTextAttr.Hidden());
-    EXPECT_EQ(text.HyperlinkTextAttr.UnderlineColor(), clBlue);
-    EXPECT_EQ(text.HyperlinkTextAttr.Underline(), TThreeState::tsTRUE);
-    EXPECT_EQ(text.BookmarkTextAttr.UnderlineColor(), clGreen);
-    EXPECT_EQ(text.TextSaveFormat, "AUTO");
+    EXPECT_EQ(text.CurrentAttr().Size, 10);
+    EXPECT_TRUE(text.Options().EditOptions.Contains(TRtEditOption::rtObjectDeletion));
+    EXPECT_TRUE(text.Options().Inserting);
+    EXPECT_TRUE(text.Options().HasLayout);
+    EXPECT_EQ(text.Options().NumberingIndent, -360);
+    EXPECT_EQ(text.Options().UndoLimit, 1000000);
+    EXPECT_EQ(text.Options().MergeBandLineHeight, 283);
+    EXPECT_EQ(text.Options().MergeBandFontSize, 11);
+    EXPECT_TRUE(text.Looks().InsertPointAttr.UseTextColor());
+    EXPECT_EQ(text.Looks().InsertPointAttr.TextColor(), platform::colors::kRed);
+    EXPECT_TRUE(text.Looks().HiddenTextAttr.Hidden());
+    EXPECT_EQ(text.Looks().HyperlinkTextAttr.UnderlineColor(), platform::colors::kBlue);
+    EXPECT_EQ(text.Looks().HyperlinkTextAttr.Underline(), TThreeState::tsTRUE);
+    EXPECT_EQ(text.Looks().BookmarkTextAttr.UnderlineColor(), platform::colors::kGreen);
+    EXPECT_EQ(text.Options().TextSaveFormat, "AUTO");
 }
 
 TEST(TextContainer, LineCapacities) {
@@ -106,7 +106,7 @@ TEST(TextContainer, InsertParagraphCopiesPropertiesAndClearsSome) {
     p->OutlineLevel = 3;
     p->StyleNr = 9;
     p->ParFlags = kParContentsEntry | kParNoWordWrap | kParKeepWithNext | kParMergeStart;
-    TAttr bold = text.CurrentAttr;
+    TAttr bold = text.CurrentAttr();
     bold.Style.Include(TOneWrtStyle::afsBold);
     p->FirstLine->Attrs[6] = bold;  // the last character
 
@@ -165,13 +165,13 @@ TEST(TextContainer, InsertParagraphBorders) {
         TRtRTFText text;
         TParagraph* p = AddParagraph(text, u"boxed");
         p->Border = border;
-        text.NoBorderCopy = c.noBorderCopy;
+        text.Options().NoBorderCopy = c.noBorderCopy;
         TParagraph* n = p;
         text.InsertParagraph(n, 4);
         EXPECT_EQ(n->Border.Flags, c.expectedNew) << c.name;
         EXPECT_EQ(p->Border.Flags, c.expectedOld) << c.name;
         EXPECT_EQ(n->Border.Width, c.noBorderCopy ? 0 : 15) << c.name;
-        EXPECT_FALSE(text.NoBorderCopy) << c.name;
+        EXPECT_FALSE(text.Options().NoBorderCopy) << c.name;
     }
 }
 
@@ -186,9 +186,7 @@ TEST(TextContainer, DeleteParagraph) {
     TParagraph* a = AddParagraph(text, u"one");
     AddParagraph(text, u"two");
     TParagraph* c = AddParagraph(text, u"three");
-    text.CursorPar = c;
-    text.CursorLine = c->FirstLine.get();
-    text.CursorPos = 2;
+    text.SetCursor({c, c->FirstLine.get(), 2});
 
     TParagraph* ref = c;  // the last paragraph
     text.DeleteParagraph(ref);
@@ -196,8 +194,8 @@ TEST(TextContainer, DeleteParagraph) {
     EXPECT_EQ(a->Next->Next, nullptr);
     EXPECT_EQ(AllText(text), u"one|two");
     // The cursor moved off the freed paragraph, to the end of the previous one.
-    EXPECT_EQ(text.CursorPar, a->Next.get());
-    EXPECT_EQ(text.CursorPos, 3);
+    EXPECT_EQ(text.Cursor().Par, a->Next.get());
+    EXPECT_EQ(text.Cursor().Pos, 3);
 
     ref = a;  // the first paragraph
     text.DeleteParagraph(ref);
@@ -220,14 +218,12 @@ TEST(TextContainer, RemoveLineCases) {
         AddParagraph(text, u"one");
         TParagraph* p = AddParagraph(text, u"two");
         AddLine(text, *p, u"more");
-        text.CursorPar = p;
-        text.CursorLine = LastLineOf(*p);
-        text.CursorPos = 1;
+        text.SetCursor({p, LastLineOf(*p), 1});
         text.RemoveLine(p, p->FirstLine.get());
         EXPECT_EQ(AllText(text), u"onemore");
         EXPECT_EQ(text.GetParagraphCount(), 1);
-        EXPECT_EQ(text.CursorPar, text.FirstPar());  // the moved line keeps the cursor
-        EXPECT_EQ(text.CursorPos, 1);
+        EXPECT_EQ(text.Cursor().Par, text.FirstPar());  // the moved line keeps the cursor
+        EXPECT_EQ(text.Cursor().Pos, 1);
     }
     {  // the first line of the first paragraph with followers
         TRtRTFText text;
@@ -331,7 +327,7 @@ TEST(TextContainer, CopyTextOnPlainLinesCountsEveryCharacter) {
     std::vector<TAttr> attrs(8);
     std::vector<char16_t> chars(8);
     EXPECT_EQ(text.CopyText(chars, attrs), 3);
-    EXPECT_EQ(attrs[2], text.CurrentAttr);
+    EXPECT_EQ(attrs[2], text.CurrentAttr());
 }
 
 TEST(TextContainer, GetParagraphTextBufLimitsToSizeMinusTwo) {
@@ -367,11 +363,11 @@ TEST(TextContainer, CursorPositionsRoundTrip) {
     };
     for (const auto& t : cases) {
         text.SetCursorCharPos(t.position);
-        EXPECT_EQ(text.CursorPar, t.par) << t.position;
+        EXPECT_EQ(text.Cursor().Par, t.par) << t.position;
         TLine* line = t.par->FirstLine.get();
         for (int i = 0; i < t.line; ++i) line = line->Next.get();
-        EXPECT_EQ(text.CursorLine, line) << t.position;
-        EXPECT_EQ(text.CursorPos, t.offset) << t.position;
+        EXPECT_EQ(text.Cursor().Line, line) << t.position;
+        EXPECT_EQ(text.Cursor().Pos, t.offset) << t.position;
         if (t.position >= 0 && t.position <= 10) {
             EXPECT_EQ(text.GetCursorAbsPos(), t.position);
         }
@@ -401,7 +397,7 @@ TEST(TextContainer, PagesAndLastPage) {
 
 TEST(TextContainer, MemoryFormatSwitchGivesEveryCharacterCurrentAttr) {
     TRtRTFText text;
-    TAttr red = text.CurrentAttr;
+    TAttr red = text.CurrentAttr();
     red.Color = 1;
     red.Style.Include(TOneWrtStyle::afsItalic);
     SetLineText(text, *text.FirstPar()->FirstLine, u"abc", red);
@@ -416,12 +412,12 @@ TEST(TextContainer, MemoryFormatSwitchGivesEveryCharacterCurrentAttr) {
     // New lines in the plain format get no attribute buffer either.
     EXPECT_FALSE(text.NewLine(10)->HasAttrs());
 
-    text.CurrentAttr.FontNr = 3;
-    text.CurrentAttr.Size = 0;
+    text.CurrentAttr().FontNr = 3;
+    text.CurrentAttr().Size = 0;
     text.SetMemoryFormat(TRtMemoryFormat::fmRichText);
     EXPECT_TRUE(text.Header().Formatted);
     EXPECT_FALSE(text.AttrBuffersMissing());
-    EXPECT_EQ(text.CurrentAttr.Size, 10);
+    EXPECT_EQ(text.CurrentAttr().Size, 10);
     for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
         EXPECT_TRUE(p->HasFlag(kParNeedsFormat));
         const TLine& line = *p->FirstLine;
@@ -444,7 +440,7 @@ TEST(TextContainer, SetCharAttrOnlyWithoutLayout) {
     bold.Style.Include(TOneWrtStyle::afsBold);
     text.SetCharAttr(line, 1, bold, ~0u);
     EXPECT_FALSE(line.Attrs[1].Style.Contains(TOneWrtStyle::afsBold));  // the layout's job
-    text.HasLayout = false;
+    text.Options().HasLayout = false;
     text.SetCharAttr(line, 1, bold, ~0u);
     EXPECT_TRUE(line.Attrs[1].Style.Contains(TOneWrtStyle::afsBold));
     EXPECT_EQ(line.Attrs[1].Width, 16);
@@ -457,8 +453,8 @@ TEST(TextContainer, SetCharAttrOnlyWithoutLayout) {
 TEST(TextContainer, ScreenAndLayoutUnits) {
     TRtRTFText text(96);
     EXPECT_EQ(text.ScreenToLayout(16), 16);
-    text.UseLayoutResolution = true;
-    text.LayoutResolution = 1440;
+    text.Options().UseLayoutResolution = true;
+    text.Options().LayoutResolution = 1440;
     EXPECT_EQ(text.ScreenToLayout(16), 240);
     EXPECT_EQ(text.LayoutToScreen(240), 16);
     text.InitPlainMetrics();
@@ -471,7 +467,7 @@ TEST(TextContainer, ScreenAndLayoutUnits) {
 TEST(TextContainer, ClearResetsTheDocument) {
     TRtRTFText text;
     int undoKind = -1;
-    text.OnUNDOKindChanged = [&](int kind) { undoKind = kind; };
+    text.Events().OnUNDOKindChanged = [&](int kind) { undoKind = kind; };
     AddParagraph(text, u"text");
     AddParagraph(text, u"more");
     text.Header().AddFontName("Arial");
@@ -482,14 +478,14 @@ TEST(TextContainer, ClearResetsTheDocument) {
     text.NumberStyles().AddName("", NumberStyleRec{});
     text.AddFootnote(u'#', 1, "note");
     text.AddTextObject(nullptr);
-    text.Strings.push_back("x");
-    text.CurrentAttr.FontNr = 1;
+    text.Strings().push_back("x");
+    text.CurrentAttr().FontNr = 1;
 
     text.Clear();
     EXPECT_TRUE(text.IsEmpty());
     EXPECT_EQ(text.FirstPar()->FirstLine->Capacity(), 104);
     EXPECT_TRUE(text.FirstPar()->HasFlag(kParNeedsFormat));
-    EXPECT_EQ(text.CursorPar, text.FirstPar());
+    EXPECT_EQ(text.Cursor().Par, text.FirstPar());
     EXPECT_EQ(undoKind, 0);
     EXPECT_TRUE(text.Header().Fonts.FontNames[0].empty());
     EXPECT_EQ(text.Header().LeftMargin(), 1880);
@@ -498,15 +494,15 @@ TEST(TextContainer, ClearResetsTheDocument) {
     EXPECT_EQ(text.NumberStyles().Count(), 0);
     EXPECT_TRUE(text.Footnotes().empty());
     EXPECT_TRUE(text.TextObjects().empty());
-    EXPECT_TRUE(text.Strings.empty());
-    EXPECT_EQ(text.DefaultAttr.FontNr, 1);
-    EXPECT_EQ(text.DefaultAttr.Size, 10);
+    EXPECT_TRUE(text.Strings().empty());
+    EXPECT_EQ(text.DefaultAttr().FontNr, 1);
+    EXPECT_EQ(text.DefaultAttr().Size, 10);
 
     // Holding on to the font table, and restoring a saved state.
     text.Header().AddFontName("Arial");
     text.Header().SetLeftMargin(100);
-    text.KeepFontTable = true;
-    text.Restoring = true;
+    text.Options().KeepFontTable = true;
+    text.SetRestoring(true);
     undoKind = -1;
     text.Clear();
     EXPECT_EQ(text.Header().Fonts.FontNames[0], "Arial");
@@ -515,7 +511,7 @@ TEST(TextContainer, ClearResetsTheDocument) {
 
     // Nothing happens while a structural operation runs.
     AddParagraph(text, u"kept");
-    text.Busy = true;
+    text.SetBusy(true);
     text.Clear();
     EXPECT_EQ(AllText(text), u"kept");
 }
@@ -523,10 +519,10 @@ TEST(TextContainer, ClearResetsTheDocument) {
 TEST(TextContainer, ClearStillLeavesAnEmptyTextWhenAHandlerThrows) {
     TRtRTFText text;
     AddParagraph(text, u"text");
-    text.OnUNDOKindChanged = [](int) { throw std::runtime_error("handler"); };
+    text.Events().OnUNDOKindChanged = [](int) { throw std::runtime_error("handler"); };
     EXPECT_THROW(text.Clear(), std::runtime_error);
     EXPECT_TRUE(text.IsEmpty());
-    EXPECT_EQ(text.CursorPar, text.FirstPar());
+    EXPECT_EQ(text.Cursor().Par, text.FirstPar());
 }
 
 TEST(TextContainer, SingleDecimalTab) {

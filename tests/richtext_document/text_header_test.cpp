@@ -36,9 +36,9 @@ TEST(TextHeader, NewHeaderDefaults) {
     int used = 0;
     for (const auto& e : h.ColorTable.Entries) used += e.Used ? 1 : 0;
     EXPECT_EQ(used, 16);
-    EXPECT_EQ(h.ColorTable.Entries[2], (TColorEntry{0, 128, 0, true}));
-    EXPECT_EQ(h.ColorTable.Entries[13], (TColorEntry{192, 192, 192, true}));
-    EXPECT_EQ(h.ColorTable.Entries[15], (TColorEntry{0, 0, 0, true}));
+    EXPECT_EQ(h.ColorTable.Entries[2], (ColorEntry{0, 128, 0, true}));
+    EXPECT_EQ(h.ColorTable.Entries[13], (ColorEntry{192, 192, 192, true}));
+    EXPECT_EQ(h.ColorTable.Entries[15], (ColorEntry{0, 0, 0, true}));
     EXPECT_EQ(h.Fonts.FontCharsets[0], kCharsetUnknown);
 }
 
@@ -209,56 +209,59 @@ TEST(TextHeader, AddFontName) {
 
 TEST(TextHeader, FindOrAddColor) {
     struct Case {
-        TColor color;
+        platform::Color color;
         bool mode256;
         bool success;
         int index;
     };
     const Case cases[] = {
-        {RGB(250, 0, 0), false, true, 1},                                           // nearest: red
-        {RGB(0, 0, 0), false, true, 0},                                             // black
-        {RGB(0, 0, 0), true, true, 0},        {RGB(0, 128, 128), false, true, 10},  // teal exactly
-        {RGB(100, 50, 200), false, true, 6},   // no free entry in 16 colours: nearest (purple)
-        {RGB(100, 50, 200), true, true, 17},   // a far colour gets entry 17 first
-        {RGB(250, 250, 250), true, true, 12},  // within distance 256 of white
-        {clBtnFace, false, true, 13},          // system colour via its RGB: silver
+        {platform::Color::Rgb(250, 0, 0), false, true, 1},  // nearest: red
+        {platform::Color::Rgb(0, 0, 0), false, true, 0},    // black
+        {platform::Color::Rgb(0, 0, 0), true, true, 0},
+        {platform::Color::Rgb(0, 128, 128), false, true, 10},  // teal exactly
+        {platform::Color::Rgb(100, 50, 200), false, true,
+         6},  // no free entry in 16 colours: nearest (purple)
+        {platform::Color::Rgb(100, 50, 200), true, true, 17},   // a far colour gets entry 17 first
+        {platform::Color::Rgb(250, 250, 250), true, true, 12},  // within distance 256 of white
+        {platform::colors::kBtnFace, false, true, 13},          // system colour via its RGB: silver
     };
     for (const auto& c : cases) {
         TTextHeader h;
         const ColorMatch m = h.FindOrAddColor(c.color, c.mode256);
-        EXPECT_EQ(m.Success, c.success) << std::hex << c.color;
-        EXPECT_EQ(m.Index, c.index) << std::hex << c.color;
+        EXPECT_EQ(m.Success, c.success) << std::hex << c.color.value();
+        EXPECT_EQ(m.Index, c.index) << std::hex << c.color.value();
     }
 }
 
 TEST(TextHeader, FindOrAddColorFillsAndReusesEntries) {
     TTextHeader h;
-    EXPECT_EQ(h.FindOrAddColor(RGB(100, 50, 200), true).Index, 17);
-    EXPECT_EQ(h.ColorTable.Entries[17], (TColorEntry{100, 50, 200, true}));
-    EXPECT_EQ(h.FindOrAddColor(RGB(100, 50, 200), true).Index, 17);
-    EXPECT_EQ(h.FindOrAddColor(RGB(110, 50, 200), true).Index, 17);  // distance 100
-    EXPECT_EQ(h.FindOrAddColor(RGB(30, 200, 90), true).Index, 18);
+    EXPECT_EQ(h.FindOrAddColor(platform::Color::Rgb(100, 50, 200), true).Index, 17);
+    EXPECT_EQ(h.ColorTable.Entries[17], (ColorEntry{100, 50, 200, true}));
+    EXPECT_EQ(h.FindOrAddColor(platform::Color::Rgb(100, 50, 200), true).Index, 17);
+    EXPECT_EQ(h.FindOrAddColor(platform::Color::Rgb(110, 50, 200), true).Index,
+              17);  // distance 100
+    EXPECT_EQ(h.FindOrAddColor(platform::Color::Rgb(30, 200, 90), true).Index, 18);
     EXPECT_FALSE(h.ColorTable.Entries[16].Used);  // never taken as a new entry
 
     // 16-colour mode with free entries takes them from 1 upward.
     TTextHeader sparse;
     sparse.ColorTable.Entries.fill({});
     sparse.ColorTable.Entries[0] = {0, 0, 0, true};
-    EXPECT_EQ(sparse.FindOrAddColor(RGB(100, 50, 200), false).Index, 1);
-    EXPECT_EQ(sparse.ColorTable.Entries[1], (TColorEntry{100, 50, 200, true}));
+    EXPECT_EQ(sparse.FindOrAddColor(platform::Color::Rgb(100, 50, 200), false).Index, 1);
+    EXPECT_EQ(sparse.ColorTable.Entries[1], (ColorEntry{100, 50, 200, true}));
 }
 
 TEST(TextHeader, FindOrAddColorFailsWhenOnlyEntry16IsFree) {
     TTextHeader h;
     for (int i = 17; i < 256; ++i) h.ColorTable.Entries[i] = {0, 0, 0, true};
-    const ColorMatch m = h.FindOrAddColor(RGB(100, 50, 200), true);
+    const ColorMatch m = h.FindOrAddColor(platform::Color::Rgb(100, 50, 200), true);
     EXPECT_FALSE(m.Success);
     EXPECT_EQ(m.Index, 6);  // the nearest entry (purple) for callers that use it anyway
 }
 
 TEST(TextHeader, AutoColorMapsToEntryZero) {
     TTextHeader h;
-    EXPECT_EQ(h.FindOrAddColor(clBlack, false).Index, 0);
+    EXPECT_EQ(h.FindOrAddColor(platform::colors::kBlack, false).Index, 0);
 }
 
 class TabTable : public ::testing::Test {

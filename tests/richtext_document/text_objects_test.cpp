@@ -63,7 +63,7 @@ TEST(TextObjects, SharedObjectSurvivesDeletionOfOneRecord) {
     TRtRTFText text;
     int destroyed = 0;
     std::vector<std::string> events;
-    text.OnTextObjectDestroying = [&](TRtObjectBase& o) { events.push_back(o.ObjName); };
+    text.Events().OnTextObjectDestroying = [&](TRtObjectBase& o) { events.push_back(o.ObjName); };
     auto logo = std::make_shared<Probe>("logo", &destroyed);
     TTextObj* a = text.AddTextObject(logo);
     TTextObj* b = text.AddTextObject(logo);
@@ -82,7 +82,7 @@ TEST(TextObjects, FreeTextObject) {
     TRtRTFText text;
     int destroyed = 0;
     int events = 0;
-    text.OnTextObjectDestroying = [&](TRtObjectBase&) { ++events; };
+    text.Events().OnTextObjectDestroying = [&](TRtObjectBase&) { ++events; };
     auto shared = std::make_shared<Probe>("s", &destroyed);
     text.AddTextObject(shared);
     TTextObj* second = text.AddTextObject(shared);
@@ -99,7 +99,7 @@ TEST(TextObjects, FreeTextObject) {
     EXPECT_EQ(events, 1);
 
     // While the owning editor is being destroyed the event is not fired.
-    text.OwnerDestroying = true;
+    text.SetOwnerDestroying(true);
     auto quiet = std::make_shared<Probe>("q", &destroyed);
     text.AddTextObject(quiet);
     Probe* q = quiet.get();
@@ -112,7 +112,7 @@ TEST(TextObjects, FreeTextObject) {
 TEST(TextObjects, VetoSuppressesTheEventAndTheRecordStillLetsGo) {
     TRtRTFText text;
     int events = 0;
-    text.OnTextObjectDestroying = [&](TRtObjectBase&) { ++events; };
+    text.Events().OnTextObjectDestroying = [&](TRtObjectBase&) { ++events; };
     auto kept = std::make_shared<Probe>("kept");  // its other owner keeps it
     kept->veto = true;
     TTextObj* record = text.AddTextObject(kept);
@@ -124,7 +124,9 @@ TEST(TextObjects, VetoSuppressesTheEventAndTheRecordStillLetsGo) {
 
 TEST(TextObjects, HandlerErrorsWhileFreeingAreSwallowed) {
     TRtRTFText text;
-    text.OnTextObjectDestroying = [](TRtObjectBase&) { throw std::runtime_error("handler"); };
+    text.Events().OnTextObjectDestroying = [](TRtObjectBase&) {
+        throw std::runtime_error("handler");
+    };
     text.AddTextObject(std::make_shared<Probe>());
     EXPECT_NO_THROW(text.DeleteTextObject(1));
 }
@@ -133,8 +135,8 @@ TEST(TextObjects, FreeAllTextObjects) {
     TRtRTFText text;
     int destroyed = 0;
     int events = 0;
-    text.OnTextObjectDestroying = [&](TRtObjectBase&) { ++events; };
-    text.OwnerDestroying = true;  // not checked here
+    text.Events().OnTextObjectDestroying = [&](TRtObjectBase&) { ++events; };
+    text.SetOwnerDestroying(true);  // not checked here
     auto a = std::make_shared<Probe>("a", &destroyed);
     text.AddTextObject(a);
     text.AddTextObject(a);
@@ -317,7 +319,7 @@ TEST(TextObjects, CheckPropertiesOnceUnlessAskedAgain) {
     TTextObj* ra = text.AddTextObject(a);
     text.AddTextObject(b);
     std::vector<std::string> seen;
-    text.OnTextObjectCheckProperties = [&](TRtObjectBase& o, bool& callAgain) {
+    text.Events().OnTextObjectCheckProperties = [&](TRtObjectBase& o, bool& callAgain) {
         seen.push_back(o.ObjName);
         if (o.ObjName == "a") {
             EXPECT_EQ(o.TextObj, ra);

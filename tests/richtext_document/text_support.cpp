@@ -23,14 +23,14 @@ TParagraph* AddParagraph(TRtRTFText& text, std::u16string_view chars) {
     if (last == nullptr || !text.IsEmpty()) {
         text.InsertParagraph(last, static_cast<int32_t>(chars.size()));
     }
-    SetLineText(text, *last->FirstLine, chars, text.CurrentAttr);
+    SetLineText(text, *last->FirstLine, chars, text.CurrentAttr());
     return last;
 }
 
 TLine* AddLine(TRtRTFText& text, TParagraph& par, std::u16string_view chars) {
     TLine* line = LastLineOf(par);
     text.InsertLine(par, line, static_cast<int32_t>(chars.size()));
-    SetLineText(text, *line, chars, text.CurrentAttr);
+    SetLineText(text, *line, chars, text.CurrentAttr());
     return line;
 }
 

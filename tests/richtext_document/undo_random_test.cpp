@@ -67,7 +67,7 @@ void BuildLetter(TRtRTFText& text) {
     TRtSpecialTextProperty* header = text.GetHeaderFooter(hfAllPages, true);
     header->SetText(text.NewStandaloneParagraph(20));
     testing::SetLineText(text, *header->FirstPar()->FirstLine, u"Letterhead");
-    text.ProtectedProp = {TProtectProp::ppIsInsertpoint, TProtectProp::ppAutomatic};
+    text.Options().ProtectedProp = {TProtectProp::ppIsInsertpoint, TProtectProp::ppAutomatic};
 }
 
 class RandomEditor {
@@ -127,7 +127,7 @@ class RandomEditor {
         TParagraph* p = AnyParagraph();
         TLine* l = AnyLine(*p);
         int32_t o = AnyOffset(*l);
-        text_.CurrentAttr = Styled(Pick(2) ? TWrtStyle{afsBold} : TWrtStyle{}, Pick(3));
+        text_.CurrentAttr() = Styled(Pick(2) ? TWrtStyle{afsBold} : TWrtStyle{}, Pick(3));
         for (int i = 0, n = 1 + Pick(5); i < n; ++i) {
             text_.SaveUndo(p, usParagraphText, ukInput);
             if (text_.InsertChar(p, l, AnyChar(), o)) ++o;
@@ -158,10 +158,10 @@ class RandomEditor {
         if (q == nullptr || p->IsTableCell() || q->IsTableCell()) return TypeRun();
         TLine* last = LastLineOf(*p);
         // Steps are saved only for a join that will happen.
-        const bool inserting = text_.Inserting;
-        text_.Inserting = false;
+        const bool inserting = text_.Options().Inserting;
+        text_.Options().Inserting = false;
         const bool refused = text_.IsProtectedAt(p, last, last->Length);
-        text_.Inserting = inserting;
+        text_.Options().Inserting = inserting;
         if (refused) return TypeRun();
         const bool emptyBetween = last == p->FirstLine.get() && last->Length == 0 && p->Prev;
         if (emptyBetween) {
@@ -275,10 +275,10 @@ void RunSequence(uint32_t seed, bool snapshots) {
     text.SetClock(clock);
     text.SetSnapshotSerializer(std::make_unique<ModelSnapshotSerializer>());
     BuildLetter(text);
-    text.EditOptions.Include(TRtEditOption::rtActivateUndo);
-    text.EditOptions.Include(TRtEditOption::rtActivateRedo);
-    if (snapshots) text.EditOptions.Include(TRtEditOption::rtStreamUndoOperation);
-    text.UndoLimit = 100'000'000;
+    text.Options().EditOptions.Include(TRtEditOption::rtActivateUndo);
+    text.Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
+    if (snapshots) text.Options().EditOptions.Include(TRtEditOption::rtStreamUndoOperation);
+    text.Options().UndoLimit = 100'000'000;
     RandomEditor editor(text, clock, seed, snapshots);
 
     std::vector<std::string> history;  // the model before each group still to undo

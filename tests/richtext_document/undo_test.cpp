@@ -29,10 +29,10 @@ struct UndoFixture {
     explicit UndoFixture(bool snapshots = false, bool redo = false) {
         text.SetClock(clock);
         text.SetSnapshotSerializer(std::make_unique<ModelSnapshotSerializer>());
-        text.EditOptions.Include(TRtEditOption::rtActivateUndo);
-        if (snapshots) text.EditOptions.Include(TRtEditOption::rtStreamUndoOperation);
-        if (redo) text.EditOptions.Include(TRtEditOption::rtActivateRedo);
-        text.OnUNDOKindChanged = [this](int kind) { reportedKinds.push_back(kind); };
+        text.Options().EditOptions.Include(TRtEditOption::rtActivateUndo);
+        if (snapshots) text.Options().EditOptions.Include(TRtEditOption::rtStreamUndoOperation);
+        if (redo) text.Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
+        text.Events().OnUNDOKindChanged = [this](int kind) { reportedKinds.push_back(kind); };
         for (auto p : {u"alpha", u"beta", u"gamma"}) AddParagraph(text, p);
     }
 
@@ -245,27 +245,25 @@ TEST(Undo, DeletedCellComesBackWithItsCellData) {
 TEST(Undo, CursorReturnsToWhereTheStepWasSaved) {
     UndoFixture f;
     TParagraph* p = f.Par(1);
-    f.text.CursorPar = p;
-    f.text.CursorLine = p->FirstLine.get();
-    f.text.CursorPos = 3;
-    f.text.ScrollY = 40;
+    f.text.SetCursor({p, p->FirstLine.get(), 3});
+    f.text.SetScroll(0, 40);
     f.text.SaveUndo(p, usParagraphText, ukInput);
     f.text.SetCursorCharPos(0);
-    f.text.ScrollY = 0;
+    f.text.SetScroll(0, 0);
     f.text.Undo();
-    EXPECT_EQ(f.text.CursorPar, f.Par(1));
-    EXPECT_EQ(f.text.CursorPos, 3);
-    EXPECT_EQ(f.text.ScrollY, 40);
+    EXPECT_EQ(f.text.Cursor().Par, f.Par(1));
+    EXPECT_EQ(f.text.Cursor().Pos, 3);
+    EXPECT_EQ(f.text.ScrollY(), 40);
 }
 
 TEST(Undo, NothingIsRecordedWhenSwitchedOffSuspendedOrElsewhere) {
     UndoFixture off;
-    off.text.EditOptions.Exclude(TRtEditOption::rtActivateUndo);
+    off.text.Options().EditOptions.Exclude(TRtEditOption::rtActivateUndo);
     off.Type(0, u'x');
     EXPECT_TRUE(off.text.UndoSteps().empty());
 
     UndoFixture suspended;
-    suspended.text.UndoSuspendCount = 1;
+    suspended.text.SuspendUndo();
     suspended.Type(0, u'x');
     EXPECT_TRUE(suspended.text.UndoSteps().empty());
 
@@ -327,7 +325,7 @@ TEST(Undo, SnapshotsAreTrimmedToTheLimit) {
     UndoFixture f(true, true);
     std::string one;
     f.text.SaveToRTFStream(one);
-    f.text.UndoLimit = static_cast<int32_t>(one.size() * 3 + one.size() / 2);
+    f.text.Options().UndoLimit = static_cast<int32_t>(one.size() * 3 + one.size() / 2);
     for (int i = 0; i < 6; ++i) {
         f.clock.Advance(1s);
         f.text.NextUndoGroup();
@@ -336,20 +334,20 @@ TEST(Undo, SnapshotsAreTrimmedToTheLimit) {
     // Three snapshots fit; the fourth oldest would pass the limit.
     EXPECT_EQ(f.text.UndoSteps().size(), 3u);
 
-    f.text.UndoLimit = 1;  // the newest stays even alone over the limit
+    f.text.Options().UndoLimit = 1;  // the newest stays even alone over the limit
     f.clock.Advance(1s);
     f.text.NextUndoGroup();
     f.text.SaveUndo(f.Par(0), usParagraph, ukChanges);
     EXPECT_EQ(f.text.UndoSteps().size(), 1u);
 
     // The redo stack keeps to the same limit.
-    f.text.UndoLimit = 100 * static_cast<int32_t>(one.size());
+    f.text.Options().UndoLimit = 100 * static_cast<int32_t>(one.size());
     for (int i = 0; i < 4; ++i) {
         f.clock.Advance(1s);
         f.text.NextUndoGroup();
         f.text.SaveUndo(f.Par(0), usParagraph, ukChanges);
     }
-    f.text.UndoLimit = static_cast<int32_t>(one.size() * 2 + one.size() / 2);
+    f.text.Options().UndoLimit = static_cast<int32_t>(one.size() * 2 + one.size() / 2);
     for (int i = 0; i < 3; ++i) f.text.Undo();
     EXPECT_EQ(f.text.RedoStates().size(), 2u);
 }
@@ -377,7 +375,7 @@ TEST(Undo, FreeingStepsAndClearing) {
     EXPECT_EQ(f.reportedKinds, (std::vector<int>{ukNone}));
 }
 
-class FailingSerializer final : public TSnapshotSerializer {
+class FailingSerializer final : public SnapshotSerializer {
   public:
     void Save(TRtRTFText&, std::ostream&) override { throw std::runtime_error("disk full"); }
     void Load(TRtRTFText&, std::istream&) override {}
