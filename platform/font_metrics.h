@@ -20,6 +20,7 @@ struct FontLineMetrics {
     int32_t Height = 0;  // line height
     int32_t Ascent = 0;
     int32_t Descent = 0;
+    int32_t ExternalLeading = 0;  // room the font asks for between lines, beyond Height
     int32_t Charset = 0;  // the character set the font reports (0 ANSI, 2 symbol)
 };
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/canvas.h"
+
 namespace lks::platform {
 
 // An input/output failure of the printer or its output file.
@@ -42,6 +44,8 @@ inline constexpr int kEnvelopeMonarch = 37;
 inline constexpr int kUser = 256;
 }  // namespace paper
 
+enum class PageOrientation { Portrait, Landscape };
+
 // The current printer of the program: which printer it is, its resolution and paper size,
 // the job under way, and plain-text printing. Drawing on pages goes through the canvas of a
 // print job.
@@ -62,6 +66,22 @@ class PrinterDevice {
     // The paper size code of the printer's settings; nullopt when it has no settings.
     virtual std::optional<int> PaperSize() const = 0;
     virtual void SetPaperSize(int code) = 0;
+
+    // The orientation the next job prints in.
+    virtual PageOrientation Orientation() const = 0;
+    virtual void SetOrientation(PageOrientation orientation) = 0;
+
+    // The printable area of the page in device pixels: its top-left corner measured from the
+    // paper's (the printing offset) and its size, for the current paper and orientation.
+    virtual PixelRect PrintableArea() const = 0;
+
+    // Starts a print job titled `title` on one page and returns the page's canvas, valid
+    // until the job ends; throws PrinterIoError when the printer cannot start.
+    virtual Canvas& BeginJob(std::string_view title) = 0;
+    // Ends the job; throws PrinterIoError when the output failed.
+    virtual void EndJob() = 0;
+    // Starts the next page of the job.
+    virtual void NewPage() = 0;
 
     // Whether a print job is under way, and ending it unfinished.
     virtual bool Printing() const = 0;

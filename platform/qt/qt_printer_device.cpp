@@ -7,9 +7,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "platform/font_substitutes.h"
+#include "platform/qt/qt_canvas.h"
 
 namespace lks::platform {
 
@@ -41,7 +43,15 @@ QtPrinterDevice::QtPrinterDevice(const QString& pdfFile) : QtPrinterDevice() {
     printer_->setOutputFileName(pdfFile);
 }
 
-QtPrinterDevice::~QtPrinterDevice() = default;
+QtPrinterDevice::QtPrinterDevice(const QString& pdfFile, int dpiX, int dpiY)
+    : QtPrinterDevice(pdfFile) {
+    canvasDpiX_ = dpiX;
+    canvasDpiY_ = dpiY;
+}
+
+QtPrinterDevice::~QtPrinterDevice() {
+    if (painter_ && painter_->isActive()) printer_->abort();
+}
 
 std::string QtPrinterDevice::Name() const {
     return printer_->printerName().toStdString();
@@ -63,11 +73,11 @@ bool QtPrinterDevice::SelectPrinter(std::string_view name) {
 }
 
 int QtPrinterDevice::HorizontalDpi() const {
-    return printer_->logicalDpiX();
+    return canvasDpiX_ > 0 ? canvasDpiX_ : printer_->logicalDpiX();
 }
 
 int QtPrinterDevice::VerticalDpi() const {
-    return printer_->logicalDpiY();
+    return canvasDpiY_ > 0 ? canvasDpiY_ : printer_->logicalDpiY();
 }
 
 std::optional<int> QtPrinterDevice::PaperSize() const {
@@ -85,12 +95,62 @@ void QtPrinterDevice::SetPaperSize(int code) {
         }
 }
 
+PageOrientation QtPrinterDevice::Orientation() const {
+    return printer_->pageLayout().orientation() == QPageLayout::Landscape
+               ? PageOrientation::Landscape
+               : PageOrientation::Portrait;
+}
+
+void QtPrinterDevice::SetOrientation(PageOrientation orientation) {
+    printer_->setPageOrientation(orientation == PageOrientation::Landscape
+                                     ? QPageLayout::Landscape
+                                     : QPageLayout::Portrait);
+}
+
+PixelRect QtPrinterDevice::PrintableArea() const {
+    const QPageLayout layout = printer_->pageLayout();
+    const int resolution = printer_->resolution();
+    const QRect paint = layout.paintRectPixels(resolution);
+    const double sx = static_cast<double>(HorizontalDpi()) / resolution;
+    const double sy = static_cast<double>(VerticalDpi()) / resolution;
+    const auto x = [sx](int v) { return static_cast<int>(std::lround(v * sx)); };
+    const auto y = [sy](int v) { return static_cast<int>(std::lround(v * sy)); };
+    return {x(paint.left()), y(paint.top()), x(paint.left() + paint.width()),
+            y(paint.top() + paint.height())};
+}
+
+Canvas& QtPrinterDevice::BeginJob(std::string_view title) {
+    printer_->setDocName(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(printer_.get())) {
+        painter_.reset();
+        throw PrinterIoError("the printer " + Name() + " could not start the document");
+    }
+    canvas_ = std::make_unique<QtCanvas>(*painter_, HorizontalDpi(), VerticalDpi());
+    return *canvas_;
+}
+
+void QtPrinterDevice::NewPage() {
+    if (!printer_->newPage()) throw PrinterIoError("the printer could not start a page");
+}
+
+void QtPrinterDevice::EndJob() {
+    canvas_.reset();
+    const bool ended = painter_ && painter_->end();
+    painter_.reset();
+    if (!ended || printer_->printerState() == QPrinter::Error)
+        throw PrinterIoError("the printer " + Name() + " failed while printing");
+}
+
 bool QtPrinterDevice::Printing() const {
     return printer_->printerState() == QPrinter::Active;
 }
 
 void QtPrinterDevice::Abort() {
     printer_->abort();
+    canvas_.reset();
+    if (painter_ && painter_->isActive()) painter_->end();
+    painter_.reset();
 }
 
 void QtPrinterDevice::PrintTextLines(std::span<const std::string> lines, const PrinterFont& font) {

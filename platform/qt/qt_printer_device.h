@@ -5,6 +5,7 @@
 
 #include "platform/printer_device.h"
 
+class QPainter;
 class QPrinter;
 
 namespace lks::platform {
@@ -16,6 +17,9 @@ class QtPrinterDevice final : public PrinterDevice {
     QtPrinterDevice();
     // A printer that writes PDF files to pdfFile.
     explicit QtPrinterDevice(const QString& pdfFile);
+    // A printer that writes PDF files to pdfFile and whose pages work at dpiX by dpiY pixels
+    // per inch, as a printer of unequal resolutions does.
+    QtPrinterDevice(const QString& pdfFile, int dpiX, int dpiY);
     ~QtPrinterDevice() override;
 
     QPrinter& Printer() { return *printer_; }
@@ -27,12 +31,23 @@ class QtPrinterDevice final : public PrinterDevice {
     int VerticalDpi() const override;
     std::optional<int> PaperSize() const override;
     void SetPaperSize(int code) override;
+    PageOrientation Orientation() const override;
+    void SetOrientation(PageOrientation orientation) override;
+    PixelRect PrintableArea() const override;
+    Canvas& BeginJob(std::string_view title) override;
+    void EndJob() override;
+    void NewPage() override;
     bool Printing() const override;
     void Abort() override;
     void PrintTextLines(std::span<const std::string> lines, const PrinterFont& font) override;
 
   private:
     std::unique_ptr<QPrinter> printer_;
+    // The resolution pages are drawn at; 0 for the printer's own.
+    int canvasDpiX_ = 0;
+    int canvasDpiY_ = 0;
+    std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<Canvas> canvas_;
 };
 
 }  // namespace lks::platform

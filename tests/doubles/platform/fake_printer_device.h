@@ -1,8 +1,70 @@
 #pragma once
 
+#include <memory>
+
+#include "platform/fixed_font_metrics.h"
 #include "platform/printer_device.h"
 
 namespace lks::platform {
+
+// A canvas for tests: records what is drawn and measures text with FixedFontMetrics.
+class RecordingCanvas final : public Canvas {
+  public:
+    struct Text {
+        int x = 0;
+        int y = 0;
+        int angle = 0;
+        std::string text;
+        FontRequest font;
+        Color color;
+    };
+    struct Line {
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        Color color;
+        int width = 1;
+    };
+    struct Fill {
+        PixelRect rect;
+        Color color;
+    };
+    struct Picture {
+        PixelRect target;
+        Image image;
+    };
+
+    RecordingCanvas(int dpiX, int dpiY) : dpiX_(dpiX), dpiY_(dpiY) {}
+
+    std::vector<Text> texts;
+    std::vector<Line> lines;
+    std::vector<Fill> fills;
+    std::vector<PixelRect> frames;
+    std::vector<Picture> pictures;
+    int pages = 1;
+
+    int DpiX() const override { return dpiX_; }
+    int DpiY() const override { return dpiY_; }
+    void SetPen(Color color, int width) override;
+    void MoveTo(int x, int y) override;
+    void LineTo(int x, int y) override;
+    void FrameRect(const PixelRect& rect) override { frames.push_back(rect); }
+    void FillRect(const PixelRect& rect, Color color) override { fills.push_back({rect, color}); }
+    void SetFont(const FontRequest& font, Color color) override;
+    FontLineMetrics LineMetrics() const override;
+    int TextWidth(std::string_view text) const override;
+    void TextOut(int x, int y, std::string_view text, int angleDegrees) override;
+    void DrawImage(const Image& image, const PixelRect& target) override;
+
+  private:
+    int dpiX_;
+    int dpiY_;
+    FixedFontMetrics metrics_;
+    FontRequest font_;
+    Color fontColor_;
+    Color penColor_;
+    int penWidth_ = 1;
+    int penX_ = 0;
+    int penY_ = 0;
+};
 
 // A printer for tests: prints into memory and can be told to fail.
 class FakePrinterDevice final : public PrinterDevice {
@@ -11,17 +73,31 @@ class FakePrinterDevice final : public PrinterDevice {
         std::vector<std::string> lines;
         PrinterFont font;
     };
+    // A finished graphics job: its title, orientation and what was drawn.
+    struct PageJob {
+        std::string title;
+        PageOrientation orientation = PageOrientation::Portrait;
+        std::unique_ptr<RecordingCanvas> canvas;
+    };
 
     std::string name = "Fake Printer";
     std::vector<std::string> installed{"Fake Printer"};
     int horizontalDpi = 600;
     int verticalDpi = 600;
     std::optional<int> paperSize = paper::kLetter;
+    // The paper in inches as it lies in portrait, and the unprintable margin on each side in
+    // device pixels.
+    double paperWidth = 8.5;
+    double paperHeight = 11;
+    int marginX = 0;
+    int marginY = 0;
+    PageOrientation orientation = PageOrientation::Portrait;
     bool printing = false;
     int aborts = 0;
-    // The message of the PrinterIoError the next text job throws; empty: no failure.
+    // The message of the PrinterIoError the next text or graphics job throws; empty: no failure.
     std::string failWith;
     std::vector<TextJob> jobs;
+    std::vector<PageJob> pageJobs;
 
     std::string Name() const override { return name; }
     std::vector<std::string> Printers() const override { return installed; }
@@ -30,9 +106,18 @@ class FakePrinterDevice final : public PrinterDevice {
     int VerticalDpi() const override { return verticalDpi; }
     std::optional<int> PaperSize() const override { return paperSize; }
     void SetPaperSize(int code) override { paperSize = code; }
+    PageOrientation Orientation() const override { return orientation; }
+    void SetOrientation(PageOrientation value) override { orientation = value; }
+    PixelRect PrintableArea() const override;
+    Canvas& BeginJob(std::string_view title) override;
+    void EndJob() override;
+    void NewPage() override;
     bool Printing() const override { return printing; }
     void Abort() override;
     void PrintTextLines(std::span<const std::string> lines, const PrinterFont& font) override;
+
+  private:
+    std::unique_ptr<PageJob> current_;
 };
 
 }  // namespace lks::platform

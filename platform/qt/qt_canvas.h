@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QFont>
+
+#include "platform/canvas.h"
+
+class QPainter;
+
+namespace lks::platform {
+
+// A canvas over a QPainter. The canvas may work at another resolution than the painter's
+// device (a PDF at 1200 pixels per inch standing for a printer of 600 by 300): positions and
+// sizes are scaled to the device, text is drawn and measured at the device's own resolution so
+// that glyphs keep their shape.
+class QtCanvas final : public Canvas {
+  public:
+    // Canvas pixels equal device pixels.
+    explicit QtCanvas(QPainter& painter);
+    QtCanvas(QPainter& painter, int dpiX, int dpiY);
+
+    int DpiX() const override { return dpiX_; }
+    int DpiY() const override { return dpiY_; }
+    void SetPen(Color color, int width) override;
+    void MoveTo(int x, int y) override;
+    void LineTo(int x, int y) override;
+    void FrameRect(const PixelRect& rect) override;
+    void FillRect(const PixelRect& rect, Color color) override;
+    void SetFont(const FontRequest& font, Color color) override;
+    FontLineMetrics LineMetrics() const override;
+    int TextWidth(std::string_view text) const override;
+    void TextOut(int x, int y, std::string_view text, int angleDegrees) override;
+    void DrawImage(const Image& image, const PixelRect& target) override;
+
+  private:
+    double DeviceX(double x) const { return x * scaleX_; }
+    double DeviceY(double y) const { return y * scaleY_; }
+
+    QPainter& painter_;
+    int dpiX_;
+    int dpiY_;
+    double scaleX_;
+    double scaleY_;
+    Color penColor_;
+    int penWidth_ = 1;
+    int penX_ = 0;
+    int penY_ = 0;
+    QFont font_;
+    Color fontColor_;
+};
+
+}  // namespace lks::platform
