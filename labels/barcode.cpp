@@ -69,10 +69,14 @@ class SymbolFrame {
 
     int Angle() const {
         switch (orientation_) {
-            case TBCOrientation::orLeft_Right: return 0;
-            case TBCOrientation::orRight_Left: return 180;
-            case TBCOrientation::orTop_Bottom: return 270;
-            case TBCOrientation::orBottom_Top: return 90;
+            case TBCOrientation::orLeft_Right:
+                return 0;
+            case TBCOrientation::orRight_Left:
+                return 180;
+            case TBCOrientation::orTop_Bottom:
+                return 270;
+            case TBCOrientation::orBottom_Top:
+                return 90;
         }
         return 0;
     }
@@ -240,8 +244,12 @@ void TSSBarcode::BuildPatterns(int dotsPerInch) {
                 addOnPattern_ = ModulesToColumns(AddOnModules(addOn_), widths.narrow);
             break;
         }
-        case TBarCodeType::bcInt2of5: main_ = Interleaved2of5Columns(data_, widths); break;
-        case TBarCodeType::bcCode39: main_ = Code39Columns(Code39Framed(data_), widths); break;
+        case TBarCodeType::bcInt2of5:
+            main_ = Interleaved2of5Columns(data_, widths);
+            break;
+        case TBarCodeType::bcCode39:
+            main_ = Code39Columns(Code39Framed(data_), widths);
+            break;
         case TBarCodeType::bcCode128:
             try {
                 main_ = ModulesToColumns(Code128Modules(Code128Values(data_)), widths.narrow);
@@ -258,8 +266,7 @@ void TSSBarcode::BuildPatterns(int dotsPerInch) {
     }
 }
 
-int TSSBarcode::AutoFontSize(Canvas& canvas, int module, int width, int barHeight,
-                             int alongDpi) {
+int TSSBarcode::AutoFontSize(Canvas& canvas, int module, int width, int barHeight, int alongDpi) {
     const AlongMeasure measure{canvas, alongDpi};
     const int h = Round(static_cast<double>(barHeight) * screenDpi_ / alongDpi);
     const auto fits = [&](int size, auto test) {
@@ -274,7 +281,8 @@ int TSSBarcode::AutoFontSize(Canvas& canvas, int module, int width, int barHeigh
     };
     const int length = static_cast<int>(data_.size());
     switch (type_) {
-        case TBarCodeType::bcPostnet: return std::max(h / 2, 1);
+        case TBarCodeType::bcPostnet:
+            return std::max(h / 2, 1);
         case TBarCodeType::bcUPC_A:
             return shrink(Round(h * 0.2), [&] { return 36 * module >= 5 * measure.Width("0"); });
         case TBarCodeType::bcEAN_13:
@@ -293,9 +301,8 @@ void TSSBarcode::DrawBarcode(Canvas& canvas, int x, int y, bool onPrinter) {
     drawing_ = true;
     const int along = IsVertical(orientation_) ? canvas.DpiY() : canvas.DpiX();
     const bool postnet = type_ == TBarCodeType::bcPostnet;
-    const int m = std::max(1, Round(static_cast<double>(postnet ? kPostnetBarWidth
-                                                                : BarWidthInches()) *
-                                    along));
+    const int m = std::max(
+        1, Round(static_cast<double>(postnet ? kPostnetBarWidth : BarWidthInches()) * along));
     const int length = static_cast<int>(main_.size());
     int q = 0;
     if (IsUpcOrEan(type_)) q = Round(length * 0.1);
@@ -304,12 +311,22 @@ void TSSBarcode::DrawBarcode(Canvas& canvas, int x, int y, bool onPrinter) {
     if (!addOnPattern_.empty()) width += static_cast<int>(addOnPattern_.size()) + 9 * m;
     int barHeight = 0;
     switch (type_) {
-        case TBarCodeType::bcUPC_A: barHeight = Round(length * 0.75); break;
-        case TBarCodeType::bcEAN_13: barHeight = Round(length * 0.85); break;
-        case TBarCodeType::bcInt2of5: barHeight = Round(width * 0.6); break;
+        case TBarCodeType::bcUPC_A:
+            barHeight = Round(length * 0.75);
+            break;
+        case TBarCodeType::bcEAN_13:
+            barHeight = Round(length * 0.85);
+            break;
+        case TBarCodeType::bcInt2of5:
+            barHeight = Round(width * 0.6);
+            break;
         case TBarCodeType::bcCode128:
-        case TBarCodeType::bcCode39: barHeight = Round(width * 0.25); break;
-        case TBarCodeType::bcPostnet: barHeight = Round(m * 6.25) + 1; break;
+        case TBarCodeType::bcCode39:
+            barHeight = Round(width * 0.25);
+            break;
+        case TBarCodeType::bcPostnet:
+            barHeight = Round(m * 6.25) + 1;
+            break;
     }
     barHeight = std::max(barHeight, 5);
 
@@ -369,8 +386,7 @@ void TSSBarcode::DrawBarcode(Canvas& canvas, int x, int y, bool onPrinter) {
             frame.Text(q + 50 * m, barHeight, data_.substr(7, 6));
             frame.Text(1, barHeight, data_.substr(0, 1));
         } else if (!IsUpcOrEan(type_)) {
-            const std::string text =
-                type_ == TBarCodeType::bcCode128 ? Code128Text(data_) : data_;
+            const std::string text = type_ == TBarCodeType::bcCode128 ? Code128Text(data_) : data_;
             const int textWidth = measure.Width(text);
             int textX = 0;
             if (fontAlignment_ == TextAlignment::Right) textX = width - textWidth;
@@ -385,11 +401,11 @@ void TSSBarcode::DrawBarcode(Canvas& canvas, int x, int y, bool onPrinter) {
         for (int i = 0; i < addOnLength;) {
             int end = i + 1;
             while (end < addOnLength && addOnPattern_[end] == addOnPattern_[i]) ++end;
-            if (addOnPattern_[i] == '1') frame.Fill(start + i, textHeight, start + end, barHeight, barColor_);
+            if (addOnPattern_[i] == '1')
+                frame.Fill(start + i, textHeight, start + end, barHeight, barColor_);
             i = end;
         }
-        if (printHumanReadable_)
-            frame.Text(start + addOnLength - measure.Width(addOn_), 0, addOn_);
+        if (printHumanReadable_) frame.Text(start + addOnLength - measure.Width(addOn_), 0, addOn_);
     }
 
     drawn_ = frame.Extent();

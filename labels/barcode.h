@@ -95,8 +95,7 @@ class TSSBarcode {
   private:
     void CheckData();
     float BarWidthInches() const;
-    int AutoFontSize(platform::Canvas& canvas, int module, int width, int barHeight,
-                     int alongDpi);
+    int AutoFontSize(platform::Canvas& canvas, int module, int width, int barHeight, int alongDpi);
 
     std::string data_;
     std::string addOn_;

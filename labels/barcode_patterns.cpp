@@ -10,11 +10,11 @@ namespace lks::labels {
 namespace {
 
 constexpr std::array<std::string_view, 10> kLeftOdd{"0001101", "0011001", "0010011", "0111101",
-                                                     "0100011", "0110001", "0101111", "0111011",
-                                                     "0110111", "0001011"};
+                                                    "0100011", "0110001", "0101111", "0111011",
+                                                    "0110111", "0001011"};
 constexpr std::array<std::string_view, 10> kLeftEven{"0100111", "0110011", "0011011", "0100001",
-                                                      "0011101", "0111001", "0000101", "0010001",
-                                                      "0001001", "0010111"};
+                                                     "0011101", "0111001", "0000101", "0010001",
+                                                     "0001001", "0010111"};
 constexpr std::array<std::string_view, 10> kRight{"1110010", "1100110", "1101100", "1000010",
                                                   "1011100", "1001110", "1010000", "1000100",
                                                   "1001000", "1110100"};
@@ -23,9 +23,8 @@ constexpr std::array<std::string_view, 10> kEan13Parity{"LLLLLL", "LLGLGG", "LLG
                                                         "LGLLGG", "LGGLLG", "LGGGLL", "LGLGLG",
                                                         "LGLGGL", "LGGLGL"};
 constexpr std::array<std::string_view, 4> kEan2Parity{"LL", "LG", "GL", "GG"};
-constexpr std::array<std::string_view, 10> kEan5Parity{"GGLLL", "GLGLL", "GLLGL", "GLLLG",
-                                                       "LGGLL", "LLGGL", "LLLGG", "LGLGL",
-                                                       "LGLLG", "LLGLG"};
+constexpr std::array<std::string_view, 10> kEan5Parity{"GGLLL", "GLGLL", "GLLGL", "GLLLG", "LGGLL",
+                                                       "LLGGL", "LLLGG", "LGLGL", "LGLLG", "LLGLG"};
 
 // Bar and space widths of the Code 128 values 0 to 105 and the stop (106).
 constexpr std::array<std::string_view, 107> kCode128{
@@ -43,9 +42,8 @@ constexpr std::array<std::string_view, 107> kCode128{
     "113141", "114131", "311141", "411131", "211412", "211214", "211232", "2331112"};
 
 // Bars and spaces of the five elements of each digit ("n" narrow, "w" wide).
-constexpr std::array<std::string_view, 10> kTwoOfFive{"nnwwn", "wnnnw", "nwnnw", "wwnnn",
-                                                      "nnwnw", "wnwnn", "nwwnn", "nnnww",
-                                                      "wnnwn", "nwnwn"};
+constexpr std::array<std::string_view, 10> kTwoOfFive{"nnwwn", "wnnnw", "nwnnw", "wwnnn", "nnwnw",
+                                                      "wnwnn", "nwwnn", "nnnww", "wnnwn", "nwnwn"};
 
 constexpr std::string_view kCode39Chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%*";
 constexpr std::array<std::string_view, 44> kCode39{
@@ -102,8 +100,7 @@ void ValidateBarcodeData(TBarCodeType type, std::string_view data, bool calcChec
             if (data.size() != 12 && data.size() != 13)
                 throw EBarCodeError("EAN-13 barcodes must be 12 digits (13 with check digit)");
             if (data.size() == 12 && !calcCheckDigit)
-                throw EBarCodeError(
-                    "EAN-13 barcodes must be 13 digits including the check digit");
+                throw EBarCodeError("EAN-13 barcodes must be 13 digits including the check digit");
             if (!AllDigits(data)) throw EBarCodeError("EAN-13 barcodes must be numeric");
             return;
         case TBarCodeType::bcInt2of5:
@@ -243,8 +240,12 @@ std::vector<int> Code128Values(std::string_view data) {
             continue;
         }
         switch (c) {
-            case kFnc3: values.push_back(96); continue;
-            case kFnc2: values.push_back(97); continue;
+            case kFnc3:
+                values.push_back(96);
+                continue;
+            case kFnc2:
+                values.push_back(97);
+                continue;
             case kShift:
                 if (afterShift) throw EBarCodeError("You cannot have two shift codes in a row");
                 values.push_back(98);
@@ -266,8 +267,11 @@ std::vector<int> Code128Values(std::string_view data) {
                     set = Set::A;
                 }
                 continue;
-            case kFnc1: values.push_back(102); continue;
-            default: break;
+            case kFnc1:
+                values.push_back(102);
+                continue;
+            default:
+                break;
         }
         if (c >= 211 && c <= 242) {
             if (charSet != Set::A)

@@ -21,7 +21,7 @@ struct FontLineMetrics {
     int32_t Ascent = 0;
     int32_t Descent = 0;
     int32_t ExternalLeading = 0;  // room the font asks for between lines, beyond Height
-    int32_t Charset = 0;  // the character set the font reports (0 ANSI, 2 symbol)
+    int32_t Charset = 0;          // the character set the font reports (0 ANSI, 2 symbol)
 };
 
 // Measures text for the engines, which never draw or query fonts themselves. The Qt

@@ -102,9 +102,8 @@ PageOrientation QtPrinterDevice::Orientation() const {
 }
 
 void QtPrinterDevice::SetOrientation(PageOrientation orientation) {
-    printer_->setPageOrientation(orientation == PageOrientation::Landscape
-                                     ? QPageLayout::Landscape
-                                     : QPageLayout::Portrait);
+    printer_->setPageOrientation(orientation == PageOrientation::Landscape ? QPageLayout::Landscape
+                                                                           : QPageLayout::Portrait);
 }
 
 PixelRect QtPrinterDevice::PrintableArea() const {

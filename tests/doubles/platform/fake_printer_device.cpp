@@ -31,7 +31,8 @@ FontLineMetrics RecordingCanvas::LineMetrics() const {
 
 int RecordingCanvas::TextWidth(std::string_view text) const {
     int width = 0;
-    for (const char c : text) width += metrics_.CharWidth(font_, static_cast<unsigned char>(c), dpiX_);
+    for (const char c : text)
+        width += metrics_.CharWidth(font_, static_cast<unsigned char>(c), dpiX_);
     return width;
 }
 
