@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "labels/envelope_type.h"
+
+namespace lks::platform {
+class Dialogs;
+}
+
+namespace lks::labels {
+
+// How the envelope enters the printer, 0 to 11.
+inline constexpr int kFeedMethods = 12;
+
+// The name the feed-method form shows for a feed.
+std::string_view FeedMethodName(int feed);
+
+// The parts of the defaults, also used alone by the envelope editors.
+// Sizes of all four envelopes by unit system.
+void ResetEnvelopeSizes(std::array<EnvelopeTypeRecord, 4>& slots, bool metricMode);
+// Orientation, block positions and logo box from the record's own width and height.
+void ResetEnvelopeGeometry(EnvelopeTypeRecord& record);
+// Bold black "ARIAL" for the return, address and note blocks at these point sizes.
+void ResetEnvelopeFonts(EnvelopeTypeRecord& record, int returnSize, int addressSize, int noteSize);
+// Logo, return address and bar code on; the reserved texts empty.
+void ResetEnvelopeFlags(EnvelopeTypeRecord& record);
+
+// A copy of the record with orientation and page origin set from the feed method.
+EnvelopeTypeRecord SelectEnvelopeForPrinting(const EnvelopeTypeRecord& record, int feedMethod);
+
+// The four stored envelope types of the current unit system (envelopes 1 to 4) and their
+// file, ENVUS.CFG or ENVMET.CFG: four records, no header.
+class EnvelopeTypes {
+  public:
+    explicit EnvelopeTypes(platform::Dialogs& dialogs) : dialogs_(dialogs) {}
+
+    // Envelope 1 to 4.
+    EnvelopeTypeRecord& Slot(int number) { return slots_.at(number - 1); }
+    const EnvelopeTypeRecord& Slot(int number) const { return slots_.at(number - 1); }
+
+    // Fills the slots from the file. A file that cannot be opened is reported ("Can't open ")
+    // and leaves the slots alone; a damaged file ("Error reading envelope data File") or one
+    // whose records are not usable gives the defaults, in memory only: the file is kept.
+    void LoadEnvelopeTypes(const std::string& fileName, bool metricMode);
+    // Rewrites the file with the four slots, in one step.
+    void SaveEnvelopeTypes(const std::string& fileName);
+    // The defaults for all four slots, in memory.
+    void ResetEnvelopeTypes(bool metricMode);
+
+  private:
+    platform::Dialogs& dialogs_;
+    std::array<EnvelopeTypeRecord, 4> slots_{};
+};
+
+}  // namespace lks::labels
