@@ -250,11 +250,14 @@ bool EnvelopePrinter::PrintEnvelope(const EnvelopeTypeRecord& current,
         } else if (printBarcode) {
             const std::string data =
                 GetPostnetDataFromAddress(addressLines, settings.useDeliveryPoint);
-            const float length = data.size() == 5 ? 1.5F : 2.4F;
             barcode.SetData(data);
             // The control measures in its own unit.
             const double unit = barcode.MeasurementUnits() == TMeasurementUnits::muMMs ? 25.4 : 1.0;
             if (turned) {
+                // The symbol's own length puts its turned end where the upright one starts.
+                barcode.BuildPatterns(canvas->DpiX());
+                const double length =
+                    inches.PrinterPixelsToInches(static_cast<int>(barcode.MainPattern().size()));
                 barcode.SetOrientation(TBCOrientation::orRight_Left);
                 barcode.PrintBarcode(
                     *canvas, printable,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -141,6 +142,13 @@ TEST_F(EnvelopePrinterTest, HalfTurnWithFeed7OrTheSettingButNotBoth) {
     settings.rotate180 = true;
     EXPECT_EQ(Find(Print(7), "Larkspur Office").angle, 0);
     EXPECT_EQ(Find(Print(6), "Larkspur Office").angle, 180);
+}
+
+TEST_F(EnvelopePrinterTest, TurnedBarcodeEndsWhereTheUprightOneStarts) {
+    const RecordingCanvas& page = Print(7);
+    int right = 0;
+    for (const auto& fill : page.fills) right = std::max(right, fill.rect.right);
+    EXPECT_NEAR(right, (9.5 - (9.5 - 4.25)) * 600, 1);
 }
 
 TEST_F(EnvelopePrinterTest, MeasurementPageForStatsInAnyCase) {

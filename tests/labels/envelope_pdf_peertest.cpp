@@ -1,0 +1,201 @@
+// Envelopes printed to PDF and read back with pdftotext: every feed, turned and shifted, the
+// measurement page, and a printer of unequal resolutions.
+#include <gtest/gtest.h>
+
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "labels/barcode.h"
+#include "labels/envelope_printer.h"
+#include "labels/envelope_types.h"
+#include "peer_support.h"
+#include "platform/key_state.h"
+#include "platform/qt/qt_printer_device.h"
+#include "platform/scripted_dialogs.h"
+
+namespace lks::labels {
+namespace {
+
+using testing::EnsureGuiApp;
+using testing::RunPeer;
+
+constexpr double kTolerance = 0.02;  // inches
+constexpr double kMargin = 0.25;     // the PDF printer's unprintable margin, inches
+
+// A text line as pdftotext found it, in inches from the paper's top-left corner.
+struct FoundLine {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+
+std::vector<FoundLine> ReadLines(const QString& pdf) {
+    const QString xhtml = RunPeer("pdftotext", {"-bbox-layout", pdf, "-"});
+    std::vector<FoundLine> lines;
+    QXmlStreamReader xml(xhtml);
+    FoundLine line{};
+    bool inLine = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("line")) {
+            const auto a = xml.attributes();
+            line = {{},
+                    a.value("xMin").toDouble() / 72,
+                    a.value("yMin").toDouble() / 72,
+                    a.value("xMax").toDouble() / 72,
+                    a.value("yMax").toDouble() / 72};
+            inLine = true;
+        } else if (inLine && xml.isStartElement() && xml.name() == QLatin1String("word")) {
+            if (!line.text.isEmpty()) line.text += ' ';
+            line.text += xml.readElementText();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("line")) {
+            lines.push_back(line);
+            inLine = false;
+        }
+    }
+    return lines;
+}
+
+std::optional<FoundLine> Find(const std::vector<FoundLine>& lines, const QString& text) {
+    const QString wanted = text.simplified();
+    for (const FoundLine& line : lines)
+        if (line.text.simplified() == wanted) return line;
+    return std::nullopt;
+}
+
+class NoOverflowQuestion final : public TextOverflowConfirmation {
+  public:
+    bool ConfirmTextOverflow(std::string_view, std::string_view, std::string_view) override {
+        return true;
+    }
+};
+
+const std::vector<std::string> kReturn{"Larkspur Office", "1 Main Street", "Boston MA 02101"};
+const std::vector<std::string> kAddress{"Jane Doe", "12 Elm Street", "Springfield IL 62701-1234"};
+
+class EnvelopePdfTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureGuiApp();
+        types.ResetEnvelopeTypes(false);
+        barcode.SetBarCodeType(TBarCodeType::bcPostnet);
+    }
+
+    // Prints envelope 1 with the feed to a PDF of its own and reads its lines back.
+    std::vector<FoundLine> Print(int feed, const std::vector<std::string>& address = kAddress,
+                                 int dpiX = 0, int dpiY = 0) {
+        const QString pdf = dir.filePath(QString("envelope%1.pdf").arg(++jobs));
+        auto printer = dpiX > 0 ? std::make_unique<platform::QtPrinterDevice>(pdf, dpiX, dpiY)
+                                : std::make_unique<platform::QtPrinterDevice>(pdf);
+        printer->SetPaperSize(platform::paper::kLetter);
+        printer->Printer().setPageMargins(QMarginsF(kMargin, kMargin, kMargin, kMargin),
+                                          QPageLayout::Inch);
+        settings.feedMethod = feed;
+        EnvelopePrinter engine(*printer, dialogs, keys, overflow);
+        const EnvelopeTypeRecord current = SelectEnvelopeForPrinting(types.Slot(1), feed);
+        EXPECT_TRUE(engine.PrintEnvelope(current, settings, barcode, platform::Image{}, kReturn,
+                                         address, "Please forward"));
+        return ReadLines(pdf);
+    }
+
+    QTemporaryDir dir;
+    int jobs = 0;
+    platform::ScriptedDialogs dialogs;
+    platform::FakeKeyState keys;
+    NoOverflowQuestion overflow;
+    EnvelopeTypes types{dialogs};
+    TSSBarcode barcode;
+    EnvelopePrintSettings settings;
+};
+
+// Where a block's first line lies on the paper, upright, for envelope 1 (9.5 x 4.12).
+struct Expected {
+    double x;
+    double y;
+};
+
+void ExpectAt(const std::vector<FoundLine>& lines, const QString& text, Expected at, bool turned,
+              const std::string& what) {
+    const auto line = Find(lines, text);
+    ASSERT_TRUE(line) << what << ": " << text.toStdString() << " not found";
+    if (turned) {
+        EXPECT_NEAR(line->xMax, at.x, kTolerance) << what << " " << text.toStdString();
+        EXPECT_NEAR(line->yMax, at.y, kTolerance) << what << " " << text.toStdString();
+    } else {
+        EXPECT_NEAR(line->xMin, at.x, kTolerance) << what << " " << text.toStdString();
+        EXPECT_NEAR(line->yMin, at.y, kTolerance) << what << " " << text.toStdString();
+    }
+}
+
+TEST_F(EnvelopePdfTest, EveryFeedPutsTheBlocksInPlace) {
+    const double w = 9.5, h = 4.12;
+    for (int feed = 1; feed <= 11; ++feed) {
+        const bool portrait = feed == 9 || feed == 10;
+        const bool turned = feed == 7;
+        const EnvelopeTypeRecord current = SelectEnvelopeForPrinting(types.Slot(1), feed);
+        // The envelope's left edge on the paper: against the right edge when its origin is
+        // not 0, else at the printable area's corner.
+        const double paperWidth = portrait ? 8.5 : 11;
+        const double left = current.originX < 0.01F ? kMargin : paperWidth - w;
+        const double top = current.originY;
+        const auto at = [&](double x, double y) {
+            return turned ? Expected{left + w - x, top + h - y} : Expected{left + x, top + y};
+        };
+        const auto lines = Print(feed);
+        const std::string what = "feed " + std::to_string(feed);
+        ExpectAt(lines, "Larkspur Office", at(0.3, 0.3), turned, what);
+        ExpectAt(lines, "Jane Doe", at(w * 0.46, h * 0.46), turned, what);
+        ExpectAt(lines, "Please forward", at(0.3, h - h * 0.2), turned, what);
+        // Lines follow one line height (14 point Liberation Sans: 1.149 em) apart.
+        const auto first = Find(lines, "Jane Doe");
+        const auto last = Find(lines, "Springfield IL 62701-1234");
+        ASSERT_TRUE(first && last) << what;
+        EXPECT_NEAR(std::abs(last->yMin - first->yMin), 2 * 14 * 1.149 / 72, kTolerance) << what;
+    }
+}
+
+TEST_F(EnvelopePdfTest, TurnedAndShiftedEnvelopes) {
+    settings.rotate180 = true;
+    settings.shiftEnvelope = 2;  // against the paper's left edge
+    auto lines = Print(6);
+    const double top = 8.5 - 4.12;
+    ExpectAt(lines, "Larkspur Office", {9.5 - 0.3, top + 4.12 - 0.3}, true, "shift 2");
+    settings.rotate180 = false;
+    settings.shiftEnvelope = 1;  // against its right edge
+    lines = Print(6);
+    ExpectAt(lines, "Jane Doe", {11 - 9.5 + 9.5 * 0.46, top + 4.12 * 0.46}, false, "shift 1");
+}
+
+TEST_F(EnvelopePdfTest, UnequalResolutionsPlaceTextTruly) {
+    const auto lines = Print(6, kAddress, 600, 300);
+    const double top = 8.5 - 4.12;
+    ExpectAt(lines, "Larkspur Office", {kMargin + 0.3, top + 0.3}, false, "600 x 300");
+    ExpectAt(lines, "Jane Doe", {kMargin + 9.5 * 0.46, top + 4.12 * 0.46}, false, "600 x 300");
+    ExpectAt(lines, "Please forward", {kMargin + 0.3, top + 4.12 - 4.12 * 0.2}, false, "600 x 300");
+    ExpectAt(lines, "Springfield IL 62701-1234",
+             {kMargin + 9.5 * 0.46, top + 4.12 * 0.46 + 2 * 14 * 1.149 / 72}, false, "600 x 300");
+}
+
+TEST_F(EnvelopePdfTest, MeasurementPage) {
+    const auto lines = Print(3, {"Stats"});
+    const double left = 11 - 9.5, top = 4.25 - 4.12 * 0.5;
+    ExpectAt(lines, "Return Address: towards Printer --->", {left + 0.3, top + 0.3}, false,
+             "stats");
+    ExpectAt(lines, "Envelope # 1 Feed # 3", {left + 9.5 * 0.46, top + 4.12 * 0.46}, false,
+             "stats");
+    for (const char* text : {"From Left of envelope: 0.30", "From Top of envelope : 0.30",
+                             "From top of envelope: 1.90", "(Envelope Top from Top of page: 2.19)",
+                             "Note Left: 0.30 Note Top: 3.30"})
+        EXPECT_TRUE(Find(lines, text)) << text;
+    // Page x is measured from the printable area's corner.
+    EXPECT_TRUE(Find(lines, "(Envelope Left from Left of page: 1.25)"));
+}
+
+}  // namespace
+}  // namespace lks::labels
