@@ -10,6 +10,10 @@
 
 #include "platform/qt/qt_printer_device.h"
 
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPrinter>
+
 namespace lks::platform {
 namespace {
 
@@ -84,6 +88,71 @@ TEST_F(QtPrinterDeviceTest, UnwritableOutputIsAnIoError) {
     QtPrinterDevice printer("/no/such/folder/out.pdf");
     const std::vector<std::string> lines{"x"};
     EXPECT_THROW(printer.PrintTextLines(lines, {"Courier", 10}), PrinterIoError);
+}
+
+TEST_F(QtPrinterDeviceTest, PrintableAreaFollowsMarginsOrientationAndResolution) {
+    QtPrinterDevice printer(dir.filePath("area.pdf"), 600, 300);
+    printer.SetPaperSize(paper::kLetter);
+    printer.Printer().setPageMargins(QMarginsF(0.5, 0.25, 0.5, 0.25), QPageLayout::Inch);
+    EXPECT_EQ(printer.HorizontalDpi(), 600);
+    EXPECT_EQ(printer.VerticalDpi(), 300);
+    EXPECT_EQ(printer.PrintableArea(), (PixelRect{300, 75, 4800, 3225}));
+    printer.SetOrientation(PageOrientation::Landscape);
+    EXPECT_EQ(printer.Orientation(), PageOrientation::Landscape);
+    const PixelRect landscape = printer.PrintableArea();
+    EXPECT_EQ(landscape.Width(), 600 * 10);
+    EXPECT_EQ(landscape.Height(), 300 * 8);
+}
+
+TEST_F(QtPrinterDeviceTest, JobCanvasDrawsAtItsOwnResolution) {
+    const QString pdf = dir.filePath("job.pdf");
+    QtPrinterDevice printer(pdf, 600, 300);
+    printer.SetPaperSize(paper::kLetter);
+    printer.Printer().setPageMargins(QMarginsF(0.5, 0.5, 0.5, 0.5), QPageLayout::Inch);
+    Canvas& canvas = printer.BeginJob("Canvas test");
+    EXPECT_TRUE(printer.Printing());
+    EXPECT_EQ(canvas.DpiX(), 600);
+    EXPECT_EQ(canvas.DpiY(), 300);
+    canvas.SetFont({"Arial", 12}, colors::kBlack);
+    const FontLineMetrics metrics = canvas.LineMetrics();
+    EXPECT_NEAR(metrics.Height, 300 * 12 * 1.149 / 72, 2);  // Liberation Sans: 1.149 em
+    EXPECT_NEAR(canvas.TextWidth("MMMM"), 600 * 4 * 12 * 0.833 / 72, 4);
+    canvas.TextOut(600, 300, "Marker");         // 1 inch right and down of the corner
+    canvas.TextOut(3000, 1500, "Turned", 180);  // its cell above and left of the point
+    canvas.FillRect({0, 0, 60, 30}, colors::kRed);
+    canvas.DrawImage(Image{2, 2, {0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000}},
+                     {600, 900, 1200, 1200});
+    printer.EndJob();
+    EXPECT_FALSE(printer.Printing());
+
+    const QString xhtml = RunPeer("pdftotext", {"-bbox-layout", pdf, "-"});
+    const QRegularExpression word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+        "yMax=\"([0-9.]+)\">(\\w+)<");
+    int found = 0;
+    for (auto it = word.globalMatch(xhtml); it.hasNext();) {
+        const auto m = it.next();
+        const double x1 = m.captured(1).toDouble() / 72, y1 = m.captured(2).toDouble() / 72;
+        const double x2 = m.captured(3).toDouble() / 72, y2 = m.captured(4).toDouble() / 72;
+        if (m.captured(5) == "Marker") {
+            EXPECT_NEAR(x1, 1.5, 0.02);
+            EXPECT_NEAR(y1, 1.5, 0.02);
+            ++found;
+        } else if (m.captured(5) == "Turned") {
+            EXPECT_NEAR(x2, 5.5, 0.02);
+            EXPECT_NEAR(y2, 5.5, 0.02);
+            ++found;
+        }
+    }
+    EXPECT_EQ(found, 2) << xhtml.toStdString();
+}
+
+TEST_F(QtPrinterDeviceTest, AbortEndsTheJob) {
+    QtPrinterDevice printer(dir.filePath("abort.pdf"));
+    printer.BeginJob("Aborted");
+    printer.Abort();
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_THROW(QtPrinterDevice("/no/such/folder/out.pdf").BeginJob("x"), PrinterIoError);
 }
 
 }  // namespace
