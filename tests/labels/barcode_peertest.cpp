@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "labels/barcode.h"
-#include "peer_support.h"
 #include "platform/qt/qt_canvas.h"
+#include "tests/platform_qt/offscreen_app.h"
 
 namespace lks::labels {
 namespace {
 
-using testing::EnsureGuiApp;
-using testing::RunPeer;
+using platform::testing::EnsureGuiApp;
+using platform::testing::RunPeer;
 
 constexpr int kDpi = 600;  // the 0.015 in default bar width: narrow 9, wide 27, gap 18
 
@@ -42,7 +42,8 @@ std::vector<std::string> ZintRows(const QStringList& arguments) {
     return rows;
 }
 
-// Runs of equal columns as "b" or "s" (bar, space) and "n" or "w" (narrow, wide).
+// Runs of equal columns as "b" or "s" (bar, space) and "n" or "w" (narrow, wide); a space of
+// `gap` columns (the Code 39 character gap) counts as narrow.
 std::string Elements(const std::string& columns, int narrow, int gap) {
     const std::string bits = Trimmed(columns);
     std::string elements;
@@ -125,16 +126,7 @@ TEST(BarcodeAgainstZint, Interleaved2of5WithBearers) {
     barcode.SetBearerBars(true);
     barcode.BuildPatterns(kDpi);
     const auto rows = ZintRows({"-b", "C25INTER", "--bind", "-d", "1234567890"});
-    std::string zintElements;
-    const std::string bits = Trimmed(rows.back());
-    for (std::size_t i = 0; i < bits.size();) {
-        std::size_t end = i;
-        while (end < bits.size() && bits[end] == bits[i]) ++end;
-        zintElements += bits[i] == '1' ? 'b' : 's';
-        zintElements += end - i == 1 ? 'n' : 'w';
-        i = end;
-    }
-    EXPECT_EQ(Elements(barcode.MainPattern(), 9, 18), zintElements);
+    EXPECT_EQ(Elements(barcode.MainPattern(), 9, 18), Elements(rows.back(), 1, 1));
 }
 
 TEST(BarcodeAgainstZint, Code39WithItsFrame) {
@@ -143,16 +135,7 @@ TEST(BarcodeAgainstZint, Code39WithItsFrame) {
         QString plain = QString::fromStdString(data).toUpper();
         plain.remove('*');
         const auto rows = ZintRows({"-b", "CODE39", "-d", plain});
-        std::string zintElements;
-        const std::string bits = Trimmed(rows[0]);
-        for (std::size_t i = 0; i < bits.size();) {
-            std::size_t end = i;
-            while (end < bits.size() && bits[end] == bits[i]) ++end;
-            zintElements += bits[i] == '1' ? 'b' : 's';
-            zintElements += end - i == 1 ? 'n' : 'w';
-            i = end;
-        }
-        EXPECT_EQ(Elements(barcode.MainPattern(), 9, 18), zintElements) << data;
+        EXPECT_EQ(Elements(barcode.MainPattern(), 9, 18), Elements(rows[0], 1, 1)) << data;
     }
 }
 

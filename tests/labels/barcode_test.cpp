@@ -349,5 +349,27 @@ TEST(BarcodeDrawing, BearerBarsSpanTheSymbol) {
     EXPECT_EQ(bearers, 2);
 }
 
+TEST(BarcodeDrawing, ScreenPaintFillsTheControlAndTakesTheSymbolSize) {
+    TSSBarcode barcode;
+    barcode.SetData("LARKSPUR");
+    RecordingCanvas screen(96, 96);
+    barcode.Paint(screen);
+    ASSERT_FALSE(screen.fills.empty());
+    EXPECT_EQ(screen.fills[0].rect, (platform::PixelRect{0, 0, 100, 50}));
+    EXPECT_EQ(screen.fills[0].color, platform::colors::kWhite);
+    EXPECT_EQ(barcode.Size().width, static_cast<int>(barcode.MainPattern().size()));
+
+    // Without AutoSize the bars fill the control's height above the text line.
+    TSSBarcode fixed;
+    fixed.SetData("LARKSPUR");
+    fixed.SetAutoSize(false);
+    fixed.SetSize({300, 80});
+    RecordingCanvas other(96, 96);
+    fixed.Paint(other);
+    const int textHeight = other.LineMetrics().Height;
+    EXPECT_EQ(other.fills.at(1).rect.bottom, 80 - textHeight);
+    EXPECT_EQ(fixed.Size().width, 300);
+}
+
 }  // namespace
 }  // namespace lks::labels

@@ -15,16 +15,16 @@
 #include "labels/barcode.h"
 #include "labels/envelope_printer.h"
 #include "labels/envelope_types.h"
-#include "peer_support.h"
 #include "platform/key_state.h"
 #include "platform/qt/qt_printer_device.h"
 #include "platform/scripted_dialogs.h"
+#include "tests/platform_qt/offscreen_app.h"
 
 namespace lks::labels {
 namespace {
 
-using testing::EnsureGuiApp;
-using testing::RunPeer;
+using platform::testing::EnsureGuiApp;
+using platform::testing::RunPeer;
 
 constexpr double kTolerance = 0.02;  // inches
 constexpr double kMargin = 0.25;     // the PDF printer's unprintable margin, inches

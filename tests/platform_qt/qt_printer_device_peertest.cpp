@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/qt/qt_printer_device.h"
+#include "tests/platform_qt/offscreen_app.h"
 
 #include <QMarginsF>
 #include <QPageLayout>
@@ -17,23 +18,8 @@
 namespace lks::platform {
 namespace {
 
-void EnsureGuiApp() {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "platform_qt_peertests";
-    static char* argv[] = {name, nullptr};
-    // Left alive to the end of the process, past the exit handlers of Qt's own statics.
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-}
-
-QString RunPeer(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using testing::EnsureGuiApp;
+using testing::RunPeer;
 
 class QtPrinterDeviceTest : public ::testing::Test {
   protected:
