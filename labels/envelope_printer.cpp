@@ -7,6 +7,7 @@
 #include "labels/barcode.h"
 #include "labels/postnet_address.h"
 #include "labels/printer_inches.h"
+#include "labels/rotate_bitmap.h"
 #include "platform/dialogs.h"
 #include "platform/key_state.h"
 #include "platform/printer_device.h"
@@ -174,13 +175,17 @@ bool EnvelopePrinter::PrintEnvelope(const EnvelopeTypeRecord& current,
         if (printLogo && !logo.IsEmpty()) {
             const int width = inches.InchesToPrinterPixelsX(current.logoWidth);
             const int height = inches.InchesToPrinterPixelsY(current.logoHeight);
-            if (turned)
-                inches.PrintBitmap(
-                    logo.TurnedHalf(), page.XToPixels(current.logoX + current.logoWidth),
-                    page.YToPixels(current.logoY + current.logoHeight), width, height);
-            else
+            if (turned) {
+                // The whole picture turned at its own size.
+                platform::Image turnedLogo{logo.width, logo.height, {}};
+                RotateBitmap(logo, turnedLogo, 180);
+                inches.PrintBitmap(turnedLogo, page.XToPixels(current.logoX + current.logoWidth),
+                                   page.YToPixels(current.logoY + current.logoHeight), width,
+                                   height);
+            } else {
                 inches.PrintBitmap(logo, page.XToPixels(current.logoX),
                                    page.YToPixels(current.logoY), width, height);
+            }
         }
 
         // Return address.
