@@ -2,6 +2,7 @@
 // measurement page, and a printer of unequal resolutions.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPrinter>
@@ -195,6 +196,53 @@ TEST_F(EnvelopePdfTest, MeasurementPage) {
         EXPECT_TRUE(Find(lines, text)) << text;
     // Page x is measured from the printable area's corner.
     EXPECT_TRUE(Find(lines, "(Envelope Left from Left of page: 1.25)"));
+}
+
+TEST_F(EnvelopePdfTest, PostnetMeetsThePostalTolerancesOnThePage) {
+    Print(6);
+    const QString pdf = dir.filePath(QString("envelope%1.pdf").arg(jobs));
+    // The part of the page around the bar code, 5.3 to 8.8 inches across and 7.9 to 8.4 down.
+    const int left = 3180, top0 = 4740;
+    RunPeer("pdftoppm",
+            {"-r", "600", "-gray", "-png", "-x", QString::number(left), "-y", QString::number(top0),
+             "-W", "2100", "-H", "300", pdf, dir.filePath("page")});
+    const QImage page(dir.filePath("page-1.png"));
+    ASSERT_EQ(page.width(), 2100);
+    const auto dark = [&](int x, int y) {
+        return page.valid(x - left, y - top0) && qGray(page.pixel(x - left, y - top0)) < 128;
+    };
+    // The bars stand on one line: the bar-code block's y, 8.5 - 4.12 + 3.64 inches down the
+    // paper, plus the tall bar's height. Scan across just above that line.
+    const int top = static_cast<int>((8.5 - 4.12 + 4.12 - 0.48) * 600);
+    int bottom = top;
+    const int firstX = static_cast<int>((kMargin + 9.5 - 4.25) * 600);
+    int x0 = firstX;
+    while (x0 < firstX + 60 && !dark(x0, top + 30)) ++x0;
+    ASSERT_LT(x0, firstX + 60) << "no bar at the bar-code block";
+    while (dark(x0 + 2, bottom)) ++bottom;
+    const double tall = (bottom - top) / 600.0;
+    EXPECT_NEAR(tall, 0.125, 0.010);
+    const int scanY = bottom - 6;
+    std::vector<std::pair<int, int>> bars;  // start and width in pixels
+    for (int x = x0 - 10; x < left + 2100; ++x) {
+        if (!dark(x, scanY)) continue;
+        int end = x;
+        while (dark(end, scanY)) ++end;
+        bars.emplace_back(x, end - x);
+        x = end;
+    }
+    ASSERT_EQ(bars.size(), 52U);
+    const double pitch = (bars.back().first - bars.front().first) / 51.0 / 600;
+    EXPECT_GE(pitch, 1.0 / 24);
+    EXPECT_LE(pitch, 1.0 / 20);
+    for (const auto& [start, width] : bars) {
+        EXPECT_GE(width / 600.0, 0.015 - 0.002);
+        EXPECT_LE(width / 600.0, 0.025);
+    }
+    // The second bar is the short first bar of the digit 6.
+    int shortTop = scanY;
+    while (dark(bars[1].first + 2, shortTop - 1)) --shortTop;
+    EXPECT_NEAR((bottom - shortTop) / 600.0, 0.050, 0.010);
 }
 
 }  // namespace
