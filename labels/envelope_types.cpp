@@ -53,6 +53,10 @@ void ShowError(platform::Dialogs& dialogs, std::string text) {
 
 }  // namespace
 
+std::string EnvelopeTypeFileName(std::string_view configDir, bool metricMode) {
+    return std::string(configDir) + (metricMode ? "ENVMET.CFG" : "ENVUS.CFG");
+}
+
 std::string_view FeedMethodName(int feed) {
     return feed >= 0 && feed < kFeedMethods ? kFeedNames[feed] : std::string_view{};
 }

@@ -15,6 +15,10 @@ namespace lks::labels {
 // How the envelope enters the printer, 0 to 11.
 inline constexpr int kFeedMethods = 12;
 
+// The envelope-type file of a unit system: the configuration folder (ending in "/") followed
+// by "ENVUS.CFG" or, in metric mode, "ENVMET.CFG".
+std::string EnvelopeTypeFileName(std::string_view configDir, bool metricMode);
+
 // The name the feed-method form shows for a feed.
 std::string_view FeedMethodName(int feed);
 

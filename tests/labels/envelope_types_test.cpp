@@ -209,6 +209,8 @@ TEST(EnvelopeFeeds, FeedMethodsPlaceTheEnvelope) {
         EXPECT_NEAR(current.originY, c.y, 1e-5) << c.feed;
     }
     EXPECT_EQ(FeedMethodName(7), "Ink Jet Compatible Front Feed");
+    EXPECT_EQ(EnvelopeTypeFileName("/data/Config/", false), "/data/Config/ENVUS.CFG");
+    EXPECT_EQ(EnvelopeTypeFileName("/data/Config/", true), "/data/Config/ENVMET.CFG");
     EXPECT_EQ(FeedMethodName(11), "Using Printer Driver");
 }
 
