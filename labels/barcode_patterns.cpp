@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
+
+#include "platform/text_case.h"
 
 namespace lks::labels {
 
@@ -113,7 +114,7 @@ void ValidateBarcodeData(TBarCodeType type, std::string_view data, bool calcChec
         case TBarCodeType::bcCode39:
             for (std::size_t i = 0; i < data.size(); ++i) {
                 const char c = data[i];
-                const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                const char upper = platform::AsciiUpper(c);
                 // "*" is the start and stop character: only as the data's own frame.
                 const bool frame = c == '*' && (i == 0 || i + 1 == data.size());
                 if ((c == '*' && !frame) || kCode39Chars.find(upper) == std::string_view::npos ||
@@ -337,9 +338,7 @@ std::string Interleaved2of5Columns(std::string_view digits, const ElementWidths&
 }
 
 std::string Code39Framed(std::string_view data) {
-    std::string framed;
-    for (const char c : data)
-        framed += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string framed = platform::AsciiUpperCase(data);
     if (framed.empty() || framed.front() != '*') framed.insert(framed.begin(), '*');
     if (framed.size() < 2 || framed.back() != '*') framed += '*';
     return framed;

@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/key_state.h"
 #include "platform/printer_device.h"
+#include "platform/text_case.h"
 #include "platform/windows1252.h"
 
 namespace lks::labels {
@@ -22,13 +23,6 @@ std::string TwoByTwo(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%s%05.2f", value < 0 ? "-" : "", std::fabs(value));
     return text;
-}
-
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
 }
 
 bool AllEmpty(std::span<const std::string> lines) {
@@ -106,7 +100,8 @@ bool EnvelopePrinter::PrintEnvelope(const EnvelopeTypeRecord& current,
             {platform::MessageKind::Warning, platform::Buttons::Ok, "Printer is Busy"});
         return false;
     }
-    const bool stats = !addressLines.empty() && Upper(addressLines[0]) == "STATS";
+    const bool stats =
+        !addressLines.empty() && platform::EqualsIgnoringAsciiCase(addressLines[0], "STATS");
     const bool printLogo = current.printLogo;
     const bool printReturn = current.printReturnAddress;
     const bool printBarcode = current.printBarcode;
