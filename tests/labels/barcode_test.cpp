@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/fake_printer_device.h"
+#include "tests/doubles/platform/fake_printer_device.h"
 
 namespace lks::labels {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "labels/rotate_bitmap.h"
-#include "platform/fake_printer_device.h"
+#include "tests/doubles/platform/fake_printer_device.h"
 
 namespace lks::labels {
 namespace {

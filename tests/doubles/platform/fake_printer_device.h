@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/fixed_font_metrics.h"
+#include "tests/doubles/platform/fixed_font_metrics.h"
 #include "platform/printer_device.h"
 
 namespace lks::platform {
