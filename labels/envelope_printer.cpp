@@ -82,10 +82,14 @@ class EnvelopePage {
 std::string FormatInches(double value) {
     char digits[64];
     std::snprintf(digits, sizeof digits, "%.2f", std::fabs(value));
-    std::string text(digits);
-    const std::size_t point = text.find('.');
-    for (std::size_t at = point; at > 3; at -= 3) text.insert(at - 3, ",");
-    if (value < 0 && text != "0.00") text.insert(0, "-");
+    const std::string_view plain(digits);
+    const std::size_t point = plain.find('.');
+    std::string text = value < 0 && plain != "0.00" ? "-" : "";
+    for (std::size_t i = 0; i < point; ++i) {
+        if (i > 0 && (point - i) % 3 == 0) text += ',';
+        text += plain[i];
+    }
+    text += plain.substr(point);
     return text;
 }
 
