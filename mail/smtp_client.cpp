@@ -1,0 +1,460 @@
+#include "mail/smtp_client.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "mail/mime.h"
+
+namespace lks::mail {
+
+namespace {
+
+constexpr std::size_t kReceiveBufferSize = 4096;
+constexpr std::size_t kSendLowWater = 64 * 1024;
+constexpr std::size_t kSendChunk = 64 * 1024;
+
+std::string Trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return std::string(text);
+}
+
+// The reply code of a line, and whether more lines of the reply follow; nothing when the
+// line does not begin with three digits followed by a blank, a hyphen or its end.
+std::optional<std::pair<int, bool>> ParseReply(std::string_view line) {
+    if (line.size() < 3) return std::nullopt;
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(line[i]))) return std::nullopt;
+    }
+    if (line.size() > 3 && line[3] != ' ' && line[3] != '-') return std::nullopt;
+    const int code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+    return std::pair{code, line.size() > 3 && line[3] == '-'};
+}
+
+// An address for MAIL FROM or RCPT TO: control characters and angle brackets could end
+// the command or add one of their own.
+std::string CommandAddress(std::string_view address) {
+    std::string trimmed = Trimmed(address);
+    for (char c : trimmed) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '<' || c == '>') {
+            throw SmtpException("Invalid address '" + StripLineBreaks(trimmed) + "'");
+        }
+    }
+    return trimmed;
+}
+
+}  // namespace
+
+TSmtpCli::TSmtpCli(platform::Network& network, const platform::Clock& clock)
+    : network_(network), clock_(clock) {}
+
+TSmtpCli::~TSmtpCli() = default;
+
+void TSmtpCli::SetEmailFiles(const std::vector<std::string>& paths) {
+    email_files_.clear();
+    for (const std::string& entry : paths) {
+        std::string path = Trimmed(entry);
+        if (path.empty()) continue;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec))
+            throw SmtpException("File not found '" + path + "'");
+        email_files_.push_back(std::move(path));
+    }
+}
+
+void TSmtpCli::CheckReady(bool needs_connection) const {
+    if (state_ != TSmtpState::smtpReady && state_ != TSmtpState::smtpInternalReady) {
+        throw SmtpException("SMTP component not ready");
+    }
+    if (needs_connection && !Connected()) throw SmtpException("SMTP component not connected");
+}
+
+void TSmtpCli::BeginRequest(TSmtpRequest request, bool high_level) {
+    if (high_level) error_message_.clear();
+    request_ = request;
+    request_open_ = true;
+    ++request_serial_;
+    pending_steps_.clear();
+}
+
+void TSmtpCli::Connect() {
+    CheckReady(false);
+    if (Connected()) throw SmtpException("SMTP component already connected");
+    BeginRequest(TSmtpRequest::Connect, false);
+    StartConnect();
+}
+
+void TSmtpCli::OpenSession() {
+    CheckReady(false);
+    if (Connected()) throw SmtpException("SMTP component already connected");
+    BeginRequest(TSmtpRequest::Connect, true);
+    pending_steps_ = {TSmtpRequest::Helo};
+    StartConnect();
+}
+
+void TSmtpCli::Helo() {
+    CheckReady(true);
+    BeginRequest(TSmtpRequest::Helo, false);
+    StartHelo();
+}
+
+void TSmtpCli::Vrfy() {
+    CheckReady(true);
+    BeginRequest(TSmtpRequest::Vrfy, false);
+    SendCommand(Step::Vrfy, "VRFY " + StripLineBreaks(HdrTo), {250});
+}
+
+void TSmtpCli::MailFrom() {
+    CheckReady(true);
+    CommandAddress(FromName);
+    BeginRequest(TSmtpRequest::MailFrom, false);
+    StartMailFrom();
+}
+
+void TSmtpCli::RcptTo() {
+    CheckReady(true);
+    if (rcpt_names_.empty()) throw SmtpException("RcptName list is empty");
+    for (const std::string& name : rcpt_names_) CommandAddress(name);
+    BeginRequest(TSmtpRequest::RcptTo, false);
+    StartRcptTo();
+}
+
+void TSmtpCli::Data() {
+    CheckReady(true);
+    BeginRequest(TSmtpRequest::Data, false);
+    StartData();
+}
+
+void TSmtpCli::MailMessage() {
+    CheckReady(true);
+    CommandAddress(FromName);
+    if (rcpt_names_.empty()) throw SmtpException("RcptName list is empty");
+    for (const std::string& name : rcpt_names_) CommandAddress(name);
+    BeginRequest(TSmtpRequest::MailMessage, true);
+    pending_steps_ = {TSmtpRequest::RcptTo, TSmtpRequest::Data};
+    StartMailFrom();
+}
+
+void TSmtpCli::Quit() {
+    CheckReady(false);
+    BeginRequest(TSmtpRequest::Quit, false);
+    if (!Connected()) {
+        Finish(0);
+        return;
+    }
+    SendCommand(Step::Quit, "QUIT", {221});
+}
+
+void TSmtpCli::Rset() {
+    CheckReady(true);
+    BeginRequest(TSmtpRequest::Rset, false);
+    SendCommand(Step::Rset, "RSET", {250});
+}
+
+void TSmtpCli::Abort() {
+    state_ = TSmtpState::smtpAbort;
+    DropSocket();
+    state_ = TSmtpState::smtpReady;
+    if (request_open_) Finish(platform::socket_error::kInterrupted);
+}
+
+void TSmtpCli::StartConnect() {
+    status_code_ = 0;
+    received_.clear();
+    extensions_.clear();
+    state_ = TSmtpState::smtpConnecting;
+    try {
+        socket_ = network_.NewStreamSocket(*this);
+        socket_->Connect(Host, Port);
+    } catch (const std::exception& e) {
+        last_response_ = std::string("500 ") + typeid(e).name() + ": " + e.what();
+        status_code_ = 500;
+        NoteError(last_response_);
+        DropSocket();
+        Finish(500);
+    }
+}
+
+void TSmtpCli::StartHelo() {
+    extensions_.clear();
+    const std::string name = StripLineBreaks(SignOn.empty() ? network_.LocalHostName() : SignOn);
+    SendCommand(Step::Ehlo, "EHLO " + name, {250});
+}
+
+void TSmtpCli::StartMailFrom() {
+    SendCommand(Step::MailFrom, "MAIL FROM:<" + CommandAddress(FromName) + ">", {250});
+}
+
+void TSmtpCli::StartRcptTo() {
+    rcpt_index_ = 0;
+    rcpt_error_ = 0;
+    SendCommand(Step::RcptTo, "RCPT TO:<" + CommandAddress(rcpt_names_.at(0)) + ">", {250, 251});
+}
+
+void TSmtpCli::StartData() {
+    SendCommand(Step::Data, "DATA", {354});
+}
+
+void TSmtpCli::SendCommand(Step step, const std::string& command, std::vector<int> accepted) {
+    step_ = step;
+    accepted_ = std::move(accepted);
+    state_ = TSmtpState::smtpWaitingResponse;
+    if (OnCommand) OnCommand(command);
+    Display("> " + command);
+    socket_->Write(command + "\r\n");
+}
+
+void TSmtpCli::OnConnected() {
+    connected_ = true;
+    state_ = TSmtpState::smtpWaitingBanner;
+    step_ = Step::Greeting;
+}
+
+void TSmtpCli::OnReceived(std::string_view bytes) {
+    received_.append(bytes);
+    std::size_t start = 0;
+    for (std::size_t end; socket_ && (end = received_.find("\r\n", start)) != std::string::npos;
+         start = end + 2) {
+        last_response_ = received_.substr(start, end - start);
+        if (OnResponse) OnResponse(last_response_);
+        HandleLine(last_response_);
+    }
+    received_.erase(0, start);
+    if (socket_ && received_.size() > kReceiveBufferSize) {
+        // A reply line longer than any server sends: the dialogue is out of step.
+        last_response_ = received_.substr(0, 80);
+        NoteError(last_response_);
+        DropSocket();
+        Finish(kSmtpProtocolError);
+    }
+}
+
+void TSmtpCli::HandleLine(const std::string& line) {
+    if (state_ != TSmtpState::smtpWaitingBanner && state_ != TSmtpState::smtpWaitingResponse) {
+        Display(line);
+        return;
+    }
+    Display("< " + line);
+    const auto reply = ParseReply(line);
+    if (!reply) {
+        // A reply without a code is never taken as an answer.
+        NoteError(line);
+        DropSocket();
+        Finish(kSmtpProtocolError);
+        return;
+    }
+    const auto [code, continued] = *reply;
+    if (step_ == Step::Ehlo || step_ == Step::EhloAfterTls) {
+        std::string keyword = line.size() > 4 ? line.substr(4) : std::string();
+        keyword = keyword.substr(0, keyword.find(' '));
+        std::transform(keyword.begin(), keyword.end(), keyword.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+        extensions_.push_back(keyword);
+    }
+    if (continued) return;
+    if (state_ == TSmtpState::smtpWaitingBanner) {
+        if (code != 220) {
+            status_code_ = code;
+            NoteError(line);
+            DropSocket();
+            Finish(platform::socket_error::kInterrupted);
+            return;
+        }
+        state_ = TSmtpState::smtpConnected;
+        StepDone(0);
+        return;
+    }
+    HandleReply(code, line);
+}
+
+void TSmtpCli::HandleReply(int code, const std::string& line) {
+    status_code_ = code;
+    const bool accepted = std::find(accepted_.begin(), accepted_.end(), code) != accepted_.end();
+    const int error = accepted ? 0 : code;
+    if (step_ == Step::Ehlo && !accepted && code >= 500) {
+        // A server that does not know EHLO gets HELO.
+        const std::string name =
+            StripLineBreaks(SignOn.empty() ? network_.LocalHostName() : SignOn);
+        SendCommand(Step::Helo, "HELO " + name, {250});
+        return;
+    }
+    if (error != 0) NoteError(line);
+    switch (step_) {
+        case Step::Ehlo:
+            if (error == 0 && !socket_->IsEncrypted() &&
+                std::find(extensions_.begin(), extensions_.end(), "STARTTLS") !=
+                    extensions_.end()) {
+                SendCommand(Step::StartTls, "STARTTLS", {220});
+                return;
+            }
+            break;
+        case Step::StartTls:
+            if (error == 0) {
+                state_ = TSmtpState::smtpInternalReady;
+                step_ = Step::None;
+                socket_->StartEncryption(TlsPeerName.empty() ? Host : TlsPeerName);
+                return;
+            }
+            break;
+        case Step::RcptTo:
+            rcpt_error_ = error;
+            if (++rcpt_index_ < rcpt_names_.size()) {
+                SendCommand(Step::RcptTo,
+                            "RCPT TO:<" + CommandAddress(rcpt_names_[rcpt_index_]) + ">",
+                            {250, 251});
+                return;
+            }
+            StepDone(rcpt_error_);
+            return;
+        case Step::Data:
+            if (error == 0) {
+                state_ = TSmtpState::smtpInternalReady;
+                std::vector<std::string> body;
+                if (OnGetData) {
+                    try {
+                        std::string text;
+                        for (int n = 1; text.clear(), OnGetData(n, text); ++n) body.push_back(text);
+                    } catch (const std::exception&) {
+                        // A failing line source ends the body.
+                    }
+                }
+                MessageHeaders headers{
+                    HdrFrom,
+                    HdrTo,
+                    HdrSubject,
+                    CharSet,
+                    content_type_ == TSmtpContentType::smtpHTML ? "text/html" : "text/plain",
+                    clock_.Now(),
+                    0};
+                headers.utc_offset_minutes = LocalUtcOffsetMinutes(headers.date);
+                composer_ = std::make_unique<MessageComposer>(headers, std::move(body),
+                                                              email_files_, OnHeaderLine);
+                PumpMessage();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    StepDone(error);
+}
+
+void TSmtpCli::PumpMessage() {
+    try {
+        while (socket_ && composer_ && socket_->BytesToWrite() < kSendLowWater) {
+            std::string chunk;
+            const bool more = composer_->Fill(chunk, kSendChunk);
+            if (!more) {
+                composer_.reset();
+                step_ = Step::DataEnd;
+                accepted_ = {250};
+                state_ = TSmtpState::smtpWaitingResponse;
+            }
+            if (OnDisplay) OnDisplay("> " + chunk.substr(0, chunk.size() - 2));
+            socket_->Write(chunk);
+        }
+    } catch (const std::exception& e) {
+        // An attachment that cannot be read: the message must not go out incomplete.
+        NoteError(e.what());
+        DropSocket();
+        Finish(platform::socket_error::kInterrupted);
+    }
+}
+
+void TSmtpCli::OnWritten() {
+    if (OnProgress) OnProgress();
+    if (composer_) PumpMessage();
+}
+
+void TSmtpCli::OnEncrypted() {
+    extensions_.clear();
+    const std::string name = StripLineBreaks(SignOn.empty() ? network_.LocalHostName() : SignOn);
+    SendCommand(Step::EhloAfterTls, "EHLO " + name, {250});
+}
+
+void TSmtpCli::OnError(int error, std::string_view text) {
+    const bool connecting = state_ == TSmtpState::smtpConnecting;
+    if (connecting) {
+        last_response_ =
+            "500 " + std::string(text) + " (Winsock error #" + std::to_string(error) + ")";
+        status_code_ = 500;
+        NoteError(last_response_);
+    } else {
+        NoteError(std::string(text));
+    }
+    DropSocket();
+    Finish(connecting ? error : platform::socket_error::kInterrupted);
+}
+
+void TSmtpCli::OnClosed() {
+    DropSocket();
+    Finish(platform::socket_error::kInterrupted);
+}
+
+void TSmtpCli::StepDone(int error) {
+    if (error != 0 || pending_steps_.empty()) {
+        Finish(error);
+        return;
+    }
+    RunNextStep();
+}
+
+void TSmtpCli::RunNextStep() {
+    const TSmtpRequest next = pending_steps_.front();
+    pending_steps_.erase(pending_steps_.begin());
+    state_ = TSmtpState::smtpInternalReady;
+    switch (next) {
+        case TSmtpRequest::Helo:
+            StartHelo();
+            break;
+        case TSmtpRequest::RcptTo:
+            StartRcptTo();
+            break;
+        case TSmtpRequest::Data:
+            StartData();
+            break;
+        default:
+            Finish(0);
+            break;
+    }
+}
+
+void TSmtpCli::Finish(int error) {
+    if (!request_open_) return;
+    request_open_ = false;
+    pending_steps_.clear();
+    composer_.reset();
+    step_ = Step::None;
+    state_ = TSmtpState::smtpReady;
+    std::weak_ptr<int> alive = alive_;
+    network_.Post([this, alive, serial = request_serial_, request = request_, error] {
+        if (alive.expired() || serial != request_serial_) return;
+        if (OnRequestDone) OnRequestDone(request, error);
+    });
+}
+
+void TSmtpCli::NoteError(const std::string& text) {
+    if (error_message_.empty()) error_message_ = text;
+}
+
+void TSmtpCli::DropSocket() {
+    if (!socket_) return;
+    const bool was_connected = connected_;
+    socket_.reset();
+    connected_ = false;
+    composer_.reset();
+    if (state_ != TSmtpState::smtpAbort) state_ = TSmtpState::smtpReady;
+    if (was_connected) {
+        std::weak_ptr<int> alive = alive_;
+        network_.Post([this, alive] {
+            if (!alive.expired() && OnSessionClosed) OnSessionClosed();
+        });
+    }
+}
+
+void TSmtpCli::Display(std::string_view text) const {
+    if (OnDisplay) OnDisplay(text);
+}
+
+}  // namespace lks::mail

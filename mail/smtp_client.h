@@ -1,0 +1,189 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mail/message_composer.h"
+#include "platform/clock.h"
+#include "platform/network.h"
+
+namespace lks::mail {
+
+class SmtpException : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TSmtpContentType { smtpHTML, smtpPlainText };
+
+enum class TSmtpState {
+    smtpReady,
+    smtpDnsLookup,
+    smtpConnecting,
+    smtpConnected,
+    smtpInternalReady,
+    smtpWaitingBanner,
+    smtpWaitingResponse,
+    smtpAbort
+};
+
+enum class TSmtpRequest {
+    Connect,
+    Helo,
+    MailFrom,
+    Vrfy,
+    RcptTo,
+    Data,
+    Quit,
+    Rset,
+    OpenSession,
+    MailMessage
+};
+
+// Error of a request whose reply carries no valid code.
+inline constexpr int kSmtpProtocolError = 500;
+
+// One SMTP conversation with one server, driven by socket events: every operation only
+// starts a request, and OnRequestDone reports its end once the event that ended it has
+// returned. The greeting is answered with EHLO; when the server offers STARTTLS the
+// session is encrypted before anything else is said, and HELO is used only when EHLO is
+// refused. The message is composed from the header texts, the body lines that
+// OnGetData supplies and the attachments.
+class TSmtpCli final : private platform::StreamSocketEvents {
+  public:
+    TSmtpCli(platform::Network& network, const platform::Clock& clock);
+    ~TSmtpCli() override;
+    TSmtpCli(const TSmtpCli&) = delete;
+    TSmtpCli& operator=(const TSmtpCli&) = delete;
+
+    // Settings.
+    std::string Host;
+    // The name the server's certificate is checked for; Host when empty.
+    std::string TlsPeerName;
+    std::uint16_t Port = 25;
+    std::string SignOn;
+    std::string FromName;
+    std::string HdrFrom;
+    std::string HdrTo;
+    std::string HdrSubject;
+    std::string CharSet = "iso-8859-1";
+    int Tag = 0;
+
+    void SetContentType(TSmtpContentType type) { content_type_ = type; }
+    TSmtpContentType ContentType() const { return content_type_; }
+    void SetRcptName(const std::vector<std::string>& names) { rcpt_names_ = names; }
+    const std::vector<std::string>& RcptName() const { return rcpt_names_; }
+    // Takes each entry trimmed of blanks, skipping empty ones; a missing file raises
+    // "File not found '<name>'" (the entries before it stay taken).
+    void SetEmailFiles(const std::vector<std::string>& paths);
+    const std::vector<std::string>& EmailFiles() const { return email_files_; }
+
+    const std::string& ErrorMessage() const { return error_message_; }
+    const std::string& LastResponse() const { return last_response_; }
+    TSmtpState State() const { return state_; }
+    bool Connected() const { return socket_ != nullptr && connected_; }
+    bool Encrypted() const { return socket_ != nullptr && socket_->IsEncrypted(); }
+
+    // Events.
+    std::function<void(TSmtpRequest, int error)> OnRequestDone;
+    // Body line line_num (1, 2, ...) into line; false when there is none.
+    std::function<bool(int line_num, std::string& line)> OnGetData;
+    std::function<void(std::string& line)> OnHeaderLine;
+    std::function<void(std::string_view)> OnDisplay;
+    std::function<void(std::string_view)> OnCommand;
+    std::function<void(std::string_view)> OnResponse;
+    // The connection has ended, whoever closed it.
+    std::function<void()> OnSessionClosed;
+    // Message bytes have gone out.
+    std::function<void()> OnProgress;
+
+    void Connect();
+    void Helo();
+    void Vrfy();
+    void MailFrom();
+    void RcptTo();
+    void Data();
+    void Quit();
+    void Rset();
+    void OpenSession();
+    void MailMessage();
+    void Abort();
+
+  private:
+    enum class Step {
+        None,
+        Greeting,
+        Ehlo,
+        StartTls,
+        EhloAfterTls,
+        Helo,
+        Vrfy,
+        MailFrom,
+        RcptTo,
+        Data,
+        DataEnd,
+        Quit,
+        Rset
+    };
+
+    // StreamSocketEvents
+    void OnConnected() override;
+    void OnReceived(std::string_view bytes) override;
+    void OnWritten() override;
+    void OnEncrypted() override;
+    void OnError(int error, std::string_view text) override;
+    void OnClosed() override;
+
+    void BeginRequest(TSmtpRequest request, bool high_level);
+    void CheckReady(bool needs_connection) const;
+    void StartConnect();
+    void StartHelo();
+    void StartMailFrom();
+    void StartRcptTo();
+    void StartData();
+    void SendCommand(Step step, const std::string& command, std::vector<int> accepted);
+    void HandleLine(const std::string& line);
+    void HandleReply(int code, const std::string& line);
+    void StepDone(int error);
+    void RunNextStep();
+    void Finish(int error);
+    void NoteError(const std::string& text);
+    void PumpMessage();
+    void DropSocket();
+    void Display(std::string_view text) const;
+
+    platform::Network& network_;
+    const platform::Clock& clock_;
+    std::unique_ptr<platform::StreamSocket> socket_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+
+    TSmtpContentType content_type_ = TSmtpContentType::smtpPlainText;
+    std::vector<std::string> rcpt_names_;
+    std::vector<std::string> email_files_;
+
+    TSmtpState state_ = TSmtpState::smtpReady;
+    bool connected_ = false;
+    TSmtpRequest request_ = TSmtpRequest::Connect;
+    std::vector<TSmtpRequest> pending_steps_;  // the steps left of a high-level request
+    bool request_open_ = false;
+    unsigned request_serial_ = 0;
+    Step step_ = Step::None;
+    std::vector<int> accepted_;
+    int status_code_ = 0;
+    std::string error_message_;
+    std::string last_response_;
+    std::string received_;
+    std::vector<std::string> extensions_;
+    std::size_t rcpt_index_ = 0;
+    int rcpt_error_ = 0;
+    std::unique_ptr<MessageComposer> composer_;
+    bool message_queued_ = false;
+};
+
+}  // namespace lks::mail
