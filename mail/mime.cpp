@@ -143,8 +143,11 @@ std::string EncodeAddress(std::string_view utf8) {
     std::string_view phrase = Trim(value.substr(0, open));
     const std::string_view address = value.substr(open);
     if (phrase.empty()) return std::string(address);
+    const bool quoted_already = phrase.size() >= 2 && phrase.front() == '"' && phrase.back() == '"';
+    if (IsAscii(phrase) && (quoted_already || !NeedsQuoting(phrase)))
+        return std::string(phrase) + " " + std::string(address);
     std::string name;
-    if (phrase.size() >= 2 && phrase.front() == '"' && phrase.back() == '"') {
+    if (quoted_already) {
         phrase = phrase.substr(1, phrase.size() - 2);
         for (std::size_t i = 0; i < phrase.size(); ++i) {
             if (phrase[i] == '\\' && i + 1 < phrase.size()) ++i;
@@ -154,7 +157,6 @@ std::string EncodeAddress(std::string_view utf8) {
         name = phrase;
     }
     if (!IsAscii(name)) return EncodedWords(name) + " " + std::string(address);
-    if (!NeedsQuoting(name)) return name + " " + std::string(address);
     std::string quoted = "\"";
     for (char c : name) {
         if (c == '"' || c == '\\') quoted += '\\';
