@@ -52,8 +52,8 @@ void FakeNetwork::RunPosted() {
 }
 
 bool FakeNetwork::IsLive(const FakeDatagramSocket* socket) const {
-    return std::find(datagram_sockets_.begin(), datagram_sockets_.end(), socket) !=
-           datagram_sockets_.end();
+    return socket != nullptr && std::find(datagram_sockets_.begin(), datagram_sockets_.end(),
+                                          socket) != datagram_sockets_.end();
 }
 
 void FakeNetwork::Remove(FakeStreamSocket* s) {

@@ -88,7 +88,7 @@ struct SentDatagram {
     std::string address;
     std::uint16_t port = 0;
     std::string bytes;
-    FakeDatagramSocket* socket = nullptr;  // valid while that socket lives
+    FakeDatagramSocket* socket = nullptr;  // null once that socket is gone
 };
 
 class FakeNetwork final : public platform::Network {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "dns_reply_support.h"
 #include "fake_network_support.h"
@@ -31,12 +32,12 @@ class RelayTest : public ::testing::Test {
         relay.OnFinished = [this](bool aborted) { finished.push_back(aborted); };
     }
 
-    // Questions sent and not yet answered, from live sockets.
+    // Questions sent from live sockets and not yet answered.
     std::vector<testing::SentDatagram> Questions() {
         std::vector<testing::SentDatagram> open;
-        for (std::size_t i = answered_; i < network.datagrams().size(); ++i) {
-            if (network.IsLive(network.datagrams()[i].socket))
-                open.push_back(network.datagrams()[i]);
+        for (const auto& sent : network.datagrams()) {
+            if (network.IsLive(sent.socket) && !answered_.contains(sent.bytes))
+                open.push_back(sent);
         }
         return open;
     }
@@ -49,6 +50,7 @@ class RelayTest : public ::testing::Test {
         return {};
     }
     void Answer(const testing::SentDatagram& question, const ReplyBuilder& reply) {
+        answered_.insert(question.bytes);
         question.socket->events().OnDatagram(reply.bytes());
         network.RunPosted();
     }
@@ -106,7 +108,7 @@ class RelayTest : public ::testing::Test {
     TSmtpRelayServer relay;
     std::vector<std::pair<int, int>> results;
     std::vector<bool> finished;
-    std::size_t answered_ = 0;
+    std::set<std::string> answered_;
 };
 
 TEST_F(RelayTest, SettingsAreGuardedAndDefaulted) {

@@ -1,0 +1,125 @@
+#!/usr/bin/python3
+"""Loopback SMTP peers for the mail tests.
+
+Starts on one free port: a receiving aiosmtpd server on 127.0.0.1, the same with STARTTLS
+on 127.0.0.3 (when --cert is given), and a server on 127.0.0.2 that accepts connections and
+never says a word. Prints {"port": N} once they listen. Each message received is parsed with
+the email package and described as one JSON line in <folder>/received.jsonl. Recipients whose
+local part begins with "reject" are refused with 550. Runs until stdin closes.
+"""
+import argparse
+import asyncio
+import email
+import email.policy
+import hashlib
+import json
+import os
+import socket
+import ssl
+import sys
+import threading
+
+from aiosmtpd.controller import Controller
+
+
+class Sink:
+    def __init__(self, folder, lock):
+        self.folder = folder
+        self.lock = lock
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.split("@")[0].startswith("reject"):
+            return "550 No such user here"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        record = describe(envelope.content)
+        record["mail_from"] = envelope.mail_from
+        record["rcpt_tos"] = envelope.rcpt_tos
+        record["tls"] = session.ssl is not None
+        record["size"] = len(envelope.content)
+        with self.lock:
+            with open(os.path.join(self.folder, "received.jsonl"), "a", encoding="utf-8") as out:
+                out.write(json.dumps(record) + "\n")
+        return "250 Message accepted for delivery"
+
+
+def describe(content):
+    head = content.split(b"\r\n\r\n", 1)[0]
+    msg = email.message_from_bytes(content, policy=email.policy.default)
+    defects = [type(d).__name__ for part in msg.walk() for d in part.defects]
+    for name, value in msg.items():
+        defects += [type(d).__name__ for d in getattr(value, "defects", ())]
+    date = msg["date"]
+    offset = None
+    if date is not None and date.datetime is not None and date.datetime.utcoffset() is not None:
+        offset = int(date.datetime.utcoffset().total_seconds() // 60)
+    body = msg.get_body(("plain", "html"))
+    attachments = []
+    for part in msg.iter_attachments():
+        data = part.get_payload(decode=True) or b""
+        attachments.append({"name": part.get_filename(), "sha256": hashlib.sha256(data).hexdigest(), "size": len(data)})
+    return {
+        "defects": defects,
+        "headers_ascii": all(b < 128 for b in head),
+        "header_names": [k for k in msg.keys()],
+        "from": str(msg["from"]),
+        "to": str(msg["to"]),
+        "subject": str(msg["subject"]),
+        "date": str(date),
+        "utc_offset": offset,
+        "body": body.get_content().replace("\r\n", "\n") if body is not None else None,
+        "attachments": attachments,
+    }
+
+
+async def silent(reader, writer):
+    await reader.read()  # says nothing until the client goes
+    writer.close()
+
+
+def start(folder, cert, key):
+    lock = threading.Lock()
+    for _ in range(50):
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+        probe.close()
+        started = []
+        try:
+            plain = Controller(Sink(folder, lock), hostname="127.0.0.1", port=port)
+            plain.start()
+            started.append(plain)
+            if cert:
+                context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+                context.load_cert_chain(cert, key)
+                tls = Controller(Sink(folder, lock), hostname="127.0.0.3", port=port,
+                                 tls_context=context, require_starttls=True)
+                tls.start()
+                started.append(tls)
+            loop = asyncio.new_event_loop()
+            loop.run_until_complete(asyncio.start_server(silent, "127.0.0.2", port))
+            threading.Thread(target=loop.run_forever, daemon=True).start()
+            return port, started
+        except (OSError, RuntimeError):
+            for c in started:
+                c.stop()
+    raise SystemExit("no free port")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("folder")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    args = parser.parse_args()
+    port, controllers = start(args.folder, args.cert, args.key)
+    print(json.dumps({"port": port}), flush=True)
+    sys.stdin.read()
+    for c in controllers:
+        c.stop()
+
+
+if __name__ == "__main__":
+    main()
