@@ -334,6 +334,11 @@ void TSmtpCli::HandleReply(int code, const std::string& line) {
                 return;
             }
             break;
+        case Step::Quit:
+            StepDone(error);
+            // Said and done: close our side too, so that neither end waits for the other.
+            if (error == 0 && socket_) socket_->Close();
+            return;
         default:
             break;
     }

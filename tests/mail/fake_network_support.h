@@ -38,6 +38,7 @@ class FakeStreamSocket final : public platform::StreamSocket {
     // What has been written since the last call.
     std::string TakeWritten() { return std::exchange(written_, {}); }
     void SetEncrypted() { encrypted_ = true; }
+    bool closed() const { return closed_; }
 
   private:
     FakeNetwork& network_;

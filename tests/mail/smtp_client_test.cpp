@@ -243,6 +243,18 @@ TEST_F(SmtpClientTest, MisuseRaises) {
     EXPECT_EQ(Sent(), "EHLO sender.test\r\n");
 }
 
+TEST_F(SmtpClientTest, QuitClosesOurSideOnceAnswered) {
+    OpenPlainSession();
+    client.Quit();
+    EXPECT_EQ(Sent(), "QUIT\r\n");
+    EXPECT_FALSE(Socket().closed());
+    Server("221 bye\r\n");
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].request, TSmtpRequest::Quit);
+    EXPECT_EQ(done[0].error, 0);
+    EXPECT_TRUE(Socket().closed());
+}
+
 TEST_F(SmtpClientTest, QuitWithoutConnectionCompletesAtOnce) {
     client.Quit();
     network.RunPosted();
