@@ -46,9 +46,9 @@ bool RunEventsUntil(const std::function<bool()>& done, int timeout_ms) {
     return true;
 }
 
-MailPeers::MailPeers() {
+MailPeers::MailPeers(bool light) {
     MakeCertificate();
-    StartSmtp();
+    StartSmtp(light);
     StartDns();
 }
 
@@ -78,12 +78,17 @@ void MailPeers::MakeCertificate() {
     }
 }
 
-void MailPeers::StartSmtp() {
+void MailPeers::StartSmtp(bool light) {
     smtp_ = std::make_unique<QProcess>();
     smtp_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    smtp_->start(Python(), {QString(LKS_TEST_SOURCE_DIR) + "/tests/mail/smtp_peers.py",
-                            QString::fromStdString(folder_.path().string()), "--cert",
-                            QString::fromStdString(cert_), "--key", QString::fromStdString(key_)});
+    QStringList args = {QString(LKS_TEST_SOURCE_DIR) + "/tests/mail/smtp_peers.py",
+                        QString::fromStdString(folder_.path().string()),
+                        "--cert",
+                        QString::fromStdString(cert_),
+                        "--key",
+                        QString::fromStdString(key_)};
+    if (light) args << "--light";
+    smtp_->start(Python(), args);
     QElapsedTimer waited;
     waited.start();
     while (!smtp_->canReadLine() && waited.elapsed() < 30000) smtp_->waitForReadyRead(500);

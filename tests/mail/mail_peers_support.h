@@ -26,7 +26,8 @@ namespace lks::testing {
 //   anything else under .test: no such domain
 class MailPeers {
   public:
-    MailPeers();
+    // light: the SMTP peers record envelopes and sizes only, not parsed messages.
+    explicit MailPeers(bool light = false);
     ~MailPeers();
 
     std::uint16_t smtp_port() const { return smtp_port_; }
@@ -38,7 +39,7 @@ class MailPeers {
 
   private:
     void MakeCertificate();
-    void StartSmtp();
+    void StartSmtp(bool light);
     void StartDns();
 
     ScratchFolder folder_;

@@ -5,7 +5,8 @@ Starts on one free port: a receiving aiosmtpd server on 127.0.0.1, the same with
 on 127.0.0.3 (when --cert is given), and a server on 127.0.0.2 that accepts connections and
 never says a word. Prints {"port": N} once they listen. Each message received is parsed with
 the email package and described as one JSON line in <folder>/received.jsonl. Recipients whose
-local part begins with "reject" are refused with 550. Runs until stdin closes.
+local part begins with "reject" are refused with 550. With --light only the envelope and
+the size of each message are recorded. Runs until stdin closes.
 """
 import argparse
 import asyncio
@@ -23,9 +24,10 @@ from aiosmtpd.controller import Controller
 
 
 class Sink:
-    def __init__(self, folder, lock):
+    def __init__(self, folder, lock, light):
         self.folder = folder
         self.lock = lock
+        self.light = light
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.split("@")[0].startswith("reject"):
@@ -34,7 +36,7 @@ class Sink:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
-        record = describe(envelope.content)
+        record = {} if self.light else describe(envelope.content)
         record["mail_from"] = envelope.mail_from
         record["rcpt_tos"] = envelope.rcpt_tos
         record["tls"] = session.ssl is not None
@@ -79,7 +81,7 @@ async def silent(reader, writer):
     writer.close()
 
 
-def start(folder, cert, key):
+def start(folder, cert, key, light):
     lock = threading.Lock()
     for _ in range(50):
         probe = socket.socket()
@@ -88,13 +90,13 @@ def start(folder, cert, key):
         probe.close()
         started = []
         try:
-            plain = Controller(Sink(folder, lock), hostname="127.0.0.1", port=port)
+            plain = Controller(Sink(folder, lock, light), hostname="127.0.0.1", port=port)
             plain.start()
             started.append(plain)
             if cert:
                 context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
                 context.load_cert_chain(cert, key)
-                tls = Controller(Sink(folder, lock), hostname="127.0.0.3", port=port,
+                tls = Controller(Sink(folder, lock, light), hostname="127.0.0.3", port=port,
                                  tls_context=context, require_starttls=True)
                 tls.start()
                 started.append(tls)
@@ -113,8 +115,9 @@ def main():
     parser.add_argument("folder")
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--light", action="store_true", help="record only envelopes and sizes")
     args = parser.parse_args()
-    port, controllers = start(args.folder, args.cert, args.key)
+    port, controllers = start(args.folder, args.cert, args.key, args.light)
     print(json.dumps({"port": port}), flush=True)
     sys.stdin.read()
     for c in controllers:
