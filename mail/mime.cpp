@@ -17,14 +17,6 @@ constexpr std::string_view kHex = "0123456789ABCDEF";
 constexpr std::size_t kMaxEncodedWordBytes = 45;  // 60 base64 characters inside "=?utf-8?B?...?="
 constexpr std::size_t kFoldWidth = 78;
 
-// Length of the UTF-8 sequence that starts with byte b (1 for a stray byte).
-std::size_t Utf8SequenceLength(unsigned char b) {
-    if (b >= 0xF0 && b < 0xF8) return 4;
-    if (b >= 0xE0) return b < 0xF0 ? 3 : 1;
-    if (b >= 0xC0) return 2;
-    return 1;
-}
-
 std::string EncodedWords(std::string_view utf8) {
     std::string out;
     std::size_t pos = 0;
@@ -42,12 +34,6 @@ std::string EncodedWords(std::string_view utf8) {
         pos = end;
     }
     return out;
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
 }
 
 bool NeedsQuoting(std::string_view phrase) {
@@ -105,6 +91,19 @@ std::vector<std::string> QuotedPrintableLines(std::string_view line) {
     return lines;
 }
 
+std::size_t Utf8SequenceLength(unsigned char lead) {
+    if (lead >= 0xF0 && lead < 0xF8) return 4;
+    if (lead >= 0xE0 && lead < 0xF0) return 3;
+    if (lead >= 0xC0 && lead < 0xE0) return 2;
+    return 1;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
 bool IsAscii(std::string_view text) {
     for (char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -136,11 +135,11 @@ std::string EncodeUnstructured(std::string_view utf8) {
 
 std::string EncodeAddress(std::string_view utf8) {
     const std::string text = StripLineBreaks(utf8);
-    const std::string_view value = Trim(text);
+    const std::string_view value = TrimBlanks(text);
     const std::size_t open = value.rfind('<');
     if (value.empty() || value.back() != '>' || open == std::string_view::npos)
         return std::string(value);
-    std::string_view phrase = Trim(value.substr(0, open));
+    std::string_view phrase = TrimBlanks(value.substr(0, open));
     const std::string_view address = value.substr(open);
     if (phrase.empty()) return std::string(address);
     const bool quoted_already = phrase.size() >= 2 && phrase.front() == '"' && phrase.back() == '"';

@@ -23,6 +23,12 @@ std::vector<std::string> QuotedPrintableLines(std::string_view line);
 
 bool IsAscii(std::string_view text);
 
+// Length of the UTF-8 sequence that begins with lead (1 for a stray byte).
+std::size_t Utf8SequenceLength(unsigned char lead);
+
+// text without the blanks and tabs at its ends.
+std::string_view TrimBlanks(std::string_view text);
+
 // A header text with every run of CR and LF replaced by one blank, so that merged data
 // can neither add header lines nor end the header.
 std::string StripLineBreaks(std::string_view text);

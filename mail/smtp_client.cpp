@@ -14,12 +14,6 @@ constexpr std::size_t kReceiveBufferSize = 4096;
 constexpr std::size_t kSendLowWater = 64 * 1024;
 constexpr std::size_t kSendChunk = 64 * 1024;
 
-std::string Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return std::string(text);
-}
-
 // The reply code of a line, and whether more lines of the reply follow; nothing when the
 // line does not begin with three digits followed by a blank, a hyphen or its end.
 std::optional<std::pair<int, bool>> ParseReply(std::string_view line) {
@@ -35,7 +29,7 @@ std::optional<std::pair<int, bool>> ParseReply(std::string_view line) {
 // An address for MAIL FROM or RCPT TO: control characters and angle brackets could end
 // the command or add one of their own.
 std::string CommandAddress(std::string_view address) {
-    std::string trimmed = Trimmed(address);
+    std::string trimmed(TrimBlanks(address));
     for (char c : trimmed) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '<' || c == '>') {
             throw SmtpException("Invalid address '" + StripLineBreaks(trimmed) + "'");
@@ -51,16 +45,21 @@ TSmtpCli::TSmtpCli(platform::Network& network, const platform::Clock& clock)
 
 TSmtpCli::~TSmtpCli() = default;
 
-void TSmtpCli::SetEmailFiles(const std::vector<std::string>& paths) {
-    email_files_.clear();
-    for (const std::string& entry : paths) {
-        std::string path = Trimmed(entry);
+void AppendAttachmentPaths(const std::vector<std::string>& entries,
+                           std::vector<std::string>& paths) {
+    for (const std::string& entry : entries) {
+        std::string path(TrimBlanks(entry));
         if (path.empty()) continue;
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec))
             throw SmtpException("File not found '" + path + "'");
-        email_files_.push_back(std::move(path));
+        paths.push_back(std::move(path));
     }
+}
+
+void TSmtpCli::SetEmailFiles(const std::vector<std::string>& paths) {
+    email_files_.clear();
+    AppendAttachmentPaths(paths, email_files_);
 }
 
 void TSmtpCli::CheckReady(bool needs_connection) const {

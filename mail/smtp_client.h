@@ -20,6 +20,11 @@ class SmtpException : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Appends each entry trimmed of blanks, skipping empty ones; a file that does not exist
+// raises "File not found '<name>'", with the entries before it appended.
+void AppendAttachmentPaths(const std::vector<std::string>& entries,
+                           std::vector<std::string>& paths);
+
 enum class TSmtpContentType { smtpHTML, smtpPlainText };
 
 enum class TSmtpState {

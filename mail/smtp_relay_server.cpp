@@ -4,17 +4,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "mail/mime.h"
+
 namespace lks::mail {
 
 namespace {
 
 constexpr std::chrono::milliseconds kCompletionDelay{100};
-
-std::string Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return std::string(text);
-}
 
 }  // namespace
 
@@ -70,7 +66,7 @@ void TSmtpRelayServer::SetSubject(const std::string& subject) {
 
 void TSmtpRelayServer::SetDns(const std::string& servers) {
     CheckIdle();
-    dns_ = Trimmed(servers);
+    dns_ = TrimBlanks(servers);
 }
 
 void TSmtpRelayServer::SetBody(const std::vector<std::string>& body) {
@@ -105,14 +101,7 @@ void TSmtpRelayServer::Start() {
         run_ = DeliveryRun{};
         run_.dns_servers = LoadDnsServerList();
         std::vector<std::string> files;
-        for (const std::string& entry : attachments_) {
-            std::string path = Trimmed(entry);
-            if (path.empty()) continue;
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(path, ec))
-                throw SmtpException("File not found '" + path + "'");
-            files.push_back(std::move(path));
-        }
+        AppendAttachmentPaths(attachments_, files);
         run_.recipients = recipients_;
         run_.body = body_;
         run_.dns_port = DnsPort;

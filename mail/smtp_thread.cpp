@@ -1,7 +1,9 @@
 #include "mail/smtp_thread.h"
 
 #include <arpa/inet.h>
+
 #include <algorithm>
+#include "mail/mime.h"
 
 namespace lks::mail {
 
@@ -39,13 +41,6 @@ bool IsIpv4Literal(const std::string& host) {
     return ::inet_pton(AF_INET, host.c_str(), &address) == 1;
 }
 
-std::size_t Utf8Length(unsigned char lead) {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
 }  // namespace
 
 std::vector<std::string> SplitLongLines(const std::vector<std::string>& body) {
@@ -60,7 +55,8 @@ std::vector<std::string> SplitLongLines(const std::vector<std::string>& body) {
                 start = pos;
                 chars = 0;
             }
-            pos = std::min(line.size(), pos + Utf8Length(static_cast<unsigned char>(line[pos])));
+            pos = std::min(line.size(),
+                           pos + Utf8SequenceLength(static_cast<unsigned char>(line[pos])));
         }
         lines.push_back(line.substr(start));
     }
