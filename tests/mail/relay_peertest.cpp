@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <time.h>
+
 #include <fstream>
 #include <map>
 
@@ -42,6 +45,9 @@ class RelayPeerTest : public ::testing::Test {
   protected:
     RelayPeerTest() {
         Application();
+        // A half-hour zone, east of Greenwich: the Date headers must say +0530.
+        ::setenv("TZ", "IST-5:30", 1);
+        ::tzset();
         platform::TlsSettings tls;
         tls.verify_peer = true;
         tls.extra_authorities =
@@ -171,7 +177,7 @@ TEST_F(RelayPeerTest, MergedRunOverThreeConnectionsGivesEachRecipientOneResult) 
         if (index % 20 == 8) subject += " Bcc: evil@mx.test";
         EXPECT_EQ(message.value("subject").toString().toStdString(), subject);
         EXPECT_FALSE(message.value("header_names").toArray().contains("Bcc"));
-        EXPECT_FALSE(message.value("utc_offset").isNull())
+        EXPECT_EQ(message.value("utc_offset").toInt(-1), 330)
             << message.value("date").toString().toStdString();
         EXPECT_EQ(message.value("body").toString().toStdString(),
                   "Hallo Name " + std::to_string(index) + ",\n" + expected_body);
