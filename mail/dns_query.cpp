@@ -3,6 +3,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/text_case.h"
+
 namespace lks::mail {
 
 namespace {
@@ -64,10 +66,6 @@ class Reader {
 void PutU16(std::string& out, std::uint16_t value) {
     out += static_cast<char>(value >> 8);
     out += static_cast<char>(value & 0xFF);
-}
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
@@ -161,11 +159,7 @@ std::optional<DnsReply> ParseDnsReply(std::string_view packet) {
 bool SameDnsName(std::string_view a, std::string_view b) {
     if (!a.empty() && a.back() == '.') a.remove_suffix(1);
     if (!b.empty() && b.back() == '.') b.remove_suffix(1);
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    }
-    return true;
+    return platform::EqualsIgnoringAsciiCase(a, b);
 }
 
 TDnsQuery::TDnsQuery(platform::Network& network, std::function<std::uint16_t()> random_id)

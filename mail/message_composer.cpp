@@ -1,6 +1,5 @@
 #include "mail/message_composer.h"
 
-#include <strings.h>
 #include <time.h>
 
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <stdexcept>
 
 #include "mail/mime.h"
+#include "platform/text_case.h"
 
 namespace lks::mail {
 
@@ -29,8 +29,8 @@ std::string BoundaryFor(std::chrono::system_clock::time_point date, int utc_offs
 }
 
 bool IsLatin1Name(const std::string& charset) {
-    return ::strcasecmp(charset.c_str(), "iso-8859-1") == 0 ||
-           ::strcasecmp(charset.c_str(), "latin1") == 0;
+    return platform::EqualsIgnoringAsciiCase(charset, "iso-8859-1") ||
+           platform::EqualsIgnoringAsciiCase(charset, "latin1");
 }
 
 }  // namespace

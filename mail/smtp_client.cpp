@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "mail/mime.h"
+#include "platform/text_case.h"
 
 namespace lks::mail {
 
@@ -247,9 +248,7 @@ void TSmtpCli::HandleLine(const std::string& line) {
     if (step_ == Step::Ehlo || step_ == Step::EhloAfterTls) {
         std::string keyword = line.size() > 4 ? line.substr(4) : std::string();
         keyword = keyword.substr(0, keyword.find(' '));
-        std::transform(keyword.begin(), keyword.end(), keyword.begin(),
-                       [](unsigned char c) { return std::toupper(c); });
-        extensions_.push_back(keyword);
+        extensions_.push_back(platform::AsciiUpperCase(keyword));
     }
     if (continued) return;
     if (state_ == TSmtpState::smtpWaitingBanner) {
