@@ -256,28 +256,13 @@ void TSmtpThread::OnSmtpDone(TSmtpRequest request, int error) {
     }
     switch (request) {
         case TSmtpRequest::Connect:
-            try {
-                client_.MailFrom();
-            } catch (const std::exception&) {
-                client_.Abort();
-                Finish(delivery_result::kMailFromFailed);
-            }
+            StartStep(&TSmtpCli::MailFrom, delivery_result::kMailFromFailed);
             break;
         case TSmtpRequest::MailFrom:
-            try {
-                client_.RcptTo();
-            } catch (const std::exception&) {
-                client_.Abort();
-                Finish(delivery_result::kRcptToFailed);
-            }
+            StartStep(&TSmtpCli::RcptTo, delivery_result::kRcptToFailed);
             break;
         case TSmtpRequest::RcptTo:
-            try {
-                client_.Data();
-            } catch (const std::exception&) {
-                client_.Abort();
-                Finish(delivery_result::kDataFailed);
-            }
+            StartStep(&TSmtpCli::Data, delivery_result::kDataFailed);
             break;
         case TSmtpRequest::Data:
             // The server has taken the message: that is the result, whatever QUIT brings.
@@ -292,6 +277,15 @@ void TSmtpThread::OnSmtpDone(TSmtpRequest request, int error) {
             break;
         default:
             break;
+    }
+}
+
+void TSmtpThread::StartStep(void (TSmtpCli::*step)(), int failure) {
+    try {
+        (client_.*step)();
+    } catch (const std::exception&) {
+        client_.Abort();
+        Finish(failure);
     }
 }
 

@@ -85,6 +85,8 @@ class TSmtpThread {
     void ConnectToHost();
     void TryNextHost(int error);
     void OnSmtpDone(TSmtpRequest request, int error);
+    // Starts the next SMTP step; one that cannot start ends the recipient with failure.
+    void StartStep(void (TSmtpCli::*step)(), int failure);
     void OnSessionClosed();
     void Finish(int error);
     void Report(int error);
