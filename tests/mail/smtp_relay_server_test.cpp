@@ -267,6 +267,35 @@ TEST_F(RelayTest, EveryRecipientGetsExactlyOneResult) {
     EXPECT_EQ(finished, std::vector<bool>{false});
 }
 
+TEST_F(RelayTest, AcceptedMessageIsDeliveredWhateverQuitBrings) {
+    relay.SetRecipients({"a@x.test"});
+    relay.Start();
+    AnswerMx("x.test", {{10, "192.0.2.10"}});
+    FakeStreamSocket& s = *StreamTo("192.0.2.10");
+    s.events().OnConnected();
+    for (const char* reply :
+         {"220 mx\r\n", "250 mx\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n", "250 queued\r\n"}) {
+        Server(s, reply);
+    }
+    s.events().OnClosed();  // gone before answering QUIT
+    network.RunPosted();
+    EXPECT_EQ(results, (std::vector<std::pair<int, int>>{{0, 0}}));
+    EXPECT_FALSE(relay.Busy());
+}
+
+TEST_F(RelayTest, StepThatCannotStartEndsTheRecipient) {
+    relay.SetRecipients({"a<b@x.test", "c@x.test"});
+    relay.Start();
+    AnswerMx("x.test", {{10, "192.0.2.10"}});
+    FakeStreamSocket& s = *StreamTo("192.0.2.10");
+    s.events().OnConnected();
+    Server(s, "220 mx\r\n");
+    Server(s, "250 mx\r\n");
+    Server(s, "250 sender ok\r\n");  // RCPT TO cannot carry "a<b@x.test"
+    EXPECT_EQ(results, (std::vector<std::pair<int, int>>{{0, delivery_result::kRcptToFailed}}));
+    EXPECT_EQ(Questions().size(), 1u);  // the next recipient goes on
+}
+
 TEST_F(RelayTest, SilentDnsServersAreEachTriedOnce) {
     relay.SetDns("192.0.2.1 192.0.2.2 192.0.2.3");
     relay.SetRecipients({"a@x.test"});
