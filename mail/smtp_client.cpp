@@ -161,6 +161,7 @@ void TSmtpCli::Abort() {
 
 void TSmtpCli::StartConnect() {
     status_code_ = 0;
+    encrypting_ = false;
     received_.clear();
     extensions_.clear();
     state_ = TSmtpState::smtpConnecting;
@@ -214,13 +215,16 @@ void TSmtpCli::OnConnected() {
 void TSmtpCli::OnReceived(std::string_view bytes) {
     received_.append(bytes);
     std::size_t start = 0;
-    for (std::size_t end; socket_ && (end = received_.find("\r\n", start)) != std::string::npos;
+    for (std::size_t end;
+         socket_ && !encrypting_ && (end = received_.find("\r\n", start)) != std::string::npos;
          start = end + 2) {
         last_response_ = received_.substr(start, end - start);
         if (OnResponse) OnResponse(last_response_);
         HandleLine(last_response_);
     }
-    received_.erase(0, start);
+    received_.erase(0, std::min(start, received_.size()));
+    // Nothing said in clear after the server's go-ahead for TLS may count as said in TLS.
+    if (encrypting_) received_.clear();
     if (socket_ && received_.size() > kReceiveBufferSize) {
         // A reply line longer than any server sends: the dialogue is out of step.
         last_response_ = received_.substr(0, 80);
@@ -291,6 +295,7 @@ void TSmtpCli::HandleReply(int code, const std::string& line) {
             if (error == 0) {
                 state_ = TSmtpState::smtpInternalReady;
                 step_ = Step::None;
+                encrypting_ = true;
                 socket_->StartEncryption(TlsPeerName.empty() ? Host : TlsPeerName);
                 return;
             }
@@ -371,6 +376,8 @@ void TSmtpCli::OnWritten() {
 }
 
 void TSmtpCli::OnEncrypted() {
+    encrypting_ = false;
+    received_.clear();
     extensions_.clear();
     const std::string name = StripLineBreaks(SignOn.empty() ? network_.LocalHostName() : SignOn);
     SendCommand(Step::EhloAfterTls, "EHLO " + name, {250});

@@ -184,6 +184,7 @@ class TSmtpCli final : private platform::StreamSocketEvents {
     std::string error_message_;
     std::string last_response_;
     std::string received_;
+    bool encrypting_ = false;  // STARTTLS accepted, the TLS handshake not yet done
     std::vector<std::string> extensions_;
     std::size_t rcpt_index_ = 0;
     int rcpt_error_ = 0;

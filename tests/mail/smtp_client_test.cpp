@@ -100,6 +100,23 @@ TEST_F(SmtpClientTest, StartTlsIsUsedWheneverOffered) {
     EXPECT_EQ(done[0].error, 0);
 }
 
+TEST_F(SmtpClientTest, ClearTextAfterTheTlsGoAheadIsDropped) {
+    client.OpenSession();
+    Socket().events().OnConnected();
+    Server("220 mx.test\r\n");
+    Server("250 STARTTLS\r\n");
+    Sent();
+    Server("220 go ahead\r\n5");  // clear text that would run into the first TLS reply
+    Socket().SetEncrypted();
+    Socket().events().OnEncrypted();
+    EXPECT_EQ(Sent(), "EHLO sender.test\r\n");
+    network.RunPosted();
+    EXPECT_TRUE(done.empty());
+    Server("250 mx.test\r\n");
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].error, 0);
+}
+
 TEST_F(SmtpClientTest, RefusedStartTlsEndsTheSessionRatherThanSendingInClear) {
     client.OpenSession();
     Socket().events().OnConnected();
