@@ -3,12 +3,20 @@
 #include "addresses/mem_blob_stream.h"
 #include "addresses/mem_dataset_error.h"
 #include "addresses/mem_field_line.h"
+#include "platform/atomic_file.h"
 #include "platform/dataset_text.h"
+#include "platform/file_case.h"
+#include "platform/posix_io.h"
 #include "platform/scope_guard.h"
 #include "platform/text_case.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
+#include <istream>
+#include <iterator>
+#include <ostream>
 
 namespace lks::addresses {
 
@@ -156,6 +164,58 @@ void TMemDataSet::EmptyTable() {
     CheckBrowseMode();
     ClearRecords();
     DataEvent(DataEventKind::DataSetChange);
+}
+
+// ---- The table file ----------------------------------------------------------------------
+
+void TMemDataSet::SaveToFile(const std::filesystem::path& fileName) {
+    CheckBrowseMode();
+    std::string bytes;
+    MemTableFile::Write(*this, bytes);
+    try {
+        WriteFileAtomically(ResolveFileCase(fileName), bytes);
+    } catch (const FileWriteError&) {
+        throw EMemFileError("Cannot create file " + fileName.string());
+    }
+}
+
+void TMemDataSet::SaveToStream(std::ostream& stream) {
+    std::string bytes;
+    MemTableFile::Write(*this, bytes);
+    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void TMemDataSet::LoadFromFile(const std::filesystem::path& fileName) {
+    const UniqueFd fd = OpenFile(ResolveFileCase(fileName), O_RDONLY | O_CLOEXEC);
+    std::optional<std::string> bytes;
+    if (fd.IsOpen()) bytes = ReadToEnd(fd.Get());
+    if (!bytes) throw EMemFileError("Cannot open file " + fileName.string());
+    LoadFromBytes(*bytes);
+}
+
+void TMemDataSet::LoadFromStream(std::istream& stream) {
+    CheckInactive();
+    const std::string bytes{std::istreambuf_iterator<char>(stream),
+                            std::istreambuf_iterator<char>()};
+    LoadFromBytes(bytes);
+}
+
+void TMemDataSet::LoadFromBytes(std::string_view bytes) {
+    MemTableFile::Read(*this, bytes, loadProgress_);
+}
+
+void TMemDataSet::ReplaceSavedIndexes(const TMemIndexDefs& indexes) {
+    savedIndexes_.Clear();
+    for (int i = 0; i < indexes.Count(); ++i)
+        savedIndexes_.Add(indexes[i].Name(), indexes[i].Fields(), indexes[i].Options());
+}
+
+void TMemDataSet::CheckIndexFields() const {
+    for (int i = 0; i < liveIndexes_.Count(); ++i) {
+        for (const std::string& name : liveIndexes_[i].FieldNames())
+            if (layout_.SlotIndexOf(name) < 0)
+                throw EMemDatasetError(EMemDatasetError::kFieldToIndexNotFound);
+    }
 }
 
 std::span<const std::uint8_t> TMemDataSet::StoredImage(int index) const {

@@ -3,11 +3,14 @@
 #include "addresses/mem_index.h"
 #include "addresses/mem_record.h"
 #include "addresses/mem_record_layout.h"
+#include "addresses/mem_table_file.h"
 #include "platform/dataset.h"
 #include "platform/small_set.h"
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <span>
 #include <string>
@@ -113,6 +116,21 @@ class TMemDataSet : public platform::TDataSet {
     bool GetFieldData(const platform::TField& field, std::span<std::uint8_t> out) override;
     void SetFieldData(platform::TField& field, std::span<const std::uint8_t> value) override;
 
+    // ---- The table file ----------------------------------------------------------------------
+    // Posts or cancels a pending edit and replaces the file with the table (atomically);
+    // "Cannot create file %s" when it cannot be written.
+    void SaveToFile(const std::filesystem::path& fileName);
+    // Writes the table at the stream's position. The dataset must be open.
+    void SaveToStream(std::ostream& stream);
+    // "Cannot open file %s" when the file cannot be read; then as LoadFromStream.
+    void LoadFromFile(const std::filesystem::path& fileName);
+    // Loads from the stream's position to its end into the closed dataset and opens it with
+    // the file's definitions and records. No order is selected afterwards.
+    void LoadFromStream(std::istream& stream);
+    void LoadFromBytes(std::string_view bytes);
+    // Where loading reports " n of total"; none by default.
+    void SetLoadProgress(TMemLoadProgress* progress) { loadProgress_ = progress; }
+
     // ---- Access for the table file ----------------------------------------------------------
     int StoredRecordCount() const { return static_cast<int>(natural_.size()); }
     std::span<const std::uint8_t> StoredImage(int index) const;
@@ -164,6 +182,12 @@ class TMemDataSet : public platform::TDataSet {
   private:
     friend class TMemIndexDef;
     friend class TMemBlobStream;
+    friend class MemTableFile;
+
+    // Loading: the saved index definitions become a copy of `indexes`; every key field of
+    // the live indexes must exist ("Field to index not found").
+    void ReplaceSavedIndexes(const TMemIndexDefs& indexes);
+    void CheckIndexFields() const;
 
     struct KeyBuffer {
         bool Modified = false;
@@ -226,6 +250,7 @@ class TMemDataSet : public platform::TDataSet {
     std::vector<bool> blobChanged_;
     bool cursorOpen_ = false;
     bool savingTable_ = false;
+    TMemLoadProgress* loadProgress_ = nullptr;
     std::uint32_t nextRecordId_ = 1;
 };
 
