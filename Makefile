@@ -28,6 +28,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
+	scripts/install-zip-data $(BUILD) || true
 	$(BUILD)/shell/larkspur $(ARGS)
 
 test: test-deps

@@ -1,10 +1,10 @@
 #include "zip_fixture_support.h"
 
+#include "addresses/zip_data_file.h"
+
 #include <unistd.h>
 
 namespace lks::addresses::testing {
-
-using namespace platform;
 
 ZipFixtureFolder::ZipFixtureFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "lks-zip-XXXXXX").string();
@@ -22,19 +22,14 @@ ZipFixtureFolder::~ZipFixtureFolder() {
 }
 
 void ZipFixtureFolder::Write(int digit, const std::vector<ZipRow>& rows) const {
-    TMemDataSet table;
-    table.FieldsDefinition().Add("ZIP", FieldType::String, 10);
-    table.FieldsDefinition().Add("CITY", FieldType::String, 40);
-    table.FieldsDefinition().Add("STATE", FieldType::String, 2);
-    table.Open();
-    for (const ZipRow& row : rows) {
-        table.Append();
-        table.FieldByName("ZIP").SetAsString(row.Zip);
-        table.FieldByName("CITY").SetAsString(row.City);
-        table.FieldByName("STATE").SetAsString(row.State);
-        table.Post();
-    }
-    table.SaveToFile(path_ / TZipModule::ZipDataFileName(digit));
+    WriteZipDataFile(path_ / TZipModule::ZipDataFileName(digit), rows);
+}
+
+std::vector<std::string> ZipColumn(TMemDataSet& table) {
+    std::vector<std::string> zips;
+    for (table.First(); !table.Eof(); table.Next())
+        zips.push_back(table.FieldByName("ZIP").AsString());
+    return zips;
 }
 
 }  // namespace lks::addresses::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "addresses/zip_data_file.h"
 #include "addresses/zip_module.h"
 
 #include <filesystem>
@@ -8,11 +9,7 @@
 
 namespace lks::addresses::testing {
 
-struct ZipRow {
-    std::string Zip;
-    std::string City;
-    std::string State;
-};
+using ZipRow = TZipDataRow;
 
 // A temporary "LocData" folder with small ZIP tables for the digits 0, 1 and 9; removed with
 // the object.
@@ -30,6 +27,9 @@ class ZipFixtureFolder {
   private:
     std::filesystem::path path_;
 };
+
+// The ZIP of every record in storage order.
+std::vector<std::string> ZipColumn(TMemDataSet& table);
 
 // Records what the notice panel was asked: "show <text>" and "hide".
 class RecordingNotice : public TZipNotice {

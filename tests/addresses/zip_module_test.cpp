@@ -118,5 +118,22 @@ TEST(ZipModule, DamagedFileIsDroppedAndTriedAgain) {
     EXPECT_TRUE(zips.LookupZip("66666", notice).has_value());
 }
 
+TEST(ZipModule, DataFilesSplitByDigitSortedAndIndexed) {
+    ZipFixtureFolder folder;
+    const std::vector<TZipDataRow> rows = {{"19104", "PHILADELPHIA", "PA"},
+                                           {"10001", "NEW YORK", "NY"},
+                                           {"X1234", "NOWHERE", "XX"},
+                                           {"15213", "PITTSBURGH", "PA"}};
+    EXPECT_EQ(WriteZipDataFiles(folder.Path(), rows), 3u);
+    TMemDataSet table;
+    table.LoadFromFile(folder.Path() / "1-2.mem");
+    EXPECT_THAT(testing::ZipColumn(table), ElementsAre("10001", "15213", "19104"));
+    ASSERT_EQ(table.IndexDefinitions().Count(), 1);
+    EXPECT_EQ(table.IndexDefinitions()[0].Fields(), "ZIP");
+    TMemDataSet empty;
+    empty.LoadFromFile(folder.Path() / "5-6.mem");
+    EXPECT_EQ(empty.RecordCount(), 0);
+}
+
 }  // namespace
 }  // namespace lks::addresses
