@@ -1,8 +1,8 @@
 #include "addresses/forms/auto_zip_form.h"
 
+#include "addresses/forms/zip_form_search.h"
 #include "addresses/forms/zip_key_filter.h"
 #include "addresses/zip_module.h"
-#include "platform/dialogs.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -93,28 +93,11 @@ TAutoZipForm::TAutoZipForm(TZipModule& zips, TZipShell& shell, const QString& zi
     connect(help, &QShortcut::activated, this, [this] { Help1Click(); });
 }
 
-void TAutoZipForm::ShowMessage(const QString& text) {
-    shell_.Dialogs().ShowMessage(
-        {platform::MessageKind::Plain, platform::Buttons::Ok, text.toStdString()});
-}
-
 void TAutoZipForm::SearchCMDClick() {
-    const QString text = zipEdit_->text();
-    const std::string zip = text.toStdString();
-    if (TZipModule::NormalizeZip(zip).empty()) {
-        ShowMessage(text + QStringLiteral(" invalid zip"));
-        return;
-    }
-    std::optional<TZipPlace> place;
-    try {
-        place = zips_.LookupZip(zip, notice_);
-    } catch (const std::exception& e) {
-        shell_.Dialogs().ShowMessage(
-            {platform::MessageKind::Error, platform::Buttons::Ok, e.what()});
-    }
-    if (!place) return;
-    cityLabel_->setText(shell_.CapitalizeWords(QString::fromStdString(place->City)));
-    stateLabel_->setText(QString::fromStdString(place->State));
+    const TZipSearch search = SearchZipText(zips_, shell_, zipEdit_->text(), notice_);
+    if (!search.Place) return;
+    cityLabel_->setText(QString::fromStdString(search.Place->City));
+    stateLabel_->setText(QString::fromStdString(search.Place->State));
     resultPanel_->show();
     yesButton_->setEnabled(true);
     noButton_->setEnabled(true);
@@ -123,11 +106,11 @@ void TAutoZipForm::SearchCMDClick() {
 
 void TAutoZipForm::YesCMDClick() {
     if (cityLabel_->text().isEmpty()) {
-        ShowMessage(QStringLiteral("No city name"));
+        ShowZipFormMessage(shell_, QStringLiteral("No city name"));
         return;
     }
     if (stateLabel_->text().isEmpty()) {
-        ShowMessage(QStringLiteral("No State name"));
+        ShowZipFormMessage(shell_, QStringLiteral("No State name"));
         return;
     }
     done(kZipFormYes);

@@ -39,8 +39,6 @@ class TAutoZipForm : public QDialog {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void ShowMessage(const QString& text);
-
     TZipModule& zips_;
     TZipShell& shell_;
     QLineEdit* zipEdit_;

@@ -1,8 +1,8 @@
 #include "addresses/forms/zip_lookup_form.h"
 
+#include "addresses/forms/zip_form_search.h"
 #include "addresses/forms/zip_key_filter.h"
 #include "addresses/zip_module.h"
-#include "platform/dialogs.h"
 
 #include <QClipboard>
 #include <QGridLayout>
@@ -90,28 +90,11 @@ void TZipLookupForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TZipLookupForm::ShowMessage(const QString& text) {
-    shell_.Dialogs().ShowMessage(
-        {platform::MessageKind::Plain, platform::Buttons::Ok, text.toStdString()});
-}
-
 void TZipLookupForm::SEarchCMDClick() {
-    const QString text = zipEdit_->text();
-    const std::string zip = text.toStdString();
-    if (TZipModule::NormalizeZip(zip).empty()) {
-        ShowMessage(text + QStringLiteral(" invalid zip"));
-        return;
-    }
-    std::optional<TZipPlace> place;
-    try {
-        place = zips_.LookupZip(zip, notice_);
-    } catch (const std::exception& e) {
-        shell_.Dialogs().ShowMessage(
-            {platform::MessageKind::Error, platform::Buttons::Ok, e.what()});
-    }
-    cityLabel_->setText(place ? shell_.CapitalizeWords(QString::fromStdString(place->City))
-                              : QString());
-    stateLabel_->setText(place ? QString::fromStdString(place->State) : QString());
+    const TZipSearch search = SearchZipText(zips_, shell_, zipEdit_->text(), notice_);
+    if (!search.Valid) return;
+    cityLabel_->setText(search.Place ? QString::fromStdString(search.Place->City) : QString());
+    stateLabel_->setText(search.Place ? QString::fromStdString(search.Place->State) : QString());
     for (QWidget* w :
          {static_cast<QWidget*>(cityCaption_), static_cast<QWidget*>(stateCaption_),
           static_cast<QWidget*>(cityLabel_), static_cast<QWidget*>(stateLabel_),
@@ -126,7 +109,7 @@ QString TZipLookupForm::ResultText() const {
 
 void TZipLookupForm::Button1Click() {
     if (cityLabel_->text().isEmpty()) {
-        ShowMessage(QStringLiteral("no data to copy to Clipboard"));
+        ShowZipFormMessage(shell_, QStringLiteral("no data to copy to Clipboard"));
         return;
     }
     QGuiApplication::clipboard()->setText(ResultText());
@@ -134,7 +117,7 @@ void TZipLookupForm::Button1Click() {
 
 void TZipLookupForm::Button2Click() {
     if (cityLabel_->text().isEmpty()) {
-        ShowMessage(QStringLiteral("no data to copy to insert"));
+        ShowZipFormMessage(shell_, QStringLiteral("no data to copy to insert"));
         return;
     }
     editor_.InputString(ResultText());

@@ -35,8 +35,6 @@ class TZipLookupForm : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void ShowMessage(const QString& text);
-
     TZipModule& zips_;
     TZipShell& shell_;
     TZipDocumentInput& editor_;

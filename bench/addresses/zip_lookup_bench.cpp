@@ -4,9 +4,9 @@
 #include "addresses/zip_data_file.h"
 #include "addresses/zip_module.h"
 #include "platform/scripted_dialogs.h"
+#include "tests/platform/scratch_folder.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -30,23 +30,19 @@ class NoNotice : public TZipNotice {
 class ZipFolder {
   public:
     ZipFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "lks-zipbench-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
         std::vector<TZipDataRow> rows;
         rows.reserve(kRecords);
         for (int i = 0; i < kRecords; ++i)
             rows.push_back({Zip(i), "CITY NUMBER " + std::to_string(i), "NY"});
-        WriteZipDataFile(path_ / TZipModule::ZipDataFileName(1), rows);
+        WriteZipDataFile(Path() / TZipModule::ZipDataFileName(1), rows);
     }
-    ~ZipFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Path() const { return folder_.path(); }
     static std::string Zip(int i) {
         return std::to_string(10000 + i / 4) + "-000" + std::to_string(i % 4);
     }
 
   private:
-    std::filesystem::path path_;
+    lks::testing::ScratchFolder folder_;
 };
 
 const ZipFolder& Folder() {

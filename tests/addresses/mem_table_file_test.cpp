@@ -3,11 +3,10 @@
 #include "addresses/mem_dataset_error.h"
 #include "mem_dataset_support.h"
 #include "platform/dataset_error.h"
+#include "tests/platform/scratch_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -394,43 +393,29 @@ TEST(MemTableFile, RandomDamageNeverCrashes) {
     }
 }
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "lks-memfile-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& Path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 TEST(MemTableFile, Files) {
-    TempFolder folder;
+    lks::testing::ScratchFolder folder;
     auto ds = ThreeReturnAddresses();
     ds->First();
     ds->Edit();
     ds->FieldByName("LINE2").SetAsString("pending");
-    const auto file = folder.Path() / "RETURN.DTA";
+    const auto file = folder.path() / "RETURN.DTA";
     ds->SaveToFile(file);  // the pending edit is posted first
     EXPECT_EQ(ds->State(), DataSetState::Browse);
 
     TMemDataSet loaded;
-    loaded.LoadFromFile(folder.Path() / "return.dta");  // found whatever its case
+    loaded.LoadFromFile(folder.path() / "return.dta");  // found whatever its case
     EXPECT_THAT(Column(loaded, "LINE2"), ElementsAre("", "", "pending"));
 
     TMemDataSet missing;
     try {
-        missing.LoadFromFile(folder.Path() / "none.mem");
+        missing.LoadFromFile(folder.path() / "none.mem");
         FAIL();
     } catch (const EMemFileError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Cannot open file " + (folder.Path() / "none.mem").string());
+                  "Cannot open file " + (folder.path() / "none.mem").string());
     }
-    const auto nowhere = folder.Path() / "no-such-folder" / "x.mem";
+    const auto nowhere = folder.path() / "no-such-folder" / "x.mem";
     try {
         ds->SaveToFile(nowhere);
         FAIL();

@@ -2,13 +2,9 @@
 
 #include "addresses/zip_data_file.h"
 
-#include <unistd.h>
-
 namespace lks::addresses::testing {
 
 ZipFixtureFolder::ZipFixtureFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lks-zip-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
     Write(0, {{"00501", "HOLTSVILLE", "NY"}, {"01001", "AGAWAM", "MA"}});
     Write(1, {{"10001", "NEW YORK", "NY"},
               {"12345-0001", "SCHENECTADY", "NY"},
@@ -16,13 +12,8 @@ ZipFixtureFolder::ZipFixtureFolder() {
     Write(9, {{"90210", "BEVERLY HILLS", "CA"}, {"99501", "ANCHORAGE", "AK"}});
 }
 
-ZipFixtureFolder::~ZipFixtureFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 void ZipFixtureFolder::Write(int digit, const std::vector<ZipRow>& rows) const {
-    WriteZipDataFile(path_ / TZipModule::ZipDataFileName(digit), rows);
+    WriteZipDataFile(Path() / TZipModule::ZipDataFileName(digit), rows);
 }
 
 std::vector<std::string> ZipColumn(TMemDataSet& table) {

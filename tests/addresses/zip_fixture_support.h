@@ -2,6 +2,7 @@
 
 #include "addresses/zip_data_file.h"
 #include "addresses/zip_module.h"
+#include "tests/platform/scratch_folder.h"
 
 #include <filesystem>
 #include <string>
@@ -16,16 +17,13 @@ using ZipRow = TZipDataRow;
 class ZipFixtureFolder {
   public:
     ZipFixtureFolder();
-    ~ZipFixtureFolder();
-    ZipFixtureFolder(const ZipFixtureFolder&) = delete;
-    ZipFixtureFolder& operator=(const ZipFixtureFolder&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Path() const { return folder_.path(); }
     // Writes the table of a first digit.
     void Write(int digit, const std::vector<ZipRow>& rows) const;
 
   private:
-    std::filesystem::path path_;
+    lks::testing::ScratchFolder folder_;
 };
 
 // The ZIP of every record in storage order.

@@ -2,11 +2,10 @@
 #include "addresses/mem_dataset.h"
 #include "addresses/zip_module.h"
 #include "platform/scripted_dialogs.h"
+#include "tests/platform/scratch_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -23,20 +22,6 @@ constexpr std::string_view kCodes =
     R"("1234":{"zip":"1234","city":"Short","state":"XX","country":"US"}};)"
     "\nexports.stateMap = {\"NY\":[\"10001\"]};\n";
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "lks-zipsrc-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& Path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 TEST(ZipCodesSource, ReadsUnitedStatesCodesAsData) {
     const auto rows = ReadZipCodesSource(kCodes);
     std::vector<std::string> zips;
@@ -49,20 +34,20 @@ TEST(ZipCodesSource, ReadsUnitedStatesCodesAsData) {
 }
 
 TEST(ZipCodesSource, WritesTenFilesTheLookupFinds) {
-    TempFolder folder;
-    EXPECT_EQ(WriteZipDataFiles(folder.Path(), ReadZipCodesSource(kCodes)), 3u);
+    lks::testing::ScratchFolder folder;
+    EXPECT_EQ(WriteZipDataFiles(folder.path(), ReadZipCodesSource(kCodes)), 3u);
     for (int d = 0; d <= 9; ++d)
-        EXPECT_TRUE(std::filesystem::exists(folder.Path() / TZipModule::ZipDataFileName(d))) << d;
-    EXPECT_TRUE(TZipModule::ZipDataPresent(folder.Path()));
+        EXPECT_TRUE(std::filesystem::exists(folder.path() / TZipModule::ZipDataFileName(d))) << d;
+    EXPECT_TRUE(TZipModule::ZipDataPresent(folder.path()));
 
     TMemDataSet table;
-    table.LoadFromFile(folder.Path() / "0-1.mem");
+    table.LoadFromFile(folder.path() / "0-1.mem");
     ASSERT_EQ(table.IndexDefinitions().Count(), 1);
     EXPECT_EQ(table.IndexDefinitions()[0].Name(), "@ORDERBY_ZIP");
     EXPECT_EQ(table.FieldByName("CITY").AsString(), "Holtsville");
 
     platform::ScriptedDialogs dialogs;
-    TZipModule zips(folder.Path(), dialogs);
+    TZipModule zips(folder.path(), dialogs);
     class NoNotice : public TZipNotice {
         void ShowNotice(std::string_view) override {}
         void HideNotice() override {}
