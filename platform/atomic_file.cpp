@@ -121,8 +121,10 @@ void WriteFileAtomically(const fs::path& path, std::string_view contents) {
 
 namespace {
 
+// `mode` sets the new file's mode; without it the replaced file's mode (or the creation mode)
+// is kept, less the bits outside `allowed`.
 void WriteReplacing(const fs::path& path, std::string_view contents, FileWriteCalls& calls,
-                    std::optional<mode_t> mode) {
+                    std::optional<mode_t> mode, mode_t allowed = 07777) {
     fs::path target = path;
     std::error_code ec;
     if (fs::is_symlink(target, ec)) {
@@ -145,9 +147,16 @@ void WriteReplacing(const fs::path& path, std::string_view contents, FileWriteCa
     if (mode) {
         if (::fchmod(temporary.Fd(), *mode) != 0)
             throw FileWriteError(path, LastError(), "set mode");
-    } else if (exists) {
-        // Keep the replaced file's mode.
-        ::fchmod(temporary.Fd(), existing.st_mode & 07777);
+    } else {
+        // Keep the replaced file's mode, or the mode the temporary was created with.
+        struct stat current = existing;
+        if (!exists && ::fstat(temporary.Fd(), &current) != 0)
+            throw FileWriteError(path, LastError(), "stat temporary file");
+        const mode_t kept = current.st_mode & 07777;
+        const bool narrowed = (kept & ~allowed) != 0;
+        // Failing to keep a mode is harmless; failing to narrow one is not.
+        if ((exists || narrowed) && ::fchmod(temporary.Fd(), kept & allowed) != 0 && narrowed)
+            throw FileWriteError(path, LastError(), "set mode");
     }
     if (exists) {
         // Keep the replaced file's owner where permitted.
@@ -172,6 +181,10 @@ void WriteFileAtomically(const fs::path& path, std::string_view contents, FileWr
 
 void WriteFileAtomicallyWithMode(const fs::path& path, std::string_view contents, mode_t mode) {
     WriteReplacing(path, contents, FileWriteCalls::System(), mode);
+}
+
+void WriteFileAtomicallyOwnerOnly(const fs::path& path, std::string_view contents) {
+    WriteReplacing(path, contents, FileWriteCalls::System(), std::nullopt, 0700);
 }
 
 }  // namespace lks::platform

@@ -49,5 +49,8 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view con
 // read), set before any byte is written.
 void WriteFileAtomicallyWithMode(const std::filesystem::path& path, std::string_view contents,
                                  mode_t mode);
+// As WriteFileAtomically, but only the owner keeps any access: a new file gets 0600 at most
+// and an existing one loses its group's and others' permissions (a stricter mode stays).
+void WriteFileAtomicallyOwnerOnly(const std::filesystem::path& path, std::string_view contents);
 
 }  // namespace lks::platform

@@ -4,6 +4,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -41,8 +45,16 @@ fs::path HomeFolder(const Environment& env) {
     throw FolderError("no home folder is known for this user");
 }
 
+// Absolute, normalised, ending in "/". A ".." goes up from where a linked folder really is,
+// as the file system takes it, not from the link's name.
 std::string Folder(const fs::path& path) {
-    return WithTrailingSlash(fs::absolute(path).lexically_normal().string());
+    const fs::path absolute = fs::absolute(path);
+    const bool climbs = std::any_of(absolute.begin(), absolute.end(),
+                                    [](const fs::path& part) { return part == ".."; });
+    std::error_code ec;
+    fs::path resolved = climbs ? fs::weakly_canonical(absolute, ec) : fs::path();
+    if (!climbs || ec) resolved = absolute.lexically_normal();
+    return WithTrailingSlash(resolved.lexically_normal().string());
 }
 
 }  // namespace
@@ -85,6 +97,28 @@ ProgramFolders ResolveProgramFolders(const std::optional<std::string>& data_dir_
         folders.runtime = folders.config;
     }
     return folders;
+}
+
+bool CreateOwnerOnlyFolders(const std::filesystem::path& folder, std::error_code& error) {
+    error.clear();
+    fs::path made;
+    for (const fs::path& part : fs::absolute(folder).lexically_normal()) {
+        if (part.empty()) continue;
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        error = {errno, std::generic_category()};
+        return false;
+    }
+    struct stat info {};
+    if (::stat(made.c_str(), &info) != 0) {
+        error = {errno, std::generic_category()};
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        error = {ENOTDIR, std::generic_category()};
+        return false;
+    }
+    return true;
 }
 
 }  // namespace lks::platform

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace lks::platform {
 
@@ -37,7 +39,13 @@ struct ProgramFolders {
 
 // A relative --data-dir or $LARKSPUR_HOME is taken from the current folder; relative XDG
 // variables are ignored, as the XDG base-directory rules say. Creates nothing.
+// A ".." is resolved as the file system does (after any link before it).
 ProgramFolders ResolveProgramFolders(const std::optional<std::string>& data_dir_option,
                                      const Environment& env);
+
+// Makes the folder and any missing parents, each readable by its owner only (0700); folders
+// that exist keep their mode. True when the folder is there afterwards (a link to a folder
+// counts); otherwise `error` says why.
+bool CreateOwnerOnlyFolders(const std::filesystem::path& folder, std::error_code& error);
 
 }  // namespace lks::platform

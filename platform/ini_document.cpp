@@ -19,8 +19,9 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-bool HasLineBreak(std::string_view text) {
-    return text.find_first_of("\r\n") != text.npos;
+// A line break or a NUL byte, which would end the line or the text early for readers.
+bool HasLineBreakOrNul(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != text.npos;
 }
 
 }  // namespace
@@ -107,13 +108,14 @@ bool IniDocument::HasSection(std::string_view section) const {
 }
 
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
-    if (Trim(section).empty() || HasLineBreak(section) || section.find(']') != section.npos)
+    if (Trim(section).empty() || HasLineBreakOrNul(section) || section.find(']') != section.npos)
         throw std::invalid_argument("INI section name cannot be stored: " + std::string(section));
-    if (Trim(key).empty() || HasLineBreak(key) || key.find('=') != key.npos ||
+    if (Trim(key).empty() || HasLineBreakOrNul(key) || key.find('=') != key.npos ||
         Trim(key).front() == '[' || Trim(key).front() == ';')
         throw std::invalid_argument("INI key cannot be stored: " + std::string(key));
-    if (HasLineBreak(value))
-        throw std::invalid_argument("INI value holds a line break: " + std::string(key));
+    if (HasLineBreakOrNul(value))
+        throw std::invalid_argument("INI value holds a line break or a NUL byte: " +
+                                    std::string(key));
 
     size_t header = FindSection(section);
     if (header == kNpos) {

@@ -26,8 +26,8 @@ class IniDocument {
     bool HasSection(std::string_view section) const;
 
     // Throws std::invalid_argument for a section or key that the file could not hold
-    // (empty, a line break, "]" in a section, "=" in a key, a key starting with "[")
-    // and for a value holding a line break.
+    // (empty, a line break or NUL byte, "]" in a section, "=" in a key, a key starting
+    // with "[") and for a value holding a line break or a NUL byte.
     void Set(std::string_view section, std::string_view key, std::string_view value);
 
   private:

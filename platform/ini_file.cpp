@@ -47,7 +47,8 @@ std::optional<std::int32_t> ParseIniInteger(std::string_view text) {
     return value;
 }
 
-IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
+IniFile::IniFile(std::filesystem::path path, Access access)
+    : path_(std::move(path)), access_(access) {
     if (auto bytes = ReadWholeFile(path_, read_error_)) document_ = IniDocument::Parse(*bytes);
 }
 
@@ -94,7 +95,10 @@ void IniFile::Save() {
     if (!modified_) return;
     // Never replace a file whose contents were not read: they would be lost.
     if (read_error_) throw FileWriteError(path_, read_error_, "read");
-    WriteFileAtomically(path_, document_.Serialize());
+    if (access_ == Access::OwnerOnly)
+        WriteFileAtomicallyOwnerOnly(path_, document_.Serialize());
+    else
+        WriteFileAtomically(path_, document_.Serialize());
     modified_ = false;
 }
 

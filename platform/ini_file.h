@@ -20,9 +20,13 @@ class IniFile {
   public:
     static constexpr size_t kMaxTextLength = 2047;
 
+    // Who may read the file Save() writes: everyone the creation mode allows, or its owner
+    // only (see WriteFileAtomicallyOwnerOnly).
+    enum class Access { Shared, OwnerOnly };
+
     // A missing file reads as empty. A file that exists but cannot be read also reads as
     // empty, and Save() then refuses to replace it.
-    explicit IniFile(std::filesystem::path path);
+    explicit IniFile(std::filesystem::path path, Access access = Access::Shared);
 
     const std::filesystem::path& path() const noexcept { return path_; }
     const IniDocument& document() const noexcept { return document_; }
@@ -50,6 +54,7 @@ class IniFile {
 
   private:
     std::filesystem::path path_;
+    Access access_;
     IniDocument document_;
     std::error_code read_error_;
     bool modified_ = false;

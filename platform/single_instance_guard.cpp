@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/file_lock.h"
+#include "platform/folders.h"
 #include "platform/posix_io.h"
 
 namespace lks::platform {
@@ -20,10 +21,7 @@ UniqueFd OpenLockFile(const fs::path& path) {
 
 bool EnsureFolder(const fs::path& folder) {
     std::error_code ec;
-    if (fs::is_directory(folder, ec)) return true;
-    if (!fs::create_directories(folder, ec) || ec) return false;
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-    return true;
+    return CreateOwnerOnlyFolders(folder, ec);
 }
 
 }  // namespace

@@ -3,8 +3,18 @@
 #include <QPixmap>
 #include <QString>
 #include <map>
+#include <vector>
 
 namespace lks::shell {
+
+class EnvelopeLabelServices;
+
+// Named bitmaps the shell's forms show besides the toolbar and sheet glyphs.
+inline constexpr const char* kPrintBitmap = "RTI_PRINT";
+inline constexpr const char* kDefaultLogoBitmap = "DOVE_BMP";
+inline constexpr const char* kUnknownSheetBitmap = "NG_BMP";
+inline constexpr const char* kMoveLeftBitmap = "MOVELEFT";
+inline constexpr const char* kMoveRightBitmap = "MOVERIGHT";
 
 // The program's named bitmaps (glyphs of buttons and sheets).
 class BitmapResources {
@@ -14,9 +24,11 @@ class BitmapResources {
     virtual QPixmap Bitmap(const QString& name) const = 0;
 };
 
-// Bitmaps compiled into the program under ":/bitmaps/", as NAME.png or NAME.bmp.
+// Bitmaps compiled into the program under ":/bitmaps/", as NAME.png, NAME.bmp or NAME.svg (an
+// SVG is drawn at the size it declares).
 class QtResourceBitmaps final : public BitmapResources {
   public:
+    QtResourceBitmaps();
     QPixmap Bitmap(const QString& name) const override;
 };
 
@@ -26,5 +38,9 @@ class MapBitmapResources final : public BitmapResources {
     std::map<QString, QPixmap> bitmaps;
     QPixmap Bitmap(const QString& name) const override;
 };
+
+// Every bitmap name the shell asks for: the toolbar glyphs, the glyphs of the stored envelope
+// types and label kinds, and the named bitmaps above.
+std::vector<QString> BitmapNamesInUse(const EnvelopeLabelServices& envelopesAndLabels);
 
 }  // namespace lks::shell

@@ -737,6 +737,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     Report([this] { FormClose(); });
     FormPlacement1SavePlacement();
+    closed_ = true;
     event->accept();
 }
 
@@ -778,14 +779,31 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() != this) return false;
+    // A key reaches the filter once for each widget it propagates through: take it once.
+    if (widget != QApplication::focusWidget() && QApplication::focusWidget() != nullptr)
+        return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    const bool inEditor = memoForm_ != nullptr && memoForm_->Widget().isAncestorOf(widget);
-    // Ctrl+Tab outside the document takes the focus to the tab strip.
-    if (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ControlModifier) && !inEditor) {
-        tabs_->tabBar()->setFocus(Qt::TabFocusReason);
-        return true;
+    return FormKeyDown(*key, *widget) || FormKeyPress(*key);
+}
+
+bool TMainForm::FormKeyDown(const QKeyEvent& key, QWidget& sender) {
+    const bool control = (key.modifiers() & Qt::ControlModifier) != 0;
+    if (key.key() == Qt::Key_End && control) {
+        if (env_.keyHooks.stopMacroRecorder) Report([this] { env_.keyHooks.stopMacroRecorder(); });
+        return false;
     }
+    const bool inEditor = memoForm_ != nullptr && memoForm_->Widget().isAncestorOf(&sender);
+    // Ctrl+Tab outside the document takes the focus to the tab strip; the key goes on.
+    if (key.key() == Qt::Key_Tab && control && !inEditor)
+        tabs_->tabBar()->setFocus(Qt::TabFocusReason);
     return false;
+}
+
+bool TMainForm::FormKeyPress(const QKeyEvent& key) {
+    if (key.key() != Qt::Key_Escape || !env_.keyHooks.endEnvelopeItemMove) return false;
+    bool ended = false;
+    Report([&] { ended = env_.keyHooks.endEnvelopeItemMove(); });
+    return ended;
 }
 
 }  // namespace lks::shell

@@ -20,6 +20,8 @@
 #include "shell/main_toolbars.h"
 
 class QAction;
+class QKeyEvent;
+class QSize;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -81,6 +83,11 @@ class TMainForm : public QMainWindow {
     void FormShow();
     void FormActivate();
     void FormResize();
+    // Keys, seen before the control that has the focus; true when the key is consumed.
+    bool FormKeyDown(const QKeyEvent& key, QWidget& sender);
+    bool FormKeyPress(const QKeyEvent& key);
+    // The window's first size on a screen of that size: at most 700 by 540.
+    void SetStartSize(const QSize& screen);
     // The close query: whether the window may close.
     bool FormCloseQuery();
     void FormClose();
@@ -96,6 +103,12 @@ class TMainForm : public QMainWindow {
     void SetPasswordPrompt(std::function<bool()> prompt) { passwordPrompt_ = std::move(prompt); }
     // The start-up password was refused: the program ends without the close query.
     bool TerminateRequested() const { return terminateRequested_; }
+    // Ends the program through the close path without its questions (a signal or the session
+    // manager's logout): an open modal dialog is cancelled first, and a walk over the
+    // addresses is let finish. Runs once.
+    void CloseForShutdown();
+    // Whether the close handler has run.
+    bool Closed() const { return closed_; }
 
     // --- Tabs, address source, toolbars ---
     void pgControlChange();
@@ -271,6 +284,7 @@ class TMainForm : public QMainWindow {
     std::function<bool()> passwordPrompt_;
     QAction* currentSender_ = nullptr;
     bool terminateRequested_ = false;
+    bool closed_ = false;
     bool documentDocked_ = false;
     bool destroyed_ = false;
     int walks_ = 0;

@@ -1,7 +1,10 @@
 // Shut-down: the close query, the close handler and the destroy handler.
+#include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QTimer>
 
 #include "platform/dialogs.h"
 #include "shell/core/settings_writers.h"
@@ -58,6 +61,25 @@ bool TMainForm::FormCloseQuery() {
         Message("in CloseQuery");
     }
     return canClose;
+}
+
+void TMainForm::CloseForShutdown() {
+    if (closed_ || terminateRequested_) return;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(0, this, [this] { CloseForShutdown(); });
+        return;
+    }
+    if (walks_ > 0) {
+        QTimer::singleShot(100, this, [this] { CloseForShutdown(); });
+        return;
+    }
+    skipClosePrompts_ = true;
+    // A hidden window is closed too; the program ends even when it was not the last window.
+    if (close()) QCoreApplication::quit();
 }
 
 void TMainForm::FormClose() {

@@ -19,6 +19,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
+#include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/key_state.h"
 #include "platform/qt/qt_color.h"
@@ -53,6 +54,8 @@ using platform::ModifierKey;
 
 constexpr const char* kPlacementSection = "LKS Grid";
 constexpr const char* kPlacementKey = "Geometry";
+// The smallest size the window can be given.
+constexpr QSize kSmallestWindow(320, 240);
 
 bool Exists(const std::string& path) {
     std::error_code ec;
@@ -97,8 +100,7 @@ void TMainForm::FormCreate() {
         firstActivation_ = true;
         skipClosePrompts_ = false;
 
-        const QRect screenSize = screen() != nullptr ? screen()->geometry() : QRect(0, 0, 700, 540);
-        resize(qMin(700, screenSize.width()), qMin(540, screenSize.height()));
+        SetStartSize(screen() != nullptr ? screen()->geometry().size() : QSize(700, 540));
         captionTitle_ = kCaptionTitle;
         setWindowTitle(captionTitle_);
         setAcceptDrops(true);
@@ -213,7 +215,7 @@ void TMainForm::FormCreate() {
 
 void TMainForm::WriteProgramFolderRecord() {
     std::error_code ec;
-    fs::create_directories(env_.windowsDir, ec);
+    platform::CreateOwnerOnlyFolders(env_.windowsDir, ec);
     platform::WriteFileAtomically(fs::path(env_.windowsDir) / "lksloc.dsp", g_.ProgramDir + "\n");
     g_.PathSpecified = true;
     WriteSetting(env_.settings, g_, &Globals::PathSpecified);
@@ -393,6 +395,13 @@ void TMainForm::FormActivate() {
             memoForm_->OpenDocument(file.toStdString());
     }
     memoForm_->SetEngineModeValue(2);
+}
+
+void TMainForm::SetStartSize(const QSize& screen) {
+    // The window may be smaller than its contents would like: on a small screen it fits the
+    // screen and the pages are cut off at their right and bottom edges.
+    setMinimumSize(kSmallestWindow);
+    resize(qMin(700, screen.width()), qMin(540, screen.height()));
 }
 
 }  // namespace lks::shell

@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include <QSessionManager>
 #include <cstdio>
 #include <memory>
 
@@ -19,6 +20,7 @@
 #include "shell/global_dialog_settings.h"
 #include "shell/main_form.h"
 #include "shell/placeholder_document_window.h"
+#include "shell/shutdown_signals.h"
 
 namespace lks::shell {
 
@@ -55,9 +57,7 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
     ProgramStartup startup(*dialogs);
     if (auto code = startup.Run(folders.runtime, program_file)) return *code;
 
-    if (!CreateDataFolder(folders.data)) {
-        std::fprintf(stderr, "larkspur: cannot create the data folder %s\n", folders.data.c_str());
-    }
+    if (auto code = startup.PrepareDataFolder(folders.data)) return *code;
 
     Globals globals;
     const SettingsFile settings(folders.data + "Larkspur.INI");
@@ -91,6 +91,15 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
     // The document window is made after the main window, which docks it when first activated.
     auto document_window = std::make_unique<PlaceholderDocumentWindow>();
     main_window->AttachDocumentWindow(*document_window);
+
+    // A signal or the session manager's logout ends the run as closing the window does.
+    const ShutdownSignals shutdown_signals([&](int) { main_window->CloseForShutdown(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, main_window.get(),
+                     [&](QSessionManager&) { main_window->CloseForShutdown(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, main_window.get(), [&] {
+        // Quit asked elsewhere (the session manager's quit): the close path still runs.
+        if (!main_window->Closed()) main_window->CloseForShutdown();
+    });
 
     main_window->show();
     int code = 0;

@@ -80,7 +80,7 @@ void SetupLabelSheetButtons(QWidget& form, const Globals& globals,
         button->setText(InchesToUnitText(unit, kind.labelHeight).value_or(QString()) + " x " +
                         InchesToUnitText(unit, kind.labelWidth).value_or(QString()));
         QPixmap glyph = bitmaps.Bitmap(LabelSheetGlyphName(kind.columns, kind.rows));
-        if (glyph.isNull()) glyph = bitmaps.Bitmap("NG_BMP");
+        if (glyph.isNull()) glyph = bitmaps.Bitmap(kUnknownSheetBitmap);
         button->setIcon(glyph);
         button->setToolTip(QString("Default for this button is Avery ") +
                            (globals.MetricMode ? sheet.metricSheet : sheet.usSheet));

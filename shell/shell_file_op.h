@@ -11,6 +11,9 @@ class Dialogs;
 
 namespace lks::shell {
 
+// The title of the progress window of the program's file operations.
+inline constexpr const char* kFileOperationsTitle = "Larkspur File Operations";
+
 // The shell's file operations on a list of files: delete to the trash (after asking, unless
 // NoConfirmation) and rename, with a progress window titled ProgressTitle while Animate is
 // on. Every operation empties the list.
@@ -23,7 +26,7 @@ class TShellFileOp : public QObject {
     bool AutoMakeDir = false;
     bool RenameOnCollision = false;
     bool Animate = true;
-    QString ProgressTitle;
+    QString ProgressTitle = kFileOperationsTitle;
 
     // Adds a path to the list, which stays sorted and holds each path once.
     void AddFile(const QString& path);

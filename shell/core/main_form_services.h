@@ -54,6 +54,16 @@ struct ApplicationModules {
     std::unique_ptr<AddressTableModule> addressTable;
 };
 
+// Keys the main window sees first and hands on to the subsystems that own what they do; an
+// empty hook does nothing.
+struct MainKeyHooks {
+    // Ctrl+End: stops the macro recorder.
+    std::function<void()> stopMacroRecorder;
+    // Escape: ends the move of an envelope item under the move/resize frame and detaches the
+    // frame; false when no item was being moved.
+    std::function<bool()> endEnvelopeItemMove;
+};
+
 // What the main window works with: the program's globals and settings file, the dialog
 // services, the key state, the printer, the bitmaps and the neighbouring services.
 struct MainFormEnvironment {
@@ -76,6 +86,7 @@ struct MainFormEnvironment {
     std::vector<std::string> arguments;
     // The program file's full name.
     std::string programFile;
+    MainKeyHooks keyHooks{};
 };
 
 }  // namespace lks::shell

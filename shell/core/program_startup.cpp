@@ -1,10 +1,16 @@
 #include "shell/core/program_startup.h"
 
-#include "platform/text_case.h"
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <system_error>
 
 #include "platform/file_case.h"
+#include "platform/folders.h"
+#include "platform/text_case.h"
+#include "platform/unique_fd.h"
 
 namespace lks::shell {
 
@@ -49,10 +55,35 @@ std::optional<int> ProgramStartup::Run(const fs::path& lock_folder, const fs::pa
     return RefuseBackupFolderCopy(program_file);
 }
 
-bool CreateDataFolder(const fs::path& folder) {
+std::optional<std::string> DataFolderProblem(const fs::path& folder) {
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    return fs::is_directory(folder, ec);
+    if (!platform::CreateOwnerOnlyFolders(folder, ec)) {
+        const fs::path entry = folder.has_filename() ? folder : folder.parent_path();
+        struct stat link {};
+        struct stat target {};
+        if (::lstat(entry.c_str(), &link) == 0) {
+            if (::stat(entry.c_str(), &target) != 0)
+                return "it is a link to a folder that does not exist";
+            if (!S_ISDIR(target.st_mode)) return "it is not a folder";
+        }
+        return "it cannot be created (" + ec.message() + ")";
+    }
+    // Permissions, a read-only mount or a folder of another user: only a real write tells.
+    std::string probe = (folder / ".larkspur-XXXXXX").string();
+    const platform::UniqueFd fd(::mkstemp(probe.data()));
+    if (!fd.IsOpen())
+        return "no file can be written in it (" +
+               std::error_code(errno, std::generic_category()).message() + ")";
+    ::unlink(probe.c_str());
+    return std::nullopt;
+}
+
+std::optional<int> ProgramStartup::PrepareDataFolder(const fs::path& folder) {
+    const std::optional<std::string> problem = DataFolderProblem(folder);
+    if (!problem) return std::nullopt;
+    dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
+                          "Cannot use the data folder " + folder.string() + ": " + *problem + "."});
+    return kStartRefusedExitCode;
 }
 
 }  // namespace lks::shell

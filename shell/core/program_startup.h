@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/dialogs.h"
@@ -37,6 +38,10 @@ class ProgramStartup {
     // when the start ends here.
     std::optional<int> RefuseBackupFolderCopy(const std::filesystem::path& program_file);
 
+    // Creates the data folder, readable by its owner only, with any missing parents; when it
+    // cannot be made or written, says why in one message and returns the exit code.
+    std::optional<int> PrepareDataFolder(const std::filesystem::path& folder);
+
     // Both, in that order; touches only the lock folder.
     std::optional<int> Run(const std::filesystem::path& lock_folder,
                            const std::filesystem::path& program_file);
@@ -46,7 +51,7 @@ class ProgramStartup {
     std::optional<platform::SingleInstanceGuard> guard_;
 };
 
-// Creates the data folder with any missing parents. Returns false when it cannot.
-bool CreateDataFolder(const std::filesystem::path& folder);
+// Creates the data folder as PrepareDataFolder does; why it cannot be used, or nothing.
+std::optional<std::string> DataFolderProblem(const std::filesystem::path& folder);
 
 }  // namespace lks::shell

@@ -37,14 +37,14 @@ SettingsFile::SettingsFile(std::filesystem::path path, SettingsLog log)
     : path_(std::move(path)), log_(log ? std::move(log) : SettingsLog(LogToStandardError)) {}
 
 platform::IniFile SettingsFile::Open() const {
-    return platform::IniFile(path_);
+    return platform::IniFile(path_, platform::IniFile::Access::OwnerOnly);
 }
 
 void SettingsFile::Update(std::string_view step,
                           const std::function<void(platform::IniFile&)>& change) const {
     try {
         const FolderLock lock(path_);
-        platform::IniFile ini(path_);
+        platform::IniFile ini(path_, platform::IniFile::Access::OwnerOnly);
         change(ini);
         ini.Save();
     } catch (const std::exception& error) {

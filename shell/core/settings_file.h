@@ -16,7 +16,8 @@ using SettingsLog = std::function<void(std::string_view message)>;
 void LogToStandardError(std::string_view message);
 
 // The settings file "Larkspur.INI". It is read afresh for every access and written back
-// whole, atomically, after every change; nothing keeps it open between accesses.
+// whole, atomically, after every change; nothing keeps it open between accesses. It may hold
+// the master password's hash, so only its owner may read it.
 class SettingsFile {
   public:
     explicit SettingsFile(std::filesystem::path path, SettingsLog log = LogToStandardError);
@@ -30,6 +31,9 @@ class SettingsFile {
     // keeps its previous contents, "Error in " + step + ": " + the reason is logged, and
     // the exception goes on to the caller.
     void Update(std::string_view step, const std::function<void(platform::IniFile&)>& change) const;
+
+    // Reports a problem where failed writes are reported.
+    void Log(std::string_view message) const { log_(message); }
 
   private:
     std::filesystem::path path_;

@@ -2,12 +2,16 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "shell/core/settings_file.h"
 
@@ -83,6 +87,38 @@ void EnsureSodium() {
     if (sodium_init() < 0) throw std::runtime_error("Cannot start the password hashing library");
 }
 
+// Whether the file's lines are those this program writes around a hash.
+bool HasHashedLayout(const std::vector<std::string>& lines) {
+    return lines.size() >= 4 && lines[0] == kDecoyLine1 && lines[2] == kDecoyLine3 &&
+           lines[3] == kDecoyLine4;
+}
+
+// Whether line 2 of such a file can be an older scrambled password: a file laid out by
+// earlier versions, a line that is not empty, holds no control character but a tab and does
+// not begin as a hash does (a damaged hash would otherwise become the password).
+bool IsScrambledPasswordLine(const std::vector<std::string>& lines) {
+    const std::string& line = lines[1];
+    if (HasHashedLayout(lines) || line.empty() || line.starts_with("$argon2")) return false;
+    return std::none_of(line.begin(), line.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 32 && byte != '\t';
+    });
+}
+
+// The file's lines without their line ends; throws PasswordFileError when it cannot be read.
+std::vector<std::string> ReadLines(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw PasswordFileError("Cannot read the password file " + file.string());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    if (in.bad() || lines.size() < 2)
+        throw PasswordFileError("Cannot read the password file " + file.string());
+    return lines;
+}
+
 std::string FileContents(std::string_view hash) {
     std::string text;
     for (std::string_view line : {kDecoyLine1, hash, kDecoyLine3, kDecoyLine4}) {
@@ -144,27 +180,40 @@ bool StartupPassword::Required() const {
 }
 
 std::string StartupPassword::ReadStoredPassword() const {
-    std::ifstream in(file_, std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line) || !std::getline(in, line))
-        throw PasswordFileError("Cannot read the password file " + file_.string());
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (IsPasswordHash(line)) return line;
-    UnscramblePasswordText(line);
-    const std::string hash = HashPassword(line);
-    platform::WriteFileAtomicallyWithMode(file_, FileContents(hash), kOwnerOnly);
+    const std::vector<std::string> lines = ReadLines(file_);
+    if (IsPasswordHash(lines[1])) return lines[1];
+    if (!IsScrambledPasswordLine(lines))
+        throw PasswordFileError("The password file " + file_.string() +
+                                " is damaged: only the master password can open the program.");
+    std::string password = lines[1];
+    UnscramblePasswordText(password);
+    const std::string hash = HashPassword(password);
+    // The hash works whether or not it can be stored; the older line is then read again at
+    // the next start.
+    try {
+        platform::WriteFileAtomicallyWithMode(file_, FileContents(hash), kOwnerOnly);
+    } catch (const std::exception& error) {
+        settings_.Log("Cannot rewrite the password file hashed: " + std::string(error.what()));
+    }
     return hash;
 }
 
 bool StartupPassword::Accepts(std::string_view entry) const {
-    if (VerifyPassword(ReadStoredPassword(), entry)) return true;
+    std::optional<PasswordFileError> fileError;
+    try {
+        if (VerifyPassword(ReadStoredPassword(), entry)) return true;
+    } catch (const PasswordFileError& error) {
+        fileError = error;
+    }
     const std::string master = ReadMasterPasswordHash(settings_);
-    return !master.empty() && VerifyPassword(master, entry);
+    if (!master.empty() && VerifyPassword(master, entry)) return true;
+    if (fileError) throw *fileError;
+    return false;
 }
 
 void StartupPassword::Save(std::string_view password) const {
     std::error_code ec;
-    fs::create_directories(file_.parent_path(), ec);
+    platform::CreateOwnerOnlyFolders(file_.parent_path(), ec);
     platform::WriteFileAtomicallyWithMode(file_, FileContents(HashPassword(password)), kOwnerOnly);
 }
 

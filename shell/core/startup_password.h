@@ -14,7 +14,8 @@ class SettingsFile;
 // presence turns the prompt at start-up on; deleting it turns the protection off.
 //
 // Files written by earlier versions hold the password itself, scrambled, on line 2. Such a
-// line is read once and the file rewritten with the hash at once.
+// line is read and the file rewritten with the hash at once, where the file can be written.
+// A line that is neither a hash nor such a line marks the file damaged.
 
 // The older reversible scrambling of line 2, kept only to read such files. Characters below
 // 32 and above 127 stay as they are; the others stay inside 32..127.
@@ -27,7 +28,7 @@ std::string HashPassword(std::string_view password);
 bool VerifyPassword(std::string_view hash, std::string_view password);
 bool IsPasswordHash(std::string_view line);
 
-// The password file cannot be read or lacks its second line.
+// The password file cannot be read, lacks its second line or is damaged.
 class PasswordFileError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -56,11 +57,14 @@ class StartupPassword {
     // Whether the file exists: a password is asked at start-up.
     bool Required() const;
 
-    // The hash on line 2; a scrambled line is turned into a hash and the file rewritten.
-    // Throws PasswordFileError when the file cannot be read or has fewer than two lines.
+    // The hash on line 2; a scrambled line is turned into a hash and the file rewritten
+    // (a failed rewrite is logged through the settings file). Throws PasswordFileError when
+    // the file cannot be read, has fewer than two lines or is damaged.
     std::string ReadStoredPassword() const;
 
     // Whether `entry` is the stored password or the master password (exact comparison).
+    // When the file cannot be read or is damaged only the master password is accepted, and
+    // any other entry throws the PasswordFileError.
     bool Accepts(std::string_view entry) const;
 
     // Writes the file for `password`, replacing any file there, readable by its owner only.

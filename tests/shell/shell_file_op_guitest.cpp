@@ -63,7 +63,6 @@ TEST_F(ShellFileOpTest, DeleteMovesFilesToTheTrashAfterAsking) {
     const QString index = Make("Address.idx", "index");
     platform::ScriptedDialogs dialogs{"Yes"};
     TShellFileOp op(dialogs);
-    op.ProgressTitle = "Larkspur File Operations";
     op.AddFile(table);
     op.AddFile(index);
 

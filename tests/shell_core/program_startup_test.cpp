@@ -1,6 +1,8 @@
 #include "shell/core/program_startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -129,14 +131,61 @@ TEST_F(ProgramStartupTest, NoToTheQuestionEndsBeforeTheBackupCheck) {
     EXPECT_EQ(dialogs_.Texts().size(), 1u);
 }
 
-TEST(CreateDataFolder, CreatesParentsAndReportsFailure) {
+TEST(DataFolder, IsCreatedForItsOwnerOnlyWithItsParents) {
     ScratchFolder root;
-    EXPECT_TRUE(CreateDataFolder(root / "a" / "b" / "Larkspur"));
-    EXPECT_TRUE(fs::is_directory(root / "a" / "b" / "Larkspur"));
-    EXPECT_TRUE(CreateDataFolder(root / "a"));  // already there
+    EXPECT_EQ(DataFolderProblem(root / "a" / "b" / "Larkspur/"), std::nullopt);
+    for (const fs::path& folder : {root / "a", root / "a" / "b", root / "a" / "b" / "Larkspur"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+    }
+    // A folder that is there keeps its mode; nothing is left behind by the write check.
+    fs::create_directories(root / "shared");
+    fs::permissions(root / "shared", fs::perms(0755));
+    EXPECT_EQ(DataFolderProblem(root / "shared/"), std::nullopt);
+    EXPECT_EQ(fs::status(root / "shared").permissions(), fs::perms(0755));
+    EXPECT_TRUE(fs::is_empty(root / "shared"));
+    // A link to a folder is used as the folder.
+    fs::create_directory_symlink(root / "shared", root / "link");
+    EXPECT_EQ(DataFolderProblem(root / "link/"), std::nullopt);
+}
+
+TEST(DataFolder, AFolderThatCannotBeUsedSaysWhy) {
+    ScratchFolder root;
     lks::testing::WriteText(root / "file", "");
-    EXPECT_FALSE(CreateDataFolder(root / "file"));
-    EXPECT_FALSE(CreateDataFolder(root / "file" / "sub"));
+    fs::create_symlink(root / "missing", root / "dangling");
+    struct Case {
+        fs::path folder;
+        const char* reason;
+    } cases[] = {
+        {root / "file/", "it is not a folder"},
+        {root / "file" / "sub/", "it cannot be created (Not a directory)"},
+        {root / "dangling/", "it is a link to a folder that does not exist"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DataFolderProblem(c.folder), c.reason) << c.folder;
+    EXPECT_FALSE(fs::exists(root / "missing"));
+}
+
+TEST(DataFolder, AFolderWithoutWriteAccessIsRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write anywhere";
+    ScratchFolder root;
+    fs::create_directories(root / "locked");
+    fs::permissions(root / "locked", fs::perms(0500));
+    const auto problem = DataFolderProblem(root / "locked/");
+    fs::permissions(root / "locked", fs::perms(0700));
+    EXPECT_EQ(problem, "no file can be written in it (Permission denied)");
+}
+
+TEST_F(ProgramStartupTest, ADataFolderThatCannotBeUsedEndsTheStartWithOneMessage) {
+    lks::testing::WriteText(Locks().parent_path() / "file", "");
+    const fs::path folder = Locks().parent_path() / "file" / "";
+    dialogs_.Answer("OK");
+    ProgramStartup startup(dialogs_);
+    EXPECT_EQ(startup.PrepareDataFolder(folder), kStartRefusedExitCode);
+    ASSERT_EQ(dialogs_.Texts().size(), 1u);
+    EXPECT_EQ(dialogs_.Texts()[0],
+              "Cannot use the data folder " + folder.string() + ": it is not a folder.");
+    EXPECT_EQ(dialogs_.Messages()[0].kind, platform::MessageKind::Error);
 }
 
 }  // namespace
