@@ -54,6 +54,17 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
     }
 
     const std::string program_file = platform::CurrentExecutablePath(argv0).string();
+    // A signal before the main window exists is kept and acted on once it does; from then on it
+    // ends the run as closing the window does.
+    std::unique_ptr<TMainForm> main_window;
+    bool shutdown_requested = false;
+    const ShutdownSignals shutdown_signals([&](int) {
+        if (main_window && !main_window->TerminateRequested())
+            main_window->CloseForShutdown();
+        else
+            shutdown_requested = true;
+    });
+
     ProgramStartup startup(*dialogs);
     if (auto code = startup.Run(folders.runtime, program_file)) return *code;
 
@@ -86,14 +97,13 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
         .arguments = command_line.arguments,
         .programFile = program_file,
     };
-    auto main_window = std::make_unique<TMainForm>(std::move(environment));
+    main_window = std::make_unique<TMainForm>(std::move(environment));
     if (qt_dialogs != nullptr) qt_dialogs->SetParent(main_window.get());
     // The document window is made after the main window, which docks it when first activated.
     auto document_window = std::make_unique<PlaceholderDocumentWindow>();
     main_window->AttachDocumentWindow(*document_window);
 
-    // A signal or the session manager's logout ends the run as closing the window does.
-    const ShutdownSignals shutdown_signals([&](int) { main_window->CloseForShutdown(); });
+    // The session manager's logout ends the run as closing the window does.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, main_window.get(),
                      [&](QSessionManager&) { main_window->CloseForShutdown(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, main_window.get(), [&] {
@@ -103,7 +113,10 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
 
     main_window->show();
     int code = 0;
-    if (!main_window->TerminateRequested()) code = app.exec();
+    if (shutdown_requested && !main_window->TerminateRequested())
+        main_window->CloseForShutdown();
+    else if (!main_window->TerminateRequested())
+        code = app.exec();
     main_window.reset();
     document_window.reset();
     return code;

@@ -148,8 +148,15 @@ std::string HashPassword(std::string_view password) {
 }
 
 bool IsPasswordHash(std::string_view line) {
-    return line.starts_with(crypto_pwhash_argon2id_STRPREFIX) &&
-           line.size() < crypto_pwhash_STRBYTES;
+    if (!line.starts_with(crypto_pwhash_argon2id_STRPREFIX) ||
+        line.size() >= crypto_pwhash_STRBYTES)
+        return false;
+    // The library reads the whole hash to tell whether it needs a new one: -1 when it cannot.
+    EnsureSodium();
+    char hash[crypto_pwhash_STRBYTES] = {};
+    line.copy(hash, line.size());
+    return crypto_pwhash_str_needs_rehash(hash, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
 }
 
 bool VerifyPassword(std::string_view hash, std::string_view password) {

@@ -54,6 +54,27 @@ TEST(WriteFileAtomically, ReplacesAnExistingFileKeepingItsMode) {
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
+TEST(WriteFileAtomicallyOwnerOnly, TakesGroupAndOthersAccessAwayAndKeepsAStricterMode) {
+    ScratchFolder folder;
+    const mode_t old_mask = ::umask(022);
+    WriteFileAtomicallyOwnerOnly(folder / "new.ini", "new");
+    ::umask(old_mask);
+    struct Case {
+        mode_t before;
+        mode_t after;
+    } cases[] = {{0644, 0600}, {0666, 0600}, {0600, 0600}, {0200, 0200}, {0755, 0700}};
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "new.ini").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    for (const Case& c : cases) {
+        WriteText(folder / "old.ini", "old");
+        ASSERT_EQ(::chmod((folder / "old.ini").c_str(), c.before), 0);
+        WriteFileAtomicallyOwnerOnly(folder / "old.ini", "new");
+        ASSERT_EQ(::stat((folder / "old.ini").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.after) << std::oct << c.before;
+    }
+}
+
 TEST(WriteFileAtomically, WritesThroughASymbolicLink) {
     ScratchFolder folder;
     WriteText(folder / "real.ini", "old");

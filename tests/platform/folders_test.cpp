@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/scratch_folder.h"
+
 namespace lks::platform {
 namespace {
+
+namespace fs = std::filesystem;
+using lks::testing::ScratchFolder;
 
 Environment Env(std::map<std::string, std::string, std::less<>> vars) {
     return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {
@@ -57,6 +62,38 @@ TEST(ProgramFolders, DataFolderByPrecedence) {
     for (const Case& c : cases) {
         EXPECT_EQ(ResolveProgramFolders(c.option, Env(c.env)).data, c.data) << c.label;
     }
+}
+
+TEST(ProgramFolders, DotDotClimbsFromWhereALinkLeads) {
+    ScratchFolder root;
+    fs::create_directories(root / "real" / "inner");
+    fs::create_directory_symlink(root / "real" / "inner", root / "link");
+    const auto folders =
+        ResolveProgramFolders((root / "link/../data").string(), Env({{"HOME", "/h"}}));
+    EXPECT_EQ(folders.data, (root / "real" / "data/").string());
+    // Without a "..", a link stays as it was given.
+    EXPECT_EQ(ResolveProgramFolders((root / "link/./d").string(), Env({{"HOME", "/h"}})).data,
+              (root / "link" / "d/").string());
+}
+
+TEST(CreateOwnerOnlyFolders, MakesMissingFoldersForTheOwnerAndSaysWhyItCannot) {
+    ScratchFolder root;
+    std::error_code error;
+    EXPECT_TRUE(CreateOwnerOnlyFolders(root / "a" / "b", error));
+    EXPECT_EQ(fs::status(root / "a").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(root / "a" / "b").permissions(), fs::perms::owner_all);
+    fs::permissions(root / "a", fs::perms(0755));
+    EXPECT_TRUE(CreateOwnerOnlyFolders(root / "a", error));
+    EXPECT_EQ(fs::status(root / "a").permissions(), fs::perms(0755));
+
+    lks::testing::WriteText(root / "file", "");
+    EXPECT_FALSE(CreateOwnerOnlyFolders(root / "file", error));
+    EXPECT_EQ(error, std::errc::not_a_directory);
+    EXPECT_FALSE(CreateOwnerOnlyFolders(root / "file" / "sub", error));
+    EXPECT_EQ(error, std::errc::not_a_directory);
+    fs::create_symlink(root / "missing", root / "dangling");
+    EXPECT_FALSE(CreateOwnerOnlyFolders(root / "dangling", error));
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 }
 
 TEST(ProgramFolders, ConfigAndRuntimeFolders) {

@@ -192,6 +192,11 @@ TEST(IniDocument, RefusesNamesAndValuesTheFileCannotHold) {
     EXPECT_THROW(document.Set("", "k", "v"), std::invalid_argument);
     EXPECT_THROW(document.Set("A", " ", "v"), std::invalid_argument);
     EXPECT_THROW(document.Set("A", "[k", "v"), std::invalid_argument);
+    // A NUL byte would end the entry early for readers, as a line break would.
+    using namespace std::string_view_literals;
+    EXPECT_THROW(document.Set("A", "k"sv, "v\0x"sv), std::invalid_argument);
+    EXPECT_THROW(document.Set("A", "k\0j"sv, "v"sv), std::invalid_argument);
+    EXPECT_THROW(document.Set("A\0B"sv, "k"sv, "v"sv), std::invalid_argument);
     EXPECT_EQ(document.Serialize(), "");
 }
 

@@ -69,7 +69,8 @@ class ChildProcess {
         return exit_code_;
     }
     bool Running() { return !Wait(std::chrono::milliseconds(0)); }
-    void Terminate() { ::kill(pid_, SIGTERM); }
+    void Terminate() { Signal(SIGTERM); }
+    void Signal(int number) { ::kill(pid_, number); }
 
   private:
     pid_t pid_ = -1;

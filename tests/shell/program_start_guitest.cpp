@@ -1,6 +1,8 @@
 // Starts the real program as separate processes on the offscreen platform. Dialogs are
 // answered through LARKSPUR_DIALOG_SCRIPT and read back from each process's standard error.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -181,6 +183,65 @@ TEST_F(ProgramStart, BackupFolderCopiesAreRefusedOnlyWithoutData) {
             EXPECT_EQ(LastStderr().find("larkspur-dialog"), std::string::npos);
         }
     }
+}
+
+// A signal ends the program through its close path: the window's placement, the settings the
+// close handler writes and the recent-tables list are on disk afterwards.
+TEST_F(ProgramStart, TermHupAndIntEndTheProgramThroughTheClosePath) {
+    for (int number : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(number);
+        const fs::path data = scratch_ / ("data" + std::to_string(number));
+        auto run = Start("", {"--data-dir", data.string()});
+        // The printer is saved last by the main window's creation.
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(data / "PrnInit.cfg") || !run->Running(); }));
+        ASSERT_TRUE(run->Running()) << LastStderr();
+        EXPECT_FALSE(fs::exists(data / "Larkspur.set"));
+        EXPECT_FALSE(fs::exists(data / "MRUDBI.MRU"));
+
+        run->Signal(number);
+        EXPECT_EQ(run->Wait(20s), 0) << LastStderr();
+        EXPECT_NE(ReadText(data / "Larkspur.set").find("Geometry="), std::string::npos);
+        EXPECT_NE(ReadText(data / "Larkspur.INI").find("Last File Name="), std::string::npos);
+        EXPECT_TRUE(fs::exists(data / "MRUDBI.MRU"));
+        EXPECT_EQ(LastStderr().find("larkspur-dialog"), std::string::npos) << LastStderr();
+    }
+}
+
+// A data folder that cannot be made or written stops the start with one message.
+TEST_F(ProgramStart, ADataFolderThatCannotBeUsedStopsTheStart) {
+    const fs::path file = scratch_ / "file";
+    lks::testing::WriteText(file, "");
+    auto run = Start("OK", {"--data-dir", file.string()});
+    EXPECT_EQ(run->Wait(20s), 3);
+    EXPECT_EQ(Count(LastStderr(), "larkspur-dialog: "), 1u) << LastStderr();
+    EXPECT_NE(
+        LastStderr().find("Cannot use the data folder " + file.string() + "/: it is not a folder."),
+        std::string::npos)
+        << LastStderr();
+}
+
+// ".." after a link climbs from where the link leads, as the file system does.
+TEST_F(ProgramStart, DotDotInTheDataDirIsResolvedAsTheFileSystemDoes) {
+    fs::create_directories(scratch_ / "real" / "inner");
+    fs::create_directory_symlink(scratch_ / "real" / "inner", scratch_ / "link");
+    auto run = Start("", {"--data-dir", (scratch_ / "link" / ".." / "data").string()});
+    ASSERT_TRUE(WaitUntil(
+        [&] { return fs::exists(scratch_ / "real" / "data" / "PrnInit.cfg") || !run->Running(); }));
+    EXPECT_TRUE(run->Running()) << LastStderr();
+    EXPECT_FALSE(fs::exists(scratch_ / "data"));
+}
+
+// The data folder and the settings file are for their owner only.
+TEST_F(ProgramStart, TheDataFolderAndSettingsFileAreTheOwnersOnly) {
+    auto run = Start("");
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(DefaultDataFolder() / "PrnInit.cfg"); }));
+    struct stat info {};
+    ASSERT_EQ(::stat(DefaultDataFolder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((DefaultDataFolder() / "Larkspur.INI").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((Home() / ".config/Larkspur").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -118,11 +119,63 @@ TEST_F(StartupPasswordTest, AScrambledLineIsReadOnceAndTheFileRewrittenHashed) {
     EXPECT_FALSE(password_.Accepts("other"));
 }
 
+TEST_F(StartupPasswordTest, AReadOnlyScrambledFileStillOpensAndTheFailedRewriteIsLogged) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write a read-only file";
+    std::vector<std::string> log;
+    const SettingsFile settings(scratch_ / "Larkspur.INI",
+                                [&](std::string_view line) { log.emplace_back(line); });
+    const StartupPassword password(File(), settings);
+    std::string line = "old-secret";
+    ScramblePasswordText(line);
+    fs::create_directories(File().parent_path());
+    const std::string text = "ABCDEFGHI\r\n" + line + "\r\nABCDEF\r\nABCDEFGHIJKL\r\n";
+    WriteText(File(), text);
+    fs::permissions(File(), fs::perms::owner_read);
+
+    EXPECT_TRUE(password.Accepts("old-secret"));
+    EXPECT_FALSE(password.Accepts("other"));
+    EXPECT_TRUE(password.Accepts("quorbint"));
+    EXPECT_EQ(ReadText(File()), text);
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(log[0].starts_with("Cannot rewrite the password file hashed: ")) << log[0];
+}
+
+TEST_F(StartupPasswordTest, ADamagedFileOpensOnlyToTheMasterPassword) {
+    password_.Save("mine");
+    const std::vector<std::string> saved = Lines(ReadText(File()));
+    const std::string hash = saved[1];
+    const std::vector<std::string> damaged = {
+        hash.substr(0, hash.size() / 2),  // cut short
+        "$argon2i$" + hash.substr(10),    // another kind of hash
+        "mine",                           // plain text in a hashed file
+        "",                               // empty
+    };
+    for (const std::string& line : damaged) {
+        SCOPED_TRACE(line);
+        WriteText(File(),
+                  saved[0] + "\r\n" + line + "\r\n" + saved[2] + "\r\n" + saved[3] + "\r\n");
+        EXPECT_THROW(password_.Accepts("mine"), PasswordFileError);
+        EXPECT_THROW(password_.Accepts(line), PasswordFileError);
+        EXPECT_TRUE(password_.Accepts("quorbint"));
+    }
+    // In a file of the older layout a line that begins as a hash is no scrambled password.
+    WriteText(File(), "ABCDEFGHI\r\n" + hash.substr(0, 20) + "\r\nABCDEF\r\nABCDEFGHIJKL\r\n");
+    try {
+        password_.Accepts(hash.substr(0, 20));
+        ADD_FAILURE() << "a damaged line was taken for a password";
+    } catch (const PasswordFileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "The password file " + File().string() +
+                      " is damaged: only the master password can open the program.");
+    }
+}
+
 TEST_F(StartupPasswordTest, AFileWithoutItsSecondLineCannotBeRead) {
     EXPECT_THROW(password_.ReadStoredPassword(), PasswordFileError);
     fs::create_directories(File().parent_path());
     WriteText(File(), "only one line\r\n");
     EXPECT_THROW(password_.Accepts("x"), PasswordFileError);
+    EXPECT_TRUE(password_.Accepts("quorbint"));
 }
 
 TEST_F(StartupPasswordTest, TheMasterPasswordIsAHashedSettingThatCanChangeOrBeTurnedOff) {
