@@ -80,6 +80,7 @@ TMainForm& MainFormHarness::Create() {
         .searchPath = "",
         .arguments = arguments,
         .programFile = "/usr/bin/larkspur",
+        .keyHooks = keyHooks,
     };
     form = std::make_unique<TMainForm>(std::move(environment));
     form->AttachDocumentWindow(document);

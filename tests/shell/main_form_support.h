@@ -102,6 +102,7 @@ class MainFormHarness {
     ApplicationModules modules;
     MainObjectMakers makers;
     std::vector<std::string> arguments;
+    MainKeyHooks keyHooks;
     FakeDocumentWindow document;
     std::unique_ptr<TMainForm> form;
 

@@ -4,6 +4,10 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <QByteArray>
+#include <QDataStream>
+#include <QRect>
+#include <QSize>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -68,7 +72,12 @@ class ProgramStart : public ::testing::Test {
             "QT_QPA_PLATFORM=offscreen",
             "LARKSPUR_DIALOG_SCRIPT=" + script,
         };
-        env.insert(env.end(), extra_env.begin(), extra_env.end());
+        for (const std::string& extra : extra_env) {
+            // An extra variable replaces one of the same name.
+            const std::string name = extra.substr(0, extra.find('=') + 1);
+            std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+            env.push_back(extra);
+        }
         const fs::path err = scratch_ / ("stderr-" + std::to_string(++started_));
         last_stderr_ = err;
         return std::make_unique<ChildProcess>(program, args, env, err);
@@ -204,6 +213,44 @@ TEST_F(ProgramStart, TermHupAndIntEndTheProgramThroughTheClosePath) {
         EXPECT_NE(ReadText(data / "Larkspur.INI").find("Last File Name="), std::string::npos);
         EXPECT_TRUE(fs::exists(data / "MRUDBI.MRU"));
         EXPECT_EQ(LastStderr().find("larkspur-dialog"), std::string::npos) << LastStderr();
+    }
+}
+
+// The window's size as its placement stores it (the size without the frame).
+QSize StoredWindowSize(const std::string& placement) {
+    const size_t at = placement.find("Geometry=");
+    if (at == std::string::npos) return {};
+    const size_t end = placement.find('\n', at);
+    QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(
+        placement.substr(at + 9, end == std::string::npos ? end : end - at - 9)));
+    QDataStream stream(bytes);
+    quint32 magic = 0;
+    quint16 major = 0, minor = 0;
+    QRect frame, normal;
+    stream >> magic >> major >> minor >> frame >> normal;
+    return normal.size();
+}
+
+TEST_F(ProgramStart, TheWindowStartsNoLargerThan700By540OrTheScreen) {
+    struct Case {
+        int width, height;
+        QSize window;
+    } cases[] = {{640, 480, {640, 480}}, {1024, 768, {700, 540}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const fs::path screen = scratch_ / ("screen" + std::to_string(c.width) + ".json");
+        lks::testing::WriteText(screen,
+                                "{\"screens\": [{\"name\": \"s\", \"x\": 0, \"y\": 0, "
+                                "\"width\": " +
+                                    std::to_string(c.width) +
+                                    ", \"height\": " + std::to_string(c.height) + "}]}");
+        const fs::path data = scratch_ / ("data" + std::to_string(c.width));
+        auto run = Start("", {"--data-dir", data.string()},
+                         {"QT_QPA_PLATFORM=offscreen:configfile=" + screen.string()});
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(data / "PrnInit.cfg") || !run->Running(); }));
+        run->Terminate();
+        ASSERT_EQ(run->Wait(20s), 0) << LastStderr();
+        EXPECT_EQ(StoredWindowSize(ReadText(data / "Larkspur.set")), c.window);
     }
 }
 
