@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -120,7 +119,6 @@ TEST_F(StartupPasswordTest, AScrambledLineIsReadOnceAndTheFileRewrittenHashed) {
 }
 
 TEST_F(StartupPasswordTest, AReadOnlyScrambledFileStillOpensAndTheFailedRewriteIsLogged) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write a read-only file";
     std::vector<std::string> log;
     const SettingsFile settings(scratch_ / "Larkspur.INI",
                                 [&](std::string_view line) { log.emplace_back(line); });
