@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/single_instance_guard.h"
+#include "shell/core/settings_file.h"
+#include "shell/core/startup_password.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/child_process.h"
 
@@ -252,6 +254,19 @@ TEST_F(ProgramStart, TheWindowStartsNoLargerThan700By540OrTheScreen) {
         ASSERT_EQ(run->Wait(20s), 0) << LastStderr();
         EXPECT_EQ(StoredWindowSize(ReadText(data / "Larkspur.set")), c.window);
     }
+}
+
+// A signal while the start-up password is asked ends the program as Exit there would: the
+// window was never opened, so nothing of the close path runs.
+TEST_F(ProgramStart, ASignalAtThePasswordPromptEndsTheProgram) {
+    const fs::path data = scratch_ / "data";
+    const SettingsFile settings(data / "Larkspur.INI");
+    StartupPassword(Home() / ".config/Larkspur/lkspwd.dll", settings).Save("secret");
+    auto run = Start("", {"--data-dir", data.string()});
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(data / "PrnInit.cfg") || !run->Running(); }));
+    run->Terminate();
+    EXPECT_EQ(run->Wait(20s), 0) << LastStderr();
+    EXPECT_FALSE(fs::exists(data / "Larkspur.set"));
 }
 
 // A data folder that cannot be made or written stops the start with one message.
