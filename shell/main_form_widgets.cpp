@@ -45,6 +45,8 @@ QToolButton* SheetButton(QWidget* parent, const char* name, const char* caption,
     button->setText(caption);
     button->setToolTip(hint);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // The envelope and sheet pictures show their shapes: larger than a toolbar glyph.
+    button->setIconSize(QSize(30, 24));
     button->setMinimumSize(110, 46);
     return button;
 }
