@@ -1,0 +1,298 @@
+#include "exchange/zip_backup.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "platform/atomic_file.h"
+#include "platform/posix_io.h"
+
+namespace lks::exchange {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+std::string ErrorText(zip_t* archive) {
+    return zip_strerror(archive);
+}
+
+std::string OpenErrorText(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+Archive OpenArchive(const std::string& path, int flags) {
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), flags, &code);
+    if (archive == nullptr)
+        throw ZipBackupError("Cannot open " + path + ": " + OpenErrorText(code));
+    return Archive(archive);
+}
+
+// One file added to the archive: read straight from disk when libzip writes the archive,
+// and tells the events when its turn comes.
+struct FileSource {
+    std::string path;
+    int index = 0;
+    int count = 0;
+    ZipBackupEvents* events = nullptr;
+    platform::UniqueFd fd;
+    struct stat info {};
+    zip_error_t error{};
+
+    FileSource() { zip_error_init(&error); }
+    ~FileSource() { zip_error_fini(&error); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+};
+
+zip_int64_t ReadFileSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    auto& source = *static_cast<FileSource*>(state);
+    switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            source.events->StartZip(source.index, source.count, source.path);
+            source.fd = platform::OpenFile(source.path, O_RDONLY | O_CLOEXEC);
+            if (!source.fd.IsOpen()) {
+                zip_error_set(&source.error, ZIP_ER_OPEN, errno);
+                return -1;
+            }
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const ssize_t got = [&] {
+                for (;;) {
+                    const ssize_t n = ::read(source.fd.Get(), data, length);
+                    if (n >= 0 || errno != EINTR) return n;
+                }
+            }();
+            if (got < 0) {
+                zip_error_set(&source.error, ZIP_ER_READ, errno);
+                return -1;
+            }
+            return got;
+        }
+        case ZIP_SOURCE_CLOSE:
+            source.fd.Reset();
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = static_cast<zip_uint64_t>(source.info.st_size);
+            st->mtime = source.info.st_mtime;
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&source.error, data, length);
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
+template <class Events>
+void OnProgress(zip_t*, double fraction, void* state) {
+    static_cast<Events*>(state)->TotalPercentDone(static_cast<int>(std::lround(fraction * 100)));
+}
+
+template <class Events>
+int OnCancel(zip_t*, void* state) {
+    return static_cast<Events*>(state)->CancelRequested() ? 1 : 0;
+}
+
+bool IsRegularEntry(zip_t* archive, zip_uint64_t index) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
+        return false;
+    if (system != ZIP_OPSYS_UNIX) return true;
+    const mode_t mode = attributes >> 16;
+    return mode == 0 || S_ISREG(mode);
+}
+
+// The folder exists (or is made) and, with links resolved, lies inside one of the program's
+// folders.
+bool PrepareFolder(const fs::path& folder, const BackupFolders& folders) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    const fs::path real = fs::canonical(folder, error);
+    if (error) return false;
+    for (const std::string* root :
+         {&folders.program, &folders.data, &folders.address_books, &folders.config,
+          &folders.templates, &folders.reports, &folders.layouts, &folders.email_books,
+          &folders.fax_books, &folders.filters}) {
+        if (root->empty()) continue;
+        const fs::path real_root = fs::canonical(*root, error);
+        if (error) continue;
+        const auto [end, unused] =
+            std::mismatch(real_root.begin(), real_root.end(), real.begin(), real.end());
+        if (end == real_root.end()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int ZipFiles(const std::string& archive_path, const std::vector<std::string>& files,
+             const BackupFolders& folders, const std::string& comment, ZipBackupEvents& events) {
+    std::vector<std::unique_ptr<FileSource>> sources;
+    std::uint64_t total = 0;
+    for (const std::string& path : files) {
+        auto source = std::make_unique<FileSource>();
+        source->path = path;
+        source->index = static_cast<int>(sources.size());
+        source->count = static_cast<int>(files.size());
+        source->events = &events;
+        if (::stat(path.c_str(), &source->info) != 0 || !S_ISREG(source->info.st_mode))
+            throw ZipBackupError("Cannot read " + path + ": " + std::strerror(errno));
+        total += static_cast<std::uint64_t>(source->info.st_size);
+        sources.push_back(std::move(source));
+    }
+    if (!events.StartZipInfo(static_cast<int>(files.size()), total)) return 0;
+
+    Archive archive = OpenArchive(archive_path, ZIP_CREATE | ZIP_TRUNCATE);
+    zip_register_progress_callback_with_state(archive.get(), 0.01, OnProgress<ZipBackupEvents>,
+                                              nullptr, &events);
+    zip_register_cancel_callback_with_state(archive.get(), OnCancel<ZipBackupEvents>, nullptr,
+                                            &events);
+    if (zip_set_archive_comment(archive.get(), comment.data(),
+                                static_cast<zip_uint16_t>(comment.size())) != 0)
+        throw ZipBackupError(ErrorText(archive.get()));
+    for (auto& source : sources) {
+        zip_source_t* data = zip_source_function(archive.get(), ReadFileSource, source.get());
+        if (data == nullptr) throw ZipBackupError(ErrorText(archive.get()));
+        const std::string name = StoredNameOf(source->path, folders);
+        const zip_int64_t index =
+            zip_file_add(archive.get(), name.c_str(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(data);
+            throw ZipBackupError(ErrorText(archive.get()));
+        }
+        zip_file_set_external_attributes(archive.get(), static_cast<zip_uint64_t>(index), 0,
+                                         ZIP_OPSYS_UNIX,
+                                         static_cast<zip_uint32_t>(S_IFREG | 0644) << 16);
+    }
+    // libzip writes a temporary file beside the archive and renames it over the old one.
+    if (zip_close(archive.get()) != 0) {
+        const std::string text = ErrorText(archive.get());
+        throw ZipBackupError("Cannot write " + archive_path + ": " + text);
+    }
+    (void)archive.release();
+    return static_cast<int>(files.size());
+}
+
+std::string ReadArchiveComment(const std::string& archive_path) {
+    Archive archive = OpenArchive(archive_path, ZIP_RDONLY);
+    int length = 0;
+    const char* comment = zip_get_archive_comment(archive.get(), &length, ZIP_FL_ENC_RAW);
+    return comment == nullptr ? std::string() : std::string(comment, static_cast<size_t>(length));
+}
+
+int UnzipFiles(const std::string& archive_path, const BackupFolders& folders,
+               const std::string& open_address_file, ZipRestoreEvents& events) {
+    Archive archive = OpenArchive(archive_path, ZIP_RDONLY);
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    std::uint64_t total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(i), 0, &st) == 0)
+            total += st.size;
+    }
+    std::optional<OverwriteAnswer> standing;  // All or NoToAll once answered
+    std::uint64_t done = 0;
+    int restored = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        if (events.CancelRequested()) break;
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t st;
+        if (zip_stat_index(archive.get(), index, 0, &st) != 0) continue;
+        const std::string name = st.name;
+        const auto advance = [&] {
+            done += st.size;
+            events.TotalPercentDone(total == 0 ? 100 : static_cast<int>(done * 100 / total));
+        };
+        std::optional<std::string> target = RestoreTargetOf(name, folders);
+        std::error_code error;
+        if (!target || !IsRegularEntry(archive.get(), index) || fs::is_symlink(*target, error) ||
+            (fs::exists(*target, error) && !fs::is_regular_file(*target, error))) {
+            events.SkippingFile(name, SkipReason::Refused);
+            advance();
+            continue;
+        }
+        if (!open_address_file.empty() && *target == open_address_file) {
+            events.SkippingFile(*target, SkipReason::FileOpen);
+            advance();
+            continue;
+        }
+        if (fs::exists(*target, error)) {
+            OverwriteAnswer answer = standing ? *standing : events.PromptForOverwrite(*target);
+            if (answer == OverwriteAnswer::All || answer == OverwriteAnswer::NoToAll)
+                standing = answer;
+            if (answer == OverwriteAnswer::No || answer == OverwriteAnswer::NoToAll) {
+                events.SkippingFile(*target, SkipReason::Declined);
+                advance();
+                continue;
+            }
+        }
+        events.StartUnZip(static_cast<int>(i), static_cast<int>(count), *target);
+        if (!PrepareFolder(fs::path(*target).parent_path(), folders)) {
+            events.SkippingFile(name, SkipReason::Refused);
+            advance();
+            continue;
+        }
+        // The whole entry is read first: libzip checks its CRC when the last byte is read.
+        std::string contents;
+        bool intact = false;
+        if (zip_file_t* file = zip_fopen_index(archive.get(), index, 0)) {
+            contents.resize(st.size);
+            const zip_int64_t got = zip_fread(file, contents.data(), st.size);
+            char probe = 0;
+            intact = got == static_cast<zip_int64_t>(st.size) && zip_fread(file, &probe, 1) == 0;
+            intact = zip_fclose(file) == 0 && intact;
+        }
+        if (!intact) {
+            events.SkippingFile(name, SkipReason::Damaged);
+            advance();
+            continue;
+        }
+        try {
+            platform::WriteFileAtomically(*target, contents);
+        } catch (const platform::FileWriteError&) {
+            events.SkippingFile(*target, SkipReason::WriteFailed);
+            advance();
+            continue;
+        }
+        if (st.valid & ZIP_STAT_MTIME) {
+            const auto when = fs::file_time_type::clock::from_sys(
+                std::chrono::system_clock::from_time_t(st.mtime));
+            fs::last_write_time(*target, when, error);
+        }
+        ++restored;
+        advance();
+    }
+    return restored;
+}
+
+}  // namespace lks::exchange

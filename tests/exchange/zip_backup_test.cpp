@@ -1,0 +1,201 @@
+#include "exchange/zip_backup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/exchange/zip_backup_support.h"
+
+namespace lks::exchange {
+namespace {
+
+namespace fs = std::filesystem;
+using lks::testing::ReadText;
+using lks::testing::ScratchFolder;
+using lks::testing::WriteText;
+using testing::ProgramTree;
+using testing::RecordingEvents;
+using testing::WriteRawArchive;
+
+TEST(BackupFolders, GroupsListTheirFilesWithoutRegardToCase) {
+    ProgramTree tree;
+    tree.Put("Data/ADDRESS.DAT", "d");
+    tree.Put("Data/address.idx", "i");
+    tree.Put("Data/notes.txt", "t");
+    tree.Put("RETURN.DTA", "r");
+    tree.Put("Larkspur.INI", "ini");
+    std::vector<std::string> files;
+    for (BackupGroup group : {BackupGroup::Data, BackupGroup::Config})
+        for (const GroupSource& source : GroupSources(group, tree.folders))
+            for (auto& file : ListFilesByMask(source.folder, source.pattern))
+                files.push_back(fs::path(file).filename().string());
+    EXPECT_EQ(files, (std::vector<std::string>{"ADDRESS.DAT", "address.idx", "Larkspur.INI",
+                                               "RETURN.DTA"}));
+}
+
+TEST(BackupFolders, StoredNamesAreRelative) {
+    ProgramTree tree;
+    const auto& f = tree.folders;
+    EXPECT_EQ(StoredNameOf(f.data + "ADDRESS.DAT", f), "Data/ADDRESS.DAT");
+    EXPECT_EQ(StoredNameOf(f.address_books + "Friends.bks", f), "AddBooks/Friends.bks");
+    EXPECT_EQ(StoredNameOf(f.program + "Larkspur.INI", f), "Larkspur.INI");
+    EXPECT_EQ(StoredNameOf("/etc/hosts", f), "Other/hosts");
+}
+
+TEST(BackupFolders, RoutesAndRefusesStoredNames) {
+    ProgramTree tree;
+    const auto& f = tree.folders;
+    struct Case {
+        const char* stored;
+        std::optional<std::string> target;
+    } cases[] = {
+        {"Data/ADDRESS.IDX", f.data + "ADDRESS.IDX"},
+        {"old/place/data/x.dat", f.data + "x.dat"},
+        {"AddBooks/Friends.bks", f.address_books + "Friends.bks"},
+        {"Config/setup.flt", f.config + "setup.flt"},
+        {"Filters/q.qfl", f.filters + "q.qfl"},
+        {"Larkspur.INI", f.program + "Larkspur.INI"},
+        {"Data/notes.txt", std::nullopt},
+        {"Other/hosts", std::nullopt},
+        {"../../x", std::nullopt},
+        {"Data/../../x.dat", std::nullopt},
+        {"/etc/passwd", std::nullopt},
+        {"C:/Larkspur/Larkspur.INI", std::nullopt},
+        {"Data\\..\\x.dat", std::nullopt},
+        {"Data//x.dat", std::nullopt},
+        {"Data/", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RestoreTargetOf(c.stored, f), c.target) << c.stored;
+}
+
+struct ZipBackupTest : ::testing::Test {
+    ProgramTree tree;
+    ScratchFolder destination;
+    RecordingEvents events;
+    std::string archive = (destination / "lksv2bk.zip").string();
+
+    std::vector<std::string> SomeFiles() {
+        return {tree.Put("Data/ADDRESS.DAT", std::string(20000, 'a')),
+                tree.Put("Data/ADDRESS.IDX", "index"), tree.Put("AddBooks/Friends.bks", "book"),
+                tree.Put("Larkspur.INI", "[BACK UP]\n")};
+    }
+};
+
+TEST_F(ZipBackupTest, RoundTripsEveryFileWithTheComment) {
+    const auto files = SomeFiles();
+    ASSERT_EQ(ZipFiles(archive, files, tree.folders, "Archived: 12/12/2026 10:00:00", events), 4);
+    EXPECT_EQ(events.started, files);
+    EXPECT_EQ(events.last_percent, 100);
+    EXPECT_EQ(ReadArchiveComment(archive), "Archived: 12/12/2026 10:00:00");
+
+    for (const auto& file : files) WriteText(file, "changed");
+    RecordingEvents restore;
+    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", restore), 4);
+    EXPECT_EQ(restore.asked.size(), 4u);
+    EXPECT_EQ(ReadText(files[0]), std::string(20000, 'a'));
+    EXPECT_EQ(ReadText(files[3]), "[BACK UP]\n");
+}
+
+TEST_F(ZipBackupTest, ReplacesTheOldArchiveAndLeavesOtherFilesAlone) {
+    WriteText(destination / "mine.txt", "keep me");
+    WriteText(archive, "an old archive");
+    ASSERT_EQ(ZipFiles(archive, SomeFiles(), tree.folders, "Archived: now", events), 4);
+    EXPECT_EQ(ReadText(destination / "mine.txt"), "keep me");
+    EXPECT_EQ(ReadArchiveComment(archive), "Archived: now");
+}
+
+TEST_F(ZipBackupTest, StoppingBeforeZippingAddsNothingAndKeepsTheOldArchive) {
+    WriteText(archive, "an old archive");
+    events.go_on = false;
+    EXPECT_EQ(ZipFiles(archive, SomeFiles(), tree.folders, "Archived: now", events), 0);
+    EXPECT_EQ(ReadText(archive), "an old archive");
+}
+
+TEST_F(ZipBackupTest, AFailedBackupKeepsTheOldArchive) {
+    ASSERT_EQ(ZipFiles(archive, SomeFiles(), tree.folders, "Archived: first", events), 4);
+    auto files = SomeFiles();
+    files.push_back(tree.Put("Data/GONE.DAT", "x"));
+    fs::remove(files.back());
+    EXPECT_THROW(ZipFiles(archive, files, tree.folders, "Archived: second", events),
+                 ZipBackupError);
+    EXPECT_EQ(ReadArchiveComment(archive), "Archived: first");
+}
+
+TEST_F(ZipBackupTest, RestoreRefusesEntriesOutsideTheProgramFolder) {
+    WriteRawArchive(archive,
+                    {{"../../escaped.dat", "x"},
+                     {"/tmp/absolute.dat", "x"},
+                     {"Data/link.dat", "/etc/passwd"},
+                     {"Other/hosts", "x"},
+                     {"Data/GOOD.DAT", "good"}},
+                    "Archived: x", "Data/link.dat");
+    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", events), 1);
+    EXPECT_EQ(ReadText(tree.folders.data + "GOOD.DAT"), "good");
+    EXPECT_FALSE(fs::exists(tree.folders.data + "link.dat"));
+    EXPECT_FALSE(fs::exists(tree.root.path().parent_path().parent_path() / "escaped.dat"));
+    ASSERT_EQ(events.skipped.size(), 4u);
+    for (const auto& [name, reason] : events.skipped) EXPECT_EQ(reason, SkipReason::Refused);
+}
+
+TEST_F(ZipBackupTest, RestoreDoesNotWriteThroughALinkedFolder) {
+    ScratchFolder elsewhere;
+    fs::remove_all(tree.folders.reports);
+    fs::create_directory_symlink(elsewhere.path(), tree.root.path() / "Reports");
+    tree.folders.reports = tree.folders.program + "Reports/";
+    WriteRawArchive(archive, {{"Reports/r.rpc", "report"}}, "Archived: x");
+    // The reports folder is a link out of the program folder, but it is the program's own
+    // reports folder, so the file goes there; a stray link below a folder does not.
+    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", events), 1);
+    ScratchFolder outside;
+    fs::create_directory_symlink(outside.path(), tree.root.path() / "Sub");
+    WriteRawArchive(archive, {{"Sub/x.lst", "x"}}, "Archived: x");
+    RecordingEvents second;
+    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", second), 0);
+    EXPECT_FALSE(fs::exists(outside / "x.lst"));
+}
+
+TEST_F(ZipBackupTest, ADamagedEntryKeepsTheOldFile) {
+    const auto files = SomeFiles();
+    ASSERT_EQ(ZipFiles(archive, {files[2]}, tree.folders, "Archived: x", events), 1);
+    // Flip one byte of the stored data: "book" is stored, not compressed.
+    std::string bytes = ReadText(archive);
+    const auto at = bytes.find("book");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'c';
+    WriteText(archive, bytes);
+    WriteText(files[2], "the good one");
+    RecordingEvents restore;
+    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", restore), 0);
+    EXPECT_EQ(ReadText(files[2]), "the good one");
+    ASSERT_EQ(restore.skipped.size(), 1u);
+    EXPECT_EQ(restore.skipped[0].second, SkipReason::Damaged);
+}
+
+TEST_F(ZipBackupTest, OverwriteAnswersAndTheOpenAddressFile) {
+    const auto files = SomeFiles();
+    ASSERT_EQ(ZipFiles(archive, files, tree.folders, "Archived: x", events), 4);
+    for (const auto& file : files) WriteText(file, "now");
+    RecordingEvents restore;
+    restore.answers = {OverwriteAnswer::No, OverwriteAnswer::NoToAll};
+    // The data file is open: skipped without a question.
+    EXPECT_EQ(UnzipFiles(archive, tree.folders, files[0], restore), 0);
+    EXPECT_EQ(restore.asked.size(), 2u);
+    ASSERT_EQ(restore.skipped.size(), 4u);
+    EXPECT_EQ(restore.skipped[0], std::make_pair(files[0], SkipReason::FileOpen));
+    for (const auto& file : files) EXPECT_EQ(ReadText(file), "now");
+
+    RecordingEvents all;
+    all.answers = {OverwriteAnswer::All};
+    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", all), 4);
+    EXPECT_EQ(all.asked.size(), 1u);
+    EXPECT_EQ(ReadText(files[2]), "book");
+}
+
+TEST_F(ZipBackupTest, ANonZipFileIsAnError) {
+    WriteText(archive, "not a zip");
+    EXPECT_THROW(ReadArchiveComment(archive), ZipBackupError);
+}
+
+}  // namespace
+}  // namespace lks::exchange
