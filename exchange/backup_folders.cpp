@@ -128,8 +128,8 @@ std::string StoredNameOf(const std::string& path, const BackupFolders& folders) 
     return std::string(kOther) + "/" + FileNameOf(path);
 }
 
-std::optional<std::string> RestoreTargetOf(std::string_view stored_name,
-                                           const BackupFolders& folders) {
+std::optional<std::string> KindTargetOf(std::string_view stored_name,
+                                        const BackupFolders& folders) {
     if (!IsSafeRelative(stored_name)) return std::nullopt;
     const std::string upper = "/" + AsciiUpperCase(stored_name);
     const std::string extension = ExtensionOf(stored_name);
@@ -143,6 +143,13 @@ std::optional<std::string> RestoreTargetOf(std::string_view stored_name,
         if (folder.empty()) return std::nullopt;
         return folder + FileNameOf(stored_name);
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> RestoreTargetOf(std::string_view stored_name,
+                                           const BackupFolders& folders) {
+    if (!IsSafeRelative(stored_name)) return std::nullopt;
+    if (auto target = KindTargetOf(stored_name, folders)) return target;
     // Under a kind folder's label only its own extensions come back; "Other/" never does.
     const std::size_t slash = stored_name.find('/');
     if (slash != std::string_view::npos) {

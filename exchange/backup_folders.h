@@ -61,4 +61,8 @@ std::string StoredNameOf(const std::string& path, const BackupFolders& folders);
 std::optional<std::string> RestoreTargetOf(std::string_view stored_name,
                                            const BackupFolders& folders);
 
+// The kind-folder rule alone: where a stored name holding a kind folder's label and one of
+// its extensions goes; nothing for any other name.
+std::optional<std::string> KindTargetOf(std::string_view stored_name, const BackupFolders& folders);
+
 }  // namespace lks::exchange

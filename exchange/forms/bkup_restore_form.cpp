@@ -1,0 +1,604 @@
+#include "exchange/forms/bkup_restore_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "exchange/legacy_backup_set.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+#include "platform/qt/qt_color.h"
+#include "platform/text_case.h"
+#include "shell/core/globals.h"
+#include "shell/core/settings_file.h"
+
+namespace lks::exchange {
+
+namespace fs = std::filesystem;
+using platform::AsciiUpperCase;
+using platform::Buttons;
+using platform::DialogResult;
+using platform::MessageKind;
+using platform::WithTrailingSlash;
+
+namespace {
+
+// The folder of the last browse, kept for the program run.
+std::string LastBrowseFolder;
+
+struct GroupBox {
+    BackupGroup group;
+    const char* name;
+    const char* caption;
+    bool shell::TBkUpConfigRec::*flag;
+};
+
+constexpr GroupBox kGroupBoxes[kBackupGroupCount] = {
+    {BackupGroup::Data, "cbData", "Address Databases", &shell::TBkUpConfigRec::cbData},
+    {BackupGroup::Config, "cbConfig", "Configuration Files", &shell::TBkUpConfigRec::cbConfig},
+    {BackupGroup::Templates, "cbTemplates", "Templates", &shell::TBkUpConfigRec::cbTemplates},
+    {BackupGroup::Reports, "cbReports", "Report Files", &shell::TBkUpConfigRec::cbReports},
+    {BackupGroup::Layouts, "cbLayouts", "Env / Label Layouts", &shell::TBkUpConfigRec::cbLayouts},
+    {BackupGroup::PhoneBooks, "cbPhoneBooks", "Phone Books", &shell::TBkUpConfigRec::cbPhoneBooks},
+    {BackupGroup::LogFiles, "cbLogFiles", "Log Files", &shell::TBkUpConfigRec::cbLogFiles},
+    {BackupGroup::ListFiles, "cbListFiles", "Lists", &shell::TBkUpConfigRec::cbListFiles},
+    {BackupGroup::AddressBooks, "cbBooks", "Address Books", &shell::TBkUpConfigRec::cbBooks},
+    {BackupGroup::Filters, "cbFilters", "Saved Filters", &shell::TBkUpConfigRec::cbFilters},
+};
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string NowText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    std::strftime(text, sizeof text, "%x %X", &local);
+    return text;
+}
+
+// "#,###,###": groups of three digits; 0 gives an empty text.
+std::string Thousands(std::uint64_t value) {
+    if (value == 0) return {};
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+BackupFolders FoldersOf(const shell::Globals& g) {
+    BackupFolders f;
+    f.program = g.ProgramDir;
+    f.data = g.ProgramDir.empty() ? std::string() : g.ProgramDir + "Data/";
+    f.address_books = g.AddBooksDir;
+    f.config = g.ConfigDir;
+    f.templates = g.TemplateDir;
+    f.reports = g.ReportsDir;
+    f.layouts = g.LayoutsDir;
+    f.email_books = g.EmailBooksDir;
+    f.fax_books = g.FaxBooksDir;
+    f.filters = g.FiltersDir;
+    return f;
+}
+
+bool IsReadOnlyMedium(const std::string& folder) {
+    const QStorageInfo storage(Q(folder));
+    const QByteArray type = storage.fileSystemType();
+    return storage.isValid() && (storage.isReadOnly() || type == "iso9660" || type == "udf");
+}
+
+}  // namespace
+
+// Progress of a zip run on the window's panels.
+class TBkUpRestoreForm::ZipProgress : public ZipBackupEvents, public ZipRestoreEvents {
+  public:
+    explicit ZipProgress(TBkUpRestoreForm& form) : form_(form) {}
+
+    bool StartZipInfo(int file_count, std::uint64_t total_bytes) override {
+        const std::string text = "We are about to backup " + std::to_string(file_count) +
+                                 " totaling " + Thousands(total_bytes / 1000) + " kb." +
+                                 "\r\n\r\nContinue?\r\n";
+        return form_.Ask(static_cast<int>(MessageKind::Confirmation),
+                         static_cast<int>(Buttons::YesNo), text) == DialogResult::Yes;
+    }
+    void StartZip(int index, int count, const std::string& path) override {
+        form_.ShowProgress(form_.backup_panel_,
+                           "Archiving: file " + std::to_string(index + 1) + "  of " +
+                               std::to_string(count) + "  " + path +
+                               "  done: " + std::to_string(form_.last_percent_) + "%");
+    }
+    void TotalPercentDone(int percent) override {
+        form_.last_percent_ = percent;
+        QApplication::processEvents();
+    }
+    bool CancelRequested() override { return form_.cancel_requested_; }
+
+    OverwriteAnswer PromptForOverwrite(const std::string& path) override {
+        const std::string text = fs::path(path).filename().string() + "\r\n already exists" +
+                                 "\r\nOverwrite existing file?\r\n";
+        return form_.services_.ask_overwrite ? form_.services_.ask_overwrite(text)
+                                             : OverwriteAnswer::No;
+    }
+    void StartUnZip(int index, int count, const std::string& destination) override {
+        form_.ShowProgress(form_.restore_panel_,
+                           "Restoring: file " + std::to_string(index + 1) + "  of " +
+                               std::to_string(count) + "  " + destination +
+                               "  done: " + std::to_string(form_.last_percent_) + "%");
+    }
+    void SkippingFile(const std::string& name, SkipReason reason) override {
+        if (reason == SkipReason::FileOpen) {
+            form_.Tell("Unable to write to " + name + "\r\nThis file is currently open in " +
+                       "Larkspur.\r\n\r\nThis file will be skipped in this restore");
+        } else if (reason != SkipReason::Declined) {
+            not_restored.push_back(name);
+        }
+    }
+
+    std::vector<std::string> not_restored;
+
+  private:
+    TBkUpRestoreForm& form_;
+};
+
+TBkUpRestoreForm::TBkUpRestoreForm(BackupFormServices services, QWidget* parent)
+    : QDialog(parent), services_(std::move(services)) {
+    setObjectName("TBkUpRestoreForm");
+    setWindowTitle("Back Up and Restore");
+    folders_ = FoldersOf(*services_.globals);
+    BuildControls();
+    if (services_.globals) {
+        QPalette palette = this->palette();
+        const QColor colour = platform::ToQColor(services_.globals->GradientBeginColor, palette);
+        if (colour.isValid()) palette.setColor(QPalette::Window, colour);
+        setPalette(palette);
+    }
+    tabs_->setCurrentIndex(0);
+    shell::GetIniBackup(*services_.settings, config_);
+    SettingsToControls();
+    FillRestoreList();
+    if (restore_files_->count() > 0) restore_files_->setCurrentRow(0);
+}
+
+TBkUpRestoreForm::~TBkUpRestoreForm() = default;
+
+void TBkUpRestoreForm::BuildControls() {
+    auto* layout = new QVBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    QMenu* file = menu->addMenu("&File");
+    file->addAction("E&xit", this, [this] { CancelCMDClick(); });
+    layout->setMenuBar(menu);
+    tabs_ = new QTabWidget(this);
+    layout->addWidget(tabs_);
+
+    auto* backup = new QWidget;
+    auto* b = new QVBoxLayout(backup);
+    auto* location = new QHBoxLayout;
+    backup_location_ = new QLineEdit;
+    backup_location_->setObjectName("edBackupLocation");
+    auto* select_backup = new QPushButton("Select Folder");
+    select_backup->setObjectName("SelBackupFolderCMD");
+    connect(select_backup, &QPushButton::clicked, this, [this] { SelBackupFolderCMDClick(); });
+    location->addWidget(backup_location_);
+    location->addWidget(select_backup);
+    b->addLayout(location);
+    auto* boxes = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    for (std::size_t i = 0; i < std::size(kGroupBoxes); ++i) {
+        auto* box = new QCheckBox(kGroupBoxes[i].caption);
+        box->setObjectName(kGroupBoxes[i].name);
+        const BackupGroup group = kGroupBoxes[i].group;
+        connect(box, &QCheckBox::toggled, this, [this, group] { GroupClick(group); });
+        groups_[i] = box;
+        left->addWidget(box);
+    }
+    boxes->addLayout(left);
+    auto* right = new QVBoxLayout;
+    files_count_ = new QLabel;
+    files_count_->setObjectName("lblFiles");
+    files_ = new QListWidget;
+    files_->setObjectName("lbFiles");
+    files_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    files_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    right->addWidget(files_count_);
+    right->addWidget(files_);
+    boxes->addLayout(right);
+    b->addLayout(boxes);
+    auto* backup_buttons = new QHBoxLayout;
+    const auto add_button = [this](QHBoxLayout* row, const char* name, const char* caption,
+                                   auto handler) {
+        auto* button = new QPushButton(caption);
+        button->setObjectName(name);
+        connect(button, &QPushButton::clicked, this, handler);
+        row->addWidget(button);
+    };
+    add_button(backup_buttons, "BrowseCMD", " Browse for Files", [this] { BrowseCMDClick(); });
+    add_button(backup_buttons, "RemoveSelectedCMD", "Remove Selected >>",
+               [this] { RemoveSelectedCMDClick(); });
+    add_button(backup_buttons, "BackupCMD", " &Back Up FIles ", [this] { BackupCMDClick(); });
+    add_button(backup_buttons, "CancelCMD", " Cancel ", [this] { CancelCMDClick(); });
+    b->addLayout(backup_buttons);
+    backup_panel_ = new QLabel;
+    backup_panel_->setObjectName("pnlWarning");
+    backup_panel_->hide();
+    b->addWidget(backup_panel_);
+    tabs_->addTab(backup, "&Back Up");
+
+    auto* restore = new QWidget;
+    auto* r = new QVBoxLayout(restore);
+    auto* from = new QHBoxLayout;
+    restore_folder_ = new QLineEdit;
+    restore_folder_->setObjectName("edRestoreFileDir");
+    from->addWidget(restore_folder_);
+    add_button(from, "SelRestoreDirCMD", "Select Folder", [this] { SelRestoreDirCMDClick(); });
+    r->addLayout(from);
+    restore_files_ = new QListWidget;
+    restore_files_->setObjectName("lbRestoreFiles");
+    r->addWidget(restore_files_);
+    auto* restore_buttons = new QHBoxLayout;
+    add_button(restore_buttons, "RestoreCMD", " &Restore  Files", [this] { RestoreCMDClick(); });
+    add_button(restore_buttons, "CancelCMD2", " Cancel ", [this] { CancelCMDClick(); });
+    r->addLayout(restore_buttons);
+    restore_panel_ = new QLabel;
+    restore_panel_->setObjectName("pnlRestore");
+    restore_panel_->hide();
+    r->addWidget(restore_panel_);
+    tabs_->addTab(restore, "&Restore");
+}
+
+void TBkUpRestoreForm::SettingsToControls() {
+    backup_location_->setText(Q(config_.BackupToFolder));
+    restore_folder_->setText(Q(config_.RestoreFromFolder));
+    for (std::size_t i = 0; i < std::size(kGroupBoxes); ++i) {
+        const bool ticked = config_.*kGroupBoxes[i].flag;
+        if (groups_[i]->isChecked() == ticked)
+            GroupClick(kGroupBoxes[i].group);
+        else
+            groups_[i]->setChecked(ticked);
+    }
+}
+
+void TBkUpRestoreForm::ControlsToSettings() {
+    config_.BackupToFolder = backup_location_->text().toStdString();
+    config_.RestoreFromFolder = restore_folder_->text().toStdString();
+    for (std::size_t i = 0; i < std::size(kGroupBoxes); ++i)
+        config_.*kGroupBoxes[i].flag = groups_[i]->isChecked();
+}
+
+void TBkUpRestoreForm::FormClose() {
+    ControlsToSettings();
+    shell::SetIniBackup(*services_.settings, config_);
+}
+
+void TBkUpRestoreForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TBkUpRestoreForm::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}
+
+void TBkUpRestoreForm::GroupClick(BackupGroup group) {
+    const auto& box = kGroupBoxes[static_cast<std::size_t>(
+        std::find_if(std::begin(kGroupBoxes), std::end(kGroupBoxes),
+                     [group](const GroupBox& g) { return g.group == group; }) -
+        std::begin(kGroupBoxes))];
+    const bool ticked = findChild<QCheckBox*>(box.name)->isChecked();
+    for (const GroupSource& source : GroupSources(group, folders_)) {
+        if (ticked) {
+            AddGroupFiles(source.folder, source.pattern);
+        } else if (source.pattern.starts_with("*.")) {
+            RemoveGroupFiles(source.folder, source.pattern.substr(1));
+        } else {
+            const auto found = files_->findItems(Q(source.folder + source.pattern),
+                                                 Qt::MatchFixedString | Qt::MatchCaseSensitive);
+            for (QListWidgetItem* item : found) delete item;
+            RefreshCount();
+        }
+    }
+}
+
+void TBkUpRestoreForm::AddGroupFiles(const std::string& folder, const std::string& pattern) {
+    for (const std::string& file : ListFilesByMask(folder, pattern)) {
+        AddFile(file);
+        QApplication::processEvents();
+    }
+    RefreshCount();
+}
+
+void TBkUpRestoreForm::RemoveGroupFiles(const std::string& folder, const std::string& extension) {
+    const std::string upper_folder = AsciiUpperCase(folder);
+    const std::string upper_extension = AsciiUpperCase(extension);
+    for (int row = files_->count() - 1; row >= 0; --row) {
+        const std::string entry = AsciiUpperCase(files_->item(row)->text().toStdString());
+        if (entry.starts_with(upper_folder) && entry.find(upper_extension) != std::string::npos)
+            delete files_->takeItem(row);
+    }
+    RefreshCount();
+}
+
+void TBkUpRestoreForm::AddFile(const std::string& path) {
+    for (int row = 0; row < files_->count(); ++row)
+        if (platform::EqualsIgnoringAsciiCase(files_->item(row)->text().toStdString(), path))
+            return;
+    files_->addItem(Q(path));
+}
+
+void TBkUpRestoreForm::RefreshCount() {
+    files_count_->setText("Files to Backup: " + QString::number(files_->count()) + "       ");
+}
+
+std::vector<std::string> TBkUpRestoreForm::ListedFiles() const {
+    std::vector<std::string> files;
+    for (int row = 0; row < files_->count(); ++row)
+        files.push_back(files_->item(row)->text().toStdString());
+    return files;
+}
+
+void TBkUpRestoreForm::BrowseCMDClick() {
+    if (!services_.choose_files) return;
+    const std::vector<std::string> chosen = services_.choose_files(LastBrowseFolder);
+    if (chosen.empty()) return;
+    LastBrowseFolder = WithTrailingSlash(fs::path(chosen.front()).parent_path().string());
+    for (const std::string& file : chosen) AddFile(file);
+    RefreshCount();
+}
+
+void TBkUpRestoreForm::RemoveSelectedCMDClick() {
+    for (QListWidgetItem* item : files_->selectedItems()) delete item;
+    RefreshCount();
+}
+
+void TBkUpRestoreForm::SelBackupFolderCMDClick() {
+    const auto folder = services_.dialogs->ChooseFolder(
+        {"Select Folder", "Plase select folder", backup_location_->text().toStdString(), {}});
+    if (folder) backup_location_->setText(Q(WithTrailingSlash(*folder)));
+}
+
+void TBkUpRestoreForm::SelRestoreDirCMDClick() {
+    const auto folder = services_.dialogs->ChooseFolder(
+        {"Select Folder", "Plase select folder", restore_folder_->text().toStdString(), {}});
+    if (!folder) return;
+    restore_folder_->setText(Q(WithTrailingSlash(*folder)));
+    FillRestoreList();
+}
+
+void TBkUpRestoreForm::FillRestoreList() {
+    restore_files_->clear();
+    const std::string folder = restore_folder_->text().toStdString();
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (platform::StartsWithIgnoringAsciiCase(name, "larkback")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) restore_files_->addItem(Q(name));
+    if (fs::exists(WithTrailingSlash(folder) + std::string(kBackupArchiveName), error))
+        restore_files_->addItem(Q(std::string(kBackupArchiveName)));
+}
+
+DialogResult TBkUpRestoreForm::Ask(int kind, int buttons, const std::string& text) {
+    return services_.dialogs->ShowMessage(
+        {static_cast<MessageKind>(kind), static_cast<Buttons>(buttons), text});
+}
+
+void TBkUpRestoreForm::Tell(const std::string& text) {
+    services_.dialogs->ShowMessage({MessageKind::Information, Buttons::Ok, text});
+}
+
+void TBkUpRestoreForm::ShowProgress(QLabel* panel, const std::string& text) {
+    red_ = !red_;
+    panel->setStyleSheet(red_ ? "color: red" : "color: blue");
+    panel->setText(Q(text));
+    QApplication::processEvents();
+}
+
+void TBkUpRestoreForm::CancelCMDClick() {
+    cancel_requested_ = true;
+    close();
+}
+
+void TBkUpRestoreForm::BackupCMDClick() {
+    restoring_ = false;
+    cancel_requested_ = false;
+    const std::string destination = backup_location_->text().toStdString();
+    const auto is_cd = services_.is_cd_folder ? services_.is_cd_folder : IsReadOnlyMedium;
+    if (is_cd(destination) &&
+        Ask(static_cast<int>(MessageKind::Confirmation), static_cast<int>(Buttons::YesNo),
+            destination + " seems to be a CD drive.\r\nUnless you have special CD writing " +
+                "software, Larkspur cannot write directly to a CD drive.\r\n\r\nYou can " +
+                "cancel here and change the destination to your hard drive. Later, you can " +
+                "copy the resulting file to a CD using your CD writing softwware.\r\n\r\n" +
+                "Continue?") != DialogResult::Yes)
+        return;
+    std::error_code error;
+    if (!fs::is_directory(destination, error)) {
+        if (Ask(static_cast<int>(MessageKind::Warning), static_cast<int>(Buttons::YesNo),
+                destination + " doesn't exist. Create the Folder?") != DialogResult::Yes)
+            return;
+        fs::create_directories(destination, error);
+        if (!fs::is_directory(destination, error)) {
+            Tell("unable to create: " + destination);
+            return;
+        }
+    }
+    last_percent_ = 0;
+    backup_panel_->setText("Scanning Files...");
+    backup_panel_->show();
+    const std::string archive = WithTrailingSlash(destination) + std::string(kBackupArchiveName);
+    try {
+        ZipProgress progress(*this);
+        const int added =
+            ZipFiles(archive, ListedFiles(), folders_, "Archived: " + NowText(), progress);
+        Tell(std::to_string(added) + " files archived to: \r\n" + archive);
+        backup_panel_->hide();
+        accept();
+    } catch (const ZipBackupError& failure) {
+        backup_panel_->hide();
+        services_.dialogs->ShowMessage({MessageKind::Error, Buttons::Ok, failure.what()});
+    }
+}
+
+void TBkUpRestoreForm::RestoreCMDClick() {
+    QListWidgetItem* selected = restore_files_->currentItem();
+    if (selected == nullptr) {
+        Tell("Select a backup file first");
+        return;
+    }
+    restoring_ = true;
+    cancel_requested_ = false;
+    restore_panel_->setText("Scanning Files...");
+    restore_panel_->show();
+    const std::string name = selected->text().toStdString();
+    const std::string folder = WithTrailingSlash(restore_folder_->text().toStdString());
+    try {
+        if (platform::StartsWithIgnoringAsciiCase(name, "LARKBACK"))
+            LegacyRestore(folder + name);
+        else
+            ZipRestore(folder + name);
+    } catch (const std::exception& failure) {
+        services_.dialogs->ShowMessage({MessageKind::Error, Buttons::Ok, failure.what()});
+    }
+    restore_panel_->hide();
+}
+
+void TBkUpRestoreForm::ZipRestore(const std::string& selected) {
+    const std::string name = fs::path(selected).filename().string();
+    if (!platform::EqualsIgnoringAsciiCase(name, kBackupArchiveName)) {
+        Tell("not a valid backup file");
+        return;
+    }
+    const std::string archive = fs::path(selected).parent_path().string() + "/" + name;
+    std::error_code error;
+    if (!fs::exists(archive, error)) {
+        Tell(std::string(kBackupArchiveName) + " doesn't exist");
+        return;
+    }
+    const std::string comment = ReadArchiveComment(archive);
+    if (!comment.starts_with(kArchivedPrefix)) {
+        Tell(std::string(kBackupArchiveName) + " isn't a valid Larkspur backup");
+        return;
+    }
+    if (Ask(static_cast<int>(MessageKind::Confirmation), static_cast<int>(Buttons::YesNo),
+            "This backup was: " + comment + "\r\n\r\nDo you want to restore from this backup?") !=
+        DialogResult::Yes)
+        return;
+    ZipProgress progress(*this);
+    const int restored = UnzipFiles(archive, folders_, services_.open_address_file, progress);
+    std::string text = std::to_string(restored) + " files restored from: \r\n" + archive;
+    if (!progress.not_restored.empty()) {
+        text += "\r\n\r\nThese files were not restored (damaged, or not Larkspur's own):";
+        for (const std::string& file : progress.not_restored) text += "\r\n" + file;
+    }
+    Tell(text);
+    accept();
+}
+
+void TBkUpRestoreForm::LegacyRestore(const std::string& selected) {
+    TUBackPro::Settings settings;
+    const std::string name = fs::path(selected).filename().string();
+    settings.ArchiveBaseName = name.substr(0, name.find('.'));
+    settings.BackupDestination = restore_folder_->text().toStdString();
+    settings.LogFileMode = TLogFileMode::LFM_CreateNew;
+    settings.LogFileName = folders_.program + "TEMP.LOG";
+    settings.IncludeNames = {"*.*"};
+    TUBackPro reader(settings);
+    reader.SetDialogs(services_.dialogs);
+    const BackupFolders folders = folders_;
+    // Files of the program's kinds go to their folders; any other file by its name into the
+    // program folder.
+    reader.SetTargetRouter([folders](std::string_view stored) -> std::optional<std::string> {
+        std::string relative(stored.size() >= 2 && stored[1] == ':' ? stored.substr(2) : stored);
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        while (relative.starts_with('/')) relative.erase(0, 1);
+        if (auto target = KindTargetOf(relative, folders)) return target;
+        const std::string file = fs::path(relative).filename().string();
+        if (file.empty() || file == "." || file == ".." || folders.program.empty())
+            return std::nullopt;
+        return folders.program + file;
+    });
+    reader.SetProcessEvents([] { QApplication::processEvents(); });
+    reader.SetOnStatistic([this](const TBackupStatistic& s, bool&) {
+        restore_panel_->setText(Q("File# " + std::to_string(s.files_handled) +
+                                  ".  Percent Complete: " + std::to_string(s.percent_done)));
+        QApplication::processEvents();
+    });
+    std::error_code error;
+    if (fs::is_directory(settings.BackupDestination, error)) reader.Restore();
+    if (fs::exists(settings.LogFileName, error)) {
+        std::ifstream in(settings.LogFileName, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (services_.show_log) services_.show_log(text.str());
+    }
+    fs::remove(settings.LogFileName, error);
+    accept();
+}
+
+void ShowBackupRestoreForm(BackupFormServices services, QWidget* parent) {
+    if (!services.choose_files) {
+        services.choose_files = [parent](const std::string& start) {
+            std::vector<std::string> files;
+            for (const QString& file : QFileDialog::getOpenFileNames(
+                     parent, "Browse for Files to Backup", Q(start), "All Files (*)"))
+                files.push_back(file.toStdString());
+            return files;
+        };
+    }
+    if (!services.ask_overwrite) {
+        services.ask_overwrite = [parent](const std::string& text) {
+            const auto answer = QMessageBox::question(
+                parent, "Larkspur", Q(platform::DisplayLineBreaks(text)),
+                QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::NoToAll);
+            switch (answer) {
+                case QMessageBox::Yes:
+                    return OverwriteAnswer::Yes;
+                case QMessageBox::YesToAll:
+                    return OverwriteAnswer::All;
+                case QMessageBox::NoToAll:
+                    return OverwriteAnswer::NoToAll;
+                default:
+                    return OverwriteAnswer::No;
+            }
+        };
+    }
+    if (!services.show_log) {
+        services.show_log = [parent](const std::string& text) {
+            QDialog viewer(parent);
+            viewer.setObjectName("TLogViewForm");
+            auto* layout = new QVBoxLayout(&viewer);
+            auto* memo = new QPlainTextEdit(Q(text));
+            memo->setReadOnly(true);
+            layout->addWidget(memo);
+            auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+            QObject::connect(buttons, &QDialogButtonBox::accepted, &viewer, &QDialog::accept);
+            layout->addWidget(buttons);
+            viewer.exec();
+        };
+    }
+    TBkUpRestoreForm form(std::move(services), parent);
+    form.exec();
+}
+
+}  // namespace lks::exchange

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exchange/backup_folders.h"
+#include "exchange/zip_backup.h"
+#include "platform/dialogs.h"
+#include "shell/core/settings_records.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QTabWidget;
+
+namespace lks::platform {
+class Dialogs;
+}
+namespace lks::shell {
+struct Globals;
+class SettingsFile;
+}  // namespace lks::shell
+
+namespace lks::exchange {
+
+// What the window needs of the program around it.
+struct BackupFormServices {
+    shell::Globals* globals = nullptr;
+    const shell::SettingsFile* settings = nullptr;
+    platform::Dialogs* dialogs = nullptr;
+    // The open address table's data file; empty when none is open.
+    std::string open_address_file;
+    // The files picked in the "Browse for Files to Backup" dialog (empty: cancelled).
+    std::function<std::vector<std::string>(const std::string& start_folder)> choose_files;
+    // Answers "Overwrite existing file?" with Yes, No, All or No to All.
+    std::function<OverwriteAnswer(const std::string& text)> ask_overwrite;
+    // Shows the legacy restore's log text modally.
+    std::function<void(const std::string& text)> show_log;
+    // Whether a folder lies on a medium that cannot be written directly (a CD).
+    std::function<bool(const std::string& folder)> is_cd_folder;
+};
+
+// "Back Up and Restore": backs the program's data files up into "lksv2bk.zip" and restores
+// them from it or from an older backup set.
+class TBkUpRestoreForm : public QDialog {
+  public:
+    TBkUpRestoreForm(BackupFormServices services, QWidget* parent = nullptr);
+    ~TBkUpRestoreForm() override;
+
+    void FormClose();
+    void GroupClick(BackupGroup group);
+    void BrowseCMDClick();
+    void RemoveSelectedCMDClick();
+    void SelBackupFolderCMDClick();
+    void SelRestoreDirCMDClick();
+    void BackupCMDClick();
+    void RestoreCMDClick();
+    void CancelCMDClick();
+
+    void FillRestoreList();
+
+    // Saves the settings however the window ends.
+    void done(int result) override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    class ZipProgress;
+
+    void BuildControls();
+    void SettingsToControls();
+    void ControlsToSettings();
+    void AddGroupFiles(const std::string& folder, const std::string& pattern);
+    void RemoveGroupFiles(const std::string& folder, const std::string& extension);
+    void AddFile(const std::string& path);
+    void RefreshCount();
+    std::vector<std::string> ListedFiles() const;
+    void ZipRestore(const std::string& folder);
+    void LegacyRestore(const std::string& folder);
+    platform::DialogResult Ask(int kind, int buttons, const std::string& text);
+    void Tell(const std::string& text);
+    void ShowProgress(QLabel* panel, const std::string& text);
+
+    BackupFormServices services_;
+    BackupFolders folders_;
+    shell::TBkUpConfigRec config_;
+    bool restoring_ = false;
+    int last_percent_ = 0;
+    bool cancel_requested_ = false;
+    bool red_ = false;
+
+    QTabWidget* tabs_ = nullptr;
+    QLineEdit* backup_location_ = nullptr;
+    QLineEdit* restore_folder_ = nullptr;
+    QListWidget* files_ = nullptr;
+    QListWidget* restore_files_ = nullptr;
+    QLabel* files_count_ = nullptr;
+    QLabel* backup_panel_ = nullptr;
+    QLabel* restore_panel_ = nullptr;
+    std::array<QCheckBox*, kBackupGroupCount> groups_{};
+};
+
+// Opens the window modally; the main window's backup command calls it.
+void ShowBackupRestoreForm(BackupFormServices services, QWidget* parent);
+
+}  // namespace lks::exchange

@@ -1,0 +1,200 @@
+#include "exchange/forms/bkup_restore_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <filesystem>
+
+#include "platform/scripted_dialogs.h"
+#include "shell/core/globals.h"
+#include "shell/core/settings_file.h"
+#include "tests/exchange/legacy_set_writer.h"
+#include "tests/platform/scratch_folder.h"
+
+namespace lks::exchange {
+namespace {
+
+namespace fs = std::filesystem;
+using lks::testing::ReadText;
+using lks::testing::ScratchFolder;
+using lks::testing::WriteText;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+struct BackupFormTest : ::testing::Test {
+    ScratchFolder program;
+    ScratchFolder destination;
+    shell::Globals globals;
+    shell::SettingsFile settings{program / "Larkspur.INI"};
+    platform::ScriptedDialogs dialogs;
+    std::vector<std::string> overwrite_texts;
+    std::string log_shown;
+
+    BackupFormTest() {
+        App();
+        const std::string base = program.path().string() + "/";
+        globals.ProgramDir = base;
+        globals.AddBooksDir = base + "AddBooks/";
+        globals.ConfigDir = base + "Config/";
+        globals.TemplateDir = base + "Templates/";
+        globals.ReportsDir = base + "Reports/";
+        globals.LayoutsDir = base + "Layouts/";
+        globals.EmailBooksDir = base + "EmailBooks/";
+        globals.FaxBooksDir = base + "FaxBooks/";
+        globals.FiltersDir = base + "Filters/";
+        for (const char* f : {"Data", "AddBooks", "Config", "Reports"})
+            fs::create_directories(program / f);
+        WriteText(program / "Data/ADDRESS.DAT", "data");
+        WriteText(program / "Data/ADDRESS.IDX", "index");
+        WriteText(program / "AddBooks/Friends.bks", "book");
+        WriteText(program / "Config/colors.cfg", "cfg");
+    }
+
+    BackupFormServices Services(const std::string& open_file = {}) {
+        BackupFormServices s;
+        s.globals = &globals;
+        s.settings = &settings;
+        s.dialogs = &dialogs;
+        s.open_address_file = open_file;
+        s.choose_files = [](const std::string&) {
+            return std::vector<std::string>{"/etc/hostname"};
+        };
+        s.ask_overwrite = [this](const std::string& text) {
+            overwrite_texts.push_back(text);
+            return OverwriteAnswer::All;
+        };
+        s.show_log = [this](const std::string& text) { log_shown = text; };
+        s.is_cd_folder = [](const std::string&) { return false; };
+        return s;
+    }
+
+    std::vector<std::string> Listed(TBkUpRestoreForm& form) {
+        std::vector<std::string> names;
+        auto* list = form.findChild<QListWidget*>("lbFiles");
+        for (int i = 0; i < list->count(); ++i)
+            names.push_back(fs::path(list->item(i)->text().toStdString()).filename().string());
+        return names;
+    }
+};
+
+TEST_F(BackupFormTest, StartsWithTheTickedGroupsAndUntickingRemovesOnlyThem) {
+    TBkUpRestoreForm form(Services());
+    EXPECT_EQ(Listed(form),
+              (std::vector<std::string>{"ADDRESS.DAT", "ADDRESS.IDX", "Friends.bks"}));
+    EXPECT_EQ(form.findChild<QLabel*>("lblFiles")->text(), "Files to Backup: 3       ");
+    form.BrowseCMDClick();
+    form.findChild<QCheckBox*>("cbConfig")->setChecked(true);
+    EXPECT_EQ(Listed(form).size(), 5u);
+    form.findChild<QCheckBox*>("cbData")->setChecked(false);
+    EXPECT_EQ(Listed(form), (std::vector<std::string>{"Friends.bks", "hostname", "colors.cfg"}));
+}
+
+TEST_F(BackupFormTest, BacksUpAndSavesTheSettingsOnClose) {
+    WriteText(destination / "mine.txt", "not ours");
+    TBkUpRestoreForm form(Services());
+    form.findChild<QLineEdit*>("edBackupLocation")
+        ->setText(QString::fromStdString(destination.path().string() + "/"));
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    form.BackupCMDClick();
+    const std::string archive = destination.path().string() + "/lksv2bk.zip";
+    ASSERT_EQ(dialogs.Messages().size(), 2u);
+    EXPECT_EQ(dialogs.Messages()[0].text,
+              "We are about to backup 3 totaling  kb.\r\n\r\nContinue?\r\n");
+    EXPECT_EQ(dialogs.Messages()[1].text, "3 files archived to: \r\n" + archive);
+    EXPECT_TRUE(ReadArchiveComment(archive).starts_with("Archived: "));
+    EXPECT_EQ(ReadText(destination / "mine.txt"), "not ours");
+    const auto ini = settings.Open();
+    EXPECT_EQ(ini.ReadString("BACK UP", "Backup to Folder", ""), destination.path().string() + "/");
+}
+
+TEST_F(BackupFormTest, AnsweringNoArchivesNothing) {
+    TBkUpRestoreForm form(Services());
+    form.findChild<QLineEdit*>("edBackupLocation")
+        ->setText(QString::fromStdString(destination.path().string()));
+    dialogs.Answer("No");
+    dialogs.Answer("OK");
+    form.BackupCMDClick();
+    EXPECT_TRUE(dialogs.Messages()[1].text.starts_with("0 files archived to: "));
+}
+
+TEST_F(BackupFormTest, RestoresTheZipArchiveAndSkipsTheOpenTable) {
+    {
+        TBkUpRestoreForm form(Services());
+        form.findChild<QLineEdit*>("edBackupLocation")
+            ->setText(QString::fromStdString(destination.path().string()));
+        dialogs.Answer("Yes");
+        dialogs.Answer("OK");
+        form.BackupCMDClick();
+    }
+    WriteText(program / "Data/ADDRESS.IDX", "changed");
+    WriteText(program / "AddBooks/Friends.bks", "changed");
+    TBkUpRestoreForm form(Services((program / "Data/ADDRESS.DAT").string()));
+    form.findChild<QLineEdit*>("edRestoreFileDir")
+        ->setText(QString::fromStdString(destination.path().string()));
+    form.FillRestoreList();
+    auto* list = form.findChild<QListWidget*>("lbRestoreFiles");
+    ASSERT_EQ(list->count(), 1);
+    list->setCurrentRow(0);
+    dialogs.Answer("Yes");  // restore from this backup
+    dialogs.Answer("OK");   // the open table is skipped
+    dialogs.Answer("OK");   // files restored
+    form.RestoreCMDClick();
+    const auto& texts = dialogs.Texts();
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_TRUE(texts[texts.size() - 3].starts_with("This backup was: Archived: "));
+    EXPECT_EQ(texts[texts.size() - 2], "Unable to write to " +
+                                           (program / "Data/ADDRESS.DAT").string() +
+                                           "\r\nThis file is currently open in Larkspur.\r\n\r\n"
+                                           "This file will be skipped in this restore");
+    EXPECT_TRUE(texts.back().starts_with("2 files restored from: "));
+    EXPECT_EQ(ReadText(program / "Data/ADDRESS.IDX"), "index");
+    EXPECT_EQ(overwrite_texts.size(), 1u);  // "All" answers the rest
+}
+
+TEST_F(BackupFormTest, RefusesAnArchiveWithoutTheComment) {
+    const std::string archive = destination.path().string() + "/lksv2bk.zip";
+    WriteText(archive, "");
+    // An empty zip: libzip writes only the end record.
+    WriteText(archive, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    TBkUpRestoreForm form(Services());
+    form.findChild<QLineEdit*>("edRestoreFileDir")
+        ->setText(QString::fromStdString(destination.path().string()));
+    form.FillRestoreList();
+    form.findChild<QListWidget*>("lbRestoreFiles")->setCurrentRow(0);
+    dialogs.Answer("OK");
+    form.RestoreCMDClick();
+    EXPECT_EQ(dialogs.Texts().back(), "lksv2bk.zip isn't a valid Larkspur backup");
+}
+
+TEST_F(BackupFormTest, RestoresAnOlderSetAndShowsItsLog) {
+    testing::LegacySetOptions options;
+    testing::WriteLegacySet(
+        destination / "LarkBack",
+        {{"C:\\LARK\\DATA\\OLD.DAT", "old data"}, {"C:\\LARK\\NOTES.TXT", "notes"}}, options);
+    TBkUpRestoreForm form(Services());
+    form.findChild<QLineEdit*>("edRestoreFileDir")
+        ->setText(QString::fromStdString(destination.path().string()));
+    form.FillRestoreList();
+    auto* list = form.findChild<QListWidget*>("lbRestoreFiles");
+    ASSERT_EQ(list->count(), 1);
+    list->setCurrentRow(0);
+    form.RestoreCMDClick();
+    EXPECT_EQ(ReadText(program / "Data/OLD.DAT"), "old data");
+    EXPECT_EQ(ReadText(program / "NOTES.TXT"), "notes");
+    EXPECT_NE(log_shown.find("successfully restored to"), std::string::npos);
+    EXPECT_FALSE(fs::exists(program / "TEMP.LOG"));
+}
+
+}  // namespace
+}  // namespace lks::exchange
