@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr zip_uint32_t kDeflateLevel = 6;
+
 struct ArchiveCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
@@ -190,6 +192,9 @@ int ZipFiles(const std::string& archive_path, const std::vector<std::string>& fi
             zip_source_free(data);
             throw ZipBackupError(ErrorText(archive.get()));
         }
+        // zlib's usual level: the top level costs more than twice the time for little gain.
+        zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                 kDeflateLevel);
         zip_file_set_external_attributes(archive.get(), static_cast<zip_uint64_t>(index), 0,
                                          ZIP_OPSYS_UNIX,
                                          static_cast<zip_uint32_t>(S_IFREG | 0644) << 16);
