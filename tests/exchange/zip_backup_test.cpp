@@ -158,11 +158,13 @@ TEST_F(ZipBackupTest, RestoreDoesNotWriteThroughALinkedFolder) {
 TEST_F(ZipBackupTest, ADamagedEntryKeepsTheOldFile) {
     const auto files = SomeFiles();
     ASSERT_EQ(ZipFiles(archive, {files[2]}, tree.folders, "Archived: x", events), 1);
-    // Flip one byte of the stored data: "book" is stored, not compressed.
+    // Change the CRC in the local and the central header: the data no longer match it.
     std::string bytes = ReadText(archive);
-    const auto at = bytes.find("book");
-    ASSERT_NE(at, std::string::npos);
-    bytes[at] = 'c';
+    ASSERT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
+    bytes[14] ^= 0x01;
+    const auto central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    bytes[central + 16] ^= 0x01;
     WriteText(archive, bytes);
     WriteText(files[2], "the good one");
     RecordingEvents restore;
