@@ -78,6 +78,15 @@ int CountTextLines(const std::string& path) {
     return lines;
 }
 
+std::string NowDateTimeText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    std::strftime(text, sizeof text, "%x %X", &local);
+    return text;
+}
+
 std::string PadNumber(long long number, int width, std::string_view fill) {
     std::string text = std::to_string(number);
     if (fill.empty()) return text;

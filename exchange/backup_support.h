@@ -33,6 +33,9 @@ std::uint32_t GetFileDosTime(const std::string& path);
 // Throws InOutError when reading fails.
 int CountTextLines(const std::string& path);
 
+// The time now as short date, a blank and long time, in the user's locale.
+std::string NowDateTimeText();
+
 // The decimal text of `number` with `fill` put in front until it is at least `width` long.
 std::string PadNumber(long long number, int width, std::string_view fill);
 

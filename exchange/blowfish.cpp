@@ -89,20 +89,20 @@ void TBlowFish::DecryptHalves(std::uint32_t& left, std::uint32_t& right) const {
     std::swap(left, right);
 }
 
-void TBlowFish::EncryptBlock(std::span<std::uint8_t> block) {
+void TBlowFish::TransformBlock(std::span<std::uint8_t> block, Halves transform) const {
     std::uint32_t left = ReadBigEndian(block.first(4));
     std::uint32_t right = ReadBigEndian(block.subspan(4, 4));
-    EncryptHalves(left, right);
+    (this->*transform)(left, right);
     WriteBigEndian(left, block.first(4));
     WriteBigEndian(right, block.subspan(4, 4));
 }
 
+void TBlowFish::EncryptBlock(std::span<std::uint8_t> block) {
+    TransformBlock(block, &TBlowFish::EncryptHalves);
+}
+
 void TBlowFish::DecryptBlock(std::span<std::uint8_t> block) {
-    std::uint32_t left = ReadBigEndian(block.first(4));
-    std::uint32_t right = ReadBigEndian(block.subspan(4, 4));
-    DecryptHalves(left, right);
-    WriteBigEndian(left, block.first(4));
-    WriteBigEndian(right, block.subspan(4, 4));
+    TransformBlock(block, &TBlowFish::DecryptHalves);
 }
 
 }  // namespace lks::exchange

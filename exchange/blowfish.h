@@ -31,6 +31,9 @@ class TBlowFish : public TCrypto {
     std::uint32_t Round(std::uint32_t half) const;
     void EncryptHalves(std::uint32_t& left, std::uint32_t& right) const;
     void DecryptHalves(std::uint32_t& left, std::uint32_t& right) const;
+    using Halves = void (TBlowFish::*)(std::uint32_t&, std::uint32_t&) const;
+    // Reads the block as two big-endian halves, runs `transform` and writes them back.
+    void TransformBlock(std::span<std::uint8_t> block, Halves transform) const;
 
     std::array<std::uint32_t, kBlowfishPWords> p_{};
     std::array<std::array<std::uint32_t, 256>, 4> s_{};

@@ -1,4 +1,5 @@
 #include "exchange/legacy_backup_set.h"
+#include "exchange/backup_support.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -35,15 +36,6 @@ constexpr int kOpenAttempts = 3;
 std::int32_t ReadInt32(const std::uint8_t* bytes) {
     return static_cast<std::int32_t>(std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
                                      std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24);
-}
-
-std::string Now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[64];
-    std::strftime(text, sizeof text, "%x %X", &local);
-    return text;
 }
 
 // The stored path split at its last "\" or "/".
@@ -484,8 +476,8 @@ BackupResult TUBackPro::Restore() {
                 log_->OpenAppend();
         }
         Log(settings_.BackupToTape
-                ? "Start restore from tape at " + Now()
-                : "Start restore from " + settings_.BackupDestination + " at " + Now());
+                ? "Start restore from tape at " + NowDateTimeText()
+                : "Start restore from " + settings_.BackupDestination + " at " + NowDateTimeText());
         Log(settings_.RedirectRestore
                 ? "Restore to " + settings_.RestoreTo + " instead of original locations"
                 : "Restore to original locations");
@@ -560,7 +552,7 @@ BackupResult TUBackPro::Restore() {
     try {
         if (result == BackupResult::Ok) {
             Log("");
-            Log("Restore ended at " + Now());
+            Log("Restore ended at " + NowDateTimeText());
         } else {
             Log(ResultText(result));
         }

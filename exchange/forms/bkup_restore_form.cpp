@@ -21,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "exchange/backup_support.h"
 #include "exchange/legacy_backup_set.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
@@ -65,15 +66,6 @@ constexpr GroupBox kGroupBoxes[kBackupGroupCount] = {
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-std::string NowText() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[64];
-    std::strftime(text, sizeof text, "%x %X", &local);
-    return text;
 }
 
 // "#,###,###": groups of three digits; 0 gives an empty text.
@@ -450,7 +442,7 @@ void TBkUpRestoreForm::BackupCMDClick() {
     try {
         ZipProgress progress(*this);
         const int added =
-            ZipFiles(archive, ListedFiles(), folders_, "Archived: " + NowText(), progress);
+            ZipFiles(archive, ListedFiles(), folders_, "Archived: " + NowDateTimeText(), progress);
         Tell(std::to_string(added) + " files archived to: \r\n" + archive);
         backup_panel_->hide();
         accept();

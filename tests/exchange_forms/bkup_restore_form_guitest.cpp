@@ -78,6 +78,18 @@ struct BackupFormTest : ::testing::Test {
         return s;
     }
 
+    static void SetFolder(TBkUpRestoreForm& form, const char* edit, const std::string& folder) {
+        form.findChild<QLineEdit*>(edit)->setText(QString::fromStdString(folder));
+    }
+
+    // Backs up into `destination`, answering `answer` to "We are about to backup".
+    void BackUp(TBkUpRestoreForm& form, const char* answer) {
+        SetFolder(form, "edBackupLocation", destination.path().string());
+        dialogs.Answer(answer);
+        dialogs.Answer("OK");
+        form.BackupCMDClick();
+    }
+
     std::vector<std::string> Listed(TBkUpRestoreForm& form) {
         std::vector<std::string> names;
         auto* list = form.findChild<QListWidget*>("lbFiles");
@@ -102,8 +114,7 @@ TEST_F(BackupFormTest, StartsWithTheTickedGroupsAndUntickingRemovesOnlyThem) {
 TEST_F(BackupFormTest, BacksUpAndSavesTheSettingsOnClose) {
     WriteText(destination / "mine.txt", "not ours");
     TBkUpRestoreForm form(Services());
-    form.findChild<QLineEdit*>("edBackupLocation")
-        ->setText(QString::fromStdString(destination.path().string() + "/"));
+    SetFolder(form, "edBackupLocation", destination.path().string() + "/");
     dialogs.Answer("Yes");
     dialogs.Answer("OK");
     form.BackupCMDClick();
@@ -120,28 +131,19 @@ TEST_F(BackupFormTest, BacksUpAndSavesTheSettingsOnClose) {
 
 TEST_F(BackupFormTest, AnsweringNoArchivesNothing) {
     TBkUpRestoreForm form(Services());
-    form.findChild<QLineEdit*>("edBackupLocation")
-        ->setText(QString::fromStdString(destination.path().string()));
-    dialogs.Answer("No");
-    dialogs.Answer("OK");
-    form.BackupCMDClick();
+    BackUp(form, "No");
     EXPECT_TRUE(dialogs.Messages()[1].text.starts_with("0 files archived to: "));
 }
 
 TEST_F(BackupFormTest, RestoresTheZipArchiveAndSkipsTheOpenTable) {
     {
         TBkUpRestoreForm form(Services());
-        form.findChild<QLineEdit*>("edBackupLocation")
-            ->setText(QString::fromStdString(destination.path().string()));
-        dialogs.Answer("Yes");
-        dialogs.Answer("OK");
-        form.BackupCMDClick();
+        BackUp(form, "Yes");
     }
     WriteText(program / "Data/ADDRESS.IDX", "changed");
     WriteText(program / "AddBooks/Friends.bks", "changed");
     TBkUpRestoreForm form(Services((program / "Data/ADDRESS.DAT").string()));
-    form.findChild<QLineEdit*>("edRestoreFileDir")
-        ->setText(QString::fromStdString(destination.path().string()));
+    SetFolder(form, "edRestoreFileDir", destination.path().string());
     form.FillRestoreList();
     auto* list = form.findChild<QListWidget*>("lbRestoreFiles");
     ASSERT_EQ(list->count(), 1);
@@ -168,8 +170,7 @@ TEST_F(BackupFormTest, RefusesAnArchiveWithoutTheComment) {
     // An empty zip: libzip writes only the end record.
     WriteText(archive, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
     TBkUpRestoreForm form(Services());
-    form.findChild<QLineEdit*>("edRestoreFileDir")
-        ->setText(QString::fromStdString(destination.path().string()));
+    SetFolder(form, "edRestoreFileDir", destination.path().string());
     form.FillRestoreList();
     form.findChild<QListWidget*>("lbRestoreFiles")->setCurrentRow(0);
     dialogs.Answer("OK");
@@ -183,8 +184,7 @@ TEST_F(BackupFormTest, RestoresAnOlderSetAndShowsItsLog) {
         destination / "LarkBack",
         {{"C:\\LARK\\DATA\\OLD.DAT", "old data"}, {"C:\\LARK\\NOTES.TXT", "notes"}}, options);
     TBkUpRestoreForm form(Services());
-    form.findChild<QLineEdit*>("edRestoreFileDir")
-        ->setText(QString::fromStdString(destination.path().string()));
+    SetFolder(form, "edRestoreFileDir", destination.path().string());
     form.FillRestoreList();
     auto* list = form.findChild<QListWidget*>("lbRestoreFiles");
     ASSERT_EQ(list->count(), 1);
