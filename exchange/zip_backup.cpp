@@ -14,6 +14,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/posix_io.h"
+#include "platform/text_case.h"
 
 namespace lks::exchange {
 
@@ -246,7 +247,8 @@ int UnzipFiles(const std::string& archive_path, const BackupFolders& folders,
             advance();
             continue;
         }
-        if (!open_address_file.empty() && *target == open_address_file) {
+        if (!open_address_file.empty() &&
+            platform::EqualsIgnoringAsciiCase(*target, open_address_file)) {
             events.SkippingFile(*target, SkipReason::FileOpen);
             advance();
             continue;

@@ -269,3 +269,87 @@ TEST(ResultText, GivesTheTextOfEachCode) {
 
 }  // namespace
 }  // namespace lks::exchange
+
+namespace lks::exchange {
+namespace {
+
+// A tape of recorded blocks; an empty record is a file mark.
+class FakeTape : public TapeDevice {
+  public:
+    explicit FakeTape(std::vector<std::string> records, int open_result = 0)
+        : records_(std::move(records)), open_result_(open_result) {}
+    int Open() override { return open_result_; }
+    int Rewind(bool) override {
+        at_ = 0;
+        return 0;
+    }
+    int SetBlockSize(std::size_t bytes) override { return bytes == 4096 ? 0 : 9; }
+    int Read(std::span<std::uint8_t> block) override {
+        while (at_ < records_.size() && records_[at_].empty()) ++at_;
+        if (at_ == records_.size()) return 9;
+        std::copy(records_[at_].begin(), records_[at_].end(), block.begin());
+        ++at_;
+        blocks_read_++;
+        return 0;
+    }
+    int Space(int count) override {
+        while (count > 0 && at_ < records_.size())
+            if (records_[at_++].empty()) --count;
+        return 0;
+    }
+    int Unload() override {
+        unloaded_ = true;
+        return 0;
+    }
+    int blocks_read_ = 0;
+    bool unloaded_ = false;
+
+  private:
+    std::vector<std::string> records_;
+    int open_result_;
+    std::size_t at_ = 0;
+};
+
+TEST(LegacyTape, SkipsExcludedFilesOverTheirFileMarks) {
+    ScratchFolder restore_folder;
+    const std::vector<LegacyFile> files = {{"C:\\A.DAT", Noise(9000, 3)},
+                                           {"C:\\B.TXT", Noise(20000, 4)},
+                                           {"C:\\C.DAT", Noise(5000, 5)}};
+    TUBackPro::Settings s;
+    s.BackupToTape = true;
+    s.EjectTape = true;
+    s.SpanDisks = false;
+    s.IncludeNames = {"*.dat"};
+    s.RedirectRestore = true;
+    s.RestoreTo = restore_folder.path().string();
+    TUBackPro reader(s);
+    FakeTape* tape = nullptr;
+    reader.SetTapeFactory([&] {
+        auto made = std::make_unique<FakeTape>(testing::BuildLegacyTape(files, {}));
+        tape = made.get();
+        return made;
+    });
+    EXPECT_EQ(reader.Restore(), BackupResult::Ok);
+    EXPECT_EQ(ReadText(restore_folder / "A.DAT"), Noise(9000, 3));
+    EXPECT_EQ(ReadText(restore_folder / "C.DAT"), Noise(5000, 5));
+    EXPECT_FALSE(fs::exists(restore_folder / "B.TXT"));
+    ASSERT_NE(tape, nullptr);
+    EXPECT_TRUE(tape->unloaded_);
+}
+
+TEST(LegacyTape, OpenFailuresAreTapeErrors) {
+    for (int code : {-1, -2, -3, -7}) {
+        TUBackPro::Settings s;
+        s.BackupToTape = true;
+        s.SpanDisks = false;
+        s.RedirectRestore = true;
+        s.RestoreTo = "/nonexistent";
+        TUBackPro reader(s);
+        reader.SetTapeFactory(
+            [code] { return std::make_unique<FakeTape>(std::vector<std::string>{}, code); });
+        EXPECT_EQ(reader.Restore(), BackupResult::TapeError) << code;
+    }
+}
+
+}  // namespace
+}  // namespace lks::exchange

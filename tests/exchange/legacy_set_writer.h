@@ -28,6 +28,12 @@ struct LegacySetOptions {
 // The set's bytes as one stream, padded to whole 4096-byte pages.
 std::string BuildLegacySet(const std::vector<LegacyFile>& files, const LegacySetOptions& options);
 
+// The set as tape records: 4096-byte blocks, and an empty record for each file mark. The
+// header, the directory and the first file's data share the first blocks; every file's data
+// end at a block's end and are followed by a file mark.
+std::vector<std::string> BuildLegacyTape(const std::vector<LegacyFile>& files,
+                                         const LegacySetOptions& options);
+
 // Writes the set as "<base>.001", "<base>.002"...; returns the volume paths.
 std::vector<std::filesystem::path> WriteLegacySet(const std::filesystem::path& base,
                                                   const std::vector<LegacyFile>& files,

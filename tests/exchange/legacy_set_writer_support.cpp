@@ -23,7 +23,10 @@ std::uint32_t CrcOf(const std::string& data) {
 
 }  // namespace
 
-std::string BuildLegacySet(const std::vector<LegacyFile>& files, const LegacySetOptions& options) {
+namespace {
+
+std::string HeaderAndDirectory(const std::vector<LegacyFile>& files,
+                               const LegacySetOptions& options) {
     std::string out;
     std::string header(263, '\0');
     std::memcpy(header.data(), &options.magic, 4);  // little-endian machine
@@ -42,12 +45,17 @@ std::string BuildLegacySet(const std::vector<LegacyFile>& files, const LegacySet
         std::memcpy(entry.data() + 141, &file.modified, 8);
         out += entry;
     }
+    return out;
+}
+
+std::string FileBlocks(const LegacyFile& file, const LegacySetOptions& options) {
     TBlowFish cipher;
     if (!options.key.empty()) {
         cipher.SetKey(options.key);
         cipher.Prepare();
     }
-    for (const LegacyFile& file : files) {
+    std::string out;
+    {
         bool first = true;
         for (std::size_t at = 0; at < file.contents.size(); at += options.block_size) {
             const std::string plain = file.contents.substr(at, options.block_size);
@@ -76,8 +84,35 @@ std::string BuildLegacySet(const std::vector<LegacyFile>& files, const LegacySet
         }
         out += std::string(10, '\0');  // stored length 0 ends the file
     }
-    out.resize((out.size() + 4095) / 4096 * 4096, '\0');
     return out;
+}
+
+void PadToPages(std::string& out) {
+    out.resize((out.size() + 4095) / 4096 * 4096, '\0');
+}
+
+}  // namespace
+
+std::string BuildLegacySet(const std::vector<LegacyFile>& files, const LegacySetOptions& options) {
+    std::string out = HeaderAndDirectory(files, options);
+    for (const LegacyFile& file : files) out += FileBlocks(file, options);
+    PadToPages(out);
+    return out;
+}
+
+std::vector<std::string> BuildLegacyTape(const std::vector<LegacyFile>& files,
+                                         const LegacySetOptions& options) {
+    std::vector<std::string> records;
+    std::string chunk = HeaderAndDirectory(files, options);
+    for (const LegacyFile& file : files) {
+        chunk += FileBlocks(file, options);
+        PadToPages(chunk);
+        for (std::size_t at = 0; at < chunk.size(); at += 4096)
+            records.push_back(chunk.substr(at, 4096));
+        records.emplace_back();  // a file mark
+        chunk.clear();
+    }
+    return records;
 }
 
 std::vector<std::filesystem::path> WriteLegacySet(const std::filesystem::path& base,
