@@ -109,8 +109,7 @@ class TBkUpRestoreForm::ZipProgress : public ZipBackupEvents, public ZipRestoreE
         const std::string text = "We are about to backup " + std::to_string(file_count) +
                                  " totaling " + Thousands(total_bytes / 1000) + " kb." +
                                  "\r\n\r\nContinue?\r\n";
-        return form_.Ask(static_cast<int>(MessageKind::Confirmation),
-                         static_cast<int>(Buttons::YesNo), text) == DialogResult::Yes;
+        return form_.Ask(MessageKind::Confirmation, Buttons::YesNo, text) == DialogResult::Yes;
     }
     void StartZip(int index, int count, const std::string& path) override {
         form_.ShowProgress(form_.backup_panel_,
@@ -390,9 +389,8 @@ void TBkUpRestoreForm::FillRestoreList() {
         restore_files_->addItem(Q(std::string(kBackupArchiveName)));
 }
 
-DialogResult TBkUpRestoreForm::Ask(int kind, int buttons, const std::string& text) {
-    return services_.dialogs->ShowMessage(
-        {static_cast<MessageKind>(kind), static_cast<Buttons>(buttons), text});
+DialogResult TBkUpRestoreForm::Ask(MessageKind kind, Buttons buttons, const std::string& text) {
+    return services_.dialogs->ShowMessage({kind, buttons, text});
 }
 
 void TBkUpRestoreForm::Tell(const std::string& text) {
@@ -412,12 +410,11 @@ void TBkUpRestoreForm::CancelCMDClick() {
 }
 
 void TBkUpRestoreForm::BackupCMDClick() {
-    restoring_ = false;
     cancel_requested_ = false;
     const std::string destination = backup_location_->text().toStdString();
     const auto is_cd = services_.is_cd_folder ? services_.is_cd_folder : IsReadOnlyMedium;
     if (is_cd(destination) &&
-        Ask(static_cast<int>(MessageKind::Confirmation), static_cast<int>(Buttons::YesNo),
+        Ask(MessageKind::Confirmation, Buttons::YesNo,
             destination + " seems to be a CD drive.\r\nUnless you have special CD writing " +
                 "software, Larkspur cannot write directly to a CD drive.\r\n\r\nYou can " +
                 "cancel here and change the destination to your hard drive. Later, you can " +
@@ -426,7 +423,7 @@ void TBkUpRestoreForm::BackupCMDClick() {
         return;
     std::error_code error;
     if (!fs::is_directory(destination, error)) {
-        if (Ask(static_cast<int>(MessageKind::Warning), static_cast<int>(Buttons::YesNo),
+        if (Ask(MessageKind::Warning, Buttons::YesNo,
                 destination + " doesn't exist. Create the Folder?") != DialogResult::Yes)
             return;
         fs::create_directories(destination, error);
@@ -458,7 +455,6 @@ void TBkUpRestoreForm::RestoreCMDClick() {
         Tell("Select a backup file first");
         return;
     }
-    restoring_ = true;
     cancel_requested_ = false;
     restore_panel_->setText("Scanning Files...");
     restore_panel_->show();
@@ -492,7 +488,7 @@ void TBkUpRestoreForm::ZipRestore(const std::string& selected) {
         Tell(std::string(kBackupArchiveName) + " isn't a valid Larkspur backup");
         return;
     }
-    if (Ask(static_cast<int>(MessageKind::Confirmation), static_cast<int>(Buttons::YesNo),
+    if (Ask(MessageKind::Confirmation, Buttons::YesNo,
             "This backup was: " + comment + "\r\n\r\nDo you want to restore from this backup?") !=
         DialogResult::Yes)
         return;

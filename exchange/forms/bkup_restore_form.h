@@ -82,14 +82,14 @@ class TBkUpRestoreForm : public QDialog {
     std::vector<std::string> ListedFiles() const;
     void ZipRestore(const std::string& folder);
     void LegacyRestore(const std::string& folder);
-    platform::DialogResult Ask(int kind, int buttons, const std::string& text);
+    platform::DialogResult Ask(platform::MessageKind kind, platform::Buttons buttons,
+                               const std::string& text);
     void Tell(const std::string& text);
     void ShowProgress(QLabel* panel, const std::string& text);
 
     BackupFormServices services_;
     BackupFolders folders_;
     shell::TBkUpConfigRec config_;
-    bool restoring_ = false;
     int last_percent_ = 0;
     bool cancel_requested_ = false;
     bool red_ = false;
