@@ -188,7 +188,8 @@ class TRtRTFText : public TPersistent {
     virtual void SetupCanvas() {}
     virtual void PlaceObjects(TRtObjectBase* object) { (void)object; }
     virtual void SetSelectedObject(TTextObj* record) { (void)record; }
-    virtual void LocateObject(uint16_t tag, bool select, bool scroll);
+    // Puts the selection start before and/or the end after the object character of id.
+    virtual void LocateObject(uint16_t id, bool setStart, bool setEnd);
     virtual bool GetObjectScreenRect(TRtObjectBase& object);
     virtual bool GetObjectRect(TRtObjectBase& object);
     // Records what a change of par is about to alter, as an undo step of internalKind
@@ -420,6 +421,11 @@ class TRtRTFText : public TPersistent {
     void DeleteParagraphObjects(int32_t parIndex);
     void CheckTextObjects();
     const std::list<TTextObj>& TextObjects() const { return textObjects_; }
+    // Calls fn with every text-object record; fn must not add or free records.
+    template <typename Fn>
+    void ForEachTextObject(Fn fn) {
+        for (TTextObj& record : textObjects_) fn(record);
+    }
 
     // ---------------------------------------------------------------- options and events
     TextOptions& Options() { return options_; }
@@ -434,7 +440,7 @@ class TRtRTFText : public TPersistent {
     // Places the cursor; position must point into the text's chain.
     void SetCursor(const TextPosition& position);
     const TextSelection& Selection() const { return selection_; }
-    void SetSelection(const TextSelection& selection);
+    void SetSelectionEnds(const TextSelection& selection);
     // Whether position names a line of this text's chain and an offset within that line.
     bool PointsIntoChain(const TextPosition& position) const;
 

@@ -205,7 +205,7 @@ void TRtRTFText::SetCursor(const TextPosition& position) {
     cursor_ = position;
 }
 
-void TRtRTFText::SetSelection(const TextSelection& selection) {
+void TRtRTFText::SetSelectionEnds(const TextSelection& selection) {
     assert(selection.A.Par == nullptr || PointsIntoChain(selection.A));
     assert(selection.B.Par == nullptr || PointsIntoChain(selection.B));
     selection_ = selection;

@@ -45,6 +45,8 @@ class TRtObjectBase : public TPersistent {
     // Asked before the text frees the object; false keeps it alive (its other owner then
     // keeps it).
     virtual bool CanDestroy() { return true; }
+    // A computed field placed in line is selected as text, never framed.
+    virtual bool IsTextField() const { return false; }
     // The frame options of a tag field; other objects have none.
     virtual std::optional<uint8_t> TagFieldBoxOptions() const { return std::nullopt; }
 
@@ -82,6 +84,7 @@ struct TTextObj {
     uint8_t WrapMode = 0;
     int32_t ObjAnchor = 0;   // paragraph index (mode 1) or page index (mode 2)
     bool ObjMarked = false;  // met by the last layout pass
+    bool Selected = false;   // the selected object of its text
     uint8_t ObjOwner = ooBody;
     uint8_t BoxFlagA = 0;  // from a tag field's frame options, bit 2
     uint8_t BoxFlagB = 0;  // bit 1

@@ -180,7 +180,7 @@ TEST(HeaderFooter, Locking) {
     AddParagraph(text, u"body");
     TParagraph* body = text.FirstPar();
     text.SetCursor({text.Cursor().Par, text.Cursor().Line, 2});
-    text.SetSelection(
+    text.SetSelectionEnds(
         {{body, body->FirstLine.get(), 1}, text.Selection().B, text.Selection().AFirst});
     TRtSpecialTextProperty* header = text.GetHeaderFooter(hfAllPages, true);
     TRtSpecialTextProperty* footer =
