@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "richtext/document/engine_messages.h"
+#include "richtext/document/object_stream.h"
 
 namespace lks::richtext {
 namespace {
@@ -26,6 +27,7 @@ EngineState::EngineState() {
         EngineDecimalChar = static_cast<unsigned char>(conv->decimal_point[0]);
     }
     EngineStringLoader = &LoadEngineString;
+    RegisterEngineObjectClasses(*this);
 }
 
 EngineState& Engine() {

@@ -40,6 +40,8 @@ struct EngineState {
     char16_t BulletChar = u'l';
     std::string BulletFont = "WingDings";
     TClassRegistry ClassRegistry;
+    // File extensions of text-object data: ".EXT=ClassName", searched last to first.
+    std::vector<std::string> ObjectExtensions;
     TReferencePrinter ReferencePrinter;
 };
 

@@ -30,8 +30,10 @@ class TRtObjectBase : public TPersistent {
     bool PropertiesChecked = false;
     TRtRTFText* OwnerText = nullptr;
     TTextObj* TextObj = nullptr;  // the placement being handled
+    std::string FileName;         // the file the object's data came from
+    bool DataInline = false;      // the data was written into the object stream
 
-    int32_t WidthTW() const { return widthTW_; }
+    virtual int32_t WidthTW() const { return widthTW_; }
     int32_t HeightTW() const { return heightTW_; }
     // Setting a size marks it as set (SizeSet), so loading data keeps it.
     virtual void SetWidthTW(int32_t twips);
@@ -39,8 +41,19 @@ class TRtObjectBase : public TPersistent {
     bool SizeSet() const { return sizeSet_; }
     void ClearSizeSet() { sizeSet_ = false; }
 
+    // Tells the owning text that the object changed, so it places its placements again.
+    virtual void Changed();
     virtual int32_t GetNaturalWidth() { return kDefaultObjectWidth; }
     virtual int32_t GetNaturalHeight() { return kDefaultObjectHeight; }
+    virtual std::string GetExportText() { return {}; }
+    virtual std::string GetExportHint() { return {}; }
+    virtual void Invalidate() {}
+    virtual void Paint() {}
+    virtual void Edit() {}
+    virtual void EndEdit() {}
+    // Makes the current placement the owning text's selected object, or selects none.
+    virtual void Select(bool selected);
+    virtual void ShowControl() { Paint(); }
     virtual void HideControl() {}
     // Asked before the text frees the object; false keeps it alive (its other owner then
     // keeps it).
@@ -50,13 +63,20 @@ class TRtObjectBase : public TPersistent {
     // The frame options of a tag field; other objects have none.
     virtual std::optional<uint8_t> TagFieldBoxOptions() const { return std::nullopt; }
 
+    // Whether the object lies in the visible part of its text's window.
+    bool IsVisibleInText();
+    // Asks the text to set up painting; false without a text or while painting elsewhere.
+    bool PreparePaint();
+
   protected:
     TRtObjectBase() = default;
+    bool paintingElsewhere_ = false;
 
   private:
     int32_t widthTW_ = 0;
     int32_t heightTW_ = 0;
     bool sizeSet_ = false;
+    bool inChanged_ = false;
 };
 
 // Position modes of a text-object record.

@@ -1,0 +1,274 @@
+#include "richtext/document/rt_object.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/text_case.h"
+#include "richtext/document/rtf_text.h"
+
+namespace lks::richtext {
+namespace {
+
+// Page width less both margins, less this, is the width of an object using the page width.
+constexpr int32_t kPageWidthAllowance = 10;
+constexpr std::size_t kDataKindSize = 4;
+constexpr std::size_t kMaxFileExt = 4;
+
+std::string ExtensionOf(const std::string& fileName) {
+    std::string ext = std::filesystem::path(fileName).extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    return ext.substr(0, kMaxFileExt);
+}
+
+}  // namespace
+
+TRtObject::TRtObject() {
+    TRtObjectBase::SetWidthTW(kInitialWidth);
+    SetHeightTW(kInitialHeight);
+    ClearSizeSet();
+}
+
+int32_t TRtObject::WidthTW() const {
+    if (usePageWidth_ && OwnerText != nullptr) {
+        const TTextHeader& header = OwnerText->Header();
+        return header.PageWidth() - header.LeftMargin() - header.RightMargin() -
+               kPageWidthAllowance;
+    }
+    return TRtObjectBase::WidthTW();
+}
+
+void TRtObject::SetWidthTW(int32_t twips) {
+    if (!usePageWidth_) TRtObjectBase::SetWidthTW(twips);
+}
+
+void TRtObject::SetColor(platform::Color color) {
+    if (color == color_) return;
+    color_ = color;
+    Changed();
+}
+
+void TRtObject::SetParentFont(bool parent) {
+    if (parent == parentFont_) return;
+    parentFont_ = parent;
+    Changed();
+}
+
+void TRtObject::SetParentColor(bool parent) {
+    if (parent == parentColor_) return;
+    parentColor_ = parent;
+    Changed();
+}
+
+void TRtObject::Select(bool selected) {
+    if (TextObj == nullptr && OwnerText != nullptr) {
+        OwnerText->ForEachTextObject([this](TTextObj& record) {
+            if (TextObj == nullptr && record.Object.get() == this) TextObj = &record;
+        });
+    }
+    TRtObjectBase::Select(selected);
+}
+
+// ---------------------------------------------------------------- stored properties
+
+void TRtObject::WriteProperties(PropertyWriter& writer) const {
+    writer.Boolean("UsePageWidth", usePageWidth_);
+    writer.Integer("WidthTW", WidthTW());
+    writer.Integer("HeightTW", HeightTW());
+    writer.String("ObjName", ObjName);
+    writer.Integer("ObjTag", ObjTag);
+    writer.Integer("WriteRTFMode", static_cast<int32_t>(writeRTFMode_));
+    writer.String("StreamName", streamName_);
+    writer.String("Extra", extra_);
+}
+
+bool TRtObject::ReadProperty(const ObjectProperty& p) {
+    using Type = ObjectProperty::Type;
+    auto is = [&p](std::string_view name, Type type) { return p.Name == name && p.Kind == type; };
+    if (is("UsePageWidth", Type::Boolean)) {
+        usePageWidth_ = p.Boolean;
+    } else if (is("WidthTW", Type::Integer)) {
+        SetWidthTW(p.Integer);
+    } else if (is("HeightTW", Type::Integer)) {
+        SetHeightTW(p.Integer);
+    } else if (is("ObjName", Type::String)) {
+        ObjName = p.String;
+    } else if (is("ObjTag", Type::Integer)) {
+        ObjTag = p.Integer;
+    } else if (is("WriteRTFMode", Type::Integer)) {
+        if (p.Integer >= 0 && p.Integer <= static_cast<int32_t>(TRtObjectWriteRTFMode::wobBoth))
+            writeRTFMode_ = static_cast<TRtObjectWriteRTFMode>(p.Integer);
+    } else if (is("StreamName", Type::String)) {
+        streamName_ = p.String;
+    } else if (is("Extra", Type::String)) {
+        extra_ = p.String;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TRtObject::WriteToStream(std::ostream& stream) {
+    if (TextObj != nullptr) extra_ = TextObj->ExtraText;
+    PropertyWriter writer;
+    WriteProperties(writer);
+    writer.WriteTo(stream);
+}
+
+bool TRtObject::ReadFromStream(std::istream& stream) {
+    try {
+        for (const ObjectProperty& p : ReadPropertyBlock(stream)) ReadProperty(p);
+    } catch (const std::exception&) {
+        // A damaged block ends the read; what was read stays.
+    }
+    if (TextObj != nullptr) TextObj->ExtraText = extra_.substr(0, kMaxExtraText);
+    return true;
+}
+
+// ---------------------------------------------------------------- object stream
+
+void TRtObject::SaveObjectStream(std::ostream& stream) {
+    SaveState();
+    WriteObjectClassHeader(ClassName(), stream);
+    WriteToStream(stream);
+    std::string kind(kDataKindSize, '\0');
+    if (streamName_.empty()) {
+        FileExt = GetFileExt();
+        kind.replace(0, std::min<std::size_t>(FileExt.size(), 3), FileExt.substr(0, 3));
+        stream.write(kind.data(), static_cast<std::streamsize>(kind.size()));
+        SaveDataToStream(stream);
+        DataInline = true;
+    } else {
+        stream.write(kind.data(), static_cast<std::streamsize>(kind.size()));
+    }
+    RestoreState();
+}
+
+void TRtObject::LoadObjectStream(std::istream* stream) {
+    if (stream == nullptr) return;
+    stream->clear();
+    stream->seekg(0);
+    InitState();
+    if (platform::EqualsIgnoringAsciiCase(ReadObjectClassHeader(*stream), ClassName())) {
+        ReadFromStream(*stream);
+    } else {
+        ReadPropertyBlock(*stream);  // another class's properties: skipped
+    }
+    std::string kind(kDataKindSize, '\0');
+    stream->read(kind.data(), static_cast<std::streamsize>(kind.size()));
+    kind.resize(static_cast<std::size_t>(stream->gcount()));
+    kind.resize(kDataKindSize - 1);  // the fourth byte counts as zero
+    kind.resize(kind.find('\0') == std::string::npos ? kind.size() : kind.find('\0'));
+    FileExt = kind;
+    if (!kind.empty()) {
+        LoadDataFromStream(*stream);
+        DataLoaded = true;
+    } else if (streamName_.empty()) {
+        DataLoaded = true;
+    } else {
+        AskForData(TRtOCurrState::ReadFromStream);
+    }
+    Loaded();
+}
+
+std::shared_ptr<TRtObject> TRtObject::Clone() {
+    try {
+        std::shared_ptr<TRtObject> copy = CreateObjectByClassName(ClassName());
+        std::stringstream scratch;
+        SaveObjectStream(scratch);
+        copy->OwnerText = OwnerText;
+        copy->LoadObjectStream(&scratch);
+        copy->FileName = FileName;
+        copy->ObjTag = ObjTag;
+        copy->ObjName = ObjName;
+        copy->SetWidthTW(WidthTW());
+        copy->SetHeightTW(HeightTW());
+        return copy;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- files
+
+void TRtObject::SaveToFile(const std::string& fileName) {
+    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
+    if (!file) throw std::runtime_error("Cannot create file \"" + fileName + "\"");
+    FileExt = ExtensionOf(fileName);
+    SaveDataToStream(file);
+    file.flush();
+    if (!file) throw std::runtime_error("Cannot write file \"" + fileName + "\"");
+}
+
+void TRtObject::LoadFromFile(const std::string& fileName) {
+    if (fileName.empty()) return;
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) throw std::runtime_error("Cannot open file \"" + fileName + "\"");
+    FileExt = ExtensionOf(fileName);
+    LoadDataFromStream(file);
+    if (!SizeSet()) {
+        SetWidthTW(GetNaturalWidth());
+        SetHeightTW(GetNaturalHeight());
+        if (TextObj != nullptr) {
+            TextObj->Width = WidthTW();
+            TextObj->Height = HeightTW();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- events
+
+void TRtObject::AskForData(TRtOCurrState state) {
+    if (DataLoaded || streamName_.empty() || !OnLoadStream || inLoadStream_) return;
+    inLoadStream_ = true;
+    try {
+        OnLoadStream(*this, streamName_, state, DataLoaded);
+    } catch (...) {
+        inLoadStream_ = false;
+        throw;
+    }
+    inLoadStream_ = false;
+}
+
+void TRtObject::UpdateControl() {
+    if (inUpdate_) return;
+    inUpdate_ = true;
+    try {
+        AskForData(TRtOCurrState::Placing);
+        if (PreparePaint()) {
+            if (TextObj != nullptr && TextObj->Selected) {
+                Paint();
+                Invalidate();
+            } else {
+                ShowControl();
+            }
+        }
+    } catch (...) {
+        inUpdate_ = false;
+        throw;
+    }
+    inUpdate_ = false;
+    Placed = true;
+}
+
+void TRtObject::Activate() {
+    if (parentWindow_ != nullptr && IsVisibleInText()) {
+        editing_ = true;
+        Edit();
+    }
+}
+
+void TRtObject::ObjectDblClick() {
+    AskForData(TRtOCurrState::DoubleClicked);
+    Select(false);
+    Activate();
+}
+
+void TRtObject::ObjectClick() {
+    if (TextObj == nullptr) return;
+    AskForData(TRtOCurrState::Clicked);
+    Select(!TextObj->Selected);
+    Changed();
+}
+
+}  // namespace lks::richtext

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "platform/color.h"
+#include "richtext/document/object_stream.h"
+#include "richtext/document/text_object.h"
+
+namespace lks::richtext {
+
+// What the RTF writer writes for an object: its object stream, its standard RTF form, or both.
+enum class TRtObjectWriteRTFMode : uint8_t { wobOnlyStandard, wobOnlyRTF, wobBoth };
+
+// The occasion on which an object asks for data kept outside the document.
+enum class TRtOCurrState : uint8_t {
+    ReadFromStream = 0,
+    Attached = 1,
+    Placing = 2,
+    Clicked = 3,
+    DoubleClicked = 4,
+};
+
+class TRtObject;
+// (object, its stream name, occasion, in/out: the data is loaded)
+using TRtTextObjectLoadStreamEvent = std::function<void(
+    TRtObject& sender, const std::string& streamName, TRtOCurrState state, bool& done)>;
+
+// A window that hosts an object's embedded control; opaque to the engine.
+using ObjectParentWindow = const void*;
+
+// A text object with stored properties, an object stream and data of its own. The object
+// classes (fields, pictures, rules, form controls, shapes) derive from it.
+class TRtObject : public TRtObjectBase {
+  public:
+    static constexpr int32_t kInitialWidth = 1440;
+    static constexpr int32_t kInitialHeight = 720;
+    static constexpr std::size_t kMaxExtraText = 60;
+
+    TRtObject();
+    std::string ClassName() const override { return "TRtObject"; }
+
+    // ---------------------------------------------------------------- stored properties
+    bool UsePageWidth() const { return usePageWidth_; }
+    void SetUsePageWidth(bool use) { usePageWidth_ = use; }
+    // With UsePageWidth and an owning text: the text's page width less both margins and 10.
+    int32_t WidthTW() const override;
+    // Ignored while UsePageWidth is set.
+    void SetWidthTW(int32_t twips) override;
+    TRtObjectWriteRTFMode WriteRTFMode() const { return writeRTFMode_; }
+    void SetWriteRTFMode(TRtObjectWriteRTFMode mode) { writeRTFMode_ = mode; }
+    // The name under which the object's data is kept outside the document; empty: inside.
+    const std::string& StreamName() const { return streamName_; }
+    void SetStreamName(std::string name) { streamName_ = std::move(name); }
+    // The placement's extra text, carried through the object stream.
+    const std::string& Extra() const { return extra_; }
+    void SetExtra(std::string extra) { extra_ = std::move(extra); }
+
+    // ---------------------------------------------------------------- looks and state
+    platform::Color Color() const { return color_; }
+    void SetColor(platform::Color color);
+    bool ParentFont() const { return parentFont_; }
+    void SetParentFont(bool parent);
+    bool ParentColor() const { return parentColor_; }
+    void SetParentColor(bool parent);
+    int16_t Cursor() const { return cursor_; }
+    void SetCursor(int16_t cursor) { cursor_ = cursor; }
+    bool Transparent = false;
+    bool MouseSensitive = true;  // false: the editor's hit test ignores the object
+    bool StreamOnly = false;     // no standard RTF form: only the object stream is written
+    bool ContentValid = false;
+    bool Placed = false;  // set by every UpdateControl
+    // The object's data is present; asked for through OnLoadStream only while false.
+    bool DataLoaded = false;
+    // The kind of the object's data: three letters without the dot ("BMP", "TXT", "???").
+    std::string FileExt;
+    TRtTextObjectLoadStreamEvent OnLoadStream;
+    bool GetSelectedFlag() const { return editing_; }
+    void SetParentWindow(ObjectParentWindow window) { parentWindow_ = window; }
+
+    // ---------------------------------------------------------------- operations
+    void EndEdit() override { editing_ = false; }
+    // Selects the object; without a placement it takes its first one in the owning text.
+    void Select(bool selected) override;
+    virtual void CancelEdit() { EndEdit(); }
+    // Reports a change unless the object is being edited.
+    virtual void Change() {
+        if (!editing_) Changed();
+    }
+    virtual void InitState() {}
+    virtual void SaveState() {}
+    virtual void RestoreState() {}
+    virtual std::string GetText() { return text_; }
+    virtual void SetText(std::string text) { text_ = std::move(text); }
+    // A copy through the object stream; null when anything fails.
+    virtual std::shared_ptr<TRtObject> Clone();
+    // The property block (the placement's extra text taken along).
+    virtual void WriteToStream(std::ostream& stream);
+    // Reads the property block; a damaged block ends the read silently. Always true.
+    virtual bool ReadFromStream(std::istream& stream);
+    virtual void SetAsString(std::string caption, std::string value) {
+        (void)value;
+        SetText(std::move(caption));
+    }
+    virtual void LoadDataFromStream(std::istream& stream) { (void)stream; }
+    virtual void SaveDataToStream(std::ostream& stream) { (void)stream; }
+    virtual uint16_t GetDataVersion() { return 1; }
+    virtual std::string GetFileFilter() { return {}; }
+    virtual std::string GetFileExt() { return "???"; }
+    // Writes the data into a new file; file errors throw.
+    virtual void SaveToFile(const std::string& fileName);
+    // Reads the data from a file, taking its natural size unless a size was set; file
+    // errors throw.
+    virtual void LoadFromFile(const std::string& fileName);
+    virtual void ObjectDblClick();
+    // Toggles the selection of the current placement.
+    virtual void ObjectClick();
+    void ResetModified() { ContentValid = false; }
+
+    // Called by the layout for every placement it paints.
+    void UpdateControl();
+    // Starts editing when the object has a parent window and is visible.
+    void Activate();
+    void SaveObjectStream(std::ostream& stream);
+    // Reads a whole object stream from its start; a null stream does nothing.
+    void LoadObjectStream(std::istream* stream);
+
+  protected:
+    // Stored properties of the class; subclasses add theirs after calling the base.
+    virtual void WriteProperties(PropertyWriter& writer) const;
+    // Takes one stored property; false for a property the class does not know.
+    virtual bool ReadProperty(const ObjectProperty& property);
+    virtual void Loaded() {}
+
+  private:
+    void AskForData(TRtOCurrState state);
+
+    bool usePageWidth_ = false;
+    TRtObjectWriteRTFMode writeRTFMode_ = TRtObjectWriteRTFMode::wobOnlyStandard;
+    std::string streamName_;
+    std::string extra_;
+    std::string text_;
+    platform::Color color_ = platform::colors::kWindow;
+    bool parentFont_ = false;
+    bool parentColor_ = false;
+    int16_t cursor_ = 0;
+    bool editing_ = false;
+    bool inUpdate_ = false;
+    bool inLoadStream_ = false;
+    ObjectParentWindow parentWindow_ = nullptr;
+};
+
+}  // namespace lks::richtext
