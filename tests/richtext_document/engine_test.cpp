@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/doubles/platform/fixed_font_metrics.h"
 #include "platform/printer_catalog.h"
 #include "richtext/document/class_registry.h"
 #include "richtext/document/editor_interfaces.h"
@@ -14,6 +13,7 @@
 #include "richtext/document/engine_state.h"
 #include "richtext/document/reader_writer.h"
 #include "richtext/document/rtf_text.h"
+#include "tests/doubles/platform/fixed_font_metrics.h"
 
 namespace lks::richtext {
 namespace {

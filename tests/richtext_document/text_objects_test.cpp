@@ -12,6 +12,7 @@ namespace {
 
 using testing::AddLine;
 using testing::AddParagraph;
+using testing::PlaceObject;
 
 class Probe : public TRtObjectBase {
   public:
@@ -33,13 +34,6 @@ class Probe : public TRtObjectBase {
   private:
     int* destroyed_;
 };
-
-// Puts an object character for record into line at index.
-void PlaceObject(TLine& line, int32_t index, const TTextObj& record) {
-    line.Chars[index] = kObjectChar;
-    line.Attrs[index].Style.Include(TOneWrtStyle::afsIsObject);
-    line.Attrs[index].Tag = record.Id;
-}
 
 TEST(TextObjects, IdsAreOneMoreThanTheLargest) {
     TRtRTFText text;

@@ -13,6 +13,7 @@ namespace {
 
 using testing::AddLine;
 using testing::AddParagraph;
+using testing::PlaceObject;
 
 // Paragraphs "abc" and "de"/"fg" (two lines).
 struct Fixture {
@@ -115,13 +116,6 @@ class Field : public TRtObjectBase {
   private:
     bool field_;
 };
-
-// Puts an object character for record at index of line.
-void PlaceObject(TLine& line, int32_t index, const TTextObj& record) {
-    line.Chars[index] = kObjectChar;
-    line.Attrs[index].Style.Include(TOneWrtStyle::afsIsObject);
-    line.Attrs[index].Tag = record.Id;
-}
 
 TEST(TextPositions, LocateObjectSetsTheSelectionAroundItsCharacter) {
     Fixture f;

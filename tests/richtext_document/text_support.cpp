@@ -34,6 +34,12 @@ TLine* AddLine(TRtRTFText& text, TParagraph& par, std::u16string_view chars) {
     return line;
 }
 
+void PlaceObject(TLine& line, int32_t index, const TTextObj& record) {
+    line.Chars[index] = kObjectChar;
+    line.Attrs[index].Style.Include(TOneWrtStyle::afsIsObject);
+    line.Attrs[index].Tag = record.Id;
+}
+
 std::u16string ParagraphText(const TRtRTFText& text, int n) {
     std::vector<char16_t> buffer(static_cast<size_t>(text.GetParagraphLengthAt(n)) + 2);
     const int32_t length = text.GetParagraphTextBuf(n, buffer);

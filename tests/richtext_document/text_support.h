@@ -18,6 +18,9 @@ TParagraph* AddParagraph(TRtRTFText& text, std::u16string_view chars);
 // Adds a line holding chars after the last line of par.
 TLine* AddLine(TRtRTFText& text, TParagraph& par, std::u16string_view chars);
 
+// Puts an object character for record into line at index.
+void PlaceObject(TLine& line, int32_t index, const TTextObj& record);
+
 // The characters of paragraph n, through GetParagraphTextBuf.
 std::u16string ParagraphText(const TRtRTFText& text, int n);
 
