@@ -15,6 +15,16 @@ using testing::AddLine;
 using testing::AddParagraph;
 using testing::PlaceObject;
 
+class Field : public TRtObjectBase {
+  public:
+    explicit Field(bool field) : field_(field) {}
+    std::string ClassName() const override { return "Field"; }
+    bool IsTextField() const override { return field_; }
+
+  private:
+    bool field_;
+};
+
 // Paragraphs "abc" and "de"/"fg" (two lines).
 struct Fixture {
     Fixture() {
@@ -79,6 +89,40 @@ TEST(TextPositions, FindPosition) {
     }
 }
 
+TEST(TextPositions, TableCellsAndObjectsCountLikeAnyOtherParagraphAndCharacter) {
+    TRtRTFTextIo text;
+    AddParagraph(text, u"x");
+    std::vector<TParProps> cells(2);
+    cells[0].Text = u"ab";
+    cells[1].Text = u"cd";
+    TParagraph* p = text.FirstPar();
+    text.AppendTableRow(p, cells);
+    TParagraph* first = text.ParagraphAt(1);
+    TParagraph* second = text.ParagraphAt(2);
+    ASSERT_TRUE(first->IsTableCell());
+    TTextObj* record = text.AddTextObject(std::make_shared<Field>(false));
+    PlaceObject(*second->FirstLine, 0, *record);  // "cd" becomes object, "d"
+
+    EXPECT_EQ(text.GetPositionInfo(second, second->FirstLine.get(), 1),
+              (TPositionInfo{6, 2, 1, 2}));
+    struct Case {
+        int32_t absolute;
+        TextPosition expected;
+    };
+    for (const Case& c : {Case{2, {first, first->FirstLine.get(), 0}},
+                          Case{5, {second, second->FirstLine.get(), 0}},
+                          Case{6, {second, second->FirstLine.get(), 1}}}) {
+        TextPosition found;
+        text.FindPosition({c.absolute, 0, 0, 0}, found);
+        EXPECT_EQ(found, c.expected) << c.absolute;
+    }
+    text.LocateObject(record->Id, true, true);
+    EXPECT_EQ(text.Selection().A, (TextPosition{second, second->FirstLine.get(), 0}));
+    std::u16string chars(8, u' ');
+    EXPECT_EQ(text.CopySelection(chars, {}, 8), 1);
+    EXPECT_EQ(chars[0], kObjectChar);
+}
+
 TEST(TextPositions, CursorPosition) {
     Fixture f;
     f.text.SetCursorPosition({5, 0, 0, 0});
@@ -106,16 +150,6 @@ TEST(TextPositions, CopySelection) {
     // Without a character buffer there is no limit: the characters are only counted.
     EXPECT_EQ(f.text.CopySelection({}, {}, 1), 6);
 }
-
-class Field : public TRtObjectBase {
-  public:
-    explicit Field(bool field) : field_(field) {}
-    std::string ClassName() const override { return "Field"; }
-    bool IsTextField() const override { return field_; }
-
-  private:
-    bool field_;
-};
 
 TEST(TextPositions, LocateObjectSetsTheSelectionAroundItsCharacter) {
     Fixture f;
