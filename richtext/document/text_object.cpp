@@ -39,4 +39,35 @@ bool TRtObjectBase::PreparePaint() {
     return OwnerText->GetObjectRect(*this);
 }
 
+void TRtObjectBase::PaintToCanvas(platform::Canvas& canvas, const platform::PixelRect& rect) {
+    platform::Canvas* const savedCanvas = PaintCanvas;
+    const platform::PixelRect savedRect = PaintRect;
+    auto restore = [&] {
+        PaintCanvas = savedCanvas;
+        PaintRect = savedRect;
+        paintingElsewhere_ = false;
+    };
+    paintingElsewhere_ = true;
+    PaintCanvas = &canvas;
+    PaintRect = rect;
+    try {
+        Paint();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+platform::PixelRect TRtObjectBase::BitmapRect() const {
+    constexpr int64_t kPixelsPerInch = 96;
+    constexpr int64_t kTwipsPerInch = 1440;
+    auto pixels = [](int64_t twips) {
+        const int64_t scaled = twips * kPixelsPerInch;
+        return static_cast<int>((scaled + (scaled >= 0 ? kTwipsPerInch : -kTwipsPerInch) / 2) /
+                                kTwipsPerInch);
+    };
+    return {0, 0, pixels(WidthTW()), pixels(HeightTW())};
+}
+
 }  // namespace lks::richtext

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/canvas.h"
 #include "richtext/document/persistent.h"
 
 namespace lks::richtext {
@@ -32,6 +33,9 @@ class TRtObjectBase : public TPersistent {
     TTextObj* TextObj = nullptr;  // the placement being handled
     std::string FileName;         // the file the object's data came from
     bool DataInline = false;      // the data was written into the object stream
+    // Where Paint draws: set by the text's GetObjectRect or by PaintToCanvas.
+    platform::Canvas* PaintCanvas = nullptr;
+    platform::PixelRect PaintRect;
 
     virtual int32_t WidthTW() const { return widthTW_; }
     int32_t HeightTW() const { return heightTW_; }
@@ -67,6 +71,10 @@ class TRtObjectBase : public TPersistent {
     bool IsVisibleInText();
     // Asks the text to set up painting; false without a text or while painting elsewhere.
     bool PreparePaint();
+    // Paints the object into rect of any canvas; the text's own canvas is left alone.
+    void PaintToCanvas(platform::Canvas& canvas, const platform::PixelRect& rect);
+    // The pixel size of the object at 96 pixels per inch, as a picture of it is made.
+    platform::PixelRect BitmapRect() const;
 
   protected:
     TRtObjectBase() = default;

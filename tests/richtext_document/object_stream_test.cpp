@@ -16,11 +16,13 @@
 #include "richtext/document/engine_state.h"
 #include "richtext/document/rt_object.h"
 #include "richtext/document/rtf_text_io.h"
+#include "tests/doubles/platform/fake_printer_device.h"
 
 namespace lks::richtext {
 namespace {
 
 using namespace std::string_literals;
+using platform::RecordingCanvas;
 
 // An object class with data and a stored property of its own.
 class Memo : public TRtObject {
@@ -375,6 +377,57 @@ TEST_F(ObjectStreams, ClicksToggleTheSelectionAndADoubleClickStartsEditing) {
     memo->TextObj = nullptr;
     memo->Select(true);
     EXPECT_EQ(text.SelectedObject(), record);
+}
+
+// Records where it was asked to paint.
+class Painter : public TRtObject {
+  public:
+    std::string ClassName() const override { return "TestPainter"; }
+    void Paint() override {
+        canvases.push_back(PaintCanvas);
+        rects.push_back(PaintRect);
+        prepared.push_back(PreparePaint());
+        if (fail) throw std::runtime_error("paint failed");
+    }
+    std::vector<platform::Canvas*> canvases;
+    std::vector<platform::PixelRect> rects;
+    std::vector<bool> prepared;
+    bool fail = false;
+};
+
+// A text whose objects always get a place to paint.
+class PaintingText : public TRtRTFText {
+  public:
+    bool GetObjectRect(TRtObjectBase&) override { return true; }
+};
+
+TEST(ObjectPainting, PaintToCanvasPaintsElsewhereAndRestores) {
+    PaintingText text;
+    Painter painter;
+    painter.OwnerText = &text;
+    platform::Canvas* own = nullptr;
+    EXPECT_TRUE(painter.PreparePaint());
+    RecordingCanvas canvas(96, 96);
+    painter.PaintToCanvas(canvas, {1, 2, 97, 50});
+    EXPECT_EQ(painter.canvases, std::vector<platform::Canvas*>{&canvas});
+    EXPECT_EQ(painter.rects, (std::vector<platform::PixelRect>{{1, 2, 97, 50}}));
+    EXPECT_EQ(painter.prepared, std::vector<bool>{false});  // the text's canvas stays alone
+    EXPECT_EQ(painter.PaintCanvas, own);
+    EXPECT_TRUE(painter.PreparePaint());
+
+    painter.fail = true;
+    EXPECT_THROW(painter.PaintToCanvas(canvas, {0, 0, 5, 5}), std::runtime_error);
+    EXPECT_EQ(painter.PaintCanvas, own);
+    EXPECT_EQ(painter.PaintRect, platform::PixelRect{});
+    EXPECT_TRUE(painter.PreparePaint());
+}
+
+TEST(ObjectPainting, APictureOfTheObjectIsSizedAtNinetySixPixelsPerInch) {
+    TRtObject object;
+    EXPECT_EQ(object.BitmapRect(), (platform::PixelRect{0, 0, 96, 48}));  // 1440 x 720 twips
+    object.SetWidthTW(1000);
+    object.SetHeightTW(15);
+    EXPECT_EQ(object.BitmapRect(), (platform::PixelRect{0, 0, 67, 1}));
 }
 
 TEST(ObjectHelpers, RelativeFileNamesAndHtmlAttributes) {
