@@ -1,5 +1,7 @@
 #include "richtext/document/rt_object.h"
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -154,11 +156,10 @@ void TRtObject::LoadObjectStream(std::istream* stream) {
     } else {
         ReadPropertyBlock(*stream);  // another class's properties: skipped
     }
-    std::string kind(kDataKindSize, '\0');
-    stream->read(kind.data(), static_cast<std::streamsize>(kind.size()));
-    kind.resize(static_cast<std::size_t>(stream->gcount()));
-    kind.resize(kDataKindSize - 1);  // the fourth byte counts as zero
-    kind.resize(kind.find('\0') == std::string::npos ? kind.size() : kind.find('\0'));
+    std::array<char, kDataKindSize> bytes{};  // bytes not read stay zero
+    stream->read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // Up to three letters: the fourth byte counts as zero.
+    const std::string kind(bytes.data(), strnlen(bytes.data(), kDataKindSize - 1));
     FileExt = kind;
     if (!kind.empty()) {
         LoadDataFromStream(*stream);
