@@ -208,7 +208,7 @@ void TDataFile::Open() {
     TFileHandler::Open();
     try {
         ReadHeader();
-        if (header_.FieldCount() > kMaxFieldCount) Fail(err::HeaderCorrupt);
+        CheckHeaderBounds(header_);
         SetUpCache();
         ReadDescriptors();
     } catch (...) {
@@ -216,6 +216,13 @@ void TDataFile::Open() {
         TFileHandler::Close();
         throw;
     }
+}
+
+void TDataFile::CheckHeaderBounds(const DataFileHeader& header) const {
+    // Everything later sized from the header must fit what it describes.
+    if (header.FieldCount() > kMaxFieldCount || header.RecordSize() < record_layout::kFirstField ||
+        header.NextRecordNumber() < 1 || header.NextRecordNumber() > kMaxRecordNumber + 1)
+        Fail(err::HeaderCorrupt);
 }
 
 void TDataFile::Close() {
@@ -279,6 +286,7 @@ bool TDataFile::ReloadHeaderIfChanged() {
     DataFileHeader fresh;
     store_.ReadBytes(0, fresh.Bytes());
     if (fresh.ChangeCounter() == header_.ChangeCounter()) return false;
+    CheckHeaderBounds(fresh);
     header_ = fresh;
     header_.SetChanged(false);
     SetUpCache();

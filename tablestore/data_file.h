@@ -165,6 +165,8 @@ class TDataFile : public TFileHandler {
     const std::string& ErrorName() const { return store_.ErrorName(); }
 
   private:
+    // 8961 for a field count, record size or next record number out of bounds.
+    void CheckHeaderBounds(const DataFileHeader& header) const;
     std::int64_t RecordPosition(std::uint32_t n) const;
     void SetUpCache();
     TRecord* AppendRecord(std::uint32_t n);

@@ -1,5 +1,7 @@
 #include "tablestore/field_descriptor.h"
 
+#include "tablestore/engine_error.h"
+
 #include <bit>
 #include <stdexcept>
 #include <type_traits>
@@ -40,7 +42,7 @@ RecordLayout RecordLayout::FromStoredFields(std::vector<FieldDescriptor> fields,
     RecordLayout layout;
     for (const FieldDescriptor& field : fields) {
         if (field.RecordWidth() > 0 && field.offset + field.RecordWidth() > recordSize)
-            throw std::out_of_range("field lies beyond the record");
+            SignalEngineError(err::HeaderCorrupt);
     }
     layout.fields_ = std::move(fields);
     layout.recordSize_ = recordSize;

@@ -84,7 +84,12 @@ const IndexDescriptor& TIndexFile::Slot(int slot) const {
 void TIndexFile::Open() {
     if (Opened()) return;
     TFileHandler::Open();
-    ReadHeader();
+    try {
+        ReadHeader();
+    } catch (...) {
+        TFileHandler::Close();
+        throw;
+    }
 }
 
 void TIndexFile::Close() {

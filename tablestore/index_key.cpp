@@ -43,6 +43,10 @@ IndexKey::IndexKey(const RecordLayout& layout, IndexKeyDef def, const TableLangu
         part.encodeDescending = kf.descending && !def_.descending;
         parts_.push_back(part);
         fields_.push_back(field);
+        const std::size_t end = field.IsAutoIncrement()
+                                    ? kRecordIdOffset + 4u
+                                    : static_cast<std::size_t>(field.offset + field.physicalSize + 1);
+        recordNeeds_ = std::max(recordNeeds_, end);
         offset += part.width;
     }
     partsEnd_ = offset;
@@ -53,6 +57,7 @@ IndexKey::IndexKey(const RecordLayout& layout, IndexKeyDef def, const TableLangu
 void IndexKey::BuildKey(std::span<const std::uint8_t> record, std::span<std::uint8_t> key) const {
     if (key.size() < static_cast<std::size_t>(keySize_))
         throw std::invalid_argument("key buffer too small");
+    if (record.size() < recordNeeds_) throw std::invalid_argument("record buffer too small");
     std::fill_n(key.begin(), keySize_, std::uint8_t{0});
     switch (order_) {
         case Order::Natural:

@@ -66,7 +66,8 @@ class IndexKey {
     const std::vector<KeyPart>& Parts() const { return parts_; }
     const IndexKeyDef& Definition() const { return def_; }
 
-    // The key of a record buffer; `key` holds at least KeySize() bytes.
+    // The key of a record buffer; `key` holds at least KeySize() bytes and the
+    // record every byte of the key's fields (std::invalid_argument otherwise).
     void BuildKey(std::span<const std::uint8_t> record, std::span<std::uint8_t> key) const;
     // -1, 0 or 1 over the first `length` bytes of two keys.
     int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) const;
@@ -96,6 +97,8 @@ class IndexKey {
     std::vector<FieldDescriptor> fields_;  // per part
     const TableLanguage* language_;
     int partsEnd_ = 0;
+    // Bytes of a record image that building a key reads.
+    std::size_t recordNeeds_ = kRecordHeaderSize;
     int keySize_ = 0;
 };
 

@@ -94,7 +94,7 @@ TEST(RecordLayout, OffsetsAndFieldReads) {
     EXPECT_FALSE(id.isNull);
     EXPECT_EQ(ReadInt32(id.value.data()), 77);
 
-    EXPECT_THROW(RecordLayout::FromStoredFields(layout.Fields(), 40), std::out_of_range);
+    EXPECT_THROW(RecordLayout::FromStoredFields(layout.Fields(), 40), ELksEngineError);
     EXPECT_EQ(RecordLayout::FromStoredFields(layout.Fields(), 42).Fields(), layout.Fields());
 }
 

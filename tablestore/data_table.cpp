@@ -1,0 +1,555 @@
+#include "tablestore/data_table.h"
+
+#include "tablestore/data_directory.h"
+#include "tablestore/data_session.h"
+#include "tablestore/engine_error.h"
+#include "tablestore/file_list.h"
+#include "tablestore/file_names.h"
+#include "tablestore/index_file_header.h"
+
+#include <thread>
+
+namespace lks::tablestore {
+namespace {
+
+// Bitmaps of record locks start with room for this many records.
+constexpr std::int32_t kInitialBitmapRecords = 8192;
+
+bool FailsWith(const ELksEngineError& e, EngineErrorCode code) {
+    return e.Code() == static_cast<std::int32_t>(code);
+}
+
+}  // namespace
+
+TDataTable::TDataTable(TDataDirectory& directory, std::string_view name, FileKind kind)
+    : directory_(directory),
+      tableName_(ForceFileExt(name, ".DAT")),
+      kind_(kind),
+      dataFile_(this, kind),
+      indexFile_(*this, kind),
+      blobFile_(this, kind) {
+    lockedRecords_.SetCount(kInitialBitmapRecords);
+    cursorLocked_.SetCount(kInitialBitmapRecords);
+    deferredUnlocks_.SetCount(kInitialBitmapRecords);
+}
+
+TDataTable::~TDataTable() {
+    try {
+        if (opened_) {
+            references_ = 1;
+            transactionActive_ = false;
+            Close(true);
+        }
+    } catch (const ELksEngineError&) {
+        CloseFiles();
+    }
+}
+
+TableFactory TDataTable::Factory() {
+    return [](TDataDirectory& directory, std::string_view name, FileKind kind) {
+        return std::unique_ptr<DirectoryTable>(new TDataTable(directory, name, kind));
+    };
+}
+
+TDataSession& TDataTable::Session() const {
+    return directory_.Session();
+}
+
+bool TDataTable::ForceBufferFlush() const {
+    return Session().ForceBufferFlush;
+}
+
+bool TDataTable::StrictChangeDetection() const {
+    return Session().StrictChangeDetection;
+}
+
+bool TDataTable::NoPrimaryIndex() const {
+    return indexFile_.GetNoPrimaryIndex() ||
+           indexFile_.GetIndexDescriptor(kPrimarySlot).keySize == 0;
+}
+
+bool TDataTable::ShortReadsAllowed() const {
+    return (exclusive_ || transactionActive_) && changesWritten_;
+}
+
+const FieldDescriptor* TDataTable::FindField(int number) const {
+    for (const FieldDescriptor& field : layout_.Fields())
+        if (field.number == number) return &field;
+    return nullptr;
+}
+
+void TDataTable::ApplySettings(const TableOpenSettings& settings) {
+    exclusive_ = settings.exclusive;
+    temporary_ = settings.temporary;
+    resultTable_ = settings.resultTable;
+    querySource_ = settings.querySource;
+}
+
+std::string TDataTable::BaseName(std::string_view name) const {
+    if (kind_ == FileKind::Memory) return std::string(name);
+    return directory_.Path() + std::string(name);
+}
+
+void TDataTable::SetFileNames() {
+    TFileHandler* files[] = {&dataFile_, &indexFile_, &blobFile_};
+    const char* extensions[] = {".DAT", ".IDX", ".BLB"};
+    for (int i = 0; i < 3; ++i) {
+        files[i]->SetFileName(BaseName(ForceFileExt(tableName_, extensions[i])));
+        files[i]->SetKind(kind_);
+        files[i]->SetExclusive(exclusive_);
+        files[i]->SetTemporary(temporary_);
+    }
+}
+
+void TDataTable::LoadLayout() {
+    std::vector<FieldDescriptor> fields;
+    for (const StoredFieldDescriptor& stored : dataFile_.Descriptors())
+        fields.push_back(stored.ToFieldDescriptor());
+    layout_ = RecordLayout::FromStoredFields(std::move(fields), dataFile_.GetRecordSize());
+}
+
+void TDataTable::CheckStoredLayout() {
+    // What the cursors build from the files must lie inside what they read.
+    const auto fail = [this] { SignalEngineError(err::HeaderCorrupt, tableName_); };
+    if (static_cast<int>(dataFile_.Descriptors().size()) != dataFile_.GetFieldCount()) fail();
+    int blobFields = 0;
+    for (const StoredFieldDescriptor& field : dataFile_.Descriptors()) {
+        if (field.IsBlob()) ++blobFields;
+        const int width = field.RecordWidth();
+        if (width > 0 && (field.RecordOffset() < kRecordHeaderSize ||
+                          field.RecordOffset() + width > dataFile_.GetRecordSize()))
+            fail();
+    }
+    if (blobFields != dataFile_.GetBlobFieldCount()) fail();
+    const auto& numbers = [&](int slot) { return indexFile_.GetIndexFieldNumbers(slot); };
+    for (int slot = 0; slot <= indexFile_.GetSecondaryCount(); ++slot) {
+        const IndexDescriptor& index = indexFile_.GetIndexDescriptor(slot);
+        if (index.keySize == 0) continue;
+        if (index.keySize < 0 || index.keySize > kMaxKeySize) fail();
+        for (std::uint16_t number : numbers(slot))
+            if (number != 0 && FindField(number) == nullptr) fail();
+    }
+}
+
+void TDataTable::Open() {
+    references_ = 1;
+    if (opened_) return;
+    opened_ = true;
+    indexRecreated_ = false;
+    SetFileNames();
+    try {
+        dataFile_.Open();
+        LoadLayout();
+        try {
+            indexFile_.Open();
+        } catch (const ELksEngineError& e) {
+            if (!FailsWith(e, err::InvalidPath)) throw;
+            indexRecreated_ = true;
+            indexFile_.CreateFile();
+            indexFile_.WriteHeader(false, ForceBufferFlush());
+            indexFile_.Close();
+            indexFile_.Open();
+        }
+        if (HasBlobFields()) {
+            blobFile_.SetBlockSize(dataFile_.GetBlobBlockSize());
+            blobFile_.SetEncrypted(dataFile_.GetEncrypted());
+            blobFile_.Open();
+        }
+        CheckStoredLayout();
+    } catch (...) {
+        references_ = 1;
+        Close(true);
+        throw;
+    }
+    filesReadOnly_ = dataFile_.ReadOnly() || indexFile_.ReadOnly() ||
+                     (HasBlobFields() && blobFile_.ReadOnly());
+    if (filesReadOnly_) readOnly_ = true;
+    operationLock_ = {};
+    statementLock_ = {};
+}
+
+void TDataTable::CloseFiles() {
+    indexFile_.Close();
+    blobFile_.Close();
+    dataFile_.Close();
+    opened_ = false;
+    indexRecreated_ = false;
+    changesWritten_ = false;
+}
+
+void TDataTable::Close(bool final) {
+    if (!opened_) return;
+    --references_;
+    if (transactionActive_ || references_ > 0) return;
+    references_ = 0;
+    try {
+        if (exclusive_ && !readOnly_ && dataFile_.Opened()) {
+            if (final && temporary_)
+                DiscardChanges(true, false);
+            else
+                WriteChanges({.trim = true});
+        }
+        UnlockAllRecords(false);
+        cursorLocked_.ClearAll();
+        UnlockOperation();
+        UnlockStatement();
+        UnlockWrite();
+    } catch (...) {
+        CloseFiles();
+        throw;
+    }
+    CloseFiles();
+}
+
+void TDataTable::CreateFiles(const TableCreateValues& values) {
+    references_ = 1;
+    opened_ = true;
+    exclusive_ = true;
+    SetFileNames();
+    try {
+        dataFile_.CreateTable(values);
+        LoadLayout();
+        indexFile_.CreateFile();
+        if (HasBlobFields()) {
+            blobFile_.SetBlockSize(dataFile_.GetBlobBlockSize());
+            blobFile_.SetEncrypted(dataFile_.GetEncrypted());
+            blobFile_.CreateFile();
+        }
+    } catch (...) {
+        CloseFiles();
+        references_ = 0;
+        throw;
+    }
+    filesReadOnly_ = false;
+    readOnly_ = false;
+}
+
+void TDataTable::DeleteFiles() {
+    SetFileNames();
+    dataFile_.Delete();
+    indexFile_.Delete();
+    if (blobFile_.Exists()) blobFile_.Delete();
+}
+
+void TDataTable::RenameFiles(const std::string& newName, bool toBackup) {
+    SetFileNames();
+    const bool hasFolder = !newName.empty() && HasDirectoryPart(newName);
+    const std::string base = hasFolder || kind_ == FileKind::Memory ? newName : BaseName(newName);
+    TFileHandler* files[] = {&dataFile_, &indexFile_, &blobFile_};
+    const char* live[] = {".DAT", ".IDX", ".BLB"};
+    const char* backup[] = {".DBK", ".IBK", ".BBK"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string target = ForceFileExt(base, toBackup ? backup[i] : live[i]);
+        if (toBackup && EngineFileExists(target, kind_))
+            CheckNegatedResult(TFileList::Instance().DeleteFile(target, kind_), tableName_);
+        if (files[i]->Exists()) files[i]->Rename(target);
+    }
+}
+
+// ---- Record locks ----
+
+void TDataTable::SizeBitmaps() {
+    const std::int32_t count = dataFile_.GetPhysicalRecordCount() + 1;
+    lockedRecords_.SetCount(count);
+    cursorLocked_.SetCount(count);
+    deferredUnlocks_.SetCount(count);
+}
+
+bool TDataTable::LockRecord(std::uint32_t n) {
+    if ((exclusive_ && !transactionLockHeld_) || filesReadOnly_) return false;
+    if (n == 0) SignalEngineError(err::RecordInUse, tableName_);
+    SizeBitmaps();
+    const auto record = static_cast<std::int32_t>(n);
+    if (transactionLockHeld_ && lockedRecords_.IsMarked(record)) return false;
+    bool changed = false;
+    if (!exclusive_ && !StrictChangeDetection()) changed = LockOperation();
+    const TDataSession& session = Session();
+    for (int attempts = 1; !dataFile_.LockRecordByte(n); ++attempts) {
+        if (attempts > session.LockRetryCount) SignalEngineError(err::RecordInUse, tableName_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(session.LockWaitTime));
+    }
+    lockedRecords_.Mark(record);
+    deferredUnlocks_.Unmark(record);
+    return changed;
+}
+
+void TDataTable::UnlockRecord(std::uint32_t n) {
+    if ((exclusive_ && !transactionLockHeld_) || filesReadOnly_) return;
+    if (n == 0) SignalEngineError(err::CannotUnlock, tableName_);
+    SizeBitmaps();
+    const auto record = static_cast<std::int32_t>(n);
+    if (transactionLockHeld_) {
+        deferredUnlocks_.Mark(record);
+        return;
+    }
+    if (!lockedRecords_.IsMarked(record) || !dataFile_.UnlockRecordByte(n))
+        SignalEngineError(err::CannotUnlock, tableName_);
+    lockedRecords_.Unmark(record);
+}
+
+void TDataTable::UnlockAllRecords(bool deferredOnly) {
+    if (lockedRecords_.CountMarked() == 0) return;
+    std::int32_t position = 0;
+    std::int32_t counter = 0;
+    while (lockedRecords_.FindNext(position, 1, counter)) {
+        if (!deferredOnly || deferredUnlocks_.IsMarked(position)) {
+            UnlockRecord(static_cast<std::uint32_t>(position));
+            if (deferredOnly) deferredUnlocks_.Unmark(position);
+        }
+    }
+}
+
+bool TDataTable::IsRecordLocked(std::uint32_t n) const {
+    return lockedRecords_.IsMarked(static_cast<std::int32_t>(n));
+}
+
+void TDataTable::MarkCursorLock(std::uint32_t n) {
+    SizeBitmaps();
+    cursorLocked_.Mark(static_cast<std::int32_t>(n));
+}
+
+void TDataTable::UnmarkCursorLock(std::uint32_t n) {
+    cursorLocked_.Unmark(static_cast<std::int32_t>(n));
+}
+
+bool TDataTable::IsCursorLocked(std::uint32_t n) const {
+    return cursorLocked_.IsMarked(static_cast<std::int32_t>(n));
+}
+
+// ---- Shared and exclusive locks ----
+
+bool TDataTable::TakeSlots(SlotLock& lock) {
+    LockUndo undo;
+    if (!LockReadSlot(indexFile_, lock.indexSlot, rangeRetry_))
+        SignalEngineError(err::GeneralLockFailure, tableName_);
+    undo.Taken(indexFile_, lock_layout::ReadSlotByte(lock.indexSlot), 1);
+    lock.blobTaken = false;
+    if (BlobFileOpen()) {
+        if (!LockReadSlot(blobFile_, lock.blobSlot, rangeRetry_))
+            SignalEngineError(err::GeneralLockFailure, tableName_);
+        lock.blobTaken = true;
+    }
+    undo.Keep();
+    lock.held = true;
+    return CheckForChanges();
+}
+
+void TDataTable::ReleaseSlots(SlotLock& lock) {
+    if (!lock.held || !SharedLocksApply()) return;
+    lock.held = false;
+    bool released = true;
+    if (lock.blobTaken) released = UnlockReadSlot(blobFile_, lock.blobSlot);
+    lock.blobTaken = false;
+    released = UnlockReadSlot(indexFile_, lock.indexSlot) && released;
+    if (!released) SignalEngineError(err::CannotUnlock, tableName_);
+}
+
+bool TDataTable::LockOperation() {
+    if (operationLock_.held || statementLock_.held || transactionLockHeld_ || writeLockHeld_ ||
+        !SharedLocksApply())
+        return false;
+    return TakeSlots(operationLock_);
+}
+
+void TDataTable::UnlockOperation() {
+    ReleaseSlots(operationLock_);
+}
+
+bool TDataTable::LockStatement() {
+    if (operationLock_.held || statementLock_.held || transactionLockHeld_ || writeLockHeld_ ||
+        !SharedLocksApply())
+        return false;
+    return TakeSlots(statementLock_);
+}
+
+void TDataTable::UnlockStatement() {
+    ReleaseSlots(statementLock_);
+}
+
+bool TDataTable::LockWrite() {
+    if (writeLockHeld_ || !SharedLocksApply()) return false;
+    LockUndo undo;
+    const auto fail = [this] { SignalEngineError(err::GeneralLockFailure, tableName_); };
+    if (!transactionLockHeld_) {
+        if (!tablestore::LockWriteByte(dataFile_, rangeRetry_)) fail();
+        undo.Taken(dataFile_, lock_layout::kDataWriteByte, 1);
+    }
+    if (!tablestore::LockWriteRange(indexFile_, rangeRetry_)) fail();
+    undo.Taken(indexFile_, lock_layout::kWriteRangeFirst, lock_layout::kWriteRangeLength);
+    if (BlobFileOpen()) {
+        if (!tablestore::LockWriteRange(blobFile_, rangeRetry_)) fail();
+    }
+    undo.Keep();
+    writeLockHeld_ = true;
+    return transactionLockHeld_ ? false : CheckForChanges();
+}
+
+void TDataTable::UnlockWrite() {
+    if (!writeLockHeld_ || !SharedLocksApply()) return;
+    writeLockHeld_ = false;
+    bool released = true;
+    if (BlobFileOpen()) released = tablestore::UnlockWriteRange(blobFile_);
+    released = tablestore::UnlockWriteRange(indexFile_) && released;
+    if (!transactionLockHeld_) released = tablestore::UnlockWriteByte(dataFile_) && released;
+    if (!released) SignalEngineError(err::GeneralLockFailure, tableName_);
+}
+
+bool TDataTable::LockTransaction() {
+    if (transactionLockHeld_ || filesReadOnly_) return false;
+    if (!tablestore::LockWriteByte(dataFile_, rangeRetry_))
+        SignalEngineError(err::GeneralLockFailure, tableName_);
+    transactionLockHeld_ = true;
+    return exclusive_ ? false : CheckForChanges();
+}
+
+void TDataTable::UnlockTransaction() {
+    if (!transactionLockHeld_ || filesReadOnly_) return;
+    if (!tablestore::UnlockWriteByte(dataFile_))
+        SignalEngineError(err::GeneralLockFailure, tableName_);
+    transactionLockHeld_ = false;
+    if (!exclusive_) UnlockAllRecords(true);
+}
+
+// ---- Change detection, writing and discarding ----
+
+bool TDataTable::CheckForChanges() {
+    bool changed = false;
+    if (indexFile_.ReloadHeaderIfChanged()) {
+        indexFile_.DropPages(true);
+        dataFile_.ReadHeader();
+        dataFile_.DropCache();
+        changed = true;
+    } else if (dataFile_.ReloadHeaderIfChanged()) {
+        dataFile_.DropCache();
+        changed = true;
+    }
+    if (BlobFileOpen() && blobFile_.ReloadHeaderIfChanged()) {
+        blobFile_.DropBlocks();
+        changed = true;
+    }
+    return changed;
+}
+
+void TDataTable::WriteChanges(const WriteOptions& options) {
+    if (readOnly_) return;
+    if (transactionActive_) {
+        MarkChanged(options.forceData, options.forceIndex, options.forceBlob);
+        return;
+    }
+    const bool flush = options.flush || ForceBufferFlush();
+    if (dataFile_.Opened()) {
+        dataFile_.WriteChangedRecords(false);
+        dataFile_.WriteHeader(options.forceData, false);
+        dataFile_.WriteDescriptors();
+    }
+    if (indexFile_.Opened()) {
+        indexFile_.WriteChangedPages(false);
+        indexFile_.WriteHeader(options.forceIndex, false);
+    }
+    if (BlobFileOpen()) {
+        blobFile_.WriteChangedBlocks(false);
+        blobFile_.WriteHeader(options.forceBlob, false);
+    }
+    if (flush) {
+        if (dataFile_.Opened()) dataFile_.Flush();
+        if (indexFile_.Opened()) indexFile_.Flush();
+        if (BlobFileOpen()) blobFile_.Flush();
+    }
+    if (options.trim) {
+        dataFile_.TrimCache();
+        indexFile_.TrimPages(true);
+        if (BlobFileOpen()) blobFile_.TrimBlocks();
+    }
+}
+
+void TDataTable::MarkChanged(bool data, bool index, bool blob) {
+    if (data && dataFile_.Opened()) dataFile_.MarkChanged();
+    if (index && indexFile_.Opened()) indexFile_.MarkChanged();
+    if (blob && BlobFileOpen()) blobFile_.MarkChanged();
+}
+
+void TDataTable::DiscardChanges(bool trim, bool reload) {
+    if (dataFile_.Opened()) {
+        dataFile_.DropCache();
+        if (trim) dataFile_.TrimCache();
+        if (reload) dataFile_.ReadHeader();
+    }
+    if (indexFile_.Opened()) {
+        indexFile_.DropPages(true);
+        if (trim) indexFile_.TrimPages(true);
+        if (reload) indexFile_.ReadHeader();
+    }
+    if (BlobFileOpen()) {
+        blobFile_.DropBlocks();
+        if (trim) blobFile_.TrimBlocks();
+        if (reload) blobFile_.ReadHeader();
+    }
+}
+
+void TDataTable::FlushToDisk() {
+    if (readOnly_ || ForceBufferFlush()) return;
+    dataFile_.Flush();
+    indexFile_.Flush();
+    if (BlobFileOpen()) blobFile_.Flush();
+}
+
+void TDataTable::VerifyHeaders() {
+    dataFile_.VerifyHeader();
+    if (!indexRecreated_) indexFile_.VerifyHeader();
+    if (BlobFileOpen()) blobFile_.VerifyHeader();
+}
+
+// ---- Transactions ----
+
+void TDataTable::StartTransaction() {
+    if (readOnly_ || transactionActive_) return;
+    if (exclusive_) WriteChanges({});
+    transactionActive_ = true;
+    try {
+        LockTransaction();
+    } catch (...) {
+        transactionActive_ = false;
+        throw;
+    }
+}
+
+void TDataTable::Rollback() {
+    if (readOnly_ || !transactionActive_) return;
+    transactionActive_ = false;
+    DiscardChanges(true, true);
+    UnlockTransaction();
+}
+
+void TDataTable::Commit(bool end) {
+    if (readOnly_ || !transactionActive_) return;
+    if (end) {
+        transactionActive_ = false;
+        LockWrite();
+        try {
+            WriteChanges({.trim = true, .flush = true});
+        } catch (...) {
+            UnlockWrite();
+            throw;
+        }
+        UnlockWrite();
+        UnlockTransaction();
+        return;
+    }
+    LockWrite();
+    try {
+        transactionActive_ = false;
+        WriteChanges({.flush = true});
+        transactionActive_ = true;
+        transactionLockHeld_ = false;
+        UnlockAllRecords(true);
+        transactionLockHeld_ = true;
+    } catch (...) {
+        transactionActive_ = true;
+        transactionLockHeld_ = true;
+        UnlockWrite();
+        throw;
+    }
+    UnlockWrite();
+}
+
+}  // namespace lks::tablestore

@@ -1,0 +1,200 @@
+#pragma once
+
+// One table opened in one directory of a session. Every cursor of the session
+// on the table shares it: it owns the table's data, index and BLOB files with
+// their caches, counts its users, and coordinates with the other users of the
+// same files (other sessions, processes and machines) through the byte-range
+// locks of the lock layout and the change counters of the three file headers.
+// It also runs the table's part of a transaction.
+//
+// Lock kinds:
+//   record lock n      .DAT byte of record n                  not shared
+//   operation lock     a random read slot of .IDX (and .BLB)  shared
+//   statement lock     the same, with its own slots           shared
+//   write lock         .DAT write byte, .IDX and .BLB ranges  not shared
+//   transaction lock   .DAT write byte for a whole transaction
+// An exclusive table shares its files with nobody and takes no operation,
+// statement or write locks, nor record locks outside a transaction.
+
+#include "tablestore/blob_file.h"
+#include "tablestore/data_file.h"
+#include "tablestore/directory_table.h"
+#include "tablestore/field_descriptor.h"
+#include "tablestore/index_file.h"
+#include "tablestore/index_file_owner.h"
+#include "tablestore/records_bitmap.h"
+#include "tablestore/table_file_owner.h"
+#include "tablestore/table_locks.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace lks::tablestore {
+
+class TDataDirectory;
+class TDataSession;
+
+class TDataTable final : public DirectoryTable, public TableFileOwner, public IndexFileOwner {
+  public:
+    TDataTable(TDataDirectory& directory, std::string_view name, FileKind kind);
+    ~TDataTable() override;
+
+    // The factory a session makes its tables with.
+    static TableFactory Factory();
+
+    // DirectoryTable.
+    const std::string& TableName() const override { return tableName_; }
+    FileKind Kind() const override { return kind_; }
+    int References() const override { return references_; }
+    bool Exclusive() const override { return exclusive_; }
+    bool TransactionActive() const override { return transactionActive_; }
+    void ApplySettings(const TableOpenSettings& settings) override;
+    void Open() override;
+    void AddReference() override { ++references_; }
+    void Close(bool final) override;
+    void CreateFiles(const TableCreateValues& values) override;
+    void RenameFiles(const std::string& newName, bool toBackup) override;
+    void DeleteFiles() override;
+    void StartTransaction() override;
+    void Commit(bool end) override;
+    void Rollback() override;
+
+    // TableFileOwner and IndexFileOwner.
+    bool ForceBufferFlush() const override;
+    bool StrictChangeDetection() const override;
+    bool ChangesWritten() const override { return changesWritten_; }
+    void MarkWritten() override { changesWritten_ = true; }
+    bool NoPrimaryIndex() const override;
+    bool Encrypted() const override { return dataFile_.GetEncrypted(); }
+    bool ShortReadsAllowed() const override;
+    const FieldDescriptor* FindField(int number) const override;
+
+    TDataDirectory& Directory() const { return directory_; }
+    TDataSession& Session() const;
+    bool Opened() const { return opened_; }
+    bool ReadOnly() const { return readOnly_; }
+    bool FilesReadOnly() const { return filesReadOnly_; }
+    bool Temporary() const { return temporary_; }
+    bool ResultTable() const { return resultTable_; }
+    bool QuerySource() const { return querySource_; }
+    // The index file was missing at this open and was made anew, empty.
+    bool IndexRecreated() const { return indexRecreated_; }
+    bool HasBlobFields() const { return dataFile_.GetBlobFieldCount() > 0; }
+
+    // The files. Cursors reach records, pages and blocks through them.
+    TDataFile& DataFile() { return dataFile_; }
+    TIndexFile& IndexFile() { return indexFile_; }
+    TBlobFile& BlobFile() { return blobFile_; }
+    const TDataFile& DataFile() const { return dataFile_; }
+    const TIndexFile& IndexFile() const { return indexFile_; }
+    const TBlobFile& BlobFile() const { return blobFile_; }
+    // The stored fields, as values; the layout of the record image.
+    const RecordLayout& Layout() const { return layout_; }
+
+    // How the write lock's ranges and the read slots wait for each other
+    // (8193 attempts 3 ms apart unless set).
+    void SetRangeRetry(const LockRetry& retry) { rangeRetry_ = retry; }
+
+    // Record locks. LockRecord answers whether the table's cached state was
+    // reloaded (another user had changed it). 10258 when the record stays
+    // locked through the session's retries, or for record 0.
+    bool LockRecord(std::uint32_t n);
+    // 10242 for a record this table does not hold, or record 0.
+    void UnlockRecord(std::uint32_t n);
+    void UnlockAllRecords(bool deferredOnly);
+    bool IsRecordLocked(std::uint32_t n) const;
+    void MarkCursorLock(std::uint32_t n);
+    void UnmarkCursorLock(std::uint32_t n);
+    bool IsCursorLocked(std::uint32_t n) const;
+
+    // Each answers whether the table's cached state was reloaded; 10249 when
+    // the lock cannot be had, and then nothing of it stays held.
+    bool LockOperation();
+    void UnlockOperation();
+    bool LockStatement();
+    void UnlockStatement();
+    bool LockWrite();
+    void UnlockWrite();
+    bool LockTransaction();
+    void UnlockTransaction();
+    bool OperationLockHeld() const { return operationLock_.held; }
+    bool StatementLockHeld() const { return statementLock_.held; }
+    bool WriteLockHeld() const { return writeLockHeld_; }
+    bool TransactionLockHeld() const { return transactionLockHeld_; }
+
+    // Re-reads the headers and drops the caches of every file whose change
+    // counter moved; true when any did.
+    bool CheckForChanges();
+
+    struct WriteOptions {
+        bool trim = false;
+        bool forceData = false;
+        bool forceIndex = false;
+        bool forceBlob = false;
+        bool flush = false;
+    };
+    // Writes changed records, pages, blocks and headers; inside a transaction
+    // only marks the headers changed.
+    void WriteChanges(const WriteOptions& options);
+    void MarkChanged(bool data, bool index, bool blob);
+    // Drops cached units unwritten; with reload re-reads the headers.
+    void DiscardChanges(bool trim, bool reload);
+    void FlushToDisk();
+
+    // The header checks made when the first cursor opens the table.
+    void VerifyHeaders();
+
+  private:
+    // One shared read lock: a slot in the index file and one in the BLOB file.
+    struct SlotLock {
+        bool held = false;
+        std::uint16_t indexSlot = 0;
+        std::uint16_t blobSlot = 0;
+        bool blobTaken = false;
+    };
+    bool TakeSlots(SlotLock& lock);
+    void ReleaseSlots(SlotLock& lock);
+    void SetFileNames();
+    void CloseFiles();
+    void LoadLayout();
+    // The data header, descriptors and index header agree with each other
+    // and with what the code relies on; 8961 otherwise.
+    void CheckStoredLayout();
+    bool SharedLocksApply() const { return !exclusive_ && !filesReadOnly_; }
+    bool BlobFileOpen() const { return HasBlobFields() && blobFile_.Opened(); }
+    void SizeBitmaps();
+    std::string BaseName(std::string_view name) const;
+
+    TDataDirectory& directory_;
+    std::string tableName_;
+    FileKind kind_;
+    int references_ = 0;
+    bool opened_ = false;
+    bool exclusive_ = false;
+    bool readOnly_ = false;
+    bool filesReadOnly_ = false;
+    bool resultTable_ = false;
+    bool querySource_ = false;
+    bool temporary_ = false;
+    bool indexRecreated_ = false;
+    bool changesWritten_ = false;
+    bool transactionActive_ = false;
+    bool transactionLockHeld_ = false;
+    bool writeLockHeld_ = false;
+    SlotLock operationLock_;
+    SlotLock statementLock_;
+    LockRetry rangeRetry_;
+
+    TDataFile dataFile_;
+    TIndexFile indexFile_;
+    TBlobFile blobFile_;
+    RecordLayout layout_;
+
+    TRecordsBitmap lockedRecords_;
+    TRecordsBitmap cursorLocked_;
+    TRecordsBitmap deferredUnlocks_;
+};
+
+}  // namespace lks::tablestore
