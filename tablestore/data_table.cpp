@@ -145,6 +145,7 @@ void TDataTable::Open() {
         } catch (const ELksEngineError& e) {
             if (!FailsWith(e, err::InvalidPath)) throw;
             indexRecreated_ = true;
+            indexRebuildPending_ = true;
             indexFile_.CreateFile();
             indexFile_.WriteHeader(false, ForceBufferFlush());
             indexFile_.Close();

@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lks::tablestore {
 
@@ -81,6 +82,9 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     bool QuerySource() const { return querySource_; }
     // The index file was missing at this open and was made anew, empty.
     bool IndexRecreated() const { return indexRecreated_; }
+    // True once after the index file was made anew: the first cursor then
+    // rebuilds the hidden index of deleted records.
+    bool TakeIndexRebuild() { return std::exchange(indexRebuildPending_, false); }
     bool HasBlobFields() const { return dataFile_.GetBlobFieldCount() > 0; }
 
     // The files. Cursors reach records, pages and blocks through them.
@@ -179,6 +183,7 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     bool querySource_ = false;
     bool temporary_ = false;
     bool indexRecreated_ = false;
+    bool indexRebuildPending_ = false;
     bool changesWritten_ = false;
     bool transactionActive_ = false;
     bool transactionLockHeld_ = false;

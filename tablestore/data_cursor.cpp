@@ -1,0 +1,1199 @@
+#include "tablestore/data_cursor.h"
+
+#include "tablestore/data_directory.h"
+#include "tablestore/data_session.h"
+#include "tablestore/engine_error.h"
+#include "tablestore/file_names.h"
+#include "tablestore/index_file_header.h"
+#include "tablestore/index_header_check.h"
+#include "tablestore/index_key_walker.h"
+#include "tablestore/index_tree.h"
+#include "tablestore/key_encoding.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <exception>
+
+namespace lks::tablestore {
+namespace {
+
+std::int32_t DecodeInt32Key(const std::uint8_t* key) {
+    const std::uint32_t bits = (std::uint32_t{key[0]} << 24) | (std::uint32_t{key[1]} << 16) |
+                               (std::uint32_t{key[2]} << 8) | std::uint32_t{key[3]};
+    return static_cast<std::int32_t>(bits ^ 0x80000000u);
+}
+
+std::span<const std::uint8_t> AsKeyBytes(std::span<const std::byte> bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+IndexKeyDef KeyDefinition(const IndexDescriptor& index) {
+    IndexKeyDef def;
+    def.name = index.name;
+    def.unique = index.unique;
+    def.descending = index.descending;
+    def.caseInsensitive = index.caseInsensitive;
+    for (int i = 0; i < index.ListedFieldCount(); ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        def.fields.push_back({index.fieldNumbers[at], index.fieldDescending[at] != 0});
+    }
+    return def;
+}
+
+}  // namespace
+
+TDataCursor::TDataCursor(TDataDirectory& directory) : directory_(directory) {}
+
+TDataCursor::~TDataCursor() {
+    try {
+        Close(true);
+    } catch (const ELksEngineError&) {
+        // A cursor going away cannot report; the table is released all the same.
+    }
+}
+
+// ---- Settings ----
+
+void TDataCursor::RequireClosed() const {
+    if (open_) SignalEngineError(err::TableInUse, tableName_);
+}
+
+void TDataCursor::RequireOpen() const {
+    assert(open_ && "a closed cursor has no table");
+    if (!open_) SignalEngineError(err::NoCurrentRecord, tableName_);
+}
+
+void TDataCursor::SetTableName(std::string_view name) {
+    RequireClosed();
+    tableName_ = ForceFileExt(name, ".DAT");
+}
+
+void TDataCursor::SetExclusive(bool exclusive) {
+    RequireClosed();
+    exclusive_ = exclusive;
+}
+
+void TDataCursor::SetShareExclusive(bool shareExclusive) {
+    RequireClosed();
+    shareExclusive_ = shareExclusive;
+}
+
+void TDataCursor::SetReadOnly(bool readOnly) {
+    RequireClosed();
+    readOnly_ = readOnly;
+}
+
+void TDataCursor::SetInMemory(bool inMemory) {
+    RequireClosed();
+    inMemory_ = inMemory;
+}
+
+void TDataCursor::SetTemporary(bool temporary) {
+    RequireClosed();
+    temporary_ = temporary;
+}
+
+void TDataCursor::SetQuerySource(bool querySource) {
+    RequireClosed();
+    querySource_ = querySource;
+}
+
+void TDataCursor::SetKeepAutoIncValues(bool keep) {
+    if (open_ && hasAutoIncrement_) keepRecordIds_ = keep;
+}
+
+void TDataCursor::SetRepairProgressHandler(ProgressHandler handler) {
+    repairProgress_ = std::move(handler);
+}
+void TDataCursor::SetIndexProgressHandler(ProgressHandler handler) {
+    indexProgress_ = std::move(handler);
+}
+void TDataCursor::SetCopyProgressHandler(ProgressHandler handler) {
+    copyProgress_ = std::move(handler);
+}
+void TDataCursor::SetOptimizeProgressHandler(ProgressHandler handler) {
+    optimizeProgress_ = std::move(handler);
+}
+void TDataCursor::SetRestructureProgressHandler(ProgressHandler handler) {
+    restructureProgress_ = std::move(handler);
+}
+
+void TDataCursor::LogRepair(std::string_view line) {
+    if (repairLog_) repairLog_(line);
+}
+
+// ---- Open and close ----
+
+TDataTable& TDataCursor::Table() const {
+    RequireOpen();
+    return *table_;
+}
+
+void TDataCursor::ReadPasswords() {
+    if (!table_->DataFile().GetEncrypted()) return;
+    const std::string password = table_->DataFile().GetPassword();
+    while (!directory_.Session().HasPassword(password)) {
+        if (!passwordHandler_ || !passwordHandler_())
+            SignalEngineError(err::PasswordRequired, tableName_);
+    }
+}
+
+void TDataCursor::Open() {
+    if (open_) return;
+    fields_.clear();
+    TableOpenRequest request;
+    request.settings = {exclusive_, temporary_, resultTable_, querySource_};
+    request.kind = inMemory_ ? FileKind::Memory : FileKind::Disk;
+    request.shareExclusive = shareExclusive_;
+    DirectoryTable* opened = nullptr;
+    const int result = directory_.OpenTable(tableName_, request, opened);
+    if (result < 0) SignalEngineError(static_cast<EngineErrorCode>(-result), tableName_);
+    table_ = static_cast<TDataTable*>(opened);
+    if (table_->FilesReadOnly()) readOnly_ = true;
+    open_ = true;
+    try {
+        if (!repairMode_ && table_->References() == 1 &&
+            (!table_->TransactionActive() || !table_->ChangesWritten())) {
+            table_->LockOperation();
+            try {
+                table_->VerifyHeaders();
+            } catch (...) {
+                table_->UnlockOperation();
+                throw;
+            }
+            table_->UnlockOperation();
+        }
+        ReadPasswords();
+        const TDataFile& data = table_->DataFile();
+        language_ = &TableLanguage::Require(static_cast<std::uint16_t>(data.GetLanguageId()),
+                                            static_cast<std::uint16_t>(data.GetSortId()),
+                                            tableName_);
+        recordSize_ = data.GetRecordSize();
+        SaveChangeCounters();
+        hasValidityChecks_ = hasDefaults_ = hasAutoIncrement_ = hasComputedFields_ = false;
+        const std::string prefix = StripFileExt(ExtractBareFileName(tableName_));
+        for (const FieldDescriptor& field : table_->Layout().Fields()) {
+            CursorField view{field, false, false, (prefix + "." + field.name).substr(0, 100)};
+            fields_.push_back(std::move(view));
+            if (field.required || !field.minValue.empty() || !field.maxValue.empty())
+                hasValidityChecks_ = true;
+            if (!field.defaultValue.empty()) hasDefaults_ = true;
+            if (field.IsAutoIncrement()) hasAutoIncrement_ = true;
+        }
+        record_.assign(static_cast<std::size_t>(recordSize_), 0);
+        startKey_.assign(kMaxKeySize, 0);
+        endKey_.assign(kMaxKeySize, 255);
+        rangeActive_ = false;
+        recordSetActive_ = false;
+        visibleCount_ = 0;
+        entry_ = {};
+        naturalRecord_ = 0;
+        sequence_ = 0;
+        bof_ = eof_ = false;
+        if (repairMode_) return;
+        if (table_->TakeIndexRebuild()) RebuildDeletedRecordsIndex();
+        slot_ = -1;
+        SelectIndex(querySource_ || table_->NoPrimaryIndex() ? kNaturalOrder : kPrimarySlot);
+        {
+            IndexNavigator nav = Navigator();
+            ComputeRangeBounds(nav);
+        }
+        SetRecordSetActive(!IndexOrder());
+        First();
+    } catch (...) {
+        try {
+            Close(true);
+        } catch (const ELksEngineError&) {
+            // The first failure is the one reported.
+        }
+        throw;
+    }
+}
+
+void TDataCursor::RebuildDeletedRecordsIndex() {
+    TDataTable& table = *table_;
+    table.LockWrite();
+    try {
+        TIndexFile& index = table.IndexFile();
+        TDataFile& data = table.DataFile();
+        index.SetNoPrimaryIndex(true);
+        const IndexKey deleted = IndexKey::DeletedRecords();
+        IndexKeyWalker walker(kDeletedRecordsSlot, deleted);
+        TIndexTree tree(index, walker);
+        std::array<std::uint8_t, kDeletedRecordsKeySize> key{};
+        std::int32_t active = 0;
+        const std::int32_t count = data.GetPhysicalRecordCount();
+        for (std::int32_t n = 1; n <= count; ++n) {
+            TRecord* record = data.FetchRecord(nullptr, static_cast<std::uint32_t>(n), true);
+            deleted.BuildKey(AsKeyBytes(record->GetImage()), key);
+            const bool isDeleted = record->GetDeleted();
+            data.ReleaseRecord(record);
+            tree.InsertKey(key.data(), n);
+            if (!isDeleted) ++active;
+        }
+        index.SetActiveCount(active);
+        table.WriteChanges({.forceIndex = true});
+    } catch (...) {
+        table.UnlockWrite();
+        throw;
+    }
+    table.UnlockWrite();
+}
+
+void TDataCursor::Close(bool final) {
+    if (!open_) return;
+    FreeBlobBuffers(true);
+    ClearRecordSets();
+    rangeActive_ = false;
+    startKey_.clear();
+    endKey_.clear();
+    entry_ = {};
+    naturalRecord_ = 0;
+    sequence_ = rangeFirst_ = rangeLast_ = 0;
+    bof_ = eof_ = false;
+    hasValidityChecks_ = hasDefaults_ = hasAutoIncrement_ = hasComputedFields_ = false;
+    fields_.clear();
+    record_.clear();
+    recordSize_ = 0;
+    language_ = nullptr;
+    slot_ = walkSlot_ = kNaturalOrder;
+    key_ = IndexKey::NaturalOrder();
+    walkKey_ = &key_;
+    index_ = {};
+    keepRecordIds_ = false;
+    DirectoryTable* table = table_;
+    table_ = nullptr;
+    open_ = false;
+    operationDepth_ = 0;
+    passwordHandler_ = {};
+    repairLog_ = {};
+    repairProgress_ = indexProgress_ = copyProgress_ = optimizeProgress_ = restructureProgress_ =
+        {};
+    const int result = directory_.CloseTable(table, final);
+    if (result < 0) SignalEngineError(static_cast<EngineErrorCode>(-result), tableName_);
+}
+
+// ---- Facts ----
+
+int TDataCursor::GetFieldCount() const {
+    return Table().DataFile().GetFieldCount();
+}
+
+std::int32_t TDataCursor::GetPhysicalRecordCount() const {
+    return Table().DataFile().GetPhysicalRecordCount();
+}
+
+std::int32_t TDataCursor::GetTableRecordCount() const {
+    return Table().IndexFile().GetActiveCount();
+}
+
+int TDataCursor::GetIndexCount() const {
+    return Table().IndexFile().GetSecondaryCount();
+}
+
+bool TDataCursor::GetNoPrimaryIndex() const {
+    return Table().NoPrimaryIndex();
+}
+
+bool TDataCursor::GetInTransaction() const {
+    return Table().TransactionActive();
+}
+
+void TDataCursor::FlushToDisk() {
+    Table().FlushToDisk();
+}
+
+namespace {
+
+// The data file of a closed table, opened for its header alone.
+class ClosedTableHeader {
+  public:
+    ClosedTableHeader(TDataDirectory& directory, const std::string& tableName, bool inMemory)
+        : file_(nullptr, inMemory ? FileKind::Memory : FileKind::Disk) {
+        file_.SetFileName(inMemory ? tableName : directory.Path() + tableName);
+        file_.Open();
+    }
+    ~ClosedTableHeader() { file_.Close(); }
+    ClosedTableHeader(const ClosedTableHeader&) = delete;
+    ClosedTableHeader& operator=(const ClosedTableHeader&) = delete;
+    const TDataFile& File() const { return file_; }
+
+  private:
+    TDataFile file_;
+};
+
+}  // namespace
+
+template <typename Fact>
+static auto TableFact(TDataCursor& cursor, TDataDirectory& directory, const std::string& name,
+                      bool inMemory, const TDataCursor::PasswordHandler& passwords, Fact fact) {
+    if (cursor.IsOpen()) return fact(cursor.Table().DataFile());
+    ClosedTableHeader header(directory, name, inMemory);
+    if (header.File().GetEncrypted()) {
+        const std::string password = header.File().GetPassword();
+        while (!directory.Session().HasPassword(password)) {
+            if (!passwords || !passwords()) SignalEngineError(err::PasswordRequired, name);
+        }
+    }
+    return fact(header.File());
+}
+
+#define LKS_TABLE_FACT(expression)                                                   \
+    TableFact(*this, directory_, tableName_, inMemory_, passwordHandler_,           \
+              [&](const TDataFile& file) { return expression; })
+
+std::uint16_t TDataCursor::GetBlobBlockSize() {
+    return LKS_TABLE_FACT(file.GetBlobBlockSize());
+}
+std::uint16_t TDataCursor::GetLanguageId() {
+    return LKS_TABLE_FACT(static_cast<std::uint16_t>(file.GetLanguageId()));
+}
+std::uint16_t TDataCursor::GetSortId() {
+    return LKS_TABLE_FACT(static_cast<std::uint16_t>(file.GetSortId()));
+}
+std::uint16_t TDataCursor::GetUserMajorVersion() {
+    return LKS_TABLE_FACT(file.GetUserMajorVersion());
+}
+std::uint16_t TDataCursor::GetUserMinorVersion() {
+    return LKS_TABLE_FACT(file.GetUserMinorVersion());
+}
+std::string TDataCursor::GetVersionText() {
+    return LKS_TABLE_FACT(FormatVersionText(file.GetVersion()));
+}
+std::string TDataCursor::GetDescription() {
+    return LKS_TABLE_FACT(file.GetDescription());
+}
+bool TDataCursor::GetEncrypted() {
+    return LKS_TABLE_FACT(file.GetEncrypted());
+}
+std::string TDataCursor::GetPassword() {
+    return LKS_TABLE_FACT(file.GetPassword());
+}
+std::int32_t TDataCursor::GetLastRecordId() {
+    return LKS_TABLE_FACT(file.GetLastRecordId());
+}
+
+#undef LKS_TABLE_FACT
+
+// ---- Change detection and the begin/end protocol ----
+
+void TDataCursor::SaveChangeCounters() {
+    if (table_ == nullptr) return;
+    savedCounters_ = {table_->DataFile().GetChangeCounter(),
+                      table_->IndexFile().GetChangeCounter(),
+                      table_->HasBlobFields() ? table_->BlobFile().GetChangeCounter() : 0};
+}
+
+bool TDataCursor::CountersChanged() {
+    if ((exclusive_ && !shareExclusive_) || table_->FilesReadOnly()) return false;
+    const std::array<std::int32_t, 3> before = savedCounters_;
+    SaveChangeCounters();
+    return before != savedCounters_;
+}
+
+bool TDataCursor::TableChangedBeforeRead() {
+    // Without strict change detection the operation lock is taken before the
+    // first read from the file; with it, Begin took it already.
+    if (operationDepth_ == 0 || table_->Exclusive() || table_->FilesReadOnly()) return false;
+    return table_->LockOperation();
+}
+
+bool TDataCursor::LockOperationForFetch() {
+    return TableChangedBeforeRead();
+}
+
+int TDataCursor::CountContiguous(std::uint32_t n, int direction, int limit) {
+    if (IndexOrder()) {
+        if (navigator_ == nullptr || !entry_.Valid()) return 1;
+        return std::max(1, navigator_->CountContiguous(entry_, limit, direction));
+    }
+    int count = 1;
+    auto next = static_cast<std::int32_t>(n);
+    while (count < limit) {
+        next += direction > 0 ? 1 : -1;
+        if (next < 1 || next > GetPhysicalRecordCount() || !Visible(next)) break;
+        ++count;
+    }
+    return count;
+}
+
+IndexNavigator TDataCursor::Navigator() {
+    return IndexNavigator(table_->IndexFile(), *this, key_.KeySize());
+}
+
+int TDataCursor::CompareIndexKeys(const std::uint8_t* a, const std::uint8_t* b,
+                                  std::size_t length) const {
+    return walkKey_->CompareKeys(a, b, length);
+}
+
+void TDataCursor::Begin(bool alreadyLocked) {
+    ++operationDepth_;
+    if (operationDepth_ > 1 || alreadyLocked) return;
+    bool changed = false;
+    if (table_->StrictChangeDetection()) changed = table_->LockOperation();
+    if (CountersChanged()) changed = true;
+    if (changed) {
+        SaveChangeCounters();
+        restarting_ = true;
+    }
+}
+
+void TDataCursor::End() {
+    if (operationDepth_ > 0) --operationDepth_;
+    if (operationDepth_ == 0 && table_ != nullptr) table_->UnlockOperation();
+}
+
+void TDataCursor::Refresh() {
+    Operate([&] {
+        const bool changed = table_->LockOperation() || CountersChanged();
+        if (!changed) {
+            IndexNavigator nav = Navigator();
+            ComputeRangeBounds(nav);
+            BuildRecordSets();
+            RepositionOnCurrentRecord(nav);
+        } else {
+            restarting_ = true;
+            throw IndexNavigator::TableChanged{};
+        }
+    });
+}
+
+// ---- Positions ----
+
+void TDataCursor::NoCurrentRecord() {
+    entry_ = {};
+    naturalRecord_ = 0;
+    sequence_ = 0;
+    bof_ = eof_ = true;
+    std::fill(record_.begin(), record_.end(), 0);
+}
+
+std::uint32_t TDataCursor::CurrentPhysicalRecord() const {
+    if (!open_ || (bof_ && eof_)) return 0;
+    return IndexOrder() ? static_cast<std::uint32_t>(ReadInt32(record_.data() + kRecordNumberOffset))
+                        : naturalRecord_;
+}
+
+bool TDataCursor::Visible(IndexNavigator& nav, const IndexEntry& entry) {
+    return !recordSetActive_ || visible_.IsMarked(nav.Record(entry));
+}
+
+std::vector<std::uint8_t> TDataCursor::GetCurrentKey() const {
+    if (!open_) return {};
+    if (!IndexOrder()) {
+        std::vector<std::uint8_t> key(kNaturalOrderKeySize);
+        EncodeInt32Key(static_cast<std::int32_t>(naturalRecord_), key.data());
+        return key;
+    }
+    std::vector<std::uint8_t> key(static_cast<std::size_t>(key_.KeySize()), 0);
+    if (entry_.Valid() && !(bof_ && eof_) && !record_.empty()) key_.BuildKey(record_, key);
+    return key;
+}
+
+int TDataCursor::CompareKeys(const std::uint8_t* a, const std::uint8_t* b) const {
+    return key_.CompareKeys(a, b, static_cast<std::size_t>(key_.KeySize()));
+}
+
+void TDataCursor::BuildKey(std::span<const std::uint8_t> record, std::span<std::uint8_t> key) const {
+    key_.BuildKey(record, key);
+}
+
+void TDataCursor::FillKeyLow(std::span<std::uint8_t> key, std::size_t from) const {
+    key_.FillKeyLow(key, from);
+}
+
+void TDataCursor::FillKeyHigh(std::span<std::uint8_t> key, std::size_t from) const {
+    key_.FillKeyHigh(key, from);
+}
+
+bool TDataCursor::MoveToFirstVisible(IndexNavigator& nav) {
+    if (!IndexOrder()) {
+        std::int32_t position = 0;
+        std::int32_t counter = 0;
+        if (!recordSetActive_ || !visible_.FindNext(position, 1, counter)) {
+            NoCurrentRecord();
+            return false;
+        }
+        naturalRecord_ = static_cast<std::uint32_t>(position);
+        sequence_ = 1;
+        bof_ = eof_ = false;
+        return true;
+    }
+    if (rangeFirst_ <= 0 || rangeLast_ < rangeFirst_) {
+        NoCurrentRecord();
+        return false;
+    }
+    IndexEntry entry = nav.AtSequence(rangeFirst_);
+    while (entry.Valid() && !Visible(nav, entry)) {
+        if (!nav.Next(entry) || entry.sequence > rangeLast_) entry = {};
+    }
+    if (!entry.Valid()) {
+        NoCurrentRecord();
+        return false;
+    }
+    entry_ = entry;
+    bof_ = eof_ = false;
+    return true;
+}
+
+bool TDataCursor::MoveToLastVisible(IndexNavigator& nav) {
+    if (!IndexOrder()) {
+        std::int32_t position = visible_.RecordCount() + 1;
+        std::int32_t counter = 0;
+        if (!recordSetActive_ || !visible_.FindPrior(position, 1, counter)) {
+            NoCurrentRecord();
+            return false;
+        }
+        naturalRecord_ = static_cast<std::uint32_t>(position);
+        sequence_ = visibleCount_;
+        bof_ = eof_ = false;
+        return true;
+    }
+    if (rangeLast_ <= 0 || rangeLast_ < rangeFirst_) {
+        NoCurrentRecord();
+        return false;
+    }
+    IndexEntry entry = nav.AtSequence(rangeLast_);
+    while (entry.Valid() && !Visible(nav, entry)) {
+        if (!nav.Prior(entry) || entry.sequence < rangeFirst_) entry = {};
+    }
+    if (!entry.Valid()) {
+        NoCurrentRecord();
+        return false;
+    }
+    entry_ = entry;
+    bof_ = eof_ = false;
+    return true;
+}
+
+void TDataCursor::MoveBy(IndexNavigator& nav, std::int32_t n) {
+    if (n == 0) return;
+    const bool forward = n > 0;
+    std::int32_t remaining = forward ? n : -n;
+    if (!IndexOrder()) {
+        if (naturalRecord_ == 0 || !recordSetActive_) {
+            NoCurrentRecord();
+            return;
+        }
+        auto position = static_cast<std::int32_t>(naturalRecord_);
+        const bool reached = forward ? visible_.FindNext(position, remaining, sequence_)
+                                     : visible_.FindPrior(position, remaining, sequence_);
+        naturalRecord_ = static_cast<std::uint32_t>(position);
+        bof_ = !reached && !forward;
+        eof_ = !reached && forward;
+        return;
+    }
+    if (!entry_.Valid()) {
+        NoCurrentRecord();
+        return;
+    }
+    IndexEntry entry = entry_;
+    IndexEntry lastVisible = entry_;
+    bool anyVisible = Visible(nav, entry_);
+    while (remaining > 0) {
+        const bool stepped = forward ? nav.Next(entry) : nav.Prior(entry);
+        if (!stepped) {
+            // The index ends: stay on the last entry passed (the nearest
+            // visible one when a record set applies).
+            if (recordSetActive_) {
+                if (!anyVisible) {
+                    NoCurrentRecord();
+                    return;
+                }
+                entry = lastVisible;
+            }
+            entry_ = entry;
+            bof_ = !forward;
+            eof_ = forward;
+            return;
+        }
+        if (rangeActive_ && (forward ? entry.sequence > rangeLast_ : entry.sequence < rangeFirst_)) {
+            // Just outside the range until the next move.
+            entry_ = entry;
+            bof_ = !forward;
+            eof_ = forward;
+            return;
+        }
+        if (Visible(nav, entry)) {
+            --remaining;
+            lastVisible = entry;
+            anyVisible = true;
+        }
+    }
+    entry_ = entry;
+    bof_ = eof_ = false;
+}
+
+void TDataCursor::ReadCurrent(IndexNavigator& nav, int direction) {
+    std::uint32_t number = 0;
+    if (IndexOrder()) {
+        if (entry_.Valid()) number = static_cast<std::uint32_t>(nav.Record(entry_));
+    } else {
+        number = naturalRecord_;
+    }
+    if (number == 0 || static_cast<std::int32_t>(number) > GetPhysicalRecordCount()) {
+        std::fill(record_.begin(), record_.end(), 0);
+        return;
+    }
+    TDataFile& data = table_->DataFile();
+    navigator_ = &nav;
+    TRecord* record = nullptr;
+    try {
+        record = data.FetchRecord(this, number, true, true, direction);
+    } catch (...) {
+        navigator_ = nullptr;
+        throw;
+    }
+    navigator_ = nullptr;
+    if (record == nullptr) throw IndexNavigator::TableChanged{};
+    const auto image = AsKeyBytes(record->GetImage());
+    const std::size_t stored = std::min(image.size(), record_.size());
+    std::copy_n(image.begin(), stored, record_.begin());
+    std::fill(record_.begin() + static_cast<std::ptrdiff_t>(stored), record_.end(), 0);
+    data.ReleaseRecord(record);
+}
+
+std::int32_t TDataCursor::CopyRecordOut(std::span<std::uint8_t> buffer) const {
+    const std::size_t n = std::min(buffer.size(), record_.size());
+    std::copy_n(record_.begin(), n, buffer.begin());
+    return 0;
+}
+
+void TDataCursor::First() {
+    Operate([&] {
+        IndexNavigator nav = Navigator();
+        if (MoveToFirstVisible(nav)) {
+            MoveBy(nav, -1);
+            ReadCurrent(nav, 1);
+        }
+    });
+}
+
+void TDataCursor::Last() {
+    Operate([&] {
+        IndexNavigator nav = Navigator();
+        if (MoveToLastVisible(nav)) {
+            MoveBy(nav, 1);
+            ReadCurrent(nav, -1);
+        }
+    });
+}
+
+int TDataCursor::GetNextRecord(std::span<std::uint8_t> buffer) {
+    return Operate([&] {
+        IndexNavigator nav = Navigator();
+        if (bof_)
+            MoveToFirstVisible(nav);
+        else
+            MoveBy(nav, 1);
+        if (eof_) {
+            std::fill(buffer.begin(), buffer.end(), 0);
+            return static_cast<int>(err::EndOfFile);
+        }
+        ReadCurrent(nav, 1);
+        return CopyRecordOut(buffer);
+    });
+}
+
+int TDataCursor::GetPriorRecord(std::span<std::uint8_t> buffer) {
+    return Operate([&] {
+        IndexNavigator nav = Navigator();
+        if (eof_)
+            MoveToLastVisible(nav);
+        else
+            MoveBy(nav, -1);
+        if (bof_) {
+            std::fill(buffer.begin(), buffer.end(), 0);
+            return static_cast<int>(err::BeginningOfFile);
+        }
+        ReadCurrent(nav, -1);
+        return CopyRecordOut(buffer);
+    });
+}
+
+int TDataCursor::GetCurrentRecord(std::span<std::uint8_t> buffer, bool reread) {
+    return Operate([&] {
+        IndexNavigator nav = Navigator();
+        if (reread && !(bof_ && eof_)) {
+            const std::uint32_t number = exclusive_ ? 0 : CurrentPhysicalRecord();
+            table_->LockRecord(number == 0 ? CurrentPhysicalRecord() : number);
+            if (!exclusive_) {
+                ReadCurrent(nav, 1);
+                const std::size_t n = std::min(buffer.size(), record_.size());
+                if (!std::equal(record_.begin(), record_.begin() + static_cast<std::ptrdiff_t>(n),
+                                buffer.begin())) {
+                    table_->UnlockRecord(number);
+                    SignalEngineError(err::RecordChanged, tableName_);
+                }
+            }
+        }
+        int code = 0;
+        if (bof_ && eof_)
+            code = static_cast<int>(err::NoCurrentRecord);
+        else if (bof_)
+            code = static_cast<int>(err::BeginningOfFile);
+        else if (eof_)
+            code = static_cast<int>(err::EndOfFile);
+        if (code != 0) {
+            std::fill(buffer.begin(), buffer.end(), 0);
+            return code;
+        }
+        ReadCurrent(nav, 1);
+        return CopyRecordOut(buffer);
+    });
+}
+
+std::int32_t TDataCursor::GetRecordNumber() const {
+    if (!open_) return 0;
+    if (!IndexOrder()) return sequence_;
+    if (entry_.sequence <= 0) return 0;
+    return entry_.sequence - rangeFirst_ + 1;
+}
+
+void TDataCursor::SetRecordNumber(std::int32_t n) {
+    Operate([&] {
+        IndexNavigator nav = Navigator();
+        if (!IndexOrder()) {
+            std::int32_t position = 0;
+            std::int32_t counter = 0;
+            if (n >= 1 && recordSetActive_ && visible_.FindNext(position, n, counter)) {
+                naturalRecord_ = static_cast<std::uint32_t>(position);
+                sequence_ = n;
+                bof_ = eof_ = false;
+            } else {
+                eof_ = true;
+                bof_ = false;
+            }
+            ReadCurrent(nav, 1);
+            return;
+        }
+        if (!MoveToFirstVisible(nav)) return;
+        if (n < GetRecordNumber()) {
+            bof_ = true;
+            eof_ = false;
+            ReadCurrent(nav, 1);
+            return;
+        }
+        MoveToLastVisible(nav);
+        if (n > GetRecordNumber()) {
+            eof_ = true;
+            bof_ = false;
+            ReadCurrent(nav, 1);
+            return;
+        }
+        IndexEntry entry = nav.AtSequence(rangeFirst_ + n - 1);
+        if (!entry.Valid()) table_->IndexFile().PagesCorrupt();
+        if (!Visible(nav, entry)) {
+            IndexEntry forward = entry;
+            bool found = false;
+            while (nav.Next(forward) && forward.sequence <= rangeLast_)
+                if (Visible(nav, forward)) {
+                    found = true;
+                    break;
+                }
+            if (!found) {
+                forward = entry;
+                while (nav.Prior(forward) && forward.sequence >= rangeFirst_)
+                    if (Visible(nav, forward)) {
+                        found = true;
+                        break;
+                    }
+            }
+            if (!found) {
+                NoCurrentRecord();
+                return;
+            }
+            entry = forward;
+        }
+        entry_ = entry;
+        bof_ = eof_ = false;
+        ReadCurrent(nav, 1);
+    });
+}
+
+std::int32_t TDataCursor::GetRecordCount() const {
+    if (!open_) return 0;
+    if (recordSetActive_) return visibleCount_;
+    if (!IndexOrder()) return table_->IndexFile().GetActiveCount();
+    if (rangeFirst_ <= 0 || rangeLast_ <= 0) return 0;
+    return std::max(0, rangeLast_ - rangeFirst_ + 1);
+}
+
+void TDataCursor::ComputeRangeBounds(IndexNavigator& nav) {
+    if (!IndexOrder() || !rangeActive_) {
+        rangeFirst_ = 1;
+        rangeLast_ = IndexOrder() ? nav.Count() : table_->IndexFile().GetActiveCount();
+        if (rangeLast_ == 0) rangeFirst_ = 0;
+        return;
+    }
+    if (CompareKeys(startKey_.data(), endKey_.data()) > 0) {
+        rangeFirst_ = rangeLast_ = 0;
+        return;
+    }
+    const IndexEntry first = nav.LowerBound(startKey_.data());
+    const IndexEntry last = nav.LastNotAbove(endKey_.data());
+    rangeFirst_ = first.Valid() ? first.sequence : 0;
+    rangeLast_ = last.Valid() ? last.sequence : 0;
+}
+
+bool TDataCursor::SeekKey(IndexNavigator& nav, const std::uint8_t* key, bool nearest,
+                          bool keepEnds) {
+    const bool wasBof = bof_;
+    const bool wasEof = eof_;
+    if (GetRecordCount() == 0) {
+        NoCurrentRecord();
+        return false;
+    }
+    bool found = false;
+    if (rangeActive_ && CompareKeys(key, startKey_.data()) < 0) {
+        MoveToFirstVisible(nav);
+    } else if (rangeActive_ && CompareKeys(key, endKey_.data()) > 0) {
+        MoveToLastVisible(nav);
+    } else {
+        const IndexEntry at = nav.LowerBound(key);
+        const bool inRange = at.Valid() && (!rangeActive_ || at.sequence <= rangeLast_);
+        found = inRange && nav.CompareEntry(at, key) == 0;
+        if (found && Visible(nav, at)) {
+            entry_ = at;
+            bof_ = eof_ = false;
+        } else if (nearest) {
+            found = false;
+            if (!inRange) {
+                // Past the last key of the order: the end crack, on the last entry.
+                if (!MoveToLastVisible(nav)) return false;
+                eof_ = true;
+            } else {
+                IndexEntry entry = at;
+                bool visible = Visible(nav, entry);
+                while (!visible && nav.Next(entry) &&
+                       (!rangeActive_ || entry.sequence <= rangeLast_))
+                    visible = Visible(nav, entry);
+                if (visible) {
+                    entry_ = entry;
+                    bof_ = eof_ = false;
+                } else {
+                    if (!MoveToLastVisible(nav)) return false;
+                    eof_ = true;
+                }
+            }
+        } else {
+            return false;
+        }
+    }
+    if (keepEnds) {
+        if (wasBof) {
+            MoveBy(nav, -1);
+            if (!bof_) MoveBy(nav, 1);
+        } else {
+            bof_ = false;
+        }
+        if (wasEof) {
+            MoveBy(nav, 1);
+            if (!eof_) MoveBy(nav, -1);
+        } else {
+            eof_ = false;
+        }
+    }
+    return found;
+}
+
+void TDataCursor::AlignNatural() {
+    auto position = static_cast<std::int32_t>(naturalRecord_);
+    if (position < 1) position = 1;
+    position = std::min(position, std::max(1, GetPhysicalRecordCount()));
+    if (!Visible(position) || !recordSetActive_) {
+        std::int32_t counter = 0;
+        std::int32_t forward = position;
+        std::int32_t backward = position;
+        if (recordSetActive_ && visible_.FindNext(forward, 1, counter)) {
+            position = forward;
+        } else if (recordSetActive_ && visible_.FindPrior(backward, 1, counter)) {
+            position = backward;
+        } else {
+            NoCurrentRecord();
+            return;
+        }
+    }
+    naturalRecord_ = static_cast<std::uint32_t>(position);
+    sequence_ = visible_.CountMarkedBefore(position) + 1;
+}
+
+void TDataCursor::Reposition(IndexNavigator& nav, const std::vector<std::uint8_t>& key,
+                             bool keepEnds) {
+    const bool hadRecord = !(bof_ && eof_);
+    if (!IndexOrder()) {
+        const bool wasBof = bof_;
+        const bool wasEof = eof_;
+        naturalRecord_ = key.size() >= 4 ? static_cast<std::uint32_t>(DecodeInt32Key(key.data())) : 0;
+        AlignNatural();
+        if (!(bof_ && eof_)) {
+            bof_ = keepEnds && wasBof && hadRecord && sequence_ == 1;
+            eof_ = keepEnds && wasEof && hadRecord && sequence_ == visibleCount_;
+            if (!hadRecord) bof_ = true;
+        }
+        ReadCurrent(nav, 1);
+        return;
+    }
+    if (!hadRecord) {
+        if (MoveToFirstVisible(nav)) MoveBy(nav, -1);
+    } else if (key.size() >= static_cast<std::size_t>(key_.KeySize())) {
+        SeekKey(nav, key.data(), true, keepEnds);
+    }
+    ReadCurrent(nav, 1);
+}
+
+void TDataCursor::RepositionOnCurrentRecord(IndexNavigator& nav) {
+    if (!IndexOrder()) {
+        if (!(bof_ && eof_))
+            naturalRecord_ = static_cast<std::uint32_t>(ReadInt32(record_.data() + kRecordNumberOffset));
+        std::vector<std::uint8_t> key(kNaturalOrderKeySize);
+        EncodeInt32Key(static_cast<std::int32_t>(naturalRecord_), key.data());
+        Reposition(nav, key, true);
+        return;
+    }
+    std::vector<std::uint8_t> key(static_cast<std::size_t>(key_.KeySize()), 0);
+    key_.BuildKey(record_, key);
+    Reposition(nav, key, true);
+}
+
+bool TDataCursor::GotoKey(std::span<const std::uint8_t> key, bool keepEnds, bool alreadyLocked) {
+    return Operate(
+        [&] {
+            IndexNavigator nav = Navigator();
+            if (!IndexOrder()) {
+                const std::int32_t n = key.size() >= 4 ? DecodeInt32Key(key.data()) : 0;
+                if (n != 0) naturalRecord_ = static_cast<std::uint32_t>(n);
+                AlignNatural();
+                if (!(bof_ && eof_)) bof_ = eof_ = false;
+                ReadCurrent(nav, 1);
+                if (bof_ && eof_) return false;
+                return keepEnds || naturalRecord_ == static_cast<std::uint32_t>(n);
+            }
+            std::vector<std::uint8_t> search(static_cast<std::size_t>(key_.KeySize()), 0);
+            std::copy_n(key.begin(), std::min(key.size(), search.size()), search.begin());
+            SeekKey(nav, search.data(), true, keepEnds);
+            ReadCurrent(nav, 1);
+            if (bof_ && eof_) return false;
+            if (keepEnds) return true;
+            const std::vector<std::uint8_t> current = GetCurrentKey();
+            return CompareKeys(current.data(), search.data()) == 0;
+        },
+        alreadyLocked);
+}
+
+std::size_t TDataCursor::LeadingLength(int fieldCount, int partialLength, bool& leadingPart) const {
+    const auto& parts = key_.Parts();
+    const int indexFields = static_cast<int>(parts.size());
+    leadingPart = (fieldCount >= 1 && fieldCount <= indexFields - 1) || !index_.unique ||
+                  (fieldCount == 0 && partialLength > 0);
+    int n = fieldCount;
+    if (fieldCount == 0 && !index_.unique && partialLength <= 0) n = indexFields;
+    n = std::clamp(n, 0, indexFields);
+    std::size_t length = 0;
+    for (int i = 0; i < n; ++i) length += static_cast<std::size_t>(parts[static_cast<std::size_t>(i)].width);
+    if (partialLength > 0) length += static_cast<std::size_t>(partialLength) + 1;
+    return std::min(length, static_cast<std::size_t>(key_.KeySize()));
+}
+
+std::vector<std::uint8_t> TDataCursor::MakeKey(const KeySource& source, bool high,
+                                               bool& leadingPart, std::size_t& length) const {
+    std::vector<std::uint8_t> key(kMaxKeySize, 0);
+    if (source.raw)
+        std::copy_n(source.bytes.begin(),
+                    std::min(source.bytes.size(), static_cast<std::size_t>(key_.KeySize())),
+                    key.begin());
+    else
+        key_.BuildKey(source.bytes, key);
+    length = LeadingLength(source.fieldCount, source.partialLength, leadingPart);
+    if (leadingPart) {
+        // Low and high in the order of the index, which a descending index reverses.
+        if (high != index_.descending)
+            key_.FillKeyHigh(key, length);
+        else
+            key_.FillKeyLow(key, length);
+    }
+    return key;
+}
+
+bool TDataCursor::FindKey(const KeySource& source, bool nearest, std::span<std::uint8_t> out) {
+    if (!open_ || !IndexOrder()) return false;
+    return Operate([&] {
+        IndexNavigator nav = Navigator();
+        bool leadingPart = false;
+        std::size_t length = 0;
+        const std::vector<std::uint8_t> key = MakeKey(source, false, leadingPart, length);
+        bool found = false;
+        if (leadingPart) {
+            SeekKey(nav, key.data(), true, false);
+            found = GetRecordCount() > 0 && entry_.Valid() &&
+                    key_.CompareKeys(nav.Key(entry_), key.data(), length) == 0;
+        } else {
+            found = SeekKey(nav, key.data(), nearest, false);
+        }
+        if (eof_ && !(bof_ && eof_)) MoveToLastVisible(nav);
+        ReadCurrent(nav, 1);
+        if (!out.empty()) CopyRecordOut(out);
+        return found;
+    });
+}
+
+void TDataCursor::SetRange(const std::optional<KeySource>& start,
+                           const std::optional<KeySource>& end) {
+    if (!open_ || !IndexOrder()) return;
+    Operate([&] {
+        bool leadingPart = false;
+        std::size_t length = 0;
+        const auto size = static_cast<std::size_t>(key_.KeySize());
+        std::vector<std::uint8_t> low(kMaxKeySize, 0);
+        std::vector<std::uint8_t> high(kMaxKeySize, 0);
+        if (start) {
+            low = MakeKey(*start, false, leadingPart, length);
+        } else if (index_.descending) {
+            key_.FillKeyHigh(low, 0);
+        } else {
+            key_.FillKeyLow(low, 0);
+        }
+        if (end) {
+            high = MakeKey(*end, true, leadingPart, length);
+        } else if (index_.descending) {
+            key_.FillKeyLow(high, 0);
+        } else {
+            key_.FillKeyHigh(high, 0);
+        }
+        std::fill(low.begin() + static_cast<std::ptrdiff_t>(size), low.end(), 0);
+        std::fill(high.begin() + static_cast<std::ptrdiff_t>(size), high.end(), 0);
+        startKey_ = std::move(low);
+        endKey_ = std::move(high);
+        rangeActive_ = true;
+        IndexNavigator nav = Navigator();
+        ComputeRangeBounds(nav);
+        BuildRecordSets();
+        RepositionOnCurrentRecord(nav);
+    });
+}
+
+void TDataCursor::CancelRange() {
+    if (!open_ || !IndexOrder()) return;
+    Operate([&] {
+        startKey_.assign(kMaxKeySize, 0);
+        endKey_.assign(kMaxKeySize, 255);
+        rangeActive_ = false;
+        IndexNavigator nav = Navigator();
+        ComputeRangeBounds(nav);
+        BuildRecordSets();
+        RepositionOnCurrentRecord(nav);
+    });
+}
+
+// ---- Order ----
+
+void TDataCursor::SelectIndex(int slot) {
+    if (slot == kNaturalOrder) {
+        slot_ = walkSlot_ = kNaturalOrder;
+        index_ = {};
+        key_ = IndexKey::NaturalOrder();
+        return;
+    }
+    const IndexDescriptor& index = table_->IndexFile().GetIndexDescriptor(slot);
+    IndexKey key = slot == kDeletedRecordsSlot
+                       ? IndexKey::DeletedRecords()
+                       : IndexKey(table_->Layout(), KeyDefinition(index), *language_, tableName_);
+    // A stored key size that its fields do not give is a damaged header.
+    if (key.KeySize() != index.keySize) SignalEngineError(err::HeaderCorrupt, tableName_);
+    slot_ = walkSlot_ = slot;
+    index_ = index;
+    key_ = std::move(key);
+    walkKey_ = &key_;
+}
+
+void TDataCursor::SetIndexNumber(int slot) {
+    RequireOpen();
+    if (slot == slot_) return;
+    if (slot == kPrimarySlot && table_->NoPrimaryIndex()) slot = kNaturalOrder;
+    if (slot != kNaturalOrder && slot != kDeletedRecordsSlot &&
+        (slot < 0 || slot > table_->IndexFile().GetSecondaryCount()))
+        SignalEngineError(err::InvalidIndexName, tableName_);
+    if (slot == slot_) return;
+    Operate([&] {
+        rangeActive_ = false;
+        startKey_.assign(kMaxKeySize, 0);
+        endKey_.assign(kMaxKeySize, 255);
+        SelectIndex(slot);
+        SetRecordSetActive(!IndexOrder());
+        IndexNavigator nav = Navigator();
+        ComputeRangeBounds(nav);
+        BuildRecordSets();
+        RepositionOnCurrentRecord(nav);
+    });
+}
+
+void TDataCursor::SetIndexName(std::string_view name) {
+    RequireOpen();
+    if (IndexOrder() && SameIndexName(index_.name, std::string(name))) return;
+    const TIndexFile& index = table_->IndexFile();
+    for (int slot = 0; slot <= index.GetSecondaryCount(); ++slot) {
+        if (slot == kPrimarySlot && table_->NoPrimaryIndex()) continue;
+        if (SameIndexName(index.GetIndexDescriptor(slot).name, std::string(name))) {
+            SetIndexNumber(slot);
+            return;
+        }
+    }
+    SignalEngineError(err::InvalidIndexName, tableName_, {}, name);
+}
+
+int TDataCursor::SyncToCursor(TDataCursor& other) {
+    return Operate([&] {
+        IndexNavigator nav = Navigator();
+        const std::vector<std::uint8_t>& source = other.record_;
+        if (!IndexOrder()) {
+            const std::uint32_t target = other.CurrentPhysicalRecord();
+            naturalRecord_ = target;
+            AlignNatural();
+            if (!(bof_ && eof_)) bof_ = eof_ = false;
+            ReadCurrent(nav, 1);
+            return naturalRecord_ == target && target != 0 ? 0 : static_cast<int>(err::RecordNotFound);
+        }
+        std::vector<std::uint8_t> key(static_cast<std::size_t>(key_.KeySize()), 0);
+        key_.BuildKey(std::span(source).first(std::min(source.size(), record_.size())), key);
+        const bool found = SeekKey(nav, key.data(), false, false);
+        ReadCurrent(nav, 1);
+        return found ? 0 : static_cast<int>(err::RecordNotFound);
+    });
+}
+
+std::unique_ptr<TDataCursor> TDataCursor::Clone() {
+    RequireOpen();
+    auto clone = std::make_unique<TDataCursor>(directory_);
+    TDataSession& session = directory_.Session();
+    const std::string password =
+        table_->DataFile().GetEncrypted() ? table_->DataFile().GetPassword() : std::string();
+    const bool addPassword = !password.empty() && !session.HasPassword(password);
+    if (addPassword) session.AddPassword(password);
+    try {
+        clone->SetTableName(tableName_);
+        clone->SetExclusive(exclusive_);
+        clone->SetShareExclusive(exclusive_ || shareExclusive_);
+        clone->SetReadOnly(readOnly_);
+        clone->SetInMemory(inMemory_);
+        clone->Open();
+        clone->DefineFields(fields_);
+        if (IndexOrder())
+            clone->SetIndexNumber(slot_);
+        else if (clone->IndexOrder())
+            clone->SetIndexNumber(kNaturalOrder);
+        if (rangeActive_) {
+            const auto size = static_cast<std::size_t>(key_.KeySize());
+            clone->SetRange(KeySource{std::span(startKey_).first(size), true},
+                            KeySource{std::span(endKey_).first(size), true});
+        }
+        clone->SyncToCursor(*this);
+    } catch (...) {
+        if (addPassword) session.RemovePassword(password);
+        throw;
+    }
+    if (addPassword) session.RemovePassword(password);
+    return clone;
+}
+
+}  // namespace lks::tablestore

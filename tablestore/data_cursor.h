@@ -1,0 +1,430 @@
+#pragma once
+
+// One caller's view of one table: the dataset components and the SQL engine
+// open one cursor per table and reach the table only through it. The cursors
+// of a session on one table share its TDataTable (files, caches, locks); a
+// cursor holds what is private to its view: its copies of the field
+// definitions, its order, position, range and record set, its current record
+// and its open BLOBs.
+//
+// Every reading operation runs inside a begin/end pair. Begin remembers the
+// current key, then finds out whether another user changed the table: with
+// the session's StrictChangeDetection by taking the table's operation lock
+// (which reloads what changed), otherwise by comparing the header change
+// counters, and before the first page or record that must come from the file
+// by taking the operation lock then. A change repositions the cursor on the
+// remembered key and runs the operation again; the caller never sees it. End
+// gives back the operation lock when the outermost operation ends.
+
+#include "tablestore/blob_buffer.h"
+#include "tablestore/data_table.h"
+#include "tablestore/field_descriptor.h"
+#include "tablestore/index_descriptor.h"
+#include "tablestore/index_key.h"
+#include "tablestore/index_navigator.h"
+#include "tablestore/index_walker.h"
+#include "tablestore/records_bitmap.h"
+#include "tablestore/table_file_owner.h"
+#include "tablestore/table_language.h"
+
+#include <array>
+#include <exception>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lks::tablestore {
+
+class TDataDirectory;
+
+// Where a search or range key comes from.
+struct KeySource {
+    // A key of the current index (raw) or a record buffer to build it from.
+    std::span<const std::uint8_t> bytes;
+    bool raw = false;
+    // Leading key fields that count; 0 for all (see FindKey).
+    int fieldCount = 0;
+    // Leading characters of the field after them that count; 0 for none.
+    int partialLength = 0;
+};
+
+// The cursor's view of one field: a table field, or a computed field
+// appended after the stored record.
+struct CursorField {
+    FieldDescriptor field;
+    bool computed = false;
+    bool hidden = false;
+    std::string qualifiedName;  // table name without extension, ".", field name
+};
+
+class TDataCursor final : public TableFileCursor, private IndexWalker {
+  public:
+    // Slot of natural order (no index).
+    static constexpr int kNaturalOrder = 255;
+    static constexpr int kMaxOpenBlobs = 64;
+
+    explicit TDataCursor(TDataDirectory& directory);
+    ~TDataCursor() override;
+    TDataCursor(const TDataCursor&) = delete;
+    TDataCursor& operator=(const TDataCursor&) = delete;
+
+    // Settings, made while closed (10031 when open).
+    void SetTableName(std::string_view name);
+    void SetExclusive(bool exclusive);
+    void SetShareExclusive(bool shareExclusive);
+    void SetReadOnly(bool readOnly);
+    void SetInMemory(bool inMemory);
+    void SetTemporary(bool temporary);
+    void SetQuerySource(bool querySource);
+    // Without a check of the open state.
+    void SetResultTable(bool resultTable) { resultTable_ = resultTable; }
+    // Only while the open table has an auto-increment field.
+    void SetKeepAutoIncValues(bool keep);
+    const std::string& TableName() const { return tableName_; }
+    bool Exclusive() const { return exclusive_; }
+    bool ReadOnly() const { return readOnly_; }
+    bool KeepAutoIncValues() const { return keepRecordIds_; }
+
+    // Asked for a password while an encrypted table's is not in the session:
+    // true when one was added (ask again), false to give up (10498).
+    using PasswordHandler = std::function<bool()>;
+    using ProgressHandler = std::function<void(std::int32_t position, int percent)>;
+    using LogHandler = std::function<void(std::string_view line)>;
+    void SetPasswordHandler(PasswordHandler handler) { passwordHandler_ = std::move(handler); }
+    void SetRepairProgressHandler(ProgressHandler handler);
+    void SetRepairLogHandler(LogHandler handler) { repairLog_ = std::move(handler); }
+    void SetIndexProgressHandler(ProgressHandler handler);
+    void SetCopyProgressHandler(ProgressHandler handler);
+    void SetOptimizeProgressHandler(ProgressHandler handler);
+    void SetRestructureProgressHandler(ProgressHandler handler);
+
+    void Open();
+    // Final is handed to the directory's release of the table.
+    void Close(bool final = true);
+    bool IsOpen() const { return open_; }
+    // Reloads when another user changed the table, and recomputes range,
+    // record set and position all the same.
+    void Refresh();
+    void SaveChangeCounters();
+
+    // Facts of the open table.
+    TDataTable& Table() const;
+    std::uint16_t GetRecordSize() const { return static_cast<std::uint16_t>(recordSize_); }
+    int GetFieldCount() const;
+    std::int32_t GetPhysicalRecordCount() const;
+    std::int32_t GetTableRecordCount() const;
+    int GetIndexCount() const;
+    bool GetNoPrimaryIndex() const;
+    bool GetInTransaction() const;
+    void FlushToDisk();
+    // Facts answered open or closed (closed: from the data file's header).
+    std::uint16_t GetBlobBlockSize();
+    std::uint16_t GetLanguageId();
+    std::uint16_t GetSortId();
+    std::uint16_t GetUserMajorVersion();
+    std::uint16_t GetUserMinorVersion();
+    std::string GetVersionText();
+    std::string GetDescription();
+    bool GetEncrypted();
+    std::string GetPassword();
+    std::int32_t GetLastRecordId();
+
+    // Order.
+    int GetIndexNumber() const { return slot_; }
+    const std::string& GetIndexName() const { return index_.name; }
+    int GetKeySize() const { return key_.KeySize(); }
+    void SetIndexNumber(int slot);
+    // 10022 for a name no index has (letter case does not count).
+    void SetIndexName(std::string_view name);
+    // Moves to the first / last record, leaving the cursor at its crack.
+    void First();
+    void Last();
+    // 0, or 8706 (8705) at the end (beginning), the buffer then zero-filled.
+    int GetNextRecord(std::span<std::uint8_t> buffer);
+    int GetPriorRecord(std::span<std::uint8_t> buffer);
+    // 0, 8709 without a record, 8705 or 8706 at a crack. With reread, locks
+    // the record and raises 8708 when it differs from the buffer.
+    int GetCurrentRecord(std::span<std::uint8_t> buffer, bool reread = false);
+    // In natural order the place among visible records; in index order the
+    // place in the range; 0 when none.
+    std::int32_t GetRecordNumber() const;
+    void SetRecordNumber(std::int32_t n);
+    std::int32_t GetRecordCount() const;
+    bool AtBeginning() const { return bof_; }
+    bool AtEnd() const { return eof_; }
+    // The physical number of the current record; 0 when none.
+    std::uint32_t CurrentPhysicalRecord() const;
+
+    // Keys of the current order.
+    void BuildKey(std::span<const std::uint8_t> record, std::span<std::uint8_t> key) const;
+    std::vector<std::uint8_t> GetCurrentKey() const;
+    int CompareKeys(const std::uint8_t* a, const std::uint8_t* b) const;
+    void FillKeyLow(std::span<std::uint8_t> key, std::size_t from) const;
+    void FillKeyHigh(std::span<std::uint8_t> key, std::size_t from) const;
+    // Positions on the key (natural order: the record number of a 4-byte
+    // key); answers whether a record of that key was found.
+    bool GotoKey(std::span<const std::uint8_t> key, bool keepEnds = false,
+                 bool alreadyLocked = false);
+    // Searches the current index; false at once in natural order. A search
+    // by leading part when fewer fields than the index has, a partial length
+    // or an index that is not unique say so. The found (or nearest) record
+    // is copied to out when given.
+    bool FindKey(const KeySource& source, bool nearest, std::span<std::uint8_t> out = {});
+    // Limits the order to the keys between start and end (none: open end).
+    void SetRange(const std::optional<KeySource>& start, const std::optional<KeySource>& end);
+    void CancelRange();
+    bool RangeActive() const { return rangeActive_; }
+    // 0, or 8710 when this cursor cannot stand on the other's record.
+    int SyncToCursor(TDataCursor& other);
+    // A new cursor on the same table with the same settings, fields, order
+    // and range, standing on the same record.
+    std::unique_ptr<TDataCursor> Clone();
+
+    // Field definitions (numbered from 1; 9985 for a number without one).
+    const CursorField& GetFieldDef(int n) const;
+    const CursorField& GetCursorFieldDef(int n) const;
+    const FieldDescriptor& GetTableFieldDef(int n) const;
+    // nullptr when the table has no field of that name.
+    const FieldDescriptor* FindFieldDef(std::string_view name) const;
+    // Replaces the cursor's fields: table fields and computed fields
+    // appended after the stored record.
+    void DefineFields(std::vector<CursorField> fields);
+
+    // Field values of a record buffer; value buffers hold the value alone.
+    bool GetFieldValue(int n, std::span<const std::uint8_t> record,
+                       std::span<std::uint8_t> value = {}) const;
+    bool GetTableFieldValue(int n, std::span<const std::uint8_t> record,
+                            std::span<std::uint8_t> value = {}) const;
+    // No value makes the field NULL.
+    void SetFieldValue(int n, std::span<std::uint8_t> record,
+                       std::optional<std::span<const std::uint8_t>> value, bool force = false);
+    void SetTableFieldValue(int n, std::span<std::uint8_t> record,
+                            std::optional<std::span<const std::uint8_t>> value);
+    std::int32_t GetBlobId(int n, std::span<const std::uint8_t> record, bool byTable) const;
+    void SetBlobId(int n, std::span<std::uint8_t> record, bool byTable, std::int32_t id);
+
+    // BLOBs of a record buffer; each answers an engine code, 0 for success.
+    enum class BlobAccess { Read = 1, Write = 2 };
+    int OpenBlob(int n, std::span<std::uint8_t> record, bool temporary, bool byTable,
+                 BlobAccess access);
+    int CloseBlob(int n, std::span<std::uint8_t> record, bool temporary, bool byTable);
+    int ReadBlob(int n, std::span<const std::uint8_t> record, bool byTable, std::size_t& read,
+                 std::span<std::byte> destination, std::size_t offset);
+    int WriteBlob(int n, std::span<const std::uint8_t> record, bool byTable,
+                  std::span<const std::byte> source, std::size_t offset);
+    int TruncateBlob(int n, std::span<const std::uint8_t> record, bool byTable, std::size_t length);
+    int GetBlobSize(int n, std::span<const std::uint8_t> record, bool byTable,
+                    std::size_t& length);
+    // Record-level steps of record changes.
+    void AssignNewBlobIds(std::span<std::uint8_t> record);
+    // Writes every changed buffer into its chain; true when any was written.
+    bool WriteChangedBlobs(std::span<std::uint8_t> record);
+    void RestoreBlobReferences(std::span<std::uint8_t> record, bool byTable);
+    void FreeBlobBuffers(bool all);
+    int OpenBlobCount() const { return static_cast<int>(blobs_.size()); }
+
+    // Record sets: one bit per physical record.
+    bool RecordSetActive() const { return recordSetActive_; }
+    std::int32_t VisibleCount() const { return visibleCount_; }
+    bool IsVisible(std::uint32_t n) const;
+    void BuildRecordSets();
+    void CountVisible();
+    void AddRecordToSets(std::uint32_t n, std::span<const std::uint8_t> record);
+    void RemoveRecordFromSets(std::uint32_t n);
+    // Whether an index starts with the field (its case handling as asked);
+    // the cursor then takes it.
+    bool FindIndexForField(int fieldNumber, bool caseInsensitive, bool anyCase);
+    // Keys of the current index between two keys, both included.
+    std::int32_t CountKeyRange(const std::uint8_t* from, const std::uint8_t* to);
+    void CollectKeyRange(const std::uint8_t* from, const std::uint8_t* to, TRecordsBitmap& bitmap);
+
+    // TableFileCursor.
+    bool LockOperationForFetch() override;
+    int CountContiguous(std::uint32_t n, int direction, int limit) override;
+    bool RepairMode() const override { return repairMode_; }
+    void LogRepair(std::string_view line) override;
+
+  private:
+    // IndexWalker of the current order.
+    int IndexSlot() const override { return walkSlot_; }
+    int CompareIndexKeys(const std::uint8_t* a, const std::uint8_t* b,
+                         std::size_t length) const override;
+    bool TableChangedBeforeRead() override;
+
+    struct OpenBlobBuffer {
+        std::unique_ptr<TBlobBuffer> buffer;
+        int handle = 0;
+        int field = 0;
+        std::int32_t openedReference = 0;
+        BlobAccess access = BlobAccess::Read;
+        bool temporary = false;
+    };
+
+    void RequireClosed() const;
+    void RequireOpen() const;
+    void ReadPasswords();
+    void RebuildDeletedRecordsIndex();
+    bool IndexOrder() const { return slot_ != kNaturalOrder; }
+    void SelectIndex(int slot);
+    IndexNavigator Navigator();
+
+    // The begin/end protocol around a reading operation.
+    template <typename Body>
+    auto Operate(Body&& body, bool alreadyLocked = false) -> decltype(body());
+    void Begin(bool alreadyLocked);
+    void End();
+    bool CountersChanged();
+    void AfterChange();
+
+    // Positions.
+    void NoCurrentRecord();
+    bool Visible(std::int32_t record) const { return !recordSetActive_ || visible_.IsMarked(record); }
+    bool Visible(IndexNavigator& nav, const IndexEntry& entry);
+    bool MoveToFirstVisible(IndexNavigator& nav);
+    bool MoveToLastVisible(IndexNavigator& nav);
+    void MoveBy(IndexNavigator& nav, std::int32_t n);
+    bool SeekKey(IndexNavigator& nav, const std::uint8_t* key, bool nearest, bool keepEnds);
+    void Reposition(IndexNavigator& nav, const std::vector<std::uint8_t>& key, bool keepEnds);
+    void RepositionOnCurrentRecord(IndexNavigator& nav);
+    void AlignNatural();
+    void ReadCurrent(IndexNavigator& nav, int direction);
+    std::vector<std::uint8_t> KeyOfPosition(IndexNavigator& nav);
+    void ComputeRangeBounds(IndexNavigator& nav);
+    std::size_t LeadingLength(int fieldCount, int partialLength, bool& leadingPart) const;
+    std::vector<std::uint8_t> MakeKey(const KeySource& source, bool high, bool& leadingPart,
+                                      std::size_t& length) const;
+    std::int32_t CopyRecordOut(std::span<std::uint8_t> buffer) const;
+
+    // Record sets.
+    void BuildRangeSet(IndexNavigator& nav);
+    void BuildActiveSet();
+    void ClearRecordSets();
+    void SetRecordSetActive(bool active);
+
+    // Fields and BLOBs.
+    const CursorField& FieldOf(int n, bool byTable) const;
+    CursorField tableFieldView_;
+    OpenBlobBuffer* FindBlob(std::int32_t reference);
+    const OpenBlobBuffer* FindBlob(std::int32_t reference) const;
+    int BlobFieldCheck(int n, bool byTable, const FieldDescriptor*& field) const;
+    std::int32_t ReferenceOf(const FieldDescriptor& field,
+                             std::span<const std::uint8_t> record) const;
+    void PutReference(const FieldDescriptor& field, std::span<std::uint8_t> record,
+                      std::int32_t reference) const;
+
+    TDataDirectory& directory_;
+    std::string tableName_;
+    bool exclusive_ = false;
+    bool shareExclusive_ = false;
+    bool readOnly_ = false;
+    bool inMemory_ = false;
+    bool temporary_ = false;
+    bool resultTable_ = false;
+    bool querySource_ = false;
+    bool keepRecordIds_ = false;
+    bool repairMode_ = false;
+
+    PasswordHandler passwordHandler_;
+    LogHandler repairLog_;
+    ProgressHandler repairProgress_, indexProgress_, copyProgress_, optimizeProgress_,
+        restructureProgress_;
+
+    bool open_ = false;
+    TDataTable* table_ = nullptr;
+    std::vector<CursorField> fields_;
+    int recordSize_ = 0;
+    const TableLanguage* language_ = nullptr;
+    bool hasValidityChecks_ = false;
+    bool hasDefaults_ = false;
+    bool hasAutoIncrement_ = false;
+    bool hasComputedFields_ = false;
+    std::vector<std::uint8_t> record_;  // the current record
+
+    int slot_ = kNaturalOrder;
+    int walkSlot_ = kNaturalOrder;
+    IndexDescriptor index_;
+    IndexKey key_ = IndexKey::NaturalOrder();
+    const IndexKey* walkKey_ = &key_;
+
+    // Position: the entry of index order, the physical record of natural order.
+    IndexEntry entry_;
+    std::uint32_t naturalRecord_ = 0;
+    std::int32_t sequence_ = 0;
+    bool bof_ = true;
+    bool eof_ = true;
+
+    bool rangeActive_ = false;
+    std::vector<std::uint8_t> startKey_;
+    std::vector<std::uint8_t> endKey_;
+    std::int32_t rangeFirst_ = 0;
+    std::int32_t rangeLast_ = 0;
+
+    bool recordSetActive_ = false;
+    std::int32_t visibleCount_ = 0;
+    TRecordsBitmap visible_;
+    TRecordsBitmap inRange_;
+    TRecordsBitmap active_;
+    bool buildingSets_ = false;
+
+    std::vector<OpenBlobBuffer> blobs_;
+    int nextBlobHandle_ = 1;
+
+    std::array<std::int32_t, 3> savedCounters_{};
+    int operationDepth_ = 0;
+    bool restarting_ = false;
+    IndexNavigator* navigator_ = nullptr;
+};
+
+// Runs one reading operation inside the begin/end pair; a walk that found
+// the table changed by another user starts again from the remembered key.
+template <typename Body>
+inline auto TDataCursor::Operate(Body&& body, bool alreadyLocked) -> decltype(body()) {
+    RequireOpen();
+    const bool outer = operationDepth_ == 0;
+    const std::vector<std::uint8_t> key = outer ? GetCurrentKey() : std::vector<std::uint8_t>{};
+    const bool wasBof = bof_;
+    const bool wasEof = eof_;
+    const int exceptions = std::uncaught_exceptions();
+    struct EndStep {
+        TDataCursor& cursor;
+        int exceptions;
+        ~EndStep() noexcept(false) {
+            if (std::uncaught_exceptions() > exceptions) {
+                try {
+                    cursor.End();
+                } catch (const ELksEngineError&) {
+                    // The first failure is the one reported.
+                }
+            } else {
+                cursor.End();
+            }
+        }
+    } endStep{*this, exceptions};
+    Begin(alreadyLocked);
+    for (int attempt = 0;; ++attempt) {
+        try {
+            if (restarting_ && outer) {
+                restarting_ = false;
+                SaveChangeCounters();
+                bof_ = wasBof;
+                eof_ = wasEof;
+                IndexNavigator nav = Navigator();
+                ComputeRangeBounds(nav);
+                BuildRecordSets();
+                Reposition(nav, key, true);
+            }
+            return body();
+        } catch (const IndexNavigator::TableChanged&) {
+            // The caches were dropped: walk again from the remembered key.
+            if (!outer || attempt > 1000) throw;
+            restarting_ = true;
+        }
+    }
+}
+
+}  // namespace lks::tablestore

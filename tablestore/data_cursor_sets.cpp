@@ -1,0 +1,190 @@
+// The cursor's record sets (one bit per physical record: visible records,
+// records inside the range, active records) and the index services that
+// collect and count keys between two keys.
+
+#include "tablestore/data_cursor.h"
+
+#include "tablestore/engine_error.h"
+#include "tablestore/index_file_header.h"
+
+#include <array>
+
+namespace lks::tablestore {
+
+bool TDataCursor::IsVisible(std::uint32_t n) const {
+    return Visible(static_cast<std::int32_t>(n));
+}
+
+void TDataCursor::ClearRecordSets() {
+    visible_.SetCount(0);
+    inRange_.SetCount(0);
+    active_.SetCount(0);
+    visibleCount_ = 0;
+}
+
+void TDataCursor::SetRecordSetActive(bool active) {
+    recordSetActive_ = active;
+    if (!active) {
+        ClearRecordSets();
+        return;
+    }
+    BuildRecordSets();
+}
+
+void TDataCursor::BuildRecordSets() {
+    if (buildingSets_ || !recordSetActive_) return;
+    buildingSets_ = true;
+    try {
+        const std::int32_t count = GetPhysicalRecordCount();
+        visible_.SetCount(count);
+        if (count == 0) {
+            inRange_.SetCount(0);
+            active_.SetCount(0);
+        } else {
+            if (rangeActive_ && IndexOrder()) {
+                IndexNavigator nav = Navigator();
+                BuildRangeSet(nav);
+            } else {
+                inRange_.SetCount(0);
+            }
+            BuildActiveSet();
+        }
+    } catch (...) {
+        buildingSets_ = false;
+        throw;
+    }
+    buildingSets_ = false;
+    CountVisible();
+}
+
+void TDataCursor::BuildRangeSet(IndexNavigator& nav) {
+    inRange_.SetCount(GetPhysicalRecordCount());
+    inRange_.ClearAll();
+    if (rangeFirst_ <= 0 || rangeLast_ < rangeFirst_) return;
+    IndexEntry entry = nav.AtSequence(rangeFirst_);
+    while (entry.Valid() && entry.sequence <= rangeLast_) {
+        inRange_.Mark(nav.Record(entry));
+        if (!nav.Next(entry)) break;
+    }
+}
+
+void TDataCursor::BuildActiveSet() {
+    // The hidden index holds (deleted flag, record ID) for every record: the
+    // records under flag 1 are the deleted ones.
+    active_.SetCount(GetPhysicalRecordCount());
+    active_.ClearAll();
+    std::array<std::uint8_t, kDeletedRecordsKeySize> from{1, 0, 0, 0, 0};
+    std::array<std::uint8_t, kDeletedRecordsKeySize> to{1, 255, 255, 255, 255};
+    static const IndexKey deletedRecords = IndexKey::DeletedRecords();
+    const int slot = walkSlot_;
+    const IndexKey* key = walkKey_;
+    walkSlot_ = kDeletedRecordsSlot;
+    walkKey_ = &deletedRecords;
+    try {
+        IndexNavigator nav(table_->IndexFile(), *this, kDeletedRecordsKeySize);
+        IndexEntry entry = nav.LowerBound(from.data());
+        while (entry.Valid() && nav.CompareEntry(entry, to.data()) <= 0) {
+            active_.Mark(nav.Record(entry));
+            if (!nav.Next(entry)) break;
+        }
+    } catch (...) {
+        walkSlot_ = slot;
+        walkKey_ = key;
+        throw;
+    }
+    walkSlot_ = slot;
+    walkKey_ = key;
+    active_.Invert();
+}
+
+void TDataCursor::CountVisible() {
+    if (buildingSets_ || !recordSetActive_) return;
+    const std::int32_t count = GetPhysicalRecordCount();
+    if (count == 0) {
+        visible_.SetCount(0);
+        visibleCount_ = 0;
+        return;
+    }
+    visible_.Assign(active_);
+    if (rangeActive_ && IndexOrder()) visible_.AndWith(inRange_);
+    visibleCount_ = visible_.CountMarked();
+}
+
+void TDataCursor::AddRecordToSets(std::uint32_t n, std::span<const std::uint8_t> record) {
+    if (!recordSetActive_) return;
+    const std::int32_t count = GetPhysicalRecordCount();
+    visible_.SetCount(count);
+    if (count == 0) {
+        inRange_.SetCount(0);
+        active_.SetCount(0);
+        return;
+    }
+    const auto number = static_cast<std::int32_t>(n);
+    if (rangeActive_ && IndexOrder()) {
+        inRange_.SetCount(count);
+        std::vector<std::uint8_t> key(static_cast<std::size_t>(key_.KeySize()), 0);
+        key_.BuildKey(record, key);
+        if (CompareKeys(key.data(), startKey_.data()) >= 0 &&
+            CompareKeys(key.data(), endKey_.data()) <= 0)
+            inRange_.Mark(number);
+        else
+            inRange_.Unmark(number);
+    }
+    active_.SetCount(count);
+    active_.Mark(number);
+    CountVisible();
+}
+
+void TDataCursor::RemoveRecordFromSets(std::uint32_t n) {
+    if (!recordSetActive_ || GetPhysicalRecordCount() == 0) return;
+    const auto number = static_cast<std::int32_t>(n);
+    if (rangeActive_) inRange_.Unmark(number);
+    if (visible_.IsMarked(number)) --visibleCount_;
+    active_.Unmark(number);
+    visible_.Unmark(number);
+}
+
+bool TDataCursor::FindIndexForField(int fieldNumber, bool caseInsensitive, bool anyCase) {
+    RequireOpen();
+    const TIndexFile& index = table_->IndexFile();
+    const FieldDescriptor* field = table_->FindField(fieldNumber);
+    const bool isString = field != nullptr && field->type == FieldType::String;
+    for (int slot = 0; slot <= index.GetSecondaryCount(); ++slot) {
+        if (slot == kPrimarySlot && table_->NoPrimaryIndex()) continue;
+        const IndexDescriptor& descriptor = index.GetIndexDescriptor(slot);
+        if (descriptor.fieldNumbers[0] != fieldNumber) continue;
+        if (anyCase || descriptor.caseInsensitive == caseInsensitive || !isString) {
+            SetIndexNumber(slot);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::int32_t TDataCursor::CountKeyRange(const std::uint8_t* from, const std::uint8_t* to) {
+    if (!IndexOrder() || CompareKeys(from, to) > 0) return 0;
+    return Operate([&] {
+        IndexNavigator nav = Navigator();
+        const IndexEntry first = nav.LowerBound(from);
+        const IndexEntry last = nav.LastNotAbove(to);
+        if (!first.Valid() || !last.Valid()) return std::int32_t{0};
+        return std::max<std::int32_t>(0, last.sequence - first.sequence + 1);
+    });
+}
+
+void TDataCursor::CollectKeyRange(const std::uint8_t* from, const std::uint8_t* to,
+                                  TRecordsBitmap& bitmap) {
+    bitmap.ClearAll();
+    if (!IndexOrder() || CompareKeys(from, to) > 0) return;
+    Operate([&] {
+        bitmap.ClearAll();
+        IndexNavigator nav = Navigator();
+        IndexEntry entry = nav.LowerBound(from);
+        while (entry.Valid() && nav.CompareEntry(entry, to) <= 0) {
+            bitmap.Mark(nav.Record(entry));
+            if (!nav.Next(entry)) break;
+        }
+    });
+}
+
+}  // namespace lks::tablestore

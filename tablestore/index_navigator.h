@@ -1,0 +1,76 @@
+#pragma once
+
+// Read-only walks over the B+-tree of one index, for a cursor: descents to a
+// key or to a sequence number (the 1-based place of an entry among all keys
+// of the index, found from the subtree counts), and steps along the leaves.
+// It keeps the leaf it stands on pinned. A page that had to be read while the
+// walker found the table changed by another user ends the walk with
+// IndexNavigator::TableChanged; the caller repositions and walks again.
+
+#include "tablestore/index_file.h"
+#include "tablestore/index_walker.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace lks::tablestore {
+
+// One entry of an index: a leaf page, the entry's place in it (1-based) and
+// its sequence number. A leaf of 0 stands on no entry.
+struct IndexEntry {
+    std::int32_t leaf = 0;
+    int entry = 0;
+    std::int32_t sequence = 0;
+    bool Valid() const { return leaf != 0; }
+};
+
+class IndexNavigator {
+  public:
+    struct TableChanged {};
+
+    IndexNavigator(TIndexFile& file, IndexWalker& walker, int keySize);
+
+    // Keys in the index.
+    std::int32_t Count();
+    IndexEntry First();
+    IndexEntry Last();
+    // The first entry at or above the key; invalid when every key lies below.
+    IndexEntry LowerBound(const std::uint8_t* key);
+    // The last entry at or below the key; invalid when every key lies above.
+    IndexEntry LastNotAbove(const std::uint8_t* key);
+    // The entry of a sequence number from 1 to Count().
+    IndexEntry AtSequence(std::int32_t sequence);
+    // One entry on; false (entry unchanged) at the end of the index.
+    bool Next(IndexEntry& entry);
+    bool Prior(IndexEntry& entry);
+
+    // The entry's key (valid until the next call) and record number.
+    const std::uint8_t* Key(const IndexEntry& entry);
+    std::int32_t Record(const IndexEntry& entry);
+    // -1, 0 or 1 as the entry's key lies below, on or above the key.
+    int CompareEntry(const IndexEntry& entry, const std::uint8_t* key);
+    // Records contiguous from the entry on, as the page counts them.
+    int CountContiguous(const IndexEntry& entry, int count, int direction);
+
+    int KeySize() const { return keySize_; }
+
+  private:
+    // Deeper trees mean a page leading back up.
+    static constexpr int kMaxDepth = 32;
+    TPage& Page(std::int32_t offset);
+    TPage* Root();
+    // The last entry of the page whose key is at or below the key; 0 when
+    // every entry lies above.
+    int LastEntryNotAbove(const TPage& page, const std::uint8_t* key) const;
+    // Descends to the leaf whose range holds the key; keysBefore counts the
+    // keys of the leaves before it.
+    TPage& DescendTo(const std::uint8_t* key, std::int32_t& keysBefore);
+
+    TIndexFile& file_;
+    IndexWalker& walker_;
+    int keySize_;
+    PinnedPage pinned_;
+    std::int32_t pinnedOffset_ = 0;
+};
+
+}  // namespace lks::tablestore
