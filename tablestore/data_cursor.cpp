@@ -166,9 +166,9 @@ void TDataCursor::Open() {
         }
         ReadPasswords();
         const TDataFile& data = table_->DataFile();
-        language_ = &TableLanguage::Require(static_cast<std::uint16_t>(data.GetLanguageId()),
-                                            static_cast<std::uint16_t>(data.GetSortId()),
-                                            tableName_);
+        language_ =
+            &TableLanguage::Require(static_cast<std::uint16_t>(data.GetLanguageId()),
+                                    static_cast<std::uint16_t>(data.GetSortId()), tableName_);
         recordSize_ = data.GetRecordSize();
         SaveChangeCounters();
         hasValidityChecks_ = hasDefaults_ = hasAutoIncrement_ = hasComputedFields_ = false;
@@ -268,8 +268,8 @@ void TDataCursor::Close(bool final) {
     operationDepth_ = 0;
     passwordHandler_ = {};
     repairLog_ = {};
-    repairProgress_ = indexProgress_ = copyProgress_ = optimizeProgress_ = restructureProgress_ =
-        {};
+    repairProgress_ = indexProgress_ = copyProgress_ = optimizeProgress_ =
+        restructureProgress_ = {};
     const int result = directory_.CloseTable(table, final);
     if (result < 0) SignalEngineError(static_cast<EngineErrorCode>(-result), tableName_);
 }
@@ -339,8 +339,8 @@ static auto TableFact(TDataCursor& cursor, TDataDirectory& directory, const std:
     return fact(header.File());
 }
 
-#define LKS_TABLE_FACT(expression)                                                   \
-    TableFact(*this, directory_, tableName_, inMemory_, passwordHandler_,           \
+#define LKS_TABLE_FACT(expression)                                        \
+    TableFact(*this, directory_, tableName_, inMemory_, passwordHandler_, \
               [&](const TDataFile& file) { return expression; })
 
 std::uint16_t TDataCursor::GetBlobBlockSize() {
@@ -380,8 +380,7 @@ std::int32_t TDataCursor::GetLastRecordId() {
 
 void TDataCursor::SaveChangeCounters() {
     if (table_ == nullptr) return;
-    savedCounters_ = {table_->DataFile().GetChangeCounter(),
-                      table_->IndexFile().GetChangeCounter(),
+    savedCounters_ = {table_->DataFile().GetChangeCounter(), table_->IndexFile().GetChangeCounter(),
                       table_->HasBlobFields() ? table_->BlobFile().GetChangeCounter() : 0};
 }
 
@@ -471,8 +470,9 @@ void TDataCursor::NoCurrentRecord() {
 
 std::uint32_t TDataCursor::CurrentPhysicalRecord() const {
     if (!open_ || (bof_ && eof_)) return 0;
-    return IndexOrder() ? static_cast<std::uint32_t>(ReadInt32(record_.data() + kRecordNumberOffset))
-                        : naturalRecord_;
+    return IndexOrder()
+               ? static_cast<std::uint32_t>(ReadInt32(record_.data() + kRecordNumberOffset))
+               : naturalRecord_;
 }
 
 bool TDataCursor::Visible(IndexNavigator& nav, const IndexEntry& entry) {
@@ -495,7 +495,8 @@ int TDataCursor::CompareKeys(const std::uint8_t* a, const std::uint8_t* b) const
     return key_.CompareKeys(a, b, static_cast<std::size_t>(key_.KeySize()));
 }
 
-void TDataCursor::BuildKey(std::span<const std::uint8_t> record, std::span<std::uint8_t> key) const {
+void TDataCursor::BuildKey(std::span<const std::uint8_t> record,
+                           std::span<std::uint8_t> key) const {
     key_.BuildKey(record, key);
 }
 
@@ -608,7 +609,8 @@ void TDataCursor::MoveBy(IndexNavigator& nav, std::int32_t n) {
             eof_ = forward;
             return;
         }
-        if (rangeActive_ && (forward ? entry.sequence > rangeLast_ : entry.sequence < rangeFirst_)) {
+        if (rangeActive_ &&
+            (forward ? entry.sequence > rangeLast_ : entry.sequence < rangeFirst_)) {
             // Just outside the range until the next move.
             entry_ = entry;
             bof_ = !forward;
@@ -925,7 +927,8 @@ void TDataCursor::Reposition(IndexNavigator& nav, const std::vector<std::uint8_t
     if (!IndexOrder()) {
         const bool wasBof = bof_;
         const bool wasEof = eof_;
-        naturalRecord_ = key.size() >= 4 ? static_cast<std::uint32_t>(DecodeInt32Key(key.data())) : 0;
+        naturalRecord_ =
+            key.size() >= 4 ? static_cast<std::uint32_t>(DecodeInt32Key(key.data())) : 0;
         AlignNatural();
         if (!(bof_ && eof_)) {
             bof_ = keepEnds && wasBof && hadRecord && sequence_ == 1;
@@ -946,7 +949,8 @@ void TDataCursor::Reposition(IndexNavigator& nav, const std::vector<std::uint8_t
 void TDataCursor::RepositionOnCurrentRecord(IndexNavigator& nav) {
     if (!IndexOrder()) {
         if (!(bof_ && eof_))
-            naturalRecord_ = static_cast<std::uint32_t>(ReadInt32(record_.data() + kRecordNumberOffset));
+            naturalRecord_ =
+                static_cast<std::uint32_t>(ReadInt32(record_.data() + kRecordNumberOffset));
         std::vector<std::uint8_t> key(kNaturalOrderKeySize);
         EncodeInt32Key(static_cast<std::int32_t>(naturalRecord_), key.data());
         Reposition(nav, key, true);
@@ -991,7 +995,8 @@ std::size_t TDataCursor::LeadingLength(int fieldCount, int partialLength, bool& 
     if (fieldCount == 0 && !index_.unique && partialLength <= 0) n = indexFields;
     n = std::clamp(n, 0, indexFields);
     std::size_t length = 0;
-    for (int i = 0; i < n; ++i) length += static_cast<std::size_t>(parts[static_cast<std::size_t>(i)].width);
+    for (int i = 0; i < n; ++i)
+        length += static_cast<std::size_t>(parts[static_cast<std::size_t>(i)].width);
     if (partialLength > 0) length += static_cast<std::size_t>(partialLength) + 1;
     return std::min(length, static_cast<std::size_t>(key_.KeySize()));
 }
@@ -1152,7 +1157,8 @@ int TDataCursor::SyncToCursor(TDataCursor& other) {
             AlignNatural();
             if (!(bof_ && eof_)) bof_ = eof_ = false;
             ReadCurrent(nav, 1);
-            return naturalRecord_ == target && target != 0 ? 0 : static_cast<int>(err::RecordNotFound);
+            return naturalRecord_ == target && target != 0 ? 0
+                                                           : static_cast<int>(err::RecordNotFound);
         }
         std::vector<std::uint8_t> key(static_cast<std::size_t>(key_.KeySize()), 0);
         key_.BuildKey(std::span(source).first(std::min(source.size(), record_.size())), key);

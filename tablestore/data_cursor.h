@@ -28,8 +28,8 @@
 #include "tablestore/table_language.h"
 
 #include <array>
-#include <exception>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -218,8 +218,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     int WriteBlob(int n, std::span<const std::uint8_t> record, bool byTable,
                   std::span<const std::byte> source, std::size_t offset);
     int TruncateBlob(int n, std::span<const std::uint8_t> record, bool byTable, std::size_t length);
-    int GetBlobSize(int n, std::span<const std::uint8_t> record, bool byTable,
-                    std::size_t& length);
+    int GetBlobSize(int n, std::span<const std::uint8_t> record, bool byTable, std::size_t& length);
     // Record-level steps of record changes.
     void AssignNewBlobIds(std::span<std::uint8_t> record);
     // Writes every changed buffer into its chain; true when any was written.
@@ -283,7 +282,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
 
     // Positions.
     void NoCurrentRecord();
-    bool Visible(std::int32_t record) const { return !recordSetActive_ || visible_.IsMarked(record); }
+    bool Visible(std::int32_t record) const {
+        return !recordSetActive_ || visible_.IsMarked(record);
+    }
     bool Visible(IndexNavigator& nav, const IndexEntry& entry);
     bool MoveToFirstVisible(IndexNavigator& nav);
     bool MoveToLastVisible(IndexNavigator& nav);

@@ -174,14 +174,15 @@ void WriteFieldValue(const FieldDescriptor& field, std::span<std::uint8_t> recor
             return;
         }
         case FieldType::Blob: {
-            std::copy_n(value->begin(), std::min<std::size_t>(4, value->size()), stored.begin() + 1);
+            std::copy_n(value->begin(), std::min<std::size_t>(4, value->size()),
+                        stored.begin() + 1);
             stored[0] = blobPresent ? 1 : 0;
             return;
         }
         case FieldType::Boolean: {
             const std::uint16_t flag = value->size() >= 2 ? ReadUInt16(value->data())
-                                       : value->empty() ? 0
-                                                        : (*value)[0];
+                                       : value->empty()   ? 0
+                                                          : (*value)[0];
             WriteUInt16(stored.data() + 1, flag == 0 ? 0 : 1);
             stored[0] = 1;
             return;
@@ -226,8 +227,7 @@ std::int32_t TDataCursor::GetBlobId(int n, std::span<const std::uint8_t> record,
     return ReadInt32(record.subspan(static_cast<std::size_t>(field.offset) + 5, 4).data());
 }
 
-void TDataCursor::SetBlobId(int n, std::span<std::uint8_t> record, bool byTable,
-                            std::int32_t id) {
+void TDataCursor::SetBlobId(int n, std::span<std::uint8_t> record, bool byTable, std::int32_t id) {
     const FieldDescriptor& field = FieldOf(n, byTable).field;
     WriteInt32(record.subspan(static_cast<std::size_t>(field.offset) + 5, 4).data(), id);
 }
@@ -302,8 +302,7 @@ int TDataCursor::CloseBlob(int n, std::span<std::uint8_t> record, bool temporary
 }
 
 int TDataCursor::ReadBlob(int n, std::span<const std::uint8_t> record, bool byTable,
-                          std::size_t& read, std::span<std::byte> destination,
-                          std::size_t offset) {
+                          std::size_t& read, std::span<std::byte> destination, std::size_t offset) {
     read = 0;
     const FieldDescriptor* field = nullptr;
     if (const int code = BlobFieldCheck(n, byTable, field)) return code;
@@ -385,7 +384,8 @@ bool TDataCursor::WriteChangedBlobs(std::span<std::uint8_t> record) {
 
 void TDataCursor::RestoreBlobReferences(std::span<std::uint8_t> record, bool byTable) {
     for (const OpenBlobBuffer& blob : blobs_) {
-        const FieldDescriptor& field = byTable ? GetTableFieldDef(blob.field) : FieldOf(blob.field, false).field;
+        const FieldDescriptor& field =
+            byTable ? GetTableFieldDef(blob.field) : FieldOf(blob.field, false).field;
         PutReference(field, record, blob.openedReference);
     }
 }

@@ -162,8 +162,8 @@ void TDataTable::Open() {
         Close(true);
         throw;
     }
-    filesReadOnly_ = dataFile_.ReadOnly() || indexFile_.ReadOnly() ||
-                     (HasBlobFields() && blobFile_.ReadOnly());
+    filesReadOnly_ =
+        dataFile_.ReadOnly() || indexFile_.ReadOnly() || (HasBlobFields() && blobFile_.ReadOnly());
     if (filesReadOnly_) readOnly_ = true;
     operationLock_ = {};
     statementLock_ = {};

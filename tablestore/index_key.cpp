@@ -43,9 +43,10 @@ IndexKey::IndexKey(const RecordLayout& layout, IndexKeyDef def, const TableLangu
         part.encodeDescending = kf.descending && !def_.descending;
         parts_.push_back(part);
         fields_.push_back(field);
-        const std::size_t end = field.IsAutoIncrement()
-                                    ? kRecordIdOffset + 4u
-                                    : static_cast<std::size_t>(field.offset + field.physicalSize + 1);
+        const std::size_t end =
+            field.IsAutoIncrement()
+                ? kRecordIdOffset + 4u
+                : static_cast<std::size_t>(field.offset + field.physicalSize + 1);
         recordNeeds_ = std::max(recordNeeds_, end);
         offset += part.width;
     }

@@ -1,0 +1,415 @@
+#include "tablestore/data_cursor.h"
+
+#include "cursor_support.h"
+#include "files_support.h"
+#include "tablestore/engine_error.h"
+#include "tablestore/key_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+namespace lks::tablestore {
+namespace {
+
+using testing::CreateTable;
+using testing::EngineCode;
+using testing::EngineSession;
+using testing::IndexSpec;
+using testing::Row;
+using testing::ScratchDir;
+using testing::Value;
+
+constexpr std::uint16_t kGerman = 0x0407;
+
+std::vector<testing::FieldSpec> PeopleFields() {
+    return {
+        {"ID", FieldType::Integer, 0, FieldSubtype::AutoIncrement},
+        {"NAME", FieldType::String, 12},
+        {"CITY", FieldType::String, 8},
+        {"N", FieldType::Integer},
+    };
+}
+
+enum Field { kId = 1, kName = 2, kCity = 3, kN = 4 };
+
+// The physical record numbers a cursor visits from First on.
+std::vector<std::uint32_t> ScanForward(TDataCursor& cursor) {
+    std::vector<std::uint32_t> seen;
+    std::vector<std::uint8_t> record(cursor.GetRecordSize());
+    cursor.First();
+    while (cursor.GetNextRecord(record) == 0)
+        seen.push_back(static_cast<std::uint32_t>(ReadInt32(record.data() + kRecordNumberOffset)));
+    return seen;
+}
+
+std::vector<std::uint32_t> ScanBackward(TDataCursor& cursor) {
+    std::vector<std::uint32_t> seen;
+    std::vector<std::uint8_t> record(cursor.GetRecordSize());
+    cursor.Last();
+    while (cursor.GetPriorRecord(record) == 0)
+        seen.push_back(static_cast<std::uint32_t>(ReadInt32(record.data() + kRecordNumberOffset)));
+    return seen;
+}
+
+class CursorTest : public ::testing::Test {
+  protected:
+    ScratchDir dir_;
+    EngineSession engine_{dir_.Path()};
+};
+
+TEST_F(CursorTest, AnEmptyTableHasNoCurrentRecord) {
+    CreateTable(engine_, "EMPTY", PeopleFields(), {{"", {kId}}, {"ByName", {kName}}});
+    auto cursor = engine_.OpenCursor("EMPTY");
+    std::vector<std::uint8_t> record(cursor->GetRecordSize(), 0xEE);
+    cursor->First();
+    EXPECT_TRUE(cursor->AtBeginning());
+    EXPECT_TRUE(cursor->AtEnd());
+    EXPECT_EQ(cursor->GetNextRecord(record), err::EndOfFile);
+    EXPECT_TRUE(std::all_of(record.begin(), record.end(), [](auto b) { return b == 0; }));
+    EXPECT_EQ(cursor->GetCurrentRecord(record), err::NoCurrentRecord);
+    EXPECT_EQ(cursor->GetRecordCount(), 0);
+    cursor->SetIndexName("byname");
+    EXPECT_EQ(cursor->GetRecordCount(), 0);
+    EXPECT_EQ(cursor->GetPriorRecord(record), err::BeginningOfFile);
+}
+
+TEST_F(CursorTest, FirstThenNextGivesTheFirstRecordAndCracksAnswerTheirCodes) {
+    CreateTable(engine_, "T", PeopleFields(), {{"", {kId}}}, {{0, "b"}, {0, "a"}, {0, "c"}});
+    auto cursor = engine_.OpenCursor("T");
+    std::vector<std::uint8_t> record(cursor->GetRecordSize());
+    cursor->First();
+    EXPECT_EQ(cursor->GetCurrentRecord(record), err::BeginningOfFile);
+    ASSERT_EQ(cursor->GetNextRecord(record), 0);
+    EXPECT_EQ(testing::TextField(*cursor, kName, record), "b");
+    EXPECT_EQ(cursor->GetRecordNumber(), 1);
+    cursor->Last();
+    EXPECT_EQ(cursor->GetCurrentRecord(record), err::EndOfFile);
+    ASSERT_EQ(cursor->GetPriorRecord(record), 0);
+    EXPECT_EQ(testing::TextField(*cursor, kName, record), "c");
+    EXPECT_EQ(cursor->GetRecordNumber(), 3);
+}
+
+TEST_F(CursorTest, SettingsCannotChangeWhileOpenAndNamesGetTheDataExtension) {
+    CreateTable(engine_, "T", PeopleFields(), {{"", {kId}}});
+    TDataCursor cursor(engine_.Directory());
+    cursor.SetTableName("t");
+    EXPECT_EQ(cursor.TableName(), "t.DAT");
+    cursor.Open();
+    EXPECT_EQ(EngineCode([&] { cursor.SetExclusive(true); }), err::TableInUse);
+    EXPECT_EQ(EngineCode([&] { cursor.SetTableName("U"); }), err::TableInUse);
+    EXPECT_EQ(EngineCode([&] { cursor.SetIndexName("Nothing"); }), err::InvalidIndexName);
+    cursor.Close();
+    cursor.SetExclusive(true);
+    cursor.Open();
+    EXPECT_EQ(cursor.GetRecordCount(), 0);
+}
+
+TEST_F(CursorTest, ARangeHoldsTheKeysBetweenItsEnds) {
+    // NAME is indexed without uniqueness: equal names differ by record ID.
+    std::vector<Row> rows;
+    for (const char* name : {"d", "a", "c", "b", "c", "e", "c"}) rows.push_back({0, name});
+    CreateTable(engine_, "T", PeopleFields(),
+                {{"", {kId}}, {"ByName", {kName}}, {"Down", {kName}, true, true}}, rows);
+    auto cursor = engine_.OpenCursor("T", 1);
+    const auto key = [&](const char* name) { return testing::RecordOf(*cursor, {0, name}); };
+    const auto names = [&] {
+        std::vector<std::string> seen;
+        std::vector<std::uint8_t> record(cursor->GetRecordSize());
+        cursor->First();
+        while (cursor->GetNextRecord(record) == 0)
+            seen.push_back(*testing::TextField(*cursor, kName, record));
+        return seen;
+    };
+    struct Case {
+        const char* what;
+        const char* start;
+        const char* end;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"start above end", "d", "b", {}},
+        {"start only", "c", nullptr, {"c", "c", "c", "d", "e"}},
+        {"end only", nullptr, "b", {"a", "b"}},
+        {"one name of three records", "c", "c", {"c", "c", "c"}},
+        {"between", "b", "d", {"b", "c", "c", "c", "d"}},
+    };
+    for (const Case& c : cases) {
+        const auto start = c.start ? key(c.start) : std::vector<std::uint8_t>{};
+        const auto end = c.end ? key(c.end) : std::vector<std::uint8_t>{};
+        std::optional<KeySource> from, to;
+        if (c.start) from = KeySource{start};
+        if (c.end) to = KeySource{end};
+        cursor->SetRange(from, to);
+        EXPECT_EQ(names(), c.names) << c.what;
+        EXPECT_EQ(cursor->GetRecordCount(), static_cast<std::int32_t>(c.names.size())) << c.what;
+    }
+    cursor->CancelRange();
+    EXPECT_EQ(names().size(), rows.size());
+
+    // A descending index takes the higher key as its start.
+    cursor->SetIndexName("Down");
+    EXPECT_EQ(names(), (std::vector<std::string>{"e", "d", "c", "c", "c", "b", "a"}));
+    const auto d = key("d");
+    const auto b = key("b");
+    cursor->SetRange(KeySource{d}, KeySource{b});
+    EXPECT_EQ(names(), (std::vector<std::string>{"d", "c", "c", "c", "b"}));
+    cursor->SetRange(KeySource{d}, std::nullopt);
+    EXPECT_EQ(names(), (std::vector<std::string>{"d", "c", "c", "c", "b", "a"}));
+}
+
+TEST_F(CursorTest, FindKeyByLeadingFieldsAndPartialText) {
+    std::vector<Row> rows = {{0, "smith", "paris", 3},
+                             {0, "smalley", "rome", 1},
+                             {0, "jones", "oslo", 2},
+                             {0, "smith", "bern", 1}};
+    CreateTable(engine_, "T", PeopleFields(), {{"", {kName, kN}}, {"ByCity", {kCity}, true}}, rows);
+    auto cursor = engine_.OpenCursor("T");
+    std::vector<std::uint8_t> out(cursor->GetRecordSize());
+
+    // One field of a two-field primary index: the first record of that name.
+    const auto smith = testing::RecordOf(*cursor, {0, "smith"});
+    EXPECT_TRUE(cursor->FindKey({smith, false, 1}, false, out));
+    EXPECT_EQ(testing::TextField(*cursor, kCity, out), "bern");
+
+    // Three characters of the name.
+    const auto sma = testing::RecordOf(*cursor, {0, "sma"});
+    EXPECT_TRUE(cursor->FindKey({sma, false, 0, 3}, false, out));
+    EXPECT_EQ(testing::TextField(*cursor, kName, out), "smalley");
+
+    // A failed exact search leaves the position alone.
+    const auto exact = testing::RecordOf(*cursor, {0, "jones", 0, 2});
+    ASSERT_TRUE(cursor->FindKey({exact}, false, out));
+    const auto missing = testing::RecordOf(*cursor, {0, "jones", 0, 7});
+    EXPECT_FALSE(cursor->FindKey({missing}, false, out));
+    EXPECT_EQ(testing::TextField(*cursor, kCity, out), "oslo");
+    // ... except at the end crack, which moves to the last record.
+    cursor->Last();
+    EXPECT_FALSE(cursor->FindKey({missing}, false, out));
+    EXPECT_EQ(testing::TextField(*cursor, kCity, out), "paris");
+    // Nearest lands on the next key.
+    EXPECT_FALSE(cursor->FindKey({missing}, true, out));
+    EXPECT_EQ(testing::TextField(*cursor, kName, out), "smalley");
+
+    // In natural order nothing is searched.
+    cursor->SetIndexNumber(TDataCursor::kNaturalOrder);
+    EXPECT_FALSE(cursor->FindKey({exact}, true, out));
+}
+
+TEST_F(CursorTest, NaturalOrderShowsActiveRecordsOnly) {
+    std::vector<Row> rows;
+    for (int i = 0; i < 6; ++i) rows.push_back({0, "n" + std::to_string(i)});
+    CreateTable(engine_, "T", PeopleFields(), {}, rows);
+    {
+        TDataCursor cursor(engine_.Directory());
+        cursor.SetTableName("T");
+        cursor.SetExclusive(true);
+        cursor.Open();
+        testing::TableWriter writer(cursor.Table());
+        writer.Delete(2);
+        writer.Delete(5);
+        writer.Commit();
+    }
+    auto cursor = engine_.OpenCursor("T");
+    EXPECT_EQ(cursor->GetIndexNumber(), TDataCursor::kNaturalOrder);
+    EXPECT_EQ(cursor->GetRecordCount(), 4);
+    EXPECT_EQ(ScanForward(*cursor), (std::vector<std::uint32_t>{1, 3, 4, 6}));
+    EXPECT_EQ(ScanBackward(*cursor), (std::vector<std::uint32_t>{6, 4, 3, 1}));
+    std::vector<std::uint8_t> record(cursor->GetRecordSize());
+    cursor->SetRecordNumber(3);
+    ASSERT_EQ(cursor->GetCurrentRecord(record), 0);
+    EXPECT_EQ(testing::TextField(*cursor, kName, record), "n3");
+    EXPECT_EQ(cursor->GetRecordNumber(), 3);
+    std::vector<std::uint8_t> key(4);
+    EncodeInt32Key(5, key.data());
+    EXPECT_FALSE(cursor->GotoKey(key));
+    EXPECT_EQ(cursor->CurrentPhysicalRecord(), 6u);
+}
+
+TEST_F(CursorTest, AMissingIndexFileIsMadeAnewAndTheCursorReadsInNaturalOrder) {
+    std::vector<Row> rows;
+    for (int i = 0; i < 5; ++i) rows.push_back({0, "n" + std::to_string(i)});
+    CreateTable(engine_, "T", PeopleFields(), {{"", {kId}}}, rows);
+    {
+        TDataCursor cursor(engine_.Directory());
+        cursor.SetTableName("T");
+        cursor.SetExclusive(true);
+        cursor.Open();
+        testing::TableWriter writer(cursor.Table());
+        writer.Delete(4);
+        writer.Commit();
+    }
+    ASSERT_EQ(std::remove(dir_.File("T.IDX").c_str()), 0);
+    auto cursor = engine_.OpenCursor("T");
+    EXPECT_TRUE(cursor->Table().IndexRecreated());
+    EXPECT_TRUE(cursor->GetNoPrimaryIndex());
+    EXPECT_EQ(cursor->GetTableRecordCount(), 4);
+    EXPECT_EQ(ScanForward(*cursor), (std::vector<std::uint32_t>{1, 2, 3, 5}));
+    cursor.reset();
+    // The rebuilt file serves the next open as it is.
+    auto again = engine_.OpenCursor("T");
+    EXPECT_FALSE(again->Table().IndexRecreated());
+    EXPECT_EQ(again->GetRecordCount(), 4);
+}
+
+TEST_F(CursorTest, AQuerySourceReadsInNaturalOrder) {
+    CreateTable(engine_, "T", PeopleFields(), {{"", {kName}}}, {{0, "b"}, {0, "a"}});
+    TDataCursor cursor(engine_.Directory());
+    cursor.SetTableName("T");
+    cursor.SetQuerySource(true);
+    cursor.Open();
+    EXPECT_EQ(cursor.GetIndexNumber(), TDataCursor::kNaturalOrder);
+    EXPECT_EQ(ScanForward(cursor), (std::vector<std::uint32_t>{1, 2}));
+}
+
+// ---- Randomised agreement with a naive oracle ----
+
+struct OracleEntry {
+    std::vector<std::uint8_t> key;
+    std::uint32_t record;
+};
+
+class OracleTest : public ::testing::TestWithParam<std::uint16_t> {};
+
+TEST_P(OracleTest, NavigationAgreesWithASortedCopy) {
+    const std::uint16_t language = GetParam();
+    ScratchDir dir;
+    EngineSession engine(dir.Path());
+    std::mt19937 random(20261212 + language);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* letters[] = {"a", "A", "b", "B", "\xe4", "c"};
+    std::vector<Row> rows;
+    const int count = 300 + pick(200);
+    for (int i = 0; i < count; ++i) {
+        std::string name;
+        for (int k = pick(4); k > 0; --k) name += letters[pick(6)];
+        std::string city = pick(5) == 0 ? "" : std::string(1, static_cast<char>('k' + pick(4)));
+        Value n = pick(6) == 0 ? Value{} : Value{pick(11) - 5};
+        rows.push_back({0, name, city, n});
+    }
+    const std::vector<IndexSpec> indexes = {
+        {"", {kId}},
+        {"ByName", {kName}},
+        {"ByCityN", {kCity, kN}, false, true},
+        {"ByNameCI", {kName}, false, false, true},
+        {"MixedDown", {kN, kName}, false, false, false, {true, false}},
+    };
+    CreateTable(engine, "R", PeopleFields(), indexes, rows, language);
+    {
+        TDataCursor writerCursor(engine.Directory());
+        writerCursor.SetTableName("R");
+        writerCursor.SetExclusive(true);
+        writerCursor.Open();
+        testing::TableWriter writer(writerCursor.Table());
+        for (int i = 0; i < count / 10; ++i) {
+            const auto n = static_cast<std::uint32_t>(1 + pick(count));
+            TDataFile& data = writerCursor.Table().DataFile();
+            TRecord* stored = data.FetchRecord(nullptr, n);
+            const bool deleted = stored->GetDeleted();
+            data.ReleaseRecord(stored);
+            if (!deleted) writer.Delete(n);
+        }
+        writer.Commit();
+    }
+
+    auto cursor = engine.OpenCursor("R");
+    // The records as stored, read in natural order.
+    cursor->SetIndexNumber(TDataCursor::kNaturalOrder);
+    std::vector<std::vector<std::uint8_t>> images;
+    std::vector<std::uint8_t> record(cursor->GetRecordSize());
+    cursor->First();
+    while (cursor->GetNextRecord(record) == 0) images.push_back(record);
+    ASSERT_EQ(static_cast<std::int32_t>(images.size()), cursor->GetTableRecordCount());
+
+    for (int slot = 0; slot < static_cast<int>(indexes.size()); ++slot) {
+        SCOPED_TRACE("index " + std::to_string(slot));
+        cursor->SetIndexNumber(slot);
+        const int keySize = cursor->GetKeySize();
+        std::vector<OracleEntry> oracle;
+        for (const auto& image : images) {
+            std::vector<std::uint8_t> key(static_cast<std::size_t>(keySize));
+            cursor->BuildKey(image, key);
+            oracle.push_back({key, static_cast<std::uint32_t>(ReadInt32(image.data() + 1))});
+        }
+        std::sort(oracle.begin(), oracle.end(), [&](const auto& a, const auto& b) {
+            return cursor->CompareKeys(a.key.data(), b.key.data()) < 0;
+        });
+        std::vector<std::uint32_t> expected;
+        for (const auto& e : oracle) expected.push_back(e.record);
+        EXPECT_EQ(ScanForward(*cursor), expected);
+        std::vector<std::uint32_t> reversed(expected.rbegin(), expected.rend());
+        EXPECT_EQ(ScanBackward(*cursor), reversed);
+        EXPECT_EQ(cursor->GetRecordCount(), static_cast<std::int32_t>(expected.size()));
+
+        for (int probe = 0; probe < 20; ++probe) {
+            const int k = 1 + pick(static_cast<int>(expected.size()));
+            cursor->SetRecordNumber(k);
+            EXPECT_EQ(cursor->CurrentPhysicalRecord(), expected[static_cast<std::size_t>(k - 1)]);
+            EXPECT_EQ(cursor->GetRecordNumber(), k);
+        }
+
+        // Leading-field searches and ranges over the first key field.
+        for (int probe = 0; probe < 15; ++probe) {
+            const auto& a = images[static_cast<std::size_t>(pick(static_cast<int>(images.size())))];
+            const auto& b = images[static_cast<std::size_t>(pick(static_cast<int>(images.size())))];
+            std::vector<std::uint8_t> ka(static_cast<std::size_t>(keySize));
+            std::vector<std::uint8_t> kb(static_cast<std::size_t>(keySize));
+            cursor->BuildKey(a, ka);
+            cursor->BuildKey(b, kb);
+            const auto& fields = indexes[static_cast<std::size_t>(slot)].fields;
+            // The length of the first field's key part.
+            const FieldDescriptor& first = cursor->GetTableFieldDef(fields[0]);
+            const std::size_t d =
+                first.IsAutoIncrement() ? 5 : static_cast<std::size_t>(first.physicalSize + 1);
+            const bool unique = slot == 0;
+            const int fieldCount = unique ? 0 : 1;
+            const std::size_t length = unique ? static_cast<std::size_t>(keySize) : d;
+
+            // Leading parts filled low and high in the order of the index.
+            const bool descending = indexes[static_cast<std::size_t>(slot)].descending;
+            std::vector<std::uint8_t> lo(ka), hi(kb);
+            if (length < static_cast<std::size_t>(keySize)) {
+                if (descending) {
+                    cursor->FillKeyHigh(lo, length);
+                    cursor->FillKeyLow(hi, length);
+                } else {
+                    cursor->FillKeyLow(lo, length);
+                    cursor->FillKeyHigh(hi, length);
+                }
+            }
+
+            // FindKey with nearest: the first entry at or above a's leading part.
+            std::vector<std::uint8_t> out(cursor->GetRecordSize());
+            EXPECT_TRUE(cursor->FindKey({a, false, fieldCount}, true, out));
+            const auto firstAtOrAbove = std::find_if(
+                oracle.begin(), oracle.end(),
+                [&](const auto& e) { return cursor->CompareKeys(e.key.data(), lo.data()) >= 0; });
+            ASSERT_NE(firstAtOrAbove, oracle.end());
+            EXPECT_EQ(cursor->CurrentPhysicalRecord(), firstAtOrAbove->record);
+
+            // A range from a's to b's leading part.
+            cursor->SetRange(KeySource{a, false, fieldCount}, KeySource{b, false, fieldCount});
+            std::vector<std::uint32_t> inRange;
+            for (const auto& e : oracle)
+                if (cursor->CompareKeys(e.key.data(), lo.data()) >= 0 &&
+                    cursor->CompareKeys(e.key.data(), hi.data()) <= 0)
+                    inRange.push_back(e.record);
+            EXPECT_EQ(ScanForward(*cursor), inRange);
+            EXPECT_EQ(cursor->GetRecordCount(), static_cast<std::int32_t>(inRange.size()));
+            if (!inRange.empty()) {
+                const int k = 1 + pick(static_cast<int>(inRange.size()));
+                cursor->SetRecordNumber(k);
+                EXPECT_EQ(cursor->CurrentPhysicalRecord(),
+                          inRange[static_cast<std::size_t>(k - 1)]);
+            }
+            cursor->CancelRange();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, OracleTest, ::testing::Values(0, kGerman));
+
+}  // namespace
+}  // namespace lks::tablestore
