@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -184,10 +185,18 @@ TEST_F(TableFileDamageTest, EachDamageGivesItsEngineError) {
          WithInt32(dataImage_, 9, 77),
          blobImage_,
          {err::RecordBuffersCorrupt}},
-        {"a negative next record number",
+        {"a negative next record number (refused at open)",
          WithInt32(dataImage_, 13, -5),
          blobImage_,
-         {err::HeaderCorrupt, err::RecordBuffersCorrupt}},
+         {err::HeaderCorrupt}},
+        {"a next record number of INT_MIN",
+         WithInt32(dataImage_, 13, std::numeric_limits<std::int32_t>::min()),
+         blobImage_,
+         {err::HeaderCorrupt}},
+        {"a record size of 1",
+         WithUInt16(dataImage_, DataFileHeader::kRecordSize, 1),
+         blobImage_,
+         {err::HeaderCorrupt}},
         {"an empty BLOB file", dataImage_, "", {err::ReadError}},
         {"a BLOB file cut in the chain",
          dataImage_,
