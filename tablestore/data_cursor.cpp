@@ -443,6 +443,10 @@ void TDataCursor::End() {
     if (operationDepth_ == 0 && table_ != nullptr) table_->UnlockOperation();
 }
 
+void TDataCursor::RunInOperation(const std::function<void()>& steps) {
+    Operate([&] { steps(); });
+}
+
 void TDataCursor::Refresh() {
     Operate([&] {
         const bool changed = table_->LockOperation() || CountersChanged();

@@ -111,6 +111,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // record set and position all the same.
     void Refresh();
     void SaveChangeCounters();
+    // Runs the steps inside one begin/end pair, as record changes do: what
+    // they call with alreadyLocked keeps the operation lock until this ends.
+    void RunInOperation(const std::function<void()>& steps);
 
     // Facts of the open table.
     TDataTable& Table() const;

@@ -50,7 +50,8 @@ std::string ReadDiskFile(const std::string& path) {
     return bytes.str();
 }
 
-HelperProcess::HelperProcess() {
+HelperProcess::HelperProcess(const char* program) {
+    if (program == nullptr) program = LKS_FILE_HELPER;
     int down[2];
     int up[2];
     if (::pipe2(down, O_CLOEXEC) != 0 || ::pipe2(up, O_CLOEXEC) != 0)
@@ -59,7 +60,7 @@ HelperProcess::HelperProcess() {
     if (pid_ == 0) {
         ::dup2(down[0], 0);
         ::dup2(up[1], 1);
-        ::execl(LKS_FILE_HELPER, LKS_FILE_HELPER, static_cast<char*>(nullptr));
+        ::execl(program, program, static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(down[0]);

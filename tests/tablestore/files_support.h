@@ -38,7 +38,8 @@ std::string ReadDiskFile(const std::string& path);
 // The helper process; one command a line, one answer a line.
 class HelperProcess {
   public:
-    HelperProcess();
+    // The file helper unless another program is named.
+    explicit HelperProcess(const char* program = nullptr);
     ~HelperProcess();
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;

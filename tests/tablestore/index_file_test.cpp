@@ -792,5 +792,27 @@ TEST_F(IndexFileTest, RepairRenamesDuplicateNamesAndSettlesThePrimaryIndex) {
     EXPECT_EQ(CodeOf([&] { file_.VerifyHeader(); }), 0) << "a repaired header passes";
 }
 
+TEST(IndexFileOpenTest, AHeaderThatCannotBeReadLeavesTheFileClosed) {
+    const std::string name = testing::UniqueMemoryName("SHORT.IDX");
+    {
+        TFileHandler writer(FileKind::Memory);
+        writer.SetFileName(name);
+        writer.CreateFile();
+        const std::vector<std::byte> stub(100, std::byte{1});
+        writer.Write(stub);
+        writer.Close();
+    }
+    FakeIndexOwner owner;
+    TIndexFile file(owner, FileKind::Memory);
+    file.SetFileName(name);
+    EXPECT_NE(CodeOf([&] { file.Open(); }), 0);
+    EXPECT_FALSE(file.Opened());
+    // Nobody holds the file any more: an exclusive open succeeds.
+    TFileHandler exclusive(FileKind::Memory);
+    exclusive.SetFileName(name);
+    exclusive.SetExclusive(true);
+    EXPECT_EQ(CodeOf([&] { exclusive.Open(); }), 0);
+}
+
 }  // namespace
 }  // namespace lks::tablestore

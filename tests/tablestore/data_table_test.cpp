@@ -1,0 +1,273 @@
+#include "tablestore/data_table.h"
+
+#include "cursor_support.h"
+#include "files_support.h"
+#include "tablestore/engine_error.h"
+#include "tablestore/table_locks.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace lks::tablestore {
+namespace {
+
+using testing::CreateTable;
+using testing::EngineCode;
+using testing::EngineSession;
+using testing::HasSystemLock;
+using testing::HelperProcess;
+using testing::Row;
+using testing::ScratchDir;
+using testing::TableWriter;
+
+std::vector<testing::FieldSpec> Fields() {
+    return {
+        {"ID", FieldType::Integer, 0, FieldSubtype::AutoIncrement},
+        {"NAME", FieldType::String, 20},
+        {"NOTES", FieldType::Blob, 0, FieldSubtype::Memo},
+    };
+}
+
+std::vector<std::string> Names(TDataCursor& cursor) {
+    std::vector<std::string> names;
+    std::vector<std::uint8_t> record(cursor.GetRecordSize());
+    cursor.First();
+    while (cursor.GetNextRecord(record) == 0)
+        names.push_back(testing::TextField(cursor, 2, record).value_or("-"));
+    return names;
+}
+
+bool HoldsLock(const std::string& path, std::uint32_t first, std::uint32_t length = 1) {
+    return HasSystemLock(path, "OFDLCK", first, std::int64_t{first} + length - 1);
+}
+
+class DataTableTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        CreateTable(engine_, "T", Fields(), {{"", {1}}, {"ByName", {2}}},
+                    {Row{0, "carol"}, Row{0, "alice"}, Row{0, "bob"}});
+    }
+    std::string Data() const { return dir_.File("T.DAT"); }
+    std::string Index() const { return dir_.File("T.IDX"); }
+    std::string Blobs() const { return dir_.File("T.BLB"); }
+
+    ScratchDir dir_;
+    EngineSession engine_{dir_.Path()};
+};
+
+TEST_F(DataTableTest, CursorsOfASessionShareOneTableAndSeeEachOthersChanges) {
+    auto a = engine_.OpenCursor("T", 1);
+    auto b = engine_.OpenCursor("T", 1);
+    EXPECT_EQ(&a->Table(), &b->Table());
+    EXPECT_EQ(a->Table().References(), 2);
+
+    // b stands on bob; a inserts a name before it.
+    std::vector<std::uint8_t> record(b->GetRecordSize());
+    b->First();
+    b->GetNextRecord(record);
+    b->GetNextRecord(record);
+    ASSERT_EQ(testing::TextField(*b, 2, record), "bob");
+    TableWriter writer(a->Table());
+    writer.Insert({0, "abe"});
+    writer.Commit();
+
+    // b's next operation finds the counters moved and keeps its place.
+    ASSERT_EQ(b->GetCurrentRecord(record), 0);
+    EXPECT_EQ(testing::TextField(*b, 2, record), "bob");
+    EXPECT_EQ(b->GetRecordNumber(), 3);
+    EXPECT_EQ(b->GetRecordCount(), 4);
+    ASSERT_EQ(b->GetNextRecord(record), 0);
+    EXPECT_EQ(testing::TextField(*b, 2, record), "carol");
+    a.reset();
+    EXPECT_EQ(b->Table().References(), 1);
+}
+
+TEST_F(DataTableTest, TwoSessionsOfOneProcessExcludeEachOthersRecordLocks) {
+    EngineSession other(dir_.Path());
+    auto mine = engine_.OpenCursor("T");
+    auto theirs = other.OpenCursor("T");
+    EXPECT_NE(&mine->Table(), &theirs->Table());
+    mine->Table().LockRecord(2);
+    other.Session().LockRetryCount = 0;
+    EXPECT_EQ(EngineCode([&] { theirs->Table().LockRecord(2); }), err::RecordInUse);
+    theirs->Table().LockRecord(3);
+    mine->Table().UnlockRecord(2);
+    theirs->Table().LockRecord(2);
+    EXPECT_EQ(EngineCode([&] { mine->Table().UnlockRecord(2); }), err::CannotUnlock);
+}
+
+TEST_F(DataTableTest, AnotherProcessesChangesAreSeenAfterTheChangeCheck) {
+    HelperProcess helper(LKS_CURSOR_HELPER);
+    ASSERT_EQ(helper.Send("open " + dir_.Path() + " T"), "ok");
+    auto cursor = engine_.OpenCursor("T", 1);
+    EXPECT_EQ(Names(*cursor), (std::vector<std::string>{"alice", "bob", "carol"}));
+    ASSERT_EQ(helper.Send("insert bea"), "ok 4");
+
+    // Strict change detection takes the operation lock at every begin.
+    engine_.Session().StrictChangeDetection = true;
+    EXPECT_EQ(Names(*cursor), (std::vector<std::string>{"alice", "bea", "bob", "carol"}));
+    EXPECT_EQ(cursor->GetRecordCount(), 4);
+
+    // And the other way round.
+    TableWriter writer(cursor->Table());
+    writer.Insert({0, "dora"});
+    writer.Commit();
+    EXPECT_EQ(helper.Send("count"), "5");
+    // The helper reads in the order of the primary index (record IDs).
+    EXPECT_EQ(helper.Send("names"), "carol,alice,bob,bea,dora,");
+}
+
+TEST_F(DataTableTest, ARecordLockedElsewhereFailsAfterTheRetriesAndShowsInProcLocks) {
+    HelperProcess helper(LKS_CURSOR_HELPER);
+    ASSERT_EQ(helper.Send("open " + dir_.Path() + " T"), "ok");
+    ASSERT_EQ(helper.Send("lock 2"), "ok");
+    EXPECT_TRUE(HoldsLock(Data(), lock_layout::RecordLockByte(2)));
+
+    auto cursor = engine_.OpenCursor("T");
+    engine_.Session().LockRetryCount = 3;
+    engine_.Session().LockWaitTime = 20;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(EngineCode([&] { cursor->Table().LockRecord(2); }), err::RecordInUse);
+    // Four attempts, three waits.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+    engine_.Session().LockRetryCount = 0;
+    const auto once = std::chrono::steady_clock::now();
+    EXPECT_EQ(EngineCode([&] { cursor->Table().LockRecord(2); }), err::RecordInUse);
+    EXPECT_LT(std::chrono::steady_clock::now() - once, std::chrono::milliseconds(20));
+
+    ASSERT_EQ(helper.Send("unlock 2"), "ok");
+    EXPECT_FALSE(HoldsLock(Data(), lock_layout::RecordLockByte(2)));
+    cursor->Table().LockRecord(2);
+    EXPECT_TRUE(HoldsLock(Data(), lock_layout::RecordLockByte(2)));
+    EXPECT_EQ(helper.Send("lock 2"), "err 10258");
+    cursor->Table().UnlockRecord(2);
+}
+
+TEST_F(DataTableTest, AWriteLockThatFailsHalfWayHoldsNothing) {
+    HelperProcess helper(LKS_CURSOR_HELPER);
+    ASSERT_EQ(helper.Send("open " + dir_.Path() + " T"), "ok");
+    // A reader elsewhere holds a read slot of the index and of the BLOB file.
+    ASSERT_EQ(helper.Send("holdop"), "ok");
+    auto cursor = engine_.OpenCursor("T");
+    TDataTable& table = cursor->Table();
+    table.SetRangeRetry({2, std::chrono::milliseconds(1)});
+    EXPECT_EQ(EngineCode([&] { table.LockWrite(); }), err::GeneralLockFailure);
+    EXPECT_FALSE(table.WriteLockHeld());
+    // The data write byte taken first was given back.
+    EXPECT_FALSE(HoldsLock(Data(), lock_layout::kDataWriteByte));
+    EXPECT_FALSE(HoldsLock(Index(), lock_layout::kWriteRangeFirst, lock_layout::kWriteRangeLength));
+
+    // With the reader gone the write lock covers all three files, and readers wait.
+    ASSERT_EQ(helper.Send("releaseop"), "ok");
+    table.LockWrite();
+    EXPECT_TRUE(HoldsLock(Data(), lock_layout::kDataWriteByte));
+    EXPECT_TRUE(HoldsLock(Index(), lock_layout::kWriteRangeFirst, lock_layout::kWriteRangeLength));
+    EXPECT_TRUE(HoldsLock(Blobs(), lock_layout::kWriteRangeFirst, lock_layout::kWriteRangeLength));
+    table.UnlockWrite();
+    EXPECT_FALSE(HoldsLock(Data(), lock_layout::kDataWriteByte));
+}
+
+TEST_F(DataTableTest, AnOperationLockHoldsOneReadSlotPerFile) {
+    auto cursor = engine_.OpenCursor("T");
+    TDataTable& table = cursor->Table();
+    table.LockOperation();
+    const auto slots = [&](const std::string& path) {
+        int count = 0;
+        for (const auto& lock : testing::SystemLocksOf(path))
+            if (lock.kind == "OFDLCK" && lock.first == lock.last &&
+                lock.first >= lock_layout::kWriteRangeFirst)
+                ++count;
+        return count;
+    };
+    EXPECT_EQ(slots(Index()), 1);
+    EXPECT_EQ(slots(Blobs()), 1);
+    table.UnlockOperation();
+    EXPECT_EQ(slots(Index()), 0);
+    EXPECT_EQ(slots(Blobs()), 0);
+}
+
+TEST_F(DataTableTest, TheLockOfANestedSearchLastsToTheEndOfTheOuterOperation) {
+    engine_.Session().StrictChangeDetection = true;
+    auto cursor = engine_.OpenCursor("T");
+    TDataTable& table = cursor->Table();
+    std::vector<std::uint8_t> key(static_cast<std::size_t>(cursor->GetKeySize()));
+    std::vector<std::uint8_t> record(cursor->GetRecordSize());
+    cursor->First();
+    cursor->GetNextRecord(record);
+    cursor->BuildKey(record, key);
+    EXPECT_FALSE(table.OperationLockHeld());
+    cursor->RunInOperation([&] {
+        EXPECT_TRUE(table.OperationLockHeld());
+        EXPECT_TRUE(cursor->GotoKey(key, false, true));
+        EXPECT_TRUE(table.OperationLockHeld());
+    });
+    EXPECT_FALSE(table.OperationLockHeld());
+}
+
+TEST_F(DataTableTest, InsideATransactionReleasedRecordsStayLockedUntilTheCommit) {
+    HelperProcess helper(LKS_CURSOR_HELPER);
+    ASSERT_EQ(helper.Send("open " + dir_.Path() + " T"), "ok");
+    auto cursor = engine_.OpenCursor("T");
+    TDataTable& table = cursor->Table();
+    table.SetRangeRetry({200, std::chrono::milliseconds(1)});
+    table.StartTransaction();
+    EXPECT_TRUE(HoldsLock(Data(), lock_layout::kDataWriteByte));
+    table.LockRecord(2);
+    table.UnlockRecord(2);
+    EXPECT_EQ(helper.Send("lock 2"), "err 10258");
+    // Locking it again inside the transaction does not touch the byte.
+    table.LockRecord(2);
+
+    TableWriter writer(table);
+    writer.Insert({0, "eve"});
+    writer.Commit();  // inside the transaction: kept in the caches
+    EXPECT_EQ(helper.Send("count"), "3");
+
+    table.UnlockRecord(2);
+    table.Commit(false);
+    EXPECT_TRUE(table.TransactionActive());
+    EXPECT_TRUE(HoldsLock(Data(), lock_layout::kDataWriteByte));
+    EXPECT_EQ(helper.Send("count"), "4");
+    EXPECT_EQ(helper.Send("lock 2"), "ok");
+    table.Commit(true);
+    EXPECT_FALSE(table.TransactionActive());
+    EXPECT_FALSE(HoldsLock(Data(), lock_layout::kDataWriteByte));
+}
+
+TEST_F(DataTableTest, ARollbackForgetsTheChanges) {
+    auto cursor = engine_.OpenCursor("T");
+    TDataTable& table = cursor->Table();
+    table.StartTransaction();
+    TableWriter writer(table);
+    writer.Insert({0, "zoe"});
+    writer.Commit();
+    table.Rollback();
+    EXPECT_EQ(Names(*cursor).size(), 3u);
+    EXPECT_EQ(cursor->GetTableRecordCount(), 3);
+}
+
+TEST_F(DataTableTest, AnExclusiveTableTakesNoLocksOutsideATransaction) {
+    TDataCursor cursor(engine_.Directory());
+    cursor.SetTableName("T");
+    cursor.SetExclusive(true);
+    cursor.Open();
+    TDataTable& table = cursor.Table();
+    EXPECT_FALSE(table.LockRecord(0));
+    table.UnlockRecord(0);
+    table.LockOperation();
+    table.LockWrite();
+    EXPECT_FALSE(table.OperationLockHeld());
+    EXPECT_FALSE(table.WriteLockHeld());
+    EXPECT_TRUE(testing::SystemLocksOf(Index()).empty() ||
+                !HoldsLock(Index(), lock_layout::kWriteRangeFirst, lock_layout::kWriteRangeLength));
+    // Another cursor of the session cannot join it, a clone can.
+    TDataCursor second(engine_.Directory());
+    second.SetTableName("T");
+    EXPECT_EQ(EngineCode([&] { second.Open(); }), err::AccessDenied);
+    auto clone = cursor.Clone();
+    EXPECT_EQ(clone->GetRecordCount(), 3);
+}
+
+}  // namespace
+}  // namespace lks::tablestore
