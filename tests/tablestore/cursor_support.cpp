@@ -156,17 +156,24 @@ void TableWriter::PutKeys(std::span<const std::uint8_t> image, std::uint32_t n, 
 }
 
 std::uint32_t TableWriter::Insert(const Row& row) {
+    std::vector<std::uint8_t> image(table_.DataFile().GetRecordSize(), 0);
+    const auto& fields = table_.Layout().Fields();
+    for (std::size_t i = 0; i < row.size() && i < fields.size(); ++i)
+        PutValue(image, fields[i], row[i]);
+    return InsertImage(image);
+}
+
+std::uint32_t TableWriter::InsertImage(std::span<const std::uint8_t> source) {
     Lock();
     TDataFile& data = table_.DataFile();
     TRecord* record = data.AllocateRecord(nullptr);
     record->Clear(false);
     record->SetDeleted(false);
-    record->SetRecordId(data.NextRecordId());
-    const auto& fields = table_.Layout().Fields();
-    std::vector<std::uint8_t> image(record->GetImage().size());
-    std::memcpy(image.data(), record->GetImage().data(), image.size());
-    for (std::size_t i = 0; i < row.size() && i < fields.size(); ++i)
-        PutValue(image, fields[i], row[i]);
+    std::vector<std::uint8_t> image(source.begin(), source.end());
+    image.resize(record->GetImage().size(), 0);
+    const std::int32_t given = ReadInt32(image.data() + kRecordIdOffset);
+    WriteInt32(image.data() + kRecordIdOffset, given != 0 ? given : data.NextRecordId());
+    image[kDeletedFlagOffset] = 0;
     std::memcpy(record->GetImage().data(), image.data(), image.size());
     record->SetRecordNumber(record->Number());
     std::memcpy(image.data(), record->GetImage().data(), image.size());

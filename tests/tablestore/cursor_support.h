@@ -66,6 +66,8 @@ class TableWriter {
     explicit TableWriter(TDataTable& table);
     // The record's physical number.
     std::uint32_t Insert(const Row& row);
+    // Stores a record buffer as it stands (its first nine bytes are the new record's).
+    std::uint32_t InsertImage(std::span<const std::uint8_t> image);
     void Delete(std::uint32_t n);
     // Writes what changed and gives back the write lock.
     void Commit();
