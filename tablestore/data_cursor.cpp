@@ -631,7 +631,7 @@ void TDataCursor::MoveBy(IndexNavigator& nav, std::int32_t n) {
     bof_ = eof_ = false;
 }
 
-void TDataCursor::ReadCurrent(IndexNavigator& nav, int direction) {
+void TDataCursor::ReadCurrent(IndexNavigator& nav, int direction, bool readAhead) {
     std::uint32_t number = 0;
     if (IndexOrder()) {
         if (entry_.Valid()) number = static_cast<std::uint32_t>(nav.Record(entry_));
@@ -646,7 +646,7 @@ void TDataCursor::ReadCurrent(IndexNavigator& nav, int direction) {
     navigator_ = &nav;
     TRecord* record = nullptr;
     try {
-        record = data.FetchRecord(this, number, true, true, direction);
+        record = data.FetchRecord(this, number, readAhead, true, direction);
     } catch (...) {
         navigator_ = nullptr;
         throw;
@@ -671,7 +671,7 @@ void TDataCursor::First() {
         IndexNavigator nav = Navigator();
         if (MoveToFirstVisible(nav)) {
             MoveBy(nav, -1);
-            ReadCurrent(nav, 1);
+            ReadCurrent(nav, 1, true);
         }
     });
 }
@@ -681,7 +681,7 @@ void TDataCursor::Last() {
         IndexNavigator nav = Navigator();
         if (MoveToLastVisible(nav)) {
             MoveBy(nav, 1);
-            ReadCurrent(nav, -1);
+            ReadCurrent(nav, -1, true);
         }
     });
 }
@@ -697,7 +697,7 @@ int TDataCursor::GetNextRecord(std::span<std::uint8_t> buffer) {
             std::fill(buffer.begin(), buffer.end(), 0);
             return static_cast<int>(err::EndOfFile);
         }
-        ReadCurrent(nav, 1);
+        ReadCurrent(nav, 1, true);
         return CopyRecordOut(buffer);
     });
 }
@@ -713,7 +713,7 @@ int TDataCursor::GetPriorRecord(std::span<std::uint8_t> buffer) {
             std::fill(buffer.begin(), buffer.end(), 0);
             return static_cast<int>(err::BeginningOfFile);
         }
-        ReadCurrent(nav, -1);
+        ReadCurrent(nav, -1, true);
         return CopyRecordOut(buffer);
     });
 }

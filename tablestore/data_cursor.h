@@ -296,7 +296,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void Reposition(IndexNavigator& nav, const std::vector<std::uint8_t>& key, bool keepEnds);
     void RepositionOnCurrentRecord(IndexNavigator& nav);
     void AlignNatural();
-    void ReadCurrent(IndexNavigator& nav, int direction);
+    // Moves read the records ahead that the order visits next; searches read one.
+    void ReadCurrent(IndexNavigator& nav, int direction, bool readAhead = false);
     std::vector<std::uint8_t> KeyOfPosition(IndexNavigator& nav);
     void ComputeRangeBounds(IndexNavigator& nav);
     std::size_t LeadingLength(int fieldCount, int partialLength, bool& leadingPart) const;

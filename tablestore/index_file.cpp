@@ -16,9 +16,10 @@ namespace {
 using index_page::kPageSize;
 
 constexpr int kAllSlots = kIndexSlotCount;
-// Each index caches 15 pages, looks at its 2 newest before searching, and
-// grows by 64 when every page is pinned or holds changes not to be written yet.
-constexpr int kPageCacheSize = 15;
+// Each index looks at its 2 newest cached pages before searching, and its
+// cache grows by 64 when every page is pinned or holds changes not to be
+// written yet.
+constexpr int kPageCacheSize = TIndexFile::kPageCacheSize;
 constexpr int kPageCacheProbe = 2;
 constexpr int kPageCacheGrowth = 64;
 // Idle page objects the pool has room for at first.

@@ -31,6 +31,10 @@ using TPageStack = UnitStack<TPage, const std::string>;
 
 class TIndexFile : public TFileHandler {
   public:
+    // Pages each index keeps cached: 4 MB, enough for the upper levels and
+    // many leaves of a large table, so that a lookup reads one page or none.
+    static constexpr int kPageCacheSize = 1024;
+
     explicit TIndexFile(IndexFileOwner& owner, FileKind kind = FileKind::Disk);
     ~TIndexFile() override;
 
@@ -106,7 +110,7 @@ class TIndexFile : public TFileHandler {
     // Returns the cached pages to the pool unwritten. A page still pinned
     // leaves the cache at once and goes to the pool when it is released.
     void DropPages(bool withDeletedRecords);
-    // Shrinks each cache to its first 15 pages.
+    // Shrinks each cache to its first kPageCacheSize pages.
     void TrimPages(bool withDeletedRecords);
     const IndexPageCache& Cache(int slot) const;
 

@@ -540,27 +540,30 @@ TEST_F(IndexFileTest, ANewPageBeyondTwoBillionIsTableFull) {
 TEST_F(IndexFileTest, AFullCacheWritesItsChangesOrGrowsInsideTransactions) {
     AddSecondaries(1);
     ByteWalker walker(1);
-    for (int i = 0; i < 15; ++i) file_.ReleasePage(file_.AllocatePage(walker));
+    constexpr int kCached = TIndexFile::kPageCacheSize;
+    for (int i = 0; i < kCached; ++i) file_.ReleasePage(file_.AllocatePage(walker));
     EXPECT_EQ(file_.GetSize(), 4096) << "nothing written while the cache has room";
     file_.ReleasePage(file_.AllocatePage(walker));
-    EXPECT_EQ(file_.GetSize(), 4096 + 15 * 4096) << "the 16th page wrote the changed ones";
-    EXPECT_EQ(file_.Cache(1).Size(), 15);
+    EXPECT_EQ(file_.GetSize(), 4096 + kCached * 4096) << "one page more wrote the changed ones";
+    EXPECT_EQ(file_.Cache(1).Size(), kCached);
 
     owner_.transaction = true;
-    for (int i = 0; i < 15; ++i) file_.ReleasePage(file_.AllocatePage(walker));
-    EXPECT_EQ(file_.Cache(1).Capacity(), 15 + 64);
-    EXPECT_EQ(file_.GetSize(), 4096 + 15 * 4096) << "a transaction writes nothing";
+    for (int i = 0; i < kCached; ++i) file_.ReleasePage(file_.AllocatePage(walker));
+    EXPECT_EQ(file_.Cache(1).Capacity(), kCached + 64);
+    EXPECT_EQ(file_.GetSize(), 4096 + kCached * 4096) << "a transaction writes nothing";
     file_.TrimPages(true);
-    EXPECT_EQ(file_.Cache(1).Capacity(), 15);
-    EXPECT_GE(file_.Cache(1).Size(), 15) << "changed pages stay";
+    EXPECT_EQ(file_.Cache(1).Capacity(), kCached);
+    EXPECT_GE(file_.Cache(1).Size(), kCached) << "changed pages stay";
 }
 
 TEST_F(IndexFileTest, PinnedPagesAreNeverTakenAndSurviveADrop) {
     AddSecondaries(1);
     ByteWalker walker(1);
     std::vector<TPage*> pinned;
-    for (int i = 0; i < 20; ++i) pinned.push_back(file_.AllocatePage(walker));
-    EXPECT_GE(file_.Cache(1).Capacity(), 20) << "a cache of pinned pages grows";
+    for (int i = 0; i < TIndexFile::kPageCacheSize + 5; ++i)
+        pinned.push_back(file_.AllocatePage(walker));
+    EXPECT_GE(file_.Cache(1).Capacity(), TIndexFile::kPageCacheSize + 5)
+        << "a cache of pinned pages grows";
     file_.DropPages(true);
     EXPECT_EQ(file_.Cache(1).Size(), 0);
     for (TPage* page : pinned) EXPECT_EQ(page->Pins(), 1);
