@@ -2,7 +2,7 @@
 
 #include "tablestore/data_cursor.h"
 
-#include "platform/dataset_text.h"
+#include "platform/text_case.h"
 #include "tablestore/engine_error.h"
 #include "tablestore/file_names.h"
 

@@ -1,5 +1,7 @@
 #include "tablestore/data_session.h"
 
+#include "platform/file_identity.h"
+
 #include "tablestore/engine_error.h"
 #include "tablestore/file_names.h"
 
@@ -78,8 +80,15 @@ TDataDirectory* TDataSession::OpenDirectory(std::string_view databaseName, std::
         universal = GetUniversalPath(folder);
         if (universal.empty()) universal = folder;
     }
+    // One folder is one directory: by identity when it exists, else by its name.
+    const std::optional<platform::FileIdentity> identity =
+        universal.empty() ? std::nullopt : platform::IdentityOf(universal);
     for (const auto& directory : directories_) {
-        if (SameFileName(directory->UniversalPath(), universal)) {
+        const bool same = directory->InMemory() || universal.empty()
+                              ? directory->InMemory() && universal.empty()
+                          : identity ? platform::IdentityOf(directory->UniversalPath()) == identity
+                                     : directory->UniversalPath() == universal;
+        if (same) {
             directory->AddReference();
             return directory.get();
         }

@@ -36,8 +36,25 @@ std::unique_ptr<TAbstractFile> TFileList::MakeFile(std::string_view name, FileKi
 
 TAbstractFile* TFileList::Find(std::string_view name, FileKind kind) {
     std::lock_guard lock(mutex_);
-    for (const auto& file : files_)
-        if (file->Kind() == kind && SameFileName(file->Name(), name)) return file.get();
+    if (kind == FileKind::Memory) {
+        for (const auto& file : files_)
+            if (file->Kind() == kind && SameFileName(file->Name(), name)) return file.get();
+        return nullptr;
+    }
+    // A disk file is the file the name finds (letter case aside): names that
+    // reach one file share its object, and two files never share one, even
+    // when their names differ only in case.
+    const std::string path = DiskFileName(name);
+    const std::optional<platform::FileIdentity> identity = platform::IdentityOf(path);
+    for (const auto& file : files_) {
+        if (file->Kind() != FileKind::Disk) continue;
+        const auto& physical = static_cast<const TPhysicalFile&>(*file);
+        if (identity) {
+            if (physical.Identity() == identity) return file.get();
+        } else if (DiskFileName(file->Name()) == path) {
+            return file.get();
+        }
+    }
     return nullptr;
 }
 

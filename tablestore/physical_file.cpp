@@ -21,6 +21,23 @@ using platform::LockKind;
 using platform::OpenFile;
 using platform::UniqueFd;
 
+// The share-mode byte: one byte past the top of the lock layout, which ends at
+// 0x7FFFFFFF. Every opener holds it shared; an exclusive opener exclusively.
+constexpr std::uint64_t kShareModeByte = 0x80000000u;
+
+bool TakeShareMode(int fd, LockKind kind, bool readOnlyDescriptor) {
+    if (kind == LockKind::Exclusive && readOnlyDescriptor) {
+        // A read-only description can hold only shared locks: an exclusive
+        // opener of a read-only file finds the file free, then shares it.
+        if (!platform::RangeIsFree(fd, LockKind::Exclusive, kShareModeByte, 1)) {
+            errno = EAGAIN;
+            return false;
+        }
+        kind = LockKind::Shared;
+    }
+    return platform::TryLockRange(fd, kind, kShareModeByte, 1);
+}
+
 bool NoWriteBits(const struct stat& status) {
     return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
@@ -30,7 +47,7 @@ bool NoWriteBits(const struct stat& status) {
 int CheckNotInUse(const std::string& path) {
     const UniqueFd fd = OpenFile(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (!fd.IsOpen()) return 0;
-    if (!platform::TryLockFile(fd.Get(), LockKind::Exclusive))
+    if (!platform::RangeIsFree(fd.Get(), LockKind::Exclusive, kShareModeByte, 1))
         return -static_cast<int>(err::AccessDenied);
     return 0;
 }
@@ -69,7 +86,7 @@ int TPhysicalFile::Open() {
         readOnly = readOnlyAttribute;
         UniqueFd fd = OpenFile(path, (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
         if (!fd.IsOpen()) return NegatedOsError(errno);
-        if (!platform::TryLockFile(fd.Get(), exclusive ? LockKind::Exclusive : LockKind::Shared))
+        if (!TakeShareMode(fd.Get(), exclusive ? LockKind::Exclusive : LockKind::Shared, readOnly))
             return NegatedOsError(errno);
         fd_ = std::move(fd);
         openPath_ = path;
@@ -89,7 +106,7 @@ int TPhysicalFile::CreateFile() {
     UniqueFd fd = OpenFile(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (!fd.IsOpen()) return NegatedOsError(errno);
     // Another program's open file is never cut: the lock comes first.
-    if (!platform::TryLockFile(fd.Get(), LockKind::Exclusive)) return NegatedOsError(errno);
+    if (!TakeShareMode(fd.Get(), LockKind::Exclusive, false)) return NegatedOsError(errno);
     if (::ftruncate(fd.Get(), 0) != 0) return NegatedOsError(errno);
     readOnlyAttribute = false;
     readOnly = false;
@@ -129,6 +146,12 @@ int TPhysicalFile::Delete() {
     if (const int inUse = CheckNotInUse(path); inUse != 0) return inUse;
     if (::unlink(path.c_str()) != 0) return NegatedOsError(errno);
     return 0;
+}
+
+std::optional<platform::FileIdentity> TPhysicalFile::Identity() const {
+    std::lock_guard lock(mutex_);
+    if (fd_.IsOpen()) return platform::IdentityOfDescriptor(fd_.Get());
+    return platform::IdentityOf(DiskPath());
 }
 
 std::int64_t TPhysicalFile::CurrentSize() const {

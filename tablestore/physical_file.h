@@ -1,13 +1,18 @@
 #pragma once
 
 // A table file on disk. All openers in the process share one descriptor.
-// Share modes are flock locks on it (exclusive: LOCK_EX, shared: LOCK_SH), and
-// byte-range locks are open-file-description locks, so they hold against other
-// processes; the lock table of the base class keeps openers in this process
-// (another session's table) apart as well.
+// Share modes and byte-range locks are open-file-description locks, so they
+// hold against other processes and, unlike flock, against other machines on a
+// network file system: an opener holds the share-mode byte beyond the lock
+// layout shared, an exclusive opener holds it exclusively. The lock table of
+// the base class keeps openers in this process (another session's table)
+// apart as well.
 
+#include "platform/file_identity.h"
 #include "platform/unique_fd.h"
 #include "tablestore/abstract_file.h"
+
+#include <optional>
 
 namespace lks::tablestore {
 
@@ -30,6 +35,9 @@ class TPhysicalFile : public TAbstractFile {
     bool Flush() override;
     bool LockRegion(std::uint32_t first, std::uint32_t length) override;
     bool UnlockRegion(std::uint32_t first, std::uint32_t length) override;
+    // The file on disk this object stands for (whatever the case of its
+    // name); nullopt while no such file exists.
+    std::optional<platform::FileIdentity> Identity() const;
 
   protected:
     std::int64_t CurrentSize() const override;

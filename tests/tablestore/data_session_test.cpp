@@ -165,6 +165,17 @@ TEST_F(Sessions, TwoNamesOfOneFolderShareOneDirectory) {
     EXPECT_EQ(session_.CloseDirectory(current), 0);
 }
 
+TEST_F(Sessions, FoldersWhoseNamesDifferOnlyInCaseAreTwoDirectories) {
+    std::filesystem::create_directory(dir_.File("abc"));
+    std::filesystem::create_directory(dir_.File("ABC"));
+    TDataDirectory* lower = session_.OpenDirectory("Lower", dir_.File("abc"));
+    TDataDirectory* upper = session_.OpenDirectory("Upper", dir_.File("ABC"));
+    EXPECT_NE(lower, upper);
+    EXPECT_EQ(session_.DirectoryCount(), 2);
+    EXPECT_EQ(session_.CloseDirectory(lower), 0);
+    EXPECT_EQ(session_.CloseDirectory(upper), 0);
+}
+
 TEST_F(Sessions, ClosingADirectoryTooOftenIsRefused) {
     TDataDirectory* directory = session_.OpenDirectory("D", dir_.Path());
     EXPECT_EQ(session_.CloseDirectory(directory), 0);

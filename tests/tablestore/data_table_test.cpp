@@ -176,7 +176,7 @@ TEST_F(DataTableTest, AnOperationLockHoldsOneReadSlotPerFile) {
         int count = 0;
         for (const auto& lock : testing::SystemLocksOf(path))
             if (lock.kind == "OFDLCK" && lock.first == lock.last &&
-                lock.first >= lock_layout::kWriteRangeFirst)
+                lock.first >= lock_layout::kWriteRangeFirst && lock.first <= 0x7FFFFFFF)
                 ++count;
         return count;
     };
@@ -185,6 +185,9 @@ TEST_F(DataTableTest, AnOperationLockHoldsOneReadSlotPerFile) {
     table.UnlockOperation();
     EXPECT_EQ(slots(Index()), 0);
     EXPECT_EQ(slots(Blobs()), 0);
+    // The files stay open in the shared mode: a read lock past the layout.
+    for (const std::string& path : {Data(), Index(), Blobs()})
+        EXPECT_TRUE(HasSystemLock(path, "OFDLCK", 0x80000000, 0x80000000)) << path;
 }
 
 TEST_F(DataTableTest, TheLockOfANestedSearchLastsToTheEndOfTheOuterOperation) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <functional>
 #include <map>
@@ -268,6 +270,36 @@ INSTANTIATE_TEST_SUITE_P(BothKinds, FileOperations,
                          ::testing::Values(FileKind::Disk, FileKind::Memory), [](const auto& info) {
                              return info.param == FileKind::Disk ? "Disk" : "Memory";
                          });
+
+// Disk files are told apart by what they are, not by how their names are spelt.
+TEST(DiskFileIdentity, NamesDifferingInCaseReachTwoFilesAndOneFileHasOneObject) {
+    ScratchDir dir;
+    ASSERT_EQ(::mkdir((dir.Path() + "abc").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir.Path() + "ABC").c_str(), 0755), 0);
+    testing::WriteDiskFile(dir.Path() + "abc/T.DAT", "lower folder");
+    testing::WriteDiskFile(dir.Path() + "ABC/T.DAT", "upper folder");
+    const auto read = [](const std::string& path) {
+        TFileHandler file;
+        file.SetFileName(path);
+        file.Open();
+        std::string text(12, ' ');
+        file.Read(std::as_writable_bytes(std::span(text.data(), text.size())));
+        return text;
+    };
+    TFileHandler lower;
+    lower.SetFileName(dir.Path() + "abc/T.DAT");
+    lower.Open();
+    EXPECT_EQ(read(dir.Path() + "ABC/T.DAT"), "upper folder");
+    EXPECT_EQ(read(dir.Path() + "abc/t.dat"), "lower folder");
+    // One file under two spellings shares the open object: an exclusive open
+    // of it is refused while it is open.
+    TFileHandler exclusive;
+    exclusive.SetFileName(dir.Path() + "abc/t.dat");
+    exclusive.SetExclusive(true);
+    EXPECT_EQ(CodeOf([&] { exclusive.Open(); }), err::AccessDenied);
+    exclusive.SetFileName(dir.Path() + "ABC/T.DAT");
+    EXPECT_EQ(CodeOf([&] { exclusive.Open(); }), 0);
+}
 
 }  // namespace
 }  // namespace lks::tablestore

@@ -56,7 +56,14 @@ class FileSharing : public ::testing::Test {
 
 TEST_F(FileSharing, ExclusiveOpenInAnotherProcessRefusesEveryOpen) {
     ASSERT_EQ(other_.Send("open " + path_ + " exclusive"), "ok");
-    EXPECT_TRUE(HasSystemLock(path_, "FLOCK", 0, -1));
+    // The share mode is a byte-range lock past the lock layout, which holds on
+    // network file systems too.
+    const auto locks = testing::SystemLocksOf(path_);
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_EQ(locks[0].kind, "OFDLCK");
+    EXPECT_EQ(locks[0].mode, "WRITE");
+    EXPECT_EQ(locks[0].first, 0x80000000);
+    EXPECT_EQ(locks[0].last, 0x80000000);
     EXPECT_EQ(OpenCode(path_, false), err::AccessDenied);
     EXPECT_EQ(OpenCode(path_, true), err::AccessDenied);
     ASSERT_EQ(other_.Send("close"), "ok");
