@@ -336,7 +336,7 @@ void TIndexFile::ForEachCache(bool withDeletedRecords, Visit visit) {
 
 void TIndexFile::RenumberCache(int slot) {
     const IndexPageCache& cache = caches_[static_cast<std::size_t>(slot)];
-    for (int i = 0; i < cache.Size(); ++i) cache.At(i)->settings_.slot = slot;
+    cache.ForEach([slot](TPage* page) { page->settings_.slot = slot; });
 }
 
 const IndexPageCache& TIndexFile::Cache(int slot) const {

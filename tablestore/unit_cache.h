@@ -1,14 +1,17 @@
 #pragma once
 
-// The cache of a table file's units (records, pages, blocks): a list sorted by
-// unit number, a recency chain from the oldest to the newest unit, and a pool
-// of idle units to reuse. A unit is clean, modified (never evicted) or pinned
-// (in use by a caller; never evicted or reloaded).
+// The cache of a table file's units (records, pages, blocks): the units by
+// number in a hash table, a recency chain from the oldest to the newest unit,
+// and a pool of idle units to reuse. Finding, adding and removing a unit cost
+// the same whatever the cache holds, so caches can be sized for today's memory. A unit is clean,
+// modified (never evicted) or pinned (in use by a caller; never evicted or reloaded).
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -88,8 +91,11 @@ class UnitCache {
     void ResetCapacity() { capacity_ = baseCapacity_; }
     bool Full() const { return Size() >= capacity_; }
 
-    // In number order.
-    T* At(int index) const { return units_[index].get(); }
+    // Calls visit with every cached unit, in no particular order.
+    template <typename Visit>
+    void ForEach(Visit visit) const {
+        for (const auto& [number, unit] : units_) visit(unit.get());
+    }
     T* Newest() const { return static_cast<T*>(newest_); }
     T* Oldest() const { return static_cast<T*>(oldest_); }
     static T* Newer(const T* unit) { return static_cast<T*>(unit->newer_); }
@@ -104,37 +110,36 @@ class UnitCache {
                 return static_cast<T*>(probe);
             }
         }
-        const int index = IndexOf(number);
-        if (index < 0) return nullptr;
-        T* unit = units_[index].get();
-        Touch(unit);
+        T* unit = Peek(number);
+        if (unit != nullptr) Touch(unit);
         return unit;
     }
 
     // The cached unit of that number without touching the chain.
     T* Peek(std::uint32_t number) const {
-        const int index = IndexOf(number);
-        return index < 0 ? nullptr : units_[index].get();
+        const auto it = units_.find(number);
+        return it == units_.end() ? nullptr : it->second.get();
     }
 
-    // Puts the unit into the list at its number's place and at the newest end.
+    // Puts the unit in the cache (replacing none) at the newest end.
     T* Add(std::unique_ptr<T> unit) {
         T* raw = unit.get();
-        const auto at = std::lower_bound(
-            units_.begin(), units_.end(), raw->Number(),
-            [](const std::unique_ptr<T>& u, std::uint32_t n) { return u->Number() < n; });
-        units_.insert(at, std::move(unit));
+        [[maybe_unused]] const bool added = units_.emplace(raw->Number(), std::move(unit)).second;
+        assert(added && "one cached unit per number");
         LinkNewest(raw);
         return raw;
     }
 
-    // Takes the unit out of the list and the chain.
+    // Takes the unit out of the cache and the chain.
     std::unique_ptr<T> Remove(T* unit) {
         Unlink(unit);
-        const int index = IndexOfUnit(unit);
-        std::unique_ptr<T> owned = std::move(units_[index]);
-        units_.erase(units_.begin() + index);
-        return owned;
+        const auto it = units_.find(unit->Number());
+        if (it == units_.end() || it->second.get() != unit) {
+            for (auto other = units_.begin(); other != units_.end(); ++other)
+                if (other->second.get() == unit) return Take(other);
+            return nullptr;
+        }
+        return Take(it);
     }
 
     // The oldest unit that is neither modified nor pinned.
@@ -147,16 +152,22 @@ class UnitCache {
     // Modified, unpinned units in number order.
     std::vector<T*> Changed() const {
         std::vector<T*> changed;
-        for (const auto& unit : units_)
+        for (const auto& [number, unit] : units_)
             if (unit->Modified() && !unit->Pinned()) changed.push_back(unit.get());
+        std::sort(changed.begin(), changed.end(),
+                  [](const T* a, const T* b) { return a->Number() < b->Number(); });
         return changed;
     }
 
     // Empties the cache.
     std::vector<std::unique_ptr<T>> RemoveAll() {
-        std::vector<std::unique_ptr<T>> all = std::move(units_);
+        std::vector<std::unique_ptr<T>> all;
+        all.reserve(units_.size());
+        for (auto& [number, unit] : units_) {
+            unit->older_ = unit->newer_ = nullptr;
+            all.push_back(std::move(unit));
+        }
         units_.clear();
-        for (auto& unit : all) unit->older_ = unit->newer_ = nullptr;
         newest_ = oldest_ = nullptr;
         return all;
     }
@@ -165,28 +176,28 @@ class UnitCache {
     // its base capacity, then resets the capacity.
     std::vector<std::unique_ptr<T>> RemoveBeyondCapacity() {
         std::vector<std::unique_ptr<T>> removed;
-        for (int i = Size() - 1; i >= 0 && Size() > baseCapacity_; --i) {
-            if (units_[i]->Idle()) removed.push_back(Remove(units_[i].get()));
+        if (Size() > baseCapacity_) {
+            std::vector<T*> idle;
+            for (const auto& [number, unit] : units_)
+                if (unit->Idle()) idle.push_back(unit.get());
+            std::sort(idle.begin(), idle.end(),
+                      [](const T* a, const T* b) { return a->Number() > b->Number(); });
+            for (T* unit : idle) {
+                if (Size() <= baseCapacity_) break;
+                removed.push_back(Remove(unit));
+            }
         }
         ResetCapacity();
         return removed;
     }
 
   private:
-    int IndexOf(std::uint32_t number) const {
-        const auto at = std::lower_bound(
-            units_.begin(), units_.end(), number,
-            [](const std::unique_ptr<T>& u, std::uint32_t n) { return u->Number() < n; });
-        if (at == units_.end() || (*at)->Number() != number) return -1;
-        return static_cast<int>(at - units_.begin());
-    }
+    using Units = std::unordered_map<std::uint32_t, std::unique_ptr<T>>;
 
-    int IndexOfUnit(const T* unit) const {
-        const int index = IndexOf(unit->Number());
-        if (index >= 0 && units_[index].get() == unit) return index;
-        for (int i = 0; i < Size(); ++i)
-            if (units_[i].get() == unit) return i;
-        return -1;
+    std::unique_ptr<T> Take(typename Units::iterator it) {
+        std::unique_ptr<T> owned = std::move(it->second);
+        units_.erase(it);
+        return owned;
     }
 
     void Touch(CachedUnit* unit) {
@@ -214,7 +225,7 @@ class UnitCache {
     int newestProbe_;
     int capacity_ = 0;
     int baseCapacity_ = 0;
-    std::vector<std::unique_ptr<T>> units_;  // by number
+    Units units_;  // by number
     CachedUnit* newest_ = nullptr;
     CachedUnit* oldest_ = nullptr;
 };

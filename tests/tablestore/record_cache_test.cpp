@@ -23,11 +23,12 @@ using testing::FakeFileCursor;
 using testing::FakeTableOwner;
 using testing::ScratchDir;
 
-// Records of 1000 bytes: 131 fit the cache, 65 make a read-ahead run.
+// Records of 1000 bytes: the cache holds as many as its bytes allow, 65 make a
+// read-ahead run.
 constexpr int kRecordSize = 1000;
-constexpr int kCached = 131;
+constexpr int kCached = TDataFile::kCacheBytes / kRecordSize;
 constexpr int kRun = 65;
-constexpr int kRecords = 200;
+constexpr int kRecords = kCached + 69;
 
 // Three strings of 250 and one of 233: 9 + 3 x 252 + 235 bytes.
 std::vector<StoredFieldDescriptor> ThousandByteFields() {
