@@ -77,10 +77,13 @@ IndexDescriptor MakeIndexDescriptor(const RecordLayout& layout, const IndexSpec&
 
 void CreateTable(EngineSession& session, std::string_view name,
                  const std::vector<FieldSpec>& fields, const std::vector<IndexSpec>& indexes,
-                 const std::vector<Row>& rows, std::uint16_t languageId) {
+                 const std::vector<Row>& rows, std::uint16_t languageId,
+                 std::string_view password) {
     TableCreateValues values;
     values.fields = MakeFields(fields);
     values.languageId = languageId;
+    values.encrypted = !password.empty();
+    values.password = std::string(password);
     DirectoryTable* created = nullptr;
     const int result =
         session.Directory().CreateTable(name, FileKind::Disk, false, values, created);

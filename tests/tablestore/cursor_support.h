@@ -83,7 +83,8 @@ class TableWriter {
 // empty) and the rows, and closes it.
 void CreateTable(EngineSession& session, std::string_view name,
                  const std::vector<FieldSpec>& fields, const std::vector<IndexSpec>& indexes,
-                 const std::vector<Row>& rows = {}, std::uint16_t languageId = 0);
+                 const std::vector<Row>& rows = {}, std::uint16_t languageId = 0,
+                 std::string_view password = {});
 
 // The descriptor an index definition gets in the index file.
 IndexDescriptor MakeIndexDescriptor(const RecordLayout& layout, const IndexSpec& spec,

@@ -264,6 +264,31 @@ TEST_F(CursorTest, AQuerySourceReadsInNaturalOrder) {
     EXPECT_EQ(ScanForward(cursor), (std::vector<std::uint32_t>{1, 2}));
 }
 
+TEST_F(CursorTest, AnEncryptedTableAsksForItsPasswordUntilTheSessionHasIt) {
+    CreateTable(engine_, "SECRET", PeopleFields(), {{"", {kId}}}, {{0, "hidden"}}, 0, "Sesame");
+    TDataCursor cursor(engine_.Directory());
+    cursor.SetTableName("SECRET");
+    EXPECT_EQ(EngineCode([&] { cursor.Open(); }), err::PasswordRequired);
+    EXPECT_FALSE(cursor.IsOpen());
+    int asked = 0;
+    cursor.SetPasswordHandler([&] {
+        ++asked;
+        engine_.Session().AddPassword(asked == 1 ? "sesame" : "Sesame");
+        return true;
+    });
+    cursor.Open();
+    EXPECT_EQ(asked, 2) << "passwords compare with their letter case";
+    EXPECT_TRUE(cursor.GetEncrypted());
+    EXPECT_EQ(cursor.GetPassword(), "Sesame");
+    EXPECT_EQ(cursor.GetRecordCount(), 1);
+    cursor.Close();
+    // The session knows it now: the header of the closed table is read without asking.
+    EXPECT_EQ(cursor.GetPassword(), "Sesame");
+    engine_.Session().RemoveAllPasswords();
+    cursor.SetPasswordHandler([] { return false; });
+    EXPECT_EQ(EngineCode([&] { cursor.GetDescription(); }), err::PasswordRequired);
+}
+
 // ---- Randomised agreement with a naive oracle ----
 
 struct OracleEntry {
@@ -286,8 +311,9 @@ TEST_P(OracleTest, NavigationAgreesWithASortedCopy) {
         std::string name;
         for (int k = pick(4); k > 0; --k) name += letters[pick(6)];
         std::string city = pick(5) == 0 ? "" : std::string(1, static_cast<char>('k' + pick(4)));
-        Value n = pick(6) == 0 ? Value{} : Value{pick(11) - 5};
-        rows.push_back({0, name, city, n});
+        Row row{0, name, city, Value{}};
+        if (pick(6) != 0) row[3].emplace<std::int32_t>(pick(11) - 5);
+        rows.push_back(std::move(row));
     }
     const std::vector<IndexSpec> indexes = {
         {"", {kId}},

@@ -118,6 +118,23 @@ TEST_F(DataTableTest, AnotherProcessesChangesAreSeenAfterTheChangeCheck) {
     EXPECT_EQ(helper.Send("names"), "carol,alice,bob,bea,dora,");
 }
 
+TEST_F(DataTableTest, AnInsertElsewhereDuringAWalkKeepsThePlace) {
+    HelperProcess helper(LKS_CURSOR_HELPER);
+    ASSERT_EQ(helper.Send("open " + dir_.Path() + " T"), "ok");
+    engine_.Session().StrictChangeDetection = true;
+    auto cursor = engine_.OpenCursor("T", 1);
+    std::vector<std::uint8_t> record(cursor->GetRecordSize());
+    cursor->First();
+    cursor->GetNextRecord(record);
+    cursor->GetNextRecord(record);
+    ASSERT_EQ(testing::TextField(*cursor, 2, record), "bob");
+    ASSERT_EQ(helper.Send("insert abe"), "ok 4");
+    ASSERT_EQ(cursor->GetNextRecord(record), 0);
+    EXPECT_EQ(testing::TextField(*cursor, 2, record), "carol");
+    EXPECT_EQ(cursor->GetRecordNumber(), 4);
+    EXPECT_EQ(cursor->GetRecordCount(), 4);
+}
+
 TEST_F(DataTableTest, ARecordLockedElsewhereFailsAfterTheRetriesAndShowsInProcLocks) {
     HelperProcess helper(LKS_CURSOR_HELPER);
     ASSERT_EQ(helper.Send("open " + dir_.Path() + " T"), "ok");
