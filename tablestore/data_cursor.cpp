@@ -220,7 +220,7 @@ void TDataCursor::RebuildDeletedRecordsIndex() {
         index.SetNoPrimaryIndex(true);
         const IndexKey deleted = IndexKey::DeletedRecords();
         IndexKeyWalker walker(kDeletedRecordsSlot, deleted);
-        TIndexTree tree(index, walker);
+        IndexTree tree(index, walker);
         std::array<std::uint8_t, kDeletedRecordsKeySize> key{};
         std::int32_t active = 0;
         const std::int32_t count = data.GetPhysicalRecordCount();

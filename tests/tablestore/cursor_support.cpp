@@ -150,7 +150,7 @@ void TableWriter::PutKeys(std::span<const std::uint8_t> image, std::uint32_t n, 
         const IndexKey indexKey(table_.Layout(), def, language);
         indexKey.BuildKey(image, key);
         IndexKeyWalker walker(slot, indexKey);
-        TIndexTree tree(index, walker);
+        IndexTree tree(index, walker);
         if (insert)
             tree.InsertKey(key.data(), record);
         else
@@ -188,7 +188,7 @@ std::uint32_t TableWriter::InsertImage(std::span<const std::uint8_t> source) {
     std::array<std::uint8_t, kDeletedRecordsKeySize> key{};
     deleted.BuildKey(image, key);
     IndexKeyWalker walker(kDeletedRecordsSlot, deleted);
-    TIndexTree(table_.IndexFile(), walker).InsertKey(key.data(), static_cast<std::int32_t>(n));
+    IndexTree(table_.IndexFile(), walker).InsertKey(key.data(), static_cast<std::int32_t>(n));
     table_.IndexFile().IncActiveCount();
     return n;
 }
@@ -204,7 +204,7 @@ void TableWriter::Delete(std::uint32_t n) {
     std::array<std::uint8_t, kDeletedRecordsKeySize> key{};
     deleted.BuildKey(image, key);
     IndexKeyWalker walker(kDeletedRecordsSlot, deleted);
-    TIndexTree tree(table_.IndexFile(), walker);
+    IndexTree tree(table_.IndexFile(), walker);
     tree.DeleteKey(key.data());
     key[0] = 1;
     tree.InsertKey(key.data(), static_cast<std::int32_t>(n));
