@@ -73,7 +73,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     TDataCursor(const TDataCursor&) = delete;
     TDataCursor& operator=(const TDataCursor&) = delete;
 
-    // Settings, made while closed (10031 when open).
+    // Settings, made while closed (err::TableInUse when open).
     void SetTableName(std::string_view name);
     void SetExclusive(bool exclusive);
     void SetShareExclusive(bool shareExclusive);
@@ -91,7 +91,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     bool KeepAutoIncValues() const { return keepRecordIds_; }
 
     // Asked for a password while an encrypted table's is not in the session:
-    // true when one was added (ask again), false to give up (10498).
+    // true when one was added (ask again), false to give up (err::PasswordRequired).
     using PasswordHandler = std::function<bool()>;
     using ProgressHandler = std::function<void(std::int32_t position, int percent)>;
     using LogHandler = std::function<void(std::string_view line)>;
@@ -142,16 +142,17 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     const std::string& GetIndexName() const { return index_.name; }
     int GetKeySize() const { return key_.KeySize(); }
     void SetIndexNumber(int slot);
-    // 10022 for a name no index has (letter case does not count).
+    // err::InvalidIndexName for a name no index has (letter case does not count).
     void SetIndexName(std::string_view name);
     // Moves to the first / last record, leaving the cursor at its crack.
     void First();
     void Last();
-    // 0, or 8706 (8705) at the end (beginning), the buffer then zero-filled.
+    // 0, or err::EndOfFile (err::BeginningOfFile) at the end (beginning), the buffer then
+    // zero-filled.
     int GetNextRecord(std::span<std::uint8_t> buffer);
     int GetPriorRecord(std::span<std::uint8_t> buffer);
-    // 0, 8709 without a record, 8705 or 8706 at a crack. With reread, locks
-    // the record and raises 8708 when it differs from the buffer.
+    // 0, err::NoCurrentRecord without a record, err::BeginningOfFile or err::EndOfFile at a crack.
+    // With reread, locks the record and raises err::RecordChanged when it differs from the buffer.
     int GetCurrentRecord(std::span<std::uint8_t> buffer, bool reread = false);
     // In natural order the place among visible records; in index order the
     // place in the range; 0 when none.
@@ -182,13 +183,13 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void SetRange(const std::optional<KeySource>& start, const std::optional<KeySource>& end);
     void CancelRange();
     bool RangeActive() const { return rangeActive_; }
-    // 0, or 8710 when this cursor cannot stand on the other's record.
+    // 0, or err::RecordNotFound when this cursor cannot stand on the other's record.
     int SyncToCursor(TDataCursor& other);
     // A new cursor on the same table with the same settings, fields, order
     // and range, standing on the same record.
     std::unique_ptr<TDataCursor> Clone();
 
-    // Field definitions (numbered from 1; 9985 for a number without one).
+    // Field definitions (numbered from 1; err::InvalidField for a number without one).
     const CursorField& GetFieldDef(int n) const;
     const CursorField& GetCursorFieldDef(int n) const;
     const FieldDescriptor& GetTableFieldDef(int n) const;

@@ -102,10 +102,10 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     void SetRangeRetry(const LockRetry& retry) { rangeRetry_ = retry; }
 
     // Record locks. LockRecord answers whether the table's cached state was
-    // reloaded (another user had changed it). 10258 when the record stays
+    // reloaded (another user had changed it). err::RecordInUse when the record stays
     // locked through the session's retries, or for record 0.
     bool LockRecord(std::uint32_t n);
-    // 10242 for a record this table does not hold, or record 0.
+    // err::CannotUnlock for a record this table does not hold, or record 0.
     void UnlockRecord(std::uint32_t n);
     void UnlockAllRecords(bool deferredOnly);
     bool IsRecordLocked(std::uint32_t n) const;
@@ -113,7 +113,7 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     void UnmarkCursorLock(std::uint32_t n);
     bool IsCursorLocked(std::uint32_t n) const;
 
-    // Each answers whether the table's cached state was reloaded; 10249 when
+    // Each answers whether the table's cached state was reloaded; err::GeneralLockFailure when
     // the lock cannot be had, and then nothing of it stays held.
     bool LockOperation();
     void UnlockOperation();
@@ -164,7 +164,7 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     void CloseFiles();
     void LoadLayout();
     // The data header, descriptors and index header agree with each other
-    // and with what the code relies on; 8961 otherwise.
+    // and with what the code relies on; err::HeaderCorrupt otherwise.
     void CheckStoredLayout();
     bool SharedLocksApply() const { return !exclusive_ && !filesReadOnly_; }
     bool BlobFileOpen() const { return HasBlobFields() && blobFile_.Opened(); }

@@ -5,6 +5,7 @@
 #include "platform/posix_io.h"
 #include "tablestore/file_names.h"
 #include "tablestore/os_error.h"
+#include "tablestore/table_locks.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,9 +22,7 @@ using platform::LockKind;
 using platform::OpenFile;
 using platform::UniqueFd;
 
-// The share-mode byte: one byte past the top of the lock layout, which ends at
-// 0x7FFFFFFF. Every opener holds it shared; an exclusive opener exclusively.
-constexpr std::uint64_t kShareModeByte = 0x80000000u;
+using lock_layout::kShareModeByte;
 
 bool TakeShareMode(int fd, LockKind kind, bool readOnlyDescriptor) {
     if (kind == LockKind::Exclusive && readOnlyDescriptor) {

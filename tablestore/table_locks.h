@@ -30,6 +30,9 @@ inline constexpr std::uint16_t kMaxReadSlot = 65534;
 constexpr std::uint32_t ReadSlotByte(std::uint16_t slot) {
     return 0x7FFFFFFFu - slot;
 }
+// Every file: the share mode, one byte past the layout. Each opener holds it
+// shared, an exclusive opener exclusively.
+inline constexpr std::uint64_t kShareModeByte = 0x80000000u;
 }  // namespace lock_layout
 
 // How often and how far apart the waiting primitives try.

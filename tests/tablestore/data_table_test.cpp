@@ -193,7 +193,8 @@ TEST_F(DataTableTest, AnOperationLockHoldsOneReadSlotPerFile) {
         int count = 0;
         for (const auto& lock : testing::SystemLocksOf(path))
             if (lock.kind == "OFDLCK" && lock.first == lock.last &&
-                lock.first >= lock_layout::kWriteRangeFirst && lock.first <= 0x7FFFFFFF)
+                lock.first >= lock_layout::kWriteRangeFirst &&
+                lock.first < static_cast<std::int64_t>(lock_layout::kShareModeByte))
                 ++count;
         return count;
     };
@@ -204,7 +205,9 @@ TEST_F(DataTableTest, AnOperationLockHoldsOneReadSlotPerFile) {
     EXPECT_EQ(slots(Blobs()), 0);
     // The files stay open in the shared mode: a read lock past the layout.
     for (const std::string& path : {Data(), Index(), Blobs()})
-        EXPECT_TRUE(HasSystemLock(path, "OFDLCK", 0x80000000, 0x80000000)) << path;
+        EXPECT_TRUE(
+            HasSystemLock(path, "OFDLCK", lock_layout::kShareModeByte, lock_layout::kShareModeByte))
+            << path;
 }
 
 TEST_F(DataTableTest, TheLockOfANestedSearchLastsToTheEndOfTheOuterOperation) {

@@ -62,8 +62,8 @@ TEST_F(FileSharing, ExclusiveOpenInAnotherProcessRefusesEveryOpen) {
     ASSERT_EQ(locks.size(), 1u);
     EXPECT_EQ(locks[0].kind, "OFDLCK");
     EXPECT_EQ(locks[0].mode, "WRITE");
-    EXPECT_EQ(locks[0].first, 0x80000000);
-    EXPECT_EQ(locks[0].last, 0x80000000);
+    EXPECT_EQ(locks[0].first, static_cast<std::int64_t>(lock_layout::kShareModeByte));
+    EXPECT_EQ(locks[0].last, static_cast<std::int64_t>(lock_layout::kShareModeByte));
     EXPECT_EQ(OpenCode(path_, false), err::AccessDenied);
     EXPECT_EQ(OpenCode(path_, true), err::AccessDenied);
     ASSERT_EQ(other_.Send("close"), "ok");
