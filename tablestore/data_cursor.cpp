@@ -28,19 +28,6 @@ std::span<const std::uint8_t> AsKeyBytes(std::span<const std::byte> bytes) {
     return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
-IndexKeyDef KeyDefinition(const IndexDescriptor& index) {
-    IndexKeyDef def;
-    def.name = index.name;
-    def.unique = index.unique;
-    def.descending = index.descending;
-    def.caseInsensitive = index.caseInsensitive;
-    for (int i = 0; i < index.ListedFieldCount(); ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        def.fields.push_back({index.fieldNumbers[at], index.fieldDescending[at] != 0});
-    }
-    return def;
-}
-
 }  // namespace
 
 TDataCursor::TDataCursor(TDataDirectory& directory) : directory_(directory) {}
@@ -64,39 +51,38 @@ void TDataCursor::RequireOpen() const {
     if (!open_) SignalEngineError(err::NoCurrentRecord, tableName_);
 }
 
+void TDataCursor::SetWhileClosed(bool& setting, bool value) {
+    RequireClosed();
+    setting = value;
+}
+
 void TDataCursor::SetTableName(std::string_view name) {
     RequireClosed();
     tableName_ = ForceFileExt(name, ".DAT");
 }
 
 void TDataCursor::SetExclusive(bool exclusive) {
-    RequireClosed();
-    exclusive_ = exclusive;
+    SetWhileClosed(exclusive_, exclusive);
 }
 
 void TDataCursor::SetShareExclusive(bool shareExclusive) {
-    RequireClosed();
-    shareExclusive_ = shareExclusive;
+    SetWhileClosed(shareExclusive_, shareExclusive);
 }
 
 void TDataCursor::SetReadOnly(bool readOnly) {
-    RequireClosed();
-    readOnly_ = readOnly;
+    SetWhileClosed(readOnly_, readOnly);
 }
 
 void TDataCursor::SetInMemory(bool inMemory) {
-    RequireClosed();
-    inMemory_ = inMemory;
+    SetWhileClosed(inMemory_, inMemory);
 }
 
 void TDataCursor::SetTemporary(bool temporary) {
-    RequireClosed();
-    temporary_ = temporary;
+    SetWhileClosed(temporary_, temporary);
 }
 
 void TDataCursor::SetQuerySource(bool querySource) {
-    RequireClosed();
-    querySource_ = querySource;
+    SetWhileClosed(querySource_, querySource);
 }
 
 void TDataCursor::SetKeepAutoIncValues(bool keep) {
@@ -1107,7 +1093,7 @@ void TDataCursor::SelectIndex(int slot) {
     const IndexDescriptor& index = table_->IndexFile().GetIndexDescriptor(slot);
     IndexKey key = slot == kDeletedRecordsSlot
                        ? IndexKey::DeletedRecords()
-                       : IndexKey(table_->Layout(), KeyDefinition(index), *language_, tableName_);
+                       : IndexKey(table_->Layout(), KeyDefinitionOf(index), *language_, tableName_);
     // A stored key size that its fields do not give is a damaged header.
     if (key.KeySize() != index.keySize) SignalEngineError(err::HeaderCorrupt, tableName_);
     slot_ = walkSlot_ = slot;

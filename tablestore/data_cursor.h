@@ -269,6 +269,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     };
 
     void RequireClosed() const;
+    void SetWhileClosed(bool& setting, bool value);
     void RequireOpen() const;
     void ReadPasswords();
     void RebuildDeletedRecordsIndex();
@@ -314,6 +315,13 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
 
     // Fields and BLOBs.
     const CursorField& FieldOf(int n, bool byTable) const;
+    // The NULL flag of a field of a record buffer; the value (zero-filled
+    // first) goes to the value buffer.
+    bool ReadValue(const FieldDescriptor& field, std::span<const std::uint8_t> record,
+                   std::span<std::uint8_t> value) const;
+    // Whether a BLOB reference about to be stored holds a value.
+    bool BlobPresent(const FieldDescriptor& field,
+                     std::optional<std::span<const std::uint8_t>> value) const;
     CursorField tableFieldView_;
     OpenBlobBuffer* FindBlob(std::int32_t reference);
     const OpenBlobBuffer* FindBlob(std::int32_t reference) const;

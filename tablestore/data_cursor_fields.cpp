@@ -83,28 +83,24 @@ void TDataCursor::PutReference(const FieldDescriptor& field, std::span<std::uint
     WriteInt32(record.subspan(static_cast<std::size_t>(field.offset) + 1, 4).data(), reference);
 }
 
-namespace {
-
-// Reads a field of a record buffer into a value buffer (zero-filled first);
-// answers whether it is NULL. Open BLOB buffers decide a BLOB field's state.
-template <typename FindOpenBlob>
-bool ReadFieldValue(const FieldDescriptor& field, std::span<const std::uint8_t> record,
-                    std::span<std::uint8_t> value, FindOpenBlob findBlob) {
+bool TDataCursor::ReadValue(const FieldDescriptor& field, std::span<const std::uint8_t> record,
+                            std::span<std::uint8_t> value) const {
     std::fill(value.begin(), value.end(), 0);
-    const auto offset = static_cast<std::size_t>(field.offset);
     if (field.IsAutoIncrement()) {
         const auto id = record.subspan(kRecordIdOffset, 4);
         std::copy_n(id.begin(), std::min<std::size_t>(4, value.size()), value.begin());
         return false;
     }
     const auto width = static_cast<std::size_t>(field.physicalSize);
-    const auto stored = record.subspan(offset, width + 1);
+    const auto stored = record.subspan(static_cast<std::size_t>(field.offset), width + 1);
     bool isNull = stored[0] == 0;
     if (field.type == FieldType::Blob) {
+        // A field that refers to an open buffer of this cursor is NULL while
+        // the buffer is empty.
         const std::int32_t reference = ReadInt32(stored.data() + 1);
         if (reference < 0) {
-            const std::size_t* length = findBlob(reference);
-            isNull = length != nullptr && *length == 0;
+            const OpenBlobBuffer* blob = FindBlob(reference);
+            isNull = blob != nullptr && blob->buffer->Length() == 0;
         }
         std::copy_n(stored.begin() + 1, std::min<std::size_t>(4, value.size()), value.begin());
         return isNull;
@@ -113,30 +109,22 @@ bool ReadFieldValue(const FieldDescriptor& field, std::span<const std::uint8_t> 
     return isNull;
 }
 
-}  // namespace
-
 bool TDataCursor::GetFieldValue(int n, std::span<const std::uint8_t> record,
                                 std::span<std::uint8_t> value) const {
-    const FieldDescriptor& field = GetCursorFieldDef(n).field;
-    std::size_t length = 0;
-    return ReadFieldValue(field, record, value, [&](std::int32_t reference) -> const std::size_t* {
-        const OpenBlobBuffer* blob = FindBlob(reference);
-        if (blob == nullptr) return nullptr;
-        length = blob->buffer->Length();
-        return &length;
-    });
+    return ReadValue(GetCursorFieldDef(n).field, record, value);
 }
 
 bool TDataCursor::GetTableFieldValue(int n, std::span<const std::uint8_t> record,
                                      std::span<std::uint8_t> value) const {
-    const FieldDescriptor& field = GetTableFieldDef(n);
-    std::size_t length = 0;
-    return ReadFieldValue(field, record, value, [&](std::int32_t reference) -> const std::size_t* {
-        const OpenBlobBuffer* blob = FindBlob(reference);
-        if (blob == nullptr) return nullptr;
-        length = blob->buffer->Length();
-        return &length;
-    });
+    return ReadValue(GetTableFieldDef(n), record, value);
+}
+
+bool TDataCursor::BlobPresent(const FieldDescriptor& field,
+                              std::optional<std::span<const std::uint8_t>> value) const {
+    if (field.type != FieldType::Blob || !value || value->size() < 4) return false;
+    const std::int32_t reference = ReadInt32(value->data());
+    const OpenBlobBuffer* blob = reference < 0 ? FindBlob(reference) : nullptr;
+    return reference != 0 && (blob == nullptr || blob->buffer->Length() > 0);
 }
 
 namespace {
@@ -200,25 +188,13 @@ void TDataCursor::SetFieldValue(int n, std::span<std::uint8_t> record,
                                 std::optional<std::span<const std::uint8_t>> value, bool force) {
     const CursorField& view = GetCursorFieldDef(n);
     if (view.computed && !force) return;
-    bool blobPresent = false;
-    if (view.field.type == FieldType::Blob && value && value->size() >= 4) {
-        const std::int32_t reference = ReadInt32(value->data());
-        const OpenBlobBuffer* blob = reference < 0 ? FindBlob(reference) : nullptr;
-        blobPresent = reference != 0 && (blob == nullptr || blob->buffer->Length() > 0);
-    }
-    WriteFieldValue(view.field, record, value, *language_, blobPresent);
+    WriteFieldValue(view.field, record, value, *language_, BlobPresent(view.field, value));
 }
 
 void TDataCursor::SetTableFieldValue(int n, std::span<std::uint8_t> record,
                                      std::optional<std::span<const std::uint8_t>> value) {
     const FieldDescriptor& field = GetTableFieldDef(n);
-    bool blobPresent = false;
-    if (field.type == FieldType::Blob && value && value->size() >= 4) {
-        const std::int32_t reference = ReadInt32(value->data());
-        const OpenBlobBuffer* blob = reference < 0 ? FindBlob(reference) : nullptr;
-        blobPresent = reference != 0 && (blob == nullptr || blob->buffer->Length() > 0);
-    }
-    WriteFieldValue(field, record, value, *language_, blobPresent);
+    WriteFieldValue(field, record, value, *language_, BlobPresent(field, value));
 }
 
 std::int32_t TDataCursor::GetBlobId(int n, std::span<const std::uint8_t> record,

@@ -4,10 +4,24 @@
 #include <stdexcept>
 
 #include "tablestore/engine_error.h"
+#include "tablestore/index_descriptor.h"
 #include "tablestore/key_encoding.h"
 #include "tablestore/locale_text.h"
 
 namespace lks::tablestore {
+
+IndexKeyDef KeyDefinitionOf(const IndexDescriptor& index) {
+    IndexKeyDef def;
+    def.name = index.name;
+    def.unique = index.unique;
+    def.descending = index.descending;
+    def.caseInsensitive = index.caseInsensitive;
+    for (int i = 0; i < index.ListedFieldCount(); ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        def.fields.push_back({index.fieldNumbers[at], index.fieldDescending[at] != 0});
+    }
+    return def;
+}
 
 IndexKey::IndexKey(Order order, int keySize)
     : order_(order), language_(&TableLanguage::Ansi()), keySize_(keySize) {}

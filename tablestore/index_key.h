@@ -35,6 +35,11 @@ struct IndexKeyDef {
     bool operator==(const IndexKeyDef&) const = default;
 };
 
+struct IndexDescriptor;
+
+// The key definition an index descriptor of the index file stands for.
+IndexKeyDef KeyDefinitionOf(const IndexDescriptor& index);
+
 // Where a key field lies in a key.
 struct KeyPart {
     int offset = 0;  // of the presence byte

@@ -11,6 +11,7 @@
 // locking_mode=EXCLUSIVE.
 
 #include "cursor_support.h"
+#include "sqlite_database.h"
 #include "tablestore/data_cursor.h"
 
 #include <benchmark/benchmark.h>
@@ -99,31 +100,21 @@ void BuildOurs() {
     testing::CreateTable(engine, "ADDR", fields, {{"", {1}}, {"ByName", {2}}}, rows);
 }
 
+// The same rows in a SQLite database file.
 class Sqlite {
   public:
-    explicit Sqlite(bool exclusive) {
-        const std::string path = Folder() + "addr.db";
-        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("sqlite open");
-        Exec("PRAGMA journal_mode=DELETE");
-        Exec("PRAGMA synchronous=FULL");
-        if (exclusive) Exec("PRAGMA locking_mode=EXCLUSIVE");
+    explicit Sqlite(bool exclusive) : db_(Folder() + "addr.db") {
+        db_.Exec("PRAGMA journal_mode=DELETE");
+        db_.Exec("PRAGMA synchronous=FULL");
+        if (exclusive) db_.Exec("PRAGMA locking_mode=EXCLUSIVE");
     }
-    ~Sqlite() { sqlite3_close(db_); }
-    void Exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-    }
-    sqlite3_stmt* Prepare(const char* sql) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        return statement;
-    }
+    sqlite3_stmt* Prepare(const char* sql) { return db_.Prepare(sql); }
     static void Build() {
         static bool built = false;
         if (built) return;
         built = true;
-        Sqlite db(false);
+        Sqlite sqlite(false);
+        SqliteDatabase& db = sqlite.db_;
         db.Exec(
             "CREATE TABLE addr(id INTEGER PRIMARY KEY, name TEXT, street TEXT, city TEXT, zip "
             "TEXT)");
@@ -137,15 +128,14 @@ class Sqlite {
             sqlite3_bind_text(insert, 3, a.street.c_str(), -1, SQLITE_STATIC);
             sqlite3_bind_text(insert, 4, a.city.c_str(), -1, SQLITE_STATIC);
             sqlite3_bind_text(insert, 5, a.zip.c_str(), -1, SQLITE_STATIC);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
+            db.Run(insert);
         }
         sqlite3_finalize(insert);
         db.Exec("COMMIT");
     }
 
   private:
-    sqlite3* db_ = nullptr;
+    SqliteDatabase db_;
 };
 
 // A cursor on the table: shared with strict change detection (0) or exclusive (1).

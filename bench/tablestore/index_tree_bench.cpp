@@ -19,6 +19,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include "sqlite_database.h"
+
 #include <unistd.h>
 
 #include <cstring>
@@ -188,29 +190,14 @@ void BM_IndexScan(benchmark::State& state) {
 
 class Sqlite {
   public:
-    Sqlite() {
-        static int serial = 0;
-        path_ = TempPath("bench" + std::to_string(++serial) + ".sqlite");
-        std::filesystem::remove(path_);
-        if (sqlite3_open(path_.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("sqlite open");
+    Sqlite() : path_(FreshPath()), db_(path_) {
         Exec("PRAGMA journal_mode=OFF");
         Exec("PRAGMA synchronous=OFF");
         Exec("CREATE TABLE address(k BLOB PRIMARY KEY, r INTEGER) WITHOUT ROWID");
     }
-    ~Sqlite() {
-        sqlite3_close(db_);
-        std::filesystem::remove(path_);
-    }
-    void Exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-    }
-    sqlite3_stmt* Prepare(const char* sql) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        return statement;
-    }
+    ~Sqlite() { std::filesystem::remove(path_); }
+    void Exec(const char* sql) { db_.Exec(sql); }
+    sqlite3_stmt* Prepare(const char* sql) { return db_.Prepare(sql); }
     void InsertAll() {
         Exec("BEGIN");
         sqlite3_stmt* insert = Prepare("INSERT INTO address(k, r) VALUES(?, ?)");
@@ -218,16 +205,21 @@ class Sqlite {
         for (const Key& key : AddressKeys()) {
             sqlite3_bind_blob(insert, 1, key.data(), kKeySize, SQLITE_STATIC);
             sqlite3_bind_int(insert, 2, ++record);
-            if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
-            sqlite3_reset(insert);
+            db_.Run(insert);
         }
         sqlite3_finalize(insert);
         Exec("COMMIT");
     }
 
   private:
+    static std::string FreshPath() {
+        static int serial = 0;
+        std::string path = TempPath("bench" + std::to_string(++serial) + ".sqlite");
+        std::filesystem::remove(path);
+        return path;
+    }
     std::string path_;
-    sqlite3* db_ = nullptr;
+    SqliteDatabase db_;
 };
 
 void BM_SqliteInsert(benchmark::State& state) {

@@ -131,23 +131,7 @@ void TableWriter::PutKeys(std::span<const std::uint8_t> image, std::uint32_t n, 
     for (int slot = 0; slot <= index.GetSecondaryCount(); ++slot) {
         if (slot == kPrimarySlot && table_.NoPrimaryIndex()) continue;
         const IndexDescriptor& d = index.GetIndexDescriptor(slot);
-        IndexSpec spec;
-        spec.name = d.name;
-        spec.unique = d.unique;
-        spec.descending = d.descending;
-        spec.caseInsensitive = d.caseInsensitive;
-        for (int i = 0; i < d.ListedFieldCount(); ++i) {
-            spec.fields.push_back(d.fieldNumbers[static_cast<std::size_t>(i)]);
-            spec.fieldDescending.push_back(d.fieldDescending[static_cast<std::size_t>(i)] != 0);
-        }
-        IndexKeyDef def;
-        def.name = spec.name;
-        def.unique = d.unique;
-        def.descending = d.descending;
-        def.caseInsensitive = d.caseInsensitive;
-        for (std::size_t i = 0; i < spec.fields.size(); ++i)
-            def.fields.push_back({spec.fields[i], spec.fieldDescending[i]});
-        const IndexKey indexKey(table_.Layout(), def, language);
+        const IndexKey indexKey(table_.Layout(), KeyDefinitionOf(d), language);
         indexKey.BuildKey(image, key);
         IndexKeyWalker walker(slot, indexKey);
         IndexTree tree(index, walker);
