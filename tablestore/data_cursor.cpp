@@ -61,48 +61,8 @@ void TDataCursor::SetTableName(std::string_view name) {
     tableName_ = ForceFileExt(name, ".DAT");
 }
 
-void TDataCursor::SetExclusive(bool exclusive) {
-    SetWhileClosed(exclusive_, exclusive);
-}
-
-void TDataCursor::SetShareExclusive(bool shareExclusive) {
-    SetWhileClosed(shareExclusive_, shareExclusive);
-}
-
-void TDataCursor::SetReadOnly(bool readOnly) {
-    SetWhileClosed(readOnly_, readOnly);
-}
-
-void TDataCursor::SetInMemory(bool inMemory) {
-    SetWhileClosed(inMemory_, inMemory);
-}
-
-void TDataCursor::SetTemporary(bool temporary) {
-    SetWhileClosed(temporary_, temporary);
-}
-
-void TDataCursor::SetQuerySource(bool querySource) {
-    SetWhileClosed(querySource_, querySource);
-}
-
 void TDataCursor::SetKeepAutoIncValues(bool keep) {
     if (open_ && hasAutoIncrement_) keepRecordIds_ = keep;
-}
-
-void TDataCursor::SetRepairProgressHandler(ProgressHandler handler) {
-    repairProgress_ = std::move(handler);
-}
-void TDataCursor::SetIndexProgressHandler(ProgressHandler handler) {
-    indexProgress_ = std::move(handler);
-}
-void TDataCursor::SetCopyProgressHandler(ProgressHandler handler) {
-    copyProgress_ = std::move(handler);
-}
-void TDataCursor::SetOptimizeProgressHandler(ProgressHandler handler) {
-    optimizeProgress_ = std::move(handler);
-}
-void TDataCursor::SetRestructureProgressHandler(ProgressHandler handler) {
-    restructureProgress_ = std::move(handler);
 }
 
 void TDataCursor::LogRepair(std::string_view line) {

@@ -75,12 +75,12 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
 
     // Settings, made while closed (err::TableInUse when open).
     void SetTableName(std::string_view name);
-    void SetExclusive(bool exclusive);
-    void SetShareExclusive(bool shareExclusive);
-    void SetReadOnly(bool readOnly);
-    void SetInMemory(bool inMemory);
-    void SetTemporary(bool temporary);
-    void SetQuerySource(bool querySource);
+    void SetExclusive(bool exclusive) { SetWhileClosed(exclusive_, exclusive); }
+    void SetShareExclusive(bool shareExclusive) { SetWhileClosed(shareExclusive_, shareExclusive); }
+    void SetReadOnly(bool readOnly) { SetWhileClosed(readOnly_, readOnly); }
+    void SetInMemory(bool inMemory) { SetWhileClosed(inMemory_, inMemory); }
+    void SetTemporary(bool temporary) { SetWhileClosed(temporary_, temporary); }
+    void SetQuerySource(bool querySource) { SetWhileClosed(querySource_, querySource); }
     // Without a check of the open state.
     void SetResultTable(bool resultTable) { resultTable_ = resultTable; }
     // Only while the open table has an auto-increment field.
@@ -96,12 +96,16 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     using ProgressHandler = std::function<void(std::int32_t position, int percent)>;
     using LogHandler = std::function<void(std::string_view line)>;
     void SetPasswordHandler(PasswordHandler handler) { passwordHandler_ = std::move(handler); }
-    void SetRepairProgressHandler(ProgressHandler handler);
+    void SetRepairProgressHandler(ProgressHandler handler) { repairProgress_ = std::move(handler); }
     void SetRepairLogHandler(LogHandler handler) { repairLog_ = std::move(handler); }
-    void SetIndexProgressHandler(ProgressHandler handler);
-    void SetCopyProgressHandler(ProgressHandler handler);
-    void SetOptimizeProgressHandler(ProgressHandler handler);
-    void SetRestructureProgressHandler(ProgressHandler handler);
+    void SetIndexProgressHandler(ProgressHandler handler) { indexProgress_ = std::move(handler); }
+    void SetCopyProgressHandler(ProgressHandler handler) { copyProgress_ = std::move(handler); }
+    void SetOptimizeProgressHandler(ProgressHandler handler) {
+        optimizeProgress_ = std::move(handler);
+    }
+    void SetRestructureProgressHandler(ProgressHandler handler) {
+        restructureProgress_ = std::move(handler);
+    }
 
     void Open();
     // Final is handed to the directory's release of the table.
