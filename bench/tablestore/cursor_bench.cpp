@@ -81,10 +81,8 @@ const std::string& Folder() {
     return folder;
 }
 
-void BuildOurs() {
-    static bool built = false;
-    if (built) return;
-    built = true;
+// Builds the table NAME in the folder in one write run, flushed to disk.
+void BuildTable(const std::string& name) {
     testing::EngineSession engine(Folder());
     const std::vector<testing::FieldSpec> fields = {
         {"ID", FieldType::Integer, 0, FieldSubtype::AutoIncrement},
@@ -96,14 +94,20 @@ void BuildOurs() {
     std::vector<testing::Row> rows;
     rows.reserve(kRows);
     for (const Address& a : Addresses()) rows.push_back({0, a.name, a.street, a.city, a.zip});
-    engine.Session().ForceBufferFlush = true;
-    testing::CreateTable(engine, "ADDR", fields, {{"", {1}}, {"ByName", {2}}}, rows);
+    testing::CreateTable(engine, name, fields, {{"", {1}}, {"ByName", {2}}}, rows);
+}
+
+void BuildOurs() {
+    static bool built = false;
+    if (built) return;
+    built = true;
+    BuildTable("ADDR");
 }
 
 // The same rows in a SQLite database file.
 class Sqlite {
   public:
-    explicit Sqlite(bool exclusive) : db_(Folder() + "addr.db") {
+    explicit Sqlite(bool exclusive, const std::string& file = "addr.db") : db_(Folder() + file) {
         db_.Exec("PRAGMA journal_mode=DELETE");
         db_.Exec("PRAGMA synchronous=FULL");
         if (exclusive) db_.Exec("PRAGMA locking_mode=EXCLUSIVE");
@@ -113,7 +117,11 @@ class Sqlite {
         static bool built = false;
         if (built) return;
         built = true;
-        Sqlite sqlite(false);
+        Fill("addr.db");
+    }
+    // Creates the table in a new database file and stores the rows in one transaction.
+    static void Fill(const std::string& file) {
+        Sqlite sqlite(false, file);
         SqliteDatabase& db = sqlite.db_;
         db.Exec(
             "CREATE TABLE addr(id INTEGER PRIMARY KEY, name TEXT, street TEXT, city TEXT, zip "
@@ -241,6 +249,37 @@ void BM_DataFileSequentialRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// Storing the 100,000 rows with their two indexes, both sides flushed to disk
+// at the end; each run makes new files.
+void BM_OurBuild(benchmark::State& state) {
+    Addresses();
+    int run = 0;
+    for (auto _ : state) {
+        const std::string name = "B" + std::to_string(++run);
+        BuildTable(name);
+        state.PauseTiming();
+        for (const char* extension : {".DAT", ".IDX"})
+            std::filesystem::remove(Folder() + name + extension);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_SqliteBuild(benchmark::State& state) {
+    Addresses();
+    int run = 0;
+    for (auto _ : state) {
+        const std::string file = "b" + std::to_string(++run) + ".db";
+        Sqlite::Fill(file);
+        state.PauseTiming();
+        std::filesystem::remove(Folder() + file);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+BENCHMARK(BM_OurBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurScanByName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -104,6 +104,7 @@ void CreateTable(EngineSession& session, std::string_view name,
     TableWriter writer(table);
     for (const Row& row : rows) writer.Insert(row);
     writer.Commit();
+    table.FlushToDisk();
     session.Directory().CloseTable(created, true);
 }
 

@@ -80,7 +80,7 @@ class TableWriter {
 };
 
 // Creates a table with the indexes (the primary index first when named
-// empty) and the rows, and closes it.
+// empty) and the rows in one write run flushed to disk, and closes it.
 void CreateTable(EngineSession& session, std::string_view name,
                  const std::vector<FieldSpec>& fields, const std::vector<IndexSpec>& indexes,
                  const std::vector<Row>& rows = {}, std::uint16_t languageId = 0,
