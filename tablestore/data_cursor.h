@@ -249,6 +249,12 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // Keys of the current index between two keys, both included.
     std::int32_t CountKeyRange(const std::uint8_t* from, const std::uint8_t* to);
     void CollectKeyRange(const std::uint8_t* from, const std::uint8_t* to, TRecordsBitmap& bitmap);
+    // Unmarks the records that fail a condition. Under a top-level AND only
+    // the records already marked (those an index selected) are tested;
+    // otherwise every record is marked and each active one tested (the
+    // active set removes the deleted ones).
+    using RecordTest = std::function<bool(std::span<const std::uint8_t> record, std::uint32_t n)>;
+    void EvaluateIntoBitmap(TRecordsBitmap& bitmap, const RecordTest& test, bool topAnd);
 
     // TableFileCursor.
     bool LockOperationForFetch() override;

@@ -187,4 +187,26 @@ void TDataCursor::CollectKeyRange(const std::uint8_t* from, const std::uint8_t* 
     });
 }
 
+void TDataCursor::EvaluateIntoBitmap(TRecordsBitmap& bitmap, const RecordTest& test, bool topAnd) {
+    Operate([&] {
+        const std::int32_t count = GetPhysicalRecordCount();
+        bitmap.SetCount(count);
+        if (!topAnd) bitmap.SetAll();
+        TDataFile& data = table_->DataFile();
+        std::int32_t n = 0;
+        std::int32_t passed = 0;
+        while (bitmap.FindNext(n, 1, passed)) {
+            TRecord* record = data.FetchRecord(this, static_cast<std::uint32_t>(n), true);
+            if (record == nullptr) throw IndexNavigator::TableChanged{};
+            const auto image = record->GetImage();
+            const bool deleted = record->GetDeleted();
+            const bool keep =
+                deleted || test({reinterpret_cast<const std::uint8_t*>(image.data()), image.size()},
+                                static_cast<std::uint32_t>(n));
+            data.ReleaseRecord(record);
+            if (!keep) bitmap.Unmark(n);
+        }
+    });
+}
+
 }  // namespace lks::tablestore

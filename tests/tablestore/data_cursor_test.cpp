@@ -228,6 +228,31 @@ TEST_F(CursorTest, NaturalOrderShowsActiveRecordsOnly) {
     EXPECT_EQ(cursor->CurrentPhysicalRecord(), 6u);
 }
 
+TEST_F(CursorTest, ConditionsUnmarkTheRecordsThatFailThem) {
+    std::vector<Row> rows;
+    for (int i = 1; i <= 8; ++i) rows.push_back({0, "n" + std::to_string(i), "", i});
+    CreateTable(engine_, "T", PeopleFields(), {{"", {kId}}}, rows);
+    auto cursor = engine_.OpenCursor("T");
+    const auto even = [&](std::span<const std::uint8_t> record, std::uint32_t) {
+        return *testing::IntField(*cursor, kN, record) % 2 == 0;
+    };
+    const auto marked = [](const TRecordsBitmap& bitmap) {
+        std::vector<std::int32_t> records;
+        for (std::int32_t n = 1; n <= bitmap.RecordCount(); ++n)
+            if (bitmap.IsMarked(n)) records.push_back(n);
+        return records;
+    };
+    TRecordsBitmap bitmap;
+    cursor->EvaluateIntoBitmap(bitmap, even, false);
+    EXPECT_EQ(marked(bitmap), (std::vector<std::int32_t>{2, 4, 6, 8}));
+    // Under a top-level AND only what an index selected is tested.
+    bitmap.ClearAll();
+    bitmap.Mark(3);
+    bitmap.Mark(4);
+    cursor->EvaluateIntoBitmap(bitmap, even, true);
+    EXPECT_EQ(marked(bitmap), (std::vector<std::int32_t>{4}));
+}
+
 TEST_F(CursorTest, AMissingIndexFileIsMadeAnewAndTheCursorReadsInNaturalOrder) {
     std::vector<Row> rows;
     for (int i = 0; i < 5; ++i) rows.push_back({0, "n" + std::to_string(i)});
