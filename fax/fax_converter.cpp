@@ -36,15 +36,18 @@ int FaxConverter::LoadFaxFont(std::span<const std::uint8_t> resource, int size, 
     const int width = large ? 20 : 12;
     const int rowBytes = large ? 3 : 2;
     const int rows = large ? 16 : 8;
-    const auto source = resource.subspan(large ? 4096 : 0, 256 * static_cast<std::size_t>(glyphBytes));
+    const auto source =
+        resource.subspan(large ? 4096 : 0, 256 * static_cast<std::size_t>(glyphBytes));
     const int factor = fine ? 2 : 1;
     std::vector<std::uint8_t> glyphs(source.size() * factor);
     for (int glyph = 0; glyph < 256; ++glyph) {
         for (int row = 0; row < rows; ++row) {
-            const auto from = source.subspan(static_cast<std::size_t>(glyph * glyphBytes + row * rowBytes), rowBytes);
+            const auto from = source.subspan(
+                static_cast<std::size_t>(glyph * glyphBytes + row * rowBytes), rowBytes);
             for (int copy = 0; copy < factor; ++copy)
                 std::copy(from.begin(), from.end(),
-                          glyphs.begin() + glyph * glyphBytes * factor + (row * factor + copy) * rowBytes);
+                          glyphs.begin() + glyph * glyphBytes * factor +
+                              (row * factor + copy) * rowBytes);
         }
     }
     glyphs_ = std::move(glyphs);
@@ -73,8 +76,10 @@ int FaxConverter::SetConverterFont(const FaxTextFont& font, bool fine) {
 
 void FaxConverter::RenderTextRow(std::string_view text, int row, std::span<std::uint8_t> raster) {
     if (row < 1 || row > rows_) return;
-    if (mode_ == Mode::FaxFont) RenderFaxFontRow(text, row, raster);
-    else RenderPainterRow(text, row, raster);
+    if (mode_ == Mode::FaxFont)
+        RenderFaxFontRow(text, row, raster);
+    else
+        RenderPainterRow(text, row, raster);
 }
 
 void FaxConverter::RenderFaxFontRow(std::string_view text, int row,
@@ -98,13 +103,15 @@ void FaxConverter::RenderFaxFontRow(std::string_view text, int row,
     }
 }
 
-void FaxConverter::RenderPainterRow(std::string_view text, int row, std::span<std::uint8_t> raster) {
+void FaxConverter::RenderPainterRow(std::string_view text, int row,
+                                    std::span<std::uint8_t> raster) {
     if (row == 1) {
         std::vector<std::uint8_t> drawn = painter_->DrawText(font_, text, kFaxTextWidth, rows_);
         drawn.resize(drawing_.size(), 0);
         drawing_ = std::move(drawn);
     }
-    const std::uint8_t* source = drawing_.data() + static_cast<std::size_t>(row - 1) * drawingBytesPerRow_;
+    const std::uint8_t* source =
+        drawing_.data() + static_cast<std::size_t>(row - 1) * drawingBytesPerRow_;
     const std::size_t count = std::min<std::size_t>(raster.size(), drawingBytesPerRow_);
     if (fine_) {
         for (std::size_t i = 0; i < count; ++i) raster[i] |= source[i];
@@ -112,7 +119,8 @@ void FaxConverter::RenderPainterRow(std::string_view text, int row, std::span<st
     }
     // Standard resolution: the left half, every pixel doubled horizontally.
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t half = static_cast<std::uint8_t>(i % 2 == 0 ? source[i / 2] >> 4 : source[i / 2] & 0x0F);
+        const std::uint8_t half =
+            static_cast<std::uint8_t>(i % 2 == 0 ? source[i / 2] >> 4 : source[i / 2] & 0x0F);
         std::uint8_t doubled = 0;
         for (int bit = 0; bit < 4; ++bit)
             if (half & (8 >> bit)) doubled |= static_cast<std::uint8_t>(0xC0 >> (2 * bit));

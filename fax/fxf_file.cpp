@@ -15,7 +15,9 @@ namespace lks::fax {
 
 namespace {
 
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t Get16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 std::uint32_t Get32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -99,9 +101,17 @@ std::uint32_t DosDateTimeNow() {
 }
 
 bool IsFxfFile(const std::string& fileName) {
-    FxfReader reader;
-    const int result = reader.Open(fileName);
-    return result == fax_code::kOk;
+    platform::UniqueFd fd;
+    if (OpenForReading(fileName, fd) != fax_code::kOk) return false;
+    std::array<std::uint8_t, kFxfSignature.size()> bytes{};
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd.Get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return SignatureMatches(bytes);
 }
 
 int ReadFxfHeader(const std::string& fileName, FxfFileHeader& header) {
@@ -178,7 +188,8 @@ long FxfReader::ReadImage(std::span<std::uint8_t> buffer) {
     if (imagePosition_ >= imageEnd_ || buffer.empty()) return 0;
     const std::uint64_t left = imageEnd_ - imagePosition_;
     if (!pageHeader_.LineRecords()) {
-        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+        const std::size_t size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
         if (int result = ReadAt(imagePosition_, buffer.first(size)); result != fax_code::kOk)
             return result;
         imagePosition_ += size;
@@ -189,8 +200,8 @@ long FxfReader::ReadImage(std::span<std::uint8_t> buffer) {
     if (int result = ReadAt(imagePosition_, count); result != fax_code::kOk) return result;
     const std::uint64_t recordLength = Get16(count.data());
     if (recordLength > left - 2) return fax_code::kNotFxfFile;
-    const std::size_t size =
-        static_cast<std::size_t>(std::min<std::uint64_t>({recordLength, buffer.size(), kFxfMaxRecordBytes}));
+    const std::size_t size = static_cast<std::size_t>(
+        std::min<std::uint64_t>({recordLength, buffer.size(), kFxfMaxRecordBytes}));
     if (int result = ReadAt(imagePosition_ + 2, buffer.first(size)); result != fax_code::kOk)
         return result;
     imagePosition_ += 2 + recordLength;
@@ -267,7 +278,8 @@ void FxfWriter::EndPage() {
 
 void FxfWriter::Finish(std::string_view stationId, std::uint32_t dosDateTime) {
     EndPage();
-    if (!stationId.empty()) header_.stationId = std::string(stationId.substr(0, kFxfStationIdLength));
+    if (!stationId.empty())
+        header_.stationId = std::string(stationId.substr(0, kFxfStationIdLength));
     if (dosDateTime != 0) header_.dosDateTime = dosDateTime;
     WriteAt(0, header_.Encode());
     if (::fsync(fd_.Get()) != 0) throw EFaxError(FaxCodeFromErrno(errno));

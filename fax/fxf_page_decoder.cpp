@@ -113,6 +113,9 @@ class FxfPageDecoder::Page {
 
     int Finish(FaxBitmap& result) {
         if (error_ != 0) return error_;
+        // Data may stop without an EOL after its last line: a whole line still counts.
+        if (touched_ && (linePixels_ == 1728 || linePixels_ == 2048)) CountLine();
+        if (error_ != 0) return error_;
         FlushBlankLines();
         if (error_ != 0) return error_;
         result = FaxBitmap{};
@@ -151,9 +154,14 @@ class FxfPageDecoder::Page {
         node_ = tree.Step(node_, bit);
         const CodeTree::Node& node = tree.At(node_);
         switch (node.kind) {
-            case CodeTree::Kind::Inner: return true;
-            case CodeTree::Kind::EndOfLine: zeros_ = 0; return EndOfLine();
-            case CodeTree::Kind::Run: Run(node.run); return error_ == 0;
+            case CodeTree::Kind::Inner:
+                return true;
+            case CodeTree::Kind::EndOfLine:
+                zeros_ = 0;
+                return EndOfLine();
+            case CodeTree::Kind::Run:
+                Run(node.run);
+                return error_ == 0;
             case CodeTree::Kind::Dead:
                 ++invalid_;
                 node_ = 0;
@@ -219,7 +227,8 @@ class FxfPageDecoder::Page {
             std::array<std::uint8_t, 128> half{};
             for (std::size_t pixel = 0; pixel < line.size() * 8; pixel += 2) {
                 const int pair = (line[pixel >> 3] >> (6 - (pixel & 7))) & 3;
-                if (pair != 0) half[pixel >> 4] |= static_cast<std::uint8_t>(0x80 >> ((pixel >> 1) & 7));
+                if (pair != 0)
+                    half[pixel >> 4] |= static_cast<std::uint8_t>(0x80 >> ((pixel >> 1) & 7));
             }
             Store(std::span(half.data(), line.size() / 2));
         } else {
@@ -245,7 +254,8 @@ class FxfPageDecoder::Page {
         }
         std::uint8_t* slot = store_.data() + static_cast<std::size_t>(lines_) * kLinePitch;
         std::copy(line.begin(), line.end(), slot);
-        const auto last = std::find_if(line.rbegin(), line.rend(), [](std::uint8_t b) { return b != 0; });
+        const auto last =
+            std::find_if(line.rbegin(), line.rend(), [](std::uint8_t b) { return b != 0; });
         widest_ = std::max(widest_, static_cast<int>(line.rend() - last));
         if (settings_.invert)
             for (int i = 0; i < kLinePitch; ++i) slot[i] = static_cast<std::uint8_t>(~slot[i]);
@@ -283,7 +293,9 @@ void FxfPageDecoder::SetDecoderOptions(unsigned flags) {
     options_ |= flags;
 }
 
-void FxfPageDecoder::ClearDecoderOptions(unsigned flags) { options_ &= ~flags; }
+void FxfPageDecoder::ClearDecoderOptions(unsigned flags) {
+    options_ &= ~flags;
+}
 
 int FxfPageDecoder::SetWhitespaceLimits(int from, int to) {
     if (from < to || (from == 0 && to != 0) || to < 0) return fax_code::kBadArgument;

@@ -135,8 +135,10 @@ std::span<const std::uint8_t> T4LineEncoder::EncodeLine(std::span<const std::uin
         run += width - margin - pixels;
         PutRun(run, black);
     }
-    if (pendingCount_ > 0) out_.push_back(static_cast<std::uint8_t>(pending_));
-    else out_.push_back(0);
+    if (pendingCount_ > 0)
+        out_.push_back(static_cast<std::uint8_t>(pending_));
+    else
+        out_.push_back(0);
     out_.push_back(0);
     return out_;
 }

@@ -20,8 +20,8 @@ class T4LineEncoder {
     // Codes one scan line of `width` pixels: `margin` white pixels, then raster pixels 0 to
     // width - margin - 1. The line starts with a byte-aligned EOL (00 80) and ends with the
     // last partly filled byte and one more zero byte. The span lives until the next call.
-    std::span<const std::uint8_t> EncodeLine(std::span<const std::uint8_t> raster,
-                                             int margin = 0, int width = kFaxLineWidth);
+    std::span<const std::uint8_t> EncodeLine(std::span<const std::uint8_t> raster, int margin = 0,
+                                             int width = kFaxLineWidth);
 
     // A byte-aligned EOL, six EOLs and eight zero bits: always the same 12 bytes.
     static std::array<std::uint8_t, kFaxEndOfPageLength> EndOfPage();

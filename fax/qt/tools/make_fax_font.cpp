@@ -35,7 +35,8 @@ void DrawGlyphs(const Cell& cell, std::vector<unsigned char>& out) {
     for (int code = 0; code < 256; ++code) {
         QImage image(cell.width, tall, QImage::Format_RGB32);
         image.fill(Qt::white);
-        const char32_t unicode = lks::platform::Windows1252ToUnicode(static_cast<unsigned char>(code));
+        const char32_t unicode =
+            lks::platform::Windows1252ToUnicode(static_cast<unsigned char>(code));
         if (code >= 0x20 && code != 0x7F && unicode != 0xFFFD) {
             QPainter painter(&image);
             painter.setFont(font);
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::ofstream file(argv[1], std::ios::binary);
-    file.write(reinterpret_cast<const char*>(resource.data()), static_cast<std::streamsize>(resource.size()));
+    file.write(reinterpret_cast<const char*>(resource.data()),
+               static_cast<std::streamsize>(resource.size()));
     return file ? 0 : 1;
 }
