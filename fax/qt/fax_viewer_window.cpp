@@ -45,7 +45,8 @@ QImage ToImage(const FaxBitmap& bitmap) {
     if (image.isNull()) throw std::bad_alloc();
     image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     for (int y = 0; y < bitmap.height; ++y)
-        std::memcpy(image.scanLine(y), bitmap.bits.data() + static_cast<std::size_t>(y) * bitmap.bytesPerLine,
+        std::memcpy(image.scanLine(y),
+                    bitmap.bits.data() + static_cast<std::size_t>(y) * bitmap.bytesPerLine,
                     static_cast<std::size_t>(bitmap.bytesPerLine));
     return image;
 }
@@ -73,9 +74,15 @@ QImage Turn(const QImage& page, int quarters) {
         for (int x = 0; x < width; ++x) {
             if (!MonoPixel(page, x, y)) continue;
             switch (quarters) {
-                case 1: SetMonoPixel(turned, height - 1 - y, x); break;
-                case 2: SetMonoPixel(turned, width - 1 - x, height - 1 - y); break;
-                default: SetMonoPixel(turned, y, width - 1 - x); break;
+                case 1:
+                    SetMonoPixel(turned, height - 1 - y, x);
+                    break;
+                case 2:
+                    SetMonoPixel(turned, width - 1 - x, height - 1 - y);
+                    break;
+                default:
+                    SetMonoPixel(turned, y, width - 1 - x);
+                    break;
             }
         }
     return turned;
@@ -87,6 +94,7 @@ FaxViewerWindow::FaxViewerWindow(QWidget* parent) : QAbstractScrollArea(parent) 
     setObjectName("lkViewer");
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setAutoFillBackground(false);
     autoScroll_.setInterval(50);
     connect(&autoScroll_, &QTimer::timeout, this, &FaxViewerWindow::AutoScroll);
@@ -165,7 +173,8 @@ void FaxViewerWindow::ShowPage() {
     }
     scaledCache_ = {};
     const QImage& shown = pages_[currentPage_ - 1];
-    displayed_ = QSize(shown.width() * horizMult_ / horizDiv_, shown.height() * vertMult_ / vertDiv_);
+    displayed_ =
+        QSize(shown.width() * horizMult_ / horizDiv_, shown.height() * vertMult_ / vertDiv_);
     mark_.reset();
     marking_ = false;
     autoScroll_.stop();
@@ -207,8 +216,8 @@ void FaxViewerWindow::SetScale(int horizMult, int horizDiv, int vertMult, int ve
     if (horizMult <= 0 || horizDiv <= 0 || vertMult <= 0 || vertDiv <= 0) return;
     if (horizMult == horizDiv) horizMult = horizDiv = 1;
     if (vertMult == vertDiv) vertMult = vertDiv = 1;
-    const bool changed = horizMult != horizMult_ || horizDiv != horizDiv_ || vertMult != vertMult_ ||
-                         vertDiv != vertDiv_;
+    const bool changed = horizMult != horizMult_ || horizDiv != horizDiv_ ||
+                         vertMult != vertMult_ || vertDiv != vertDiv_;
     horizMult_ = horizMult;
     horizDiv_ = horizDiv;
     vertMult_ = vertMult;
@@ -232,8 +241,10 @@ int FaxViewerWindow::MarkAll() {
 int FaxViewerWindow::MarkRect(const QRect& rect) {
     if (pages_.empty()) return fax_code::kNoFile;
     const QRect clipped = rect.normalized() & QRect(QPoint(0, 0), displayed_);
-    if (clipped.isEmpty()) mark_.reset();
-    else mark_ = clipped;
+    if (clipped.isEmpty())
+        mark_.reset();
+    else
+        mark_ = clipped;
     viewport()->update();
     return fax_code::kOk;
 }
@@ -258,7 +269,9 @@ int FaxViewerWindow::CopyMark() {
     return fax_code::kOk;
 }
 
-void FaxViewerWindow::SetWhitespaceLimits(int from, int to) { decoder_.SetWhitespaceLimits(from, to); }
+void FaxViewerWindow::SetWhitespaceLimits(int from, int to) {
+    decoder_.SetWhitespaceLimits(from, to);
+}
 
 void FaxViewerWindow::SetAutoScaleOption(unsigned option) {
     decoder_.ClearDecoderOptions(kDecodeDoubleHeight | kDecodeHalfWidth);
@@ -312,7 +325,9 @@ void FaxViewerWindow::LastPage() {
     }
 }
 
-void FaxViewerWindow::BeginUpdate() { updatesSuspended_ = true; }
+void FaxViewerWindow::BeginUpdate() {
+    updatesSuspended_ = true;
+}
 
 void FaxViewerWindow::EndUpdate() {
     updatesSuspended_ = false;
@@ -372,7 +387,8 @@ QRect FaxViewerWindow::PageRect() const {
 }
 
 int FaxViewerWindow::DecodedPageCount() const {
-    return static_cast<int>(std::count_if(pages_.begin(), pages_.end(), [](const QImage& p) { return !p.isNull(); }));
+    return static_cast<int>(
+        std::count_if(pages_.begin(), pages_.end(), [](const QImage& p) { return !p.isNull(); }));
 }
 
 QImage FaxViewerWindow::Colourise(QImage image) const {
@@ -414,7 +430,9 @@ void FaxViewerWindow::resizeEvent(QResizeEvent* event) {
     UpdateScrollBars();
 }
 
-void FaxViewerWindow::scrollContentsBy(int, int) { viewport()->update(); }
+void FaxViewerWindow::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
 void FaxViewerWindow::keyPressEvent(QKeyEvent* event) {
     if (marking_) return;
@@ -423,26 +441,44 @@ void FaxViewerWindow::keyPressEvent(QKeyEvent* event) {
     QScrollBar* vertical = verticalScrollBar();
     switch (event->key()) {
         case Qt::Key_PageUp:
-            if (ctrl) vertical->setValue(0);
-            else PrevPage();
+            if (ctrl)
+                vertical->setValue(0);
+            else
+                PrevPage();
             break;
         case Qt::Key_PageDown:
-            if (ctrl) vertical->setValue(vertical->maximum());
-            else NextPage();
+            if (ctrl)
+                vertical->setValue(vertical->maximum());
+            else
+                NextPage();
             break;
         case Qt::Key_Home:
-            if (ctrl) FirstPage();
-            else horizontal->setValue(0);
+            if (ctrl)
+                FirstPage();
+            else
+                horizontal->setValue(0);
             break;
         case Qt::Key_End:
-            if (ctrl) LastPage();
-            else horizontal->setValue(horizontal->maximum());
+            if (ctrl)
+                LastPage();
+            else
+                horizontal->setValue(horizontal->maximum());
             break;
-        case Qt::Key_Left: horizontal->setValue(horizontal->value() - (ctrl ? 10 : 1) * horizStep_); break;
-        case Qt::Key_Right: horizontal->setValue(horizontal->value() + (ctrl ? 10 : 1) * horizStep_); break;
-        case Qt::Key_Up: vertical->setValue(vertical->value() - (ctrl ? 10 : 1) * vertStep_); break;
-        case Qt::Key_Down: vertical->setValue(vertical->value() + (ctrl ? 10 : 1) * vertStep_); break;
-        default: QAbstractScrollArea::keyPressEvent(event); return;
+        case Qt::Key_Left:
+            horizontal->setValue(horizontal->value() - (ctrl ? 10 : 1) * horizStep_);
+            break;
+        case Qt::Key_Right:
+            horizontal->setValue(horizontal->value() + (ctrl ? 10 : 1) * horizStep_);
+            break;
+        case Qt::Key_Up:
+            vertical->setValue(vertical->value() - (ctrl ? 10 : 1) * vertStep_);
+            break;
+        case Qt::Key_Down:
+            vertical->setValue(vertical->value() + (ctrl ? 10 : 1) * vertStep_);
+            break;
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
     }
     event->accept();
 }
@@ -482,8 +518,10 @@ void FaxViewerWindow::mouseReleaseEvent(QMouseEvent* event) {
 void FaxViewerWindow::ExtendMark(QPoint viewportPoint) {
     const QPoint point = viewportPoint + ScrollOffset();
     const QRect rect = QRect(markStart_, point).normalized() & QRect(QPoint(0, 0), displayed_);
-    if (rect.isEmpty()) mark_.reset();
-    else mark_ = rect;
+    if (rect.isEmpty())
+        mark_.reset();
+    else
+        mark_ = rect;
     viewport()->update();
 }
 
@@ -493,9 +531,11 @@ void FaxViewerWindow::AutoScroll() {
     QScrollBar* horizontal = horizontalScrollBar();
     QScrollBar* vertical = verticalScrollBar();
     if (lastPointer_.x() < client.left())
-        horizontal->setValue(horizontal->value() - step(client.left() - lastPointer_.x(), horizStep_));
+        horizontal->setValue(horizontal->value() -
+                             step(client.left() - lastPointer_.x(), horizStep_));
     else if (lastPointer_.x() > client.right())
-        horizontal->setValue(horizontal->value() + step(lastPointer_.x() - client.right(), horizStep_));
+        horizontal->setValue(horizontal->value() +
+                             step(lastPointer_.x() - client.right(), horizStep_));
     if (lastPointer_.y() < client.top())
         vertical->setValue(vertical->value() - step(client.top() - lastPointer_.y(), vertStep_));
     else if (lastPointer_.y() > client.bottom())
@@ -509,9 +549,14 @@ void FaxViewerWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void FaxViewerWindow::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+        DropFiles(event->mimeData()->urls());
+    }
+}
+
+void FaxViewerWindow::DropFiles(const QList<QUrl>& urls) {
     if (urls.isEmpty() || !urls.first().isLocalFile()) return;
-    event->acceptProposedAction();
     const QString name = urls.first().toLocalFile();
     if (int result = LoadFile(name); result != fax_code::kOk) {
         emit viewerError(result);

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 
 #include <optional>
 #include <vector>
@@ -80,6 +81,9 @@ class FaxViewerWindow : public QAbstractScrollArea {
     // How many pages are held decoded.
     int DecodedPageCount() const;
     QSize DisplayedSize() const { return displayed_; }
+    // Loads the first of dropped files as LoadFile does: fileDropped on success, else
+    // viewerError with the code.
+    void DropFiles(const QList<QUrl>& urls);
     QPoint ScrollOffset() const;
 
   signals:

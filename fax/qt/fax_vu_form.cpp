@@ -66,8 +66,8 @@ TFaxVuForm::TFaxVuForm(QWidget* parent) : QDialog(parent) {
     CloseCMD_->setText("Close");
     CloseCMD_->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     CloseCMD_->setFixedHeight(Scaled(*this, 42));
-    for (QWidget* w : std::initializer_list<QWidget*>{firstCMD_, priorCMD_, nextCMD_, lastCMD_, zoomLabel,
-                                                      comboZoom_, lblPages_})
+    for (QWidget* w : std::initializer_list<QWidget*>{firstCMD_, priorCMD_, nextCMD_, lastCMD_,
+                                                      zoomLabel, comboZoom_, lblPages_})
         bar->addWidget(w);
     bar->addStretch();
     bar->addWidget(SendCMD_);

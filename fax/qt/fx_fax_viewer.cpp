@@ -21,7 +21,8 @@ TFxFaxViewer::TFxFaxViewer(QWidget* parent) : QWidget(parent), window_(new FaxVi
     window_->SetScrollSteps(horizScroll_, vertScroll_);
     window_->SetAutoScaleOption(kDecodeDoubleHeight);
     connect(window_, &FaxViewerWindow::pageShown, this, [this] { emit OnPageChange(); });
-    connect(window_, &FaxViewerWindow::viewerError, this, [this](int code) { emit OnViewerError(code); });
+    connect(window_, &FaxViewerWindow::viewerError, this,
+            [this](int code) { emit OnViewerError(code); });
     connect(window_, &FaxViewerWindow::fileDropped, this, [this](const QString&) {
         fileName_ = window_->FileName();
         emit OnDropFile(fileName_);
@@ -60,8 +61,10 @@ void TFxFaxViewer::SetFactor(int& factor, int value) {
 }
 
 void TFxFaxViewer::SendScale() {
-    if (scaling_) window_->SetScale(horizMult_, horizDiv_, vertMult_, vertDiv_);
-    else window_->SetScale(1, 1, 1, 1);
+    if (scaling_)
+        window_->SetScale(horizMult_, horizDiv_, vertMult_, vertDiv_);
+    else
+        window_->SetScale(1, 1, 1, 1);
 }
 
 void TFxFaxViewer::SetAutoScaleMode(TAutoScaleMode mode) {
@@ -72,8 +75,10 @@ void TFxFaxViewer::SetAutoScaleMode(TAutoScaleMode mode) {
 }
 
 void TFxFaxViewer::SendWhitespace() {
-    if (whitespaceCompression_) window_->SetWhitespaceLimits(whitespaceFrom_, whitespaceTo_);
-    else window_->SetWhitespaceLimits(0, 0);
+    if (whitespaceCompression_)
+        window_->SetWhitespaceLimits(whitespaceFrom_, whitespaceTo_);
+    else
+        window_->SetWhitespaceLimits(0, 0);
 }
 
 void TFxFaxViewer::SetWhitespaceCompression(bool on) {
@@ -106,7 +111,9 @@ void TFxFaxViewer::SetLoadWholeFax(bool on) {
     Check(window_->SetLoadWholeFax(on));
 }
 
-void TFxFaxViewer::SetBusyCursor(const QCursor& cursor) { window_->SetBusyCursor(cursor); }
+void TFxFaxViewer::SetBusyCursor(const QCursor& cursor) {
+    window_->SetBusyCursor(cursor);
+}
 
 void TFxFaxViewer::SetFileName(const QString& fileName) {
     if (fileName == fileName_) return;

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QPainter>
 
-
 namespace lks::fax {
 
 namespace {
@@ -48,7 +47,8 @@ std::vector<std::uint8_t> QtFaxTextPainter::DrawText(const FaxTextFont& font, st
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < width; ++x)
             if (qGray(row[x]) < 128)
-                bits[static_cast<std::size_t>(y) * bytes + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                bits[static_cast<std::size_t>(y) * bytes + x / 8] |=
+                    static_cast<std::uint8_t>(0x80 >> (x % 8));
     }
     return bits;
 }
