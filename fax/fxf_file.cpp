@@ -1,6 +1,7 @@
 #include "fax/fxf_file.h"
 
 #include "fax/fax_error.h"
+#include "platform/posix_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,13 +38,8 @@ bool SignatureMatches(std::span<const std::uint8_t> bytes) {
 
 int OpenForReading(const std::string& fileName, platform::UniqueFd& fd) {
     if (fileName.empty()) return fax_code::kFileNotFound;
-    int handle;
-    do {
-        handle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (handle < 0 && errno == EINTR);
-    if (handle < 0) return FaxCodeFromErrno(errno);
-    fd.Reset(handle);
-    return fax_code::kOk;
+    fd = platform::OpenFile(fileName, O_RDONLY | O_CLOEXEC);
+    return fd.IsOpen() ? fax_code::kOk : FaxCodeFromErrno(errno);
 }
 
 }  // namespace
@@ -104,14 +100,9 @@ bool IsFxfFile(const std::string& fileName) {
     platform::UniqueFd fd;
     if (OpenForReading(fileName, fd) != fax_code::kOk) return false;
     std::array<std::uint8_t, kFxfSignature.size()> bytes{};
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd.Get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return SignatureMatches(bytes);
+    return platform::ReadFullyAt(fd.Get(), std::as_writable_bytes(std::span(bytes)), 0) ==
+               bytes.size() &&
+           SignatureMatches(bytes);
 }
 
 int ReadFxfHeader(const std::string& fileName, FxfFileHeader& header) {
@@ -131,18 +122,11 @@ int ReadFxfPageHeader(const std::string& fileName, int page, FxfPageHeader& head
 }
 
 int FxfReader::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::pread(fd_.Get(), out.data() + done, out.size() - done,
-                                  static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return FaxCodeFromErrno(errno);
-        }
-        if (n == 0) return fax_code::kReadBeyondEnd;
-        done += static_cast<std::size_t>(n);
-    }
-    return fax_code::kOk;
+    errno = 0;
+    const std::size_t done = platform::ReadFullyAt(fd_.Get(), std::as_writable_bytes(out),
+                                                   static_cast<std::int64_t>(offset));
+    if (done == out.size()) return fax_code::kOk;
+    return errno != 0 ? FaxCodeFromErrno(errno) : fax_code::kReadBeyondEnd;
 }
 
 int FxfReader::Open(const std::string& fileName) {
@@ -225,17 +209,13 @@ FxfWriter::~FxfWriter() {
 }
 
 void FxfWriter::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd_.Get(), bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw EFaxError(errno == ENOSPC ? fax_code::kDiskFull : FaxCodeFromErrno(errno));
-        }
-        if (n == 0) throw EFaxError(fax_code::kDeviceWriteError);
-        done += static_cast<std::size_t>(n);
-    }
+    errno = 0;
+    const std::size_t done =
+        platform::WriteFullyAt(fd_.Get(), std::as_bytes(bytes), static_cast<std::int64_t>(offset));
+    if (done == bytes.size()) return;
+    if (errno == ENOSPC) throw EFaxError(fax_code::kDiskFull);
+    // A write that moved fewer bytes than asked is a device write error.
+    throw EFaxError(done > 0 || errno == 0 ? fax_code::kDeviceWriteError : FaxCodeFromErrno(errno));
 }
 
 void FxfWriter::Append(std::span<const std::uint8_t> bytes) {

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 namespace lks::fax {
 namespace {
@@ -258,6 +263,31 @@ TEST_F(FxfFileTest, UnfinishedWriterLeavesNoFileAndKeepsTheOldOne) {
     }
     EXPECT_EQ(testing::ReadBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 1);
+}
+
+// A file-size limit cuts a page's write short, in a child process of its own.
+TEST_F(FxfFileTest, ShortWriteRaisesDeviceWriteError) {
+    const std::string path = Path("limited.fxf");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            FxfWriter writer(path, "", 0);
+            writer.BeginPage(0);
+            writer.WriteImage(std::vector<std::uint8_t>(200, 0));
+        } catch (const EFaxError& error) {
+            ::_exit(error.Code() == fax_code::kDeviceWriteError ? 0 : 2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(FxfFileTest, WriterInAFolderThatCannotBeWrittenRaises) {
