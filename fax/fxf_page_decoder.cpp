@@ -327,7 +327,17 @@ int FxfPageDecoder::DecodeImage(std::span<const std::uint8_t> image, std::uint16
                                 bool invert, FaxBitmap& result) {
     pageHeader_ = FxfPageHeader{static_cast<std::uint32_t>(image.size()), flags};
     Page decoding({options_, whitespaceFrom_, whitespaceTo_, invert, pageHeader_.Fine(), &yield_});
-    decoding.Feed(image);
+    if (!pageHeader_.LineRecords()) {
+        decoding.Feed(image);
+    } else {
+        // Line records: a 16-bit count, then that many bytes, of which 4096 are read.
+        while (image.size() >= 2) {
+            const std::size_t count = static_cast<std::size_t>(image[0] | image[1] << 8);
+            if (count > image.size() - 2) return fax_code::kNotFxfFile;
+            if (!decoding.Feed(image.subspan(2, std::min(count, kFxfMaxRecordBytes)))) break;
+            image = image.subspan(2 + count);
+        }
+    }
     invalidCodes_ = decoding.InvalidCodes();
     return decoding.Finish(result);
 }
