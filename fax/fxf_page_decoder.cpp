@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -68,6 +69,49 @@ const CodeTree& Tree(RunColour colour) {
     return colour == RunColour::White ? white : black;
 }
 
+// Codes looked up 13 bits at a time: the next 13 input bits (the first in bit 0) give the
+// code that starts there, or the depth at which the code tree finds no code.
+class CodeTable {
+  public:
+    static constexpr int kBits = 13;
+    enum class Kind : std::uint8_t { Run, EndOfLine, Invalid };
+    struct Entry {
+        std::int16_t run = 0;
+        std::uint8_t length = 0;
+        Kind kind = Kind::Invalid;
+    };
+
+    explicit CodeTable(const CodeTree& tree) : entries_(1u << kBits) {
+        for (unsigned index = 0; index < entries_.size(); ++index) {
+            int node = 0;
+            for (int depth = 1; depth <= kBits; ++depth) {
+                node = tree.Step(node, (index >> (depth - 1)) & 1);
+                const CodeTree::Node& reached = tree.At(node);
+                if (reached.kind == CodeTree::Kind::Inner) continue;
+                Entry& entry = entries_[index];
+                entry.length = static_cast<std::uint8_t>(depth);
+                entry.run = reached.run;
+                entry.kind = reached.kind == CodeTree::Kind::Run         ? Kind::Run
+                             : reached.kind == CodeTree::Kind::EndOfLine ? Kind::EndOfLine
+                                                                         : Kind::Invalid;
+                break;
+            }
+        }
+    }
+
+    const Entry* Entries() const { return entries_.data(); }
+    static std::size_t Index(std::uint64_t bits) { return bits & ((1u << kBits) - 1); }
+
+  private:
+    std::vector<Entry> entries_;
+};
+
+const CodeTable& Table(RunColour colour) {
+    static const CodeTable white(Tree(RunColour::White));
+    static const CodeTable black(Tree(RunColour::Black));
+    return colour == RunColour::White ? white : black;
+}
+
 void SetBits(std::uint8_t* line, int from, int count) {
     int index = from;
     const int end = from + count;
@@ -99,19 +143,28 @@ class FxfPageDecoder::Page {
         const std::function<bool()>* yield;
     };
 
-    explicit Page(const Settings& settings) : settings_(settings) {}
+    explicit Page(const Settings& settings)
+        : settings_(settings),
+          white_(Table(RunColour::White).Entries()),
+          black_(Table(RunColour::Black).Entries()) {}
 
     // Feeds coded bytes; false once the page has ended (three EOLs) or failed.
     bool Feed(std::span<const std::uint8_t> bytes) {
-        for (std::uint8_t byte : bytes) {
-            for (int i = 0; i < 8; ++i) {
-                if (!Bit((byte >> i) & 1)) return false;
+        std::size_t next = 0;
+        for (;;) {
+            while (count_ <= 56 && next < bytes.size()) {
+                bits_ |= static_cast<std::uint64_t>(bytes[next++]) << count_;
+                count_ += 8;
             }
+            const Step step = Decode(false);
+            if (step == Step::Ended) return false;
+            if (step == Step::NeedMore && next == bytes.size()) return true;
         }
-        return true;
     }
 
     int Finish(FaxBitmap& result) {
+        if (error_ != 0) return error_;
+        if (!ended_) Decode(true);
         if (error_ != 0) return error_;
         // Data may stop without an EOL after its last line: a whole line still counts.
         if (touched_ && (linePixels_ == 1728 || linePixels_ == 2048)) CountLine();
@@ -138,41 +191,73 @@ class FxfPageDecoder::Page {
     int InvalidCodes() const { return invalid_; }
 
   private:
-    bool Bit(int bit) {
-        if (bit == 0) {
-            skipping_ = false;
-            if (++zeros_ > 11) return true;  // fill before an EOL
-        } else {
-            if (zeros_ >= 11) {
-                zeros_ = 0;
-                return EndOfLine();
+    enum class Step { Going, NeedMore, Ended };
+
+    // Decodes codes from the bits held until they run short; at the end of the data
+    // (`last`) a code is taken when all of its bits are there.
+    Step Decode(bool last) {
+        // Held in locals: the line buffer's byte writes could otherwise alias them.
+        std::uint64_t bits = bits_;
+        int count = count_;
+        const auto consume = [&bits, &count](int n) {
+            bits = n >= 64 ? 0 : bits >> n;
+            count -= n;
+        };
+        const auto leave = [&](Step step) {
+            bits_ = bits;
+            count_ = count;
+            return step;
+        };
+        for (;;) {
+            if (inFill_) {
+                // Eleven or more zeros: the next 1 bit ends an EOL.
+                const std::uint64_t held =
+                    count >= 64 ? bits : bits & ((std::uint64_t{1} << count) - 1);
+                if (held == 0) {
+                    consume(count);
+                    return leave(Step::NeedMore);
+                }
+                consume(std::countr_zero(bits) + 1);
+                inFill_ = false;
+                if (!EndOfLine()) return leave(Step::Ended);
+                continue;
             }
-            zeros_ = 0;
-            if (skipping_) return true;
+            if (skipping_) {
+                // After an invalid code, 1 bits up to the next 0 are ignored.
+                consume(std::min(std::countr_one(bits), count));
+                if (count == 0) return leave(Step::NeedMore);
+                skipping_ = false;
+            }
+            if (count < CodeTable::kBits && !last) return leave(Step::NeedMore);
+            if (count >= 11 && (bits & 0x7FF) == 0) {
+                consume(11);
+                inFill_ = true;
+                continue;
+            }
+            const CodeTable::Entry entry =
+                (colour_ == RunColour::White ? white_ : black_)[CodeTable::Index(bits)];
+            if (entry.length == 0 || entry.length > count) {
+                consume(count);
+                return leave(Step::NeedMore);
+            }
+            consume(entry.length);
+            switch (entry.kind) {
+                case CodeTable::Kind::Run:
+                    Run(entry.run);
+                    if (error_ != 0) return leave(Step::Ended);
+                    break;
+                case CodeTable::Kind::EndOfLine:
+                    if (!EndOfLine()) return leave(Step::Ended);
+                    break;
+                case CodeTable::Kind::Invalid:
+                    ++invalid_;
+                    skipping_ = true;
+                    break;
+            }
         }
-        const CodeTree& tree = Tree(colour_);
-        node_ = tree.Step(node_, bit);
-        const CodeTree::Node& node = tree.At(node_);
-        switch (node.kind) {
-            case CodeTree::Kind::Inner:
-                return true;
-            case CodeTree::Kind::EndOfLine:
-                zeros_ = 0;
-                return EndOfLine();
-            case CodeTree::Kind::Run:
-                Run(node.run);
-                return error_ == 0;
-            case CodeTree::Kind::Dead:
-                ++invalid_;
-                node_ = 0;
-                skipping_ = true;
-                return true;
-        }
-        return true;
     }
 
     void Run(int run) {
-        node_ = 0;
         consecutiveEols_ = 0;
         if (waitingForEol_) return;
         if (linePixels_ + run > kLineBufferBytes * 8) return;  // dropped, colour stays
@@ -183,7 +268,6 @@ class FxfPageDecoder::Page {
     }
 
     bool EndOfLine() {
-        node_ = 0;
         waitingForEol_ = false;
         if (touched_ && (linePixels_ == 1728 || linePixels_ == 2048)) CountLine();
         std::memset(line_.data(), 0, line_.size());
@@ -191,7 +275,8 @@ class FxfPageDecoder::Page {
         touched_ = false;
         colour_ = RunColour::White;
         if (error_ != 0) return false;
-        return ++consecutiveEols_ < 3;
+        ended_ = ++consecutiveEols_ >= 3;
+        return !ended_;
     }
 
     void CountLine() {
@@ -263,14 +348,18 @@ class FxfPageDecoder::Page {
     }
 
     Settings settings_;
+    const CodeTable::Entry* white_;
+    const CodeTable::Entry* black_;
     std::array<std::uint8_t, kLineBufferBytes> line_{};
     int linePixels_ = 0;
     bool touched_ = false;
     RunColour colour_ = RunColour::White;
-    int node_ = 0;
+    std::uint64_t bits_ = 0;  // input bits not yet decoded, the next in bit 0
+    int count_ = 0;
+    bool inFill_ = false;
     bool waitingForEol_ = true;
     bool skipping_ = false;
-    int zeros_ = 0;
+    bool ended_ = false;
     int consecutiveEols_ = 0;
     int heldBlank_ = 0;
     int invalid_ = 0;
@@ -282,8 +371,8 @@ class FxfPageDecoder::Page {
 };
 
 FxfPageDecoder::FxfPageDecoder() {
-    Tree(RunColour::White);
-    Tree(RunColour::Black);
+    Table(RunColour::White);
+    Table(RunColour::Black);
 }
 
 void FxfPageDecoder::SetDecoderOptions(unsigned flags) {
