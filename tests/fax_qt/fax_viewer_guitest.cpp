@@ -22,13 +22,14 @@
 namespace lks::fax {
 namespace {
 
-// One QApplication for the whole program.
+// One QApplication for the whole program, left to the end of the process: destroying it
+// among the other static objects at exit crashes.
 QApplication& App() {
     static int argc = 1;
     static char name[] = "fax_qt_guitests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Writes an FXF file of `pages` fine pages of 1728 x `height` pixels; page n has a black
