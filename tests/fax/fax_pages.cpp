@@ -4,12 +4,11 @@
 #include "fax/fxf_file.h"
 #include "fax/t4_line_encoder.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "tests/shell/child_process.h"
+
 #include <unistd.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -285,23 +284,24 @@ FaxBitmap TiffBitmap(const TiffImage& tiff) {
 }
 
 int RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& log) {
-    std::vector<std::string> args = argv;
-    std::vector<char*> pointers;
-    for (std::string& a : args) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = 0;
-    const int error =
-        posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::filesystem::path program = argv[0];
+    if (program.is_relative()) {
+        const char* path = std::getenv("PATH");
+        std::istringstream folders(path ? path : "/usr/bin:/bin");
+        for (std::string folder; std::getline(folders, folder, ':');)
+            if (::access((std::filesystem::path(folder) / argv[0]).c_str(), X_OK) == 0) {
+                program = std::filesystem::path(folder) / argv[0];
+                break;
+            }
+    }
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+    try {
+        lks::testing::ChildProcess child(program, {argv.begin() + 1, argv.end()}, environment, log);
+        return child.Wait(std::chrono::seconds(120)).value_or(-1);
+    } catch (const std::runtime_error&) {
+        return -1;
+    }
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {

@@ -25,6 +25,8 @@ class BitStream {
     }
     BitStream& Zeros(int n) { return Bits(std::string(static_cast<std::size_t>(n), '0')); }
     BitStream& Eol() { return Bits("000000000001"); }
+    // Three EOLs in a row end a page.
+    BitStream& PageEnd() { return Eol().Eol().Eol(); }
     // A line: white 1728 (make-up 1728, terminating 0) or a black pixel run pattern.
     BitStream& BlankLine() { return Bits("010011011").Bits("00110101"); }
     BitStream& Bytes(const ::lks::fax::Bytes& more) {
@@ -67,9 +69,7 @@ TEST(FxfPageDecoder, RunsBeforeTheFirstEolAreIgnored) {
                             .Bits("0000110111")
                             .Eol()
                             .BlankLine()
-                            .Eol()
-                            .Eol()
-                            .Eol()
+                            .PageEnd()
                             .Get();
     const FaxBitmap page = Decode(decoder, image);
     EXPECT_EQ(page.height, 1);
@@ -92,9 +92,7 @@ TEST(FxfPageDecoder, OnlyLinesOfExactly1728Or2048PixelsAreKept) {
                             .Bits("011000")
                             .Bits("00110100")
                             .Bits("010")  // 1727 + black 1
-                            .Eol()
-                            .Eol()
-                            .Eol()
+                            .PageEnd()
                             .Get();
     const FaxBitmap page = Decode(decoder, image);
     EXPECT_EQ(page.height, 3);
@@ -123,16 +121,8 @@ TEST(FxfPageDecoder, FillZerosBeforeAnEolResynchronise) {
 TEST(FxfPageDecoder, InvalidCodeSkipsToTheNextEol) {
     FxfPageDecoder decoder;
     // Thirteen bits that are no code in the black tree after white 0.
-    const Bytes image = BitStream()
-                            .Eol()
-                            .Bits("00110101")
-                            .Bits("0000000011111")
-                            .Eol()
-                            .BlankLine()
-                            .Eol()
-                            .Eol()
-                            .Eol()
-                            .Get();
+    const Bytes image =
+        BitStream().Eol().Bits("00110101").Bits("0000000011111").Eol().BlankLine().PageEnd().Get();
     const FaxBitmap page = Decode(decoder, image);
     EXPECT_EQ(page.height, 1);
     EXPECT_GE(decoder.InvalidCodes(), 1);
