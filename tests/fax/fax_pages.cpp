@@ -150,7 +150,7 @@ void WriteFxfBytes(const std::filesystem::path& path, const std::vector<FxfPageD
     header.firstPageOffset = firstPageOffset;
     const auto headerBytes = header.Encode();
     std::vector<std::uint8_t> out(headerBytes.begin(), headerBytes.end());
-    out.resize(firstPageOffset, 0xEE);
+    if (firstPageOffset > out.size()) out.insert(out.end(), firstPageOffset - out.size(), 0xEE);
     for (const FxfPageData& page : pages) {
         Put32(out, static_cast<std::uint32_t>(page.image.size()));
         Put16(out, page.flags);
