@@ -149,8 +149,8 @@ void WriteFxfBytes(const std::filesystem::path& path, const std::vector<FxfPageD
     header.pageCount = static_cast<std::uint16_t>(pageCount < 0 ? pages.size() : pageCount);
     header.firstPageOffset = firstPageOffset;
     const auto headerBytes = header.Encode();
-    std::vector<std::uint8_t> out(headerBytes.begin(), headerBytes.end());
-    if (firstPageOffset > out.size()) out.insert(out.end(), firstPageOffset - out.size(), 0xEE);
+    std::vector<std::uint8_t> out(std::max<std::size_t>(headerBytes.size(), firstPageOffset), 0xEE);
+    std::copy(headerBytes.begin(), headerBytes.end(), out.begin());
     for (const FxfPageData& page : pages) {
         Put32(out, static_cast<std::uint32_t>(page.image.size()));
         Put16(out, page.flags);
