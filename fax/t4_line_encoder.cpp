@@ -75,11 +75,11 @@ int RunEnd(std::span<const std::uint8_t> raster, int from, int end, bool black) 
 void T4LineEncoder::PutBits(std::uint32_t reversedCode, int length) {
     pending_ |= static_cast<std::uint64_t>(reversedCode) << pendingCount_;
     pendingCount_ += length;
-    while (pendingCount_ >= 8) {
-        out_.push_back(static_cast<std::uint8_t>(pending_));
-        pending_ >>= 8;
-        pendingCount_ -= 8;
-    }
+    if (pendingCount_ < 32) return;
+    // Four whole bytes at a time; a line never needs more than the buffer holds.
+    for (int i = 0; i < 4; ++i) out_[size_++] = static_cast<std::uint8_t>(pending_ >> (8 * i));
+    pending_ >>= 32;
+    pendingCount_ -= 32;
 }
 
 void T4LineEncoder::PutRun(int run, bool black) {
@@ -100,11 +100,13 @@ void T4LineEncoder::PutRun(int run, bool black) {
 
 std::span<const std::uint8_t> T4LineEncoder::EncodeLine(std::span<const std::uint8_t> raster,
                                                         int margin, int width) {
-    out_.clear();
+    size_ = 0;
     pending_ = 0;
     pendingCount_ = 0;
     PutBits(0x8000, 16);  // four fill bits and an EOL: ends on a byte boundary
 
+    width = std::clamp(width, 0, kMaxLinePixels);
+    margin = std::clamp(margin, 0, width);
     const int pixels = std::min<int>(width - margin, static_cast<int>(raster.size() * 8));
     const std::size_t testBytes = std::min<std::size_t>(raster.size(), width / 8);
     const bool blank = std::all_of(raster.begin(), raster.begin() + testBytes,
@@ -135,12 +137,14 @@ std::span<const std::uint8_t> T4LineEncoder::EncodeLine(std::span<const std::uin
         run += width - margin - pixels;
         PutRun(run, black);
     }
-    if (pendingCount_ > 0)
-        out_.push_back(static_cast<std::uint8_t>(pending_));
-    else
-        out_.push_back(0);
-    out_.push_back(0);
-    return out_;
+    // The whole bytes, then the last partly filled byte and one more zero byte (two zero
+    // bytes when the code ends on a byte boundary).
+    const std::size_t length = size_ + static_cast<std::size_t>(pendingCount_ / 8) + 2;
+    while (size_ < length) {
+        out_[size_++] = static_cast<std::uint8_t>(pending_);
+        pending_ >>= 8;
+    }
+    return std::span(out_.data(), size_);
 }
 
 std::array<std::uint8_t, kFaxEndOfPageLength> T4LineEncoder::EndOfPage() {

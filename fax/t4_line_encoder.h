@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace lks::fax {
 
@@ -30,7 +29,11 @@ class T4LineEncoder {
     void PutBits(std::uint32_t reversedCode, int length);
     void PutRun(int run, bool black);
 
-    std::vector<std::uint8_t> out_;
+    // The widest line coded; a 4096-pixel line takes at most about 2.5 KB.
+    static constexpr int kMaxLinePixels = 4096;
+
+    std::array<std::uint8_t, 8192> out_{};
+    std::size_t size_ = 0;
     std::uint64_t pending_ = 0;  // bits not yet in out_, first bit in bit 0
     int pendingCount_ = 0;
 };

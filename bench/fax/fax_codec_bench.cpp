@@ -1,7 +1,8 @@
 // T.4 coding of a fine A4 page (1728 x 2286, text and a dithered scan), whole process
 // against whole process: our codec program beside libtiff's tiffcp and fax2tiff on the same
-// page, all reading and writing real files. Then a 50-page fax decoded and kept as the viewer
-// keeps it with the whole fax loaded: time and the process's peak memory.
+// page, all reading and writing real files; decoded pages are written unsynced on both sides. Then
+// a 50-page fax decoded and kept as the viewer keeps it with the whole fax loaded: time and the
+// process's peak memory.
 
 #include "fax/fxf_file.h"
 #include "fax/t4_line_encoder.h"
@@ -99,10 +100,15 @@ void BM_EncodeOurs(benchmark::State& state) {
         Run({LKS_FAX_BENCH_CODEC, "encode", f.raw.string(), (f.folder / "out.fxf").string()});
 }
 
+// Our FXF writer syncs its file before putting it in place; coreutils' sync does the same
+// for tiffcp's file, so that both sides are equally durable.
 void BM_EncodeTiffcp(benchmark::State& state) {
     const Files& f = TheFiles();
-    for (auto _ : state)
-        Run({"tiffcp", "-c", "g3:1d", f.tiff.string(), (f.folder / "out.tif").string()});
+    const std::string out = (f.folder / "out.tif").string();
+    for (auto _ : state) {
+        Run({"tiffcp", "-c", "g3:1d", f.tiff.string(), out});
+        Run({"sync", out});
+    }
 }
 
 void BM_DecodeOurs(benchmark::State& state) {
