@@ -1,0 +1,48 @@
+#include "richtext/editor/spell_dictionary.h"
+
+#include <hunspell.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/field_text_codec.h"
+
+namespace lks::richtext {
+
+struct SpellDictionary::Handle {
+    Hunhandle* h = nullptr;
+    ~Handle() {
+        if (h != nullptr) Hunspell_destroy(h);
+    }
+};
+
+SpellDictionary::SpellDictionary(const std::string& basePath)
+    : handle_(std::make_unique<Handle>()) {
+    const std::string aff = basePath + ".aff", dic = basePath + ".dic";
+    if (!std::filesystem::exists(aff) || !std::filesystem::exists(dic))
+        throw std::runtime_error("Dictionary not found: " + basePath);
+    handle_->h = Hunspell_create(aff.c_str(), dic.c_str());
+    if (handle_->h == nullptr) throw std::runtime_error("Dictionary not readable: " + basePath);
+}
+
+SpellDictionary::~SpellDictionary() = default;
+
+bool SpellDictionary::IsCorrect(std::u16string_view word) const {
+    std::string utf8;
+    for (size_t i = 0; i < word.size(); ++i) {
+        char32_t cp = word[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < word.size() && word[i + 1] >= 0xDC00 &&
+            word[i + 1] < 0xE000)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (word[++i] - 0xDC00);
+        platform::AppendUtf8(utf8, cp);
+    }
+    return Hunspell_spell(handle_->h, utf8.c_str()) != 0;
+}
+
+TSpellCheckWordEvent SpellCheckHandler(const SpellDictionary& dictionary) {
+    return [&dictionary](std::u16string_view word, TSpellCheckResult& res, TSpellCheckHyphen&) {
+        res = dictionary.IsCorrect(word) ? 0 : kSpellMisspelled;
+    };
+}
+
+}  // namespace lks::richtext

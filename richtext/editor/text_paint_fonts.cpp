@@ -1,0 +1,227 @@
+#include <algorithm>
+
+#include "richtext/document/units.h"
+#include "richtext/editor/text_paint.h"
+
+namespace lks::richtext {
+
+namespace {
+
+constexpr uint8_t kDefaultFontSize = 10;
+constexpr int kInvalidFontNr = 100;
+
+platform::Color TableColor(TTextHeader& header, int index) {
+    ColorEntry& e = header.ColorTable.Entries.at(static_cast<std::size_t>(index & 0xFF));
+    e.Used = true;
+    return platform::Color::Rgb(e.Red, e.Green, e.Blue);
+}
+
+bool ThreeState(TThreeState value, bool current) {
+    if (value == TThreeState::tsTRUE) return true;
+    if (value == TThreeState::tsFALSE) return false;
+    return current;
+}
+
+}  // namespace
+
+TRtRTFTextPaint::TRtRTFTextPaint(int screenPixelsPerInch) : TRtRTFText(screenPixelsPerInch) {
+    SetResolution(screenPixelsPerInch, screenPixelsPerInch);
+}
+
+void TRtRTFTextPaint::SetResolution(int32_t x, int32_t y) {
+    Header().ResolutionX = std::max(x, 1);
+    Header().ResolutionY = std::max(y, 1);
+    Header().UpdatePageMetrics();
+    Header().SetDefaultTabstop(Header().DefaultTabstop());
+    fonts_.Reset();
+    const int32_t w = MulDiv(kPlainCharWidth, Header().ResolutionX, ScreenPixelsPerInch());
+    plain_ = TFontMetrics{};
+    plain_.Widths.fill(w);
+    plain_.LineHeight = MulDiv(kPlainLineHeight, Header().ResolutionY, ScreenPixelsPerInch());
+    plain_.Ascent = MulDiv(kPlainAscent, Header().ResolutionY, ScreenPixelsPerInch());
+    current_ = &plain_;
+}
+
+int32_t TRtRTFTextPaint::ToLayoutX(int32_t twips) const {
+    return MulDiv(twips, Header().ResolutionX, kTwipsPerInch);
+}
+
+int32_t TRtRTFTextPaint::ToLayoutY(int32_t twips) const {
+    return MulDiv(twips, Header().ResolutionY, kTwipsPerInch);
+}
+
+const TCharacterAttr* TRtRTFTextPaint::GetSpecialTextAttr(const TAttr& attr) const {
+    using S = TOneWrtStyle;
+    const SpecialTextLooks& looks = Looks();
+    const TCharacterAttr* found = nullptr;
+    if (attr.Style.Contains(S::afsHidden))
+        found = &looks.HiddenTextAttr;
+    else if (attr.Style.Contains(S::afsIsInsertpoint))
+        found = &looks.InsertPointAttr;
+    else if (attr.Style.Contains(S::afsHyperLink))
+        found = &looks.HyperlinkTextAttr;
+    else if (attr.Style.Contains(S::afsAutomatic))
+        found = &looks.AutomaticTextAttr;
+    else if (attr.Style.Contains(S::afsProtected))
+        found = &looks.ProtectedTextAttr;
+    else if (attr.Style.Contains(S::afsBookmark))
+        found = &looks.BookmarkTextAttr;
+    else if (measuringFieldObject_)
+        found = &looks.FieldObjectTextAttr;
+    if (found != nullptr && (OutputMode & kOutPrinting) != 0 && !found->AlsoUseForPrintout)
+        return nullptr;
+    return found;
+}
+
+const CanvasFontState& TRtRTFTextPaint::SetCanvasFont(TAttr* attr, const TParagraph* par) {
+    using S = TOneWrtStyle;
+    if (attr == nullptr) attr = &CurrentAttr();
+    TTextHeader& header = Header();
+    const bool colors256 = Options().ColorMode256;
+    CanvasFontState& st = canvasFont_;
+
+    st.TextColor = TableColor(header, attr->TextColorIndex(colors256));
+    const TCharacterAttr* look = GetSpecialTextAttr(*attr);
+    const bool hot = look != nullptr && par != nullptr && par == HotParagraph &&
+                     look->HotStyleIsActive && attr->Style.Contains(S::afsHotStyle);
+    st.HotEffect = TRtTextEffect::rteffNone;
+    if (look != nullptr) {
+        if (hot && look->UseHotTextColor)
+            st.TextColor = look->HotTextColor();
+        else if (look->UseTextColor())
+            st.TextColor = look->TextColor();
+        if (hot) {
+            st.HotEffect = look->HotEffect();
+            st.HotEffectColor = look->HotEffectColor;
+        }
+    }
+
+    st.BackgroundOverridden = false;
+    st.ClearBrush = false;
+    if (const int back = attr->BackColorIndex(colors256); back != 0) {
+        st.Brush = TableColor(header, back);
+    } else if ((OutputMode & (kOutNoBackgroundPicture | kOutPrinting)) != 0) {
+        st.ClearBrush = true;
+    } else {
+        st.Brush =
+            (OutputMode & kOutPaintOnWhite) != 0 ? platform::colors::kWhite : Settings.WindowColor;
+    }
+    if (look != nullptr) {
+        if (hot && look->UseHotBackgroundColor) {
+            st.Brush = look->HotBackgroundColor();
+            st.ClearBrush = false;
+            st.BackgroundOverridden = true;
+        } else if (look->UseBackgroundColor()) {
+            st.Brush = look->BackgroundColor();
+            st.ClearBrush = false;
+            st.BackgroundOverridden = true;
+        }
+    }
+
+    if (attr->FontNr >= kInvalidFontNr) {
+        *attr = TAttr{};
+        attr->Size = kDefaultFontSize;
+        return st;
+    }
+
+    const std::string& name = header.Fonts.FontNames.at(attr->FontNr);
+    st.Font.Family = name.empty() ? "Arial" : name;
+    const bool band = par != nullptr && par->HasFlag(kParMergeStart);
+    st.Font.Bold = !band && attr->Style.Contains(S::afsBold);
+    st.Font.Italic = !band && attr->Style.Contains(S::afsItalic);
+    st.Font.StrikeOut = !band && attr->Style.Contains(S::afsStrikeOut);
+    st.Font.Underline = false;  // drawn by the painter
+    st.Underline = !band && attr->Style.Contains(S::afsUnderline);
+    st.DoubleUnderline = false;
+    st.Raised =
+        !band && (attr->Style.Contains(S::afsSuper) || attr->Style.Contains(S::afsIsFootnote));
+    st.Lowered = !band && !st.Raised && attr->Style.Contains(S::afsSub);
+    st.PenColor = st.TextColor;
+    st.MisSpelled = false;
+    if (!band && attr->Style.Contains(S::afsMisSpelled) && Settings.ScreenCanvas &&
+        (OutputMode & kOutPrinting) == 0) {
+        st.MisSpelled = true;
+        st.PenColor = platform::colors::kRed;
+    }
+    if (look != nullptr) {
+        st.Font.Bold = ThreeState(look->Bold(), st.Font.Bold);
+        st.Font.Italic = ThreeState(look->Italic(), st.Font.Italic);
+        st.Font.StrikeOut = ThreeState(look->StrikeOut(), st.Font.StrikeOut);
+        TThreeState underline = look->Underline();
+        if (hot && look->HotUnderline != TThreeState::tsIgnore) underline = look->HotUnderline;
+        st.Underline = underline == TThreeState::tsTRUE;
+        if (st.Underline) st.DoubleUnderline = look->DoubleUnderline();
+        st.Raised = ThreeState(look->SuperScript(), st.Raised);
+        st.Lowered = ThreeState(look->SubScript(), st.Lowered);
+        if (st.Raised && st.Lowered) st.Lowered = false;
+        if (hot && look->UseHotUnderlineColor)
+            st.PenColor = look->HotUnderlineColor();
+        else if (look->UseUnderlineColor())
+            st.PenColor = look->UnderlineColor();
+    }
+
+    double points =
+        band ? Options().MergeBandFontSize : (attr->Size == 0 ? kDefaultFontSize : attr->Size);
+    if (st.Raised || st.Lowered) points = points * 2 / 3;
+    if (Settings.FontZoom != 100) points = points * std::max(Settings.FontZoom, 1) / 100;
+    st.Font.PointSize = points;
+    if (canvas_ != nullptr) canvas_->SetFont(st.Font, st.TextColor);
+    return st;
+}
+
+void TRtRTFTextPaint::MeasureTableFor(TFontMetrics& entry, const TAttr& attr) {
+    TTextHeader& header = Header();
+    const platform::FontMetrics* metrics = GetFontMetrics();
+    TAttr copy = attr;
+    const CanvasFontState& st = SetCanvasFont(&copy);
+    entry.Font = st.Font;
+    entry.DotsPerInch = header.ResolutionY;
+    if (copy.FontNr < kInvalidFontNr &&
+        header.Fonts.FontCharsets.at(copy.FontNr) == kCharsetUnknown && metrics != nullptr) {
+        platform::FontRequest probe = st.Font;
+        probe.PointSize = 10;
+        header.SetFontCharset(copy.FontNr, metrics->LineMetrics(probe, header.ResolutionY).Charset);
+    }
+    entry.Charset = copy.FontNr < kInvalidFontNr ? header.Fonts.FontCharsets.at(copy.FontNr) : 0;
+    if (metrics == nullptr) {
+        entry.Widths = plain_.Widths;
+        entry.LineHeight = plain_.LineHeight;
+        entry.Ascent = plain_.Ascent;
+    } else {
+        // Widths are measured at the vertical resolution (the font's size) and scaled across.
+        for (int c = 0; c < 256; ++c)
+            entry.Widths[c] =
+                MulDiv(metrics->CharWidth(st.Font, static_cast<char16_t>(c), header.ResolutionY),
+                       header.ResolutionX, header.ResolutionY);
+        const platform::FontLineMetrics lm = metrics->LineMetrics(st.Font, header.ResolutionY);
+        entry.LineHeight = lm.Height + lm.ExternalLeading;
+        entry.Ascent = lm.Ascent + lm.ExternalLeading;
+    }
+    if (Settings.UseAbsoluteFontHeight) {
+        const int points = copy.Size == 0 ? kDefaultFontSize : copy.Size;
+        entry.LineHeight = ToLayoutY(points * 24);
+    }
+    if (copy.Style.Contains(TOneWrtStyle::afsItalic))
+        entry.Widths[u'\''] = entry.Widths[u'\''] * 5 / 4;
+    entry.Widths[160] = entry.Widths[32];
+}
+
+const TFontMetrics& TRtRTFTextPaint::SelectFont(const TAttr& attr) {
+    TAttr a = attr;
+    if (a.FontNr >= kInvalidFontNr) {
+        a = TAttr{};
+        a.Size = kDefaultFontSize;
+    }
+    TFontMetrics& entry =
+        fonts_.Select(a.FontNr, a.Size, a.Style, [&](TFontMetrics& e) { MeasureTableFor(e, a); });
+    // Code 128 always shows as C.
+    entry.Widths[128] = entry.Widths[u'C'];
+    current_ = &entry;
+    return entry;
+}
+
+int32_t TRtRTFTextPaint::CurrentCharWidth(char16_t c) const {
+    return CharWidthOf(*current_, c, GetFontMetrics(), Header().ResolutionX);
+}
+
+}  // namespace lks::richtext

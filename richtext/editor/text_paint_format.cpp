@@ -1,0 +1,605 @@
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "richtext/document/units.h"
+#include "richtext/editor/text_paint.h"
+
+namespace lks::richtext {
+
+namespace {
+
+constexpr int kFollowingEmptyMeasured = 777;
+constexpr size_t kMaxNumberAffixes = 58;
+
+bool IsBlank(char16_t c) {
+    return c == u' ' || c == 160;
+}
+
+bool SameFont(const TAttr& a, const TAttr& b) {
+    return a.FontNr == b.FontNr && a.Size == b.Size &&
+           FontKeyStyle(a.Style) == FontKeyStyle(b.Style);
+}
+
+std::u16string Roman(int n, bool upper) {
+    static const std::pair<int, const char16_t*> kParts[] = {
+        {1000, u"m"}, {900, u"cm"}, {500, u"d"}, {400, u"cd"}, {100, u"c"}, {90, u"xc"}, {50, u"l"},
+        {40, u"xl"},  {10, u"x"},   {9, u"ix"},  {5, u"v"},    {4, u"iv"},  {1, u"i"}};
+    std::u16string out;
+    for (const auto& [value, text] : kParts)
+        for (; n >= value; n -= value) out += text;
+    if (upper)
+        for (char16_t& c : out) c = static_cast<char16_t>(c - u'a' + u'A');
+    return out;
+}
+
+std::u16string Letters(int n, bool upper) {
+    std::u16string out;
+    for (; n > 0; n = (n - 1) / 26)
+        out.insert(out.begin(), static_cast<char16_t>((upper ? u'A' : u'a') + (n - 1) % 26));
+    return out;
+}
+
+std::u16string Decimal(int n) {
+    std::u16string out;
+    for (char c : std::to_string(n)) out += static_cast<char16_t>(c);
+    return out;
+}
+
+// Offset of a position from its paragraph's start, or -1 when it lies elsewhere.
+int32_t ParagraphOffset(const TParagraph* par, const TextPosition& p) {
+    if (p.Par != par || p.Line == nullptr) return -1;
+    int32_t offset = 0;
+    for (const TLine* l = par->FirstLine.get(); l != nullptr && l != p.Line; l = l->Next.get())
+        offset += l->Length;
+    return offset + p.Pos;
+}
+
+TextPosition PositionAt(TParagraph* par, int32_t offset) {
+    for (TLine* l = par->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+        if (offset < l->Length || (offset == l->Length && !l->Next)) return {par, l, offset};
+        if (offset == l->Length) return {par, l->Next.get(), 0};
+        offset -= l->Length;
+    }
+    TLine* last = LastLineOf(*par);
+    return {par, last, last->Length};
+}
+
+}  // namespace
+
+void TRtRTFTextPaint::UpdateHiddenMask() {
+    using S = TOneWrtStyle;
+    hiddenMask_ = {};
+    if (Settings.ShowInvisibleText) return;
+    const SpecialTextLooks& looks = Looks();
+    if (Settings.HideInsertpoints || looks.InsertPointAttr.Hidden())
+        hiddenMask_.Include(S::afsIsInsertpoint);
+    if (looks.AutomaticTextAttr.Hidden()) hiddenMask_.Include(S::afsAutomatic);
+    if (looks.HyperlinkTextAttr.Hidden()) hiddenMask_.Include(S::afsHyperLink);
+    if (looks.ProtectedTextAttr.Hidden()) hiddenMask_.Include(S::afsProtected);
+    if (looks.BookmarkTextAttr.Hidden()) hiddenMask_.Include(S::afsBookmark);
+    if (looks.HiddenTextAttr.Hidden() && (OutputMode & kOutShowHidden) == 0)
+        hiddenMask_.Include(S::afsHidden);
+}
+
+void TRtRTFTextPaint::MeasureObjectChar(TParagraph&, TLine& line, int32_t index, TAttr& attr) {
+    TTextObj* record = FindTextObject(attr.Tag);
+    if (record == nullptr) {
+        attr.Width = 0;
+        attr.Height = static_cast<uint16_t>(current_->LineHeight);
+        attr.Ascent = static_cast<uint16_t>(current_->Ascent);
+        return;
+    }
+    record->ObjMarked = true;
+    record->LayoutWidth = ToLayoutX(record->Width);
+    record->LayoutHeight = ToLayoutY(record->Height);
+    attr.Width = static_cast<uint16_t>(std::clamp(record->LayoutWidth, 0, 0xFFFF));
+    attr.Height = attr.Ascent = static_cast<uint16_t>(std::clamp(record->LayoutHeight, 0, 0xFFFF));
+    (void)line;
+    (void)index;
+}
+
+int TRtRTFTextPaint::MeasureParagraph(TParagraph* par) {
+    using S = TOneWrtStyle;
+    if (measuring_ || SuspendFormatting || (OutputMode & kOutLocked) != 0) return 0;
+    if (par == nullptr) {
+        SelectFont(CurrentAttr());
+        return 0;
+    }
+    if (par->HasFlag(kParHidden)) return 0;
+    measuring_ = true;
+    par->ParFlags &= ~kParHasFieldObjects;
+    const bool oneAttr = par->HasFlag(kParOneAttribute);
+    for (TLine* line = par->FirstLine.get(); line != nullptr; line = line->Next.get()) {
+        int32_t height = 0, ascent = 0;
+        if (!line->HasAttrs()) {
+            SelectFont(CurrentAttr());
+        } else {
+            if (oneAttr && line->Length > 0)
+                for (int32_t i = 1; i < line->Length; ++i) line->Attrs[i] = line->Attrs[0];
+            const TAttr* run = nullptr;
+            for (int32_t i = 0; i < line->Length; ++i) {
+                TAttr& a = line->Attrs[i];
+                const char16_t c = line->Chars[i];
+                if (c == 0) break;
+                a.Style.Exclude(S::afsDBCSOne);
+                a.Style.Exclude(S::afsDBCSTwo);
+                if (a.Size == 0) a.Size = 10;
+                if (run == nullptr || !SameFont(*run, a)) {
+                    SelectFont(a);
+                    run = &a;
+                }
+                if (IsHidden(a)) {
+                    a.Width = a.Height = a.Ascent = 0;
+                } else if (c == kObjectChar && a.Style.Contains(S::afsIsObject)) {
+                    MeasureObjectChar(*par, *line, i, a);
+                } else {
+                    a.Width = static_cast<uint16_t>(std::max(CurrentCharWidth(c), 1));
+                    a.Height = static_cast<uint16_t>(std::max(current_->LineHeight, 1));
+                    a.Ascent = static_cast<uint16_t>(std::max(current_->Ascent, 1));
+                }
+                height = std::max<int32_t>(height, a.Height);
+                ascent = std::max<int32_t>(ascent, a.Ascent);
+            }
+            if (line->Length == 0)
+                SelectFont(line == par->FirstLine.get() && !line->Next && par->Prev
+                               ? par->EndAttr
+                               : line->Attrs[0]);
+        }
+        line->Height = static_cast<uint16_t>(std::max(height, current_->LineHeight));
+        line->Ascent = static_cast<uint16_t>(std::max(ascent, current_->Ascent));
+        CalcLineHeight(*par, *line);
+    }
+    par->MarkForFormat();
+    measuring_ = false;
+    TParagraph* next = par->Next.get();
+    if (next != nullptr && next->FirstLine && next->FirstLine->Length == 0 &&
+        !next->FirstLine->Next && !formatting_) {
+        formatting_ = true;  // the nested measuring looks no further
+        MeasureParagraph(next);
+        formatting_ = false;
+        return kFollowingEmptyMeasured;
+    }
+    return 0;
+}
+
+void TRtRTFTextPaint::CalcLineHeight(const TParagraph& par, TLine& line) const {
+    int32_t height = line.Height;
+    int32_t ascent = line.Ascent;
+    if (par.LineSpacing > 0 && par.HasFlag(kParLineSpacingMultiple)) {
+        const int32_t h = height * par.LineSpacing / 240;
+        ascent += h - height;
+        height = h;
+    } else if (par.LineSpacing > 0) {
+        const int32_t h = ToLayoutY(par.LineSpacing);
+        if (h > height) {
+            ascent += h - height;
+            height = h;
+        }
+    } else if (par.LineSpacing < 0) {
+        const int32_t h = ToLayoutY(-par.LineSpacing);
+        ascent += h - height;
+        height = h;
+    }
+    if (&line == par.FirstLine.get() && par.SpaceBefore > 0) {
+        height += ToLayoutY(par.SpaceBefore);
+        ascent += ToLayoutY(par.SpaceBefore);
+    }
+    if (!line.Next && par.SpaceAfter > 0) height += ToLayoutY(par.SpaceAfter);
+    line.Height = static_cast<uint16_t>(std::clamp(height, 0, 0xFFFF));
+    line.Ascent = static_cast<uint16_t>(std::clamp(ascent, 0, 0xFFFF));
+}
+
+int32_t TRtRTFTextPaint::TabEnd(const TParagraph& par, int32_t x, bool& pending) const {
+    const TTextHeader& header = Header();
+    int best = -1;
+    for (int slot = 0; slot < kTabTableSize; ++slot) {
+        if (!par.TabSet.Contains(slot) || header.TabLayoutPositions[slot] <= x) continue;
+        if (best < 0 || header.TabLayoutPositions[slot] < header.TabLayoutPositions[best])
+            best = slot;
+    }
+    if (best >= 0) {
+        pending = header.TabKinds[best] != tkLeft;
+        return header.TabLayoutPositions[best];
+    }
+    pending = false;
+    const int32_t step =
+        header.DefaultTabLayout > 0 ? header.DefaultTabLayout : std::max(ToLayoutX(720), 1);
+    return (x / step + 1) * step;
+}
+
+std::u16string TRtRTFTextPaint::NumberLabel(TParagraph& par) {
+    const NumberStyleRec& style = GetParNumberStyle(par);
+    std::u16string label = style.TextAfter + style.TextBefore;
+    if (label.size() > kMaxNumberAffixes) label.resize(kMaxNumberAffixes);
+    const int n = par.ParNumber;
+    switch (style.StyleKind()) {
+        case TRtNumberStyle::wp_bullet:
+            label += u'A';
+            break;
+        case TRtNumberStyle::wp_lg_a:
+            label += Letters(n, true);
+            break;
+        case TRtNumberStyle::wp_a:
+            label += Letters(n, false);
+            break;
+        case TRtNumberStyle::wp_lg_i:
+            label += Roman(n, true);
+            break;
+        case TRtNumberStyle::wp_i:
+            label += Roman(n, false);
+            break;
+        case TRtNumberStyle::wp_1:
+            label += Decimal(n);
+            break;
+        case TRtNumberStyle::wp_none:
+            break;
+    }
+    return label;
+}
+
+int32_t TRtRTFTextPaint::GetNumberingWidth(TParagraph& par, const TLine& line) {
+    if (par.NumberStyle == 0 && (par.OutlineLevel & 0x0F) == 0) return 0;
+    if ((OutputMode & kOutNoNumbering) != 0 || &line != par.FirstLine.get()) return 0;
+    const bool cursorLine = Cursor().Par == &par && Cursor().Line == &line;
+    if (line.Length == 0 && !(cursorLine && Settings.EmptyParagraphNumbering)) return 0;
+    const NumberStyleRec& style = GetParNumberStyle(par);
+    int32_t width = 0;
+    if (par.Alignment == TParAlign::paralCenter || par.Alignment == TParAlign::paralBlock)
+        width = std::max(ToLayoutX(style.Indent), ToLayoutX(-par.IndentFirst));
+    if (line.HasAttrs()) {
+        const TFontMetrics& font = SelectFont(line.Attrs[0]);
+        int32_t label = 0;
+        for (char16_t c : NumberLabel(par))
+            label += CharWidthOf(font, c, GetFontMetrics(), Header().ResolutionX);
+        width = std::max(width, label);
+    }
+    return width;
+}
+
+void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result) {
+    result = 0;
+    if (par == nullptr || SuspendFormatting || (OutputMode & kOutLocked) != 0 || !par->FirstLine)
+        return;
+    par->ParFlags &= ~kParNeedsFormat;
+    TLine* first = par->FirstLine.get();
+    if (!first->Next && first->Length == 0) {
+        CalcLineHeight(*par, *first);
+        return;
+    }
+    if (OnSpellCheckWord && (OutputMode & kOutPrinting) == 0) ScanWords(par, false);
+
+    // Where cursor and selection lie, as offsets in the paragraph.
+    const TextSelection oldSelection = Selection();
+    const int32_t cursorOffset = ParagraphOffset(par, Cursor());
+    const int32_t selA = ParagraphOffset(par, oldSelection.A);
+    const int32_t selB = ParagraphOffset(par, oldSelection.B);
+
+    // The paragraph's characters in one run.
+    const bool hasAttrs = first->HasAttrs();
+    std::vector<char16_t> chars;
+    std::vector<TAttr> attrs;
+    std::vector<int32_t> oldLengths;
+    std::vector<int> pageStarts;
+    bool anySelected = false;
+    int lineIndex = 0;
+    for (const TLine* l = first; l != nullptr; l = l->Next.get(), ++lineIndex) {
+        chars.insert(chars.end(), l->Chars.begin(), l->Chars.begin() + l->Length);
+        if (hasAttrs) attrs.insert(attrs.end(), l->Attrs.begin(), l->Attrs.begin() + l->Length);
+        oldLengths.push_back(l->Length);
+        if ((l->LineFlags & kLineStartsPage) != 0 && pageStarts.size() < 10)
+            pageStarts.push_back(lineIndex);
+        anySelected = anySelected || (l->LineFlags & kLineInSelection) != 0;
+    }
+    const TLine* oldLast = LastLineOf(*par);
+    const TAttr endAttr = hasAttrs ? oldLast->Attrs[oldLast->Length] : CurrentAttr();
+    const bool oneAttr = par->HasFlag(kParOneAttribute);
+    const TAttr oneAttrValue = attrs.empty() ? par->EndAttr : attrs[0];
+    const bool keepLengths = Settings.KeepStoredLineBreaks || par->HasFlag(kParKeepLineLengths);
+    const bool noWrap = par->HasFlag(kParNoWordWrap);
+    const bool leftOrBlock =
+        par->Alignment == TParAlign::paralLeft || par->Alignment == TParAlign::paralBlock;
+    const int32_t blankWidth = current_->Widths[32];
+    const int32_t total = static_cast<int32_t>(chars.size());
+    const int32_t spacing = par->Border.Flags != 0 ? ToLayoutX(par->Border.Spacing * 20) : 0;
+    const int32_t numbering = GetNumberingWidth(*par, *first);
+    auto widthOf = [&](int32_t j) -> int32_t {
+        if (hasAttrs) return attrs[j].Width;
+        return CurrentCharWidth(chars[j]);
+    };
+
+    std::unique_ptr<TLine> oldChain = std::move(par->FirstLine);
+    TLine* last = nullptr;
+    int32_t idx = 0;
+    int newLineNo = 0;
+    do {
+        const bool firstLine = newLineNo == 0;
+        const int32_t startX = spacing +
+                               ToLayoutX(par->IndentLeft + (firstLine ? par->IndentFirst : 0)) +
+                               (firstLine ? numbering : 0);
+        const int32_t endX = Header().TextWidth - ToLayoutX(par->IndentRight);
+        int32_t available = endX - startX - 2 * spacing;
+        if (available < 1) available = 16;
+        const int64_t limit = noWrap ? INT32_MAX : available;
+
+        int32_t n = 0, sum = 0, lineWidth = 0, blanks = 0, trailing = 0, blankSum = 0;
+        int32_t sumBeforeBreak = 0, blankSumBeforeBreak = 0, lastBreak = -1, justifyStart = 0;
+        int32_t trailingAtBreak = 0;
+        bool pending = false, prevBreak = false, full = false, pendingApplied = false;
+        std::vector<std::pair<int32_t, int32_t>> pendingTabs;  // (index, tab end)
+        if (keepLengths) {
+            n = newLineNo < static_cast<int>(oldLengths.size()) ? oldLengths[newLineNo]
+                                                                : oldLengths.back() + 10;
+            n = std::min(n, total - idx);
+            for (int32_t k = 0; k < n; ++k) sum += widthOf(idx + k);
+            lineWidth = sum;
+        } else {
+            for (int32_t j = idx; j < total; ++j) {
+                const int32_t k = j - idx;
+                const char16_t c = chars[j];
+                if (c == 0) break;
+                if (k > 0 && sum > limit) {
+                    full = true;
+                    break;
+                }
+                const bool hidden = hasAttrs && IsHidden(attrs[j]);
+                const bool blank = IsBlank(c);
+                const bool tab = c == u'\t';
+                int32_t w = 0;
+                if (hidden) {
+                    w = 0;
+                } else if (tab && leftOrBlock) {
+                    const int32_t x = startX + sum;
+                    bool tabPending = false;
+                    const int32_t end = TabEnd(*par, x, tabPending);
+                    w = std::max(end - x, 0);
+                    if (!hasAttrs && end == x) w = 1;
+                    if (hasAttrs) attrs[j].Width = static_cast<uint16_t>(w);
+                    if (tabPending) pendingTabs.emplace_back(j, end);
+                    pending = tabPending;
+                } else if (blank) {
+                    if (hasAttrs && c == 160)
+                        attrs[j].Width = attrs[j].Width;  // measured as a blank
+                    w = hasAttrs ? attrs[j].Width : blankWidth;
+                } else {
+                    w = widthOf(j);
+                }
+                if (!blank && !tab && !hidden) {
+                    const int32_t test = pending ? w / 2 : w;
+                    if (k > 0 && sum + test >= limit) {
+                        full = true;
+                        pendingApplied = pending;
+                        break;
+                    }
+                }
+                if (blank || (tab && !leftOrBlock)) {
+                    ++blanks;
+                    if (blank) trailing = prevBreak ? trailing + 1 : 1;
+                    trailingAtBreak = trailing;
+                    sumBeforeBreak = sum;
+                    blankSumBeforeBreak = blankSum;
+                    blankSum += w;
+                    lastBreak = k;
+                } else if (tab) {
+                    sumBeforeBreak = sum;
+                    blanks = 0;
+                    blankSum = blankSumBeforeBreak = 0;
+                    lastBreak = k;
+                    justifyStart = k + 1;
+                }
+                // Blanks followed by text are no longer trailing.
+                if (!blank && !tab && !hidden) trailing = 0;
+                prevBreak = blank || tab;
+                sum += w;
+                n = k + 1;
+                if (c == 10) break;
+            }
+            lineWidth = sum;
+            if (full && !pendingApplied) {
+                if (lastBreak >= 2) {
+                    n = lastBreak + 1;
+                    lineWidth = sumBeforeBreak;
+                    blankSum = blankSumBeforeBreak;
+                    trailing = trailingAtBreak;
+                } else if (justifyStart > 1) {
+                    n = justifyStart;
+                }
+            }
+            if (!full) {
+                // Blanks at the end hang over the margin.
+                int32_t k = n - 1;
+                while (k >= 0 && IsBlank(chars[idx + k])) lineWidth -= widthOf(idx + k--);
+            } else if (lastBreak >= 2 && n == lastBreak + 1) {
+                for (int32_t k = n - 2; k >= 0 && IsBlank(chars[idx + k]); --k)
+                    lineWidth -= widthOf(idx + k);
+            }
+            n = std::max(n, 1);
+        }
+        n = std::min(n, total - idx);
+
+        // Right, centre and decimal tabs take the room their following text leaves.
+        for (const auto& [tabIndex, end] : pendingTabs) {
+            if (tabIndex >= idx + n) continue;
+            int32_t x = startX;
+            for (int32_t j = idx; j < tabIndex; ++j) x += hasAttrs ? attrs[j].Width : widthOf(j);
+            int32_t follow = 0;
+            for (int32_t j = tabIndex + 1; j < idx + n && chars[j] != u'\t'; ++j)
+                follow += widthOf(j);
+            bool p = false;
+            TabEnd(*par, x, p);
+            const uint8_t kind = [&] {
+                for (int slot = 0; slot < kTabTableSize; ++slot)
+                    if (par->TabSet.Contains(slot) && Header().TabLayoutPositions[slot] == end)
+                        return Header().TabKinds[slot];
+                return static_cast<uint8_t>(tkLeft);
+            }();
+            int32_t w = end - x;
+            if (kind == tkRight || kind == tkDecimal)
+                w -= follow;
+            else if (kind == tkCenter)
+                w -= follow / 2;
+            if (hasAttrs) attrs[tabIndex].Width = static_cast<uint16_t>(std::max(w, 0));
+        }
+
+        const bool lastLine = idx + n >= total;
+        auto line = NewLineRecord();
+        AllocLineChars(*line, n + 4);
+        if (hasAttrs) AllocLineAttrs(*line, n + 4);
+        line->Length = n;
+        std::copy_n(chars.begin() + idx, n, line->Chars.begin());
+        int32_t x = 0;
+        int32_t height = 0, ascent = 0;
+        for (int32_t k = 0; hasAttrs && k < n; ++k) {
+            TAttr& a = line->Attrs[k];
+            a = attrs[idx + k];
+            if (noWrap && x >= available) a.Width = 0;
+            if (oneAttr && a.Width != 0) {
+                a.FontNr = oneAttrValue.FontNr;
+                a.Size = oneAttrValue.Size;
+                a.Color = oneAttrValue.Color;
+                a.Style = oneAttrValue.Style;
+                if (Options().ColorMode256) a.BackColor = oneAttrValue.BackColor;
+            }
+            if (line->Chars[k] == kObjectChar && a.Style.Contains(TOneWrtStyle::afsIsObject)) {
+                if (TTextObj* record = FindTextObject(a.Tag)) record->LayoutX = startX + x;
+                line->LineFlags |= kLineHoldsObject;
+            }
+            x += a.Width;
+            height = std::max<int32_t>(height, a.Height);
+            ascent = std::max<int32_t>(ascent, a.Ascent);
+        }
+        if (hasAttrs) line->Attrs[n] = lastLine ? endAttr : attrs[idx + n];
+        if (height == 0) {
+            const TFontMetrics& f = hasAttrs ? SelectFont(line->Attrs[n]) : *current_;
+            height = f.LineHeight;
+            ascent = f.Ascent;
+        }
+        line->Height = static_cast<uint16_t>(height);
+        line->Ascent = static_cast<uint16_t>(ascent);
+        if (anySelected) line->LineFlags |= kLineInSelection;
+
+        const bool justify = par->Alignment == TParAlign::paralBlock && !keepLengths &&
+                             (!lastLine || par->HasFlag(kParJustifyLastLine));
+        if (justify && blanks > trailing) {
+            const int32_t room = std::max(blankSum + available - lineWidth, 0);
+            line->JustifyStart = justifyStart;
+            line->JustifyExtra = static_cast<uint16_t>(room / (blanks - trailing));
+            line->JustifyRemainder = static_cast<uint16_t>(room % (blanks - trailing));
+        }
+        last = LinkLineAfter(*par, last, std::move(line));
+        idx += n;
+        ++newLineNo;
+    } while (idx < total);
+
+    // Cursor and selection back on their characters.
+    if (cursorOffset >= 0) SetCursor(PositionAt(par, cursorOffset));
+    if (selA >= 0 || selB >= 0) {
+        TextSelection s = oldSelection;
+        if (selA >= 0) s.A = PositionAt(par, selA);
+        if (selB >= 0) s.B = PositionAt(par, selB);
+        SetSelectionEnds(s);
+    }
+
+    // Heights, and what pagination set, carried over.
+    int32_t y = oldChain->Y;
+    int i = 0;
+    const TLine* old = oldChain.get();
+    int32_t oldHeight = 0, newHeight = 0;
+    for (const TLine* l = old; l != nullptr; l = l->Next.get()) oldHeight += l->Height;
+    for (TLine* l = par->FirstLine.get(); l != nullptr; l = l->Next.get(), ++i) {
+        CalcLineHeight(*par, *l);
+        l->Y = y;
+        y += l->Height;
+        newHeight += l->Height;
+        if (old != nullptr) {
+            l->PageNumber = old->PageNumber;
+            l->SpaceAbove = old->SpaceAbove;
+            l->SpaceBelow = old->SpaceBelow;
+            if (compare && result < 3) {
+                if (old->Height != l->Height) result = std::max(result, 2);
+                if (old->Length != l->Length || old->Text() != l->Text() ||
+                    old->JustifyExtra != l->JustifyExtra)
+                    result = std::max(result, 1);
+                for (int32_t k = 0; result < 1 && hasAttrs && old->HasAttrs() && k < l->Length; ++k)
+                    if (old->Attrs[k].Width != l->Attrs[k].Width) result = 1;
+            }
+            old = old->Next.get();
+        } else if (compare) {
+            result = 3;
+        }
+        if (keepLengths && std::find(pageStarts.begin(), pageStarts.end(), i) != pageStarts.end())
+            l->LineFlags |= kLineStartsPage;
+    }
+    if (compare && (old != nullptr || oldHeight != newHeight)) result = 3;
+}
+
+int32_t TRtRTFTextPaint::Paginate() {
+    const int32_t pageHeight = std::max(Header().TextHeight, 1);
+    int32_t y = 0, pageTop = 0;
+    uint16_t page = 0;
+    bool firstOnPage = true;
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
+        const bool hidden = p->HasFlag(kParHidden);
+        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+            l->LineFlags &= ~kLineStartsPage;
+            const int32_t h = hidden ? 0 : l->Height;
+            const bool pageBreak =
+                l == p->FirstLine.get() && p->HasFlag(kParPageBreak) && p != FirstPar();
+            if (!firstOnPage && (pageBreak || y + h - pageTop > pageHeight)) {
+                ++page;
+                pageTop = y;
+                l->LineFlags |= kLineStartsPage;
+            }
+            firstOnPage = false;
+            l->Y = y;
+            l->PageNumber = page;
+            y += h;
+        }
+    }
+    textHeight_ = y;
+    InvalidatePageCount();
+    return y;
+}
+
+void TRtRTFTextPaint::FormatAll() {
+    UpdateHiddenMask();
+    if (SuspendFormatting || (OutputMode & kOutLocked) != 0 || formatting_) return;
+    formatting_ = true;
+    SelectFont(CurrentAttr());
+    int unused = 0;
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
+        MeasureParagraph(p);
+        BreakParagraph(p, false, unused);
+    }
+    formatting_ = false;
+    Paginate();
+}
+
+void TRtRTFTextPaint::ReformatAll(bool measure) {
+    if (formatting_ || SuspendFormatting || (OutputMode & kOutLocked) != 0) return;
+    UpdateHiddenMask();
+    formatting_ = true;
+    int unused = 0;
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
+        if (!p->HasFlag(kParNeedsFormat)) continue;
+        if (measure) {
+            formatting_ = false;  // lets the following empty paragraph be measured too
+            MeasureParagraph(p);
+            formatting_ = true;
+        }
+        BreakParagraph(p, false, unused);
+    }
+    formatting_ = false;
+    Paginate();
+}
+
+void TRtRTFTextPaint::FormatText(int flag) {
+    if (Cursor().Par == nullptr && FirstPar() != nullptr)
+        SetCursor({FirstPar(), FirstPar()->FirstLine.get(), 0});
+    if (SuspendFormatting || (OutputMode & kOutLocked) != 0) return;
+    SelectFont(CurrentAttr());
+    if (!formatting_) ReformatAll(flag != 0);
+    TextChanged();
+}
+
+}  // namespace lks::richtext
