@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kFollowingEmptyMeasured = 777;
 constexpr size_t kMaxNumberAffixes = 58;
+// Re-formatting more paragraphs than this reports progress.
+constexpr int kProgressParagraphs = 100;
 
 bool IsBlank(char16_t c) {
     return c == u' ' || c == 160;
@@ -580,7 +582,12 @@ void TRtRTFTextPaint::ReformatAll(bool measure) {
     UpdateHiddenMask();
     formatting_ = true;
     int unused = 0;
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
+    const int count = GetParagraphCount();
+    const bool progress = count > kProgressParagraphs;
+    if (progress) BeginProgress(count);
+    int index = 0;
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get(), ++index) {
+        if (progress) StepProgress(index);
         if (!p->HasFlag(kParNeedsFormat)) continue;
         if (measure) {
             formatting_ = false;  // lets the following empty paragraph be measured too
@@ -589,6 +596,7 @@ void TRtRTFTextPaint::ReformatAll(bool measure) {
         }
         BreakParagraph(p, false, unused);
     }
+    if (progress) EndProgress();
     formatting_ = false;
     Paginate();
 }

@@ -289,5 +289,22 @@ TEST_F(LineBreakingTest, PaginationStartsPagesWhereTheTextAreaIsFull) {
     EXPECT_EQ(text.TextHeight(), 240 * text.GetParagraphCount());
 }
 
+TEST_F(LineBreakingTest, ReformattingMoreThanAHundredParagraphsReportsProgress) {
+    std::vector<int32_t> gauge;
+    text.Events().OnSetGaugeValue = [&](int32_t value) { gauge.push_back(value); };
+    Clear();
+    for (int i = 0; i < 100; ++i) text.InsertParagraphText(i, u"aaaa", &attr);
+    gauge.clear();
+    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) p->MarkForFormat();
+    text.ReformatAll(true);
+    ASSERT_EQ(text.GetParagraphCount(), 100);
+    EXPECT_TRUE(gauge.empty());
+    text.InsertParagraphText(100, u"aaaa", &attr);
+    gauge.clear();
+    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) p->MarkForFormat();
+    text.ReformatAll(true);
+    EXPECT_FALSE(gauge.empty());
+}
+
 }  // namespace
 }  // namespace lks::richtext
