@@ -1,0 +1,33 @@
+#pragma once
+
+// The small configuration stores of the address data: files of fixed-size records without a
+// header, read whole and rewritten whole.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace lks::platform {
+class Dialogs;
+}
+
+namespace lks::addresses {
+
+// A store that could be opened but not read.
+class ConfigStoreReadError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The file's bytes (found without regard to the case of its name); nothing when it cannot
+// be opened. Raises ConfigStoreReadError when reading fails.
+std::optional<std::string> ReadConfigStore(const std::filesystem::path& file);
+
+// Replaces the file atomically. When it cannot be made, shows "can't make " + the file name
+// and returns false; the old file is left as it was.
+bool WriteConfigStore(const std::filesystem::path& file, std::string_view bytes,
+                      platform::Dialogs& dialogs);
+
+}  // namespace lks::addresses
