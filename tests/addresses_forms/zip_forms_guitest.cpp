@@ -3,6 +3,7 @@
 #include "addresses/forms/web_zip_form.h"
 #include "addresses/forms/zip_lookup_form.h"
 #include "addresses/zip_module.h"
+#include "forms_app_support.h"
 #include "platform/scripted_dialogs.h"
 #include "zip_fixture_support.h"
 
@@ -70,18 +71,9 @@ T* Child(QWidget& form, const char* name) {
     return child;
 }
 
-QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "addresses_forms_guitests";
-    static char* argv[] = {name, nullptr};
-    // Left alive to the end of the process: Qt's own statics go first.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 class ZipForms : public ::testing::Test {
   protected:
-    ZipForms() { Application(); }
+    ZipForms() { testing::FormsApplication(); }
     ZipFixtureFolder folder;
     FakeShell shell;
     TZipModule zips{folder.Path(), shell.Messages};
