@@ -1,39 +1,27 @@
 #pragma once
 
+#include "addresses/forms/address_form_shell.h"
+
 #include <QDialog>
 #include <QString>
 
 #include <optional>
 
 class QListWidget;
-class QPainter;
-class QSize;
 class QPushButton;
-
-namespace lks::platform {
-class Dialogs;
-}
 
 namespace lks::addresses {
 
 class TFldObj;
 
-// What the field names dialog needs of the application shell.
-class TFieldsFormShell {
+// What the field names dialog needs of the application shell beyond the other forms.
+class TFieldsFormShell : public TAddressFormShell {
   public:
-    virtual ~TFieldsFormShell() = default;
-    virtual platform::Dialogs& Dialogs() = 0;
     // The main window's one-line input dialog (any characters); nothing when cancelled.
     virtual std::optional<QString> InputText(const QString& label, const QString& start) = 0;
     // A gradient panel in the colour scheme's colours (GradientBeginColor to
     // GradientEndColor).
     virtual QWidget* CreateGradientPanel(QWidget& parent) = 0;
-    // The character-set adjustment of a form being activated.
-    virtual void ApplyCharSetToForm(QWidget& form) = 0;
-    // The dialog's help topic.
-    virtual void ShowFieldNamesHelp() = 0;
-    // The black-to-blue gradient background.
-    virtual void PaintFormGradient(QPainter& painter, const QSize& client) = 0;
     // A grid caption changed: the grid columns take their captions from the field names
     // again, the main window's address grid shows them and the grid layout is saved.
     virtual void GridCaptionsChanged() = 0;
@@ -46,7 +34,7 @@ class TFieldsForm : public QDialog {
 
     void EditCMDClick();
     void DefaultCMDClick();
-    void Help1Click() { shell_.ShowFieldNamesHelp(); }
+    void Help1Click() { shell_.ShowFormHelp(*this); }
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -1,5 +1,7 @@
 #include "addresses/field_names.h"
+#include "addresses/forms/conf_grid_form.h"
 #include "addresses/forms/fields_form.h"
+#include "addresses/grid_layout.h"
 #include "forms_app_support.h"
 #include "platform/scripted_dialogs.h"
 #include "tests/platform/scratch_folder.h"
@@ -26,7 +28,7 @@ class FakeFieldsShell : public TFieldsFormShell {
     std::deque<std::optional<QString>> Inputs;
     std::vector<std::pair<QString, QString>> Asked;
     int CaptionChanges = 0;
-    int HelpShown = 0;
+    QStringList HelpShown;
     int CharSetCalls = 0;
 
     platform::Dialogs& Dialogs() override { return Messages; }
@@ -40,7 +42,7 @@ class FakeFieldsShell : public TFieldsFormShell {
     }
     QWidget* CreateGradientPanel(QWidget& parent) override { return new QWidget(&parent); }
     void ApplyCharSetToForm(QWidget&) override { ++CharSetCalls; }
-    void ShowFieldNamesHelp() override { ++HelpShown; }
+    void ShowFormHelp(const QWidget& form) override { HelpShown.push_back(form.objectName()); }
     void PaintFormGradient(QPainter& painter, const QSize& client) override {
         painter.fillRect(QRect(QPoint(0, 0), client), Qt::blue);
     }
@@ -85,7 +87,7 @@ TEST_F(FieldsForm, ShowsTheDisplayNamesWithoutId) {
     EXPECT_EQ(List()->item(33)->text(), "Suffix");
     EXPECT_EQ(List()->currentRow(), 0);
     Child<QAction>(*form, "Help1")->trigger();
-    EXPECT_EQ(shell.HelpShown, 1);
+    EXPECT_EQ(shell.HelpShown, QStringList{"FieldsForm"});
 }
 
 TEST_F(FieldsForm, RenamesAFieldAndItsGridCaption) {
@@ -156,6 +158,66 @@ TEST_F(FieldsForm, RestoresTheDefaults) {
     EXPECT_EQ(List()->item(12)->text(), "Postal Code");
     EXPECT_EQ(names.GetFieldName("Postal Code"), "ZIP");
     EXPECT_TRUE(std::filesystem::exists(names.FileName()));
+}
+
+class ConfGridForm : public ::testing::Test {
+  protected:
+    ConfGridForm() {
+        names.SetDefaults();
+        grid.Init(folder.path().string() + "/");
+        form = std::make_unique<TConfGridForm>(grid, shell);
+    }
+    QListWidget* List() { return Child<QListWidget>(*form, "lbFields"); }
+
+    QApplication& app = testing::FormsApplication();
+    lks::testing::ScratchFolder folder;
+    FakeFieldsShell shell;
+    TFldObj names{shell.Messages};
+    TGridObj grid{names, shell.Messages};
+    std::unique_ptr<TConfGridForm> form;
+};
+
+TEST_F(ConfGridForm, ListsTheCaptionsAndExplainsShortOnes) {
+    form->show();
+    EXPECT_EQ(form->windowTitle(), "Configure Grid Columns");
+    EXPECT_EQ(shell.CharSetCalls, 1);
+    EXPECT_EQ(Child<QLabel>(*form, "Label1")->text(), "Select a Field");
+    ASSERT_EQ(List()->count(), 34);
+    EXPECT_EQ(List()->currentRow(), 0);
+    EXPECT_EQ(List()->item(0)->text(), "LAST");
+    EXPECT_EQ(List()->item(2)->text(), "I  (Initial)");
+    EXPECT_EQ(List()->item(11)->text(), "ST  (State)");
+    EXPECT_EQ(List()->item(29)->text(), "T  (Tag)");
+    Child<QAction>(*form, "Help1")->trigger();
+    EXPECT_EQ(shell.HelpShown, QStringList{"ConfGridForm"});
+}
+
+TEST_F(ConfGridForm, AcceptGivesTheCaption) {
+    EXPECT_EQ(form->Caption(), "");
+    List()->setCurrentRow(29);
+    Child<QPushButton>(*form, "AcceptCMD")->click();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(form->Caption(), "T");
+    EXPECT_EQ(grid.GetFieldNameOfCaption(form->Caption().toStdString()), "TAG");
+    // A double click accepts as well.
+    List()->setCurrentRow(12);
+    emit List()->itemDoubleClicked(List()->item(12));
+    EXPECT_EQ(form->Caption(), "PCODE");
+}
+
+TEST_F(ConfGridForm, NothingSelectedAndCancel) {
+    List()->clearSelection();
+    shell.Messages.Answer("OK");
+    Child<QPushButton>(*form, "AcceptCMD")->click();
+    EXPECT_EQ(shell.Messages.Texts(), std::vector<std::string>{"Select a Field First"});
+    EXPECT_EQ(form->Caption(), "");
+    Child<QPushButton>(*form, "CancelCMD")->click();
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+}
+
+TEST(ConfGridFormItems, ShortCaptionsMapBothWays) {
+    for (const char* caption : {"T", "ST", "I", "LAST", "T  (Tag)x"})
+        EXPECT_EQ(TConfGridForm::CaptionOf(TConfGridForm::ListItemOf(caption)), caption);
 }
 
 }  // namespace
