@@ -14,7 +14,7 @@ class Dialogs;
 
 namespace lks::addresses {
 
-// What the field-name and grid-column dialogs need of the application shell.
+// What the address configuration dialogs need of the application shell.
 class TAddressFormShell {
   public:
     virtual ~TAddressFormShell() = default;
@@ -23,6 +23,9 @@ class TAddressFormShell {
     virtual void ApplyCharSetToForm(QWidget& form) = 0;
     // The help topic of the form (known by its object name).
     virtual void ShowFormHelp(const QWidget& form) = 0;
+    // A gradient panel in the colour scheme's colours (GradientBeginColor to
+    // GradientEndColor).
+    virtual QWidget* CreateGradientPanel(QWidget& parent) = 0;
     // The black-to-blue gradient background.
     virtual void PaintFormGradient(QPainter& painter, const QSize& client) = 0;
 };

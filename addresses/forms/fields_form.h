@@ -19,9 +19,6 @@ class TFieldsFormShell : public TAddressFormShell {
   public:
     // The main window's one-line input dialog (any characters); nothing when cancelled.
     virtual std::optional<QString> InputText(const QString& label, const QString& start) = 0;
-    // A gradient panel in the colour scheme's colours (GradientBeginColor to
-    // GradientEndColor).
-    virtual QWidget* CreateGradientPanel(QWidget& parent) = 0;
     // A grid caption changed: the grid columns take their captions from the field names
     // again, the main window's address grid shows them and the grid layout is saved.
     virtual void GridCaptionsChanged() = 0;
