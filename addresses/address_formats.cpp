@@ -32,19 +32,6 @@ const TStateName kStates[TAddrFrmtObj::kStateCount] = {
     {"WYO", "WY"},
 };
 
-std::int32_t ReadInt32(std::string_view record, std::size_t at) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(record[at + static_cast<std::size_t>(i)]);
-    return static_cast<std::int32_t>(value);
-}
-
-void WriteInt32(std::string& record, std::size_t at, std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (std::size_t i = 0; i < 4; ++i)
-        record[at + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-}
-
 std::size_t SlotAt(std::size_t line, std::size_t slot) {
     return line * kLineSize + slot * kSlotSize;
 }
@@ -56,8 +43,8 @@ AddressFormat ParseFormat(std::string_view record) {
             format.Lines[line][slot] = ReadSlotText(
                 {reinterpret_cast<const unsigned char*>(record.data()) + SlotAt(line, slot),
                  kSlotSize});
-    format.MaxLineLength = ReadInt32(record, kMaxLineLengthAt);
-    format.SampleLineCount = ReadInt32(record, kSampleLineCountAt);
+    format.MaxLineLength = ReadInt32LE(record, kMaxLineLengthAt);
+    format.SampleLineCount = ReadInt32LE(record, kSampleLineCountAt);
     return format;
 }
 
@@ -156,8 +143,8 @@ std::string TAddrFrmtObj::Serialize() const {
                 WriteSlotText({reinterpret_cast<unsigned char*>(record.data()) + SlotAt(line, slot),
                                kSlotSize},
                               format.Lines[line][slot]);
-        WriteInt32(record, kMaxLineLengthAt, format.MaxLineLength);
-        WriteInt32(record, kSampleLineCountAt, format.SampleLineCount);
+        WriteInt32LE(record, kMaxLineLengthAt, format.MaxLineLength);
+        WriteInt32LE(record, kSampleLineCountAt, format.SampleLineCount);
         bytes += record;
     }
     return bytes;

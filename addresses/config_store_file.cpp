@@ -9,6 +9,19 @@
 
 namespace lks::addresses {
 
+std::int32_t ReadInt32LE(std::string_view record, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(record[at + i]);
+    return static_cast<std::int32_t>(value);
+}
+
+void WriteInt32LE(std::string& record, std::size_t at, std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (std::size_t i = 0; i < 4; ++i)
+        record[at + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
 std::optional<std::string> ReadConfigStore(const std::filesystem::path& file) {
     const platform::UniqueFd fd = platform::OpenFile(platform::ResolveFileCase(file), O_RDONLY);
     if (!fd.IsOpen()) return std::nullopt;

@@ -3,6 +3,8 @@
 // The small configuration stores of the address data: files of fixed-size records without a
 // header, read whole and rewritten whole.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +16,10 @@ class Dialogs;
 }
 
 namespace lks::addresses {
+
+// The little-endian 32-bit integer of a record at `at`, and writing one there.
+std::int32_t ReadInt32LE(std::string_view record, std::size_t at);
+void WriteInt32LE(std::string& record, std::size_t at, std::int32_t value);
 
 // A store that could be opened but not read.
 class ConfigStoreReadError : public std::runtime_error {

@@ -63,19 +63,6 @@ std::span<unsigned char> Slot(std::string& record, std::size_t at, std::size_t s
     return {reinterpret_cast<unsigned char*>(record.data()) + at, size};
 }
 
-std::int32_t ReadInt32(std::string_view record, std::size_t at) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(record[at + static_cast<std::size_t>(i)]);
-    return static_cast<std::int32_t>(value);
-}
-
-void WriteInt32(std::string& record, std::size_t at, std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (std::size_t i = 0; i < 4; ++i)
-        record[at + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-}
-
 }  // namespace
 
 TFldObj::TFldObj(platform::Dialogs& dialogs) : dialogs_(dialogs) {}
@@ -111,7 +98,7 @@ bool TFldObj::ReadFile() {
         FieldNameEntry entry{ReadSlotText(Slot(record, kFieldNameAt, kFieldNameSize)),
                              ReadSlotText(Slot(record, kDisplayNameAt, kDisplayNameSize)),
                              ReadSlotText(Slot(record, kShortNameAt, kShortNameSize)),
-                             ReadInt32(record, kFieldSizeAt)};
+                             ReadInt32LE(record, kFieldSizeAt)};
         // A record for another field would break merge, filters and grids: keep the default.
         if (platform::EqualsIgnoringAsciiCase(entry.FieldName, kDefaults[i].FieldName))
             read[i] = std::move(entry);
@@ -127,7 +114,7 @@ std::string TFldObj::Serialize() const {
         WriteSlotText(Slot(record, kFieldNameAt, kFieldNameSize), entries_[i].FieldName);
         WriteSlotText(Slot(record, kDisplayNameAt, kDisplayNameSize), entries_[i].DisplayName);
         WriteSlotText(Slot(record, kShortNameAt, kShortNameSize), entries_[i].ShortName);
-        WriteInt32(record, kFieldSizeAt, entries_[i].FieldSize);
+        WriteInt32LE(record, kFieldSizeAt, entries_[i].FieldSize);
         bytes.replace(i * kRecordSize, kRecordSize, record);
     }
     return bytes;

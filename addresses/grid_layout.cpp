@@ -17,18 +17,6 @@ constexpr std::int32_t kDefaultWidths[TGridObj::kColumnCount] = {
 
 constexpr int kDefaultColumns[] = {29, 0, 1, 6, 7, 10, 11, 12};
 
-std::int32_t ReadInt32(std::string_view bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    return static_cast<std::int32_t>(value);
-}
-
-void AppendInt32(std::string& bytes, std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-}
-
 }  // namespace
 
 TGridObj::TGridObj(const TFldObj& fieldNames, platform::Dialogs& dialogs)
@@ -104,8 +92,10 @@ std::string TGridObj::GetFieldNameOfCaption(std::string_view caption) const {
 void TGridObj::SaveLayoutToFile(const TGridColumns& grid, const std::filesystem::path& file) const {
     std::string bytes;
     for (const TGridColumn& column : grid) {
-        AppendInt32(bytes, IndexOfFieldName(column.FieldName));
-        AppendInt32(bytes, column.Width);
+        const std::size_t at = bytes.size();
+        bytes.resize(at + kRecordSize);
+        WriteInt32LE(bytes, at, IndexOfFieldName(column.FieldName));
+        WriteInt32LE(bytes, at + 4, column.Width);
     }
     WriteConfigStore(file, bytes, dialogs_);
 }
@@ -117,11 +107,11 @@ bool TGridObj::LoadLayoutFromFile(TGridColumns& grid, const std::filesystem::pat
         throw ConfigStoreReadError("Read beyond end of file " + file.string());
     TGridColumns loaded;
     for (std::size_t at = 0; at < bytes->size(); at += kRecordSize) {
-        const std::int32_t entry = ReadInt32(*bytes, at);
+        const std::int32_t entry = ReadInt32LE(*bytes, at);
         if (entry < 0 || entry >= kColumnCount) continue;  // not a field of the table
         loaded.emplace_back();
         SetupColumn(loaded, loaded.size() - 1, entry);
-        loaded.back().Width = ReadInt32(*bytes, at + 4);
+        loaded.back().Width = ReadInt32LE(*bytes, at + 4);
     }
     grid = std::move(loaded);
     return true;
