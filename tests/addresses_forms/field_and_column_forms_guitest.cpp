@@ -49,12 +49,7 @@ class FakeFieldsShell : public TFieldsFormShell {
     void GridCaptionsChanged() override { ++CaptionChanges; }
 };
 
-template <typename T>
-T* Child(QWidget& form, const char* name) {
-    T* child = form.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
+using testing::Child;
 
 class FieldsForm : public ::testing::Test {
   protected:

@@ -64,12 +64,7 @@ class FakeEditor : public TZipDocumentInput {
     void InputString(const QString& text) override { Typed << text; }
 };
 
-template <typename T>
-T* Child(QWidget& form, const char* name) {
-    T* child = form.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
+using testing::Child;
 
 class ZipForms : public ::testing::Test {
   protected:
