@@ -98,6 +98,24 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
     return 1;
 }
 
+std::string DecodeBase64(std::string_view text) {
+    std::string out;
+    std::uint32_t group = 0;
+    int bits = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        const std::size_t value = kBase64Alphabet.find(c);
+        if (value == std::string_view::npos) continue;
+        group = group << 6 | static_cast<std::uint32_t>(value);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<char>((group >> bits) & 0xFF));
+        }
+    }
+    return out;
+}
+
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);

@@ -17,6 +17,10 @@ inline std::string Base64(std::string_view data) {
     return Base64({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
 }
 
+// The bytes of standard base64 text; characters outside the alphabet are skipped and the
+// decoding stops at the first "=".
+std::string DecodeBase64(std::string_view text);
+
 // One line of text as quoted-printable lines of at most 76 characters; all but the last end
 // with a soft break "=".
 std::vector<std::string> QuotedPrintableLines(std::string_view line);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "mail/hmac_md5.h"
 #include "mail/mime.h"
 #include "platform/text_case.h"
 
@@ -27,19 +28,65 @@ std::optional<std::pair<int, bool>> ParseReply(std::string_view line) {
     return std::pair{code, line.size() > 3 && line[3] == '-'};
 }
 
-// An address for MAIL FROM or RCPT TO: control characters and angle brackets could end
-// the command or add one of their own.
-std::string CommandAddress(std::string_view address) {
-    std::string trimmed(TrimBlanks(address));
-    for (char c : trimmed) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '<' || c == '>') {
-            throw SmtpException("Invalid address '" + StripLineBreaks(trimmed) + "'");
-        }
+// An address for MAIL FROM or RCPT TO, taken from a text such as "Name <addr>": control
+// characters and stray angle brackets could end the command or add one of their own.
+std::string CommandAddress(std::string_view text) {
+    const auto refuse = [&] {
+        throw SmtpException("Invalid address '" + StripLineBreaks(TrimBlanks(text)) + "'");
+    };
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) refuse();
     }
-    return trimmed;
+    const std::string address = ParseMailAddress(text).address;
+    if (address.find_first_of("<>") != std::string::npos) refuse();
+    return address;
 }
 
 }  // namespace
+
+namespace {
+
+// The text between the "<" at open and the next ">"; without a ">" the rest, "<" and all,
+// which no command takes.
+std::string AngleAddress(std::string_view text, std::size_t open) {
+    const std::size_t close = text.find('>', open);
+    if (close == std::string_view::npos) return std::string(text.substr(open));
+    return std::string(text.substr(open + 1, close - open - 1));
+}
+
+}  // namespace
+
+MailAddress ParseMailAddress(std::string_view text) {
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string_view::npos) return {};
+    text.remove_prefix(start);
+    MailAddress result;
+    const std::size_t open = text.find('<');
+    if (text[0] == '"' || text[0] == '\'') {
+        const std::size_t close = text.find(text[0], 1);
+        const std::size_t after = close == std::string_view::npos ? text.size() : close + 1;
+        result.name = std::string(text.substr(1, std::min(close, text.size()) - 1));
+        if (open == std::string_view::npos) {
+            result.address = std::string(TrimBlanks(text.substr(after)));
+        } else {
+            const std::size_t from = text.find('<', after);
+            if (from != std::string_view::npos) {
+                result.address = AngleAddress(text, from);
+            }
+        }
+    } else if (open == std::string_view::npos) {
+        const std::size_t blank = std::min(text.find(' '), text.size());
+        result.name = std::string(TrimBlanks(text.substr(0, blank)));
+        result.address = std::string(TrimBlanks(text.substr(blank)));
+    } else {
+        result.name = std::string(TrimBlanks(text.substr(0, open)));
+        result.address = AngleAddress(text, open);
+    }
+    if (result.address.empty() && result.name.find('@') != std::string::npos) {
+        result.address = result.name;
+    }
+    return result;
+}
 
 TSmtpCli::TSmtpCli(platform::Network& network, const platform::Clock& clock)
     : network_(network), clock_(clock) {}
@@ -96,7 +143,88 @@ void TSmtpCli::OpenSession() {
 void TSmtpCli::Helo() {
     CheckReady(true);
     BeginRequest(TSmtpRequest::Helo, false);
-    StartHelo();
+    StartHelo(true);
+}
+
+void TSmtpCli::Ehlo() {
+    CheckReady(true);
+    BeginRequest(TSmtpRequest::Ehlo, false);
+    StartHelo(false);
+}
+
+void TSmtpCli::Auth() {
+    CheckReady(true);
+    BeginRequest(TSmtpRequest::Auth, false);
+    StartAuth();
+}
+
+void TSmtpCli::StartAuth() {
+    if (!extended_greeting_) return RefuseRequest("500 ESMTP not supported.");
+    TSmtpAuthType type = AuthType;
+    if (type == TSmtpAuthType::smtpAuthAutoSelect) {
+        const auto offered = [this](std::string_view name) {
+            return std::find(auth_mechanisms_.begin(), auth_mechanisms_.end(), name) !=
+                   auth_mechanisms_.end();
+        };
+        type = offered("CRAM-MD5") ? TSmtpAuthType::smtpAuthCramMD5
+               : offered("PLAIN")  ? TSmtpAuthType::smtpAuthPlain
+               : offered("LOGIN")  ? TSmtpAuthType::smtpAuthLogin
+                                   : TSmtpAuthType::smtpAuthNone;
+    }
+    if (type == TSmtpAuthType::smtpAuthNone)
+        return RefuseRequest("500 No Authentication Type Selected.");
+    // A login said in clear could be read by anyone on the way.
+    if (!Encrypted()) return RefuseRequest("500 Authentication needs an encrypted connection.");
+    switch (type) {
+        case TSmtpAuthType::smtpAuthPlain: {
+            // No authorization identity: the server derives it from the user name.
+            std::string credentials;
+            credentials.push_back('\0');
+            credentials += Username;
+            credentials.push_back('\0');
+            credentials += Password;
+            SendCommand(Step::AuthPlain, "AUTH PLAIN " + Base64(credentials), {235},
+                        "AUTH PLAIN ********");
+            break;
+        }
+        case TSmtpAuthType::smtpAuthLogin:
+            SendCommand(Step::AuthLogin, "AUTH LOGIN", {334});
+            break;
+        default:
+            SendCommand(Step::AuthCram, "AUTH CRAM-MD5", {334});
+            break;
+    }
+}
+
+void TSmtpCli::RefuseRequest(const std::string& response) {
+    last_response_ = response;
+    status_code_ = kSmtpProtocolError;
+    NoteError(response);
+    Finish(kSmtpProtocolError);
+}
+
+std::string TSmtpCli::GreetingName() const {
+    std::string name = StripLineBreaks(SignOn.empty() ? network_.LocalHostName() : SignOn);
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
+
+void TSmtpCli::NoteAuthMechanisms(const std::string& line) {
+    const std::string text = platform::AsciiUpperCase(std::string(TrimBlanks(line)));
+    if (text.size() < 9 || (text.compare(4, 5, "AUTH ") != 0 && text.compare(4, 5, "AUTH=") != 0))
+        return;
+    std::string rest = text.substr(9);
+    std::replace(rest.begin(), rest.end(), '=', ' ');
+    std::size_t pos = 0;
+    while (pos < rest.size()) {
+        const std::size_t end = std::min(rest.find(' ', pos), rest.size());
+        const std::string name(TrimBlanks(std::string_view(rest).substr(pos, end - pos)));
+        if (!name.empty() && std::find(auth_mechanisms_.begin(), auth_mechanisms_.end(), name) ==
+                                 auth_mechanisms_.end()) {
+            auth_mechanisms_.push_back(name);
+        }
+        pos = end + 1;
+    }
 }
 
 void TSmtpCli::Vrfy() {
@@ -164,6 +292,8 @@ void TSmtpCli::StartConnect() {
     encrypting_ = false;
     received_.clear();
     extensions_.clear();
+    auth_mechanisms_.clear();
+    extended_greeting_ = false;
     state_ = TSmtpState::smtpConnecting;
     try {
         socket_ = network_.NewStreamSocket(*this);
@@ -177,10 +307,12 @@ void TSmtpCli::StartConnect() {
     }
 }
 
-void TSmtpCli::StartHelo() {
+void TSmtpCli::StartHelo(bool helo_fallback) {
     extensions_.clear();
-    const std::string name = StripLineBreaks(SignOn.empty() ? network_.LocalHostName() : SignOn);
-    SendCommand(Step::Ehlo, "EHLO " + name, {250});
+    auth_mechanisms_.clear();
+    extended_greeting_ = false;
+    helo_fallback_ = helo_fallback;
+    SendCommand(Step::Ehlo, "EHLO " + GreetingName(), {250});
 }
 
 void TSmtpCli::StartMailFrom() {
@@ -197,12 +329,14 @@ void TSmtpCli::StartData() {
     SendCommand(Step::Data, "DATA", {354});
 }
 
-void TSmtpCli::SendCommand(Step step, const std::string& command, std::vector<int> accepted) {
+void TSmtpCli::SendCommand(Step step, const std::string& command, std::vector<int> accepted,
+                           std::optional<std::string_view> shown) {
     step_ = step;
     accepted_ = std::move(accepted);
     state_ = TSmtpState::smtpWaitingResponse;
-    if (OnCommand) OnCommand(command);
-    Display("> " + command);
+    const std::string visible(shown.value_or(command));
+    if (OnCommand) OnCommand(visible);
+    Display("> " + visible);
     socket_->Write(command + "\r\n");
 }
 
@@ -253,6 +387,7 @@ void TSmtpCli::HandleLine(const std::string& line) {
         std::string keyword = line.size() > 4 ? line.substr(4) : std::string();
         keyword = keyword.substr(0, keyword.find(' '));
         extensions_.push_back(platform::AsciiUpperCase(keyword));
+        NoteAuthMechanisms(line);
     }
     if (continued) return;
     if (state_ == TSmtpState::smtpWaitingBanner) {
@@ -274,15 +409,41 @@ void TSmtpCli::HandleReply(int code, const std::string& line) {
     status_code_ = code;
     const bool accepted = std::find(accepted_.begin(), accepted_.end(), code) != accepted_.end();
     const int error = accepted ? 0 : code;
-    if (step_ == Step::Ehlo && !accepted && code >= 500) {
+    if (step_ == Step::Ehlo && !accepted && code >= 500 && helo_fallback_) {
         // A server that does not know EHLO gets HELO.
-        const std::string name =
-            StripLineBreaks(SignOn.empty() ? network_.LocalHostName() : SignOn);
-        SendCommand(Step::Helo, "HELO " + name, {250});
+        SendCommand(Step::Helo, "HELO " + GreetingName(), {250});
         return;
     }
     if (error != 0) NoteError(line);
+    if (step_ == Step::Ehlo || step_ == Step::EhloAfterTls) extended_greeting_ = error == 0;
     switch (step_) {
+        case Step::AuthLogin:
+            if (error == 0) {
+                SendCommand(Step::AuthLoginUser, Base64(Username), {334}, "********");
+                return;
+            }
+            break;
+        case Step::AuthLoginUser:
+            if (error == 0) {
+                SendCommand(Step::AuthLoginPassword, Base64(Password), {235}, "********");
+                return;
+            }
+            break;
+        case Step::AuthCram:
+            if (error == 0) {
+                if (line.size() <= 4) {
+                    last_response_ = "500 Malformed MD5 Challege: " + line;
+                    NoteError(last_response_);
+                    StepDone(kSmtpProtocolError);
+                    return;
+                }
+                const std::string challenge = DecodeBase64(line.substr(4));
+                SendCommand(Step::AuthCramAnswer,
+                            Base64(Username + " " + HmacMd5Hex(Password, challenge)), {235},
+                            "********");
+                return;
+            }
+            break;
         case Step::Ehlo:
             if (error == 0 && !socket_->IsEncrypted() &&
                 std::find(extensions_.begin(), extensions_.end(), "STARTTLS") !=
@@ -379,8 +540,8 @@ void TSmtpCli::OnEncrypted() {
     encrypting_ = false;
     received_.clear();
     extensions_.clear();
-    const std::string name = StripLineBreaks(SignOn.empty() ? network_.LocalHostName() : SignOn);
-    SendCommand(Step::EhloAfterTls, "EHLO " + name, {250});
+    auth_mechanisms_.clear();
+    SendCommand(Step::EhloAfterTls, "EHLO " + GreetingName(), {250});
 }
 
 void TSmtpCli::OnError(int error, std::string_view text) {
@@ -416,7 +577,7 @@ void TSmtpCli::RunNextStep() {
     state_ = TSmtpState::smtpInternalReady;
     switch (next) {
         case TSmtpRequest::Helo:
-            StartHelo();
+            StartHelo(true);
             break;
         case TSmtpRequest::RcptTo:
             StartRcptTo();

@@ -20,12 +20,29 @@ class SmtpException : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+struct MailAddress {
+    std::string name;
+    std::string address;
+};
+
+// The display name and address of a text such as "Name <addr>", "addr" or
+// "\"Name\" addr".
+MailAddress ParseMailAddress(std::string_view text);
+
 // Appends each entry trimmed of blanks, skipping empty ones; a file that does not exist
 // raises "File not found '<name>'", with the entries before it appended.
 void AppendAttachmentPaths(const std::vector<std::string>& entries,
                            std::vector<std::string>& paths);
 
 enum class TSmtpContentType { smtpHTML, smtpPlainText };
+
+enum class TSmtpAuthType {
+    smtpAuthNone,
+    smtpAuthPlain,
+    smtpAuthLogin,
+    smtpAuthCramMD5,
+    smtpAuthAutoSelect
+};
 
 enum class TSmtpState {
     smtpReady,
@@ -41,6 +58,8 @@ enum class TSmtpState {
 enum class TSmtpRequest {
     Connect,
     Helo,
+    Ehlo,
+    Auth,
     MailFrom,
     Vrfy,
     RcptTo,
@@ -60,6 +79,11 @@ inline constexpr int kSmtpProtocolError = 500;
 // session is encrypted before anything else is said, and HELO is used only when EHLO is
 // refused. The message is composed from the header texts, the body lines that
 // OnGetData supplies and the attachments.
+//
+// Ehlo and Auth serve servers that want a login: Ehlo learns the mechanisms the server
+// offers, after STARTTLS when it offers that, and Auth logs in with PLAIN, LOGIN or
+// CRAM-MD5. Credentials are only ever sent over an encrypted connection: a server that
+// does not offer STARTTLS gets none.
 class TSmtpCli final : private platform::StreamSocketEvents {
   public:
     TSmtpCli(platform::Network& network, const platform::Clock& clock);
@@ -72,7 +96,11 @@ class TSmtpCli final : private platform::StreamSocketEvents {
     // The name the server's certificate is checked for; Host when empty.
     std::string TlsPeerName;
     std::uint16_t Port = 25;
+    // The greeting argument; the local host name when empty. Blanks become "_".
     std::string SignOn;
+    std::string Username;
+    std::string Password;
+    TSmtpAuthType AuthType = TSmtpAuthType::smtpAuthNone;
     std::string FromName;
     std::string HdrFrom;
     std::string HdrTo;
@@ -94,6 +122,8 @@ class TSmtpCli final : private platform::StreamSocketEvents {
     TSmtpState State() const { return state_; }
     bool Connected() const { return socket_ != nullptr && connected_; }
     bool Encrypted() const { return socket_ != nullptr && socket_->IsEncrypted(); }
+    // The mechanisms named in the AUTH lines of the last EHLO reply, upper case.
+    const std::vector<std::string>& AuthMechanisms() const { return auth_mechanisms_; }
 
     // Events.
     std::function<void(TSmtpRequest, int error)> OnRequestDone;
@@ -110,6 +140,10 @@ class TSmtpCli final : private platform::StreamSocketEvents {
 
     void Connect();
     void Helo();
+    // EHLO, and STARTTLS then EHLO again when the server offers it; a refused EHLO ends
+    // the request with the server's code (no fall-back to HELO).
+    void Ehlo();
+    void Auth();
     void Vrfy();
     void MailFrom();
     void RcptTo();
@@ -128,6 +162,12 @@ class TSmtpCli final : private platform::StreamSocketEvents {
         StartTls,
         EhloAfterTls,
         Helo,
+        AuthPlain,
+        AuthLogin,
+        AuthLoginUser,
+        AuthLoginPassword,
+        AuthCram,
+        AuthCramAnswer,
         Vrfy,
         MailFrom,
         RcptTo,
@@ -148,11 +188,17 @@ class TSmtpCli final : private platform::StreamSocketEvents {
     void BeginRequest(TSmtpRequest request, bool high_level);
     void CheckReady(bool needs_connection) const;
     void StartConnect();
-    void StartHelo();
+    void StartHelo(bool helo_fallback);
+    void StartAuth();
+    void RefuseRequest(const std::string& response);
+    std::string GreetingName() const;
+    void NoteAuthMechanisms(const std::string& line);
     void StartMailFrom();
     void StartRcptTo();
     void StartData();
-    void SendCommand(Step step, const std::string& command, std::vector<int> accepted);
+    // shown: what OnCommand and OnDisplay see of the command (credentials are masked).
+    void SendCommand(Step step, const std::string& command, std::vector<int> accepted,
+                     std::optional<std::string_view> shown = std::nullopt);
     void HandleLine(const std::string& line);
     void HandleReply(int code, const std::string& line);
     void StepDone(int error);
@@ -186,6 +232,9 @@ class TSmtpCli final : private platform::StreamSocketEvents {
     std::string received_;
     bool encrypting_ = false;  // STARTTLS accepted, the TLS handshake not yet done
     std::vector<std::string> extensions_;
+    std::vector<std::string> auth_mechanisms_;
+    bool helo_fallback_ = true;
+    bool extended_greeting_ = false;
     std::size_t rcpt_index_ = 0;
     int rcpt_error_ = 0;
     std::unique_ptr<MessageComposer> composer_;

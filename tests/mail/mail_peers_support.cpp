@@ -139,8 +139,16 @@ void MailPeers::StartDns() {
 }
 
 std::vector<std::string> MailPeers::ReceivedLines() const {
+    return JsonLines("received.jsonl");
+}
+
+std::vector<std::string> MailPeers::LoginLines() const {
+    return JsonLines("logins.jsonl");
+}
+
+std::vector<std::string> MailPeers::JsonLines(const char* name) const {
     std::vector<std::string> lines;
-    std::ifstream in(folder_ / "received.jsonl");
+    std::ifstream in(folder_ / name);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }

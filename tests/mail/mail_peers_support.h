@@ -36,8 +36,11 @@ class MailPeers {
     const ScratchFolder& folder() const { return folder_; }
     // One JSON object per message received so far.
     std::vector<std::string> ReceivedLines() const;
+    // One JSON object per login attempt so far (mechanism, login, tls, ok).
+    std::vector<std::string> LoginLines() const;
 
   private:
+    std::vector<std::string> JsonLines(const char* name) const;
     void MakeCertificate();
     void StartSmtp(bool light);
     void StartDns();

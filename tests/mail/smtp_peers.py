@@ -6,21 +6,45 @@ on 127.0.0.3 (when --cert is given), and a server on 127.0.0.2 that accepts conn
 never says a word. Prints {"port": N} once they listen. Each message received is parsed with
 the email package and described as one JSON line in <folder>/received.jsonl. Recipients whose
 local part begins with "reject" are refused with 550. With --light only the envelope and
-the size of each message are recorded. Runs until stdin closes.
+the size of each message are recorded. Both receiving servers accept logins as "tim" with
+password "tanstaaftanstaaf" (PLAIN, LOGIN, CRAM-MD5): the STARTTLS server only after TLS,
+the plain one even in clear, so that a client's own refusal shows. Every login attempt is
+described as one JSON line in <folder>/logins.jsonl. Runs until stdin closes.
 """
 import argparse
 import asyncio
 import email
 import email.policy
 import hashlib
+import hmac
 import json
 import os
 import socket
 import ssl
 import sys
 import threading
+import time
 
 from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import MISSING, AuthResult, LoginPassword
+
+USERS = {"tim": "tanstaaftanstaaf"}
+
+
+def note_login(folder, lock, mechanism, session, login, ok):
+    record = {"mechanism": mechanism, "login": login, "tls": session.ssl is not None, "ok": ok}
+    with lock:
+        with open(os.path.join(folder, "logins.jsonl"), "a", encoding="utf-8") as out:
+            out.write(json.dumps(record) + "\n")
+
+
+def authenticator_for(folder, lock):
+    def authenticate(server, session, envelope, mechanism, auth_data):
+        login = auth_data.login.decode(errors="replace")
+        ok = USERS.get(login) == auth_data.password.decode(errors="replace")
+        note_login(folder, lock, mechanism, session, login, ok)
+        return AuthResult(success=ok, auth_data=auth_data)
+    return authenticate
 
 
 class Sink:
@@ -28,6 +52,18 @@ class Sink:
         self.folder = folder
         self.lock = lock
         self.light = light
+
+    async def auth_CRAM__MD5(self, server, args):
+        challenge = "<%d.%d@mx.test>" % (os.getpid(), time.time_ns())
+        response = await server.challenge_auth(challenge)
+        if response is MISSING:
+            return AuthResult(success=False, handled=True)
+        login, _, digest = response.decode(errors="replace").partition(" ")
+        expected = hmac.new(USERS.get(login, "").encode(), challenge.encode(), "md5").hexdigest()
+        ok = login in USERS and hmac.compare_digest(digest, expected)
+        note_login(self.folder, self.lock, "CRAM-MD5", server.session, login, ok)
+        return AuthResult(success=ok, handled=False,
+                          auth_data=LoginPassword(login.encode(), b""))
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.split("@")[0].startswith("reject"):
@@ -40,6 +76,8 @@ class Sink:
         record["mail_from"] = envelope.mail_from
         record["rcpt_tos"] = envelope.rcpt_tos
         record["tls"] = session.ssl is not None
+        login = session.login_data
+        record["login"] = login.decode(errors="replace") if isinstance(login, bytes) else login
         record["size"] = len(envelope.content)
         with self.lock:
             with open(os.path.join(self.folder, "received.jsonl"), "a", encoding="utf-8") as out:
@@ -90,14 +128,17 @@ def start(folder, cert, key, light):
         probe.close()
         started = []
         try:
-            plain = Controller(Sink(folder, lock, light), hostname="127.0.0.1", port=port)
+            plain = Controller(Sink(folder, lock, light), hostname="127.0.0.1", port=port,
+                               authenticator=authenticator_for(folder, lock),
+                               auth_require_tls=False)
             plain.start()
             started.append(plain)
             if cert:
                 context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
                 context.load_cert_chain(cert, key)
                 tls = Controller(Sink(folder, lock, light), hostname="127.0.0.3", port=port,
-                                 tls_context=context, require_starttls=True)
+                                 tls_context=context, require_starttls=True,
+                                 authenticator=authenticator_for(folder, lock))
                 tls.start()
                 started.append(tls)
             loop = asyncio.new_event_loop()
