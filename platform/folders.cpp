@@ -59,6 +59,11 @@ std::string Folder(const fs::path& path) {
 
 }  // namespace
 
+std::string StateFolder(const Environment& env) {
+    if (auto xdg = XdgFolder(env, "XDG_STATE_HOME")) return Folder(*xdg / "Larkspur");
+    return Folder(HomeFolder(env) / ".local" / "state" / "Larkspur");
+}
+
 Environment ProcessEnvironment() {
     return [](std::string_view name) -> std::optional<std::string> {
         const char* value = ::getenv(std::string(name).c_str());

@@ -37,6 +37,10 @@ struct ProgramFolders {
     bool operator==(const ProgramFolders&) const = default;
 };
 
+// Per-user state such as logs: $XDG_STATE_HOME/Larkspur/, else ~/.local/state/Larkspur/.
+// Creates nothing.
+std::string StateFolder(const Environment& env);
+
 // A relative --data-dir or $LARKSPUR_HOME is taken from the current folder; relative XDG
 // variables are ignored, as the XDG base-directory rules say. Creates nothing.
 // A ".." is resolved as the file system does (after any link before it).

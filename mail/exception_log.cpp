@@ -1,0 +1,182 @@
+#include "mail/exception_log.h"
+
+#include <cxxabi.h>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <typeinfo>
+
+#include "platform/executable_path.h"
+#include "platform/posix_io.h"
+#include "platform/scope_guard.h"
+#include "platform/unique_fd.h"
+
+namespace lks::mail {
+
+namespace {
+
+constexpr std::size_t kMaxStandardText = 1023;
+
+std::mutex& AppendLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+unsigned Bit(TXLogFormat format) {
+    return 1u << static_cast<unsigned>(format);
+}
+
+std::string Demangled(const char* name) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> text(
+        abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+    return status == 0 && text ? std::string(text.get()) : std::string(name);
+}
+
+std::string LocalTimeText(const char* format) {
+    const time_t now = ::time(nullptr);
+    tm local{};
+    ::localtime_r(&now, &local);
+    char text[64];
+    const std::size_t size = ::strftime(text, sizeof text, format, &local);
+    return std::string(text, size);
+}
+
+// "Exception <class> in module <program>.\n<message>." cut to 1023 characters.
+std::string StandardText(const std::exception_ptr& error) {
+    std::string message = ExceptionMessage(error);
+    std::string text = "Exception " + ExceptionClassName(error) + " in module " +
+                       platform::CurrentExecutablePath("larkspur").filename().string() + ".\n" +
+                       message;
+    if (!message.empty() && message.back() != '.') text += '.';
+    if (text.size() > kMaxStandardText) text.resize(kMaxStandardText);
+    return text;
+}
+
+}  // namespace
+
+std::string ExceptionMessage(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return {};
+}
+
+std::string ExceptionClassName(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return Demangled(typeid(e).name());
+    } catch (...) {
+        const std::type_info* type = abi::__cxa_current_exception_type();
+        return type ? Demangled(type->name()) : "unknown";
+    }
+    return {};
+}
+
+TmyExceptionLog::TmyExceptionLog(std::string folder)
+    : folder_(platform::WithTrailingSlash(std::move(folder))),
+      log_file_(folder_ + "errorlog.log"),
+      formats_(Bit(TXLogFormat::lfDate) | Bit(TXLogFormat::lfTime) |
+               Bit(TXLogFormat::lfPhysAddress) | Bit(TXLogFormat::lfMessage) |
+               Bit(TXLogFormat::lfSeparator)) {
+    previous_ = platform::SetApplicationExceptionHandler(
+        [this](std::exception_ptr error) { HandleException(error); });
+}
+
+TmyExceptionLog::~TmyExceptionLog() {
+    platform::SetApplicationExceptionHandler(previous_);
+}
+
+void TmyExceptionLog::SetLogFile(std::string_view path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    log_file_ = name.empty() ? std::string() : folder_ + name;
+}
+
+void TmyExceptionLog::SetFormat(TXLogFormat format, bool on) {
+    formats_ = on ? formats_ | Bit(format) : formats_ & ~Bit(format);
+}
+
+bool TmyExceptionLog::HasFormat(TXLogFormat format) const {
+    return (formats_ & Bit(format)) != 0;
+}
+
+std::string TmyExceptionLog::EntryText(const std::exception_ptr& error) const {
+    std::string entry;
+    if (HasFormat(TXLogFormat::lfDate)) entry += LocalTimeText("%x") + " ";
+    if (HasFormat(TXLogFormat::lfTime)) entry += LocalTimeText("%X") + " ";
+    // A thrown exception has no fault address here; crash entries carry theirs.
+    if (HasFormat(TXLogFormat::lfMessage)) entry += "\r\nMessage: " + StandardText(error);
+    if (HasFormat(TXLogFormat::lfSeparator)) entry += "\r\n======\r\n";
+    return entry;
+}
+
+void TmyExceptionLog::AppendText(std::string_view text) const {
+    std::lock_guard lock(AppendLock());
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(log_file_).parent_path(), ignored);
+    platform::UniqueFd fd(
+        ::open(log_file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+    if (!fd.IsOpen()) throw std::runtime_error("Cannot open file \"" + log_file_ + "\"");
+    if (!platform::WriteFully(fd.Get(), std::as_bytes(std::span(text.data(), text.size()))))
+        throw std::runtime_error("Write error on \"" + log_file_ + "\"");
+}
+
+void TmyExceptionLog::HandleException(const std::exception_ptr& error) {
+    const auto show = [this](std::string_view text) {
+        if (ShowMessage) ShowMessage(text);
+    };
+    if (handling_) {
+        show(ExceptionMessage(error));
+        return;
+    }
+    handling_ = true;
+    // Whatever fails below, the next exception is handled again.
+    platform::Finally clear_guard([this] { handling_ = false; });
+    if (previous_) previous_(error);
+    if (OnException) OnException(error);
+    if (!Active) {
+        show(ExceptionMessage(error));
+        return;
+    }
+    const std::string message = ExceptionMessage(error);
+    if (!log_file_.empty()) {
+        std::string entry = EntryText(error);
+        bool accept = true;
+        if (OnSaveException) OnSaveException(error, entry, accept);
+        if (accept) AppendText(entry);
+    }
+    switch (ErrorDialog) {
+        case TXLogErrorDialog::edNone:
+            break;
+        case TXLogErrorDialog::edStandard:
+            show(message);
+            break;
+        case TXLogErrorDialog::edExtended: {
+            ErrorReport report;
+            report.error_text = " Error:     " + message;
+            report.subject = SendToEMailSubject + message.substr(0, 30);
+            report.recipient = SendToEMail;
+            report.log_file = log_file_;
+            report.data_lines = DataLines;
+            report.message = message;
+            const std::string question =
+                "An error has occured.\r\n\r\n" + message + "\r\n\r\n" +
+                "If your computer is connected to the internet, " +
+                "we would like to send the relevant information to our Program Support "
+                "department." +
+                "\r\n\r\n" + "Would you like to send the information?";
+            if (AskToSend && AskToSend(question) && ShowReport) ShowReport(report);
+            break;
+        }
+    }
+}
+
+}  // namespace lks::mail

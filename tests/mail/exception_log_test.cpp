@@ -1,0 +1,170 @@
+#include "mail/exception_log.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "../platform/scratch_folder.h"
+#include "mail/crash_signal_log.h"
+
+namespace lks::mail {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::exception_ptr Error(const std::string& message) {
+    return std::make_exception_ptr(std::runtime_error(message));
+}
+
+class ExceptionLogTest : public ::testing::Test {
+  protected:
+    ExceptionLogTest() : log(folder.path().string() + "/state/Larkspur") {
+        log.Active = true;
+        log.ShowMessage = [this](std::string_view text) { shown.emplace_back(text); };
+        log.AskToSend = [this](std::string_view question) {
+            questions.emplace_back(question);
+            return send;
+        };
+        log.ShowReport = [this](const ErrorReport& report) { reports.push_back(report); };
+    }
+
+    testing::ScratchFolder folder;
+    TmyExceptionLog log;
+    std::vector<std::string> shown;
+    std::vector<std::string> questions;
+    std::vector<ErrorReport> reports;
+    bool send = true;
+};
+
+TEST(StateFolderTest, FollowsXdgStateHome) {
+    const auto env = [](std::string_view name) -> std::optional<std::string> {
+        if (name == "XDG_STATE_HOME") return "/var/tmp/state";
+        return std::nullopt;
+    };
+    EXPECT_EQ(platform::StateFolder(env), "/var/tmp/state/Larkspur/");
+    const auto home_only = [](std::string_view name) -> std::optional<std::string> {
+        if (name == "HOME") return "/home/ann";
+        if (name == "XDG_STATE_HOME") return "relative/ignored";
+        return std::nullopt;
+    };
+    EXPECT_EQ(platform::StateFolder(home_only), "/home/ann/.local/state/Larkspur/");
+}
+
+TEST_F(ExceptionLogTest, EntriesFollowEachOtherWithOnlyTheSeparatorBetween) {
+    log.ErrorDialog = TXLogErrorDialog::edNone;
+    platform::HandleApplicationException(Error("Division by zero"));
+    platform::HandleApplicationException(Error("Second"));
+    const std::string text = ReadAll(log.LogFile());
+    EXPECT_EQ(log.LogFile(), folder.path().string() + "/state/Larkspur/errorlog.log");
+    const auto first = text.find("\r\nMessage: Exception std::runtime_error in module ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(text.find(".\nDivision by zero.\r\n======\r\n"), std::string::npos);
+    EXPECT_TRUE(text.ends_with(".\nSecond.\r\n======\r\n"));
+    EXPECT_EQ(text.find("======"), text.find("\r\n======\r\n") + 2);
+}
+
+TEST_F(ExceptionLogTest, AsksToSendAndHandsTheReportOn) {
+    log.SendToEMail = "support@larkspur.test";
+    log.SendToEMailSubject = "LKS: ";
+    log.DataLines[2] = "Version 1.0";
+    platform::HandleApplicationException(Error("A message longer than thirty characters"));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0],
+              "An error has occured.\r\n\r\nA message longer than thirty characters\r\n\r\n"
+              "If your computer is connected to the internet, we would like to send the "
+              "relevant information to our Program Support department.\r\n\r\nWould you like "
+              "to send the information?");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].subject, "LKS: A message longer than thirty c");
+    EXPECT_EQ(reports[0].error_text, " Error:     A message longer than thirty characters");
+    EXPECT_EQ(reports[0].data_lines[2], "Version 1.0");
+    send = false;
+    platform::HandleApplicationException(Error("Again"));
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST_F(ExceptionLogTest, RefusedEntryStillAsks) {
+    log.OnSaveException = [](const std::exception_ptr&, std::string&, bool& accept) {
+        accept = false;
+    };
+    platform::HandleApplicationException(Error("Refused"));
+    EXPECT_EQ(ReadAll(log.LogFile()), "");
+    EXPECT_EQ(questions.size(), 1u);
+}
+
+TEST_F(ExceptionLogTest, LogFileKeepsToTheStateFolder) {
+    log.SetLogFile("/opt/elsewhere/mine.log");
+    EXPECT_EQ(log.LogFile(), folder.path().string() + "/state/Larkspur/mine.log");
+}
+
+TEST_F(ExceptionLogTest, AFailureInsideTheHandlerNeverStopsLaterEntries) {
+    log.ErrorDialog = TXLogErrorDialog::edNone;
+    bool fail = true;
+    log.OnSaveException = [&](const std::exception_ptr&, std::string&, bool&) {
+        if (fail) throw std::runtime_error("handler failed");
+    };
+    EXPECT_THROW(platform::HandleApplicationException(Error("First")), std::runtime_error);
+    fail = false;
+    platform::HandleApplicationException(Error("Later"));
+    EXPECT_NE(ReadAll(log.LogFile()).find("Later."), std::string::npos);
+}
+
+TEST_F(ExceptionLogTest, AnErrorOfTheUsersHandlerIsOnlyShown) {
+    log.OnException = [&](const std::exception_ptr&) {
+        platform::HandleApplicationException(Error("Inner"));
+    };
+    log.ErrorDialog = TXLogErrorDialog::edNone;
+    platform::HandleApplicationException(Error("Outer"));
+    EXPECT_EQ(shown, std::vector<std::string>{"Inner"});
+    const std::string text = ReadAll(log.LogFile());
+    EXPECT_EQ(text.find("Inner"), std::string::npos);
+    EXPECT_NE(text.find("Outer"), std::string::npos);
+}
+
+TEST_F(ExceptionLogTest, InactiveLogOnlyShows) {
+    log.Active = false;
+    platform::HandleApplicationException(Error("Shown"));
+    EXPECT_EQ(shown, std::vector<std::string>{"Shown"});
+    EXPECT_EQ(ReadAll(log.LogFile()), "");
+}
+
+int* NullPointer() {
+    return reinterpret_cast<int*>(std::strtoul("0", nullptr, 10));
+}
+constexpr int kCrashLine = __LINE__ + 2;
+[[gnu::noinline]] void Crash() {
+    *NullPointer() = 1;
+}
+
+TEST_F(ExceptionLogTest, ACrashSignalWritesAnEntryWithItsSourcePosition) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        InstallCrashSignalLog(log.LogFile());
+        Crash();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    const std::string text = ReadAll(log.LogFile());
+    EXPECT_TRUE(text.starts_with("Phys.addr: ")) << text;
+    EXPECT_NE(text.find("\r\nMessage: Signal 11 (SIGSEGV) in module "), std::string::npos) << text;
+    EXPECT_NE(text.find("exception_log_test.cpp\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n Line No:  " + std::to_string(kCrashLine) + "\r\n"), std::string::npos)
+        << text;
+    EXPECT_TRUE(text.ends_with("\r\n======\r\n"));
+}
+
+}  // namespace
+}  // namespace lks::mail
