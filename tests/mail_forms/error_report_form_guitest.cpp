@@ -1,0 +1,100 @@
+#include "mail/forms/error_report_form.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace lks::mail {
+namespace {
+
+QApplication& Application() {
+    static int argc = 1;
+    static char name[] = "mail_forms_guitests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+ErrorReport Report() {
+    ErrorReport report;
+    report.error_text = " Error:     Division by zero";
+    report.subject = "LKS: Division by zero";
+    report.recipient = "support@larkspur.test";
+    report.data_lines = {"", "", "Version 1.0", "", "Linux"};
+    report.message = "Division by zero";
+    return report;
+}
+
+class ErrorReportFormTest : public ::testing::Test {
+  protected:
+    ErrorReportFormTest() { Application(); }
+    std::vector<QString> shown;
+    std::vector<std::string> urls;
+};
+
+TEST_F(ErrorReportFormTest, SendsExactlyWhatItShowsAfterTheUsersEdits) {
+    std::vector<std::string> sent_body;
+    std::function<void(bool, std::string)> finish;
+    TMyLogErrorForm form(
+        Report(),
+        [&](const std::string& recipient, const std::string&, const std::vector<std::string>& body,
+            std::function<void(bool, std::string)> done) {
+            EXPECT_EQ(recipient, "support@larkspur.test");
+            sent_body = body;
+            finish = std::move(done);
+        },
+        {});
+    form.ShowMessage = [&](const QString& text) { shown.push_back(text); };
+    form.show();
+    form.show();  // shown again: the heading is added once
+    const QString text = form.memoErrorInfo()->toPlainText();
+    EXPECT_TRUE(text.startsWith("There has been an error in the following program:\n"));
+    EXPECT_EQ(text.count("There has been an error"), 1);
+    EXPECT_TRUE(
+        text.endsWith(" Error:     Division by zero\n-----------------------\n"
+                      "Version 1.0\nLinux\n-----------------------"));
+    // The user removes the data lines and writes a comment.
+    form.memoErrorInfo()->setPlainText("Only this");
+    form.Memo1()->setPlainText("I pressed Print");
+    form.btnEmail()->click();
+    EXPECT_EQ(sent_body, (std::vector<std::string>{"Only this", "I pressed Print"}));
+    EXPECT_FALSE(form.btnEmail()->isEnabled());
+    finish(true, "");
+    EXPECT_EQ(shown, std::vector<QString>{" Information sent. Thank you."});
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(ErrorReportFormTest, WithoutAnEncryptedRouteSendingIsNotOffered) {
+    TMyLogErrorForm form(Report(), {}, {});
+    EXPECT_FALSE(form.btnEmail()->isEnabled());
+}
+
+TEST_F(ErrorReportFormTest, LaterOpensAnEncodedMailtoRequest) {
+    TMyLogErrorForm form(Report(), {}, [&](const std::string& url) {
+        urls.push_back(url);
+        return false;
+    });
+    form.ShowMessage = [&](const QString& text) { shown.push_back(text); };
+    form.memoErrorInfo()->setPlainText("Line & more");
+    form.BitBtn1()->click();
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(urls[0],
+              "mailto:support@larkspur.test?subject=LKS%3A%20Division%20by%20zero&body=Line%20%26%"
+              "20more%0D%0A%20--------------------%0D%0AType%20a%20brief%20explanation%3A%20%20");
+    EXPECT_EQ(shown, std::vector<QString>{"We were unable to access your email program"});
+}
+
+TEST_F(ErrorReportFormTest, LaterWithAnEmptyErrorTextDoesNothing) {
+    TMyLogErrorForm form(Report(), {}, [&](const std::string& url) {
+        urls.push_back(url);
+        return true;
+    });
+    form.memoErrorInfo()->clear();
+    form.BitBtn1()->click();
+    EXPECT_TRUE(urls.empty());
+}
+
+}  // namespace
+}  // namespace lks::mail
