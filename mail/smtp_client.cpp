@@ -196,6 +196,13 @@ void TSmtpCli::StartAuth() {
     }
 }
 
+void TSmtpCli::RefuseInClear() {
+    last_response_ = "500 The server offers no encryption.";
+    status_code_ = kSmtpProtocolError;
+    NoteError(last_response_);
+    StepDone(kSmtpProtocolError);
+}
+
 void TSmtpCli::RefuseRequest(const std::string& response) {
     last_response_ = response;
     status_code_ = kSmtpProtocolError;
@@ -451,6 +458,10 @@ void TSmtpCli::HandleReply(int code, const std::string& line) {
                 SendCommand(Step::StartTls, "STARTTLS", {220});
                 return;
             }
+            if (error == 0 && RequireTls && !socket_->IsEncrypted()) return RefuseInClear();
+            break;
+        case Step::Helo:
+            if (error == 0 && RequireTls) return RefuseInClear();
             break;
         case Step::StartTls:
             if (error == 0) {

@@ -101,6 +101,9 @@ class TSmtpCli final : private platform::StreamSocketEvents {
     std::string Username;
     std::string Password;
     TSmtpAuthType AuthType = TSmtpAuthType::smtpAuthNone;
+    // The greeting fails when the session cannot be encrypted, so that nothing of the
+    // message is said in clear.
+    bool RequireTls = false;
     std::string FromName;
     std::string HdrFrom;
     std::string HdrTo;
@@ -191,6 +194,7 @@ class TSmtpCli final : private platform::StreamSocketEvents {
     void StartHelo(bool helo_fallback);
     void StartAuth();
     void RefuseRequest(const std::string& response);
+    void RefuseInClear();
     std::string GreetingName() const;
     void NoteAuthMechanisms(const std::string& line);
     void StartMailFrom();

@@ -1,0 +1,159 @@
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSslCertificate>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "mail/email_server.h"
+#include "mail_peers_support.h"
+#include "platform/qt/qt_network.h"
+
+namespace lks::mail {
+namespace {
+
+QCoreApplication& Application() {
+    static int argc = 1;
+    static char name[] = "mail_peertests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() != nullptr
+                                       ? QCoreApplication::instance()
+                                       : new QCoreApplication(argc, argv);
+    return *app;
+}
+
+using namespace email_code;
+
+class EmailServerPeerTest : public ::testing::Test {
+  protected:
+    EmailServerPeerTest() {
+        Application();
+        platform::TlsSettings tls;
+        tls.verify_peer = true;
+        tls.extra_authorities =
+            QSslCertificate::fromPath(QString::fromStdString(peers.certificate_path()));
+        network = std::make_unique<platform::QtNetwork>(tls);
+        server = std::make_unique<TEmailServer>(*network, clock);
+        server->From = "sender@larkspur.test";
+        server->HeaderFrom = "Larkspur <sender@larkspur.test>";
+        server->Signon = "larkspur.test";
+        server->Port = peers.smtp_port();
+        server->DnsPort = peers.dns_port();
+        server->SetDns("127.0.0.1");
+        server->SetSubject("Report");
+        server->SetBody({"Line one", "Line two"});
+        server->OnEMailProcessed = [this](int index, const std::string&, int error, int, int) {
+            codes[index].push_back(error);
+        };
+        server->OnFinished = [this](bool aborted) { finished.push_back(aborted); };
+    }
+
+    bool RunToEnd(int timeout_ms = 20000) {
+        return testing::RunEventsUntil([this] { return !finished.empty(); }, timeout_ms);
+    }
+
+    testing::MailPeers peers;
+    platform::SystemClock clock;
+    std::unique_ptr<platform::QtNetwork> network;
+    std::unique_ptr<TEmailServer> server;
+    std::map<int, std::vector<int>> codes;
+    std::vector<bool> finished;
+};
+
+const std::vector<int> kDelivered = {kConnected, kMailFromAccepted, kRecipientValid, kSent, kQuit};
+
+TEST_F(EmailServerPeerTest, EachRecipientGetsItsCodesAndTheListStaysAsGiven) {
+    const std::vector<std::string> recipients = {
+        "ann@mx.test",       // delivered
+        "no address",        // no "@"
+        "reject1@mx.test",   // refused at RCPT TO
+        "bob@missing.test",  // no such domain: never sent to a guessed host
+        "cy@backup.test",    // first exchanger dead, the second takes it
+        "dee@nomx.test",     // no MX: the domain's own address
+    };
+    server->SetConnections(2);
+    server->SetRecipients(recipients);
+    server->Send();
+    EXPECT_TRUE(server->Busy());
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(finished, std::vector<bool>{false});
+    EXPECT_FALSE(server->Busy());
+    EXPECT_EQ(server->Recipients(), recipients);
+    EXPECT_EQ(codes[0], kDelivered);
+    EXPECT_EQ(codes[1], std::vector<int>{kAddressError});
+    EXPECT_EQ(codes[2], (std::vector<int>{kConnected, kMailFromAccepted, 550}));
+    EXPECT_EQ(codes[3], std::vector<int>{kDnsFailed});
+    EXPECT_EQ(codes[4], kDelivered);
+    EXPECT_EQ(codes[5], kDelivered);
+    EXPECT_EQ(codes.size(), recipients.size());
+    EXPECT_EQ(peers.ReceivedLines().size(), 3u);
+}
+
+TEST_F(EmailServerPeerTest, RequiredEncryptionRefusesAServerWithoutIt) {
+    server->RequireTls = true;
+    server->SetRecipients({"ann@mx.test", "bea@tls.test"});
+    server->Send();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(codes[0], std::vector<int>{500});
+    EXPECT_EQ(codes[1], kDelivered);
+    ASSERT_EQ(peers.ReceivedLines().size(), 1u);
+}
+
+TEST_F(EmailServerPeerTest, ASilentServerEndsWithTimeout) {
+    server->SetTimeOut(1);
+    server->SetRecipients({"x@silent.test"});
+    server->Send();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(codes[0], std::vector<int>{kTimeout});
+}
+
+TEST_F(EmailServerPeerTest, NoRecipientsFinishesAtOnce) {
+    server->Send();
+    ASSERT_TRUE(RunToEnd(2000));
+    EXPECT_EQ(finished, std::vector<bool>{false});
+}
+
+TEST_F(EmailServerPeerTest, AbortReportsEachOpenRecipient) {
+    server->SetConnections(2);
+    server->SetRecipients({"a@silent.test", "b@silent.test", "c@silent.test"});
+    server->Send();
+    testing::RunEventsUntil([] { return false; }, 300);
+    server->Abort();
+    ASSERT_TRUE(RunToEnd(2000));
+    EXPECT_EQ(finished, std::vector<bool>{true});
+    EXPECT_EQ(codes[0], std::vector<int>{kAborted});
+    EXPECT_EQ(codes[1], std::vector<int>{kAborted});
+    EXPECT_EQ(codes.count(2), 0u);
+}
+
+TEST_F(EmailServerPeerTest, RelayWithLoginOnlyOverTls) {
+    server->SetHostType(THostType::htExternal);
+    server->SetAuthType(TAuthType::atAuthCramMD5);
+    server->Username = "tim";
+    server->Password = "tanstaaftanstaaf";
+    server->Host = "127.0.0.3";
+    server->TlsPeerName = "tls.mx.test";
+    server->SetRecipients({"ann@far.test"});
+    server->Send();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(codes[0], kDelivered);
+    ASSERT_EQ(peers.ReceivedLines().size(), 1u);
+    const QJsonObject message =
+        QJsonDocument::fromJson(QByteArray::fromStdString(peers.ReceivedLines()[0])).object();
+    EXPECT_EQ(message["login"].toString(), "tim");
+    EXPECT_TRUE(message["tls"].toBool());
+
+    // A relay without STARTTLS gets no credentials and no message.
+    finished.clear();
+    codes.clear();
+    server->Host = "127.0.0.1";
+    server->Send();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(codes[0], (std::vector<int>{kConnected, 500}));
+    EXPECT_TRUE(peers.LoginLines().size() == 1u);
+}
+
+}  // namespace
+}  // namespace lks::mail

@@ -1,0 +1,58 @@
+#include "mail/email_server.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_network_support.h"
+
+namespace lks::mail {
+namespace {
+
+TEST(EmailServerTest, CodeTexts) {
+    EXPECT_EQ(CodeText(608), "User Aborted");
+    EXPECT_EQ(CodeText(602), "Timeout");
+    EXPECT_EQ(CodeText(10005), "Need a \"Host\" for use in the \"SMTP_Send\" command");
+    EXPECT_EQ(CodeText(-612), "MxRetry Complete");
+    EXPECT_EQ(CodeText(612), "");
+    EXPECT_EQ(CodeText(-110), "");
+}
+
+TEST(EmailServerTest, SettingsKeepToTheirRangesAndWaitForTheRun) {
+    testing::FakeNetwork network;
+    platform::FakeClock clock;
+    TEmailServer server(network, clock);
+    server.SetTimeOut(0);
+    EXPECT_EQ(server.TimeOut(), 60);
+    server.SetConnections(0);
+    EXPECT_EQ(server.Connections(), 1);
+    server.SetDns("  192.0.2.1 192.0.2.2 ");
+    EXPECT_EQ(server.Dns(), "192.0.2.1 192.0.2.2");
+
+    const auto message_of = [](auto action) {
+        try {
+            action();
+        } catch (const TEmailServerException& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(message_of([&] { server.Send(); }), "The email FROM property is empty");
+    server.From = "a@b.test";
+    server.SetDns("");
+    EXPECT_EQ(message_of([&] { server.Send(); }), "No DNS SERVER Available");
+    server.SetHostType(THostType::htExternal);
+    EXPECT_EQ(message_of([&] { server.Send(); }),
+              "The HOST is empty! External HostType need a HOST name.");
+    EXPECT_FALSE(server.Busy());
+
+    server.SetHostType(THostType::htInternal);
+    server.SetDns("192.0.2.1");
+    server.SetRecipients({"x@y.test"});
+    server.Send();
+    EXPECT_TRUE(server.Busy());
+    EXPECT_EQ(message_of([&] { server.SetSubject("x"); }), "Component is still busy");
+    server.Abort();
+    EXPECT_FALSE(server.Busy());
+}
+
+}  // namespace
+}  // namespace lks::mail
