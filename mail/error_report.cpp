@@ -1,6 +1,9 @@
 #include "mail/error_report.h"
 
 #include <cctype>
+#include <memory>
+
+#include "mail/email_server.h"
 
 namespace lks::mail {
 
@@ -45,6 +48,29 @@ std::string PercentEncode(std::string_view text, std::string_view keep) {
         }
     }
     return out;
+}
+
+void SendReport(TEmailServer& server, const std::string& recipient, const std::string& subject,
+                const std::vector<std::string>& body,
+                std::function<void(bool sent, std::string error)> done) {
+    server.RequireTls = true;
+    server.SetHostType(THostType::htInternal);
+    server.SetConnections(1);
+    server.SetAttachments({});
+    server.SetRecipients({recipient});
+    server.SetSubject(subject);
+    server.SetBody(body);
+    auto state = std::make_shared<std::pair<bool, std::string>>(false, std::string());
+    server.OnEmailSent = [state](int) { state->first = true; };
+    server.OnEMailProcessed = [state](int, const std::string&, int error, int, int) {
+        if (error > 0 && state->second.empty()) {
+            state->second = "Error : " + std::to_string(error) + " [" + CodeText(error) + "]";
+        }
+    };
+    server.OnFinished = [state, done = std::move(done)](bool) {
+        if (done) done(state->first, state->first ? std::string() : state->second);
+    };
+    server.Send();
 }
 
 std::string ReportMailto(std::string_view recipient, std::string_view subject,

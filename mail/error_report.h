@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,15 @@ std::vector<std::string> ReportBody(const std::vector<std::string>& error_lines,
 // set is percent-encoded as UTF-8, so no part of the texts can add or end a field.
 std::string ReportMailto(std::string_view recipient, std::string_view subject,
                          const std::vector<std::string>& error_lines);
+
+class TEmailServer;
+
+// Sends the report with server straight to the recipient's mail exchanger, only over an
+// encrypted session; done(true, "") once it was accepted, else done(false, text) with
+// "Error : <code> [<code text>]" of the failure.
+void SendReport(TEmailServer& server, const std::string& recipient, const std::string& subject,
+                const std::vector<std::string>& body,
+                std::function<void(bool sent, std::string error)> done);
 
 // text with every character but letters, digits and "-._~" (and those in keep)
 // percent-encoded.

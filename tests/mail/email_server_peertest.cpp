@@ -8,6 +8,7 @@
 #include <map>
 
 #include "mail/email_server.h"
+#include "mail/error_report.h"
 #include "mail_peers_support.h"
 #include "platform/qt/qt_network.h"
 
@@ -99,6 +100,22 @@ TEST_F(EmailServerPeerTest, RequiredEncryptionRefusesAServerWithoutIt) {
     EXPECT_EQ(codes[0], std::vector<int>{500});
     EXPECT_EQ(codes[1], kDelivered);
     ASSERT_EQ(peers.ReceivedLines().size(), 1u);
+}
+
+TEST_F(EmailServerPeerTest, AReportGoesOnlyOverAnEncryptedSession) {
+    std::vector<std::pair<bool, std::string>> results;
+    const auto done = [&](bool sent, std::string error) { results.emplace_back(sent, error); };
+    SendReport(*server, "support@tls.test", "LKS: x", {"Error", "-----"}, done);
+    ASSERT_TRUE(testing::RunEventsUntil([&] { return results.size() == 1; }, 20000));
+    EXPECT_EQ(results[0], std::make_pair(true, std::string()));
+    SendReport(*server, "support@mx.test", "LKS: x", {"Error"}, done);
+    ASSERT_TRUE(testing::RunEventsUntil([&] { return results.size() == 2; }, 20000));
+    EXPECT_EQ(results[1],
+              std::make_pair(false, std::string("Error : 500 [Invalid Email Address]")));
+    const auto received = peers.ReceivedLines();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_TRUE(
+        QJsonDocument::fromJson(QByteArray::fromStdString(received[0])).object()["tls"].toBool());
 }
 
 TEST_F(EmailServerPeerTest, ASilentServerEndsWithTimeout) {
