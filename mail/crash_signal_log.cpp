@@ -16,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/folders.h"
+
 namespace lks::mail {
 
 namespace {
@@ -221,7 +223,7 @@ void CopyTo(char (&target)[PATH_MAX], const std::string& text) {
 
 void InstallCrashSignalLog(const std::string& log_file) {
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(log_file).parent_path(), ignored);
+    platform::CreateOwnerOnlyFolders(std::filesystem::path(log_file).parent_path(), ignored);
     CopyTo(setup.log_file, log_file);
     CopyTo(setup.program, std::filesystem::read_symlink("/proc/self/exe", ignored).string());
     setup.addr2line[0] = '\0';

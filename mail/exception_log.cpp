@@ -121,7 +121,7 @@ std::string TmyExceptionLog::EntryText(const std::exception_ptr& error) const {
 void TmyExceptionLog::AppendText(std::string_view text) const {
     std::lock_guard lock(AppendLock());
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(log_file_).parent_path(), ignored);
+    platform::CreateOwnerOnlyFolders(std::filesystem::path(log_file_).parent_path(), ignored);
     platform::UniqueFd fd(
         ::open(log_file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
     if (!fd.IsOpen()) throw std::runtime_error("Cannot open file \"" + log_file_ + "\"");
