@@ -1,7 +1,5 @@
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSslCertificate>
 
 #include <gtest/gtest.h>
 
@@ -15,27 +13,13 @@
 namespace lks::mail {
 namespace {
 
-QCoreApplication& Application() {
-    static int argc = 1;
-    static char name[] = "mail_peertests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() != nullptr
-                                       ? QCoreApplication::instance()
-                                       : new QCoreApplication(argc, argv);
-    return *app;
-}
-
 using namespace email_code;
 
 class EmailServerPeerTest : public ::testing::Test {
   protected:
     EmailServerPeerTest() {
-        Application();
-        platform::TlsSettings tls;
-        tls.verify_peer = true;
-        tls.extra_authorities =
-            QSslCertificate::fromPath(QString::fromStdString(peers.certificate_path()));
-        network = std::make_unique<platform::QtNetwork>(tls);
+        testing::PeerTestApplication();
+        network = std::make_unique<platform::QtNetwork>(peers.TrustingTls());
         server = std::make_unique<TEmailServer>(*network, clock);
         server->From = "sender@larkspur.test";
         server->HeaderFrom = "Larkspur <sender@larkspur.test>";

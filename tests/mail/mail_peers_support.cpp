@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslCertificate>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUdpSocket>
@@ -136,6 +137,23 @@ void MailPeers::StartDns() {
         if (dns_->waitForStarted(5000) && !dns_->waitForFinished(300)) return;
     }
     throw std::runtime_error("dnsmasq did not start");
+}
+
+platform::TlsSettings MailPeers::TrustingTls() const {
+    platform::TlsSettings tls;
+    tls.verify_peer = true;
+    tls.extra_authorities = QSslCertificate::fromPath(QString::fromStdString(cert_));
+    return tls;
+}
+
+QCoreApplication& PeerTestApplication() {
+    static int argc = 1;
+    static char name[] = "mail_peertests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() != nullptr
+                                       ? QCoreApplication::instance()
+                                       : new QCoreApplication(argc, argv);
+    return *app;
 }
 
 std::vector<std::string> MailPeers::ReceivedLines() const {

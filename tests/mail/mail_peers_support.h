@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QString>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "../platform/scratch_folder.h"
+#include "platform/qt/qt_network.h"
 
 namespace lks::testing {
 
@@ -33,6 +35,8 @@ class MailPeers {
     std::uint16_t smtp_port() const { return smtp_port_; }
     std::uint16_t dns_port() const { return dns_port_; }
     const std::string& certificate_path() const { return cert_; }
+    // Settings that check certificates and trust the test certificate.
+    platform::TlsSettings TrustingTls() const;
     const ScratchFolder& folder() const { return folder_; }
     // One JSON object per message received so far.
     std::vector<std::string> ReceivedLines() const;
@@ -53,6 +57,9 @@ class MailPeers {
     std::uint16_t smtp_port_ = 0;
     std::uint16_t dns_port_ = 0;
 };
+
+// The application object of the peer tests, made on first use.
+QCoreApplication& PeerTestApplication();
 
 // Runs the Qt event loop until done() holds or the time is up; false on time-out.
 bool RunEventsUntil(const std::function<bool()>& done, int timeout_ms);

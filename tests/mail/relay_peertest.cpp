@@ -1,4 +1,3 @@
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHostAddress>
@@ -23,16 +22,6 @@
 namespace lks::mail {
 namespace {
 
-QCoreApplication& Application() {
-    static int argc = 1;
-    static char name[] = "mail_peertests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() != nullptr
-                                       ? QCoreApplication::instance()
-                                       : new QCoreApplication(argc, argv);
-    return *app;
-}
-
 std::string Sha256(const std::string& path) {
     QFile file(QString::fromStdString(path));
     file.open(QIODevice::ReadOnly);
@@ -44,15 +33,11 @@ std::string Sha256(const std::string& path) {
 class RelayPeerTest : public ::testing::Test {
   protected:
     RelayPeerTest() {
-        Application();
+        testing::PeerTestApplication();
         // A half-hour zone, east of Greenwich: the Date headers must say +0530.
         ::setenv("TZ", "IST-5:30", 1);
         ::tzset();
-        platform::TlsSettings tls;
-        tls.verify_peer = true;
-        tls.extra_authorities =
-            QSslCertificate::fromPath(QString::fromStdString(peers.certificate_path()));
-        network = std::make_unique<platform::QtNetwork>(tls);
+        network = std::make_unique<platform::QtNetwork>(peers.TrustingTls());
         relay = std::make_unique<TSmtpRelayServer>(*network, clock);
         relay->From = "sender@larkspur.test";
         relay->HeaderFrom = "Larkspur Sender <sender@larkspur.test>";

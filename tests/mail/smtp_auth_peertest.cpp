@@ -1,7 +1,5 @@
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSslCertificate>
 
 #include <gtest/gtest.h>
 
@@ -12,16 +10,6 @@
 namespace lks::mail {
 namespace {
 
-QCoreApplication& Application() {
-    static int argc = 1;
-    static char name[] = "mail_peertests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = QCoreApplication::instance() != nullptr
-                                       ? QCoreApplication::instance()
-                                       : new QCoreApplication(argc, argv);
-    return *app;
-}
-
 QJsonObject Json(const std::string& line) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
 }
@@ -29,12 +17,8 @@ QJsonObject Json(const std::string& line) {
 class SmtpAuthPeerTest : public ::testing::Test {
   protected:
     SmtpAuthPeerTest() {
-        Application();
-        platform::TlsSettings tls;
-        tls.verify_peer = true;
-        tls.extra_authorities =
-            QSslCertificate::fromPath(QString::fromStdString(peers.certificate_path()));
-        network = std::make_unique<platform::QtNetwork>(tls);
+        testing::PeerTestApplication();
+        network = std::make_unique<platform::QtNetwork>(peers.TrustingTls());
         client = std::make_unique<TSmtpCli>(*network, clock);
         client->Port = peers.smtp_port();
         client->SignOn = "larkspur.test";
