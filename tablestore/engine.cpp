@@ -1,5 +1,6 @@
 #include "tablestore/engine.h"
 
+#include "tablestore/data_table.h"
 #include "tablestore/engine_error.h"
 #include "tablestore/engine_heap.h"
 #include "tablestore/records_bitmap.h"
@@ -65,7 +66,7 @@ void SetEngineSession(TDataSession* session) {
 }
 
 std::unique_ptr<TDataSession> CreateEngineSession() {
-    return std::make_unique<TDataSession>();
+    return std::make_unique<TDataSession>(TDataTable::Factory());
 }
 
 void FreeEngineSession(std::unique_ptr<TDataSession>& session) {
