@@ -4,6 +4,8 @@
 #include <functional>
 #include <span>
 
+#include "platform/color.h"
+
 #include "richtext/document/rtf_text.h"
 
 namespace lks::richtext {
@@ -70,8 +72,55 @@ class TRtRTFTextIo : public TRtRTFText {
         objectSelectionChanged_ = std::move(notify);
     }
 
+    // ------------------------------------------------ line metrics (layout units)
+    int32_t TwipsToLayoutX(int32_t twips) const;
+    int32_t TwipsToLayoutY(int32_t twips) const;
+    // The left indent, plus the first-line indent on a paragraph's first line.
+    int32_t GetLeftIndent(const TParagraph& par, const TLine* line) const;
+    // The right indent; a negative one is reset to 0 in the paragraph.
+    int32_t GetRightIndent(TParagraph& par) const;
+    // y of paragraph n's first line; 0 when there is none.
+    int32_t GetParagraphY(int n) const;
+    // Where the paragraph's lines start and end; raw leaves the border spacing out.
+    int32_t GetLineStartX(const TParagraph& par, bool raw) const;
+    int32_t GetLineEndX(const TParagraph& par, bool raw) const;
+    // The tab stops around x (twips, from the text area's left edge); GetPrevTabPos answers
+    // -1 before the first one.
+    int32_t GetNextTabPos(int32_t x, const TParagraph& par) const;
+    int32_t GetPrevTabPos(int32_t x, const TParagraph& par) const;
+    // Where the tab character at index of line ends when it starts at x (from the line
+    // start).
+    int32_t CalcTabWidth(const TParagraph& par, const TLine& line, int32_t x, int32_t index) const;
+    // Sets the tab widths and the justification values of every line of par.
+    void CalcJustification(TParagraph& par);
+    // Applies the paragraph's line spacing to a line's height and ascent; answers the
+    // height added (negative for an exact height below the text).
+    int32_t ApplyLineSpacing(TParagraph& par, int32_t& height, int32_t& ascent) const;
+    // Sets the line's height and ascent; true when the height changed.
+    bool CalcLineHeight(TParagraph& par, TLine& line);
+    // y after the last line.
+    int32_t GetTextHeight() const;
+    // The colour-table entry lightened to a shading percentage.
+    platform::Color GetShadedColor(int index, int percent) const;
+    // Recomputes every paragraph's ParNumber (or calls the numbering handler).
+    void UpdateNumbering();
+
+    // Extra line space split above and below the text.
+    bool CenterLines = false;
+    // Lines start at 0 and have no right edge; left indents read as 0.
+    bool UnboundedLines = false;
+    // Width of the numbering label last produced (layout units).
+    int32_t NumberingWidth = 0;
+    // Called in place of the built-in numbering when assigned.
+    std::function<void()> OnNumbering;
+
   private:
     void ClearTextSelection();
+    // Height and ascent of a line without characters.
+    void EmptyLineMetrics(const TParagraph& par, int32_t& height, int32_t& ascent) const;
+    // Width of the text after index up to the next tab, line break or line end; with
+    // decimal, only up to the decimal character or a closing bracket.
+    int32_t FollowingTextWidth(const TLine& line, int32_t index, bool decimal) const;
 
     // The record is looked up by id, so a freed record never dangles here.
     uint16_t selectedObjectId_ = 0;

@@ -1,0 +1,376 @@
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "platform/font_metrics.h"
+#include "richtext/document/rtf_text_io.h"
+#include "richtext/document/units.h"
+
+namespace lks::richtext {
+
+namespace {
+
+constexpr int32_t kBorderSpaceUnit = 72;  // twips per step of the border space value
+constexpr int32_t kMultipleSpacingSingle = 240;
+constexpr int kNumberingLevels = 16;
+
+bool IsClosingBracket(char16_t c) {
+    return c == u')' || c == u']' || c == u'}' || c == u'>';
+}
+
+int32_t ToUnits(int32_t twips, int32_t resolution, bool twipsMode) {
+    if (twipsMode || resolution <= 0) return twips;
+    return MulDiv(twips, resolution, kTwipsPerInch);
+}
+
+}  // namespace
+
+int32_t TRtRTFTextIo::TwipsToLayoutX(int32_t twips) const {
+    return ToUnits(twips, Header().ResolutionX,
+                   Options().ScreenResMode == TRtScreenResMode::rm1440);
+}
+
+int32_t TRtRTFTextIo::TwipsToLayoutY(int32_t twips) const {
+    return ToUnits(twips, Header().ResolutionY,
+                   Options().ScreenResMode == TRtScreenResMode::rm1440);
+}
+
+int32_t TRtRTFTextIo::GetLeftIndent(const TParagraph& par, const TLine* line) const {
+    if (UnboundedLines) return 0;
+    int32_t indent = par.IndentLeft;
+    if (line != nullptr && line == par.FirstLine.get() && !par.HasFlag(kParNoFirstIndent))
+        indent += par.IndentFirst;
+    return TwipsToLayoutX(indent);
+}
+
+int32_t TRtRTFTextIo::GetRightIndent(TParagraph& par) const {
+    if (par.IndentRight < 0) par.IndentRight = 0;
+    return TwipsToLayoutX(par.IndentRight);
+}
+
+int32_t TRtRTFTextIo::GetParagraphY(int n) const {
+    const TParagraph* par = ParagraphAt(n);
+    return par != nullptr && par->FirstLine ? par->FirstLine->Y : 0;
+}
+
+int32_t TRtRTFTextIo::GetLineStartX(const TParagraph& par, bool raw) const {
+    if (UnboundedLines) return 0;
+    int32_t x = Header().LayoutLeftMargin;
+    if (!raw && (par.Border.Flags & kBorderPresent) != 0)
+        x += TwipsToLayoutX(par.Border.Spacing * kBorderSpaceUnit);
+    return x;
+}
+
+int32_t TRtRTFTextIo::GetLineEndX(const TParagraph& par, bool raw) const {
+    if (UnboundedLines) return INT32_MAX;
+    int32_t x = Header().LayoutLeftMargin + Header().TextWidth;
+    if (!raw && (par.Border.Flags & kBorderPresent) != 0)
+        x -= TwipsToLayoutX(par.Border.Spacing * kBorderSpaceUnit);
+    return x;
+}
+
+int32_t TRtRTFTextIo::GetNextTabPos(int32_t x, const TParagraph& par) const {
+    const TTextHeader& h = Header();
+    for (int entry : h.TabOrder) {
+        const int32_t pos = h.TabPositions[entry];
+        if (pos == 0) break;  // free entries sort last
+        if (par.TabSet.Contains(entry) && pos > x) return pos;
+    }
+    const int32_t step = h.DefaultTabstop();
+    if (step <= 0) return x;
+    const int32_t next = (x / step + 1) * step;
+    const int32_t textWidth = h.PageWidth() - h.LeftMargin() - h.RightMargin();
+    return next > textWidth ? x : next;
+}
+
+int32_t TRtRTFTextIo::GetPrevTabPos(int32_t x, const TParagraph& par) const {
+    const TTextHeader& h = Header();
+    int32_t found = -1;
+    int32_t first = -1;
+    for (int entry : h.TabOrder) {
+        const int32_t pos = h.TabPositions[entry];
+        if (pos == 0) break;
+        if (!par.TabSet.Contains(entry)) continue;
+        if (first < 0) first = pos;
+        if (pos < x) found = pos;
+    }
+    if (found >= 0) return found;
+    const int32_t step = h.DefaultTabstop();
+    if (first < 0) first = step;
+    if (x <= first || step <= 0) return -1;
+    return std::max(0, (x - 10) / step * step);
+}
+
+int32_t TRtRTFTextIo::FollowingTextWidth(const TLine& line, int32_t index, bool decimal) const {
+    const char16_t point = Header().DecimalTabChar != 0 ? Header().DecimalTabChar : u'.';
+    int32_t width = 0;
+    for (int32_t i = index + 1; i < line.Length; ++i) {
+        const char16_t c = line.Chars[i];
+        if (c == 0 || c == u'\t' || c == u'\n') break;
+        if (decimal && (c == point || IsClosingBracket(c))) break;
+        width += line.Attrs[i].Width;
+    }
+    return width;
+}
+
+int32_t TRtRTFTextIo::CalcTabWidth(const TParagraph& par, const TLine& line, int32_t x,
+                                   int32_t index) const {
+    if (&line == par.FirstLine.get() && par.IndentFirst < 0) {
+        const int32_t hanging = TwipsToLayoutX(par.IndentLeft);
+        const auto before = line.Text().substr(0, static_cast<std::size_t>(std::max(0, index)));
+        if (hanging > x && before.find(u'\t') == std::u16string_view::npos) return hanging;
+    }
+    const TTextHeader& h = Header();
+    if (line.HasAttrs()) {
+        for (int entry : h.TabOrder) {
+            if (h.TabPositions[entry] == 0) break;
+            if (!par.TabSet.Contains(entry)) continue;
+            const int32_t stop = h.TabLayoutPositions[entry] != 0
+                                     ? h.TabLayoutPositions[entry]
+                                     : TwipsToLayoutX(h.TabPositions[entry]);
+            if (stop <= x) continue;
+            int32_t end = stop;
+            switch (h.TabKinds[entry]) {
+                case tkRight:
+                    end = stop - FollowingTextWidth(line, index, false);
+                    break;
+                case tkCenter:
+                    end = stop - FollowingTextWidth(line, index, false) / 2;
+                    break;
+                case tkDecimal:
+                    end = stop - FollowingTextWidth(line, index, true);
+                    break;
+                default:
+                    break;
+            }
+            if (end >= x) return end;  // the text fits before the stop
+        }
+    }
+    const int32_t step = TwipsToLayoutX(h.DefaultTabstop());
+    if (step <= 0) return x;  // a zero-width tab rather than one ending left of its start
+    return (x / step + 1) * step;
+}
+
+void TRtRTFTextIo::CalcJustification(TParagraph& par) {
+    const bool keepTabWidths =
+        par.Alignment == TParAlign::paralCenter || par.Alignment == TParAlign::paralRight;
+    const int32_t lineStart = GetLineStartX(par, false);
+    const int32_t frame = GetLineEndX(par, false) - lineStart - GetRightIndent(par);
+    for (TLine* line = par.FirstLine.get(); line != nullptr; line = line->Next.get()) {
+        line->JustifyStart = 0;
+        line->JustifyExtra = 0;
+        line->JustifyRemainder = 0;
+        if (!line->HasAttrs()) continue;
+        const int32_t indent = GetLeftIndent(par, line) + NumberingWidth;
+        const int32_t available = frame - indent;
+        int32_t used = 0;
+        int32_t blanks = 0, blankWidth = 0, fixedBlanks = 0, fixedWidth = 0, start = 0;
+        for (int32_t i = 0; i < line->Length; ++i) {
+            const char16_t c = line->Chars[i];
+            if (c == 0) break;
+            TAttr& attr = line->Attrs[i];
+            if (par.HasFlag(kParNoWordWrap) && used > available) attr.Width = 0;
+            if (c == u'\t') {
+                if (!keepTabWidths) {
+                    const int32_t x = indent + used;
+                    attr.Width =
+                        static_cast<uint16_t>(std::max(0, CalcTabWidth(par, *line, x, i) - x));
+                }
+                blanks = blankWidth = fixedBlanks = fixedWidth = 0;
+                start = i + 1;
+            } else if (c == u'\n') {
+                attr.Width = 0;
+                blanks = blankWidth = fixedBlanks = fixedWidth = 0;
+                start = 0;
+            } else if (c == u' ') {
+                ++blanks;
+                blankWidth += attr.Width;
+            } else {
+                fixedBlanks = blanks;
+                fixedWidth = blankWidth;
+            }
+            used += attr.Width;
+        }
+        const bool lastLine = line->Next == nullptr && !par.HasFlag(kParContinues);
+        if (par.Alignment == TParAlign::paralBlock && !lastLine && fixedBlanks > 1) {
+            const int32_t total = std::max(0, fixedWidth + available - used);
+            line->JustifyStart = start;
+            line->JustifyExtra = static_cast<uint16_t>(total / fixedBlanks);
+            line->JustifyRemainder = static_cast<uint16_t>(total % fixedBlanks);
+        }
+    }
+}
+
+int32_t TRtRTFTextIo::ApplyLineSpacing(TParagraph& par, int32_t& height, int32_t& ascent) const {
+    int32_t spacing = par.LineSpacing;
+    if (spacing == 0) return 0;
+    int32_t target = 0;
+    bool exact = false;
+    if (par.HasFlag(kParLineSpacingMultiple)) {
+        if (spacing < kMultipleSpacingSingle) {
+            spacing = kMultipleSpacingSingle;
+            par.LineSpacing = static_cast<int16_t>(spacing);
+        }
+        target = height * spacing / kMultipleSpacingSingle;
+        if (height >= target) return 0;
+    } else if (spacing > 0) {
+        target = TwipsToLayoutY(spacing);
+        if (height >= target) return 0;
+    } else {
+        target = TwipsToLayoutY(-spacing);
+        exact = true;
+    }
+    const int32_t added = target - height;
+    if (CenterLines) ascent += added / 2;
+    height = target;
+    if (exact) {
+        height = std::max(0, height);
+        ascent = std::max(0, ascent);
+    }
+    return added;
+}
+
+void TRtRTFTextIo::EmptyLineMetrics(const TParagraph& par, int32_t& height, int32_t& ascent) const {
+    const platform::FontMetrics* metrics = GetFontMetrics();
+    auto measure = [&](const TAttr& attr) {
+        if (metrics == nullptr) {
+            height = ascent =
+                Options().DefaultLineHeight < 0 ? kDefaultLineHeight : Options().DefaultLineHeight;
+            return;
+        }
+        platform::FontRequest font;
+        if (attr.FontNr < kFontTableSize) font.Family = Header().Fonts.FontNames[attr.FontNr];
+        font.PointSize = attr.Size != 0 ? attr.Size : 10;
+        font.Bold = attr.Style.Contains(TOneWrtStyle::afsBold);
+        font.Italic = attr.Style.Contains(TOneWrtStyle::afsItalic);
+        const int dpi =
+            Options().ScreenResMode == TRtScreenResMode::rm1440 || Header().ResolutionY <= 0
+                ? kTwipsPerInch
+                : Header().ResolutionY;
+        const platform::FontLineMetrics m = metrics->LineMetrics(font, dpi);
+        height = m.Height;
+        ascent = m.Ascent;
+    };
+    const TAttr& end = par.EndAttr;
+    if (end.Size != 0 && end.FontNr < kFontTableFull) {
+        measure(end);
+    } else if (par.IsTableCell()) {
+        height = ascent =
+            Options().DefaultLineHeight < 0 ? kDefaultLineHeight : Options().DefaultLineHeight;
+    } else {
+        measure(CurrentAttr());
+    }
+}
+
+bool TRtRTFTextIo::CalcLineHeight(TParagraph& par, TLine& line) {
+    const int32_t oldHeight = line.Height;
+    if (par.HasFlag(kParHidden)) {
+        line.Height = 0;
+        return true;
+    }
+    int32_t height = 0;
+    int32_t ascent = 0;
+    if (par.HasFlag(kParMergeStart | kParMergeEnd)) {
+        height = ascent = TwipsToLayoutY(Options().MergeBandLineHeight);
+    } else if (line.HasAttrs() && line.Length > 0) {
+        int32_t descent = 0;
+        for (int32_t i = 0; i < line.Length; ++i) {
+            const TAttr& a = line.Attrs[i];
+            if (line.Chars[i] == u' ' || a.Style.Contains(TOneWrtStyle::afsHidden)) continue;
+            height = std::max<int32_t>(height, a.Height);
+            descent = std::max<int32_t>(descent, a.Height - a.Ascent);
+        }
+        ascent = height - descent;
+        if (height < 1) EmptyLineMetrics(par, height, ascent);
+    } else {
+        EmptyLineMetrics(par, height, ascent);
+    }
+
+    ApplyLineSpacing(par, height, ascent);
+
+    const bool first = &line == par.FirstLine.get();
+    const bool last = line.Next == nullptr;
+    if (first) {
+        const int32_t before = TwipsToLayoutY(par.SpaceBefore);
+        height += before;
+        ascent += before;
+    }
+    if (last) height += TwipsToLayoutY(par.SpaceAfter);
+    height = std::max(0, height);
+    ascent = std::max(0, ascent);
+
+    const TBorder& border = par.Border;
+    const bool onlyEmptyLine = first && last && line.Length == 0;
+    if ((border.Flags & kBorderPresent) != 0 && border.Spacing != 0 && !onlyEmptyLine) {
+        const int32_t space = TwipsToLayoutY(border.Spacing * kBorderSpaceUnit);
+        auto sharesBox = [&](const TParagraph* other, bool checkOther) {
+            if (other == nullptr || par.IsTableCell()) return false;
+            const TParagraph& flagged = checkOther ? *other : par;
+            if ((flagged.Border.Flags & kBorderCell) != 0) return false;
+            return (other->Border.Flags & ~kBorderCell) == (border.Flags & ~kBorderCell);
+        };
+        if (first && (border.Flags & (kBorderTop | kBorderBetween)) != 0 &&
+            !sharesBox(par.Prev, true)) {
+            height += space;
+            ascent += space;
+        }
+        if (last && (border.Flags & (kBorderBottom | kBorderBetween)) != 0 &&
+            !sharesBox(par.Next.get(), false)) {
+            height += space;
+        }
+    }
+
+    line.Height = static_cast<uint16_t>(std::clamp(height, 0, 0xFFFF));
+    line.Ascent = static_cast<uint16_t>(std::clamp(ascent, 0, 0xFFFF));
+    return line.Height != oldHeight;
+}
+
+int32_t TRtRTFTextIo::GetTextHeight() const {
+    int32_t bottom = 0;
+    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get())
+        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+            bottom = std::max(bottom, l->Y + l->Height);
+    return bottom;
+}
+
+platform::Color TRtRTFTextIo::GetShadedColor(int index, int percent) const {
+    const ColorEntry& e = Header().ColorTable.Entries[static_cast<std::size_t>(
+        std::clamp(index, 0, kColorTableSize - 1))];
+    auto shade = [percent](int c) {
+        return static_cast<uint8_t>(std::clamp(255 - (255 - c) * percent / 100, 0, 255));
+    };
+    return platform::Color::Rgb(shade(e.Red), shade(e.Green), shade(e.Blue));
+}
+
+void TRtRTFTextIo::UpdateNumbering() {
+    if (OnNumbering) {
+        OnNumbering();
+        return;
+    }
+    std::array<uint16_t, kNumberingLevels> counters{};
+    std::array<uint8_t, kNumberingLevels> lastStyle{};
+    int current = 0;
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
+        const int level = p->OutlineLevel & 0x0F;
+        if (p->NumberStyle == 0 && level == 0) {
+            lastStyle[current] = 0;  // ends the run: the next numbered paragraph restarts
+            p->ParNumber = 0;
+            continue;
+        }
+        if (level != 0) {
+            if (level > current) {
+                for (int l = current + 1; l <= level; ++l) counters[l] = 0;
+            } else if (level < current) {
+                for (int l = level + 1; l < kNumberingLevels; ++l) counters[l] = 0;
+            }
+            current = level;
+        } else if (lastStyle[current] != p->NumberStyle) {
+            counters[current] = 0;
+        }
+        lastStyle[current] = p->NumberStyle;
+        if (ParagraphTextLength(*p) > 0) ++counters[current];
+        p->ParNumber = counters[current];
+    }
+}
+
+}  // namespace lks::richtext
