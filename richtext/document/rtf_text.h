@@ -374,6 +374,7 @@ class TRtRTFText : public TPersistent {
 
     // ---------------------------------------------------------------- lists
     TRtList<TableItem>& TableList() { return tableList_; }
+    const TRtList<TableItem>& TableList() const { return tableList_; }
     TRtList<MergeFieldData>& MergeFieldList() { return mergeFieldList_; }
     TRtNumberStyleList& NumberStyles() { return numberStyles_; }
     const std::array<NumberStyleRec, kOutlineLevels>& OutlineStyles() const {
@@ -397,6 +398,8 @@ class TRtRTFText : public TPersistent {
     // ---------------------------------------------------------------- cells and rows
     // The paragraph's cell data, created at the head of its chain when missing.
     TParObjectTable* GetParTable(TParagraph& par);
+    // The paragraph's cell data, or null.
+    static TParObjectTable* CellDataOf(const TParagraph& par);
     TParObjectTable* CurrentCellData() const { return currentCellData_; }
     TParBandObject* GetParBand(TParagraph& par) const;
     void FreeParObjects(TParagraph& par);
@@ -512,7 +515,6 @@ class TRtRTFText : public TPersistent {
 
     // Editing helpers (rtf_text_editing.cpp).
     bool AttrProtects(const TAttr& attr) const;
-    static TParObjectTable* CellDataOf(const TParagraph& par);
     void ForgetObjectChar(const TAttr& attr);
     void EraseChar(TLine& line, int32_t index);
     void TruncateLine(TLine& line, int32_t length);

@@ -105,6 +105,32 @@ class TRtRTFTextIo : public TRtRTFText {
     // Recomputes every paragraph's ParNumber (or calls the numbering handler).
     void UpdateNumbering();
 
+    // ------------------------------------------------ table cells and rows
+    // First cell of the previous or next row, or null.
+    TParagraph* GetCellAbove(const TParagraph* cell) const;
+    TParagraph* GetCellBelow(const TParagraph* cell) const;
+    // Cell n (0-based) of the cell's row, or null.
+    TParagraph* GetCellInRow(const TParagraph* cell, int n) const;
+    // 0-based column, -1 for a non-cell.
+    int GetCellColumn(const TParagraph* cell) const;
+    // Cells of the row, 0 for a non-cell.
+    int GetRowCellCount(const TParagraph* cell) const;
+    // Rows of the cell's table, 0 for a non-cell.
+    int GetTableRowCount(const TParagraph* cell) const;
+    // 0-based row of the cell, -1 for a non-cell.
+    int GetTableRowIndex(const TParagraph* cell) const;
+    // First cell of row n of the cell's table, or null.
+    TParagraph* GetTableRow(const TParagraph* cell, int n) const;
+    // Marks the block of cells between a and b; false when either is not a cell or they do
+    // not lie in one run of cells.
+    bool MarkCellRange(TParagraph* a, TParagraph* b);
+    void UnmarkAllParagraphs();
+    int MarkCount() const { return markCount_; }
+    // Left x and width (layout units) of a cell, or of the text area for other paragraphs.
+    void GetCellRange(const TParagraph& par, int32_t& left, int32_t& width) const;
+
+    // Room between a cell's borders and its text (twips).
+    int32_t InnerCellMargin = 25;
     // Extra line space split above and below the text.
     bool CenterLines = false;
     // Lines start at 0 and have no right edge; left indents read as 0.
@@ -118,6 +144,8 @@ class TRtRTFTextIo : public TRtRTFText {
     void ClearTextSelection();
     // Height and ascent of a line without characters.
     void EmptyLineMetrics(const TParagraph& par, int32_t& height, int32_t& ascent) const;
+    // First cell of the cell's row.
+    static const TParagraph* RowStart(const TParagraph* cell);
     // Width of the text after index up to the next tab, line break or line end; with
     // decimal, only up to the decimal character or a closing bracket.
     int32_t FollowingTextWidth(const TLine& line, int32_t index, bool decimal) const;
@@ -125,6 +153,7 @@ class TRtRTFTextIo : public TRtRTFText {
     // The record is looked up by id, so a freed record never dangles here.
     uint16_t selectedObjectId_ = 0;
     std::function<void(TTextObj&)> objectSelectionChanged_;
+    int markCount_ = 0;
 };
 
 }  // namespace lks::richtext

@@ -55,18 +55,26 @@ int32_t TRtRTFTextIo::GetParagraphY(int n) const {
 
 int32_t TRtRTFTextIo::GetLineStartX(const TParagraph& par, bool raw) const {
     if (UnboundedLines) return 0;
-    int32_t x = Header().LayoutLeftMargin;
-    if (!raw && (par.Border.Flags & kBorderPresent) != 0)
-        x += TwipsToLayoutX(par.Border.Spacing * kBorderSpaceUnit);
-    return x;
+    int32_t left = 0, width = 0;
+    GetCellRange(par, left, width);
+    if (raw) return left;
+    if (par.IsTableCell() && (par.Border.Flags & kBorderPresent) != 0)
+        left += TwipsToLayoutX(InnerCellMargin);
+    if ((par.Border.Flags & kBorderPresent) != 0)
+        left += TwipsToLayoutX(par.Border.Spacing * kBorderSpaceUnit);
+    return left;
 }
 
 int32_t TRtRTFTextIo::GetLineEndX(const TParagraph& par, bool raw) const {
     if (UnboundedLines) return INT32_MAX;
-    int32_t x = Header().LayoutLeftMargin + Header().TextWidth;
-    if (!raw && (par.Border.Flags & kBorderPresent) != 0)
-        x -= TwipsToLayoutX(par.Border.Spacing * kBorderSpaceUnit);
-    return x;
+    int32_t left = 0, width = 0;
+    GetCellRange(par, left, width);
+    int32_t end = left + width;
+    if (raw) return end;
+    if (par.IsTableCell()) end -= TwipsToLayoutX(InnerCellMargin);
+    if ((par.Border.Flags & kBorderPresent) != 0)
+        end -= TwipsToLayoutX(par.Border.Spacing * kBorderSpaceUnit);
+    return end;
 }
 
 int32_t TRtRTFTextIo::GetNextTabPos(int32_t x, const TParagraph& par) const {
