@@ -5,10 +5,24 @@
 #include <span>
 
 #include "platform/color.h"
+#include "platform/font_metrics.h"
 
 #include "richtext/document/rtf_text.h"
 
 namespace lks::richtext {
+
+// Parts of an attribute change (ApplyAttrChange).
+inline constexpr uint32_t kAttrChangeFont = 0x001;
+inline constexpr uint32_t kAttrChangeSize = 0x002;
+inline constexpr uint32_t kAttrChangeGrow = 0x004;
+inline constexpr uint32_t kAttrChangeShrink = 0x008;
+inline constexpr uint32_t kAttrChangeColor = 0x010;
+inline constexpr uint32_t kAttrChangeBackColor = 0x020;
+inline constexpr uint32_t kAttrChangeAddStyles = 0x040;
+inline constexpr uint32_t kAttrChangeAllStyles = 0x080;
+inline constexpr uint32_t kAttrChangeTextStyles = 0x100;
+inline constexpr uint32_t kAttrChangeFontStyles = 0x200;
+inline constexpr uint32_t kAttrChangeRemoveStyles = 0x400;
 
 // Where a position stands in the whole text.
 struct TPositionInfo {
@@ -88,6 +102,13 @@ class TRtRTFTextIo : public TRtRTFText {
     // -1 before the first one.
     int32_t GetNextTabPos(int32_t x, const TParagraph& par) const;
     int32_t GetPrevTabPos(int32_t x, const TParagraph& par) const;
+    // Width that positioned objects take from the left of the band y..y+height of par;
+    // rightLimit gets the lowest right limit they leave (INT32_MAX: none).
+    int32_t GetObjectIndent(const TParagraph& par, int32_t y, int32_t height,
+                            int32_t& rightLimit) const;
+    // The object indent of one line, or of the whole paragraph when line is null; 0 for
+    // centred and right-aligned paragraphs.
+    int32_t GetObjectIndentForLine(const TParagraph& par, const TLine* line) const;
     // Where the tab character at index of line ends when it starts at x (from the line
     // start).
     int32_t CalcTabWidth(const TParagraph& par, const TLine& line, int32_t x, int32_t index) const;
@@ -98,6 +119,10 @@ class TRtRTFTextIo : public TRtRTFText {
     int32_t ApplyLineSpacing(TParagraph& par, int32_t& height, int32_t& ascent) const;
     // Sets the line's height and ascent; true when the height changed.
     bool CalcLineHeight(TParagraph& par, TLine& line);
+    // Applies the parts of change that mask selects (kAttrChange*) to attr; with a
+    // character c (not 0) also measures attr, raising line's height and ascent as needed.
+    void ApplyAttrChange(TLine* line, TAttr& attr, uint32_t mask, const TAttr& change,
+                         char16_t c) const;
     // y after the last line.
     int32_t GetTextHeight() const;
     // The colour-table entry lightened to a shading percentage.
@@ -131,6 +156,8 @@ class TRtRTFTextIo : public TRtRTFText {
 
     // Room between a cell's borders and its text (twips).
     int32_t InnerCellMargin = 25;
+    // Hidden characters take room.
+    bool ShowHiddenText = false;
     // Extra line space split above and below the text.
     bool CenterLines = false;
     // Lines start at 0 and have no right edge; left indents read as 0.
@@ -144,6 +171,10 @@ class TRtRTFTextIo : public TRtRTFText {
     void ClearTextSelection();
     // Height and ascent of a line without characters.
     void EmptyLineMetrics(const TParagraph& par, int32_t& height, int32_t& ascent) const;
+    platform::FontRequest FontOf(const TAttr& attr) const;
+    int LayoutDpi() const;
+    platform::FontLineMetrics MeasureFont(const TAttr& attr) const;
+    int32_t MeasureChar(const TAttr& attr, char16_t c) const;
     // First cell of the cell's row.
     static const TParagraph* RowStart(const TParagraph* cell);
     // Width of the text after index up to the next tab, line break or line end; with

@@ -13,6 +13,9 @@ namespace {
 constexpr int32_t kBorderSpaceUnit = 72;  // twips per step of the border space value
 constexpr int32_t kMultipleSpacingSingle = 240;
 constexpr int kNumberingLevels = 16;
+constexpr int32_t kObjectDistance = 50;  // twips between a positioned object and the text
+// Wrap mode of an object that always pushes the text to its right.
+constexpr uint8_t kWrapPushRight = 1;
 
 bool IsClosingBracket(char16_t c) {
     return c == u')' || c == u']' || c == u'}' || c == u'>';
@@ -75,6 +78,46 @@ int32_t TRtRTFTextIo::GetLineEndX(const TParagraph& par, bool raw) const {
     if ((par.Border.Flags & kBorderPresent) != 0)
         end -= TwipsToLayoutX(par.Border.Spacing * kBorderSpaceUnit);
     return end;
+}
+
+int32_t TRtRTFTextIo::GetObjectIndent(const TParagraph& par, int32_t y, int32_t height,
+                                      int32_t& rightLimit) const {
+    rightLimit = INT32_MAX;
+    if (par.IsTableCell()) return 0;
+    const int32_t textWidth = Header().PageWidth() - Header().LeftMargin() - Header().RightMargin();
+    int32_t push = 0;
+    for (const TTextObj& obj : TextObjects()) {
+        if (obj.ObjMode == omInLine || !obj.ObjShown || obj.WrapMode == kWrapNone ||
+            obj.ObjOwner != EditedText())
+            continue;
+        const int32_t top = GetParagraphY(obj.ObjAnchor) + TwipsToLayoutY(obj.YOffset);
+        const int32_t bottom = top + TwipsToLayoutY(obj.Height);
+        if (top >= y + height || bottom <= y) continue;
+        const int32_t roomLeft = obj.XOffset;
+        const int32_t roomRight = textWidth - obj.XOffset - obj.Width;
+        if (obj.WrapMode == kWrapPushRight || (obj.WrapMode == 0 && roomLeft < roomRight)) {
+            push = std::max(
+                push, TwipsToLayoutX(obj.Width + obj.XOffset - par.IndentLeft + kObjectDistance));
+        } else {
+            rightLimit = std::min(rightLimit, TwipsToLayoutX(obj.XOffset - kObjectDistance));
+        }
+    }
+    return push;
+}
+
+int32_t TRtRTFTextIo::GetObjectIndentForLine(const TParagraph& par, const TLine* line) const {
+    if (par.Alignment == TParAlign::paralCenter || par.Alignment == TParAlign::paralRight) return 0;
+    int32_t y = 0, height = 0;
+    if (line != nullptr) {
+        y = line->Y;
+        height = line->Height;
+    } else if (par.FirstLine) {
+        y = par.FirstLine->Y;
+        for (const TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get())
+            height += l->Height;
+    }
+    int32_t limit = 0;
+    return GetObjectIndent(par, y, height, limit);
 }
 
 int32_t TRtRTFTextIo::GetNextTabPos(int32_t x, const TParagraph& par) const {
@@ -170,7 +213,7 @@ void TRtRTFTextIo::CalcJustification(TParagraph& par) {
         line->JustifyRemainder = 0;
         if (!line->HasAttrs()) continue;
         const int32_t indent = GetLeftIndent(par, line) + NumberingWidth;
-        const int32_t available = frame - indent;
+        const int32_t available = frame - indent - GetObjectIndentForLine(par, line);
         int32_t used = 0;
         int32_t blanks = 0, blankWidth = 0, fixedBlanks = 0, fixedWidth = 0, start = 0;
         for (int32_t i = 0; i < line->Length; ++i) {
@@ -238,36 +281,51 @@ int32_t TRtRTFTextIo::ApplyLineSpacing(TParagraph& par, int32_t& height, int32_t
     return added;
 }
 
-void TRtRTFTextIo::EmptyLineMetrics(const TParagraph& par, int32_t& height, int32_t& ascent) const {
+platform::FontLineMetrics TRtRTFTextIo::MeasureFont(const TAttr& attr) const {
+    platform::FontLineMetrics m;
     const platform::FontMetrics* metrics = GetFontMetrics();
-    auto measure = [&](const TAttr& attr) {
-        if (metrics == nullptr) {
-            height = ascent =
-                Options().DefaultLineHeight < 0 ? kDefaultLineHeight : Options().DefaultLineHeight;
-            return;
-        }
-        platform::FontRequest font;
-        if (attr.FontNr < kFontTableSize) font.Family = Header().Fonts.FontNames[attr.FontNr];
-        font.PointSize = attr.Size != 0 ? attr.Size : 10;
-        font.Bold = attr.Style.Contains(TOneWrtStyle::afsBold);
-        font.Italic = attr.Style.Contains(TOneWrtStyle::afsItalic);
-        const int dpi =
-            Options().ScreenResMode == TRtScreenResMode::rm1440 || Header().ResolutionY <= 0
-                ? kTwipsPerInch
-                : Header().ResolutionY;
-        const platform::FontLineMetrics m = metrics->LineMetrics(font, dpi);
-        height = m.Height;
-        ascent = m.Ascent;
-    };
+    if (metrics == nullptr) {
+        m.Height = m.Ascent =
+            Options().DefaultLineHeight < 0 ? kDefaultLineHeight : Options().DefaultLineHeight;
+        return m;
+    }
+    return metrics->LineMetrics(FontOf(attr), LayoutDpi());
+}
+
+int32_t TRtRTFTextIo::MeasureChar(const TAttr& attr, char16_t c) const {
+    const platform::FontMetrics* metrics = GetFontMetrics();
+    return metrics == nullptr ? 0 : metrics->CharWidth(FontOf(attr), c, LayoutDpi());
+}
+
+platform::FontRequest TRtRTFTextIo::FontOf(const TAttr& attr) const {
+    platform::FontRequest font;
+    if (attr.FontNr < kFontTableSize) font.Family = Header().Fonts.FontNames[attr.FontNr];
+    font.PointSize = attr.Size != 0 ? attr.Size : 10;
+    font.Bold = attr.Style.Contains(TOneWrtStyle::afsBold);
+    font.Italic = attr.Style.Contains(TOneWrtStyle::afsItalic);
+    font.Underline = attr.Style.Contains(TOneWrtStyle::afsUnderline);
+    font.StrikeOut = attr.Style.Contains(TOneWrtStyle::afsStrikeOut);
+    return font;
+}
+
+int TRtRTFTextIo::LayoutDpi() const {
+    const bool twipsMode = Options().ScreenResMode == TRtScreenResMode::rm1440;
+    return twipsMode || Header().ResolutionY <= 0 ? kTwipsPerInch : Header().ResolutionY;
+}
+
+void TRtRTFTextIo::EmptyLineMetrics(const TParagraph& par, int32_t& height, int32_t& ascent) const {
     const TAttr& end = par.EndAttr;
+    platform::FontLineMetrics m;
     if (end.Size != 0 && end.FontNr < kFontTableFull) {
-        measure(end);
+        m = MeasureFont(end);
     } else if (par.IsTableCell()) {
-        height = ascent =
+        m.Height = m.Ascent =
             Options().DefaultLineHeight < 0 ? kDefaultLineHeight : Options().DefaultLineHeight;
     } else {
-        measure(CurrentAttr());
+        m = MeasureFont(CurrentAttr());
     }
+    height = m.Height;
+    ascent = m.Ascent;
 }
 
 bool TRtRTFTextIo::CalcLineHeight(TParagraph& par, TLine& line) {

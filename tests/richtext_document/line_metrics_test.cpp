@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,50 @@ TEST(LineMetrics, ParagraphYAndTextHeight) {
     EXPECT_EQ(f.text.GetParagraphY(1), 240);
     EXPECT_EQ(f.text.GetParagraphY(5), 0);
     EXPECT_EQ(f.text.GetTextHeight(), 540);
+}
+
+class Box : public TRtObjectBase {
+  public:
+    std::string ClassName() const override { return "Box"; }
+};
+
+TEST(LineMetrics, PositionedObjectsPushTextAside) {
+    Fixture f;
+    TParagraph* a = f.Par(u"anchor");
+    TParagraph* b = f.Par(u"text beside");
+    a->FirstLine->Y = 0;
+    a->FirstLine->Height = 240;
+    b->FirstLine->Y = 240;
+    b->FirstLine->Height = 240;
+    b->IndentLeft = 100;
+    auto place = [&](int32_t x, int32_t y, uint8_t wrap) {
+        TTextObj* obj = f.text.AddTextObject(std::make_shared<Box>());
+        obj->ObjMode = omParagraph;
+        obj->ObjShown = true;
+        obj->ObjAnchor = 0;
+        obj->XOffset = x;
+        obj->YOffset = y;
+        obj->Width = 1000;
+        obj->Height = 400;
+        obj->WrapMode = wrap;
+        return obj;
+    };
+    TTextObj* left = place(200, 0, 0);  // more room to its right: pushes the start
+    int32_t limit = 0;
+    EXPECT_EQ(f.text.GetObjectIndent(*b, 240, 240, limit), 1000 + 200 - 100 + 50);
+    EXPECT_EQ(limit, INT32_MAX);
+    EXPECT_EQ(f.text.GetObjectIndent(*b, 400, 240, limit), 0);  // below the object
+    left->WrapMode = 3;                                         // no wrapping
+    TTextObj* right = place(6000, 0, 2);
+    EXPECT_EQ(f.text.GetObjectIndent(*b, 240, 240, limit), 0);
+    EXPECT_EQ(limit, 6000 - 50);
+    right->WrapMode = 1;  // always pushes
+    EXPECT_EQ(f.text.GetObjectIndentForLine(*b, b->FirstLine.get()), 7000 - 100 + 50);
+    b->Alignment = TParAlign::paralCenter;
+    EXPECT_EQ(f.text.GetObjectIndentForLine(*b, nullptr), 0);
+    b->Alignment = TParAlign::paralLeft;
+    b->ParFlags |= kParTableCell;
+    EXPECT_EQ(f.text.GetObjectIndentForLine(*b, nullptr), 0);
 }
 
 TEST(LineMetrics, ShadedColor) {
