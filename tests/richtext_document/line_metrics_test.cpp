@@ -64,6 +64,13 @@ struct Fixture {
         f.PointSize = 10;
         return f;
     }
+    // Places the one-line paragraphs a and b one below the other.
+    static void Stack(TParagraph& a, uint16_t heightA, TParagraph& b, uint16_t heightB) {
+        a.FirstLine->Y = 0;
+        a.FirstLine->Height = heightA;
+        b.FirstLine->Y = heightA;
+        b.FirstLine->Height = heightB;
+    }
     int AddStop(TParagraph& par, int32_t position, uint8_t kind) {
         const int entry = text.Header().AddTabStop(position, kind);
         par.TabSet.Include(entry);
@@ -354,10 +361,7 @@ TEST(LineMetrics, ParagraphYAndTextHeight) {
     Fixture f;
     TParagraph* a = f.Par(u"a");
     TParagraph* b = f.Par(u"b");
-    a->FirstLine->Y = 0;
-    a->FirstLine->Height = 240;
-    b->FirstLine->Y = 240;
-    b->FirstLine->Height = 300;
+    Fixture::Stack(*a, 240, *b, 300);
     EXPECT_EQ(f.text.GetParagraphY(1), 240);
     EXPECT_EQ(f.text.GetParagraphY(5), 0);
     EXPECT_EQ(f.text.GetTextHeight(), 540);
@@ -372,10 +376,7 @@ TEST(LineMetrics, PositionedObjectsPushTextAside) {
     Fixture f;
     TParagraph* a = f.Par(u"anchor");
     TParagraph* b = f.Par(u"text beside");
-    a->FirstLine->Y = 0;
-    a->FirstLine->Height = 240;
-    b->FirstLine->Y = 240;
-    b->FirstLine->Height = 240;
+    Fixture::Stack(*a, 240, *b, 240);
     b->IndentLeft = 100;
     auto place = [&](int32_t x, int32_t y, uint8_t wrap) {
         TTextObj* obj = f.text.AddTextObject(std::make_shared<Box>());
