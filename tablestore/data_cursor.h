@@ -256,6 +256,21 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     using RecordTest = std::function<bool(std::span<const std::uint8_t> record, std::uint32_t n)>;
     void EvaluateIntoBitmap(TRecordsBitmap& bitmap, const RecordTest& test, bool topAnd);
 
+    // Record changes, each under the table's write lock. Insert and modify
+    // give the buffer the stored record ID; with reposition the cursor then
+    // stands on the changed record (after a delete on the one that followed).
+    void ClearRecordBuffer(std::span<std::uint8_t> buffer) const;
+    void InsertRecord(std::span<std::uint8_t> buffer, bool reposition = true);
+    // The current record, whose lock the caller holds.
+    void ModifyRecord(std::span<std::uint8_t> buffer, bool unlock = true, bool reposition = true);
+    // err::RecordChanged when the buffer differs from the stored record (not on an exclusive cursor).
+    void DeleteRecord(std::span<const std::uint8_t> buffer, bool reposition = true);
+    // Physical record n, 0 for the current one. err::RecordInUse when a cursor of
+    // this process holds it (this one included) or another process does after the retries.
+    void LockRecord(std::uint32_t n);
+    void UnlockRecord(std::uint32_t n);
+    void WriteChanges(bool force, bool trim, bool data, bool indexes, bool blobs);
+
     // TableFileCursor.
     bool LockOperationForFetch() override;
     int CountContiguous(std::uint32_t n, int direction, int limit) override;
@@ -279,6 +294,17 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     };
 
     void RequireClosed() const;
+    void RequireWritable() const;
+    // Slots that hold a key of every active record (the primary one only when there is one).
+    std::vector<int> KeyedSlots() const;
+    IndexKey KeyOfSlot(int slot) const;
+    std::vector<std::uint8_t> BuildSlotKey(const IndexKey& key,
+                                           std::span<const std::uint8_t> record) const;
+    // err::DuplicateKey for a unique key the record would repeat (keys equal to old's are its own).
+    void CheckDuplicates(std::span<const std::uint8_t> record,
+                         std::span<const std::uint8_t> old) const;
+    void PutDeletedRecordsKey(std::span<const std::uint8_t> record, std::uint32_t n, bool deleted,
+                              bool insert);
     void SetWhileClosed(bool& setting, bool value);
     void RequireOpen() const;
     void ReadPasswords();
