@@ -263,7 +263,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void InsertRecord(std::span<std::uint8_t> buffer, bool reposition = true);
     // The current record, whose lock the caller holds.
     void ModifyRecord(std::span<std::uint8_t> buffer, bool unlock = true, bool reposition = true);
-    // err::RecordChanged when the buffer differs from the stored record (not on an exclusive cursor).
+    // err::RecordChanged when the buffer differs from the stored record (not on an exclusive
+    // cursor).
     void DeleteRecord(std::span<const std::uint8_t> buffer, bool reposition = true);
     // Physical record n, 0 for the current one. err::RecordInUse when a cursor of
     // this process holds it (this one included) or another process does after the retries.

@@ -77,8 +77,8 @@ std::vector<int> TDataCursor::KeyedSlots() const {
 }
 
 IndexKey TDataCursor::KeyOfSlot(int slot) const {
-    return IndexKey(table_->Layout(),
-                    KeyDefinitionOf(table_->IndexFile().GetIndexDescriptor(slot)), *language_);
+    return IndexKey(table_->Layout(), KeyDefinitionOf(table_->IndexFile().GetIndexDescriptor(slot)),
+                    *language_);
 }
 
 std::vector<std::uint8_t> TDataCursor::BuildSlotKey(const IndexKey& key,
@@ -132,8 +132,8 @@ void TDataCursor::RequireWritable() const {
 
 void TDataCursor::WriteChanges(bool force, bool trim, bool data, bool indexes, bool blobs) {
     if (force || !exclusive_)
-        table_->WriteChanges({.trim = trim, .forceData = data, .forceIndex = indexes,
-                              .forceBlob = blobs});
+        table_->WriteChanges(
+            {.trim = trim, .forceData = data, .forceIndex = indexes, .forceBlob = blobs});
     else
         table_->MarkChanged(data, indexes, blobs);
     SaveChangeCounters();
@@ -156,9 +156,8 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
         try {
             const int slot = slot_;
             if (!keepRecordIds_)
-                WriteInt32(buffer.data() + kRecordIdOffset, data.GetLastRecordId() == 2147483647
-                                                                ? 1
-                                                                : data.GetLastRecordId() + 1);
+                WriteInt32(buffer.data() + kRecordIdOffset,
+                           data.GetLastRecordId() == 2147483647 ? 1 : data.GetLastRecordId() + 1);
             CheckDuplicates(buffer, {});
             PinnedRecord pinned{data, data.AllocateRecord(this)};
             TRecord& record = *pinned.record;
