@@ -59,8 +59,11 @@ void StoreImage(TRecord& record, std::span<const std::uint8_t> image) {
 struct PinnedRecord {
     TDataFile& file;
     TRecord* record;
-    ~PinnedRecord() {
+    ~PinnedRecord() { Release(); }
+    // Before the changes are written: a pinned record is not written.
+    void Release() {
         if (record != nullptr) file.ReleaseRecord(record);
+        record = nullptr;
     }
 };
 
@@ -159,7 +162,7 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
                 WriteInt32(buffer.data() + kRecordIdOffset,
                            data.GetLastRecordId() == 2147483647 ? 1 : data.GetLastRecordId() + 1);
             CheckDuplicates(buffer, {});
-            PinnedRecord pinned{data, data.AllocateRecord(this)};
+            PinnedRecord pinned{data, data.AllocateRecord(nullptr)};
             TRecord& record = *pinned.record;
             const bool reused = record.GetDeleted();
             if (reused) PutDeletedRecordsKey(ImageOf(record), n, true, false);
@@ -195,6 +198,7 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
             }
             PutDeletedRecordsKey(image, n, false, true);
             table_->IndexFile().IncActiveCount();
+            pinned.Release();
             record_ = image;
             record_.resize(std::max<std::size_t>(record_.size(), recordSize_), 0);
             WriteChanges(false, false, true, true, blobs);
@@ -275,6 +279,7 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool
             FreeBlobBuffers(false);
         }
         StoreImage(record, image);
+        pinned.Release();
         std::copy(image.begin(), image.end(), record_.begin());
         WriteChanges(false, false, true, indexes, blobs);
         ran = true;
@@ -336,6 +341,7 @@ void TDataCursor::DeleteRecord(std::span<const std::uint8_t> buffer, bool reposi
             }
             data.FreeRecord(record);
             record.MarkModified();
+            pinned.Release();
             WriteChanges(false, false, true, true, blobs);
             ran = true;
             if (reposition) {

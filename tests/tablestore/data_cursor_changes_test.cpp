@@ -81,7 +81,6 @@ class RecordChangesTest : public ::testing::Test {
     // Walks every index and natural order against the expected records:
     // each visits exactly them, in its key order, and the counts agree.
     void Check(const std::map<std::int32_t, Person>& expected) {
-        ASSERT_EQ(cursor_->GetTableRecordCount(), static_cast<std::int32_t>(expected.size()));
         std::vector<std::uint8_t> record(cursor_->GetRecordSize());
         const int indexes = cursor_->GetIndexCount();
         std::vector<int> slots{TDataCursor::kNaturalOrder};
@@ -103,14 +102,16 @@ class RecordChangesTest : public ::testing::Test {
                 if (slot != TDataCursor::kNaturalOrder) {
                     std::vector<std::uint8_t> key(static_cast<std::size_t>(cursor_->GetKeySize()));
                     cursor_->BuildKey(record, key);
-                    if (!previous.empty())
+                    if (!previous.empty()) {
                         ASSERT_LE(cursor_->CompareKeys(previous.data(), key.data()), 0)
                             << "slot " << slot << " out of order at " << id;
+                    }
                     previous = key;
                 }
             }
             ASSERT_EQ(seen, expected) << "slot " << slot;
         }
+        ASSERT_EQ(cursor_->GetTableRecordCount(), static_cast<std::int32_t>(expected.size()));
     }
 
     ScratchDir dir_;
@@ -198,11 +199,31 @@ TEST_F(RecordChangesTest, ADuplicateKeyLeavesTheTableUnchangedAndNamesTheIndex) 
         FAIL() << "no error";
     } catch (const ELksEngineError& e) {
         EXPECT_EQ(e.Code(), err::DuplicateKey);
-        EXPECT_STREQ(e.what(), "Table Engine Error # 9729 Duplicate key found in index 'ByName' of table 'PEOPLE.DAT'");
+        EXPECT_STREQ(e.what(),
+                     "Table Engine Error # 9729 Duplicate key found in index 'ByName' of table "
+                     "'PEOPLE.DAT'");
     }
     EXPECT_EQ(cursor_->GetLastRecordId(), 1);
     Check({{1, {"a", "x", 1}}});
     EXPECT_EQ(Insert({"b", "y", 2}), 2);
+}
+
+TEST_F(RecordChangesTest, ChangesAreInTheFilesWhenTheCallReturns) {
+    Create();
+    Insert({"a", "x", 1});
+    Insert({"b", "y", 2});
+    std::vector<std::uint8_t> record(cursor_->GetRecordSize());
+    GoTo(1, record);
+    cursor_->LockRecord(0);
+    std::vector<std::uint8_t> buffer = Buffer({"a2", "x", 5});
+    cursor_->ModifyRecord(buffer);
+    GoTo(2, record);
+    cursor_->DeleteRecord(record);
+    Insert({"c", "z", 3});
+    cursor_->Close();
+    cursor_->SetReadOnly(true);
+    cursor_->Open();
+    Check({{1, {"a2", "x", 5}}, {3, {"c", "z", 3}}});
 }
 
 TEST_F(RecordChangesTest, KeptRecordIdsSetTheCounter) {
@@ -305,6 +326,7 @@ TEST_F(RecordChangesTest, AnInsertByOneProcessIsSeenByAnother) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
+    cursor_->Refresh();
     Check({{1, {"a", "x", 1}}, {2, {"from child", "y", 2}}});
     EXPECT_EQ(Insert({"b", "x", 3}), 3);
 }
