@@ -296,6 +296,10 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
 
     void RequireClosed() const;
     void RequireWritable() const;
+    // Runs a record change under the write lock inside one operation; the
+    // change sets written once it is in the files, so a reload after that
+    // does not run it again.
+    void RunChange(bool onCurrent, const std::function<void(bool& written)>& change);
     // Slots that hold a key of every active record (the primary one only when there is one).
     std::vector<int> KeyedSlots() const;
     IndexKey KeyOfSlot(int slot) const;

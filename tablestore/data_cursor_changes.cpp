@@ -142,12 +142,19 @@ void TDataCursor::WriteChanges(bool force, bool trim, bool data, bool indexes, b
     SaveChangeCounters();
 }
 
-void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) {
+void TDataCursor::RunChange(bool onCurrent, const std::function<void(bool& written)>& change) {
     RequireWritable();
     WriteLockScope writeLock(*table_);
-    bool ran = false;
+    bool written = false;
     Operate([&] {
-        if (ran) return;  // the table was reloaded after the change was made
+        if (written) return;  // the table was reloaded after the change was written
+        if (onCurrent && (bof_ || eof_)) SignalEngineError(err::NoCurrentRecord, tableName_);
+        change(written);
+    });
+}
+
+void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) {
+    RunChange(false, [&](bool& ran) {
         TDataFile& data = table_->DataFile();
         const std::uint32_t n = data.GetNextSlot();
         LockRecord(n);
@@ -221,12 +228,7 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
 }
 
 void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool reposition) {
-    RequireWritable();
-    WriteLockScope writeLock(*table_);
-    bool ran = false;
-    Operate([&] {
-        if (ran) return;
-        if (bof_ || eof_) SignalEngineError(err::NoCurrentRecord, tableName_);
+    RunChange(true, [&](bool& ran) {
         TDataFile& data = table_->DataFile();
         const std::uint32_t n = CurrentPhysicalRecord();
         PinnedRecord pinned{data, data.FetchRecord(this, n)};
@@ -295,12 +297,7 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool
 }
 
 void TDataCursor::DeleteRecord(std::span<const std::uint8_t> buffer, bool reposition) {
-    RequireWritable();
-    WriteLockScope writeLock(*table_);
-    bool ran = false;
-    Operate([&] {
-        if (ran) return;
-        if (bof_ || eof_) SignalEngineError(err::NoCurrentRecord, tableName_);
+    RunChange(true, [&](bool& ran) {
         TDataFile& data = table_->DataFile();
         const std::uint32_t n = CurrentPhysicalRecord();
         {

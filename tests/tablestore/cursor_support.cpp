@@ -32,6 +32,15 @@ void PutValue(std::span<std::uint8_t> image, const FieldDescriptor& field, const
 
 }  // namespace
 
+std::vector<FieldSpec> PeopleFields() {
+    return {
+        {"ID", FieldType::Integer, 0, FieldSubtype::AutoIncrement},
+        {"NAME", FieldType::String, 12},
+        {"CITY", FieldType::String, 8},
+        {"N", FieldType::Integer},
+    };
+}
+
 EngineSession::EngineSession(const std::string& folder) : session_(TDataTable::Factory()) {
     session_.LockWaitTime = 5;
     session_.LockRetryCount = 2;

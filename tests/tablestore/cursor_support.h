@@ -44,6 +44,9 @@ struct IndexSpec {
 using Value = std::variant<std::monostate, std::string, std::int32_t>;
 using Row = std::vector<Value>;
 
+// ID (auto-increment), NAME (12), CITY (8), N (integer).
+std::vector<FieldSpec> PeopleFields();
+
 // A session whose tables are TDataTable objects, with one directory.
 class EngineSession {
   public:

@@ -26,15 +26,7 @@ using testing::Row;
 using testing::ScratchDir;
 using testing::TextField;
 
-std::vector<testing::FieldSpec> PeopleFields() {
-    return {
-        {"ID", FieldType::Integer, 0, FieldSubtype::AutoIncrement},
-        {"NAME", FieldType::String, 12},
-        {"CITY", FieldType::String, 8},
-        {"N", FieldType::Integer},
-    };
-}
-
+using testing::PeopleFields;
 enum Field { kId = 1, kName = 2, kCity = 3, kN = 4 };
 
 // One stored person as the test expects it.

@@ -24,15 +24,7 @@ using testing::Value;
 
 constexpr std::uint16_t kGerman = 0x0407;
 
-std::vector<testing::FieldSpec> PeopleFields() {
-    return {
-        {"ID", FieldType::Integer, 0, FieldSubtype::AutoIncrement},
-        {"NAME", FieldType::String, 12},
-        {"CITY", FieldType::String, 8},
-        {"N", FieldType::Integer},
-    };
-}
-
+using testing::PeopleFields;
 enum Field { kId = 1, kName = 2, kCity = 3, kN = 4 };
 
 // The physical record numbers a cursor visits from First on.
