@@ -296,6 +296,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
 
     void RequireClosed() const;
     void RequireWritable() const;
+    // New BLOB ids and the caller's changed BLOBs written; true when any was.
+    bool StoreChangedBlobs(std::span<std::uint8_t> record);
     // Runs a record change under the write lock inside one operation; the
     // change sets written once it is in the files, so a reload after that
     // does not run it again.

@@ -153,6 +153,15 @@ void TDataCursor::RunChange(bool onCurrent, const std::function<void(bool& writt
     });
 }
 
+bool TDataCursor::StoreChangedBlobs(std::span<std::uint8_t> record) {
+    if (!table_->HasBlobFields()) return false;
+    AssignNewBlobIds(record);
+    const bool written = WriteChangedBlobs(record);
+    RestoreBlobReferences(record, true);
+    FreeBlobBuffers(false);
+    return written;
+}
+
 void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) {
     RunChange(false, [&](bool& ran) {
         TDataFile& data = table_->DataFile();
@@ -188,13 +197,7 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
             WriteInt32(image.data() + kRecordNumberOffset, static_cast<std::int32_t>(n));
             WriteInt32(image.data() + kRecordIdOffset, id);
             WriteInt32(buffer.data() + kRecordIdOffset, id);
-            bool blobs = false;
-            if (table_->HasBlobFields()) {
-                AssignNewBlobIds(image);
-                blobs = WriteChangedBlobs(image);
-                RestoreBlobReferences(image, true);
-                FreeBlobBuffers(false);
-            }
+            const bool blobs = StoreChangedBlobs(image);
             StoreImage(record, image);
             record.SetDeleted(false);
             for (int s : KeyedSlots()) {
@@ -273,13 +276,7 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool
             PutDeletedRecordsKey(image, n, false, true);
             indexes = true;
         }
-        bool blobs = false;
-        if (table_->HasBlobFields()) {
-            AssignNewBlobIds(image);
-            blobs = WriteChangedBlobs(image);
-            RestoreBlobReferences(image, true);
-            FreeBlobBuffers(false);
-        }
+        const bool blobs = StoreChangedBlobs(image);
         StoreImage(record, image);
         pinned.Release();
         std::copy(image.begin(), image.end(), record_.begin());
