@@ -9,7 +9,7 @@ namespace {
 using enum TOneWrtStyle;
 
 constexpr TWrtStyle kTextStyles{afsBold, afsItalic,    afsHyperLink, afsSuper,
-                            afsSub,  afsUnderline, afsStrikeOut, afsBookmark};
+                                afsSub,  afsUnderline, afsStrikeOut, afsBookmark};
 constexpr TWrtStyle kAllStyles = kTextStyles | TWrtStyle{afsHidden, afsIsRTFCode};
 constexpr TWrtStyle kFontStyles{afsBold, afsItalic, afsUnderline, afsStrikeOut};
 

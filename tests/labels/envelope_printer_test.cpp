@@ -10,9 +10,9 @@
 #include "labels/barcode.h"
 #include "labels/envelope_types.h"
 #include "labels/postnet_address.h"
-#include "tests/doubles/platform/fake_printer_device.h"
 #include "platform/key_state.h"
 #include "platform/scripted_dialogs.h"
+#include "tests/doubles/platform/fake_printer_device.h"
 
 namespace lks::labels {
 namespace {

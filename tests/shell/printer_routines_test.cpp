@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "tests/doubles/platform/fake_printer_device.h"
 #include "platform/scripted_dialogs.h"
 #include "qt_printers.h"
 #include "shell/printer_routines.h"
+#include "tests/doubles/platform/fake_printer_device.h"
 
 namespace lks::shell {
 namespace {

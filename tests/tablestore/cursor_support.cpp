@@ -59,26 +59,26 @@ std::unique_ptr<TDataCursor> EngineSession::OpenCursor(std::string_view table, i
     return cursor;
 }
 
-IndexDescriptor MakeIndexDescriptor(const RecordLayout& layout, const IndexSpec& spec,
+IndexDescriptor MakeIndexDescriptor(const RecordLayout& layout, const IndexSpec& wanted,
                                     const TableLanguage& language) {
     IndexKeyDef def;
-    def.name = spec.name;
-    def.unique = spec.unique || spec.name.empty();
-    def.descending = spec.descending;
-    def.caseInsensitive = spec.caseInsensitive;
-    for (std::size_t i = 0; i < spec.fields.size(); ++i)
+    def.name = wanted.name;
+    def.unique = wanted.unique || wanted.name.empty();
+    def.descending = wanted.descending;
+    def.caseInsensitive = wanted.caseInsensitive;
+    for (std::size_t i = 0; i < wanted.fields.size(); ++i)
         def.fields.push_back(
-            {spec.fields[i], i < spec.fieldDescending.size() && spec.fieldDescending[i]});
+            {wanted.fields[i], i < wanted.fieldDescending.size() && wanted.fieldDescending[i]});
     const IndexKey key(layout, def, language);
     IndexDescriptor descriptor;
-    descriptor.name = spec.name;
+    descriptor.name = wanted.name;
     descriptor.keySize = static_cast<std::int16_t>(key.KeySize());
     descriptor.unique = def.unique;
-    descriptor.descending = spec.descending;
-    descriptor.caseInsensitive = spec.caseInsensitive;
-    descriptor.fieldCount = static_cast<std::uint8_t>(spec.fields.size());
-    for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-        descriptor.fieldNumbers[i] = static_cast<std::uint16_t>(spec.fields[i]);
+    descriptor.descending = wanted.descending;
+    descriptor.caseInsensitive = wanted.caseInsensitive;
+    descriptor.fieldCount = static_cast<std::uint8_t>(wanted.fields.size());
+    for (std::size_t i = 0; i < wanted.fields.size(); ++i) {
+        descriptor.fieldNumbers[i] = static_cast<std::uint16_t>(wanted.fields[i]);
         descriptor.fieldDescending[i] = def.fields[i].descending ? 1 : 0;
     }
     return descriptor;
@@ -100,9 +100,9 @@ void CreateTable(EngineSession& session, std::string_view name,
     auto& table = static_cast<TDataTable&>(*created);
     const TableLanguage& language = TableLanguage::Require(languageId, 0, name);
     bool primary = false;
-    for (const IndexSpec& spec : indexes) {
-        const IndexDescriptor descriptor = MakeIndexDescriptor(table.Layout(), spec, language);
-        if (spec.name.empty()) {
+    for (const IndexSpec& wanted : indexes) {
+        const IndexDescriptor descriptor = MakeIndexDescriptor(table.Layout(), wanted, language);
+        if (wanted.name.empty()) {
             table.IndexFile().AddPrimaryIndex(descriptor);
             primary = true;
         } else {

@@ -90,7 +90,7 @@ void CreateTable(EngineSession& session, std::string_view name,
                  std::string_view password = {});
 
 // The descriptor an index definition gets in the index file.
-IndexDescriptor MakeIndexDescriptor(const RecordLayout& layout, const IndexSpec& spec,
+IndexDescriptor MakeIndexDescriptor(const RecordLayout& layout, const IndexSpec& wanted,
                                     const TableLanguage& language);
 
 // A field's text or integer value in a record buffer (NULL: nullopt).

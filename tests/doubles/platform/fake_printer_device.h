@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "tests/doubles/platform/fixed_font_metrics.h"
 #include "platform/printer_device.h"
+#include "tests/doubles/platform/fixed_font_metrics.h"
 
 namespace lks::platform {
 
