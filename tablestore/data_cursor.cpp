@@ -665,17 +665,22 @@ int TDataCursor::GetPriorRecord(std::span<std::uint8_t> buffer) {
 }
 
 int TDataCursor::GetCurrentRecord(std::span<std::uint8_t> buffer, bool reread) {
+    // The lock survives a restart of the walk, so a second pass must not
+    // take it again (it would find its own lock and fail).
+    std::uint32_t locked = 0;
     return Operate([&] {
         IndexNavigator nav = Navigator();
         if (reread && !(bof_ && eof_)) {
-            const std::uint32_t number = exclusive_ ? 0 : CurrentPhysicalRecord();
-            table_->LockRecord(number == 0 ? CurrentPhysicalRecord() : number);
+            if (locked == 0) {
+                locked = CurrentPhysicalRecord();
+                LockRecord(locked);
+            }
             if (!exclusive_) {
                 ReadCurrent(nav, 1);
                 const std::size_t n = std::min(buffer.size(), record_.size());
                 if (!std::equal(record_.begin(), record_.begin() + static_cast<std::ptrdiff_t>(n),
                                 buffer.begin())) {
-                    table_->UnlockRecord(number);
+                    UnlockRecord(locked);
                     SignalEngineError(err::RecordChanged, tableName_);
                 }
             }

@@ -294,6 +294,26 @@ TEST_F(RecordChangesTest, ErrorCodes) {
     EXPECT_EQ(EngineCode([&] { cursor_->InsertRecord(buffer); }), err::AccessDenied);
 }
 
+// The lock a reread takes is the cursor's own: other cursors see it, and a
+// modify that unlocks gives it back.
+TEST_F(RecordChangesTest, TheRereadLockIsReleasedByAModifyThatUnlocks) {
+    Create();
+    Insert({"a", "x", 1});
+    std::vector<std::uint8_t> record(cursor_->GetRecordSize());
+    GoTo(1, record);
+    const std::uint32_t number = cursor_->CurrentPhysicalRecord();
+    ASSERT_EQ(cursor_->GetCurrentRecord(record, true), 0);
+    auto other = engine_.OpenCursor("PEOPLE");
+    EXPECT_EQ(EngineCode([&] { other->LockRecord(number); }), err::RecordInUse);
+    EXPECT_EQ(EngineCode([&] { cursor_->GetCurrentRecord(record, true); }), err::RecordInUse);
+
+    std::vector<std::uint8_t> buffer = Buffer({"a2", "x", 5});
+    cursor_->ModifyRecord(buffer, true);
+    EXPECT_EQ(EngineCode([&] { other->LockRecord(number); }), 0);
+    other->UnlockRecord(number);
+    Check({{1, {"a2", "x", 5}}});
+}
+
 TEST_F(RecordChangesTest, AnInsertByOneProcessIsSeenByAnother) {
     Create();
     Insert({"a", "x", 1});
