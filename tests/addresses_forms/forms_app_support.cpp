@@ -2,14 +2,12 @@
 
 #include <QApplication>
 
+#include "tests/qt_test_application.h"
+
 namespace lks::addresses::testing {
 
 QApplication& FormsApplication() {
-    static int argc = 1;
-    static char name[] = "addresses_forms_guitests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return lks::testing::TestApplication();
 }
 
 }  // namespace lks::addresses::testing

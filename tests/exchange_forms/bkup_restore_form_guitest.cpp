@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <filesystem>
+#include "tests/qt_test_application.h"
 
 #include "platform/scripted_dialogs.h"
 #include "shell/core/globals.h"
@@ -24,11 +26,7 @@ using lks::testing::ScratchFolder;
 using lks::testing::WriteText;
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return lks::testing::TestApplication();
 }
 
 struct BackupFormTest : ::testing::Test {

@@ -8,6 +8,7 @@
 #include "tests/platform/scratch_folder.h"
 
 #include <QApplication>
+
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
@@ -16,20 +17,15 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include "tests/qt_test_application.h"
 
 #include <gtest/gtest.h>
 
 namespace lks::fax {
 namespace {
 
-// One QApplication for the whole program, left to the end of the process: destroying it
-// among the other static objects at exit crashes.
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "fax_qt_guitests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return lks::testing::TestApplication();
 }
 
 // Writes an FXF file of `pages` fine pages of 1728 x `height` pixels; page n has a black

@@ -1,8 +1,10 @@
 #include "mail/forms/error_report_form.h"
 
 #include <QApplication>
+
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include "tests/qt_test_application.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +12,7 @@ namespace lks::mail {
 namespace {
 
 QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "mail_forms_guitests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return lks::testing::TestApplication();
 }
 
 ErrorReport Report() {

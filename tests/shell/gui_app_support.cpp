@@ -1,21 +1,17 @@
 #include "gui_app_support.h"
 
 #include <QApplication>
+
 #include <QKeyEvent>
 #include <QTimer>
 #include <memory>
+#include "tests/qt_test_application.h"
 
 namespace lks::shell::testing {
 
 void EnsureQtApp() {
     if (QCoreApplication::instance() != nullptr) return;
-    static int argc = 1;
-    static char name[] = "shell_tests";
-    static char* argv[] = {name, nullptr};
-    // Left alive to the end of the process: destroying it among the exit handlers runs after
-    // Qt's own statics are gone.
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
+    lks::testing::TestApplication();
 }
 
 void TypeText(QWidget& w, const QString& text) {
