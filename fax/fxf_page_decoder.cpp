@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace lks::fax {
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int kLineBufferBytes = 512;  // 4096 pixels
 constexpr int kLinePitch = 256;
-constexpr int kLinesPerStep = 1024;
+constexpr int kLinesPerBlock = 256;
 
 // One code tree per colour: a step per input bit from the root to a leaf.
 class CodeTree {
@@ -112,21 +113,21 @@ const CodeTable& Table(RunColour colour) {
     return colour == RunColour::White ? white : black;
 }
 
+// Sets `count` pixels (1 = black) from pixel `from`, most significant bit first.
 void SetBits(std::uint8_t* line, int from, int count) {
-    int index = from;
-    const int end = from + count;
-    while (index < end && (index & 7) != 0) {
-        line[index >> 3] |= static_cast<std::uint8_t>(0x80 >> (index & 7));
-        ++index;
+    if (count <= 0) return;
+    const int first = from >> 3;
+    const int last = (from + count - 1) >> 3;
+    const auto head = static_cast<std::uint8_t>(0xFF >> (from & 7));
+    const auto tail = static_cast<std::uint8_t>(0xFF << (7 - ((from + count - 1) & 7)));
+    if (first == last) {
+        line[first] |= head & tail;
+        return;
     }
-    if (end - index >= 8) {
-        std::memset(line + (index >> 3), 0xFF, static_cast<std::size_t>((end - index) >> 3));
-        index += (end - index) & ~7;
-    }
-    while (index < end) {
-        line[index >> 3] |= static_cast<std::uint8_t>(0x80 >> (index & 7));
-        ++index;
-    }
+    line[first] |= head;
+    if (last - first > 1)
+        std::memset(line + first + 1, 0xFF, static_cast<std::size_t>(last - first - 1));
+    line[last] |= tail;
 }
 
 }  // namespace
@@ -150,21 +151,12 @@ class FxfPageDecoder::Page {
 
     // Feeds coded bytes; false once the page has ended (three EOLs) or failed.
     bool Feed(std::span<const std::uint8_t> bytes) {
-        std::size_t next = 0;
-        for (;;) {
-            while (count_ <= 56 && next < bytes.size()) {
-                bits_ |= static_cast<std::uint64_t>(bytes[next++]) << count_;
-                count_ += 8;
-            }
-            const Step step = Decode(false);
-            if (step == Step::Ended) return false;
-            if (step == Step::NeedMore && next == bytes.size()) return true;
-        }
+        return Decode(bytes.data(), bytes.data() + bytes.size(), false) != Step::Ended;
     }
 
     int Finish(FaxBitmap& result) {
         if (error_ != 0) return error_;
-        if (!ended_) Decode(true);
+        if (!ended_) Decode(nullptr, nullptr, true);
         if (error_ != 0) return error_;
         // Data may stop without an EOL after its last line: a whole line still counts.
         if (touched_ && (linePixels_ == 1728 || linePixels_ == 2048)) CountLine();
@@ -177,14 +169,17 @@ class FxfPageDecoder::Page {
         result.width = widthBytes * 8;
         result.height = lines_;
         result.bytesPerLine = widthBytes;
-        // Pack the lines to the used width, in place.
-        for (int line = 0; line < lines_; ++line)
-            std::memmove(store_.data() + static_cast<std::size_t>(line) * widthBytes,
-                         store_.data() + static_cast<std::size_t>(line) * kLinePitch,
-                         static_cast<std::size_t>(widthBytes));
-        store_.resize(static_cast<std::size_t>(lines_) * widthBytes);
-        store_.shrink_to_fit();
-        result.bits = std::move(store_);
+        // Gather the lines, cut to the used width, into one bitmap.
+        try {
+            result.bits.resize(static_cast<std::size_t>(lines_) * widthBytes);
+        } catch (const std::bad_alloc&) {
+            result = FaxBitmap{};
+            return fax_code::kOutOfMemory;
+        }
+        std::uint8_t* out = result.bits.data();
+        for (int line = 0; line < lines_; ++line, out += widthBytes)
+            std::memcpy(out, StoredLine(line), static_cast<std::size_t>(widthBytes));
+        blocks_.clear();
         return fax_code::kOk;
     }
 
@@ -193,39 +188,93 @@ class FxfPageDecoder::Page {
   private:
     enum class Step { Going, NeedMore, Ended };
 
-    // Decodes codes from the bits held until they run short; at the end of the data
-    // (`last`) a code is taken when all of its bits are there.
-    Step Decode(bool last) {
+    // Decodes codes from the bits held and the bytes from `next` to `end` until both run
+    // short; at the end of the data (`last`) a code is taken when all of its bits are there.
+    Step Decode(const std::uint8_t* next, const std::uint8_t* end, bool last) {
         // Held in locals: the line buffer's byte writes could otherwise alias them.
         std::uint64_t bits = bits_;
         int count = count_;
+        int pixels = linePixels_;
+        bool touched = touched_;
+        const CodeTable::Entry* table = colour_ == RunColour::White ? white_ : black_;
+        std::uint8_t* const line = line_.data();
+        const auto refill = [&] {
+            while (count <= 56 && next != end) {
+                bits |= static_cast<std::uint64_t>(*next++) << count;
+                count += 8;
+            }
+        };
         const auto consume = [&bits, &count](int n) {
             bits = n >= 64 ? 0 : bits >> n;
             count -= n;
         };
+        const auto store = [&] {
+            linePixels_ = pixels;
+            touched_ = touched;
+            colour_ = table == white_ ? RunColour::White : RunColour::Black;
+        };
+        const auto load = [&] {
+            pixels = linePixels_;
+            touched = touched_;
+            table = colour_ == RunColour::White ? white_ : black_;
+        };
         const auto leave = [&](Step step) {
             bits_ = bits;
             count_ = count;
+            store();
             return step;
         };
         for (;;) {
+            if (!inFill_ && !skipping_ && !waitingForEol_) {
+                // The common case: runs within a line, with bits enough for any code.
+                const CodeTable::Entry* const white = white_;
+                const CodeTable::Entry* const black = black_;
+                bool ran = false;
+                for (;;) {
+                    if (count < 32) {
+                        refill();
+                        if (count < 32) break;
+                    }
+                    if ((bits & 0x7FF) == 0) break;  // fill bits or an EOL
+                    const CodeTable::Entry entry = table[CodeTable::Index(bits)];
+                    if (entry.kind != CodeTable::Kind::Run) break;
+                    bits >>= entry.length;
+                    count -= entry.length;
+                    ran = true;
+                    const int run = entry.run;
+                    if (pixels + run > kLineBufferBytes * 8) continue;  // dropped, colour stays
+                    if (table == black) SetBits(line, pixels, run);
+                    pixels += run;
+                    touched = true;
+                    if (run < 64) table = table == white ? black : white;
+                }
+                if (ran) consecutiveEols_ = 0;
+            }
+            if (count < 32) refill();
             if (inFill_) {
                 // Eleven or more zeros: the next 1 bit ends an EOL.
                 const std::uint64_t held =
                     count >= 64 ? bits : bits & ((std::uint64_t{1} << count) - 1);
                 if (held == 0) {
                     consume(count);
+                    if (next != end) continue;
                     return leave(Step::NeedMore);
                 }
                 consume(std::countr_zero(bits) + 1);
                 inFill_ = false;
-                if (!EndOfLine()) return leave(Step::Ended);
+                store();
+                const bool going = EndOfLine();
+                load();
+                if (!going) return leave(Step::Ended);
                 continue;
             }
             if (skipping_) {
                 // After an invalid code, 1 bits up to the next 0 are ignored.
                 consume(std::min(std::countr_one(bits), count));
-                if (count == 0) return leave(Step::NeedMore);
+                if (count == 0) {
+                    if (next != end) continue;
+                    return leave(Step::NeedMore);
+                }
                 skipping_ = false;
             }
             if (count < CodeTable::kBits && !last) return leave(Step::NeedMore);
@@ -234,37 +283,32 @@ class FxfPageDecoder::Page {
                 inFill_ = true;
                 continue;
             }
-            const CodeTable::Entry entry =
-                (colour_ == RunColour::White ? white_ : black_)[CodeTable::Index(bits)];
+            const CodeTable::Entry entry = table[CodeTable::Index(bits)];
             if (entry.length == 0 || entry.length > count) {
                 consume(count);
+                if (next != end) continue;
                 return leave(Step::NeedMore);
             }
             consume(entry.length);
-            switch (entry.kind) {
-                case CodeTable::Kind::Run:
-                    Run(entry.run);
-                    if (error_ != 0) return leave(Step::Ended);
-                    break;
-                case CodeTable::Kind::EndOfLine:
-                    if (!EndOfLine()) return leave(Step::Ended);
-                    break;
-                case CodeTable::Kind::Invalid:
-                    ++invalid_;
-                    skipping_ = true;
-                    break;
+            if (entry.kind == CodeTable::Kind::Run) [[likely]] {
+                consecutiveEols_ = 0;
+                if (waitingForEol_) continue;
+                const int run = entry.run;
+                if (pixels + run > kLineBufferBytes * 8) continue;  // dropped, colour stays
+                if (table == black_) SetBits(line, pixels, run);
+                pixels += run;
+                touched = true;
+                if (run < 64) table = table == white_ ? black_ : white_;
+            } else if (entry.kind == CodeTable::Kind::EndOfLine) {
+                store();
+                const bool going = EndOfLine();
+                load();
+                if (!going) return leave(Step::Ended);
+            } else {
+                ++invalid_;
+                skipping_ = true;
             }
         }
-    }
-
-    void Run(int run) {
-        consecutiveEols_ = 0;
-        if (waitingForEol_) return;
-        if (linePixels_ + run > kLineBufferBytes * 8) return;  // dropped, colour stays
-        if (colour_ == RunColour::Black) SetBits(line_.data(), linePixels_, run);
-        linePixels_ += run;
-        touched_ = true;
-        if (run < 64) colour_ = colour_ == RunColour::White ? RunColour::Black : RunColour::White;
     }
 
     bool EndOfLine() {
@@ -331,13 +375,13 @@ class FxfPageDecoder::Page {
             return;
         }
         try {
-            if (lines_ % kLinesPerStep == 0)
-                store_.resize(static_cast<std::size_t>(lines_ + kLinesPerStep) * kLinePitch);
+            if (lines_ % kLinesPerBlock == 0)
+                blocks_.push_back(std::make_unique<std::uint8_t[]>(kLinesPerBlock * kLinePitch));
         } catch (const std::bad_alloc&) {
             error_ = fax_code::kOutOfMemory;
             return;
         }
-        std::uint8_t* slot = store_.data() + static_cast<std::size_t>(lines_) * kLinePitch;
+        std::uint8_t* slot = StoredLine(lines_);
         std::copy(line.begin(), line.end(), slot);
         const auto last =
             std::find_if(line.rbegin(), line.rend(), [](std::uint8_t b) { return b != 0; });
@@ -345,6 +389,11 @@ class FxfPageDecoder::Page {
         if (settings_.invert)
             for (int i = 0; i < kLinePitch; ++i) slot[i] = static_cast<std::uint8_t>(~slot[i]);
         ++lines_;
+    }
+
+    std::uint8_t* StoredLine(int line) {
+        return blocks_[static_cast<std::size_t>(line / kLinesPerBlock)].get() +
+               static_cast<std::size_t>(line % kLinesPerBlock) * kLinePitch;
     }
 
     Settings settings_;
@@ -365,7 +414,8 @@ class FxfPageDecoder::Page {
     int invalid_ = 0;
     int emitted_ = 0;
     int error_ = 0;
-    std::vector<std::uint8_t> store_;
+    // Decoded lines, kLinePitch bytes each, kLinesPerBlock to a block.
+    std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
     int lines_ = 0;
     int widest_ = 0;
 };
