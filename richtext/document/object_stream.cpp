@@ -10,6 +10,7 @@
 #include "richtext/document/engine_error.h"
 #include "richtext/document/engine_state.h"
 #include "richtext/document/rt_object.h"
+#include "richtext/document/text_fields.h"
 
 namespace lks::richtext {
 namespace {
@@ -237,6 +238,9 @@ std::shared_ptr<TRtObject> CreateObjectForFile(const std::string& fileName, bool
 
 void RegisterEngineObjectClasses(EngineState& engine) {
     engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtObject>("TRtObject"));
+    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtObjectField>("TRtObjectField"));
+    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtNumberingField>("TRtNumberingField"));
+    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtTagField>("TRtTagField"));
     for (const char* entry :
          {".BMP=TRtOImage", ".WMF=TRtOImage", ".EMF=TRtOImage", ".TXT=TRtOMemo"})
         engine.ObjectExtensions.emplace_back(entry);

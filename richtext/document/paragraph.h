@@ -12,8 +12,9 @@
 namespace lks::richtext {
 
 // --- LineFlags ---
-inline constexpr uint16_t kLineChanged = 0x1;     // changed since the last layout
-inline constexpr uint16_t kLineStartsPage = 0x2;  // the line starts a page
+inline constexpr uint16_t kLineChanged = 0x1;      // changed since the last layout
+inline constexpr uint16_t kLineStartsPage = 0x2;   // the line starts a page
+inline constexpr uint16_t kLineHoldsObject = 0x8;  // object characters stand in the line
 
 // One line of a paragraph: a character buffer of Capacity() code units and, in the rich
 // memory format, a parallel attribute buffer. Invariant: Length < Capacity(),

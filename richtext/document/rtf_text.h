@@ -208,6 +208,9 @@ class TRtRTFText : public TPersistent {
     virtual void SetParagraphText(int n, std::u16string_view text, const TAttr* attr);
     // Reports a status text of the given kind (TRtStatusKind) through OnSetStatusString.
     virtual void UpdateStatusText(int kind);
+    // The clock's date (short format) and time, through the events' formats.
+    std::string ShortDateText() const;
+    std::string TimeText() const;
 
     // ---------------------------------------------------------------- structure
     TParagraph* FirstPar() const { return firstPar_.get(); }

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "platform/color.h"
 #include "platform/font_metrics.h"
@@ -10,6 +13,48 @@
 #include "richtext/document/rtf_text.h"
 
 namespace lks::richtext {
+
+class TRtObjectField;
+class TRtNumberingField;
+
+// Which pages print the header and footer texts.
+enum class TRtPrintHeaderFooter : uint8_t {
+    rtrNever,
+    rtrOnAllPages,
+    rtrNotOnFirstPage,
+    rtrOnlyOnFirstPage,
+};
+
+// Layout display flags that pagination reads.
+inline constexpr uint16_t kLayoutPageTopSpace = 0x0001;  // top margin and header at each page top
+inline constexpr uint16_t kLayoutFillPages = 0x0002;     // each page filled to its full height
+inline constexpr uint16_t kLayoutPageGap = 0x0040;       // a page gap between pages
+inline constexpr uint16_t kLayoutForcedBreaksOnly = 0x0100;  // only page breaks start pages
+
+// What pagination reads besides the page setup.
+struct PaginationSettings {
+    TRtPrintHeaderFooter PrintHeaderFooter = TRtPrintHeaderFooter::rtrOnAllPages;
+    uint16_t LayoutFlags = 0;  // kLayout*
+    bool Suspended = false;    // Paginate answers 0 at once
+    bool PageMarksFrozen = false;
+    bool NoPageNumbering = false;
+};
+
+// (0-based page index, in/out page height, top margin and bottom margin in twips)
+using TMeasurePageEvent =
+    std::function<void(int pageNr, int32_t& pageH, int32_t& margT, int32_t& margB)>;
+// (field, in/out: the handler supplied the text) -> the field's text
+using TRtGetFieldTextEvent = std::function<std::u16string(TRtObjectField& field, bool& done)>;
+// (field, in/out width, height and base line, twips)
+using TRtGetFieldBoundsEvent =
+    std::function<void(TRtObjectField& field, int32_t& width, int32_t& height, int32_t& base)>;
+
+// The pages a printer prints: while Active, page fields read these in place of the layout's.
+struct PrintedPageList {
+    bool Active = false;
+    int32_t Page = 1;  // 1-based
+    int32_t Count = 0;
+};
 
 // Parts of an attribute change (ApplyAttrChange).
 inline constexpr uint32_t kAttrChangeFont = 0x001;
@@ -47,7 +92,8 @@ struct TPositionQuery {
 // selected characters, and the selected text object.
 class TRtRTFTextIo : public TRtRTFText {
   public:
-    using TRtRTFText::TRtRTFText;
+    explicit TRtRTFTextIo(int screenPixelsPerInch = 96);
+    ~TRtRTFTextIo() override;
     std::string ClassName() const override { return "TRtRTFTextIo"; }
 
     int32_t GetCursorCharPos() const;
@@ -129,6 +175,37 @@ class TRtRTFTextIo : public TRtRTFText {
     platform::Color GetShadedColor(int index, int percent) const;
     // Recomputes every paragraph's ParNumber (or calls the numbering handler).
     void UpdateNumbering();
+    // The numbering label of a numbered or outline paragraph (empty for others); its width
+    // is kept in NumberingWidth.
+    std::u16string GetNumberingText(TParagraph& par) override;
+    // The field that produces numbering labels.
+    TRtNumberingField& NumberingField();
+    // Outline paragraphs are labelled with hierarchical numbers (such as 2.1.).
+    bool OutlineNumbering = false;
+
+    // ------------------------------------------------ pagination (layout units)
+    // Places every line from start (the whole text when null) and decides where pages
+    // begin; for the whole text also numbers paragraphs and lines by page and adds the
+    // display spacing. Answers the y after the last line.
+    virtual int32_t Paginate(TParagraph* start = nullptr);
+    // Pages found by the last whole pagination.
+    int32_t PageCount() const { return pageCount_; }
+    // Where page n (0-based) starts: paragraph, line and the characters before it (each
+    // paragraph end one); answers the lines passed. Page 0 is the text's start.
+    int32_t FindPageStart(int n, TParagraph*& par, TLine*& line, int32_t& chars) const;
+    // 0-based page of the cursor line, counting page starts.
+    int GetCursorPage() const;
+    // Index of the cursor line within its page.
+    int GetCursorLineInPage() const;
+    PaginationSettings Pagination;
+    TMeasurePageEvent OnMeasurePage;
+
+    // ------------------------------------------------ text fields
+    // The page a page field shows (1-based): set by the layout for the page it paints.
+    int32_t CurrentPage = 1;
+    PrintedPageList PrintedPages;
+    TRtGetFieldTextEvent OnTextFieldGetText;
+    TRtGetFieldBoundsEvent OnTextFieldGetBounds;
 
     // ------------------------------------------------ table cells and rows
     // First cell of the previous or next row, or null.
@@ -168,6 +245,30 @@ class TRtRTFTextIo : public TRtRTFText {
     std::function<void()> OnNumbering;
 
   private:
+    struct PageSet {
+        int32_t Header = 0;
+        int32_t Footer = 0;
+    };
+    struct PageMetrics {
+        int32_t Body = 0;
+        int32_t TopMargin = 0;
+        int32_t BottomMargin = 0;
+        PageSet Set;
+    };
+    void ChooseHeaderFooterSets(bool reserve);
+    const PageSet& SetForPage(int page) const;
+    // Metrics of page n, asked of OnMeasurePage when the page is first started.
+    const PageMetrics& StartPage(int page);
+    int32_t LayoutToTwipsY(int32_t units) const;
+    // Clears the neighbour and cell flags a cell's neighbours do not confirm.
+    static void SettleCellFlags(TParagraph& par);
+    // Places the lines of one row starting at y; answers the row's height.
+    int32_t PlaceRow(TParagraph* first, TParagraph* last, int32_t y);
+    void PlaceLine(TParagraph& par, TLine& line, int32_t y);
+    // Height the line spacing adds above the line's tallest character.
+    int32_t LineSpacingExtra(TParagraph& par, const TLine& line) const;
+    int32_t NumberPages(bool hfMode);
+
     void ClearTextSelection();
     // Height and ascent of a line without characters.
     void EmptyLineMetrics(const TParagraph& par, int32_t& height, int32_t& ascent) const;
@@ -185,6 +286,12 @@ class TRtRTFTextIo : public TRtRTFText {
     uint16_t selectedObjectId_ = 0;
     std::function<void(TTextObj&)> objectSelectionChanged_;
     int markCount_ = 0;
+
+    std::unique_ptr<TRtNumberingField> numberingField_;
+    int32_t pageCount_ = 1;
+    std::vector<PageMetrics> pages_;
+    PageSet firstSet_, oddSet_, evenSet_, middleSet_;
+    bool middlePages_ = false;  // a last-page text exists: later pages use the middle set
 };
 
 }  // namespace lks::richtext

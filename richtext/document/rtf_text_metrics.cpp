@@ -4,6 +4,7 @@
 
 #include "platform/font_metrics.h"
 #include "richtext/document/rtf_text_io.h"
+#include "richtext/document/text_fields.h"
 #include "richtext/document/units.h"
 
 namespace lks::richtext {
@@ -26,7 +27,13 @@ int32_t ToUnits(int32_t twips, int32_t resolution, bool twipsMode) {
     return MulDiv(twips, resolution, kTwipsPerInch);
 }
 
+constexpr int32_t kThousandths = 1000;
+
 }  // namespace
+
+TRtRTFTextIo::TRtRTFTextIo(int screenPixelsPerInch) : TRtRTFText(screenPixelsPerInch) {}
+
+TRtRTFTextIo::~TRtRTFTextIo() = default;
 
 int32_t TRtRTFTextIo::TwipsToLayoutX(int32_t twips) const {
     return ToUnits(twips, Header().ResolutionX,
@@ -386,6 +393,19 @@ bool TRtRTFTextIo::CalcLineHeight(TParagraph& par, TLine& line) {
         }
     }
 
+    if (line.TwipsHeight != 0 && Options().ScreenResMode != TRtScreenResMode::rm1440 &&
+        Header().ResolutionY > 0) {
+        // Carry the rounding of the line before, so that many lines do not drift.
+        const TLine* before = line.Prev;
+        if (before == nullptr && par.Prev != nullptr) before = LastLineOf(*par.Prev);
+        const int64_t exact =
+            int64_t{line.TwipsHeight} * Header().ResolutionY * kThousandths / kTwipsPerInch +
+            (before != nullptr ? before->Fraction : 0);
+        ascent += static_cast<int32_t>(exact / kThousandths) - height;
+        height = static_cast<int32_t>(exact / kThousandths);
+        line.Fraction = static_cast<uint16_t>(exact % kThousandths);
+    }
+
     line.Height = static_cast<uint16_t>(std::clamp(height, 0, 0xFFFF));
     line.Ascent = static_cast<uint16_t>(std::clamp(ascent, 0, 0xFFFF));
     return line.Height != oldHeight;
@@ -406,6 +426,34 @@ platform::Color TRtRTFTextIo::GetShadedColor(int index, int percent) const {
         return static_cast<uint8_t>(std::clamp(255 - (255 - c) * percent / 100, 0, 255));
     };
     return platform::Color::Rgb(shade(e.Red), shade(e.Green), shade(e.Blue));
+}
+
+TRtNumberingField& TRtRTFTextIo::NumberingField() {
+    if (!numberingField_) numberingField_ = std::make_unique<TRtNumberingField>();
+    return *numberingField_;
+}
+
+std::u16string TRtRTFTextIo::GetNumberingText(TParagraph& par) {
+    NumberingWidth = 0;
+    if (par.NumberStyle == 0 && par.OutlineLevel == 0) return {};
+    TRtNumberingField& field = NumberingField();
+    field.FieldParIndex = par.ParIndex;
+    field.FieldPar = &par;
+    field.FieldLine = par.FirstLine.get();
+    field.TextObj = nullptr;
+    field.OwnerText = this;
+    std::u16string label;
+    field.GetFieldText(false, label);
+    // The label is measured in the paragraph's first font; a bullet in the style's font.
+    const TLine* first = par.FirstLine.get();
+    TAttr font =
+        first != nullptr && first->HasAttrs() && first->Length > 0 ? first->Attrs[0] : par.EndAttr;
+    if (field.UsedStyle != nullptr && field.UsedStyle->StyleKind() == TRtNumberStyle::wp_bullet)
+        font.FontNr = field.UsedStyle->BulletFont;
+    for (char16_t c : label) NumberingWidth += MeasureChar(font, c);
+    field.FieldPar = nullptr;
+    field.FieldLine = nullptr;
+    return label;
 }
 
 void TRtRTFTextIo::UpdateNumbering() {

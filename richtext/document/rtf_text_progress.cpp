@@ -81,6 +81,16 @@ void TRtRTFText::ClearProgress() {
     if (events_.OnSetGaugeValue) events_.OnSetGaugeValue(0);
 }
 
+std::string TRtRTFText::ShortDateText() const {
+    const auto now = clock_->Now();
+    return events_.FormatShortDate ? events_.FormatShortDate(now) : FormatWallTime(now, "%x");
+}
+
+std::string TRtRTFText::TimeText() const {
+    const auto now = clock_->Now();
+    return events_.FormatTime ? events_.FormatTime(now) : FormatWallTime(now, "%X");
+}
+
 void TRtRTFText::UpdateStatusText(int kind) {
     if (!events_.OnSetStatusString) return;
     std::string text;
@@ -99,17 +109,12 @@ void TRtRTFText::UpdateStatusText(int kind) {
         case stCaretY:
             text = std::to_string(caretY_);
             break;
-        case stDate: {
-            const auto now = clock_->Now();
-            text =
-                events_.FormatShortDate ? events_.FormatShortDate(now) : FormatWallTime(now, "%x");
+        case stDate:
+            text = ShortDateText();
             break;
-        }
-        case stTime: {
-            const auto now = clock_->Now();
-            text = events_.FormatTime ? events_.FormatTime(now) : FormatWallTime(now, "%X");
+        case stTime:
+            text = TimeText();
             break;
-        }
         case stPage:
             if (cursor_.Line != nullptr) text = std::to_string(cursor_.Line->PageNumber + 1);
             break;

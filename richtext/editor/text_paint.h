@@ -21,7 +21,6 @@ inline constexpr uint32_t kParHasFieldObjects = 0x8000;
 inline constexpr uint32_t kParOneAttribute = 0x400000;
 
 // Line flags written by line breaking.
-inline constexpr uint16_t kLineHoldsObject = 0x8;
 inline constexpr uint16_t kLineHoldsWindowObject = 0x10;
 inline constexpr uint16_t kLineInSelection = 0x40;
 inline constexpr uint16_t kLineSelectedWithEnd = 0x80;

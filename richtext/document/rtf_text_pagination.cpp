@@ -1,0 +1,420 @@
+#include <algorithm>
+
+#include "richtext/document/rtf_text_io.h"
+#include "richtext/document/text_fields.h"
+#include "richtext/document/units.h"
+
+namespace lks::richtext {
+
+namespace {
+
+// Where a paragraph rectangle keeps its vertical extent.
+constexpr std::size_t kRectTop = 0;
+constexpr std::size_t kRectBottom = 1;
+constexpr int32_t kFallbackResolution = 96;
+
+void SetParRect(TParagraph& par, int32_t top, int32_t bottom) {
+    for (TParObject* o = par.ParObjects.get(); o != nullptr; o = o->Next.get()) {
+        if (auto* rect = dynamic_cast<TParRectObject*>(o)) {
+            rect->LayoutValues[kRectTop] = top;
+            rect->LayoutValues[kRectBottom] = bottom;
+        }
+    }
+}
+
+bool StartsPage(const TParagraph& par, const TLine& line) {
+    return (line.LineFlags & kLineStartsPage) != 0 ||
+           (&line == par.FirstLine.get() && par.HasFlag(kParPageBreak));
+}
+
+int32_t HeaderFooterHeight(TRtSpecialTextProperty* text, int32_t distance, int32_t margin,
+                           bool insideMargins) {
+    if (text == nullptr || text->IsEmpty()) return 0;
+    text->CalcHeight();
+    const int32_t height = distance + text->Height;
+    return insideMargins ? std::max(0, height - margin) : height;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- page metrics
+
+void TRtRTFTextIo::ChooseHeaderFooterSets(bool reserve) {
+    firstSet_ = oddSet_ = evenSet_ = middleSet_ = {};
+    middlePages_ = false;
+    if (!reserve) return;
+    const TTextHeader& h = Header();
+    const bool inside = h.PrintHeaderFooterInPageMargins;
+    auto set = [&](uint8_t range) {
+        auto pick = [&](bool isHeader) {
+            TRtSpecialTextProperty* text = FindHeaderFooter(range, isHeader);
+            if (text == nullptr || text->IsEmpty()) text = FindHeaderFooter(hfAllPages, isHeader);
+            return text;
+        };
+        PageSet s;
+        s.Header = HeaderFooterHeight(pick(true), TwipsToLayoutY(h.MarginHeader),
+                                      TwipsToLayoutY(h.TopMargin()), inside);
+        s.Footer = HeaderFooterHeight(pick(false), TwipsToLayoutY(h.MarginFooter),
+                                      TwipsToLayoutY(h.BottomMargin()), inside);
+        return s;
+    };
+    const TRtPrintHeaderFooter mode = Pagination.PrintHeaderFooter;
+    if (mode != TRtPrintHeaderFooter::rtrNotOnFirstPage) firstSet_ = set(hfFirstPage);
+    if (mode == TRtPrintHeaderFooter::rtrOnlyOnFirstPage) return;
+    oddSet_ = set(hfOddPages);
+    evenSet_ = set(hfEvenPages);
+    auto hasText = [this](bool isHeader) {
+        const TRtSpecialTextProperty* text = FindHeaderFooter(hfLastPage, isHeader);
+        return text != nullptr && !text->IsEmpty();
+    };
+    middlePages_ = hasText(true) || hasText(false);
+    if (middlePages_) middleSet_ = set(hfMiddlePages);
+}
+
+const TRtRTFTextIo::PageSet& TRtRTFTextIo::SetForPage(int page) const {
+    if (page == 0) return firstSet_;
+    if (middlePages_) return middleSet_;
+    return page % 2 == 1 ? evenSet_ : oddSet_;  // page index 1 is page number 2
+}
+
+const TRtRTFTextIo::PageMetrics& TRtRTFTextIo::StartPage(int page) {
+    while (static_cast<int>(pages_.size()) <= page) {
+        const int n = static_cast<int>(pages_.size());
+        const TTextHeader& h = Header();
+        int32_t height = h.OrientedHeight;
+        int32_t top = h.TopMargin();
+        int32_t bottom = h.BottomMargin();
+        if (OnMeasurePage) OnMeasurePage(n, height, top, bottom);
+        // Landscape pages take their height across the device.
+        auto convert = [&](int32_t twips) {
+            return h.Landscape() ? TwipsToLayoutX(twips) : TwipsToLayoutY(twips);
+        };
+        PageMetrics m;
+        m.Set = SetForPage(n);
+        m.TopMargin = convert(top);
+        m.BottomMargin = convert(bottom);
+        m.Body = convert(height) - m.TopMargin - m.BottomMargin - m.Set.Header - m.Set.Footer;
+        pages_.push_back(m);
+    }
+    return pages_[static_cast<std::size_t>(page)];
+}
+
+int32_t TRtRTFTextIo::LayoutToTwipsY(int32_t units) const {
+    if (Options().ScreenResMode == TRtScreenResMode::rm1440) return units;
+    const int32_t resolution =
+        Header().ResolutionY > 0 ? Header().ResolutionY : kFallbackResolution;
+    return MulDiv(units, kTwipsPerInch, resolution);
+}
+
+// ---------------------------------------------------------------- first pass
+
+void TRtRTFTextIo::SettleCellFlags(TParagraph& par) {
+    if (!par.IsTableCell()) return;
+    par.SpaceAfter = 0;  // the evening space is computed afresh
+    const TParagraph* next = par.Next.get();
+    if (par.HasFlag(kParCellHasRight) && (next == nullptr || !next->HasFlag(kParCellHasLeft)))
+        par.ParFlags &= ~(kParCellHasRight | kParTableCell);
+    if (par.HasFlag(kParCellHasLeft) &&
+        (par.Prev == nullptr || !par.Prev->HasFlag(kParCellHasRight)))
+        par.ParFlags &= ~kParCellHasLeft;
+    if (!par.IsTableCell()) par.ParFlags &= ~(kParCellHasLeft | kParCellHasRight);
+    if (!par.HasFlag(kParCellHasLeft | kParCellHasRight)) par.ParFlags &= ~kParTableCell;
+}
+
+int32_t TRtRTFTextIo::LineSpacingExtra(TParagraph& par, const TLine& line) const {
+    if (par.LineSpacing == 0 || !line.HasAttrs()) return 0;
+    int32_t tallest = 0;
+    for (int32_t i = 0; i < line.Length; ++i) {
+        const TAttr& a = line.Attrs[i];
+        if (line.Chars[i] == u' ' || a.Style.Contains(TOneWrtStyle::afsHidden)) continue;
+        tallest = std::max<int32_t>(tallest, a.Height);
+    }
+    int32_t ascent = 0;
+    return std::max(0, ApplyLineSpacing(par, tallest, ascent));
+}
+
+void TRtRTFTextIo::PlaceLine(TParagraph& par, TLine& line, int32_t y) {
+    line.Y = y;
+    line.SpaceAbove = line.SpaceBelow = 0;
+    if (!Pagination.PageMarksFrozen) line.LineFlags &= ~kLineStartsPage;
+    if ((line.LineFlags & kLineHoldsObject) == 0 || !line.HasAttrs()) return;
+    const int32_t objectY =
+        y + (&line == par.FirstLine.get() ? TwipsToLayoutY(par.SpaceBefore) : 0);
+    for (int32_t i = 0; i < line.Length; ++i) {
+        if (line.Chars[i] != kObjectChar ||
+            !line.Attrs[i].Style.Contains(TOneWrtStyle::afsIsObject))
+            continue;
+        if (TTextObj* record = FindTextObject(line.Attrs[i].Tag)) {
+            record->LayoutY = objectY;
+            record->ObjShown = true;
+        }
+    }
+}
+
+int32_t TRtRTFTextIo::PlaceRow(TParagraph* first, TParagraph* last, int32_t y) {
+    int32_t tallest = 0;
+    int cells = 0;
+    for (TParagraph* c = first;; c = c->Next.get()) {
+        int32_t cellY = y;
+        for (TLine* l = c->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+            PlaceLine(*c, *l, cellY);
+            if (!l->Next) CalcLineHeight(*c, *l);  // without the old evening space
+            cellY += l->Height;
+        }
+        tallest = std::max(tallest, cellY - y);
+        ++cells;
+        if (c == last) break;
+    }
+    const int32_t rowHeight = tallest + TwipsToLayoutY(last->SpaceBefore);
+    if (cells > 1) {
+        for (TParagraph* c = first;; c = c->Next.get()) {
+            int32_t height = 0;
+            for (const TLine* l = c->FirstLine.get(); l != nullptr; l = l->Next.get())
+                height += l->Height;
+            const int32_t evening = std::max(0, LayoutToTwipsY(rowHeight - height));
+            c->SpaceAfter = static_cast<int16_t>(std::min<int32_t>(evening, INT16_MAX));
+            if (TLine* l = LastLineOf(*c)) CalcLineHeight(*c, *l);
+            if (c == last) break;
+        }
+    }
+    return rowHeight;
+}
+
+int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
+    if (Pagination.Suspended) return 0;
+    const bool whole = start == nullptr;
+    const bool hfMode = EditedText() != ooBody;
+    int32_t y = 0;
+    int32_t pageTop = 0;
+    int page = 0;
+    if (whole) {
+        start = FirstPar();
+        if (start == nullptr) return 0;
+        start->ParFlags &= ~kParPageBreak;
+        pages_.clear();
+        ChooseHeaderFooterSets(Pagination.PrintHeaderFooter != TRtPrintHeaderFooter::rtrNever &&
+                               !hfMode);
+    } else {
+        // A row is placed from its first cell.
+        while (start->Prev != nullptr && start->IsTableCell() && start->HasFlag(kParCellHasLeft))
+            start = start->Prev;
+        // Resume below the paragraph before, on the page that holds it.
+        bool inBody = false;
+        for (const TParagraph* p = start; p != nullptr; p = p->Prev) inBody = p == FirstPar();
+        if (!inBody) {
+            pages_.clear();
+            ChooseHeaderFooterSets(false);
+        } else if (start->Prev != nullptr) {
+            const TLine* above = LastLineOf(*start->Prev);
+            y = above->Y + above->Height;
+            bool topFound = false;
+            for (const TParagraph* p = start->Prev; p != nullptr; p = p->Prev) {
+                for (const TLine* l = LastLineOf(*p); l != nullptr; l = l->Prev) {
+                    if (p == FirstPar() && l == p->FirstLine.get()) break;
+                    if (!StartsPage(*p, *l)) continue;
+                    ++page;
+                    if (!topFound) pageTop = l->Y;
+                    topFound = true;
+                }
+            }
+        }
+    }
+
+    int32_t body = StartPage(page).Body;
+    auto newPageAt = [&](int32_t top, TLine* line) {
+        ++page;
+        pageTop = top;
+        if (line != nullptr && !Pagination.PageMarksFrozen) line->LineFlags |= kLineStartsPage;
+        body = StartPage(page).Body;
+    };
+
+    for (TParagraph* p = start; p != nullptr; p = p->Next.get()) {
+        if (!p->FirstLine) continue;
+        if (p != FirstPar() && p->HasFlag(kParPageBreak)) newPageAt(y, nullptr);
+        SettleCellFlags(*p);
+        if (p->IsTableCell()) {
+            TParagraph* last = p;
+            while (last->HasFlag(kParCellHasRight) && last->Next) {
+                last = last->Next.get();
+                SettleCellFlags(*last);
+                if (!last->HasFlag(kParCellHasRight)) break;
+            }
+            const int32_t rowTop = y;
+            const int32_t rowHeight = PlaceRow(p, last, rowTop);
+            if (rowTop > pageTop && rowTop + rowHeight - pageTop > body)
+                newPageAt(rowTop, p->FirstLine.get());
+            y = rowTop + rowHeight;
+            for (TParagraph* c = p;; c = c->Next.get()) {
+                SetParRect(*c, c->FirstLine->Y, y);
+                if (c == last) break;
+            }
+            p = last;
+            continue;
+        }
+        TLine* first = p->FirstLine.get();
+        for (TLine* l = first; l != nullptr; l = l->Next.get()) {
+            PlaceLine(*p, *l, y);
+            const int32_t bottom = y + l->Height - LineSpacingExtra(*p, *l);
+            if (y > pageTop && bottom - pageTop > body) {
+                const bool wholeParagraph = p->HasFlag(kParKeepTogether) && l != first &&
+                                            (first->LineFlags & kLineStartsPage) == 0 &&
+                                            pageTop < first->Y;
+                TLine* at = wholeParagraph ? first : l;
+                newPageAt(at->Y, at);
+            }
+            y += l->Height;
+        }
+        SetParRect(*p, first->Y, y);
+    }
+    if (!whole || Pagination.NoPageNumbering) return y;
+    InvalidatePageCount();
+    return NumberPages(hfMode);
+}
+
+// ---------------------------------------------------------------- second pass
+
+int32_t TRtRTFTextIo::NumberPages(bool hfMode) {
+    const uint16_t flags = Pagination.LayoutFlags;
+    const int32_t gap = TwipsToLayoutY(Header().PageGap);
+    int starts = 0;
+    int32_t offset = 0;  // space added above the current line
+    int32_t used = 0;    // height of the current page's lines
+    TParagraph* lastPar = nullptr;
+    TLine* lastLine = nullptr;
+    int32_t bottom = 0;
+
+    auto endPage = [&]() {
+        if (lastLine == nullptr) return;
+        int32_t below = 0;
+        if ((flags & kLayoutFillPages) != 0) {
+            const PageMetrics& m = StartPage(starts);
+            below = m.BottomMargin + std::max(0, m.Body - used) + m.Set.Footer + gap / 2;
+        } else if ((flags & kLayoutPageGap) != 0) {
+            below = gap;
+        } else {
+            return;
+        }
+        lastLine->SpaceBelow = static_cast<uint16_t>(std::clamp(below, 0, 0xFFFF));
+        if (lastPar->IsTableCell()) {
+            // Every cell of the row ends the page.
+            TParagraph* c = lastPar;
+            while (c->Prev != nullptr && c->HasFlag(kParCellHasLeft)) c = c->Prev;
+            for (; c != nullptr && c != lastPar; c = c->Next.get())
+                if (TLine* l = LastLineOf(*c)) l->SpaceBelow = lastLine->SpaceBelow;
+        }
+        offset += lastLine->SpaceBelow;
+    };
+    auto beginPage = [&](TLine& line) {
+        if ((flags & kLayoutPageTopSpace) != 0 && !hfMode) {
+            const PageMetrics& m = StartPage(starts);
+            line.SpaceAbove =
+                static_cast<uint16_t>(std::clamp(gap / 2 + m.TopMargin + m.Set.Header, 0, 0xFFFF));
+        }
+        used = 0;
+    };
+
+    int index = 0;
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get(), ++index) {
+        p->ParIndex = index;
+        const bool counts = !p->IsTableCell() || !p->HasFlag(kParCellHasLeft);
+        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+            bool startsPage = false;
+            if (l == p->FirstLine.get() && p->HasFlag(kParPageBreak)) {
+                if (hfMode && flags != 0)
+                    p->ParFlags &= ~kParPageBreak;
+                else
+                    startsPage = true;
+            }
+            if ((l->LineFlags & kLineStartsPage) != 0 && (flags & kLayoutForcedBreaksOnly) == 0)
+                startsPage = true;
+            if (flags != 0) {
+                if (lastLine == nullptr) {
+                    beginPage(*l);
+                } else if (startsPage) {
+                    endPage();
+                    ++starts;
+                    beginPage(*l);
+                }
+                l->Y += offset;
+                offset += l->SpaceAbove;
+                if (counts) used += l->Height;
+            } else if (startsPage && lastLine != nullptr) {
+                ++starts;
+            }
+            l->PageNumber = static_cast<uint16_t>(starts);
+            lastPar = p;
+            lastLine = l;
+        }
+    }
+    if (flags != 0) {
+        endPage();
+        if (lastLine != nullptr)
+            bottom = lastLine->Y + lastLine->SpaceAbove + lastLine->Height + lastLine->SpaceBelow;
+    } else if (lastLine != nullptr) {
+        bottom = lastLine->Y + lastLine->Height;
+    }
+    pageCount_ = starts + 1;
+    return bottom;
+}
+
+// ---------------------------------------------------------------- page lookups
+
+int32_t TRtRTFTextIo::FindPageStart(int n, TParagraph*& par, TLine*& line, int32_t& chars) const {
+    par = FirstPar();
+    line = par != nullptr ? par->FirstLine.get() : nullptr;
+    chars = 0;
+    int32_t lines = 0;
+    int32_t counted = 0;
+    if (n <= 0) return 0;
+    int starts = 0;
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
+        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+            if (lines > 0 && StartsPage(*p, *l) && ++starts == n) {
+                par = p;
+                line = l;
+                chars = counted;
+                return lines;
+            }
+            counted += l->Length;
+            ++lines;
+        }
+        ++counted;  // the paragraph end
+    }
+    return lines;
+}
+
+int TRtRTFTextIo::GetCursorPage() const {
+    const TextPosition& cursor = Cursor();
+    int starts = 0;
+    bool first = true;
+    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
+        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+            if (!first && StartsPage(*p, *l)) ++starts;
+            first = false;
+            if (l == cursor.Line) return starts;
+        }
+    }
+    return starts;
+}
+
+int TRtRTFTextIo::GetCursorLineInPage() const {
+    const TextPosition& cursor = Cursor();
+    if (cursor.Par == nullptr || cursor.Line == nullptr) return 0;
+    int index = 0;
+    const TParagraph* p = cursor.Par;
+    const TLine* l = cursor.Line;
+    while (p != nullptr) {
+        if (StartsPage(*p, *l) && !(p == FirstPar() && l == p->FirstLine.get())) return index;
+        if (l->Prev != nullptr) {
+            l = l->Prev;
+        } else {
+            p = p->Prev;
+            if (p == nullptr) break;
+            l = LastLineOf(*p);
+        }
+        ++index;
+    }
+    return index;
+}
+
+}  // namespace lks::richtext

@@ -1,0 +1,255 @@
+#include "richtext/document/text_fields.h"
+
+#include <unicode/unistr.h>
+
+#include <array>
+
+#include "platform/text_case.h"
+#include "richtext/document/object_stream.h"
+#include "richtext/document/rtf_text_io.h"
+
+namespace lks::richtext {
+
+namespace {
+
+std::u16string Utf16(std::string_view utf8) {
+    const icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    return std::u16string(s.getBuffer(), static_cast<std::size_t>(s.length()));
+}
+
+std::u16string Decimal(int64_t n) {
+    return Utf16(std::to_string(n));
+}
+
+void UpperCase(std::u16string& s) {
+    for (char16_t& c : s)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+}
+
+constexpr int32_t kLetterCycle = 702;  // a..z and aa..zz
+constexpr int kAlphabet = 26;
+
+}  // namespace
+
+// ---------------------------------------------------------------- functions
+
+std::u16string FormatListNumber(int32_t number, uint8_t kind) {
+    std::u16string text;
+    switch (static_cast<TRtNumberStyle>(kind)) {
+        case TRtNumberStyle::wp_lg_a:
+        case TRtNumberStyle::wp_a: {
+            if (number < 1) break;  // lists count from 1
+            const int32_t n = (number - 1) % kLetterCycle + 1;
+            if (n <= kAlphabet) {
+                text += static_cast<char16_t>(u'a' + n - 1);
+            } else {
+                text += static_cast<char16_t>(u'a' + (n - 1) / kAlphabet - 1);
+                text += static_cast<char16_t>(u'a' + (n - 1) % kAlphabet);
+            }
+            if (static_cast<TRtNumberStyle>(kind) == TRtNumberStyle::wp_lg_a) UpperCase(text);
+            break;
+        }
+        case TRtNumberStyle::wp_lg_i:
+        case TRtNumberStyle::wp_i: {
+            static constexpr std::array<std::u16string_view, 10> kTens = {
+                u"", u"x", u"xx", u"xxx", u"xl", u"l", u"lx", u"lxx", u"lxxx", u"xc"};
+            static constexpr std::array<std::u16string_view, 10> kUnits = {
+                u"", u"i", u"ii", u"iii", u"iv", u"v", u"vi", u"vii", u"viii", u"ix"};
+            const int32_t n = number < 0 ? 0 : number % 100;
+            text = std::u16string(kTens[static_cast<std::size_t>(n / 10)]);
+            text += kUnits[static_cast<std::size_t>(n % 10)];
+            if (static_cast<TRtNumberStyle>(kind) == TRtNumberStyle::wp_lg_i) UpperCase(text);
+            break;
+        }
+        case TRtNumberStyle::wp_1:
+            text = Decimal(number);
+            break;
+        default:
+            break;
+    }
+    return text;
+}
+
+std::u16string GetParagraphNumberText(const TParagraph& par) {
+    const uint8_t level = par.OutlineLevel;
+    if (level == 0) return {};
+    int32_t count = 0;
+    const TParagraph* parent = nullptr;
+    for (const TParagraph* p = &par; p != nullptr; p = p->Prev) {
+        // Paragraphs outside the outline are passed over like deeper ones.
+        if (p->OutlineLevel == 0 || p->OutlineLevel > level) continue;
+        if (p->OutlineLevel < level) {
+            parent = p;
+            break;
+        }
+        if (p->FirstLine && p->FirstLine->Length > 0) ++count;
+    }
+    if (count == 0) return {};
+    std::u16string text = Decimal(count) + u".";
+    if (parent == nullptr || level == 1) return text;
+    return GetParagraphNumberText(*parent) + text;
+}
+
+std::u16string NinesOfWidth(int32_t number) {
+    std::u16string text = Decimal(number);
+    for (char16_t& c : text)
+        if (c >= u'0' && c <= u'9') c = u'9';
+    return text;
+}
+
+// ---------------------------------------------------------------- TRtObjectField
+
+TRtRTFTextIo* TRtObjectField::Engine() const {
+    return dynamic_cast<TRtRTFTextIo*>(OwnerText);
+}
+
+void TRtObjectField::AskBounds() {
+    BoundsWidth = BoundsHeight = BoundsBase = -1;
+    if (TRtRTFTextIo* engine = Engine(); engine != nullptr && engine->OnTextFieldGetBounds)
+        engine->OnTextFieldGetBounds(*this, BoundsWidth, BoundsHeight, BoundsBase);
+}
+
+int32_t TRtObjectField::GetNaturalWidth() {
+    AskBounds();
+    return BoundsWidth;
+}
+
+int32_t TRtObjectField::GetNaturalHeight() {
+    AskBounds();
+    return BoundsHeight;
+}
+
+std::u16string TRtObjectField::StandardText() {
+    TRtRTFTextIo* engine = Engine();
+    const bool printing = engine != nullptr && engine->PrintedPages.Active;
+    const int32_t page = engine == nullptr ? 1
+                         : printing        ? engine->PrintedPages.Page
+                                           : engine->CurrentPage;
+    const int32_t count = engine == nullptr ? 1
+                          : printing        ? engine->PrintedPages.Count
+                                            : engine->PageCount();
+    using platform::SameText;
+    const bool isPage = SameText(FieldName, "PAGE");
+    const bool isNext = SameText(FieldName, "NEXTPAGE");
+    const bool isPrior = SameText(FieldName, "PRIORPAGE");
+    if (isPage || isNext || isPrior || SameText(FieldName, "NUMPAGES")) {
+        PageDependent = true;
+        // The widest page number of the document.
+        if (ForMeasure && !SameText(FieldName, "NUMPAGES"))
+            return NinesOfWidth(engine != nullptr ? engine->PageCount() : 1);
+        if (isPage) return Decimal(page);
+        if (isNext) return Decimal(page + 1);
+        if (isPrior) return page <= 1 ? u" " : Decimal(page - 1);
+        return Decimal(count);
+    }
+    if (SameText(FieldName, "TIME"))
+        return OwnerText != nullptr ? Utf16(OwnerText->TimeText()) : u"";
+    if (SameText(FieldName, "DATE"))
+        return OwnerText != nullptr ? Utf16(OwnerText->ShortDateText()) : u"";
+    if (SameText(FieldName, "PARNUM")) return Decimal(FieldParIndex + 1);
+    return {};
+}
+
+void TRtObjectField::GetFieldText(bool forMeasure, std::u16string& text) {
+    ForMeasure = forMeasure;
+    bool done = false;
+    if (TRtRTFTextIo* engine = Engine(); engine != nullptr && engine->OnTextFieldGetText)
+        text = engine->OnTextFieldGetText(*this, done);
+    if (!done) {
+        text = StandardText();
+        if (text.empty()) text = u"<" + Utf16(FieldName) + u">";
+    }
+    ForMeasure = false;
+}
+
+void TRtObjectField::WriteProperties(PropertyWriter& writer) const {
+    TRtObject::WriteProperties(writer);
+    writer.String("FieldName", FieldName);
+    writer.String("FieldMask", FieldMask);
+}
+
+bool TRtObjectField::ReadProperty(const ObjectProperty& p) {
+    if (p.Kind == ObjectProperty::Type::String && p.Name == "FieldName") {
+        FieldName = p.String;
+        return true;
+    }
+    if (p.Kind == ObjectProperty::Type::String && p.Name == "FieldMask") {
+        FieldMask = p.String;
+        return true;
+    }
+    return TRtObject::ReadProperty(p);
+}
+
+// ---------------------------------------------------------------- TRtNumberingField
+
+int32_t TRtNumberingField::GetNaturalWidth() {
+    TRtRTFText* text = OwnerText;
+    NumberStyleRec style;
+    if (FieldPar == nullptr || text == nullptr ||
+        !text->NumberStyles().GetItem(nullptr, &style, FieldPar->NumberStyle))
+        return 0;
+    return style.Indent;
+}
+
+void TRtNumberingField::GetFieldText(bool forMeasure, std::u16string& text) {
+    (void)forMeasure;
+    UsedStyle = nullptr;
+    text.clear();
+    TRtRTFText* owner = OwnerText;
+    if (FieldPar == nullptr || owner == nullptr) return;
+    ForMeasure = true;
+    const TParagraph& par = *FieldPar;
+    UsedStyle = &owner->GetParNumberStyle(*FieldPar);
+    const TRtRTFTextIo* engine = Engine();
+    if (engine != nullptr && engine->OutlineNumbering && par.OutlineLevel != 0) {
+        text = GetParagraphNumberText(par);
+    } else {
+        text = UsedStyle->TextBefore + FormatListNumber(par.ParNumber, UsedStyle->Kind) +
+               UsedStyle->TextAfter;
+    }
+    ForMeasure = false;
+}
+
+// ---------------------------------------------------------------- TRtTagField
+
+TRtTagField::TRtTagField() {
+    BoxOpt = rtfoCornersLeft | rtfoCornersRight | rtfoBackColor | rtfoFrameColor;
+    StreamOnly = true;
+    BackColor = platform::colors::kBtnFace;
+    FrameColor = platform::colors::kBlack;
+}
+
+void TRtTagField::WriteHTML(std::string& html) const {
+    if (!code_.empty()) html += code_;
+}
+
+void TRtTagField::GetFieldText(bool forMeasure, std::u16string& text) {
+    (void)forMeasure;
+    text = tag_.empty() ? u"<>" : u" " + Utf16(tag_) + u" ";
+}
+
+void TRtTagField::WriteProperties(PropertyWriter& writer) const {
+    TRtObjectField::WriteProperties(writer);
+    writer.String("Code", code_);
+    writer.String("Tag", tag_);
+    writer.Integer("BoxOpt", BoxOpt);
+}
+
+bool TRtTagField::ReadProperty(const ObjectProperty& p) {
+    using Type = ObjectProperty::Type;
+    if (p.Kind == Type::String && p.Name == "Code") {
+        code_ = p.String;
+    } else if (p.Kind == Type::String && p.Name == "Tag") {
+        tag_ = p.String;
+    } else if (p.Kind == Type::Integer && p.Name == "BoxOpt") {
+        BoxOpt = static_cast<TRtObjectFieldFrameOpt>(p.Integer & 0x1F);
+    } else if (p.Kind == Type::Integer && p.Name == "ObjTag") {
+        return true;  // the string Tag stands in place of the integer one
+    } else {
+        return TRtObjectField::ReadProperty(p);
+    }
+    return true;
+}
+
+}  // namespace lks::richtext
