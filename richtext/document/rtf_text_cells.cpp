@@ -22,15 +22,15 @@ TParagraph* Mutable(const TParagraph* p) {
     return const_cast<TParagraph*>(p);
 }
 
-const TParagraph* RowEnd(const TParagraph* cell) {
-    while (HasRight(cell) && cell->Next) cell = cell->Next.get();
-    return cell;
-}
-
 }  // namespace
 
 const TParagraph* TRtRTFTextIo::RowStart(const TParagraph* cell) {
     while (cell->Prev != nullptr && HasLeft(cell)) cell = cell->Prev;
+    return cell;
+}
+
+TParagraph* TRtRTFTextIo::RowEnd(TParagraph* cell) {
+    while (HasRight(cell) && cell->Next) cell = cell->Next.get();
     return cell;
 }
 

@@ -230,6 +230,22 @@ class TRtRTFTextIo : public TRtRTFText {
     int MarkCount() const { return markCount_; }
     // Left x and width (layout units) of a cell, or of the text area for other paragraphs.
     void GetCellRange(const TParagraph& par, int32_t& left, int32_t& width) const;
+    // With marked cells: clears the marks and deletes the selection; true. Else false.
+    bool DeleteMarked();
+    // Empties every marked paragraph and forgets the marks.
+    void ClearMarkedParagraphs();
+    // Splits the marked cells, or the current one (the cursor then moves to the new cell).
+    void SplitTableCells();
+    // Merges runs of marked cells, or the current cell with its right neighbour.
+    void MergeTableCells();
+    // Empties the marked cells (or the current one) and merges them away.
+    void DeleteTableCells();
+    // Each setting: 0 unchanged, 1 set, 2 cleared.
+    void SetCellBorders(int left, int top, int inner, int bottom, int right);
+    // Moves the cursor into the row above (up) or below; true when it moved.
+    bool MoveToAdjacentRow(bool up);
+    // Inserts an empty row shaped like cell's row after it.
+    void InsertRowCopy(TParagraph* cell);
 
     // Room between a cell's borders and its text (twips).
     int32_t InnerCellMargin = 25;
@@ -276,8 +292,19 @@ class TRtRTFTextIo : public TRtRTFText {
     int LayoutDpi() const;
     platform::FontLineMetrics MeasureFont(const TAttr& attr) const;
     int32_t MeasureChar(const TAttr& attr, char16_t c) const;
-    // First cell of the cell's row.
+    // First and last cell of the cell's row.
     static const TParagraph* RowStart(const TParagraph* cell);
+    static TParagraph* RowStart(TParagraph* cell) {
+        return const_cast<TParagraph*>(RowStart(static_cast<const TParagraph*>(cell)));
+    }
+    static TParagraph* RowEnd(TParagraph* cell);
+    // Empties par and drops the special styles from its end and first attributes.
+    void EmptyParagraph(TParagraph& par);
+    void SplitCell(TParagraph& cell);
+    // Merges cell with its right neighbour (the last cell of a row with its left one).
+    void MergeCell(TParagraph* cell);
+    std::vector<TParagraph*> MarkedParagraphs() const;
+    void FormatAndPaginate();
     // Width of the text after index up to the next tab, line break or line end; with
     // decimal, only up to the decimal character or a closing bracket.
     int32_t FollowingTextWidth(const TLine& line, int32_t index, bool decimal) const;
