@@ -64,16 +64,26 @@ void TRtRTFTextIo::ApplyAttrChange(TLine* line, TAttr& attr, uint32_t mask, cons
         attr.Style.Exclude(afsSuper);
     }
 
-    if (change.Tag != 0 && (attr.Style & kTaggedStyles).Empty()) attr.Tag = change.Tag;
+    if (InsertingMergeField) {
+        attr.Tag = CurrentAttr().Tag;
+    } else if (change.Tag != 0 && (attr.Style & kTaggedStyles).Empty()) {
+        attr.Tag = change.Tag;
+    }
 
     if (c == 0 || attr.Style.Contains(afsIsObject)) return;
-    const platform::FontLineMetrics m = MeasureFont(attr);
-    if (c != u'\t') {
-        const bool hidden = attr.Style.Contains(afsHidden) && !ShowHiddenText;
-        attr.Width = static_cast<uint16_t>(hidden ? 0 : std::max(0, MeasureChar(attr, c)));
+    if (InsertingMergeField) {
+        attr.Width = CurrentAttr().Width;
+        attr.Height = CurrentAttr().Height;
+        attr.Ascent = CurrentAttr().Ascent;
+    } else {
+        const platform::FontLineMetrics m = MeasureFont(attr);
+        if (c != u'\t') {
+            const bool hidden = attr.Style.Contains(afsHidden) && !ShowHiddenText;
+            attr.Width = static_cast<uint16_t>(hidden ? 0 : std::max(0, MeasureChar(attr, c)));
+        }
+        attr.Height = static_cast<uint16_t>(std::clamp(m.Height, 0, 0xFFFF));
+        attr.Ascent = static_cast<uint16_t>(std::clamp(m.Ascent, 0, 0xFFFF));
     }
-    attr.Height = static_cast<uint16_t>(std::clamp(m.Height, 0, 0xFFFF));
-    attr.Ascent = static_cast<uint16_t>(std::clamp(m.Ascent, 0, 0xFFFF));
     if (line != nullptr) {
         line->Height = std::max(line->Height, attr.Height);
         line->Ascent = std::max(line->Ascent, attr.Ascent);

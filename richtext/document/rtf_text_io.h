@@ -259,6 +259,11 @@ class TRtRTFTextIo : public TRtRTFText {
     int32_t NumberingWidth = 0;
     // Called in place of the built-in numbering when assigned.
     std::function<void()> OnNumbering;
+    // A mail merge runs: paragraph numbers stay as they are.
+    bool Merging = false;
+    // A merge field is being inserted: attribute changes take its tag and metrics from
+    // CurrentAttr.
+    bool InsertingMergeField = false;
 
   private:
     struct PageSet {

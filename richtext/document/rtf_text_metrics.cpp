@@ -461,6 +461,7 @@ void TRtRTFTextIo::UpdateNumbering() {
         OnNumbering();
         return;
     }
+    if (Merging) return;
     std::array<uint16_t, kNumberingLevels> counters{};
     std::array<uint8_t, kNumberingLevels> lastStyle{};
     int current = 0;

@@ -119,6 +119,19 @@ TEST(AttrChange, TagsAndMeasuring) {
     object.Width = 77;
     text.ApplyAttrChange(&line, object, kAttrChangeSize, change, kObjectChar);
     EXPECT_EQ(object.Width, 77);  // objects keep their size
+
+    // While a merge field is inserted, the tag and the metrics come from CurrentAttr.
+    text.CurrentAttr().Tag = 12;
+    text.CurrentAttr().Width = 5;
+    text.CurrentAttr().Height = 6;
+    text.CurrentAttr().Ascent = 4;
+    text.InsertingMergeField = true;
+    TAttr field = Attr({});
+    text.ApplyAttrChange(nullptr, field, kAttrChangeSize, change, u'n');
+    EXPECT_EQ(field.Tag, 12);
+    EXPECT_EQ(field.Width, 5);
+    EXPECT_EQ(field.Height, 6);
+    EXPECT_EQ(field.Ascent, 4);
 }
 
 }  // namespace

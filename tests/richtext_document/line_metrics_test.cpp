@@ -449,6 +449,29 @@ TEST(LineMetrics, Numbering) {
     f.text.UpdateNumbering();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(pars[0]->ParNumber, 99);
+
+    f.text.OnNumbering = nullptr;
+    f.text.Merging = true;  // a merge leaves the numbers alone
+    f.text.UpdateNumbering();
+    EXPECT_EQ(pars[0]->ParNumber, 99);
+}
+
+// Lines measured in twips and laid out at 96 per inch: the rounding of each line is carried
+// to the next, so 100 lines of 250 twips end where one 25000-twip block would.
+TEST(LineMetrics, TwipsHeightsCarryTheirRounding) {
+    TRtRTFTextIo text;
+    text.Header().ResolutionX = text.Header().ResolutionY = 96;
+    TParagraph* par = AddParagraph(text, u"");
+    for (int i = 1; i < 100; ++i) AddLine(text, *par, u"");
+    int32_t total = 0;
+    for (TLine* l = par->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+        l->TwipsHeight = 250;
+        text.CalcLineHeight(*par, *l);
+        total += l->Height;
+    }
+    EXPECT_EQ(total, 25000 * 96 / 1440);  // 1666, where rounding each line gives 1600
+    EXPECT_EQ(par->FirstLine->Height, 16);
+    EXPECT_EQ(par->FirstLine->Fraction, 666);
 }
 
 }  // namespace
