@@ -19,7 +19,7 @@ constexpr TWrtStyle kTaggedStyles{afsIsObject, afsIsFootnote, afsIsInsertpoint, 
 }  // namespace
 
 void TRtRTFTextIo::ApplyAttrChange(TLine* line, TAttr& attr, uint32_t mask, const TAttr& change,
-                                   char16_t c) const {
+                                   char16_t c) {
     const bool colorMode256 = Options().ColorMode256;
     if ((mask & kAttrChangeFont) != 0) {
         attr.FontNr = change.FontNr;

@@ -155,6 +155,11 @@ class TRtRTFTextIo : public TRtRTFText {
     // The object indent of one line, or of the whole paragraph when line is null; 0 for
     // centred and right-aligned paragraphs.
     int32_t GetObjectIndentForLine(const TParagraph& par, const TLine* line) const;
+    // The nearest tab stop of par right of x (layout units) and its kind (TTabKind), or the
+    // next default stop (a left one); x itself without a default stop.
+    int32_t NextTabStop(const TParagraph& par, int32_t x, uint8_t& kind) const;
+    // The nearest tab stop of par right of x and its kind, or -1 when there is none.
+    int32_t ParagraphTabStop(const TParagraph& par, int32_t x, uint8_t& kind) const;
     // Where the tab character at index of line ends when it starts at x (from the line
     // start).
     int32_t CalcTabWidth(const TParagraph& par, const TLine& line, int32_t x, int32_t index) const;
@@ -168,7 +173,7 @@ class TRtRTFTextIo : public TRtRTFText {
     // Applies the parts of change that mask selects (kAttrChange*) to attr; with a
     // character c (not 0) also measures attr, raising line's height and ascent as needed.
     void ApplyAttrChange(TLine* line, TAttr& attr, uint32_t mask, const TAttr& change,
-                         char16_t c) const;
+                         char16_t c);
     // y after the last line.
     int32_t GetTextHeight() const;
     // The colour-table entry lightened to a shading percentage.
@@ -265,6 +270,12 @@ class TRtRTFTextIo : public TRtRTFText {
     // CurrentAttr.
     bool InsertingMergeField = false;
 
+  protected:
+    // Metrics of attr's font and the advance of c in it (layout units); the layout measures
+    // through its font cache.
+    virtual platform::FontLineMetrics MeasureFont(const TAttr& attr);
+    virtual int32_t MeasureChar(const TAttr& attr, char16_t c);
+
   private:
     struct PageSet {
         int32_t Header = 0;
@@ -292,11 +303,9 @@ class TRtRTFTextIo : public TRtRTFText {
 
     void ClearTextSelection();
     // Height and ascent of a line without characters.
-    void EmptyLineMetrics(const TParagraph& par, int32_t& height, int32_t& ascent) const;
+    void EmptyLineMetrics(const TParagraph& par, int32_t& height, int32_t& ascent);
     platform::FontRequest FontOf(const TAttr& attr) const;
     int LayoutDpi() const;
-    platform::FontLineMetrics MeasureFont(const TAttr& attr) const;
-    int32_t MeasureChar(const TAttr& attr, char16_t c) const;
     // First and last cell of the cell's row.
     static const TParagraph* RowStart(const TParagraph* cell);
     static TParagraph* RowStart(TParagraph* cell) {
@@ -313,6 +322,8 @@ class TRtRTFTextIo : public TRtRTFText {
     // Width of the text after index up to the next tab, line break or line end; with
     // decimal, only up to the decimal character or a closing bracket.
     int32_t FollowingTextWidth(const TLine& line, int32_t index, bool decimal) const;
+    // The next default tab stop after x (layout units); x without a default stop.
+    int32_t DefaultTabEnd(int32_t x) const;
 
     // The record is looked up by id, so a freed record never dangles here.
     uint16_t selectedObjectId_ = 0;

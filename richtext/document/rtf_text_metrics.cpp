@@ -178,17 +178,12 @@ int32_t TRtRTFTextIo::CalcTabWidth(const TParagraph& par, const TLine& line, int
         const auto before = line.Text().substr(0, static_cast<std::size_t>(std::max(0, index)));
         if (hanging > x && before.find(u'\t') == std::u16string_view::npos) return hanging;
     }
-    const TTextHeader& h = Header();
     if (line.HasAttrs()) {
-        for (int entry : h.TabOrder) {
-            if (h.TabPositions[entry] == 0) break;
-            if (!par.TabSet.Contains(entry)) continue;
-            const int32_t stop = h.TabLayoutPositions[entry] != 0
-                                     ? h.TabLayoutPositions[entry]
-                                     : TwipsToLayoutX(h.TabPositions[entry]);
-            if (stop <= x) continue;
+        uint8_t kind = tkLeft;
+        for (int32_t stop = ParagraphTabStop(par, x, kind); stop >= 0;
+             stop = ParagraphTabStop(par, stop, kind)) {
             int32_t end = stop;
-            switch (h.TabKinds[entry]) {
+            switch (kind) {
                 case tkRight:
                     end = stop - FollowingTextWidth(line, index, false);
                     break;
@@ -204,9 +199,35 @@ int32_t TRtRTFTextIo::CalcTabWidth(const TParagraph& par, const TLine& line, int
             if (end >= x) return end;  // the text fits before the stop
         }
     }
-    const int32_t step = TwipsToLayoutX(h.DefaultTabstop());
+    return DefaultTabEnd(x);
+}
+
+int32_t TRtRTFTextIo::DefaultTabEnd(int32_t x) const {
+    const int32_t step = TwipsToLayoutX(Header().DefaultTabstop());
     if (step <= 0) return x;  // a zero-width tab rather than one ending left of its start
     return (x / step + 1) * step;
+}
+
+int32_t TRtRTFTextIo::ParagraphTabStop(const TParagraph& par, int32_t x, uint8_t& kind) const {
+    const TTextHeader& h = Header();
+    for (int entry : h.TabOrder) {
+        if (h.TabPositions[entry] == 0) break;  // free entries sort last
+        if (!par.TabSet.Contains(entry)) continue;
+        const int32_t stop = h.TabLayoutPositions[entry] != 0
+                                 ? h.TabLayoutPositions[entry]
+                                 : TwipsToLayoutX(h.TabPositions[entry]);
+        if (stop <= x) continue;
+        kind = h.TabKinds[entry];
+        return stop;
+    }
+    return -1;
+}
+
+int32_t TRtRTFTextIo::NextTabStop(const TParagraph& par, int32_t x, uint8_t& kind) const {
+    const int32_t stop = ParagraphTabStop(par, x, kind);
+    if (stop >= 0) return stop;
+    kind = tkLeft;
+    return DefaultTabEnd(x);
 }
 
 void TRtRTFTextIo::CalcJustification(TParagraph& par) {
@@ -288,7 +309,7 @@ int32_t TRtRTFTextIo::ApplyLineSpacing(TParagraph& par, int32_t& height, int32_t
     return added;
 }
 
-platform::FontLineMetrics TRtRTFTextIo::MeasureFont(const TAttr& attr) const {
+platform::FontLineMetrics TRtRTFTextIo::MeasureFont(const TAttr& attr) {
     platform::FontLineMetrics m;
     const platform::FontMetrics* metrics = GetFontMetrics();
     if (metrics == nullptr) {
@@ -299,7 +320,7 @@ platform::FontLineMetrics TRtRTFTextIo::MeasureFont(const TAttr& attr) const {
     return metrics->LineMetrics(FontOf(attr), LayoutDpi());
 }
 
-int32_t TRtRTFTextIo::MeasureChar(const TAttr& attr, char16_t c) const {
+int32_t TRtRTFTextIo::MeasureChar(const TAttr& attr, char16_t c) {
     const platform::FontMetrics* metrics = GetFontMetrics();
     return metrics == nullptr ? 0 : metrics->CharWidth(FontOf(attr), c, LayoutDpi());
 }
@@ -320,7 +341,7 @@ int TRtRTFTextIo::LayoutDpi() const {
     return twipsMode || Header().ResolutionY <= 0 ? kTwipsPerInch : Header().ResolutionY;
 }
 
-void TRtRTFTextIo::EmptyLineMetrics(const TParagraph& par, int32_t& height, int32_t& ascent) const {
+void TRtRTFTextIo::EmptyLineMetrics(const TParagraph& par, int32_t& height, int32_t& ascent) {
     const TAttr& end = par.EndAttr;
     platform::FontLineMetrics m;
     if (end.Size != 0 && end.FontNr < kFontTableFull) {
