@@ -172,8 +172,7 @@ class TRtRTFTextIo : public TRtRTFText {
     bool CalcLineHeight(TParagraph& par, TLine& line);
     // Applies the parts of change that mask selects (kAttrChange*) to attr; with a
     // character c (not 0) also measures attr, raising line's height and ascent as needed.
-    void ApplyAttrChange(TLine* line, TAttr& attr, uint32_t mask, const TAttr& change,
-                         char16_t c);
+    void ApplyAttrChange(TLine* line, TAttr& attr, uint32_t mask, const TAttr& change, char16_t c);
     // y after the last line.
     int32_t GetTextHeight() const;
     // The colour-table entry lightened to a shading percentage.

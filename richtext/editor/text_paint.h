@@ -9,7 +9,7 @@
 #include "platform/canvas.h"
 #include "platform/color.h"
 #include "platform/font_metrics.h"
-#include "richtext/document/rtf_text.h"
+#include "richtext/document/rtf_text_io.h"
 #include "richtext/editor/font_cache.h"
 
 namespace lks::richtext {
@@ -79,7 +79,7 @@ struct LayoutSettings {
 // The layout layer of the text engine: measures characters through the font cache, breaks
 // paragraphs into lines, keeps cursor and selection on their characters, and checks words
 // while paragraphs are broken.
-class TRtRTFTextPaint : public TRtRTFText {
+class TRtRTFTextPaint : public TRtRTFTextIo {
   public:
     explicit TRtRTFTextPaint(int screenPixelsPerInch = 96);
 
@@ -124,7 +124,7 @@ class TRtRTFTextPaint : public TRtRTFText {
     void FormatAll() override;
     void ReformatAll(bool measure);
     // Line y positions, page starts and page numbers; answers the text height.
-    int32_t Paginate();
+    int32_t Paginate(TParagraph* start = nullptr) override;
     int32_t TextHeight() const { return textHeight_; }
     // Suspends formatting while a text is built.
     bool SuspendFormatting = false;
@@ -144,6 +144,11 @@ class TRtRTFTextPaint : public TRtRTFText {
     // Called after CheckParagraphWords changed a mark (repaint of the paragraph).
     std::function<void(TParagraph&)> OnRepaintParagraph;
 
+  protected:
+    // Fonts are measured through the font cache.
+    platform::FontLineMetrics MeasureFont(const TAttr& attr) override;
+    int32_t MeasureChar(const TAttr& attr, char16_t c) override;
+
   private:
     struct LineGeometry;
     int32_t ToLayoutX(int32_t twips) const;
@@ -151,10 +156,7 @@ class TRtRTFTextPaint : public TRtRTFText {
     bool IsHidden(const TAttr& attr) const { return (attr.Style & hiddenMask_).Bits() != 0; }
     void MeasureTableFor(TFontMetrics& entry, const TAttr& attr);
     void MeasureObjectChar(TParagraph& par, TLine& line, int32_t index, TAttr& attr);
-    int32_t TabEnd(const TParagraph& par, int32_t x, bool& pending) const;
-    void CalcLineHeight(const TParagraph& par, TLine& line) const;
-    void SettleTabs(const TParagraph& par, TLine& line, int32_t startX) const;
-    std::u16string NumberLabel(TParagraph& par);
+    void SettleTabs(TParagraph& par, TLine& line, int32_t startX) const;
     bool ReportWord(struct WordScan& scan, bool force);
 
     platform::Canvas* canvas_ = nullptr;

@@ -24,7 +24,7 @@ bool ThreeState(TThreeState value, bool current) {
 
 }  // namespace
 
-TRtRTFTextPaint::TRtRTFTextPaint(int screenPixelsPerInch) : TRtRTFText(screenPixelsPerInch) {
+TRtRTFTextPaint::TRtRTFTextPaint(int screenPixelsPerInch) : TRtRTFTextIo(screenPixelsPerInch) {
     SetResolution(screenPixelsPerInch, screenPixelsPerInch);
 }
 
@@ -218,6 +218,18 @@ const TFontMetrics& TRtRTFTextPaint::SelectFont(const TAttr& attr) {
     entry.Widths[128] = entry.Widths[u'C'];
     current_ = &entry;
     return entry;
+}
+
+platform::FontLineMetrics TRtRTFTextPaint::MeasureFont(const TAttr& attr) {
+    const TFontMetrics& font = SelectFont(attr);
+    platform::FontLineMetrics m;
+    m.Height = font.LineHeight;
+    m.Ascent = font.Ascent;
+    return m;
+}
+
+int32_t TRtRTFTextPaint::MeasureChar(const TAttr& attr, char16_t c) {
+    return CharWidthOf(SelectFont(attr), c, GetFontMetrics(), Header().ResolutionX);
 }
 
 int32_t TRtRTFTextPaint::CurrentCharWidth(char16_t c) const {

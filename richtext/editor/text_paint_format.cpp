@@ -10,7 +10,6 @@ namespace lks::richtext {
 namespace {
 
 constexpr int kFollowingEmptyMeasured = 777;
-constexpr size_t kMaxNumberAffixes = 58;
 // Re-formatting more paragraphs than this reports progress.
 constexpr int kProgressParagraphs = 100;
 
@@ -21,31 +20,6 @@ bool IsBlank(char16_t c) {
 bool SameFont(const TAttr& a, const TAttr& b) {
     return a.FontNr == b.FontNr && a.Size == b.Size &&
            FontKeyStyle(a.Style) == FontKeyStyle(b.Style);
-}
-
-std::u16string Roman(int n, bool upper) {
-    static const std::pair<int, const char16_t*> kParts[] = {
-        {1000, u"m"}, {900, u"cm"}, {500, u"d"}, {400, u"cd"}, {100, u"c"}, {90, u"xc"}, {50, u"l"},
-        {40, u"xl"},  {10, u"x"},   {9, u"ix"},  {5, u"v"},    {4, u"iv"},  {1, u"i"}};
-    std::u16string out;
-    for (const auto& [value, text] : kParts)
-        for (; n >= value; n -= value) out += text;
-    if (upper)
-        for (char16_t& c : out) c = static_cast<char16_t>(c - u'a' + u'A');
-    return out;
-}
-
-std::u16string Letters(int n, bool upper) {
-    std::u16string out;
-    for (; n > 0; n = (n - 1) / 26)
-        out.insert(out.begin(), static_cast<char16_t>((upper ? u'A' : u'a') + (n - 1) % 26));
-    return out;
-}
-
-std::u16string Decimal(int n) {
-    std::u16string out;
-    for (char c : std::to_string(n)) out += static_cast<char16_t>(c);
-    return out;
 }
 
 // Offset of a position from its paragraph's start, or -1 when it lies elsewhere.
@@ -165,79 +139,14 @@ int TRtRTFTextPaint::MeasureParagraph(TParagraph* par) {
     return 0;
 }
 
-void TRtRTFTextPaint::CalcLineHeight(const TParagraph& par, TLine& line) const {
-    int32_t height = line.Height;
-    int32_t ascent = line.Ascent;
-    if (par.LineSpacing > 0 && par.HasFlag(kParLineSpacingMultiple)) {
-        const int32_t h = height * par.LineSpacing / 240;
-        ascent += h - height;
-        height = h;
-    } else if (par.LineSpacing > 0) {
-        const int32_t h = ToLayoutY(par.LineSpacing);
-        if (h > height) {
-            ascent += h - height;
-            height = h;
-        }
-    } else if (par.LineSpacing < 0) {
-        const int32_t h = ToLayoutY(-par.LineSpacing);
-        ascent += h - height;
-        height = h;
+void TRtRTFTextPaint::SettleTabs(TParagraph& par, TLine& line, int32_t startX) const {
+    int32_t x = startX;
+    for (int32_t k = 0; k < line.Length; ++k) {
+        TAttr& a = line.Attrs[k];
+        if (line.Chars[k] == u'\t' && !IsHidden(a))
+            a.Width = static_cast<uint16_t>(std::max(CalcTabWidth(par, line, x, k) - x, 0));
+        x += a.Width;
     }
-    if (&line == par.FirstLine.get() && par.SpaceBefore > 0) {
-        height += ToLayoutY(par.SpaceBefore);
-        ascent += ToLayoutY(par.SpaceBefore);
-    }
-    if (!line.Next && par.SpaceAfter > 0) height += ToLayoutY(par.SpaceAfter);
-    line.Height = static_cast<uint16_t>(std::clamp(height, 0, 0xFFFF));
-    line.Ascent = static_cast<uint16_t>(std::clamp(ascent, 0, 0xFFFF));
-}
-
-int32_t TRtRTFTextPaint::TabEnd(const TParagraph& par, int32_t x, bool& pending) const {
-    const TTextHeader& header = Header();
-    int best = -1;
-    for (int slot = 0; slot < kTabTableSize; ++slot) {
-        if (!par.TabSet.Contains(slot) || header.TabLayoutPositions[slot] <= x) continue;
-        if (best < 0 || header.TabLayoutPositions[slot] < header.TabLayoutPositions[best])
-            best = slot;
-    }
-    if (best >= 0) {
-        pending = header.TabKinds[best] != tkLeft;
-        return header.TabLayoutPositions[best];
-    }
-    pending = false;
-    const int32_t step =
-        header.DefaultTabLayout > 0 ? header.DefaultTabLayout : std::max(ToLayoutX(720), 1);
-    return (x / step + 1) * step;
-}
-
-std::u16string TRtRTFTextPaint::NumberLabel(TParagraph& par) {
-    const NumberStyleRec& style = GetParNumberStyle(par);
-    std::u16string label = style.TextAfter + style.TextBefore;
-    if (label.size() > kMaxNumberAffixes) label.resize(kMaxNumberAffixes);
-    const int n = par.ParNumber;
-    switch (style.StyleKind()) {
-        case TRtNumberStyle::wp_bullet:
-            label += u'A';
-            break;
-        case TRtNumberStyle::wp_lg_a:
-            label += Letters(n, true);
-            break;
-        case TRtNumberStyle::wp_a:
-            label += Letters(n, false);
-            break;
-        case TRtNumberStyle::wp_lg_i:
-            label += Roman(n, true);
-            break;
-        case TRtNumberStyle::wp_i:
-            label += Roman(n, false);
-            break;
-        case TRtNumberStyle::wp_1:
-            label += Decimal(n);
-            break;
-        case TRtNumberStyle::wp_none:
-            break;
-    }
-    return label;
 }
 
 int32_t TRtRTFTextPaint::GetNumberingWidth(TParagraph& par, const TLine& line) {
@@ -250,11 +159,8 @@ int32_t TRtRTFTextPaint::GetNumberingWidth(TParagraph& par, const TLine& line) {
     if (par.Alignment == TParAlign::paralCenter || par.Alignment == TParAlign::paralBlock)
         width = std::max(ToLayoutX(style.Indent), ToLayoutX(-par.IndentFirst));
     if (line.HasAttrs()) {
-        const TFontMetrics& font = SelectFont(line.Attrs[0]);
-        int32_t label = 0;
-        for (char16_t c : NumberLabel(par))
-            label += CharWidthOf(font, c, GetFontMetrics(), Header().ResolutionX);
-        width = std::max(width, label);
+        GetNumberingText(par);  // measures the label into NumberingWidth
+        width = std::max(width, NumberingWidth);
     }
     return width;
 }
@@ -328,7 +234,6 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
         int32_t sumBeforeBreak = 0, blankSumBeforeBreak = 0, lastBreak = -1, justifyStart = 0;
         int32_t trailingAtBreak = 0;
         bool pending = false, prevBreak = false, full = false, pendingApplied = false;
-        std::vector<std::pair<int32_t, int32_t>> pendingTabs;  // (index, tab end)
         if (keepLengths) {
             n = newLineNo < static_cast<int>(oldLengths.size()) ? oldLengths[newLineNo]
                                                                 : oldLengths.back() + 10;
@@ -352,13 +257,12 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
                     w = 0;
                 } else if (tab && leftOrBlock) {
                     const int32_t x = startX + sum;
-                    bool tabPending = false;
-                    const int32_t end = TabEnd(*par, x, tabPending);
+                    uint8_t kind = tkLeft;
+                    const int32_t end = NextTabStop(*par, x, kind);
                     w = std::max(end - x, 0);
                     if (!hasAttrs && end == x) w = 1;
                     if (hasAttrs) attrs[j].Width = static_cast<uint16_t>(w);
-                    if (tabPending) pendingTabs.emplace_back(j, end);
-                    pending = tabPending;
+                    pending = kind != tkLeft;
                 } else if (blank) {
                     if (hasAttrs && c == 160)
                         attrs[j].Width = attrs[j].Width;  // measured as a blank
@@ -419,41 +323,23 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
         }
         n = std::min(n, total - idx);
 
-        // Right, centre and decimal tabs take the room their following text leaves.
-        for (const auto& [tabIndex, end] : pendingTabs) {
-            if (tabIndex >= idx + n) continue;
-            int32_t x = startX;
-            for (int32_t j = idx; j < tabIndex; ++j) x += hasAttrs ? attrs[j].Width : widthOf(j);
-            int32_t follow = 0;
-            for (int32_t j = tabIndex + 1; j < idx + n && chars[j] != u'\t'; ++j)
-                follow += widthOf(j);
-            bool p = false;
-            TabEnd(*par, x, p);
-            const uint8_t kind = [&] {
-                for (int slot = 0; slot < kTabTableSize; ++slot)
-                    if (par->TabSet.Contains(slot) && Header().TabLayoutPositions[slot] == end)
-                        return Header().TabKinds[slot];
-                return static_cast<uint8_t>(tkLeft);
-            }();
-            int32_t w = end - x;
-            if (kind == tkRight || kind == tkDecimal)
-                w -= follow;
-            else if (kind == tkCenter)
-                w -= follow / 2;
-            if (hasAttrs) attrs[tabIndex].Width = static_cast<uint16_t>(std::max(w, 0));
-        }
-
         const bool lastLine = idx + n >= total;
         auto line = NewLineRecord();
         AllocLineChars(*line, n + 4);
         if (hasAttrs) AllocLineAttrs(*line, n + 4);
         line->Length = n;
         std::copy_n(chars.begin() + idx, n, line->Chars.begin());
+        if (hasAttrs) {
+            std::copy_n(attrs.begin() + idx, n, line->Attrs.begin());
+            line->Attrs[n] = lastLine ? endAttr : attrs[idx + n];
+        }
+        TLine* built = LinkLineAfter(*par, last, std::move(line));
+        // Right, centre and decimal tabs take the room their following text leaves.
+        if (hasAttrs && leftOrBlock) SettleTabs(*par, *built, startX);
         int32_t x = 0;
         int32_t height = 0, ascent = 0;
         for (int32_t k = 0; hasAttrs && k < n; ++k) {
-            TAttr& a = line->Attrs[k];
-            a = attrs[idx + k];
+            TAttr& a = built->Attrs[k];
             if (noWrap && x >= available) a.Width = 0;
             if (oneAttr && a.Width != 0) {
                 a.FontNr = oneAttrValue.FontNr;
@@ -462,33 +348,32 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
                 a.Style = oneAttrValue.Style;
                 if (Options().ColorMode256) a.BackColor = oneAttrValue.BackColor;
             }
-            if (line->Chars[k] == kObjectChar && a.Style.Contains(TOneWrtStyle::afsIsObject)) {
+            if (built->Chars[k] == kObjectChar && a.Style.Contains(TOneWrtStyle::afsIsObject)) {
                 if (TTextObj* record = FindTextObject(a.Tag)) record->LayoutX = startX + x;
-                line->LineFlags |= kLineHoldsObject;
+                built->LineFlags |= kLineHoldsObject;
             }
             x += a.Width;
             height = std::max<int32_t>(height, a.Height);
             ascent = std::max<int32_t>(ascent, a.Ascent);
         }
-        if (hasAttrs) line->Attrs[n] = lastLine ? endAttr : attrs[idx + n];
         if (height == 0) {
-            const TFontMetrics& f = hasAttrs ? SelectFont(line->Attrs[n]) : *current_;
+            const TFontMetrics& f = hasAttrs ? SelectFont(built->Attrs[n]) : *current_;
             height = f.LineHeight;
             ascent = f.Ascent;
         }
-        line->Height = static_cast<uint16_t>(height);
-        line->Ascent = static_cast<uint16_t>(ascent);
-        if (anySelected) line->LineFlags |= kLineInSelection;
+        built->Height = static_cast<uint16_t>(height);
+        built->Ascent = static_cast<uint16_t>(ascent);
+        if (anySelected) built->LineFlags |= kLineInSelection;
 
         const bool justify = par->Alignment == TParAlign::paralBlock && !keepLengths &&
                              (!lastLine || par->HasFlag(kParJustifyLastLine));
         if (justify && blanks > trailing) {
             const int32_t room = std::max(blankSum + available - lineWidth, 0);
-            line->JustifyStart = justifyStart;
-            line->JustifyExtra = static_cast<uint16_t>(room / (blanks - trailing));
-            line->JustifyRemainder = static_cast<uint16_t>(room % (blanks - trailing));
+            built->JustifyStart = justifyStart;
+            built->JustifyExtra = static_cast<uint16_t>(room / (blanks - trailing));
+            built->JustifyRemainder = static_cast<uint16_t>(room % (blanks - trailing));
         }
-        last = LinkLineAfter(*par, last, std::move(line));
+        last = built;
         idx += n;
         ++newLineNo;
     } while (idx < total);
@@ -535,30 +420,9 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
     if (compare && (old != nullptr || oldHeight != newHeight)) result = 3;
 }
 
-int32_t TRtRTFTextPaint::Paginate() {
-    const int32_t pageHeight = std::max(Header().TextHeight, 1);
-    int32_t y = 0, pageTop = 0;
-    uint16_t page = 0;
-    bool firstOnPage = true;
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
-        const bool hidden = p->HasFlag(kParHidden);
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            l->LineFlags &= ~kLineStartsPage;
-            const int32_t h = hidden ? 0 : l->Height;
-            const bool pageBreak =
-                l == p->FirstLine.get() && p->HasFlag(kParPageBreak) && p != FirstPar();
-            if (!firstOnPage && (pageBreak || y + h - pageTop > pageHeight)) {
-                ++page;
-                pageTop = y;
-                l->LineFlags |= kLineStartsPage;
-            }
-            firstOnPage = false;
-            l->Y = y;
-            l->PageNumber = page;
-            y += h;
-        }
-    }
-    textHeight_ = y;
+int32_t TRtRTFTextPaint::Paginate(TParagraph* start) {
+    const int32_t y = TRtRTFTextIo::Paginate(start);
+    if (start == nullptr) textHeight_ = y;
     InvalidatePageCount();
     return y;
 }
