@@ -207,14 +207,16 @@ int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
         } else if (start->Prev != nullptr) {
             const TLine* above = LastLineOf(*start->Prev);
             y = above->Y + above->Height;
-            bool topFound = false;
-            for (const TParagraph* p = start->Prev; p != nullptr; p = p->Prev) {
-                for (const TLine* l = LastLineOf(*p); l != nullptr; l = l->Prev) {
+            // The page that holds it starts at the nearest page start above; its number is
+            // the one the last whole pagination gave.
+            bool found = false;
+            for (const TParagraph* p = start->Prev; p != nullptr && !found; p = p->Prev) {
+                for (const TLine* l = LastLineOf(*p); l != nullptr && !found; l = l->Prev) {
                     if (p == FirstPar() && l == p->FirstLine.get()) break;
                     if (!StartsPage(*p, *l)) continue;
-                    ++page;
-                    if (!topFound) pageTop = l->Y;
-                    topFound = true;
+                    pageTop = l->Y;
+                    page = std::max<int>(l->PageNumber, 1);
+                    found = true;
                 }
             }
         }
