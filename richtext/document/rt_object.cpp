@@ -78,7 +78,7 @@ void TRtObject::WriteProperties(PropertyWriter& writer) const {
     writer.Integer("WidthTW", WidthTW());
     writer.Integer("HeightTW", HeightTW());
     writer.String("ObjName", ObjName);
-    writer.Integer("ObjTag", ObjTag);
+    if (StoresObjTag()) writer.Integer("ObjTag", ObjTag);
     writer.Integer("WriteRTFMode", static_cast<int32_t>(writeRTFMode_));
     writer.String("StreamName", streamName_);
     writer.String("Extra", extra_);

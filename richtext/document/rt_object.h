@@ -134,6 +134,9 @@ class TRtObject : public TRtObjectBase {
     virtual void WriteProperties(PropertyWriter& writer) const;
     // Takes one stored property; false for a property the class does not know.
     virtual bool ReadProperty(const ObjectProperty& property);
+    // Whether the stored properties carry the integer ObjTag (a class with a tag of its own
+    // leaves it out).
+    virtual bool StoresObjTag() const { return true; }
     virtual void Loaded() {}
 
   private:

@@ -32,7 +32,7 @@ std::vector<TParagraph*> TRtRTFTextIo::MarkedParagraphs() const {
 
 void TRtRTFTextIo::FormatAndPaginate() {
     if (Cursor().Par != nullptr) Cursor().Par->MarkForFormat();
-    FormatText(0);
+    FormatText(1);  // new cells are measured too
     Paginate();
 }
 

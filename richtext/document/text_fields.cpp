@@ -244,8 +244,6 @@ bool TRtTagField::ReadProperty(const ObjectProperty& p) {
         tag_ = p.String;
     } else if (p.Kind == Type::Integer && p.Name == "BoxOpt") {
         BoxOpt = static_cast<TRtObjectFieldFrameOpt>(p.Integer & 0x1F);
-    } else if (p.Kind == Type::Integer && p.Name == "ObjTag") {
-        return true;  // the string Tag stands in place of the integer one
     } else {
         return TRtObjectField::ReadProperty(p);
     }

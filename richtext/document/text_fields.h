@@ -95,6 +95,8 @@ class TRtTagField : public TRtObjectField {
   protected:
     void WriteProperties(PropertyWriter& writer) const override;
     bool ReadProperty(const ObjectProperty& property) override;
+    // The string Tag stands in place of the integer one.
+    bool StoresObjTag() const override { return false; }
 
   private:
     std::string code_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "richtext/document/rtf_text_io.h"
@@ -234,6 +235,9 @@ TEST(TextFields, FieldsSurviveTheObjectStream) {
     EXPECT_EQ(s, "<i>dear</i>");
     EXPECT_EQ(copy->BoxOpt, rtfoBox);
     EXPECT_EQ(copy->FieldName, "SALUTATION");
+    std::ostringstream stream;
+    tag.SaveObjectStream(stream);
+    EXPECT_EQ(stream.str().find("ObjTag"), std::string::npos);  // Tag stands in its place
 
     TRtObjectField field;
     field.FieldName = "PAGE";
