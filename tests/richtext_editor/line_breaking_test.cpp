@@ -165,9 +165,32 @@ TEST_F(LineBreakingTest, TabsTakeTheDistanceToTheirStop) {
     text.ReformatAll(true);
     EXPECT_EQ(par->FirstLine->Attrs[2].Width, 400);  // "cd" centred on the stop
 
+    h.TabKinds[0] = tkDecimal;
+    par = Paragraph(u"ab\t1.50");
+    par->TabSet.Include(0);
+    text.FormatAll();
+    EXPECT_EQ(par->FirstLine->Attrs[2].Width, 400);  // "1" before the point ends at 700
+
     par = Paragraph(u"ab\tcd", TParAlign::paralCenter);
     text.FormatAll();
     EXPECT_EQ(par->FirstLine->Attrs[2].Width, 50);  // its measured width
+}
+
+TEST_F(LineBreakingTest, LineSpacingAndPageBreaksFollowTheDocumentRules) {
+    Clear();
+    for (int i = 0; i < 3; ++i) text.InsertParagraphText(i, u"aaaa", &attr);
+    TParagraph* exact = text.ParagraphAt(0);
+    exact->LineSpacing = -360;
+    TParagraph* multiple = text.ParagraphAt(1);
+    multiple->LineSpacing = 120;  // below single: raised to single
+    multiple->ParFlags |= kParLineSpacingMultiple;
+    text.ParagraphAt(2)->ParFlags |= kParPageBreak;
+    text.FormatAll();
+    EXPECT_EQ(exact->FirstLine->Height, 360);
+    EXPECT_EQ(multiple->FirstLine->Height, 240);
+    EXPECT_EQ(multiple->LineSpacing, 240);
+    EXPECT_EQ(text.ParagraphAt(2)->FirstLine->PageNumber, 1);
+    EXPECT_EQ(text.PageCount(), 2);
 }
 
 TEST_F(LineBreakingTest, NoWrapCharactersBeyondTheEdgeHaveNoWidth) {
