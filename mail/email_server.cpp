@@ -1,7 +1,11 @@
 #include "mail/email_server.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "mail/dns_query.h"
 #include "mail/mime.h"
@@ -58,6 +62,34 @@ std::string CodeText(int code) {
     return found == kTexts.end() ? std::string() : found->second;
 }
 
+namespace {
+
+// The "nameserver" addresses of a resolver configuration; false when it cannot be read.
+bool ReadNameservers(const std::string& path, std::vector<std::string>& list) {
+    std::ifstream in(path);
+    if (!in) return false;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string keyword, address;
+        if (words >> keyword >> address && keyword == "nameserver") list.push_back(address);
+    }
+    return true;
+}
+
+}  // namespace
+
+void GetDnsServers(std::vector<std::string>& list, const std::string& resolver_configuration) {
+    list.clear();
+    if (!ReadNameservers(resolver_configuration, list)) list.assign(1, std::strerror(errno));
+}
+
+std::string DnsServer(int n, const std::string& resolver_configuration) {
+    // An error text is never taken for a server's address.
+    std::vector<std::string> list;
+    if (!ReadNameservers(resolver_configuration, list)) return {};
+    return n >= 1 && static_cast<std::size_t>(n) <= list.size() ? list[n - 1] : std::string();
+}
+
 // One conversation: takes recipients from the server's shared cursor, finds the mail
 // exchangers, talks SMTP and reports each recipient's codes.
 class TEmailServer::Connection {
@@ -73,9 +105,11 @@ class TEmailServer::Connection {
         client_.Username = server.Username;
         client_.Password = server.Password;
         client_.AuthType = AuthOf(server.auth_type_);
-        client_.SetContentType(server.content_type_ == TContentTypeKind::ctHTML
-                                   ? TSmtpContentType::smtpHTML
-                                   : TSmtpContentType::smtpPlainText);
+        client_.XMailer = server.XMailer;
+        client_.MultiPartHeader = server.MultiPartHeader;
+        client_.RRR = server.RequestReadReceipt;
+        client_.HdrPriority = PriorityOf(server.priority_);
+        client_.SetContentType(ContentTypeOf(server.content_type_));
         client_.SetEmailFiles(server.attachments_);
         client_.OnRequestDone = [this](TSmtpRequest request, int error) {
             OnSmtpDone(request, error);
@@ -150,6 +184,28 @@ class TEmailServer::Connection {
     }
 
   private:
+    static TSmtpContentType ContentTypeOf(TContentTypeKind type) {
+        switch (type) {
+            case TContentTypeKind::ctHTML:
+                return TSmtpContentType::smtpHTML;
+            case TContentTypeKind::ctMultiPart:
+                return TSmtpContentType::smtpMultiPart;
+            default:
+                return TSmtpContentType::smtpPlainText;
+        }
+    }
+
+    static TSmtpPriority PriorityOf(TPriorityType priority) {
+        switch (priority) {
+            case TPriorityType::ptHigh:
+                return TSmtpPriority::smtpPriorityHigh;
+            case TPriorityType::ptLow:
+                return TSmtpPriority::smtpPriorityLow;
+            default:
+                return TSmtpPriority::smtpPriorityNormal;
+        }
+    }
+
     static TSmtpAuthType AuthOf(TAuthType type) {
         switch (type) {
             case TAuthType::atAuthPlain:
@@ -276,6 +332,12 @@ class TEmailServer::Connection {
                 break;
             case TSmtpRequest::MailFrom:
                 Report(email_code::kMailFromAccepted);
+                if (server_.server_action_ == TServerAction::Manual) {
+                    // The conversation goes no further on its own.
+                    open_ = false;
+                    End();
+                    break;
+                }
                 Display("Action RCPT : " + client_.HdrTo);
                 Step(&TSmtpCli::RcptTo, email_code::kRcptFailed);
                 break;
@@ -290,7 +352,6 @@ class TEmailServer::Connection {
                 break;
             case TSmtpRequest::Data:
                 Report(email_code::kSent);
-                if (server_.OnEmailSent) server_.OnEmailSent(index_);
                 mx_index_ = 0;
                 Quit();
                 break;
@@ -352,6 +413,27 @@ class TEmailServer::Connection {
     void Report(int code) {
         if (server_.OnEMailProcessed)
             server_.OnEMailProcessed(index_, recipient_, code, mx_index_, 0);
+        const std::function<void(int)>* notice = nullptr;
+        switch (code) {
+            case email_code::kConnected:
+                notice = &server_.OnEmailConnected;
+                break;
+            case email_code::kMailFromAccepted:
+                notice = &server_.OnEmailMailFrom;
+                break;
+            case email_code::kRecipientValid:
+                notice = &server_.OnEMailValid;
+                break;
+            case email_code::kSent:
+                notice = &server_.OnEmailSent;
+                break;
+            case email_code::kQuit:
+                notice = &server_.OnEmailQuit;
+                break;
+            default:
+                break;
+        }
+        if (notice && *notice) (*notice)(index_);
     }
 
     void Display(std::string_view text) {
@@ -418,6 +500,16 @@ void TEmailServer::SetBody(const std::vector<std::string>& body) {
 void TEmailServer::SetAttachments(const std::vector<std::string>& paths) {
     CheckIdle();
     attachments_ = paths;
+}
+
+void TEmailServer::SetHtmlGraphicFiles(const std::vector<std::string>& paths) {
+    CheckIdle();
+    html_graphic_files_ = paths;
+}
+
+void TEmailServer::SetPriority(TPriorityType priority) {
+    CheckIdle();
+    priority_ = priority;
 }
 
 void TEmailServer::SetContentType(TContentTypeKind type) {

@@ -18,11 +18,13 @@ class TEmailServerException : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class TContentTypeKind { ctHTML, ctPlainText };
-enum class TServerAction { SendMail, ValidateMail };
+enum class TContentTypeKind { ctHTML, ctPlainText, ctMultiPart };
+// Manual stops each conversation once MAIL FROM is accepted; ValidateMail after RCPT TO.
+enum class TServerAction { Manual, SendMail, ValidateMail };
 enum class TSendStyle { Progressive, Selective };
 enum class THostType { htInternal, htExternal };
 enum class TAuthType { atAuthNone, atAuthPlain, atAuthLogin, atAuthCramMD5 };
+enum class TPriorityType { ptHigh, ptNormal, ptLow };
 
 // Codes of OnEMailProcessed besides the server's reply codes and socket error numbers.
 namespace email_code {
@@ -47,6 +49,16 @@ inline constexpr int kAddressError = 615;
 // The text of a result code; empty for a code without one.
 std::string CodeText(int code);
 
+// The DNS servers this machine is configured to use, in their configured order, from the
+// "nameserver" lines of the resolver configuration. When it cannot be read the list holds
+// one line instead: the system's text for the error.
+void GetDnsServers(std::vector<std::string>& list,
+                   const std::string& resolver_configuration = "/etc/resolv.conf");
+
+// DNS server n (from 1) of GetDnsServers' list; empty when there is none or the
+// configuration cannot be read.
+std::string DnsServer(int n, const std::string& resolver_configuration = "/etc/resolv.conf");
+
 // Sends one message to each recipient over up to Connections SMTP conversations at once,
 // straight to each domain's mail exchangers (htInternal, tried in preference order) or
 // through Host (htExternal, where a login may be asked for). Every recipient gets its
@@ -65,6 +77,11 @@ class TEmailServer {
     std::string Username;
     std::string Password;
     std::string CharSet = "iso-8859-1";
+    // The X-Mailer header of each message; none when empty.
+    std::string XMailer;
+    // The Content-Type of a body built as MIME parts by the caller (ctMultiPart).
+    std::string MultiPartHeader;
+    bool RequestReadReceipt = false;
     std::string Host;
     // The name Host's certificate is checked for; Host when empty.
     std::string TlsPeerName;
@@ -88,12 +105,17 @@ class TEmailServer {
     const std::vector<std::string>& Body() const { return body_; }
     void SetAttachments(const std::vector<std::string>& paths);
     const std::vector<std::string>& Attachments() const { return attachments_; }
+    // Kept for callers that set it; sending does not use it.
+    void SetHtmlGraphicFiles(const std::vector<std::string>& paths);
+    const std::vector<std::string>& HtmlGraphicFiles() const { return html_graphic_files_; }
     void SetContentType(TContentTypeKind type);
     void SetServerAction(TServerAction action);
     void SetSendStyle(TSendStyle style);
     void SetHostType(THostType type);
     THostType HostType() const { return host_type_; }
     void SetAuthType(TAuthType type);
+    void SetPriority(TPriorityType priority);
+    TPriorityType Priority() const { return priority_; }
 
     bool Busy() const { return busy_; }
 
@@ -105,7 +127,12 @@ class TEmailServer {
                        std::vector<std::string>& body)>
         OnPrepareData;
     std::function<void(int mail_index, std::string_view text)> OnDisplayMsg;
+    // Notices after OnEMailProcessed reports -110, -120, -130, -140 and -150.
+    std::function<void(int mail_index)> OnEmailConnected;
+    std::function<void(int mail_index)> OnEmailMailFrom;
+    std::function<void(int mail_index)> OnEMailValid;
     std::function<void(int mail_index)> OnEmailSent;
+    std::function<void(int mail_index)> OnEmailQuit;
 
     void Send();
     void Abort();
@@ -128,6 +155,8 @@ class TEmailServer {
     std::vector<std::string> recipients_;
     std::vector<std::string> body_;
     std::vector<std::string> attachments_;
+    std::vector<std::string> html_graphic_files_;
+    TPriorityType priority_ = TPriorityType::ptNormal;
     TContentTypeKind content_type_ = TContentTypeKind::ctPlainText;
     TServerAction server_action_ = TServerAction::SendMail;
     TSendStyle send_style_ = TSendStyle::Progressive;

@@ -56,6 +56,7 @@ void SendReport(TEmailServer& server, const std::string& recipient, const std::s
     server.RequireTls = true;
     server.SetHostType(THostType::htInternal);
     server.SetConnections(1);
+    if (server.Dns().empty()) server.SetDns(DnsServer(1));
     server.SetAttachments({});
     server.SetRecipients({recipient});
     server.SetSubject(subject);

@@ -13,9 +13,9 @@ namespace lks::mail {
 
 namespace {
 
-constexpr std::size_t kMaxPlainLine = 998;  // octets of an SMTP line without CR LF
-constexpr std::size_t kBase64LineBytes = 45;
-constexpr std::size_t kAttachmentBlockLines = 1456;  // about 64 KB read at a time
+constexpr std::size_t kMaxPlainLine = 998;           // octets of an SMTP line without CR LF
+constexpr std::size_t kBase64LineBytes = 54;         // 72 characters of base64
+constexpr std::size_t kAttachmentBlockLines = 1214;  // about 64 KB read at a time
 
 std::string BoundaryFor(std::chrono::system_clock::time_point date, int utc_offset_minutes) {
     const time_t local =
@@ -33,14 +33,68 @@ bool IsLatin1Name(const std::string& charset) {
            platform::EqualsIgnoringAsciiCase(charset, "latin1");
 }
 
+bool IsBlank(std::string_view text) {
+    return TrimBlanks(text).empty();
+}
+
+// The items of a comma-separated address list; commas inside quotes or angle brackets do
+// not separate.
+std::vector<std::string> SplitAddressList(std::string_view list) {
+    std::vector<std::string> items;
+    std::string item;
+    bool quoted = false;
+    int angle = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const char c = list[i];
+        if (quoted && c == '\\' && i + 1 < list.size()) {
+            item += c;
+            item += list[++i];
+            continue;
+        }
+        if (c == '"') quoted = !quoted;
+        if (!quoted && c == '<') ++angle;
+        if (!quoted && c == '>' && angle > 0) --angle;
+        if (c == ',' && !quoted && angle == 0) {
+            if (!IsBlank(item)) items.push_back(EncodeAddress(item));
+            item.clear();
+            continue;
+        }
+        item += c;
+    }
+    if (!IsBlank(item)) items.push_back(EncodeAddress(item));
+    return items;
+}
+
+// "Name: first," then each further item on a line of its own that begins with a tab.
+std::string AddressHeader(std::string_view name, std::string_view list) {
+    const std::vector<std::string> items = SplitAddressList(list);
+    std::string line = std::string(name) + ": ";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) line += ",\r\n\t";
+        line += items[i];
+    }
+    return line;
+}
+
 }  // namespace
 
+std::string AttachmentContentType(std::string_view file_name) {
+    const std::size_t dot = file_name.rfind('.');
+    if (dot == std::string_view::npos) return "application/octet-stream";
+    const std::string extension = platform::AsciiLowerCase(file_name.substr(dot + 1));
+    if (extension == "htm" || extension == "html") return "text/html";
+    if (extension == "gif") return "image/gif";
+    if (extension == "bmp") return "image/bmp";
+    if (extension == "jpg" || extension == "jpeg") return "image/jpeg";
+    if (extension == "txt") return "text/plain";
+    return "application/octet-stream";
+}
+
 MessageComposer::MessageComposer(const MessageHeaders& headers, std::vector<std::string> body,
-                                 std::vector<std::string> attachment_paths,
-                                 std::function<void(std::string&)> header_hook)
-    : body_(std::move(body)),
-      attachment_paths_(std::move(attachment_paths)),
-      header_hook_(std::move(header_hook)) {
+                                 std::vector<std::string> attachment_paths, ComposerHooks hooks)
+    : body_(std::move(body)), hooks_(std::move(hooks)) {
+    raw_body_ = headers.own_headers || !headers.multipart_header.empty();
+    if (!raw_body_) attachment_paths_ = std::move(attachment_paths);
     if (!attachment_paths_.empty())
         boundary_ = BoundaryFor(headers.date, headers.utc_offset_minutes);
 
@@ -48,7 +102,7 @@ MessageComposer::MessageComposer(const MessageHeaders& headers, std::vector<std:
     // declared character set when the text fits it, else in UTF-8.
     body_charset_ = headers.charset.empty() ? "iso-8859-1" : headers.charset;
     for (const std::string& line : body_) {
-        if (!IsAscii(line) || line.size() > kMaxPlainLine) quoted_printable_ = true;
+        if (!raw_body_ && (!IsAscii(line) || line.size() > kMaxPlainLine)) quoted_printable_ = true;
     }
     if (quoted_printable_) {
         bool converted = false;
@@ -66,32 +120,68 @@ MessageComposer::MessageComposer(const MessageHeaders& headers, std::vector<std:
 }
 
 void MessageComposer::QueueHeaders(const MessageHeaders& headers) {
-    std::vector<std::string> lines = {
-        "From: " + EncodeAddress(headers.from),
-        "To: " + EncodeAddress(headers.to),
-        "Subject: " + EncodeUnstructured(headers.subject),
-        "Mime-Version: 1.0",
-    };
-    if (boundary_.empty()) {
+    if (headers.own_headers) return;
+    std::vector<std::string> lines;
+    if (!IsBlank(headers.reply_to)) lines.push_back(AddressHeader("Reply-To", headers.reply_to));
+    if (!IsBlank(headers.return_path))
+        lines.push_back("Return-Path: " + EncodeAddress(headers.return_path));
+    if (!headers.from.empty()) lines.push_back("From: " + EncodeAddress(headers.from));
+    if (!headers.to.empty()) lines.push_back(AddressHeader("To", headers.to));
+    if (!headers.cc.empty()) lines.push_back(AddressHeader("Cc", headers.cc));
+    lines.push_back("Subject: " + EncodeUnstructured(headers.subject));
+    if (!IsBlank(headers.sender))
+        lines.push_back("Sender: " + EncodeAddress(headers.sender));
+    else if (!IsBlank(headers.from))
+        lines.push_back("Sender: " + EncodeAddress(headers.from));
+    lines.emplace_back("Mime-Version: 1.0");
+    lines.push_back("Date: " + FormatMailDate(headers.date, headers.utc_offset_minutes));
+    if (!headers.message_id.empty()) {
+        lines.push_back("Message-ID: " + headers.message_id);
+        lines.push_back("Disposition-Notification-To: " + EncodeAddress(headers.from));
+    }
+    if (!headers.multipart_header.empty()) {
+        lines.push_back("Content-Type: " + headers.multipart_header);
+    } else if (boundary_.empty()) {
         lines.push_back("Content-Type: " + headers.mime_type + "; charset=\"" + body_charset_ +
                         "\"");
-        if (quoted_printable_) lines.push_back("Content-Transfer-Encoding: quoted-printable");
+        if (quoted_printable_) lines.emplace_back("Content-Transfer-Encoding: quoted-printable");
     } else {
         lines.push_back("Content-Type: multipart/mixed;\r\n\tboundary=\"" + boundary_ + "\"");
     }
-    lines.push_back("Date: " + FormatMailDate(headers.date, headers.utc_offset_minutes));
-    for (std::string& line : lines) {
-        if (header_hook_) header_hook_(line);
-        // A hook must not add header lines of its own making.
-        if (line.find_first_of("\r\n") != std::string::npos &&
-            line.rfind("Content-Type: multipart", 0) != 0) {
-            line = StripLineBreaks(line);
-        }
-        if (line.find('\r') != std::string::npos) {
-            queued_.push_back(line.substr(0, line.find('\r')));
-            queued_.push_back(line.substr(line.find('\n') + 1));
+    if (headers.priority >= 1 && headers.priority <= 5) {
+        lines.push_back("X-Priority: " + std::to_string(headers.priority));
+        if (headers.priority <= 2) {
+            lines.emplace_back("Priority: urgent");
+            lines.emplace_back("X-MSMail-Priority: High");
+        } else if (headers.priority == 3) {
+            lines.emplace_back("Priority: Normal");
+            lines.emplace_back("X-MSMail-Priority: Normal");
         } else {
-            for (std::string& folded : FoldHeader(line)) queued_.push_back(std::move(folded));
+            lines.emplace_back("Priority: non-urgent");
+            lines.emplace_back("X-MSMail-Priority: Low");
+        }
+    }
+    if (!headers.x_mailer.empty())
+        lines.push_back("X-Mailer: " + StripLineBreaks(headers.x_mailer));
+    if (hooks_.process_header) hooks_.process_header(lines);
+    for (std::string& line : lines) {
+        if (hooks_.header_line) hooks_.header_line(line);
+        // Lines break only where this composer folds them: a hook or a value must not add
+        // header lines of its own making.
+        std::string_view rest = line;
+        std::vector<std::string> pieces;
+        for (std::size_t fold; (fold = rest.find("\r\n\t")) != std::string_view::npos;) {
+            pieces.emplace_back(rest.substr(0, fold));
+            rest.remove_prefix(fold + 2);
+        }
+        pieces.emplace_back(rest);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            std::string piece = StripLineBreaks(pieces[i]);
+            if (pieces.size() > 1 || piece.empty()) {
+                if (!piece.empty()) queued_.push_back(std::move(piece));
+                continue;
+            }
+            for (std::string& folded : FoldHeader(piece)) queued_.push_back(std::move(folded));
         }
     }
     queued_.emplace_back();
@@ -137,14 +227,23 @@ bool MessageComposer::Refill() {
             const std::string& path = attachment_paths_[next_attachment_];
             attachment_.open(path, std::ios::binary);
             if (!attachment_) throw std::runtime_error("Cannot read attachment '" + path + "'");
-            const std::string name = std::filesystem::path(path).filename().string();
+            const int number = static_cast<int>(next_attachment_);
+            std::string name = std::filesystem::path(path).filename().string();
+            std::string type = AttachmentContentType(name);
+            if (hooks_.attach_content_type) hooks_.attach_content_type(number, name, type);
             queued_.emplace_back();
             queued_.push_back("--" + boundary_);
-            queued_.emplace_back("Content-Type: application/octet-stream;");
-            queued_.push_back("\t" + MimeParameter("name", name));
+            queued_.push_back("Content-Type: " + StripLineBreaks(type) + ";");
+            queued_.push_back("\t" + MimeParameter("name", StripLineBreaks(name)));
             queued_.emplace_back("Content-Transfer-Encoding: base64");
             queued_.emplace_back("Content-Disposition: attachment;");
-            queued_.push_back("\t" + MimeParameter("filename", name));
+            queued_.push_back("\t" + MimeParameter("filename", StripLineBreaks(name)));
+            if (hooks_.attach_header) {
+                std::vector<std::string> extra;
+                hooks_.attach_header(number, name, extra);
+                for (const std::string& line : extra)
+                    if (!IsBlank(line)) queued_.push_back(StripLineBreaks(line));
+            }
             queued_.emplace_back();
             stage_ = Stage::AttachmentData;
             // An empty file still gives one (empty) line.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <random>
 
 #include "mail/hmac_md5.h"
 #include "mail/mime.h"
@@ -92,6 +93,24 @@ TSmtpCli::TSmtpCli(platform::Network& network, const platform::Clock& clock)
     : network_(network), clock_(clock) {}
 
 TSmtpCli::~TSmtpCli() = default;
+
+std::string NewMessageId(std::string_view host) {
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::string id = "<";
+    std::uniform_int_distribution<int> letter('a', 'z');
+    for (int i = 0; i < 12; ++i) id += static_cast<char>(letter(random));
+    id += '$';
+    std::uniform_int_distribution<int> number(0, 12);
+    for (int i = 0; i < 14; ++i) id += std::to_string(number(random));
+    id += "$larkspur@";
+    // Only the characters a message ID's domain may hold.
+    std::string domain;
+    for (char c : host)
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.') domain += c;
+    id += domain.empty() ? "localhost" : domain;
+    return id + ">";
+}
 
 void AppendAttachmentPaths(const std::vector<std::string>& entries,
                            std::vector<std::string>& paths) {
@@ -304,6 +323,8 @@ void TSmtpCli::StartConnect() {
     state_ = TSmtpState::smtpConnecting;
     try {
         socket_ = network_.NewStreamSocket(*this);
+        if (!LocalAddr.empty() && LocalAddr != "0.0.0.0" && !socket_->BindLocal(LocalAddr))
+            throw SmtpException("Cannot bind to local address " + LocalAddr);
         socket_->Connect(Host, Port);
     } catch (const std::exception& e) {
         last_response_ = std::string("500 ") + typeid(e).name() + ": " + e.what();
@@ -406,6 +427,7 @@ void TSmtpCli::HandleLine(const std::string& line) {
             return;
         }
         state_ = TSmtpState::smtpConnected;
+        if (OnSessionConnected) OnSessionConnected();
         StepDone(0);
         return;
     }
@@ -494,17 +516,10 @@ void TSmtpCli::HandleReply(int code, const std::string& line) {
                         // A failing line source ends the body.
                     }
                 }
-                MessageHeaders headers{
-                    HdrFrom,
-                    HdrTo,
-                    HdrSubject,
-                    CharSet,
-                    content_type_ == TSmtpContentType::smtpHTML ? "text/html" : "text/plain",
-                    clock_.Now(),
-                    0};
-                headers.utc_offset_minutes = LocalUtcOffsetMinutes(headers.date);
-                composer_ = std::make_unique<MessageComposer>(headers, std::move(body),
-                                                              email_files_, OnHeaderLine);
+                composer_ = std::make_unique<MessageComposer>(
+                    MakeHeaders(), std::move(body), email_files_,
+                    ComposerHooks{OnHeaderLine, OnProcessHeader, OnAttachContentType,
+                                  OnAttachHeader});
                 PumpMessage();
                 return;
             }
@@ -518,6 +533,28 @@ void TSmtpCli::HandleReply(int code, const std::string& line) {
             break;
     }
     StepDone(error);
+}
+
+MessageHeaders TSmtpCli::MakeHeaders() const {
+    MessageHeaders headers;
+    headers.from = HdrFrom;
+    headers.to = HdrTo;
+    headers.cc = HdrCc;
+    headers.reply_to = HdrReplyTo;
+    headers.return_path = HdrReturnPath;
+    headers.sender = HdrSender;
+    headers.subject = HdrSubject;
+    headers.charset = CharSet;
+    headers.mime_type = content_type_ == TSmtpContentType::smtpHTML ? "text/html" : "text/plain";
+    headers.date = clock_.Now();
+    headers.utc_offset_minutes = LocalUtcOffsetMinutes(headers.date);
+    headers.priority = static_cast<int>(HdrPriority);
+    if (RRR) headers.message_id = NewMessageId(network_.LocalHostName());
+    headers.x_mailer = XMailer;
+    if (content_type_ == TSmtpContentType::smtpMultiPart)
+        headers.multipart_header = MultiPartHeader.empty() ? "multipart/mixed" : MultiPartHeader;
+    headers.own_headers = OwnHeaders;
+    return headers;
 }
 
 void TSmtpCli::PumpMessage() {

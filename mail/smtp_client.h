@@ -29,12 +29,35 @@ struct MailAddress {
 // "\"Name\" addr".
 MailAddress ParseMailAddress(std::string_view text);
 
+// "<" + 12 random lower-case letters + "$" + 14 random numbers from 0 to 12 + "$larkspur@"
+// + host + ">".
+std::string NewMessageId(std::string_view host);
+
 // Appends each entry trimmed of blanks, skipping empty ones; a file that does not exist
 // raises "File not found '<name>'", with the entries before it appended.
 void AppendAttachmentPaths(const std::vector<std::string>& entries,
                            std::vector<std::string>& paths);
 
-enum class TSmtpContentType { smtpHTML, smtpPlainText };
+enum class TSmtpContentType { smtpHTML, smtpPlainText, smtpMultiPart };
+
+enum class TSmtpPriority {
+    smtpPriorityNone,
+    smtpPriorityHighest,
+    smtpPriorityHigh,
+    smtpPriorityNormal,
+    smtpPriorityLow,
+    smtpPriorityLowest
+};
+
+// How attachment files are opened. POSIX has no share modes: the files are opened for
+// reading alone whatever the mode, and the setting is kept for the callers that set it.
+enum class TSmtpShareMode {
+    smtpShareCompat,
+    smtpShareExclusive,
+    smtpShareDenyWrite,
+    smtpShareDenyRead,
+    smtpShareDenyNone
+};
 
 enum class TSmtpAuthType {
     smtpAuthNone,
@@ -96,6 +119,8 @@ class TSmtpCli final : private platform::StreamSocketEvents {
     // The name the server's certificate is checked for; Host when empty.
     std::string TlsPeerName;
     std::uint16_t Port = 25;
+    // The local address the connection starts from; any when "0.0.0.0" or empty.
+    std::string LocalAddr = "0.0.0.0";
     // The greeting argument; the local host name when empty. Blanks become "_".
     std::string SignOn;
     std::string Username;
@@ -107,8 +132,23 @@ class TSmtpCli final : private platform::StreamSocketEvents {
     std::string FromName;
     std::string HdrFrom;
     std::string HdrTo;
+    std::string HdrCc;
+    std::string HdrReplyTo;
+    std::string HdrReturnPath;
     std::string HdrSubject;
+    std::string HdrSender;
+    TSmtpPriority HdrPriority = TSmtpPriority::smtpPriorityNone;
+    // Asks for a read receipt: a Message-ID and Disposition-Notification-To.
+    bool RRR = false;
+    // The X-Mailer header; none when empty.
+    std::string XMailer;
     std::string CharSet = "iso-8859-1";
+    // The owner supplies every header line, and the empty line after them, through
+    // OnGetData.
+    bool OwnHeaders = false;
+    // The Content-Type of a body that the owner builds as MIME parts (smtpMultiPart).
+    std::string MultiPartHeader;
+    TSmtpShareMode ShareMode = TSmtpShareMode::smtpShareDenyWrite;
     int Tag = 0;
 
     void SetContentType(TSmtpContentType type) { content_type_ = type; }
@@ -133,6 +173,17 @@ class TSmtpCli final : private platform::StreamSocketEvents {
     // Body line line_num (1, 2, ...) into line; false when there is none.
     std::function<bool(int line_num, std::string& line)> OnGetData;
     std::function<void(std::string& line)> OnHeaderLine;
+    // The header lines, once, before any goes out.
+    std::function<void(std::vector<std::string>& lines)> OnProcessHeader;
+    // An attachment's name and MIME type before its part is written (files count from 0).
+    std::function<void(int file_number, std::string& file_name, std::string& content_type)>
+        OnAttachContentType;
+    // Lines added to an attachment's part header.
+    std::function<void(int file_number, const std::string& file_name,
+                       std::vector<std::string>& lines)>
+        OnAttachHeader;
+    // The server's greeting has arrived.
+    std::function<void()> OnSessionConnected;
     std::function<void(std::string_view)> OnDisplay;
     std::function<void(std::string_view)> OnCommand;
     std::function<void(std::string_view)> OnResponse;
@@ -209,6 +260,7 @@ class TSmtpCli final : private platform::StreamSocketEvents {
     void RunNextStep();
     void Finish(int error);
     void NoteError(const std::string& text);
+    MessageHeaders MakeHeaders() const;
     void PumpMessage();
     void DropSocket();
     void Display(std::string_view text) const;

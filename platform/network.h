@@ -39,6 +39,9 @@ class StreamSocketEvents {
 class StreamSocket {
   public:
     virtual ~StreamSocket() = default;
+    // Binds the connection's local end to an address before Connect; false when the
+    // address is not one of this machine's.
+    virtual bool BindLocal(const std::string& address) = 0;
     // Resolves the host when it is a name, then connects.
     virtual void Connect(const std::string& host, std::uint16_t port) = 0;
     virtual void Write(std::string_view bytes) = 0;

@@ -48,6 +48,7 @@ class CountingNetwork final : public platform::Network {
       public:
         Counted(std::unique_ptr<platform::StreamSocket> inner, CountingNetwork& owner)
             : inner_(std::move(inner)), owner_(owner) {}
+        bool BindLocal(const std::string& address) override { return inner_->BindLocal(address); }
         void Connect(const std::string& host, std::uint16_t port) override {
             inner_->Connect(host, port);
         }

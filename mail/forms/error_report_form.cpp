@@ -1,15 +1,18 @@
 #include "mail/forms/error_report_form.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "mail/email_server.h"
 #include "mail/error_report.h"
 #include "platform/file_version.h"
 
@@ -37,7 +40,8 @@ TMyLogErrorForm::TMyLogErrorForm(const ErrorReport& report, ReportSender sender,
       comment_(new QPlainTextEdit(this)),
       send_(new QPushButton("Send this information to Program Support", this)),
       later_(new QPushButton("Create email message to send later", this)),
-      close_(new QPushButton("&Cancel", this)) {
+      close_(new QPushButton("&Cancel", this)),
+      help_(new QAction("&Help", this)) {
     setWindowTitle("Error Information");
     error_info_->setObjectName("memoErrorInfo");
     error_info_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -61,18 +65,29 @@ TMyLogErrorForm::TMyLogErrorForm(const ErrorReport& report, ReportSender sender,
     buttons->addWidget(send_);
     buttons->addWidget(later_);
     buttons->addWidget(close_);
+    help_->setObjectName("Help1");
+    help_->setVisible(false);
+    auto* menu = new QMenuBar(this);
+    menu->addAction(help_);
     auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menu);
     layout->addWidget(error_info_, 2);
     layout->addWidget(comment_, 1);
     layout->addLayout(buttons);
     connect(send_, &QPushButton::clicked, this, [this] { btnEmailClick(); });
     connect(later_, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close_, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+    connect(help_, &QAction::triggered, this, [this] { Help1Click(); });
     comment_->setFocus();
+}
+
+TMyLogErrorForm::~TMyLogErrorForm() {
+    EndSending();
 }
 
 void TMyLogErrorForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    help_->setVisible(static_cast<bool>(ShowHelp));
     if (heading_added_) return;
     heading_added_ = true;
     const std::string program = QCoreApplication::applicationFilePath().toStdString();
@@ -94,11 +109,12 @@ void TMyLogErrorForm::btnEmailClick() {
     if (!sender_ || sending_) return;
     sending_ = true;
     send_->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     QPointer<TMyLogErrorForm> self(this);
     sender_(report_.recipient, report_.subject, BodyLines(),
             [self](bool sent, const std::string& error) {
-                if (!self) return;
-                self->sending_ = false;
+                if (!self || !self->sending_) return;
+                self->EndSending();
                 self->send_->setEnabled(true);
                 if (sent) {
                     self->Show(" Information sent. Thank you.");
@@ -116,6 +132,30 @@ void TMyLogErrorForm::BitBtn1Click() {
         Show("We were unable to access your email program");
     }
     accept();
+}
+
+void TMyLogErrorForm::btnCloseClick() {
+    reject();
+}
+
+void TMyLogErrorForm::reject() {
+    if (sending_) {
+        EndSending();
+        if (AbortSend) AbortSend();
+        Show(QString::fromStdString("Error : " + std::to_string(email_code::kAborted) + " [" +
+                                    CodeText(email_code::kAborted) + "]"));
+    }
+    QDialog::reject();
+}
+
+void TMyLogErrorForm::Help1Click() {
+    if (ShowHelp) ShowHelp(1000);
+}
+
+void TMyLogErrorForm::EndSending() {
+    if (!sending_) return;
+    sending_ = false;
+    QApplication::restoreOverrideCursor();
 }
 
 void TMyLogErrorForm::Show(const QString& text) {

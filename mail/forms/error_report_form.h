@@ -8,6 +8,7 @@
 
 #include "mail/exception_log.h"
 
+class QAction;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -28,6 +29,7 @@ class TMyLogErrorForm final : public QDialog {
     TMyLogErrorForm(const ErrorReport& report, ReportSender sender,
                     std::function<bool(const std::string& url)> open_url,
                     QWidget* parent = nullptr);
+    ~TMyLogErrorForm() override;
 
     // The lines that Send would mail.
     std::vector<std::string> BodyLines() const;
@@ -35,18 +37,32 @@ class TMyLogErrorForm final : public QDialog {
     QPlainTextEdit* Memo1() const { return comment_; }
     QPushButton* btnEmail() const { return send_; }
     QPushButton* BitBtn1() const { return later_; }
+    QPushButton* btnClose() const { return close_; }
+    QAction* Help1() const { return help_; }
+    bool Sending() const { return sending_; }
 
     void btnEmailClick();
     void BitBtn1Click();
+    // Stops a running send (it is reported as user-aborted) and closes the window.
+    void btnCloseClick();
+    void Help1Click();
 
     // Message boxes go here; a QMessageBox when not set.
     std::function<void(const QString&)> ShowMessage;
+    // Stops the send that the sender started.
+    std::function<void()> AbortSend;
+    // Opens the help at a context number; "&Help" is offered only when this is set.
+    std::function<void(int context)> ShowHelp;
+
+    // Cancel and Escape: a running send is stopped first.
+    void reject() override;
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
     void Show(const QString& text);
+    void EndSending();
 
     ErrorReport report_;
     ReportSender sender_;
@@ -58,6 +74,7 @@ class TMyLogErrorForm final : public QDialog {
     QPushButton* send_;
     QPushButton* later_;
     QPushButton* close_;
+    QAction* help_;
 };
 
 }  // namespace lks::mail

@@ -81,6 +81,10 @@ class QtStreamSocket final : public StreamSocket {
         socket_->abort();
     }
 
+    bool BindLocal(const std::string& address) override {
+        const QHostAddress local(QString::fromStdString(address));
+        return !local.isNull() && socket_->bind(local, 0);
+    }
     void Connect(const std::string& host, std::uint16_t port) override {
         socket_->connectToHost(QString::fromStdString(host), port);
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+
 #include <map>
 
 #include "mail/email_server.h"
@@ -154,6 +156,47 @@ TEST_F(EmailServerPeerTest, RelayWithLoginOnlyOverTls) {
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(codes[0], (std::vector<int>{kConnected, 500}));
     EXPECT_TRUE(peers.LoginLines().size() == 1u);
+}
+
+TEST_F(EmailServerPeerTest, NoticesFollowTheirCodesAndTheExtraHeadersParseCleanly) {
+    std::vector<std::string> notices;
+    const auto note = [&](const char* what) {
+        return [&notices, what](int index) { notices.push_back(what + std::to_string(index)); };
+    };
+    server->OnEmailConnected = note("connected ");
+    server->OnEmailMailFrom = note("mail from ");
+    server->OnEMailValid = note("valid ");
+    server->OnEmailSent = note("sent ");
+    server->OnEmailQuit = note("quit ");
+    server->SetPriority(TPriorityType::ptHigh);
+    server->RequestReadReceipt = true;
+    server->XMailer = "Larkspur";
+    server->SetRecipients({"ann@mx.test"});
+    server->Send();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(notices, (std::vector<std::string>{"connected 0", "mail from 0", "valid 0", "sent 0",
+                                                 "quit 0"}));
+    const auto received = peers.ReceivedLines();
+    ASSERT_EQ(received.size(), 1u);
+    const QJsonObject mail =
+        QJsonDocument::fromJson(QByteArray::fromStdString(received[0])).object();
+    EXPECT_TRUE(mail["defects"].toArray().isEmpty());
+    QStringList names;
+    for (const QJsonValue& name : mail["header_names"].toArray()) names << name.toString();
+    for (const char* name : {"Sender", "Message-ID", "Disposition-Notification-To", "X-Priority",
+                             "Priority", "X-MSMail-Priority", "X-Mailer"}) {
+        EXPECT_TRUE(names.contains(name)) << name;
+    }
+}
+
+TEST_F(EmailServerPeerTest, ManualStopsEachConversationAfterMailFrom) {
+    server->SetServerAction(TServerAction::Manual);
+    server->SetRecipients({"ann@mx.test"});
+    server->Send();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(finished, std::vector<bool>{false});
+    EXPECT_EQ(codes[0], (std::vector<int>{kConnected, kMailFromAccepted}));
+    EXPECT_TRUE(peers.ReceivedLines().empty());
 }
 
 }  // namespace

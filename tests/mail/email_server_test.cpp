@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../platform/scratch_folder.h"
+
+#include <fstream>
+
 #include "fake_network_support.h"
 
 namespace lks::mail {
@@ -52,6 +56,41 @@ TEST(EmailServerTest, SettingsKeepToTheirRangesAndWaitForTheRun) {
     EXPECT_EQ(message_of([&] { server.SetSubject("x"); }), "Component is still busy");
     server.Abort();
     EXPECT_FALSE(server.Busy());
+}
+
+TEST(EmailServerTest, NewSettingsWaitForTheRunToo) {
+    testing::FakeNetwork network;
+    platform::FakeClock clock;
+    TEmailServer server(network, clock);
+    EXPECT_EQ(server.Priority(), TPriorityType::ptNormal);
+    server.From = "a@b.test";
+    server.SetDns("192.0.2.1");
+    server.SetRecipients({"x@y.test"});
+    server.Send();
+    EXPECT_THROW(server.SetPriority(TPriorityType::ptHigh), TEmailServerException);
+    EXPECT_THROW(server.SetHtmlGraphicFiles({"a.gif"}), TEmailServerException);
+    server.Abort();
+    server.SetPriority(TPriorityType::ptLow);
+    server.SetHtmlGraphicFiles({"a.gif"});
+    EXPECT_EQ(server.HtmlGraphicFiles(), std::vector<std::string>{"a.gif"});
+}
+
+TEST(EmailServerTest, DnsServersFromTheResolverConfiguration) {
+    lks::testing::ScratchFolder folder;
+    const std::string path = (folder / "resolv.conf").string();
+    std::ofstream(path) << "# comment\nsearch example.test\nnameserver 192.0.2.53\n"
+                           "nameserver   2001:db8::53  \noptions edns0\nnameserver 192.0.2.54\n";
+    std::vector<std::string> list{"stale"};
+    GetDnsServers(list, path);
+    EXPECT_EQ(list, (std::vector<std::string>{"192.0.2.53", "2001:db8::53", "192.0.2.54"}));
+    EXPECT_EQ(DnsServer(1, path), "192.0.2.53");
+    EXPECT_EQ(DnsServer(2, path), "2001:db8::53");
+    EXPECT_EQ(DnsServer(4, path), "");
+
+    const std::string missing = (folder / "missing.conf").string();
+    GetDnsServers(list, missing);
+    EXPECT_EQ(list, std::vector<std::string>{"No such file or directory"});
+    EXPECT_EQ(DnsServer(1, missing), "");  // the error text is no server
 }
 
 }  // namespace

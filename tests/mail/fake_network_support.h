@@ -21,6 +21,10 @@ class FakeStreamSocket final : public platform::StreamSocket {
     FakeStreamSocket(FakeNetwork& network, platform::StreamSocketEvents& events);
     ~FakeStreamSocket() override;
 
+    bool BindLocal(const std::string& address) override {
+        local_address_ = address;
+        return address != "192.0.2.1";  // a documentation address is never this machine's
+    }
     void Connect(const std::string& host, std::uint16_t port) override {
         host_ = host;
         port_ = port;
@@ -33,6 +37,7 @@ class FakeStreamSocket final : public platform::StreamSocket {
 
     platform::StreamSocketEvents& events() { return events_; }
     const std::string& host() const { return host_; }
+    const std::string& local_address() const { return local_address_; }
     std::uint16_t port() const { return port_; }
     const std::string& tls_peer_name() const { return tls_peer_name_; }
     // What has been written since the last call.
@@ -44,6 +49,7 @@ class FakeStreamSocket final : public platform::StreamSocket {
     FakeNetwork& network_;
     platform::StreamSocketEvents& events_;
     std::string host_;
+    std::string local_address_;
     std::uint16_t port_ = 0;
     std::string written_;
     std::string tls_peer_name_;

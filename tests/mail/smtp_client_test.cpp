@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <fstream>
 
 #include "../platform/scratch_folder.h"
@@ -175,9 +177,8 @@ TEST_F(SmtpClientTest, MailMessageSendsEnvelopeHeadersAndDotStuffedBody) {
     Server("354 go on\r\n");
     const std::string message = Sent();
     EXPECT_NE(
-        message.find(
-            "From: Sender <from@sender.test>\r\nTo: to@rcpt.test\r\nSubject: Hello\r\n"
-            "Mime-Version: 1.0\r\nContent-Type: text/plain; charset=\"iso-8859-1\"\r\nDate: "),
+        message.find("From: Sender <from@sender.test>\r\nTo: to@rcpt.test\r\nSubject: Hello\r\n"
+                     "Sender: Sender <from@sender.test>\r\nMime-Version: 1.0\r\nDate: "),
         std::string::npos);
     EXPECT_NE(message.find("\r\n\r\nLine one\r\n..starts with a dot\r\n..\r\n.\r\n"),
               std::string::npos);
@@ -324,6 +325,68 @@ TEST_F(SmtpClientTest, EmailFilesAreTrimmedAndMustExist) {
                   "File not found '" + (folder / "missing.bin").string() + "'");
     }
     EXPECT_EQ(client.EmailFiles(), std::vector<std::string>{path});
+}
+
+TEST_F(SmtpClientTest, LocalAddressIsBoundWhenOneIsGiven) {
+    client.OpenSession();
+    EXPECT_EQ(Socket().local_address(), "");  // "0.0.0.0": any
+    client.Abort();
+    network.RunPosted();
+
+    client.LocalAddr = "127.0.0.1";
+    client.OpenSession();
+    EXPECT_EQ(Socket().local_address(), "127.0.0.1");
+    client.Abort();
+    network.RunPosted();
+    done.clear();
+
+    client.LocalAddr = "192.0.2.1";  // not this machine's
+    client.OpenSession();
+    network.RunPosted();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].error, 500);
+    EXPECT_NE(client.LastResponse().find("Cannot bind to local address 192.0.2.1"),
+              std::string::npos);
+}
+
+TEST_F(SmtpClientTest, SessionConnectedWhenTheGreetingArrives) {
+    int connected = 0;
+    client.OnSessionConnected = [&] { ++connected; };
+    client.OpenSession();
+    Socket().events().OnConnected();
+    EXPECT_EQ(connected, 0);
+    Server("220 mx.test ESMTP\r\n");
+    EXPECT_EQ(connected, 1);
+}
+
+TEST(SmtpMessageId, RandomLettersAndNumbersAtOurHost) {
+    const std::regex form(R"(<[a-z]{12}\$[0-9]{14,28}\$larkspur@client\.test>)");
+    EXPECT_TRUE(std::regex_match(NewMessageId("client.test"), form));
+    EXPECT_NE(NewMessageId("client.test"), NewMessageId("client.test"));
+    EXPECT_TRUE(NewMessageId("bad host<>").ends_with("$larkspur@badhost>"));
+    EXPECT_TRUE(NewMessageId("").ends_with("$larkspur@localhost>"));
+}
+
+TEST_F(SmtpClientTest, ReadReceiptAndPriorityGoIntoTheHeader) {
+    OpenPlainSession();
+    client.RRR = true;
+    client.HdrPriority = TSmtpPriority::smtpPriorityLowest;
+    client.HdrCc = "cc1@rcpt.test, cc2@rcpt.test";
+    client.MailMessage();
+    Sent();
+    Server("250 OK\r\n");
+    Sent();
+    Server("250 OK\r\n");
+    Sent();
+    Server("354 go ahead\r\n");
+    const std::string data = Sent();
+    EXPECT_NE(data.find("\r\nCc: cc1@rcpt.test,\r\n\tcc2@rcpt.test\r\n"), std::string::npos);
+    EXPECT_NE(data.find("\r\nMessage-ID: <"), std::string::npos);
+    EXPECT_NE(data.find("$larkspur@client.test>\r\n"), std::string::npos);
+    EXPECT_NE(data.find("\r\nDisposition-Notification-To: Sender <from@sender.test>\r\n"),
+              std::string::npos);
+    EXPECT_NE(data.find("\r\nX-Priority: 5\r\nPriority: non-urgent\r\nX-MSMail-Priority: Low\r\n"),
+              std::string::npos);
 }
 
 }  // namespace

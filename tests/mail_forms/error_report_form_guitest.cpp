@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+
+#include <QAction>
+
 namespace lks::mail {
 namespace {
 
@@ -92,6 +96,65 @@ TEST_F(ErrorReportFormTest, LaterWithAnEmptyErrorTextDoesNothing) {
     form.memoErrorInfo()->clear();
     form.BitBtn1()->click();
     EXPECT_TRUE(urls.empty());
+}
+
+TEST_F(ErrorReportFormTest, CancelDuringASendAbortsItReportsUserAbortedAndCloses) {
+    std::function<void(bool, std::string)> finish;
+    TMyLogErrorForm form(
+        Report(),
+        [&](const std::string&, const std::string&, const std::vector<std::string>&,
+            std::function<void(bool, std::string)> done) { finish = std::move(done); },
+        {});
+    int aborted = 0;
+    form.AbortSend = [&] { ++aborted; };
+    form.ShowMessage = [&](const QString& text) { shown.push_back(text); };
+    form.show();
+    form.btnEmail()->click();
+    EXPECT_TRUE(form.Sending());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    form.btnClose()->click();
+    EXPECT_EQ(aborted, 1);
+    EXPECT_EQ(shown, std::vector<QString>{"Error : 608 [User Aborted]"});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    finish(false, "Error : 608 [User Aborted]");  // the late end of the run shows nothing more
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(ErrorReportFormTest, AFinishedSendRestoresThePointerAndCancelThenJustCloses) {
+    std::function<void(bool, std::string)> finish;
+    TMyLogErrorForm form(
+        Report(),
+        [&](const std::string&, const std::string&, const std::vector<std::string>&,
+            std::function<void(bool, std::string)> done) { finish = std::move(done); },
+        {});
+    int aborted = 0;
+    form.AbortSend = [&] { ++aborted; };
+    form.ShowMessage = [&](const QString& text) { shown.push_back(text); };
+    form.show();
+    form.btnEmail()->click();
+    finish(false, "Error : 550 [MailBox Unavailable]");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(form.isVisible());
+    form.btnClose()->click();
+    EXPECT_EQ(aborted, 0);
+    EXPECT_EQ(shown, std::vector<QString>{"Error : 550 [MailBox Unavailable]"});
+}
+
+TEST_F(ErrorReportFormTest, HelpIsOfferedOnlyWhenThereIsHelpAndOpensContext1000) {
+    TMyLogErrorForm without(Report(), {}, {});
+    without.show();
+    EXPECT_FALSE(without.Help1()->isVisible());
+
+    std::vector<int> contexts;
+    TMyLogErrorForm with(Report(), {}, {});
+    with.ShowHelp = [&](int context) { contexts.push_back(context); };
+    with.show();
+    EXPECT_TRUE(with.Help1()->isVisible());
+    EXPECT_EQ(with.Help1()->text(), "&Help");
+    with.Help1()->trigger();
+    EXPECT_EQ(contexts, std::vector<int>{1000});
 }
 
 }  // namespace
