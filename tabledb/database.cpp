@@ -10,7 +10,6 @@ namespace lks::tabledb {
 namespace {
 
 constexpr std::size_t kMaxPathLength = 255;
-constexpr std::string_view kDatabaseOpen = "Cannot perform this operation on an open database.";
 
 }  // namespace
 

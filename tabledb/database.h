@@ -13,6 +13,9 @@
 
 namespace lks::tabledb {
 
+inline constexpr std::string_view kDatabaseOpen =
+    "Cannot perform this operation on an open database.";
+
 // A dataset that uses a database; the database closes it when it disconnects.
 class DatabaseClient {
   public:

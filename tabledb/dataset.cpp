@@ -1,0 +1,693 @@
+#include "tabledb/dataset.h"
+
+#include "platform/data_link.h"
+#include "platform/field_bcd.h"
+#include "platform/scope_guard.h"
+#include "tabledb/blob_stream.h"
+#include "tabledb/field_types.h"
+#include "tablestore/bcd_value.h"
+#include "tablestore/data_table.h"
+#include "tablestore/engine_error.h"
+#include "tablestore/language_list.h"
+#include "tablestore/table_language.h"
+#include "tablestore/value_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace lks::tabledb {
+namespace {
+
+using platform::BookmarkFlag;
+using platform::DataSetState;
+using platform::FieldType;
+using platform::GetMode;
+using platform::GetResult;
+using platform::RecordBuffer;
+namespace err = tablestore::err;
+
+constexpr int kKeyBufferCount = 6;
+constexpr std::size_t kEngineBcdSize = 8;
+
+template <typename T>
+void Put(std::span<std::uint8_t> out, T value) {
+    std::memcpy(out.data(), &value, std::min(sizeof(T), out.size()));
+}
+
+// The engine's 8-byte BCD of a field and the class library's packed decimal, both ways
+// through the currency value.
+bool EngineBcdToPacked(std::span<const std::uint8_t> engine, std::span<std::uint8_t> out) {
+    tablestore::BcdValue value;
+    std::memcpy(&value.raw, engine.data(), kEngineBcdSize);
+    const std::optional<tablestore::Currency> currency = tablestore::BcdValueToCurrency(value);
+    platform::TBcd packed;
+    if (!currency || !platform::TryDoubleToBcd(static_cast<double>(currency->value) /
+                                                   static_cast<double>(tablestore::Currency::kUnit),
+                                               packed))
+        return false;
+    std::memcpy(out.data(), &packed, std::min(sizeof packed, out.size()));
+    return true;
+}
+
+std::vector<std::uint8_t> PackedToEngineBcd(std::span<const std::uint8_t> value, int scale) {
+    platform::TBcd packed;
+    std::memcpy(&packed, value.data(), std::min(sizeof packed, value.size()));
+    const double x = platform::BcdToDouble(packed);
+    const tablestore::Currency currency{static_cast<std::int64_t>(
+        std::llround(x * static_cast<double>(tablestore::Currency::kUnit)))};
+    const std::optional<tablestore::BcdValue> bcd = tablestore::CurrencyToBcdValue(scale, currency);
+    if (!bcd) platform::DatabaseErrorFmt(platform::msg::kInvalidBcd, {platform::BcdToStr(packed)});
+    std::vector<std::uint8_t> out(kEngineBcdSize);
+    std::memcpy(out.data(), &bcd->raw, kEngineBcdSize);
+    return out;
+}
+
+// Copies a BLOB of one record buffer into a new BLOB buffer of another, left open
+// until the record is posted or cancelled.
+void CopyBlob(tablestore::TDataCursor& cursor, int n, std::span<std::uint8_t> from,
+              std::span<std::uint8_t> to) {
+    using Access = tablestore::TDataCursor::BlobAccess;
+    cursor.SetFieldValue(n, to, std::nullopt);
+    if (cursor.OpenBlob(n, from, false, false, Access::Read) != 0) return;
+    platform::Finally close([&] { cursor.CloseBlob(n, from, false, false); });
+    std::size_t size = 0;
+    if (cursor.GetBlobSize(n, from, false, size) != 0 || size == 0) return;
+    std::vector<std::byte> bytes(size);
+    std::size_t read = 0;
+    cursor.ReadBlob(n, from, false, read, bytes, 0);
+    tablestore::CheckEngineResult(static_cast<tablestore::EngineErrorCode>(
+        cursor.OpenBlob(n, to, true, false, Access::Write)));
+    tablestore::CheckEngineResult(static_cast<tablestore::EngineErrorCode>(
+        cursor.WriteBlob(n, to, false, std::span(bytes).first(read), 0)));
+}
+
+bool IsEditState(DataSetState state) {
+    return state == DataSetState::Edit || state == DataSetState::Insert;
+}
+
+}  // namespace
+
+TLksDataSet::TLksDataSet() = default;
+
+TLksDataSet::~TLksDataSet() {
+    try {
+        Close();
+    } catch (...) {
+        // A dataset going away closes as far as it can.
+    }
+}
+
+void TLksDataSet::SetAutoDisplayLabels(bool value) {
+    if (value == autoDisplayLabels_) return;
+    autoDisplayLabels_ = value;
+    if (Active()) ApplyDisplayLabels();
+}
+
+// ---- Opening and closing ----------------------------------------------------------------
+
+void TLksDataSet::OpenCursor() {
+    cursor_ = CreateHandle();
+    if (!cursor_) platform::DatabaseError(kErrorCreatingHandle);
+    TDataSet::OpenCursor();
+}
+
+void TLksDataSet::CloseCursor() {
+    TDataSet::CloseCursor();
+    DestroyHandle();
+}
+
+void TLksDataSet::DestroyHandle() {
+    displayCursor_.reset();
+    filters_.reset();
+    if (cursor_) {
+        std::unique_ptr<tablestore::TDataCursor> cursor = std::move(cursor_);
+        if (cursor->IsOpen()) cursor->Close();
+    }
+}
+
+void TLksDataSet::InternalInitFieldDefs() {
+    BuildFieldDefs(*cursor_, FieldDefs());
+    FieldDefs().Updated = true;
+}
+
+void TLksDataSet::ReadIndexDescription() {
+    indexFields_.clear();
+    indexCaseInsensitive_ = false;
+    indexKeySize_ = 0;
+    const int slot = cursor_->GetIndexNumber();
+    if (slot == tablestore::TDataCursor::kNaturalOrder) return;
+    const tablestore::IndexDescriptor& index =
+        cursor_->Table().IndexFile().GetIndexDescriptor(slot);
+    for (int i = 0; i < index.ListedFieldCount(); ++i)
+        indexFields_.push_back(index.fieldNumbers[static_cast<std::size_t>(i)]);
+    indexCaseInsensitive_ = index.caseInsensitive;
+    indexKeySize_ = index.keySize;
+}
+
+void TLksDataSet::InternalOpen() {
+    recordSize_ = cursor_->GetRecordSize();
+    keySize_ = static_cast<std::size_t>(cursor_->GetKeySize());
+    canModify_ = !cursor_->ReadOnly();
+    InternalInitFieldDefs();
+    ReadIndexDescription();
+    SetCodePage(tablestore::CodePageOfLanguage(cursor_->GetLanguageId()));
+    if (DefaultFields()) CreateFields();
+    BindFields(true);
+    ApplyDisplayLabels();
+    oldRecord_.assign(recordSize_, 0);
+    keyBuffers_.assign(kKeyBufferCount, KeyBuffer{});
+    for (KeyBuffer& key : keyBuffers_) {
+        key.record.assign(recordSize_, 0);
+        cursor_->ClearRecordBuffer(key.record);
+    }
+    cursor_->First();
+    PrepareCursor();
+    filters_ = MakeDatasetSideFilters(*cursor_);
+    MakeFilters();
+}
+
+void TLksDataSet::InternalClose() {
+    if (filters_) filters_->DropAll();
+    textFilter_ = recordFilter_ = 0;
+    displayCursor_.reset();
+    keyBuffers_.clear();
+    oldRecord_.clear();
+    indexFields_.clear();
+    indexCaseInsensitive_ = false;
+    indexKeySize_ = 0;
+    canModify_ = false;
+    modifiedBlobs_.clear();
+    filterRecord_.reset();
+}
+
+void TLksDataSet::ApplyDisplayLabels() {
+    if (!autoDisplayLabels_ || !cursor_) return;
+    for (int i = 0; i < FieldCount(); ++i) {
+        platform::TField& field = Fields(i);
+        if (field.FieldNo() <= 0) continue;
+        const std::string& description = cursor_->GetFieldDef(field.FieldNo()).field.description;
+        if (!description.empty()) field.SetDisplayLabel(description);
+    }
+}
+
+void TLksDataSet::FlushBuffers() {
+    CheckActive();
+    if (cursor_->Exclusive() && !cursor_->GetInTransaction())
+        cursor_->WriteChanges(false, false, true, true, true);
+    cursor_->FlushToDisk();
+}
+
+// ---- Buffers ----------------------------------------------------------------------------
+
+std::unique_ptr<RecordBuffer> TLksDataSet::AllocRecordBuffer() {
+    auto buffer = std::make_unique<RecordBuffer>();
+    buffer->Data.assign(BookmarkAt() + keySize_, 0);
+    return buffer;
+}
+
+std::span<std::uint8_t> TLksDataSet::Image(RecordBuffer& buffer) const {
+    return std::span(buffer.Data).first(recordSize_);
+}
+
+std::span<const std::uint8_t> TLksDataSet::Image(const RecordBuffer& buffer) const {
+    return std::span(buffer.Data).first(recordSize_);
+}
+
+void TLksDataSet::SetSequence(RecordBuffer& buffer, std::int32_t n) const {
+    std::memcpy(buffer.Data.data() + InfoAt(), &n, 4);
+}
+
+std::int32_t TLksDataSet::Sequence(const RecordBuffer& buffer) const {
+    std::int32_t n = 0;
+    std::memcpy(&n, buffer.Data.data() + InfoAt(), 4);
+    return n;
+}
+
+platform::TBookmark TLksDataSet::GetBookmarkData(const RecordBuffer& buffer) const {
+    const auto at = buffer.Data.begin() + static_cast<std::ptrdiff_t>(BookmarkAt());
+    return platform::TBookmark(at, at + static_cast<std::ptrdiff_t>(keySize_));
+}
+
+void TLksDataSet::SetBookmarkData(RecordBuffer& buffer, const platform::TBookmark& bookmark) {
+    std::fill_n(buffer.Data.begin() + static_cast<std::ptrdiff_t>(BookmarkAt()), keySize_, 0);
+    std::copy_n(bookmark.begin(), std::min(bookmark.size(), keySize_),
+                buffer.Data.begin() + static_cast<std::ptrdiff_t>(BookmarkAt()));
+}
+
+BookmarkFlag TLksDataSet::GetBookmarkFlag(const RecordBuffer& buffer) const {
+    return static_cast<BookmarkFlag>(buffer.Data[InfoAt() + 4]);
+}
+
+void TLksDataSet::SetBookmarkFlag(RecordBuffer& buffer, BookmarkFlag flag) {
+    buffer.Data[InfoAt() + 4] = static_cast<std::uint8_t>(flag);
+}
+
+void TLksDataSet::ClearCalcFields(RecordBuffer& buffer) {
+    std::fill_n(buffer.Data.begin() + static_cast<std::ptrdiff_t>(recordSize_), CalcFieldsSize(),
+                0);
+}
+
+// ---- Reading records --------------------------------------------------------------------
+
+int TLksDataSet::ReadRecord(std::span<std::uint8_t> image, GetMode mode) {
+    switch (mode) {
+        case GetMode::Current:
+            return cursor_->GetCurrentRecord(image);
+        case GetMode::Next:
+            return cursor_->GetNextRecord(image);
+        case GetMode::Prior:
+            return cursor_->GetPriorRecord(image);
+    }
+    return err::NoCurrentRecord;
+}
+
+bool TLksDataSet::Accepted(std::span<const std::uint8_t> image) {
+    return !DatasetFiltering() || filters_->Accepts(image);
+}
+
+GetResult TLksDataSet::GetRecord(RecordBuffer& buffer, GetMode mode, bool doCheck) {
+    const std::span<std::uint8_t> image = Image(buffer);
+    int code = 0;
+    try {
+        code = ReadRecord(image, mode);
+        while (code == 0 && !Accepted(image)) {
+            if (mode == GetMode::Current) {
+                code = err::NoCurrentRecord;
+                break;
+            }
+            code = ReadRecord(image, mode);
+        }
+    } catch (const tablestore::ELksEngineError&) {
+        if (doCheck) throw;
+        return GetResult::Error;
+    }
+    if (code == err::BeginningOfFile) return GetResult::Bof;
+    if (code == err::EndOfFile) return GetResult::Eof;
+    if (code != 0) {
+        if (doCheck) tablestore::RaiseEngineError(static_cast<tablestore::EngineErrorCode>(code));
+        return GetResult::Error;
+    }
+    SetBookmarkFlag(buffer, BookmarkFlag::Current);
+    // Under a filter of our own the place among the accepted records is counted on demand.
+    SetSequence(buffer, DatasetFiltering() ? 0 : cursor_->GetRecordNumber());
+    GetCalcFields(buffer);
+    SetBookmarkData(buffer, cursor_->GetCurrentKey());
+    return GetResult::Ok;
+}
+
+void TLksDataSet::InternalFirst() {
+    cursor_->First();
+}
+
+void TLksDataSet::InternalLast() {
+    cursor_->Last();
+}
+
+void TLksDataSet::InternalGotoBookmark(const platform::TBookmark& bookmark) {
+    cursor_->GotoKey(bookmark);
+}
+
+void TLksDataSet::InternalSetToRecord(RecordBuffer& buffer) {
+    InternalGotoBookmark(GetBookmarkData(buffer));
+}
+
+bool TLksDataSet::BookmarkValid(const platform::TBookmark& bookmark) {
+    if (!cursor_ || bookmark.empty()) return false;
+    CursorPosChanged();
+    return cursor_->GotoKey(bookmark);
+}
+
+int TLksDataSet::CompareBookmarks(const platform::TBookmark& a, const platform::TBookmark& b) {
+    if (a.empty() && b.empty()) return 0;
+    if (a.empty()) return 1;
+    if (b.empty()) return -1;
+    if (!cursor_ || a.size() < keySize_ || b.size() < keySize_) return 0;
+    const int result = cursor_->CompareKeys(a.data(), b.data());
+    if (result == 2) return 0;
+    return result < 0 ? -1 : result > 0 ? 1 : 0;
+}
+
+bool TLksDataSet::GetCurrentRecord(std::span<std::uint8_t> buffer) {
+    if (IsEmpty() || GetBookmarkFlag(ActiveBuffer()) != BookmarkFlag::Current) return false;
+    UpdateCursorPos();
+    return cursor_->GetCurrentRecord(buffer.first(std::min(buffer.size(), recordSize_))) == 0;
+}
+
+// ---- Counts and positions ---------------------------------------------------------------
+
+std::int32_t TLksDataSet::FilteredPosition(tablestore::TDataCursor& cursor) {
+    std::unique_ptr<tablestore::TDataCursor> probe = cursor.Clone();
+    std::vector<std::uint8_t> image(recordSize_);
+    if (probe->GetCurrentRecord(image) != 0) return 0;
+    std::int32_t position = 1;
+    while (probe->GetPriorRecord(image) == 0) {
+        if (filters_->Accepts(image)) ++position;
+    }
+    return position;
+}
+
+int TLksDataSet::GetRecordCount() {
+    CheckActive();
+    if (!DatasetFiltering()) return cursor_->GetRecordCount();
+    std::unique_ptr<tablestore::TDataCursor> probe = cursor_->Clone();
+    std::vector<std::uint8_t> image(recordSize_);
+    int count = 0;
+    probe->First();
+    while (probe->GetNextRecord(image) == 0) {
+        if (filters_->Accepts(image)) ++count;
+    }
+    return count;
+}
+
+int TLksDataSet::GetRecNo() {
+    CheckActive();
+    RecordBuffer* buffer = State() == DataSetState::CalcFields ? CalcBuffer() : &ActiveBuffer();
+    if (buffer == nullptr) return -1;
+    std::int32_t n = Sequence(*buffer);
+    if (n == 0 && DatasetFiltering() && GetBookmarkFlag(*buffer) == BookmarkFlag::Current) {
+        std::unique_ptr<tablestore::TDataCursor> probe = cursor_->Clone();
+        if (!probe->GotoKey(GetBookmarkData(*buffer))) return -1;
+        n = FilteredPosition(*probe);
+        SetSequence(*buffer, n);
+    }
+    return n;
+}
+
+void TLksDataSet::DoSetRecNo(int value) {
+    CheckBrowseMode();
+    if (value == RecNo()) return;
+    DoBeforeScroll();
+    if (DatasetFiltering()) {
+        std::vector<std::uint8_t> image(recordSize_);
+        cursor_->First();
+        int position = 0;
+        while (position < value && cursor_->GetNextRecord(image) == 0) {
+            if (filters_->Accepts(image)) ++position;
+        }
+    } else {
+        cursor_->SetRecordNumber(value);
+    }
+    Resync({platform::ResyncMode::Center});
+    DoAfterScroll();
+}
+
+bool TLksDataSet::FetchRecordAt(int recNo, RecordBuffer& buffer) {
+    if (!cursor_ || recNo < 1) return false;
+    if (!displayCursor_) displayCursor_ = cursor_->Clone();
+    const std::span<std::uint8_t> image = Image(buffer);
+    if (DatasetFiltering()) {
+        displayCursor_->First();
+        int position = 0;
+        while (position < recNo) {
+            if (displayCursor_->GetNextRecord(image) != 0) return false;
+            if (filters_->Accepts(image)) ++position;
+        }
+    } else {
+        if (recNo > displayCursor_->GetRecordCount()) return false;
+        displayCursor_->SetRecordNumber(recNo);
+        if (displayCursor_->GetCurrentRecord(image) != 0) return false;
+    }
+    SetBookmarkFlag(buffer, BookmarkFlag::Current);
+    SetSequence(buffer, recNo);
+    SetBookmarkData(buffer, displayCursor_->GetCurrentKey());
+    return true;
+}
+
+// ---- Editing ----------------------------------------------------------------------------
+
+void TLksDataSet::InternalInitRecord(RecordBuffer& buffer) {
+    const std::span<std::uint8_t> image = Image(buffer);
+    cursor_->ClearRecordBuffer(image);
+    ApplyDefaults(image);
+}
+
+void TLksDataSet::InitRecord(RecordBuffer& buffer) {
+    TDataSet::InitRecord(buffer);
+    SetSequence(buffer, -1);
+}
+
+void TLksDataSet::ApplyDefaults(std::span<std::uint8_t> image) {
+    using EngineType = tablestore::FieldType;
+    const tablestore::TableLanguage* language =
+        tablestore::TableLanguage::Find(cursor_->GetLanguageId(), cursor_->GetSortId());
+    const tablestore::LanguageSettings& settings =
+        (language != nullptr ? *language : tablestore::TableLanguage::Ansi()).Settings();
+    for (int n = 1; n <= cursor_->GetFieldCount(); ++n) {
+        const tablestore::FieldDescriptor& field = cursor_->GetFieldDef(n).field;
+        const std::string& text = field.defaultValue;
+        if (text.empty() || field.IsAutoIncrement()) continue;
+        std::vector<std::uint8_t> value(8, 0);
+        bool ok = true;
+        switch (field.type) {
+            case EngineType::String:
+                value.assign(text.begin(), text.end());
+                value.push_back(0);
+                break;
+            case EngineType::SmallInt:
+            case EngineType::Word:
+            case EngineType::Integer: {
+                const auto v = tablestore::TextToInteger(text);
+                ok = v.has_value();
+                if (!ok) break;
+                if (field.type == EngineType::Integer)
+                    Put<std::int32_t>(value, *v);
+                else
+                    Put<std::int16_t>(value, static_cast<std::int16_t>(*v));
+                break;
+            }
+            case EngineType::Boolean:
+                Put<std::int16_t>(value, tablestore::TextToBool(text) ? 1 : 0);
+                break;
+            case EngineType::Float: {
+                const auto v = tablestore::TextToFloat(text, settings);
+                ok = v.has_value();
+                if (ok) Put<double>(value, *v);
+                break;
+            }
+            case EngineType::Bcd: {
+                const auto v = tablestore::TextToFloat(text, settings);
+                const auto bcd = v ? tablestore::FloatToBcdValue(field.scale, *v) : std::nullopt;
+                ok = bcd.has_value();
+                if (ok) Put<std::int64_t>(value, bcd->raw);
+                break;
+            }
+            case EngineType::Date: {
+                const auto v = tablestore::TextToDate(text, settings);
+                ok = v.has_value();
+                if (ok) Put<std::int32_t>(value, *v);
+                break;
+            }
+            case EngineType::Time: {
+                const auto v = tablestore::TextToTime(text, settings);
+                ok = v.has_value();
+                if (ok) Put<std::int32_t>(value, *v);
+                break;
+            }
+            case EngineType::Timestamp: {
+                const auto v = tablestore::TextToTimestamp(text, settings);
+                ok = v.has_value();
+                if (ok) Put<double>(value, *v);
+                break;
+            }
+            default:
+                ok = false;
+                break;
+        }
+        if (ok) cursor_->SetFieldValue(n, image, std::span<const std::uint8_t>(value));
+    }
+}
+
+void TLksDataSet::CopyCurrentRecordInto(std::span<std::uint8_t> image) {
+    std::vector<std::uint8_t> current(recordSize_);
+    if (cursor_->GetCurrentRecord(current) != 0) return;
+    std::vector<std::uint8_t> value(tablestore::kValueBufferSize + 8);
+    for (int n = 1; n <= cursor_->GetFieldCount(); ++n) {
+        const tablestore::FieldDescriptor& field = cursor_->GetFieldDef(n).field;
+        if (field.IsAutoIncrement() || field.notStored) continue;
+        if (field.type == tablestore::FieldType::Blob) {
+            CopyBlob(*cursor_, n, current, image);
+            continue;
+        }
+        std::fill(value.begin(), value.end(), 0);
+        const bool isNull = cursor_->GetFieldValue(n, current, value);
+        if (isNull)
+            cursor_->SetFieldValue(n, image, std::nullopt);
+        else
+            cursor_->SetFieldValue(n, image, std::span<const std::uint8_t>(value));
+    }
+}
+
+void TLksDataSet::DoOnNewRecord() {
+    if (CopyOnAppend) {
+        UpdateCursorPos();
+        CopyCurrentRecordInto(Image(ActiveBuffer()));
+    }
+    TDataSet::DoOnNewRecord();
+}
+
+void TLksDataSet::InternalEdit() {
+    const int code = cursor_->GetCurrentRecord(Image(ActiveBuffer()), true);
+    if (code != 0) tablestore::RaiseEngineError(static_cast<tablestore::EngineErrorCode>(code));
+}
+
+void TLksDataSet::InternalInsert() {
+    cursor_->Refresh();
+}
+
+void TLksDataSet::InternalPost() {
+    const std::span<std::uint8_t> image = Image(ActiveBuffer());
+    if (State() == DataSetState::Edit)
+        cursor_->ModifyRecord(image, true);
+    else
+        cursor_->InsertRecord(image);
+    modifiedBlobs_.clear();
+    ForgetDisplayCursor();
+}
+
+void TLksDataSet::InternalAddRecord(RecordBuffer& buffer, bool /*append*/) {
+    cursor_->InsertRecord(Image(buffer));
+    modifiedBlobs_.clear();
+    ForgetDisplayCursor();
+}
+
+void TLksDataSet::InternalDelete() {
+    cursor_->DeleteRecord(Image(ActiveBuffer()));
+    ForgetDisplayCursor();
+}
+
+void TLksDataSet::InternalCancel() {
+    if (State() == DataSetState::Edit) cursor_->UnlockRecord(0);
+    cursor_->FreeBlobBuffers(false);
+    modifiedBlobs_.clear();
+}
+
+void TLksDataSet::InternalRefresh() {
+    cursor_->Refresh();
+    ForgetDisplayCursor();
+}
+
+// ---- Field data -------------------------------------------------------------------------
+
+RecordBuffer* TLksDataSet::StateBuffer() {
+    switch (State()) {
+        case DataSetState::Browse:
+            return IsEmpty() && !IsDisplaying() ? nullptr : &ActiveBuffer();
+        case DataSetState::Edit:
+        case DataSetState::Insert:
+        case DataSetState::NewValue:
+            return &ActiveBuffer();
+        case DataSetState::CalcFields:
+            return CalcBuffer();
+        case DataSetState::Filter:
+            return FilterBuffer();
+        default:
+            return nullptr;
+    }
+}
+
+std::uint8_t* TLksDataSet::FieldRecord() {
+    switch (State()) {
+        case DataSetState::SetKey:
+            return keyBuffers_.empty() ? nullptr : keyBuffers_.back().record.data();
+        case DataSetState::OldValue: {
+            if (IsEmpty()) return nullptr;
+            UpdateCursorPos();
+            if (cursor_->GetCurrentRecord(oldRecord_) != 0) return nullptr;
+            return oldRecord_.data();
+        }
+        case DataSetState::Filter:
+            if (FilterBuffer() == nullptr) return nullptr;
+            return FilterBuffer()->Data.data();
+        default: {
+            RecordBuffer* buffer = StateBuffer();
+            return buffer != nullptr ? buffer->Data.data() : nullptr;
+        }
+    }
+}
+
+std::uint8_t* TLksDataSet::StateRecord() {
+    return FieldRecord();
+}
+
+bool TLksDataSet::GetFieldData(const platform::TField& field, std::span<std::uint8_t> out) {
+    if (!cursor_) return false;
+    if (field.FieldNo() > 0) {
+        std::uint8_t* record = FieldRecord();
+        if (record == nullptr) return false;
+        const tablestore::FieldDescriptor& descriptor = cursor_->GetFieldDef(field.FieldNo()).field;
+        std::vector<std::uint8_t> value(
+            std::max<std::size_t>(static_cast<std::size_t>(descriptor.physicalSize), 8));
+        const bool isNull =
+            cursor_->GetFieldValue(field.FieldNo(), std::span(record, recordSize_), value);
+        if (isNull) return false;
+        if (out.empty()) return true;
+        if (field.DataType() == FieldType::Bcd) return EngineBcdToPacked(value, out);
+        std::fill(out.begin(), out.end(), 0);
+        std::copy_n(value.begin(), std::min(value.size(), out.size()), out.begin());
+        return true;
+    }
+    const DataSetState state = State();
+    if (state != DataSetState::Browse && state != DataSetState::Edit &&
+        state != DataSetState::Insert && state != DataSetState::CalcFields)
+        return false;
+    RecordBuffer* buffer = StateBuffer();
+    if (buffer == nullptr) return false;
+    return ReadCalcField(std::span(buffer->Data).subspan(recordSize_, CalcFieldsSize()), field,
+                         out);
+}
+
+void TLksDataSet::SetFieldData(platform::TField& field, std::span<const std::uint8_t> value) {
+    const DataSetState state = State();
+    if (!IsEditState(state) && state != DataSetState::SetKey && state != DataSetState::CalcFields &&
+        state != DataSetState::Filter && state != DataSetState::NewValue)
+        platform::DatabaseError(platform::msg::kNotEditing);
+    if (state == DataSetState::SetKey &&
+        (field.FieldNo() <= 0 || (!indexFields_.empty() && !GetIsIndexField(field))))
+        platform::DatabaseErrorFmt(platform::msg::kNotIndexField, {field.DisplayName()});
+    if (field.IsCalculated()) {
+        RecordBuffer* buffer = StateBuffer();
+        if (buffer == nullptr) return;
+        WriteCalcField(std::span(buffer->Data).subspan(recordSize_, CalcFieldsSize()), field,
+                       value);
+    } else {
+        if (state == DataSetState::CalcFields) platform::DatabaseError(platform::msg::kNotEditing);
+        if (field.ReadOnly() && state != DataSetState::SetKey && state != DataSetState::Filter)
+            platform::DatabaseErrorFmt(platform::msg::kFieldReadOnly, {field.DisplayName()});
+        field.Validate(value);
+        if (field.FieldKind() != platform::FieldOrigin::InternalCalc) {
+            std::uint8_t* record = FieldRecord();
+            if (record == nullptr) platform::DatabaseError(platform::msg::kNotEditing);
+            const std::span<std::uint8_t> image(record, recordSize_);
+            if (value.empty()) {
+                cursor_->SetFieldValue(field.FieldNo(), image, std::nullopt);
+            } else if (field.DataType() == FieldType::Bcd) {
+                const std::vector<std::uint8_t> engine =
+                    PackedToEngineBcd(value, cursor_->GetFieldDef(field.FieldNo()).field.scale);
+                cursor_->SetFieldValue(field.FieldNo(), image,
+                                       std::span<const std::uint8_t>(engine));
+            } else {
+                cursor_->SetFieldValue(field.FieldNo(), image, value);
+            }
+        }
+    }
+    if (state != DataSetState::CalcFields && state != DataSetState::Filter &&
+        state != DataSetState::NewValue)
+        NotifyFieldChanged(field);
+}
+
+void TLksDataSet::NotifyFieldChanged(platform::TField& field) {
+    DataEvent(platform::DataEventKind::FieldChange, platform::TDataEventInfo{&field, 0});
+}
+
+bool TLksDataSet::GetIsIndexField(const platform::TField& field) const {
+    return field.FieldNo() > 0 && std::find(indexFields_.begin(), indexFields_.end(),
+                                            field.FieldNo()) != indexFields_.end();
+}
+
+std::unique_ptr<platform::TBlobStream> TLksDataSet::CreateBlobStream(
+    platform::TField& field, platform::BlobStreamMode mode) {
+    return std::make_unique<TLksBlobStream>(field, mode);
+}
+
+}  // namespace lks::tabledb

@@ -1,0 +1,190 @@
+#pragma once
+
+// The dataset over one engine cursor: record buffers laid out around the
+// engine's record image, engine keys as bookmarks, field values read and
+// written through the cursor, edits under the engine's record lock, filters,
+// searches and BLOB streams.
+//
+// Record buffer layout (RecordBuffer::Data):
+//   OFFSET                      | SIZE          | MEANING
+//   0                           | record size   | the engine's record image
+//   record size                 | calc size     | calculated fields (has-value byte + data each)
+//   record size + calc size     | 4             | sequence number (int32, -1 for a new record)
+//   + 4                         | 1             | bookmark flag (0 current, 1 bof, 2 eof, 3 new)
+//   + 5                         | key size      | the record's key in the current order
+
+#include "platform/dataset.h"
+#include "tabledb/cursor_filters.h"
+#include "tablestore/data_cursor.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lks::tabledb {
+
+class TLksBlobStream;
+
+inline constexpr std::string_view kErrorCreatingHandle = "Error creating table handle.";
+
+class TLksDataSet : public platform::TDataSet {
+  public:
+    TLksDataSet();
+    ~TLksDataSet() override;
+
+    // The open cursor; nullptr while closed.
+    tablestore::TDataCursor* Handle() const { return cursor_.get(); }
+
+    bool AutoDisplayLabels() const { return autoDisplayLabels_; }
+    void SetAutoDisplayLabels(bool value);
+    bool CopyOnAppend = false;
+
+    // Writes the buffered changes of an exclusive table and has the system flush the files.
+    void FlushBuffers();
+    // Copies the active record (no lock) into the buffer; false when there is none.
+    bool GetCurrentRecord(std::span<std::uint8_t> buffer);
+    bool IsSequenced() const { return !Filtered(); }
+    // Text passes unchanged in both directions.
+    static std::string Translate(std::string_view text) { return std::string(text); }
+
+    bool GetFieldData(const platform::TField& field, std::span<std::uint8_t> out) override;
+    void SetFieldData(platform::TField& field, std::span<const std::uint8_t> value) override;
+    bool BookmarkValid(const platform::TBookmark& bookmark) override;
+    int CompareBookmarks(const platform::TBookmark& a, const platform::TBookmark& b) override;
+    std::unique_ptr<platform::TBlobStream> CreateBlobStream(platform::TField& field,
+                                                            platform::BlobStreamMode mode) override;
+
+    // Filters and searches.
+    void SetFiltered(bool value) override;
+    void SetFilter(std::string_view text) override;
+    void SetFilterOptions(platform::FilterOptions options) override;
+    void SetOnFilterRecord(TFilterRecordEvent handler) override;
+    bool FindRecord(bool restart, bool goForward) override;
+    bool Locate(std::string_view keyFields, const platform::Variant& keyValues,
+                platform::LocateOptions options) override;
+    platform::Variant Lookup(std::string_view keyFields, const platform::Variant& keyValues,
+                             std::string_view resultFields) override;
+
+    // The state's record image, for the BLOB stream; nullptr when the state has none.
+    std::uint8_t* StateRecord();
+    // BLOB fields changed in the record being edited (left open until post or cancel).
+    bool BlobModified(int fieldNumber) const { return modifiedBlobs_.contains(fieldNumber); }
+    void SetBlobModified(int fieldNumber) { modifiedBlobs_.insert(fieldNumber); }
+    void NotifyFieldChanged(platform::TField& field);
+
+  protected:
+    // A new open cursor; nullptr here.
+    virtual std::unique_ptr<tablestore::TDataCursor> CreateHandle() { return nullptr; }
+    // Closes and frees the cursor (not a query result's).
+    virtual void DestroyHandle();
+    virtual void DestroyLookupCursor() {}
+    // A cursor on an index that serves the key fields; nullptr here.
+    virtual tablestore::TDataCursor* GetLookupCursor(std::string_view /*keyFields*/,
+                                                     bool /*caseInsensitive*/) {
+        return nullptr;
+    }
+    // Called once the cursor is open.
+    virtual void PrepareCursor() {}
+
+    void OpenCursor() override;
+    void CloseCursor() override;
+    void InternalOpen() override;
+    void InternalClose() override;
+    bool IsCursorOpen() const override { return cursor_ != nullptr; }
+    void InternalInitFieldDefs() override;
+    std::unique_ptr<platform::RecordBuffer> AllocRecordBuffer() override;
+    platform::GetResult GetRecord(platform::RecordBuffer& buffer, platform::GetMode mode,
+                                  bool doCheck) override;
+    void InternalFirst() override;
+    void InternalLast() override;
+    void InternalInitRecord(platform::RecordBuffer& buffer) override;
+    void InitRecord(platform::RecordBuffer& buffer) override;
+    void InternalPost() override;
+    void InternalDelete() override;
+    void InternalAddRecord(platform::RecordBuffer& buffer, bool append) override;
+    void InternalEdit() override;
+    void InternalInsert() override;
+    void InternalCancel() override;
+    void InternalRefresh() override;
+    void DoOnNewRecord() override;
+    bool GetIsIndexField(const platform::TField& field) const override;
+    platform::TBookmark GetBookmarkData(const platform::RecordBuffer& buffer) const override;
+    void SetBookmarkData(platform::RecordBuffer& buffer,
+                         const platform::TBookmark& bookmark) override;
+    platform::BookmarkFlag GetBookmarkFlag(const platform::RecordBuffer& buffer) const override;
+    void SetBookmarkFlag(platform::RecordBuffer& buffer, platform::BookmarkFlag flag) override;
+    void InternalGotoBookmark(const platform::TBookmark& bookmark) override;
+    void InternalSetToRecord(platform::RecordBuffer& buffer) override;
+    int GetRecordCount() override;
+    int GetRecNo() override;
+    void DoSetRecNo(int value) override;
+    bool GetCanModify() override { return canModify_; }
+    bool FetchRecordAt(int recNo, platform::RecordBuffer& buffer) override;
+    void ClearCalcFields(platform::RecordBuffer& buffer) override;
+
+    // Reads the current index's fields, case flag and key size from the cursor.
+    void ReadIndexDescription();
+    CursorFilters& Filters() { return *filters_; }
+
+  private:
+    struct KeyBuffer {
+        bool modified = false;
+        std::int32_t fieldCount = 0;
+        std::vector<std::uint8_t> record;
+    };
+
+    std::span<std::uint8_t> Image(platform::RecordBuffer& buffer) const;
+    std::span<const std::uint8_t> Image(const platform::RecordBuffer& buffer) const;
+    std::size_t InfoAt() const { return recordSize_ + CalcFieldsSize(); }
+    std::size_t BookmarkAt() const { return InfoAt() + 5; }
+    void SetSequence(platform::RecordBuffer& buffer, std::int32_t n) const;
+    std::int32_t Sequence(const platform::RecordBuffer& buffer) const;
+    // The buffer field access works on in the current state.
+    std::uint8_t* FieldRecord();
+    platform::RecordBuffer* StateBuffer();
+    int ReadRecord(std::span<std::uint8_t> image, platform::GetMode mode);
+    bool Accepted(std::span<const std::uint8_t> image);
+    bool DatasetFiltering() const { return filters_ && filters_->AnyActive(); }
+    // Position among the accepted records (1-based), counting from the first.
+    std::int32_t FilteredPosition(tablestore::TDataCursor& cursor);
+    void ForgetDisplayCursor() { displayCursor_.reset(); }
+    void ApplyDisplayLabels();
+    void ApplyDefaults(std::span<std::uint8_t> image);
+    void CopyCurrentRecordInto(std::span<std::uint8_t> image);
+
+    // Filters (filters.cpp).
+    void MakeFilters();
+    FilterId MakeTextFilter(std::string_view text, platform::FilterOptions options);
+    FilterId MakeRecordFilter();
+    void ReplaceFilter(FilterId& slot, FilterId replacement);
+    bool RecordFilterCallback(std::span<const std::uint8_t> record);
+    bool LocateRecord(std::string_view keyFields, const platform::Variant& keyValues,
+                      platform::LocateOptions options, bool syncCursor);
+    bool IndexServes(const std::vector<platform::TField*>& fields, bool caseInsensitive) const;
+    std::vector<SearchTerm> SearchTerms(const std::vector<platform::TField*>& fields,
+                                        const platform::Variant& keyValues,
+                                        platform::LocateOptions options);
+
+    std::unique_ptr<tablestore::TDataCursor> cursor_;
+    std::unique_ptr<tablestore::TDataCursor> displayCursor_;
+    std::unique_ptr<CursorFilters> filters_;
+    FilterId textFilter_ = 0;
+    FilterId recordFilter_ = 0;
+    std::vector<int> indexFields_;
+    bool indexCaseInsensitive_ = false;
+    bool canModify_ = false;
+    int indexKeySize_ = 0;
+    std::vector<std::uint8_t> oldRecord_;
+    std::vector<KeyBuffer> keyBuffers_;
+    std::size_t recordSize_ = 0;
+    std::size_t keySize_ = 0;
+    bool autoDisplayLabels_ = false;
+    std::set<int> modifiedBlobs_;
+    std::unique_ptr<platform::RecordBuffer> filterRecord_;
+};
+
+}  // namespace lks::tabledb

@@ -1,0 +1,75 @@
+#include "tabledb/db_dataset.h"
+
+namespace lks::tabledb {
+
+TLksDBDataSet::~TLksDBDataSet() {
+    try {
+        Close();
+    } catch (...) {
+        // Closing as far as it goes.
+    }
+    flags_.reset();
+    if (database_ != nullptr) {
+        database_->RemoveClient(*this);
+        database_->Session().CloseDatabase(*database_);
+    }
+}
+
+TLksSession& TLksDBDataSet::DBSession() const {
+    return Sessions().GetSession(sessionName_);
+}
+
+void TLksDBDataSet::SetDatabaseName(std::string_view name) {
+    if (name == databaseName_) return;
+    CheckInactive();
+    if (database_ != nullptr) platform::DatabaseError(kDatabaseOpen);
+    StoreDatabaseName(name);
+}
+
+void TLksDBDataSet::StoreDatabaseName(std::string_view name) {
+    databaseName_ = std::string(name);
+    DataEvent(platform::DataEventKind::PropertyChange);
+}
+
+void TLksDBDataSet::SetSessionName(std::string_view name) {
+    CheckInactive();
+    sessionName_ = std::string(name);
+    DataEvent(platform::DataEventKind::PropertyChange);
+}
+
+void TLksDBDataSet::SetDBFlag(DBFlag flag, bool value) {
+    const auto bit = static_cast<std::size_t>(flag);
+    if (flags_.test(bit) == value) return;
+    if (value) {
+        if (flags_.none()) {
+            TLksDatabase& database = DBSession().OpenDatabase(databaseName_, owner_);
+            database_ = &database;
+            database.AddClient(*this);
+        }
+        flags_.set(bit);
+        return;
+    }
+    flags_.reset(bit);
+    if (flags_.none() && database_ != nullptr) {
+        TLksDatabase& database = *std::exchange(database_, nullptr);
+        database.RemoveClient(*this);
+        database.Session().CloseDatabase(database);
+    }
+}
+
+void TLksDBDataSet::OpenCursor() {
+    SetDBFlag(DBFlag::Open, true);
+    try {
+        TLksDataSet::OpenCursor();
+    } catch (...) {
+        SetDBFlag(DBFlag::Open, false);
+        throw;
+    }
+}
+
+void TLksDBDataSet::CloseCursor() {
+    TLksDataSet::CloseCursor();
+    SetDBFlag(DBFlag::Open, false);
+}
+
+}  // namespace lks::tabledb

@@ -1,0 +1,56 @@
+#pragma once
+
+// A dataset bound to a database and a session by name. It holds its database
+// (and so the engine directory) only while one of its flags is set: while it
+// is open, or for one piece of work on a closed table.
+
+#include "tabledb/database.h"
+#include "tabledb/dataset.h"
+
+#include <bitset>
+#include <string>
+#include <string_view>
+
+namespace lks::tabledb {
+
+enum class DBFlag : std::uint8_t {
+    Open = 0,
+    ClosedTableWork = 3,
+    FieldDefs = 4,
+    IndexDefs = 5,
+};
+
+class TLksDBDataSet : public TLksDataSet, public DatabaseClient {
+  public:
+    TLksDBDataSet() = default;
+    ~TLksDBDataSet() override;
+
+    const std::string& DatabaseName() const { return databaseName_; }
+    virtual void SetDatabaseName(std::string_view name);
+    const std::string& SessionName() const { return sessionName_; }
+    void SetSessionName(std::string_view name);
+    // The form or module the dataset belongs to; databases shared on it are preferred.
+    void SetOwner(const void* owner) { owner_ = owner; }
+
+    // The database held while a flag is set; nullptr otherwise.
+    TLksDatabase* Database() const { return database_; }
+    TLksSession& DBSession() const;
+    // Closes the dataset; the database calls it when it disconnects.
+    void Disconnect() override { Close(); }
+    virtual void SetDBFlag(DBFlag flag, bool value);
+    bool DBFlagSet(DBFlag flag) const { return flags_.test(static_cast<std::size_t>(flag)); }
+
+  protected:
+    void OpenCursor() override;
+    void CloseCursor() override;
+    void StoreDatabaseName(std::string_view name);
+
+  private:
+    std::bitset<16> flags_;
+    TLksDatabase* database_ = nullptr;
+    std::string databaseName_;
+    std::string sessionName_;
+    const void* owner_ = nullptr;
+};
+
+}  // namespace lks::tabledb
