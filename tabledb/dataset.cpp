@@ -291,8 +291,8 @@ GetResult TLksDataSet::GetRecord(RecordBuffer& buffer, GetMode mode, bool doChec
     SetBookmarkFlag(buffer, BookmarkFlag::Current);
     // Under a filter of our own the place among the accepted records is counted on demand.
     SetSequence(buffer, DatasetFiltering() ? 0 : cursor_->GetRecordNumber());
-    GetCalcFields(buffer);
     SetBookmarkData(buffer, cursor_->GetCurrentKey());
+    GetCalcFields(buffer);
     return GetResult::Ok;
 }
 

@@ -351,6 +351,8 @@ bool TDataCursor::WriteChangedBlobs(std::span<std::uint8_t> record) {
         else
             blob.buffer->Save();
         const FieldDescriptor& field = GetTableFieldDef(blob.field);
+        // The saved chain is now the BLOB's stored reference.
+        blob.openedReference = blob.buffer->FirstBlock();
         PutReference(field, record, blob.buffer->FirstBlock());
         record[static_cast<std::size_t>(field.offset)] = blob.buffer->FirstBlock() != 0 ? 1 : 0;
         written = true;

@@ -1,0 +1,81 @@
+#include "dataset_support.h"
+
+#include "tablestore/data_cursor.h"
+
+namespace lks::tabledb::testing {
+
+using tablestore::FieldSubtype;
+using EngineType = tablestore::FieldType;
+
+TestTable::TestTable(std::string_view folder, std::string_view table, std::string_view index)
+    : TableName(table), IndexName(index) {
+    SetDatabaseName(folder);
+}
+
+TestTable::~TestTable() {
+    Close();
+}
+
+std::unique_ptr<tablestore::TDataCursor> TestTable::CreateHandle() {
+    if (FailHandle) return nullptr;
+    TLksSession& session = Database()->Session();
+    session.LockSession();
+    struct Unlock {
+        TLksSession& session;
+        ~Unlock() { session.UnlockSession(); }
+    } unlock{session};
+    auto cursor = std::make_unique<tablestore::TDataCursor>(*Database()->Handle());
+    cursor->SetTableName(TableName);
+    cursor->SetReadOnly(ReadOnlyTable);
+    cursor->SetPasswordHandler([&session] { return SessionPasswordHandler(session); });
+    cursor->Open();
+    if (!IndexName.empty()) cursor->SetIndexName(IndexName);
+    return cursor;
+}
+
+tablestore::TDataCursor* TestTable::GetLookupCursor(std::string_view, bool) {
+    if (LookupIndex.empty()) return nullptr;
+    if (!lookup_) {
+        lookup_ = Handle()->Clone();
+        lookup_->SetIndexName(LookupIndex);
+        ++LookupCursorsMade;
+    }
+    return lookup_.get();
+}
+
+void CreatePeople(const std::string& folder, const std::vector<PeopleRow>& rows,
+                  std::string_view name, std::string_view password) {
+    tablestore::testing::EngineSession maker(folder);
+    std::vector<tablestore::testing::Row> values;
+    for (const PeopleRow& row : rows) {
+        tablestore::testing::Row value{0, row.last, row.first, row.city, row.n, std::monostate{}};
+        for (std::size_t i = 1; i <= 3; ++i) {
+            if (std::get<std::string>(value[i]).empty()) value[i] = std::monostate{};
+        }
+        values.push_back(std::move(value));
+    }
+    tablestore::testing::CreateTable(maker, name,
+                                     {{"ID", EngineType::Integer, 0, FieldSubtype::AutoIncrement},
+                                      {"LAST", EngineType::String, 20},
+                                      {"FIRST", EngineType::String, 12},
+                                      {"CITY", EngineType::String, 12},
+                                      {"N", EngineType::Integer},
+                                      {"NOTES", EngineType::Blob, 0, FieldSubtype::Memo}},
+                                     {{"", {kId}},
+                                      {"ByLast", {kLast}},
+                                      {"ByLastCI", {kLast}, false, false, true},
+                                      {"ByCity", {kCity, kLast}}},
+                                     values, 0, password);
+}
+
+std::vector<std::string> Column(platform::TDataSet& dataSet, std::string_view field) {
+    std::vector<std::string> values;
+    dataSet.First();
+    while (!dataSet.Eof()) {
+        values.push_back(dataSet.FieldByName(field).AsString());
+        dataSet.Next();
+    }
+    return values;
+}
+
+}  // namespace lks::tabledb::testing

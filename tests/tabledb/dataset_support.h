@@ -1,0 +1,60 @@
+#pragma once
+
+// A dataset on a table named by folder and file name, as the table component
+// will open it, with an optional lookup cursor on a named index; and a
+// scratch folder holding the people table the dataset tests share.
+
+#include "cursor_support.h"
+#include "files_support.h"
+#include "tabledb/db_dataset.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lks::tabledb::testing {
+
+class TestTable : public TLksDBDataSet {
+  public:
+    TestTable() = default;
+    ~TestTable() override;
+    TestTable(std::string_view folder, std::string_view table, std::string_view index = {});
+
+    std::string TableName;
+    // The order the table opens in; empty for natural order.
+    std::string IndexName;
+    // The index a lookup cursor takes; empty for none.
+    std::string LookupIndex;
+    bool ReadOnlyTable = false;
+    // Makes CreateHandle answer no cursor.
+    bool FailHandle = false;
+    int LookupCursorsMade = 0;
+
+  protected:
+    std::unique_ptr<tablestore::TDataCursor> CreateHandle() override;
+    tablestore::TDataCursor* GetLookupCursor(std::string_view keyFields,
+                                             bool caseInsensitive) override;
+    void DestroyLookupCursor() override { lookup_.reset(); }
+
+  private:
+    std::unique_ptr<tablestore::TDataCursor> lookup_;
+};
+
+// Field numbers of the people table.
+enum PeopleField { kId = 1, kLast, kFirst, kCity, kN, kNotes };
+
+// PEOPLE: ID (auto-increment), LAST (20), FIRST (12), CITY (12), N (integer),
+// NOTES (memo); primary index on ID, "ByLast" on LAST, "ByLastCI" on LAST
+// without regard to case, "ByCity" on CITY and LAST.
+struct PeopleRow {
+    std::string last, first, city;
+    std::int32_t n = 0;
+};
+void CreatePeople(const std::string& folder, const std::vector<PeopleRow>& rows,
+                  std::string_view name = "PEOPLE", std::string_view password = {});
+
+// The values of one field over the dataset's records from the first, as texts.
+std::vector<std::string> Column(platform::TDataSet& dataSet, std::string_view field);
+
+}  // namespace lks::tabledb::testing

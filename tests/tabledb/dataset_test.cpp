@@ -1,0 +1,311 @@
+#include "dataset_support.h"
+#include "platform/data_source.h"
+#include "tabledb/session.h"
+#include "tablestore/engine_error.h"
+
+#include <gtest/gtest.h>
+
+namespace lks::tabledb {
+namespace {
+
+using platform::DataSetState;
+using platform::Variant;
+using testing::Column;
+using testing::PeopleRow;
+using testing::TestTable;
+
+class DataSetTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::CreatePeople(dir_.Path(), {{"Smith", "Ann", "Paris", 3},
+                                            {"Jones", "Bob", "Rome", 1},
+                                            {"Brown", "Cid", "Paris", 2},
+                                            {"Adams", "Dee", "Oslo", 5}});
+    }
+    void TearDown() override { Session().SetActive(false); }
+
+    std::unique_ptr<TestTable> Open(std::string_view index = {}) {
+        auto table = std::make_unique<TestTable>(dir_.Path(), "PEOPLE", index);
+        table->Open();
+        return table;
+    }
+
+    tablestore::testing::ScratchDir dir_;
+};
+
+// Every table names its folder: the default session makes one temporary database for it,
+// shared by the tables of that folder and freed with the last of them.
+TEST_F(DataSetTest, AFolderPathOpensThroughOneTemporaryDatabaseFreedOnClose) {
+    auto first = Open();
+    auto second = Open("ByLast");
+    ASSERT_EQ(Session().Databases().size(), 1u);
+    TLksDatabase& database = *Session().Databases().front();
+    EXPECT_TRUE(database.Temporary());
+    EXPECT_EQ(database.DatabaseName(), dir_.Path());
+    EXPECT_EQ(first->Database(), &database);
+    EXPECT_EQ(database.UserCount(), 2);
+    first->Close();
+    EXPECT_EQ(Session().Databases().size(), 1u);
+    second->Close();
+    EXPECT_TRUE(Session().Databases().empty());
+    EXPECT_EQ(Session().GetHandle().DirectoryCount(), 0);
+    EXPECT_EQ(second->Database(), nullptr);
+}
+
+TEST_F(DataSetTest, NavigationFollowsTheCurrentOrder) {
+    struct Case {
+        std::string_view index;
+        std::vector<std::string> last;
+    };
+    for (const Case& c : {Case{"", {"Smith", "Jones", "Brown", "Adams"}},
+                          Case{"ByLast", {"Adams", "Brown", "Jones", "Smith"}},
+                          Case{"ByCity", {"Adams", "Brown", "Smith", "Jones"}}}) {
+        SCOPED_TRACE(std::string(c.index));
+        auto table = Open(c.index);
+        EXPECT_EQ(table->RecordCount(), 4);
+        EXPECT_EQ(Column(*table, "LAST"), c.last);
+        EXPECT_TRUE(table->Eof());
+        table->Last();
+        EXPECT_EQ(table->FieldByName("LAST").AsString(), c.last.back());
+        EXPECT_EQ(table->RecNo(), 4);
+        table->Prior();
+        EXPECT_EQ(table->RecNo(), 3);
+        EXPECT_EQ(table->FieldByName("LAST").AsString(), c.last[2]);
+        table->SetRecNo(2);
+        EXPECT_EQ(table->FieldByName("LAST").AsString(), c.last[1]);
+        table->First();
+        EXPECT_TRUE(table->Bof());
+        table->Prior();
+        EXPECT_TRUE(table->Bof());
+        EXPECT_EQ(table->RecNo(), 1);
+        EXPECT_EQ(table->MoveBy(10), 3);
+        EXPECT_TRUE(table->Eof());
+    }
+}
+
+TEST_F(DataSetTest, FieldDefinitionsAndValuesComeFromTheCursor) {
+    auto table = Open();
+    ASSERT_EQ(table->FieldDefs().Count(), 6);
+    EXPECT_EQ(table->FieldByName("ID").DataType(), platform::FieldType::AutoInc);
+    EXPECT_EQ(table->FieldByName("LAST").Size(), 20);
+    EXPECT_EQ(table->FieldByName("NOTES").DataType(), platform::FieldType::Memo);
+    EXPECT_EQ(table->FieldByName("ID").AsInteger(), 1);
+    EXPECT_EQ(table->FieldByName("N").AsInteger(), 3);
+    EXPECT_TRUE(table->FieldByName("NOTES").IsNull());
+    EXPECT_EQ(table->FieldValues("LAST;CITY"), Variant(Variant::Array{"Smith", "Paris"}));
+    EXPECT_TRUE(table->IsSequenced());
+    EXPECT_EQ(TLksDataSet::Translate("Zoë"), "Zoë");
+}
+
+TEST_F(DataSetTest, BookmarksAreKeysOfTheCurrentOrder) {
+    for (std::string_view index : {"", "ByLast"}) {
+        SCOPED_TRACE(std::string(index));
+        auto table = Open(index);
+        table->SetRecNo(3);
+        const platform::TBookmark mark = table->GetBookmark();
+        const std::string last = table->FieldByName("LAST").AsString();
+        EXPECT_EQ(mark.size(), static_cast<std::size_t>(table->Handle()->GetKeySize()));
+        table->First();
+        const platform::TBookmark first = table->GetBookmark();
+        EXPECT_EQ(table->CompareBookmarks(first, mark), -1);
+        EXPECT_EQ(table->CompareBookmarks(mark, first), 1);
+        EXPECT_EQ(table->CompareBookmarks(mark, mark), 0);
+        EXPECT_EQ(table->CompareBookmarks({}, {}), 0);
+        EXPECT_EQ(table->CompareBookmarks({}, mark), 1);
+        EXPECT_EQ(table->CompareBookmarks(mark, {}), -1);
+        EXPECT_TRUE(table->BookmarkValid(mark));
+        table->GotoBookmark(mark);
+        EXPECT_EQ(table->FieldByName("LAST").AsString(), last);
+        EXPECT_EQ(table->RecNo(), 3);
+        table->Delete();
+        EXPECT_FALSE(table->BookmarkValid(mark));
+        table->Close();
+        testing::CreatePeople(dir_.Path(), {{"Smith", "Ann", "Paris", 3},
+                                            {"Jones", "Bob", "Rome", 1},
+                                            {"Brown", "Cid", "Paris", 2},
+                                            {"Adams", "Dee", "Oslo", 5}});
+    }
+}
+
+TEST_F(DataSetTest, EditPostCancelAndDeleteReachTheTable) {
+    {
+        auto table = Open();
+        table->Edit();
+        EXPECT_EQ(table->State(), DataSetState::Edit);
+        table->FieldByName("CITY").SetAsString("Lyon");
+        table->Post();
+        table->Next();
+        table->Edit();
+        table->FieldByName("CITY").SetAsString("Nice");
+        table->Cancel();
+        EXPECT_EQ(table->FieldByName("CITY").AsString(), "Rome");
+        table->Next();
+        table->Delete();
+        EXPECT_EQ(table->RecordCount(), 3);
+        EXPECT_EQ(table->FieldByName("LAST").AsString(), "Adams");
+
+        table->Insert();
+        EXPECT_EQ(table->RecNo(), -1);
+        table->FieldByName("LAST").SetAsString("Young");
+        table->FieldByName("N").SetAsInteger(9);
+        table->Post();
+        EXPECT_EQ(table->FieldByName("LAST").AsString(), "Young");
+        EXPECT_EQ(table->FieldByName("ID").AsInteger(), 5);
+        table->Append();
+        table->FieldByName("LAST").SetAsString("Zorn");
+        table->Post();
+        table->AppendRecord({Variant(), Variant("Quinn"), Variant("Q")});
+        EXPECT_EQ(table->RecordCount(), 6);
+    }
+    auto table = Open("ByLast");
+    EXPECT_EQ(Column(*table, "LAST"),
+              (std::vector<std::string>{"Adams", "Jones", "Quinn", "Smith", "Young", "Zorn"}));
+    table->Locate("LAST", Variant("Smith"), {});
+    EXPECT_EQ(table->FieldByName("CITY").AsString(), "Lyon");
+}
+
+TEST_F(DataSetTest, EditLocksTheRecordAndRefusesOneAnotherUserChanged) {
+    TLksSession other;
+    other.SetSessionName("Other");
+    other.SetLockRetryCount(0);
+    auto mine = Open();
+    TestTable theirs(dir_.Path(), "PEOPLE");
+    theirs.SetSessionName("Other");
+    theirs.Open();
+
+    mine->Edit();
+    try {
+        theirs.Edit();
+        ADD_FAILURE() << "the record lock was not taken";
+    } catch (const tablestore::ELksEngineError& e) {
+        EXPECT_EQ(e.Code(), tablestore::err::RecordInUse);
+    }
+    mine->Cancel();  // gives the lock back
+
+    theirs.Edit();
+    theirs.FieldByName("N").SetAsInteger(42);
+    theirs.Post();
+    try {
+        mine->Edit();
+        ADD_FAILURE() << "a changed record was edited";
+    } catch (const tablestore::ELksEngineError& e) {
+        EXPECT_EQ(e.Code(), tablestore::err::RecordChanged);
+    }
+    EXPECT_EQ(mine->State(), DataSetState::Browse);
+    mine->Refresh();
+    EXPECT_EQ(mine->FieldByName("N").AsInteger(), 42);
+    mine->Edit();
+    mine->Post();
+    theirs.Close();
+    other.SetActive(false);
+}
+
+TEST_F(DataSetTest, FieldWritesCheckTheState) {
+    auto table = Open();
+    platform::TField& city = table->FieldByName("CITY");
+    struct Case {
+        std::function<void()> action;
+        std::string message;
+    };
+    for (const Case& c :
+         {Case{[&] { city.SetAsString("Lyon"); }, "Dataset not in edit or insert mode"},
+          Case{[&] {
+                   table->Edit();
+                   city.SetReadOnly(true);
+                   city.SetAsString("Lyon");
+               },
+               "Field 'CITY' cannot be modified"}}) {
+        try {
+            c.action();
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const platform::EDatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    table->Cancel();
+    city.SetReadOnly(false);
+    EXPECT_EQ(city.AsString(), "Paris");
+}
+
+TEST_F(DataSetTest, BindingErrorsHaveTheirMessages) {
+    TestTable table(dir_.Path(), "PEOPLE");
+    table.FailHandle = true;
+    try {
+        table.Open();
+        ADD_FAILURE();
+    } catch (const platform::EDatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()), "Error creating table handle.");
+    }
+    EXPECT_FALSE(table.Active());
+    EXPECT_TRUE(Session().Databases().empty());
+
+    table.SetDBFlag(DBFlag::ClosedTableWork, true);
+    EXPECT_NE(table.Database(), nullptr);
+    try {
+        table.SetDatabaseName("/elsewhere/");
+        ADD_FAILURE();
+    } catch (const platform::EDatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot perform this operation on an open database.");
+    }
+    table.SetDBFlag(DBFlag::ClosedTableWork, false);
+    EXPECT_TRUE(Session().Databases().empty());
+}
+
+TEST_F(DataSetTest, ReadOnlyTablesCannotBeModified) {
+    TestTable table(dir_.Path(), "PEOPLE");
+    table.ReadOnlyTable = true;
+    table.Open();
+    EXPECT_FALSE(table.CanModify());
+    EXPECT_THROW(table.Edit(), platform::EDatabaseError);
+}
+
+TEST_F(DataSetTest, CopyOnAppendStartsTheNewRecordFromTheCurrentOne) {
+    auto table = Open();
+    table->Edit();
+    table->FieldByName("NOTES").SetAsString("long notes");
+    table->Post();
+    ASSERT_EQ(table->FieldByName("NOTES").AsString(), "long notes");
+    table->CopyOnAppend = true;
+    std::string seen;
+    table->OnNewRecord = [&](platform::TDataSet& ds) {
+        seen = ds.FieldByName("LAST").AsString() + "/" + ds.FieldByName("NOTES").AsString();
+        ds.FieldByName("FIRST").SetAsString("New");
+    };
+    table->Insert();
+    EXPECT_EQ(seen, "Smith/long notes");
+    table->Post();
+    EXPECT_EQ(table->FieldByName("FIRST").AsString(), "New");
+    EXPECT_EQ(table->FieldByName("CITY").AsString(), "Paris");
+    EXPECT_EQ(table->FieldByName("NOTES").AsString(), "long notes");
+    EXPECT_NE(table->FieldByName("ID").AsInteger(), 1);
+    table->Locate("ID", Variant(1), {});
+    EXPECT_EQ(table->FieldByName("NOTES").AsString(), "long notes");
+}
+
+TEST_F(DataSetTest, CalculatedFieldsHaveNoValueInFilterState) {
+    TestTable table(dir_.Path(), "PEOPLE");
+    table.AddField("LAST", platform::FieldType::String, 20);
+    table.AddField("TWICE", platform::FieldType::Integer, 0, platform::FieldOrigin::Calculated);
+    table.OnCalcFields = [](platform::TDataSet& ds) {
+        ds.FieldByName("TWICE").SetAsInteger(2 * static_cast<int>(ds.RecNo()));
+    };
+    std::vector<bool> seenInFilter;
+    table.SetOnFilterRecord([&](platform::TDataSet& ds, bool&) {
+        seenInFilter.push_back(ds.FieldByName("TWICE").IsNull());
+    });
+    table.SetFiltered(true);
+    table.Open();
+    EXPECT_EQ(table.FieldByName("TWICE").AsInteger(), 2);
+    ASSERT_FALSE(seenInFilter.empty());
+    EXPECT_TRUE(seenInFilter.front());
+}
+
+TEST_F(DataSetTest, DisplayLabelsComeFromDescriptionsWhenAsked) {
+    auto table = Open();
+    table->SetAutoDisplayLabels(true);
+    // The test table's fields carry no descriptions: the names stay.
+    EXPECT_EQ(table->FieldByName("LAST").DisplayLabel(), "LAST");
+}
+
+}  // namespace
+}  // namespace lks::tabledb
