@@ -1,0 +1,218 @@
+#include "dataset_support.h"
+#include "platform/application_exception.h"
+#include "tabledb/session.h"
+#include "tablestore/engine_error.h"
+
+#include <gtest/gtest.h>
+
+namespace lks::tabledb {
+namespace {
+
+using platform::LocateOption;
+using platform::LocateOptions;
+using platform::Variant;
+using testing::Column;
+using testing::TestTable;
+using Names = std::vector<std::string>;
+
+class DataSetSearchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::CreatePeople(dir_.Path(), {{"Smith", "Ann", "Paris", 3},
+                                            {"Jones", "Bob", "Rome", 1},
+                                            {"Smythe", "Cid", "Paris", 2},
+                                            {"Adams", "Dee", "Oslo", 5},
+                                            {"smart", "Eve", "", 4},
+                                            {"Sm*th", "Fay", "Rome", 6}});
+    }
+    void TearDown() override { Session().SetActive(false); }
+
+    std::unique_ptr<TestTable> Open(std::string_view index = {}, std::string_view lookup = {}) {
+        auto table = std::make_unique<TestTable>(dir_.Path(), "PEOPLE", index);
+        table->LookupIndex = std::string(lookup);
+        table->Open();
+        return table;
+    }
+
+    tablestore::testing::ScratchDir dir_;
+};
+
+TEST_F(DataSetSearchTest, TheTextFilterNarrowsBeforeTheRecordFilter) {
+    auto table = Open();
+    std::vector<std::string> asked;
+    table->SetOnFilterRecord([&](platform::TDataSet& ds, bool& accept) {
+        asked.push_back(ds.FieldByName("LAST").AsString());
+        accept = ds.FieldByName("N").AsInteger() > 2;
+    });
+    table->SetFilter("CITY = 'Paris' OR CITY = 'Rome'");
+    EXPECT_EQ(table->RecordCount(), 6);  // not filtered yet
+    table->SetFiltered(true);
+    EXPECT_EQ(Column(*table, "LAST"), (Names{"Smith", "Sm*th"}));
+    EXPECT_EQ(table->RecordCount(), 2);
+    for (const std::string& last : asked) EXPECT_NE(last, "Adams");
+    EXPECT_FALSE(table->IsSequenced());
+    table->Last();
+    EXPECT_EQ(table->RecNo(), 2);
+
+    table->SetFilter("CITY = 'Rome'");
+    EXPECT_EQ(Column(*table, "LAST"), (Names{"Sm*th"}));
+    table->SetOnFilterRecord(nullptr);
+    EXPECT_EQ(Column(*table, "LAST"), (Names{"Jones", "Sm*th"}));
+    table->SetFilterOptions({platform::FilterOption::CaseInsensitive});
+    table->SetFilter("LAST = 'SM*'");
+    EXPECT_EQ(Column(*table, "LAST"), (Names{"Smith", "Smythe", "smart", "Sm*th"}));
+    table->SetFilterOptions(
+        {platform::FilterOption::CaseInsensitive, platform::FilterOption::NoPartialCompare});
+    EXPECT_EQ(Column(*table, "LAST"), Names{});
+    table->SetFilter("LAST = 'SM*TH'");
+    EXPECT_EQ(Column(*table, "LAST"), (Names{"Sm*th"}));
+    table->SetFiltered(false);
+    EXPECT_EQ(table->RecordCount(), 6);
+}
+
+TEST_F(DataSetSearchTest, FilterChangesMoveAnOpenDatasetToItsFirstRecord) {
+    auto table = Open();
+    table->Last();
+    table->SetFiltered(false);  // the value it has
+    EXPECT_EQ(table->RecNo(), 1);
+    table->Last();
+    table->SetFilter("N > 3");  // unfiltered: the filter is made but not applied
+    EXPECT_EQ(table->RecordCount(), 6);
+    table->SetFiltered(true);
+    EXPECT_EQ(Column(*table, "N"), (Names{"5", "4", "6"}));
+}
+
+TEST_F(DataSetSearchTest, AFaultyFilterRaisesTheEngineErrorAndKeepsTheOldOne) {
+    auto table = Open();
+    table->SetFilter("N > 3");
+    table->SetFiltered(true);
+    try {
+        table->SetFilter("N >");
+        ADD_FAILURE();
+    } catch (const tablestore::ELksEngineError& e) {
+        EXPECT_EQ(e.Code(), tablestore::err::FilterError);
+    }
+    EXPECT_EQ(table->Filter(), "N > 3");
+    EXPECT_EQ(table->RecordCount(), 3);
+}
+
+TEST_F(DataSetSearchTest, AFailingFilterHandlerGoesToTheApplicationAndKeepsItsAnswer) {
+    std::vector<std::string> reported;
+    auto previous = platform::SetApplicationExceptionHandler([&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            reported.push_back(e.what());
+        }
+    });
+    auto table = Open();
+    table->SetOnFilterRecord([](platform::TDataSet& ds, bool& accept) {
+        const int n = ds.FieldByName("N").AsInteger();
+        if (n == 1) accept = false;
+        if (n <= 2) throw std::runtime_error("handler failed");
+    });
+    table->SetFiltered(true);
+    // N 1 cleared Accept before failing; N 2 failed with Accept still set.
+    EXPECT_EQ(Column(*table, "N"), (Names{"3", "2", "5", "4", "6"}));
+    EXPECT_FALSE(reported.empty());
+    EXPECT_EQ(reported.front(), "handler failed");
+    platform::SetApplicationExceptionHandler(previous);
+}
+
+TEST_F(DataSetSearchTest, FindFirstAndNextUseTheFiltersOnlyWhileSearching) {
+    auto table = Open();
+    table->SetFilter("CITY = 'Paris'");
+    EXPECT_TRUE(table->FindFirst());
+    EXPECT_EQ(table->FieldByName("LAST").AsString(), "Smith");
+    EXPECT_TRUE(table->FindNext());
+    EXPECT_EQ(table->FieldByName("LAST").AsString(), "Smythe");
+    EXPECT_FALSE(table->FindNext());
+    EXPECT_FALSE(table->Found());
+    EXPECT_TRUE(table->FindLast());
+    EXPECT_EQ(table->FieldByName("LAST").AsString(), "Smythe");
+    EXPECT_TRUE(table->FindPrior());
+    EXPECT_EQ(table->FieldByName("LAST").AsString(), "Smith");
+    EXPECT_EQ(table->RecordCount(), 6);  // the filters are off again
+    table->Next();
+    EXPECT_EQ(table->FieldByName("LAST").AsString(), "Jones");
+}
+
+// The three ways a search goes: a seek on the dataset's own index, a seek on a lookup
+// cursor, and a scan with a search filter. They give the same answers.
+enum class Path { OwnIndex, LookupCursor, Scan };
+
+struct LocateCase {
+    std::string_view name;
+    Variant value;
+    LocateOptions options;
+    std::string expected;  // FIRST of the record found; empty when none
+};
+
+TEST_F(DataSetSearchTest, LocateAndLookupAgreeOnEveryPath) {
+    const std::vector<LocateCase> cases = {
+        {"exact", Variant("Smythe"), {}, "Cid"},
+        {"exact missing", Variant("Smyth"), {}, ""},
+        {"partial", Variant("Smy"), {LocateOption::PartialKey}, "Cid"},
+        {"partial star", Variant("Smy*"), {LocateOption::PartialKey}, "Cid"},
+        {"star is literal without partial", Variant("Sm*th"), {}, "Fay"},
+        {"case", Variant("ADAMS"), {LocateOption::CaseInsensitive}, "Dee"},
+        {"case differs", Variant("ADAMS"), {}, ""},
+        {"case partial",
+         Variant("SMA*"),
+         {LocateOption::CaseInsensitive, LocateOption::PartialKey},
+         "Eve"},
+    };
+    for (const Path path : {Path::OwnIndex, Path::LookupCursor, Path::Scan}) {
+        for (const LocateCase& c : cases) {
+            const bool caseInsensitive = c.options.Contains(LocateOption::CaseInsensitive);
+            const std::string index = caseInsensitive ? "ByLastCI" : "ByLast";
+            SCOPED_TRACE(std::string(c.name) + " on path " +
+                         std::to_string(static_cast<int>(path)));
+            auto table = path == Path::OwnIndex       ? Open(index)
+                         : path == Path::LookupCursor ? Open("", index)
+                                                      : Open();
+            table->Last();
+            const std::string before = table->FieldByName("FIRST").AsString();
+            const Variant looked = table->Lookup("LAST", c.value, "FIRST");
+            if (c.options.Contains(LocateOption::PartialKey) || caseInsensitive) {
+                // Lookup takes no options.
+            } else {
+                EXPECT_EQ(looked, c.expected.empty() ? Variant() : Variant(c.expected));
+            }
+            EXPECT_EQ(table->FieldByName("FIRST").AsString(), before);
+            EXPECT_EQ(table->Locate("LAST", c.value, c.options), !c.expected.empty());
+            if (!c.expected.empty()) EXPECT_EQ(table->FieldByName("FIRST").AsString(), c.expected);
+            if (path == Path::LookupCursor) EXPECT_EQ(table->LookupCursorsMade, 1);
+        }
+    }
+}
+
+TEST_F(DataSetSearchTest, SeveralKeyFieldsAndNullValues) {
+    for (const Path path : {Path::OwnIndex, Path::Scan}) {
+        auto table = path == Path::OwnIndex ? Open("ByCity") : Open();
+        EXPECT_TRUE(table->Locate("CITY;LAST", Variant(Variant::Array{"Rome", "Jones"}), {}));
+        EXPECT_EQ(table->FieldByName("FIRST").AsString(), "Bob");
+        EXPECT_EQ(table->Lookup("CITY;LAST", Variant(Variant::Array{"Paris", "Smythe"}), "FIRST;N"),
+                  Variant(Variant::Array{"Cid", 2}));
+        EXPECT_TRUE(table->Locate("CITY", Variant(), {}));
+        EXPECT_EQ(table->FieldByName("FIRST").AsString(), "Eve");
+    }
+    auto table = Open();
+    EXPECT_TRUE(table->Locate("CITY", Variant(""), {}));  // an empty text is a null search
+    EXPECT_EQ(table->FieldByName("FIRST").AsString(), "Eve");
+    EXPECT_TRUE(table->Locate("N", Variant(6), {}));
+    EXPECT_EQ(table->FieldByName("LAST").AsString(), "Sm*th");
+    EXPECT_THROW(table->Locate("NOPE", Variant(1), {}), platform::EDatabaseError);
+}
+
+TEST_F(DataSetSearchTest, SearchesHonourAnActiveFilter) {
+    auto table = Open();
+    table->SetFilter("CITY = 'Rome'");
+    table->SetFiltered(true);
+    EXPECT_FALSE(table->Locate("LAST", Variant("Smith"), {}));
+    EXPECT_TRUE(table->Locate("LAST", Variant("Sm*th"), {}));
+    EXPECT_EQ(table->RecNo(), 2);
+}
+
+}  // namespace
+}  // namespace lks::tabledb
