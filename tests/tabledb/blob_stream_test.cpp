@@ -1,5 +1,5 @@
-#include "dataset_support.h"
 #include "tabledb/blob_stream.h"
+#include "dataset_support.h"
 #include "tabledb/session.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,8 @@ std::size_t Write(platform::TBlobStream& stream, std::string_view text) {
 class BlobStreamTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        testing::CreatePeople(dir_.Path(), {{"Smith", "Ann", "Paris", 3}, {"Jones", "Bob", "Rome", 1}});
+        testing::CreatePeople(dir_.Path(),
+                              {{"Smith", "Ann", "Paris", 3}, {"Jones", "Bob", "Rome", 1}});
         table_ = std::make_unique<TestTable>(dir_.Path(), "PEOPLE");
         table_->Open();
     }
@@ -113,8 +114,9 @@ TEST_F(BlobStreamTest, WritingNeedsAnEditAndAWritableField) {
         std::function<void()> prepare;
         std::string message;
     };
-    for (const Case& c : {Case{[] {}, "Dataset not in edit or insert mode"},
-                          Case{[&] { Notes().SetReadOnly(true); }, "Field 'NOTES' cannot be modified"}}) {
+    for (const Case& c :
+         {Case{[] {}, "Dataset not in edit or insert mode"},
+          Case{[&] { Notes().SetReadOnly(true); }, "Field 'NOTES' cannot be modified"}}) {
         c.prepare();
         try {
             table_->CreateBlobStream(Notes(), BlobStreamMode::Write);

@@ -309,3 +309,60 @@ TEST_F(DataSetTest, DisplayLabelsComeFromDescriptionsWhenAsked) {
 
 }  // namespace
 }  // namespace lks::tabledb
+
+namespace lks::tabledb {
+namespace {
+
+// Values of every field type go through the cursor and back unchanged.
+TEST(DataSetTypesTest, ValuesOfEachTypeRoundTrip) {
+    using EngineType = tablestore::FieldType;
+    tablestore::testing::ScratchDir dir;
+    {
+        tablestore::testing::EngineSession maker(dir.Path());
+        tablestore::testing::CreateTable(
+            maker, "TYPES",
+            {{"ID", EngineType::Integer, 0, tablestore::FieldSubtype::AutoIncrement},
+             {"AMOUNT", EngineType::Bcd, 0, tablestore::FieldSubtype::None, 2},
+             {"BORN", EngineType::Date},
+             {"ALARM", EngineType::Time},
+             {"STAMP", EngineType::Timestamp},
+             {"OK", EngineType::Boolean},
+             {"PRICE", EngineType::Float, 0, tablestore::FieldSubtype::Money},
+             {"SMALL", EngineType::SmallInt},
+             {"COUNT", EngineType::Word}},
+            {{"", {1}}});
+    }
+    const platform::TDateTime born = platform::EncodeDate(1990, 7, 14);
+    const platform::TDateTime stamp{born.Value + 0.5};
+    {
+        testing::TestTable table(dir.Path(), "TYPES");
+        table.Open();
+        EXPECT_EQ(table.FieldByName("AMOUNT").DataType(), platform::FieldType::Bcd);
+        EXPECT_EQ(table.FieldByName("PRICE").DataType(), platform::FieldType::Currency);
+        table.Append();
+        table.FieldByName("AMOUNT").SetAsString("1234.56");
+        table.FieldByName("BORN").SetAsDateTime(born);
+        table.FieldByName("ALARM").SetAsString("07:30:00");
+        table.FieldByName("STAMP").SetAsDateTime(stamp);
+        table.FieldByName("OK").SetAsBoolean(true);
+        table.FieldByName("PRICE").SetAsFloat(19.99);
+        table.FieldByName("SMALL").SetAsInteger(-7);
+        table.FieldByName("COUNT").SetAsInteger(65000);
+        table.Post();
+    }
+    testing::TestTable table(dir.Path(), "TYPES");
+    table.Open();
+    EXPECT_EQ(table.FieldByName("AMOUNT").AsString(), "1234.56");
+    EXPECT_DOUBLE_EQ(table.FieldByName("BORN").AsDateTime().Value, born.Value);
+    EXPECT_EQ(table.FieldByName("ALARM").AsString(), "07:30:00");
+    EXPECT_DOUBLE_EQ(table.FieldByName("STAMP").AsDateTime().Value, stamp.Value);
+    EXPECT_TRUE(table.FieldByName("OK").AsBoolean());
+    EXPECT_DOUBLE_EQ(table.FieldByName("PRICE").AsFloat(), 19.99);
+    EXPECT_EQ(table.FieldByName("SMALL").AsInteger(), -7);
+    EXPECT_EQ(table.FieldByName("COUNT").AsInteger(), 65000);
+    table.Close();
+    Session().SetActive(false);
+}
+
+}  // namespace
+}  // namespace lks::tabledb
