@@ -1,7 +1,8 @@
-#include "tabledb/forms/password_dialog.h"
-
+// The engine's headers come before Qt's, which make "slots" a keyword.
 #include "dataset_support.h"
 #include "tablestore/engine_error.h"
+
+#include "tabledb/forms/password_dialog.h"
 #include "tests/qt_test_application.h"
 
 #include <QLineEdit>
