@@ -1,0 +1,90 @@
+// A QTableView over a dataset on a table of 100,000 records, as the address
+// grid shows one: how long until the first screen is painted, how long until
+// the last row is, and how much memory the process takes at its peak.
+
+// The engine's headers come before Qt's, which make "slots" a keyword.
+#include "dataset_support.h"
+#include "platform/data_source.h"
+#include "tabledb/session.h"
+
+#include "platform/qt/dataset_table_model.h"
+
+#include <QApplication>
+#include <QTableView>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+namespace {
+
+using namespace lks;
+
+constexpr int kRecords = 100'000;
+
+QApplication& Application() {
+    static int argc = 1;
+    static char name[] = "tabledb_grid_bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// The table, made once in a scratch folder.
+const std::string& Folder() {
+    static tablestore::testing::ScratchDir* dir = [] {
+        auto* made = new tablestore::testing::ScratchDir;
+        std::vector<tabledb::testing::PeopleRow> rows;
+        rows.reserve(kRecords);
+        for (int i = 0; i < kRecords; ++i)
+            rows.push_back({"Name" + std::to_string(i), "First", i % 2 ? "Rome" : "Paris", i});
+        tabledb::testing::CreatePeople(made->Path(), rows);
+        return made;
+    }();
+    return dir->Path();
+}
+
+double PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss);
+}
+
+// Opens the table, shows the grid and, when asked, scrolls it to the last row.
+void ShowGrid(benchmark::State& state, bool toLastRow) {
+    Application();
+    const std::string& folder = Folder();
+    const double before = PeakKilobytes();
+    for (auto _ : state) {
+        tabledb::testing::TestTable table(folder, "PEOPLE");
+        table.Open();
+        platform::TDataSource source;
+        source.SetDataSet(&table);
+        platform::DataSetTableModel model(source);
+        QTableView view;
+        view.resize(800, 600);
+        view.setModel(&model);
+        view.show();
+        QApplication::processEvents();
+        if (toLastRow) {
+            view.scrollToBottom();
+            QApplication::processEvents();
+            benchmark::DoNotOptimize(model.data(model.index(kRecords - 1, 1)));
+        }
+    }
+    state.counters["peak_rss_kb"] = PeakKilobytes();
+    state.counters["peak_growth_kb"] = PeakKilobytes() - before;
+    tabledb::Session().SetActive(false);
+}
+
+void BM_GridFirstScreen(benchmark::State& state) {
+    ShowGrid(state, false);
+}
+void BM_GridLastRow(benchmark::State& state) {
+    ShowGrid(state, true);
+}
+
+BENCHMARK(BM_GridFirstScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridLastRow)->Unit(benchmark::kMillisecond);
+
+}  // namespace
