@@ -172,6 +172,7 @@ void TLksDataSet::InternalClose() {
     textFilter_ = recordFilter_ = 0;
     displayCursor_.reset();
     keyBuffers_.clear();
+    currentKey_ = nullptr;
     oldRecord_.clear();
     indexFields_.clear();
     indexCaseInsensitive_ = false;
@@ -567,6 +568,20 @@ void TLksDataSet::InternalRefresh() {
     ForgetDisplayCursor();
 }
 
+void TLksDataSet::BeginKeyEdit(KeyIndex index) {
+    CheckBrowseMode();
+    currentKey_ = &Key(index);
+    SetState(DataSetState::SetKey);
+    DataEvent(platform::DataEventKind::DataSetChange);
+}
+
+void TLksDataSet::EndKeyEdit() {
+    if (State() != DataSetState::SetKey) return;
+    currentKey_ = nullptr;
+    SetState(DataSetState::Browse);
+    DataEvent(platform::DataEventKind::DataSetChange);
+}
+
 // ---- Field data -------------------------------------------------------------------------
 
 RecordBuffer* TLksDataSet::StateBuffer() {
@@ -589,7 +604,7 @@ RecordBuffer* TLksDataSet::StateBuffer() {
 std::uint8_t* TLksDataSet::FieldRecord() {
     switch (State()) {
         case DataSetState::SetKey:
-            return keyBuffers_.empty() ? nullptr : keyBuffers_.back().record.data();
+            return currentKey_ != nullptr ? currentKey_->record.data() : nullptr;
         case DataSetState::OldValue: {
             if (IsEmpty()) return nullptr;
             UpdateCursorPos();
@@ -639,6 +654,8 @@ bool TLksDataSet::GetFieldData(const platform::TField& field, std::span<std::uin
 
 void TLksDataSet::SetFieldData(platform::TField& field, std::span<const std::uint8_t> value) {
     const DataSetState state = State();
+    if (state == DataSetState::OldValue)
+        platform::DatabaseErrorFmt(platform::msg::kFieldReadOnly, {field.DisplayName()});
     if (!IsEditState(state) && state != DataSetState::SetKey && state != DataSetState::CalcFields &&
         state != DataSetState::Filter && state != DataSetState::NewValue)
         platform::DatabaseError(platform::msg::kNotEditing);

@@ -126,17 +126,30 @@ class TLksDataSet : public platform::TDataSet {
     bool FetchRecordAt(int recNo, platform::RecordBuffer& buffer) override;
     void ClearCalcFields(platform::RecordBuffer& buffer) override;
 
-    // Reads the current index's fields, case flag and key size from the cursor.
-    void ReadIndexDescription();
-    CursorFilters& Filters() { return *filters_; }
-
-  private:
+    // The six key buffers: a modified flag, a field count and a record image each.
+    enum class KeyIndex : std::uint8_t {
+        Lookup,
+        RangeStart,
+        RangeEnd,
+        CurRangeStart,
+        CurRangeEnd,
+        Save
+    };
     struct KeyBuffer {
         bool modified = false;
         std::int32_t fieldCount = 0;
         std::vector<std::uint8_t> record;
     };
+    KeyBuffer& Key(KeyIndex index) { return keyBuffers_.at(static_cast<std::size_t>(index)); }
+    // Set-key state on one key buffer: field writes go to its record image.
+    void BeginKeyEdit(KeyIndex index);
+    void EndKeyEdit();
 
+    // Reads the current index's fields, case flag and key size from the cursor.
+    void ReadIndexDescription();
+    CursorFilters& Filters() { return *filters_; }
+
+  private:
     std::span<std::uint8_t> Image(platform::RecordBuffer& buffer) const;
     std::span<const std::uint8_t> Image(const platform::RecordBuffer& buffer) const;
     std::size_t InfoAt() const { return recordSize_ + CalcFieldsSize(); }
@@ -180,6 +193,7 @@ class TLksDataSet : public platform::TDataSet {
     int indexKeySize_ = 0;
     std::vector<std::uint8_t> oldRecord_;
     std::vector<KeyBuffer> keyBuffers_;
+    KeyBuffer* currentKey_ = nullptr;
     std::size_t recordSize_ = 0;
     std::size_t keySize_ = 0;
     bool autoDisplayLabels_ = false;

@@ -30,6 +30,10 @@ class TestTable : public TLksDBDataSet {
     // Makes CreateHandle answer no cursor.
     bool FailHandle = false;
     int LookupCursorsMade = 0;
+    // Key editing as the table component offers it.
+    void EditRangeStart() { BeginKeyEdit(KeyIndex::RangeStart); }
+    void EndKeyEditing() { EndKeyEdit(); }
+    const std::vector<std::uint8_t>& RangeStartRecord() { return Key(KeyIndex::RangeStart).record; }
 
   protected:
     std::unique_ptr<tablestore::TDataCursor> CreateHandle() override;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace lks::tabledb {
 namespace {
 
@@ -361,6 +363,83 @@ TEST(DataSetTypesTest, ValuesOfEachTypeRoundTrip) {
     EXPECT_EQ(table.FieldByName("SMALL").AsInteger(), -7);
     EXPECT_EQ(table.FieldByName("COUNT").AsInteger(), 65000);
     table.Close();
+    Session().SetActive(false);
+}
+
+}  // namespace
+}  // namespace lks::tabledb
+
+namespace lks::tabledb {
+namespace {
+
+class DataSetKeyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::CreatePeople(dir_.Path(),
+                              {{"Smith", "Ann", "Paris", 3}, {"Jones", "Bob", "Rome", 1}});
+    }
+    void TearDown() override { Session().SetActive(false); }
+    tablestore::testing::ScratchDir dir_;
+};
+
+TEST_F(DataSetKeyTest, KeyEditingWritesOnlyIndexFieldsIntoTheKeyBuffer) {
+    testing::TestTable table(dir_.Path(), "PEOPLE", "ByCity");
+    table.AddField("LAST", platform::FieldType::String, 20);
+    table.AddField("CITY", platform::FieldType::String, 12);
+    table.AddField("N", platform::FieldType::Integer);
+    table.AddField("LABEL", platform::FieldType::String, 20, platform::FieldOrigin::Calculated);
+    table.OnCalcFields = [](platform::TDataSet& ds) { ds.FieldByName("LABEL").SetAsString("x"); };
+    table.Open();
+    EXPECT_EQ(table.FieldByName("LABEL").AsString(), "x");
+    table.EditRangeStart();
+    table.FieldByName("CITY").SetAsString("Rome");
+    EXPECT_EQ(table.FieldByName("CITY").AsString(), "Rome");
+    EXPECT_TRUE(table.FieldByName("LABEL").IsNull());  // no calculated values in set-key state
+    for (std::string_view name : {"N", "LABEL"}) {
+        try {
+            table.FieldByName(name).SetAsString("1");
+            ADD_FAILURE() << name;
+        } catch (const platform::EDatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Field '" + std::string(name) + "' is not indexed and cannot be modified");
+        }
+    }
+    table.EndKeyEditing();
+    EXPECT_EQ(table.FieldByName("CITY").AsString(), "Paris");
+    const std::vector<std::uint8_t>& key = table.RangeStartRecord();
+    EXPECT_EQ(tablestore::testing::TextField(*table.Handle(), testing::kCity, key), "Rome");
+}
+
+TEST_F(DataSetKeyTest, OldValuesAreTheStoredRecordAndCannotBeWritten) {
+    testing::TestTable table(dir_.Path(), "PEOPLE");
+    table.Open();
+    table.Edit();
+    table.FieldByName("CITY").SetAsString("Lyon");
+    EXPECT_EQ(table.FieldByName("CITY").OldValue(), Variant("Paris"));
+    EXPECT_EQ(table.FieldByName("CITY").AsString(), "Lyon");
+    table.Cancel();
+}
+
+// Folders are told apart as the file system tells them: two folders whose names differ only
+// in case are two databases with their own tables.
+TEST(DataSetPathTest, FoldersDifferingInCaseAreDifferentDatabases) {
+    tablestore::testing::ScratchDir dir;
+    const std::string upper = dir.Path() + "Data/";
+    const std::string lower = dir.Path() + "data/";
+    std::filesystem::create_directory(upper);
+    std::filesystem::create_directory(lower);
+    testing::CreatePeople(upper, {{"Upper", "A", "X", 1}});
+    testing::CreatePeople(lower, {{"Lower", "B", "Y", 2}});
+    {
+        testing::TestTable a(upper, "PEOPLE");
+        testing::TestTable b(lower, "PEOPLE");
+        a.Open();
+        b.Open();
+        EXPECT_EQ(Session().Databases().size(), 2u);
+        EXPECT_EQ(a.FieldByName("LAST").AsString(), "Upper");
+        EXPECT_EQ(b.FieldByName("LAST").AsString(), "Lower");
+    }
+    EXPECT_TRUE(Session().Databases().empty());
     Session().SetActive(false);
 }
 
