@@ -181,8 +181,12 @@ TEST_F(DataSetSearchTest, LocateAndLookupAgreeOnEveryPath) {
             }
             EXPECT_EQ(table->FieldByName("FIRST").AsString(), before);
             EXPECT_EQ(table->Locate("LAST", c.value, c.options), !c.expected.empty());
-            if (!c.expected.empty()) EXPECT_EQ(table->FieldByName("FIRST").AsString(), c.expected);
-            if (path == Path::LookupCursor) EXPECT_EQ(table->LookupCursorsMade, 1);
+            if (!c.expected.empty()) {
+                EXPECT_EQ(table->FieldByName("FIRST").AsString(), c.expected);
+            }
+            if (path == Path::LookupCursor) {
+                EXPECT_EQ(table->LookupCursorsMade, 1);
+            }
         }
     }
 }
