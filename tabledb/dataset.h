@@ -18,6 +18,7 @@
 #include "tablestore/data_cursor.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <span>
@@ -169,7 +170,9 @@ class TLksDataSet : public platform::TDataSet {
     void ApplyDefaults(std::span<std::uint8_t> image);
     void CopyCurrentRecordInto(std::span<std::uint8_t> image);
 
-    // Filters (filters.cpp).
+    // Runs the work in filter state with the buffer as the filter buffer.
+    void InFilterState(platform::RecordBuffer& buffer, const std::function<void()>& work);
+    // Filters and searches (dataset_search.cpp).
     void MakeFilters();
     FilterId MakeTextFilter(std::string_view text, platform::FilterOptions options);
     FilterId MakeRecordFilter();

@@ -39,6 +39,17 @@ std::size_t TextLength(std::span<const std::uint8_t> value) {
 
 }  // namespace
 
+void TLksDataSet::InFilterState(RecordBuffer& buffer, const std::function<void()>& work) {
+    RecordBuffer* const previous = FilterBuffer();
+    const DataSetState saved = SetTempState(DataSetState::Filter);
+    SetFilterBuffer(&buffer);
+    platform::Finally restore([&] {
+        SetFilterBuffer(previous);
+        RestoreState(saved);
+    });
+    work();
+}
+
 // ---- Filters ----------------------------------------------------------------------------
 
 FilterId TLksDataSet::MakeTextFilter(std::string_view text, platform::FilterOptions options) {
@@ -74,19 +85,14 @@ void TLksDataSet::ReplaceFilter(FilterId& slot, FilterId replacement) {
 bool TLksDataSet::RecordFilterCallback(std::span<const std::uint8_t> record) {
     if (!filterRecord_) filterRecord_ = AllocRecordBuffer();
     std::copy(record.begin(), record.end(), filterRecord_->Data.begin());
-    RecordBuffer* const previous = FilterBuffer();
-    const DataSetState saved = SetTempState(DataSetState::Filter);
-    SetFilterBuffer(filterRecord_.get());
-    platform::Finally restore([&] {
-        SetFilterBuffer(previous);
-        RestoreState(saved);
-    });
     bool accept = true;
-    try {
-        if (OnFilterRecord()) OnFilterRecord()(*this, accept);
-    } catch (const std::exception&) {
-        InternalHandleException();
-    }
+    InFilterState(*filterRecord_, [&] {
+        try {
+            if (OnFilterRecord()) OnFilterRecord()(*this, accept);
+        } catch (const std::exception&) {
+            InternalHandleException();
+        }
+    });
     return accept;
 }
 
@@ -242,17 +248,10 @@ bool TLksDataSet::LocateRecord(std::string_view keyFields, const Variant& keyVal
                                           : GetLookupCursor(keyFields, caseInsensitive);
 
     std::vector<SearchTerm> terms;
-    {
-        RecordBuffer* const previous = FilterBuffer();
-        const DataSetState saved = SetTempState(DataSetState::Filter);
-        SetFilterBuffer(&buffer);
-        platform::Finally restore([&] {
-            SetFilterBuffer(previous);
-            RestoreState(saved);
-        });
+    InFilterState(buffer, [&] {
         cursor_->ClearRecordBuffer(Image(buffer));
         terms = SearchTerms(fields, values, options);
-    }
+    });
 
     if (cursor != nullptr) {
         tablestore::KeySource key;
@@ -296,14 +295,8 @@ Variant TLksDataSet::Lookup(std::string_view keyFields, const Variant& keyValues
     if (!LocateRecord(keyFields, keyValues, {}, false)) return result;
     RecordBuffer& buffer = TempBuffer();
     GetCalcFields(buffer);
-    RecordBuffer* const previous = FilterBuffer();
-    const DataSetState saved = SetTempState(DataSetState::Filter);
-    SetFilterBuffer(&buffer);
-    platform::Finally restore([&] {
-        SetFilterBuffer(previous);
-        RestoreState(saved);
-    });
-    return FieldValues(resultFields);
+    InFilterState(buffer, [&] { result = FieldValues(resultFields); });
+    return result;
 }
 
 }  // namespace lks::tabledb
