@@ -26,6 +26,8 @@ TLksDatabase::TLksDatabase(TLksSession* session, const void* owner)
     : session_(session != nullptr ? session : &tabledb::Session()), owner_(owner) {
     sessionName_ = std::string(session_->SessionName());
     session_->databases_.push_back(this);
+    Sessions().AddClient(*this);
+    for (TLksSession* other : Sessions().List()) other->ClientInserted(*this);
 }
 
 TLksDatabase::~TLksDatabase() {
@@ -36,6 +38,7 @@ TLksDatabase::~TLksDatabase() {
         // Closing only hands the directory back; nothing is left to report to.
     }
     std::erase(session_->databases_, this);
+    Sessions().RemoveClient(*this);
 }
 
 void TLksDatabase::SetConnected(bool value) {

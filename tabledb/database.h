@@ -29,14 +29,14 @@ bool IsDirectoryName(std::string_view name);
 // without regard to case otherwise.
 bool SameDatabaseName(std::string_view a, std::string_view b);
 
-class TLksDatabase {
+class TLksDatabase final : public SessionNameClient {
   public:
     using NotifyEvent = std::function<void(TLksDatabase&)>;
 
     // Bound to the session, or to the default session without one. The owner
     // only tells shared databases of different forms apart.
     explicit TLksDatabase(TLksSession* session = nullptr, const void* owner = nullptr);
-    ~TLksDatabase();
+    ~TLksDatabase() override;
     TLksDatabase(const TLksDatabase&) = delete;
     TLksDatabase& operator=(const TLksDatabase&) = delete;
 
@@ -49,8 +49,8 @@ class TLksDatabase {
     void SetDatabaseName(std::string_view name);
     const std::string& Directory() const { return directory_path_; }
     void SetDirectory(std::string_view folder);
-    const std::string& SessionName() const { return sessionName_; }
-    void SetSessionName(std::string_view name);
+    const std::string& SessionName() const override { return sessionName_; }
+    void SetSessionName(std::string_view name) override;
     bool HandleShared() const { return handleShared_; }
     void SetHandleShared(bool value);
     bool KeepConnection() const { return keepConnection_; }
@@ -58,7 +58,7 @@ class TLksDatabase {
 
     bool Temporary() const { return temporary_; }
     int UserCount() const { return userCount_; }
-    const void* Owner() const { return owner_; }
+    const void* Owner() const override { return owner_; }
     TLksSession& Session() const { return *session_; }
     tablestore::TDataDirectory* Handle() const { return directory_; }
 

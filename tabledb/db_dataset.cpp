@@ -2,7 +2,17 @@
 
 namespace lks::tabledb {
 
+TLksDBDataSet::TLksDBDataSet() {
+    Sessions().AddClient(*this);
+}
+
+void TLksDBDataSet::SetOwner(const void* owner) {
+    owner_ = owner;
+    for (TLksSession* session : Sessions().List()) session->ClientInserted(*this);
+}
+
 TLksDBDataSet::~TLksDBDataSet() {
+    Sessions().RemoveClient(*this);
     try {
         Close();
     } catch (...) {

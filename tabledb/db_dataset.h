@@ -20,17 +20,19 @@ enum class DBFlag : std::uint8_t {
     IndexDefs = 5,
 };
 
-class TLksDBDataSet : public TLksDataSet, public DatabaseClient {
+class TLksDBDataSet : public TLksDataSet, public DatabaseClient, public SessionNameClient {
   public:
-    TLksDBDataSet() = default;
+    TLksDBDataSet();
     ~TLksDBDataSet() override;
 
     const std::string& DatabaseName() const { return databaseName_; }
     virtual void SetDatabaseName(std::string_view name);
-    const std::string& SessionName() const { return sessionName_; }
-    void SetSessionName(std::string_view name);
-    // The form or module the dataset belongs to; databases shared on it are preferred.
-    void SetOwner(const void* owner) { owner_ = owner; }
+    const std::string& SessionName() const override { return sessionName_; }
+    void SetSessionName(std::string_view name) override;
+    // The form or module the dataset belongs to: databases shared on it are preferred, and a
+    // session there with AutoSessionName on names the dataset's session.
+    const void* Owner() const override { return owner_; }
+    void SetOwner(const void* owner);
 
     // The database held while a flag is set; nullptr otherwise.
     TLksDatabase* Database() const { return database_; }

@@ -94,6 +94,33 @@ TLksSession& TLksSessionList::GetSession(std::string_view name) const {
     return *session;
 }
 
+int TLksSessionList::TakeSessionNumber() {
+    std::lock_guard guard(lock_);
+    const auto free = std::find(usedNumbers_.begin(), usedNumbers_.end(), false);
+    const auto number = static_cast<std::size_t>(free - usedNumbers_.begin());
+    if (free == usedNumbers_.end())
+        usedNumbers_.push_back(true);
+    else
+        *free = true;
+    return static_cast<int>(number);
+}
+
+void TLksSessionList::ReturnSessionNumber(int number) {
+    std::lock_guard guard(lock_);
+    if (number >= 0 && static_cast<std::size_t>(number) < usedNumbers_.size())
+        usedNumbers_[static_cast<std::size_t>(number)] = false;
+}
+
+void TLksSessionList::AddClient(SessionNameClient& client) {
+    std::lock_guard guard(lock_);
+    clients_.push_back(&client);
+}
+
+void TLksSessionList::RemoveClient(SessionNameClient& client) {
+    std::lock_guard guard(lock_);
+    std::erase(clients_, &client);
+}
+
 int TLksSessionList::Count() const {
     std::lock_guard guard(lock_);
     return static_cast<int>(sessions_.size());
@@ -108,7 +135,8 @@ void TLksSessionList::CloseAll() {
 
 // ---- Session --------------------------------------------------------------------------------
 
-TLksSession::TLksSession() : languageId_(DefaultLanguageId()) {
+TLksSession::TLksSession(const void* owner) : owner_(owner), languageId_(DefaultLanguageId()) {
+    ValidateAutoSession(owner, false);
     Sessions().AddSession(*this);
 }
 
@@ -118,7 +146,74 @@ TLksSession::~TLksSession() {
     } catch (...) {
         // Stopping only returns engine objects; nothing is left to report to.
     }
+    if (autoSessionName_) Sessions().ReturnSessionNumber(sessionNumber_);
     Sessions().RemoveSession(*this);
+}
+
+void TLksSession::ValidateAutoSession(const void* owner, bool turningOn) const {
+    if (owner == nullptr) return;
+    for (const TLksSession* other : Sessions().List()) {
+        if (other == this || other->owner_ != owner) continue;
+        if (turningOn)
+            platform::DatabaseError(
+                "Cannot enable AutoSessionName property with more than one session on a form or "
+                "data-module");
+        if (other->autoSessionName_)
+            platform::DatabaseErrorFmt(
+                "Cannot add a session to the form or data-module while session '%s' has "
+                "AutoSessionName enabled",
+                {other->name_});
+    }
+}
+
+void TLksSession::SetAutoSessionName(bool value) {
+    if (value == autoSessionName_) return;
+    if (!value) {
+        Sessions().ReturnSessionNumber(sessionNumber_);
+        sessionNumber_ = 0;
+        autoSessionName_ = false;
+        return;
+    }
+    if (Active()) platform::DatabaseError("Cannot perform this operation on an active session.");
+    ValidateAutoSession(owner_, true);
+    {
+        std::lock_guard guard(Sessions().Lock());
+        sessionNumber_ = Sessions().TakeSessionNumber();
+    }
+    autoSessionName_ = true;
+    MakeSessionName();
+}
+
+void TLksSession::SetName(std::string_view name) {
+    name_ = std::string(name);
+    if (autoSessionName_) MakeSessionName();
+}
+
+void TLksSession::MakeSessionName() {
+    naming_ = true;
+    try {
+        SetSessionName(
+            platform::FormatMessage("%s_%d", {name_, std::to_string(sessionNumber_ + 1)}));
+    } catch (...) {
+        naming_ = false;
+        throw;
+    }
+    naming_ = false;
+    UpdateOwnerSessionNames();
+}
+
+void TLksSession::UpdateOwnerSessionNames() {
+    if (owner_ == nullptr) return;
+    const std::vector<SessionNameClient*> clients = Sessions().Clients();
+    for (SessionNameClient* client : clients) {
+        if (client->Owner() == owner_ && !platform::SameText(client->SessionName(), sessionName_))
+            client->SetSessionName(sessionName_);
+    }
+}
+
+void TLksSession::ClientInserted(SessionNameClient& client) {
+    if (autoSessionName_ && owner_ != nullptr && client.Owner() == owner_)
+        client.SetSessionName(sessionName_);
 }
 
 void TLksSession::SetActive(bool value) {
@@ -183,6 +278,8 @@ void TLksSession::Stop() {
 }
 
 void TLksSession::SetSessionName(std::string_view name) {
+    if (autoSessionName_ && !naming_)
+        platform::DatabaseError("Cannot modify SessionName while AutoSessionName is enabled");
     if (name == sessionName_) return;
     if (Active()) platform::DatabaseError("Cannot perform this operation on an active session.");
     TLksSession* other = Sessions().FindSession(name);

@@ -22,16 +22,38 @@ class TLksDatabase;
 
 inline constexpr std::string_view kEngineVersion = "2.12";
 
+// A database or dataset placed on a form or data module: a session with
+// AutoSessionName on the same owner gives it its session name.
+class SessionNameClient {
+  public:
+    virtual ~SessionNameClient() = default;
+    // The form or module it belongs to; nullptr for none.
+    virtual const void* Owner() const = 0;
+    virtual const std::string& SessionName() const = 0;
+    virtual void SetSessionName(std::string_view name) = 0;
+};
+
 class TLksSession final : public tablestore::DatasetSession {
   public:
     using NotifyEvent = std::function<void(TLksSession&)>;
     // Sets continueWork when a password was added and the engine should look again.
     using PasswordEvent = std::function<void(TLksSession&, bool& continueWork)>;
 
-    TLksSession();
+    // The owner is the form or module the session is placed on (nullptr: none). Raises when
+    // another session of that owner has AutoSessionName on.
+    explicit TLksSession(const void* owner = nullptr);
     ~TLksSession() override;
     TLksSession(const TLksSession&) = delete;
     TLksSession& operator=(const TLksSession&) = delete;
+
+    // The component's own name, from which AutoSessionName makes the session name.
+    const std::string& Name() const { return name_; }
+    void SetName(std::string_view name);
+    const void* Owner() const { return owner_; }
+    bool AutoSessionName() const { return autoSessionName_; }
+    void SetAutoSessionName(bool value);
+    // A database or dataset was placed on the session's owner.
+    void ClientInserted(SessionNameClient& client);
 
     bool Active() const { return handle_ != nullptr; }
     void SetActive(bool value);
@@ -86,12 +108,20 @@ class TLksSession final : public tablestore::DatasetSession {
     friend class TLksSessionList;
 
     void StartSession(bool value);
+    void ValidateAutoSession(const void* owner, bool turningOn) const;
+    void MakeSessionName();
+    void UpdateOwnerSessionNames();
     void Stop();
     void FreeTemporary(TLksDatabase& database);
     template <typename T>
     void ApplySetting(T& field, T value);
     void PassSettings();
 
+    const void* owner_;
+    std::string name_;
+    bool autoSessionName_ = false;
+    bool naming_ = false;
+    int sessionNumber_ = 0;
     tablestore::TDataSession* handle_ = nullptr;
     std::unique_ptr<tablestore::TDataSession> ownHandle_;
     std::vector<TLksDatabase*> databases_;
@@ -124,6 +154,15 @@ class TLksSessionList {
     // Raises "Session name %s is not valid." when there is none.
     TLksSession& GetSession(std::string_view name) const;
     int Count() const;
+    const std::vector<TLksSession*>& List() const { return sessions_; }
+
+    // Numbers for AutoSessionName: the lowest free one is taken, and given back.
+    int TakeSessionNumber();
+    void ReturnSessionNumber(int number);
+    // Databases and datasets that sessions on their owner may rename.
+    void AddClient(SessionNameClient& client);
+    void RemoveClient(SessionNameClient& client);
+    const std::vector<SessionNameClient*>& Clients() const { return clients_; }
     // Frees the sessions this list made, last first.
     void CloseAll();
 
@@ -135,6 +174,8 @@ class TLksSessionList {
     mutable std::recursive_mutex lock_;
     std::vector<TLksSession*> sessions_;
     std::vector<std::unique_ptr<TLksSession>> owned_;
+    std::vector<bool> usedNumbers_;
+    std::vector<SessionNameClient*> clients_;
 };
 
 // The session list, made on first use together with the default session "Default".
