@@ -62,6 +62,9 @@ class TLksDatabase final : public SessionNameClient {
     TLksSession& Session() const { return *session_; }
     tablestore::TDataDirectory* Handle() const { return directory_; }
 
+    // Moves to the session its SessionName names, when that session exists now.
+    void BindToNamedSession() { SetSession(false); }
+
     void AddClient(DatabaseClient& client) { clients_.push_back(&client); }
     void RemoveClient(DatabaseClient& client);
     int ClientCount() const { return static_cast<int>(clients_.size()); }

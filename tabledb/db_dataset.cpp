@@ -52,6 +52,7 @@ void TLksDBDataSet::SetDBFlag(DBFlag flag, bool value) {
     if (flags_.test(bit) == value) return;
     if (value) {
         if (flags_.none()) {
+            SettleUnboundDatabase();
             TLksDatabase& database = DBSession().OpenDatabase(databaseName_, owner_);
             database_ = &database;
             database.AddClient(*this);
@@ -64,6 +65,25 @@ void TLksDBDataSet::SetDBFlag(DBFlag flag, bool value) {
         TLksDatabase& database = *std::exchange(database_, nullptr);
         database.RemoveClient(*this);
         database.Session().CloseDatabase(database);
+    }
+}
+
+void TLksDBDataSet::SettleUnboundDatabase() const {
+    if (databaseName_.empty() || sessionName_.empty()) return;
+    const auto named = [this](const TLksDatabase* database) {
+        return SameDatabaseName(database->DatabaseName(), databaseName_);
+    };
+    if (const TLksSession* session = Sessions().FindSession(sessionName_)) {
+        for (const TLksDatabase* database : session->Databases()) {
+            if (database->Owner() == owner_ && named(database)) return;
+        }
+    }
+    const std::vector<TLksDatabase*> defaults = Session().Databases();
+    for (TLksDatabase* database : defaults) {
+        if (named(database)) {
+            database->BindToNamedSession();
+            return;
+        }
     }
 }
 

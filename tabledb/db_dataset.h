@@ -48,6 +48,10 @@ class TLksDBDataSet : public TLksDataSet, public DatabaseClient, public SessionN
     void StoreDatabaseName(std::string_view name);
 
   private:
+    // A database of the name placed before its session existed sits in the default
+    // session; it moves to its session before the dataset asks that session for it.
+    void SettleUnboundDatabase() const;
+
     std::bitset<16> flags_;
     TLksDatabase* database_ = nullptr;
     std::string databaseName_;

@@ -92,3 +92,40 @@ TEST(AutoSessionNameTest, DatasetsAndDatabasesOnTheFormFollowTheSessionName) {
 
 }  // namespace
 }  // namespace lks::tabledb
+
+namespace lks::tabledb {
+namespace {
+
+// A database placed on a form before the session it names exists sits in the default
+// session; the first dataset that needs it moves it to its session.
+TEST(DatabaseBindingTest, ADatabaseMovesToItsNamedSessionWhenADatasetNeedsIt) {
+    tablestore::testing::ScratchDir dir;
+    testing::CreatePeople(dir.Path(), {{"Smith", "Ann", "Paris", 3}});
+    Form form;
+    TLksDatabase database(nullptr, &form);
+    database.SetDatabaseName("PEOPLEDB");
+    database.SetDirectory(dir.Path());
+    database.SetSessionName("Later");
+    EXPECT_EQ(&database.Session(), &Session());
+    {
+        TLksSession later;
+        later.SetSessionName("Later");
+        testing::TestTable table;
+        table.SetOwner(&form);
+        table.SetSessionName("Later");
+        table.SetDatabaseName("PEOPLEDB");
+        table.TableName = "PEOPLE";
+        table.Open();
+        EXPECT_EQ(&database.Session(), &later);
+        EXPECT_EQ(table.Database(), &database);
+        EXPECT_EQ(table.FieldByName("LAST").AsString(), "Smith");
+        table.Close();
+        database.Close();
+        later.SetActive(false);
+        database.SetSessionName("");
+    }
+    Session().SetActive(false);
+}
+
+}  // namespace
+}  // namespace lks::tabledb
