@@ -190,6 +190,7 @@ void TDataCursor::RebuildDeletedRecordsIndex() {
 void TDataCursor::Close(bool final) {
     if (!open_) return;
     FreeBlobBuffers(true);
+    filters_.clear();
     ClearRecordSets();
     rangeActive_ = false;
     startKey_.clear();
@@ -1080,7 +1081,7 @@ void TDataCursor::SetIndexNumber(int slot) {
         startKey_.assign(kMaxKeySize, 0);
         endKey_.assign(kMaxKeySize, 255);
         SelectIndex(slot);
-        SetRecordSetActive(!IndexOrder());
+        SetRecordSetActive(!IndexOrder() || AnyFilterActive());
         IndexNavigator nav = Navigator();
         ComputeRangeBounds(nav);
         BuildRecordSets();

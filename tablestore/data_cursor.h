@@ -17,8 +17,10 @@
 // gives back the operation lock when the outermost operation ends.
 
 #include "tablestore/blob_buffer.h"
+#include "tablestore/condition_range.h"
 #include "tablestore/data_table.h"
 #include "tablestore/field_descriptor.h"
+#include "tablestore/filter.h"
 #include "tablestore/index_descriptor.h"
 #include "tablestore/index_key.h"
 #include "tablestore/index_navigator.h"
@@ -255,6 +257,62 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // active set removes the deleted ones).
     using RecordTest = std::function<bool(std::span<const std::uint8_t> record, std::uint32_t n)>;
     void EvaluateIntoBitmap(TRecordsBitmap& bitmap, const RecordTest& test, bool topAnd);
+    // The same with a bound expression: a record passes when it evaluates true.
+    void EvaluateIntoBitmap(TRecordsBitmap& bitmap, const TExpToken& expression, bool topAnd);
+    // Whether a bound expression holds for a record buffer.
+    bool EvaluatesTrue(const TExpToken& expression, std::span<const std::uint8_t> record);
+    // Fills a column node from a record buffer by the table's definitions;
+    // a BLOB column is read whole.
+    void FetchColumnValue(std::span<const std::uint8_t> record, TExpToken& column);
+    // How far an index serves the node: 0 not, 1 partly, 2 fully; stored in
+    // the node. AND puts its better-served operand first. With estimate, a
+    // node below the root expected to match more than 90% of the records is
+    // not served. parentOp is ExpOp::None for the root.
+    int RateIndexUse(ExpOp parentOp, TExpToken& node, bool estimate);
+    // Keys of the current index in the key range of "column op constant"
+    // (no or a NULL constant: IS NULL for "=" and LIKE, IS NOT NULL for "<>"
+    // and NOT LIKE).
+    std::int32_t EstimateMatches(ExpOp op, const TExpToken& column, int partialLength,
+                                 const TExpToken* constant);
+
+    // Filters: the cursor shows only the records that every active filter
+    // accepts. A filter is made inactive; its record set is built when it is
+    // activated.
+    static constexpr int kMaxFilters = 64;
+    struct FilterOptions {
+        std::optional<std::string_view> text;  // compiled for this cursor; else
+        FilterTree tree;                       // a bound tree; else
+        TFilter::RecordCallback callback;      // a record callback
+        bool noPartialCompare = false;
+        bool caseInsensitive = false;
+        bool countRanges = false;
+        // Stands behind the expression filters and decides only on the
+        // records the active filters before it accept.
+        bool afterExpressions = false;
+    };
+    // err::TooManyFilters for a 65th filter; err::FilterError for a text that does not compile.
+    TFilter* AddFilter(FilterOptions options);
+    // nullptr for every filter; err::InvalidFilterHandle for a filter not in the list.
+    void DropFilter(TFilter* filter);
+    void ActivateFilter(TFilter* filter);
+    void DeactivateFilter(TFilter* filter);
+    // Nothing for an empty tree; err::InvalidFilterHandle unless the filter is listed and active.
+    void UpdateFilterExpression(FilterTree tree, TFilter* filter);
+    void ActivateAllFilters();
+    void DeactivateAllFilters();
+    void DropAllFilters();
+    // The record set is kept while a filter is active or the order is natural.
+    void UpdateFilterState();
+    bool Filtered() const { return recordSetActive_; }
+    int FilterCount() const { return static_cast<int>(filters_.size()); }
+    // In application order.
+    TFilter* GetFilter(int i) const { return filters_.at(static_cast<std::size_t>(i)).get(); }
+    void RefreshFilterSet(TFilter& filter);
+    ExpTokenPtr CompileFilter(std::string_view text);
+    void CheckFilterTypes(TExpToken& tree);
+    bool BindFilterColumn(TExpToken& column) const;
+    // Puts the column of a comparison reached through NOT and signs on the left.
+    static void MoveColumnLeft(TExpToken& tree);
 
     // Record changes, each under the table's write lock. Insert and modify
     // give the buffer the stored record ID; with reposition the cursor then
@@ -279,6 +337,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void LogRepair(std::string_view line) override;
 
   private:
+    friend class TFilter;
+
     // IndexWalker of the current order.
     int IndexSlot() const override { return walkSlot_; }
     int CompareIndexKeys(const std::uint8_t* a, const std::uint8_t* b,
@@ -356,6 +416,26 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void ClearRecordSets();
     void SetRecordSetActive(bool active);
 
+    // Filters and index-served conditions.
+    bool AnyFilterActive() const;
+    void RebuildFilterSet(TFilter& filter);
+    // The first index (primary, then secondary) whose first field is the
+    // field and whose case handling fits; -1 when none. Ascending only: an
+    // index whose first part is descending is skipped.
+    int IndexSlotForField(int fieldNumber, bool caseInsensitive, bool anyCase,
+                          bool ascendingOnly) const;
+    // Marks the records for which a comparison, partial compare, IN,
+    // BETWEEN or IS NULL node holds; false when no index serves it exactly.
+    bool CollectCondition(const TExpToken& node, bool countRanges, TRecordsBitmap& out);
+    template <typename Walk>
+    auto OnIndexSlot(int slot, const IndexKey& key, Walk&& walk);
+    void CollectOnSlot(int slot, const IndexKey& key, const KeyRange& range, bool countRanges,
+                       TRecordsBitmap& out);
+    std::int32_t CountOnSlot(int slot, const IndexKey& key, const KeyRange& range);
+    int RateNode(ExpOp parentOp, TExpToken& node, bool estimate);
+    std::int32_t EstimateOnSlot(int slot, ExpOp op, const TExpToken& column, int partialLength,
+                                const TExpToken* constant);
+
     // Fields and BLOBs.
     const CursorField& FieldOf(int n, bool byTable) const;
     // The NULL flag of a field of a record buffer; the value (zero-filled
@@ -427,6 +507,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     TRecordsBitmap inRange_;
     TRecordsBitmap active_;
     bool buildingSets_ = false;
+    std::vector<std::unique_ptr<TFilter>> filters_;
 
     std::vector<OpenBlobBuffer> blobs_;
     int nextBlobHandle_ = 1;

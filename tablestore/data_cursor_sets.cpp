@@ -48,6 +48,8 @@ void TDataCursor::BuildRecordSets() {
                 inRange_.SetCount(0);
             }
             BuildActiveSet();
+            for (auto& filter : filters_)
+                if (filter->Active()) RebuildFilterSet(*filter);
         }
     } catch (...) {
         buildingSets_ = false;
@@ -55,6 +57,52 @@ void TDataCursor::BuildRecordSets() {
     }
     buildingSets_ = false;
     CountVisible();
+}
+
+void TDataCursor::RefreshFilterSet(TFilter& filter) {
+    if (buildingSets_ || !recordSetActive_ || !filter.Active()) return;
+    if (visible_.RecordCount() == 0) {
+        BuildRecordSets();
+        return;
+    }
+    buildingSets_ = true;
+    try {
+        const std::int32_t count = GetPhysicalRecordCount();
+        visible_.SetCount(count);
+        if (count == 0) {
+            inRange_.SetCount(0);
+            active_.SetCount(0);
+        } else {
+            if (rangeActive_ && IndexOrder()) {
+                IndexNavigator nav = Navigator();
+                BuildRangeSet(nav);
+            } else {
+                inRange_.SetCount(0);
+            }
+            BuildActiveSet();
+            RebuildFilterSet(filter);
+        }
+    } catch (...) {
+        buildingSets_ = false;
+        throw;
+    }
+    buildingSets_ = false;
+    CountVisible();
+}
+
+void TDataCursor::RebuildFilterSet(TFilter& filter) {
+    // The records in range and not deleted; behind the expression filters,
+    // only those the active filters before it accept.
+    TRecordsBitmap& records = filter.Records();
+    records.Assign(active_);
+    if (rangeActive_ && IndexOrder()) records.AndWith(inRange_);
+    if (filter.IndexRating() != 2 && filter.AfterExpressions()) {
+        for (auto& other : filters_) {
+            if (other.get() == &filter) break;
+            if (other->Active()) records.AndWith(other->Records());
+        }
+    }
+    filter.BuildRecordSet();
 }
 
 void TDataCursor::BuildRangeSet(IndexNavigator& nav) {
@@ -107,6 +155,11 @@ void TDataCursor::CountVisible() {
     }
     visible_.Assign(active_);
     if (rangeActive_ && IndexOrder()) visible_.AndWith(inRange_);
+    for (auto& filter : filters_) {
+        if (!filter->Active()) continue;
+        filter->Records().SetCount(count);
+        visible_.AndWith(filter->Records());
+    }
     visibleCount_ = visible_.CountMarked();
 }
 
@@ -132,6 +185,8 @@ void TDataCursor::AddRecordToSets(std::uint32_t n, std::span<const std::uint8_t>
     }
     active_.SetCount(count);
     active_.Mark(number);
+    for (auto& filter : filters_)
+        if (filter->Active()) filter->RecordChanged(n, record);
     CountVisible();
 }
 
@@ -142,6 +197,8 @@ void TDataCursor::RemoveRecordFromSets(std::uint32_t n) {
     if (visible_.IsMarked(number)) --visibleCount_;
     active_.Unmark(number);
     visible_.Unmark(number);
+    for (auto& filter : filters_)
+        if (filter->Active()) filter->RecordRemoved(n);
 }
 
 bool TDataCursor::FindIndexForField(int fieldNumber, bool caseInsensitive, bool anyCase) {
@@ -185,6 +242,16 @@ void TDataCursor::CollectKeyRange(const std::uint8_t* from, const std::uint8_t* 
             if (!nav.Next(entry)) break;
         }
     });
+}
+
+void TDataCursor::EvaluateIntoBitmap(TRecordsBitmap& bitmap, const TExpToken& expression,
+                                     bool topAnd) {
+    EvaluateIntoBitmap(
+        bitmap,
+        [&](std::span<const std::uint8_t> record, std::uint32_t) {
+            return EvaluatesTrue(expression, record);
+        },
+        topAnd);
 }
 
 void TDataCursor::EvaluateIntoBitmap(TRecordsBitmap& bitmap, const RecordTest& test, bool topAnd) {
