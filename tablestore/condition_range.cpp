@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tablestore/expression_binder.h"
 #include "tablestore/key_encoding.h"
 
 namespace lks::tablestore {
@@ -22,7 +23,20 @@ bool StoredValueOf(const FieldDescriptor& field, const TExpToken& constant,
         std::copy(text.begin(), text.end(), value.begin());
         return true;
     }
-    if (constant.resultType != exptype::Code(field.type)) return false;
+    if (constant.resultType != exptype::Code(field.type)) {
+        // A number or moment of another type, as binding converts it.
+        ExpTokenPtr target = AllocToken();
+        target->resultType = exptype::Code(field.type);
+        target->resultSubtype = static_cast<std::uint8_t>(field.subtype);
+        target->size = field.physicalSize;
+        target->scale = static_cast<std::uint8_t>(field.scale);
+        std::uint8_t converted[8] = {};
+        if (field.type == FieldType::Boolean || width > sizeof converted ||
+            !ConvertValueToType(constant, *target, converted))
+            return false;
+        std::memcpy(value.data(), converted, width);
+        return true;
+    }
     switch (field.type) {
         case FieldType::Boolean: {
             std::int16_t raw = 0;

@@ -3,6 +3,7 @@
 #include "tablestore/data_directory.h"
 #include "tablestore/data_session.h"
 #include "tablestore/engine_error.h"
+#include "tablestore/exp_tree.h"
 #include "tablestore/file_names.h"
 #include "tablestore/index_file_header.h"
 #include "tablestore/index_header_check.h"
@@ -1148,6 +1149,21 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
             const auto size = static_cast<std::size_t>(key_.KeySize());
             clone->SetRange(KeySource{std::span(startKey_).first(size), true},
                             KeySource{std::span(endKey_).first(size), true});
+        }
+        for (const auto& filter : filters_) {
+            FilterOptions options;
+            if (filter->Tree() != nullptr)
+                options.tree = FilterTree(CopyExpression(filter->Tree()));
+            else
+                options.callback = filter->Callback();
+            options.countRanges = filter->CountRanges();
+            options.afterExpressions = filter->AfterExpressions();
+            TFilter* copy = clone->AddFilter(std::move(options));
+            if (filter->Active()) copy->Activate();
+        }
+        if (clone->AnyFilterActive()) {
+            clone->UpdateFilterState();
+            clone->Refresh();
         }
         clone->SyncToCursor(*this);
     } catch (...) {

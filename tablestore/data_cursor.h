@@ -427,6 +427,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // Marks the records for which a comparison, partial compare, IN,
     // BETWEEN or IS NULL node holds; false when no index serves it exactly.
     bool CollectCondition(const TExpToken& node, bool countRanges, TRecordsBitmap& out);
+    // Whether index keys of the field order as the field's values compare.
+    bool Servable(const FieldDescriptor& field) const;
     template <typename Walk>
     auto OnIndexSlot(int slot, const IndexKey& key, Walk&& walk);
     void CollectOnSlot(int slot, const IndexKey& key, const KeyRange& range, bool countRanges,

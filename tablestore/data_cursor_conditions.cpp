@@ -181,12 +181,18 @@ void TDataCursor::CollectOnSlot(int slot, const IndexKey& key, const KeyRange& r
 
 // ---- Serving a condition ----
 
+bool TDataCursor::Servable(const FieldDescriptor& field) const {
+    // A locale orders whole texts, which key ranges built character by
+    // character from the order map do not follow: such texts are tested.
+    return field.type != FieldType::String || !language_->HasLocale();
+}
+
 bool TDataCursor::CollectCondition(const TExpToken& node, bool countRanges, TRecordsBitmap& out) {
     const auto shape = ShapeOf(node);
     if (!shape) return false;
     const TExpToken& column = *shape->tested.column;
     const FieldDescriptor* field = table_->FindField(column.fieldNumber);
-    if (field == nullptr) return false;
+    if (field == nullptr || !Servable(*field)) return false;
     const int slot =
         IndexSlotForField(column.fieldNumber, shape->caseInsensitive, shape->anyCase, true);
     if (slot < 0) return false;
@@ -322,8 +328,11 @@ int TDataCursor::RateNode(ExpOp parentOp, TExpToken& node, bool estimate) {
             break;
     }
     const auto shape = ShapeOf(node);
-    if (shape && IndexSlotForField(shape->tested.column->fieldNumber, shape->caseInsensitive,
-                                   shape->anyCase, false) >= 0) {
+    const FieldDescriptor* field =
+        shape ? table_->FindField(shape->tested.column->fieldNumber) : nullptr;
+    if (field != nullptr && Servable(*field) &&
+        IndexSlotForField(shape->tested.column->fieldNumber, shape->caseInsensitive, shape->anyCase,
+                          false) >= 0) {
         rating = 2;
         if (estimate && parentOp != ExpOp::None) {
             // The 90 percent rule, counted on the index that serves the node.
