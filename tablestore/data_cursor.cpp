@@ -121,7 +121,7 @@ void TDataCursor::Open() {
         hasValidityChecks_ = hasDefaults_ = hasAutoIncrement_ = hasComputedFields_ = false;
         const std::string prefix = StripFileExt(ExtractBareFileName(tableName_));
         for (const FieldDescriptor& field : table_->Layout().Fields()) {
-            CursorField view{field, false, false, (prefix + "." + field.name).substr(0, 100)};
+            CursorField view{field, false, false, (prefix + "." + field.name).substr(0, 100), {}};
             fields_.push_back(std::move(view));
             if (field.required || !field.minValue.empty() || !field.maxValue.empty())
                 hasValidityChecks_ = true;
@@ -606,6 +606,7 @@ void TDataCursor::ReadCurrent(IndexNavigator& nav, int direction, bool readAhead
     std::copy_n(image.begin(), stored, record_.begin());
     std::fill(record_.begin() + static_cast<std::ptrdiff_t>(stored), record_.end(), 0);
     data.ReleaseRecord(record);
+    if (hasComputedFields_) RecomputeFields(record_);
 }
 
 std::int32_t TDataCursor::CopyRecordOut(std::span<std::uint8_t> buffer) const {

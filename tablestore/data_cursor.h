@@ -62,6 +62,8 @@ struct CursorField {
     bool computed = false;
     bool hidden = false;
     std::string qualifiedName;  // table name without extension, ".", field name
+    // A computed field's bound expression, evaluated against the record.
+    std::shared_ptr<const TExpToken> expression;
 };
 
 class TDataCursor final : public TableFileCursor, private IndexWalker {
@@ -204,6 +206,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // Replaces the cursor's fields: table fields and computed fields
     // appended after the stored record.
     void DefineFields(std::vector<CursorField> fields);
+    // Evaluates each computed field's expression against the record and
+    // stores the result (NULL for a NULL result).
+    void RecomputeFields(std::span<std::uint8_t> record);
 
     // Field values of a record buffer; value buffers hold the value alone.
     bool GetFieldValue(int n, std::span<const std::uint8_t> record,
@@ -510,6 +515,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     TRecordsBitmap active_;
     bool buildingSets_ = false;
     std::vector<std::unique_ptr<TFilter>> filters_;
+    bool fetchingForFields_ = false;
 
     std::vector<OpenBlobBuffer> blobs_;
     int nextBlobHandle_ = 1;

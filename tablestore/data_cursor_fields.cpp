@@ -189,6 +189,7 @@ void TDataCursor::SetFieldValue(int n, std::span<std::uint8_t> record,
     const CursorField& view = GetCursorFieldDef(n);
     if (view.computed && !force) return;
     WriteFieldValue(view.field, record, value, *language_, BlobPresent(view.field, value));
+    if (!view.computed && hasComputedFields_) RecomputeFields(record);
 }
 
 void TDataCursor::SetTableFieldValue(int n, std::span<std::uint8_t> record,
