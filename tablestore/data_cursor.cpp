@@ -1083,7 +1083,7 @@ void TDataCursor::SetIndexNumber(int slot) {
         startKey_.assign(kMaxKeySize, 0);
         endKey_.assign(kMaxKeySize, 255);
         SelectIndex(slot);
-        SetRecordSetActive(!IndexOrder() || AnyFilterActive());
+        UpdateFilterState();
         IndexNavigator nav = Navigator();
         ComputeRangeBounds(nav);
         BuildRecordSets();

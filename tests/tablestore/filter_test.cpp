@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -699,6 +700,43 @@ TEST_F(FilterTest, ClosingDropsTheFiltersAndACloneKeepsThem) {
     cursor->Open();
     EXPECT_EQ(cursor->FilterCount(), 0);
     EXPECT_EQ(ShownSet(*cursor).size(), people.size());
+}
+
+TEST_F(FilterTest, AMemoIsTestedWhole) {
+    constexpr int kAddressName = 2;
+    constexpr int kNotes = 6;
+    CreateTable(engine_, "ADDR", testing::AddressFields(), {{"", {kId}}});
+    auto cursor = engine_.OpenCursor("ADDR");
+    const std::vector<std::string> notes{"", "short", std::string(3000, 'x') + "needle", "needle"};
+    std::int32_t id = 0;
+    for (const std::string& note : notes) {
+        std::vector<std::uint8_t> buffer(cursor->GetRecordSize());
+        cursor->ClearRecordBuffer(buffer);
+        WriteInt32(buffer.data() + kRecordIdOffset, ++id);
+        const std::string name = "n" + std::to_string(note.size());
+        cursor->SetTableFieldValue(
+            kAddressName, buffer,
+            std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+        // The BLOB chain first, then the record that refers to it.
+        TDataTable& table = cursor->Table();
+        if (!note.empty()) {
+            ASSERT_EQ(
+                cursor->OpenBlob(kNotes, buffer, false, false, TDataCursor::BlobAccess::Write), 0);
+            ASSERT_EQ(cursor->WriteBlob(kNotes, buffer, false, testing::BytesOf(note), 0), 0);
+        }
+        table.LockWrite();
+        cursor->AssignNewBlobIds(buffer);
+        cursor->WriteChangedBlobs(buffer);
+        cursor->FreeBlobBuffers(true);
+        testing::TableWriter writer(table);
+        writer.InsertImage(buffer);
+        writer.Commit();
+    }
+    Filter(*cursor, "NOTES LIKE '%needle'");
+    EXPECT_EQ(ShownSet(*cursor), (std::set<std::int32_t>{3, 4}));
+    cursor->DropFilter(nullptr);
+    Filter(*cursor, "NOTES IS NULL");
+    EXPECT_EQ(ShownSet(*cursor), (std::set<std::int32_t>{1}));
 }
 
 }  // namespace
