@@ -420,6 +420,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void BuildActiveSet();
     void ClearRecordSets();
     void SetRecordSetActive(bool active);
+    // Sizes the visible set and builds the range and active sets; false for an empty table.
+    bool BuildRangeAndActiveSets();
 
     // Filters and index-served conditions.
     bool AnyFilterActive() const;

@@ -178,14 +178,6 @@ void TDataCursor::UpdateFilterState() {
     if (!active) ClearRecordSets();
 }
 
-void TDataCursor::ActivateAllFilters() {
-    for (auto& filter : filters_) filter->Activate();
-}
-
-void TDataCursor::DeactivateAllFilters() {
-    for (auto& filter : filters_) filter->Deactivate();
-}
-
 void TDataCursor::DropAllFilters() {
     while (!filters_.empty()) filters_.erase(filters_.begin());
     if (open_) UpdateFilterState();
@@ -198,7 +190,29 @@ auto FindFilter(std::vector<std::unique_ptr<TFilter>>& filters, const TFilter* f
                         [filter](const std::unique_ptr<TFilter>& f) { return f.get() == filter; });
 }
 
+// Sets the active flag of the filter (nullptr: of every filter); false when
+// the filter is not in the list.
+bool SetActive(std::vector<std::unique_ptr<TFilter>>& filters, TFilter* filter, bool active) {
+    if (filter != nullptr && FindFilter(filters, filter) == filters.end()) return false;
+    for (auto& listed : filters) {
+        if (filter != nullptr && listed.get() != filter) continue;
+        if (active)
+            listed->Activate();
+        else
+            listed->Deactivate();
+    }
+    return true;
+}
+
 }  // namespace
+
+void TDataCursor::ActivateAllFilters() {
+    SetActive(filters_, nullptr, true);
+}
+
+void TDataCursor::DeactivateAllFilters() {
+    SetActive(filters_, nullptr, false);
+}
 
 void TDataCursor::DropFilter(TFilter* filter) {
     RequireOpen();
@@ -223,13 +237,8 @@ void TDataCursor::DropFilter(TFilter* filter) {
 void TDataCursor::ActivateFilter(TFilter* filter) {
     RequireOpen();
     Operate([&] {
-        const auto at = filter == nullptr ? filters_.end() : FindFilter(filters_, filter);
-        const bool known = filter == nullptr || at != filters_.end();
-        if (filter == nullptr)
-            ActivateAllFilters();
-        else if (known)
-            filter->Activate();
         const bool wasActive = recordSetActive_;
+        const bool known = SetActive(filters_, filter, true);
         UpdateFilterState();
         if (!known) SignalEngineError(err::InvalidFilterHandle, tableName_);
         if (filter == nullptr || !wasActive)
@@ -244,12 +253,7 @@ void TDataCursor::ActivateFilter(TFilter* filter) {
 void TDataCursor::DeactivateFilter(TFilter* filter) {
     RequireOpen();
     Operate([&] {
-        const auto at = filter == nullptr ? filters_.end() : FindFilter(filters_, filter);
-        const bool known = filter == nullptr || at != filters_.end();
-        if (filter == nullptr)
-            DeactivateAllFilters();
-        else if (known)
-            filter->Deactivate();
+        const bool known = SetActive(filters_, filter, false);
         UpdateFilterState();
         if (!known) SignalEngineError(err::InvalidFilterHandle, tableName_);
         CountVisible();

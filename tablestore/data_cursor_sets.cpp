@@ -4,6 +4,7 @@
 
 #include "tablestore/data_cursor.h"
 
+#include "platform/scope_guard.h"
 #include "tablestore/engine_error.h"
 #include "tablestore/index_file_header.h"
 
@@ -31,31 +32,34 @@ void TDataCursor::SetRecordSetActive(bool active) {
     BuildRecordSets();
 }
 
+bool TDataCursor::BuildRangeAndActiveSets() {
+    const std::int32_t count = GetPhysicalRecordCount();
+    visible_.SetCount(count);
+    if (count == 0) {
+        inRange_.SetCount(0);
+        active_.SetCount(0);
+        return false;
+    }
+    if (rangeActive_ && IndexOrder()) {
+        IndexNavigator nav = Navigator();
+        BuildRangeSet(nav);
+    } else {
+        inRange_.SetCount(0);
+    }
+    BuildActiveSet();
+    return true;
+}
+
 void TDataCursor::BuildRecordSets() {
     if (buildingSets_ || !recordSetActive_) return;
-    buildingSets_ = true;
-    try {
-        const std::int32_t count = GetPhysicalRecordCount();
-        visible_.SetCount(count);
-        if (count == 0) {
-            inRange_.SetCount(0);
-            active_.SetCount(0);
-        } else {
-            if (rangeActive_ && IndexOrder()) {
-                IndexNavigator nav = Navigator();
-                BuildRangeSet(nav);
-            } else {
-                inRange_.SetCount(0);
-            }
-            BuildActiveSet();
+    {
+        buildingSets_ = true;
+        const platform::Finally done([this] { buildingSets_ = false; });
+        if (BuildRangeAndActiveSets()) {
             for (auto& filter : filters_)
                 if (filter->Active()) RebuildFilterSet(*filter);
         }
-    } catch (...) {
-        buildingSets_ = false;
-        throw;
     }
-    buildingSets_ = false;
     CountVisible();
 }
 
@@ -65,28 +69,11 @@ void TDataCursor::RefreshFilterSet(TFilter& filter) {
         BuildRecordSets();
         return;
     }
-    buildingSets_ = true;
-    try {
-        const std::int32_t count = GetPhysicalRecordCount();
-        visible_.SetCount(count);
-        if (count == 0) {
-            inRange_.SetCount(0);
-            active_.SetCount(0);
-        } else {
-            if (rangeActive_ && IndexOrder()) {
-                IndexNavigator nav = Navigator();
-                BuildRangeSet(nav);
-            } else {
-                inRange_.SetCount(0);
-            }
-            BuildActiveSet();
-            RebuildFilterSet(filter);
-        }
-    } catch (...) {
-        buildingSets_ = false;
-        throw;
+    {
+        buildingSets_ = true;
+        const platform::Finally done([this] { buildingSets_ = false; });
+        if (BuildRangeAndActiveSets()) RebuildFilterSet(filter);
     }
-    buildingSets_ = false;
     CountVisible();
 }
 
@@ -203,19 +190,10 @@ void TDataCursor::RemoveRecordFromSets(std::uint32_t n) {
 
 bool TDataCursor::FindIndexForField(int fieldNumber, bool caseInsensitive, bool anyCase) {
     RequireOpen();
-    const TIndexFile& index = table_->IndexFile();
-    const FieldDescriptor* field = table_->FindField(fieldNumber);
-    const bool isString = field != nullptr && field->type == FieldType::String;
-    for (int slot = 0; slot <= index.GetSecondaryCount(); ++slot) {
-        if (slot == kPrimarySlot && table_->NoPrimaryIndex()) continue;
-        const IndexDescriptor& descriptor = index.GetIndexDescriptor(slot);
-        if (descriptor.fieldNumbers[0] != fieldNumber) continue;
-        if (anyCase || descriptor.caseInsensitive == caseInsensitive || !isString) {
-            SetIndexNumber(slot);
-            return true;
-        }
-    }
-    return false;
+    const int slot = IndexSlotForField(fieldNumber, caseInsensitive, anyCase, false);
+    if (slot < 0) return false;
+    SetIndexNumber(slot);
+    return true;
 }
 
 std::int32_t TDataCursor::CountKeyRange(const std::uint8_t* from, const std::uint8_t* to) {
