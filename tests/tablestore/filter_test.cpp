@@ -702,6 +702,63 @@ TEST_F(FilterTest, ClosingDropsTheFiltersAndACloneKeepsThem) {
     EXPECT_EQ(ShownSet(*cursor).size(), people.size());
 }
 
+TEST_F(FilterTest, AFilterAndARangeShowTheRecordsOfBoth) {
+    std::vector<Person> people = People(150, 16);
+    auto cursor = Create("T", AllIndexes(), people);
+    cursor->SetIndexName("ByN");
+    Person low;
+    low.n = 0;
+    Person high;
+    high.n = 6;
+    const auto from = BufferOf(*cursor, low);
+    const auto to = BufferOf(*cursor, high);
+    cursor->SetRange(KeySource{from}, KeySource{to});
+    Filter(*cursor, "CITY = 'Austin' OR N IS NULL");
+    const auto inRange = [](const Person& p) {
+        return p.n && *p.n >= 0 && *p.n <= 6 && p.city == "Austin";
+    };
+    EXPECT_EQ(ShownSet(*cursor), Expected(people, inRange));
+    EXPECT_EQ(cursor->GetRecordCount(),
+              static_cast<std::int32_t>(Expected(people, inRange).size()));
+
+    Person inside;
+    inside.city = "Austin";
+    inside.n = 3;
+    Person outside = inside;
+    outside.n = 9;
+    people.push_back(inside);
+    people.push_back(outside);
+    Insert(*cursor, inside);
+    Insert(*cursor, outside);
+    EXPECT_EQ(ShownSet(*cursor), Expected(people, inRange));
+    EXPECT_EQ(cursor->GetRecordCount(),
+              static_cast<std::int32_t>(Expected(people, inRange).size()));
+
+    cursor->CancelRange();
+    EXPECT_EQ(ShownSet(*cursor),
+              Expected(people, [](const Person& p) { return p.city == "Austin" || !p.n; }));
+}
+
+// The SQL engine builds IS NULL as a unary node over the column.
+TEST_F(FilterTest, AUnaryIsNullNodeIsServedByAnyIndexOnItsColumn) {
+    const std::vector<Person> people = People(80, 17);
+    auto cursor = Create("T", {{"", {kId}}, {"ByNameCI", {kName}, false, false, true}}, people);
+    ExpTokenPtr parsed = cursor->CompileFilter("NAME = 'x'");
+    cursor->CheckFilterTypes(*parsed);
+    ExpTokenPtr tree = AllocToken();
+    tree->kind = ExpKind::Unary;
+    tree->op = ExpOp::IsNull;
+    tree->resultType = exptype::Boolean;
+    tree->size = 2;
+    tree->first = std::move(parsed->first);
+    TDataCursor::FilterOptions options;
+    options.tree = FilterTree(std::move(tree));
+    TFilter* filter = cursor->AddFilter(std::move(options));
+    cursor->ActivateFilter(filter);
+    EXPECT_EQ(filter->IndexRating(), 2);
+    EXPECT_EQ(ShownSet(*cursor), Expected(people, [](const Person& p) { return !p.name; }));
+}
+
 TEST_F(FilterTest, AMemoIsTestedWhole) {
     constexpr int kAddressName = 2;
     constexpr int kNotes = 6;
