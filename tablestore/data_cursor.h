@@ -260,7 +260,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // the records already marked (those an index selected) are tested;
     // otherwise every record is marked and each active one tested (the
     // active set removes the deleted ones).
-    using RecordTest = std::function<bool(std::span<const std::uint8_t> record, std::uint32_t n)>;
+    using RecordTest = TFilter::RecordCallback;
     void EvaluateIntoBitmap(TRecordsBitmap& bitmap, const RecordTest& test, bool topAnd);
     // The same with a bound expression: a record passes when it evaluates true.
     void EvaluateIntoBitmap(TRecordsBitmap& bitmap, const TExpToken& expression, bool topAnd);

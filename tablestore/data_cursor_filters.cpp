@@ -27,6 +27,13 @@ LanguageSettings SessionFormatSettings(const TDataSession& session) {
     return BuildLanguageSettings(session.LanguageID, session.SortID);
 }
 
+// Column values of record buffers as the cursor reads them.
+ValueFetch ColumnFetchOf(TDataCursor& cursor) {
+    return [&cursor](std::span<const std::uint8_t> buffer, TExpToken& column) {
+        cursor.FetchColumnValue(buffer, column);
+    };
+}
+
 ExpOp Mirrored(ExpOp op) {
     switch (op) {
         case ExpOp::Less:
@@ -124,9 +131,7 @@ void TDataCursor::FetchColumnValue(std::span<const std::uint8_t> record, TExpTok
 }
 
 bool TDataCursor::EvaluatesTrue(const TExpToken& expression, std::span<const std::uint8_t> record) {
-    const ValueFetch fetch = [this](std::span<const std::uint8_t> buffer, TExpToken& column) {
-        FetchColumnValue(buffer, column);
-    };
+    const ValueFetch fetch = ColumnFetchOf(*this);
     EvaluationContext context;
     context.language = language_;
     context.fetch = &fetch;
@@ -150,9 +155,7 @@ TFilter* TDataCursor::AddFilter(FilterOptions options) {
         ExpTokenPtr parsed = CompileFilter(*options.text);
         CheckFilterTypes(*parsed);
         MoveColumnLeft(*parsed);
-        const ValueFetch fetch = [this](std::span<const std::uint8_t> buffer, TExpToken& column) {
-            FetchColumnValue(buffer, column);
-        };
+        const ValueFetch fetch = ColumnFetchOf(*this);
         BindSettings bind;
         bind.noPartialCompare = options.noPartialCompare;
         bind.caseInsensitive = options.caseInsensitive;
