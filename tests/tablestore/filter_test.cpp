@@ -329,6 +329,73 @@ TEST_F(FilterTest, OnATableWithALanguageServedAndScannedPlansAgree) {
     }
 }
 
+// Numbers of every width, times, timestamps and BCD values keep their order
+// in index keys: the served plan shows what testing every record shows.
+TEST_F(FilterTest, ServedAndScannedPlansAgreeForEveryOrderedType) {
+    enum { kS = 2, kW, kT, kTs, kA };
+    const std::vector<testing::FieldSpec> fields{
+        {"ID", FieldType::Integer, 0, FieldSubtype::AutoIncrement},
+        {"S", FieldType::SmallInt},
+        {"W", FieldType::Word},
+        {"T", FieldType::Time},
+        {"TS", FieldType::Timestamp},
+        {"A", FieldType::Bcd, 0, FieldSubtype::None, 2},
+    };
+    const auto create = [&](std::string_view name, const std::vector<IndexSpec>& indexes) {
+        CreateTable(engine_, name, fields, indexes);
+        auto cursor = engine_.OpenCursor(name);
+        std::mt19937 random(21);
+        for (int i = 0; i < 200; ++i) {
+            std::vector<std::uint8_t> buffer(cursor->GetRecordSize());
+            cursor->ClearRecordBuffer(buffer);
+            const auto pick = [&](int n) {
+                return static_cast<int>(random() % static_cast<unsigned>(n));
+            };
+            if (pick(6) != 0)
+                cursor->SetTableFieldValue(kS, buffer,
+                                           BytesOf(static_cast<std::int16_t>(pick(400) - 200)));
+            if (pick(6) != 0)
+                cursor->SetTableFieldValue(kW, buffer,
+                                           BytesOf(static_cast<std::uint16_t>(pick(65536))));
+            if (pick(6) != 0)
+                cursor->SetTableFieldValue(kT, buffer,
+                                           BytesOf(*TimeFromParts(pick(24), pick(60), 0, 0)));
+            if (pick(6) != 0)
+                cursor->SetTableFieldValue(
+                    kTs, buffer,
+                    BytesOf(MakeTimestamp(*DateFromCivil(1995 + pick(10), 1 + pick(12), 1),
+                                          pick(86400) * 1000)));
+            if (pick(6) != 0) {
+                const std::int64_t cents = pick(2000) - 1000;
+                const std::int64_t raw = cents < 0 ? -(-cents * 10 + 2) : cents * 10 + 2;
+                cursor->SetTableFieldValue(kA, buffer, BytesOf(raw));
+            }
+            cursor->InsertRecord(buffer);
+        }
+        return cursor;
+    };
+    auto indexed = create(
+        "INDEXED",
+        {{"", {kId}}, {"ByS", {kS}}, {"ByW", {kW}}, {"ByT", {kT}}, {"ByTs", {kTs}}, {"ByA", {kA}}});
+    auto plain = create("PLAIN", {{"", {kId}}});
+    for (const std::string text :
+         {"S < 0", "S >= -50 AND S <= 50", "S IN (1, 2, 3) OR S IS NULL", "W > 30000",
+          "W BETWEEN 10 AND 20000", "NOT W < 30000", "T < '10:30 AM'", "T >= '1:15 PM'",
+          "TS > '2000-01-01'", "TS <= '1997-06-30'", "A > 1.5", "A <= -2", "A >= 0 AND A < 0.5",
+          "A NOT BETWEEN -1 AND 1"}) {
+        SCOPED_TRACE(text);
+        TFilter* served = Filter(*indexed, text);
+        TFilter* scanned = Filter(*plain, text);
+        EXPECT_EQ(served->IndexRating(), 2);
+        const auto shown = ShownSet(*indexed);
+        EXPECT_EQ(shown, ShownSet(*plain));
+        EXPECT_FALSE(shown.empty());
+        EXPECT_LT(shown.size(), 200u);
+        indexed->DropFilter(served);
+        plain->DropFilter(scanned);
+    }
+}
+
 TEST_F(FilterTest, ServedPlansAreRatedAndTheUnservedOnesAreNot) {
     auto indexed = Create("INDEXED", AllIndexes(), People(20, 1));
     auto plain = Create("PLAIN", {{"", {kId}}}, People(20, 1));
