@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 
 #include "tablestore/exp_token.h"
 #include "tablestore/records_bitmap.h"
@@ -24,6 +25,13 @@ class FilterTree {
     FilterTree() = default;
     explicit FilterTree(ExpTokenPtr owned) : owned_(std::move(owned)), tree_(owned_.get()) {}
     explicit FilterTree(TExpToken* shared) : tree_(shared) {}
+    FilterTree(FilterTree&& other) noexcept
+        : owned_(std::move(other.owned_)), tree_(std::exchange(other.tree_, nullptr)) {}
+    FilterTree& operator=(FilterTree&& other) noexcept {
+        owned_ = std::move(other.owned_);
+        tree_ = std::exchange(other.tree_, nullptr);
+        return *this;
+    }
     TExpToken* get() const { return tree_; }
     bool Owned() const { return owned_ != nullptr; }
     explicit operator bool() const { return tree_ != nullptr; }
