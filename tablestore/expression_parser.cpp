@@ -227,8 +227,12 @@ ExpTokenPtr TExpressionParser::ParseIn(ExpTokenPtr value, bool negated, std::str
                         : "Expected left parentheses after IN operator, instead found '");
     if (IsKeyword("SELECT")) {
         if (!Allows(flags, ExpAllow::SubSelects)) FailIn("Sub-select queries are not allowed in ");
-        // Sub-selects need the SQL engine's query objects.
-        FailIn("Sub-select queries are not supported in ");
+        ExpTokenPtr query = statement_ ? statement_->ParseSubSelect(*this) : nullptr;
+        if (!query) FailIn("Sub-select queries are not supported in ");
+        node->op = negated ? ExpOp::NotInSubSelect : ExpOp::InSubSelect;
+        node->second = std::move(query);
+        Expect(')', "Expected right parentheses after IN operator, instead found '");
+        return node;
     }
     node->second = ParseAdditive(flags);
     TExpToken* last = node->second.get();

@@ -33,6 +33,8 @@ constexpr bool Allows(ExpAllow set, ExpAllow permission) {
     return (static_cast<std::uint8_t>(set) & static_cast<std::uint8_t>(permission)) != 0;
 }
 
+class TExpressionParser;
+
 // The SQL statement that owns a parser. A cursor-owned parser (filters) has none.
 class ExpressionStatement {
   public:
@@ -40,6 +42,10 @@ class ExpressionStatement {
     // Every "?" parameter token, in order of appearance. The token belongs to
     // the tree being parsed.
     virtual void AddParameter(TExpToken& parameter) = 0;
+    // Reads the sub-select that starts at the current SELECT keyword and
+    // answers its node; it stops before the closing parenthesis. nullptr
+    // when the statement takes no sub-selects.
+    virtual ExpTokenPtr ParseSubSelect(TExpressionParser& /*parser*/) { return nullptr; }
 };
 
 class TExpressionParser : public ExpressionScanner {

@@ -1,0 +1,168 @@
+#pragma once
+
+// TDataQuery: one query of a prepared SQL text, the main statement or a
+// sub-select nested in it. It holds the parsed clauses, runs the prepare
+// step and executes the statement.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sql/query_clauses.h"
+#include "tablestore/data_cursor.h"
+
+namespace lks::sql {
+
+class TQueryStatement;
+
+enum class StatementKind : std::uint8_t {
+    None = 0,
+    Select = 1,
+    Insert = 2,
+    Update = 3,
+    Delete = 4,
+    CreateTable = 5,
+    AlterTable = 6,
+    DropTable = 7,
+    CreateIndex = 8,
+    DropIndex = 9,
+};
+
+// The clause flags the parser sets.
+struct ClauseFlags {
+    bool distinct = false;
+    bool severalTables = false;  // a comma list or a JOIN
+    bool noJoinOptimize = false;
+    bool wherePresent = false;
+    bool havingPresent = false;
+    bool orderByPresent = false;
+    bool orderByNoCase = false;
+    bool groupByPresent = false;
+    bool withLocks = false;
+    bool insertSelect = false;    // this query is the SELECT of an INSERT
+    bool intoMemory = false;      // SELECT INTO MEMORY
+    bool avgPresent = false;      // some column is an AVG
+    bool computedColumns = false; // some column is a computed expression
+};
+
+// Table options of SELECT INTO, CREATE TABLE and ALTER TABLE, and the
+// options of the data-changing statements; the "given" flags say which the
+// statement named.
+struct TableOptions {
+    bool encrypted = false;
+    std::string password;
+    std::uint16_t languageId = 0;
+    std::uint16_t sortId = 0;
+    std::uint16_t blobBlockSize = 512;
+    std::string description;
+    std::uint16_t userMajorVersion = 1;
+    std::uint16_t userMinorVersion = 0;
+    std::int32_t lastAutoInc = -1;  // -1: unchanged
+    bool noAutoInc = false;
+    bool noBackup = false;
+    std::int32_t commitInterval = 0;
+
+    bool encryptionGiven = false;
+    bool languageGiven = false;
+    bool sortGiven = false;
+    bool blobBlockSizeGiven = false;
+    bool descriptionGiven = false;
+    bool userMajorGiven = false;
+    bool userMinorGiven = false;
+    bool commitIntervalGiven = false;
+};
+
+class TDataQuery {
+  public:
+    // Called by long loops with the row reached and the percentage done;
+    // setting stop ends the loop as if the data had ended.
+    using ProgressCallback = std::function<void(std::int32_t row, int percent, bool& stop)>;
+
+    explicit TDataQuery(TQueryStatement& statement);
+    ~TDataQuery();
+    TDataQuery(const TDataQuery&) = delete;
+    TDataQuery& operator=(const TDataQuery&) = delete;
+
+    // Clears the parse state back to the defaults; the clause lists stay.
+    void Reset();
+    // Reads one statement from the parser's current token. Does nothing once
+    // the query has been executed as a SELECT.
+    void ParseStatement(bool subSelect);
+    void PrepareQuery();
+    // The result cursor, or nullptr for statements without a result.
+    tablestore::TDataCursor* Execute();
+
+    TQueryStatement& Statement() const { return statement_; }
+    StatementKind Kind() const { return kind_; }
+    bool IsSubSelect() const { return subSelect_; }
+    bool Executed() const { return executed_; }
+    double ExecutionTime() const { return executionTime_; }
+    std::int32_t RowsAffected() const { return rowsAffected_; }
+
+    bool LiveRequested() const { return liveRequested_; }
+    void SetRequestLive(bool live) { liveRequested_ = live; }
+    std::int32_t MaxRowCount() const { return maxRows_; }
+    void SetMaxRowCount(std::int32_t rows) { maxRows_ = rows; }
+    void SetPasswordHandler(tablestore::TDataCursor::PasswordHandler handler) {
+        passwordHandler_ = std::move(handler);
+    }
+    void SetProgressHandler(ProgressCallback callback) { progress_ = std::move(callback); }
+    // Marks this query as the SELECT of an INSERT before it is parsed.
+    void MarkInsertSelect() { flags_.insertSelect = true; }
+
+    // The parsed clauses.
+    const ClauseFlags& Flags() const { return flags_; }
+    const TableOptions& Options() const { return options_; }
+    const std::vector<SourceTableName>& Sources() const { return sources_; }
+    const std::vector<TResultField>& ResultColumns() const { return resultColumns_; }
+    const std::vector<TUpdateField>& TargetColumns() const { return targetColumns_; }
+    const std::vector<TUpdateValue>& Values() const { return values_; }
+    const std::vector<TCreateField>& ColumnDefinitions() const { return columnDefinitions_; }
+    const std::vector<TCreateIndex>& IndexDefinitions() const { return indexDefinitions_; }
+    const std::vector<TOrderByField>& OrderBy() const { return orderBy_; }
+    const std::vector<TGroupByField>& GroupBy() const { return groupBy_; }
+    const std::string& TargetTableName() const { return targetTableName_; }
+    bool TargetInMemory() const { return targetInMemory_; }
+    const std::string& IndexName() const { return indexName_; }
+    const TExpToken* Where() const { return where_.get(); }
+    const TExpToken* Having() const { return having_.get(); }
+    // The SELECT of an INSERT ... SELECT.
+    TDataQuery* InsertSource() const { return insertSource_; }
+
+  private:
+    friend class StatementParser;
+
+    void ExecuteDefinition();
+
+    TQueryStatement& statement_;
+    StatementKind kind_ = StatementKind::None;
+    bool executed_ = false;
+    bool subSelect_ = false;
+    bool liveRequested_ = false;
+    double executionTime_ = 0;
+    std::int32_t rowsAffected_ = 0;
+    std::int32_t maxRows_ = -1;
+    tablestore::TDataCursor::PasswordHandler passwordHandler_;
+    ProgressCallback progress_;
+
+    ClauseFlags flags_;
+    TableOptions options_;
+    std::vector<SourceTableName> sources_;
+    std::vector<TResultField> resultColumns_;
+    std::vector<TUpdateField> targetColumns_;
+    std::vector<TUpdateValue> values_;
+    std::vector<TCreateField> columnDefinitions_;
+    std::vector<TCreateIndex> indexDefinitions_;
+    std::vector<TOrderByField> orderBy_;
+    std::vector<TGroupByField> groupBy_;
+    std::string targetTableName_;
+    bool targetInMemory_ = false;
+    std::string indexName_;
+    ExpTokenPtr where_;
+    ExpTokenPtr having_;
+    TDataQuery* insertSource_ = nullptr;
+};
+
+}  // namespace lks::sql
