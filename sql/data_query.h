@@ -41,10 +41,10 @@ struct ClauseFlags {
     bool orderByNoCase = false;
     bool groupByPresent = false;
     bool withLocks = false;
-    bool insertSelect = false;    // this query is the SELECT of an INSERT
-    bool intoMemory = false;      // SELECT INTO MEMORY
-    bool avgPresent = false;      // some column is an AVG
-    bool computedColumns = false; // some column is a computed expression
+    bool insertSelect = false;     // this query is the SELECT of an INSERT
+    bool intoMemory = false;       // SELECT INTO MEMORY
+    bool avgPresent = false;       // some column is an AVG
+    bool computedColumns = false;  // some column is a computed expression
 };
 
 // Table options of SELECT INTO, CREATE TABLE and ALTER TABLE, and the

@@ -73,7 +73,8 @@ void ApplyColumnChange(std::vector<FieldDescriptor>& fields, int& highest,
     }
     if (change.change == ChangeKind::Add) {
         FieldDescriptor field = FillFieldDef(change, ++highest);
-        const auto at = change.position != 0 ? fields.begin() + (change.position - 1) : fields.end();
+        const auto at =
+            change.position != 0 ? fields.begin() + (change.position - 1) : fields.end();
         fields.insert(at, std::move(field));
         return;
     }

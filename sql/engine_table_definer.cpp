@@ -128,8 +128,7 @@ TDataSession& EngineTableDefiner::Session() const {
     return *session_;
 }
 
-void EngineTableDefiner::CreateTable(const TableTarget& target,
-                                     const TableDefinition& definition) {
+void EngineTableDefiner::CreateTable(const TableTarget& target, const TableDefinition& definition) {
     TDataSession& session = Session();
     DirectoryHold directory(session, target);
     const FileKind kind = KindOf(target);
@@ -210,8 +209,7 @@ void EngineTableDefiner::AlterTable(const TableTarget& target, const TableDefini
 
 void EngineTableDefiner::DeleteTable(const TableTarget& target) {
     DirectoryHold directory(Session(), target);
-    CheckNegatedResult(directory->DeleteTable(target.tableName, KindOf(target)),
-                       target.tableName);
+    CheckNegatedResult(directory->DeleteTable(target.tableName, KindOf(target)), target.tableName);
 }
 
 void EngineTableDefiner::AddSecondaryIndex(const TableTarget& target,

@@ -25,7 +25,8 @@ constexpr ExpAllow kSelectItem =
 constexpr ExpAllow kWhere =
     ExpAllow::ExtendedPredicates | ExpAllow::Parameters | ExpAllow::SubSelects;
 constexpr ExpAllow kJoin = ExpAllow::ExtendedPredicates | ExpAllow::Parameters;
-constexpr ExpAllow kHaving = ExpAllow::Aggregates;
+// COUNT(*) stands in HAVING as it does in the select list.
+constexpr ExpAllow kHaving = ExpAllow::Aggregates | ExpAllow::AllColumns;
 constexpr ExpAllow kValue = ExpAllow::Parameters;
 constexpr ExpAllow kColumnName = ExpAllow::None;
 
@@ -121,8 +122,9 @@ std::int32_t IntegerArgument(const TExpToken& node) {
         node.first) {
         const std::int32_t value = IntegerArgument(*node.first);
         if (node.first->kind != ExpKind::Constant) return 0;
-        return node.op == ExpOp::Negate ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value))
-                                        : value;
+        return node.op == ExpOp::Negate
+                   ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value))
+                   : value;
     }
     return 0;
 }
@@ -551,8 +553,7 @@ void StatementParser::ParseEncryption() {
 
 // ---- INSERT, UPDATE, DELETE ----
 
-void StatementParser::ReadTargetTable(std::string_view beforeMemory,
-                                      std::string_view afterMemory) {
+void StatementParser::ReadTargetTable(std::string_view beforeMemory, std::string_view afterMemory) {
     std::string_view message = beforeMemory;
     if (IsKeyword("MEMORY")) {
         query_.targetInMemory_ = true;
@@ -583,7 +584,8 @@ void StatementParser::ParseInsert() {
             if (!IsSymbol(',')) break;
             Next();
         }
-        ExpectSymbol(')', "Right parentheses expected after list of table columns, instead found '");
+        ExpectSymbol(')',
+                     "Right parentheses expected after list of table columns, instead found '");
     } else {
         TUpdateField all;
         all.column = tablestore::AllocToken();
@@ -699,7 +701,8 @@ void StatementParser::ParseCommitInterval() {
     if (!IsKeyword("COMMIT")) return;
     Next();
     ExpectKeyword("INTERVAL", "INTERVAL keyword expected after COMMIT keyword, instead found '");
-    const std::int32_t interval = ParseNumberArgument("commit interval", "Commit interval is empty");
+    const std::int32_t interval =
+        ParseNumberArgument("commit interval", "Commit interval is empty");
     if (interval <= 0) {
         SignalSqlError("COMMIT INTERVAL specified (" + std::to_string(interval) +
                        ") is invalid, it must be " + "greater than 0");
@@ -961,8 +964,9 @@ void StatementParser::ParseAlterTable() {
         } else {
             if (IsKeyword("COLUMN")) Next();
             TCreateField field = ParseColumnDefinition(add);
-            field.change = add ? (ChangeKind::Add) : redefine ? ChangeKind::Redefine
-                                                              : ChangeKind::Drop;
+            field.change = add        ? (ChangeKind::Add)
+                           : redefine ? ChangeKind::Redefine
+                                      : ChangeKind::Drop;
             // REDEFINE old new [type]: the column found by the first name takes the second.
             if (redefine && !AtEmptyClause() &&
                 !IsAnyKeyword({"AT", "DESCRIPTION", "NOT", "DEFAULT", "MIN", "MINIMUM", "MAX",
@@ -990,8 +994,8 @@ void StatementParser::ParseAlterTable() {
     if (IsKeyword("LAST")) {
         Next();
         ExpectKeyword("AUTOINC", "AUTOINC keyword expected after LAST keyword, instead found '");
-        query_.options_.lastAutoInc =
-            ParseNumberArgument("next auto-increment number", "Next auto-increment number is empty");
+        query_.options_.lastAutoInc = ParseNumberArgument("next auto-increment number",
+                                                          "Next auto-increment number is empty");
     }
     if (IsKeyword("NOBACKUP")) {
         query_.options_.noBackup = true;
