@@ -221,7 +221,9 @@ std::string SqlErrorOf(const std::function<void()>& action) {
         const std::size_t at = what.find(prefix);
         if (error.Code() == tablestore::err::SqlError && at != std::string::npos)
             return what.substr(at + prefix.size());
-        return std::to_string(error.Code()) + ": " + what;
+        const std::string head = "Table Engine Error # " + std::to_string(error.Code()) + " ";
+        const std::string text = what.starts_with(head) ? what.substr(head.size()) : what;
+        return std::to_string(error.Code()) + ": " + text;
     }
     return "no error";
 }
