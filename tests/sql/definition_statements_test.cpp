@@ -6,10 +6,10 @@
 namespace lks::sql {
 namespace {
 
+using tablestore::FieldType;
 using testing::DescribeFields;
 using testing::FakeTableDefiner;
 using testing::SqlErrorOf;
-using tablestore::FieldType;
 
 constexpr const char* kFolder = "/db/";
 

@@ -10,9 +10,9 @@
 namespace lks::sql {
 namespace {
 
-using testing::SqlErrorOf;
 using tablestore::ExpKind;
 using tablestore::ExpOp;
+using testing::SqlErrorOf;
 namespace exptype = tablestore::exptype;
 
 std::size_t TokensInUse() {
@@ -78,8 +78,8 @@ TEST(QueryStatement, InsertSelectKeepsItsOptionsOutOfTheSourceTable) {
 TEST(QueryStatement, JoinComparisonsCarryTheirJoinType) {
     TQueryStatement statement(QueryDatabase{});
     int position = 0;
-    statement.Prepare(
-        "SELECT * FROM T LEFT JOIN U ON T.A = U.A AND T.B < U.B WHERE T.C = 1", position);
+    statement.Prepare("SELECT * FROM T LEFT JOIN U ON T.A = U.A AND T.B < U.B WHERE T.C = 1",
+                      position);
     const TExpToken* where = statement.Query(0).Where();
     ASSERT_EQ(where->op, ExpOp::And);
     const TExpToken* join = where->first.get();
