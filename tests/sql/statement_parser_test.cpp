@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <regex>
+
 #include "sql_support.h"
 #include "tablestore/engine_error.h"
+#include "tablestore/exp_token.h"
 
 namespace lks::sql {
 namespace {
@@ -376,6 +380,160 @@ TEST_P(SyntaxMessages, NameTheOffendingToken) {
     EXPECT_EQ(statement.FailurePosition(), GetParam().position) << GetParam().text;
 }
 INSTANTIATE_TEST_SUITE_P(Dialect, SyntaxMessages, ::testing::ValuesIn(kErrors));
+
+// ---- Generated statements ----
+
+// The tokens of a statement text, roughly as the scanner splits them.
+std::vector<std::string> SplitTokens(const std::string& text) {
+    static const std::regex kToken(
+        R"('[^']*'|"[^"]*"|\[[^\]]*\]|[A-Za-z_][A-Za-z0-9_]*|[0-9]+(\.[0-9]+)?|\S)");
+    std::vector<std::string> tokens;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kToken);
+         it != std::sregex_iterator(); ++it)
+        tokens.push_back(it->str());
+    return tokens;
+}
+
+// Near-valid statements: the dialect's forms with tokens dropped, doubled,
+// swapped, replaced or added, or the text cut short.
+class StatementMutator {
+  public:
+    explicit StatementMutator(unsigned seed) : random_(seed) {}
+
+    std::string Next() {
+        const FormCase& seed = kForms[Pick(std::size(kForms))];
+        std::vector<std::string> tokens = SplitTokens(seed.text);
+        const int changes = 1 + static_cast<int>(Pick(3));
+        for (int i = 0; i < changes && !tokens.empty(); ++i) Mutate(tokens);
+        std::string text;
+        for (const std::string& token : tokens) text += token + " ";
+        if (Pick(8) == 0 && !text.empty()) text.resize(Pick(text.size()));
+        return text;
+    }
+
+  private:
+    std::size_t Pick(std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
+    }
+
+    void Mutate(std::vector<std::string>& tokens) {
+        static const char* const kWords[] = {"SELECT",   "FROM",
+                                             "WHERE",    "JOIN",
+                                             "LEFT",     "RIGHT",
+                                             "FULL",     "ON",
+                                             "AS",       "INTO",
+                                             "MEMORY",   "GROUP",
+                                             "ORDER",    "BY",
+                                             "HAVING",   "INSERT",
+                                             "VALUES",   "UPDATE",
+                                             "SET",      "DELETE",
+                                             "CREATE",   "ALTER",
+                                             "DROP",     "TABLE",
+                                             "INDEX",    "PRIMARY",
+                                             "KEY",      "UNIQUE",
+                                             "ADD",      "REDEFINE",
+                                             "COLUMN",   "AT",
+                                             "NOT",      "NULL",
+                                             "DEFAULT",  "CHAR",
+                                             "INT",      "BLOB",
+                                             "DECIMAL",  "COMMIT",
+                                             "INTERVAL", "LAST",
+                                             "AUTOINC",  "USER",
+                                             "MAJOR",    "MINOR",
+                                             "VERSION",  "LANGUAGE",
+                                             "SORT",     "ENCRYPTED",
+                                             "WITH",     "COMPRESS",
+                                             "IN",       "BETWEEN",
+                                             "LIKE",     "IS",
+                                             "AND",      "OR",
+                                             "COUNT",    "SUM",
+                                             "(",        ")",
+                                             ",",        ".",
+                                             ";",        "=",
+                                             "?",        "*",
+                                             "-",        "+",
+                                             "'",        "\"",
+                                             "[",        "]",
+                                             "/*",       "*/",
+                                             "0",        "-1",
+                                             "251",      "99999999999",
+                                             "1.5",      "'x'",
+                                             "#300",     "||",
+                                             "<>",       "'German (Standard)'"};
+        const std::size_t at = Pick(tokens.size());
+        switch (Pick(5)) {
+            case 0:
+                tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(at));
+                break;
+            case 1:
+                tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(at), tokens[at]);
+                break;
+            case 2:
+                if (at + 1 < tokens.size()) std::swap(tokens[at], tokens[at + 1]);
+                break;
+            case 3:
+                tokens[at] = kWords[Pick(std::size(kWords))];
+                break;
+            default:
+                tokens.insert(tokens.begin() + static_cast<std::ptrdiff_t>(at),
+                              kWords[Pick(std::size(kWords))]);
+                break;
+        }
+    }
+
+    std::mt19937 random_;
+};
+
+std::size_t TokensInUse() {
+    return tablestore::TExpTokenStack::Instance().InUseCount();
+}
+
+// Prepares the text: it parses or fails with an engine error, and gives
+// every token back. True when it parsed.
+bool PrepareSafely(std::string_view text) {
+    const std::size_t before = TokensInUse();
+    bool parsed = false;
+    {
+        TQueryStatement statement(QueryDatabase{});
+        int position = 0;
+        try {
+            statement.Prepare(text, position);
+            parsed = true;
+            EXPECT_GE(position, 0) << text;
+            EXPECT_LE(position, static_cast<int>(text.size())) << text;
+        } catch (const tablestore::ELksEngineError&) {
+            EXPECT_GE(statement.FailurePosition(), 0) << text;
+            EXPECT_LE(statement.FailurePosition(), static_cast<int>(text.size())) << text;
+        }
+    }
+    EXPECT_EQ(TokensInUse(), before) << text;
+    return parsed;
+}
+
+TEST(GeneratedStatements, NearValidStatementsParseOrFailCleanly) {
+    StatementMutator mutator(20261212);
+    int parsed = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const std::string text = mutator.Next();
+        if (PrepareSafely(text)) ++parsed;
+        if (HasFailure()) break;
+    }
+    // The mutations keep some statements valid, so both paths are walked.
+    EXPECT_GT(parsed, 100);
+    EXPECT_LT(parsed, 3900);
+}
+
+TEST(GeneratedStatements, ArbitraryBytesFailCleanly) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> length(0, 80);
+    for (int i = 0; i < 2000; ++i) {
+        std::string text(static_cast<std::size_t>(length(random)), ' ');
+        for (char& c : text) c = static_cast<char>(byte(random));
+        PrepareSafely(text);
+        if (HasFailure()) break;
+    }
+}
 
 }  // namespace
 }  // namespace lks::sql
