@@ -54,31 +54,33 @@ std::unique_ptr<TDataCursor> OpenExclusive(TDataDirectory& directory, const Tabl
     return cursor;
 }
 
-// The index file's description of an index over the table's fields; the
-// engine's checks (fields, types, key size) apply.
-IndexDescriptor DescriptorOf(const IndexDefinition& index, const TDataTable& table) {
-    IndexKeyDef def;
-    def.name = index.name;
-    def.unique = index.unique;
-    def.descending = index.descending;
-    def.caseInsensitive = index.caseInsensitive;
-    for (int number : index.fieldNumbers) def.fields.push_back({number, false});
+const TableLanguage& LanguageOf(const TDataTable& table) {
     const TDataFile& data = table.DataFile();
-    const TableLanguage& language =
-        TableLanguage::Require(static_cast<std::uint16_t>(data.GetLanguageId()),
-                               static_cast<std::uint16_t>(data.GetSortId()), table.TableName());
-    const IndexKey key(table.Layout(), def, language, table.TableName());
+    return TableLanguage::Require(static_cast<std::uint16_t>(data.GetLanguageId()),
+                                  static_cast<std::uint16_t>(data.GetSortId()), table.TableName());
+}
+
+// The key of an index description over the table's fields; the engine's
+// checks (fields, types, key size) apply.
+IndexKey KeyOf(const TDataTable& table, const IndexDescriptor& descriptor) {
+    return IndexKey(table.Layout(), KeyDefinitionOf(descriptor), LanguageOf(table),
+                    table.TableName());
+}
+
+// The index file's description of an index over the table's fields.
+IndexDescriptor DescriptorOf(const IndexDefinition& index, const TDataTable& table) {
     IndexDescriptor descriptor;
     descriptor.name = index.name;
-    descriptor.keySize = static_cast<std::int16_t>(key.KeySize());
     descriptor.unique = index.unique;
     descriptor.descending = index.descending;
     descriptor.caseInsensitive = index.caseInsensitive;
     descriptor.compression = index.compression;
+    if (index.fieldNumbers.size() > descriptor.fieldNumbers.size())
+        SignalEngineError(err::IndexLimits, table.TableName());
     descriptor.fieldCount = static_cast<std::uint8_t>(index.fieldNumbers.size());
-    for (std::size_t i = 0; i < index.fieldNumbers.size() && i < descriptor.fieldNumbers.size();
-         ++i)
+    for (std::size_t i = 0; i < index.fieldNumbers.size(); ++i)
         descriptor.fieldNumbers[i] = static_cast<std::uint16_t>(index.fieldNumbers[i]);
+    descriptor.keySize = static_cast<std::int16_t>(KeyOf(table, descriptor).KeySize());
     return descriptor;
 }
 
@@ -100,11 +102,7 @@ void BuildKeys(TDataCursor& cursor, int slot) {
     TDataTable& table = cursor.Table();
     TIndexFile& file = table.IndexFile();
     const IndexDescriptor& descriptor = file.GetIndexDescriptor(slot);
-    const TDataFile& data = table.DataFile();
-    const TableLanguage& language =
-        TableLanguage::Require(static_cast<std::uint16_t>(data.GetLanguageId()),
-                               static_cast<std::uint16_t>(data.GetSortId()), table.TableName());
-    const IndexKey key(table.Layout(), KeyDefinitionOf(descriptor), language, table.TableName());
+    const IndexKey key = KeyOf(table, descriptor);
     IndexKeyWalker walker(slot, key);
     IndexTree tree(file, walker);
     std::vector<std::uint8_t> record(cursor.GetRecordSize());
@@ -247,13 +245,7 @@ void EngineTableDefiner::DeleteIndex(const TableTarget& target, std::string_view
     if (slot < 0) SignalEngineError(err::InvalidIndexName, target.tableName, {}, name);
     cursor->SetIndexNumber(TDataCursor::kNaturalOrder);
     {
-        const IndexDescriptor& descriptor = file.GetIndexDescriptor(slot);
-        const TDataFile& data = table.DataFile();
-        const TableLanguage& language =
-            TableLanguage::Require(static_cast<std::uint16_t>(data.GetLanguageId()),
-                                   static_cast<std::uint16_t>(data.GetSortId()), table.TableName());
-        const IndexKey key(table.Layout(), KeyDefinitionOf(descriptor), language,
-                           table.TableName());
+        const IndexKey key = KeyOf(table, file.GetIndexDescriptor(slot));
         IndexKeyWalker walker(slot, key);
         IndexTree(file, walker).FreeAllPages();
     }
