@@ -7,7 +7,6 @@
 #include "platform/text_case.h"
 #include "sql/data_query.h"
 #include "sql/sql_error.h"
-#include "tablestore/exp_tree.h"
 #include "tablestore/file_names.h"
 
 namespace lks::sql {
@@ -95,20 +94,6 @@ void ApplyColumnChange(std::vector<FieldDescriptor>& fields, int& highest,
 }
 
 }  // namespace
-
-std::vector<std::string> TCreateIndex::CollectColumnNames() const {
-    std::vector<std::string> names;
-    for (const ExpTokenPtr& column : columns) {
-        if (tablestore::IsStringConstant(column.get()) && !column->isNull) {
-            names.emplace_back(column->StringValue());
-        } else if (column->kind == tablestore::ExpKind::Column) {
-            names.push_back(column->columnName);
-        } else {
-            names.push_back(column->text);
-        }
-    }
-    return names;
-}
 
 TableTarget ResolveTarget(std::string_view tableName, bool inMemory,
                           std::string_view databaseDirectory) {

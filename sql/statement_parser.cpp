@@ -8,7 +8,6 @@
 #include "sql/sql_error.h"
 #include "tablestore/exp_tree.h"
 #include "tablestore/expression_checker.h"
-#include "tablestore/file_names.h"
 #include "tablestore/language_list.h"
 
 namespace lks::sql {
@@ -130,10 +129,6 @@ std::int32_t IntegerArgument(const TExpToken& node) {
 }
 
 }  // namespace
-
-std::string DefaultCorrelationName(std::string_view tableName) {
-    return tablestore::ExtractBareFileName(tableName);
-}
 
 StatementParser::StatementParser(TDataQuery& query, tablestore::TExpressionParser& parser)
     : query_(query), parser_(parser) {}
