@@ -122,6 +122,20 @@ TEST(QueryStatement, PreparingAgainStartsFromEmptyClauses) {
     EXPECT_EQ(testing::DumpStatement(statement), "DELETE FROM V AS V#1 WHERE (= X ?)");
 }
 
+TEST(QueryStatement, NumbersAreReadWithTheDatabaseLanguagesSeparator) {
+    QueryDatabase german;
+    german.languageId = 1031;  // German (Standard): decimal comma
+    TQueryStatement statement(german);
+    int position = 0;
+    statement.Prepare("SELECT A FROM T WHERE A = 1,5", position);
+    EXPECT_EQ(testing::DumpStatement(statement), "SELECT [A] FROM T AS T#1 WHERE (= A f:1.5)");
+
+    TQueryStatement plain(QueryDatabase{});
+    position = 0;
+    EXPECT_EQ(SqlErrorOf([&] { plain.Prepare("SELECT A FROM T WHERE A = 1,5", position); }),
+              "End of SELECT statement expected, instead found ','");
+}
+
 TEST(QueryStatement, FailuresGiveEveryTokenBack) {
     const std::size_t before = TokensInUse();
     {
