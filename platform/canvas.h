@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -65,6 +66,11 @@ class Canvas {
 
     // The whole picture stretched into the rectangle.
     virtual void DrawImage(const Image& image, const PixelRect& target) = 0;
+
+    // Draws a run of UTF-16 text with its baseline at y, the first character at x and each
+    // following one advances[i] further (a surrogate pair moves on by both its advances). Drawn one
+    // character at a time through TextOut unless a canvas does better.
+    virtual void TextRun(int x, int y, std::u16string_view text, std::span<const int> advances);
 };
 
 }  // namespace lks::platform

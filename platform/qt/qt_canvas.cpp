@@ -120,4 +120,26 @@ void QtCanvas::DrawImage(const Image& image, const PixelRect& target) {
                        picture);
 }
 
+void QtCanvas::TextRun(int x, int y, std::u16string_view text, std::span<const int> advances) {
+    if (text.empty()) return;
+    painter_.save();
+    painter_.setFont(font_);
+    painter_.setPen(ToQColor(fontColor_));
+    const double baseline = DeviceY(y);
+    double pen = x;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::size_t units = 1;
+        if (QChar::isHighSurrogate(text[i]) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1]))
+            units = 2;
+        const QString character(reinterpret_cast<const QChar*>(text.data() + i),
+                                static_cast<qsizetype>(units));
+        painter_.drawText(QPointF(DeviceX(pen), baseline), character);
+        for (std::size_t k = 0; k < units; ++k)
+            pen += i + k < advances.size() ? advances[i + k] : 0;
+        i += units - 1;
+    }
+    painter_.restore();
+}
+
 }  // namespace lks::platform

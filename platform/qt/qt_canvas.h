@@ -30,6 +30,7 @@ class QtCanvas final : public Canvas {
     int TextWidth(std::string_view text) const override;
     void TextOut(int x, int y, std::string_view text, int angleDegrees) override;
     void DrawImage(const Image& image, const PixelRect& target) override;
+    void TextRun(int x, int y, std::u16string_view text, std::span<const int> advances) override;
 
   private:
     double DeviceX(double x) const { return x * scaleX_; }

@@ -10,6 +10,7 @@
 #include "platform/color.h"
 #include "platform/font_metrics.h"
 #include "richtext/document/rtf_text_io.h"
+#include "richtext/editor/editor_window.h"
 #include "richtext/editor/font_cache.h"
 
 namespace lks::richtext {
@@ -62,6 +63,95 @@ struct CanvasFontState {
     bool BackgroundOverridden = false;
     TRtTextEffect HotEffect = TRtTextEffect::rteffNone;
     platform::Color HotEffectColor{};
+};
+
+// Output-mode bits of the page view, painting and scrolling.
+inline constexpr uint32_t kOutFixedWidth = 0x4;
+inline constexpr uint32_t kOutFixedResolution = 0x8;
+inline constexpr uint32_t kOutNoHitTest = 0x10;
+inline constexpr uint32_t kOutNoScrolling = 0x20;
+inline constexpr uint32_t kOutTransparent = 0x40;
+inline constexpr uint32_t kOutNoHorzOffset = 0x800;
+inline constexpr uint32_t kOutNoSelection = 0x1000;
+inline constexpr uint32_t kOutPaintEverything = 0x4000;
+inline constexpr uint32_t kOutOpenBackground = 0x10000;
+inline constexpr uint32_t kOutOnePageOnly = 0x40000;
+inline constexpr uint32_t kOutIgnoreShading = 0x2000000;
+
+// Layout flags of the page view.
+inline constexpr uint16_t kLayGapAbovePage = 1;
+inline constexpr uint16_t kLayFullPage = 2;
+inline constexpr uint16_t kLayLeftMargin = 4;
+inline constexpr uint16_t kLayRightMargin = 8;
+inline constexpr uint16_t kLayHeaderTexts = 16;
+inline constexpr uint16_t kLayFooterTexts = 32;
+inline constexpr uint16_t kLayPageGap = 64;
+inline constexpr uint16_t kLayPaperFrame = 128;
+inline constexpr uint16_t kLayManualBreaksOnly = 256;
+
+// The editor's LayoutMode: each value is its set of layout flags.
+enum class TRtLayoutMode : uint16_t {
+    rtlayNormal = 0,
+    rtlayPageGap = 64,
+    rtlayLayout = 143,
+    rtlayFullLayout = 191,
+    rtlayShowManualPageBreaks = 320,
+};
+
+// Deferred update kinds posted to the editor window.
+inline constexpr int kUpdateFormatted = 1;
+inline constexpr int kUpdateCaretMoved = 3;
+inline constexpr int kUpdateSelection = 4;
+inline constexpr int kUpdateHorzScroll = 8;
+
+// Scroll-bar request codes.
+enum TRtScrollCode : int {
+    sbLineUp = 0,
+    sbLineDown = 1,
+    sbPageUp = 2,
+    sbPageDown = 3,
+    sbThumbPosition = 4,
+    sbThumbTrack = 5,
+    sbTop = 6,
+    sbBottom = 7,
+    sbEndScroll = 8,
+};
+
+// What the view shows besides the text.
+struct ViewOptions {
+    bool GrayTables = false;
+    bool ShowGridlines = false;
+    bool ShowCR = false;
+    bool ShowTAB = false;
+    bool ShowSPC = false;
+    bool ShowPageNRinGap = false;
+    bool DrawFineUnderlines = false;
+    bool NoEndOfDocumentLine = false;
+    bool HideSelection = false;
+    bool DontGrayHeaderFooterInLayout = false;
+};
+
+// What the engine tells the editor control.
+struct PaintNotifications {
+    std::function<void()> OnHideCaret;
+    std::function<void()> OnShowCaret;
+    std::function<void(int32_t caretBottom)> OnCaretMoved;
+    std::function<void()> OnVertScrollBar;
+    std::function<void()> OnHorzScrollBar;
+    std::function<void()> OnXPosChanged;
+    std::function<void()> OnYPosChanged;
+    // The text of the page-end mark of page (1-based); assigned when the editor has
+    // OnGetPageGapText.
+    std::function<void(int page, std::u16string& text)> OnGetPageGapText;
+};
+
+// The caret in layout units, window coordinates.
+struct CaretBox {
+    int32_t X = 0;
+    int32_t Y = 0;
+    int32_t Width = 1;
+    int32_t Height = 0;
+    bool Shown = false;
 };
 
 // Settings of the layout layer.
@@ -144,6 +234,103 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Called after CheckParagraphWords changed a mark (repaint of the paragraph).
     std::function<void(TParagraph&)> OnRepaintParagraph;
 
+    // ------------------------------------------------------------ zoom and page view
+    int Zoom() const { return zoom_; }
+    // Values below 1 are ignored.
+    void SetZoom(int percent);
+    TRtScreenResMode ResolutionMode() const { return Options().ScreenResMode; }
+    void SetResolutionMode(TRtScreenResMode mode);
+    // Layout resolution for the current mode and zoom, and the page metrics after it.
+    void UpdateResolution();
+    // Logical units per device inch of the canvas in the twips mode.
+    int32_t CanvasExtent() const { return canvasExtent_; }
+    // Re-reads the resolution and paginates once a canvas is handed over.
+    void InitCanvas();
+    void SetLayoutMode(TRtLayoutMode mode);
+    uint16_t LayoutFlags() const { return layoutFlags_; }
+    // The client area in screen pixels.
+    void SetClientSize(int32_t width, int32_t height);
+    int32_t ClientWidth() const { return clientWidth_; }
+    int32_t ClientHeight() const { return clientHeight_; }
+    // Lines break at the window's width instead of the page's.
+    void SetWrapToWindow(bool wrap);
+    bool WrapToWindow() const { return wrapToWindow_; }
+    // Page offsets and the text width; with reformat, everything is formatted again.
+    void UpdatePageMetrics(bool reformat);
+    void UpdatePageMetrics() override { UpdatePageMetrics(false); }
+    int32_t LeftPageOffset() const { return leftPageOffset_; }
+    int32_t RightPageOffset() const { return rightPageOffset_; }
+    int32_t TextWidthScreen() const { return textWidthScreen_; }
+    int32_t TextWidthTwips() const { return textWidthTwips_; }
+    int32_t TextHeightScreen() const { return textHeightScreen_; }
+    // Paginates and publishes the text height (layout units and screen pixels).
+    int32_t PaginateView();
+    // The horizontal offset of the page in the window (screen pixels).
+    int32_t XOffset = 4;
+
+    // ------------------------------------------------------------ painting
+    void SetEditorWindow(EditorWindow* window) { window_ = window; }
+    ViewOptions View;
+    PaintNotifications Notify;
+    platform::Color ColorDesktop = platform::colors::kBtnShadow;
+    platform::Color HighLightColor = platform::colors::kHighlight;
+    platform::Color HighLightTextColor = platform::colors::kHighlightText;
+    // When set, bordered paragraphs also take the grid-line look.
+    bool GridLinesOverBorders = true;
+    // Repaints the whole client area through the window, or on the canvas without one.
+    void PaintAll();
+    void TextChanged() override { PaintAll(); }
+    // Paints a rectangle of the client area (screen pixels) on the canvas.
+    void PaintRect(int32_t x, int32_t y, int32_t height, int32_t width);
+    // The page-end mark style of a line's gap below (0 none, 1 dotted, 2 dashed, 3 solid,
+    // 5 not drawn).
+    int PageEndMarkStyle(const TParagraph& par, const TLine& line) const;
+    std::u16string GetParagraphNumber(const TParagraph& par) const;
+
+    // ------------------------------------------------------------ caret, hit testing, scrolling
+    // The line at a document position; nothing matching gives the last line.
+    bool FindLineAt(TParagraph*& par, TLine*& line, int32_t x, int32_t y) const;
+    int32_t GetLineY(const TLine* line) const { return line != nullptr ? line->Y : 0; }
+    // x (layout units, text-area coordinates) of the left edge of character index.
+    int32_t GetCharX(TParagraph& par, const TLine& line, int32_t index);
+    int32_t GetCharScreenX(TParagraph& par, const TLine& line, int32_t index);
+    int32_t GetFreeWidth(TParagraph& par, const TLine& line);
+    int32_t GetTextWidth(const TLine& line) const;
+    int32_t GetCharIndexAt(TParagraph& par, const TLine& line, int32_t x);
+    int32_t GetCaretIndexAt(TParagraph& par, const TLine& line, int32_t x);
+    // Moves the cursor to a point of the window (layout units); false only while printing.
+    bool CaretFromPoint(int32_t x, int32_t y, bool keepVisible, bool dropObjectSelection);
+    // While extending a selection backwards the trail of a surrogate pair resolves back.
+    bool ExtendingBackwards = false;
+    void ShowCaret();
+    void UpdateCaret();
+    void UpdateCaretMetrics();
+    const CaretBox& Caret() const { return caret_; }
+    int32_t CaretWidthSetting = 0;  // screen pixels, 0 = 1 unit
+    bool TopRequest = false;
+    void ScrollDown(int32_t amount);
+    void ScrollUp(int32_t amount);
+    void ScrollRight(int32_t amount);
+    void ScrollLeft(int32_t amount);
+    void VertScrollCommand(int kind, int32_t position);
+    void HorzScrollCommand(int kind, int32_t position);
+    // Scroll positions in layout units: the document y at the window top (0 or more) and
+    // the text's shift across (0 or less).
+    int32_t VertScrollPos() const { return scrollY_; }
+    int32_t HorzScrollPos() const { return scrollX_; }
+    bool VertScrollEnabled = true;
+    bool HorzScrollEnabled = true;
+    bool SelectRange(int32_t start, int32_t length);
+    void SetSelStart(int32_t start);
+    void SetSelLength(int32_t length);
+    bool GetSelectionRange(int32_t& start, int32_t& length) const;
+    void PostUpdateRequest(int kind);
+    void PostUpdate() { PostUpdateRequest(kUpdateSelection); }
+    // Reads and clears the pending update kinds (the editor's handler of the message).
+    uint32_t TakePendingUpdates();
+    // The screen top of the document in the window (page views leave it 0).
+    int32_t PageTopOffset = 0;
+
   protected:
     // Fonts are measured through the font cache.
     platform::FontLineMetrics MeasureFont(const TAttr& attr) override;
@@ -170,6 +357,58 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     bool measuringFieldObject_ = false;
     bool recheckRequested_ = false;
     int32_t textHeight_ = 0;
+
+    // Page view, painting and caret (text_paint_view.cpp, text_paint_paint.cpp,
+    // text_paint_caret.cpp).
+    struct LinePaint;
+    int32_t ApplyPageViewSpacing(int32_t height);
+    int32_t HeaderAllowance(int page, bool isHeader, bool lastPage);
+    TRtSpecialTextProperty* ShownHeaderFooter(int page, bool isHeader, bool lastPage);
+    void FormatChain(TParagraph* first);
+    int32_t LineStartX(const TParagraph& par) const;
+    int32_t LineEndX(const TParagraph& par) const;
+    int32_t TextLeftInWindow() const;
+    void PaintLine(TParagraph& par, TLine& line, int32_t lowestY);
+    void PaintLineGaps(LinePaint& lp);
+    void PaintRuns(LinePaint& lp);
+    void PaintBorders(LinePaint& lp);
+    void PaintHeaderFooterInGap(bool isHeader, LinePaint& body);
+    void FillLayout(int32_t left, int32_t top, int32_t right, int32_t bottom, platform::Color c);
+    void DottedLine(int32_t x1, int32_t x2, int32_t y, int style, platform::Color c);
+    void DottedVertical(int32_t x, int32_t y1, int32_t y2, platform::Color c);
+    bool LineInSelection(const TParagraph& par, const TLine& line, int32_t& from, int32_t& to,
+                         bool& withEnd) const;
+    void ScrollBy(int dx, int dy, int32_t amountScreen);
+    int32_t ToLayoutPx(int32_t screen) const { return ScreenToLayout(screen); }
+    int32_t ToScreenPx(int32_t layout) const { return LayoutToScreen(layout); }
+
+    int zoom_ = 100;
+    int32_t canvasExtent_ = 1440;
+    int32_t zoomedScreenPpi_ = 96;
+    uint16_t layoutFlags_ = 0;
+    int32_t clientWidth_ = 0;
+    int32_t clientHeight_ = 0;
+    bool wrapToWindow_ = false;
+    int32_t leftPageOffset_ = 0;
+    int32_t rightPageOffset_ = 0;
+    int32_t textWidthLayout_ = 0;
+    int32_t textWidthTwips_ = 0;
+    int32_t textWidthScreen_ = 0;
+    int32_t textHeightScreen_ = 0;
+    int32_t scrollX_ = 0;
+    int32_t scrollY_ = 0;
+    EditorWindow* window_ = nullptr;
+    bool painting_ = false;
+    bool headerFooterPass_ = false;
+    CaretBox caret_;
+    int32_t lastReportedCaretX_ = -1;
+    int32_t lastReportedCaretY_ = -1;
+    uint32_t pendingUpdates_ = 0;
+    bool updatePosted_ = false;
+    int32_t pendingSelStart_ = 0;
+    int32_t pendingSelLength_ = 0;
+    bool selStartGiven_ = false;
+    bool selLengthGiven_ = false;
 };
 
 }  // namespace lks::richtext

@@ -422,9 +422,10 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
 
 int32_t TRtRTFTextPaint::Paginate(TParagraph* start) {
     const int32_t y = TRtRTFTextIo::Paginate(start);
-    if (start == nullptr) textHeight_ = y;
     InvalidatePageCount();
-    return y;
+    if (start != nullptr) return y;
+    textHeight_ = ApplyPageViewSpacing(y);
+    return textHeight_;
 }
 
 void TRtRTFTextPaint::FormatAll() {

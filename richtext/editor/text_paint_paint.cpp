@@ -1,0 +1,714 @@
+// Painting the formatted text through the engine's canvas: backgrounds and page view
+// areas, selection, text runs, underlines and misspelling strokes, page-end marks, header
+// and footer texts in the gaps, borders and grid lines.
+#include <algorithm>
+#include <string>
+
+#include "richtext/document/units.h"
+#include "richtext/editor/text_paint.h"
+
+namespace lks::richtext {
+
+namespace {
+
+using platform::Color;
+namespace colors = platform::colors;
+
+constexpr int kMaxRun = 200;
+constexpr int32_t kWholeWidth = 32000;
+constexpr int32_t kDefaultBorderTwips = 15;
+constexpr int kMarkNone = 0;
+constexpr int kMarkDotted = 1;
+constexpr int kMarkDashed = 2;
+constexpr int kMarkSolid = 3;
+constexpr int kMarkHidden = 5;
+const Color kHeaderFooterGrey = Color::Rgb(128, 128, 128);
+
+bool SameRun(const TAttr& a, const TAttr& b) {
+    constexpr uint32_t kDbcs = (1u << static_cast<int>(TOneWrtStyle::afsDBCSOne)) |
+                               (1u << static_cast<int>(TOneWrtStyle::afsDBCSTwo));
+    return a.FontNr == b.FontNr && a.Tag == b.Tag && a.Size == b.Size && a.Color == b.Color &&
+           a.BackColor == b.BackColor && (a.Style.Bits() & ~kDbcs) == (b.Style.Bits() & ~kDbcs);
+}
+
+bool IsObjectChar(const TLine& line, int32_t i) {
+    return line.Chars[i] == kObjectChar && line.HasAttrs() &&
+           line.Attrs[i].Style.Contains(TOneWrtStyle::afsIsObject);
+}
+
+std::string Utf8(std::u16string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size())
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The part of a bordered group a paragraph shares with a neighbour.
+bool SameBorderGroup(const TParagraph& earlier, const TParagraph& later) {
+    if (earlier.IsTableCell() || later.IsTableCell()) return false;
+    if ((earlier.Border.Flags & kBorderPresent) == 0 || (later.Border.Flags & kBorderPresent) == 0)
+        return false;
+    if ((earlier.Border.Flags & kBorderCell) != 0) return false;
+    if (later.HasFlag(kParPageBreak)) return false;
+    return (earlier.Border.Flags & ~kBorderCell) == (later.Border.Flags & ~kBorderCell);
+}
+
+}  // namespace
+
+// What one painted line needs: positions in canvas units (layout units, window origin).
+struct TRtRTFTextPaint::LinePaint {
+    TParagraph* Par = nullptr;
+    TLine* Line = nullptr;
+    int32_t Top = 0;
+    int32_t Bottom = 0;
+    int32_t Baseline = 0;
+    int32_t LineLeft = 0;   // where the paragraph's lines start (cell or text area)
+    int32_t LineRight = 0;  // where they end
+    int32_t TextLeft = 0;   // the first character's left edge
+    int32_t TextRight = 0;  // the line end minus the right indent
+    int32_t GapAbove = 0;
+    int32_t GapBelow = 0;
+    int32_t PaperLeft = 0;
+    int32_t PaperRight = 0;
+    int MarkStyle = kMarkNone;
+    bool Selected = false;
+    int32_t SelFrom = 0;
+    int32_t SelTo = 0;
+    bool SelectedWithEnd = false;
+    Color Shading = colors::kNone;
+    bool HeaderFooter = false;
+};
+
+int32_t TRtRTFTextPaint::LineStartX(const TParagraph& par) const {
+    return GetLineStartX(par, false) - Header().LayoutLeftMargin;
+}
+
+int32_t TRtRTFTextPaint::LineEndX(const TParagraph& par) const {
+    return GetLineEndX(par, false) - Header().LayoutLeftMargin;
+}
+
+int32_t TRtRTFTextPaint::TextLeftInWindow() const {
+    const int32_t scroll = (OutputMode & kOutNoHorzOffset) != 0 ? 0 : scrollX_;
+    return ToLayoutPx(leftPageOffset_) + scroll;
+}
+
+std::u16string TRtRTFTextPaint::GetParagraphNumber(const TParagraph& par) const {
+    int index = 0;
+    for (const TParagraph* p = FirstPar(); p != nullptr && p != &par; p = p->Next.get()) ++index;
+    std::u16string out;
+    for (char c : std::to_string(index)) out += static_cast<char16_t>(c);
+    return out;
+}
+
+int TRtRTFTextPaint::PageEndMarkStyle(const TParagraph& par, const TLine& line) const {
+    if ((layoutFlags_ & kLayPageGap) == 0 || line.SpaceBelow == 0) return kMarkNone;
+    if (line.Next) return kMarkDotted;  // the page ends inside the paragraph
+    const TParagraph* next = par.Next.get();
+    if (next != nullptr && next->HasFlag(kParPageBreak)) return kMarkDashed;
+    if (next != nullptr) return kMarkDotted;
+    return View.NoEndOfDocumentLine ? kMarkHidden : kMarkSolid;
+}
+
+void TRtRTFTextPaint::FillLayout(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                 Color c) {
+    if (Canvas() == nullptr || right <= left || bottom <= top) return;
+    Canvas()->FillRect({left, top, right, bottom}, c);
+}
+
+void TRtRTFTextPaint::DottedLine(int32_t x1, int32_t x2, int32_t y, int style, Color c) {
+    const int32_t unit = std::max(ToLayoutPx(1), 1);
+    if (style == kMarkSolid) {
+        FillLayout(x1, y, x2, y + unit, c);
+        return;
+    }
+    const int32_t dash = style == kMarkDashed ? 4 * unit : unit;
+    const int32_t step = style == kMarkDashed ? 6 * unit : 2 * unit;
+    for (int32_t x = x1; x < x2; x += step) FillLayout(x, y, std::min(x + dash, x2), y + unit, c);
+}
+
+void TRtRTFTextPaint::DottedVertical(int32_t x, int32_t y1, int32_t y2, Color c) {
+    const int32_t unit = std::max(ToLayoutPx(1), 1);
+    for (int32_t y = y1; y < y2; y += 2 * unit)
+        FillLayout(x, y, x + unit, std::min(y + unit, y2), c);
+}
+
+void TRtRTFTextPaint::PaintAll() {
+    if (formatting_ || painting_ || SuspendFormatting || (OutputMode & kOutLocked) != 0) return;
+    if ((OutputMode & kOutPrinting) != 0) return;
+    if (window_ != nullptr) {
+        window_->InvalidateAll();
+        return;
+    }
+    if (Canvas() != nullptr && clientWidth_ > 0 && clientHeight_ > 0)
+        PaintRect(0, 0, clientHeight_, clientWidth_);
+}
+
+bool TRtRTFTextPaint::LineInSelection(const TParagraph& par, const TLine& line, int32_t& from,
+                                      int32_t& to, bool& withEnd) const {
+    if ((OutputMode & (kOutNoSelection | kOutPrinting)) != 0 || View.HideSelection) return false;
+    if (MarkCount() > 0) {
+        if (!par.HasFlag(kParMarked)) return false;
+        from = 0;
+        to = line.Length;
+        withEnd = true;
+        return true;
+    }
+    const TextSelection& sel = Selection();
+    if (sel.A.Par == nullptr || sel.B.Par == nullptr || (line.LineFlags & kLineInSelection) == 0)
+        return false;
+    const TextPosition& first = sel.AFirst ? sel.A : sel.B;
+    const TextPosition& last = sel.AFirst ? sel.B : sel.A;
+    from = first.Line == &line ? first.Pos : 0;
+    to = last.Line == &line ? last.Pos : line.Length;
+    withEnd = last.Line != &line;
+    return from < to || withEnd;
+}
+
+void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t width) {
+    if (Canvas() == nullptr || height <= 0 || width <= 0 || painting_ || formatting_) return;
+    if (SuspendFormatting || (OutputMode & kOutLocked) != 0) return;
+    if (Notify.OnHideCaret) Notify.OnHideCaret();
+    painting_ = true;
+    const int32_t rectTop = ToLayoutPx(y);
+    const int32_t rectBottom = ToLayoutPx(y + height);
+    const int32_t rectLeft = ToLayoutPx(x);
+    const int32_t rectRight = ToLayoutPx(x + width);
+    const int32_t windowBottom = ToLayoutPx(clientHeight_);
+    const bool printing = (OutputMode & kOutPrinting) != 0;
+    const bool everything = (OutputMode & kOutPaintEverything) != 0 || printing;
+    int32_t lowest = rectTop;
+    int painted = 0;
+    bool stop = false;
+    for (TParagraph* p = FirstPar(); p != nullptr && !stop; p = p->Next.get()) {
+        if (p->HasFlag(kParHidden) || !p->FirstLine) continue;
+        const TLine* first = p->FirstLine.get();
+        if (!everything && first->Y - first->SpaceAbove + PageTopOffset - scrollY_ > windowBottom)
+            break;
+        if ((OutputMode & kOutOnePageOnly) != 0 && painted > 3 && p->HasFlag(kParPageBreak)) break;
+        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+            if (l->Height == 0 && l->SpaceBelow == 0) continue;
+            const int32_t top = l->Y + PageTopOffset - scrollY_;
+            const int32_t bandTop = top - l->SpaceAbove;
+            const int32_t bandBottom = top + l->Height + l->SpaceBelow;
+            if (bandBottom < rectTop || bandTop > rectBottom) continue;
+            if ((OutputMode & kOutOnePageOnly) != 0 && painted >= 3 &&
+                (l->LineFlags & kLineStartsPage) != 0) {
+                stop = true;
+                break;
+            }
+            PaintLine(*p, *l, lowest);
+            lowest = std::max(lowest, bandBottom);
+            ++painted;
+        }
+    }
+    const bool transparent = (OutputMode & (kOutTransparent | kOutOpenBackground)) != 0;
+    if (!transparent && !printing && (OutputMode & kOutOnePageOnly) == 0 && lowest < rectBottom) {
+        const Color below =
+            (layoutFlags_ & kLayFullPage) != 0 ? ColorDesktop : Settings.WindowColor;
+        FillLayout(rectLeft, lowest, rectRight, rectBottom, below);
+    }
+    painting_ = false;
+    if (Notify.OnShowCaret) Notify.OnShowCaret();
+}
+
+void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, int32_t lowestY) {
+    (void)lowestY;
+    if ((OutputMode & kOutLocked) != 0) return;
+    const bool printing = (OutputMode & kOutPrinting) != 0;
+    LinePaint lp;
+    lp.Par = &par;
+    lp.Line = &line;
+    lp.HeaderFooter = headerFooterPass_;
+    lp.Top = line.Y + PageTopOffset - scrollY_;
+    lp.Bottom = lp.Top + line.Height;
+    lp.Baseline = lp.Top + line.Ascent;
+    lp.GapAbove = headerFooterPass_ ? 0 : line.SpaceAbove;
+    lp.GapBelow = headerFooterPass_ ? 0 : line.SpaceBelow;
+    const int32_t areaLeft = TextLeftInWindow();
+    lp.LineLeft = areaLeft + LineStartX(par);
+    lp.LineRight = areaLeft + LineEndX(par);
+    const int32_t numbering = GetNumberingWidth(par, line);
+    int32_t align = 0;
+    const int32_t free = GetFreeWidth(par, line);
+    if (par.Alignment == TParAlign::paralCenter && free > 1)
+        align = free / 2;
+    else if (par.Alignment == TParAlign::paralRight)
+        align = std::max(free, 0);
+    if (par.IsTableCell()) align += 1;
+    lp.TextLeft = lp.LineLeft + GetLeftIndent(par, &line) + align;
+    lp.TextRight = lp.LineRight - GetRightIndent(par);
+    lp.PaperLeft =
+        (layoutFlags_ & kLayLeftMargin) != 0 ? areaLeft - Header().LayoutLeftMargin : areaLeft;
+    lp.PaperRight = areaLeft + Header().TextWidth +
+                    ((layoutFlags_ & kLayRightMargin) != 0 ? Header().LayoutRightMargin : 0);
+    lp.MarkStyle = headerFooterPass_ ? kMarkNone : PageEndMarkStyle(par, line);
+    if (par.ShadingColor != 0 && !(printing && false) && (OutputMode & kOutIgnoreShading) == 0) {
+        const bool colors256 = Options().ColorMode256;
+        const int index =
+            colors256 ? par.ShadingColor
+                      : (par.ShadingColor >= 16 ? par.ShadingColor >> 4 : par.ShadingColor & 0x0F);
+        lp.Shading = GetShadedColor(index, par.ShadingValue);
+    }
+    if (par.HasFlag(kParMergeStart | kParMergeEnd)) lp.Shading = colors::kBtnFace;
+    if (!headerFooterPass_)
+        lp.Selected = LineInSelection(par, line, lp.SelFrom, lp.SelTo, lp.SelectedWithEnd);
+
+    if (!headerFooterPass_ && !printing) PaintLineGaps(lp);
+    // The line's own band: shading or window colour, up to the window's right edge.
+    const bool transparent = (OutputMode & (kOutTransparent | kOutOpenBackground)) != 0;
+    if (!transparent && !headerFooterPass_) {
+        const Color background = (OutputMode & kOutPaintOnWhite) != 0 || printing
+                                     ? colors::kWhite
+                                     : Settings.WindowColor;
+        const int32_t fillLeft = (layoutFlags_ & kLayLeftMargin) != 0 ? lp.PaperLeft : 0;
+        const int32_t fillRight = (layoutFlags_ & kLayPaperFrame) != 0
+                                      ? lp.PaperRight
+                                      : std::max(ToLayoutPx(clientWidth_), lp.LineRight);
+        if (!printing) FillLayout(fillLeft, lp.Top, fillRight, lp.Bottom, background);
+        if (lp.Shading != colors::kNone)
+            FillLayout(lp.LineLeft, lp.Top, lp.LineRight, lp.Bottom, lp.Shading);
+        if (lp.Selected && lp.SelectedWithEnd) {
+            // The selection goes on past the line's end.
+            const int32_t endX = lp.TextLeft + numbering + [&] {
+                int32_t w = 0;
+                for (int32_t i = 0; i < line.Length; ++i)
+                    w += line.HasAttrs() ? line.Attrs[i].Width : 0;
+                return w;
+            }();
+            FillLayout(endX, lp.Top, lp.TextRight, lp.Bottom, HighLightColor);
+        }
+    }
+    PaintRuns(lp);
+    if (!headerFooterPass_) PaintBorders(lp);
+}
+
+void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
+    const bool transparent = (OutputMode & (kOutTransparent | kOutOpenBackground)) != 0;
+    const uint16_t flags = layoutFlags_;
+    const int32_t unit = std::max(ToLayoutPx(1), 1);
+    const int32_t right = std::max(ToLayoutPx(clientWidth_), lp.PaperRight + 4 * unit);
+    const bool pages = (flags & (kLayGapAbovePage | kLayFullPage)) != 0;
+    const int32_t halfGap = ToLayoutY(Header().PageGap / 2);
+    const bool frame = (flags & kLayPaperFrame) != 0;
+    const Color window = Settings.WindowColor;
+    const bool cellRight = lp.Par->HasFlag(kParCellHasLeft);
+    if (transparent || cellRight) return;
+
+    // Paper top and bottom inside the band of this line.
+    int32_t paperTop = lp.Top - lp.GapAbove;
+    int32_t paperBottom = lp.Bottom + lp.GapBelow;
+    if (lp.GapAbove > 0 && pages && (flags & kLayGapAbovePage) != 0) {
+        FillLayout(0, lp.Top - lp.GapAbove, right, lp.Top - lp.GapAbove + halfGap, ColorDesktop);
+        paperTop += halfGap;
+        FillLayout(lp.PaperLeft, paperTop, lp.PaperRight, lp.Top, window);
+        if (frame)
+            FillLayout(lp.PaperLeft, paperTop, lp.PaperRight, paperTop + unit, colors::kBlack);
+    } else if (lp.GapAbove > 0) {
+        FillLayout(0, lp.Top - lp.GapAbove, right, lp.Top, window);
+    }
+    if (lp.GapBelow > 0 && (flags & kLayFullPage) != 0) {
+        paperBottom -= halfGap;
+        FillLayout(lp.PaperLeft, lp.Bottom, lp.PaperRight, paperBottom, window);
+        FillLayout(0, paperBottom, right, lp.Bottom + lp.GapBelow, ColorDesktop);
+        if (frame && lp.MarkStyle == kMarkNone)
+            FillLayout(lp.PaperLeft, paperBottom - unit, lp.PaperRight + unit, paperBottom,
+                       colors::kBlack);
+    } else if (lp.GapBelow > 0) {
+        FillLayout(0, lp.Bottom, right, lp.Bottom + lp.GapBelow, window);
+    }
+    // Left margin and the area right of the text.
+    if (frame) {
+        FillLayout(0, paperTop, lp.PaperLeft, paperBottom, ColorDesktop);
+        FillLayout(lp.PaperRight, paperTop, right, paperBottom, ColorDesktop);
+        FillLayout(lp.PaperLeft, paperTop, lp.PaperLeft + unit, paperBottom, colors::kBlack);
+        FillLayout(lp.PaperRight, paperTop, lp.PaperRight + unit, paperBottom, colors::kBlack);
+        // The shadow: a second edge one unit further out.
+        FillLayout(lp.PaperRight + 2 * unit, paperTop + 2 * unit, lp.PaperRight + 3 * unit,
+                   paperBottom, colors::kBlack);
+    } else {
+        FillLayout(0, lp.Top, lp.LineLeft, lp.Bottom, window);
+    }
+
+    // The page-end mark and its page number.
+    if (lp.MarkStyle != kMarkNone && lp.MarkStyle != kMarkHidden && lp.GapBelow > 0) {
+        const int32_t mid = lp.Bottom + lp.GapBelow / 2;
+        const int32_t textLeft = TextLeftInWindow();
+        int32_t markRight = textLeft + Header().TextWidth;
+        const int32_t markLeft = lp.Par->IsTableCell() ? lp.LineLeft : textLeft;
+        std::u16string number;
+        bool hasText = false;
+        if (View.ShowPageNRinGap) {
+            const int page = lp.Line->PageNumber + 1;
+            if (Notify.OnGetPageGapText) {
+                Notify.OnGetPageGapText(page, number);
+                hasText = !number.empty();
+            } else if ((flags & kLayManualBreaksOnly) == 0) {
+                number = u" ";
+                for (char c : std::to_string(page)) number += static_cast<char16_t>(c);
+                hasText = true;
+            }
+        }
+        if (hasText && Canvas() != nullptr) {
+            const int32_t height = std::min(lp.GapBelow * 2 / 3, ToLayoutPx(20));
+            platform::FontRequest font;
+            font.Family = "Arial";
+            font.PointSize = std::max(1.0, height * 72.0 / Canvas()->DpiY() / 1.15);
+            Canvas()->SetFont(font, colors::kBlack);
+            const std::string utf8 = Utf8(number);
+            const int width = Canvas()->TextWidth(utf8);
+            const platform::FontLineMetrics m = Canvas()->LineMetrics();
+            Canvas()->TextOut(markRight - width, mid - m.Height / 2, utf8);
+            markRight -= width;
+        }
+        DottedLine(markLeft, markRight, mid, lp.MarkStyle, colors::kBlack);
+    }
+
+    // Header and footer texts in the gaps.
+    if ((flags & kLayHeaderTexts) != 0 && lp.GapAbove > 0) PaintHeaderFooterInGap(true, lp);
+    if ((flags & kLayFooterTexts) != 0 && lp.GapBelow > 0 && (flags & kLayFullPage) != 0)
+        PaintHeaderFooterInGap(false, lp);
+}
+
+void TRtRTFTextPaint::PaintHeaderFooterInGap(bool isHeader, LinePaint& body) {
+    if (headerFooterPass_) return;
+    const int page = body.Line->PageNumber;
+    int lastPage = 0;
+    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get())
+        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+            lastPage = std::max<int>(lastPage, l->PageNumber);
+    TRtSpecialTextProperty* text = ShownHeaderFooter(page, isHeader, page == lastPage);
+    if (text == nullptr) return;
+    FormatChain(text->FirstPar());
+    text->CalcHeight();
+    const int32_t height = text->Height;
+    if (height <= 0) return;
+    const TTextHeader& h = Header();
+    int32_t top = 0;
+    if (isHeader) {
+        top = body.Top - height;
+    } else {
+        const int32_t halfGap = ToLayoutY(h.PageGap / 2);
+        const int32_t pageEnd = body.Bottom + body.GapBelow - halfGap;
+        top = pageEnd - h.LayoutMarginFooter -
+              std::max(h.LayoutBottomMargin - h.LayoutMarginFooter, height);
+    }
+    // Lines of the text placed at top, in document coordinates of this pass.
+    const int32_t savedScroll = scrollY_;
+    const int32_t savedTopOffset = PageTopOffset;
+    headerFooterPass_ = true;
+    int32_t y = 0;
+    for (TParagraph* p = text->FirstPar(); p != nullptr; p = p->Next.get()) {
+        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+            const int32_t savedY = l->Y;
+            const uint16_t savedPage = l->PageNumber;
+            l->Y = y;
+            l->PageNumber = static_cast<uint16_t>(page);
+            scrollY_ = 0;
+            PageTopOffset = top;
+            PaintLine(*p, *l, 0);
+            l->Y = savedY;
+            l->PageNumber = savedPage;
+            if (!p->HasFlag(kParCellHasLeft)) y += l->Height;
+        }
+    }
+    headerFooterPass_ = false;
+    scrollY_ = savedScroll;
+    PageTopOffset = savedTopOffset;
+}
+
+void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
+    platform::Canvas* canvas = Canvas();
+    if (canvas == nullptr) return;
+    TLine& line = *lp.Line;
+    TParagraph& par = *lp.Par;
+    const bool printing = (OutputMode & kOutPrinting) != 0;
+    const int32_t unit = std::max(ToLayoutPx(1), 1);
+    int32_t x = lp.TextLeft;
+
+    // Bullet or number on the first line.
+    if (&line == par.FirstLine.get() && line.HasAttrs() && line.Length > 0 &&
+        (OutputMode & kOutNoNumbering) == 0 &&
+        (par.NumberStyle != 0 || (par.OutlineLevel & 0x0F) != 0)) {
+        const int32_t reserved = GetNumberingWidth(par, line);
+        if (reserved > 0) {
+            std::u16string label = GetNumberingText(par);
+            if (GetParNumberStyle(par).StyleKind() == TRtNumberStyle::wp_bullet) label = u"\u2022";
+            TAttr first = line.Attrs[0];
+            const CanvasFontState& st = SetCanvasFont(&first, &par);
+            platform::FontRequest font = st.Font;
+            font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+            canvas->SetFont(font, lp.HeaderFooter ? kHeaderFooterGrey : st.TextColor);
+            std::vector<int> advances;
+            const TFontMetrics& metrics = SelectFont(first);
+            for (char16_t c : label)
+                advances.push_back(CharWidthOf(metrics, c, GetFontMetrics(), Header().ResolutionX));
+            canvas->TextRun(x, lp.Baseline, label, advances);
+            x += reserved;
+        }
+    }
+
+    const bool justified = line.JustifyExtra > 0;
+    int32_t remainder = line.JustifyRemainder;
+    std::u16string text;
+    std::vector<int> advances;
+    int32_t i = 0;
+    while (i < line.Length) {
+        if (!line.HasAttrs()) {
+            // Plain memory mode: the whole line in the current attribute.
+            TAttr attr = CurrentAttr();
+            const CanvasFontState& st = SetCanvasFont(&attr, &par);
+            platform::FontRequest font = st.Font;
+            font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+            canvas->SetFont(font, st.TextColor);
+            text.assign(line.Chars.begin(), line.Chars.begin() + line.Length);
+            advances.clear();
+            for (char16_t& c : text) {
+                advances.push_back(CurrentCharWidth(c));
+                if (c < 32) c = u' ';
+            }
+            canvas->TextRun(x, lp.Baseline, text, advances);
+            break;
+        }
+        const TAttr& head = line.Attrs[i];
+        const bool headSelected = lp.Selected && i >= lp.SelFrom && i < lp.SelTo;
+        text.clear();
+        advances.clear();
+        const int32_t runStart = i;
+        int32_t runWidth = 0;
+        while (i < line.Length && static_cast<int>(text.size()) < kMaxRun) {
+            const TAttr& a = line.Attrs[i];
+            if (i > runStart) {
+                if (!SameRun(a, head)) break;
+                const bool selected = lp.Selected && i >= lp.SelFrom && i < lp.SelTo;
+                if (selected != headSelected) break;
+                if (line.Chars[i] == u'\t' && (printing || View.ShowTAB)) break;
+                if (IsObjectChar(line, i)) break;
+            }
+            const char16_t c = line.Chars[i];
+            int32_t w = a.Width;
+            if (justified && c == u' ' && i >= line.JustifyStart) {
+                w = line.JustifyExtra + (remainder > 0 ? 1 : 0);
+                if (remainder > 0) --remainder;
+            }
+            ++i;
+            if (IsObjectChar(line, i - 1)) {
+                text.push_back(kObjectChar);
+                advances.push_back(w);
+                runWidth += w;
+                break;
+            }
+            text.push_back(c < 32 ? u' ' : c);
+            advances.push_back(w);
+            runWidth += w;
+            if (justified && c == u' ') break;
+            if (c == u'\t' && (printing || View.ShowTAB)) break;
+        }
+        if (runWidth == 0 && text.size() <= 1 && (text.empty() || text[0] == u' ')) {
+            x += runWidth;
+            continue;
+        }
+        TAttr attr = head;
+        const CanvasFontState st = SetCanvasFont(&attr, &par);
+        Color textColor = st.TextColor;
+        bool fill = !st.ClearBrush &&
+                    (st.BackgroundOverridden || attr.BackColorIndex(Options().ColorMode256) != 0);
+        Color brush = st.Brush;
+        if (headSelected && !printing) {
+            fill = true;
+            brush = HighLightColor;
+            textColor = HighLightTextColor;
+        }
+        if (lp.HeaderFooter && !printing && !View.DontGrayHeaderFooterInLayout)
+            textColor = kHeaderFooterGrey;
+        if (fill) FillLayout(x, lp.Top, x + runWidth, lp.Bottom, brush);
+        int32_t baseline = lp.Baseline;
+        if (st.Raised && head.Ascent < lp.Line->Ascent) baseline -= head.Ascent / 3;
+        if (st.Lowered && head.Ascent < lp.Line->Ascent) baseline += head.Ascent / 5;
+        if (IsObjectChar(line, runStart)) {
+            // An object: its box (the object paints itself once objects are shown).
+            canvas->SetPen(colors::kBlack, unit);
+            canvas->FrameRect({x, lp.Baseline - head.Ascent, x + runWidth - unit, lp.Baseline});
+            x += runWidth;
+            continue;
+        }
+        platform::FontRequest font = st.Font;
+        font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+        canvas->SetFont(font, textColor);
+        canvas->TextRun(x, baseline, text, advances);
+
+        if (!lp.HeaderFooter && !printing && View.ShowSPC) {
+            int32_t cx = x;
+            for (std::size_t k = 0; k < text.size(); ++k) {
+                if (text[k] == u' ' && line.Chars[runStart + static_cast<int32_t>(k)] == u' ')
+                    FillLayout(cx + advances[k] / 2, lp.Baseline - head.Ascent / 2,
+                               cx + advances[k] / 2 + unit, lp.Baseline - head.Ascent / 2 + unit,
+                               textColor);
+                cx += advances[k];
+            }
+        }
+        // Misspelled characters: short red slanted strokes under the run.
+        if (st.MisSpelled && !lp.HeaderFooter && !printing) {
+            canvas->SetPen(colors::kRed, unit);
+            const int32_t end = x + runWidth;
+            for (int32_t sx = x; sx == x || sx + 2 * unit <= end; sx += 3 * unit) {
+                canvas->MoveTo(sx + 2 * unit, lp.Baseline);
+                canvas->LineTo(sx - unit, lp.Baseline + 2 * unit);
+            }
+        }
+        if (st.Underline) {
+            const int32_t fontHeight = head.Height;
+            int32_t pen = View.DrawFineUnderlines
+                              ? unit
+                              : std::max(fontHeight / (st.DoubleUnderline ? 20 : 10), unit);
+            int32_t y = std::min(lp.Baseline + 2 * unit, lp.Bottom - pen);
+            const Color ink = lp.HeaderFooter && !View.DontGrayHeaderFooterInLayout && !printing
+                                  ? kHeaderFooterGrey
+                                  : (headSelected && !printing ? HighLightTextColor : st.PenColor);
+            if (st.DoubleUnderline) {
+                y = std::min(y + 2 * unit + pen, lp.Bottom - pen);
+                FillLayout(x, y - 2 * pen, x + runWidth, y - pen, ink);
+            }
+            if (head.Style.Contains(TOneWrtStyle::afsHyperLink))
+                DottedLine(x, x + runWidth, y, kMarkDotted, ink);
+            else
+                FillLayout(x, y, x + runWidth, y + pen, ink);
+        }
+        x += runWidth;
+    }
+    // End-of-paragraph mark.
+    if (View.ShowCR && !lp.HeaderFooter && !printing && !line.Next && !par.IsTableCell()) {
+        TAttr end = line.HasAttrs() ? line.Attrs[line.Length] : CurrentAttr();
+        const CanvasFontState& st = SetCanvasFont(&end, &par);
+        platform::FontRequest font = st.Font;
+        font.Family = "Arial";
+        font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+        canvas->SetFont(font, st.TextColor);
+        const int advance[] = {0};
+        canvas->TextRun(x, lp.Baseline, u"\u00B6", advance);
+    }
+}
+
+void TRtRTFTextPaint::PaintBorders(LinePaint& lp) {
+    TParagraph& par = *lp.Par;
+    const TLine& line = *lp.Line;
+    const bool printing = (OutputMode & kOutPrinting) != 0;
+    const bool bordered = (par.Border.Flags & kBorderPresent) != 0;
+    const bool gridCell = par.IsTableCell() && View.ShowGridlines && !printing;
+    if (!bordered && !gridCell) return;
+    const bool gridLook = View.ShowGridlines && !printing && (!bordered || GridLinesOverBorders);
+    const uint16_t flags = par.Border.Flags;
+    const bool all = (flags & kBorderBetween) != 0;
+    bool top = bordered && (all || (flags & kBorderTop) != 0);
+    bool bottom = bordered && (all || (flags & kBorderBottom) != 0);
+    bool left = bordered && (all || (flags & kBorderLeft) != 0);
+    bool right = bordered && (all || (flags & kBorderRight) != 0);
+    const bool realTop = top, realBottom = bottom, realLeft = left, realRight = right;
+    if (gridLook && !all) top = bottom = left = right = true;
+
+    const int32_t unit = std::max(ToLayoutPx(1), 1);
+    int32_t width = 0;
+    if ((flags & kBorderHairline) != 0)
+        width = unit;
+    else if (gridLook || par.Border.Width == 0)
+        width = ToLayoutX(kDefaultBorderTwips);
+    else
+        width = ToLayoutX(par.Border.Width / 2);
+    width = std::max(width, unit);
+
+    const bool colors256 = Options().ColorMode256;
+    auto tableColor = [&](int index) {
+        if (index == 0) return colors::kBlack;
+        ColorEntry& e = Header().ColorTable.Entries.at(static_cast<std::size_t>(index & 0xFF));
+        e.Used = true;
+        return Color::Rgb(e.Red, e.Green, e.Blue);
+    };
+    Color cLeft, cTop, cRight, cBottom;
+    if (colors256) {
+        cLeft = tableColor(par.Border.LeftColor);
+        cTop = tableColor(par.Border.TopColor);
+        cRight = tableColor(par.Border.RightColor);
+        cBottom = tableColor(par.Border.BottomColor);
+    } else {
+        cLeft = tableColor(par.Border.LeftColor & 0x0F);
+        cRight = tableColor(par.Border.LeftColor >> 4);
+        cTop = tableColor(par.Border.TopColor & 0x0F);
+        cBottom = tableColor(par.Border.TopColor >> 4);
+    }
+    if (View.GrayTables && !printing) {
+        cRight = cBottom = colors::kWhite;
+        cTop = cLeft = colors::kBtnShadow;
+    }
+
+    const bool firstLine = &line == par.FirstLine.get() || (line.LineFlags & kLineStartsPage) != 0;
+    const TLine* nextLine = line.Next.get();
+    const bool lastLine = nextLine == nullptr || (nextLine->LineFlags & kLineStartsPage) != 0;
+    if (firstLine && par.Prev != nullptr && &line == par.FirstLine.get() &&
+        SameBorderGroup(*par.Prev, par))
+        top = false;
+    if (lastLine && nextLine == nullptr && par.Next && SameBorderGroup(par, *par.Next))
+        bottom = false;
+    if (!firstLine) top = false;
+    if (!lastLine) bottom = false;
+    if (par.HasFlag(kParCellHasLeft) && left && !gridLook) {
+        const TParagraph* neighbour = par.Prev;
+        while (neighbour != nullptr && !neighbour->FirstLine) neighbour = neighbour->Prev;
+        if (neighbour != nullptr &&
+            (neighbour->Border.Flags & (kBorderBetween | kBorderRight)) != 0 &&
+            (flags & kBorderDouble) == 0)
+            left = false;
+    }
+
+    const int32_t scroll = (OutputMode & kOutNoHorzOffset) != 0 ? 0 : scrollX_;
+    (void)scroll;
+    const int32_t boxLeft =
+        TextLeftInWindow() + GetLineStartX(par, true) - Header().LayoutLeftMargin;
+    const int32_t boxRight =
+        TextLeftInWindow() + GetLineEndX(par, true) - Header().LayoutLeftMargin;
+    const int32_t boxTop = lp.Top;
+    const int32_t boxBottom = lp.Bottom;
+    const bool isDouble = (flags & kBorderDouble) != 0 && !gridLook;
+    // In the grid-line look every side is grey; the added sides are dotted.
+    auto side = [&](bool, Color c) { return gridLook ? colors::kBtnShadow : c; };
+    auto drawH = [&](int32_t y, Color c, bool dotted, int dir) {
+        if (dotted) {
+            DottedLine(boxLeft, boxRight, y, kMarkDotted, c);
+            return;
+        }
+        FillLayout(boxLeft, y, boxRight, y + width, c);
+        if (isDouble && !par.IsTableCell())
+            FillLayout(boxLeft, y + dir * 2 * width, boxRight, y + dir * 2 * width + width, c);
+    };
+    auto drawV = [&](int32_t x, Color c, bool dotted, int dir) {
+        if (dotted) {
+            DottedVertical(x, boxTop, boxBottom, c);
+            return;
+        }
+        FillLayout(x, boxTop, x + width, boxBottom, c);
+        if (isDouble && !par.IsTableCell())
+            FillLayout(x + dir * 2 * width, boxTop, x + dir * 2 * width + width, boxBottom, c);
+    };
+    if (top) drawH(boxTop, side(realTop, cTop), gridLook && !realTop, -1);
+    if (bottom) drawH(boxBottom - width, side(realBottom, cBottom), gridLook && !realBottom, 1);
+    if (left) drawV(boxLeft, side(realLeft, cLeft), gridLook && !realLeft, -1);
+    if (right) drawV(boxRight - width, side(realRight, cRight), gridLook && !realRight, 1);
+}
+
+}  // namespace lks::richtext
