@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+
+#include "richtext/editor/editor_window.h"
+
+namespace lks::richtext {
+
+class TRtRTFTextPaint;
+
+// The window that shows an editor engine: paints it through a canvas over QPainter (mapped
+// to the engine's canvas extent in the twips mode), moves its pixels when it scrolls, takes
+// its deferred-update message and draws its caret while it has the focus. The engine is not
+// owned and must outlive the view.
+class TextPaintView : public QWidget, public EditorWindow {
+    Q_OBJECT
+
+  public:
+    // The type of the deferred-update event (window message 1029).
+    static const QEvent::Type kUpdateEvent;
+
+    explicit TextPaintView(TRtRTFTextPaint& engine, QWidget* parent = nullptr);
+    ~TextPaintView() override;
+
+    TRtRTFTextPaint& Engine() const { return engine_; }
+    // How many deferred-update messages were handled.
+    int HandledUpdates() const { return handledUpdates_; }
+
+    bool PostUpdateMessage() override;
+    void ScrollContent(int dx, int dy, const platform::PixelRect& clip) override;
+    void InvalidateAll() override { update(); }
+
+  signals:
+    // The update kinds (bit n for kind n) read when the deferred-update message arrived.
+    void UpdatesArrived(uint32_t kinds);
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+  private:
+    TRtRTFTextPaint& engine_;
+    int handledUpdates_ = 0;
+};
+
+}  // namespace lks::richtext
