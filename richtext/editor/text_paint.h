@@ -368,7 +368,15 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     int32_t LineStartX(const TParagraph& par) const;
     int32_t LineEndX(const TParagraph& par) const;
     int32_t TextLeftInWindow() const;
-    void PaintLine(TParagraph& par, TLine& line, int32_t lowestY);
+    // The selected part of a painted line: characters [From, To), and whether the
+    // selection goes on past the line's end.
+    struct LineSelection {
+        bool Selected = false;
+        int32_t From = 0;
+        int32_t To = 0;
+        bool WithEnd = false;
+    };
+    void PaintLine(TParagraph& par, TLine& line, const LineSelection& selection);
     void PaintLineGaps(LinePaint& lp);
     void PaintRuns(LinePaint& lp);
     void PaintBorders(LinePaint& lp);
@@ -376,8 +384,7 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     void FillLayout(int32_t left, int32_t top, int32_t right, int32_t bottom, platform::Color c);
     void DottedLine(int32_t x1, int32_t x2, int32_t y, int style, platform::Color c);
     void DottedVertical(int32_t x, int32_t y1, int32_t y2, platform::Color c);
-    bool LineInSelection(const TParagraph& par, const TLine& line, int32_t& from, int32_t& to,
-                         bool& withEnd) const;
+    bool SelectionShown() const;
     void ScrollBy(int dx, int dy, int32_t amountScreen);
     int32_t ToLayoutPx(int32_t screen) const { return ScreenToLayout(screen); }
     int32_t ToScreenPx(int32_t layout) const { return LayoutToScreen(layout); }

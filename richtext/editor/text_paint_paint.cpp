@@ -161,25 +161,8 @@ void TRtRTFTextPaint::PaintAll() {
         PaintRect(0, 0, clientHeight_, clientWidth_);
 }
 
-bool TRtRTFTextPaint::LineInSelection(const TParagraph& par, const TLine& line, int32_t& from,
-                                      int32_t& to, bool& withEnd) const {
-    if ((OutputMode & (kOutNoSelection | kOutPrinting)) != 0 || View.HideSelection) return false;
-    if (MarkCount() > 0) {
-        if (!par.HasFlag(kParMarked)) return false;
-        from = 0;
-        to = line.Length;
-        withEnd = true;
-        return true;
-    }
-    const TextSelection& sel = Selection();
-    if (sel.A.Par == nullptr || sel.B.Par == nullptr || (line.LineFlags & kLineInSelection) == 0)
-        return false;
-    const TextPosition& first = sel.AFirst ? sel.A : sel.B;
-    const TextPosition& last = sel.AFirst ? sel.B : sel.A;
-    from = first.Line == &line ? first.Pos : 0;
-    to = last.Line == &line ? last.Pos : line.Length;
-    withEnd = last.Line != &line;
-    return from < to || withEnd;
+bool TRtRTFTextPaint::SelectionShown() const {
+    return (OutputMode & (kOutNoSelection | kOutPrinting)) == 0 && !View.HideSelection;
 }
 
 void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t width) {
@@ -197,6 +180,12 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
     int32_t lowest = rectTop;
     int painted = 0;
     bool stop = false;
+    // The selection, followed line by line in text order.
+    const TextSelection& sel = Selection();
+    const bool selection = SelectionShown() && sel.A.Line != nullptr && sel.B.Line != nullptr;
+    const TextPosition& selFirst = sel.AFirst ? sel.A : sel.B;
+    const TextPosition& selLast = sel.AFirst ? sel.B : sel.A;
+    bool inside = false;
     for (TParagraph* p = FirstPar(); p != nullptr && !stop; p = p->Next.get()) {
         if (p->HasFlag(kParHidden) || !p->FirstLine) continue;
         const TLine* first = p->FirstLine.get();
@@ -204,6 +193,25 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
             break;
         if ((OutputMode & kOutOnePageOnly) != 0 && painted > 3 && p->HasFlag(kParPageBreak)) break;
         for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+            LineSelection lineSel;
+            if (MarkCount() > 0) {
+                if (SelectionShown() && p->HasFlag(kParMarked))
+                    lineSel = {true, 0, l->Length, true};
+            } else if (selection) {
+                const bool starts = l == selFirst.Line;
+                if (starts) inside = true;
+                if (inside) {
+                    const bool ends = l == selLast.Line;
+                    // An end at the start of the paragraph's next line ends at this line's end.
+                    const bool endsAtLineEnd =
+                        selLast.Par == p && l->Next.get() == selLast.Line && selLast.Pos == 0;
+                    lineSel.From = starts ? selFirst.Pos : 0;
+                    lineSel.To = ends ? selLast.Pos : l->Length;
+                    lineSel.WithEnd = !ends && !endsAtLineEnd;
+                    lineSel.Selected = lineSel.From < lineSel.To || lineSel.WithEnd;
+                    if (ends) inside = false;
+                }
+            }
             if (l->Height == 0 && l->SpaceBelow == 0) continue;
             const int32_t top = l->Y + PageTopOffset - scrollY_;
             const int32_t bandTop = top - l->SpaceAbove;
@@ -214,7 +222,7 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
                 stop = true;
                 break;
             }
-            PaintLine(*p, *l, lowest);
+            PaintLine(*p, *l, lineSel);
             lowest = std::max(lowest, bandBottom);
             ++painted;
         }
@@ -229,8 +237,7 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
     if (Notify.OnShowCaret) Notify.OnShowCaret();
 }
 
-void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, int32_t lowestY) {
-    (void)lowestY;
+void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelection& selection) {
     if ((OutputMode & kOutLocked) != 0) return;
     const bool printing = (OutputMode & kOutPrinting) != 0;
     LinePaint lp;
@@ -268,8 +275,12 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, int32_t lowestY) {
         lp.Shading = GetShadedColor(index, par.ShadingValue);
     }
     if (par.HasFlag(kParMergeStart | kParMergeEnd)) lp.Shading = colors::kBtnFace;
-    if (!headerFooterPass_)
-        lp.Selected = LineInSelection(par, line, lp.SelFrom, lp.SelTo, lp.SelectedWithEnd);
+    if (!headerFooterPass_) {
+        lp.Selected = selection.Selected;
+        lp.SelFrom = selection.From;
+        lp.SelTo = selection.To;
+        lp.SelectedWithEnd = selection.WithEnd;
+    }
 
     if (!headerFooterPass_ && !printing) PaintLineGaps(lp);
     // The line's own band: shading or window colour, up to the window's right edge.
@@ -278,7 +289,9 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, int32_t lowestY) {
         const Color background = (OutputMode & kOutPaintOnWhite) != 0 || printing
                                      ? colors::kWhite
                                      : Settings.WindowColor;
-        const int32_t fillLeft = (layoutFlags_ & kLayLeftMargin) != 0 ? lp.PaperLeft : 0;
+        const bool frame = (layoutFlags_ & kLayPaperFrame) != 0;
+        int32_t fillLeft = (layoutFlags_ & kLayLeftMargin) != 0 ? lp.PaperLeft : 0;
+        if (frame) fillLeft += std::max(ToLayoutPx(1), 1);  // the paper's edge stays
         const int32_t fillRight = (layoutFlags_ & kLayPaperFrame) != 0
                                       ? lp.PaperRight
                                       : std::max(ToLayoutPx(clientWidth_), lp.LineRight);
@@ -423,7 +436,7 @@ void TRtRTFTextPaint::PaintHeaderFooterInGap(bool isHeader, LinePaint& body) {
             l->PageNumber = static_cast<uint16_t>(page);
             scrollY_ = 0;
             PageTopOffset = top;
-            PaintLine(*p, *l, 0);
+            PaintLine(*p, *l, LineSelection{});
             l->Y = savedY;
             l->PageNumber = savedPage;
             if (!p->HasFlag(kParCellHasLeft)) y += l->Height;

@@ -1,5 +1,6 @@
 #include "richtext/editor/qt/text_paint_view.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
