@@ -354,8 +354,9 @@ void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
         FillLayout(lp.PaperLeft, paperTop, lp.PaperLeft + unit, paperBottom, colors::kBlack);
         FillLayout(lp.PaperRight, paperTop, lp.PaperRight + unit, paperBottom, colors::kBlack);
         // The shadow: a second edge one unit further out.
-        FillLayout(lp.PaperRight + 2 * unit, paperTop + 2 * unit, lp.PaperRight + 3 * unit,
-                   paperBottom, colors::kBlack);
+        const int32_t shadowTop = paperTop + (lp.GapAbove > 0 ? 2 * unit : 0);
+        FillLayout(lp.PaperRight + 2 * unit, shadowTop, lp.PaperRight + 3 * unit, paperBottom,
+                   colors::kBlack);
     } else {
         FillLayout(0, lp.Top, lp.LineLeft, lp.Bottom, window);
     }

@@ -24,6 +24,8 @@ void TRtRTFTextPaint::SetZoom(int percent) {
 void TRtRTFTextPaint::SetResolutionMode(TRtScreenResMode mode) {
     if (Options().ScreenResMode == mode) return;
     Options().ScreenResMode = mode;
+    scrollX_ = scrollY_ = 0;
+    SetScroll(0, 0);
     UpdateResolution();
     UpdatePageMetrics(false);
     FormatAll();
@@ -49,8 +51,16 @@ void TRtRTFTextPaint::UpdateResolution() {
     Options().UseLayoutResolution = twips;
     Options().LayoutResolution = canvasExtent_;
     Options().BaseLayoutResolution = twips ? kTwipsPerInch : screen;
-    const bool changed = Header().ResolutionX != x || Header().ResolutionY != y;
-    if (changed) SetResolution(x, y);
+    const int32_t oldY = Header().ResolutionY;
+    const bool changed = Header().ResolutionX != x || oldY != y;
+    if (!changed) return;
+    SetResolution(x, y);
+    // The scroll positions keep their place in the document.
+    if (oldY > 0) {
+        scrollX_ = MulDiv(scrollX_, y, oldY);
+        scrollY_ = MulDiv(scrollY_, y, oldY);
+        SetScroll(scrollX_, scrollY_);
+    }
 }
 
 void TRtRTFTextPaint::InitCanvas() {
