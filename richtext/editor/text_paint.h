@@ -331,6 +331,22 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // The screen top of the document in the window (page views leave it 0).
     int32_t PageTopOffset = 0;
 
+    // ------------------------------------------------------------ attributes of the selection
+    // Applies the parts of attr that mask selects (kAttrChange*) to the marked cells or the
+    // selected characters, and always to the insert attribute; reformats and repaints.
+    void ApplyAttr(const TAttr& attr, uint32_t mask) override;
+    // Applies the change to character index of line, measuring it again (mask 0 stores attr
+    // whole); indexes outside the buffer are ignored.
+    void SetCharAttr(TLine& line, int32_t index, const TAttr& attr, uint32_t mask) override;
+    // Sets (kind 1) or clears (other kinds) the style bits of value on the selection; value
+    // empty clears the character-style group.
+    void ApplyAttrAndReformat(TWrtStyle value, int kind);
+    // Moves the cursor past zero-width characters.
+    void SkipZeroWidth();
+    bool ReadOnly = false;
+    // The editor's SaveForUNDO, fired when ApplyAttrAndReformat meets another paragraph.
+    std::function<void()> OnSaveForUNDO;
+
   protected:
     // Fonts are measured through the font cache.
     platform::FontLineMetrics MeasureFont(const TAttr& attr) override;
@@ -416,6 +432,7 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     int32_t pendingSelLength_ = 0;
     bool selStartGiven_ = false;
     bool selLengthGiven_ = false;
+    const TParagraph* lastAttrParagraph_ = nullptr;
 };
 
 }  // namespace lks::richtext

@@ -79,11 +79,17 @@ TEST_F(CaretScrollTest, CharacterIndexAtAnX) {
         int32_t x;
         int32_t index;
     } cases[] = {
-        {&first, 0, 0},    {&first, 1, 0},     {&first, 100, 0},
-        {&first, 101, 1},  {&first, 430, 4},   {&first, 451, 5},
-        {&first, 850, 8},  {&first, 5000, 9},   // beyond a wrapped line's end: before its last
-                                                // character
-        {&second, 150, 1}, {&second, 5000, 2},  // the paragraph's last line: at its end
+        {&first, 0, 0},
+        {&first, 1, 0},
+        {&first, 100, 0},
+        {&first, 101, 1},
+        {&first, 430, 4},
+        {&first, 451, 5},
+        {&first, 850, 8},
+        {&first, 5000, 9},  // beyond a wrapped line's end: before its last
+                            // character
+        {&second, 150, 1},
+        {&second, 5000, 2},  // the paragraph's last line: at its end
     };
     for (const Case& c : cases) EXPECT_EQ(text.GetCharIndexAt(*par, *c.line, c.x), c.index) << c.x;
     EXPECT_EQ(text.GetCharX(*par, first, 0), 1);
