@@ -279,7 +279,25 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     bool GridLinesOverBorders = true;
     // Repaints the whole client area through the window, or on the canvas without one.
     void PaintAll();
-    void TextChanged() override { PaintAll(); }
+    // Forgets the painted objects and repaints.
+    void TextChanged() override;
+    void Clear() override;
+    // An object painted last time: where it lies (document y, x without the horizontal
+    // scroll position, layout units).
+    struct PaintedObject {
+        const TTextObj* Record = nullptr;
+        int32_t Y = 0;
+        int32_t X = 0;
+        int32_t Width = 0;
+        int32_t Height = 0;
+    };
+    static constexpr int kMaxPaintedObjects = 30;
+    const std::vector<PaintedObject>& PaintedObjects() const { return paintedObjects_; }
+    // The painted object at a document position, or null.
+    TTextObj* PaintedObjectAt(int32_t x, int32_t y);
+    // Paints one object into rect (canvas units) and records it; an object that fails while
+    // painting is detached from its record.
+    void PaintObject(const platform::PixelRect& rect, TTextObj& record);
     // Paints a rectangle of the client area (screen pixels) on the canvas.
     void PaintRect(int32_t x, int32_t y, int32_t height, int32_t width);
     // The page-end mark style of a line's gap below (0 none, 1 dotted, 2 dashed, 3 solid,
@@ -433,6 +451,7 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     bool selStartGiven_ = false;
     bool selLengthGiven_ = false;
     const TParagraph* lastAttrParagraph_ = nullptr;
+    std::vector<PaintedObject> paintedObjects_;
 };
 
 }  // namespace lks::richtext

@@ -557,9 +557,8 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
         if (st.Raised && head.Ascent < lp.Line->Ascent) baseline -= head.Ascent / 3;
         if (st.Lowered && head.Ascent < lp.Line->Ascent) baseline += head.Ascent / 5;
         if (IsObjectChar(line, runStart)) {
-            // An object: its box (the object paints itself once objects are shown).
-            canvas->SetPen(colors::kBlack, unit);
-            canvas->FrameRect({x, lp.Baseline - head.Ascent, x + runWidth - unit, lp.Baseline});
+            if (TTextObj* record = FindTextObject(head.Tag))
+                PaintObject({x, lp.Baseline - head.Ascent, x + runWidth, lp.Baseline}, *record);
             x += runWidth;
             continue;
         }
@@ -723,6 +722,71 @@ void TRtRTFTextPaint::PaintBorders(LinePaint& lp) {
     if (bottom) drawH(boxBottom - width, side(realBottom, cBottom), gridLook && !realBottom, 1);
     if (left) drawV(boxLeft, side(realLeft, cLeft), gridLook && !realLeft, -1);
     if (right) drawV(boxRight - width, side(realRight, cRight), gridLook && !realRight, 1);
+}
+
+void TRtRTFTextPaint::TextChanged() {
+    paintedObjects_.clear();
+    PaintAll();
+}
+
+void TRtRTFTextPaint::Clear() {
+    paintedObjects_.clear();
+    TRtRTFTextIo::Clear();
+}
+
+TTextObj* TRtRTFTextPaint::PaintedObjectAt(int32_t x, int32_t y) {
+    for (const PaintedObject& p : paintedObjects_) {
+        if (x < p.X || x >= p.X + p.Width || y < p.Y || y >= p.Y + p.Height) continue;
+        // The record must still be one of the text's.
+        for (const TTextObj& record : TextObjects())
+            if (&record == p.Record) return FindTextObject(record.Id);
+    }
+    return nullptr;
+}
+
+void TRtRTFTextPaint::PaintObject(const platform::PixelRect& rect, TTextObj& record) {
+    platform::Canvas* canvas = Canvas();
+    if (canvas == nullptr) return;
+    const bool printing = (OutputMode & kOutPrinting) != 0;
+    if (!printing) {
+        const PaintedObject entry{&record, rect.top + scrollY_ - PageTopOffset,
+                                  rect.left - ((OutputMode & kOutNoHorzOffset) != 0 ? 0 : scrollX_),
+                                  rect.Width(), rect.Height()};
+        auto own = std::find_if(paintedObjects_.begin(), paintedObjects_.end(),
+                                [&](const PaintedObject& p) { return p.Record == &record; });
+        if (own != paintedObjects_.end())
+            *own = entry;
+        else if (static_cast<int>(paintedObjects_.size()) < kMaxPaintedObjects)
+            paintedObjects_.push_back(entry);
+        else
+            paintedObjects_.back() = entry;
+    }
+    const int32_t unit = std::max(ToLayoutPx(1), 1);
+    if (!record.Object) {
+        // A record without object: its name in a box, or a crossed box.
+        canvas->SetPen(colors::kBlack, unit);
+        canvas->FrameRect({rect.left, rect.top, rect.right - unit, rect.bottom - unit});
+        if (record.ExtraText.empty()) {
+            canvas->MoveTo(rect.left, rect.top);
+            canvas->LineTo(rect.right - unit, rect.bottom - unit);
+            canvas->MoveTo(rect.right - unit, rect.top);
+            canvas->LineTo(rect.left, rect.bottom - unit);
+        } else {
+            platform::FontRequest font;
+            font.Family = "Arial";
+            font.PointSize = 8.0 * Header().ResolutionY / canvas->DpiY();
+            canvas->SetFont(font, colors::kBlack);
+            canvas->TextOut(rect.left + 2 * unit, rect.top + unit, record.ExtraText);
+        }
+        return;
+    }
+    try {
+        record.Object->PaintToCanvas(*canvas, rect);
+    } catch (...) {
+        // An object that cannot paint leaves the paint path; the text goes on.
+        record.Object.reset();
+        record.Id = 0;
+    }
 }
 
 }  // namespace lks::richtext

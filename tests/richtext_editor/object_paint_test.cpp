@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "richtext/editor/text_paint.h"
+#include "tests/doubles/platform/fake_printer_device.h"
+#include "tests/doubles/platform/fixed_font_metrics.h"
+
+namespace lks::richtext {
+namespace {
+
+using S = TOneWrtStyle;
+
+// Paints a filled box, or fails when told to.
+class Box : public TRtObjectBase {
+  public:
+    explicit Box(bool fails = false) : fails_(fails) {}
+    std::string ClassName() const override { return "Box"; }
+    void Paint() override {
+        if (fails_) throw std::runtime_error("cannot paint");
+        ++painted;
+        PaintCanvas->FillRect(PaintRect, platform::colors::kBlue);
+    }
+    int painted = 0;
+
+  private:
+    bool fails_;
+};
+
+// Twips mode at zoom 100 on a canvas of 1440 units an inch.
+class ObjectPaintTest : public ::testing::Test {
+  protected:
+    ObjectPaintTest() : canvas(1440, 1440) {
+        text.SetFontMetrics(&metrics);
+        text.SetResolutionMode(TRtScreenResMode::rm1440);
+        text.SetClientSize(800, 600);
+        attr.Size = 10;
+        text.Clear();
+    }
+
+    // A paragraph of count object characters between "a" and "b".
+    TParagraph* Objects(int count, bool firstFails = false) {
+        std::u16string chars =
+            u"a" + std::u16string(static_cast<std::size_t>(count), kObjectChar) + u"b";
+        text.SetParagraphText(0, chars, &attr);
+        TParagraph* par = text.FirstPar();
+        for (int i = 0; i < count; ++i) {
+            auto box = std::make_shared<Box>(firstFails && i == 0);
+            boxes.push_back(box);
+            TTextObj* record = text.AddTextObject(box);
+            record->Width = 200;
+            record->Height = 200;
+            TAttr& a = par->FirstLine->Attrs[1 + i];
+            a.Style.Include(S::afsIsObject);
+            a.Tag = record->Id;
+        }
+        text.FormatAll();
+        return par;
+    }
+
+    void Paint() {
+        text.SetCanvas(&canvas);
+        text.PaintRect(0, 0, 600, 800);
+        text.SetCanvas(nullptr);
+    }
+
+    platform::FixedFontMetrics metrics;
+    platform::RecordingCanvas canvas;
+    TRtRTFTextPaint text;
+    TAttr attr;
+    std::vector<std::shared_ptr<Box>> boxes;
+};
+
+TEST_F(ObjectPaintTest, AnObjectThatFailsIsDetachedAndTheTextStillPaints) {
+    Objects(2, true);
+    Paint();
+    const TTextObj& failed = text.TextObjects().front();
+    EXPECT_EQ(failed.Object, nullptr);
+    EXPECT_EQ(failed.Id, 0);
+    EXPECT_EQ(boxes[1]->painted, 1);
+    bool sawB = false;
+    for (const auto& t : canvas.texts) sawB = sawB || t.text.find('b') != std::string::npos;
+    EXPECT_TRUE(sawB);
+    // The next paint passes the detached object by.
+    Paint();
+    EXPECT_EQ(boxes[1]->painted, 2);
+}
+
+TEST_F(ObjectPaintTest, TheThirtyFirstPaintedObjectOverwritesTheLastEntry) {
+    TParagraph* par = Objects(31);
+    Paint();
+    const auto& painted = text.PaintedObjects();
+    ASSERT_EQ(painted.size(), 30u);
+    const auto& records = text.TextObjects();
+    auto nth = [&](int n) {
+        auto it = records.begin();
+        std::advance(it, n);
+        return &*it;
+    };
+    for (int i = 0; i < 29; ++i) EXPECT_EQ(painted[i].Record, nth(i)) << i;
+    EXPECT_EQ(painted[29].Record, nth(30));
+    // The first 29 stay hit-testable.
+    const auto& first = painted[0];
+    EXPECT_EQ(text.PaintedObjectAt(first.X + 1, first.Y + 1), nth(0));
+    EXPECT_EQ(first.Width, 200);
+    (void)par;
+    // A change of the text forgets them.
+    text.TextChanged();
+    EXPECT_TRUE(text.PaintedObjects().empty());
+}
+
+TEST_F(ObjectPaintTest, ARecordWithoutObjectShowsItsNameOrACross) {
+    Objects(1);
+    TTextObj& record = *text.FindTextObject(text.TextObjects().front().Id);
+    record.Object.reset();
+    Paint();
+    EXPECT_EQ(canvas.lines.size(), 2u);  // the cross
+    record.ExtraText = "logo.bmp";
+    canvas.lines.clear();
+    Paint();
+    bool named = false;
+    for (const auto& t : canvas.texts) named = named || t.text == "logo.bmp";
+    EXPECT_TRUE(named);
+}
+
+}  // namespace
+}  // namespace lks::richtext
