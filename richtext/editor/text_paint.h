@@ -124,6 +124,8 @@ struct ViewOptions {
     bool ShowCR = false;
     bool ShowTAB = false;
     bool ShowSPC = false;
+    bool ShowHardSPC = false;
+    bool ShowNL = false;
     bool ShowPageNRinGap = false;
     bool DrawFineUnderlines = false;
     bool NoEndOfDocumentLine = false;
@@ -304,6 +306,11 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // 5 not drawn).
     int PageEndMarkStyle(const TParagraph& par, const TLine& line) const;
     std::u16string GetParagraphNumber(const TParagraph& par) const;
+    // The paragraph's text: its numbering label and a blank first when it is numbered.
+    std::u16string GetParagraphText(TParagraph& par);
+    // Shows the drag-and-drop insertion marker at character index of line (a bar 2 units
+    // wide, as high as the line), or hides it with no line.
+    void SetInsertMarker(TParagraph* par, TLine* line, platform::Color colour, int32_t index);
 
     // ------------------------------------------------------------ caret, hit testing, scrolling
     // The line at a document position; nothing matching gives the last line.
@@ -452,6 +459,13 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     bool selLengthGiven_ = false;
     const TParagraph* lastAttrParagraph_ = nullptr;
     std::vector<PaintedObject> paintedObjects_;
+    // Kept as a paragraph and an offset in it, so that re-breaking lines keeps it in place.
+    struct InsertMarker {
+        bool Shown = false;
+        const TParagraph* Par = nullptr;
+        platform::Color Colour;
+        int32_t Offset = 0;
+    } insertMarker_;
 };
 
 }  // namespace lks::richtext

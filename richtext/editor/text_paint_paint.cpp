@@ -567,14 +567,32 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
         canvas->SetFont(font, textColor);
         canvas->TextRun(x, baseline, text, advances);
 
-        if (!lp.HeaderFooter && !printing && View.ShowSPC) {
+        // Marks for blanks, non-breaking blanks and tabs.
+        if (!lp.HeaderFooter && !printing && (View.ShowSPC || View.ShowHardSPC || View.ShowTAB)) {
             int32_t cx = x;
+            const int32_t mid = lp.Top + lp.Line->Height / 2;
             for (std::size_t k = 0; k < text.size(); ++k) {
-                if (text[k] == u' ' && line.Chars[runStart + static_cast<int32_t>(k)] == u' ')
-                    FillLayout(cx + advances[k] / 2, lp.Baseline - head.Ascent / 2,
-                               cx + advances[k] / 2 + unit, lp.Baseline - head.Ascent / 2 + unit,
-                               textColor);
-                cx += advances[k];
+                const int32_t i = runStart + static_cast<int32_t>(k);
+                const char16_t c = line.Chars[i];
+                const int32_t w = advances[k];
+                if ((c == u' ' && View.ShowSPC) || (c == 160 && View.ShowHardSPC)) {
+                    // In the middle of the blank's own width, half the ascent up.
+                    const int32_t own = std::min<int32_t>(w, line.Attrs[i].Width);
+                    const int32_t dotX = cx + own / 2;
+                    const int32_t dotY = lp.Baseline - head.Ascent / 2;
+                    FillLayout(dotX, dotY, dotX + unit, dotY + unit, textColor);
+                } else if (c == u'\t' && View.ShowTAB && w > 4 * unit) {
+                    // An arrow over half the tab's width.
+                    const int32_t from = cx + w / 4, to = cx + w * 3 / 4;
+                    FillLayout(from, mid, to, mid + unit, textColor);
+                    for (int32_t d = 1; d <= 2; ++d) {
+                        FillLayout(to - d * unit, mid - d * unit, to - (d - 1) * unit,
+                                   mid - (d - 1) * unit, textColor);
+                        FillLayout(to - d * unit, mid + d * unit, to - (d - 1) * unit,
+                                   mid + (d + 1) * unit, textColor);
+                    }
+                }
+                cx += w;
             }
         }
         // Misspelled characters: short red slanted strokes under the run.
@@ -607,15 +625,36 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
         x += runWidth;
     }
     // End-of-paragraph mark.
-    if (View.ShowCR && !lp.HeaderFooter && !printing && !line.Next && !par.IsTableCell()) {
-        TAttr end = line.HasAttrs() ? line.Attrs[line.Length] : CurrentAttr();
+    const bool marks = !lp.HeaderFooter && !printing && !par.IsTableCell() &&
+                       !par.HasFlag(kParMergeStart | kParMergeEnd);
+    const bool softBreak = line.Length > 0 && (line.Chars[line.Length - 1] == u'\n' ||
+                                               line.Chars[line.Length - 1] == 11);
+    if (marks && ((View.ShowCR && !line.Next) || (View.ShowNL && softBreak))) {
+        TAttr end = line.HasAttrs() ? line.Attrs[std::max(line.Length - (line.Next ? 1 : 0), 0)]
+                                    : CurrentAttr();
         const CanvasFontState& st = SetCanvasFont(&end, &par);
         platform::FontRequest font = st.Font;
         font.Family = "Arial";
         font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+        // The pilcrow ends a paragraph; a bent arrow stands for the soft line break.
+        std::u16string mark = u"\u00B6";
+        if (line.Next) {
+            mark = u"\u21B5";
+            font.PointSize = font.PointSize * 3 / 4;
+        }
         canvas->SetFont(font, st.TextColor);
         const int advance[] = {0};
-        canvas->TextRun(x, lp.Baseline, u"\u00B6", advance);
+        canvas->TextRun(x, lp.Baseline, mark, advance);
+    }
+    if (insertMarker_.Shown && insertMarker_.Par == &par && !lp.HeaderFooter) {
+        int32_t start = 0;
+        for (const TLine* l = par.FirstLine.get(); l != nullptr && l != &line; l = l->Next.get())
+            start += l->Length;
+        const int32_t index = insertMarker_.Offset - start;
+        if (index >= 0 && (index < line.Length || (index == line.Length && !line.Next))) {
+            const int32_t markerX = TextLeftInWindow() + GetCharX(par, line, index);
+            FillLayout(markerX, lp.Top, markerX + 2 * unit, lp.Bottom, insertMarker_.Colour);
+        }
     }
 }
 
@@ -731,6 +770,7 @@ void TRtRTFTextPaint::TextChanged() {
 
 void TRtRTFTextPaint::Clear() {
     paintedObjects_.clear();
+    insertMarker_ = {};
     TRtRTFTextIo::Clear();
 }
 
@@ -787,6 +827,29 @@ void TRtRTFTextPaint::PaintObject(const platform::PixelRect& rect, TTextObj& rec
         record.Object.reset();
         record.Id = 0;
     }
+}
+
+void TRtRTFTextPaint::SetInsertMarker(TParagraph* par, TLine* line, platform::Color colour,
+                                      int32_t index) {
+    const bool wasShown = insertMarker_.Shown;
+    insertMarker_.Shown = par != nullptr && line != nullptr;
+    insertMarker_.Par = insertMarker_.Shown ? par : nullptr;
+    insertMarker_.Colour = colour;
+    insertMarker_.Offset = 0;
+    if (insertMarker_.Shown) {
+        for (const TLine* l = par->FirstLine.get(); l != nullptr && l != line; l = l->Next.get())
+            insertMarker_.Offset += l->Length;
+        insertMarker_.Offset += std::clamp(index, 0, line->Length);
+    }
+    if (wasShown || insertMarker_.Shown) PaintAll();
+}
+
+std::u16string TRtRTFTextPaint::GetParagraphText(TParagraph& par) {
+    std::u16string out;
+    if (ParagraphTextLength(par) == 0) return out;
+    if (par.NumberStyle != 0 || (par.OutlineLevel & 0x0F) != 0) out = NumberLabel(par) + u" ";
+    for (const TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get()) out += l->Text();
+    return out;
 }
 
 }  // namespace lks::richtext

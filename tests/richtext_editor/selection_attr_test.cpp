@@ -107,5 +107,13 @@ TEST_F(SelectionAttrTest, SkipZeroWidthPassesHiddenCharacters) {
     EXPECT_EQ(text.Cursor().Pos, 3);
 }
 
+TEST_F(SelectionAttrTest, ParagraphTextCarriesItsNumberingLabel) {
+    TParagraph* par = Add(0, u"first");
+    EXPECT_EQ(text.GetParagraphText(*par), u"first");
+    TParagraph* empty = Add(1, u"");
+    EXPECT_EQ(text.GetParagraphText(*empty), u"");
+    EXPECT_EQ(text.GetParagraphNumber(*empty), u"1");
+}
+
 }  // namespace
 }  // namespace lks::richtext

@@ -348,5 +348,40 @@ TEST_F(PaintingTest, ZoomInTheTwipsModeScalesThePicture) {
     EXPECT_EQ(par->FirstLine->Length, 4);
 }
 
+TEST_F(PaintingTest, MarksForBlanksTabsAndParagraphEnds) {
+    TParagraph* par = Add(u"ab cd\tef");
+    text.FormatAll();
+    const TLine& line = *par->FirstLine;
+    const QRect blank = CharRect(*par, 2, 3);
+    const QRect tab = CharRect(*par, 5, 6);
+    const QRect after = CharRect(*par, 8, 8).adjusted(0, 0, 20, 0);
+    const auto dark = [](QColor c) { return c.red() < 128; };
+    QImage image = Render();
+    EXPECT_EQ(Scan(image, blank, dark).matching, 0);
+    EXPECT_EQ(Scan(image, tab, dark).matching, 0);
+    EXPECT_EQ(Scan(image, after, dark).matching, 0);
+    text.View.ShowSPC = text.View.ShowTAB = text.View.ShowCR = true;
+    image = Render();
+    EXPECT_GT(Scan(image, blank, dark).matching, 0);
+    EXPECT_GT(Scan(image, tab, dark).matching, 4);
+    EXPECT_GT(Scan(image, after, dark).matching, 4);  // the pilcrow
+    (void)line;
+}
+
+TEST_F(PaintingTest, InsertionMarkerIsABarAtTheCharacter) {
+    TParagraph* par = Add(u"abcdef");
+    text.FormatAll();
+    const QColor red(255, 0, 0);
+    text.SetInsertMarker(par, par->FirstLine.get(), Color::Rgb(255, 0, 0), 3);
+    QImage image = Render();
+    const int x = CharRect(*par, 3, 4).left();
+    const int mid = par->FirstLine->Y + par->FirstLine->Height / 2;
+    EXPECT_EQ(image.pixelColor(x, mid), red);
+    EXPECT_EQ(image.pixelColor(x + 1, mid), red);
+    text.SetInsertMarker(nullptr, nullptr, Color::Rgb(255, 0, 0), 0);
+    image = Render();
+    EXPECT_NE(image.pixelColor(x, mid), red);
+}
+
 }  // namespace
 }  // namespace lks::richtext
