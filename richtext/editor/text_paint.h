@@ -145,6 +145,10 @@ struct PaintNotifications {
     // The text of the page-end mark of page (1-based); assigned when the editor has
     // OnGetPageGapText.
     std::function<void(int page, std::u16string& text)> OnGetPageGapText;
+    // After the background of a rectangle of the window was painted: the canvas, the
+    // rectangle (canvas units) and the scroll positions.
+    std::function<void(platform::Canvas&, const platform::PixelRect&, int32_t, int32_t)>
+        OnDrawBackground;
 };
 
 // The caret in layout units, window coordinates.
@@ -277,6 +281,14 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     platform::Color ColorDesktop = platform::colors::kBtnShadow;
     platform::Color HighLightColor = platform::colors::kHighlight;
     platform::Color HighLightTextColor = platform::colors::kHighlightText;
+    // A picture tiled under the text (screen pixels, copied 1:1); with BackgroundScrolling
+    // it moves with the text.
+    platform::Image BackgroundImage;
+    bool BackgroundScrolling = true;
+    // Tiles the background picture into rect (canvas units); true when the background is
+    // taken care of (a picture drawn, or nothing to draw in the transparent modes).
+    bool PaintText(platform::Canvas& canvas, const platform::PixelRect& rect);
+    using TRtRTFText::PaintText;
     // When set, bordered paragraphs also take the grid-line look.
     bool GridLinesOverBorders = true;
     // Repaints the whole client area through the window, or on the canvas without one.
@@ -423,6 +435,9 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     void PaintBorders(LinePaint& lp);
     void PaintHeaderFooterInGap(bool isHeader, LinePaint& body);
     void FillLayout(int32_t left, int32_t top, int32_t right, int32_t bottom, platform::Color c);
+    // The window's background: the picture when one is set, else the window colour.
+    void FillWindow(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    bool HasBackgroundPicture() const;
     void DottedLine(int32_t x1, int32_t x2, int32_t y, int style, platform::Color c);
     void DottedVertical(int32_t x, int32_t y1, int32_t y2, platform::Color c);
     bool SelectionShown() const;

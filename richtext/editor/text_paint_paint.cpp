@@ -229,9 +229,10 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
     }
     const bool transparent = (OutputMode & (kOutTransparent | kOutOpenBackground)) != 0;
     if (!transparent && !printing && (OutputMode & kOutOnePageOnly) == 0 && lowest < rectBottom) {
-        const Color below =
-            (layoutFlags_ & kLayFullPage) != 0 ? ColorDesktop : Settings.WindowColor;
-        FillLayout(rectLeft, lowest, rectRight, rectBottom, below);
+        if ((layoutFlags_ & kLayFullPage) != 0)
+            FillLayout(rectLeft, lowest, rectRight, rectBottom, ColorDesktop);
+        else
+            FillWindow(rectLeft, lowest, rectRight, rectBottom);
     }
     painting_ = false;
     if (Notify.OnShowCaret) Notify.OnShowCaret();
@@ -295,7 +296,10 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelectio
         const int32_t fillRight = (layoutFlags_ & kLayPaperFrame) != 0
                                       ? lp.PaperRight
                                       : std::max(ToLayoutPx(clientWidth_), lp.LineRight);
-        if (!printing) FillLayout(fillLeft, lp.Top, fillRight, lp.Bottom, background);
+        if (!printing && (OutputMode & kOutPaintOnWhite) != 0)
+            FillLayout(fillLeft, lp.Top, fillRight, lp.Bottom, background);
+        else if (!printing)
+            FillWindow(fillLeft, lp.Top, fillRight, lp.Bottom);
         if (lp.Shading != colors::kNone)
             FillLayout(lp.LineLeft, lp.Top, lp.LineRight, lp.Bottom, lp.Shading);
         if (lp.Selected && lp.SelectedWithEnd) {
@@ -321,7 +325,6 @@ void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
     const bool pages = (flags & (kLayGapAbovePage | kLayFullPage)) != 0;
     const int32_t halfGap = ToLayoutY(Header().PageGap / 2);
     const bool frame = (flags & kLayPaperFrame) != 0;
-    const Color window = Settings.WindowColor;
     const bool cellRight = lp.Par->HasFlag(kParCellHasLeft);
     if (transparent || cellRight) return;
 
@@ -331,21 +334,21 @@ void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
     if (lp.GapAbove > 0 && pages && (flags & kLayGapAbovePage) != 0) {
         FillLayout(0, lp.Top - lp.GapAbove, right, lp.Top - lp.GapAbove + halfGap, ColorDesktop);
         paperTop += halfGap;
-        FillLayout(lp.PaperLeft, paperTop, lp.PaperRight, lp.Top, window);
+        FillWindow(lp.PaperLeft, paperTop, lp.PaperRight, lp.Top);
         if (frame)
             FillLayout(lp.PaperLeft, paperTop, lp.PaperRight, paperTop + unit, colors::kBlack);
     } else if (lp.GapAbove > 0) {
-        FillLayout(0, lp.Top - lp.GapAbove, right, lp.Top, window);
+        FillWindow(0, lp.Top - lp.GapAbove, right, lp.Top);
     }
     if (lp.GapBelow > 0 && (flags & kLayFullPage) != 0) {
         paperBottom -= halfGap;
-        FillLayout(lp.PaperLeft, lp.Bottom, lp.PaperRight, paperBottom, window);
+        FillWindow(lp.PaperLeft, lp.Bottom, lp.PaperRight, paperBottom);
         FillLayout(0, paperBottom, right, lp.Bottom + lp.GapBelow, ColorDesktop);
         if (frame && lp.MarkStyle == kMarkNone)
             FillLayout(lp.PaperLeft, paperBottom - unit, lp.PaperRight + unit, paperBottom,
                        colors::kBlack);
     } else if (lp.GapBelow > 0) {
-        FillLayout(0, lp.Bottom, right, lp.Bottom + lp.GapBelow, window);
+        FillWindow(0, lp.Bottom, right, lp.Bottom + lp.GapBelow);
     }
     // Left margin and the area right of the text.
     if (frame) {
@@ -358,7 +361,7 @@ void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
         FillLayout(lp.PaperRight + 2 * unit, shadowTop, lp.PaperRight + 3 * unit, paperBottom,
                    colors::kBlack);
     } else {
-        FillLayout(0, lp.Top, lp.LineLeft, lp.Bottom, window);
+        FillWindow(0, lp.Top, lp.LineLeft, lp.Bottom);
     }
 
     // The page-end mark and its page number.
@@ -850,6 +853,59 @@ std::u16string TRtRTFTextPaint::GetParagraphText(TParagraph& par) {
     if (par.NumberStyle != 0 || (par.OutlineLevel & 0x0F) != 0) out = NumberLabel(par) + u" ";
     for (const TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get()) out += l->Text();
     return out;
+}
+
+bool TRtRTFTextPaint::HasBackgroundPicture() const {
+    return !BackgroundImage.IsEmpty() &&
+           (OutputMode & (kOutTransparent | kOutNoBackgroundPicture | kOutPrinting)) == 0;
+}
+
+void TRtRTFTextPaint::FillWindow(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (right <= left || bottom <= top || Canvas() == nullptr) return;
+    if (HasBackgroundPicture())
+        PaintText(*Canvas(), {left, top, right, bottom});
+    else
+        FillLayout(left, top, right, bottom, Settings.WindowColor);
+}
+
+bool TRtRTFTextPaint::PaintText(platform::Canvas& canvas, const platform::PixelRect& rect) {
+    if ((OutputMode & (kOutTransparent | kOutNoBackgroundPicture)) != 0) return true;
+    bool drawn = false;
+    if (!BackgroundImage.IsEmpty() && rect.right > rect.left && rect.bottom > rect.top) {
+        const platform::Image& picture = BackgroundImage;
+        const int32_t tileW = std::max(ToLayoutPx(picture.width), 1);
+        const int32_t tileH = std::max(ToLayoutPx(picture.height), 1);
+        // The tile grid is anchored at the window origin, or moves with the text.
+        const int32_t originX = BackgroundScrolling ? scrollX_ : 0;
+        const int32_t originY = BackgroundScrolling ? -scrollY_ : 0;
+        auto floorDiv = [](int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+        const int32_t firstX = originX + floorDiv(rect.left - originX, tileW) * tileW;
+        const int32_t firstY = originY + floorDiv(rect.top - originY, tileH) * tileH;
+        for (int32_t ty = firstY; ty < rect.bottom; ty += tileH) {
+            for (int32_t tx = firstX; tx < rect.right; tx += tileW) {
+                const int32_t l = std::max(tx, rect.left), t = std::max(ty, rect.top);
+                const int32_t r = std::min(tx + tileW, rect.right);
+                const int32_t b = std::min(ty + tileH, rect.bottom);
+                if (r <= l || b <= t) continue;
+                // The part of the picture under this piece of the rectangle.
+                const int sx = std::clamp(ToScreenPx(l - tx), 0, picture.width - 1);
+                const int sy = std::clamp(ToScreenPx(t - ty), 0, picture.height - 1);
+                const int sw = std::clamp(ToScreenPx(r - tx), sx + 1, picture.width) - sx;
+                const int sh = std::clamp(ToScreenPx(b - ty), sy + 1, picture.height) - sy;
+                platform::Image piece;
+                piece.width = sw;
+                piece.height = sh;
+                piece.pixels.reserve(static_cast<std::size_t>(sw) * sh);
+                for (int y = sy; y < sy + sh; ++y)
+                    for (int x = sx; x < sx + sw; ++x) piece.pixels.push_back(picture.Pixel(x, y));
+                canvas.DrawImage(piece, {l, t, r, b});
+            }
+        }
+        drawn = true;
+    }
+    if (&canvas == Canvas() && Notify.OnDrawBackground)
+        Notify.OnDrawBackground(canvas, rect, scrollX_, scrollY_);
+    return drawn;
 }
 
 }  // namespace lks::richtext

@@ -383,5 +383,25 @@ TEST_F(PaintingTest, InsertionMarkerIsABarAtTheCharacter) {
     EXPECT_NE(image.pixelColor(x, mid), red);
 }
 
+TEST_F(PaintingTest, BackgroundPictureIsTiledFromTheWindowOrigin) {
+    Add(u"text");
+    // Two pixels across: red, then green.
+    text.BackgroundImage.width = 2;
+    text.BackgroundImage.height = 1;
+    text.BackgroundImage.pixels = {0xFFFF0000u, 0xFF00FF00u};
+    int backgrounds = 0;
+    text.Notify.OnDrawBackground = [&](platform::Canvas&, const platform::PixelRect&, int32_t,
+                                       int32_t) { ++backgrounds; };
+    QImage image = Render();
+    EXPECT_EQ(image.pixelColor(100, 300), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(101, 300), QColor(0, 255, 0));
+    EXPECT_EQ(image.pixelColor(102, 301), QColor(255, 0, 0));
+    EXPECT_GT(backgrounds, 0);
+    // Transparent painting leaves it out.
+    text.OutputMode |= kOutNoBackgroundPicture;
+    image = Render();
+    EXPECT_EQ(image.pixelColor(100, 300), kWindowRgb);
+}
+
 }  // namespace
 }  // namespace lks::richtext
