@@ -312,6 +312,11 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Paints one object into rect (canvas units) and records it; an object that fails while
     // painting is detached from its record.
     void PaintObject(const platform::PixelRect& rect, TTextObj& record);
+    // Paints the objects anchored to a paragraph or a page of the edited text, over the
+    // text; transparent ones that the text does not flow around show what lies under them.
+    void PaintFloatingObjects();
+    // Positioned objects that are transparent are painted over a filled box all the same.
+    bool NoTransparentFloatingObjects = false;
     // Paints a rectangle of the client area (screen pixels) on the canvas.
     void PaintRect(int32_t x, int32_t y, int32_t height, int32_t width);
     // The page-end mark style of a line's gap below (0 none, 1 dotted, 2 dashed, 3 solid,

@@ -234,6 +234,7 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
         else
             FillWindow(rectLeft, lowest, rectRight, rectBottom);
     }
+    PaintFloatingObjects();
     painting_ = false;
     if (Notify.OnShowCaret) Notify.OnShowCaret();
 }
@@ -906,6 +907,37 @@ bool TRtRTFTextPaint::PaintText(platform::Canvas& canvas, const platform::PixelR
     if (&canvas == Canvas() && Notify.OnDrawBackground)
         Notify.OnDrawBackground(canvas, rect, scrollX_, scrollY_);
     return drawn;
+}
+
+void TRtRTFTextPaint::PaintFloatingObjects() {
+    if (Canvas() == nullptr) return;
+    const bool printing = (OutputMode & kOutPrinting) != 0;
+    const bool everything = (OutputMode & kOutPaintEverything) != 0 || printing;
+    const int32_t windowRight = ToLayoutPx(clientWidth_);
+    const int32_t windowBottom = ToLayoutPx(clientHeight_);
+    std::vector<TTextObj*> positioned;
+    ForEachTextObject([&](TTextObj& record) {
+        if (record.ObjMode != omInLine && record.ObjOwner == EditedText() && record.Object)
+            positioned.push_back(&record);
+    });
+    for (TTextObj* record : positioned) {
+        int32_t y = ToLayoutY(record->YOffset);
+        if (record->ObjMode == omParagraph) {
+            const TParagraph* anchor = ParagraphAt(record->ObjAnchor);
+            if (anchor == nullptr || !anchor->FirstLine) continue;
+            y += anchor->FirstLine->Y;
+        }
+        const int32_t x = TextLeftInWindow() + ToLayoutX(record->XOffset);
+        const int32_t top = y + PageTopOffset - scrollY_;
+        const platform::PixelRect rect{x, top, x + ToLayoutX(record->Width),
+                                       top + ToLayoutY(record->Height)};
+        if (!everything && (rect.right < 0 || rect.left > windowRight || rect.bottom < 0 ||
+                            rect.top > windowBottom))
+            continue;
+        const bool seeThrough = record->WrapMode == kWrapNone && !NoTransparentFloatingObjects;
+        if (!seeThrough && !printing) FillWindow(rect.left, rect.top, rect.right, rect.bottom);
+        PaintObject(rect, *record);
+    }
 }
 
 }  // namespace lks::richtext

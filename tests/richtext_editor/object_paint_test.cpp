@@ -124,5 +124,32 @@ TEST_F(ObjectPaintTest, ARecordWithoutObjectShowsItsNameOrACross) {
     EXPECT_TRUE(named);
 }
 
+TEST_F(ObjectPaintTest, PositionedObjectsPaintAtTheirAnchor) {
+    text.SetParagraphText(0, u"first", &attr);
+    text.InsertParagraphText(1, u"second", &attr);
+    auto box = std::make_shared<Box>();
+    TTextObj* record = text.AddTextObject(box);
+    record->Width = 300;
+    record->Height = 200;
+    record->ObjMode = omParagraph;
+    record->ObjAnchor = 1;
+    record->XOffset = 500;
+    record->YOffset = 100;
+    text.FormatAll();
+    Paint();
+    ASSERT_EQ(box->painted, 1);
+    const int32_t anchorY = text.ParagraphAt(1)->FirstLine->Y;
+    const int32_t left = text.ScreenToLayout(text.LeftPageOffset());
+    const platform::PixelRect expected{left + 500, anchorY + 100, left + 800, anchorY + 300};
+    bool boxed = false;
+    for (const auto& fill : canvas.fills)
+        boxed = boxed || (fill.rect == expected && fill.color == platform::colors::kBlue);
+    EXPECT_TRUE(boxed);
+    // Below the window it is not painted.
+    text.PageTopOffset = 100000;
+    Paint();
+    EXPECT_EQ(box->painted, 1);
+}
+
 }  // namespace
 }  // namespace lks::richtext
