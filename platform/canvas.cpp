@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/field_text_codec.h"
+
 namespace lks::platform {
 
 namespace {
@@ -13,27 +15,6 @@ bool IsHighSurrogate(char16_t c) {
 
 bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-// One character (a code point of one or two code units) as UTF-8.
-std::string CharacterUtf8(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
 }
 
 }  // namespace
@@ -56,7 +37,9 @@ void Canvas::TextRun(int x, int y, std::u16string_view text, std::span<const int
         } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
             cp = 0xFFFD;
         }
-        TextOut(x, top, CharacterUtf8(cp));
+        std::string utf8;
+        AppendUtf8(utf8, cp);
+        TextOut(x, top, utf8);
         x += advance;
     }
 }

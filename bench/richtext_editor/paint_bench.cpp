@@ -2,33 +2,21 @@
 // 200 pages a window at a time, each step repainted, on an offscreen picture through Qt.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <memory>
 
 #include "bench/richtext_document/letter_document.h"
+#include "bench/richtext_editor/qt_metrics.h"
 #include "platform/qt/qt_canvas.h"
-#include "platform/qt/qt_font_metrics.h"
 #include "richtext/editor/text_paint.h"
 
 namespace lks::richtext::bench {
 namespace {
 
-const platform::FontMetrics& Metrics() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-    static const platform::QtFontMetrics metrics;
-    return metrics;
-}
-
 std::unique_ptr<TRtRTFTextPaint> Letter(TRtLayoutMode mode) {
     auto text = std::make_unique<TRtRTFTextPaint>();
-    text->SetFontMetrics(&Metrics());
+    text->SetFontMetrics(&QtMetrics());
     text->Header().AddFontName("Times New Roman");
     text->CurrentAttr().Size = 12;
     text->SuspendFormatting = true;

@@ -1,9 +1,11 @@
 #include "platform/qt/qt_canvas.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRawFont>
 #include <cmath>
 
 #include "platform/font_substitutes.h"
@@ -122,22 +124,61 @@ void QtCanvas::DrawImage(const Image& image, const PixelRect& target) {
 
 void QtCanvas::TextRun(int x, int y, std::u16string_view text, std::span<const int> advances) {
     if (text.empty()) return;
-    painter_.save();
-    painter_.setFont(font_);
-    painter_.setPen(ToQColor(fontColor_));
+    const QString run(reinterpret_cast<const QChar*>(text.data()),
+                      static_cast<qsizetype>(text.size()));
+    QRawFont raw = QRawFont::fromFont(font_);
+    const double devicePixels = font_.pointSizeF() * painter_.device()->logicalDpiY() / 72.0;
+    QList<quint32> glyphs;
+    if (raw.isValid()) {
+        raw.setPixelSize(devicePixels);
+        glyphs = raw.glyphIndexesForString(run);
+    }
+    // Each character's glyph and pen position; characters the face lacks are drawn one by
+    // one, so that the font's fallback finds them.
+    QList<quint32> runGlyphs;
+    QList<QPointF> positions;
+    std::vector<std::pair<QString, double>> fallback;
     const double baseline = DeviceY(y);
     double pen = x;
+    qsizetype glyph = 0;
+    qsizetype characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!QChar::isLowSurrogate(text[i]) || i == 0 || !QChar::isHighSurrogate(text[i - 1]))
+            ++characters;
+    const bool mapped = raw.isValid() && glyphs.size() == characters;
     for (std::size_t i = 0; i < text.size(); ++i) {
         std::size_t units = 1;
         if (QChar::isHighSurrogate(text[i]) && i + 1 < text.size() &&
             QChar::isLowSurrogate(text[i + 1]))
             units = 2;
-        const QString character(reinterpret_cast<const QChar*>(text.data() + i),
-                                static_cast<qsizetype>(units));
-        painter_.drawText(QPointF(DeviceX(pen), baseline), character);
+        const quint32 index = mapped && glyph < glyphs.size() ? glyphs[glyph] : 0;
+        ++glyph;
+        if (index != 0) {
+            runGlyphs.push_back(index);
+            positions.push_back(QPointF(DeviceX(pen), baseline));
+        } else if (text[i] != u' ') {
+            fallback.emplace_back(QString(reinterpret_cast<const QChar*>(text.data() + i),
+                                          static_cast<qsizetype>(units)),
+                                  pen);
+        }
         for (std::size_t k = 0; k < units; ++k)
             pen += i + k < advances.size() ? advances[i + k] : 0;
         i += units - 1;
+    }
+    painter_.save();
+    painter_.setPen(ToQColor(fontColor_));
+    if (!runGlyphs.isEmpty()) {
+        QGlyphRun glyphRun;
+        glyphRun.setRawFont(raw);
+        glyphRun.setGlyphIndexes(runGlyphs);
+        glyphRun.setPositions(positions);
+        glyphRun.setStrikeOut(font_.strikeOut());
+        painter_.drawGlyphRun(QPointF(0, 0), glyphRun);
+    }
+    if (!fallback.empty()) {
+        painter_.setFont(font_);
+        for (const auto& [character, at] : fallback)
+            painter_.drawText(QPointF(DeviceX(at), baseline), character);
     }
     painter_.restore();
 }

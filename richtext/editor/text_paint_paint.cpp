@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/field_text_codec.h"
 #include "richtext/document/units.h"
 #include "richtext/editor/text_paint.h"
 
@@ -42,21 +43,7 @@ std::string Utf8(std::u16string_view text) {
         char32_t cp = text[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size())
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        platform::AppendUtf8(out, cp);
     }
     return out;
 }
@@ -569,7 +556,24 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
         platform::FontRequest font = st.Font;
         font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
         canvas->SetFont(font, textColor);
-        canvas->TextRun(x, baseline, text, advances);
+        if (st.HotEffect == TRtTextEffect::rteffNone || printing) {
+            canvas->TextRun(x, baseline, text, advances);
+        } else {
+            // The hot look: the text written again at offsets of one logical unit.
+            canvas->SetFont(font, st.HotEffectColor);
+            canvas->TextRun(x + 1, baseline, text, advances);
+            canvas->TextRun(x, baseline + 1, text, advances);
+            if (st.HotEffect == TRtTextEffect::rteffPopup) {
+                canvas->SetFont(font, textColor);
+                canvas->TextRun(x - 1, baseline - 1, text, advances);
+                canvas->TextRun(x, baseline - 1, text, advances);
+            } else {
+                canvas->TextRun(x, baseline - 1, text, advances);
+                canvas->TextRun(x - 1, baseline, text, advances);
+                canvas->SetFont(font, textColor);
+                canvas->TextRun(x, baseline, text, advances);
+            }
+        }
 
         // Marks for blanks, non-breaking blanks and tabs.
         if (!lp.HeaderFooter && !printing && (View.ShowSPC || View.ShowHardSPC || View.ShowTAB)) {

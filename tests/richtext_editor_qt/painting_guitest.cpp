@@ -90,6 +90,8 @@ class PaintingTest : public ::testing::Test {
         return p;
     }
 
+    // The whole window on a picture; in the twips mode the canvas maps the canvas extent
+    // onto an inch.
     QImage Render() {
         text.FormatAll();
         QImage image(kWidth, kHeight, QImage::Format_ARGB32);
@@ -97,7 +99,10 @@ class PaintingTest : public ::testing::Test {
         image.setDotsPerMeterY(3780);
         image.fill(Qt::magenta);
         QPainter painter(&image);
-        platform::QtCanvas canvas(painter);
+        const int extent = text.CanvasExtent();
+        platform::QtCanvas canvas = text.ResolutionMode() == TRtScreenResMode::rm1440
+                                        ? platform::QtCanvas(painter, extent, extent)
+                                        : platform::QtCanvas(painter);
         text.SetCanvas(&canvas);
         text.PaintRect(0, 0, kHeight, kWidth);
         text.SetCanvas(nullptr);
@@ -323,20 +328,11 @@ TEST_F(PaintingTest, ZoomInTheTwipsModeScalesThePicture) {
     text.SetResolutionMode(TRtScreenResMode::rm1440);
     auto inkWidth = [&](int zoom) {
         text.SetZoom(zoom);
-        text.FormatAll();
-        QImage image(kWidth, kHeight, QImage::Format_ARGB32);
-        image.setDotsPerMeterX(3780);
-        image.setDotsPerMeterY(3780);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        platform::QtCanvas canvas(painter, text.CanvasExtent(), text.CanvasExtent());
-        text.SetCanvas(&canvas);
-        text.PaintRect(0, 0, kHeight, kWidth);
-        text.SetCanvas(nullptr);
+        const QImage image = Render();
         int minX = kWidth, maxX = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
-                if (image.pixelColor(x, y).red() < 100) {
+                if (image.pixelColor(x, y).blue() < 100) {
                     minX = std::min(minX, x);
                     maxX = std::max(maxX, x);
                 }
