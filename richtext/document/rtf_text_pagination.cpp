@@ -337,8 +337,9 @@ int32_t TRtRTFTextIo::NumberPages(bool hfMode) {
                     ++starts;
                     beginPage(*l);
                 }
-                l->Y += offset;
+                // The line's own gap lies above its text: y is where the text starts.
                 offset += l->SpaceAbove;
+                l->Y += offset;
                 if (counts) used += l->Height;
             } else if (startsPage && lastLine != nullptr) {
                 ++starts;
@@ -350,8 +351,7 @@ int32_t TRtRTFTextIo::NumberPages(bool hfMode) {
     }
     if (flags != 0) {
         endPage();
-        if (lastLine != nullptr)
-            bottom = lastLine->Y + lastLine->SpaceAbove + lastLine->Height + lastLine->SpaceBelow;
+        if (lastLine != nullptr) bottom = lastLine->Y + lastLine->Height + lastLine->SpaceBelow;
     } else if (lastLine != nullptr) {
         bottom = lastLine->Y + lastLine->Height;
     }

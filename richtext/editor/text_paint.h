@@ -419,8 +419,7 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Page view, painting and caret (text_paint_view.cpp, text_paint_paint.cpp,
     // text_paint_caret.cpp).
     struct LinePaint;
-    int32_t ApplyPageViewSpacing(int32_t height);
-    int32_t HeaderAllowance(int page, bool isHeader, bool lastPage);
+    void PublishTextHeight();
     TRtSpecialTextProperty* ShownHeaderFooter(int page, bool isHeader, bool lastPage);
     void FormatChain(TParagraph* first);
     int32_t LineStartX(const TParagraph& par) const;

@@ -424,7 +424,8 @@ int32_t TRtRTFTextPaint::Paginate(TParagraph* start) {
     const int32_t y = TRtRTFTextIo::Paginate(start);
     InvalidatePageCount();
     if (start != nullptr) return y;
-    textHeight_ = ApplyPageViewSpacing(y);
+    textHeight_ = y;
+    PublishTextHeight();
     return textHeight_;
 }
 

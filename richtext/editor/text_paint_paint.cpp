@@ -281,9 +281,12 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelectio
         const bool frame = (layoutFlags_ & kLayPaperFrame) != 0;
         int32_t fillLeft = (layoutFlags_ & kLayLeftMargin) != 0 ? lp.PaperLeft : 0;
         if (frame) fillLeft += std::max(ToLayoutPx(1), 1);  // the paper's edge stays
-        const int32_t fillRight = (layoutFlags_ & kLayPaperFrame) != 0
-                                      ? lp.PaperRight
-                                      : std::max(ToLayoutPx(clientWidth_), lp.LineRight);
+        int32_t fillRight =
+            frame ? lp.PaperRight : std::max(ToLayoutPx(clientWidth_), lp.LineRight);
+        // A cell beside another fills only its own part of the row.
+        const int32_t area = TextLeftInWindow() - Header().LayoutLeftMargin;
+        if (par.HasFlag(kParCellHasLeft)) fillLeft = area + GetLineStartX(par, true);
+        if (par.HasFlag(kParCellHasRight)) fillRight = area + GetLineEndX(par, true);
         if (!printing && (OutputMode & kOutPaintOnWhite) != 0)
             FillLayout(fillLeft, lp.Top, fillRight, lp.Bottom, background);
         else if (!printing)
@@ -855,7 +858,7 @@ void TRtRTFTextPaint::SetInsertMarker(TParagraph* par, TLine* line, platform::Co
 std::u16string TRtRTFTextPaint::GetParagraphText(TParagraph& par) {
     std::u16string out;
     if (ParagraphTextLength(par) == 0) return out;
-    if (par.NumberStyle != 0 || (par.OutlineLevel & 0x0F) != 0) out = NumberLabel(par) + u" ";
+    if (par.NumberStyle != 0 || (par.OutlineLevel & 0x0F) != 0) out = GetNumberingText(par) + u" ";
     for (const TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get()) out += l->Text();
     return out;
 }

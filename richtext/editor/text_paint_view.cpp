@@ -75,6 +75,9 @@ void TRtRTFTextPaint::SetLayoutMode(TRtLayoutMode mode) {
     const auto flags = static_cast<uint16_t>(mode);
     if (flags == layoutFlags_) return;
     layoutFlags_ = flags;
+    // Pagination adds the page view's spacing.
+    Pagination.LayoutFlags =
+        flags & (kLayGapAbovePage | kLayFullPage | kLayPageGap | kLayManualBreaksOnly);
     UpdatePageMetrics(false);
     PaginateView();
     PaintAll();
@@ -171,98 +174,11 @@ void TRtRTFTextPaint::FormatChain(TParagraph* first) {
     }
 }
 
-int32_t TRtRTFTextPaint::HeaderAllowance(int page, bool isHeader, bool lastPage) {
-    const TTextHeader& h = Header();
-    int32_t height = 0;
-    if (TRtSpecialTextProperty* text = ShownHeaderFooter(page, isHeader, lastPage)) {
-        FormatChain(text->FirstPar());
-        text->CalcHeight();
-        height = text->Height;
-    }
-    if (height == 0) return 0;
-    const int32_t distance = isHeader ? h.LayoutMarginHeader : h.LayoutMarginFooter;
-    const int32_t margin = isHeader ? h.LayoutTopMargin : h.LayoutBottomMargin;
-    const int32_t allowance = distance + height;
-    return h.PrintHeaderFooterInPageMargins ? std::max(allowance - margin, 0) : allowance;
-}
-
-int32_t TRtRTFTextPaint::ApplyPageViewSpacing(int32_t height) {
-    const uint16_t flags = layoutFlags_;
-    const bool spacing = (flags & (kLayGapAbovePage | kLayFullPage | kLayPageGap)) != 0 &&
-                         (OutputMode & kOutPrinting) == 0;
-    // Every line starts without gaps; the page view adds them below.
-    std::vector<std::pair<TParagraph*, TLine*>> lines;
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get())
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            l->SpaceAbove = l->SpaceBelow = 0;
-            lines.emplace_back(p, l);
-        }
-    if (!spacing || lines.empty()) {
-        const bool twips = Options().ScreenResMode == TRtScreenResMode::rm1440;
-        textHeightScreen_ =
-            twips ? height / std::max(kTwipsPerInch / ScreenPixelsPerInch(), 1) : height;
-        return height;
-    }
-    const TTextHeader& h = Header();
-    const int32_t gap = ToLayoutY(h.PageGap);
-    const int32_t halfGap = ToLayoutY(h.PageGap / 2);
-    const bool manualOnly = (flags & kLayManualBreaksOnly) != 0;
-    auto startsPage = [&](std::size_t i) {
-        if (i == 0) return true;
-        auto [p, l] = lines[i];
-        if (l == p->FirstLine.get() && p->HasFlag(kParPageBreak)) return true;
-        return !manualOnly && (l->LineFlags & kLineStartsPage) != 0;
-    };
-    // Page starts in the view.
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (startsPage(i)) starts.push_back(i);
-    const int pages = static_cast<int>(starts.size());
-    int32_t shift = 0;
-    for (int page = 0; page < pages; ++page) {
-        const std::size_t first = starts[page];
-        const std::size_t end = page + 1 < pages ? starts[page + 1] : lines.size();
-        const bool last = page + 1 == pages;
-        int32_t header = 0, footer = 0;
-        if ((flags & (kLayGapAbovePage | kLayFullPage)) != 0) {
-            header = HeaderAllowance(page, true, last);
-            footer = HeaderAllowance(page, false, last);
-        }
-        TLine* top = lines[first].second;
-        TLine* bottom = lines[end - 1].second;
-        if ((flags & kLayGapAbovePage) != 0)
-            top->SpaceAbove =
-                static_cast<uint16_t>(std::clamp(halfGap + h.LayoutTopMargin + header, 0, 0xFFFF));
-        int32_t used = 0;
-        for (std::size_t i = first; i < end; ++i) {
-            auto [p, l] = lines[i];
-            if (p->HasFlag(kParHidden)) continue;
-            if (p->HasFlag(kParCellHasLeft)) continue;  // a row counts with its first cell
-            used += l->Height;
-        }
-        if ((flags & kLayFullPage) != 0) {
-            const int32_t body = h.TextHeight - header - footer;
-            const int32_t rest = std::max(body - used, 0);
-            bottom->SpaceBelow = static_cast<uint16_t>(
-                std::clamp(h.LayoutBottomMargin + rest + footer + halfGap, 0, 0xFFFF));
-        } else if ((flags & kLayPageGap) != 0 && !last) {
-            bottom->SpaceBelow = static_cast<uint16_t>(std::clamp(gap, 0, 0xFFFF));
-        } else if ((flags & kLayPageGap) != 0 && last) {
-            bottom->SpaceBelow = static_cast<uint16_t>(std::clamp(gap, 0, 0xFFFF));
-        }
-        for (std::size_t i = first; i < end; ++i) {
-            TLine* l = lines[i].second;
-            shift += l->SpaceAbove;
-            l->Y += shift;
-            l->PageNumber = static_cast<uint16_t>(page);
-            shift += l->SpaceBelow;
-        }
-    }
-    const TLine* lastLine = lines.back().second;
-    const int32_t total = std::max(height, lastLine->Y + lastLine->Height + lastLine->SpaceBelow);
+void TRtRTFTextPaint::PublishTextHeight() {
+    // In the twips mode the screen height is the twips height over whole twips a pixel.
     const bool twips = Options().ScreenResMode == TRtScreenResMode::rm1440;
-    textHeightScreen_ = twips ? total / std::max(kTwipsPerInch / ScreenPixelsPerInch(), 1) : total;
-    return total;
+    textHeightScreen_ =
+        twips ? textHeight_ / std::max(kTwipsPerInch / ScreenPixelsPerInch(), 1) : textHeight_;
 }
 
 }  // namespace lks::richtext

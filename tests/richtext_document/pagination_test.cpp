@@ -286,7 +286,9 @@ TEST(Pagination, DisplayFlagsAddPageSpacing) {
     EXPECT_EQ(eighth->SpaceBelow, 1440 + 0 + 0 + 100);
     const TLine* ninth = f.text.ParagraphAt(8)->FirstLine.get();
     EXPECT_EQ(ninth->SpaceAbove, first->SpaceAbove);
-    EXPECT_EQ(ninth->Y, 8 * kLine + first->SpaceAbove + eighth->SpaceBelow);
+    // A line's y is where its text starts, below its own gap.
+    EXPECT_EQ(first->Y, first->SpaceAbove);
+    EXPECT_EQ(ninth->Y, 8 * kLine + first->SpaceAbove + eighth->SpaceBelow + ninth->SpaceAbove);
     const TLine* last = f.text.ParagraphAt(9)->FirstLine.get();
     EXPECT_EQ(last->SpaceBelow, 1440 + (11520 - 2 * kLine) + 100);
     EXPECT_EQ(height, last->Y + last->Height + last->SpaceBelow);
