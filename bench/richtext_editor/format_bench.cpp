@@ -5,28 +5,17 @@
 #include <memory>
 
 #include "bench/richtext_document/letter_document.h"
-#include "bench/richtext_editor/qt_metrics.h"
+#include "bench/richtext_editor/letter_engine.h"
 #include "richtext/editor/text_paint.h"
 
 namespace lks::richtext::bench {
 namespace {
 
-std::unique_ptr<TRtRTFTextPaint> Letter() {
-    auto text = std::make_unique<TRtRTFTextPaint>();
-    text->SetFontMetrics(&QtMetrics());
-    text->Header().AddFontName("Times New Roman");
-    text->CurrentAttr().Size = 12;
-    text->SuspendFormatting = true;
-    BuildLetter(*text);
-    text->SuspendFormatting = false;
-    return text;
-}
-
 void BM_FormatLetterFromScratch(benchmark::State& state) {
     int64_t lines = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto text = Letter();
+        auto text = LetterEngine();
         state.ResumeTiming();
         text->FormatAll();
         state.PauseTiming();
@@ -45,7 +34,7 @@ void BM_FormatLetterFromScratch(benchmark::State& state) {
 BENCHMARK(BM_FormatLetterFromScratch)->Unit(benchmark::kMillisecond);
 
 void BM_ReformatAfterKeystrokeOnPage100(benchmark::State& state) {
-    auto text = Letter();
+    auto text = LetterEngine();
     text->FormatAll();
     TParagraph* par = text->ParagraphAt(100 * kParagraphsPerPage + 3);
     bool insert = true;

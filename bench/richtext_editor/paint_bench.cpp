@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "bench/richtext_document/letter_document.h"
-#include "bench/richtext_editor/qt_metrics.h"
+#include "bench/richtext_editor/letter_engine.h"
 #include "platform/qt/qt_canvas.h"
 #include "richtext/editor/text_paint.h"
 
@@ -15,13 +15,7 @@ namespace lks::richtext::bench {
 namespace {
 
 std::unique_ptr<TRtRTFTextPaint> Letter(TRtLayoutMode mode) {
-    auto text = std::make_unique<TRtRTFTextPaint>();
-    text->SetFontMetrics(&QtMetrics());
-    text->Header().AddFontName("Times New Roman");
-    text->CurrentAttr().Size = 12;
-    text->SuspendFormatting = true;
-    BuildLetter(*text);
-    text->SuspendFormatting = false;
+    auto text = LetterEngine();
     text->SetLayoutMode(mode);
     text->FormatAll();
     return text;

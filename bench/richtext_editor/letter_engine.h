@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QGuiApplication>
+#include <memory>
+
+#include "bench/richtext_document/letter_document.h"
 
 #include "platform/qt/qt_font_metrics.h"
+#include "richtext/editor/text_paint.h"
 
 namespace lks::richtext::bench {
 
@@ -16,6 +20,18 @@ inline const platform::FontMetrics& QtMetrics() {
     (void)app;
     static const platform::QtFontMetrics metrics;
     return metrics;
+}
+
+// The 200-page letter in 12-point Times New Roman, not yet formatted.
+inline std::unique_ptr<TRtRTFTextPaint> LetterEngine() {
+    auto text = std::make_unique<TRtRTFTextPaint>();
+    text->SetFontMetrics(&QtMetrics());
+    text->Header().AddFontName("Times New Roman");
+    text->CurrentAttr().Size = 12;
+    text->SuspendFormatting = true;
+    BuildLetter(*text);
+    text->SuspendFormatting = false;
+    return text;
 }
 
 }  // namespace lks::richtext::bench
