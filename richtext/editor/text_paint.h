@@ -269,6 +269,10 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     int32_t TextWidthScreen() const { return textWidthScreen_; }
     int32_t TextWidthTwips() const { return textWidthTwips_; }
     int32_t TextHeightScreen() const { return textHeightScreen_; }
+    // The window colour, white while printing.
+    platform::Color WindowColour() const;
+    // Entry index (0 to 254) of the colour table as RGB; black for other indexes.
+    platform::Color GetPaletteColor(int index) const;
     // Paginates and publishes the text height (layout units and screen pixels).
     int32_t PaginateView();
     // The horizontal offset of the page in the window (screen pixels).

@@ -181,4 +181,14 @@ void TRtRTFTextPaint::PublishTextHeight() {
         twips ? textHeight_ / std::max(kTwipsPerInch / ScreenPixelsPerInch(), 1) : textHeight_;
 }
 
+platform::Color TRtRTFTextPaint::WindowColour() const {
+    return (OutputMode & kOutPrinting) != 0 ? platform::colors::kWhite : Settings.WindowColor;
+}
+
+platform::Color TRtRTFTextPaint::GetPaletteColor(int index) const {
+    if (index < 0 || index > 254) return platform::Color(0);
+    const ColorEntry& e = Header().ColorTable.Entries[static_cast<std::size_t>(index)];
+    return platform::Color::Rgb(e.Red, e.Green, e.Blue);
+}
+
 }  // namespace lks::richtext

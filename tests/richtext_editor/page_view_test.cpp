@@ -168,5 +168,15 @@ TEST_F(PageViewTest, PageOffsetsFollowTheMarginFlags) {
     EXPECT_EQ(text.TextWidthTwips(), 12240 - 2 * 1880);
 }
 
+TEST_F(PageViewTest, WindowAndPaletteColours) {
+    text.Settings.WindowColor = platform::Color::Rgb(1, 2, 3);
+    EXPECT_EQ(text.WindowColour(), platform::Color::Rgb(1, 2, 3));
+    text.OutputMode |= kOutPrinting;
+    EXPECT_EQ(text.WindowColour(), platform::colors::kWhite);
+    text.Header().ColorTable.Entries[7] = {10, 20, 30, false};
+    EXPECT_EQ(text.GetPaletteColor(7), platform::Color::Rgb(10, 20, 30));
+    EXPECT_EQ(text.GetPaletteColor(255), platform::Color(0));
+}
+
 }  // namespace
 }  // namespace lks::richtext
