@@ -277,6 +277,12 @@ class TRtRTFText : public TPersistent {
     void DeleteTextInParagraph(TParagraph& par, int32_t offset, int32_t count);
     // Moves the characters from offset into a new line after line and returns it.
     TLine* SplitLineAt(TLine& line, int32_t offset);
+    // Moves the cursor and selection ends off par onto a neighbour paragraph.
+    void MovePositionsOff(const TParagraph* par) { MovePositionsOffParagraph(par); }
+    // Links the stand-alone chain starting at chain after `after` (at the head when null).
+    void LinkChainAfter(TParagraph* after, std::unique_ptr<TParagraph> chain) {
+        LinkParagraphChainAfter(after, std::move(chain));
+    }
     // Inserts the stand-alone chain starting at first at (par, line, offset), which end up
     // after the inserted text.
     bool InsertParagraphChain(TParagraph*& par, TLine*& line, std::unique_ptr<TParagraph> first,

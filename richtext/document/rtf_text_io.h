@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@ namespace lks::richtext {
 
 class TRtObjectField;
 class TRtNumberingField;
+struct TRtMMInsertTextContents;
 
 // Which pages print the header and footer texts.
 enum class TRtPrintHeaderFooter : uint8_t {
@@ -269,6 +271,39 @@ class TRtRTFTextIo : public TRtRTFText {
     // CurrentAttr.
     bool InsertingMergeField = false;
 
+    // ------------------------------------------------ copies between engines
+    // Replaces this text by a copy of source, a TRtRTFTextIo; other sources throw.
+    void Assign(const TPersistent& source) override;
+    // Appends the copy source's paragraphs from first on; with a line, only that line.
+    void AppendParagraphsFrom(TParagraph* first, TLine* line);
+    // Fills the font, tab and colour maps for a copy from source (identities without one).
+    void BuildMapsFrom(const TRtRTFTextIo* source);
+    // Appends the line at source's cursor and moves that cursor on; false at its end.
+    bool AppendLineFrom(TRtRTFTextIo& source);
+    // Makes target a copy of this page setup and of the header or footer text of range.
+    void CopyHeaderFooterTo(bool isHeader, uint8_t range, TRtRTFTextIo& target);
+    // Makes source's text the header or footer text of range (none: the text is dropped).
+    void SetHeaderFooterFrom(bool isHeader, uint8_t range, TRtRTFTextIo* source);
+    // The engine paragraphs are copied from during one copy.
+    const TRtRTFTextIo* CopySource = nullptr;
+    // While set, copies ignore the display options that hide insert points and automatic
+    // text.
+    bool CopyAll = false;
+    // Display options a copy reads (bits of Options().ViewOptions).
+    static constexpr uint32_t kViewHideInsertPoints = 0x0001;
+    static constexpr uint32_t kViewHideAutomaticText = 0x0002;
+    static constexpr uint32_t kViewMarkColors = 0x0004;
+    std::array<int32_t, kFontTableSize> FontMap{};
+    std::array<int32_t, kTabTableSize> TabMap{};
+    std::array<uint8_t, kColorTableSize> ColorMap{};
+
+    // ------------------------------------------------ mail merge
+    // Fills every merge field once through OnMailMergeGetText (mail_merge.cpp).
+    void MergeText();
+    std::function<void(const std::string& fieldName, TRtMMInsertTextContents& contents)>
+        OnMailMergeGetText;
+    bool MergeRunning() const { return mergeRunning_; }
+
   protected:
     // Metrics of attr's font and the advance of c in it (layout units); the layout measures
     // through its font cache.
@@ -330,6 +365,8 @@ class TRtRTFTextIo : public TRtRTFText {
     int markCount_ = 0;
 
     std::unique_ptr<TRtNumberingField> numberingField_;
+    bool mergeRunning_ = false;
+    uint8_t copyOwner_ = 0;  // the text (ooBody, ooHeader, ooFooter) being copied
     int32_t pageCount_ = 1;
     std::vector<PageMetrics> pages_;
     PageSet firstSet_, oddSet_, evenSet_, middleSet_;

@@ -1,0 +1,407 @@
+// Copying paragraphs, lines, header and footer texts and whole documents between engines,
+// translating what refers to the source's tables.
+#include <algorithm>
+
+#include "platform/scope_guard.h"
+#include "richtext/document/engine_state.h"
+#include "richtext/document/rt_object.h"
+#include "richtext/document/rtf_text_io.h"
+
+namespace lks::richtext {
+
+namespace {
+
+constexpr int32_t kMaxCopyLineCapacity = 500;
+constexpr int32_t kNextCopyLineCapacity = 100;
+
+bool HasAttrStyle(const TAttr& attr, TOneWrtStyle style) {
+    return attr.Style.Contains(style);
+}
+
+// Appends characters to the last line of a paragraph, starting new lines as lines fill.
+class LineAppender {
+  public:
+    LineAppender(TRtRTFText& text, TParagraph& par, TLine* line)
+        : text_(text), par_(par), line_(line) {}
+
+    // Gives the line room for n more characters (at most the copy limit).
+    void Reserve(int32_t n) {
+        const int32_t wanted = std::min(line_->Length + n + 4, kMaxCopyLineCapacity);
+        if (wanted > line_->Capacity()) text_.ReallocLine(*line_, wanted);
+    }
+
+    void Put(char16_t c, const TAttr& attr) {
+        if (line_->Length + 1 >= line_->Capacity()) {
+            if (line_->Capacity() < kMaxCopyLineCapacity) {
+                text_.ReallocLine(*line_, std::min(kMaxCopyLineCapacity, line_->Capacity() * 2));
+            } else {
+                text_.InsertLine(par_, line_, kNextCopyLineCapacity);
+            }
+        }
+        line_->Chars[line_->Length] = c;
+        if (line_->HasAttrs()) line_->Attrs[line_->Length] = attr;
+        ++line_->Length;
+        line_->Chars[line_->Length] = u'\0';
+        if (line_->HasAttrs()) line_->Attrs[line_->Length] = attr;
+        line_->LineFlags |= kLineChanged;
+    }
+
+  private:
+    TRtRTFText& text_;
+    TParagraph& par_;
+    TLine* line_;
+};
+
+// 0-based index of par in the chain it belongs to.
+int32_t IndexInChain(const TParagraph* par) {
+    int32_t n = 0;
+    for (const TParagraph* p = par->Prev; p != nullptr; p = p->Prev) ++n;
+    return n;
+}
+
+}  // namespace
+
+void TRtRTFTextIo::BuildMapsFrom(const TRtRTFTextIo* source) {
+    for (int i = 0; i < kFontTableSize; ++i) FontMap[i] = i;
+    for (int i = 0; i < kTabTableSize; ++i) TabMap[i] = i;
+    for (int i = 0; i < kColorTableSize; ++i) ColorMap[i] = static_cast<uint8_t>(i);
+    if (source == nullptr) return;
+    TTextHeader& header = Header();
+    const TTextHeader& from = source->Header();
+    for (int i = 0; i < kFontTableSize; ++i) {
+        const std::string& name = from.Fonts.FontNames[i];
+        FontMap[i] = name.empty() ? 0 : header.AddFontName(name);
+    }
+    for (int i = 0; i < kTabTableSize; ++i) {
+        const int32_t position = from.TabPositions[i];
+        if (position <= 0) {
+            TabMap[i] = 0;
+            continue;
+        }
+        TabMap[i] = std::max(header.AddTabStop(position, from.TabKinds[i]), 0);
+    }
+    const bool mode256 = Options().ColorMode256;
+    for (int i = 0; i < kColorTableSize; ++i) {
+        const ColorEntry& entry = from.ColorTable.Entries[i];
+        const ColorEntry& own = header.ColorTable.Entries[i];
+        if (!entry.Used) continue;
+        if (entry.Red == own.Red && entry.Green == own.Green && entry.Blue == own.Blue) continue;
+        const ColorMatch match = header.ColorTable.FindOrAddColor(
+            platform::Color::Rgb(entry.Red, entry.Green, entry.Blue), mode256, Engine().AutoColor);
+        if (match.Index > 0) ColorMap[i] = static_cast<uint8_t>(match.Index);
+    }
+}
+
+void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
+    if (first == nullptr) return;
+    BuildMapsFrom(CopySource);
+    auto* source = const_cast<TRtRTFTextIo*>(CopySource);
+    const bool rowMode = line != nullptr && line == first->FirstLine.get() &&
+                         first->IsTableCell() && !first->HasFlag(kParCellHasLeft);
+    const bool lineMode = line != nullptr && !rowMode;
+    const uint32_t view = Options().ViewOptions;
+    const bool hideInsertPoints = !CopyAll && (view & kViewHideInsertPoints) != 0;
+    const bool hideAutomatic = !CopyAll && (view & kViewHideAutomaticText) != 0;
+    const bool markColors = (view & kViewMarkColors) != 0;
+    const bool mode256 = Options().ColorMode256;
+
+    auto mapColors = [&](TAttr& attr) {
+        if (!markColors) return;
+        attr.SetColors(ColorMap[attr.TextColorIndex(mode256)],
+                       ColorMap[attr.BackColorIndex(mode256)], mode256);
+    };
+    auto mapAttr = [&](TAttr& attr) {
+        attr.FontNr =
+            attr.FontNr >= kFontTableSize ? 0 : static_cast<uint8_t>(FontMap[attr.FontNr]);
+        mapColors(attr);
+    };
+    // The merge-field key of the source field's name in this text's list.
+    auto mapFieldKey = [&](TAttr& attr) {
+        if (source == nullptr) return;
+        std::string name = source->MergeFieldList().GetName(attr.Tag);
+        if (name.empty()) return;
+        int32_t key = MergeFieldList().FindKeyByName(name);
+        if (key == 0) {
+            MergeFieldData data;
+            source->MergeFieldList().GetItem(nullptr, &data, attr.Tag);
+            key = MergeFieldList().AddName(name, data);
+        }
+        attr.Tag = static_cast<uint16_t>(key);
+    };
+    // A copy of the source's object for id, added to this text; 0 when there is none.
+    auto copyObject = [&](uint16_t id) -> TTextObj* {
+        if (source == nullptr) return nullptr;
+        TTextObj* record = source->FindTextObject(id);
+        if (record == nullptr || !record->Object) return nullptr;
+        auto* object = dynamic_cast<TRtObject*>(record->Object.get());
+        std::shared_ptr<TRtObject> clone = object != nullptr ? object->Clone() : nullptr;
+        if (!clone) return nullptr;
+        clone->OwnerText = this;
+        TTextObj* added = AddTextObject(clone);
+        const uint16_t newId = added->Id;
+        *added = *record;
+        added->Id = newId;
+        added->Object = std::move(clone);
+        added->Selected = false;
+        added->ObjShown = false;
+        return added;
+    };
+
+    // The destination.
+    TParagraph* dest = FirstPar();
+    while (dest != nullptr && dest->Next) dest = dest->Next.get();
+    TLine* destLine = nullptr;
+    if (dest == nullptr) {
+        InsertParagraph(dest, kNewTextLineCapacity);
+    } else if (lineMode && line->Prev != nullptr) {
+        destLine = LastLineOf(*dest);
+        InsertLine(*dest, destLine, kNewTextLineCapacity);
+    } else if ((dest->FirstLine->Length > 0 || dest->FirstLine->Next) && !dest->IsTableCell()) {
+        InsertParagraph(dest, kNewTextLineCapacity);
+    }
+    if (destLine == nullptr) destLine = LastLineOf(*dest);
+
+    const int32_t sourceIndexStart = IndexInChain(first);
+    int32_t sourceIndex = sourceIndexStart;
+    uint8_t cellLeft = 0;
+    for (TParagraph* from = first; from != nullptr;) {
+        LineAppender out(*this, *dest, destLine);
+        int32_t count = 0;
+        for (TLine* l = lineMode ? line : from->FirstLine.get(); l != nullptr;
+             l = lineMode ? nullptr : l->Next.get())
+            count += l->Length;
+        out.Reserve(count);
+        for (TLine* l = lineMode ? line : from->FirstLine.get(); l != nullptr;
+             l = lineMode ? nullptr : l->Next.get()) {
+            for (int32_t i = 0; i < l->Length; ++i) {
+                TAttr attr = l->HasAttrs() ? l->Attrs[i] : CurrentAttr();
+                const char16_t c = l->Chars[i];
+                const bool automatic = HasAttrStyle(attr, TOneWrtStyle::afsAutomatic);
+                const bool marker = HasAttrStyle(attr, TOneWrtStyle::afsIsInsertpoint);
+                const bool isObject = HasAttrStyle(attr, TOneWrtStyle::afsIsObject);
+                if (automatic && hideAutomatic) continue;
+                if (marker && hideInsertPoints) continue;
+                mapAttr(attr);
+                if (c == kObjectChar && isObject) {
+                    TTextObj* copied = copyObject(attr.Tag);
+                    if (copied == nullptr) continue;  // nothing left to show
+                    attr.Tag = copied->Id;
+                    destLine->LineFlags |= kLineHoldsObject;
+                } else if (marker || (automatic && !isObject && !hideInsertPoints)) {
+                    mapFieldKey(attr);
+                }
+                out.Put(c, attr);
+            }
+        }
+
+        // Paragraph properties.
+        TParagraph& d = *dest;
+        const TParagraph& s = *from;
+        d.EndAttr = s.EndAttr;
+        mapAttr(d.EndAttr);
+        d.Alignment = s.Alignment;
+        d.IndentFirst = s.IndentFirst;
+        d.IndentLeft = s.IndentLeft;
+        d.IndentRight = s.IndentRight;
+        d.SpaceBefore = s.SpaceBefore;
+        d.LineSpacing = s.LineSpacing;
+        d.SpaceAfter = s.IsTableCell() ? 0 : s.SpaceAfter;
+        d.NumberStyle = 0;
+        if (s.NumberStyle != 0 && source != nullptr) {
+            NumberStyleRec style;
+            if (source->NumberStyles().GetItem(nullptr, &style, s.NumberStyle))
+                d.NumberStyle = NumberStyles().FindOrAddStyle(style);
+        } else if (source == nullptr) {
+            d.NumberStyle = s.NumberStyle;
+        }
+        d.OutlineLevel = s.OutlineLevel;
+        d.StyleNr = s.StyleNr;
+        d.ShadingValue = s.ShadingValue;
+        d.Border = s.Border;
+        d.ShadingColor = s.ShadingColor;
+        if (markColors) {
+            d.ShadingColor = ColorMap[s.ShadingColor];
+            d.Border.LeftColor = ColorMap[s.Border.LeftColor];
+            d.Border.TopColor = ColorMap[s.Border.TopColor];
+            d.Border.RightColor = ColorMap[s.Border.RightColor];
+            d.Border.BottomColor = ColorMap[s.Border.BottomColor];
+        }
+        d.TabSet.Clear();
+        for (int i = 0; i < kTabTableSize; ++i) {
+            if (!s.TabSet.Contains(i)) continue;
+            const int32_t mapped = TabMap[i];
+            if (mapped >= 0 && mapped < kTabTableSize) d.TabSet.Include(mapped);
+        }
+        d.ExplicitMask = s.ExplicitMask;
+        d.ParFlags = (s.ParFlags & ~kParProtected) | (d.ParFlags & kParPageBreak);
+        d.ParNumber = 0;
+        d.ParId = 0;
+        d.MarkForFormat();
+
+        if (s.IsTableCell()) {
+            if (const TParObjectTable* cell = CellDataOf(s)) {
+                TParObjectTable* target = GetParTable(d);
+                target->CellWidth = cell->CellWidth;
+                target->CellLeft = s.HasFlag(kParCellHasLeft) ? cellLeft : 0;
+                target->CellName = cell->CellName;
+                target->CellCommand = cell->CellCommand;
+                target->CellFormat = cell->CellFormat;
+                target->CellLock = cell->CellLock;
+                target->TableId = cell->TableId;
+                if (source != nullptr && cell->TableId != 0) {
+                    std::string name;
+                    TableItem item;
+                    if (source->TableList().GetItem(&name, &item, cell->TableId)) {
+                        int32_t key = TableList().FindKeyByName(name);
+                        if (key == 0)
+                            key = AddTable(name, item.Gap, item.LeftOffset, item.RightOffset);
+                        target->TableId = key;
+                    }
+                }
+                cellLeft = static_cast<uint8_t>(target->CellLeft + target->CellWidth);
+            }
+        }
+
+        // Objects anchored to the source paragraph.
+        if (source != nullptr) {
+            const int32_t destIndex = IndexInChain(dest);
+            std::vector<const TTextObj*> anchored;
+            for (const TTextObj& record : source->TextObjects()) {
+                if (record.ObjMode == omParagraph && record.ObjAnchor == sourceIndex &&
+                    record.ObjOwner == copyOwner_)
+                    anchored.push_back(&record);
+            }
+            for (const TTextObj* record : anchored) {
+                if (TTextObj* copied = copyObject(record->Id)) {
+                    copied->ObjAnchor = destIndex;
+                    copied->ObjOwner = EditedText();
+                }
+            }
+        }
+
+        if (lineMode) {
+            if (line->Next) dest->ParFlags |= kParContinues;
+            break;
+        }
+        if (rowMode && !from->HasFlag(kParCellHasRight)) break;
+        from = from->Next.get();
+        ++sourceIndex;
+        if (from == nullptr) break;
+        InsertParagraph(dest, kNewTextLineCapacity);
+        dest->ParFlags &= ~kParPageBreak;
+        destLine = dest->FirstLine.get();
+    }
+    CheckTextObjects();
+}
+
+bool TRtRTFTextIo::AppendLineFrom(TRtRTFTextIo& source) {
+    TextPosition at = source.Cursor();
+    if (at.Par == nullptr || at.Line == nullptr) return false;
+    {
+        CopySource = &source;
+        platform::Finally reset([this] { CopySource = nullptr; });
+        AppendParagraphsFrom(at.Par, at.Line);
+    }
+    if (at.Par->IsTableCell() && at.Line == at.Par->FirstLine.get()) {
+        TParagraph* last = at.Par;
+        while (last->HasFlag(kParCellHasRight) && last->Next) last = last->Next.get();
+        at = {last, LastLineOf(*last), 0};
+    }
+    if (at.Line->Next) {
+        source.SetCursor({at.Par, at.Line->Next.get(), 0});
+        return true;
+    }
+    if (at.Par->Next) {
+        TParagraph* next = at.Par->Next.get();
+        source.SetCursor({next, next->FirstLine.get(), 0});
+        return true;
+    }
+    return false;
+}
+
+void TRtRTFTextIo::Assign(const TPersistent& source) {
+    const auto* from = dynamic_cast<const TRtRTFTextIo*>(&source);
+    if (from == nullptr || from == this) {
+        if (from == this) return;
+        TRtRTFText::Assign(source);
+        return;
+    }
+    Clear();
+    CopySource = from;
+    CopyAll = true;
+    const uint8_t owner = copyOwner_;
+    platform::Finally reset([this, owner] {
+        CopySource = nullptr;
+        CopyAll = false;
+        copyOwner_ = owner;
+    });
+    if (!Header().LoadOptions.Contains(TOneLoadOption::loIgnorePageSize))
+        Header().AssignPageSetup(from->Header());
+    MergeFieldList().Assign(const_cast<TRtRTFTextIo*>(from)->MergeFieldList());
+    Header().UpdatePageMetrics();
+    copyOwner_ = ooBody;
+    AppendParagraphsFrom(from->FirstPar(), nullptr);
+
+    if (!Header().LoadOptions.Contains(TOneLoadOption::loIgnoreHeaderFooter)) {
+        FreeHeaderFooterTexts();
+        for (int i = 0; i < from->GetHeaderFooterCount(); ++i) {
+            const TRtSpecialTextProperty* text = from->GetHeaderFooterText(i);
+            if (text->IsEmpty()) continue;
+            TRtSpecialTextProperty* copy = AddHeaderFooter();
+            copy->IsHeader = text->IsHeader;
+            copy->HFRange = text->HFRange;
+            copyOwner_ = text->IsHeader != 0 ? ooHeader : ooFooter;
+            copy->SetLocked(kHFLocked);
+            platform::Finally unlock([copy] { copy->SetLocked(kHFUnlocked); });
+            AppendParagraphsFrom(text->FirstPar(), nullptr);
+        }
+    }
+
+    TParagraph* first = FirstPar();
+    TLine* last = LastLineOf(*first);
+    SetCursor({first, last, last->Length});
+    first->EndAttr = from->FirstPar()->EndAttr;
+    first->EndAttr.FontNr = first->EndAttr.FontNr >= kFontTableSize
+                                ? 0
+                                : static_cast<uint8_t>(FontMap[first->EndAttr.FontNr]);
+    UpdatePageMetrics();
+    FormatAll();
+}
+
+void TRtRTFTextIo::CopyHeaderFooterTo(bool isHeader, uint8_t range, TRtRTFTextIo& target) {
+    target.Clear();
+    target.Header().AssignPageSetup(Header());
+    TRtSpecialTextProperty* text = FindHeaderFooter(range, isHeader);
+    if (text == nullptr) return;
+    text->SetLocked(kHFLocked);
+    platform::Finally unlock([text] { text->SetLocked(kHFUnlocked); });
+    target.CopySource = this;
+    target.CopyAll = true;
+    const uint8_t owner = target.copyOwner_;
+    target.copyOwner_ = isHeader ? ooHeader : ooFooter;
+    platform::Finally reset([&target, owner] {
+        target.CopySource = nullptr;
+        target.CopyAll = false;
+        target.copyOwner_ = owner;
+    });
+    target.AppendParagraphsFrom(FirstPar(), nullptr);
+    TParagraph* first = target.FirstPar();
+    target.SetCursor({first, first->FirstLine.get(), 0});
+}
+
+void TRtRTFTextIo::SetHeaderFooterFrom(bool isHeader, uint8_t range, TRtRTFTextIo* source) {
+    TRtSpecialTextProperty* text = GetHeaderFooter(range, isHeader);
+    text->ClearText();
+    if (source == nullptr) return;  // an empty text prints nothing
+    text->SetLocked(kHFLocked);
+    platform::Finally unlock([text] { text->SetLocked(kHFUnlocked); });
+    CopySource = source;
+    CopyAll = true;
+    platform::Finally reset([this] {
+        CopySource = nullptr;
+        CopyAll = false;
+    });
+    AppendParagraphsFrom(source->FirstPar(), nullptr);
+}
+
+}  // namespace lks::richtext
