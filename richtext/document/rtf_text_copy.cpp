@@ -156,7 +156,8 @@ void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
     } else if (lineMode && line->Prev != nullptr) {
         destLine = LastLineOf(*dest);
         InsertLine(*dest, destLine, kNewTextLineCapacity);
-    } else if ((dest->FirstLine->Length > 0 || dest->FirstLine->Next) && !dest->IsTableCell()) {
+    } else if (dest->FirstLine->Length > 0 || dest->FirstLine->Next || dest->IsTableCell()) {
+        // Text after a table starts a paragraph of its own rather than joining its last cell.
         InsertParagraph(dest, kNewTextLineCapacity);
     }
     if (destLine == nullptr) destLine = LastLineOf(*dest);
@@ -191,6 +192,16 @@ void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
                     mapFieldKey(attr);
                 }
                 out.Put(c, attr);
+            }
+        }
+
+        // The line end keeps the source's attribute.
+        if (const TLine* sourceEnd = lineMode ? line : LastLineOf(*from); sourceEnd->HasAttrs()) {
+            TLine* last = LastLineOf(*dest);
+            if (last->HasAttrs()) {
+                TAttr end = sourceEnd->Attrs[sourceEnd->Length];
+                mapAttr(end);
+                last->Attrs[last->Length] = end;
             }
         }
 
