@@ -342,7 +342,10 @@ class ParagraphMerge {
         if (std::unique_ptr<TParagraph> rest = std::move(first.Next)) {
             rest->Prev = nullptr;
             TParagraph* tail = rest.get();
-            while (tail->Next) tail = tail->Next.get();
+            int32_t added = 1;
+            for (; tail->Next; tail = tail->Next.get()) ++added;
+            const int32_t at = IndexOf(target_) + 1;
+            for (int32_t k = 0; k < added; ++k) text_.ShiftObjectAnchors(at, true);
             text_.LinkChainAfter(target_, std::move(rest));
             // The text after the field goes on in the value's last paragraph.
             tail->ParFlags &= ~kParPageBreak;
@@ -379,7 +382,15 @@ class ParagraphMerge {
             lines->Prev = &lastOld;
             lastOld.Next = std::move(lines);
         }
+        // Objects anchored to the joined paragraph go with its text.
+        text_.ShiftObjectAnchors(IndexOf(next), false);
         text_.DeleteParagraph(next);
+    }
+
+    static int32_t IndexOf(const TParagraph* par) {
+        int32_t n = 0;
+        for (const TParagraph* p = par->Prev; p != nullptr; p = p->Prev) ++n;
+        return n;
     }
 
     void Append(char16_t c, const TAttr& attr) {

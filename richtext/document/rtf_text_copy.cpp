@@ -147,6 +147,14 @@ void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
         return added;
     };
 
+    // A new destination paragraph after dest; dest keeps its borders as copied.
+    auto appendParagraph = [this](TParagraph*& dest) {
+        const TBorder border = dest->Border;
+        InsertParagraph(dest, kNewTextLineCapacity);
+        dest->Prev->Border = border;
+        dest->ParFlags &= ~kParPageBreak;
+    };
+
     // The destination.
     TParagraph* dest = FirstPar();
     while (dest != nullptr && dest->Next) dest = dest->Next.get();
@@ -158,7 +166,7 @@ void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
         InsertLine(*dest, destLine, kNewTextLineCapacity);
     } else if (dest->FirstLine->Length > 0 || dest->FirstLine->Next || dest->IsTableCell()) {
         // Text after a table starts a paragraph of its own rather than joining its last cell.
-        InsertParagraph(dest, kNewTextLineCapacity);
+        appendParagraph(dest);
     }
     if (destLine == nullptr) destLine = LastLineOf(*dest);
 
@@ -298,8 +306,7 @@ void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
         from = from->Next.get();
         ++sourceIndex;
         if (from == nullptr) break;
-        InsertParagraph(dest, kNewTextLineCapacity);
-        dest->ParFlags &= ~kParPageBreak;
+        appendParagraph(dest);
         destLine = dest->FirstLine.get();
     }
     CheckTextObjects();

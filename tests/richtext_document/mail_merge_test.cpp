@@ -43,6 +43,12 @@ void Merge(TRtRTFTextIo& text, Record record) {
     text.MergeText();
 }
 
+// Records nothing but its size.
+class Badge : public TRtObject {
+  public:
+    std::string ClassName() const override { return "TestBadge"; }
+};
+
 class MailMerge : public ::testing::Test {
   protected:
     void SetUp() override { testing::RegisterRtfReader(); }
@@ -216,6 +222,19 @@ TEST_F(MailMerge, RtfValueAddsParagraphsThatTheNextMergeJoinsBack) {
     EXPECT_EQ(MergedText(text), u"To: %<A>|<B> end|next");
 }
 
+TEST_F(MailMerge, AnchoredObjectsFollowTheirParagraph) {
+    AddFieldParagraph(text, u"%{A}");
+    testing::AddParagraph(text, u"signature");
+    TTextObj* logo = text.AddTextObject(std::make_shared<Badge>());
+    logo->ObjMode = omParagraph;
+    logo->ObjAnchor = 1;
+    Merge(text, {{"A", {"{\\rtf1 x\\par y\\par z}"}}});
+    EXPECT_EQ(MergedText(text), u"%<x>|<y>|<z>|signature");
+    EXPECT_EQ(text.TextObjects().front().ObjAnchor, 3);
+    Merge(text, {{"A", {"plain"}}});
+    EXPECT_EQ(text.TextObjects().front().ObjAnchor, 1);
+}
+
 TEST_F(MailMerge, RtfValueParagraphProperties) {
     TParagraph* p = AddFieldParagraph(text, u"%{A}");
     p->IndentLeft = 720;
@@ -239,12 +258,6 @@ TEST_F(MailMerge, RtfValueInATableCellStaysInTheCell) {
     Merge(text, {{"ADDR", {"x"}}, {"B", {"y"}}});
     EXPECT_EQ(MergedText(text), u"%<x>|%<y>");
 }
-
-// Records nothing but its size.
-class Badge : public TRtObject {
-  public:
-    std::string ClassName() const override { return "TestBadge"; }
-};
 
 TEST_F(MailMerge, ObjectValueIsInsertedAndReplaced) {
     AddFieldParagraph(text, u"[%{PIC}]");

@@ -104,8 +104,13 @@ TEST_F(TextCopy, CopiedParagraphsLoseProtectionAndIdAndMapFonts) {
     p->SpaceAfter = 120;
     p->FirstLine->Attrs[0].FontNr = 3;
     p->FirstLine->Attrs[1].FontNr = 150;  // out of the table
+    p->Border.Flags = kBorderPresent | kBorderCell | kBorderTop;
+    AddParagraph(source, u"next page")->ParFlags |= kParPageBreak;
     target.Header().Fonts.FontNames[0] = "Sans";
     target.Assign(source);
+    EXPECT_EQ(target.FirstPar()->Border, p->Border);
+    EXPECT_TRUE(target.FirstPar()->Next->HasFlag(kParPageBreak));
+    EXPECT_FALSE(target.FirstPar()->HasFlag(kParPageBreak));
     const TParagraph& copy = *target.FirstPar();
     EXPECT_FALSE(copy.HasFlag(kParProtected));
     EXPECT_EQ(copy.ParId, 0);
