@@ -1,5 +1,7 @@
 #include "richtext/document/rtf_storage.h"
 
+#include <sstream>
+
 #include "platform/scope_guard.h"
 #include "richtext/document/engine_error.h"
 #include "richtext/document/engine_state.h"
@@ -8,6 +10,19 @@
 namespace lks::richtext {
 
 TRtRtfStorage::TRtRtfStorage() : text_(std::make_unique<TRtRTFTextIo>()) {}
+
+std::optional<std::string> TRtRtfStorage::StoredData() {
+    if (text_->IsEmpty()) return std::nullopt;
+    std::ostringstream out;
+    text_->SaveToStream(out);
+    return out.str();
+}
+
+void TRtRtfStorage::LoadStoredData(const std::string& data) {
+    std::istringstream in(data);
+    text_->Clear();
+    text_->LoadFromStream(in);
+}
 
 std::u16string TRtRtfStrings::Get(int index) const {
     const TParagraph* par = text_.ParagraphAt(index);

@@ -2,6 +2,7 @@
 
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -21,6 +22,12 @@ class TRtRtfStorage {
     const TRtRTFTextIo& RtfText() const { return *text_; }
     // Copies source, which must be a TRtRTFTextIo (others throw std::invalid_argument).
     void SetRtfText(const TPersistent& source) { text_->Assign(source); }
+
+    // The stored property "Data": the document as the engine saves it (RTF), or nothing for
+    // an empty document.
+    std::optional<std::string> StoredData();
+    // Loads a stored "Data" property into the document.
+    void LoadStoredData(const std::string& data);
 
   private:
     std::unique_ptr<TRtRTFTextIo> text_;

@@ -62,6 +62,18 @@ TEST(RtfStorage, StoreAndPutBackReproducesTheDocument) {
     EXPECT_EQ(DumpModel(editor), before);
 }
 
+TEST(RtfStorage, StoredDataOnlyForADocumentWithText) {
+    TRtRtfStorage store;
+    EXPECT_FALSE(store.StoredData().has_value());
+    TRtRTFTextIo source;
+    AddParagraph(source, u"text");
+    store.SetRtfText(source);
+    // What the engine's save writes: nothing until an RTF writer stands behind it.
+    EXPECT_TRUE(store.StoredData().has_value());
+    store.LoadStoredData("");
+    EXPECT_TRUE(store.RtfText().IsEmpty());
+}
+
 TEST(RtfStorage, OnlyEnginesCanBeStored) {
     class Other : public TPersistent {
         std::string ClassName() const override { return "TOther"; }
