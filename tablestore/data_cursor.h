@@ -26,6 +26,7 @@
 #include "tablestore/index_navigator.h"
 #include "tablestore/index_walker.h"
 #include "tablestore/records_bitmap.h"
+#include "tablestore/table_definition.h"
 #include "tablestore/table_file_owner.h"
 #include "tablestore/table_language.h"
 
@@ -335,6 +336,28 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void UnlockRecord(std::uint32_t n);
     void WriteChanges(bool force, bool trim, bool data, bool indexes, bool blobs);
 
+    // Whole tables and their indexes (table_maintenance.cpp). Create, delete,
+    // rename and back up need the cursor closed; create needs the exclusive
+    // setting and a writable cursor. The index operations need the table open
+    // exclusively and writable.
+    void CreateTable(TableDefinition definition, bool overwrite, bool allowNoPrimary = true);
+    void DeleteTable();
+    void RenameTable(std::string_view newName);
+    // Renames the files to ".DBK", ".IBK" and ".BBK".
+    void BackupTableFiles();
+    // Writes every change, then copies the index file to ".IBK".
+    void BackupIndexFile();
+    // Without keep, copies ".IBK" back over the index file and drops what the
+    // table cached; with deleteBackup, deletes ".IBK".
+    void RestoreIndexFile(bool keep, bool deleteBackup);
+    void EmptyTable();
+    // A unique index over keys that records repeat is refused with
+    // err::DuplicateKey, and the index file is left as it was.
+    void AddPrimaryIndex(const IndexDescriptor& definition);
+    void AddSecondaryIndex(const IndexDescriptor& definition);
+    // The empty name is the primary index.
+    void DeleteIndex(std::string_view name, bool compact);
+
     // TableFileCursor.
     bool LockOperationForFetch() override;
     int CountContiguous(std::uint32_t n, int direction, int limit) override;
@@ -377,6 +400,17 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
                          std::span<const std::uint8_t> old) const;
     void PutDeletedRecordsKey(std::span<const std::uint8_t> record, std::uint32_t n, bool deleted,
                               bool insert);
+    // Structural steps.
+    FileKind FilesKind() const { return inMemory_ ? FileKind::Memory : FileKind::Disk; }
+    void RequireStructureChange() const;
+    std::string IndexBackupName() const;
+    // Adds an index under an index-file backup: any failure restores the file.
+    void AddIndex(const IndexDescriptor& definition, bool primary);
+    // Inserts every active record's key into the slot; err::DuplicateKey for
+    // a unique key that two records share.
+    void BuildIndexKeys(int slot);
+    // Order, range and record set start afresh on the slot, before the first record.
+    void ResetOrder(int slot);
     void SetWhileClosed(bool& setting, bool value);
     void RequireOpen() const;
     void ReadPasswords();

@@ -1,0 +1,327 @@
+#include "cursor_support.h"
+#include "files_support.h"
+#include "tablestore/data_cursor.h"
+#include "tablestore/engine_error.h"
+#include "tablestore/file_list.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+namespace lks::tablestore {
+namespace {
+
+using testing::EngineCode;
+using testing::EngineSession;
+using testing::IntField;
+using testing::RecordOf;
+using testing::Row;
+using testing::ScratchDir;
+using testing::TextField;
+
+FieldDescriptor Field(int number, std::string name, FieldType type, int size = 0,
+                      FieldSubtype subtype = FieldSubtype::None) {
+    FieldDescriptor f;
+    f.number = number;
+    f.name = std::move(name);
+    f.type = type;
+    f.size = size;
+    f.subtype = subtype;
+    return f;
+}
+
+IndexDescriptor Index(std::string name, std::vector<int> fields, bool unique = false) {
+    IndexDescriptor d;
+    d.name = std::move(name);
+    d.unique = unique;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        d.fieldNumbers[i] = static_cast<std::uint16_t>(fields[i]);
+    return d;
+}
+
+// ID (auto-increment), NAME (12), CITY (8), N (integer), NOTES (memo);
+// primary on ID, ByCity on CITY.
+TableDefinition People() {
+    TableDefinition d;
+    d.fields = {Field(1, "ID", FieldType::Integer, 0, FieldSubtype::AutoIncrement),
+                Field(2, "NAME", FieldType::String, 12), Field(3, "CITY", FieldType::String, 8),
+                Field(4, "N", FieldType::Integer),
+                Field(5, "NOTES", FieldType::Blob, 0, FieldSubtype::Memo)};
+    d.indexes = {Index("", {1}), Index("ByCity", {3})};
+    return d;
+}
+
+class TableMaintenanceTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<TDataCursor> NewCursor(std::string_view name = "PEOPLE") {
+        auto cursor = std::make_unique<TDataCursor>(engine_.Directory());
+        cursor->SetTableName(name);
+        cursor->SetExclusive(true);
+        return cursor;
+    }
+
+    int Create(TableDefinition d, bool overwrite = false) {
+        auto cursor = NewCursor();
+        return EngineCode([&] { cursor->CreateTable(std::move(d), overwrite); });
+    }
+
+    std::unique_ptr<TDataCursor> Open(std::string_view name = "PEOPLE") {
+        auto cursor = NewCursor(name);
+        cursor->Open();
+        return cursor;
+    }
+
+    void Insert(TDataCursor& cursor, const std::string& name, const std::string& city, int n) {
+        std::vector<std::uint8_t> buffer = RecordOf(cursor, Row{0, name, city, n});
+        cursor.InsertRecord(buffer);
+    }
+
+    // The NAME of every record in the cursor's order.
+    std::vector<std::string> Names(TDataCursor& cursor) {
+        std::vector<std::string> names;
+        std::vector<std::uint8_t> record(cursor.GetRecordSize());
+        cursor.First();
+        while (cursor.GetNextRecord(record) == 0)
+            names.push_back(TextField(cursor, 2, record).value_or("<null>"));
+        return names;
+    }
+
+    std::set<std::string> Files() {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    ScratchDir dir_;
+    EngineSession engine_{dir_.Path()};
+};
+
+struct DefinitionCase {
+    const char* what;
+    std::function<void(TableDefinition&)> change;
+    int code;
+};
+
+TEST_F(TableMaintenanceTest, CreateRefusesBadDefinitionsWithTheirCodes) {
+    const DefinitionCase cases[] = {
+        {"sound", [](TableDefinition&) {}, 0},
+        {"empty field name", [](TableDefinition& d) { d.fields[1].name = "  "; }, 10038},
+        {"name starts with a digit", [](TableDefinition& d) { d.fields[1].name = "1NAME"; }, 10038},
+        {"names differ in case only", [](TableDefinition& d) { d.fields[2].name = "name"; }, 10038},
+        {"duplicate field number", [](TableDefinition& d) { d.fields[3].number = 2; }, 10000},
+        {"type 0", [](TableDefinition& d) { d.fields[3].type = FieldType::None; }, 10000},
+        {"string of 251", [](TableDefinition& d) { d.fields[1].size = 251; }, 10000},
+        {"default not a number", [](TableDefinition& d) { d.fields[3].defaultValue = "abc"; },
+         10006},
+        {"maximum not a date",
+         [](TableDefinition& d) {
+             d.fields[3].type = FieldType::Date;
+             d.fields[3].maxValue = "soon";
+         },
+         10006},
+        {"1025 fields",
+         [](TableDefinition& d) {
+             for (int i = 6; i <= 1025; ++i)
+                 d.fields.push_back(Field(i, "F" + std::to_string(i), FieldType::Boolean));
+         },
+         9492},
+        {"last record ID -2", [](TableDefinition& d) { d.lastRecordId = -2; }, 9492},
+        {"33 secondary indexes",
+         [](TableDefinition& d) {
+             for (int i = 0; i < 32; ++i) d.indexes.push_back(Index("X" + std::to_string(i), {4}));
+         },
+         9487},
+        {"block size 63", [](TableDefinition& d) { d.blobBlockSize = 63; }, 9498},
+        {"encrypted without password", [](TableDefinition& d) { d.encrypted = true; }, 10015},
+        {"password of 16",
+         [](TableDefinition& d) {
+             d.encrypted = true;
+             d.password = std::string(16, 'p');
+         },
+         10015},
+        {"language not installed", [](TableDefinition& d) { d.languageId = 0x7ff; }, 15878},
+        {"index name starts with a digit", [](TableDefinition& d) { d.indexes[1].name = "9X"; },
+         10022},
+        {"index names differ in case only",
+         [](TableDefinition& d) { d.indexes.push_back(Index("BYCITY ", {2})); }, 10027},
+        {"index field missing", [](TableDefinition& d) { d.indexes[1].fieldNumbers[0] = 9; },
+         10023},
+        {"index on a BLOB", [](TableDefinition& d) { d.indexes[1].fieldNumbers[0] = 5; }, 12292},
+        {"secondary index without fields",
+         [](TableDefinition& d) { d.indexes[1] = Index("E", {}); }, 10026},
+        // 521 key bytes fit, but not with the 4-byte record-ID suffix.
+        {"non-unique key of 521 + 4",
+         [](TableDefinition& d) {
+             d.fields.push_back(Field(6, "A", FieldType::String, 250));
+             d.fields.push_back(Field(7, "B", FieldType::String, 250));
+             d.fields.push_back(Field(8, "C", FieldType::String, 15));
+             d.indexes[1] = Index("Wide", {6, 7, 8});
+         },
+         10026},
+        {"unique key of 521",
+         [](TableDefinition& d) {
+             d.fields.push_back(Field(6, "A", FieldType::String, 250));
+             d.fields.push_back(Field(7, "B", FieldType::String, 250));
+             d.fields.push_back(Field(8, "C", FieldType::String, 15));
+             d.indexes[1] = Index("Wide", {6, 7, 8}, true);
+         },
+         0},
+    };
+    for (const DefinitionCase& c : cases) {
+        TableDefinition d = People();
+        c.change(d);
+        EXPECT_EQ(Create(d, true), c.code) << c.what;
+    }
+}
+
+TEST_F(TableMaintenanceTest, CreateChecksTheCursorAndAnExistingTable) {
+    ASSERT_EQ(Create(People()), 0);
+    EXPECT_EQ(Create(People()), 13060);
+    EXPECT_EQ(Create(People(), true), 0);
+
+    auto shared = NewCursor();
+    shared->SetExclusive(false);
+    EXPECT_EQ(EngineCode([&] { shared->CreateTable(People(), true); }), 10253);
+    auto readOnly = NewCursor();
+    readOnly->SetReadOnly(true);
+    EXPECT_EQ(EngineCode([&] { readOnly->CreateTable(People(), true); }), 11013);
+    auto open = Open();
+    EXPECT_EQ(EngineCode([&] { open->CreateTable(People(), true); }), 10031);
+    auto other = NewCursor();
+    EXPECT_EQ(EngineCode([&] { other->CreateTable(People(), true); }), 11013);
+}
+
+TEST_F(TableMaintenanceTest, CreateTrimsNamesAndSizesKeys) {
+    TableDefinition d = People();
+    d.fields[1].name = "  " + std::string(34, 'L') + " ";
+    d.fields.push_back(Field(6, "S10", FieldType::String, 10));
+    d.fields.push_back(Field(7, "S20", FieldType::String, 20));
+    d.indexes.push_back(Index("Pair", {6, 7}));
+    d.indexes.push_back(Index("Stops", {3, 0, 4}));
+    d.description = "People of the town";
+    d.userMajorVersion = 3;
+    d.lastRecordId = 41;
+    ASSERT_EQ(Create(d), 0);
+
+    auto cursor = Open();
+    EXPECT_EQ(cursor->GetFieldDef(2).field.name, std::string(30, 'L'));
+    EXPECT_EQ(cursor->GetFieldDef(2).field.offset, 9);
+    EXPECT_EQ(cursor->GetFieldDef(1).field.offset, 5);
+    EXPECT_EQ(cursor->GetIndexCount(), 3);
+    cursor->SetIndexName("Pair");
+    EXPECT_EQ(cursor->GetKeySize(), (11 + 1) + (21 + 1) + 4);
+    cursor->SetIndexName("Stops");
+    EXPECT_EQ(cursor->GetKeySize(), 9 + 1 + 4);
+    EXPECT_EQ(cursor->GetDescription(), "People of the town");
+    EXPECT_EQ(cursor->GetUserMajorVersion(), 3);
+    EXPECT_EQ(cursor->GetLastRecordId(), 41);
+    Insert(*cursor, "Ann", "Boston", 1);
+    std::vector<std::uint8_t> record(cursor->GetRecordSize());
+    cursor->First();
+    ASSERT_EQ(cursor->GetNextRecord(record), 0);
+    EXPECT_EQ(IntField(*cursor, 1, record), 42);
+}
+
+TEST_F(TableMaintenanceTest, AddingAUniqueIndexOverDuplicatesLosesNothing) {
+    ASSERT_EQ(Create(People()), 0);
+    auto cursor = Open();
+    Insert(*cursor, "Ann", "Boston", 1);
+    Insert(*cursor, "Bob", "Austin", 2);
+    Insert(*cursor, "Ann", "Camden", 3);
+    cursor->Close();
+    const std::string indexBefore = testing::ReadDiskFile(dir_.File("PEOPLE.IDX"));
+    const std::set<std::string> filesBefore = Files();
+
+    cursor = Open();
+    EXPECT_EQ(EngineCode([&] { cursor->AddSecondaryIndex(Index("ByName", {2}, true)); }), 9729);
+    EXPECT_EQ(cursor->GetIndexCount(), 1);
+    EXPECT_EQ(cursor->GetRecordCount(), 3);
+    cursor->Close();
+    const std::string indexAfter = testing::ReadDiskFile(dir_.File("PEOPLE.IDX"));
+    // Only the change counter and the changed flag may differ.
+    ASSERT_EQ(indexAfter.size(), indexBefore.size());
+    for (std::size_t i = 4; i < indexAfter.size(); ++i)
+        if (i != 3979 && indexAfter[i] != indexBefore[i]) ADD_FAILURE() << "index byte " << i;
+    EXPECT_EQ(Files(), filesBefore);
+
+    cursor = Open();
+    EXPECT_EQ(Names(*cursor), (std::vector<std::string>{"Ann", "Bob", "Ann"}));
+}
+
+TEST_F(TableMaintenanceTest, AddedIndexesOrderTheRecordsAndReportProgress) {
+    TableDefinition d = People();
+    d.indexes = {Index("", {})};
+    ASSERT_EQ(Create(d), 0);
+    auto cursor = Open();
+    Insert(*cursor, "Cid", "Boston", 1);
+    Insert(*cursor, "Ann", "Austin", 2);
+    Insert(*cursor, "Bob", "Camden", 3);
+    std::vector<std::pair<int, int>> progress;
+    cursor->SetIndexProgressHandler(
+        [&](std::int32_t n, int percent) { progress.emplace_back(n, percent); });
+    cursor->AddSecondaryIndex(Index("ByName", {2}, true));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 33}, {2, 67}, {3, 100}}));
+    cursor->AddPrimaryIndex(Index("", {4}));
+    EXPECT_EQ(EngineCode([&] { cursor->AddPrimaryIndex(Index("", {4})); }), 9993);
+    EXPECT_EQ(EngineCode([&] { cursor->AddSecondaryIndex(Index("byname", {3})); }), 10027);
+    EXPECT_EQ(EngineCode([&] { cursor->AddSecondaryIndex(Index("", {3})); }), 10010);
+    EXPECT_EQ(EngineCode([&] { cursor->AddSecondaryIndex(Index("Notes", {5})); }), 12292);
+    cursor->Close();
+
+    cursor = Open();
+    EXPECT_EQ(Names(*cursor), (std::vector<std::string>{"Cid", "Ann", "Bob"}));
+    cursor->SetIndexName("ByName");
+    EXPECT_EQ(Names(*cursor), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
+    EXPECT_FALSE(Files().contains("PEOPLE.IBK"));
+}
+
+TEST_F(TableMaintenanceTest, DeletingThePrimaryIndexLeavesNaturalOrder) {
+    ASSERT_EQ(Create(People()), 0);
+    auto cursor = Open();
+    for (const char* name : {"A", "B", "C"}) Insert(*cursor, name, "X", 1);
+    EXPECT_EQ(EngineCode([&] { cursor->DeleteIndex("Nope", true); }), 10022);
+    cursor->DeleteIndex("bycity", true);
+    EXPECT_EQ(cursor->GetIndexCount(), 0);
+    cursor->DeleteIndex("", true);
+    EXPECT_TRUE(cursor->GetNoPrimaryIndex());
+    EXPECT_EQ(cursor->GetIndexNumber(), TDataCursor::kNaturalOrder);
+    std::vector<std::uint8_t> record(cursor->GetRecordSize());
+    cursor->First();
+    ASSERT_EQ(cursor->GetNextRecord(record), 0);
+    cursor->DeleteRecord(record);
+    Insert(*cursor, "D", "X", 1);
+    EXPECT_EQ(cursor->GetPhysicalRecordCount(), 4);
+    cursor->Close();
+    cursor = Open();
+    EXPECT_EQ(Names(*cursor), (std::vector<std::string>{"B", "C", "D"}));
+}
+
+TEST_F(TableMaintenanceTest, EmptyRenameBackupAndDelete) {
+    ASSERT_EQ(Create(People()), 0);
+    auto cursor = Open();
+    for (const char* name : {"A", "B"}) Insert(*cursor, name, "X", 1);
+    cursor->EmptyTable();
+    EXPECT_EQ(cursor->GetRecordCount(), 0);
+    EXPECT_EQ(cursor->GetPhysicalRecordCount(), 0);
+    Insert(*cursor, "C", "X", 1);
+    EXPECT_EQ(Names(*cursor), (std::vector<std::string>{"C"}));
+
+    auto closed = NewCursor();
+    EXPECT_EQ(EngineCode([&] { closed->DeleteTable(); }), 11013);
+    cursor->Close();
+    closed->RenameTable("TOWN");
+    EXPECT_EQ(Files(), (std::set<std::string>{"TOWN.DAT", "TOWN.IDX", "TOWN.BLB"}));
+    auto town = NewCursor("TOWN");
+    town->BackupTableFiles();
+    EXPECT_EQ(Files(), (std::set<std::string>{"TOWN.DBK", "TOWN.IBK", "TOWN.BBK"}));
+    auto back = NewCursor("TOWN.DBK");
+    EXPECT_EQ(Create(People()), 0);
+    NewCursor()->DeleteTable();
+    EXPECT_EQ(Files(), (std::set<std::string>{"TOWN.DBK", "TOWN.IBK", "TOWN.BBK"}));
+}
+
+}  // namespace
+}  // namespace lks::tablestore
