@@ -98,6 +98,8 @@ void TDataCursor::BackupTableFiles() {
 void TDataCursor::EmptyTable() {
     RequireStructureChange();
     FreeBlobBuffers(true);
+    // Cached records, pages and blocks no longer belong to the files.
+    table_->DiscardChanges(true, false);
     table_->DataFile().Empty();
     table_->IndexFile().Empty();
     table_->IndexFile().SetActiveCount(0);

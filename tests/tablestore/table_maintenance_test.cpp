@@ -317,7 +317,6 @@ TEST_F(TableMaintenanceTest, EmptyRenameBackupAndDelete) {
     auto town = NewCursor("TOWN");
     town->BackupTableFiles();
     EXPECT_EQ(Files(), (std::set<std::string>{"TOWN.DBK", "TOWN.IBK", "TOWN.BBK"}));
-    auto back = NewCursor("TOWN.DBK");
     EXPECT_EQ(Create(People()), 0);
     NewCursor()->DeleteTable();
     EXPECT_EQ(Files(), (std::set<std::string>{"TOWN.DBK", "TOWN.IBK", "TOWN.BBK"}));
