@@ -358,6 +358,48 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // The empty name is the primary index.
     void DeleteIndex(std::string_view name, bool compact);
 
+    // Copy, optimize and restructure (table_restructure.cpp). Every record
+    // keeps its record ID. Optimize and restructure need the cursor closed,
+    // the exclusive setting and a writable cursor; they build a work table in
+    // the session's private folder and put it in the table's place only once
+    // it is complete: the table's files go to the backup names first and are
+    // put back when the work table cannot take their place. A failure leaves
+    // the table as it was and no work table behind.
+    //
+    // Data about to be lost in a restructure (reasons below): clearing
+    // continueWork stops it and leaves the table as it was; setting
+    // dontAskAgain answers every later loss the same way.
+    enum DataLostReason {
+        kInsertFailed = 0,
+        kDuplicateKey = 1,
+        kValidityCheck = 2,
+        kFieldDropped = 3,
+        kNotConvertible = 4
+    };
+    using DataLostHandler = std::function<void(int reason, std::string_view name,
+                                               bool& dontAskAgain, bool& continueWork)>;
+    void SetDataLostHandler(DataLostHandler handler) { dataLost_ = std::move(handler); }
+    // The steps of optimize and restructure that change files; what the
+    // handler throws fails the step (a seam for callers that watch them).
+    enum class RebuildStep {
+        CopyRecords,
+        CloseWorkTable,
+        MoveTableAside,
+        MoveWorkTableIn,
+        DropBackup,
+        BuildIndexes,
+        StoreDefinitions
+    };
+    using RebuildStepHandler = std::function<void(RebuildStep step)>;
+    void SetRebuildStepHandler(RebuildStepHandler handler) { rebuildStep_ = std::move(handler); }
+    // Every active record, in physical order, into a new table of the name
+    // (a name without a folder goes to the session's default folder).
+    void CopyTable(std::string_view newName, bool copyIndexes);
+    // Rewrites the table in the order of the index (empty: the primary index).
+    void OptimizeTable(std::string_view indexName, bool noBackup);
+    // A last record ID of -1 keeps the table's.
+    void AlterTable(TableDefinition definition, bool noBackup, bool allowNoPrimary = true);
+
     // TableFileCursor.
     bool LockOperationForFetch() override;
     int CountContiguous(std::uint32_t n, int direction, int limit) override;
@@ -409,6 +451,17 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // Inserts every active record's key into the slot; err::DuplicateKey for
     // a unique key that two records share.
     void BuildIndexKeys(int slot);
+    // Restructure steps.
+    TableDefinition DefinitionOfTable() const;
+    void Step(RebuildStep step) const {
+        if (rebuildStep_) rebuildStep_(step);
+    }
+    // Asks about a loss; false when the work must stop.
+    bool DataLost(int reason, std::string_view name, bool& dontAskAgain, bool& continueWork);
+    void ChangeIndexes(const TableDefinition& definition, bool noBackup, bool& stopped);
+    void StoreDefinitions(const TableDefinition& definition);
+    // Removes an active record whose key a new unique index already holds.
+    void RemoveDuplicateRecord(std::uint32_t n, const std::vector<int>& keyedSlots);
     // Order, range and record set start afresh on the slot, before the first record.
     void ResetOrder(int slot);
     void SetWhileClosed(bool& setting, bool value);
@@ -509,6 +562,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     bool keepRecordIds_ = false;
     bool repairMode_ = false;
 
+    DataLostHandler dataLost_;
+    RebuildStepHandler rebuildStep_;
     PasswordHandler passwordHandler_;
     LogHandler repairLog_;
     ProgressHandler repairProgress_, indexProgress_, copyProgress_, optimizeProgress_,

@@ -49,8 +49,19 @@ void TDataCursor::CreateTable(TableDefinition definition, bool overwrite, bool a
     const FileKind kind = FilesKind();
     if (directory_.TableExists(tableName_, kind)) {
         if (!overwrite) SignalEngineError(err::TableExists, tableName_);
-        // Files of the old table that the new one would not make go too.
-        CheckNegatedResult(directory_.DeleteTable(tableName_, kind), tableName_);
+        // Files of the old table that the new one would not make go too;
+        // a name only reserved has no index file.
+        try {
+            CheckNegatedResult(directory_.DeleteTable(tableName_, kind), tableName_);
+        } catch (const ELksEngineError& e) {
+            if (e.Code() != err::InvalidPath) throw;
+            const std::string base = inMemory_ ? tableName_ : directory_.Path() + tableName_;
+            for (const char* extension : {".DAT", ".IDX", ".BLB"}) {
+                const std::string name = ForceFileExt(base, extension);
+                if (EngineFileExists(name, kind))
+                    CheckNegatedResult(TFileList::Instance().DeleteFile(name, kind), tableName_);
+            }
+        }
     }
     NumberFieldsByPosition(definition);
     DirectoryTable* created = nullptr;
@@ -116,7 +127,7 @@ std::string TDataCursor::IndexBackupName() const {
 
 void TDataCursor::BackupIndexFile() {
     RequireStructureChange();
-    table_->WriteChanges({.forceData = true, .forceIndex = true, .forceBlob = true});
+    table_->WriteChanges({});
     table_->IndexFile().CopyTo(IndexBackupName());
 }
 

@@ -1,0 +1,446 @@
+#include "cursor_support.h"
+#include "files_support.h"
+#include "tablestore/data_cursor.h"
+#include "tablestore/engine_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace lks::tablestore {
+namespace {
+
+using testing::EngineCode;
+using testing::EngineSession;
+using testing::IntField;
+using testing::RecordOf;
+using testing::Row;
+using testing::ScratchDir;
+using testing::TextField;
+using Step = TDataCursor::RebuildStep;
+
+FieldDescriptor Field(int number, std::string name, FieldType type, int size = 0,
+                      FieldSubtype subtype = FieldSubtype::None) {
+    FieldDescriptor f;
+    f.number = number;
+    f.name = std::move(name);
+    f.type = type;
+    f.size = size;
+    f.subtype = subtype;
+    return f;
+}
+
+IndexDescriptor Index(std::string name, std::vector<int> fields, bool unique = false) {
+    IndexDescriptor d;
+    d.name = std::move(name);
+    d.unique = unique;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        d.fieldNumbers[i] = static_cast<std::uint16_t>(fields[i]);
+    return d;
+}
+
+enum Field { kId = 1, kName = 2, kCity = 3, kN = 4, kNotes = 5 };
+
+// ID (auto-increment), NAME (12), CITY (8), N (integer), NOTES (memo);
+// primary on ID, ByCity on CITY.
+TableDefinition People() {
+    TableDefinition d;
+    d.fields = {Field(1, "ID", FieldType::Integer, 0, FieldSubtype::AutoIncrement),
+                Field(2, "NAME", FieldType::String, 12), Field(3, "CITY", FieldType::String, 8),
+                Field(4, "N", FieldType::Integer),
+                Field(5, "NOTES", FieldType::Blob, 0, FieldSubtype::Memo)};
+    d.indexes = {Index("", {kId}), Index("ByCity", {kCity})};
+    return d;
+}
+
+struct Person {
+    std::int32_t id = 0;
+    std::string name;
+    std::string city;
+    std::optional<std::int32_t> n;
+    std::string notes;
+    bool operator==(const Person&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Person& p) {
+    return out << p.id << "/" << p.name << "/" << p.city << "/" << p.n.value_or(-1) << "/"
+               << p.notes;
+}
+
+// A folder's files and their bytes.
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot SnapshotOf(const std::string& folder) {
+    Snapshot files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = testing::ReadDiskFile(entry.path().string());
+    return files;
+}
+
+// The names of the files that differ between two snapshots.
+std::set<std::string> Changed(const Snapshot& a, const Snapshot& b) {
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : a)
+        if (!b.contains(name) || b.at(name) != bytes) names.insert(name);
+    for (const auto& [name, bytes] : b)
+        if (!a.contains(name)) names.insert(name);
+    return names;
+}
+
+std::set<std::string> NamesOf(const Snapshot& files) {
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : files) names.insert(name);
+    return names;
+}
+
+class TableRestructureTest : public ::testing::Test {
+  protected:
+    void SetUp() override { engine_.Session().SetPrivateDirectory(work_.Path()); }
+
+    std::unique_ptr<TDataCursor> NewCursor(std::string_view name = "PEOPLE") {
+        auto cursor = std::make_unique<TDataCursor>(engine_.Directory());
+        cursor->SetTableName(name);
+        cursor->SetExclusive(true);
+        return cursor;
+    }
+
+    std::unique_ptr<TDataCursor> Open(std::string_view name = "PEOPLE") {
+        auto cursor = NewCursor(name);
+        cursor->Open();
+        return cursor;
+    }
+
+    // Creates PEOPLE with the rows (ID, name, city, n, notes), some deleted.
+    void CreatePeople(const std::vector<Person>& rows, const std::vector<int>& deleteAt = {}) {
+        NewCursor()->CreateTable(People(), true);
+        auto cursor = Open();
+        cursor->SetKeepAutoIncValues(true);
+        for (const Person& p : rows) Insert(*cursor, p);
+        cursor->SetIndexNumber(TDataCursor::kNaturalOrder);
+        for (int at : deleteAt) {
+            std::vector<std::uint8_t> record(cursor->GetRecordSize());
+            cursor->SetRecordNumber(at);
+            ASSERT_EQ(cursor->GetCurrentRecord(record), 0);
+            cursor->DeleteRecord(record);
+        }
+    }
+
+    void Insert(TDataCursor& cursor, const Person& p) {
+        std::vector<std::uint8_t> buffer = RecordOf(cursor, Row{p.id, p.name, p.city});
+        if (p.n) cursor.SetTableFieldValue(kN, buffer, Int(*p.n));
+        if (!p.notes.empty()) {
+            using Access = TDataCursor::BlobAccess;
+            ASSERT_EQ(cursor.OpenBlob(kNotes, buffer, false, true, Access::Write), 0);
+            std::vector<std::byte> bytes(p.notes.size());
+            std::memcpy(bytes.data(), p.notes.data(), bytes.size());
+            ASSERT_EQ(cursor.WriteBlob(kNotes, buffer, true, bytes, 0), 0);
+        }
+        cursor.InsertRecord(buffer);
+    }
+
+    static std::span<const std::uint8_t> Int(const std::int32_t& v) {
+        return {reinterpret_cast<const std::uint8_t*>(&v), 4};
+    }
+
+    // Every record in natural (physical) order.
+    std::vector<Person> Records(std::string_view table = "PEOPLE") {
+        auto cursor = Open(table);
+        cursor->SetIndexNumber(TDataCursor::kNaturalOrder);
+        std::vector<Person> people;
+        std::vector<std::uint8_t> record(cursor->GetRecordSize());
+        cursor->First();
+        const CursorField* notes = nullptr;
+        for (int i = 1; i <= cursor->GetFieldCount(); ++i)
+            if (cursor->GetTableFieldDef(i).name == "NOTES") notes = &cursor->GetFieldDef(i);
+        while (cursor->GetNextRecord(record) == 0) {
+            Person p;
+            p.id = ReadInt32(record.data() + kRecordIdOffset);
+            p.name = TextField(*cursor, kName, record).value_or("");
+            p.city = TextField(*cursor, kCity, record).value_or("");
+            if (cursor->GetFieldCount() >= kN &&
+                cursor->GetTableFieldDef(kN).type == FieldType::Integer)
+                p.n = IntField(*cursor, kN, record);
+            if (notes != nullptr) {
+                const int field = notes->field.number;
+                using Access = TDataCursor::BlobAccess;
+                if (cursor->OpenBlob(field, record, false, true, Access::Read) == 0) {
+                    std::size_t length = 0;
+                    cursor->GetBlobSize(field, record, true, length);
+                    std::vector<std::byte> bytes(length);
+                    std::size_t read = 0;
+                    cursor->ReadBlob(field, record, true, read, bytes, 0);
+                    p.notes.assign(reinterpret_cast<const char*>(bytes.data()), read);
+                    cursor->CloseBlob(field, record, false, true);
+                }
+            }
+            people.push_back(p);
+        }
+        return people;
+    }
+
+    const std::vector<Person> kRows = {
+        {0, "Cid", "Camden", 3, "third"}, {0, "Ann", "Austin", 1, std::string(1500, 'a')},
+        {0, "Bob", "Boston", 2, ""},      {0, "Dee", "Austin", 4, "fourth"},
+        {0, "Eve", "Boston", 5, ""},
+    };
+
+    ScratchDir dir_;
+    ScratchDir work_;
+    EngineSession engine_{dir_.Path()};
+};
+
+TEST_F(TableRestructureTest, OptimizeRewritesInIndexOrderAndKeepsBackups) {
+    CreatePeople(kRows, {2});
+    const std::vector<Person> before = Records();
+    auto cursor = NewCursor();
+    std::vector<int> percents;
+    cursor->SetOptimizeProgressHandler(
+        [&](std::int32_t, int percent) { percents.push_back(percent); });
+    cursor->OptimizeTable("ByCity", false);
+    EXPECT_EQ(percents, (std::vector<int>{25, 50, 75, 100}));
+
+    std::vector<Person> expected = before;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const Person& a, const Person& b) { return a.city < b.city; });
+    EXPECT_EQ(Records(), expected);
+    EXPECT_EQ(NamesOf(SnapshotOf(dir_.Path())),
+              (std::set<std::string>{"PEOPLE.DAT", "PEOPLE.IDX", "PEOPLE.BLB", "PEOPLE.DBK",
+                                     "PEOPLE.IBK", "PEOPLE.BBK"}));
+    EXPECT_TRUE(SnapshotOf(work_.Path()).empty());
+    auto opened = Open();
+    EXPECT_EQ(opened->GetPhysicalRecordCount(), 4);
+    EXPECT_EQ(opened->GetLastRecordId(), 5);
+    EXPECT_EQ(EngineCode([&] { NewCursor("OTHER")->OptimizeTable("", true); }), 11010);
+}
+
+TEST_F(TableRestructureTest, AFailedOptimizeLeavesTheTableAsItWas) {
+    CreatePeople(kRows, {4});
+    const Snapshot before = SnapshotOf(dir_.Path());
+    const std::vector<Person> records = Records();
+    for (Step failing :
+         {Step::CopyRecords, Step::CloseWorkTable, Step::MoveTableAside, Step::MoveWorkTableIn}) {
+        for (bool noBackup : {false, true}) {
+            auto cursor = NewCursor();
+            cursor->SetRebuildStepHandler([&](Step step) {
+                if (step == failing) throw std::runtime_error("injected");
+            });
+            EXPECT_THROW(cursor->OptimizeTable("ByCity", noBackup), std::runtime_error);
+            EXPECT_EQ(Changed(SnapshotOf(dir_.Path()), before), std::set<std::string>{})
+                << static_cast<int>(failing);
+            EXPECT_TRUE(SnapshotOf(work_.Path()).empty()) << static_cast<int>(failing);
+            EXPECT_EQ(Records(), records);
+        }
+    }
+    // Stopped by a failing progress call in the middle of the walk.
+    auto cursor = NewCursor();
+    cursor->SetOptimizeProgressHandler([](std::int32_t n, int) {
+        if (n == 2) throw std::runtime_error("injected");
+    });
+    EXPECT_THROW(cursor->OptimizeTable("", true), std::runtime_error);
+    EXPECT_EQ(Changed(SnapshotOf(dir_.Path()), before), std::set<std::string>{});
+    EXPECT_TRUE(SnapshotOf(work_.Path()).empty());
+
+    // Once the new table is in place, a backup that cannot go is only left.
+    cursor = NewCursor();
+    cursor->SetRebuildStepHandler([](Step step) {
+        if (step == Step::DropBackup) throw std::runtime_error("injected");
+    });
+    cursor->OptimizeTable("ByCity", true);
+    EXPECT_EQ(Records().size(), records.size());
+    EXPECT_EQ(Records().front().city, "Austin");
+}
+
+TEST_F(TableRestructureTest, RenamingAFieldOnlyRewritesTheDefinitions) {
+    CreatePeople(kRows);
+    TableDefinition d = People();
+    d.fields[1].name = "FULLNAME";
+    d.indexes[1].name = "Towns";
+    d.description = "renamed";
+    int progress = 0;
+    auto cursor = NewCursor();
+    cursor->SetRestructureProgressHandler([&](std::int32_t, int) { ++progress; });
+    cursor->AlterTable(d, true);
+    EXPECT_EQ(progress, 0);
+    auto opened = Open();
+    EXPECT_EQ(opened->GetTableFieldDef(2).name, "FULLNAME");
+    opened->SetIndexName("towns");
+    EXPECT_EQ(opened->GetDescription(), "renamed");
+    opened.reset();
+    EXPECT_EQ(Records().size(), kRows.size());
+}
+
+TEST_F(TableRestructureTest, AddingAFieldCarriesEveryValueOver) {
+    CreatePeople(kRows, {3});
+    const std::vector<Person> before = Records();
+    TableDefinition d = People();
+    d.fields.insert(d.fields.begin() + 2, Field(9, "PHONE", FieldType::String, 20));
+    d.indexes.push_back(Index("ByPhone", {9}));
+    auto cursor = NewCursor();
+    cursor->AlterTable(d, false);
+    auto opened = Open();
+    EXPECT_EQ(opened->GetFieldCount(), 6);
+    EXPECT_EQ(opened->GetTableFieldDef(3).name, "PHONE");
+    EXPECT_EQ(opened->GetTableFieldDef(3).number, 3);
+    opened->SetIndexName("ByPhone");
+    EXPECT_EQ(opened->GetRecordCount(), 4);
+    opened->SetIndexName("ByCity");
+    std::vector<std::uint8_t> record(opened->GetRecordSize());
+    opened->First();
+    ASSERT_EQ(opened->GetNextRecord(record), 0);
+    EXPECT_EQ(TextField(*opened, 4, record), "Austin");
+    EXPECT_FALSE(TextField(*opened, 3, record).has_value());
+    opened.reset();
+    EXPECT_TRUE(SnapshotOf(dir_.Path()).contains("PEOPLE.DBK"));
+    EXPECT_TRUE(SnapshotOf(work_.Path()).empty());
+    // Same IDs, names and notes in the same physical order.
+    auto after = Open();
+    std::vector<std::uint8_t> image(after->GetRecordSize());
+    after->SetIndexNumber(TDataCursor::kNaturalOrder);
+    after->First();
+    for (const Person& p : before) {
+        ASSERT_EQ(after->GetNextRecord(image), 0);
+        EXPECT_EQ(ReadInt32(image.data() + kRecordIdOffset), p.id);
+        EXPECT_EQ(TextField(*after, 2, image), p.name);
+    }
+}
+
+TEST_F(TableRestructureTest, LossesAreAskedAboutWithTheirReasons) {
+    CreatePeople({{0, "Ann", "12", 1, ""}, {0, "Bob", "x7", 2, ""}, {0, "Cid", "", 3, ""}});
+    struct Asked {
+        int reason;
+        std::string name;
+        bool operator==(const Asked&) const = default;
+    };
+    // CITY becomes an integer (one value does not convert); N goes.
+    TableDefinition d = People();
+    d.fields[2] = Field(3, "CITY", FieldType::Integer);
+    d.fields.erase(d.fields.begin() + 3);
+    d.indexes = {Index("", {kId})};
+    std::vector<Asked> asked;
+    auto cursor = NewCursor();
+    cursor->SetDataLostHandler([&](int reason, std::string_view name, bool&, bool&) {
+        asked.push_back({reason, std::string(name)});
+    });
+    cursor->AlterTable(d, true);
+    EXPECT_EQ(asked, (std::vector<Asked>{{3, "N"}, {4, "CITY"}, {3, "N"}, {3, "N"}}));
+    auto opened = Open();
+    opened->SetIndexNumber(TDataCursor::kNaturalOrder);
+    std::vector<std::uint8_t> record(opened->GetRecordSize());
+    std::vector<std::optional<std::int32_t>> cities;
+    opened->First();
+    while (opened->GetNextRecord(record) == 0) cities.push_back(IntField(*opened, 3, record));
+    EXPECT_EQ(cities, (std::vector<std::optional<std::int32_t>>{12, 0, std::nullopt}));
+    opened.reset();
+
+    // Don't ask again: one question for the whole table.
+    TableDefinition less = d;
+    less.fields.erase(less.fields.begin() + 1);
+    asked.clear();
+    cursor->SetDataLostHandler([&](int reason, std::string_view name, bool& dontAsk, bool&) {
+        asked.push_back({reason, std::string(name)});
+        dontAsk = true;
+    });
+    cursor->AlterTable(less, true);
+    EXPECT_EQ(asked, (std::vector<Asked>{{3, "NAME"}}));
+    EXPECT_EQ(Open()->GetFieldCount(), 3);
+}
+
+TEST_F(TableRestructureTest, AStopLeavesTheTableAsItWas) {
+    CreatePeople(kRows);
+    const Snapshot before = SnapshotOf(dir_.Path());
+    TableDefinition d = People();
+    d.fields.erase(d.fields.begin() + 3);
+    auto cursor = NewCursor();
+    cursor->SetDataLostHandler([](int, std::string_view, bool&, bool& go) { go = false; });
+    cursor->AlterTable(d, false);
+    EXPECT_EQ(Changed(SnapshotOf(dir_.Path()), before), std::set<std::string>{});
+    EXPECT_TRUE(SnapshotOf(work_.Path()).empty());
+
+    // A unique index over repeated cities, stopped at the first repeat.
+    TableDefinition unique = People();
+    unique.indexes[1].unique = true;
+    cursor->AlterTable(unique, false);
+    EXPECT_EQ(Changed(SnapshotOf(dir_.Path()), before), std::set<std::string>{});
+}
+
+TEST_F(TableRestructureTest, AUniqueIndexKeepsTheFirstOfEachKey) {
+    CreatePeople(kRows);
+    TableDefinition d = People();
+    d.indexes[1].unique = true;
+    std::vector<std::string> asked;
+    auto cursor = NewCursor();
+    cursor->SetDataLostHandler([&](int reason, std::string_view name, bool&, bool&) {
+        EXPECT_EQ(reason, 1);
+        asked.emplace_back(name);
+    });
+    cursor->AlterTable(d, true);
+    EXPECT_EQ(asked, (std::vector<std::string>{"ByCity", "ByCity"}));
+    std::vector<std::string> names;
+    for (const Person& p : Records()) names.push_back(p.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Cid", "Ann", "Bob"}));
+    EXPECT_EQ(Open()->GetRecordCount(), 3);
+    EXPECT_FALSE(SnapshotOf(dir_.Path()).contains("PEOPLE.IBK"));
+}
+
+TEST_F(TableRestructureTest, AFailedRestructureLeavesTheTableAsItWas) {
+    CreatePeople(kRows, {1});
+    const Snapshot before = SnapshotOf(dir_.Path());
+    TableDefinition rebuild = People();
+    rebuild.fields[1].size = 30;
+    TableDefinition reindex = People();
+    reindex.indexes.push_back(Index("ByName", {kName}));
+    const std::pair<Step, const TableDefinition*> cases[] = {
+        {Step::CopyRecords, &rebuild},    {Step::CloseWorkTable, &rebuild},
+        {Step::MoveTableAside, &rebuild}, {Step::MoveWorkTableIn, &rebuild},
+        {Step::BuildIndexes, &reindex},   {Step::StoreDefinitions, &reindex},
+    };
+    for (const auto& [failing, d] : cases) {
+        {
+            auto cursor = NewCursor();
+            cursor->SetRebuildStepHandler([&](Step step) {
+                if (step == failing) throw std::runtime_error("injected");
+            });
+            try {
+                cursor->AlterTable(*d, false);
+            } catch (const std::runtime_error&) {
+            }
+            EXPECT_EQ(Changed(SnapshotOf(dir_.Path()), before), std::set<std::string>{})
+                << static_cast<int>(failing);
+            EXPECT_TRUE(SnapshotOf(work_.Path()).empty());
+            EXPECT_EQ(Open()->GetIndexCount(), 1);
+        }
+    }
+}
+
+TEST_F(TableRestructureTest, CopyTakesEveryActiveRecordWithItsId) {
+    CreatePeople(kRows, {2});
+    const std::vector<Person> before = Records();
+    auto cursor = Open();
+    cursor->SetIndexName("ByCity");
+    std::vector<int> progress;
+    cursor->SetCopyProgressHandler([&](std::int32_t n, int) { progress.push_back(n); });
+    cursor->CopyTable(work_.File("COPY.dat"), true);
+    cursor->CopyTable(dir_.File("BARE"), false);
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 1, 2, 3, 4, 5}));
+    cursor.reset();
+
+    EngineSession other(work_.Path());
+    auto copy = std::make_unique<TDataCursor>(other.Directory());
+    copy->SetTableName("COPY");
+    copy->Open();
+    EXPECT_EQ(copy->GetIndexCount(), 1);
+    EXPECT_EQ(copy->GetLastRecordId(), 5);
+    copy.reset();
+    auto bare = Open("BARE");
+    EXPECT_TRUE(bare->GetNoPrimaryIndex());
+    EXPECT_EQ(bare->GetIndexCount(), 0);
+    bare.reset();
+    EXPECT_EQ(Records("BARE"), before);
+}
+
+}  // namespace
+}  // namespace lks::tablestore
