@@ -70,7 +70,9 @@ bool TBlobBuffer::TryLoad() {
         const std::size_t got =
             block->ReadData(0, wanted, std::span(data_.data() + copied, wanted));
         copied += got;
-        if (got < wanted || copied == data_.size() || block->Next() == 0) break;
+        if (got < wanted || block->Next() == 0) break;
+        // A chain that goes on past its length has a damaged length.
+        if (copied == data_.size()) SignalEngineError(err::BlobBuffersCorrupt, name);
         const std::int32_t link = block->Next();
         if (!file_.IsBlockOffset(link) || walked.contains(static_cast<std::uint32_t>(link)))
             SignalEngineError(err::BlobBuffersCorrupt, name);

@@ -400,6 +400,14 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // A last record ID of -1 keeps the table's.
     void AlterTable(TableDefinition definition, bool noBackup, bool allowNoPrimary = true);
 
+    // Checks a table for damage and, unless verifyOnly, mends it: headers and
+    // descriptors, record IDs, BLOB chains, the free list, and every index,
+    // rebuilt from the records (table_repair.cpp). Needs the cursor closed
+    // and the exclusive setting; a repair needs a writable cursor. What it
+    // finds goes to the repair log, its advance to the repair progress.
+    // Verification changes no byte of the files.
+    void RepairTable(bool verifyOnly, bool blobCheck);
+
     // TableFileCursor.
     bool LockOperationForFetch() override;
     int CountContiguous(std::uint32_t n, int direction, int limit) override;
@@ -462,6 +470,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void StoreDefinitions(const TableDefinition& definition);
     // Removes an active record whose key a new unique index already holds.
     void RemoveDuplicateRecord(std::uint32_t n, const std::vector<int>& keyedSlots);
+    // Repair steps.
+    void CheckBlobFields(std::span<std::byte> image, std::uint32_t n, bool deleted,
+                         bool verifyOnly, bool blobCheck, bool& changed);
     // Order, range and record set start afresh on the slot, before the first record.
     void ResetOrder(int slot);
     void SetWhileClosed(bool& setting, bool value);

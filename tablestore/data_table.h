@@ -149,6 +149,8 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
 
     // The header checks made when the first cursor opens the table.
     void VerifyHeaders();
+    // Takes the field layout from the descriptors again (after a repair).
+    void ReloadLayout() { LoadLayout(); }
 
   private:
     // One shared read lock: a slot in the index file and one in the BLOB file.

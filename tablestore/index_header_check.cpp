@@ -100,6 +100,8 @@ void VerifyIndexHeader(const IndexFileHeader& h, std::int64_t fileSize,
 
 void RepairIndexSlots(IndexFileHeader& h, const IndexFileOwner& owner, const RepairLog& log,
                       bool verifyOnly) {
+    // A verification changes nothing, and its lines say so.
+    const std::string outcome = verifyOnly ? ", error not fixed" : ", error fixed";
     const int count = std::min<int>(h.secondaryCount, kMaxSecondaryIndexes);
     for (int slot = 0; slot <= count; ++slot) {
         IndexDescriptor& d = h.slots[static_cast<std::size_t>(slot)];
@@ -108,14 +110,14 @@ void RepairIndexSlots(IndexFileHeader& h, const IndexFileOwner& owner, const Rep
         // 1. Names.
         if (slot > 0) {
             if (!BeginsLikeIdentifier(d.name)) {
-                log("Invalid index name for index " + d.name + ", error fixed");
+                log("Invalid index name for index " + d.name + outcome);
                 d.name = Prefixed(d.name);
             }
             for (int other = 1; other <= count; ++other) {
                 if (other == slot ||
                     !SameIndexName(d.name, h.slots[static_cast<std::size_t>(other)].name))
                     continue;
-                log("Duplicate index name for index " + d.name + ", error fixed");
+                log("Duplicate index name for index " + d.name + outcome);
                 d.name = Prefixed(d.name);
                 break;
             }
@@ -140,7 +142,7 @@ void RepairIndexSlots(IndexFileHeader& h, const IndexFileOwner& owner, const Rep
                 }
                 if (slot == kPrimarySlot && h.noPrimaryIndex) break;
                 log("Invalid field number " + std::to_string(number) + " in index " + d.name +
-                    ", field removed from index");
+                    (verifyOnly ? outcome : ", field removed from index"));
                 for (int j = i; j + 1 < kMaxKeyFields; ++j) {
                     d.fieldNumbers[static_cast<std::size_t>(j)] =
                         d.fieldNumbers[static_cast<std::size_t>(j + 1)];
@@ -173,11 +175,11 @@ void RepairIndexSlots(IndexFileHeader& h, const IndexFileOwner& owner, const Rep
             const int expected = sum + suffix;
             if (d.keySize != expected) {
                 log("Invalid key size of " + std::to_string(d.keySize) + " for index " + d.name +
-                    ", error fixed");
+                    outcome);
                 d.keySize = static_cast<std::int16_t>(expected);
             }
             if (d.compression > static_cast<std::uint8_t>(KeyCompression::Full)) {
-                log("Invalid key compression for index " + d.name + ", error fixed");
+                log("Invalid key compression for index " + d.name + outcome);
                 d.compression = 0;
             }
         }

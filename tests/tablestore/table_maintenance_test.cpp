@@ -1,5 +1,6 @@
 #include "cursor_support.h"
 #include "files_support.h"
+#include "table_definition_support.h"
 #include "tablestore/data_cursor.h"
 #include "tablestore/engine_error.h"
 #include "tablestore/file_list.h"
@@ -14,44 +15,15 @@ namespace lks::tablestore {
 namespace {
 
 using testing::EngineCode;
+using testing::Field;
+using testing::Index;
+using testing::PeopleDefinition;
 using testing::EngineSession;
 using testing::IntField;
 using testing::RecordOf;
 using testing::Row;
 using testing::ScratchDir;
 using testing::TextField;
-
-FieldDescriptor Field(int number, std::string name, FieldType type, int size = 0,
-                      FieldSubtype subtype = FieldSubtype::None) {
-    FieldDescriptor f;
-    f.number = number;
-    f.name = std::move(name);
-    f.type = type;
-    f.size = size;
-    f.subtype = subtype;
-    return f;
-}
-
-IndexDescriptor Index(std::string name, std::vector<int> fields, bool unique = false) {
-    IndexDescriptor d;
-    d.name = std::move(name);
-    d.unique = unique;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        d.fieldNumbers[i] = static_cast<std::uint16_t>(fields[i]);
-    return d;
-}
-
-// ID (auto-increment), NAME (12), CITY (8), N (integer), NOTES (memo);
-// primary on ID, ByCity on CITY.
-TableDefinition People() {
-    TableDefinition d;
-    d.fields = {Field(1, "ID", FieldType::Integer, 0, FieldSubtype::AutoIncrement),
-                Field(2, "NAME", FieldType::String, 12), Field(3, "CITY", FieldType::String, 8),
-                Field(4, "N", FieldType::Integer),
-                Field(5, "NOTES", FieldType::Blob, 0, FieldSubtype::Memo)};
-    d.indexes = {Index("", {1}), Index("ByCity", {3})};
-    return d;
-}
 
 class TableMaintenanceTest : public ::testing::Test {
   protected:
@@ -171,31 +143,31 @@ TEST_F(TableMaintenanceTest, CreateRefusesBadDefinitionsWithTheirCodes) {
          0},
     };
     for (const DefinitionCase& c : cases) {
-        TableDefinition d = People();
+        TableDefinition d = PeopleDefinition();
         c.change(d);
         EXPECT_EQ(Create(d, true), c.code) << c.what;
     }
 }
 
 TEST_F(TableMaintenanceTest, CreateChecksTheCursorAndAnExistingTable) {
-    ASSERT_EQ(Create(People()), 0);
-    EXPECT_EQ(Create(People()), 13060);
-    EXPECT_EQ(Create(People(), true), 0);
+    ASSERT_EQ(Create(PeopleDefinition()), 0);
+    EXPECT_EQ(Create(PeopleDefinition()), 13060);
+    EXPECT_EQ(Create(PeopleDefinition(), true), 0);
 
     auto shared = NewCursor();
     shared->SetExclusive(false);
-    EXPECT_EQ(EngineCode([&] { shared->CreateTable(People(), true); }), 10253);
+    EXPECT_EQ(EngineCode([&] { shared->CreateTable(PeopleDefinition(), true); }), 10253);
     auto readOnly = NewCursor();
     readOnly->SetReadOnly(true);
-    EXPECT_EQ(EngineCode([&] { readOnly->CreateTable(People(), true); }), 11013);
+    EXPECT_EQ(EngineCode([&] { readOnly->CreateTable(PeopleDefinition(), true); }), 11013);
     auto open = Open();
-    EXPECT_EQ(EngineCode([&] { open->CreateTable(People(), true); }), 10031);
+    EXPECT_EQ(EngineCode([&] { open->CreateTable(PeopleDefinition(), true); }), 10031);
     auto other = NewCursor();
-    EXPECT_EQ(EngineCode([&] { other->CreateTable(People(), true); }), 11013);
+    EXPECT_EQ(EngineCode([&] { other->CreateTable(PeopleDefinition(), true); }), 11013);
 }
 
 TEST_F(TableMaintenanceTest, CreateTrimsNamesAndSizesKeys) {
-    TableDefinition d = People();
+    TableDefinition d = PeopleDefinition();
     d.fields[1].name = "  " + std::string(34, 'L') + " ";
     d.fields.push_back(Field(6, "S10", FieldType::String, 10));
     d.fields.push_back(Field(7, "S20", FieldType::String, 20));
@@ -226,7 +198,7 @@ TEST_F(TableMaintenanceTest, CreateTrimsNamesAndSizesKeys) {
 }
 
 TEST_F(TableMaintenanceTest, AddingAUniqueIndexOverDuplicatesLosesNothing) {
-    ASSERT_EQ(Create(People()), 0);
+    ASSERT_EQ(Create(PeopleDefinition()), 0);
     auto cursor = Open();
     Insert(*cursor, "Ann", "Boston", 1);
     Insert(*cursor, "Bob", "Austin", 2);
@@ -252,7 +224,7 @@ TEST_F(TableMaintenanceTest, AddingAUniqueIndexOverDuplicatesLosesNothing) {
 }
 
 TEST_F(TableMaintenanceTest, AddedIndexesOrderTheRecordsAndReportProgress) {
-    TableDefinition d = People();
+    TableDefinition d = PeopleDefinition();
     d.indexes = {Index("", {})};
     ASSERT_EQ(Create(d), 0);
     auto cursor = Open();
@@ -279,7 +251,7 @@ TEST_F(TableMaintenanceTest, AddedIndexesOrderTheRecordsAndReportProgress) {
 }
 
 TEST_F(TableMaintenanceTest, DeletingThePrimaryIndexLeavesNaturalOrder) {
-    ASSERT_EQ(Create(People()), 0);
+    ASSERT_EQ(Create(PeopleDefinition()), 0);
     auto cursor = Open();
     for (const char* name : {"A", "B", "C"}) Insert(*cursor, name, "X", 1);
     EXPECT_EQ(EngineCode([&] { cursor->DeleteIndex("Nope", true); }), 10022);
@@ -300,7 +272,7 @@ TEST_F(TableMaintenanceTest, DeletingThePrimaryIndexLeavesNaturalOrder) {
 }
 
 TEST_F(TableMaintenanceTest, EmptyRenameBackupAndDelete) {
-    ASSERT_EQ(Create(People()), 0);
+    ASSERT_EQ(Create(PeopleDefinition()), 0);
     auto cursor = Open();
     for (const char* name : {"A", "B"}) Insert(*cursor, name, "X", 1);
     cursor->EmptyTable();
@@ -317,7 +289,7 @@ TEST_F(TableMaintenanceTest, EmptyRenameBackupAndDelete) {
     auto town = NewCursor("TOWN");
     town->BackupTableFiles();
     EXPECT_EQ(Files(), (std::set<std::string>{"TOWN.DBK", "TOWN.IBK", "TOWN.BBK"}));
-    EXPECT_EQ(Create(People()), 0);
+    EXPECT_EQ(Create(PeopleDefinition()), 0);
     NewCursor()->DeleteTable();
     EXPECT_EQ(Files(), (std::set<std::string>{"TOWN.DBK", "TOWN.IBK", "TOWN.BBK"}));
 }

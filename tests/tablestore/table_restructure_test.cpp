@@ -1,5 +1,6 @@
 #include "cursor_support.h"
 #include "files_support.h"
+#include "table_definition_support.h"
 #include "tablestore/data_cursor.h"
 #include "tablestore/engine_error.h"
 
@@ -15,6 +16,14 @@ namespace lks::tablestore {
 namespace {
 
 using testing::EngineCode;
+using testing::Field;
+using testing::Index;
+using testing::PeopleDefinition;
+using testing::kCity;
+using testing::kId;
+using testing::kN;
+using testing::kName;
+using testing::kNotes;
 using testing::EngineSession;
 using testing::IntField;
 using testing::RecordOf;
@@ -22,40 +31,6 @@ using testing::Row;
 using testing::ScratchDir;
 using testing::TextField;
 using Step = TDataCursor::RebuildStep;
-
-FieldDescriptor Field(int number, std::string name, FieldType type, int size = 0,
-                      FieldSubtype subtype = FieldSubtype::None) {
-    FieldDescriptor f;
-    f.number = number;
-    f.name = std::move(name);
-    f.type = type;
-    f.size = size;
-    f.subtype = subtype;
-    return f;
-}
-
-IndexDescriptor Index(std::string name, std::vector<int> fields, bool unique = false) {
-    IndexDescriptor d;
-    d.name = std::move(name);
-    d.unique = unique;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        d.fieldNumbers[i] = static_cast<std::uint16_t>(fields[i]);
-    return d;
-}
-
-enum Field { kId = 1, kName = 2, kCity = 3, kN = 4, kNotes = 5 };
-
-// ID (auto-increment), NAME (12), CITY (8), N (integer), NOTES (memo);
-// primary on ID, ByCity on CITY.
-TableDefinition People() {
-    TableDefinition d;
-    d.fields = {Field(1, "ID", FieldType::Integer, 0, FieldSubtype::AutoIncrement),
-                Field(2, "NAME", FieldType::String, 12), Field(3, "CITY", FieldType::String, 8),
-                Field(4, "N", FieldType::Integer),
-                Field(5, "NOTES", FieldType::Blob, 0, FieldSubtype::Memo)};
-    d.indexes = {Index("", {kId}), Index("ByCity", {kCity})};
-    return d;
-}
 
 struct Person {
     std::int32_t id = 0;
@@ -116,7 +91,7 @@ class TableRestructureTest : public ::testing::Test {
 
     // Creates PEOPLE with the rows (ID, name, city, n, notes), some deleted.
     void CreatePeople(const std::vector<Person>& rows, const std::vector<int>& deleteAt = {}) {
-        NewCursor()->CreateTable(People(), true);
+        NewCursor()->CreateTable(PeopleDefinition(), true);
         auto cursor = Open();
         cursor->SetKeepAutoIncValues(true);
         for (const Person& p : rows) Insert(*cursor, p);
@@ -256,7 +231,7 @@ TEST_F(TableRestructureTest, AFailedOptimizeLeavesTheTableAsItWas) {
 
 TEST_F(TableRestructureTest, RenamingAFieldOnlyRewritesTheDefinitions) {
     CreatePeople(kRows);
-    TableDefinition d = People();
+    TableDefinition d = PeopleDefinition();
     d.fields[1].name = "FULLNAME";
     d.indexes[1].name = "Towns";
     d.description = "renamed";
@@ -276,7 +251,7 @@ TEST_F(TableRestructureTest, RenamingAFieldOnlyRewritesTheDefinitions) {
 TEST_F(TableRestructureTest, AddingAFieldCarriesEveryValueOver) {
     CreatePeople(kRows, {3});
     const std::vector<Person> before = Records();
-    TableDefinition d = People();
+    TableDefinition d = PeopleDefinition();
     d.fields.insert(d.fields.begin() + 2, Field(9, "PHONE", FieldType::String, 20));
     d.indexes.push_back(Index("ByPhone", {9}));
     auto cursor = NewCursor();
@@ -316,7 +291,7 @@ TEST_F(TableRestructureTest, LossesAreAskedAboutWithTheirReasons) {
         bool operator==(const Asked&) const = default;
     };
     // CITY becomes an integer (one value does not convert); N goes.
-    TableDefinition d = People();
+    TableDefinition d = PeopleDefinition();
     d.fields[2] = Field(3, "CITY", FieldType::Integer);
     d.fields.erase(d.fields.begin() + 3);
     d.indexes = {Index("", {kId})};
@@ -352,7 +327,7 @@ TEST_F(TableRestructureTest, LossesAreAskedAboutWithTheirReasons) {
 TEST_F(TableRestructureTest, AStopLeavesTheTableAsItWas) {
     CreatePeople(kRows);
     const Snapshot before = SnapshotOf(dir_.Path());
-    TableDefinition d = People();
+    TableDefinition d = PeopleDefinition();
     d.fields.erase(d.fields.begin() + 3);
     auto cursor = NewCursor();
     cursor->SetDataLostHandler([](int, std::string_view, bool&, bool& go) { go = false; });
@@ -361,7 +336,7 @@ TEST_F(TableRestructureTest, AStopLeavesTheTableAsItWas) {
     EXPECT_TRUE(SnapshotOf(work_.Path()).empty());
 
     // A unique index over repeated cities, stopped at the first repeat.
-    TableDefinition unique = People();
+    TableDefinition unique = PeopleDefinition();
     unique.indexes[1].unique = true;
     cursor->AlterTable(unique, false);
     EXPECT_EQ(Changed(SnapshotOf(dir_.Path()), before), std::set<std::string>{});
@@ -369,7 +344,7 @@ TEST_F(TableRestructureTest, AStopLeavesTheTableAsItWas) {
 
 TEST_F(TableRestructureTest, AUniqueIndexKeepsTheFirstOfEachKey) {
     CreatePeople(kRows);
-    TableDefinition d = People();
+    TableDefinition d = PeopleDefinition();
     d.indexes[1].unique = true;
     std::vector<std::string> asked;
     auto cursor = NewCursor();
@@ -389,9 +364,9 @@ TEST_F(TableRestructureTest, AUniqueIndexKeepsTheFirstOfEachKey) {
 TEST_F(TableRestructureTest, AFailedRestructureLeavesTheTableAsItWas) {
     CreatePeople(kRows, {1});
     const Snapshot before = SnapshotOf(dir_.Path());
-    TableDefinition rebuild = People();
+    TableDefinition rebuild = PeopleDefinition();
     rebuild.fields[1].size = 30;
-    TableDefinition reindex = People();
+    TableDefinition reindex = PeopleDefinition();
     reindex.indexes.push_back(Index("ByName", {kName}));
     const std::pair<Step, const TableDefinition*> cases[] = {
         {Step::CopyRecords, &rebuild},    {Step::CloseWorkTable, &rebuild},
