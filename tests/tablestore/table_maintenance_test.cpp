@@ -15,11 +15,11 @@ namespace lks::tablestore {
 namespace {
 
 using testing::EngineCode;
+using testing::EngineSession;
 using testing::Field;
 using testing::Index;
-using testing::PeopleDefinition;
-using testing::EngineSession;
 using testing::IntField;
+using testing::PeopleDefinition;
 using testing::RecordOf;
 using testing::Row;
 using testing::ScratchDir;

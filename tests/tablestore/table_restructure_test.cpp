@@ -15,56 +15,28 @@
 namespace lks::tablestore {
 namespace {
 
+using testing::Changed;
 using testing::EngineCode;
+using testing::EngineSession;
 using testing::Field;
 using testing::Index;
-using testing::PeopleDefinition;
+using testing::InsertPerson;
+using testing::IntField;
 using testing::kCity;
 using testing::kId;
 using testing::kN;
 using testing::kName;
 using testing::kNotes;
-using testing::EngineSession;
-using testing::IntField;
+using testing::PeopleDefinition;
+using testing::Person;
+using testing::ReadPeople;
 using testing::RecordOf;
 using testing::Row;
 using testing::ScratchDir;
+using testing::Snapshot;
+using testing::SnapshotOf;
 using testing::TextField;
 using Step = TDataCursor::RebuildStep;
-
-struct Person {
-    std::int32_t id = 0;
-    std::string name;
-    std::string city;
-    std::optional<std::int32_t> n;
-    std::string notes;
-    bool operator==(const Person&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Person& p) {
-    return out << p.id << "/" << p.name << "/" << p.city << "/" << p.n.value_or(-1) << "/"
-               << p.notes;
-}
-
-// A folder's files and their bytes.
-using Snapshot = std::map<std::string, std::string>;
-
-Snapshot SnapshotOf(const std::string& folder) {
-    Snapshot files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        files[entry.path().filename().string()] = testing::ReadDiskFile(entry.path().string());
-    return files;
-}
-
-// The names of the files that differ between two snapshots.
-std::set<std::string> Changed(const Snapshot& a, const Snapshot& b) {
-    std::set<std::string> names;
-    for (const auto& [name, bytes] : a)
-        if (!b.contains(name) || b.at(name) != bytes) names.insert(name);
-    for (const auto& [name, bytes] : b)
-        if (!a.contains(name)) names.insert(name);
-    return names;
-}
 
 std::set<std::string> NamesOf(const Snapshot& files) {
     std::set<std::string> names;
@@ -94,7 +66,7 @@ class TableRestructureTest : public ::testing::Test {
         NewCursor()->CreateTable(PeopleDefinition(), true);
         auto cursor = Open();
         cursor->SetKeepAutoIncValues(true);
-        for (const Person& p : rows) Insert(*cursor, p);
+        for (const Person& p : rows) InsertPerson(*cursor, p);
         cursor->SetIndexNumber(TDataCursor::kNaturalOrder);
         for (int at : deleteAt) {
             std::vector<std::uint8_t> record(cursor->GetRecordSize());
@@ -104,57 +76,9 @@ class TableRestructureTest : public ::testing::Test {
         }
     }
 
-    void Insert(TDataCursor& cursor, const Person& p) {
-        std::vector<std::uint8_t> buffer = RecordOf(cursor, Row{p.id, p.name, p.city});
-        if (p.n) cursor.SetTableFieldValue(kN, buffer, Int(*p.n));
-        if (!p.notes.empty()) {
-            using Access = TDataCursor::BlobAccess;
-            ASSERT_EQ(cursor.OpenBlob(kNotes, buffer, false, true, Access::Write), 0);
-            std::vector<std::byte> bytes(p.notes.size());
-            std::memcpy(bytes.data(), p.notes.data(), bytes.size());
-            ASSERT_EQ(cursor.WriteBlob(kNotes, buffer, true, bytes, 0), 0);
-        }
-        cursor.InsertRecord(buffer);
-    }
-
-    static std::span<const std::uint8_t> Int(const std::int32_t& v) {
-        return {reinterpret_cast<const std::uint8_t*>(&v), 4};
-    }
-
     // Every record in natural (physical) order.
     std::vector<Person> Records(std::string_view table = "PEOPLE") {
-        auto cursor = Open(table);
-        cursor->SetIndexNumber(TDataCursor::kNaturalOrder);
-        std::vector<Person> people;
-        std::vector<std::uint8_t> record(cursor->GetRecordSize());
-        cursor->First();
-        const CursorField* notes = nullptr;
-        for (int i = 1; i <= cursor->GetFieldCount(); ++i)
-            if (cursor->GetTableFieldDef(i).name == "NOTES") notes = &cursor->GetFieldDef(i);
-        while (cursor->GetNextRecord(record) == 0) {
-            Person p;
-            p.id = ReadInt32(record.data() + kRecordIdOffset);
-            p.name = TextField(*cursor, kName, record).value_or("");
-            p.city = TextField(*cursor, kCity, record).value_or("");
-            if (cursor->GetFieldCount() >= kN &&
-                cursor->GetTableFieldDef(kN).type == FieldType::Integer)
-                p.n = IntField(*cursor, kN, record);
-            if (notes != nullptr) {
-                const int field = notes->field.number;
-                using Access = TDataCursor::BlobAccess;
-                if (cursor->OpenBlob(field, record, false, true, Access::Read) == 0) {
-                    std::size_t length = 0;
-                    cursor->GetBlobSize(field, record, true, length);
-                    std::vector<std::byte> bytes(length);
-                    std::size_t read = 0;
-                    cursor->ReadBlob(field, record, true, read, bytes, 0);
-                    p.notes.assign(reinterpret_cast<const char*>(bytes.data()), read);
-                    cursor->CloseBlob(field, record, false, true);
-                }
-            }
-            people.push_back(p);
-        }
-        return people;
+        return ReadPeople(*Open(table));
     }
 
     const std::vector<Person> kRows = {
