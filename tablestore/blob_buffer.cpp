@@ -157,8 +157,9 @@ void TBlobBuffer::Save() {
 }
 
 void TBlobBuffer::Free() {
-    if (firstBlock_ == 0) return;
-    file_.FreeChain(cursor_, false, true, recordNumber_, blobId_, firstBlock_);
+    if (firstBlock_ != 0)
+        file_.FreeChain(cursor_, false, true, recordNumber_, blobId_, firstBlock_);
+    modified_ = false;
 }
 
 }  // namespace lks::tablestore

@@ -357,12 +357,11 @@ void TBlobFile::CheckChain(TableFileCursor* cursor, bool verifyOnly, bool force,
     };
     std::int64_t sum = 0;
     while (true) {
-        const std::int64_t before = sum;
         sum += current->BytesUsed();
         if (current->Next() == 0) break;
-        const std::int64_t expected =
-            std::min<std::int64_t>(static_cast<std::int64_t>(payload), total - before);
-        if (current->BytesUsed() != expected) {
+        // A block with a successor is full; one whose value seems to end
+        // inside it has a damaged length, which the size check below mends.
+        if (current->BytesUsed() != payload) {
             fault(kInvalidBlockSize);
             break;
         }

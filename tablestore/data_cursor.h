@@ -471,8 +471,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // Removes an active record whose key a new unique index already holds.
     void RemoveDuplicateRecord(std::uint32_t n, const std::vector<int>& keyedSlots);
     // Repair steps.
-    void CheckBlobFields(std::span<std::byte> image, std::uint32_t n, bool deleted,
-                         bool verifyOnly, bool blobCheck, bool& changed);
+    void CheckBlobFields(std::span<std::byte> image, std::uint32_t n, bool deleted, bool verifyOnly,
+                         bool blobCheck, bool& changed);
     // Order, range and record set start afresh on the slot, before the first record.
     void ResetOrder(int slot);
     void SetWhileClosed(bool& setting, bool value);

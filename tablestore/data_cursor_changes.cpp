@@ -326,7 +326,8 @@ void TDataCursor::DeleteRecord(std::span<const std::uint8_t> buffer, bool reposi
                 for (const FieldDescriptor& field : table_->Layout().Fields()) {
                     if (field.type != FieldType::Blob || ReferenceOf(field, image) == 0) continue;
                     const int number = field.number;
-                    OpenBlob(number, image, false, true, BlobAccess::Write);
+                    // Temporary: the buffer goes with this change.
+                    OpenBlob(number, image, true, true, BlobAccess::Write);
                     TruncateBlob(number, image, true, 0);
                 }
                 blobs = WriteChangedBlobs(image);

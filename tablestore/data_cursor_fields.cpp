@@ -356,6 +356,9 @@ bool TDataCursor::WriteChangedBlobs(std::span<std::uint8_t> record) {
         blob.openedReference = blob.buffer->FirstBlock();
         PutReference(field, record, blob.buffer->FirstBlock());
         record[static_cast<std::size_t>(field.offset)] = blob.buffer->FirstBlock() != 0 ? 1 : 0;
+        // The buffer now stands for the stored chain: restoring the
+        // references must not take the record back to the old one.
+        blob.openedReference = blob.buffer->FirstBlock();
         written = true;
     }
     return written;
@@ -365,7 +368,10 @@ void TDataCursor::RestoreBlobReferences(std::span<std::uint8_t> record, bool byT
     for (const OpenBlobBuffer& blob : blobs_) {
         const FieldDescriptor& field =
             byTable ? GetTableFieldDef(blob.field) : FieldOf(blob.field, false).field;
-        PutReference(field, record, blob.openedReference);
+        // Only where the record names this buffer: a buffer left open from
+        // another record must not lend it its chain.
+        if (ReferenceOf(field, record) == -blob.handle)
+            PutReference(field, record, blob.openedReference);
     }
 }
 

@@ -111,14 +111,14 @@ void RepairIndexSlots(IndexFileHeader& h, const IndexFileOwner& owner, const Rep
         if (slot > 0) {
             if (!BeginsLikeIdentifier(d.name)) {
                 log("Invalid index name for index " + d.name + outcome);
-                d.name = Prefixed(d.name);
+                if (!verifyOnly) d.name = Prefixed(d.name);
             }
             for (int other = 1; other <= count; ++other) {
                 if (other == slot ||
                     !SameIndexName(d.name, h.slots[static_cast<std::size_t>(other)].name))
                     continue;
                 log("Duplicate index name for index " + d.name + outcome);
-                d.name = Prefixed(d.name);
+                if (!verifyOnly) d.name = Prefixed(d.name);
                 break;
             }
         } else {

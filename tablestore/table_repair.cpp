@@ -45,9 +45,9 @@ std::span<const std::uint8_t> Bytes(std::span<const std::byte> image) {
 void TDataCursor::CheckBlobFields(std::span<std::byte> image, std::uint32_t n, bool deleted,
                                   bool verifyOnly, bool blobCheck, bool& changed) {
     TBlobFile& blobs = table_->BlobFile();
-    const std::string invalid =
-        "Invalid BLOB offset into BLOB file for physical record # " + std::to_string(n) + ", " +
-        (verifyOnly ? "error not fixed" : "error fixed");
+    const std::string invalid = "Invalid BLOB offset into BLOB file for physical record # " +
+                                std::to_string(n) + ", " +
+                                (verifyOnly ? "error not fixed" : "error fixed");
     auto* bytes = reinterpret_cast<std::uint8_t*>(image.data());
     for (const FieldDescriptor& field : table_->Layout().Fields()) {
         if (field.type != FieldType::Blob) continue;
@@ -121,9 +121,22 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
             }
         }
     }
+    // New record IDs start above every ID in use, so that they repeat none.
+    const std::int32_t storedLastId = data.GetLastRecordId();
+    std::int32_t highestId = 0;
+    if (!verifyOnly) {
+        for (std::int32_t n = 1; n <= data.GetPhysicalRecordCount(); ++n) {
+            TRecord* record = data.FetchRecord(nullptr, static_cast<std::uint32_t>(n), true);
+            highestId = std::max(
+                highestId,
+                ReadInt32(reinterpret_cast<const std::uint8_t*>(record->GetImage().data()) +
+                          kRecordIdOffset));
+            data.ReleaseRecord(record);
+        }
+        if (storedLastId < highestId) data.SetLastRecordId(highestId);
+    }
     std::vector<std::uint8_t> key(kMaxKeySize + kRecordIdKeySize);
     std::int32_t active = 0;
-    std::int32_t highestId = 0;
     for (std::int32_t n = 1; n <= data.GetPhysicalRecordCount(); ++n) {
         const auto number = static_cast<std::uint32_t>(n);
         TRecord* record = data.FetchRecord(nullptr, number, true);
@@ -176,8 +189,7 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
             } catch (const ELksEngineError& e) {
                 if (!verifyOnly && e.Code() == err::DuplicateKey) {
                     LogRepair("Error rebuilding index keys for physical record # " +
-                              std::to_string(n) +
-                              ", error fixed but physical record deleted");
+                              std::to_string(n) + ", error fixed but physical record deleted");
                     if (hasBlobs) {
                         for (const FieldDescriptor& field : table_->Layout().Fields()) {
                             if (field.type != FieldType::Blob) continue;
@@ -208,10 +220,9 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
         if (repairProgress_) repairProgress_(n, Percent(n, data.GetPhysicalRecordCount()));
     }
     if (!verifyOnly) index.SetActiveCount(active);
-    if (data.GetLastRecordId() < highestId) {
-        LogRepair(verifyOnly
-                      ? "Invalid next available record ID (auto-increment), error not fixed"
-                      : "Invalid next available record ID (auto-increment), error fixed");
+    if (storedLastId < highestId) {
+        LogRepair(verifyOnly ? "Invalid next available record ID (auto-increment), error not fixed"
+                             : "Invalid next available record ID (auto-increment), error fixed");
         if (!verifyOnly) data.SetLastRecordId(highestId);
     }
     if (!verifyOnly) table_->MarkChanged(true, true, hasBlobs);

@@ -554,7 +554,7 @@ void TDataCursor::RemoveDuplicateRecord(std::uint32_t n, const std::vector<int>&
     if (table_->HasBlobFields()) {
         for (const FieldDescriptor& field : table_->Layout().Fields()) {
             if (field.type != FieldType::Blob || ReferenceOf(field, image) == 0) continue;
-            OpenBlob(field.number, image, false, true, BlobAccess::Write);
+            OpenBlob(field.number, image, true, true, BlobAccess::Write);
             TruncateBlob(field.number, image, true, 0);
         }
         WriteChangedBlobs(image);

@@ -60,6 +60,7 @@ void InsertPerson(TDataCursor& cursor, const Person& p) {
             throw std::runtime_error("WriteBlob failed");
     }
     cursor.InsertRecord(buffer);
+    if (!p.notes.empty()) cursor.CloseBlob(kNotes, buffer, false, true);
 }
 
 std::vector<Person> ReadPeople(TDataCursor& cursor) {

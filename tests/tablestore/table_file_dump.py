@@ -1,13 +1,10 @@
-#!/ usr / bin / env python3
-""
-    "Prints what a table's data file (.DAT) and BLOB file (.BLB) hold, one
-    "key=value" a line,
-    read from the published file layouts alone
-        .
+#!/usr/bin/env python3
+"""Prints what a table's data file (.DAT) and BLOB file (.BLB) hold, one
+"key=value" a line, read from the published file layouts alone.
 
-    Usage : table_file_dump.py TABLE.DAT
+Usage: table_file_dump.py TABLE.DAT
 
-                Texts are printed with bytes outside printable ASCII as \\xNN; byte fields as
+Texts are printed with bytes outside printable ASCII as \\xNN; byte fields as
 hex. The BLOB file is read when one with the table's name and the extension
 .BLB (any case) lies beside the data file.
 """
@@ -21,7 +18,7 @@ DESCRIPTOR_SIZE = 768
 BLOB_HEADER_SIZE = 512
 BLOCK_HEADER_SIZE = 18
 
-#The scrambler's fixed seed pairs (low, high).
+# The scrambler's fixed seed pairs (low, high).
 TEXT_SEEDS = (0x5A, 0xC3)
 DATA_SEEDS = (0x3D, 0xA8)
 

@@ -1,0 +1,323 @@
+#include "cursor_support.h"
+#include "files_support.h"
+#include "table_definition_support.h"
+#include "tablestore/data_cursor.h"
+#include "tablestore/engine_error.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <regex>
+
+namespace lks::tablestore {
+namespace {
+
+using testing::Changed;
+using testing::EngineCode;
+using testing::EngineSession;
+using testing::Index;
+using testing::InsertPerson;
+using testing::PeopleDefinition;
+using testing::Person;
+using testing::ReadDiskFile;
+using testing::ReadPeople;
+using testing::ScratchDir;
+using testing::Snapshot;
+using testing::SnapshotOf;
+using testing::WriteDiskFile;
+
+constexpr std::size_t kRecordsStart = 127 + 5 * 768;
+constexpr std::size_t kLastRecordId = 17;
+constexpr std::size_t kIndexSlots = 14;
+constexpr std::size_t kSlotSize = 120;
+
+class TableRepairTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<TDataCursor> NewCursor() {
+        auto cursor = std::make_unique<TDataCursor>(engine_.Directory());
+        cursor->SetTableName("PEOPLE");
+        cursor->SetExclusive(true);
+        return cursor;
+    }
+
+    void Create(const TableDefinition& definition = PeopleDefinition()) {
+        NewCursor()->CreateTable(definition, true);
+        auto cursor = NewCursor();
+        cursor->Open();
+        for (const Person& p : kRows) InsertPerson(*cursor, p);
+        recordSize_ = cursor->GetRecordSize();
+    }
+
+    // The log lines of a verify or repair, without the times of the first and last.
+    std::vector<std::string> Run(bool verifyOnly, bool blobCheck = false) {
+        std::vector<std::string> lines;
+        auto cursor = NewCursor();
+        cursor->SetRepairLogHandler([&](std::string_view line) { lines.emplace_back(line); });
+        cursor->RepairTable(verifyOnly, blobCheck);
+        const std::regex stamp(" (started|completed) at .+$");
+        for (std::string& line : lines) line = std::regex_replace(line, stamp, " $1");
+        return lines;
+    }
+
+    std::vector<std::string> Framed(bool verifyOnly, std::vector<std::string> middle) {
+        const std::string what = verifyOnly ? "Verification" : "Repair";
+        middle.insert(middle.begin(), what + " of table PEOPLE.DAT started");
+        middle.push_back(what + " of table PEOPLE.DAT completed");
+        return middle;
+    }
+
+    // Patches bytes of one of the table's files.
+    void Patch(const std::string& extension, std::size_t at, const std::string& bytes) {
+        std::string file = ReadDiskFile(dir_.File("PEOPLE" + extension));
+        file.replace(at, bytes.size(), bytes);
+        WriteDiskFile(dir_.File("PEOPLE" + extension), file);
+    }
+
+    static std::string Int32(std::int32_t v) {
+        std::string bytes(4, '\0');
+        for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((v >> (8 * i)) & 0xff);
+        return bytes;
+    }
+
+    std::size_t RecordAt(int n) const {
+        return kRecordsStart + static_cast<std::size_t>(n - 1) * recordSize_;
+    }
+
+    std::vector<Person> People() {
+        auto cursor = NewCursor();
+        cursor->Open();
+        return ReadPeople(*cursor);
+    }
+
+    // The NAMEs in the order of the index.
+    std::vector<std::string> NamesBy(std::string_view index) {
+        auto cursor = NewCursor();
+        cursor->Open();
+        cursor->SetIndexName(index);
+        std::vector<std::string> names;
+        std::vector<std::uint8_t> record(cursor->GetRecordSize());
+        cursor->First();
+        while (cursor->GetNextRecord(record) == 0)
+            names.push_back(testing::TextField(*cursor, testing::kName, record).value_or(""));
+        return names;
+    }
+
+    const std::vector<Person> kRows = {
+        {0, "Cid", "Camden", 3, "third"}, {0, "Ann", "Austin", 1, std::string(1500, 'a')},
+        {0, "Bob", "Boston", 2, ""},      {0, "Dee", "Austin", 4, "fourth"},
+        {0, "Eve", "Boston", 5, ""},
+    };
+
+    ScratchDir dir_;
+    EngineSession engine_{dir_.Path()};
+    std::size_t recordSize_ = 0;
+};
+
+TEST_F(TableRepairTest, VerifyingASoundTableWritesTwoLinesAndChangesNothing) {
+    Create();
+    const Snapshot before = SnapshotOf(dir_.Path());
+    std::vector<int> progress;
+    auto cursor = NewCursor();
+    std::vector<std::string> lines;
+    cursor->SetRepairLogHandler([&](std::string_view line) { lines.emplace_back(line); });
+    cursor->SetRepairProgressHandler(
+        [&](std::int32_t, int percent) { progress.push_back(percent); });
+    cursor->RepairTable(true, true);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex("Verification of table PEOPLE.DAT started at .*[0-9]+:[0-9]+.*")))
+        << lines[0];
+    EXPECT_EQ(progress, (std::vector<int>{20, 40, 60, 80, 100}));
+    EXPECT_EQ(Changed(SnapshotOf(dir_.Path()), before), std::set<std::string>{});
+    EXPECT_EQ(Run(false), Framed(false, {}));
+    EXPECT_EQ(People().size(), kRows.size());
+
+    auto shared = NewCursor();
+    shared->SetExclusive(false);
+    EXPECT_EQ(EngineCode([&] { shared->RepairTable(true, false); }), err::NeedsExclusive);
+    auto readOnly = NewCursor();
+    readOnly->SetReadOnly(true);
+    EXPECT_EQ(EngineCode([&] { readOnly->RepairTable(false, false); }), err::AccessDenied);
+}
+
+TEST_F(TableRepairTest, AGarbageIndexFileIsRebuiltFromTheRecords) {
+    Create();
+    std::string index = ReadDiskFile(dir_.File("PEOPLE.IDX"));
+    std::mt19937 random(7);
+    for (std::size_t i = 4096; i < index.size(); ++i) index[i] = static_cast<char>(random());
+    // The roots point into the garbage; the active count is wrong.
+    WriteDiskFile(dir_.File("PEOPLE.IDX"), index);
+    Patch(".IDX", 3974, Int32(77));
+    EXPECT_EQ(Run(false), Framed(false, {}));
+    EXPECT_EQ(NamesBy("ByCity"), (std::vector<std::string>{"Ann", "Dee", "Bob", "Eve", "Cid"}));
+    {
+        auto cursor = NewCursor();
+        cursor->Open();
+        EXPECT_EQ(cursor->GetRecordCount(), 5);
+    }
+    EXPECT_EQ(Run(true), Framed(true, {}));
+}
+
+TEST_F(TableRepairTest, ADuplicateOfAUniqueKeyIsDeleted) {
+    Create();
+    // ByCity becomes unique: its stored key size loses the record-ID suffix.
+    Patch(".IDX", kIndexSlots + kSlotSize + 35, std::string(1, '\1'));
+    const Snapshot before = SnapshotOf(dir_.Path());
+    EXPECT_EQ(Run(true),
+              Framed(true, {"Invalid key size of 14 for index ByCity, error not fixed"}));
+    EXPECT_EQ(Changed(SnapshotOf(dir_.Path()), before), std::set<std::string>{});
+    EXPECT_EQ(Run(false),
+              Framed(false, {"Invalid key size of 14 for index ByCity, error fixed",
+                             "Error rebuilding index keys for physical record # 4, error fixed "
+                             "but physical record deleted",
+                             "Error rebuilding index keys for physical record # 5, error fixed "
+                             "but physical record deleted"}));
+    EXPECT_EQ(NamesBy("ByCity"), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
+    EXPECT_EQ(Run(true), Framed(true, {}));
+    // The freed slots are reused.
+    auto cursor = NewCursor();
+    cursor->Open();
+    InsertPerson(*cursor, {0, "Fay", "Denver", 6, "new"});
+    EXPECT_EQ(cursor->GetPhysicalRecordCount(), 5);
+}
+
+TEST_F(TableRepairTest, RecordIdsAndTheLastRecordIdAreMended) {
+    Create();
+    Patch(".DAT", RecordAt(2) + 5, Int32(0));
+    Patch(".DAT", kLastRecordId, Int32(3));
+    const std::vector<std::string> found = {
+        "Logical record ID for physical record # 2 is invalid, error not fixed",
+        "Invalid next available record ID (auto-increment), error not fixed"};
+    EXPECT_EQ(Run(true), Framed(true, found));
+    EXPECT_EQ(Run(false),
+              Framed(false, {"Logical record ID for physical record # 2 is invalid, error fixed",
+                             "Invalid next available record ID (auto-increment), error fixed"}));
+    std::vector<std::int32_t> ids;
+    for (const Person& p : People()) ids.push_back(p.id);
+    // The new ID repeats none in use.
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 6, 3, 4, 5}));
+    auto cursor = NewCursor();
+    cursor->Open();
+    EXPECT_EQ(cursor->GetLastRecordId(), 6);
+}
+
+TEST_F(TableRepairTest, DamagedBlobReferencesAndChainsAreReportedAndMended) {
+    Create();
+    const std::size_t notes = 9 + 14 + 10 + 5;  // presence byte of NOTES
+    // Record 1's reference points past the file; record 5 has none but claims one.
+    Patch(".DAT", RecordAt(1) + notes + 1, Int32(1 << 24));
+    Patch(".DAT", RecordAt(5) + notes + 1, Int32(512));
+    // Record 2's 1500 bytes say they are 494 long: the chain runs on past its length.
+    const std::size_t ann = 512 + 512;
+    Patch(".BLB", ann + 14, Int32(494));
+    {
+        using Access = TDataCursor::BlobAccess;
+        auto reader = NewCursor();
+        reader->Open();
+        reader->SetIndexNumber(TDataCursor::kNaturalOrder);
+        reader->SetRecordNumber(2);
+        std::vector<std::uint8_t> record(reader->GetRecordSize());
+        ASSERT_EQ(reader->GetCurrentRecord(record), 0);
+        int code = reader->OpenBlob(testing::kNotes, record, false, true, Access::Read);
+        std::size_t length = 0;
+        if (code == 0) code = reader->GetBlobSize(testing::kNotes, record, true, length);
+        EXPECT_EQ(code, err::BlobBuffersCorrupt)
+            << length << " " << testing::TextField(*reader, 2, record).value_or("-");
+    }
+
+    const std::vector<std::string> verify = Run(true);
+    ASSERT_EQ(verify.size(), 5u) << ::testing::PrintToString(verify);
+    EXPECT_EQ(verify[1],
+              "Invalid BLOB offset into BLOB file for physical record # 1, error not fixed");
+    EXPECT_EQ(verify[2],
+              "BLOB size mismatch in BLOB file for physical record # 2, error not fixed");
+    EXPECT_EQ(verify[3],
+              "Invalid BLOB offset into BLOB file for physical record # 5, error not fixed");
+    const std::vector<std::string> repair = Run(false);
+    ASSERT_EQ(repair.size(), 5u) << ::testing::PrintToString(repair);
+    EXPECT_EQ(repair[1], "Invalid BLOB offset into BLOB file for physical record # 1, error fixed");
+    EXPECT_EQ(Run(true), Framed(true, {}));
+    const std::vector<Person> people = People();
+    EXPECT_EQ(people[0].notes, "");
+    EXPECT_EQ(people[1].notes, std::string(1500, 'a'));
+    EXPECT_EQ(people[3].notes, "fourth");
+}
+
+TEST_F(TableRepairTest, VerifyingADamagedIndexHeaderChangesNothing) {
+    Create();
+    Patch(".IDX", kIndexSlots + kSlotSize, std::string("\0061ByCty", 7));
+    Patch(".IDX", kIndexSlots + kSlotSize + 31, std::string("\x63\0", 2));
+    const Snapshot before = SnapshotOf(dir_.Path());
+    EXPECT_EQ(Run(true),
+              Framed(true, {"Invalid index name for index 1ByCty, error not fixed",
+                            "Invalid key size of 99 for index 1ByCty, error not fixed"}));
+    EXPECT_EQ(Changed(SnapshotOf(dir_.Path()), before), std::set<std::string>{});
+}
+
+// Random damage to copies of a table: each repair ends with a table that
+// opens and verifies clean, or refuses with an engine error; none crashes.
+TEST_F(TableRepairTest, RepairSurvivesRandomDamage) {
+    TableDefinition definition = PeopleDefinition();
+    definition.indexes.push_back(Index("ByName", {testing::kName}, true));
+    Create(definition);
+    {
+        auto cursor = NewCursor();
+        cursor->Open();
+        for (int i = 0; i < 40; ++i)
+            InsertPerson(*cursor, {0, "P" + std::to_string(i), "C" + std::to_string(i % 7), i,
+                                   std::string(static_cast<std::size_t>(i * 37), 'x')});
+        std::vector<std::uint8_t> record(cursor->GetRecordSize());
+        cursor->SetIndexNumber(TDataCursor::kNaturalOrder);
+        for (int n : {3, 17, 30}) {
+            cursor->SetRecordNumber(n);
+            ASSERT_EQ(cursor->GetCurrentRecord(record), 0);
+            cursor->DeleteRecord(record);
+        }
+    }
+    const Snapshot sound = SnapshotOf(dir_.Path());
+    std::mt19937 random(20261212);
+    int repaired = 0;
+    for (int round = 0; round < 300; ++round) {
+        ScratchDir copy;
+        for (const auto& [name, bytes] : sound) {
+            std::string damaged = bytes;
+            const int hits = static_cast<int>(random() % 4);
+            for (int h = 0; h < hits && !damaged.empty(); ++h) {
+                const std::size_t at = random() % damaged.size();
+                damaged[at] = static_cast<char>(random());
+            }
+            if (random() % 10 == 0) damaged.resize(random() % (damaged.size() + 1));
+            WriteDiskFile(copy.File(name), damaged);
+        }
+        EngineSession session(copy.Path());
+        auto cursor = std::make_unique<TDataCursor>(session.Directory());
+        cursor->SetTableName("PEOPLE");
+        cursor->SetExclusive(true);
+        try {
+            cursor->RepairTable(false, random() % 2 == 0);
+        } catch (const ELksEngineError&) {
+            continue;
+        }
+        ++repaired;
+        std::vector<std::string> lines;
+        cursor->SetRepairLogHandler([&](std::string_view line) { lines.emplace_back(line); });
+        cursor->RepairTable(true, false);
+        EXPECT_EQ(lines.size(), 2u) << "round " << round << ": " << lines[1];
+        cursor->Open();
+        std::vector<std::uint8_t> record(cursor->GetRecordSize());
+        for (int slot = 0; slot <= cursor->GetIndexCount(); ++slot) {
+            if (slot == 0 && cursor->GetNoPrimaryIndex()) continue;
+            cursor->SetIndexNumber(slot);
+            int count = 0;
+            cursor->First();
+            while (cursor->GetNextRecord(record) == 0) ++count;
+            EXPECT_EQ(count, cursor->GetRecordCount()) << "round " << round;
+        }
+        cursor->Close();
+    }
+    EXPECT_GT(repaired, 200);
+}
+
+}  // namespace
+}  // namespace lks::tablestore
