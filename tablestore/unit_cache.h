@@ -17,6 +17,26 @@
 
 namespace lks::tablestore {
 
+class CachedUnit;
+
+// The idle units of one cache (neither modified nor pinned), from the one
+// that became idle or was used longest ago to the latest. Units keep
+// themselves in it as their state changes, so finding one to reuse costs the
+// same however many modified units the cache holds.
+class IdleUnits {
+  public:
+    IdleUnits() = default;
+    IdleUnits(const IdleUnits&) = delete;
+    IdleUnits& operator=(const IdleUnits&) = delete;
+    CachedUnit* Oldest() const { return oldest_; }
+    inline void LinkNewest(CachedUnit* unit);
+    inline void Unlink(CachedUnit* unit);
+
+  private:
+    CachedUnit* oldest_ = nullptr;
+    CachedUnit* newest_ = nullptr;
+};
+
 class CachedUnit {
   public:
     CachedUnit() = default;
@@ -26,31 +46,74 @@ class CachedUnit {
     // Record number, or byte offset of a page or block.
     std::uint32_t Number() const { return number_; }
     bool Modified() const { return modified_; }
-    void MarkModified() { modified_ = true; }
+    void MarkModified() {
+        Change([&] { modified_ = true; });
+    }
     int Pins() const { return pins_; }
     bool Pinned() const { return pins_ > 0; }
     bool Idle() const { return !modified_ && pins_ == 0; }
-    void Pin() { ++pins_; }
-    void Unpin() {
-        if (pins_ > 0) --pins_;
+    void Pin() {
+        Change([&] { ++pins_; });
     }
-    void ClearPins() { pins_ = 0; }
+    void Unpin() {
+        Change([&] {
+            if (pins_ > 0) --pins_;
+        });
+    }
+    void ClearPins() {
+        Change([&] { pins_ = 0; });
+    }
 
   protected:
     ~CachedUnit() = default;
     void SetNumberField(std::uint32_t number) { number_ = number; }
-    void SetModifiedField(bool modified) { modified_ = modified; }
+    void SetModifiedField(bool modified) {
+        Change([&] { modified_ = modified; });
+    }
 
   private:
     template <typename>
     friend class UnitCache;
+    friend class IdleUnits;
+
+    // Applies a state change and keeps the idle list of the unit's cache in step.
+    template <typename Step>
+    void Change(Step step) {
+        const bool wasIdle = Idle();
+        step();
+        if (idleList_ == nullptr || wasIdle == Idle()) return;
+        if (wasIdle)
+            idleList_->Unlink(this);
+        else
+            idleList_->LinkNewest(this);
+    }
 
     std::uint32_t number_ = 0;
     bool modified_ = false;
     int pins_ = 0;
     CachedUnit* older_ = nullptr;
     CachedUnit* newer_ = nullptr;
+    // The idle list of the cache that holds the unit; nullptr outside a cache.
+    IdleUnits* idleList_ = nullptr;
+    CachedUnit* olderIdle_ = nullptr;
+    CachedUnit* newerIdle_ = nullptr;
 };
+
+inline void IdleUnits::LinkNewest(CachedUnit* unit) {
+    unit->olderIdle_ = newest_;
+    unit->newerIdle_ = nullptr;
+    if (newest_ != nullptr) newest_->newerIdle_ = unit;
+    newest_ = unit;
+    if (oldest_ == nullptr) oldest_ = unit;
+}
+
+inline void IdleUnits::Unlink(CachedUnit* unit) {
+    if (unit->olderIdle_ != nullptr) unit->olderIdle_->newerIdle_ = unit->newerIdle_;
+    if (unit->newerIdle_ != nullptr) unit->newerIdle_->olderIdle_ = unit->olderIdle_;
+    if (newest_ == unit) newest_ = unit->olderIdle_;
+    if (oldest_ == unit) oldest_ = unit->newerIdle_;
+    unit->olderIdle_ = unit->newerIdle_ = nullptr;
+}
 
 template <typename T>
 class UnitCache {
@@ -66,7 +129,8 @@ class UnitCache {
           baseCapacity_(other.baseCapacity_),
           units_(std::exchange(other.units_, {})),
           newest_(std::exchange(other.newest_, nullptr)),
-          oldest_(std::exchange(other.oldest_, nullptr)) {}
+          oldest_(std::exchange(other.oldest_, nullptr)),
+          idle_(std::move(other.idle_)) {}
     UnitCache& operator=(UnitCache&& other) noexcept {
         if (this != &other) {
             newestProbe_ = other.newestProbe_;
@@ -75,6 +139,7 @@ class UnitCache {
             units_ = std::exchange(other.units_, {});
             newest_ = std::exchange(other.newest_, nullptr);
             oldest_ = std::exchange(other.oldest_, nullptr);
+            idle_ = std::move(other.idle_);
         }
         return *this;
     }
@@ -127,6 +192,7 @@ class UnitCache {
         [[maybe_unused]] const bool added = units_.emplace(raw->Number(), std::move(unit)).second;
         assert(added && "one cached unit per number");
         LinkNewest(raw);
+        JoinIdleList(raw);
         return raw;
     }
 
@@ -142,12 +208,8 @@ class UnitCache {
         return Take(it);
     }
 
-    // The oldest unit that is neither modified nor pinned.
-    T* OldestIdle() const {
-        for (CachedUnit* unit = oldest_; unit != nullptr; unit = unit->newer_)
-            if (unit->Idle()) return static_cast<T*>(unit);
-        return nullptr;
-    }
+    // The unit that has been idle (neither modified nor pinned) longest.
+    T* OldestIdle() const { return idle_ ? static_cast<T*>(idle_->Oldest()) : nullptr; }
 
     // Modified, unpinned units in number order.
     std::vector<T*> Changed() const {
@@ -165,6 +227,7 @@ class UnitCache {
         all.reserve(units_.size());
         for (auto& [number, unit] : units_) {
             unit->older_ = unit->newer_ = nullptr;
+            LeaveIdleList(unit.get());
             all.push_back(std::move(unit));
         }
         units_.clear();
@@ -194,13 +257,33 @@ class UnitCache {
   private:
     using Units = std::unordered_map<std::uint32_t, std::unique_ptr<T>>;
 
+    IdleUnits& Idle() {
+        if (!idle_) idle_ = std::make_unique<IdleUnits>();
+        return *idle_;
+    }
+
+    void JoinIdleList(CachedUnit* unit) {
+        unit->idleList_ = &Idle();
+        if (unit->Idle()) unit->idleList_->LinkNewest(unit);
+    }
+
+    void LeaveIdleList(CachedUnit* unit) {
+        if (unit->idleList_ != nullptr && unit->Idle()) unit->idleList_->Unlink(unit);
+        unit->idleList_ = nullptr;
+    }
+
     std::unique_ptr<T> Take(typename Units::iterator it) {
+        LeaveIdleList(it->second.get());
         std::unique_ptr<T> owned = std::move(it->second);
         units_.erase(it);
         return owned;
     }
 
     void Touch(CachedUnit* unit) {
+        if (unit->Idle() && unit->idleList_ != nullptr) {
+            unit->idleList_->Unlink(unit);
+            unit->idleList_->LinkNewest(unit);
+        }
         if (unit == newest_) return;
         Unlink(unit);
         LinkNewest(unit);
@@ -228,6 +311,8 @@ class UnitCache {
     Units units_;  // by number
     CachedUnit* newest_ = nullptr;
     CachedUnit* oldest_ = nullptr;
+    // Held apart so that its address stays when the cache moves.
+    std::unique_ptr<IdleUnits> idle_;
 };
 
 // A pool of idle units of one file. A unit taken from it is reset (cleared,
