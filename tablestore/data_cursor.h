@@ -44,6 +44,7 @@
 namespace lks::tablestore {
 
 class TDataDirectory;
+struct SortRequest;
 
 // Where a search or range key comes from.
 struct KeySource {
@@ -357,6 +358,10 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void AddSecondaryIndex(const IndexDescriptor& definition);
     // The empty name is the primary index.
     void DeleteIndex(std::string_view name, bool compact);
+    // Sorts the records in place by the request's fields (distinct or
+    // grouped when asked) on a table without any index; with an index it
+    // does nothing. Needs the exclusive setting.
+    void SortRecords(const SortRequest& request);
 
     // Copy, optimize and restructure (table_restructure.cpp). Every record
     // keeps its record ID. Optimize and restructure need the cursor closed,

@@ -325,6 +325,19 @@ void TDataFile::Empty() {
     MarkHeaderChanged();
 }
 
+void TDataFile::SetRecordCount(std::int32_t count) {
+    store_.Drop();
+    {
+        FileLockGuard lock(*this);
+        Seek(store_.Geometry().PositionOf(static_cast<std::uint32_t>(count) + 1), SeekOrigin::Begin);
+        Truncate();
+    }
+    if (ForceFlush()) Flush();
+    header_.SetFreeListHead(0);
+    header_.SetNextRecordNumber(count + 1);
+    MarkHeaderChanged();
+}
+
 void TDataFile::ReadDescriptors() {
     const std::size_t count = header_.FieldCount();
     const std::size_t length = count * StoredFieldDescriptor::kSize;

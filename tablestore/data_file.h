@@ -73,6 +73,11 @@ class TDataFile : public TFileHandler {
     const DataFileHeader& GetHeader() const { return header_; }
     // Removes every record; the last BLOB ID is kept.
     void Empty();
+    // After the records were rewritten in place: the file ends after count
+    // records, none of them free.
+    void SetRecordCount(std::int32_t count);
+    // Where record 1 starts.
+    std::int64_t RecordsOrigin() const { return store_.Geometry().origin; }
 
     // Descriptors, numbered by position from 1.
     void ReadDescriptors();

@@ -12,6 +12,7 @@
 #include "tablestore/index_header_check.h"
 #include "tablestore/index_key_walker.h"
 #include "tablestore/index_tree.h"
+#include "tablestore/table_sorter.h"
 
 #include <cmath>
 
@@ -264,6 +265,20 @@ void TDataCursor::DeleteIndex(std::string_view name, bool compact) {
     index.RemoveIndex(found, compact);
     table_->MarkChanged(false, true, false);
     ResetOrder(kPrimarySlot);
+}
+
+// ---- Sorting ----
+
+void TDataCursor::SortRecords(const SortRequest& request) {
+    RequireOpen();
+    if (!exclusive_) SignalEngineError(err::NeedsExclusive, tableName_);
+    if (!table_->NoPrimaryIndex() || table_->IndexFile().GetSecondaryCount() > 0) return;
+    FreeBlobBuffers(true);
+    TableSorter sorter(table_->DataFile(), table_->IndexFile(), table_->Layout(), *language_,
+                       inMemory_ ? std::string() : directory_.Session().GetPrivateDirectory());
+    sorter.Sort(request);
+    table_->MarkChanged(true, true, false);
+    ResetOrder(kNaturalOrder);
 }
 
 }  // namespace lks::tablestore
