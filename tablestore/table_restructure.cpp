@@ -236,7 +236,7 @@ struct RecordCopier {
             CheckEngineResult(static_cast<EngineErrorCode>(
                 source.ReadBlob(move.source, image, true, read, bytes, 0)));
         CheckEngineResult(static_cast<EngineErrorCode>(
-            target.OpenBlob(move.target, out, false, true, Access::Write)));
+            target.OpenBlob(move.target, out, true, true, Access::Write)));
         CheckEngineResult(static_cast<EngineErrorCode>(
             target.WriteBlob(move.target, out, true, std::span(bytes).first(read), 0)));
     }
@@ -353,6 +353,7 @@ void TDataCursor::CopyTable(std::string_view newName, bool copyIndexes) {
         if (!deleted) {
             copier.Copy(image, out, [](const RecordCopier::Loss&) { return true; });
             target.InsertRecord(out, false);
+            target.FreeBlobBuffers(true);
             FreeBlobBuffers(false);
         }
         if (copyProgress_) copyProgress_(n, Percent(n, count));
@@ -403,6 +404,7 @@ void TDataCursor::OptimizeTable(std::string_view indexName, bool noBackup) {
         while (GetNextRecord(image) == 0) {
             copier.Copy(image, out, [](const RecordCopier::Loss&) { return true; });
             target.InsertRecord(out, false);
+            target.FreeBlobBuffers(true);
             FreeBlobBuffers(false);
             ++n;
             if (optimizeProgress_) optimizeProgress_(n, Percent(n, total));
@@ -507,6 +509,7 @@ void TDataCursor::AlterTable(TableDefinition definition, bool noBackup, bool all
                 if (!stopped) {
                     try {
                         target.InsertRecord(out, false);
+                        target.FreeBlobBuffers(true);
                     } catch (const ELksEngineError& e) {
                         target.FreeBlobBuffers(true);
                         const int code = e.Code();
