@@ -42,7 +42,6 @@ void CheckSettings(const TableDefinition& d, std::string_view table) {
 
 void CheckFields(std::vector<FieldDescriptor>& fields, const DefinitionCheck& check,
                  const LanguageSettings& settings, std::string_view table) {
-    int offset = kRecordHeaderSize;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         FieldDescriptor& field = fields[i];
         field.name = TrimName(field.name).substr(0, kMaxFieldNameLength);
@@ -69,15 +68,10 @@ void CheckFields(std::vector<FieldDescriptor>& fields, const DefinitionCheck& ch
         SetPhysicalSize(field);
         SetPhysicalScale(field);
         if (!check.resultTable) field.notStored = false;
-        if (field.IsAutoIncrement()) {
-            field.offset = kRecordIdOffset;
-        } else if (field.notStored) {
-            field.offset = 0;
-        } else {
-            field.offset = offset;
-            offset += field.RecordWidth();
-        }
     }
+    // Record offsets, as a layout lays them out.
+    const RecordLayout layout = RecordLayout::FromFields(fields);
+    for (std::size_t i = 0; i < fields.size(); ++i) fields[i].offset = layout.Fields()[i].offset;
 }
 
 void CheckIndex(IndexDescriptor& index, bool primary, const std::vector<FieldDescriptor>& fields,

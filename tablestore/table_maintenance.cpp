@@ -12,21 +12,12 @@
 #include "tablestore/index_header_check.h"
 #include "tablestore/index_key_walker.h"
 #include "tablestore/index_tree.h"
+#include "tablestore/progress_percent.h"
 #include "tablestore/table_sorter.h"
 
 #include <cmath>
 
 namespace lks::tablestore {
-namespace {
-
-int Percent(std::int64_t n, std::int64_t total) {
-    return total <= 0 ? 100
-                      : static_cast<int>(std::lround(100.0 * static_cast<double>(n) /
-                                                     static_cast<double>(total)));
-}
-
-}  // namespace
-
 void TDataCursor::RequireStructureChange() const {
     RequireOpen();
     if (!exclusive_) SignalEngineError(err::NeedsExclusive, tableName_);
@@ -188,7 +179,7 @@ void TDataCursor::BuildIndexKeys(int slot) {
                 SignalEngineError(err::DuplicateKey, tableName_, {}, descriptor.name);
             tree.InsertKey(bytes.data(), n);
         }
-        if (indexProgress_) indexProgress_(n, Percent(n, count));
+        if (indexProgress_) indexProgress_(n, ProgressPercent(n, count));
     }
 }
 

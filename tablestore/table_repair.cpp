@@ -9,6 +9,7 @@
 #include "tablestore/engine_error.h"
 #include "tablestore/index_key_walker.h"
 #include "tablestore/index_tree.h"
+#include "tablestore/progress_percent.h"
 #include "tablestore/table_language.h"
 #include "tablestore/value_text.h"
 
@@ -28,12 +29,6 @@ std::string NowText() {
         DateFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday).value_or(0);
     const std::int32_t ms = TimeFromParts(local.tm_hour, local.tm_min, local.tm_sec, 0).value_or(0);
     return TimestampToText(MakeTimestamp(day, ms), TableLanguage::Ansi().Settings());
-}
-
-int Percent(std::int64_t n, std::int64_t total) {
-    return total <= 0 ? 100
-                      : static_cast<int>(std::lround(100.0 * static_cast<double>(n) /
-                                                     static_cast<double>(total)));
 }
 
 std::span<const std::uint8_t> Bytes(std::span<const std::byte> image) {
@@ -217,7 +212,7 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
             if (counted) ++active;
         }
         if (changed) record->MarkModified();
-        if (repairProgress_) repairProgress_(n, Percent(n, data.GetPhysicalRecordCount()));
+        if (repairProgress_) repairProgress_(n, ProgressPercent(n, data.GetPhysicalRecordCount()));
     }
     if (!verifyOnly) index.SetActiveCount(active);
     if (storedLastId < highestId) {

@@ -15,6 +15,7 @@
 #include "tablestore/index_key_walker.h"
 #include "tablestore/index_tree.h"
 #include "tablestore/key_encoding.h"
+#include "tablestore/progress_percent.h"
 
 #include <algorithm>
 #include <array>
@@ -23,12 +24,6 @@
 
 namespace lks::tablestore {
 namespace {
-
-int Percent(std::int64_t n, std::int64_t total) {
-    return total <= 0 ? 100
-                      : static_cast<int>(std::lround(100.0 * static_cast<double>(n) /
-                                                     static_cast<double>(total)));
-}
 
 // One reference to a directory of the session, given back at the end.
 class DirectoryRef {
@@ -242,6 +237,17 @@ struct RecordCopier {
     }
 };
 
+// A copy of physical record n's image; deleted tells whether its slot is free.
+std::vector<std::uint8_t> RecordImage(TDataFile& data, std::int32_t n, bool& deleted) {
+    TRecord* record = data.FetchRecord(nullptr, static_cast<std::uint32_t>(n), true);
+    const auto stored = record->GetImage();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stored.data());
+    std::vector<std::uint8_t> image(bytes, bytes + stored.size());
+    deleted = record->GetDeleted();
+    data.ReleaseRecord(record);
+    return image;
+}
+
 // Whether two field definitions at one position differ in what the records hold.
 bool FieldChanged(const FieldDescriptor& a, const FieldDescriptor& b) {
     using platform::EqualsIgnoringAsciiCase;
@@ -343,20 +349,15 @@ void TDataCursor::CopyTable(std::string_view newName, bool copyIndexes) {
     TDataFile& data = table_->DataFile();
     const std::int32_t count = data.GetPhysicalRecordCount();
     for (std::int32_t n = 1; n <= count; ++n) {
-        TRecord* record = data.FetchRecord(nullptr, static_cast<std::uint32_t>(n), true);
-        const auto stored = record->GetImage();
-        std::vector<std::uint8_t> image(
-            reinterpret_cast<const std::uint8_t*>(stored.data()),
-            reinterpret_cast<const std::uint8_t*>(stored.data()) + stored.size());
-        const bool deleted = record->GetDeleted();
-        data.ReleaseRecord(record);
+        bool deleted = false;
+        std::vector<std::uint8_t> image = RecordImage(data, n, deleted);
         if (!deleted) {
             copier.Copy(image, out, [](const RecordCopier::Loss&) { return true; });
             target.InsertRecord(out, false);
             target.FreeBlobBuffers(true);
             FreeBlobBuffers(false);
         }
-        if (copyProgress_) copyProgress_(n, Percent(n, count));
+        if (copyProgress_) copyProgress_(n, ProgressPercent(n, count));
     }
     target.Table().DataFile().SetLastRecordId(data.GetLastRecordId());
     target.Close();
@@ -407,7 +408,7 @@ void TDataCursor::OptimizeTable(std::string_view indexName, bool noBackup) {
             target.FreeBlobBuffers(true);
             FreeBlobBuffers(false);
             ++n;
-            if (optimizeProgress_) optimizeProgress_(n, Percent(n, total));
+            if (optimizeProgress_) optimizeProgress_(n, ProgressPercent(n, total));
         }
         target.Table().DataFile().SetLastRecordId(table_->DataFile().GetLastRecordId());
         Step(RebuildStep::CloseWorkTable);
@@ -496,13 +497,8 @@ void TDataCursor::AlterTable(TableDefinition definition, bool noBackup, bool all
         TDataFile& data = table_->DataFile();
         const std::int32_t count = data.GetPhysicalRecordCount();
         for (std::int32_t n = 1; n <= count && !stopped; ++n) {
-            TRecord* record = data.FetchRecord(nullptr, static_cast<std::uint32_t>(n), true);
-            const auto stored = record->GetImage();
-            std::vector<std::uint8_t> image(
-                reinterpret_cast<const std::uint8_t*>(stored.data()),
-                reinterpret_cast<const std::uint8_t*>(stored.data()) + stored.size());
-            const bool deleted = record->GetDeleted();
-            data.ReleaseRecord(record);
+            bool deleted = false;
+            std::vector<std::uint8_t> image = RecordImage(data, n, deleted);
             if (!deleted) {
                 copier.Copy(image, out, onLoss);
                 stopped = !continueWork;
@@ -527,7 +523,7 @@ void TDataCursor::AlterTable(TableDefinition definition, bool noBackup, bool all
                 }
                 FreeBlobBuffers(false);
             }
-            if (restructureProgress_) restructureProgress_(n, Percent(n, count));
+            if (restructureProgress_) restructureProgress_(n, ProgressPercent(n, count));
         }
         target.Table().DataFile().SetLastRecordId(definition.lastRecordId);
         Step(RebuildStep::CloseWorkTable);
@@ -632,13 +628,8 @@ void TDataCursor::ChangeIndexes(const TableDefinition& definition, bool noBackup
         std::vector<std::pair<int, IndexKey>> keys;
         for (int slot : marked) keys.emplace_back(slot, KeyOfSlot(slot));
         for (std::int32_t n = 1; n <= count && !marked.empty() && !stopped; ++n) {
-            TRecord* record = data.FetchRecord(nullptr, static_cast<std::uint32_t>(n), true);
-            const auto stored = record->GetImage();
-            std::vector<std::uint8_t> image(
-                reinterpret_cast<const std::uint8_t*>(stored.data()),
-                reinterpret_cast<const std::uint8_t*>(stored.data()) + stored.size());
-            const bool deleted = record->GetDeleted();
-            data.ReleaseRecord(record);
+            bool deleted = false;
+            std::vector<std::uint8_t> image = RecordImage(data, n, deleted);
             if (!deleted) {
                 std::string duplicateIn;
                 bool duplicate = false;
@@ -663,7 +654,7 @@ void TDataCursor::ChangeIndexes(const TableDefinition& definition, bool noBackup
                     }
                 }
             }
-            if (restructureProgress_) restructureProgress_(n, Percent(n, count));
+            if (restructureProgress_) restructureProgress_(n, ProgressPercent(n, count));
         }
         if (!stopped) StoreDefinitions(definition);
     } catch (...) {

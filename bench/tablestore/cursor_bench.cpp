@@ -10,6 +10,7 @@
 // normal locking mode, and ours on an exclusive table against SQLite with
 // locking_mode=EXCLUSIVE.
 
+#include "address_rows.h"
 #include "cursor_support.h"
 #include "sqlite_database.h"
 #include "tablestore/data_cursor.h"
@@ -33,33 +34,8 @@ namespace {
 
 constexpr int kRows = 100'000;
 
-struct Address {
-    std::string name;
-    std::string street;
-    std::string city;
-    std::string zip;
-};
-
 const std::vector<Address>& Addresses() {
-    static const std::vector<Address> rows = [] {
-        static const char* const first[] = {"Anna",  "Ben",  "Carla", "David", "Eva",
-                                            "Fritz", "Gina", "Hugo",  "Ines",  "Jonas"};
-        static const char* const last[] = {"Miller", "Smith", "Jones", "Brown", "Taylor",
-                                           "Wilson", "Moore", "Clark", "Young", "King"};
-        static const char* const streets[] = {"Maple Street", "Oak Avenue",  "Elm Road",
-                                              "Main Street",  "High Street", "Church Lane"};
-        static const char* const towns[] = {"Springfield", "Riverside", "Fairview", "Salem"};
-        std::mt19937 random(7);
-        std::vector<Address> out;
-        out.reserve(kRows);
-        for (int i = 0; i < kRows; ++i) {
-            out.push_back({std::string(last[random() % 10]) + ", " + first[random() % 10] + " " +
-                               std::to_string(random() % 1000),
-                           std::to_string(1 + random() % 9999) + " " + streets[random() % 6],
-                           towns[random() % 4], std::to_string(10000 + random() % 90000)});
-        }
-        return out;
-    }();
+    static const std::vector<Address> rows = MakeAddresses(kRows);
     return rows;
 }
 

@@ -7,6 +7,7 @@
 // side forces its writes to disk (SQLite with synchronous=OFF), so both do
 // the same work at the same durability.
 
+#include "address_rows.h"
 #include "sqlite_database.h"
 #include "table_definition_support.h"
 #include "tablestore/data_cursor.h"
@@ -31,38 +32,8 @@ using testing::Index;
 constexpr int kRows = 200'000;
 namespace fs = std::filesystem;
 
-struct Address {
-    std::string name;
-    std::string street;
-    std::string city;
-    std::string zip;
-    std::string notes;  // every fourth one
-};
-
 const std::vector<Address>& Addresses() {
-    static const std::vector<Address> rows = [] {
-        static const char* const first[] = {"Anna",  "Ben",  "Carla", "David", "Eva",
-                                            "Fritz", "Gina", "Hugo",  "Ines",  "Jonas"};
-        static const char* const last[] = {"Miller", "Smith", "Jones", "Brown", "Taylor",
-                                           "Wilson", "Moore", "Clark", "Young", "King"};
-        static const char* const streets[] = {"Maple Street", "Oak Avenue",  "Elm Road",
-                                              "Main Street",  "High Street", "Church Lane"};
-        static const char* const towns[] = {"Springfield", "Riverside", "Fairview", "Salem"};
-        std::mt19937 random(7);
-        std::vector<Address> out;
-        out.reserve(kRows);
-        for (int i = 0; i < kRows; ++i) {
-            Address a{std::string(last[random() % 10]) + ", " + first[random() % 10] + " " +
-                          std::to_string(random() % 1000),
-                      std::to_string(1 + random() % 9999) + " " + streets[random() % 6],
-                      towns[random() % 4],
-                      std::to_string(10000 + random() % 90000),
-                      {}};
-            if (i % 4 == 0) a.notes = std::string(150 + random() % 100, 'n');
-            out.push_back(std::move(a));
-        }
-        return out;
-    }();
+    static const std::vector<Address> rows = MakeAddresses(kRows, true);
     return rows;
 }
 

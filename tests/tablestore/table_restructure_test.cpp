@@ -341,5 +341,20 @@ TEST_F(TableRestructureTest, CopyTakesEveryActiveRecordWithItsId) {
     EXPECT_EQ(Records("BARE"), before);
 }
 
+TEST_F(TableRestructureTest, EveryRecordsBlobIsCarriedOver) {
+    // More records with BLOBs than a cursor may hold open at once.
+    std::vector<Person> rows;
+    for (int i = 0; i < 100; ++i)
+        rows.push_back({0, "P" + std::to_string(i), "C", i, std::string(10 + i * 9, 'a' + i % 26)});
+    CreatePeople(rows);
+    const std::vector<Person> before = Records();
+    NewCursor()->OptimizeTable("", true);
+    EXPECT_EQ(Records(), before);
+    TableDefinition d = PeopleDefinition();
+    d.fields[1].size = 20;
+    NewCursor()->AlterTable(d, true);
+    EXPECT_EQ(Records(), before);
+}
+
 }  // namespace
 }  // namespace lks::tablestore

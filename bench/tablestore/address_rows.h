@@ -1,0 +1,44 @@
+#pragma once
+
+// Address-like rows for the table benchmarks: names, streets, towns and ZIP
+// codes from a fixed seed, the same on every run.
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace lks::tablestore {
+
+struct Address {
+    std::string name;
+    std::string street;
+    std::string city;
+    std::string zip;
+    std::string notes;  // with notes asked for: every fourth row
+};
+
+inline std::vector<Address> MakeAddresses(int rows, bool withNotes = false) {
+    static const char* const first[] = {"Anna",  "Ben",  "Carla", "David", "Eva",
+                                        "Fritz", "Gina", "Hugo",  "Ines",  "Jonas"};
+    static const char* const last[] = {"Miller", "Smith", "Jones", "Brown", "Taylor",
+                                       "Wilson", "Moore", "Clark", "Young", "King"};
+    static const char* const streets[] = {"Maple Street", "Oak Avenue",  "Elm Road",
+                                          "Main Street",  "High Street", "Church Lane"};
+    static const char* const towns[] = {"Springfield", "Riverside", "Fairview", "Salem"};
+    std::mt19937 random(7);
+    std::vector<Address> out;
+    out.reserve(static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        Address a{std::string(last[random() % 10]) + ", " + first[random() % 10] + " " +
+                      std::to_string(random() % 1000),
+                  std::to_string(1 + random() % 9999) + " " + streets[random() % 6],
+                  towns[random() % 4],
+                  std::to_string(10000 + random() % 90000),
+                  {}};
+        if (withNotes && i % 4 == 0) a.notes = std::string(150 + random() % 100, 'n');
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+}  // namespace lks::tablestore
