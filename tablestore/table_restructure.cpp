@@ -237,6 +237,19 @@ struct RecordCopier {
     }
 };
 
+// Makes the table anew (overwriting) and opens the cursor on it to take
+// records as they are, record IDs included, in natural order.
+void OpenNewTable(TDataCursor& target, const std::string& name, bool inMemory,
+                  const TableDefinition& definition, bool allowNoPrimary) {
+    target.SetTableName(name);
+    target.SetExclusive(true);
+    target.SetInMemory(inMemory);
+    target.CreateTable(definition, true, allowNoPrimary);
+    target.Open();
+    target.SetKeepAutoIncValues(true);
+    target.SetIndexNumber(TDataCursor::kNaturalOrder);
+}
+
 // A copy of physical record n's image; deleted tells whether its slot is free.
 std::vector<std::uint8_t> RecordImage(TDataFile& data, std::int32_t n, bool& deleted) {
     TRecord* record = data.FetchRecord(nullptr, static_cast<std::uint32_t>(n), true);
@@ -337,13 +350,7 @@ void TDataCursor::CopyTable(std::string_view newName, bool copyIndexes) {
     (void)locked;
     const platform::Finally unlock([&] { table_->UnlockOperation(); });
     TDataCursor target(*targetDirectory);
-    target.SetTableName(targetName);
-    target.SetExclusive(true);
-    target.SetInMemory(inMemory_);
-    target.CreateTable(definition, true, true);
-    target.Open();
-    target.SetKeepAutoIncValues(true);
-    target.SetIndexNumber(kNaturalOrder);
+    OpenNewTable(target, targetName, inMemory_, definition, true);
     RecordCopier copier{*this, target, moves};
     std::vector<std::uint8_t> out(target.GetRecordSize());
     TDataFile& data = table_->DataFile();
@@ -385,13 +392,7 @@ void TDataCursor::OptimizeTable(std::string_view indexName, bool noBackup) {
     SessionPassword password(session, definition.encrypted, TrimName(definition.password));
     try {
         TDataCursor target(*work);
-        target.SetTableName(workName);
-        target.SetExclusive(true);
-        target.SetInMemory(inMemory_);
-        target.CreateTable(definition, true, true);
-        target.Open();
-        target.SetKeepAutoIncValues(true);
-        target.SetIndexNumber(kNaturalOrder);
+        OpenNewTable(target, workName, inMemory_, definition, true);
         std::vector<FieldMove> moves;
         for (const FieldDescriptor& field : table_->Layout().Fields())
             moves.push_back({field.number, field.number, false});
@@ -479,13 +480,7 @@ void TDataCursor::AlterTable(TableDefinition definition, bool noBackup, bool all
     bool stopped = false;
     try {
         TDataCursor target(*work);
-        target.SetTableName(workName);
-        target.SetExclusive(true);
-        target.SetInMemory(inMemory_);
-        target.CreateTable(definition, true, allowNoPrimary);
-        target.Open();
-        target.SetKeepAutoIncValues(true);
-        target.SetIndexNumber(kNaturalOrder);
+        OpenNewTable(target, workName, inMemory_, definition, allowNoPrimary);
         RecordCopier copier{*this, target, moves};
         std::vector<std::uint8_t> out(target.GetRecordSize());
         bool dontAskAgain = false;
