@@ -90,7 +90,7 @@ void TDataCursor::Open() {
     if (open_) return;
     fields_.clear();
     TableOpenRequest request;
-    request.settings = {exclusive_, temporary_, resultTable_, querySource_};
+    request.settings = {exclusive_, temporary_, resultTable_, querySource_, repairMode_};
     request.kind = inMemory_ ? FileKind::Memory : FileKind::Disk;
     request.shareExclusive = shareExclusive_;
     DirectoryTable* opened = nullptr;

@@ -83,6 +83,7 @@ void TDataTable::ApplySettings(const TableOpenSettings& settings) {
     temporary_ = settings.temporary;
     resultTable_ = settings.resultTable;
     querySource_ = settings.querySource;
+    repairing_ = settings.repair;
 }
 
 std::string TDataTable::BaseName(std::string_view name) const {
@@ -156,7 +157,8 @@ void TDataTable::Open() {
             blobFile_.SetEncrypted(dataFile_.GetEncrypted());
             blobFile_.Open();
         }
-        CheckStoredLayout();
+        // A repair mends what disagrees before it relies on the layout.
+        if (!repairing_) CheckStoredLayout();
     } catch (...) {
         references_ = 1;
         Close(true);

@@ -151,6 +151,8 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     void VerifyHeaders();
     // Takes the field layout from the descriptors again (after a repair).
     void ReloadLayout() { LoadLayout(); }
+    // err::HeaderCorrupt when descriptors and index definitions disagree, as at an open.
+    void CheckLayout() { CheckStoredLayout(); }
 
   private:
     // One shared read lock: a slot in the index file and one in the BLOB file.
@@ -184,6 +186,7 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     bool resultTable_ = false;
     bool querySource_ = false;
     bool temporary_ = false;
+    bool repairing_ = false;
     bool indexRecreated_ = false;
     bool indexRebuildPending_ = false;
     bool changesWritten_ = false;

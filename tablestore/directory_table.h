@@ -21,6 +21,8 @@ struct TableOpenSettings {
     bool temporary = false;
     bool resultTable = false;
     bool querySource = false;
+    // Opened for a table repair: stored layouts that disagree are let in.
+    bool repair = false;
 };
 
 class DirectoryTable {

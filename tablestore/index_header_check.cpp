@@ -159,7 +159,8 @@ void RepairIndexSlots(IndexFileHeader& h, const IndexFileOwner& owner, const Rep
         // 3. Keys that cannot be mended; the record-ID suffix counts too.
         const bool primaryWithout = slot == kPrimarySlot && h.noPrimaryIndex;
         const int suffix = d.unique || primaryWithout ? 0 : kRecordIdKeySize;
-        if (sum + suffix > kMaxKeySize || (sum == 0 && !primaryWithout)) {
+        const bool unmendable = sum + suffix > kMaxKeySize || (sum == 0 && !primaryWithout);
+        if (unmendable) {
             if (verifyOnly) {
                 log("Invalid key size of " + std::to_string(sum) + " for index " + d.name +
                     ", error not fixed");
@@ -171,7 +172,7 @@ void RepairIndexSlots(IndexFileHeader& h, const IndexFileOwner& owner, const Rep
         }
 
         // 4. Stored key sizes, and a compression mode the pages can hold.
-        if (d.removalMark == 0) {
+        if (!unmendable) {
             const int expected = sum + suffix;
             if (d.keySize != expected) {
                 log("Invalid key size of " + std::to_string(d.keySize) + " for index " + d.name +

@@ -101,10 +101,12 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
     TIndexFile& index = table_->IndexFile();
     if (!verifyOnly) index.Empty();
     data.RepairHeader(this, verifyOnly);
+    // The index definitions are checked against the mended fields.
+    if (!verifyOnly) table_->ReloadLayout();
     index.RepairHeader([this](const std::string& line) { LogRepair(line); }, verifyOnly);
     const bool hasBlobs = table_->HasBlobFields() && table_->BlobFile().Opened();
     if (hasBlobs && !verifyOnly) table_->BlobFile().RepairHeader(this);
-    if (!verifyOnly) table_->ReloadLayout();
+    if (!verifyOnly) table_->CheckLayout();
 
     // The indexes to rebuild, with their keys; one whose key cannot be made is left empty.
     std::vector<std::pair<int, IndexKey>> keys;

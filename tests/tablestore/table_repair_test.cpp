@@ -255,6 +255,25 @@ TEST_F(TableRepairTest, VerifyingADamagedIndexHeaderChangesNothing) {
     EXPECT_EQ(Changed(SnapshotOf(dir_.Path()), before), std::set<std::string>{});
 }
 
+TEST_F(TableRepairTest, AnIndexOverAMissingFieldIsRemoved) {
+    Create();
+    Patch(".IDX", kIndexSlots + kSlotSize + 54, std::string("\x09\0", 2));
+    auto plain = NewCursor();
+    EXPECT_EQ(EngineCode([&] { plain->Open(); }), err::HeaderCorrupt);
+    const Snapshot before = SnapshotOf(dir_.Path());
+    EXPECT_EQ(Run(true), Framed(true, {"Invalid field number 9 in index ByCity, error not fixed",
+                                       "Invalid key size of 0 for index ByCity, error not fixed"}));
+    EXPECT_EQ(Changed(SnapshotOf(dir_.Path()), before), std::set<std::string>{});
+    EXPECT_EQ(
+        Run(false),
+        Framed(false, {"Invalid field number 9 in index ByCity, field removed from index",
+                       "Invalid key size of 0 for index ByCity, error fixed and index removed"}));
+    auto cursor = NewCursor();
+    cursor->Open();
+    EXPECT_EQ(cursor->GetIndexCount(), 0);
+    EXPECT_EQ(cursor->GetRecordCount(), 5);
+}
+
 // Random damage to copies of a table: each repair ends with a table that
 // opens and verifies clean, or refuses with an engine error; none crashes.
 TEST_F(TableRepairTest, RepairSurvivesRandomDamage) {
@@ -316,7 +335,7 @@ TEST_F(TableRepairTest, RepairSurvivesRandomDamage) {
         }
         cursor->Close();
     }
-    EXPECT_GT(repaired, 200);
+    EXPECT_GT(repaired, 250);
 }
 
 }  // namespace
