@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "richtext/document/engine_messages.h"
+#include "richtext/document/document_reader.h"
 #include "richtext/document/object_stream.h"
+#include "richtext/document/picture_object.h"
 
 namespace lks::richtext {
 namespace {
@@ -28,6 +30,8 @@ EngineState::EngineState() {
     }
     EngineStringLoader = &LoadEngineString;
     RegisterEngineObjectClasses(*this);
+    RegisterPictureClasses(*this);
+    RegisterReaderWriterClasses(*this);
 }
 
 EngineState& Engine() {

@@ -92,6 +92,7 @@ void TRtRTFText::Clear() {
         firstPar_.reset();
         if (!restoring_) header_->ResetPageSetup();
         strings_.clear();
+        bookmarks_.clear();
         FreeAllTextObjects();
         ClearFootnotes();
         header_->Formatted = !attrBuffersMissing_;
@@ -129,6 +130,10 @@ void TRtRTFText::Clear() {
 void TRtRTFText::InitOutlineLevels() {
     outlineStyles_ = DefaultOutlineStyles();
     outlineIndents_ = DefaultOutlineIndents();
+}
+
+void TRtRTFText::SetOutlineStyle(int level, const NumberStyleRec& style) {
+    if (level >= 1 && level <= kOutlineLevels) outlineStyles_[static_cast<std::size_t>(level - 1)] = style;
 }
 
 void TRtRTFText::CreateEmptyParagraph(int32_t capacity) {

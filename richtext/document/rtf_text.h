@@ -390,6 +390,15 @@ class TRtRTFText : public TPersistent {
         return outlineStyles_;
     }
     const std::array<int16_t, kOutlineLevels>& OutlineIndents() const { return outlineIndents_; }
+    // Replaces the number style of an outline level (1..9).
+    void SetOutlineStyle(int level, const NumberStyleRec& style);
+    // Bookmark names; a bookmark character's tag is the index of its name here.
+    std::vector<std::string>& Bookmarks() { return bookmarks_; }
+    const std::vector<std::string>& Bookmarks() const { return bookmarks_; }
+    // Paragraph style names in lower case; a paragraph's StyleNr is the index + 1 of its
+    // style's name here (0: none).
+    std::vector<std::string>& StyleNames() { return styleNames_; }
+    const std::vector<std::string>& StyleNames() const { return styleNames_; }
     // The number style that labels par: its outline level's built-in style, or the style
     // its NumberStyle names.
     const NumberStyleRec& GetParNumberStyle(const TParagraph& par);
@@ -562,6 +571,8 @@ class TRtRTFText : public TPersistent {
     TRtNumberStyleList numberStyles_;
     std::array<NumberStyleRec, kOutlineLevels> outlineStyles_;
     std::array<int16_t, kOutlineLevels> outlineIndents_{};
+    std::vector<std::string> bookmarks_;
+    std::vector<std::string> styleNames_;
     std::list<FootnoteRec> footnotes_;
     std::list<TTextObj> textObjects_;
     TMetricsCache metrics_;

@@ -104,6 +104,9 @@ class TTextHeader : public TPersistent {
     std::string Title;
     std::string Subject;
     std::string Comment;
+    // The document's initialisation code and its list of databases.
+    std::string InitCode;
+    std::string Databases;
 
     // Called with 1 after a page change (unless updates are locked).
     std::function<void(int)> OnHeaderChange;

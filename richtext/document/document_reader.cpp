@@ -1,0 +1,61 @@
+#include "richtext/document/document_reader.h"
+
+#include "richtext/document/engine_state.h"
+#include "richtext/document/rtf_reader.h"
+#include "richtext/document/rtf_text.h"
+#include "richtext/document/text_writer.h"
+
+namespace lks::richtext {
+
+std::unique_ptr<TRtTextReader> ReaderForStream(std::istream& stream) {
+    const auto start = stream.tellg();
+    int c = stream.get();
+    while (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\b') c = stream.get();
+    char head[5] = {static_cast<char>(c), 0, 0, 0, 0};
+    if (c != EOF) stream.read(head + 1, 4);
+    const bool rtf = c != EOF && stream.gcount() == 4 && std::string_view(head, 5) == "{\\rtf";
+    stream.clear();
+    stream.seekg(start);
+    if (rtf) return std::make_unique<TRtRtfReader>();
+    return std::make_unique<TRtTextReader>();
+}
+
+ReadStatus ReadDocument(TRtRTFText& text, TRtTextReader& reader, std::istream& stream) {
+    text.Clear();
+    text.ClearFootnotes();
+    TTextHeader& header = text.Header();
+    header.Title.clear();
+    header.Subject.clear();
+    header.Comment.clear();
+    reader.Text = &text;
+    reader.Header = &header;
+    reader.TargetPar = text.FirstPar();
+    reader.ParIndexStart = 0;
+    reader.Inserting = false;
+    reader.StartAttr = text.CurrentAttr();
+    reader.DefaultFont = text.CurrentAttr().FontNr;
+    reader.DefaultSize = text.CurrentAttr().Size;
+    std::unique_ptr<TParagraph> first;
+    try {
+        reader.Parse(stream, first);
+    } catch (...) {
+        text.Clear();
+        throw;
+    }
+    header.LastLoadFormat = reader.ClassName();
+    text.FormatAll();
+    return reader.Status();
+}
+
+ReadStatus ReadDocument(TRtRTFText& text, std::istream& stream) {
+    const std::unique_ptr<TRtTextReader> reader = ReaderForStream(stream);
+    return ReadDocument(text, *reader, stream);
+}
+
+void RegisterReaderWriterClasses(EngineState& engine) {
+    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtTextReader>("TRtTextReader"));
+    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtTextWriter>("TRtTextWriter"));
+    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtRtfReader>("TRtRTFReader"));
+}
+
+}  // namespace lks::richtext

@@ -1,0 +1,959 @@
+#include "richtext/document/rtf_reader.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include "richtext/document/engine_state.h"
+#include "richtext/document/rtf_text.h"
+#include "richtext/document/special_text.h"
+
+namespace lks::richtext {
+
+namespace {
+
+constexpr int kContinue = 0;
+constexpr int kUnbalanced = 2;
+constexpr int kEndOfInput = 5;
+
+bool IsLetter(int b) {
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+}
+
+}  // namespace
+
+TRtRtfReader::TRtRtfReader() = default;
+TRtRtfReader::~TRtRtfReader() = default;
+
+void TRtRtfReader::Fail(const char* what) {
+    status_.MarkPartial(what, BytesConsumed());
+}
+
+bool TRtRtfReader::InHeaderFooter() const {
+    return hfChain_ != nullptr;
+}
+
+// ------------------------------------------------------------------ reading
+
+void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& first) {
+    ErrorCode = 0;
+    pageBreaks_ = 0;
+    keepRunDepth_ = -1;
+    keepRunActive_ = false;
+    automaticColor_.fill(false);
+    automaticColor_[0] = true;
+    if (Header == nullptr || Text == nullptr)
+        throw std::invalid_argument("Wrong Arguments in\tTRtRTFReader");
+
+    wholeDocument_ = !Inserting;
+    page_.Width = Header->OrientedWidth;
+    page_.Height = Header->OrientedHeight;
+    page_.Left = Header->LeftMargin();
+    page_.Right = Header->RightMargin();
+    page_.Top = Header->TopMargin();
+    page_.Bottom = Header->BottomMargin();
+    page_.DefaultTab = Header->DefaultTabstop();
+    page_.HeaderDistance = Header->MarginHeader;
+    page_.FooterDistance = Header->MarginFooter;
+    page_.Landscape = Header->Landscape();
+    specialHeaders_ = false;
+    const bool ignorePageSize = Header->LoadOptions.Contains(TOneLoadOption::loIgnorePageSize);
+    if (wholeDocument_ && !KeepDocumentSettings && !ignorePageSize && page_.Landscape) {
+        std::swap(page_.Width, page_.Height);
+        page_.Landscape = false;
+    }
+    const bool ownStream = Input == nullptr;
+    if (ownStream) SetStream(&stream);
+    StartProgress();
+
+    CurrentAttr = StartAttr;
+    CurrentAttr.Size = static_cast<uint8_t>(Engine().DefaultFontSize);
+    CurrentAttr.Color = 0;
+    CurrentAttr.BackColor = 0;
+    if (AutomaticText) CurrentAttr.Style.Include(TOneWrtStyle::afsAutomatic);
+
+    BeginChain(first, 400);
+    if (TargetPar != nullptr) {
+        tabsStarted_ = true;
+    } else {
+        CurrentPar->ParFlags &= ~(kParNoLines | kParProtected | kParMergeStart | kParMergeEnd);
+    }
+    firstPar_ = CurrentPar;
+    LineCapacity = 60;
+    fileCharsets_.fill(0);
+    fontMap_.fill(0);
+
+    try {
+        ParseLoop();
+    } catch (...) {
+        RestoreStreamPosition();
+        FinishParagraphs(firstPar_);
+        ReadFinished(firstPar_);
+        EndProgress();
+        ErrorCode = 5;
+        if (hfChain_) Text->FreeParagraphChain(std::move(hfChain_));
+        throw;
+    }
+
+    // What is still open when reading stops belongs to the document all the same.
+    if (hfChain_) EndHeaderFooter();
+    if (inStyleSheet_) ResolveStyles();
+    if (!Header->LoadOptions.Contains(TOneLoadOption::loDontLockAttrDifferentToStyle))
+        MarkStyleDifferences(firstPar_);
+    FinishParagraphs(firstPar_);
+    ReadFinished(firstPar_);
+    EndProgress();
+    RestoreStreamPosition();
+    pictureData_.clear();
+    styles_.clear();
+    if (wholeDocument_ && !KeepDocumentSettings && !ignorePageSize) {
+        Header->SetLandscape(false);
+        Header->OrientedWidth = page_.Width;
+        Header->OrientedHeight = page_.Height;
+        Header->SetLeftMargin(page_.Left);
+        Header->SetRightMargin(page_.Right);
+        Header->SetTopMargin(page_.Top);
+        Header->SetBottomMargin(page_.Bottom);
+        Header->MarginHeader = page_.HeaderDistance;
+        Header->MarginFooter = page_.FooterDistance;
+        Header->SetDefaultTabstop(page_.DefaultTab);
+        if (page_.Landscape) Header->SetLandscape(true);
+    }
+    if (ownStream) Input = nullptr;
+}
+
+void TRtRtfReader::ParseLoop() {
+    static constexpr char kRawEnd[] = "\\rtrtf0";
+    for (;;) {
+        const int b = NextByte();
+        if (b < 0) {
+            if (depth_ > 0) Fail("the document ends before its last group closes");
+            return;
+        }
+        if (destination_ == DestinationState::PictureData && IsHexDigit(static_cast<uint8_t>(b))) {
+            AccumulateHex(static_cast<uint8_t>(b));
+            continue;
+        }
+        ReportProgress();
+        if (depth_ < 0) return;
+        if (destination_ == DestinationState::ColorTable && b == ';') {
+            CompleteColorEntry();
+            continue;
+        }
+        int result = kContinue;
+        if (charMode_ == CharacterMode::Literal) {
+            result = HandleChar(static_cast<char16_t>(b));
+        } else if (rawMode_) {
+            if (b == kRawEnd[rawMatched_]) {
+                if (++rawMatched_ == 7) {
+                    rawMode_ = false;
+                    rawMatched_ = 0;
+                    CurrentAttr.Style.Exclude(TOneWrtStyle::afsIsRTFCode);
+                }
+            } else {
+                for (int i = 0; i < rawMatched_; ++i) HandleChar(static_cast<char16_t>(kRawEnd[i]));
+                rawMatched_ = 0;
+                result = HandleChar(static_cast<char16_t>(b));
+            }
+        } else if (charMode_ == CharacterMode::HexPair) {
+            if (IsHexDigit(static_cast<uint8_t>(b))) {
+                hexValue_ = hexValue_ * 16 + HexDigitValue(static_cast<uint8_t>(b));
+                if (++hexDigits_ == 2) {
+                    charMode_ = CharacterMode::Normal;
+                    result = HandleDecoded(static_cast<uint8_t>(hexValue_));
+                }
+            } else {
+                // A broken escape is dropped; the byte is read again as what it is.
+                Fail("a hexadecimal character escape is broken");
+                charMode_ = CharacterMode::Normal;
+                UnreadByte();
+            }
+        } else {
+            switch (b) {
+                case 0:
+                    if (depth_ > 0) Fail("the document holds a NUL byte");
+                    return;
+                case '\t':
+                case '\n':
+                case '\r':
+                    break;
+                case '{':
+                    result = BeginGroup();
+                    groupOpened_ = true;
+                    break;
+                case '}':
+                    if ((destination_ == DestinationState::PictureData ||
+                         destination_ == DestinationState::PictureFile) &&
+                        pictureActive_)
+                        FinishPictureData();
+                    result = EndGroup();
+                    break;
+                case '\\':
+                    if (destination_ == DestinationState::FieldInstruction) {
+                        const int next = NextByte();
+                        if (next == '\'') {
+                            int value = 0;
+                            int digits = 0;
+                            for (; digits < 2; ++digits) {
+                                const int d = NextByte();
+                                if (d < 0 || !IsHexDigit(static_cast<uint8_t>(d))) {
+                                    if (d >= 0) UnreadByte();
+                                    break;
+                                }
+                                value = value * 16 + HexDigitValue(static_cast<uint8_t>(d));
+                            }
+                            if (digits == 2) {
+                                result = HandleDecoded(static_cast<uint8_t>(value));
+                            } else {
+                                Fail("a hexadecimal character escape is broken");
+                            }
+                            break;
+                        }
+                        if (next >= 0) UnreadByte();
+                    }
+                    result = ReadControlWord();
+                    break;
+                default:
+                    result = HandleDecoded(static_cast<uint8_t>(b));
+                    break;
+            }
+        }
+        if (result != kContinue) {
+            if (result == kUnbalanced) Fail("more groups close than were opened");
+            return;
+        }
+        if (groupOpened_ && depth_ == 0) return;
+    }
+}
+
+int TRtRtfReader::CurrentCodePage() const {
+    if (destination_ == DestinationState::FontTable)
+        return CodePageOfCharset(fontEntryCharset_, ansiCodePage_);
+    const int32_t charset = fileFont_ >= 0 && fileFont_ < 100 ? fileCharsets_[fileFont_] : 0;
+    return CodePageOfCharset(charset, ansiCodePage_);
+}
+
+int TRtRtfReader::HandleDecoded(uint8_t byte) {
+    if (skipFallback_ > 0) {
+        --skipFallback_;
+        return kContinue;
+    }
+    if (byte < 0x80 && !decoder_.Pending()) return HandleChar(byte);
+    decoded_.clear();
+    decoder_.Feed(CurrentCodePage(), byte, decoded_);
+    int result = kContinue;
+    for (char16_t c : decoded_) {
+        result = HandleChar(c);
+        if (result != kContinue) break;
+    }
+    return result;
+}
+
+int TRtRtfReader::ReadControlWord() {
+    int b = NextByte();
+    if (b < 0) {
+        Fail("the document ends inside a control word");
+        return kEndOfInput;
+    }
+    if (!IsLetter(b)) {
+        const char name[2] = {static_cast<char>(b), 0};
+        return DispatchControlWord(std::string_view(name, 1), 0, false);
+    }
+    char name[kControlWordLetters + 1];
+    std::size_t length = 0;
+    while (b >= 0 && IsLetter(b)) {
+        if (length < kControlWordLetters) name[length++] = static_cast<char>(b);
+        b = NextByte();
+    }
+    bool negative = false;
+    bool hasNumber = false;
+    int64_t number = 0;
+    std::size_t digits = 0;
+    bool tooLarge = false;
+    if (b == '-') {
+        negative = true;
+        b = NextByte();
+    }
+    while (b >= '0' && b <= '9') {
+        hasNumber = true;
+        if (digits < kControlWordDigits) {
+            ++digits;
+            number = number * 10 + (b - '0');
+            if (number > int64_t{INT32_MAX} + 1) {
+                number = int64_t{INT32_MAX} + 1;
+                tooLarge = true;
+            }
+        }
+        b = NextByte();
+    }
+    if (negative) number = -number;
+    if (number > INT32_MAX || number < INT32_MIN) tooLarge = true;
+    if (tooLarge) {
+        Fail("a control word's number is too large");
+        number = std::clamp<int64_t>(number, INT32_MIN, INT32_MAX);
+    }
+    if (b >= 0 && b != ' ') UnreadByte();
+    return DispatchControlWord(std::string_view(name, length), static_cast<int32_t>(number),
+                               hasNumber);
+}
+
+int TRtRtfReader::DispatchControlWord(std::string_view name, int32_t number, bool hasNumber) {
+    if (name == "'") {
+        charMode_ = CharacterMode::HexPair;
+        hexValue_ = 0;
+        hexDigits_ = 0;
+        return kContinue;
+    }
+    if (name == "{" || name == "}") return HandleChar(static_cast<char16_t>(name[0]));
+    if (name == "~") return HandleChar(u' ');
+    const RtfControlWord* word = FindControlWord(name);
+    if (word == nullptr) {
+        if (ignorable_) destination_ = DestinationState::Skip;
+        ignorable_ = false;
+        return kContinue;
+    }
+    ignorable_ = false;
+    switch (word->Kind) {
+        case ControlWordKind::Character:
+            if (word->Action == RtfAction::Nothing) return kContinue;
+            if (word->Action == RtfAction::LineBreak) {
+                if (destination_ == DestinationState::Body ||
+                    destination_ == DestinationState::HeaderText ||
+                    destination_ == DestinationState::FooterText) {
+                    if (!skipNumberText_) InsertCharacter(u'\n');
+                    return kContinue;
+                }
+                return HandleChar(u' ');
+            }
+            return HandleChar(static_cast<char16_t>(word->Value));
+        case ControlWordKind::Destination:
+            return BeginDestination(word->Action,
+                                    word->FixedValue ? word->Value : (hasNumber ? number : 0));
+        case ControlWordKind::Property:
+            if (destination_ == DestinationState::Skip) return kContinue;
+            return ApplyProperty(*word, word->FixedValue || !hasNumber ? word->Value : number,
+                                 hasNumber);
+        case ControlWordKind::Special:
+            return HandleSpecial(word->Action);
+    }
+    return kContinue;
+}
+
+int TRtRtfReader::HandleSpecial(RtfAction action) {
+    if (destination_ == DestinationState::Skip) return kContinue;
+    if (action == RtfAction::HexChar) {
+        charMode_ = CharacterMode::HexPair;
+        hexValue_ = 0;
+        hexDigits_ = 0;
+    } else if (action == RtfAction::Ignorable) {
+        ignorable_ = true;
+    }
+    return kContinue;
+}
+
+// ------------------------------------------------------------------ groups
+
+int TRtRtfReader::BeginGroup() {
+    GroupState state;
+    state.Attr = CurrentAttr;
+    state.Template = std::make_unique<TParagraph>();
+    CopyParagraphProperties(*state.Template, ParTemplate);
+    state.Destination = destination_;
+    state.Mode = charMode_;
+    state.TabsStarted = tabsStarted_;
+    state.InTable = inTable_;
+    state.FileFont = fileFont_;
+    state.UnicodeSkip = unicodeSkip_;
+    groups_.push_back(std::move(state));
+    charMode_ = CharacterMode::Normal;
+    ++depth_;
+    if (inStyleSheet_) ++styleDepth_;
+    return kContinue;
+}
+
+int TRtRtfReader::EndGroup() {
+    if (groups_.empty()) {
+        --depth_;
+        return kUnbalanced;
+    }
+    GroupState& saved = groups_.back();
+    const DestinationState leaving = destination_;
+    if (leaving != saved.Destination) EndDestination(leaving);
+
+    if (bookmarkPending_ == 32000 && leaving == DestinationState::BookmarkName) {
+        EndBookmarkName();
+        CurrentAttr.Style.Include(TOneWrtStyle::afsBookmark);
+        CurrentAttr.Tag = static_cast<uint16_t>(bookmarkIndex_);
+        saved.Attr.Style.Include(TOneWrtStyle::afsBookmark);
+        saved.Attr.Tag = static_cast<uint16_t>(bookmarkIndex_);
+    }
+    if (saved.Destination == DestinationState::FieldInstruction) {
+        instructionAttr_ = CurrentAttr;
+        instructionAttrSet_ = true;
+    }
+    if (inStyleSheet_) {
+        --styleDepth_;
+        if (styleDepth_ == 1) EndStyleEntry();
+    }
+
+    CurrentAttr = saved.Attr;
+    CopyParagraphProperties(ParTemplate, *saved.Template);
+    if (numberingActive_ && saved.Destination != DestinationState::Skip &&
+        (leaving == DestinationState::Body || leaving == DestinationState::HeaderText ||
+         leaving == DestinationState::FooterText) &&
+        static_cast<int>(groups_.size()) == numberingDepth_)
+        EndNumberingGroup();
+
+    destination_ = saved.Destination;
+    charMode_ = saved.Mode;
+    tabsStarted_ = saved.TabsStarted;
+    fileFont_ = saved.FileFont;
+    unicodeSkip_ = saved.UnicodeSkip;
+    skipFallback_ = 0;
+    decoder_.Reset();
+    if (inTable_ && !saved.InTable) UpdateTableEntry();
+    inTable_ = saved.InTable;
+    if (cellBorderSeen_ && CurrentPar != nullptr) CurrentPar->Border = TBorder{};
+
+    groups_.pop_back();
+    --depth_;
+    if (inStyleSheet_ && styleDepth_ == 0) {
+        inStyleSheet_ = false;
+        ResolveStyles();
+    }
+    if (depth_ < 0) return kUnbalanced;
+    if (CurrentLine != nullptr && CurrentLine->Length == 0 &&
+        CurrentLine == CurrentPar->FirstLine.get()) {
+        CurrentPar->ShadingColor = ParTemplate.ShadingColor;
+        CurrentPar->ShadingValue = ParTemplate.ShadingValue;
+    }
+    return kContinue;
+}
+
+int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
+    if (destination_ == DestinationState::Skip) return kContinue;
+    const TLoadOptions options = Header->LoadOptions;
+    auto skipUnlessEmpty = [this](const std::string& target, DestinationState state) {
+        destination_ = target.empty() ? state : DestinationState::Skip;
+    };
+    switch (action) {
+        case RtfAction::FontTable:
+            destination_ = options.Contains(TOneLoadOption::loIgnoreFonts)
+                               ? DestinationState::Skip
+                               : DestinationState::FontTable;
+            fontEntryNr_ = -1;
+            fontEntryName_.clear();
+            break;
+        case RtfAction::ColorTable:
+            destination_ = DestinationState::ColorTable;
+            red_ = green_ = blue_ = 0;
+            colorEntries_ = 0;
+            break;
+        case RtfAction::StyleSheet:
+            styleEntry_ = std::make_unique<StyleDef>();
+            destination_ = DestinationState::StyleSheet;
+            inStyleSheet_ = true;
+            styleDepth_ = 1;
+            styleName_.clear();
+            break;
+        case RtfAction::Title: skipUnlessEmpty(Header->Title, DestinationState::Title); break;
+        case RtfAction::Subject:
+            skipUnlessEmpty(Header->Subject, DestinationState::Subject);
+            break;
+        case RtfAction::Comment:
+            skipUnlessEmpty(Header->Comment, DestinationState::Comment);
+            break;
+        case RtfAction::InitCode:
+            skipUnlessEmpty(Header->InitCode, DestinationState::InitCode);
+            break;
+        case RtfAction::Databases:
+            skipUnlessEmpty(Header->Databases, DestinationState::Databases);
+            break;
+        case RtfAction::Header:
+        case RtfAction::Footer:
+            StartHeaderFooter(action == RtfAction::Header, value);
+            break;
+        case RtfAction::Footnote: {
+            if (Text->AttrBuffersMissing()) {
+                destination_ = DestinationState::Skip;
+                break;
+            }
+            FootnoteRec* note = Text->AddFootnote(u'#', 1, "");
+            footnoteKey_ = note->Key;
+            footnoteText_.clear();
+            footnoteSkipped_ = 0;
+            footnoteMark_ = u'?';
+            if (CurrentLine->Length > 0) {
+                const auto at = static_cast<std::size_t>(CurrentLine->Length - 1);
+                footnoteMark_ = CurrentLine->Chars[at];
+                if (CurrentLine->HasAttrs()) {
+                    TAttr& mark = CurrentLine->Attrs[at];
+                    mark.Style.Include(TOneWrtStyle::afsIsFootnote);
+                    mark.Style.Exclude(TOneWrtStyle::afsSuper);
+                    mark.Tag = note->Key;
+                }
+            }
+            note->MarkChar = footnoteMark_;
+            destination_ = DestinationState::Footnote;
+            break;
+        }
+        case RtfAction::Field:
+            if (!Text->AttrBuffersMissing()) destination_ = DestinationState::Field;
+            pendingMergeKey_ = 0;
+            valueMergeKey_ = 0;
+            refField_ = false;
+            refText_.clear();
+            refIndex_ = 0;
+            dropFieldResult_ = false;
+            break;
+        case RtfAction::FieldInstruction:
+            instruction_.clear();
+            instructionInQuotes_ = false;
+            instructionSkipSwitch_ = false;
+            instructionAttrSet_ = false;
+            if (!Text->AttrBuffersMissing()) destination_ = DestinationState::FieldInstruction;
+            break;
+        case RtfAction::BookmarkStart:
+            StartBookmarkName();
+            break;
+        case RtfAction::BookmarkEnd:
+            if (bookmarkIndex_ >= 0 &&
+                bookmarkIndex_ < static_cast<int32_t>(Text->Bookmarks().size()))
+                Text->Bookmarks()[static_cast<std::size_t>(bookmarkIndex_)] = bookmarkName_;
+            CurrentAttr.Style.Exclude(TOneWrtStyle::afsBookmark);
+            CurrentAttr.Tag = 0;
+            for (GroupState& g : groups_) {
+                if (g.Attr.Style.Contains(TOneWrtStyle::afsBookmark)) {
+                    g.Attr.Style.Exclude(TOneWrtStyle::afsBookmark);
+                    g.Attr.Tag = 0;
+                }
+            }
+            bookmarkIndex_ = -1;
+            destination_ = DestinationState::Skip;
+            break;
+        case RtfAction::Picture:
+        case RtfAction::PictureFile:
+        case RtfAction::ObjectData:
+        case RtfAction::BackgroundBitmap:
+            picture_ = RtfPictureInfo{};
+            pictureData_.clear();
+            pictureActive_ = true;
+            pictureHalf_ = false;
+            pictureInQuotes_ = false;
+            pictureIsObject_ = action == RtfAction::ObjectData;
+            pictureIsBackground_ = action == RtfAction::BackgroundBitmap;
+            if (pictureIsBackground_) picture_.Kind = 4;
+            destination_ = action == RtfAction::PictureFile ? DestinationState::PictureFile
+                                                            : DestinationState::PictureData;
+            break;
+        case RtfAction::Numbering:
+        case RtfAction::NumberingLevel:
+            numberingActive_ = true;
+            numberingIsSection_ = action == RtfAction::NumberingLevel;
+            numbering_ = NumberStyleRec{};
+            numberingLevel_ = value;
+            numberingDepth_ = static_cast<int>(groups_.size());
+            destination_ = DestinationState::Body;
+            break;
+        case RtfAction::NumberTextBefore:
+            numbering_.TextBefore.clear();
+            destination_ = DestinationState::NumberTextBefore;
+            break;
+        case RtfAction::NumberTextAfter:
+            numbering_.TextAfter.clear();
+            destination_ = DestinationState::NumberTextAfter;
+            break;
+        case RtfAction::TableDefinition:
+            destination_ = DestinationState::TableDefinition;
+            pendingTableId_ = 0;
+            tableDefName_.clear();
+            tableDefLeft_ = tableDefRight_ = 0;
+            break;
+        case RtfAction::MergeParText:
+            destination_ = DestinationState::MergeParText;
+            break;
+        case RtfAction::CellName:
+            destination_ = DestinationState::CellName;
+            break;
+        case RtfAction::CellCommand:
+            destination_ = DestinationState::CellCommand;
+            break;
+        default:
+            destination_ = DestinationState::Skip;
+            break;
+    }
+    return kContinue;
+}
+
+int TRtRtfReader::EndDestination(DestinationState state) {
+    switch (state) {
+        case DestinationState::FieldInstruction:
+            ProcessFieldInstruction();
+            break;
+        case DestinationState::Field:
+            // A cross reference whose result was shorter than its display text still shows
+            // all of it.
+            if (refField_) {
+                if (pendingMergeKey_ != 0) HandleChar(u' ');
+                while (valueMergeKey_ != 0 && refIndex_ < refText_.size()) HandleChar(u' ');
+            }
+            pendingMergeKey_ = 0;
+            valueMergeKey_ = 0;
+            refField_ = false;
+            dropFieldResult_ = false;
+            break;
+        case DestinationState::HeaderText:
+        case DestinationState::FooterText:
+            if (static_cast<int>(groups_.size()) == hfDepth_) EndHeaderFooter();
+            break;
+        case DestinationState::Footnote:
+            if (FootnoteRec* note = Text->FindFootnote(footnoteKey_)) note->Name = footnoteText_;
+            break;
+        case DestinationState::TableDefinition: {
+            std::string name = tableDefName_;
+            pendingTableId_ = Text->AddTable(name, 0, tableDefLeft_, tableDefRight_);
+            break;
+        }
+        case DestinationState::PictureFile:
+        case DestinationState::PictureData:
+            if (pictureActive_) FinishPictureData();
+            break;
+        default:
+            break;
+    }
+    return kContinue;
+}
+
+// ------------------------------------------------------------------ characters
+
+int TRtRtfReader::HandleChar(char16_t c) {
+    auto appendUtf8 = [](std::string& s, char16_t ch) {
+        if (ch < 0x80) {
+            s.push_back(static_cast<char>(ch));
+        } else if (ch < 0x800) {
+            s.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+            s.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+        } else {
+            s.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+            s.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+            s.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+        }
+    };
+    switch (destination_) {
+        case DestinationState::Body:
+        case DestinationState::HeaderText:
+        case DestinationState::FooterText:
+            return AddTextChar(c);
+        case DestinationState::Skip:
+        case DestinationState::ColorTable:
+            return kContinue;
+        case DestinationState::FontTable:
+            if (c == u';') {
+                CompleteFontEntry();
+            } else if (!(c == u' ' && fontEntryName_.empty())) {
+                appendUtf8(fontEntryName_, c);
+            }
+            return kContinue;
+        case DestinationState::PictureData:
+            if (c < 0x80 && IsHexDigit(static_cast<uint8_t>(c))) AccumulateHex(static_cast<uint8_t>(c));
+            return kContinue;
+        case DestinationState::PictureFile:
+            if (c == u'"') {
+                pictureInQuotes_ = !pictureInQuotes_;
+                charMode_ = pictureInQuotes_ ? CharacterMode::Literal : CharacterMode::Normal;
+            } else if (pictureInQuotes_ && picture_.LinkedFile.size() < 255) {
+                if (!(c == u'\\' && !picture_.LinkedFile.empty() &&
+                      picture_.LinkedFile.back() == '\\'))
+                    appendUtf8(picture_.LinkedFile, c);
+            }
+            return kContinue;
+        case DestinationState::Title: appendUtf8(Header->Title, c); return kContinue;
+        case DestinationState::Subject: appendUtf8(Header->Subject, c); return kContinue;
+        case DestinationState::Comment: appendUtf8(Header->Comment, c); return kContinue;
+        case DestinationState::InitCode: appendUtf8(Header->InitCode, c); return kContinue;
+        case DestinationState::Databases: appendUtf8(Header->Databases, c); return kContinue;
+        case DestinationState::Footnote:
+            if (footnoteText_.empty()) {
+                if (c == u'\t') return kContinue;
+                if (c == u' ' || (c == footnoteMark_ && footnoteSkipped_ != 1)) {
+                    ++footnoteSkipped_;
+                    return kContinue;
+                }
+            }
+            appendUtf8(footnoteText_, c);
+            return kContinue;
+        case DestinationState::Field:
+            if (pendingMergeKey_ != 0) {
+                TAttr saved = CurrentAttr;
+                CurrentAttr.Style.Include(TOneWrtStyle::afsIsInsertpoint);
+                CurrentAttr.Style.Exclude(TOneWrtStyle::afsAutomatic);
+                CurrentAttr.Tag = static_cast<uint16_t>(pendingMergeKey_);
+                InsertCharacter(refField_ ? u'<' : c);
+                CurrentAttr = saved;
+                valueMergeKey_ = pendingMergeKey_;
+                pendingMergeKey_ = 0;
+            } else if (valueMergeKey_ != 0) {
+                char16_t value = c;
+                if (refField_) {
+                    if (refIndex_ >= refText_.size()) return kContinue;
+                    value = refText_[refIndex_++];
+                }
+                TAttr saved = CurrentAttr;
+                CurrentAttr.Style.Include(TOneWrtStyle::afsAutomatic);
+                CurrentAttr.Style.Exclude(TOneWrtStyle::afsIsInsertpoint);
+                CurrentAttr.Tag = static_cast<uint16_t>(valueMergeKey_);
+                InsertCharacter(value);
+                CurrentAttr = saved;
+            }
+            return kContinue;
+        case DestinationState::FieldInstruction:
+            if (instruction_.size() >= 399) return kContinue;
+            if (instructionSkipSwitch_) {
+                if (c > 32) return kContinue;
+                instructionSkipSwitch_ = false;
+            }
+            if (c == u'"') {
+                instructionInQuotes_ = !instructionInQuotes_;
+            } else if (!instructionInQuotes_ && c == u'\\') {
+                instructionSkipSwitch_ = true;
+                return kContinue;
+            }
+            if (instruction_.empty() && c <= 32) return kContinue;
+            appendUtf8(instruction_, c);
+            return kContinue;
+        case DestinationState::BookmarkName: appendUtf8(bookmarkName_, c); return kContinue;
+        case DestinationState::StyleSheet: appendUtf8(styleName_, c); return kContinue;
+        case DestinationState::TableDefinition:
+            if (!(tableDefName_.empty() && c <= 32)) appendUtf8(tableDefName_, c);
+            return kContinue;
+        case DestinationState::MergeParText: return kContinue;
+        case DestinationState::CellName:
+        case DestinationState::CellCommand:
+            if (TParObjectTable* cell = TRtRTFText::CellDataOf(*CurrentPar)) {
+                appendUtf8(destination_ == DestinationState::CellName ? cell->CellName
+                                                                      : cell->CellCommand,
+                           c);
+            }
+            return kContinue;
+        case DestinationState::NumberTextBefore:
+            if (numbering_.TextBefore.size() < kNumberAffixMax) numbering_.TextBefore.push_back(c);
+            return kContinue;
+        case DestinationState::NumberTextAfter:
+            if (numbering_.TextAfter.size() < kNumberAffixMax) numbering_.TextAfter.push_back(c);
+            return kContinue;
+    }
+    return kContinue;
+}
+
+int TRtRtfReader::AddTextChar(char16_t c) {
+    if (skipNumberText_) return kContinue;
+    if (c == 0 || c == u'\r' || c == u'\n') return kContinue;
+    InsertCharacter(c);
+    return kContinue;
+}
+
+void TRtRtfReader::InsertCharacter(char16_t c) {
+    TLine* line = CurrentLine;
+    if (line->Capacity() - 4 < line->Length) {
+        // Grows by half again, so paragraphs of any length take linear time.
+        const int32_t grow = std::max<int32_t>(storedLines_ ? 400 : LineCapacity, line->Capacity() / 2);
+        Text->ReallocLine(*line, line->Capacity() + grow);
+    }
+    TAttr attr = CurrentAttr;
+    const TLoadOptions options = Header->LoadOptions;
+    if (options.Contains(TOneLoadOption::loIgnoreFonts)) attr.FontNr = DefaultFont;
+    if (options.Contains(TOneLoadOption::loIgnoreFontSize)) attr.Size = DefaultSize;
+    if (c == kObjectChar) attr.Style.Include(TOneWrtStyle::afsIsObject);
+    if (AutomaticText) attr.Style.Include(TOneWrtStyle::afsAutomatic);
+    const auto at = static_cast<std::size_t>(line->Length);
+    line->Chars[at] = c;
+    line->Chars[at + 1] = 0;
+    if (line->HasAttrs()) {
+        line->Attrs[at] = attr;
+        line->Attrs[at + 1] = attr;
+    }
+    ++line->Length;
+    ++CharCount;
+}
+
+void TRtRtfReader::InsertObjectChar(uint16_t id) {
+    TAttr saved = CurrentAttr;
+    CurrentAttr.Tag = id;
+    CurrentAttr.Style.Exclude(TOneWrtStyle::afsIsInsertpoint);
+    if (valueMergeKey_ != 0) CurrentAttr.Style.Include(TOneWrtStyle::afsAutomatic);
+    InsertCharacter(kObjectChar);
+    CurrentAttr = saved;
+}
+
+// ------------------------------------------------------------------ font and colour tables
+
+void TRtRtfReader::CompleteFontEntry() {
+    if (Header->LoadOptions.Contains(TOneLoadOption::loIgnoreFonts)) return;
+    if (fontEntryNr_ >= 0 && fontEntryNr_ <= 98) {
+        std::string name = fontEntryName_;
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        int index = Header->AddFontName(name);
+        if (index >= kFontTableFull) index = 0;
+        fontMap_[static_cast<std::size_t>(fontEntryNr_)] = static_cast<uint8_t>(index);
+        fileCharsets_[static_cast<std::size_t>(fontEntryNr_)] = fontEntryCharset_;
+        if (fontEntryCharset_ > 0 && Header->Fonts.FontCharsets[static_cast<std::size_t>(index)] < 1)
+            Header->SetFontCharset(index, fontEntryCharset_);
+        if (fontEntryNr_ == 0) CurrentAttr.FontNr = static_cast<uint8_t>(index);
+    }
+    fontEntryName_.clear();
+    fontEntryNr_ = -1;
+    fontEntryCharset_ = 0;
+}
+
+void TRtRtfReader::CompleteColorEntry() {
+    const bool mode256 = Text->Options().ColorMode256;
+    const ColorMatch match = Header->FindOrAddColor(platform::Color::Rgb(red_, green_, blue_), mode256);
+    if (match.Success && colorEntries_ < 255 && match.Index >= 0 && match.Index < kColorTableSize) {
+        ColorMap[static_cast<std::size_t>(colorEntries_)] = match.Index;
+        if (red_ == 255 && green_ == 255 && blue_ == 255)
+            automaticColor_[static_cast<std::size_t>(match.Index)] = true;
+        Header->ColorTable.Entries[static_cast<std::size_t>(match.Index)].Used = true;
+    }
+    ++colorEntries_;
+    if (colorEntries_ < 255) red_ = green_ = blue_ = 0;
+    ColorMap[0] = 0;
+}
+
+int32_t TRtRtfReader::MapColor(int32_t fileColor) const {
+    if (fileColor < 0 || fileColor >= 255) return 0;
+    return ColorMap[static_cast<std::size_t>(fileColor)];
+}
+
+uint8_t TRtRtfReader::MapFont(int32_t fileFont) const {
+    if (fileFont < 0 || fileFont > 98) return 0;
+    return fontMap_[static_cast<std::size_t>(fileFont)];
+}
+
+void TRtRtfReader::SetTextColor(int32_t index) {
+    if (Text->Options().ColorMode256) {
+        CurrentAttr.Color = ToByte(index);
+    } else {
+        CurrentAttr.Color = static_cast<uint8_t>((CurrentAttr.Color & 0xF0) | (index & 0x0F));
+    }
+}
+
+void TRtRtfReader::SetBackColor(int32_t index) {
+    if (Text->Options().ColorMode256) {
+        CurrentAttr.BackColor = ToByte(index);
+    } else {
+        CurrentAttr.Color = static_cast<uint8_t>((CurrentAttr.Color & 0x0F) | ((index & 0x0F) << 4));
+    }
+}
+
+void TRtRtfReader::SetShadingColor(uint8_t& color, uint8_t& value, int32_t index, bool foreground) {
+    if (Text->Options().ColorMode256) {
+        if (automaticColor_[color]) color = ToByte(index);
+    } else if (foreground) {
+        color = static_cast<uint8_t>((color & 0xF0) | (index & 0x0F));
+    } else {
+        color = static_cast<uint8_t>((color & 0x0F) | ((index & 0x0F) << 4));
+    }
+    if (value == 0 && color != 0) value = 100;
+}
+
+// ------------------------------------------------------------------ bookmarks
+
+void TRtRtfReader::StartBookmarkName() {
+    bookmarkPending_ = 32000;
+    bookmarkName_.clear();
+    destination_ = DestinationState::BookmarkName;
+}
+
+void TRtRtfReader::EndBookmarkName() {
+    std::vector<std::string>& list = Text->Bookmarks();
+    auto it = std::find(list.begin(), list.end(), bookmarkName_);
+    if (it == list.end()) {
+        list.push_back(bookmarkName_);
+        it = list.end() - 1;
+    }
+    bookmarkIndex_ = static_cast<int32_t>(it - list.begin());
+    bookmarkPending_ = -1;
+}
+
+// ------------------------------------------------------------------ headers and footers
+
+void TRtRtfReader::StartHeaderFooter(bool header, int32_t value) {
+    if (!wholeDocument_ || KeepDocumentSettings ||
+        Header->LoadOptions.Contains(TOneLoadOption::loIgnoreHeaderFooter) || InHeaderFooter()) {
+        destination_ = DestinationState::Skip;
+        return;
+    }
+    uint8_t range = hfAllPages;
+    if (value == 'f') range = hfFirstPage;
+    if (value == 'r') range = specialHeaders_ ? hfLastPage : hfOddPages;
+    if (value == 'l') range = specialHeaders_ ? hfMiddlePages : hfEvenPages;
+    hfRange_ = range;
+    hfIsHeader_ = header;
+    savedPar_ = CurrentPar;
+    savedLine_ = CurrentLine;
+    savedParCount_ = ParCount;
+    savedTemplate_ = std::make_unique<TParagraph>();
+    CopyParagraphProperties(*savedTemplate_, ParTemplate);
+    hfChain_ = Text->NewStandaloneParagraph(400);
+    CurrentPar = hfChain_.get();
+    CurrentLine = CurrentPar->FirstLine.get();
+    CurrentPar->ParFlags = kParNeedsFormat;
+    ParCount = 0;
+    hfDepth_ = static_cast<int>(groups_.size());
+    objectOwner_ = header ? ooHeader : ooFooter;
+    destination_ = header ? DestinationState::HeaderText : DestinationState::FooterText;
+    newParagraph_ = true;
+}
+
+void TRtRtfReader::EndHeaderFooter() {
+    CopyTemplateInto(*CurrentPar);
+    for (TLine* l = CurrentPar->FirstLine.get(); l != nullptr; l = l->Next.get())
+        Text->ReallocLine(*l, l->Length + 2);
+    CurrentPar->EndAttr = CurrentAttr;
+    TRtSpecialTextProperty* target = Text->GetHeaderFooter(hfRange_, hfIsHeader_);
+    target->SetText(std::move(hfChain_));
+    CurrentPar = savedPar_;
+    CurrentLine = savedLine_;
+    ParCount = savedParCount_;
+    if (savedTemplate_) CopyParagraphProperties(ParTemplate, *savedTemplate_);
+    savedTemplate_.reset();
+    objectOwner_ = ooBody;
+    hfDepth_ = -1;
+}
+
+// ------------------------------------------------------------------ numbering
+
+void TRtRtfReader::EndNumberingGroup() {
+    numberingActive_ = false;
+    const bool level = numberingLevel_ >= 1 && numberingLevel_ <= kOutlineLevels;
+    if (numberingIsSection_) {
+        if (level && !KeepDocumentSettings &&
+            !Header->LoadOptions.Contains(TOneLoadOption::loIgnoreOutlineStyles))
+            Text->SetOutlineStyle(numberingLevel_, numbering_);
+        return;
+    }
+    if (level) {
+        ParTemplate.OutlineLevel = static_cast<uint8_t>(numberingLevel_);
+        ParTemplate.NumberStyle = 0;
+    } else {
+        ParTemplate.NumberStyle = Text->NumberStyles().FindOrAddStyle(numbering_);
+        ParTemplate.OutlineLevel = 0;
+    }
+    CurrentPar->NumberStyle = ParTemplate.NumberStyle;
+    CurrentPar->OutlineLevel = ParTemplate.OutlineLevel;
+}
+
+// ------------------------------------------------------------------ keep-with-next runs
+
+void TRtRtfReader::EndKeepRun() {
+    if (!keepRunActive_) return;
+    keepRunActive_ = false;
+    CurrentPar->ParFlags &= ~kParKeepWithNext;
+    // The run covers the paragraphs from the one that started it up to this one.
+    for (TParagraph* p = CurrentPar->Prev; p != nullptr; p = p->Prev) {
+        p->ParFlags |= kParKeepWithNext;
+        if (p == keepRunPar_ || p->HasFlag(kParPageBreak)) break;
+    }
+}
+
+}  // namespace lks::richtext

@@ -1,0 +1,326 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "richtext/document/rtf_charset.h"
+#include "richtext/document/number_styles.h"
+#include "richtext/document/rtf_dialect.h"
+#include "richtext/document/text_object.h"
+#include "richtext/document/text_reader.h"
+
+namespace lks::richtext {
+
+class TRtObject;
+class TRtSpecialTextProperty;
+
+// Where the characters of the current group go.
+enum class DestinationState : uint8_t {
+    Body,
+    Skip,
+    FontTable,
+    ColorTable,
+    StyleSheet,
+    Title,
+    Subject,
+    Comment,
+    InitCode,
+    Databases,
+    HeaderText,
+    FooterText,
+    Footnote,
+    Field,
+    FieldInstruction,
+    BookmarkName,
+    PictureData,
+    PictureFile,
+    NumberTextBefore,
+    NumberTextAfter,
+    TableDefinition,
+    MergeParText,
+    CellName,
+    CellCommand,
+};
+
+// How the bytes of the current group are taken.
+enum class CharacterMode : uint8_t { Normal, HexPair, Literal };
+
+// The values of the picture being read ("pict", "picfile", "rttools", "rtbackbmp").
+struct RtfPictureInfo {
+    uint8_t Kind = 0;  // 0 metafile, 1 EMF, 2 DIB, 3 DDB, 4 bitmap file, 5 PNG, 6 JPEG
+    int32_t MappingMode = 0;
+    int32_t Width = 0;  // pixels (metafiles: their own units)
+    int32_t Height = 0;
+    int32_t GoalWidth = 0;  // twips
+    int32_t GoalHeight = 0;
+    int32_t ScaleX = 0;  // percent; 0: not given
+    int32_t ScaleY = 0;
+    int32_t BitsPerPixel = 0;
+    int32_t Planes = 1;
+    int32_t WidthBytes = 0;
+    uint8_t AnchorMode = 0;  // 0 in line, 1 paragraph, 2 page
+    int32_t AnchorX = 0;
+    int32_t AnchorY = 0;
+    uint8_t Wrap = 0;
+    std::string LinkedFile;  // "picfile" and INCLUDEPICTURE: named, never opened
+};
+
+// Reads the engine's RTF dialect (and what other word processors write) into a text: groups,
+// fonts and colours, styles, paragraphs, tables and merged cells, fields, bookmarks,
+// footnotes, headers and footers, pictures and numbering. Damaged input never silently
+// loses text: reading goes on where it can and Status() says the load is partial.
+class TRtRtfReader : public TRtTextReader {
+  public:
+    TRtRtfReader();
+    ~TRtRtfReader() override;
+    std::string ClassName() const override { return "TRtRTFReader"; }
+
+    // Throws std::invalid_argument "Wrong Arguments in\tTRtRTFReader" without Text or Header.
+    void Parse(std::istream& stream, std::unique_ptr<TParagraph>& first) override;
+
+    // The picture being read, for the picture objects.
+    const RtfPictureInfo& Picture() const { return picture_; }
+
+  protected:
+    // Result codes of the handlers: 0 go on, 2 unbalanced groups, 5 end of the input.
+    virtual int ApplyProperty(const RtfControlWord& word, int32_t value, bool hasNumber);
+    virtual void ReadFinished(TParagraph* first) { (void)first; }
+    virtual int BeginGroup();
+    virtual int EndGroup();
+    virtual int ReadControlWord();
+    virtual int HandleChar(char16_t c);
+    virtual int DispatchControlWord(std::string_view name, int32_t number, bool hasNumber);
+    virtual int AddTextChar(char16_t c);
+    virtual int EndDestination(DestinationState state);
+    virtual int BeginDestination(RtfAction action, int32_t value);
+    virtual int HandleSpecial(RtfAction action);
+    virtual void InsertPicture(const std::string& fileName, int32_t width, int32_t height);
+    virtual void ProcessFieldInstruction();
+
+  private:
+    // The state a group saves when it opens and gets back when it closes.
+    struct GroupState {
+        TAttr Attr;
+        std::unique_ptr<TParagraph> Template;
+        DestinationState Destination = DestinationState::Body;
+        CharacterMode Mode = CharacterMode::Normal;
+        bool TabsStarted = false;
+        bool InTable = false;
+        int32_t FileFont = 0;
+        int32_t UnicodeSkip = 1;
+    };
+    struct CellDef {
+        int32_t Right = 0;
+        TBorder Border;
+        uint8_t ShadingColor = 0;
+        uint8_t ShadingValue = 0;
+        int32_t MergeCount = 0;
+    };
+    // One entry of the style sheet: what it defines itself, and the values after its base
+    // chain is applied.
+    struct StyleDef {
+        int32_t CharStyleNr = -1;
+        int32_t StyleNr = -1;
+        int32_t SectionStyleNr = -1;
+        int32_t FurtherNr = 0;
+        bool Additive = false;
+        bool AutoUpdate = false;
+        bool Hidden = false;
+        int32_t BasedOn = -1;
+        int32_t NextStyle = -1;
+        std::string Name;
+        std::unique_ptr<TParagraph> Par = std::make_unique<TParagraph>();
+        TAttr Attr;
+        uint32_t ParMask = 0;
+        uint8_t CharMask = 0;
+        std::unique_ptr<TParagraph> ResolvedPar = std::make_unique<TParagraph>();
+        TAttr ResolvedAttr;
+        uint32_t ResolvedParMask = 0;
+        uint8_t ResolvedCharMask = 0;
+        bool Resolved = false;
+    };
+
+    void ParseLoop();
+    // A content byte (or the byte of a "\'hh" escape), decoded through the code page of the
+    // current font.
+    int HandleDecoded(uint8_t byte);
+    void FinishPictureData();
+    void AccumulateHex(uint8_t byte);
+    int CurrentCodePage() const;
+    void InsertCharacter(char16_t c);
+    void InsertObjectChar(uint16_t id);
+    void EndParagraph(RtfAction action);
+    void StartNextParagraph();
+    void CopyTemplateInto(TParagraph& par);
+    void ApplyBorderWord(int32_t kind);
+    TBorder& BorderTarget();
+    void SetBorderColor(int32_t colorIndex);
+    void ApplyCellEnd();
+    void UpdateTableEntry();
+    void StartRow();
+    void EnterTable();
+    void CompleteFontEntry();
+    void CompleteColorEntry();
+    void EndStyleEntry();
+    void ResolveStyles();
+    void ResolveStyle(StyleDef& def, TParagraph& par, TAttr& attr, uint32_t& parMask,
+                      uint8_t& charMask, int depth);
+    void ApplyStyle(int32_t number);
+    StyleDef* FindStyle(int32_t number);
+    void MarkStyleDifferences(TParagraph* first);
+    void FinishParagraphs(TParagraph* first);
+    void EndNumberingGroup();
+    void EndKeepRun();
+    void StartHeaderFooter(bool header, int32_t value);
+    void EndHeaderFooter();
+    void StartBookmarkName();
+    void EndBookmarkName();
+    void FinishFootnoteMark();
+    void AddParagraphExplicit(uint32_t bits);
+    void AddCharExplicit(uint8_t bits);
+    int32_t MapColor(int32_t fileColor) const;
+    uint8_t MapFont(int32_t fileFont) const;
+    void SetTextColor(int32_t index);
+    void SetBackColor(int32_t index);
+    void SetShadingColor(uint8_t& color, uint8_t& value, int32_t index, bool foreground);
+    TRtObject* NewFieldObject(const std::string& name, const std::string& mask);
+    bool InHeaderFooter() const;
+    void Fail(const char* what);
+
+    // ------------------------------------------------ group state
+    std::vector<GroupState> groups_;
+    DestinationState destination_ = DestinationState::Body;
+    CharacterMode charMode_ = CharacterMode::Normal;
+    int depth_ = 0;
+    bool groupOpened_ = false;
+    bool ignorable_ = false;
+    int hexValue_ = 0;
+    int hexDigits_ = 0;
+    int32_t fileFont_ = 0;     // the file's number of the current font
+    int32_t unicodeSkip_ = 1;  // fallback characters after \uN
+    int32_t skipFallback_ = 0;
+    bool tabsStarted_ = false;
+    bool inTable_ = false;
+    int ansiCodePage_ = 1252;
+    CodePageDecoder decoder_;
+    std::u16string decoded_;
+
+    // ------------------------------------------------ maps and tables
+    std::array<uint8_t, 100> fontMap_{};
+    std::array<int32_t, 100> fileCharsets_{};
+    std::array<bool, 256> automaticColor_{};
+    int32_t fontEntryNr_ = -1;
+    int32_t fontEntryCharset_ = 0;
+    std::string fontEntryName_;
+    uint8_t red_ = 0, green_ = 0, blue_ = 0;
+    int colorEntries_ = 0;
+
+    // ------------------------------------------------ page setup copy
+    struct PageCopy {
+        int32_t Width = 0, Height = 0, Left = 0, Right = 0, Top = 0, Bottom = 0;
+        bool Facing = false;
+        int32_t DefaultTab = 720;
+        int32_t HeaderDistance = 0, FooterDistance = 0;
+        bool Landscape = false;
+    } page_;
+    bool wholeDocument_ = false;
+    bool specialHeaders_ = false;
+
+    // ------------------------------------------------ tables
+    std::array<CellDef, 50> cells_{};
+    int cellCount_ = 0;
+    int cellIndex_ = 0;
+    int32_t widthGiven_ = 0;
+    int32_t rowLeft_ = 0;
+    int32_t rowRight_ = 0;
+    int32_t tableRightIndent_ = 0;
+    int32_t rowGap_ = 0;
+    int32_t tableId_ = 0;
+    std::string tableName_;
+    bool mergeNextEdge_ = false;
+    int32_t pendingTableId_ = 0;
+    std::string tableDefName_;
+    int32_t tableDefLeft_ = 0;
+    int32_t tableDefRight_ = 0;
+    bool cellBorderSeen_ = false;
+    bool borderOnCell_ = false;
+    int borderSide_ = 0;
+    bool borderBetween_ = false;
+    bool newParagraph_ = true;
+    uint8_t pendingTabKind_ = 0;
+
+    // ------------------------------------------------ pictures
+    RtfPictureInfo picture_;
+    std::string pictureData_;
+    bool pictureActive_ = false;
+    bool pictureHalf_ = false;
+    uint8_t pictureHigh_ = 0;
+    bool pictureIsObject_ = false;
+    bool pictureIsBackground_ = false;
+    bool objectJustRead_ = false;
+    bool pictureInQuotes_ = false;
+
+    // ------------------------------------------------ fields
+    std::string instruction_;
+    bool instructionInQuotes_ = false;
+    bool instructionSkipSwitch_ = false;
+    TAttr instructionAttr_;
+    bool instructionAttrSet_ = false;
+    int32_t pendingMergeKey_ = 0;
+    int32_t valueMergeKey_ = 0;
+    std::u16string refText_;
+    std::size_t refIndex_ = 0;
+    bool refField_ = false;
+    bool dropFieldResult_ = false;
+
+    // ------------------------------------------------ bookmarks, footnotes, numbering
+    std::string bookmarkName_;
+    int32_t bookmarkPending_ = -1;
+    int32_t bookmarkIndex_ = -1;
+    uint16_t footnoteKey_ = 0;
+    std::string footnoteText_;
+    int footnoteSkipped_ = 0;
+    char16_t footnoteMark_ = 0;
+    bool numberingActive_ = false;
+    bool numberingIsSection_ = false;
+    int32_t numberingLevel_ = 0;
+    int numberingDepth_ = -1;  // groups open when the numbering group started
+    NumberStyleRec numbering_;
+
+    // ------------------------------------------------ styles
+    std::vector<std::unique_ptr<StyleDef>> styles_;
+    std::unique_ptr<StyleDef> styleEntry_;
+    bool inStyleSheet_ = false;
+    int styleDepth_ = 0;
+    std::string styleName_;
+
+    // ------------------------------------------------ headers and footers
+    TRtSpecialTextProperty* hfTarget_ = nullptr;
+    std::unique_ptr<TParagraph> hfChain_;
+    TParagraph* savedPar_ = nullptr;
+    TLine* savedLine_ = nullptr;
+    int64_t savedParCount_ = 0;
+    std::unique_ptr<TParagraph> savedTemplate_;
+    int hfDepth_ = -1;
+    uint8_t hfRange_ = 0;
+    bool hfIsHeader_ = true;
+    uint8_t objectOwner_ = ooBody;
+
+    // ------------------------------------------------ other state
+    TParagraph* keepRunPar_ = nullptr;
+    int keepRunDepth_ = -1;
+    bool keepRunActive_ = false;
+    bool skipNumberText_ = false;
+    bool rawMode_ = false;
+    int rawMatched_ = 0;
+    bool storedLines_ = false;
+    int pageBreaks_ = 0;
+    TParagraph* firstPar_ = nullptr;
+    std::vector<TParagraph*> chainStarts_;
+};
+
+}  // namespace lks::richtext

@@ -1,0 +1,742 @@
+// The property words of the RTF reader: characters, paragraphs, borders, tables, the page
+// and pictures.
+
+#include <algorithm>
+
+#include "richtext/document/engine_state.h"
+#include "richtext/document/rtf_reader.h"
+#include "richtext/document/rtf_text.h"
+#include "richtext/document/units.h"
+
+namespace lks::richtext {
+namespace {
+
+int16_t ToInt16(int32_t v) {
+    return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+}
+
+uint8_t ToByte(int32_t v) {
+    return static_cast<uint8_t>(std::clamp<int32_t>(v, 0, 255));
+}
+
+// Explicit-mask bits of the style sheet.
+constexpr uint8_t kCharBold = 1, kCharItalic = 2, kCharUnderline = 4, kCharFont = 8,
+                  kCharSize = 16, kCharColor = 32, kCharBackground = 64;
+constexpr uint32_t kParLeft = 1, kParRight = 2, kParFirst = 4, kParBefore = 8,
+                   kParSpacing = 32, kParAfter = 64, kParBorders = 128, kParBorderColor = 512,
+                   kParAlign = 1024, kParShadeColor = 2048, kParShadeValue = 4096,
+                   kParTabs = 8192;
+
+int32_t MulDivRound(int32_t a, int32_t b, int32_t c) {
+    if (c == 0) return -1;
+    const int64_t p = int64_t{a} * b;
+    const int64_t q = (p >= 0) == (c > 0) ? (p + (c > 0 ? c : -c) / 2) / c : (p - (c > 0 ? c : -c) / 2) / c;
+    return static_cast<int32_t>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+void TRtRtfReader::AddParagraphExplicit(uint32_t bits) {
+    if (inStyleSheet_ && styleEntry_) styleEntry_->ParMask |= bits;
+}
+
+void TRtRtfReader::AddCharExplicit(uint8_t bits) {
+    if (inStyleSheet_ && styleEntry_) styleEntry_->CharMask |= bits;
+}
+
+int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool hasNumber) {
+    const bool on = value != 0;
+    // Paragraph words change the paragraph being read and the template of the next ones;
+    // inside the style sheet only the template (the style being defined).
+    TParagraph* par = inStyleSheet_ ? nullptr : CurrentPar;
+    auto both = [&](auto fn) {
+        fn(ParTemplate);
+        if (par != nullptr) fn(*par);
+    };
+    auto style = [&](TOneWrtStyle s, uint8_t bit) {
+        if (on) {
+            CurrentAttr.Style.Include(s);
+        } else {
+            CurrentAttr.Style.Exclude(s);
+        }
+        AddCharExplicit(bit);
+    };
+    const TLoadOptions options = Header->LoadOptions;
+    switch (word.Action) {
+        // ------------------------------------------------ characters
+        case RtfAction::Plain: {
+            const bool bookmark = CurrentAttr.Style.Contains(TOneWrtStyle::afsBookmark);
+            const uint16_t tag = CurrentAttr.Tag;
+            CurrentAttr = TAttr{};
+            CurrentAttr.FontNr =
+                options.Contains(TOneLoadOption::loIgnoreFonts) ? DefaultFont : MapFont(0);
+            fileFont_ = 0;
+            if (bookmark) {
+                CurrentAttr.Style.Include(TOneWrtStyle::afsBookmark);
+                CurrentAttr.Tag = tag;
+            }
+            if (AutomaticText) CurrentAttr.Style.Include(TOneWrtStyle::afsAutomatic);
+            if (rawMode_) CurrentAttr.Style.Include(TOneWrtStyle::afsIsRTFCode);
+            skipNumberText_ = false;
+            break;
+        }
+        case RtfAction::Bold: style(TOneWrtStyle::afsBold, kCharBold); break;
+        case RtfAction::Italic: style(TOneWrtStyle::afsItalic, kCharItalic); break;
+        case RtfAction::Underline: style(TOneWrtStyle::afsUnderline, kCharUnderline); break;
+        case RtfAction::HyperLink: style(TOneWrtStyle::afsHyperLink, 0); break;
+        case RtfAction::StrikeOut: style(TOneWrtStyle::afsStrikeOut, 0); break;
+        case RtfAction::Hidden: style(TOneWrtStyle::afsHidden, 0); break;
+        case RtfAction::Protected: style(TOneWrtStyle::afsProtected, 0); break;
+        case RtfAction::Super:
+            if (destination_ == DestinationState::Body) style(TOneWrtStyle::afsSuper, 0);
+            break;
+        case RtfAction::Sub: style(TOneWrtStyle::afsSub, 0); break;
+        case RtfAction::NoSuperSub:
+            CurrentAttr.Style.Exclude(TOneWrtStyle::afsSuper);
+            CurrentAttr.Style.Exclude(TOneWrtStyle::afsSub);
+            break;
+        case RtfAction::Font:
+            if (destination_ == DestinationState::FontTable) {
+                fontEntryNr_ = value;
+                fontEntryCharset_ = 0;
+                fontEntryName_.clear();
+                break;
+            }
+            if (value < 0 || value > 98) break;
+            fileFont_ = value;
+            CurrentAttr.FontNr =
+                options.Contains(TOneLoadOption::loIgnoreFonts) ? DefaultFont : MapFont(value);
+            AddCharExplicit(kCharFont);
+            break;
+        case RtfAction::FontSize:
+            if (options.Contains(TOneLoadOption::loIgnoreFontSize)) {
+                CurrentAttr.Size = DefaultSize;
+            } else {
+                const int32_t points = value / 2;
+                CurrentAttr.Size =
+                    points == 0 ? static_cast<uint8_t>(Engine().DefaultFontSize) : ToByte(points);
+            }
+            AddCharExplicit(kCharSize);
+            break;
+        case RtfAction::TextColor:
+            SetTextColor(MapColor(value));
+            AddCharExplicit(kCharColor);
+            break;
+        case RtfAction::BackColor:
+            SetBackColor(MapColor(value));
+            AddCharExplicit(kCharBackground);
+            break;
+        case RtfAction::InsertPoint:
+            if (hasNumber && value != 0) {
+                CurrentAttr.Style.Include(TOneWrtStyle::afsIsInsertpoint);
+                CurrentAttr.Style.Exclude(TOneWrtStyle::afsAutomatic);
+                CurrentAttr.Tag = static_cast<uint16_t>(value);
+            } else {
+                CurrentAttr.Style.Exclude(TOneWrtStyle::afsIsInsertpoint);
+                CurrentAttr.Tag = 0;
+            }
+            break;
+        case RtfAction::Automatic:
+            if (on) {
+                CurrentAttr.Style.Include(TOneWrtStyle::afsAutomatic);
+                CurrentAttr.Style.Exclude(TOneWrtStyle::afsIsInsertpoint);
+            } else {
+                CurrentAttr.Style.Exclude(TOneWrtStyle::afsAutomatic);
+            }
+            break;
+        case RtfAction::RawRtf:
+            if (on) {
+                CurrentAttr.Style.Include(TOneWrtStyle::afsIsRTFCode);
+                rawMode_ = true;
+                rawMatched_ = 0;
+            } else {
+                CurrentAttr.Style.Exclude(TOneWrtStyle::afsIsRTFCode);
+            }
+            break;
+        case RtfAction::SkipNumberText: skipNumberText_ = true; break;
+        case RtfAction::QuoteChar:
+            if (value == 3 || value == 4) return HandleChar(u'\'');
+            if (value == 5) return HandleChar(u'\u2013');  // character 150 of Windows-1252
+            if (value == 6) return HandleChar(u' ');
+            break;
+        case RtfAction::Unicode: {
+            const char16_t c = static_cast<char16_t>(value < 0 ? value + 65536 : value);
+            const int result = HandleChar(c);
+            skipFallback_ = unicodeSkip_;
+            return result;
+        }
+        case RtfAction::UnicodeSkip: unicodeSkip_ = std::clamp(value, 0, 16); break;
+        case RtfAction::AnsiCodePage:
+            if (value > 0) ansiCodePage_ = value;
+            break;
+
+        // ------------------------------------------------ paragraphs
+        case RtfAction::Pard:
+            ParTemplate.IndentFirst = ParTemplate.IndentLeft = ParTemplate.IndentRight = 0;
+            ParTemplate.SpaceBefore = ParTemplate.SpaceAfter = ParTemplate.LineSpacing = 0;
+            ParTemplate.Alignment = TParAlign::paralLeft;
+            ParTemplate.TabSet.Clear();
+            ParTemplate.Border = TBorder{};
+            ParTemplate.ShadingColor = ParTemplate.ShadingValue = 0;
+            ParTemplate.NumberStyle = ParTemplate.OutlineLevel = 0;
+            ParTemplate.ParFlags &= ~kParLineSpacingMultiple;
+            if (par != nullptr) {
+                par->IndentFirst = par->IndentLeft = par->IndentRight = 0;
+                par->SpaceBefore = par->SpaceAfter = par->LineSpacing = 0;
+                par->Border = TBorder{};
+                par->ShadingColor = par->ShadingValue = 0;
+                par->NumberStyle = par->OutlineLevel = 0;
+                par->StyleNr = 0;
+            }
+            inTable_ = false;
+            if (keepRunActive_ && static_cast<int>(groups_.size()) == keepRunDepth_) EndKeepRun();
+            break;
+        case RtfAction::Par:
+        case RtfAction::Page:
+        case RtfAction::Cell:
+            if (!inStyleSheet_) EndParagraph(word.Action);
+            break;
+        case RtfAction::LeftIndent:
+            both([&](TParagraph& p) { p.IndentLeft = ToInt16(std::max(value, 0)); });
+            AddParagraphExplicit(kParLeft);
+            break;
+        case RtfAction::RightIndent:
+            both([&](TParagraph& p) { p.IndentRight = ToInt16(value); });
+            AddParagraphExplicit(kParRight);
+            break;
+        case RtfAction::FirstIndent:
+            both([&](TParagraph& p) { p.IndentFirst = ToInt16(value); });
+            AddParagraphExplicit(kParFirst);
+            break;
+        case RtfAction::SpaceBefore:
+            both([&](TParagraph& p) { p.SpaceBefore = ToInt16(value); });
+            AddParagraphExplicit(kParBefore);
+            break;
+        case RtfAction::SpaceAfter:
+            both([&](TParagraph& p) { p.SpaceAfter = ToInt16(value); });
+            AddParagraphExplicit(kParAfter);
+            break;
+        case RtfAction::LineSpacing:
+            both([&](TParagraph& p) {
+                p.LineSpacing = ToInt16(value);
+                p.ParFlags &= ~kParLineSpacingMultiple;
+            });
+            AddParagraphExplicit(kParSpacing);
+            break;
+        case RtfAction::LineSpacingMultiple:
+            both([&](TParagraph& p) {
+                if (on) {
+                    p.ParFlags |= kParLineSpacingMultiple;
+                } else {
+                    p.ParFlags &= ~kParLineSpacingMultiple;
+                }
+            });
+            AddParagraphExplicit(kParSpacing);
+            break;
+        case RtfAction::Alignment:
+            both([&](TParagraph& p) {
+                static constexpr TParAlign kAlign[] = {TParAlign::paralLeft, TParAlign::paralRight,
+                                                       TParAlign::paralCenter,
+                                                       TParAlign::paralBlock};
+                p.Alignment = kAlign[std::clamp(value, 0, 3)];
+            });
+            AddParagraphExplicit(kParAlign);
+            break;
+        case RtfAction::KeepTogether:
+            if (par != nullptr && !inTable_) par->ParFlags |= kParKeepTogether;
+            break;
+        case RtfAction::KeepWithNext:
+            if (par == nullptr) break;
+            EndKeepRun();
+            keepRunPar_ = par;
+            keepRunDepth_ = static_cast<int>(groups_.size());
+            keepRunActive_ = true;
+            par->ParFlags |= kParKeepWithNext;
+            break;
+        case RtfAction::TabKind: pendingTabKind_ = ToByte(value); break;
+        case RtfAction::TabStop: {
+            int32_t position = std::max(value, 0);
+            const int32_t right = page_.Width - page_.Left - page_.Right - ParTemplate.IndentRight;
+            if (pendingTabKind_ == tkRight && std::abs(position - right) <= 57) position = right - 24;
+            const int index = Header->AddTabStop(position, pendingTabKind_);
+            pendingTabKind_ = tkLeft;
+            if (!tabsStarted_) {
+                tabsStarted_ = true;
+                ParTemplate.TabSet.Clear();
+                if (par != nullptr) par->TabSet.Clear();
+            }
+            if (index >= 0 && index < kTabTableSize) {
+                both([&](TParagraph& p) { p.TabSet.Include(index); });
+            }
+            AddParagraphExplicit(kParTabs);
+            break;
+        }
+        case RtfAction::Shading: {
+            const uint8_t shade = ToByte(100 - value / 100);
+            if (word.Name == "clshdng") {
+                cells_[static_cast<std::size_t>(std::min(cellCount_, 49))].ShadingValue = shade;
+                break;
+            }
+            both([&](TParagraph& p) {
+                p.ShadingValue = shade;
+                if (!inTable_) p.ShadingColor = 0;
+            });
+            AddParagraphExplicit(kParShadeValue);
+            break;
+        }
+        case RtfAction::ShadingBackColor:
+        case RtfAction::ShadingForeColor: {
+            const bool foreground = word.Action == RtfAction::ShadingForeColor;
+            const int32_t color = MapColor(value);
+            if (word.Name[0] == 'c' && word.Name[1] == 'l') {
+                CellDef& cell = cells_[static_cast<std::size_t>(std::min(cellCount_, 49))];
+                SetShadingColor(cell.ShadingColor, cell.ShadingValue, color, foreground);
+                break;
+            }
+            both([&](TParagraph& p) { SetShadingColor(p.ShadingColor, p.ShadingValue, color, foreground); });
+            AddParagraphExplicit(kParShadeColor);
+            break;
+        }
+        case RtfAction::Style:
+            if (inStyleSheet_) {
+                if (styleEntry_) styleEntry_->StyleNr = value;
+            } else {
+                ApplyStyle(value);
+            }
+            break;
+        case RtfAction::ContentsEntry:
+            both([&](TParagraph& p) { p.ParFlags |= kParContentsEntry; });
+            break;
+        case RtfAction::ParagraphId:
+            if (par != nullptr) par->ParId = value;
+            break;
+        case RtfAction::NumberStyleKey:
+            both([&](TParagraph& p) { p.NumberStyle = ToByte(value); });
+            break;
+        case RtfAction::ParHidden:
+            if (par != nullptr) par->ParFlags |= kParHidden;
+            break;
+        case RtfAction::ParNoWordWrap:
+            if (par != nullptr) par->ParFlags |= kParNoWordWrap;
+            break;
+        case RtfAction::ParNoLines:
+            if (par != nullptr) par->ParFlags |= kParNoLines;
+            break;
+        case RtfAction::ParProtected:
+            if (par != nullptr) par->ParFlags |= kParProtected;
+            break;
+        case RtfAction::MergeStart:
+            if (par != nullptr) par->ParFlags |= kParMergeStart;
+            break;
+        case RtfAction::MergeEnd:
+            if (par != nullptr) par->ParFlags |= kParMergeEnd;
+            break;
+
+        // ------------------------------------------------ borders
+        case RtfAction::Border: ApplyBorderWord(word.Name.starts_with("cl") ? value + 100 : value); break;
+        case RtfAction::BorderBetween:
+            if (!IgnoreBorders) borderBetween_ = true;
+            break;
+        case RtfAction::BorderWidth:
+            if (IgnoreBorders) break;
+            BorderTarget().Width = static_cast<uint8_t>(value & 0xFF);
+            BorderTarget().Flags |= kBorderPresent;
+            if (!borderOnCell_ && par != nullptr) par->Border = ParTemplate.Border;
+            break;
+        case RtfAction::BorderSpacing:
+            if (IgnoreBorders) break;
+            BorderTarget().Spacing = ToByte(value / 20);
+            BorderTarget().Flags |= kBorderPresent;
+            if (!borderOnCell_ && par != nullptr) par->Border = ParTemplate.Border;
+            break;
+        case RtfAction::BorderColor:
+            if (IgnoreBorders) break;
+            SetBorderColor(MapColor(value));
+            AddParagraphExplicit(kParBorderColor);
+            break;
+
+        // ------------------------------------------------ tables
+        case RtfAction::RowDefinition: StartRow(); break;
+        case RtfAction::InTable: EnterTable(); break;
+        case RtfAction::CellEdge: {
+            const int32_t edge = std::max(value, 0);
+            if (mergeNextEdge_ && cellCount_ > 0) {
+                cells_[static_cast<std::size_t>(cellCount_ - 1)].Right = edge;
+                cells_[static_cast<std::size_t>(std::min(cellCount_, 49))] = CellDef{};
+                mergeNextEdge_ = false;
+            } else if (cellCount_ < 50) {
+                cells_[static_cast<std::size_t>(cellCount_)].Right = edge;
+                ++cellCount_;
+                if (cellCount_ < 50) cells_[static_cast<std::size_t>(cellCount_)] = CellDef{};
+            }
+            rowRight_ = std::max(rowRight_, edge);
+            break;
+        }
+        case RtfAction::CellMerge:
+            if (cellCount_ > 0) {
+                ++cells_[static_cast<std::size_t>(cellCount_ - 1)].MergeCount;
+                mergeNextEdge_ = true;
+            }
+            break;
+        case RtfAction::Row:
+            cellIndex_ = 0;
+            widthGiven_ = 0;
+            if (CurrentPar->Prev != nullptr) CurrentPar->Prev->ParFlags &= ~kParCellHasRight;
+            CurrentPar->Border.Flags = 0;
+            CurrentPar->SpaceBefore = 0;
+            CurrentPar->ShadingColor = CurrentPar->ShadingValue = 0;
+            UpdateTableEntry();
+            break;
+        case RtfAction::RowGap:
+            rowGap_ = std::max(value, 0);
+            UpdateTableEntry();
+            break;
+        case RtfAction::RowLeft: rowLeft_ = std::max(value, 0); break;
+        case RtfAction::CellFormat:
+            if (TParObjectTable* cell = TRtRTFText::CellDataOf(*CurrentPar)) cell->CellFormat = value;
+            break;
+        case RtfAction::TableLeft: tableDefLeft_ = value; break;
+        case RtfAction::TableRight: tableDefRight_ = value; break;
+
+        // ------------------------------------------------ colour table
+        case RtfAction::Red: red_ = ToByte(value); break;
+        case RtfAction::Green: green_ = ToByte(value); break;
+        case RtfAction::Blue: blue_ = ToByte(value); break;
+
+        // ------------------------------------------------ page setup
+        case RtfAction::PaperWidth: page_.Width = value; break;
+        case RtfAction::PaperHeight: page_.Height = value; break;
+        case RtfAction::MarginLeft: page_.Left = value; break;
+        case RtfAction::MarginRight: page_.Right = value; break;
+        case RtfAction::MarginTop: page_.Top = value; break;
+        case RtfAction::MarginBottom: page_.Bottom = value; break;
+        case RtfAction::MarginHeader: page_.HeaderDistance = value; break;
+        case RtfAction::MarginFooter: page_.FooterDistance = value; break;
+        case RtfAction::Landscape: page_.Landscape = true; break;
+        case RtfAction::FacingPages: page_.Facing = true; break;
+        case RtfAction::DefaultTab:
+            if (!options.Contains(TOneLoadOption::loIgnoreDefaultTabstop) && !KeepDocumentSettings &&
+                value > 0)
+                page_.DefaultTab = value;
+            break;
+        case RtfAction::SpecialHeaderFooter: specialHeaders_ = true; break;
+        case RtfAction::PrintHeaderFooter: break;
+        case RtfAction::StoredLines:
+            storedLines_ = on && !options.Contains(TOneLoadOption::soIgnoreWordwrapInformation);
+            break;
+        case RtfAction::StoredLineEnd:
+            if (!storedLines_) break;
+            CurrentLine->TwipsHeight = static_cast<uint16_t>(std::min(std::abs(value), 65535));
+            if (value > 0) Text->InsertLine(*CurrentPar, CurrentLine, LineCapacity);
+            break;
+
+        // ------------------------------------------------ pictures and objects
+        case RtfAction::MetafilePicture:
+            picture_.Kind = 0;
+            picture_.MappingMode = value;
+            if (pictureData_.empty()) pictureData_.assign(22, '\0');
+            break;
+        case RtfAction::PictureKind: picture_.Kind = ToByte(value); break;
+        case RtfAction::BitmapFilePicture: picture_.Kind = 4; break;
+        case RtfAction::PictureWidth: picture_.Width = value; break;
+        case RtfAction::PictureHeight: picture_.Height = value; break;
+        case RtfAction::PictureGoalWidth: picture_.GoalWidth = value; break;
+        case RtfAction::PictureGoalHeight: picture_.GoalHeight = value; break;
+        case RtfAction::PictureScaleX: picture_.ScaleX = value; break;
+        case RtfAction::PictureScaleY: picture_.ScaleY = value; break;
+        case RtfAction::BitsPerPixel: picture_.BitsPerPixel = value; break;
+        case RtfAction::Planes: picture_.Planes = value; break;
+        case RtfAction::WidthBytes: picture_.WidthBytes = value; break;
+        case RtfAction::Anchor: picture_.AnchorMode = ToByte(value); break;
+        case RtfAction::AnchorX: picture_.AnchorX = value; break;
+        case RtfAction::AnchorY: picture_.AnchorY = value; break;
+        case RtfAction::Wrap: picture_.Wrap = ToByte(std::clamp(value, 0, 3)); break;
+
+        // ------------------------------------------------ style sheet
+        case RtfAction::CharStyleNr:
+            if (inStyleSheet_ && styleEntry_) styleEntry_->CharStyleNr = value;
+            break;
+        case RtfAction::SectionStyleNr:
+            if (inStyleSheet_ && styleEntry_) styleEntry_->SectionStyleNr = value;
+            break;
+        case RtfAction::StyleFurtherNr:
+            if (inStyleSheet_ && styleEntry_) styleEntry_->FurtherNr = value;
+            break;
+        case RtfAction::BasedOn:
+            if (inStyleSheet_ && styleEntry_) styleEntry_->BasedOn = value;
+            break;
+        case RtfAction::NextStyle:
+            if (inStyleSheet_ && styleEntry_) styleEntry_->NextStyle = value;
+            break;
+        case RtfAction::StyleAdditive:
+            if (inStyleSheet_ && styleEntry_) styleEntry_->Additive = true;
+            break;
+        case RtfAction::StyleAutoUpdate:
+            if (inStyleSheet_ && styleEntry_) styleEntry_->AutoUpdate = true;
+            break;
+        case RtfAction::StyleHidden:
+            if (inStyleSheet_ && styleEntry_) styleEntry_->Hidden = true;
+            break;
+
+        // ------------------------------------------------ fonts, numbering, footnotes
+        case RtfAction::FontCharset:
+            if (destination_ == DestinationState::FontTable) fontEntryCharset_ = value;
+            break;
+        case RtfAction::NumberLevel: numberingLevel_ = value; break;
+        case RtfAction::NumberKind: numbering_.Kind = ToByte(value); break;
+        case RtfAction::NumberIndent: numbering_.Indent = ToInt16(value); break;
+        case RtfAction::NumberFont: numbering_.BulletFont = MapFont(value); break;
+        case RtfAction::FootnoteNumber:
+            if (FootnoteRec* note = Text->FindFootnote(footnoteKey_)) note->Number = value;
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------------ borders
+
+TBorder& TRtRtfReader::BorderTarget() {
+    if (borderOnCell_) return cells_[static_cast<std::size_t>(std::min(cellCount_, 49))].Border;
+    return ParTemplate.Border;
+}
+
+void TRtRtfReader::ApplyBorderWord(int32_t kind) {
+    if (IgnoreBorders) return;
+    const bool cell = kind >= 100;
+    if (cell) {
+        kind -= 100;
+        cellBorderSeen_ = true;
+        borderOnCell_ = true;
+    } else if (kind <= 4) {
+        borderOnCell_ = false;
+    }
+    TBorder& border = BorderTarget();
+    if (newParagraph_ && !cell) {
+        border.Flags = 0;  // the sides start afresh in every paragraph
+        newParagraph_ = false;
+    }
+    uint16_t bits = 0;
+    switch (kind) {
+        case 0:
+            bits = borderBetween_ ? 0x0041 : 0x003D;
+            borderBetween_ = false;
+            break;
+        case 1: bits = 0x0005; break;
+        case 2: bits = 0x0011; break;
+        case 3: bits = 0x0009; break;
+        case 4: bits = 0x0021; break;
+        case 5: bits = 0x0081; break;
+        case 6: bits = 0x0101; break;
+        case 9: bits = 0x4001; break;
+        case 10: bits = 0x4201; break;
+        case 11:
+            border.Flags = 0;
+            bits = kBorderPresent;
+            break;
+        default: bits = kBorderPresent; break;
+    }
+    if (kind >= 1 && kind <= 4) borderSide_ = kind;
+    border.Flags |= bits;
+    if (cell) border.Flags |= kBorderCell;
+    if (!cell && CurrentPar != nullptr && !inStyleSheet_) CurrentPar->Border = border;
+    AddParagraphExplicit(128);
+}
+
+void TRtRtfReader::SetBorderColor(int32_t index) {
+    TBorder& border = BorderTarget();
+    const bool mode256 = Text->Options().ColorMode256;
+    const auto color = static_cast<uint8_t>(index);
+    auto low = [&](uint8_t& b) { b = static_cast<uint8_t>((b & 0xF0) | (color & 0x0F)); };
+    auto high = [&](uint8_t& b) { b = static_cast<uint8_t>((b & 0x0F) | ((color & 0x0F) << 4)); };
+    switch (borderSide_) {
+        case 1:
+            if (mode256) border.TopColor = color; else low(border.TopColor);
+            break;
+        case 2:
+            if (mode256) border.LeftColor = color; else low(border.LeftColor);
+            break;
+        case 3:
+            if (mode256) border.BottomColor = color; else high(border.TopColor);
+            break;
+        case 4:
+            if (mode256) border.RightColor = color; else high(border.LeftColor);
+            break;
+        default:
+            if (mode256) {
+                border.TopColor = border.LeftColor = border.BottomColor = border.RightColor = color;
+            } else {
+                low(border.TopColor);
+                high(border.TopColor);
+                low(border.LeftColor);
+                high(border.LeftColor);
+            }
+            break;
+    }
+    border.Flags |= kBorderPresent;
+    if (!borderOnCell_ && CurrentPar != nullptr && !inStyleSheet_) CurrentPar->Border = border;
+}
+
+// ------------------------------------------------------------------ paragraph ends
+
+void TRtRtfReader::CopyTemplateInto(TParagraph& p) {
+    const TParagraph& t = ParTemplate;
+    p.Alignment = t.Alignment;
+    p.IndentLeft = t.IndentLeft;
+    p.IndentFirst = t.IndentFirst;
+    p.SpaceBefore = t.SpaceBefore;
+    p.LineSpacing = t.LineSpacing;
+    p.SpaceAfter = t.SpaceAfter;
+    p.ShadingColor = t.ShadingColor;
+    p.ShadingValue = t.ShadingValue;
+    p.NumberStyle = t.NumberStyle;
+    p.OutlineLevel = t.OutlineLevel;
+    if (!inTable_) p.IndentRight = t.IndentRight;
+    p.TabSet = t.TabSet;
+    p.Border = t.Border;
+    if (inTable_) {
+        if (TParObjectTable* cell = TRtRTFText::CellDataOf(p)) cell->TableId = tableId_;
+    }
+}
+
+void TRtRtfReader::EndParagraph(RtfAction action) {
+    if (destination_ == DestinationState::Skip) return;
+    if (destination_ != DestinationState::Body && destination_ != DestinationState::HeaderText &&
+        destination_ != DestinationState::FooterText)
+        return;
+    if (action == RtfAction::Cell && inTable_) {
+        CellDef& cell = cells_[static_cast<std::size_t>(std::min(cellIndex_, 49))];
+        if (cellIndex_ < cellCount_ && cell.MergeCount > 0) {
+            --cell.MergeCount;
+            return;
+        }
+        ApplyCellEnd();
+    } else if (action == RtfAction::Par && inTable_) {
+        InsertCharacter(u'\n');
+        return;
+    }
+    if (action == RtfAction::Page) {
+        const bool empty = CurrentLine == CurrentPar->FirstLine.get() && CurrentLine->Length == 0;
+        if (empty) {
+            TParagraph* target = CurrentPar;
+            if (inTable_) {
+                for (int i = 0; i < cellIndex_ && target->Prev != nullptr; ++i) target = target->Prev;
+            }
+            target->ParFlags |= kParPageBreak;
+            ++pageBreaks_;
+            return;
+        }
+    }
+    CopyTemplateInto(*CurrentPar);
+    StartNextParagraph();
+    if (action == RtfAction::Page) {
+        CurrentPar->ParFlags |= kParPageBreak;
+        ++pageBreaks_;
+    }
+}
+
+void TRtRtfReader::StartNextParagraph() {
+    TParagraph* finished = CurrentPar;
+    for (TLine* l = finished->FirstLine.get(); l != nullptr; l = l->Next.get())
+        Text->ReallocLine(*l, l->Length + 2);
+    finished->EndAttr = CurrentAttr;
+    const TBorder keep = finished->Border;
+    TParagraph* p = finished;
+    Text->InsertParagraph(p, LineCapacity);
+    finished->Border = keep;
+    CurrentPar = p;
+    CurrentLine = p->FirstLine.get();
+    ++ParCount;
+    p->ParIndex = static_cast<int32_t>(ParIndexStart + ParCount);
+    p->EndAttr = CurrentAttr;
+    if (AutomaticText) p->EndAttr.Style.Include(TOneWrtStyle::afsAutomatic);
+    p->ParFlags = kParNeedsFormat | (ParTemplate.ParFlags & kParLineSpacingMultiple);
+    p->ParObjects.reset();
+    newParagraph_ = true;
+    p->IndentFirst = ParTemplate.IndentFirst;
+    p->IndentLeft = ParTemplate.IndentLeft;
+    p->IndentRight = ParTemplate.IndentRight;
+    p->SpaceBefore = ParTemplate.SpaceBefore;
+    p->SpaceAfter = ParTemplate.SpaceAfter;
+    p->LineSpacing = ParTemplate.LineSpacing;
+    p->Alignment = ParTemplate.Alignment;
+    p->ShadingColor = ParTemplate.ShadingColor;
+    p->ShadingValue = ParTemplate.ShadingValue;
+    p->TabSet = ParTemplate.TabSet;
+    p->Border = inTable_ ? cells_[static_cast<std::size_t>(std::min(cellIndex_, 49))].Border
+                         : ParTemplate.Border;
+    tabsStarted_ = false;
+}
+
+// ------------------------------------------------------------------ tables
+
+void TRtRtfReader::StartRow() {
+    if (inTable_) UpdateTableEntry();
+    cells_.fill(CellDef{});
+    cellCount_ = 0;
+    cellIndex_ = 0;
+    widthGiven_ = 0;
+    rowRight_ = 0;
+    mergeNextEdge_ = false;
+    borderOnCell_ = false;
+    if (pendingTableId_ != 0) {
+        tableId_ = pendingTableId_;
+        tableName_ = tableDefName_;
+        pendingTableId_ = 0;
+    } else {
+        tableId_ = Text->AddTable("", 0, 0, 0);
+        tableName_.clear();
+    }
+    inTable_ = true;
+}
+
+void TRtRtfReader::EnterTable() {
+    const CellDef& cell = cells_[static_cast<std::size_t>(std::min(cellIndex_, 49))];
+    ParTemplate.Border = cell.Border;
+    ParTemplate.ShadingColor = cell.ShadingColor;
+    ParTemplate.ShadingValue = cell.ShadingValue;
+    if (!inStyleSheet_) {
+        Text->GetParTable(*CurrentPar)->TableId = tableId_;
+        CurrentPar->Border = ParTemplate.Border;
+        CurrentPar->ShadingColor = ParTemplate.ShadingColor;
+        CurrentPar->ShadingValue = ParTemplate.ShadingValue;
+    }
+    inTable_ = true;
+    borderOnCell_ = false;
+}
+
+void TRtRtfReader::ApplyCellEnd() {
+    const CellDef& cell = cells_[static_cast<std::size_t>(std::min(cellIndex_, 49))];
+    int32_t width = 10;
+    if (cellIndex_ < cellCount_) {
+        width = MulDivRound(255, cell.Right - rowLeft_, rowRight_ - rowLeft_) - widthGiven_;
+        width = std::max(width, 1);
+    }
+    width = std::min(width, 255 - std::min(widthGiven_, 254));
+    TParagraph& p = *CurrentPar;
+    p.Border = cell.Border;
+    p.Border.Flags |= kBorderCell;
+    p.ShadingColor = cell.ShadingColor;
+    p.ShadingValue = cell.ShadingValue == 0 && cell.ShadingColor != 0 ? 100 : cell.ShadingValue;
+    ParTemplate.Border = p.Border;
+    ParTemplate.ShadingColor = p.ShadingColor;
+    ParTemplate.ShadingValue = p.ShadingValue;
+    TParObjectTable* data = Text->GetParTable(p);
+    data->CellLeft = ToByte(widthGiven_);
+    data->CellWidth = ToByte(width);
+    data->TableId = tableId_;
+    widthGiven_ = std::min(widthGiven_ + width, 255);
+    tableRightIndent_ = page_.Width - page_.Left - page_.Right - rowRight_;
+    if (p.IndentRight < 0) p.IndentRight = 0;
+    p.ParFlags |= kParTableCell | kParCellHasRight;
+    if (cellIndex_ > 0) p.ParFlags |= kParCellHasLeft;
+    if (cellIndex_ < cellCount_ - 1) ++cellIndex_;
+}
+
+void TRtRtfReader::UpdateTableEntry() {
+    if (tableId_ == 0) return;
+    Text->SetTable(tableId_, tableName_, rowGap_, rowLeft_, tableRightIndent_);
+}
+
+}  // namespace lks::richtext

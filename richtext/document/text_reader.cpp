@@ -1,0 +1,263 @@
+#include "richtext/document/text_reader.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/windows1252.h"
+#include "richtext/document/rtf_text.h"
+
+namespace lks::richtext {
+namespace {
+
+bool IsValidUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int extra = 0;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + static_cast<std::size_t>(extra) >= s.size()) return false;
+        for (int k = 1; k <= extra; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+std::u16string Utf8ToUtf16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        char32_t cp = c;
+        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        if (extra > 0) cp = c & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
+        i += static_cast<std::size_t>(extra) + 1;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void ReadStatus::MarkPartial(std::string reason, int64_t offset) {
+    if (Partial) return;
+    Partial = true;
+    Reason = std::move(reason);
+    Offset = offset;
+}
+
+TRtTextReader::TRtTextReader() = default;
+
+int TRtTextReader::ReadSpecialChar(char c) {
+    return AddChar(static_cast<char16_t>(static_cast<unsigned char>(c)));
+}
+
+int TRtTextReader::ReadChar(char c) {
+    ReadCharacter(static_cast<char16_t>(platform::Windows1252ToUnicode(static_cast<unsigned char>(c))));
+    return 0;
+}
+
+void TRtTextReader::ReadCharacter(char16_t c) {
+    // CR, LF and CR LF each end one paragraph.
+    if (c == u'\n' && afterCr_) {
+        afterCr_ = false;
+        return;
+    }
+    afterCr_ = c == u'\r';
+    if (c == u'\r' || c == u'\n') {
+        NewParagraph();
+        return;
+    }
+    AddChar(c);
+}
+
+int TRtTextReader::AddChar(char16_t c) {
+    if (c == 0 || c == u'\r' || c == u'\n') return 0;
+    StoreChar(c);
+    return 0;
+}
+
+bool TRtTextReader::AddRawChar(char16_t c) {
+    if (c == 0) return false;
+    StoreChar(c);
+    return true;
+}
+
+void TRtTextReader::StoreChar(char16_t c) {
+    TLine* line = CurrentLine;
+    if (line->Capacity() - 4 < line->Length) {
+        // Lines only hold the text; the layout breaks it again, so a long paragraph goes on
+        // in a further line of the same paragraph.
+        Text->InsertLine(*CurrentPar, CurrentLine, 200);
+        CurrentPar->MarkForFormat();
+        line = CurrentLine;
+    }
+    const auto at = static_cast<std::size_t>(line->Length);
+    line->Chars[at] = c;
+    if (line->HasAttrs()) line->Attrs[at] = CurrentAttr;
+    ++line->Length;
+    line->Chars[at + 1] = 0;
+    if (line->HasAttrs()) line->Attrs[at + 1] = CurrentAttr;
+    ++CharCount;
+}
+
+void TRtTextReader::SetStream(std::istream* stream) {
+    Input = stream;
+    ColorMap.fill(0);
+}
+
+int TRtTextReader::NextByte() {
+    if (bufferIndex_ < bufferFill_) return static_cast<unsigned char>(buffer_[bufferIndex_++]);
+    if (atEnd_ || Input == nullptr) return -1;
+    consumedBefore_ += bufferFill_;
+    bufferStart_ = Input->tellg();
+    Input->read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    bufferFill_ = static_cast<int32_t>(Input->gcount());
+    bufferIndex_ = 0;
+    if (bufferFill_ <= 0) {
+        bufferFill_ = 0;
+        atEnd_ = true;
+        return -1;
+    }
+    return static_cast<unsigned char>(buffer_[bufferIndex_++]);
+}
+
+void TRtTextReader::UnreadByte() {
+    if (bufferIndex_ > 0) --bufferIndex_;
+}
+
+int64_t TRtTextReader::BytesConsumed() const {
+    return consumedBefore_ + bufferIndex_;
+}
+
+void TRtTextReader::RestoreStreamPosition() {
+    if (Input != nullptr && bufferStart_ >= 0) {
+        Input->clear();
+        Input->seekg(bufferStart_ + bufferIndex_);
+    }
+    consumedBefore_ += bufferIndex_;
+    bufferFill_ = 0;
+    bufferIndex_ = 0;
+    bufferStart_ = -1;
+}
+
+void TRtTextReader::BeginChain(std::unique_ptr<TParagraph>& first, int32_t capacity) {
+    if (TargetPar != nullptr) {
+        CurrentPar = TargetPar;
+        CurrentLine = Text->GetLastLine(TargetPar);
+        if (CurrentLine == nullptr) Text->InsertLine(*CurrentPar, CurrentLine, capacity);
+        if (CurrentLine->Capacity() < capacity) Text->ReallocLine(*CurrentLine, capacity);
+    } else {
+        first = Text->NewStandaloneParagraph(capacity);
+        CurrentPar = first.get();
+        CopyParagraphProperties(*CurrentPar, ParTemplate);
+        CurrentPar->ParObjects.reset();
+        CurrentLine = CurrentPar->FirstLine.get();
+        ParCount = 0;
+    }
+    CurrentPar->ParIndex = ParIndexStart;
+    CurrentPar->MarkForFormat();
+    CharCount = 0;
+}
+
+void TRtTextReader::NewParagraph() {
+    for (TLine* l = CurrentPar->FirstLine.get(); l != nullptr; l = l->Next.get())
+        Text->ReallocLine(*l, l->Length + 2);
+    TParagraph* p = CurrentPar;
+    Text->InsertParagraph(p, LineCapacity > 0 ? LineCapacity : 6);
+    CurrentPar = p;
+    ++ParCount;
+    CurrentPar->ParIndex = static_cast<int32_t>(ParIndexStart + ParCount);
+    CurrentPar->MarkForFormat();
+    CurrentLine = CurrentPar->FirstLine.get();
+}
+
+void TRtTextReader::StartProgress() {
+    int64_t size = 0;
+    if (Input != nullptr) {
+        const auto here = Input->tellg();
+        if (here >= 0) {
+            Input->seekg(0, std::ios::end);
+            size = static_cast<int64_t>(Input->tellg()) - here;
+            Input->seekg(here);
+        }
+        Input->clear();
+    }
+    progressStep_ = Text->BeginProgress(static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)));
+    progressOpen_ = true;
+    lastReported_ = 0;
+}
+
+void TRtTextReader::ReportProgress() {
+    const int64_t at = BytesConsumed();
+    if (progressStep_ > 0 && at - lastReported_ > progressStep_) {
+        Text->StepProgress(static_cast<int32_t>(std::min<int64_t>(at, INT32_MAX)));
+        lastReported_ = at;
+    }
+}
+
+void TRtTextReader::EndProgress() {
+    if (!progressOpen_) return;
+    progressOpen_ = false;
+    Text->EndProgress();
+}
+
+void TRtTextReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& first) {
+    ErrorCode = 0;
+    if (Header == nullptr || Text == nullptr) throw std::invalid_argument("Wrong Arguments");
+    if (Input == nullptr) SetStream(&stream);
+    CurrentAttr = StartAttr;
+    if (AutomaticText) CurrentAttr.Style.Include(TOneWrtStyle::afsAutomatic);
+    BeginChain(first, LineCapacity);
+    StartProgress();
+    try {
+        // The whole text is needed to tell UTF-8 from Windows-1252.
+        std::string bytes;
+        for (int b = NextByte(); b > 0; b = NextByte()) {
+            bytes.push_back(static_cast<char>(b));
+            if ((bytes.size() & 0xFFFF) == 0) ReportProgress();
+        }
+        const std::u16string chars =
+            IsValidUtf8(bytes) ? Utf8ToUtf16(bytes) : platform::Windows1252ToUtf16(bytes);
+        for (char16_t c : chars) ReadCharacter(c);
+    } catch (...) {
+        ErrorCode = 3;
+        EndProgress();
+        throw;
+    }
+    RestoreStreamPosition();
+    EndProgress();
+}
+
+}  // namespace lks::richtext

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <string>
+
+#include "richtext/document/reader_writer.h"
+
+namespace lks::richtext {
+
+class TRtRTFText;
+
+// How completely a reader took its input. A partial load keeps what was read; the caller
+// shows Reason and keeps the file from being overwritten as if it had been read whole.
+struct ReadStatus {
+    bool Partial = false;
+    std::string Reason;  // the first damage met, for the user
+    int64_t Offset = 0;  // its byte offset from where reading started
+
+    // Records the first damage; later ones keep it.
+    void MarkPartial(std::string reason, int64_t offset);
+};
+
+// Reads plain text into the paragraphs and lines of a text. Valid UTF-8 is read as UTF-8,
+// anything else as Windows-1252. CR, LF and CR LF end a paragraph; a NUL byte ends reading.
+// Also the base of the RTF reader: buffered byte input and line filling.
+class TRtTextReader : public TRtCustomTextReader {
+  public:
+    TRtTextReader();
+    std::string ClassName() const override { return "TRtTextReader"; }
+
+    int ReadSpecialChar(char c) override;
+    // Handles one byte of Windows-1252 text; answers 1 to stop (never).
+    int ReadChar(char c) override;
+    int AddChar(char16_t c) override;
+    bool AddRawChar(char16_t c) override;
+    // Takes the stream and clears the colour map.
+    void SetStream(std::istream* stream) override;
+    // Reads until the end of the stream or a NUL byte, into TargetPar when it is set (the
+    // text's own chain), else into a new chain handed out through first. Throws
+    // std::invalid_argument "Wrong Arguments" without Text or Header.
+    void Parse(std::istream& stream, std::unique_ptr<TParagraph>& first) override;
+
+    // ------------------------------------------------ what the caller sets before Parse
+    TParagraph* TargetPar = nullptr;  // continue in this paragraph; null: a new chain
+    int32_t ParIndexStart = 0;        // numbers the paragraphs read from here
+    bool Inserting = false;           // the text read is inserted, not a whole document
+    bool KeepDocumentSettings = false;
+    bool AutomaticText = false;  // every character read gets afsAutomatic
+    bool IgnoreBorders = false;
+    uint8_t DefaultFont = 0;  // under loIgnoreFonts / loIgnoreFontSize
+    uint8_t DefaultSize = 10;
+    TAttr StartAttr;  // the attribute reading starts with
+
+    // ------------------------------------------------ results
+    const ReadStatus& Status() const { return status_; }
+    // The paragraph reading ended in.
+    TParagraph* LastParagraph() const { return CurrentPar; }
+
+    // ------------------------------------------------ buffered input
+    // The next byte (0..255) or -1 at the end of the stream.
+    int NextByte();
+    void UnreadByte();
+    // Puts the stream right after the last byte consumed.
+    void RestoreStreamPosition();
+    // Bytes consumed since Parse started.
+    int64_t BytesConsumed() const;
+
+  protected:
+    // Ends the current paragraph and continues in a new one after it.
+    void NewParagraph();
+    // Appends c with CurrentAttr to the current line, growing or adding lines as needed.
+    void StoreChar(char16_t c);
+    // Starts reading into TargetPar or a new paragraph; first gets a new chain's head.
+    void BeginChain(std::unique_ptr<TParagraph>& first, int32_t capacity);
+    void StartProgress();
+    void ReportProgress();
+    void EndProgress();
+
+    int32_t LineCapacity = 60;
+    std::array<int32_t, 255> ColorMap{};
+    ReadStatus status_;
+
+  private:
+    void ReadCharacter(char16_t c);
+
+    std::array<char, 1024> buffer_{};
+    int32_t bufferFill_ = 0;
+    int32_t bufferIndex_ = 0;
+    int64_t bufferStart_ = -1;  // stream position of buffer_[0]
+    int64_t consumedBefore_ = 0;
+    bool atEnd_ = false;
+    int64_t startPosition_ = 0;
+    int32_t progressStep_ = 0;
+    int64_t lastReported_ = 0;
+    bool progressOpen_ = false;
+    bool afterCr_ = false;
+};
+
+}  // namespace lks::richtext

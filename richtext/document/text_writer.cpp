@@ -1,0 +1,135 @@
+#include "richtext/document/text_writer.h"
+
+#include <algorithm>
+
+#include "platform/field_text_codec.h"
+#include "richtext/document/rtf_text.h"
+
+namespace lks::richtext {
+
+void TRtTextWriter::WriteNumber(std::string& out, int64_t number) {
+    out += std::to_string(number);
+}
+
+void TRtTextWriter::WriteHexByte(std::string& out, uint8_t byte) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out.push_back(kDigits[byte >> 4]);
+    out.push_back(kDigits[byte & 0x0F]);
+}
+
+int TRtTextWriter::WriteHexBlock(std::span<const uint8_t> data) {
+    if (data.empty()) return kWriteOk;
+    std::string hex;
+    hex.reserve(data.size() * 2);
+    for (uint8_t b : data) WriteHexByte(hex, b);
+    return Put(hex);
+}
+
+void TRtTextWriter::Init() {
+    Result = kWriteOk;
+}
+
+int TRtTextWriter::WriteHeader(std::ostream& stream) {
+    Output = &stream;
+    return kWriteOk;
+}
+
+int TRtTextWriter::Put(std::string_view bytes) {
+    if (Output == nullptr) return kWriteError;
+    Output->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return Output->good() ? kWriteOk : kWriteError;
+}
+
+int TRtTextWriter::WriteChars(const TLine& line, int32_t index, int32_t count) {
+    std::string utf8;
+    utf8.reserve(static_cast<std::size_t>(count));
+    for (int32_t i = index; i < index + count; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        char32_t c = line.Chars[at];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < index + count) {
+            const char16_t low = line.Chars[at + 1];
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        platform::AppendUtf8(utf8, c);
+    }
+    return Put(utf8);
+}
+
+int TRtTextWriter::EndLine() {
+    if (Source != nullptr && Source->Header().StoreOptions.Contains(TOneStoreOption::soHardLineBreaks))
+        return Put("\r\n");
+    return kWriteOk;
+}
+
+int TRtTextWriter::EndParagraph(bool hasNext) {
+    if (Source != nullptr && !Source->Header().StoreOptions.Contains(TOneStoreOption::soHardLineBreaks) &&
+        hasNext)
+        return Put("\r\n");
+    return kWriteOk;
+}
+
+int TRtTextWriter::WriteBody(std::ostream& stream) {
+    Output = &stream;
+    const TParagraph* first = RangeStart.Par != nullptr ? RangeStart.Par
+                              : FirstPar != nullptr     ? FirstPar
+                              : Source != nullptr       ? Source->FirstPar()
+                                                        : nullptr;
+    if (first == nullptr) return kWriteNothing;
+    const bool hideMarkers = (Flags & kWriterHideInsertPoints) != 0;
+    const bool hideAutomatic = (Flags & kWriterHideAutomatic) != 0;
+    int result = kWriteOk;
+    for (const TParagraph* p = first; p != nullptr && result == kWriteOk; p = p->Next.get()) {
+        const TLine* startLine = p == RangeStart.Par && RangeStart.Line != nullptr
+                                     ? RangeStart.Line
+                                     : p->FirstLine.get();
+        const bool endPar = p == RangeEnd.Par;
+        for (const TLine* l = startLine; l != nullptr && result == kWriteOk; l = l->Next.get()) {
+            const int32_t from = l == RangeStart.Line ? RangeStart.Pos : 0;
+            const bool endLine = endPar && l == RangeEnd.Line;
+            const int32_t to = endLine ? std::min(RangeEnd.Pos, l->Length) : l->Length;
+            // Runs of characters that are written or left out together.
+            int32_t runStart = from;
+            for (int32_t i = from; i <= to && result == kWriteOk; ++i) {
+                bool skip = false;
+                if (i < to && l->HasAttrs()) {
+                    const TWrtStyle s = l->Attrs[static_cast<std::size_t>(i)].Style;
+                    skip = (hideMarkers && s.Contains(TOneWrtStyle::afsIsInsertpoint)) ||
+                           (hideAutomatic && s.Contains(TOneWrtStyle::afsAutomatic));
+                }
+                if (i == to || skip) {
+                    if (i > runStart) result = WriteChars(*l, runStart, i - runStart);
+                    runStart = i + 1;
+                }
+            }
+            if (endLine) break;
+            if (result == kWriteOk) result = EndLine();
+        }
+        if (endPar) break;
+        if (result == kWriteOk) result = EndParagraph(p->Next != nullptr);
+    }
+    return result;
+}
+
+int TRtTextWriter::WriteTrailer() {
+    if ((Flags & kWriterOmitNul) != 0) return kWriteOk;
+    return Put(std::string_view("\0", 1));
+}
+
+void TRtTextWriter::WriteEscaped(std::u16string_view text, std::string& out) {
+    for (char16_t c : text) {
+        if (c <= 32) {
+            out += "\\'";
+            WriteHexByte(out, static_cast<uint8_t>(c));
+        } else if (c == u'\\' || c == u'{' || c == u'}') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else {
+            platform::AppendUtf8(out, c);
+        }
+    }
+}
+
+}  // namespace lks::richtext
