@@ -16,6 +16,10 @@ constexpr int kContinue = 0;
 constexpr int kUnbalanced = 2;
 constexpr int kEndOfInput = 5;
 
+uint8_t ToByte(int32_t v) {
+    return static_cast<uint8_t>(std::clamp<int32_t>(v, 0, 255));
+}
+
 bool IsLetter(int b) {
     return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
 }
