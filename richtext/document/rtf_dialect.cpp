@@ -10,8 +10,9 @@ using K = ControlWordKind;
 using A = RtfAction;
 
 // The engine's vocabulary in search order. Rows whose name occurs a second time never apply.
-// The last three rows ("u", "uc", "ansicpg") read Unicode characters and the document's
-// default code page.
+// The last rows take what other word processors write: Unicode characters ("u", "uc"), the
+// document's default code page, the list label kept for older readers (skipped like
+// "pntext") and a page break before a paragraph.
 constexpr RtfControlWord kControlWords[] = {
         {"plain", 0, false, K::Property, A::Plain},
         {"f", 0, false, K::Property, A::Font},
@@ -267,6 +268,8 @@ constexpr RtfControlWord kControlWords[] = {
         {"u", 0, false, K::Property, A::Unicode},
         {"uc", 1, false, K::Property, A::UnicodeSkip},
         {"ansicpg", 1252, false, K::Property, A::AnsiCodePage},
+        {"listtext", 0, false, K::Destination, A::SkipGroup},
+        {"pagebb", 0, false, K::Property, A::PageBreakBefore},
 };
 
 }  // namespace

@@ -184,6 +184,7 @@ enum class RtfAction : uint8_t {
     FootnoteNumber,
     // Default code page of the document.
     AnsiCodePage,
+    PageBreakBefore,
 };
 
 // One row of the control-word table.

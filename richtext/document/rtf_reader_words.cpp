@@ -313,6 +313,9 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
         case RtfAction::NumberStyleKey:
             both([&](TParagraph& p) { p.NumberStyle = ToByte(value); });
             break;
+        case RtfAction::PageBreakBefore:
+            if (par != nullptr) par->ParFlags |= kParPageBreak;
+            break;
         case RtfAction::ParHidden:
             if (par != nullptr) par->ParFlags |= kParHidden;
             break;

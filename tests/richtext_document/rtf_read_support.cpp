@@ -1,0 +1,60 @@
+#include "tests/richtext_document/rtf_read_support.h"
+
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/field_text_codec.h"
+#include "richtext/document/document_reader.h"
+#include "richtext/document/rtf_reader.h"
+#include "tests/richtext_document/text_support.h"
+
+namespace lks::richtext::testing {
+
+ReadStatus ReadRtf(TRtRTFText& text, std::string_view rtf) {
+    std::istringstream in{std::string(rtf)};
+    TRtRtfReader reader;
+    return ReadDocument(text, reader, in);
+}
+
+ReadStatus ReadPlain(TRtRTFText& text, std::string_view bytes) {
+    std::istringstream in{std::string(bytes)};
+    TRtTextReader reader;
+    return ReadDocument(text, reader, in);
+}
+
+std::string ToUtf8(std::u16string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        platform::AppendUtf8(out, c);
+    }
+    return out;
+}
+
+std::string Paragraphs(const TRtRTFText& text) {
+    return ToUtf8(AllText(text));
+}
+
+std::u16string Chars(const TRtRTFText& text) {
+    std::u16string all;
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get())
+        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+            all += l->Text();
+    return all;
+}
+
+const TAttr& AttrAt(const TRtRTFText& text, int index) {
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
+        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+            if (index < l->Length) return l->Attrs.at(static_cast<std::size_t>(index));
+            index -= l->Length;
+        }
+    }
+    throw std::out_of_range("no such character");
+}
+
+}  // namespace lks::richtext::testing
