@@ -111,7 +111,7 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
     pictureData_.clear();
     styles_.clear();
     if (wholeDocument_ && !KeepDocumentSettings && !ignorePageSize) {
-        Header->SetLandscape(false);
+        Header->SetLandscape(page_.Landscape);
         Header->OrientedWidth = page_.Width;
         Header->OrientedHeight = page_.Height;
         Header->SetLeftMargin(page_.Left);
@@ -121,7 +121,6 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
         Header->MarginHeader = page_.HeaderDistance;
         Header->MarginFooter = page_.FooterDistance;
         Header->SetDefaultTabstop(page_.DefaultTab);
-        if (page_.Landscape) Header->SetLandscape(true);
     }
     if (ownStream) Input = nullptr;
 }

@@ -187,6 +187,8 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
                 par->ShadingColor = par->ShadingValue = 0;
                 par->NumberStyle = par->OutlineLevel = 0;
                 par->StyleNr = 0;
+                par->Alignment = TParAlign::paralLeft;
+                par->TabSet.Clear();
             }
             inTable_ = false;
             if (keepRunActive_ && static_cast<int>(groups_.size()) == keepRunDepth_) EndKeepRun();
