@@ -546,7 +546,7 @@ void TRtRtfReader::ApplyBorderWord(int32_t kind) {
     border.Flags |= bits;
     if (cell) border.Flags |= kBorderCell;
     if (!cell && CurrentPar != nullptr && !inStyleSheet_) CurrentPar->Border = border;
-    AddParagraphExplicit(128);
+    AddParagraphExplicit(kParBorders);
 }
 
 void TRtRtfReader::SetBorderColor(int32_t index) {

@@ -1,0 +1,117 @@
+// Reading a 200-page RTF letter with tables, a header, a footer and a picture: in process,
+// and as a whole process that reads the file and writes its text beside LibreOffice doing the
+// same (soffice --headless --convert-to txt). Both sides read the same file from /tmp and write
+// a text file there, through the operating system's cache with no fsync.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/richtext_document/rtf_letter.h"
+#include "richtext/document/document_reader.h"
+#include "richtext/document/rtf_reader.h"
+#include "richtext/document/rtf_text.h"
+
+extern "C" char** environ;
+
+namespace lks::richtext {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& Folder() {
+    static const fs::path folder = [] {
+        char pattern[] = "/tmp/lks-rtf-bench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no temporary folder");
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(Folder(), ec);
+        });
+        return fs::path(pattern);
+    }();
+    return folder;
+}
+
+const std::string& Letter() {
+    static const std::string letter = bench::MakeRtfLetter(200);
+    return letter;
+}
+
+const fs::path& LetterFile() {
+    static const fs::path file = [] {
+        const fs::path path = Folder() / "letter.rtf";
+        std::ofstream(path, std::ios::binary) << Letter();
+        return path;
+    }();
+    return file;
+}
+
+int Run(const std::vector<std::string>& args) {
+    std::vector<std::string> text = args;
+    std::vector<char*> argv;
+    for (std::string& a : text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+void BM_ReadRtfLetterInProcess(benchmark::State& state) {
+    int paragraphs = 0;
+    for (auto _ : state) {
+        TRtRTFText text;
+        std::istringstream in(Letter());
+        TRtRtfReader reader;
+        const ReadStatus status = ReadDocument(text, reader, in);
+        if (status.Partial) state.SkipWithError(status.Reason.c_str());
+        paragraphs = text.GetParagraphCount();
+    }
+    state.counters["paragraphs"] = paragraphs;
+    state.counters["rtf_kib"] = static_cast<double>(Letter().size()) / 1024.0;
+}
+BENCHMARK(BM_ReadRtfLetterInProcess)->Unit(benchmark::kMillisecond);
+
+void BM_RtfLetterToTextProcess(benchmark::State& state) {
+    const fs::path out = Folder() / "ours.txt";
+    for (auto _ : state) {
+        if (Run({LKS_RTF_TO_TEXT, LetterFile().string(), out.string()}) != 0)
+            state.SkipWithError("rtf_to_text failed");
+    }
+    state.counters["txt_kib"] = static_cast<double>(fs::file_size(out)) / 1024.0;
+}
+BENCHMARK(BM_RtfLetterToTextProcess)->Unit(benchmark::kMillisecond);
+
+void BM_LibreOfficeRtfLetterToText(benchmark::State& state) {
+    const fs::path outDir = Folder() / "soffice";
+    const std::string profile = "-env:UserInstallation=file://" + (Folder() / "profile").string();
+    // The first start sets up the profile; it is not timed.
+    Run({"soffice", profile, "--headless", "--norestore", "--convert-to", "txt:Text (encoded):UTF8",
+         "--outdir", outDir.string(), LetterFile().string()});
+    for (auto _ : state) {
+        if (Run({"soffice", profile, "--headless", "--norestore", "--convert-to",
+                 "txt:Text (encoded):UTF8", "--outdir", outDir.string(),
+                 LetterFile().string()}) != 0)
+            state.SkipWithError("soffice failed (is libreoffice-writer-nogui installed?)");
+    }
+}
+BENCHMARK(BM_LibreOfficeRtfLetterToText)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace lks::richtext
