@@ -510,6 +510,144 @@ TEST(RtfReader, StreamStandsAfterTheDocument) {
     EXPECT_EQ(rest, "tail");
 }
 
+// ------------------------------------------------------------------ the engine's own words
+
+TEST(RtfReader, RawRtfIsKeptLiterally) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("a\\rtrtf1 {\\b x}\\par\\rtrtf0 b"));
+    EXPECT_EQ(Paragraphs(text), "a{\\b x}\\par b");
+    EXPECT_TRUE(AttrAt(text, 1).Style.Contains(TOneWrtStyle::afsIsRTFCode));
+    EXPECT_FALSE(AttrAt(text, 12).Style.Contains(TOneWrtStyle::afsIsRTFCode));
+}
+
+TEST(RtfReader, NumberingTextForOtherReadersIsSkipped) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("\\rtnr 1.\\tab\\plain item"));
+    EXPECT_EQ(Paragraphs(text), "item");
+}
+
+TEST(RtfReader, NumberingGroups) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("{\\*\\pnseclvl2\\pnlcrm{\\pntxtb (}{\\pntxta )}}"
+                      "\\pard{\\*\\pn\\pnlvl3}A\\par\\pard{\\pn\\pnlvlblt\\pnindent300{\\pntxta -}}B"));
+    EXPECT_EQ(Paragraphs(text), "A|B");
+    EXPECT_EQ(text.OutlineStyles()[1].StyleKind(), TRtNumberStyle::wp_i);
+    EXPECT_EQ(text.OutlineStyles()[1].TextBefore, u"(");
+    EXPECT_EQ(text.OutlineStyles()[1].TextAfter, u")");
+    EXPECT_EQ(text.ParagraphAt(0)->OutlineLevel, 3);
+    EXPECT_EQ(text.ParagraphAt(0)->NumberStyle, 0);
+    const TParagraph* b = text.ParagraphAt(1);
+    EXPECT_EQ(b->OutlineLevel, 0);
+    ASSERT_NE(b->NumberStyle, 0);
+    const NumberStyleRec& style = text.NumberStyles().GetStyle(b->NumberStyle);
+    EXPECT_EQ(style.StyleKind(), TRtNumberStyle::wp_bullet);
+    EXPECT_EQ(style.Indent, 300);
+    EXPECT_EQ(style.TextAfter, u"-");
+}
+
+TEST(RtfReader, ParagraphFlagsAndIds) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("\\pard\\rtparid77\\rtparhide\\rtparprot\\rtmergestart{\\*\\rtmergepar{band}}"
+                      "A\\par\\pard\\rtparnowwrap\\rtnoparlines\\rtmergeend B"));
+    EXPECT_EQ(Paragraphs(text), "A|B");
+    const TParagraph* a = text.ParagraphAt(0);
+    EXPECT_EQ(a->ParId, 77);
+    EXPECT_TRUE(a->HasFlag(kParHidden));
+    EXPECT_TRUE(a->HasFlag(kParProtected));
+    EXPECT_TRUE(a->HasFlag(kParMergeStart));
+    const TParagraph* b = text.ParagraphAt(1);
+    EXPECT_TRUE(b->HasFlag(kParNoWordWrap));
+    EXPECT_TRUE(b->HasFlag(kParNoLines));
+    EXPECT_TRUE(b->HasFlag(kParMergeEnd));
+    EXPECT_FALSE(b->HasFlag(kParHidden));
+}
+
+TEST(RtfReader, StoredLineBreaks) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("\\rtformatted1 first line \\rtlin240 second\\rtlin-240 \\par next"));
+    EXPECT_EQ(Paragraphs(text), "first line second|next");
+    EXPECT_EQ(CountLines(*text.FirstPar()), 2);
+    EXPECT_EQ(testing::ToUtf8(text.FirstPar()->FirstLine->Text()), "first line ");
+    EXPECT_EQ(text.FirstPar()->FirstLine->TwipsHeight, 240);
+
+    TRtRTFText unformatted;
+    ReadRtf(unformatted, Rtf("first \\rtlin240 second"));
+    EXPECT_EQ(CountLines(*unformatted.FirstPar()), 1);
+}
+
+TEST(RtfReader, CellNamesAndTableDefinitions) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("{\\*\\rttable\\tblleft100\\tblright200 Prices}\\trowd\\trgaph50\\trleft100"
+                      "\\cellx2000\\intbl{\\*\\rtcellname Price}{\\*\\rtcellcom SUM}\\rtcellfrm5 "
+                      "A\\cell\\row"));
+    const TParagraph* cell = text.FirstPar();
+    const TParObjectTable* data = TRtRTFText::CellDataOf(*cell);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->CellName, "Price");
+    EXPECT_EQ(data->CellCommand, "SUM");
+    EXPECT_EQ(data->CellFormat, 5);
+    std::string name;
+    TableItem item;
+    ASSERT_TRUE(text.TableList().GetItem(&name, &item, data->TableId));
+    EXPECT_EQ(name, "Prices");
+    EXPECT_EQ(item.LeftOffset, 100);
+    EXPECT_EQ(item.Gap, 50);
+}
+
+TEST(RtfReader, SpecialHeaderTexts) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("{\\headerl even}{\\rtspecialhf}{\\headerr last}{\\footerl middle}x"));
+    EXPECT_NE(text.FindHeaderFooter(hfEvenPages, true), nullptr);
+    EXPECT_NE(text.FindHeaderFooter(hfLastPage, true), nullptr);
+    EXPECT_NE(text.FindHeaderFooter(hfMiddlePages, false), nullptr);
+}
+
+TEST(RtfReader, EmbeddedObjectsReplaceTheirStandardPicture) {
+    TRtOImage rule;
+    rule.ObjName = "Logo";
+    rule.SetWidthTW(2000);
+    std::stringstream stream;
+    rule.SaveObjectStream(stream);
+    std::string hex;
+    for (unsigned char b : stream.str()) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    TRtRTFText text;
+    ReadRtf(text, Rtf("a{\\*\\rttools{" + hex + "}}{\\pict\\wmetafile8 0102030405}b"
+                      "{\\*\\rttools\\ppar\\relx10\\rely20\\picwrap1{" + hex + "}}"));
+    EXPECT_EQ(Chars(text), std::u16string(u"a") + kObjectChar + u"b");
+    ASSERT_EQ(text.TextObjects().size(), 2u);
+    const TTextObj& first = text.TextObjects().front();
+    const TTextObj& second = text.TextObjects().back();
+    EXPECT_EQ(first.Object->ObjName, "Logo");
+    EXPECT_EQ(first.Object->WidthTW(), 2000);
+    // The same name gives the same object another placement.
+    EXPECT_EQ(second.Object, first.Object);
+    EXPECT_EQ(second.ObjMode, omParagraph);
+    EXPECT_EQ(second.XOffset, 10);
+}
+
+TEST(RtfReader, ForeignObjectDataKeepsTheStandardPicture) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("{\\*\\rttools{00112233}}{\\pict\\pngblip 00}"));
+    ASSERT_EQ(text.TextObjects().size(), 1u);
+    EXPECT_EQ(text.TextObjects().front().Object->ClassName(), "TRtOImage");
+}
+
+TEST(RtfReader, LoadOptions) {
+    TRtRTFText text;
+    text.Header().LoadOptions.Include(TOneLoadOption::loIgnoreFonts);
+    text.Header().LoadOptions.Include(TOneLoadOption::loIgnoreFontSize);
+    text.Header().LoadOptions.Include(TOneLoadOption::loIgnoreHeaderFooter);
+    const std::string before = text.Header().Fonts.FontNames[1];
+    ReadRtf(text, Rtf("{\\header H}\\f1\\fs48 x"));
+    EXPECT_EQ(text.Header().Fonts.FontNames[1], before);
+    EXPECT_EQ(AttrAt(text, 0).Size, text.CurrentAttr().Size);
+    EXPECT_EQ(text.GetHeaderFooterCount(), 0);
+}
+
 // ------------------------------------------------------------------ long paragraphs (F25)
 
 TEST(RtfReader, ParagraphsOfAnyLength) {
