@@ -9,7 +9,8 @@ std::string LogoHex() {
     // A 96 x 48 pixel, 24-bit device-independent bitmap.
     std::string dib(40, '\0');
     auto put32 = [&](std::size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) dib[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            dib[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
     };
     put32(0, 40);
     put32(4, 96);
@@ -17,7 +18,8 @@ std::string LogoHex() {
     dib[12] = 1;
     dib[14] = 24;
     for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 96; ++x) dib += std::string{static_cast<char>(x * 2), static_cast<char>(y * 5), '\x80'};
+        for (int x = 0; x < 96; ++x)
+            dib += std::string{static_cast<char>(x * 2), static_cast<char>(y * 5), '\x80'};
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
     for (std::size_t i = 0; i < dib.size(); ++i) {
@@ -51,15 +53,17 @@ std::string MakeRtfLetter(int pages) {
         rtf += "\\pard\\s1\\sb240\\sa60\\keepn\\f1\\fs28\\b Section " + std::to_string(page + 1) +
                " \\endash  Order {\\i M\\'fcller & S\\'f8ns}\\b0\\par\r\n";
         for (int p = 0; p < 6; ++p) {
-            rtf += "\\pard\\s2\\li360\\sa120\\f0\\fs24 Dear {\\field{\\*\\fldinst MERGEFIELD "
-                   "Name}{\\fldrslt \\'abName\\'bb}}, ";
+            rtf +=
+                "\\pard\\s2\\li360\\sa120\\f0\\fs24 Dear {\\field{\\*\\fldinst MERGEFIELD "
+                "Name}{\\fldrslt \\'abName\\'bb}}, ";
             for (int s = 0; s < 4; ++s) {
                 rtf += s == 1 ? "{\\b " + sentence + "}" : sentence;
             }
             rtf += "Prices in \\u8364?uro.\\par\r\n";
         }
-        rtf += "\\trowd\\trgaph108\\trleft0\\clbrdrt\\brdrs\\brdrw10\\cellx3000\\clbrdrt\\brdrs"
-               "\\brdrw10\\cellx6000\\clbrdrt\\brdrs\\brdrw10\\cellx9000\r\n";
+        rtf +=
+            "\\trowd\\trgaph108\\trleft0\\clbrdrt\\brdrs\\brdrw10\\cellx3000\\clbrdrt\\brdrs"
+            "\\brdrw10\\cellx6000\\clbrdrt\\brdrs\\brdrw10\\cellx9000\r\n";
         for (int row = 0; row < 3; ++row) {
             rtf += "\\pard\\intbl Item " + std::to_string(row + 1) + "\\cell " +
                    std::to_string(10 * (row + 1)) + "\\cell \\'80 " + std::to_string(row * 3 + 7) +

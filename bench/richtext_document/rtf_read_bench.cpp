@@ -106,8 +106,8 @@ void BM_LibreOfficeRtfLetterToText(benchmark::State& state) {
          "--outdir", outDir.string(), LetterFile().string()});
     for (auto _ : state) {
         if (Run({"soffice", profile, "--headless", "--norestore", "--convert-to",
-                 "txt:Text (encoded):UTF8", "--outdir", outDir.string(),
-                 LetterFile().string()}) != 0)
+                 "txt:Text (encoded):UTF8", "--outdir", outDir.string(), LetterFile().string()}) !=
+            0)
             state.SkipWithError("soffice failed (is libreoffice-writer-nogui installed?)");
     }
 }

@@ -3,8 +3,8 @@
 #include <clocale>
 #include <memory>
 
-#include "richtext/document/engine_messages.h"
 #include "richtext/document/document_reader.h"
+#include "richtext/document/engine_messages.h"
 #include "richtext/document/object_stream.h"
 #include "richtext/document/picture_object.h"
 

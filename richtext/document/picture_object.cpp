@@ -16,16 +16,19 @@ constexpr std::size_t kInfoHeaderSize = 40;
 
 uint32_t Read32(std::string_view s, std::size_t at) {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(s[at + static_cast<std::size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<uint8_t>(s[at + static_cast<std::size_t>(i)]);
     return v;
 }
 
 uint16_t Read16(std::string_view s, std::size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8));
+    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) |
+                                 (static_cast<uint8_t>(s[at + 1]) << 8));
 }
 
 void Put32(std::string& s, std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 void Put16(std::string& s, std::size_t at, uint16_t v) {
@@ -115,8 +118,9 @@ std::string BitmapFileFromDdb(std::string_view rows, int32_t width, int32_t heig
     const auto rowSize = static_cast<std::size_t>(*image / static_cast<uint64_t>(height));
     // Device rows run from the top; bitmap file rows from the bottom.
     for (int32_t y = height - 1; y >= 0; --y) {
-        std::string row(rows.substr(static_cast<std::size_t>(y) * static_cast<std::size_t>(widthBytes),
-                                    static_cast<std::size_t>(minRow)));
+        std::string row(
+            rows.substr(static_cast<std::size_t>(y) * static_cast<std::size_t>(widthBytes),
+                        static_cast<std::size_t>(minRow)));
         row.resize(rowSize, '\0');
         file += row;
     }
@@ -156,10 +160,11 @@ platform::Image DecodeBitmapFile(std::string_view file) {
     const std::size_t rowSize = (static_cast<std::size_t>(size->Width) * bits + 31) / 32 * 4;
     out.width = size->Width;
     out.height = size->Height;
-    out.pixels.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height), 0);
+    out.pixels.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height),
+                      0);
     for (int y = 0; y < out.height; ++y) {
-        const std::size_t fileRow = topDown ? static_cast<std::size_t>(y)
-                                            : static_cast<std::size_t>(out.height - 1 - y);
+        const std::size_t fileRow =
+            topDown ? static_cast<std::size_t>(y) : static_cast<std::size_t>(out.height - 1 - y);
         const std::string_view row = file.substr(offset + fileRow * rowSize, rowSize);
         for (int x = 0; x < out.width; ++x) {
             uint32_t argb = 0xFF000000u;
@@ -174,15 +179,17 @@ platform::Image DecodeBitmapFile(std::string_view file) {
                         (static_cast<uint32_t>(static_cast<uint8_t>(palette[p + 1])) << 8) |
                         static_cast<uint8_t>(palette[p]);
             } else if (bits == 16) {
-                const uint16_t v = static_cast<uint16_t>(byteAt(ux * 2) | (byteAt(ux * 2 + 1) << 8));
-                argb |= (((v >> 10) & 0x1Fu) * 255 / 31) << 16 | (((v >> 5) & 0x1Fu) * 255 / 31) << 8 |
-                        ((v & 0x1Fu) * 255 / 31);
+                const uint16_t v =
+                    static_cast<uint16_t>(byteAt(ux * 2) | (byteAt(ux * 2 + 1) << 8));
+                argb |= (((v >> 10) & 0x1Fu) * 255 / 31) << 16 |
+                        (((v >> 5) & 0x1Fu) * 255 / 31) << 8 | ((v & 0x1Fu) * 255 / 31);
             } else {
                 const std::size_t p = ux * (bits / 8);
                 argb |= (static_cast<uint32_t>(byteAt(p + 2)) << 16) |
                         (static_cast<uint32_t>(byteAt(p + 1)) << 8) | byteAt(p);
             }
-            out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) + ux] = argb;
+            out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) + ux] =
+                argb;
         }
     }
     return out;
@@ -237,10 +244,14 @@ std::string TRtOImage::GetFileFilter() {
 
 std::string TRtOImage::GetFileExt() {
     switch (kind_) {
-        case PictureKind::Bitmap: return "BMP";
-        case PictureKind::Metafile: return "WMF";
-        case PictureKind::EnhancedMetafile: return "EMF";
-        case PictureKind::Empty: break;
+        case PictureKind::Bitmap:
+            return "BMP";
+        case PictureKind::Metafile:
+            return "WMF";
+        case PictureKind::EnhancedMetafile:
+            return "EMF";
+        case PictureKind::Empty:
+            break;
     }
     return {};
 }
@@ -255,7 +266,8 @@ void TRtOImage::LoadDataFromStream(std::istream& stream) {
 }
 
 void TRtOImage::SaveDataToStream(std::ostream& stream) {
-    if (kind_ != PictureKind::Empty) stream.write(data_.data(), static_cast<std::streamsize>(data_.size()));
+    if (kind_ != PictureKind::Empty)
+        stream.write(data_.data(), static_cast<std::streamsize>(data_.size()));
 }
 
 void TRtOImage::ReadRTF(const RtfPictureInfo& info, std::string bytes, int screenPixelsPerInch) {

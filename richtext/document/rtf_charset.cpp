@@ -9,23 +9,40 @@ namespace {
 
 const char* ConverterName(int codePage) {
     switch (codePage) {
-        case 437: return "ibm-437";
-        case 874: return "windows-874";
-        case 932: return "windows-932";
-        case 936: return "windows-936";
-        case 949: return "windows-949";
-        case 950: return "windows-950";
-        case 1250: return "windows-1250";
-        case 1251: return "windows-1251";
-        case 1252: return "windows-1252";
-        case 1253: return "windows-1253";
-        case 1254: return "windows-1254";
-        case 1255: return "windows-1255";
-        case 1256: return "windows-1256";
-        case 1257: return "windows-1257";
-        case 1258: return "windows-1258";
-        case 10000: return "macintosh";
-        default: return nullptr;
+        case 437:
+            return "ibm-437";
+        case 874:
+            return "windows-874";
+        case 932:
+            return "windows-932";
+        case 936:
+            return "windows-936";
+        case 949:
+            return "windows-949";
+        case 950:
+            return "windows-950";
+        case 1250:
+            return "windows-1250";
+        case 1251:
+            return "windows-1251";
+        case 1252:
+            return "windows-1252";
+        case 1253:
+            return "windows-1253";
+        case 1254:
+            return "windows-1254";
+        case 1255:
+            return "windows-1255";
+        case 1256:
+            return "windows-1256";
+        case 1257:
+            return "windows-1257";
+        case 1258:
+            return "windows-1258";
+        case 10000:
+            return "macintosh";
+        default:
+            return nullptr;
     }
 }
 
@@ -33,24 +50,42 @@ const char* ConverterName(int codePage) {
 
 int CodePageOfCharset(int32_t charset, int defaultCodePage) {
     switch (charset) {
-        case 2: return 0;
-        case kCharsetMac: return 10000;
-        case kCharsetShiftJis: return 932;
-        case kCharsetHangul: return 949;
-        case kCharsetJohab: return 1361;
-        case kCharsetGb2312: return 936;
-        case kCharsetBig5: return 950;
-        case kCharsetGreek: return 1253;
-        case kCharsetTurkish: return 1254;
-        case kCharsetVietnamese: return 1258;
-        case kCharsetHebrew: return 1255;
-        case kCharsetArabic: return 1256;
-        case kCharsetBaltic: return 1257;
-        case kCharsetRussian: return 1251;
-        case kCharsetThai: return 874;
-        case kCharsetEastEurope: return 1250;
-        case kCharsetOem: return 437;
-        default: return defaultCodePage;
+        case 2:
+            return 0;
+        case kCharsetMac:
+            return 10000;
+        case kCharsetShiftJis:
+            return 932;
+        case kCharsetHangul:
+            return 949;
+        case kCharsetJohab:
+            return 1361;
+        case kCharsetGb2312:
+            return 936;
+        case kCharsetBig5:
+            return 950;
+        case kCharsetGreek:
+            return 1253;
+        case kCharsetTurkish:
+            return 1254;
+        case kCharsetVietnamese:
+            return 1258;
+        case kCharsetHebrew:
+            return 1255;
+        case kCharsetArabic:
+            return 1256;
+        case kCharsetBaltic:
+            return 1257;
+        case kCharsetRussian:
+            return 1251;
+        case kCharsetThai:
+            return 874;
+        case kCharsetEastEurope:
+            return 1250;
+        case kCharsetOem:
+            return 437;
+        default:
+            return defaultCodePage;
     }
 }
 

@@ -110,6 +110,7 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
     RestoreStreamPosition();
     pictureData_.clear();
     styles_.clear();
+    stylesByNumber_.clear();
     if (wholeDocument_ && !KeepDocumentSettings && !ignorePageSize) {
         Header->SetLandscape(page_.Landscape);
         Header->OrientedWidth = page_.Width;
@@ -383,8 +384,10 @@ int TRtRtfReader::EndGroup() {
     const DestinationState leaving = destination_;
     if (leaving != saved.Destination) EndDestination(leaving);
 
-    if (bookmarkPending_ == 32000 && leaving == DestinationState::BookmarkName) {
-        EndBookmarkName();
+    // Characters carry a bookmark's index in a 16-bit tag; beyond that the name is kept
+    // without marking text.
+    if (bookmarkPending_ == 32000 && leaving == DestinationState::BookmarkName &&
+        EndBookmarkName() <= 0xFFFF) {
         CurrentAttr.Style.Include(TOneWrtStyle::afsBookmark);
         CurrentAttr.Tag = static_cast<uint16_t>(bookmarkIndex_);
         saved.Attr.Style.Include(TOneWrtStyle::afsBookmark);
@@ -459,7 +462,9 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
             styleDepth_ = 1;
             styleName_.clear();
             break;
-        case RtfAction::Title: skipUnlessEmpty(Header->Title, DestinationState::Title); break;
+        case RtfAction::Title:
+            skipUnlessEmpty(Header->Title, DestinationState::Title);
+            break;
         case RtfAction::Subject:
             skipUnlessEmpty(Header->Subject, DestinationState::Subject);
             break;
@@ -658,7 +663,8 @@ int TRtRtfReader::HandleChar(char16_t c) {
             }
             return kContinue;
         case DestinationState::PictureData:
-            if (c < 0x80 && IsHexDigit(static_cast<uint8_t>(c))) AccumulateHex(static_cast<uint8_t>(c));
+            if (c < 0x80 && IsHexDigit(static_cast<uint8_t>(c)))
+                AccumulateHex(static_cast<uint8_t>(c));
             return kContinue;
         case DestinationState::PictureFile:
             if (c == u'"') {
@@ -670,11 +676,21 @@ int TRtRtfReader::HandleChar(char16_t c) {
                     appendUtf8(picture_.LinkedFile, c);
             }
             return kContinue;
-        case DestinationState::Title: appendUtf8(Header->Title, c); return kContinue;
-        case DestinationState::Subject: appendUtf8(Header->Subject, c); return kContinue;
-        case DestinationState::Comment: appendUtf8(Header->Comment, c); return kContinue;
-        case DestinationState::InitCode: appendUtf8(Header->InitCode, c); return kContinue;
-        case DestinationState::Databases: appendUtf8(Header->Databases, c); return kContinue;
+        case DestinationState::Title:
+            appendUtf8(Header->Title, c);
+            return kContinue;
+        case DestinationState::Subject:
+            appendUtf8(Header->Subject, c);
+            return kContinue;
+        case DestinationState::Comment:
+            appendUtf8(Header->Comment, c);
+            return kContinue;
+        case DestinationState::InitCode:
+            appendUtf8(Header->InitCode, c);
+            return kContinue;
+        case DestinationState::Databases:
+            appendUtf8(Header->Databases, c);
+            return kContinue;
         case DestinationState::Footnote:
             if (footnoteText_.empty()) {
                 if (c == u'\t') return kContinue;
@@ -724,18 +740,23 @@ int TRtRtfReader::HandleChar(char16_t c) {
             if (instruction_.empty() && c <= 32) return kContinue;
             appendUtf8(instruction_, c);
             return kContinue;
-        case DestinationState::BookmarkName: appendUtf8(bookmarkName_, c); return kContinue;
-        case DestinationState::StyleSheet: appendUtf8(styleName_, c); return kContinue;
+        case DestinationState::BookmarkName:
+            appendUtf8(bookmarkName_, c);
+            return kContinue;
+        case DestinationState::StyleSheet:
+            appendUtf8(styleName_, c);
+            return kContinue;
         case DestinationState::TableDefinition:
             if (!(tableDefName_.empty() && c <= 32)) appendUtf8(tableDefName_, c);
             return kContinue;
-        case DestinationState::MergeParText: return kContinue;
+        case DestinationState::MergeParText:
+            return kContinue;
         case DestinationState::CellName:
         case DestinationState::CellCommand:
             if (TParObjectTable* cell = TRtRTFText::CellDataOf(*CurrentPar)) {
-                appendUtf8(destination_ == DestinationState::CellName ? cell->CellName
-                                                                      : cell->CellCommand,
-                           c);
+                appendUtf8(
+                    destination_ == DestinationState::CellName ? cell->CellName : cell->CellCommand,
+                    c);
             }
             return kContinue;
         case DestinationState::NumberTextBefore:
@@ -759,7 +780,8 @@ void TRtRtfReader::InsertCharacter(char16_t c) {
     TLine* line = CurrentLine;
     if (line->Capacity() - 4 < line->Length) {
         // Grows by half again, so paragraphs of any length take linear time.
-        const int32_t grow = std::max<int32_t>(storedLines_ ? 400 : LineCapacity, line->Capacity() / 2);
+        const int32_t grow =
+            std::max<int32_t>(storedLines_ ? 400 : LineCapacity, line->Capacity() / 2);
         Text->ReallocLine(*line, line->Capacity() + grow);
     }
     TAttr attr = CurrentAttr;
@@ -799,7 +821,8 @@ void TRtRtfReader::CompleteFontEntry() {
         if (index >= kFontTableFull) index = 0;
         fontMap_[static_cast<std::size_t>(fontEntryNr_)] = static_cast<uint8_t>(index);
         fileCharsets_[static_cast<std::size_t>(fontEntryNr_)] = fontEntryCharset_;
-        if (fontEntryCharset_ > 0 && Header->Fonts.FontCharsets[static_cast<std::size_t>(index)] < 1)
+        if (fontEntryCharset_ > 0 &&
+            Header->Fonts.FontCharsets[static_cast<std::size_t>(index)] < 1)
             Header->SetFontCharset(index, fontEntryCharset_);
         if (fontEntryNr_ == 0) CurrentAttr.FontNr = static_cast<uint8_t>(index);
     }
@@ -810,7 +833,8 @@ void TRtRtfReader::CompleteFontEntry() {
 
 void TRtRtfReader::CompleteColorEntry() {
     const bool mode256 = Text->Options().ColorMode256;
-    const ColorMatch match = Header->FindOrAddColor(platform::Color::Rgb(red_, green_, blue_), mode256);
+    const ColorMatch match =
+        Header->FindOrAddColor(platform::Color::Rgb(red_, green_, blue_), mode256);
     if (match.Success && colorEntries_ < 255 && match.Index >= 0 && match.Index < kColorTableSize) {
         ColorMap[static_cast<std::size_t>(colorEntries_)] = match.Index;
         if (red_ == 255 && green_ == 255 && blue_ == 255)
@@ -844,7 +868,8 @@ void TRtRtfReader::SetBackColor(int32_t index) {
     if (Text->Options().ColorMode256) {
         CurrentAttr.BackColor = ToByte(index);
     } else {
-        CurrentAttr.Color = static_cast<uint8_t>((CurrentAttr.Color & 0x0F) | ((index & 0x0F) << 4));
+        CurrentAttr.Color =
+            static_cast<uint8_t>((CurrentAttr.Color & 0x0F) | ((index & 0x0F) << 4));
     }
 }
 
@@ -867,15 +892,19 @@ void TRtRtfReader::StartBookmarkName() {
     destination_ = DestinationState::BookmarkName;
 }
 
-void TRtRtfReader::EndBookmarkName() {
+int32_t TRtRtfReader::EndBookmarkName() {
     std::vector<std::string>& list = Text->Bookmarks();
-    auto it = std::find(list.begin(), list.end(), bookmarkName_);
-    if (it == list.end()) {
-        list.push_back(bookmarkName_);
-        it = list.end() - 1;
+    if (bookmarkIndexes_.size() != list.size()) {
+        bookmarkIndexes_.clear();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            bookmarkIndexes_.try_emplace(list[i], static_cast<int32_t>(i));
     }
-    bookmarkIndex_ = static_cast<int32_t>(it - list.begin());
+    const auto [it, added] =
+        bookmarkIndexes_.try_emplace(bookmarkName_, static_cast<int32_t>(list.size()));
+    if (added) list.push_back(bookmarkName_);
+    bookmarkIndex_ = it->second;
     bookmarkPending_ = -1;
+    return bookmarkIndex_;
 }
 
 // ------------------------------------------------------------------ headers and footers

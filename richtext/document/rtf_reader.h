@@ -5,10 +5,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "richtext/document/rtf_charset.h"
 #include "richtext/document/number_styles.h"
+#include "richtext/document/rtf_charset.h"
 #include "richtext/document/rtf_dialect.h"
 #include "richtext/document/text_object.h"
 #include "richtext/document/text_reader.h"
@@ -141,7 +142,7 @@ class TRtRtfReader : public TRtTextReader {
         TAttr ResolvedAttr;
         uint32_t ResolvedParMask = 0;
         uint8_t ResolvedCharMask = 0;
-        bool Resolved = false;
+        int Resolution = 0;  // the resolution pass that last reached it
     };
 
     void ParseLoop();
@@ -178,7 +179,8 @@ class TRtRtfReader : public TRtTextReader {
     void StartHeaderFooter(bool header, int32_t value);
     void EndHeaderFooter();
     void StartBookmarkName();
-    void EndBookmarkName();
+    // Registers the bookmark name just read; answers its index.
+    int32_t EndBookmarkName();
     void FinishFootnoteMark();
     void AddParagraphExplicit(uint32_t bits);
     void AddCharExplicit(uint8_t bits);
@@ -279,6 +281,7 @@ class TRtRtfReader : public TRtTextReader {
 
     // ------------------------------------------------ bookmarks, footnotes, numbering
     std::string bookmarkName_;
+    std::unordered_map<std::string, int32_t> bookmarkIndexes_;
     int32_t bookmarkPending_ = -1;
     int32_t bookmarkIndex_ = -1;
     uint16_t footnoteKey_ = 0;
@@ -293,6 +296,8 @@ class TRtRtfReader : public TRtTextReader {
 
     // ------------------------------------------------ styles
     std::vector<std::unique_ptr<StyleDef>> styles_;
+    std::unordered_map<int32_t, StyleDef*> stylesByNumber_;
+    int resolution_ = 0;
     std::unique_ptr<StyleDef> styleEntry_;
     bool inStyleSheet_ = false;
     int styleDepth_ = 0;

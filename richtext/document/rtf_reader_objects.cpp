@@ -52,7 +52,8 @@ std::u16string Utf8ToUtf16(std::string_view s) {
         int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
         if (extra > 0) cp = c & (0x3F >> extra);
         for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < s.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
+            cp =
+                (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
         i += static_cast<std::size_t>(extra) + 1;
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -65,11 +66,18 @@ std::u16string Utf8ToUtf16(std::string_view s) {
     return out;
 }
 
+// The merge field's key, adding the field when missing; 0 when no 16-bit key is left, since
+// characters carry the key in their tag.
 int32_t MergeFieldKey(TRtRTFText& text, const std::string& name) {
     std::string found = name;
     int32_t key = 0;
-    if (text.MergeFieldList().FindByName(found, nullptr, &key)) return key;
-    return text.MergeFieldList().AddName(name, MergeFieldData{});
+    if (text.MergeFieldList().FindByName(found, nullptr, &key)) return key <= 0xFFFF ? key : 0;
+    key = text.MergeFieldList().AddName(name, MergeFieldData{});
+    if (key > 0xFFFF) {
+        text.MergeFieldList().Delete(key);
+        return 0;
+    }
+    return key;
 }
 
 }  // namespace
@@ -77,10 +85,8 @@ int32_t MergeFieldKey(TRtRTFText& text, const std::string& name) {
 // ------------------------------------------------------------------ styles
 
 TRtRtfReader::StyleDef* TRtRtfReader::FindStyle(int32_t number) {
-    for (auto& def : styles_) {
-        if (def->StyleNr == number) return def.get();
-    }
-    return nullptr;
+    const auto it = stylesByNumber_.find(number);
+    return it == stylesByNumber_.end() ? nullptr : it->second;
 }
 
 void TRtRtfReader::EndStyleEntry() {
@@ -95,15 +101,18 @@ void TRtRtfReader::EndStyleEntry() {
     entry.Name = std::move(name);
     CurrentPar->Border.Flags = 0;
     if (entry.StyleNr < 0) entry.StyleNr = static_cast<int32_t>(styles_.size());
-    if (FindStyle(entry.StyleNr) == nullptr) styles_.push_back(std::move(styleEntry_));
+    if (FindStyle(entry.StyleNr) == nullptr) {
+        stylesByNumber_[entry.StyleNr] = styleEntry_.get();
+        styles_.push_back(std::move(styleEntry_));
+    }
     styleEntry_ = std::make_unique<StyleDef>();
     styleName_.clear();
 }
 
 void TRtRtfReader::ResolveStyle(StyleDef& def, TParagraph& par, TAttr& attr, uint32_t& parMask,
                                 uint8_t& charMask, int depth) {
-    if (def.Resolved || depth > 64) return;
-    def.Resolved = true;
+    if (def.Resolution == resolution_ || depth > 64) return;
+    def.Resolution = resolution_;
     if (def.BasedOn >= 0) {
         if (StyleDef* base = FindStyle(def.BasedOn); base != nullptr && base != &def)
             ResolveStyle(*base, par, attr, parMask, charMask, depth + 1);
@@ -116,7 +125,7 @@ void TRtRtfReader::ResolveStyle(StyleDef& def, TParagraph& par, TAttr& attr, uin
 
 void TRtRtfReader::ResolveStyles() {
     for (auto& def : styles_) {
-        for (auto& other : styles_) other->Resolved = false;
+        ++resolution_;  // every entry counts as unresolved again
         def->ResolvedPar = std::make_unique<TParagraph>();
         def->ResolvedAttr = TAttr{};
         def->ResolvedParMask = 0;
@@ -136,8 +145,8 @@ void TRtRtfReader::ApplyStyle(int32_t number) {
     const TWrtStyle keep = CurrentAttr.Style;
     const uint16_t tag = CurrentAttr.Tag;
     CurrentAttr = def->ResolvedAttr;
-    for (TOneWrtStyle s : {TOneWrtStyle::afsBookmark, TOneWrtStyle::afsAutomatic,
-                           TOneWrtStyle::afsIsRTFCode}) {
+    for (TOneWrtStyle s :
+         {TOneWrtStyle::afsBookmark, TOneWrtStyle::afsAutomatic, TOneWrtStyle::afsIsRTFCode}) {
         if (keep.Contains(s)) CurrentAttr.Style.Include(s);
     }
     if (keep.Contains(TOneWrtStyle::afsBookmark)) CurrentAttr.Tag = tag;
@@ -211,7 +220,8 @@ void TRtRtfReader::MarkStyleDifferences(TParagraph* first) {
             explicitBit(propAlignment, 1024, p->Alignment != sp.Alignment);
             explicitBit(propShadingColor, 2048, p->ShadingColor != sp.ShadingColor);
             explicitBit(propShadingValue, 4096, p->ShadingValue != sp.ShadingValue);
-            explicitBit(propTabSet, 8192, (p->TabSet.Bits() & 0xFFFF) != (sp.TabSet.Bits() & 0xFFFF));
+            explicitBit(propTabSet, 8192,
+                        (p->TabSet.Bits() & 0xFFFF) != (sp.TabSet.Bits() & 0xFFFF));
         }
         if (p == CurrentPar) break;
     }
@@ -288,7 +298,8 @@ void TRtRtfReader::ProcessFieldInstruction() {
     } else if (StartsWithNoCase(ins, "HYPERLINK ")) {
         std::string_view target = rest(10);
         while (!target.empty() && target.front() == ' ') target.remove_prefix(1);
-        while (!target.empty() && static_cast<unsigned char>(target.back()) <= 32) target.remove_suffix(1);
+        while (!target.empty() && static_cast<unsigned char>(target.back()) <= 32)
+            target.remove_suffix(1);
         CurrentAttr.Style.Include(TOneWrtStyle::afsHyperLink);
         for (char16_t c : Utf8ToUtf16(target)) InsertCharacter(c);
         dropFieldResult_ = true;
@@ -308,12 +319,14 @@ void TRtRtfReader::ProcessFieldInstruction() {
                 int index = Header->AddFontName(font);
                 if (index >= kFontTableFull) index = 0;
                 CurrentAttr.FontNr = static_cast<uint8_t>(index);
-                symbolFont = Header->Fonts.FontCharsets[static_cast<std::size_t>(index)] == kCharsetSymbol;
+                symbolFont =
+                    Header->Fonts.FontCharsets[static_cast<std::size_t>(index)] == kCharsetSymbol;
             }
         }
         if (code > 0) {
             const char16_t c = code < 256 && !symbolFont
-                                   ? static_cast<char16_t>(platform::Windows1252ToUnicode(static_cast<unsigned char>(code)))
+                                   ? static_cast<char16_t>(platform::Windows1252ToUnicode(
+                                         static_cast<unsigned char>(code)))
                                    : static_cast<char16_t>(code);
             InsertCharacter(c);
         }
@@ -322,7 +335,8 @@ void TRtRtfReader::ProcessFieldInstruction() {
             objectJustRead_ = false;
         } else {
             std::string file = FieldArgument(rest(ins.find(' ') + 1));
-            for (std::size_t at = file.find("\\\\"); at != std::string::npos; at = file.find("\\\\", at + 1))
+            for (std::size_t at = file.find("\\\\"); at != std::string::npos;
+                 at = file.find("\\\\", at + 1))
                 file.erase(at, 1);
             if (!file.empty()) InsertPicture(file, 0, 0);
         }
@@ -367,7 +381,8 @@ void TRtRtfReader::FinishPictureData() {
 }
 
 void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int32_t height) {
-    if (picture_.ScaleX > 0 && width > 0) width = static_cast<int32_t>(int64_t{width} * picture_.ScaleX / 100);
+    if (picture_.ScaleX > 0 && width > 0)
+        width = static_cast<int32_t>(int64_t{width} * picture_.ScaleX / 100);
     if (picture_.ScaleY > 0 && height > 0)
         height = static_cast<int32_t>(int64_t{height} * picture_.ScaleY / 100);
     std::shared_ptr<TRtObjectBase> object;
@@ -419,8 +434,10 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
         image->OwnerText = Text;
         image->ReadRTF(picture_, std::move(pictureData_), Text->ScreenPixelsPerInch());
         int32_t goalWidth = picture_.GoalWidth, goalHeight = picture_.GoalHeight;
-        if (picture_.ScaleX > 0) goalWidth = static_cast<int32_t>(int64_t{goalWidth} * picture_.ScaleX / 100);
-        if (picture_.ScaleY > 0) goalHeight = static_cast<int32_t>(int64_t{goalHeight} * picture_.ScaleY / 100);
+        if (picture_.ScaleX > 0)
+            goalWidth = static_cast<int32_t>(int64_t{goalWidth} * picture_.ScaleX / 100);
+        if (picture_.ScaleY > 0)
+            goalHeight = static_cast<int32_t>(int64_t{goalHeight} * picture_.ScaleY / 100);
         if (goalWidth > 0) image->SetWidthTW(goalWidth);
         if (goalHeight > 0) image->SetHeightTW(goalHeight);
         object = created;

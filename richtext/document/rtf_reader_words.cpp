@@ -20,17 +20,17 @@ uint8_t ToByte(int32_t v) {
 }
 
 // Explicit-mask bits of the style sheet.
-constexpr uint8_t kCharBold = 1, kCharItalic = 2, kCharUnderline = 4, kCharFont = 8,
-                  kCharSize = 16, kCharColor = 32, kCharBackground = 64;
-constexpr uint32_t kParLeft = 1, kParRight = 2, kParFirst = 4, kParBefore = 8,
-                   kParSpacing = 32, kParAfter = 64, kParBorders = 128, kParBorderColor = 512,
-                   kParAlign = 1024, kParShadeColor = 2048, kParShadeValue = 4096,
-                   kParTabs = 8192;
+constexpr uint8_t kCharBold = 1, kCharItalic = 2, kCharUnderline = 4, kCharFont = 8, kCharSize = 16,
+                  kCharColor = 32, kCharBackground = 64;
+constexpr uint32_t kParLeft = 1, kParRight = 2, kParFirst = 4, kParBefore = 8, kParSpacing = 32,
+                   kParAfter = 64, kParBorders = 128, kParBorderColor = 512, kParAlign = 1024,
+                   kParShadeColor = 2048, kParShadeValue = 4096, kParTabs = 8192;
 
 int32_t MulDivRound(int32_t a, int32_t b, int32_t c) {
     if (c == 0) return -1;
     const int64_t p = int64_t{a} * b;
-    const int64_t q = (p >= 0) == (c > 0) ? (p + (c > 0 ? c : -c) / 2) / c : (p - (c > 0 ? c : -c) / 2) / c;
+    const int64_t q =
+        (p >= 0) == (c > 0) ? (p + (c > 0 ? c : -c) / 2) / c : (p - (c > 0 ? c : -c) / 2) / c;
     return static_cast<int32_t>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
 }
 
@@ -80,17 +80,33 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
             skipNumberText_ = false;
             break;
         }
-        case RtfAction::Bold: style(TOneWrtStyle::afsBold, kCharBold); break;
-        case RtfAction::Italic: style(TOneWrtStyle::afsItalic, kCharItalic); break;
-        case RtfAction::Underline: style(TOneWrtStyle::afsUnderline, kCharUnderline); break;
-        case RtfAction::HyperLink: style(TOneWrtStyle::afsHyperLink, 0); break;
-        case RtfAction::StrikeOut: style(TOneWrtStyle::afsStrikeOut, 0); break;
-        case RtfAction::Hidden: style(TOneWrtStyle::afsHidden, 0); break;
-        case RtfAction::Protected: style(TOneWrtStyle::afsProtected, 0); break;
+        case RtfAction::Bold:
+            style(TOneWrtStyle::afsBold, kCharBold);
+            break;
+        case RtfAction::Italic:
+            style(TOneWrtStyle::afsItalic, kCharItalic);
+            break;
+        case RtfAction::Underline:
+            style(TOneWrtStyle::afsUnderline, kCharUnderline);
+            break;
+        case RtfAction::HyperLink:
+            style(TOneWrtStyle::afsHyperLink, 0);
+            break;
+        case RtfAction::StrikeOut:
+            style(TOneWrtStyle::afsStrikeOut, 0);
+            break;
+        case RtfAction::Hidden:
+            style(TOneWrtStyle::afsHidden, 0);
+            break;
+        case RtfAction::Protected:
+            style(TOneWrtStyle::afsProtected, 0);
+            break;
         case RtfAction::Super:
             if (destination_ == DestinationState::Body) style(TOneWrtStyle::afsSuper, 0);
             break;
-        case RtfAction::Sub: style(TOneWrtStyle::afsSub, 0); break;
+        case RtfAction::Sub:
+            style(TOneWrtStyle::afsSub, 0);
+            break;
         case RtfAction::NoSuperSub:
             CurrentAttr.Style.Exclude(TOneWrtStyle::afsSuper);
             CurrentAttr.Style.Exclude(TOneWrtStyle::afsSub);
@@ -153,7 +169,9 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
                 CurrentAttr.Style.Exclude(TOneWrtStyle::afsIsRTFCode);
             }
             break;
-        case RtfAction::SkipNumberText: skipNumberText_ = true; break;
+        case RtfAction::SkipNumberText:
+            skipNumberText_ = true;
+            break;
         case RtfAction::QuoteChar:
             if (value == 3 || value == 4) return HandleChar(u'\'');
             if (value == 5) return HandleChar(u'\u2013');  // character 150 of Windows-1252
@@ -165,7 +183,9 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
             skipFallback_ = unicodeSkip_;
             return result;
         }
-        case RtfAction::UnicodeSkip: unicodeSkip_ = std::clamp(value, 0, 16); break;
+        case RtfAction::UnicodeSkip:
+            unicodeSkip_ = std::clamp(value, 0, 16);
+            break;
         case RtfAction::AnsiCodePage:
             if (value > 0) ansiCodePage_ = value;
             break;
@@ -255,11 +275,14 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
             keepRunActive_ = true;
             par->ParFlags |= kParKeepWithNext;
             break;
-        case RtfAction::TabKind: pendingTabKind_ = ToByte(value); break;
+        case RtfAction::TabKind:
+            pendingTabKind_ = ToByte(value);
+            break;
         case RtfAction::TabStop: {
             int32_t position = std::max(value, 0);
             const int32_t right = page_.Width - page_.Left - page_.Right - ParTemplate.IndentRight;
-            if (pendingTabKind_ == tkRight && std::abs(position - right) <= 57) position = right - 24;
+            if (pendingTabKind_ == tkRight && std::abs(position - right) <= 57)
+                position = right - 24;
             const int index = Header->AddTabStop(position, pendingTabKind_);
             pendingTabKind_ = tkLeft;
             if (!tabsStarted_) {
@@ -295,7 +318,9 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
                 SetShadingColor(cell.ShadingColor, cell.ShadingValue, color, foreground);
                 break;
             }
-            both([&](TParagraph& p) { SetShadingColor(p.ShadingColor, p.ShadingValue, color, foreground); });
+            both([&](TParagraph& p) {
+                SetShadingColor(p.ShadingColor, p.ShadingValue, color, foreground);
+            });
             AddParagraphExplicit(kParShadeColor);
             break;
         }
@@ -338,7 +363,9 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
             break;
 
         // ------------------------------------------------ borders
-        case RtfAction::Border: ApplyBorderWord(word.Name.starts_with("cl") ? value + 100 : value); break;
+        case RtfAction::Border:
+            ApplyBorderWord(word.Name.starts_with("cl") ? value + 100 : value);
+            break;
         case RtfAction::BorderBetween:
             if (!IgnoreBorders) borderBetween_ = true;
             break;
@@ -361,8 +388,12 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
             break;
 
         // ------------------------------------------------ tables
-        case RtfAction::RowDefinition: StartRow(); break;
-        case RtfAction::InTable: EnterTable(); break;
+        case RtfAction::RowDefinition:
+            StartRow();
+            break;
+        case RtfAction::InTable:
+            EnterTable();
+            break;
         case RtfAction::CellEdge: {
             const int32_t edge = std::max(value, 0);
             if (mergeNextEdge_ && cellCount_ > 0) {
@@ -396,36 +427,72 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
             rowGap_ = std::max(value, 0);
             UpdateTableEntry();
             break;
-        case RtfAction::RowLeft: rowLeft_ = std::max(value, 0); break;
-        case RtfAction::CellFormat:
-            if (TParObjectTable* cell = TRtRTFText::CellDataOf(*CurrentPar)) cell->CellFormat = value;
+        case RtfAction::RowLeft:
+            rowLeft_ = std::max(value, 0);
             break;
-        case RtfAction::TableLeft: tableDefLeft_ = value; break;
-        case RtfAction::TableRight: tableDefRight_ = value; break;
+        case RtfAction::CellFormat:
+            if (TParObjectTable* cell = TRtRTFText::CellDataOf(*CurrentPar))
+                cell->CellFormat = value;
+            break;
+        case RtfAction::TableLeft:
+            tableDefLeft_ = value;
+            break;
+        case RtfAction::TableRight:
+            tableDefRight_ = value;
+            break;
 
         // ------------------------------------------------ colour table
-        case RtfAction::Red: red_ = ToByte(value); break;
-        case RtfAction::Green: green_ = ToByte(value); break;
-        case RtfAction::Blue: blue_ = ToByte(value); break;
+        case RtfAction::Red:
+            red_ = ToByte(value);
+            break;
+        case RtfAction::Green:
+            green_ = ToByte(value);
+            break;
+        case RtfAction::Blue:
+            blue_ = ToByte(value);
+            break;
 
         // ------------------------------------------------ page setup
-        case RtfAction::PaperWidth: page_.Width = value; break;
-        case RtfAction::PaperHeight: page_.Height = value; break;
-        case RtfAction::MarginLeft: page_.Left = value; break;
-        case RtfAction::MarginRight: page_.Right = value; break;
-        case RtfAction::MarginTop: page_.Top = value; break;
-        case RtfAction::MarginBottom: page_.Bottom = value; break;
-        case RtfAction::MarginHeader: page_.HeaderDistance = value; break;
-        case RtfAction::MarginFooter: page_.FooterDistance = value; break;
-        case RtfAction::Landscape: page_.Landscape = true; break;
-        case RtfAction::FacingPages: page_.Facing = true; break;
+        case RtfAction::PaperWidth:
+            page_.Width = value;
+            break;
+        case RtfAction::PaperHeight:
+            page_.Height = value;
+            break;
+        case RtfAction::MarginLeft:
+            page_.Left = value;
+            break;
+        case RtfAction::MarginRight:
+            page_.Right = value;
+            break;
+        case RtfAction::MarginTop:
+            page_.Top = value;
+            break;
+        case RtfAction::MarginBottom:
+            page_.Bottom = value;
+            break;
+        case RtfAction::MarginHeader:
+            page_.HeaderDistance = value;
+            break;
+        case RtfAction::MarginFooter:
+            page_.FooterDistance = value;
+            break;
+        case RtfAction::Landscape:
+            page_.Landscape = true;
+            break;
+        case RtfAction::FacingPages:
+            page_.Facing = true;
+            break;
         case RtfAction::DefaultTab:
-            if (!options.Contains(TOneLoadOption::loIgnoreDefaultTabstop) && !KeepDocumentSettings &&
-                value > 0)
+            if (!options.Contains(TOneLoadOption::loIgnoreDefaultTabstop) &&
+                !KeepDocumentSettings && value > 0)
                 page_.DefaultTab = value;
             break;
-        case RtfAction::SpecialHeaderFooter: specialHeaders_ = true; break;
-        case RtfAction::PrintHeaderFooter: break;
+        case RtfAction::SpecialHeaderFooter:
+            specialHeaders_ = true;
+            break;
+        case RtfAction::PrintHeaderFooter:
+            break;
         case RtfAction::StoredLines:
             storedLines_ = on && !options.Contains(TOneLoadOption::soIgnoreWordwrapInformation);
             break;
@@ -441,21 +508,51 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
             picture_.MappingMode = value;
             if (pictureData_.empty()) pictureData_.assign(22, '\0');
             break;
-        case RtfAction::PictureKind: picture_.Kind = ToByte(value); break;
-        case RtfAction::BitmapFilePicture: picture_.Kind = 4; break;
-        case RtfAction::PictureWidth: picture_.Width = value; break;
-        case RtfAction::PictureHeight: picture_.Height = value; break;
-        case RtfAction::PictureGoalWidth: picture_.GoalWidth = value; break;
-        case RtfAction::PictureGoalHeight: picture_.GoalHeight = value; break;
-        case RtfAction::PictureScaleX: picture_.ScaleX = value; break;
-        case RtfAction::PictureScaleY: picture_.ScaleY = value; break;
-        case RtfAction::BitsPerPixel: picture_.BitsPerPixel = value; break;
-        case RtfAction::Planes: picture_.Planes = value; break;
-        case RtfAction::WidthBytes: picture_.WidthBytes = value; break;
-        case RtfAction::Anchor: picture_.AnchorMode = ToByte(value); break;
-        case RtfAction::AnchorX: picture_.AnchorX = value; break;
-        case RtfAction::AnchorY: picture_.AnchorY = value; break;
-        case RtfAction::Wrap: picture_.Wrap = ToByte(std::clamp(value, 0, 3)); break;
+        case RtfAction::PictureKind:
+            picture_.Kind = ToByte(value);
+            break;
+        case RtfAction::BitmapFilePicture:
+            picture_.Kind = 4;
+            break;
+        case RtfAction::PictureWidth:
+            picture_.Width = value;
+            break;
+        case RtfAction::PictureHeight:
+            picture_.Height = value;
+            break;
+        case RtfAction::PictureGoalWidth:
+            picture_.GoalWidth = value;
+            break;
+        case RtfAction::PictureGoalHeight:
+            picture_.GoalHeight = value;
+            break;
+        case RtfAction::PictureScaleX:
+            picture_.ScaleX = value;
+            break;
+        case RtfAction::PictureScaleY:
+            picture_.ScaleY = value;
+            break;
+        case RtfAction::BitsPerPixel:
+            picture_.BitsPerPixel = value;
+            break;
+        case RtfAction::Planes:
+            picture_.Planes = value;
+            break;
+        case RtfAction::WidthBytes:
+            picture_.WidthBytes = value;
+            break;
+        case RtfAction::Anchor:
+            picture_.AnchorMode = ToByte(value);
+            break;
+        case RtfAction::AnchorX:
+            picture_.AnchorX = value;
+            break;
+        case RtfAction::AnchorY:
+            picture_.AnchorY = value;
+            break;
+        case RtfAction::Wrap:
+            picture_.Wrap = ToByte(std::clamp(value, 0, 3));
+            break;
 
         // ------------------------------------------------ style sheet
         case RtfAction::CharStyleNr:
@@ -487,10 +584,18 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
         case RtfAction::FontCharset:
             if (destination_ == DestinationState::FontTable) fontEntryCharset_ = value;
             break;
-        case RtfAction::NumberLevel: numberingLevel_ = value; break;
-        case RtfAction::NumberKind: numbering_.Kind = ToByte(value); break;
-        case RtfAction::NumberIndent: numbering_.Indent = ToInt16(value); break;
-        case RtfAction::NumberFont: numbering_.BulletFont = MapFont(value); break;
+        case RtfAction::NumberLevel:
+            numberingLevel_ = value;
+            break;
+        case RtfAction::NumberKind:
+            numbering_.Kind = ToByte(value);
+            break;
+        case RtfAction::NumberIndent:
+            numbering_.Indent = ToInt16(value);
+            break;
+        case RtfAction::NumberFont:
+            numbering_.BulletFont = MapFont(value);
+            break;
         case RtfAction::FootnoteNumber:
             if (FootnoteRec* note = Text->FindFootnote(footnoteKey_)) note->Number = value;
             break;
@@ -528,19 +633,37 @@ void TRtRtfReader::ApplyBorderWord(int32_t kind) {
             bits = borderBetween_ ? 0x0041 : 0x003D;
             borderBetween_ = false;
             break;
-        case 1: bits = 0x0005; break;
-        case 2: bits = 0x0011; break;
-        case 3: bits = 0x0009; break;
-        case 4: bits = 0x0021; break;
-        case 5: bits = 0x0081; break;
-        case 6: bits = 0x0101; break;
-        case 9: bits = 0x4001; break;
-        case 10: bits = 0x4201; break;
+        case 1:
+            bits = 0x0005;
+            break;
+        case 2:
+            bits = 0x0011;
+            break;
+        case 3:
+            bits = 0x0009;
+            break;
+        case 4:
+            bits = 0x0021;
+            break;
+        case 5:
+            bits = 0x0081;
+            break;
+        case 6:
+            bits = 0x0101;
+            break;
+        case 9:
+            bits = 0x4001;
+            break;
+        case 10:
+            bits = 0x4201;
+            break;
         case 11:
             border.Flags = 0;
             bits = kBorderPresent;
             break;
-        default: bits = kBorderPresent; break;
+        default:
+            bits = kBorderPresent;
+            break;
     }
     if (kind >= 1 && kind <= 4) borderSide_ = kind;
     border.Flags |= bits;
@@ -557,16 +680,28 @@ void TRtRtfReader::SetBorderColor(int32_t index) {
     auto high = [&](uint8_t& b) { b = static_cast<uint8_t>((b & 0x0F) | ((color & 0x0F) << 4)); };
     switch (borderSide_) {
         case 1:
-            if (mode256) border.TopColor = color; else low(border.TopColor);
+            if (mode256)
+                border.TopColor = color;
+            else
+                low(border.TopColor);
             break;
         case 2:
-            if (mode256) border.LeftColor = color; else low(border.LeftColor);
+            if (mode256)
+                border.LeftColor = color;
+            else
+                low(border.LeftColor);
             break;
         case 3:
-            if (mode256) border.BottomColor = color; else high(border.TopColor);
+            if (mode256)
+                border.BottomColor = color;
+            else
+                high(border.TopColor);
             break;
         case 4:
-            if (mode256) border.RightColor = color; else high(border.LeftColor);
+            if (mode256)
+                border.RightColor = color;
+            else
+                high(border.LeftColor);
             break;
         default:
             if (mode256) {
@@ -626,7 +761,8 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
         if (empty) {
             TParagraph* target = CurrentPar;
             if (inTable_) {
-                for (int i = 0; i < cellIndex_ && target->Prev != nullptr; ++i) target = target->Prev;
+                for (int i = 0; i < cellIndex_ && target->Prev != nullptr; ++i)
+                    target = target->Prev;
             }
             target->ParFlags |= kParPageBreak;
             ++pageBreaks_;

@@ -133,7 +133,8 @@ void TRtRTFText::InitOutlineLevels() {
 }
 
 void TRtRTFText::SetOutlineStyle(int level, const NumberStyleRec& style) {
-    if (level >= 1 && level <= kOutlineLevels) outlineStyles_[static_cast<std::size_t>(level - 1)] = style;
+    if (level >= 1 && level <= kOutlineLevels)
+        outlineStyles_[static_cast<std::size_t>(level - 1)] = style;
 }
 
 void TRtRTFText::CreateEmptyParagraph(int32_t capacity) {

@@ -55,7 +55,8 @@ std::u16string Utf8ToUtf16(std::string_view s) {
         int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
         if (extra > 0) cp = c & (0x3F >> extra);
         for (int k = 1; k <= extra; ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
+            cp =
+                (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
         i += static_cast<std::size_t>(extra) + 1;
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -84,7 +85,8 @@ int TRtTextReader::ReadSpecialChar(char c) {
 }
 
 int TRtTextReader::ReadChar(char c) {
-    ReadCharacter(static_cast<char16_t>(platform::Windows1252ToUnicode(static_cast<unsigned char>(c))));
+    ReadCharacter(
+        static_cast<char16_t>(platform::Windows1252ToUnicode(static_cast<unsigned char>(c))));
     return 0;
 }
 

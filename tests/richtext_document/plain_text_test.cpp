@@ -44,12 +44,16 @@ TEST_P(PlainTextCases, Reads) {
 INSTANTIATE_TEST_SUITE_P(
     Bytes, PlainTextCases,
     ::testing::Values(PlainCase{"CrLf", "A\r\nB", "A|B"}, PlainCase{"Lf", "A\nB", "A|B"},
-                      PlainCase{"Cr", "A\rB", "A|B"}, PlainCase{"EmptyLines", "A\r\n\r\nB\n\nC", "A||B||C"},
+                      PlainCase{"Cr", "A\rB", "A|B"},
+                      PlainCase{"EmptyLines", "A\r\n\r\nB\n\nC", "A||B||C"},
                       PlainCase{"TrailingLineEnd", "A\r\n", "A|"},
                       PlainCase{"BackslashAndBraces", "{\\rtf1 x}", "{\\rtf1 x}"},
                       PlainCase{"TabsAndControls", "a\tb\fc", "a\tb\fc"},
                       PlainCase{"Utf8", "Grüße, Łódź — 東京 👋", "Grüße, Łódź — 東京 👋"},
-                      PlainCase{"Windows1252", "Gr\xfc\xdf" "e \x80 \x93x\x94", "Grüße € “x”"},
+                      PlainCase{"Windows1252",
+                                "Gr\xfc\xdf"
+                                "e \x80 \x93x\x94",
+                                "Grüße € “x”"},
                       PlainCase{"BrokenUtf8IsWindows1252", "caf\xc3", "cafÃ"},
                       PlainCase{"NulEnds", std::string("ab\0cd", 5), "ab"}),
     [](const ::testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });

@@ -29,11 +29,13 @@ std::string Hex(std::string_view bytes) {
 }
 
 void Put32(std::string& s, std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
 }
 
 // An info header and rows of a 24-bit bitmap, every pixel of one colour.
-std::string Dib(int32_t width, int32_t height, int32_t claimedWidth = 0, int32_t claimedHeight = 0) {
+std::string Dib(int32_t width, int32_t height, int32_t claimedWidth = 0,
+                int32_t claimedHeight = 0) {
     std::string dib(40, '\0');
     Put32(dib, 0, 40);
     Put32(dib, 4, static_cast<uint32_t>(claimedWidth != 0 ? claimedWidth : width));
@@ -80,8 +82,9 @@ TEST(RtfPicture, DibitmapGivesABitmapOfItsNaturalSize) {
 
 TEST(RtfPicture, GoalSizeAndScale) {
     TRtRTFText text;
-    ReadRtf(text, "{\\rtf1 {\\pict\\dibitmap0\\picwgoal1000\\pichgoal500\\picscalex50\\picscaley200 " +
-                      Hex(Dib(4, 2)) + "}}");
+    ReadRtf(text,
+            "{\\rtf1 {\\pict\\dibitmap0\\picwgoal1000\\pichgoal500\\picscalex50\\picscaley200 " +
+                Hex(Dib(4, 2)) + "}}");
     const TRtOImage& image = ImageOf(OnlyObject(text));
     EXPECT_EQ(image.WidthTW(), 500);
     EXPECT_EQ(image.HeightTW(), 1000);
@@ -133,8 +136,8 @@ TEST(RtfPicture, BitmapPaintsItsPixels) {
 
 TEST(RtfPicture, AnchoredPictureInsertsNoCharacter) {
     TRtRTFText text;
-    ReadRtf(text, "{\\rtf1 a{\\pict\\ppar\\relx100\\rely200\\picwrap2\\dibitmap0 " + Hex(Dib(2, 2)) +
-                      "}b}");
+    ReadRtf(text, "{\\rtf1 a{\\pict\\ppar\\relx100\\rely200\\picwrap2\\dibitmap0 " +
+                      Hex(Dib(2, 2)) + "}b}");
     EXPECT_EQ(Chars(text), u"ab");
     const TTextObj& record = OnlyObject(text);
     EXPECT_EQ(record.ObjMode, omParagraph);
@@ -163,15 +166,16 @@ std::string WithBits(std::string dib, char bits) {
     return dib;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, DamagedPictures,
-    ::testing::Values(DamagedDib{"HugeDimensions", Dib(2, 2, 100000, 100000)},
-                      DamagedDib{"MoreRowsThanData", Dib(4, 4, 4, 40)},
-                      DamagedDib{"NegativeWidth", Dib(2, 2, -5, 2)},
-                      DamagedDib{"OddBitCount", WithBits(Dib(2, 2), 7)},
-                      DamagedDib{"ShortHeader", Dib(2, 2).substr(0, 30)},
-                      DamagedDib{"NoData", std::string()}),
-    [](const ::testing::TestParamInfo<DamagedDib>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Headers, DamagedPictures,
+                         ::testing::Values(DamagedDib{"HugeDimensions", Dib(2, 2, 100000, 100000)},
+                                           DamagedDib{"MoreRowsThanData", Dib(4, 4, 4, 40)},
+                                           DamagedDib{"NegativeWidth", Dib(2, 2, -5, 2)},
+                                           DamagedDib{"OddBitCount", WithBits(Dib(2, 2), 7)},
+                                           DamagedDib{"ShortHeader", Dib(2, 2).substr(0, 30)},
+                                           DamagedDib{"NoData", std::string()}),
+                         [](const ::testing::TestParamInfo<DamagedDib>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Fields and picture groups that name files link to them; the reader opens none (a FIFO
 // would block it).

@@ -42,8 +42,7 @@ std::string Paragraphs(const TRtRTFText& text) {
 std::u16string Chars(const TRtRTFText& text) {
     std::u16string all;
     for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get())
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
-            all += l->Text();
+        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) all += l->Text();
     return all;
 }
 

@@ -1,8 +1,8 @@
 // Documents written by LibreOffice read into the model with the text LibreOffice itself
 // gives for them.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,7 +69,8 @@ std::vector<std::string> ModelLines(const TRtRTFText& text) {
     std::string all;
     for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
         std::u16string chars;
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) chars += l->Text();
+        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+            chars += l->Text();
         std::erase(chars, kObjectChar);
         all += testing::ToUtf8(chars);
         all += '\n';
@@ -92,9 +93,11 @@ class LibreOfficeCorpus : public ::testing::Test {
     // Converts every file to format into folder, in one LibreOffice run.
     void Convert(const std::vector<fs::path>& files, const std::string& format,
                  const fs::path& folder) {
-        std::vector<std::string> args{"soffice", "-env:UserInstallation=file://" + (dir_ / "profile").string(),
-                                      "--headless", "--norestore", "--convert-to", format,
-                                      "--outdir", folder.string()};
+        std::vector<std::string> args{
+            "soffice",      "-env:UserInstallation=file://" + (dir_ / "profile").string(),
+            "--headless",   "--norestore",
+            "--convert-to", format,
+            "--outdir",     folder.string()};
         for (const fs::path& f : files) args.push_back(f.string());
         ASSERT_EQ(RunProgram(args), 0) << "soffice failed";
     }
@@ -112,7 +115,8 @@ TEST_F(LibreOfficeCorpus, ReadsWhatLibreOfficeWritesWithItsText) {
     ASSERT_GE(sources.size(), 4u);
     Convert(sources, "rtf", dir_ / "rtf");
     std::vector<fs::path> rtfs;
-    for (const fs::path& s : sources) rtfs.push_back(dir_ / "rtf" / s.filename().replace_extension(".rtf"));
+    for (const fs::path& s : sources)
+        rtfs.push_back(dir_ / "rtf" / s.filename().replace_extension(".rtf"));
     Convert(rtfs, "txt:Text (encoded):UTF8", dir_ / "txt");
 
     for (const fs::path& rtf : rtfs) {
@@ -130,7 +134,8 @@ TEST_F(LibreOfficeCorpus, ReadsWhatLibreOfficeWritesWithItsText) {
             ASSERT_NE(text.FindHeaderFooter(hfAllPages, false), nullptr);
             const TParagraph* header = text.FindHeaderFooter(hfAllPages, true)->FirstPar();
             ASSERT_NE(header, nullptr);
-            EXPECT_EQ(testing::ToUtf8(header->FirstLine->Text()), "Larkspur Mailings Ltd · Main Street 1");
+            EXPECT_EQ(testing::ToUtf8(header->FirstLine->Text()),
+                      "Larkspur Mailings Ltd · Main Street 1");
             int cells = 0;
             for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get())
                 cells += p->IsTableCell() ? 1 : 0;

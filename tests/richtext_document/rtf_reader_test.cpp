@@ -42,7 +42,9 @@ TEST_P(RtfTextCases, ReadsTheText) {
     const ReadStatus status = ReadRtf(text, c.rtf);
     EXPECT_EQ(Paragraphs(text), c.paragraphs);
     EXPECT_EQ(status.Partial, c.partial) << status.Reason;
-    if (c.partial) EXPECT_FALSE(status.Reason.empty());
+    if (c.partial) {
+        EXPECT_FALSE(status.Reason.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct CharsetCase {
     int charset;
-    const char* bytes;     // the escapes after \f1
+    const char* bytes;  // the escapes after \f1
     char16_t expected;
 };
 
@@ -109,12 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CharsetCase{129, "\\'b0\\'a1", u'\uac00'},
                       CharsetCase{130, "\\'e9", u'\u00e9'},  // no Johab table: Windows-1252
                       CharsetCase{134, "\\'d6\\'d0", u'\u4e2d'},
-                      CharsetCase{136, "\\'a4\\'a4", u'\u4e2d'}, CharsetCase{161, "\\'e1", u'\u03b1'},
-                      CharsetCase{162, "\\'f0", u'\u011f'}, CharsetCase{163, "\\'80", u'\u20ac'},
-                      CharsetCase{177, "\\'e0", u'\u05d0'}, CharsetCase{178, "\\'c7", u'\u0627'},
-                      CharsetCase{186, "\\'e0", u'\u0105'}, CharsetCase{204, "\\'c0", u'\u0410'},
-                      CharsetCase{222, "\\'a1", u'\u0e01'}, CharsetCase{238, "\\'b9", u'\u0105'},
-                      CharsetCase{255, "\\'81", u'\u00fc'}));
+                      CharsetCase{136, "\\'a4\\'a4", u'\u4e2d'},
+                      CharsetCase{161, "\\'e1", u'\u03b1'}, CharsetCase{162, "\\'f0", u'\u011f'},
+                      CharsetCase{163, "\\'80", u'\u20ac'}, CharsetCase{177, "\\'e0", u'\u05d0'},
+                      CharsetCase{178, "\\'c7", u'\u0627'}, CharsetCase{186, "\\'e0", u'\u0105'},
+                      CharsetCase{204, "\\'c0", u'\u0410'}, CharsetCase{222, "\\'a1", u'\u0e01'},
+                      CharsetCase{238, "\\'b9", u'\u0105'}, CharsetCase{255, "\\'81", u'\u00fc'}));
 
 TEST(RtfReader, DoubleByteCharactersMayUseAPlainTrailByte) {
     TRtRTFText text;
@@ -284,8 +286,9 @@ TEST(RtfReader, DocumentStrings) {
 
 TEST(RtfReader, TableCellsGetWidthsAndFlags) {
     TRtRTFText text;
-    ReadRtf(text, Rtf("\\trowd\\trgaph108\\trleft0\\cellx3000\\cellx6000\\intbl A\\cell B\\cell\\row"
-                      "\\pard after"));
+    ReadRtf(text,
+            Rtf("\\trowd\\trgaph108\\trleft0\\cellx3000\\cellx6000\\intbl A\\cell B\\cell\\row"
+                "\\pard after"));
     EXPECT_EQ(Paragraphs(text), "A|B|after");
     const TParagraph* a = text.ParagraphAt(0);
     const TParagraph* b = text.ParagraphAt(1);
@@ -528,8 +531,9 @@ TEST(RtfReader, NumberingTextForOtherReadersIsSkipped) {
 
 TEST(RtfReader, NumberingGroups) {
     TRtRTFText text;
-    ReadRtf(text, Rtf("{\\*\\pnseclvl2\\pnlcrm{\\pntxtb (}{\\pntxta )}}"
-                      "\\pard{\\*\\pn\\pnlvl3}A\\par\\pard{\\pn\\pnlvlblt\\pnindent300{\\pntxta -}}B"));
+    ReadRtf(text,
+            Rtf("{\\*\\pnseclvl2\\pnlcrm{\\pntxtb (}{\\pntxta )}}"
+                "\\pard{\\*\\pn\\pnlvl3}A\\par\\pard{\\pn\\pnlvlblt\\pnindent300{\\pntxta -}}B"));
     EXPECT_EQ(Paragraphs(text), "A|B");
     EXPECT_EQ(text.OutlineStyles()[1].StyleKind(), TRtNumberStyle::wp_i);
     EXPECT_EQ(text.OutlineStyles()[1].TextBefore, u"(");
@@ -615,8 +619,10 @@ TEST(RtfReader, EmbeddedObjectsReplaceTheirStandardPicture) {
         hex += kDigits[b & 15];
     }
     TRtRTFText text;
-    ReadRtf(text, Rtf("a{\\*\\rttools{" + hex + "}}{\\pict\\wmetafile8 0102030405}b"
-                      "{\\*\\rttools\\ppar\\relx10\\rely20\\picwrap1{" + hex + "}}"));
+    ReadRtf(text, Rtf("a{\\*\\rttools{" + hex +
+                      "}}{\\pict\\wmetafile8 0102030405}b"
+                      "{\\*\\rttools\\ppar\\relx10\\rely20\\picwrap1{" +
+                      hex + "}}"));
     EXPECT_EQ(Chars(text), std::u16string(u"a") + kObjectChar + u"b");
     ASSERT_EQ(text.TextObjects().size(), 2u);
     const TTextObj& first = text.TextObjects().front();
