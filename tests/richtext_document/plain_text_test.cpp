@@ -99,7 +99,7 @@ TEST(PlainText, MissingArguments) {
 }
 
 TEST(PlainText, WrittenBackUnchanged) {
-    for (const std::string original :
+    for (const std::string& original :
          {std::string("Dear Mr. Müller,\r\n\r\nthank you — 東京 👋.\r\nRegards"),
           std::string(50000, 'y') + "\r\nshort", std::string("tab\there\r\n")}) {
         TRtRTFText text;
