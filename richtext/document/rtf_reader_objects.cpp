@@ -10,6 +10,7 @@
 #include "richtext/document/picture_object.h"
 #include "richtext/document/rtf_reader.h"
 #include "richtext/document/rtf_text.h"
+#include "richtext/document/text_fields.h"
 
 namespace lks::richtext {
 namespace {
@@ -257,13 +258,9 @@ TRtObject* TRtRtfReader::NewFieldObject(const std::string& name, const std::stri
     std::shared_ptr<TRtObjectBase> object;
     if (TTextObj* existing = Text->FindTextObjectByName(objectName)) object = existing->Object;
     if (!object) {
-        std::shared_ptr<TRtObject> field;
-        try {
-            field = CreateObjectByClassName("TRtObjectField");
-        } catch (const std::exception&) {
-            field = std::make_shared<TRtObject>();
-        }
-        field->SetAsString(name, mask);
+        auto field = std::make_shared<TRtObjectField>();
+        field->FieldName = name;
+        field->FieldMask = mask;
         field->ObjName = objectName;
         object = field;
     }

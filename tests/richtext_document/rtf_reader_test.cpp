@@ -9,6 +9,7 @@
 #include "richtext/document/picture_object.h"
 #include "richtext/document/rtf_reader.h"
 #include "richtext/document/special_text.h"
+#include "richtext/document/text_fields.h"
 #include "tests/richtext_document/rtf_read_support.h"
 
 namespace lks::richtext {
@@ -399,6 +400,11 @@ TEST(RtfReader, OtherFieldsBecomeSharedFieldObjects) {
     ASSERT_EQ(text.TextObjects().size(), 2u);
     EXPECT_EQ(text.TextObjects().front().Object, text.TextObjects().back().Object);
     EXPECT_EQ(text.TextObjects().front().Object->ObjName, "#PAGEFIELD");
+    const auto* field =
+        dynamic_cast<const TRtObjectField*>(text.TextObjects().front().Object.get());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->FieldName, "PAGE");
+    EXPECT_EQ(field->FieldMask, "MERGEFORMAT");  // the second word; switches lose their letters
     EXPECT_TRUE(AttrAt(text, 0).Style.Contains(TOneWrtStyle::afsIsObject));
     EXPECT_EQ(AttrAt(text, 0).Tag, text.TextObjects().front().Id);
 }
