@@ -4,9 +4,6 @@
 // a text file there, through the operating system's cache with no fsync.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,8 +17,7 @@
 #include "richtext/document/document_reader.h"
 #include "richtext/document/rtf_reader.h"
 #include "richtext/document/rtf_text.h"
-
-extern "C" char** environ;
+#include "tests/shell/child_process.h"
 
 namespace lks::richtext {
 namespace {
@@ -55,24 +51,6 @@ const fs::path& LetterFile() {
     return file;
 }
 
-int Run(const std::vector<std::string>& args) {
-    std::vector<std::string> text = args;
-    std::vector<char*> argv;
-    for (std::string& a : text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
 void BM_ReadRtfLetterInProcess(benchmark::State& state) {
     int paragraphs = 0;
     for (auto _ : state) {
@@ -91,7 +69,7 @@ BENCHMARK(BM_ReadRtfLetterInProcess)->Unit(benchmark::kMillisecond);
 void BM_RtfLetterToTextProcess(benchmark::State& state) {
     const fs::path out = Folder() / "ours.txt";
     for (auto _ : state) {
-        if (Run({LKS_RTF_TO_TEXT, LetterFile().string(), out.string()}) != 0)
+        if (lks::testing::RunProgram({LKS_RTF_TO_TEXT, LetterFile().string(), out.string()}) != 0)
             state.SkipWithError("rtf_to_text failed");
     }
     state.counters["txt_kib"] = static_cast<double>(fs::file_size(out)) / 1024.0;
@@ -102,12 +80,13 @@ void BM_LibreOfficeRtfLetterToText(benchmark::State& state) {
     const fs::path outDir = Folder() / "soffice";
     const std::string profile = "-env:UserInstallation=file://" + (Folder() / "profile").string();
     // The first start sets up the profile; it is not timed.
-    Run({"soffice", profile, "--headless", "--norestore", "--convert-to", "txt:Text (encoded):UTF8",
-         "--outdir", outDir.string(), LetterFile().string()});
+    lks::testing::RunProgram({"soffice", profile, "--headless", "--norestore", "--convert-to",
+                              "txt:Text (encoded):UTF8", "--outdir", outDir.string(),
+                              LetterFile().string()});
     for (auto _ : state) {
-        if (Run({"soffice", profile, "--headless", "--norestore", "--convert-to",
-                 "txt:Text (encoded):UTF8", "--outdir", outDir.string(), LetterFile().string()}) !=
-            0)
+        if (lks::testing::RunProgram({"soffice", profile, "--headless", "--norestore",
+                                      "--convert-to", "txt:Text (encoded):UTF8", "--outdir",
+                                      outDir.string(), LetterFile().string()}) != 0)
             state.SkipWithError("soffice failed (is libreoffice-writer-nogui installed?)");
     }
 }

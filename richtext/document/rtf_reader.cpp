@@ -635,18 +635,7 @@ int TRtRtfReader::EndDestination(DestinationState state) {
 // ------------------------------------------------------------------ characters
 
 int TRtRtfReader::HandleChar(char16_t c) {
-    auto appendUtf8 = [](std::string& s, char16_t ch) {
-        if (ch < 0x80) {
-            s.push_back(static_cast<char>(ch));
-        } else if (ch < 0x800) {
-            s.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-            s.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-        } else {
-            s.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-            s.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-            s.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-        }
-    };
+    auto appendUtf8 = [this](std::string& s, char16_t ch) { utf8Appender_.Append(s, ch); };
     switch (destination_) {
         case DestinationState::Body:
         case DestinationState::HeaderText:

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/utf16.h"
 #include "richtext/document/number_styles.h"
 #include "richtext/document/rtf_charset.h"
 #include "richtext/document/rtf_dialect.h"
@@ -210,6 +211,7 @@ class TRtRtfReader : public TRtTextReader {
     int ansiCodePage_ = 1252;
     CodePageDecoder decoder_;
     std::u16string decoded_;
+    platform::Utf16Appender utf8Appender_;  // names and strings are kept as UTF-8
 
     // ------------------------------------------------ maps and tables
     std::array<uint8_t, 100> fontMap_{};

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/text_case.h"
+#include "platform/utf16.h"
 #include "platform/windows1252.h"
 #include "richtext/document/engine_state.h"
 #include "richtext/document/object_stream.h"
@@ -45,30 +46,6 @@ std::string FieldArgument(std::string_view s) {
     return out;
 }
 
-std::u16string Utf8ToUtf16(std::string_view s) {
-    std::u16string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        char32_t cp = c;
-        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        if (extra > 0) cp = c & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < s.size(); ++k)
-            cp =
-                (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
-        i += static_cast<std::size_t>(extra) + 1;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
-// The merge field's key, adding the field when missing; 0 when no 16-bit key is left, since
-// characters carry the key in their tag.
 int32_t MergeFieldKey(TRtRTFText& text, const std::string& name) {
     std::string found = name;
     int32_t key = 0;
@@ -286,7 +263,7 @@ void TRtRtfReader::ProcessFieldInstruction() {
         if (!name.empty()) {
             pendingMergeKey_ = MergeFieldKey(*Text, name);
             refField_ = true;
-            refText_ = Utf8ToUtf16(name) + u">";
+            refText_ = platform::Utf8ToUtf16(name) + u">";
             refIndex_ = 0;
         }
     } else if (StartsWithNoCase(ins, "MERGEFIELD ")) {
@@ -298,7 +275,7 @@ void TRtRtfReader::ProcessFieldInstruction() {
         while (!target.empty() && static_cast<unsigned char>(target.back()) <= 32)
             target.remove_suffix(1);
         CurrentAttr.Style.Include(TOneWrtStyle::afsHyperLink);
-        for (char16_t c : Utf8ToUtf16(target)) InsertCharacter(c);
+        for (char16_t c : platform::Utf8ToUtf16(target)) InsertCharacter(c);
         dropFieldResult_ = true;
     } else if (StartsWithNoCase(ins, "SYMBOL ")) {
         std::string_view args = rest(7);

@@ -3,74 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/utf16.h"
 #include "platform/windows1252.h"
 #include "richtext/document/rtf_text.h"
 
 namespace lks::richtext {
-namespace {
-
-bool IsValidUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        int extra = 0;
-        char32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + static_cast<std::size_t>(extra) >= s.size()) return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return true;
-}
-
-std::u16string Utf8ToUtf16(std::string_view s) {
-    std::u16string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        char32_t cp = c;
-        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        if (extra > 0) cp = c & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k)
-            cp =
-                (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
-        i += static_cast<std::size_t>(extra) + 1;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 void ReadStatus::MarkPartial(std::string reason, int64_t offset) {
     if (Partial) return;
     Partial = true;
@@ -250,8 +187,9 @@ void TRtTextReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& fir
             bytes.push_back(static_cast<char>(b));
             if ((bytes.size() & 0xFFFF) == 0) ReportProgress();
         }
-        const std::u16string chars =
-            IsValidUtf8(bytes) ? Utf8ToUtf16(bytes) : platform::Windows1252ToUtf16(bytes);
+        const std::u16string chars = platform::IsValidUtf8(bytes)
+                                         ? platform::Utf8ToUtf16(bytes)
+                                         : platform::Windows1252ToUtf16(bytes);
         for (char16_t c : chars) ReadCharacter(c);
     } catch (...) {
         ErrorCode = 3;

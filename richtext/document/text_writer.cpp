@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/field_text_codec.h"
+#include "platform/utf16.h"
 #include "richtext/document/rtf_text.h"
 
 namespace lks::richtext {
@@ -41,21 +41,8 @@ int TRtTextWriter::Put(std::string_view bytes) {
 }
 
 int TRtTextWriter::WriteChars(const TLine& line, int32_t index, int32_t count) {
-    std::string utf8;
-    utf8.reserve(static_cast<std::size_t>(count));
-    for (int32_t i = index; i < index + count; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        char32_t c = line.Chars[at];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < index + count) {
-            const char16_t low = line.Chars[at + 1];
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        platform::AppendUtf8(utf8, c);
-    }
-    return Put(utf8);
+    return Put(platform::Utf16ToUtf8(
+        line.Text().substr(static_cast<std::size_t>(index), static_cast<std::size_t>(count))));
 }
 
 int TRtTextWriter::EndLine() {
@@ -120,6 +107,7 @@ int TRtTextWriter::WriteTrailer() {
 }
 
 void TRtTextWriter::WriteEscaped(std::u16string_view text, std::string& out) {
+    platform::Utf16Appender appender;
     for (char16_t c : text) {
         if (c <= 32) {
             out += "\\'";
@@ -128,7 +116,7 @@ void TRtTextWriter::WriteEscaped(std::u16string_view text, std::string& out) {
             out.push_back('\\');
             out.push_back(static_cast<char>(c));
         } else {
-            platform::AppendUtf8(out, c);
+            appender.Append(out, c);
         }
     }
 }

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/field_text_codec.h"
+#include "platform/utf16.h"
 #include "richtext/document/document_reader.h"
 #include "richtext/document/rtf_reader.h"
 #include "tests/richtext_document/text_support.h"
@@ -23,16 +23,7 @@ ReadStatus ReadPlain(TRtRTFText& text, std::string_view bytes) {
 }
 
 std::string ToUtf8(std::u16string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        platform::AppendUtf8(out, c);
-    }
-    return out;
+    return platform::Utf16ToUtf8(text);
 }
 
 std::string Paragraphs(const TRtRTFText& text) {

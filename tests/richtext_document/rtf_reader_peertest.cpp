@@ -1,14 +1,10 @@
 // Documents written by LibreOffice read into the model with the text LibreOffice itself
 // gives for them.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,32 +15,12 @@
 #include "richtext/document/rtf_reader.h"
 #include "richtext/document/special_text.h"
 #include "tests/richtext_document/rtf_read_support.h"
+#include "tests/shell/child_process.h"
 
 namespace lks::richtext {
 namespace {
 
 namespace fs = std::filesystem;
-
-extern "C" char** environ;
-
-// Runs a program with an argument list (no shell); answers its exit code.
-int RunProgram(const std::vector<std::string>& args) {
-    std::vector<std::string> text = args;
-    std::vector<char*> argv;
-    for (std::string& a : text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -99,7 +75,7 @@ class LibreOfficeCorpus : public ::testing::Test {
             "--convert-to", format,
             "--outdir",     folder.string()};
         for (const fs::path& f : files) args.push_back(f.string());
-        ASSERT_EQ(RunProgram(args), 0) << "soffice failed";
+        ASSERT_EQ(lks::testing::RunProgram(args), 0) << "soffice failed";
     }
 
     fs::path dir_;
