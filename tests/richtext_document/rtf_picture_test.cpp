@@ -134,6 +134,20 @@ TEST(RtfPicture, BitmapPaintsItsPixels) {
     EXPECT_EQ(image.Pixel(2, 1), 0xFFF02010u);
 }
 
+TEST(RtfPicture, DeviceBitmapRowsRunFromTheTop) {
+    TRtRTFText text;
+    // 8 x 2 pixels, one bit each, rows of two bytes: the top row white, the bottom one black.
+    ReadRtf(text,
+            "{\\rtf1 {\\pict\\wbitmap0\\picw8\\pich2\\wbmbitspixel1\\wbmplanes1"
+            "\\wbmwidthbytes2 ff000000}}");
+    const TRtOImage& image = ImageOf(OnlyObject(text));
+    ASSERT_EQ(image.Kind(), PictureKind::Bitmap);
+    const platform::Image pixels = DecodeBitmapFile(image.Data());
+    ASSERT_EQ(pixels.width, 8);
+    EXPECT_EQ(pixels.Pixel(3, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(pixels.Pixel(3, 1), 0xFF000000u);
+}
+
 TEST(RtfPicture, AnchoredPictureInsertsNoCharacter) {
     TRtRTFText text;
     ReadRtf(text, "{\\rtf1 a{\\pict\\ppar\\relx100\\rely200\\picwrap2\\dibitmap0 " +
