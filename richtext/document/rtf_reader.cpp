@@ -512,7 +512,6 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
             refField_ = false;
             refText_.clear();
             refIndex_ = 0;
-            dropFieldResult_ = false;
             break;
         case RtfAction::FieldInstruction:
             instruction_.clear();
@@ -608,7 +607,6 @@ int TRtRtfReader::EndDestination(DestinationState state) {
             pendingMergeKey_ = 0;
             valueMergeKey_ = 0;
             refField_ = false;
-            dropFieldResult_ = false;
             break;
         case DestinationState::HeaderText:
         case DestinationState::FooterText:

@@ -18,7 +18,6 @@
 namespace lks::richtext {
 
 class TRtObject;
-class TRtSpecialTextProperty;
 
 // Where the characters of the current group go.
 enum class DestinationState : uint8_t {
@@ -279,7 +278,6 @@ class TRtRtfReader : public TRtTextReader {
     std::u16string refText_;
     std::size_t refIndex_ = 0;
     bool refField_ = false;
-    bool dropFieldResult_ = false;
 
     // ------------------------------------------------ bookmarks, footnotes, numbering
     std::string bookmarkName_;
@@ -306,7 +304,6 @@ class TRtRtfReader : public TRtTextReader {
     std::string styleName_;
 
     // ------------------------------------------------ headers and footers
-    TRtSpecialTextProperty* hfTarget_ = nullptr;
     std::unique_ptr<TParagraph> hfChain_;
     TParagraph* savedPar_ = nullptr;
     TLine* savedLine_ = nullptr;
@@ -327,7 +324,6 @@ class TRtRtfReader : public TRtTextReader {
     bool storedLines_ = false;
     int pageBreaks_ = 0;
     TParagraph* firstPar_ = nullptr;
-    std::vector<TParagraph*> chainStarts_;
 };
 
 }  // namespace lks::richtext

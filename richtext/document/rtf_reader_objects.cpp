@@ -276,7 +276,6 @@ void TRtRtfReader::ProcessFieldInstruction() {
             target.remove_suffix(1);
         CurrentAttr.Style.Include(TOneWrtStyle::afsHyperLink);
         for (char16_t c : platform::Utf8ToUtf16(target)) InsertCharacter(c);
-        dropFieldResult_ = true;
     } else if (StartsWithNoCase(ins, "SYMBOL ")) {
         std::string_view args = rest(7);
         int32_t code = 0;
