@@ -149,7 +149,7 @@ std::string Layout(const TRtRTFTextIo& text) {
     return out;
 }
 
-std::vector<int> Widths(const TRtRTFTextIo& text, const TParagraph* first) {
+std::vector<int> Widths(const TRtRTFTextIo&, const TParagraph* first) {
     std::vector<int> widths;
     for (const TParagraph* p = first; p != nullptr && p->IsTableCell(); p = p->Next.get()) {
         widths.push_back(TRtRTFTextIo::CellDataOf(*p)->CellWidth);
