@@ -23,6 +23,12 @@ class SystemClock final : public Clock {
     Ticks MonotonicTicks() const override { return std::chrono::steady_clock::now(); }
 };
 
+// The one system clock of the process, for those who take a clock by reference.
+inline const Clock& TheSystemClock() {
+    static const SystemClock clock;
+    return clock;
+}
+
 // A clock for tests that moves only when told to; it runs no timers.
 class FakeClock final : public Clock {
   public:

@@ -31,7 +31,8 @@ std::span<const std::uint8_t> AsKeyBytes(std::span<const std::byte> bytes) {
 
 }  // namespace
 
-TDataCursor::TDataCursor(TDataDirectory& directory) : directory_(directory) {}
+TDataCursor::TDataCursor(TDataDirectory& directory)
+    : directory_(directory), clock_(&platform::TheSystemClock()) {}
 
 TDataCursor::~TDataCursor() {
     try {
@@ -339,6 +340,10 @@ bool TDataCursor::CountersChanged() {
     return before != savedCounters_;
 }
 
+bool TDataCursor::SharedWithOthers() const {
+    return !table_->Exclusive() && !table_->FilesReadOnly() && !table_->TransactionActive();
+}
+
 bool TDataCursor::TableChangedBeforeRead() {
     // Without strict change detection the operation lock is taken before the
     // first read from the file; with it, Begin took it already.
@@ -378,7 +383,11 @@ void TDataCursor::Begin(bool alreadyLocked) {
     ++operationDepth_;
     if (operationDepth_ > 1 || alreadyLocked) return;
     bool changed = false;
-    if (table_->StrictChangeDetection()) changed = table_->LockOperation();
+    if (table_->StrictChangeDetection())
+        changed = table_->LockOperation();
+    else if (SharedWithOthers() && table_->CountersMovedInFiles())
+        // Pages cached here may be stale: reload before anything is read.
+        changed = table_->LockOperation();
     if (CountersChanged()) changed = true;
     if (changed) {
         SaveChangeCounters();

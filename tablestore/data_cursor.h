@@ -30,6 +30,8 @@
 #include "tablestore/table_file_owner.h"
 #include "tablestore/table_language.h"
 
+#include "platform/clock.h"
+
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -324,7 +326,21 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // Record changes, each under the table's write lock. Insert and modify
     // give the buffer the stored record ID; with reposition the cursor then
     // stands on the changed record (after a delete on the one that followed).
+    // A change that fails leaves every index, count and position as before.
     void ClearRecordBuffer(std::span<std::uint8_t> buffer) const;
+    // Zero-fills, then stores every field's default ("DATE", "TIME" and "NOW"
+    // read the clock); EConvertError for a default that does not convert.
+    void InitRecordDefaults(std::span<std::uint8_t> buffer);
+    // The current record's field values, BLOBs as new buffers holding a copy,
+    // the record ID only with kept IDs; err::NoCurrentRecord without one.
+    void CopyCurrentRecord(std::span<std::uint8_t> buffer);
+    // The clock of the defaults (the system clock unless set).
+    void SetClock(const platform::Clock& clock) { clock_ = &clock; }
+    // Called before each index key a change adds or removes, so tests can
+    // make a change fail half-way.
+    void SetKeyStepObserver(std::function<void()> observer) {
+        keyStepObserver_ = std::move(observer);
+    }
     void InsertRecord(std::span<std::uint8_t> buffer, bool reposition = true);
     // The current record, whose lock the caller holds.
     void ModifyRecord(std::span<std::uint8_t> buffer, bool unlock = true, bool reposition = true);
@@ -336,6 +352,11 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void LockRecord(std::uint32_t n);
     void UnlockRecord(std::uint32_t n);
     void WriteChanges(bool force, bool trim, bool data, bool indexes, bool blobs);
+    // Hold the table's shared read lock across many operations, which then
+    // take no lock of their own. err::GeneralLockFailure when it cannot be had,
+    // err::CannotUnlock when it cannot be given back.
+    void BeginReadLock();
+    void EndReadLock();
 
     // Whole tables and their indexes (table_maintenance.cpp). Create, delete,
     // rename and back up need the cursor closed; create needs the exclusive
@@ -439,6 +460,10 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
 
     void RequireClosed() const;
     void RequireWritable() const;
+    // err::ValueRequired, err::BelowMinimum or err::AboveMaximum for the first field that fails.
+    void CheckValidity(std::span<const std::uint8_t> record) const;
+    // After a change failed half-way: what it changed in memory is undone.
+    void UndoFailedChange(const std::function<void()>& undoKeys);
     // New BLOB ids and the caller's changed BLOBs written; true when any was.
     bool StoreChangedBlobs(std::span<std::uint8_t> record);
     // Runs a record change under the write lock inside one operation; the
@@ -494,6 +519,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void Begin(bool alreadyLocked);
     void End();
     bool CountersChanged();
+    // Other users can change the table while this cursor looks at it.
+    bool SharedWithOthers() const;
     void AfterChange();
 
     // Positions.
@@ -626,6 +653,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
 
     std::vector<OpenBlobBuffer> blobs_;
     int nextBlobHandle_ = 1;
+
+    const platform::Clock* clock_;
+    std::function<void()> keyStepObserver_;
 
     std::array<std::int32_t, 3> savedCounters_{};
     int operationDepth_ = 0;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace lks::tablestore {
 
@@ -107,6 +108,8 @@ void TDataCursor::CheckDuplicates(std::span<const std::uint8_t> record,
     }
 }
 
+// Adds or removes record n's key in the hidden index of deleted records (used by the
+// structural work, which changes keys outside a journaled change).
 void TDataCursor::PutDeletedRecordsKey(std::span<const std::uint8_t> record, std::uint32_t n,
                                        bool deleted, bool insert) {
     const IndexKey key = IndexKey::DeletedRecords();
@@ -162,6 +165,85 @@ bool TDataCursor::StoreChangedBlobs(std::span<std::uint8_t> record) {
     return written;
 }
 
+namespace {
+
+// The index keys one change adds and removes, so that a change failing
+// half-way can put every index back as it was.
+class KeyChanges {
+  public:
+    KeyChanges(TIndexFile& index, const std::function<void()>& beforeStep)
+        : index_(index), beforeStep_(beforeStep) {}
+
+    void Insert(int slot, const IndexKey& key, std::vector<std::uint8_t> bytes, std::uint32_t n) {
+        Step();
+        IndexKeyWalker walker(slot, key);
+        IndexTree(index_, walker).InsertKey(bytes.data(), static_cast<std::int32_t>(n));
+        done_.push_back({slot, key, std::move(bytes), n, true});
+    }
+
+    // False when the key is not in the index.
+    bool Remove(int slot, const IndexKey& key, std::vector<std::uint8_t> bytes, std::uint32_t n) {
+        Step();
+        IndexKeyWalker walker(slot, key);
+        if (!IndexTree(index_, walker).DeleteKey(bytes.data())) return false;
+        done_.push_back({slot, key, std::move(bytes), n, false});
+        return true;
+    }
+
+    // Takes back every key change, the last first.
+    void Undo() {
+        for (auto it = done_.rbegin(); it != done_.rend(); ++it) {
+            IndexKeyWalker walker(it->slot, it->key);
+            IndexTree tree(index_, walker);
+            if (it->inserted)
+                tree.DeleteKey(it->bytes.data());
+            else
+                tree.InsertKey(it->bytes.data(), static_cast<std::int32_t>(it->n));
+        }
+        done_.clear();
+    }
+
+  private:
+    struct Change {
+        int slot;
+        IndexKey key;
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t n;
+        bool inserted;
+    };
+    void Step() {
+        if (beforeStep_) beforeStep_();
+    }
+    TIndexFile& index_;
+    const std::function<void()>& beforeStep_;
+    std::vector<Change> done_;
+};
+
+std::vector<std::uint8_t> DeletedRecordsKey(const IndexKey& key,
+                                            std::span<const std::uint8_t> record, bool deleted) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(key.KeySize()), 0);
+    key.BuildKey(record, bytes);
+    bytes[0] = deleted ? 1 : 0;
+    return bytes;
+}
+
+}  // namespace
+
+void TDataCursor::UndoFailedChange(const std::function<void()>& undoKeys) {
+    try {
+        undoKeys();
+        if (!table_->Exclusive() && !table_->TransactionActive()) {
+            // Everything before this change is in the files: the files hold
+            // the state to go back to, slots, counters and BLOBs included.
+            table_->DiscardChanges(false, true);
+        }
+        FreeBlobBuffers(false);
+        SaveChangeCounters();
+    } catch (const ELksEngineError&) {
+        // The first failure is the one reported.
+    }
+}
+
 void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) {
     RunChange(false, [&](bool& ran) {
         TDataFile& data = table_->DataFile();
@@ -172,43 +254,57 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
             if (locked) UnlockRecord(n);
             locked = false;
         };
+        KeyChanges keys(table_->IndexFile(), keyStepObserver_);
+        bool changing = false;
         try {
             const int slot = slot_;
-            if (!keepRecordIds_)
-                WriteInt32(buffer.data() + kRecordIdOffset,
-                           data.GetLastRecordId() == 2147483647 ? 1 : data.GetLastRecordId() + 1);
+            CheckValidity(buffer);
+            const std::int32_t nextId =
+                data.GetLastRecordId() == 2147483647 ? 1 : data.GetLastRecordId() + 1;
+            if (!keepRecordIds_) WriteInt32(buffer.data() + kRecordIdOffset, nextId);
             CheckDuplicates(buffer, {});
-            PinnedRecord pinned{data, data.AllocateRecord(nullptr)};
-            TRecord& record = *pinned.record;
-            const bool reused = record.GetDeleted();
-            if (reused) PutDeletedRecordsKey(ImageOf(record), n, true, false);
             std::int32_t id = ReadInt32(buffer.data() + kRecordIdOffset);
-            if (keepRecordIds_) {
-                const std::int32_t next = data.NextRecordId();
-                if (id > next) data.SetLastRecordId(id);
-                if (id == 0) id = next;
-            } else {
-                id = data.NextRecordId();
-            }
-            std::vector<std::uint8_t> image(record.GetImage().size(), 0);
+            if (!keepRecordIds_ || id == 0) id = nextId;
+
+            std::vector<std::uint8_t> image(static_cast<std::size_t>(data.GetRecordSize()), 0);
             std::copy_n(buffer.begin() + kRecordData,
                         std::min(buffer.size(), image.size()) - kRecordData,
                         image.begin() + kRecordData);
             WriteInt32(image.data() + kRecordNumberOffset, static_cast<std::int32_t>(n));
             WriteInt32(image.data() + kRecordIdOffset, id);
+
+            changing = true;
+            const IndexKey deletedKey = IndexKey::DeletedRecords();
+            if (n <= static_cast<std::uint32_t>(data.GetPhysicalRecordCount())) {
+                PinnedRecord free{data, data.FetchRecord(this, n)};
+                if (!keys.Remove(kDeletedRecordsSlot, deletedKey,
+                                 DeletedRecordsKey(deletedKey, ImageOf(*free.record), true), n))
+                    SignalEngineError(err::IndexBuffersCorrupt, tableName_);
+            }
+            for (int s : KeyedSlots()) {
+                const IndexKey key = KeyOfSlot(s);
+                keys.Insert(s, key, BuildSlotKey(key, image), n);
+            }
+            keys.Insert(kDeletedRecordsSlot, deletedKey,
+                        DeletedRecordsKey(deletedKey, image, false), n);
+
+            PinnedRecord pinned{data, data.AllocateRecord(nullptr)};
+            TRecord& record = *pinned.record;
+            if (keepRecordIds_) {
+                if (id > nextId)
+                    data.SetLastRecordId(id);
+                else
+                    data.NextRecordId();
+            } else {
+                data.NextRecordId();
+            }
             WriteInt32(buffer.data() + kRecordIdOffset, id);
             const bool blobs = StoreChangedBlobs(image);
             StoreImage(record, image);
             record.SetDeleted(false);
-            for (int s : KeyedSlots()) {
-                const IndexKey key = KeyOfSlot(s);
-                IndexKeyWalker walker(s, key);
-                IndexTree(table_->IndexFile(), walker)
-                    .InsertKey(BuildSlotKey(key, image).data(), static_cast<std::int32_t>(n));
-            }
-            PutDeletedRecordsKey(image, n, false, true);
             table_->IndexFile().IncActiveCount();
             pinned.Release();
+            changing = false;
             record_ = image;
             record_.resize(std::max<std::size_t>(record_.size(), recordSize_), 0);
             WriteChanges(false, false, true, true, blobs);
@@ -223,6 +319,7 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
                 RepositionOnCurrentRecord(nav);
             }
         } catch (...) {
+            if (changing) UndoFailedChange([&] { keys.Undo(); });
             unlock();
             throw;
         }
@@ -234,14 +331,13 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool
     RunChange(true, [&](bool& ran) {
         TDataFile& data = table_->DataFile();
         const std::uint32_t n = CurrentPhysicalRecord();
+        CheckValidity(buffer);
         PinnedRecord pinned{data, data.FetchRecord(this, n)};
         TRecord& record = *pinned.record;
         const std::vector<std::uint8_t> old = ImageOf(record);
         const std::int32_t oldId = ReadInt32(old.data() + kRecordIdOffset);
         std::int32_t id = ReadInt32(buffer.data() + kRecordIdOffset);
-        if (keepRecordIds_) {
-            if (id > data.GetLastRecordId()) data.SetLastRecordId(id);
-        } else {
+        if (!keepRecordIds_) {
             id = oldId;
             WriteInt32(buffer.data() + kRecordIdOffset, id);
         }
@@ -251,32 +347,43 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool
                     image.begin() + kRecordData);
         WriteInt32(image.data() + kRecordIdOffset, id);
         CheckDuplicates(image, old);
-        if (keepRecordIds_ && id != oldId) {
-            const IndexKey key = IndexKey::DeletedRecords();
-            std::vector<std::uint8_t> bytes = BuildSlotKey(key, image);
-            IndexKeyWalker walker(kDeletedRecordsSlot, key);
+        const IndexKey deletedKey = IndexKey::DeletedRecords();
+        const bool idChanged = keepRecordIds_ && id != oldId;
+        if (idChanged) {
+            const std::vector<std::uint8_t> bytes = DeletedRecordsKey(deletedKey, image, false);
+            IndexKeyWalker walker(kDeletedRecordsSlot, deletedKey);
             if (IndexTree(table_->IndexFile(), walker).FindKey(bytes.data()))
                 SignalEngineError(err::DuplicateKey, tableName_);
         }
+        KeyChanges keys(table_->IndexFile(), keyStepObserver_);
         bool indexes = false;
-        for (int s : KeyedSlots()) {
-            const IndexKey key = KeyOfSlot(s);
-            const std::vector<std::uint8_t> before = BuildSlotKey(key, old);
-            const std::vector<std::uint8_t> after = BuildSlotKey(key, image);
-            if (before == after) continue;
-            IndexKeyWalker walker(s, key);
-            IndexTree tree(table_->IndexFile(), walker);
-            if (!tree.DeleteKey(before.data()))
-                SignalEngineError(err::IndexBuffersCorrupt, tableName_);
-            tree.InsertKey(after.data(), static_cast<std::int32_t>(n));
-            indexes = true;
+        bool blobs = false;
+        try {
+            for (int s : KeyedSlots()) {
+                const IndexKey key = KeyOfSlot(s);
+                std::vector<std::uint8_t> before = BuildSlotKey(key, old);
+                std::vector<std::uint8_t> after = BuildSlotKey(key, image);
+                if (before == after) continue;
+                if (!keys.Remove(s, key, std::move(before), n))
+                    SignalEngineError(err::IndexBuffersCorrupt, tableName_);
+                keys.Insert(s, key, std::move(after), n);
+                indexes = true;
+            }
+            if (idChanged) {
+                if (!keys.Remove(kDeletedRecordsSlot, deletedKey,
+                                 DeletedRecordsKey(deletedKey, old, false), n))
+                    SignalEngineError(err::IndexBuffersCorrupt, tableName_);
+                keys.Insert(kDeletedRecordsSlot, deletedKey,
+                            DeletedRecordsKey(deletedKey, image, false), n);
+                indexes = true;
+            }
+            blobs = StoreChangedBlobs(image);
+        } catch (...) {
+            pinned.Release();
+            UndoFailedChange([&] { keys.Undo(); });
+            throw;
         }
-        if (keepRecordIds_ && id != oldId) {
-            PutDeletedRecordsKey(old, n, false, false);
-            PutDeletedRecordsKey(image, n, false, true);
-            indexes = true;
-        }
-        const bool blobs = StoreChangedBlobs(image);
+        if (keepRecordIds_ && id > data.GetLastRecordId()) data.SetLastRecordId(id);
         StoreImage(record, image);
         pinned.Release();
         std::copy(image.begin(), image.end(), record_.begin());
@@ -307,20 +414,24 @@ void TDataCursor::DeleteRecord(std::span<const std::uint8_t> buffer, bool reposi
         }
         const bool takeLock = !table_->IsCursorLocked(n);
         if (takeLock) LockRecord(n);
+        KeyChanges keys(table_->IndexFile(), keyStepObserver_);
+        bool changing = false;
         try {
             PinnedRecord pinned{data, data.FetchRecord(this, n)};
             TRecord& record = *pinned.record;
             std::vector<std::uint8_t> image = ImageOf(record);
+            changing = true;
             for (int s : KeyedSlots()) {
                 const IndexKey key = KeyOfSlot(s);
-                IndexKeyWalker walker(s, key);
-                if (!IndexTree(table_->IndexFile(), walker)
-                         .DeleteKey(BuildSlotKey(key, image).data()))
+                if (!keys.Remove(s, key, BuildSlotKey(key, image), n))
                     SignalEngineError(err::IndexBuffersCorrupt, tableName_);
             }
-            PutDeletedRecordsKey(image, n, false, false);
-            PutDeletedRecordsKey(image, n, true, true);
-            table_->IndexFile().DecActiveCount();
+            const IndexKey deletedKey = IndexKey::DeletedRecords();
+            if (!keys.Remove(kDeletedRecordsSlot, deletedKey,
+                             DeletedRecordsKey(deletedKey, image, false), n))
+                SignalEngineError(err::IndexBuffersCorrupt, tableName_);
+            keys.Insert(kDeletedRecordsSlot, deletedKey, DeletedRecordsKey(deletedKey, image, true),
+                        n);
             bool blobs = false;
             if (table_->HasBlobFields()) {
                 for (const FieldDescriptor& field : table_->Layout().Fields()) {
@@ -334,9 +445,11 @@ void TDataCursor::DeleteRecord(std::span<const std::uint8_t> buffer, bool reposi
                 RestoreBlobReferences(image, true);
                 FreeBlobBuffers(false);
             }
+            table_->IndexFile().DecActiveCount();
             data.FreeRecord(record);
             record.MarkModified();
             pinned.Release();
+            changing = false;
             WriteChanges(false, false, true, true, blobs);
             ran = true;
             if (reposition) {
@@ -353,6 +466,7 @@ void TDataCursor::DeleteRecord(std::span<const std::uint8_t> buffer, bool reposi
                 Reposition(nav, key, false);
             }
         } catch (...) {
+            if (changing) UndoFailedChange([&] { keys.Undo(); });
             if (takeLock) UnlockRecord(n);
             throw;
         }
@@ -387,6 +501,18 @@ void TDataCursor::UnlockRecord(std::uint32_t n) {
     const std::uint32_t number = n == 0 ? CurrentPhysicalRecord() : n;
     table_->UnlockRecord(number);
     table_->UnmarkCursorLock(number);
+}
+
+void TDataCursor::BeginReadLock() {
+    RequireOpen();
+    table_->LockStatement();
+    // Begin sees the counters a reload moved and goes back to the current key.
+    Operate([] {});
+}
+
+void TDataCursor::EndReadLock() {
+    RequireOpen();
+    table_->UnlockStatement();
 }
 
 }  // namespace lks::tablestore

@@ -7,6 +7,10 @@
 #include "tablestore/file_names.h"
 #include "tablestore/index_file_header.h"
 
+#include <endian.h>
+
+#include <array>
+#include <cstring>
 #include <thread>
 
 namespace lks::tablestore {
@@ -431,6 +435,22 @@ bool TDataTable::CheckForChanges() {
         changed = true;
     }
     return changed;
+}
+
+bool TDataTable::CountersMovedInFiles() {
+    const auto moved = [](TFileHandler& file, std::int32_t held) {
+        if (!file.Opened()) return false;
+        std::array<std::byte, 4> bytes{};
+        FileLockGuard lock(file);
+        file.Seek(0, SeekOrigin::Begin);
+        if (file.Read(bytes, true) != bytes.size()) return false;
+        std::int32_t stored = 0;
+        std::memcpy(&stored, bytes.data(), bytes.size());
+        return le32toh(static_cast<std::uint32_t>(stored)) != static_cast<std::uint32_t>(held);
+    };
+    return moved(indexFile_, indexFile_.GetChangeCounter()) ||
+           moved(dataFile_, dataFile_.GetChangeCounter()) ||
+           (BlobFileOpen() && moved(blobFile_, blobFile_.GetChangeCounter()));
 }
 
 void TDataTable::WriteChanges(const WriteOptions& options) {

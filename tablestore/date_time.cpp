@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace lks::tablestore {
 namespace {
@@ -62,6 +63,20 @@ std::int32_t TimestampDate(double timestamp) {
 std::int32_t TimestampTime(double timestamp) {
     const double dayStart = std::floor(timestamp / kMsPerDay) * kMsPerDay;
     return static_cast<std::int32_t>(std::llround(timestamp - dayStart)) % kMsPerDay;
+}
+
+double LocalTimestamp(std::chrono::system_clock::time_point moment) {
+    using namespace std::chrono;
+    const auto whole = floor<seconds>(moment);
+    const auto millis =
+        static_cast<std::int32_t>(duration_cast<milliseconds>(moment - whole).count());
+    const std::time_t seconds = system_clock::to_time_t(whole);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const std::int32_t day = DateFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday)
+                                 .value_or(kDay30Dec1899);
+    return MakeTimestamp(day,
+                         ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + millis);
 }
 
 }  // namespace lks::tablestore

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -39,6 +40,9 @@ TimeOfDay PartsFromTime(std::int32_t ms);
 double MakeTimestamp(std::int32_t dayNumber, std::int32_t ms);
 std::int32_t TimestampDate(double timestamp);
 std::int32_t TimestampTime(double timestamp);
+
+// A moment as local date and time in the timestamp form.
+double LocalTimestamp(std::chrono::system_clock::time_point moment);
 
 // The stored form of 30 December 1899 at midnight, what failed conversions leave.
 inline double ZeroTimestamp() {
