@@ -159,6 +159,8 @@ void TBlobBuffer::Save() {
 void TBlobBuffer::Free() {
     if (firstBlock_ != 0)
         file_.FreeChain(cursor_, false, true, recordNumber_, blobId_, firstBlock_);
+    // The value is now NULL and in the file as such.
+    firstBlock_ = 0;
     modified_ = false;
 }
 

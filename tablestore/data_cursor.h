@@ -464,8 +464,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void CheckValidity(std::span<const std::uint8_t> record) const;
     // After a change failed half-way: what it changed in memory is undone.
     void UndoFailedChange(const std::function<void()>& undoKeys);
-    // New BLOB ids and the caller's changed BLOBs written; true when any was.
-    bool StoreChangedBlobs(std::span<std::uint8_t> record);
+    // New BLOB ids and the caller's changed BLOBs written into the record to
+    // store; true when any was.
+    bool StoreChangedBlobs(std::span<std::uint8_t> record, std::span<std::uint8_t> caller);
     // Runs a record change under the write lock inside one operation; the
     // change sets written once it is in the files, so a reload after that
     // does not run it again.

@@ -156,11 +156,14 @@ void TDataCursor::RunChange(bool onCurrent, const std::function<void(bool& writt
     });
 }
 
-bool TDataCursor::StoreChangedBlobs(std::span<std::uint8_t> record) {
+bool TDataCursor::StoreChangedBlobs(std::span<std::uint8_t> record,
+                                    std::span<std::uint8_t> caller) {
     if (!table_->HasBlobFields()) return false;
     AssignNewBlobIds(record);
     const bool written = WriteChangedBlobs(record);
-    RestoreBlobReferences(record, true);
+    // The stored record keeps the chains just written; the caller's buffer
+    // gets back the references it held before.
+    RestoreBlobReferences(caller, true);
     FreeBlobBuffers(false);
     return written;
 }
@@ -299,7 +302,7 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
                 data.NextRecordId();
             }
             WriteInt32(buffer.data() + kRecordIdOffset, id);
-            const bool blobs = StoreChangedBlobs(image);
+            const bool blobs = StoreChangedBlobs(image, buffer);
             StoreImage(record, image);
             record.SetDeleted(false);
             table_->IndexFile().IncActiveCount();
@@ -377,7 +380,7 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool
                             DeletedRecordsKey(deletedKey, image, false), n);
                 indexes = true;
             }
-            blobs = StoreChangedBlobs(image);
+            blobs = StoreChangedBlobs(image, buffer);
         } catch (...) {
             pinned.Release();
             UndoFailedChange([&] { keys.Undo(); });

@@ -148,8 +148,7 @@ void TDataCursor::CheckValidity(std::span<const std::uint8_t> record) const {
     for (const FieldDescriptor& field : table_->Layout().Fields()) {
         if (!field.required && field.minValue.empty() && field.maxValue.empty()) continue;
         const bool isNull = ReadValue(field, record, value);
-        if (field.required && isNull)
-            SignalEngineError(err::ValueRequired, tableName_, {}, field.name);
+        if (field.required && isNull) SignalEngineError(err::ValueRequired, tableName_, field.name);
         const auto outside = [&](const std::string& text) {
             if (text.empty()) return 0;
             const std::optional<ValueBytes> limit =
@@ -158,9 +157,9 @@ void TDataCursor::CheckValidity(std::span<const std::uint8_t> record) const {
             return CompareValues(field, value.data(), limit->data(), *language_).value_or(0);
         };
         if (outside(field.minValue) < 0)
-            SignalEngineError(err::BelowMinimum, tableName_, {}, field.name);
+            SignalEngineError(err::BelowMinimum, tableName_, field.name);
         if (outside(field.maxValue) > 0)
-            SignalEngineError(err::AboveMaximum, tableName_, {}, field.name);
+            SignalEngineError(err::AboveMaximum, tableName_, field.name);
     }
 }
 

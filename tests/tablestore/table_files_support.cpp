@@ -17,6 +17,10 @@ std::vector<StoredFieldDescriptor> MakeFields(const std::vector<FieldSpec>& defi
         field.subtype = definition.subtype;
         field.size = definition.size;
         field.scale = definition.scale;
+        field.required = definition.required;
+        field.minValue = definition.minValue;
+        field.maxValue = definition.maxValue;
+        field.defaultValue = definition.defaultValue;
         fields.push_back(field);
     }
     std::vector<StoredFieldDescriptor> stored;

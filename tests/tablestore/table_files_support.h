@@ -66,6 +66,10 @@ struct FieldSpec {
     int size = 0;
     FieldSubtype subtype = FieldSubtype::None;
     int scale = 0;
+    bool required = false;
+    std::string minValue = {};
+    std::string maxValue = {};
+    std::string defaultValue = {};
 };
 
 // Descriptors numbered from 1, with physical sizes and record offsets laid
