@@ -104,6 +104,7 @@ void TDataTable::SetFileNames() {
         files[i]->SetExclusive(exclusive_);
         files[i]->SetTemporary(temporary_);
     }
+    journal_.SetPath(BaseName(ForceFileExt(tableName_, ".JNL")));
 }
 
 void TDataTable::LoadLayout() {
@@ -163,6 +164,12 @@ void TDataTable::Open() {
         }
         // A repair mends what disagrees before it relies on the layout.
         if (!repairing_) CheckStoredLayout();
+        if (FinishUnfinishedWrite()) {
+            // Read everything again from the files as they now stand.
+            CloseFiles();
+            Open();
+            return;
+        }
     } catch (...) {
         references_ = 1;
         Close(true);
@@ -325,7 +332,7 @@ bool TDataTable::IsCursorLocked(std::uint32_t n) const {
 
 // ---- Shared and exclusive locks ----
 
-bool TDataTable::TakeSlots(SlotLock& lock) {
+bool TDataTable::TakeSlots(SlotLock& lock, bool recover) {
     LockUndo undo;
     if (!LockReadSlot(indexFile_, lock.indexSlot, rangeRetry_))
         SignalEngineError(err::GeneralLockFailure, tableName_);
@@ -338,6 +345,14 @@ bool TDataTable::TakeSlots(SlotLock& lock) {
     }
     undo.Keep();
     lock.held = true;
+    if (recover && Journaled() && journal_.Pending()) {
+        // A writer died half-way: finish its write under the write lock first.
+        ReleaseSlots(lock);
+        LockWrite();
+        UnlockWrite();
+        TakeSlots(lock, false);
+        return true;
+    }
     return CheckForChanges();
 }
 
@@ -388,7 +403,33 @@ bool TDataTable::LockWrite() {
     }
     undo.Keep();
     writeLockHeld_ = true;
-    return transactionLockHeld_ ? false : CheckForChanges();
+    if (transactionLockHeld_) return false;
+    if (RecoverUnderWriteLock()) return true;
+    return CheckForChanges();
+}
+
+bool TDataTable::RecoverUnderWriteLock() {
+    if (!Journaled() || !journal_.Pending() || !journal_.Recover()) return false;
+    DiscardChanges(false, true);
+    return true;
+}
+
+bool TDataTable::FinishUnfinishedWrite() {
+    const bool writable = !dataFile_.ReadOnly() && !indexFile_.ReadOnly() &&
+                          (!HasBlobFields() || !blobFile_.ReadOnly());
+    if (kind_ != FileKind::Disk || !writable || !journal_.Pending()) return false;
+    if (exclusive_) return journal_.Recover();
+    LockUndo undo;
+    const auto fail = [this] { SignalEngineError(err::GeneralLockFailure, tableName_); };
+    if (!tablestore::LockWriteByte(dataFile_, rangeRetry_)) fail();
+    undo.Taken(dataFile_, lock_layout::kDataWriteByte, 1);
+    if (!tablestore::LockWriteRange(indexFile_, rangeRetry_)) fail();
+    undo.Taken(indexFile_, lock_layout::kWriteRangeFirst, lock_layout::kWriteRangeLength);
+    if (BlobFileOpen()) {
+        if (!tablestore::LockWriteRange(blobFile_, rangeRetry_)) fail();
+        undo.Taken(blobFile_, lock_layout::kWriteRangeFirst, lock_layout::kWriteRangeLength);
+    }
+    return journal_.Recover();
 }
 
 void TDataTable::UnlockWrite() {
@@ -460,20 +501,29 @@ void TDataTable::WriteChanges(const WriteOptions& options) {
         return;
     }
     const bool flush = options.flush || ForceBufferFlush();
-    if (dataFile_.Opened()) {
-        dataFile_.WriteChangedRecords(false);
-        dataFile_.WriteHeader(options.forceData, false);
-        dataFile_.WriteDescriptors();
+    // The files get all of this write or none of it.
+    if (Journaled()) journal_.Begin();
+    try {
+        if (dataFile_.Opened()) {
+            dataFile_.WriteChangedRecords(false);
+            dataFile_.WriteHeader(options.forceData, false);
+            dataFile_.WriteDescriptors();
+        }
+        if (indexFile_.Opened()) {
+            indexFile_.WriteChangedPages(false);
+            indexFile_.WriteHeader(options.forceIndex, false);
+        }
+        if (BlobFileOpen()) {
+            blobFile_.WriteChangedBlocks(false);
+            blobFile_.WriteHeader(options.forceBlob, false);
+        }
+    } catch (...) {
+        journal_.Abandon();
+        throw;
     }
-    if (indexFile_.Opened()) {
-        indexFile_.WriteChangedPages(false);
-        indexFile_.WriteHeader(options.forceIndex, false);
-    }
-    if (BlobFileOpen()) {
-        blobFile_.WriteChangedBlocks(false);
-        blobFile_.WriteHeader(options.forceBlob, false);
-    }
-    if (flush) {
+    if (journal_.Collecting()) {
+        journal_.Commit(flush);
+    } else if (flush) {
         if (dataFile_.Opened()) dataFile_.Flush();
         if (indexFile_.Opened()) indexFile_.Flush();
         if (BlobFileOpen()) blobFile_.Flush();

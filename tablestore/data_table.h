@@ -24,6 +24,7 @@
 #include "tablestore/index_file_owner.h"
 #include "tablestore/records_bitmap.h"
 #include "tablestore/table_file_owner.h"
+#include "tablestore/table_journal.h"
 #include "tablestore/table_locks.h"
 
 #include <cstdint>
@@ -165,7 +166,7 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
         std::uint16_t blobSlot = 0;
         bool blobTaken = false;
     };
-    bool TakeSlots(SlotLock& lock);
+    bool TakeSlots(SlotLock& lock, bool recover = true);
     void ReleaseSlots(SlotLock& lock);
     void SetFileNames();
     void CloseFiles();
@@ -174,6 +175,12 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     // and with what the code relies on; err::HeaderCorrupt otherwise.
     void CheckStoredLayout();
     bool SharedLocksApply() const { return !exclusive_ && !filesReadOnly_; }
+    bool Journaled() const { return kind_ == FileKind::Disk && !filesReadOnly_; }
+    // At open: a write another user left unfinished is finished first; true
+    // when one was (the files must then be read again).
+    bool FinishUnfinishedWrite();
+    // Under the write lock: the same, with the caches dropped and the headers read again.
+    bool RecoverUnderWriteLock();
     bool BlobFileOpen() const { return HasBlobFields() && blobFile_.Opened(); }
     void SizeBitmaps();
     std::string BaseName(std::string_view name) const;
@@ -203,6 +210,7 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     TDataFile dataFile_;
     TIndexFile indexFile_;
     TBlobFile blobFile_;
+    TableJournal journal_{{&dataFile_, &indexFile_, &blobFile_}};
     RecordLayout layout_;
 
     TRecordsBitmap lockedRecords_;

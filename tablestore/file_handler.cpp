@@ -77,12 +77,19 @@ std::size_t TFileHandler::Read(std::span<std::byte> buffer, bool allowShort) {
 
 void TFileHandler::Write(std::span<const std::byte> bytes) {
     if (file_ == nullptr) SignalEngineError(err::WriteError, fileName_);
+    if (capture_ != nullptr) {
+        const std::int64_t position = Seek(0, SeekOrigin::Current);
+        capture_->Take(*this, position, bytes);
+        Seek(position + static_cast<std::int64_t>(bytes.size()), SeekOrigin::Begin);
+        return;
+    }
     const std::int64_t count = file_->Write(handle_, bytes);
     if (count != static_cast<std::int64_t>(bytes.size()))
         SignalEngineError(err::WriteError, fileName_);
 }
 
 void TFileHandler::Flush() {
+    if (capture_ != nullptr) return;
     if (file_ == nullptr || !file_->Flush()) SignalEngineError(err::WriteError, fileName_);
 }
 

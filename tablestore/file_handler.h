@@ -12,6 +12,17 @@
 
 namespace lks::tablestore {
 
+class TFileHandler;
+
+// Takes the writes of files in their place, for a journal.
+class WriteCapture {
+  public:
+    virtual ~WriteCapture() = default;
+    // An empty write cuts the file at the position.
+    virtual void Take(const TFileHandler& file, std::int64_t position,
+                      std::span<const std::byte> bytes) = 0;
+};
+
 class TFileHandler {
   public:
     explicit TFileHandler(FileKind kind = FileKind::Disk) : kind_(kind) {}
@@ -70,6 +81,9 @@ class TFileHandler {
     void EnterFileLock();
     void LeaveFileLock();
 
+    // While set, writes go to the capture and flushes do nothing; nullptr ends it.
+    void SetCapture(WriteCapture* capture) { capture_ = capture; }
+
   private:
     [[noreturn]] void Fail(int negatedCode) const;
     void Check(int result) const;
@@ -82,6 +96,7 @@ class TFileHandler {
     bool readOnly_ = false;
     bool opened_ = false;
     bool temporary_ = false;
+    WriteCapture* capture_ = nullptr;
 };
 
 // Holds a handler's file lock for a scope (nothing while the handler is closed).
