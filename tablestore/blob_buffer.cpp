@@ -94,15 +94,35 @@ TBlock* TBlobBuffer::Fetch(std::uint32_t offset, int count, bool readAhead) {
     return block;
 }
 
+std::unordered_set<std::uint32_t> TBlobBuffer::WalkOldChain(TBlock& first, int blocks) {
+    const std::string& name = file_.ErrorName();
+    std::unordered_set<std::uint32_t> chain{first.Offset()};
+    std::int32_t link = first.Next();
+    for (int left = blocks - 1; link != 0 && left > 0; --left) {
+        if (!file_.IsBlockOffset(link) || chain.contains(static_cast<std::uint32_t>(link)))
+            SignalEngineError(err::BlobBuffersCorrupt, name);
+        BlockPin next(file_, Fetch(static_cast<std::uint32_t>(link), left, true));
+        // The first block of another value ends the old one.
+        if (next->BlobId() != first.BlobId() && next->TotalLength() != 0) break;
+        chain.insert(next->Offset());
+        link = next->Next();
+    }
+    return chain;
+}
+
 void TBlobBuffer::Save() {
     const std::string& name = file_.ErrorName();
     const std::size_t payload = file_.GetPayloadSize();
     std::int64_t oldLength = 0;
     BlockPin block(file_, nullptr);
+    // The blocks of the old value, walked before any of them changes so that
+    // a damaged chain is refused with the old value intact.
+    std::unordered_set<std::uint32_t> oldChain;
     if (firstBlock_ != 0) {
         if (!file_.IsBlockOffset(firstBlock_)) SignalEngineError(err::BlobBuffersCorrupt, name);
         block.Reset(Fetch(static_cast<std::uint32_t>(firstBlock_), 1, false));
         oldLength = block->TotalLength();
+        oldChain = WalkOldChain(*block, std::max(BlocksFor(oldLength, payload), 1));
     } else {
         TBlock* fresh = nullptr;
         while ((fresh = file_.AllocateBlock(cursor_)) == nullptr) {
@@ -123,9 +143,9 @@ void TBlobBuffer::Save() {
         written += count;
         if (written >= data_.size()) break;
         TBlock* next = nullptr;
-        if (block->Next() != 0) {
+        if (block->Next() != 0 && oldChain.contains(static_cast<std::uint32_t>(block->Next()))) {
             const std::int32_t link = block->Next();
-            if (!file_.IsBlockOffset(link) || walked.contains(static_cast<std::uint32_t>(link)))
+            if (walked.contains(static_cast<std::uint32_t>(link)))
                 SignalEngineError(err::BlobBuffersCorrupt, name);
             next = Fetch(static_cast<std::uint32_t>(link), std::max(oldAhead, 1), true);
             oldAhead = std::max(oldAhead - 1, 0);
@@ -143,6 +163,10 @@ void TBlobBuffer::Save() {
     }
     if (written < data_.size()) SignalEngineError(err::EndOfBlob, name);
 
+    if (block->Next() != 0 && !oldChain.contains(static_cast<std::uint32_t>(block->Next()))) {
+        // A link out of the old value (into another one's chain) is cut.
+        block->SetNext(0);
+    }
     if (block->Next() != 0) {
         // The old chain was longer: its rest is freed.
         const std::int32_t link = block->Next();

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 namespace lks::tablestore {
@@ -53,6 +54,10 @@ class TBlobBuffer {
 
   private:
     TBlock* Fetch(std::uint32_t offset, int count, bool readAhead);
+    // The blocks of the stored value from its first block on, at most the
+    // count its length needs, up to another value's first block;
+    // err::BlobBuffersCorrupt for a link out of the file or back into the chain.
+    std::unordered_set<std::uint32_t> WalkOldChain(TBlock& first, int blocks);
     bool TryLoad();
 
     TBlobFile& file_;

@@ -28,6 +28,9 @@ constexpr std::string_view kInvalidPointer = "Invalid intra-block pointer";
 constexpr std::string_view kRecursivePointer = "Recursive intra-block pointer";
 constexpr std::string_view kInvalidBlockSize = "Invalid block size";
 constexpr std::string_view kSizeMismatch = "BLOB size mismatch";
+constexpr std::string_view kOtherChain = "BLOB chain linked into another BLOB, linked blocks left";
+constexpr std::string_view kBeyondLength =
+    "BLOB chain longer than its length, blocks beyond it left";
 
 int BlocksFor(std::int64_t length, std::size_t payload) {
     if (length <= 0) return 0;
@@ -271,6 +274,13 @@ void TBlobFile::FreeChainFrom(TableFileCursor* cursor, bool verifyOnly, bool for
     if (keep != nullptr) walked = *keep;
     walked.insert(current->Offset());
     int ahead = std::max(count - 1, 1);
+    // A forced free outside a repair frees no more blocks than the length
+    // needs and none of another value's chain: what it leaves is logged.
+    const bool bounded = force && !repair;
+    int left = std::max(count, 1);
+    const auto leave = [&](std::string_view line) {
+        if (!verifyOnly) Log(cursor, line, recordNumber, false);
+    };
     // Outside a repair a fault is raised; in one it is logged, the current
     // block's link is cut (unless verify only) and the walk ends.
     const auto fault = [&](std::string_view line) {
@@ -279,8 +289,17 @@ void TBlobFile::FreeChainFrom(TableFileCursor* cursor, bool verifyOnly, bool for
         if (!verifyOnly) current->SetNext(0);
     };
     while (current->Next() != 0) {
+        if (bounded && --left <= 0) {
+            leave(kBeyondLength);
+            break;
+        }
         std::string_view line;
-        TBlock* next = FetchChainLink(cursor, current->Next(), ahead, blobId, force, walked, line);
+        TBlock* next =
+            FetchChainLink(cursor, current->Next(), ahead, blobId, force, walked, line, bounded);
+        if (next == nullptr && line == kOtherChain) {
+            leave(line);
+            break;
+        }
         if (next == nullptr) {
             fault(line);
             break;
@@ -296,7 +315,7 @@ void TBlobFile::FreeChainFrom(TableFileCursor* cursor, bool verifyOnly, bool for
 TBlock* TBlobFile::FetchChainLink(TableFileCursor* cursor, std::int32_t link, int readAhead,
                                   std::int32_t blobId, bool force,
                                   const std::unordered_set<std::uint32_t>& walked,
-                                  std::string_view& fault) {
+                                  std::string_view& fault, bool stopAtOtherChain) {
     if (!IsBlockOffset(link)) {
         fault = kInvalidPointer;
         return nullptr;
@@ -313,6 +332,12 @@ TBlock* TBlobFile::FetchChainLink(TableFileCursor* cursor, std::int32_t link, in
     if (next->BlobId() != blobId) {
         if (!force) {
             fault = kInvalidPointer;
+            return nullptr;
+        }
+        // The first block of another value (it carries the value's length)
+        // is never claimed.
+        if (stopAtOtherChain && next->TotalLength() != 0) {
+            fault = kOtherChain;
             return nullptr;
         }
         next->SetBlobId(blobId);

@@ -133,8 +133,8 @@ class TBlobFile : public TFileHandler {
     // force a block of another value is not claimed, only released.
     TBlock* FetchChainLink(TableFileCursor* cursor, std::int32_t link, int readAhead,
                            std::int32_t blobId, bool force,
-                           const std::unordered_set<std::uint32_t>& walked,
-                           std::string_view& fault);
+                           const std::unordered_set<std::uint32_t>& walked, std::string_view& fault,
+                           bool stopAtOtherChain = false);
     void SetUpCache();
     TBlock* FetchBlock(TableFileCursor* cursor, std::uint32_t offset, int count, bool readAhead);
     bool ForceFlush() const { return store_.ForceFlush(); }

@@ -140,8 +140,9 @@ void Arithmetic(ExpOp op, const TExpToken& left, const TExpToken& right, TExpTok
         std::string text(TextOf(left));
         text += TextOf(right);
         result.size = std::max(result.size, left.size + right.size - 1);
+        // A NULL operand counts as empty: the joined text is never NULL.
         SetText(result, text, false);
-        result.isNull = left.isNull && right.isNull;
+        result.isNull = false;
         return;
     }
     if (left.isNull || right.isNull) return SetNull(result);

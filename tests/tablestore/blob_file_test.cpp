@@ -346,6 +346,52 @@ TEST_F(BlobFileTest, FreeingStopsAtBlocksOfOtherChains) {
     EXPECT_EQ(Load(other, 2), Value(600, 'z'));
 }
 
+// A forced free (a record's delete) never takes another value's blocks: it
+// stops at the first block of another chain, or after the blocks its own
+// length needs, and logs what it left.
+TEST_F(BlobFileTest, AForcedFreeLeavesACrossLinkedValueWhole) {
+    struct Case {
+        const char* what;
+        std::uint32_t linkFrom;
+        std::int32_t linkTo;
+        std::size_t freed;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"into the other value's first block", 1024, 2048, 2,
+         "BLOB chain linked into another BLOB, linked blocks left in BLOB file for physical "
+         "record # 1, error fixed"},
+        {"into the middle of the other value", 1536, 2560, 3,
+         "BLOB chain longer than its length, blocks beyond it left in BLOB file for physical "
+         "record # 1, error fixed"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Save(Value(1000), 1);                                 // 512, 1024, 1536
+        const std::int32_t other = Save(Value(600, 'z'), 2);  // 2048, 2560
+        ChangeBlock(c.linkFrom, [&](TBlock& b) { b.SetNext(c.linkTo); });
+        FakeFileCursor cursor;
+        std::int32_t first = 512;
+        file_->FreeChain(&cursor, false, true, 1, 1, first);
+        EXPECT_EQ(first, 0) << c.what;
+        EXPECT_EQ(FreeList().size(), c.freed) << c.what;
+        EXPECT_EQ(cursor.log, (std::vector<std::string>{c.logged})) << c.what;
+        EXPECT_EQ(Load(other, 2), Value(600, 'z')) << c.what;
+    }
+}
+
+// A save over a chain that loops back is refused before any block changes:
+// the old value stays loadable under its own ID.
+TEST_F(BlobFileTest, ASaveIntoALoopedChainChangesNothing) {
+    const std::int32_t first = Save(Value(1400), 1);  // 512, 1024, 1536
+    ChangeBlock(1024, [](TBlock& b) { b.SetNext(512); });
+    const BlockFacts before = Facts(512);
+    EXPECT_EQ(testing::EngineCode([&] { Save(Value(1200, 'q'), 7, first); }),
+              err::BlobBuffersCorrupt);
+    EXPECT_EQ(Facts(512), before);
+    EXPECT_EQ(Facts(1024).id, 1);
+}
+
 TEST_F(BlobFileTest, CheckingChainsLogsEachFault) {
     struct Case {
         const char* what;

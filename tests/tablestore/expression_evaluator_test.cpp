@@ -75,7 +75,7 @@ TEST(ExpressionEvaluator, NullRules) {
         {"Qty <= Qty2", "FALSE"},
         {"Birthday <= Birthday", "FALSE"},
         {"Qty + Qty2 IS NULL", "TRUE"},
-        {"Name + City IS NULL", "TRUE"},
+        {"Name + City IS NULL", "FALSE"},  // NULL strings join as empty texts
         {"Qty / 0 IS NULL", "TRUE"},
         {"NOT (Name LIKE 'a%')", "TRUE"},
         {"Name NOT LIKE 'a%'", "TRUE"},
