@@ -19,18 +19,16 @@ namespace lks::tablestore {
 
 class CachedUnit;
 
-// The idle units of one cache (neither modified nor pinned), from the one
-// that became idle or was used longest ago to the latest. Units keep
-// themselves in it as their state changes, so finding one to reuse costs the
-// same however many modified units the cache holds.
+// The idle units of one cache (neither modified nor pinned), oldest first:
+// units join and leave it as their state changes, so the cache finds a unit
+// to evict at once however many hold changes.
 class IdleUnits {
   public:
-    IdleUnits() = default;
-    IdleUnits(const IdleUnits&) = delete;
-    IdleUnits& operator=(const IdleUnits&) = delete;
     CachedUnit* Oldest() const { return oldest_; }
-    inline void LinkNewest(CachedUnit* unit);
-    inline void Unlink(CachedUnit* unit);
+    void Update(CachedUnit* unit);
+    void Link(CachedUnit* unit);
+    void Unlink(CachedUnit* unit);
+    void Clear() { oldest_ = newest_ = nullptr; }
 
   private:
     CachedUnit* oldest_ = nullptr;
@@ -47,28 +45,31 @@ class CachedUnit {
     std::uint32_t Number() const { return number_; }
     bool Modified() const { return modified_; }
     void MarkModified() {
-        Change([&] { modified_ = true; });
+        modified_ = true;
+        StateChanged();
     }
     int Pins() const { return pins_; }
     bool Pinned() const { return pins_ > 0; }
     bool Idle() const { return !modified_ && pins_ == 0; }
     void Pin() {
-        Change([&] { ++pins_; });
+        ++pins_;
+        StateChanged();
     }
     void Unpin() {
-        Change([&] {
-            if (pins_ > 0) --pins_;
-        });
+        if (pins_ > 0) --pins_;
+        StateChanged();
     }
     void ClearPins() {
-        Change([&] { pins_ = 0; });
+        pins_ = 0;
+        StateChanged();
     }
 
   protected:
     ~CachedUnit() = default;
     void SetNumberField(std::uint32_t number) { number_ = number; }
     void SetModifiedField(bool modified) {
-        Change([&] { modified_ = modified; });
+        modified_ = modified;
+        StateChanged();
     }
 
   private:
@@ -76,16 +77,8 @@ class CachedUnit {
     friend class UnitCache;
     friend class IdleUnits;
 
-    // Applies a state change and keeps the idle list of the unit's cache in step.
-    template <typename Step>
-    void Change(Step step) {
-        const bool wasIdle = Idle();
-        step();
-        if (idleList_ == nullptr || wasIdle == Idle()) return;
-        if (wasIdle)
-            idleList_->Unlink(this);
-        else
-            idleList_->LinkNewest(this);
+    void StateChanged() {
+        if (idle_ != nullptr) idle_->Update(this);
     }
 
     std::uint32_t number_ = 0;
@@ -93,33 +86,46 @@ class CachedUnit {
     int pins_ = 0;
     CachedUnit* older_ = nullptr;
     CachedUnit* newer_ = nullptr;
-    // The idle list of the cache that holds the unit; nullptr outside a cache.
-    IdleUnits* idleList_ = nullptr;
+    // The idle list of the cache holding the unit, and the unit's place in it.
+    IdleUnits* idle_ = nullptr;
+    bool inIdle_ = false;
     CachedUnit* olderIdle_ = nullptr;
     CachedUnit* newerIdle_ = nullptr;
 };
 
-inline void IdleUnits::LinkNewest(CachedUnit* unit) {
+inline void IdleUnits::Update(CachedUnit* unit) {
+    if (unit->Idle() == unit->inIdle_) return;
+    if (unit->inIdle_)
+        Unlink(unit);
+    else
+        Link(unit);
+}
+
+inline void IdleUnits::Link(CachedUnit* unit) {
     unit->olderIdle_ = newest_;
     unit->newerIdle_ = nullptr;
     if (newest_ != nullptr) newest_->newerIdle_ = unit;
     newest_ = unit;
     if (oldest_ == nullptr) oldest_ = unit;
+    unit->inIdle_ = true;
 }
 
 inline void IdleUnits::Unlink(CachedUnit* unit) {
+    if (!unit->inIdle_) return;
     if (unit->olderIdle_ != nullptr) unit->olderIdle_->newerIdle_ = unit->newerIdle_;
     if (unit->newerIdle_ != nullptr) unit->newerIdle_->olderIdle_ = unit->olderIdle_;
     if (newest_ == unit) newest_ = unit->olderIdle_;
     if (oldest_ == unit) oldest_ = unit->newerIdle_;
     unit->olderIdle_ = unit->newerIdle_ = nullptr;
+    unit->inIdle_ = false;
 }
 
 template <typename T>
 class UnitCache {
   public:
     // Lookups try this many of the newest units before searching the list.
-    explicit UnitCache(int newestProbe) : newestProbe_(newestProbe) {}
+    explicit UnitCache(int newestProbe)
+        : newestProbe_(newestProbe), idle_(std::make_unique<IdleUnits>()) {}
     UnitCache(const UnitCache&) = delete;
     UnitCache& operator=(const UnitCache&) = delete;
     // The units move with the cache; the source is left empty.
@@ -130,7 +136,7 @@ class UnitCache {
           units_(std::exchange(other.units_, {})),
           newest_(std::exchange(other.newest_, nullptr)),
           oldest_(std::exchange(other.oldest_, nullptr)),
-          idle_(std::move(other.idle_)) {}
+          idle_(std::exchange(other.idle_, std::make_unique<IdleUnits>())) {}
     UnitCache& operator=(UnitCache&& other) noexcept {
         if (this != &other) {
             newestProbe_ = other.newestProbe_;
@@ -139,7 +145,7 @@ class UnitCache {
             units_ = std::exchange(other.units_, {});
             newest_ = std::exchange(other.newest_, nullptr);
             oldest_ = std::exchange(other.oldest_, nullptr);
-            idle_ = std::move(other.idle_);
+            idle_ = std::exchange(other.idle_, std::make_unique<IdleUnits>());
         }
         return *this;
     }
@@ -151,8 +157,9 @@ class UnitCache {
         capacity_ = capacity;
         baseCapacity_ = capacity;
     }
-    // A full cache with no unit to evict grows instead of failing.
-    void Grow(int by) { capacity_ += by; }
+    // A full cache with no unit to evict grows instead of failing: by half
+    // of what it holds, at least by the step, so that growth stays rare.
+    void Grow(int step) { capacity_ += std::max(step, capacity_ / 2); }
     void ResetCapacity() { capacity_ = baseCapacity_; }
     bool Full() const { return Size() >= capacity_; }
 
@@ -192,13 +199,17 @@ class UnitCache {
         [[maybe_unused]] const bool added = units_.emplace(raw->Number(), std::move(unit)).second;
         assert(added && "one cached unit per number");
         LinkNewest(raw);
-        JoinIdleList(raw);
+        raw->idle_ = idle_.get();
+        raw->inIdle_ = false;
+        idle_->Update(raw);
         return raw;
     }
 
     // Takes the unit out of the cache and the chain.
     std::unique_ptr<T> Remove(T* unit) {
         Unlink(unit);
+        idle_->Unlink(unit);
+        unit->idle_ = nullptr;
         const auto it = units_.find(unit->Number());
         if (it == units_.end() || it->second.get() != unit) {
             for (auto other = units_.begin(); other != units_.end(); ++other)
@@ -208,8 +219,8 @@ class UnitCache {
         return Take(it);
     }
 
-    // The unit that has been idle (neither modified nor pinned) longest.
-    T* OldestIdle() const { return idle_ ? static_cast<T*>(idle_->Oldest()) : nullptr; }
+    // The unit idle (neither modified nor pinned) for the longest time.
+    T* OldestIdle() const { return static_cast<T*>(idle_->Oldest()); }
 
     // Modified, unpinned units in number order.
     std::vector<T*> Changed() const {
@@ -227,11 +238,14 @@ class UnitCache {
         all.reserve(units_.size());
         for (auto& [number, unit] : units_) {
             unit->older_ = unit->newer_ = nullptr;
-            LeaveIdleList(unit.get());
+            unit->olderIdle_ = unit->newerIdle_ = nullptr;
+            unit->inIdle_ = false;
+            unit->idle_ = nullptr;
             all.push_back(std::move(unit));
         }
         units_.clear();
         newest_ = oldest_ = nullptr;
+        idle_->Clear();
         return all;
     }
 
@@ -257,32 +271,16 @@ class UnitCache {
   private:
     using Units = std::unordered_map<std::uint32_t, std::unique_ptr<T>>;
 
-    IdleUnits& Idle() {
-        if (!idle_) idle_ = std::make_unique<IdleUnits>();
-        return *idle_;
-    }
-
-    void JoinIdleList(CachedUnit* unit) {
-        unit->idleList_ = &Idle();
-        if (unit->Idle()) unit->idleList_->LinkNewest(unit);
-    }
-
-    void LeaveIdleList(CachedUnit* unit) {
-        if (unit->idleList_ != nullptr && unit->Idle()) unit->idleList_->Unlink(unit);
-        unit->idleList_ = nullptr;
-    }
-
     std::unique_ptr<T> Take(typename Units::iterator it) {
-        LeaveIdleList(it->second.get());
         std::unique_ptr<T> owned = std::move(it->second);
         units_.erase(it);
         return owned;
     }
 
     void Touch(CachedUnit* unit) {
-        if (unit->Idle() && unit->idleList_ != nullptr) {
-            unit->idleList_->Unlink(unit);
-            unit->idleList_->LinkNewest(unit);
+        if (unit->inIdle_) {
+            idle_->Unlink(unit);
+            idle_->Link(unit);
         }
         if (unit == newest_) return;
         Unlink(unit);
@@ -311,7 +309,7 @@ class UnitCache {
     Units units_;  // by number
     CachedUnit* newest_ = nullptr;
     CachedUnit* oldest_ = nullptr;
-    // Held apart so that its address stays when the cache moves.
+    // Owned apart so that units keep pointing at it when the cache moves.
     std::unique_ptr<IdleUnits> idle_;
 };
 

@@ -549,7 +549,8 @@ TEST_F(IndexFileTest, AFullCacheWritesItsChangesOrGrowsInsideTransactions) {
 
     owner_.transaction = true;
     for (int i = 0; i < kCached; ++i) file_.ReleasePage(file_.AllocatePage(walker));
-    EXPECT_EQ(file_.Cache(1).Capacity(), kCached + 64);
+    EXPECT_EQ(file_.Cache(1).Capacity(), kCached + std::max(64, kCached / 2))
+        << "a full cache grows by half";
     EXPECT_EQ(file_.GetSize(), 4096 + kCached * 4096) << "a transaction writes nothing";
     file_.TrimPages(true);
     EXPECT_EQ(file_.Cache(1).Capacity(), kCached);
