@@ -110,20 +110,21 @@ std::int64_t TAbstractFile::Seek(int handle, std::int64_t offset, SeekOrigin ori
 
 bool TAbstractFile::Overlaps(std::int64_t first, std::int64_t length) const {
     const std::int64_t last = first + length - 1;
-    return std::any_of(locks_.begin(), locks_.end(), [&](const LockEntry& e) {
-        return (first >= e.first && first <= e.last) || (e.first >= first && e.first <= last);
-    });
+    // The held ranges are apart: only the last one starting at or before
+    // `last` can reach into [first, last].
+    auto it = locks_.upper_bound(last);
+    if (it == locks_.begin()) return false;
+    --it;
+    return it->second.last >= first;
 }
 
 void TAbstractFile::AddLock(std::int64_t first, std::int64_t length) {
-    locks_.push_back(LockEntry{first, first + length - 1, length});
+    locks_.emplace(first, LockEntry{first, first + length - 1, length});
 }
 
 bool TAbstractFile::RemoveLock(std::int64_t first, std::int64_t length) {
-    const auto it = std::find_if(locks_.begin(), locks_.end(), [&](const LockEntry& e) {
-        return e.first == first && e.length == length;
-    });
-    if (it == locks_.end()) return false;
+    const auto it = locks_.find(first);
+    if (it == locks_.end() || it->second.length != length) return false;
     locks_.erase(it);
     return true;
 }

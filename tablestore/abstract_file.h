@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <span>
 #include <string>
@@ -89,7 +90,8 @@ class TAbstractFile {
 
   private:
     std::string name_;
-    std::vector<LockEntry> locks_;
+    // Held ranges by their first byte; they never overlap one another.
+    std::map<std::int64_t, LockEntry> locks_;
     std::vector<HandleEntry> handles_;
     int nextHandle_ = 1;
 };

@@ -243,6 +243,8 @@ void TDataTable::DeleteFiles() {
     dataFile_.Delete();
     indexFile_.Delete();
     if (blobFile_.Exists()) blobFile_.Delete();
+    // A journal left by a crash belongs to the files just deleted.
+    if (kind_ == FileKind::Disk) journal_.Discard();
 }
 
 void TDataTable::RenameFiles(const std::string& newName, bool toBackup) {

@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -28,11 +29,23 @@ bool TooLarge(std::size_t size) {
     return size > SIZE_MAX - sizeof(BlockHeader);
 }
 
+// A trim walks the whole heap, so its cost grows with what the engine
+// holds (a long transaction holds all its changes): the allocator is asked
+// at most this often, however fast compactions come.
+constexpr std::chrono::milliseconds kTrimSpacing{250};
+std::atomic<std::int64_t> gLastTrim{0};
+
 void CountStep() {
     if (gCompactionCounter.fetch_add(1, std::memory_order_relaxed) + 1 == kHeapCompactionInterval) {
         gCompactionCounter.fetch_sub(kHeapCompactionInterval, std::memory_order_relaxed);
         gCompactions.fetch_add(1, std::memory_order_relaxed);
-        malloc_trim(0);
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count();
+        std::int64_t last = gLastTrim.load(std::memory_order_relaxed);
+        if (now - last >= kTrimSpacing.count() &&
+            gLastTrim.compare_exchange_strong(last, now, std::memory_order_relaxed))
+            malloc_trim(0);
     }
 }
 

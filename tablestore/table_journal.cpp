@@ -8,29 +8,44 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <optional>
+#include <exception>
+#include <thread>
 
 namespace lks::tablestore {
 namespace {
 
 constexpr char kMagic[8] = {'L', 'K', 'S', 'J', 'R', 'N', 'L', '1'};
+constexpr std::size_t kCountAt = 8;
+constexpr std::size_t kCountersAt = 12;
+constexpr std::size_t kOpenFilesAt = 24;
 constexpr std::size_t kHeaderSize = 25;
 constexpr std::size_t kEntryHead = 13;
 constexpr std::size_t kHashSize = 8;
 
-std::uint64_t Fnv1a(std::span<const std::byte> bytes) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (std::byte b : bytes) {
-        hash ^= static_cast<std::uint8_t>(b);
-        hash *= 1099511628211ull;
+std::uint64_t Hash(std::span<const std::byte> bytes) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = bytes.size() * kMultiplier;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 29;
     }
-    return hash;
+    for (; i < bytes.size(); ++i) hash = (hash ^ static_cast<std::uint8_t>(bytes[i])) * kMultiplier;
+    return hash ^ (hash >> 32);
+}
+
+template <typename T>
+void PutAt(std::vector<std::byte>& out, std::size_t at, T value) {
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        out[at + i] = static_cast<std::byte>(static_cast<std::uint64_t>(value) >> (8 * i));
 }
 
 template <typename T>
 void Put(std::vector<std::byte>& out, T value) {
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        out.push_back(static_cast<std::byte>(static_cast<std::uint64_t>(value) >> (8 * i)));
+    out.resize(out.size() + sizeof(T));
+    PutAt(out, out.size() - sizeof(T), value);
 }
 
 template <typename T>
@@ -48,28 +63,37 @@ TableJournal::~TableJournal() {
 }
 
 void TableJournal::Begin() {
-    entries_.clear();
+    image_.assign(kHeaderSize, std::byte{0});
+    std::memcpy(image_.data(), kMagic, sizeof kMagic);
+    count_ = 0;
     openFiles_ = 0;
     for (int i = 0; i < kFiles; ++i) {
         if (!files_[i]->Opened()) continue;
         openFiles_ |= static_cast<std::uint8_t>(1 << i);
         before_[i] = CounterBytes(i);
+        std::memcpy(image_.data() + kCountersAt + 4 * i, before_[i].data(), 4);
         files_[i]->SetCapture(this);
     }
+    image_[kOpenFilesAt] = static_cast<std::byte>(openFiles_);
     collecting_ = true;
 }
 
 void TableJournal::Abandon() {
     for (TFileHandler* file : files_) file->SetCapture(nullptr);
     collecting_ = false;
-    entries_.clear();
+    image_.clear();
+    count_ = 0;
 }
 
 void TableJournal::Take(const TFileHandler& file, std::int64_t position,
                         std::span<const std::byte> bytes) {
     int index = 0;
     while (index < kFiles && files_[index] != &file) ++index;
-    entries_.push_back({index, position, std::vector<std::byte>(bytes.begin(), bytes.end())});
+    image_.push_back(static_cast<std::byte>(index));
+    Put(image_, position);
+    Put(image_, static_cast<std::uint32_t>(bytes.size()));
+    image_.insert(image_.end(), bytes.begin(), bytes.end());
+    ++count_;
 }
 
 std::array<std::byte, 4> TableJournal::CounterBytes(int file) const {
@@ -81,40 +105,56 @@ std::array<std::byte, 4> TableJournal::CounterBytes(int file) const {
     return bytes;
 }
 
-std::vector<std::byte> TableJournal::Serialize() const {
-    const auto magic = std::as_bytes(std::span(kMagic));
-    std::vector<std::byte> out(magic.begin(), magic.end());
-    Put(out, static_cast<std::uint32_t>(entries_.size()));
-    for (const auto& counter : before_) out.insert(out.end(), counter.begin(), counter.end());
-    out.push_back(static_cast<std::byte>(openFiles_));
-    for (const Entry& entry : entries_) {
-        out.push_back(static_cast<std::byte>(entry.file));
-        Put(out, entry.position);
-        Put(out, static_cast<std::uint32_t>(entry.bytes.size()));
-        out.insert(out.end(), entry.bytes.begin(), entry.bytes.end());
-    }
-    Put(out, Fnv1a(out));
-    return out;
-}
-
 void TableJournal::Commit(bool flush) {
     for (TFileHandler* file : files_) file->SetCapture(nullptr);
     collecting_ = false;
-    if (entries_.empty()) return;
-    const std::vector<std::byte> image = Serialize();
-    const std::vector<Entry> entries = std::move(entries_);
-    entries_.clear();
+    if (count_ == 0) {
+        image_.clear();
+        return;
+    }
+    PutAt(image_, kCountAt, count_);
+    Put(image_, Hash(image_));
     {
         platform::UniqueFd fd =
             platform::OpenFile(path_, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (!fd.IsOpen() || !platform::WriteFully(fd.Get(), image) ||
+        if (!fd.IsOpen() || !platform::WriteFully(fd.Get(), image_) ||
             (flush && ::fdatasync(fd.Get()) != 0) || fd.Close() != 0) {
             Remove();
+            Abandon();
             SignalEngineError(err::WriteError, files_[0]->FileName());
         }
     }
-    Apply(entries, flush);
+    const std::optional<std::vector<Entry>> entries = Parse(image_);
+    Apply(*entries, flush);
     Remove();
+    image_.clear();
+    count_ = 0;
+}
+
+std::optional<std::vector<TableJournal::Entry>> TableJournal::Parse(
+    std::span<const std::byte> image) {
+    if (image.size() < kHeaderSize + kHashSize || std::memcmp(image.data(), kMagic, 8) != 0)
+        return std::nullopt;
+    const std::size_t body = image.size() - kHashSize;
+    if (Hash(image.first(body)) != Get<std::uint64_t>(image, body)) return std::nullopt;
+    for (int i = 0; i < kFiles; ++i)
+        std::memcpy(before_[i].data(), image.data() + kCountersAt + 4 * i, 4);
+    openFiles_ = static_cast<std::uint8_t>(image[kOpenFilesAt]);
+    const auto count = Get<std::uint32_t>(image, kCountAt);
+    std::vector<Entry> entries;
+    entries.reserve(count);
+    std::size_t at = kHeaderSize;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (body - at < kEntryHead) return std::nullopt;
+        const int file = static_cast<int>(image[at]);
+        const auto position = Get<std::int64_t>(image, at + 1);
+        const auto length = Get<std::uint32_t>(image, at + 9);
+        at += kEntryHead;
+        if (file >= kFiles || position < 0 || body - at < length) return std::nullopt;
+        entries.push_back({file, position, image.subspan(at, length)});
+        at += length;
+    }
+    return entries;
 }
 
 void TableJournal::Apply(const std::vector<Entry>& entries, bool flush) {
@@ -125,8 +165,28 @@ void TableJournal::Apply(const std::vector<Entry>& entries, bool flush) {
         file.Write(entry.bytes);
     }
     if (!flush) return;
-    for (int i = 0; i < kFiles; ++i)
-        if (openFiles_ & (1 << i) && files_[i]->Opened()) files_[i]->Flush();
+    // The files are flushed side by side: the system can then put them on
+    // disk in one go.
+    std::vector<std::thread> others;
+    std::array<std::exception_ptr, kFiles> failures{};
+    for (int i = 1; i < kFiles; ++i) {
+        if (!(openFiles_ & (1 << i)) || !files_[i]->Opened()) continue;
+        others.emplace_back([this, i, &failures] {
+            try {
+                files_[i]->Flush();
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        });
+    }
+    try {
+        if (files_[0]->Opened()) files_[0]->Flush();
+    } catch (...) {
+        failures[0] = std::current_exception();
+    }
+    for (std::thread& other : others) other.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
 }
 
 bool TableJournal::Pending() const {
@@ -143,35 +203,9 @@ bool TableJournal::Recover() {
     if (!fd.IsOpen()) return false;
     const std::optional<std::string> text = platform::ReadToEnd(fd.Get());
     fd.Reset();
-    const auto bytes =
+    const auto image =
         text ? std::as_bytes(std::span(text->data(), text->size())) : std::span<const std::byte>{};
-    // Parses the journal; nothing when it is unfinished or damaged.
-    const auto parse = [&]() -> std::optional<std::vector<Entry>> {
-        if (bytes.size() < kHeaderSize + kHashSize ||
-            std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
-            return std::nullopt;
-        const std::size_t body = bytes.size() - kHashSize;
-        if (Fnv1a(bytes.first(body)) != Get<std::uint64_t>(bytes, body)) return std::nullopt;
-        const auto count = Get<std::uint32_t>(bytes, 8);
-        for (int i = 0; i < kFiles; ++i)
-            std::memcpy(before_[i].data(), bytes.data() + 12 + 4 * i, 4);
-        openFiles_ = static_cast<std::uint8_t>(bytes[24]);
-        std::vector<Entry> entries;
-        std::size_t at = kHeaderSize;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            if (body - at < kEntryHead) return std::nullopt;
-            const int file = static_cast<int>(bytes[at]);
-            const auto position = Get<std::int64_t>(bytes, at + 1);
-            const auto length = Get<std::uint32_t>(bytes, at + 9);
-            at += kEntryHead;
-            if (file >= kFiles || position < 0 || body - at < length) return std::nullopt;
-            const auto data = bytes.subspan(at, length);
-            entries.push_back({file, position, std::vector<std::byte>(data.begin(), data.end())});
-            at += length;
-        }
-        return entries;
-    };
-    std::optional<std::vector<Entry>> entries = parse();
+    const std::optional<std::vector<Entry>> entries = Parse(image);
     if (!entries) {
         Remove();
         return false;

@@ -20,7 +20,8 @@
 //        1     8  int64   byte position
 //        9     4  uint32  length n; 0 cuts the file at the position
 //       13     n  bytes
-//   and last, 8 bytes: uint64 FNV-1a hash of every byte before it.
+//   and last, 8 bytes: uint64 hash of every byte before it (64-bit words
+//   mixed by multiplication, then the bytes left over).
 // A journal whose hash fails was not finished: nothing of it reached the
 // files, and it is dropped. One found when a file's counter is neither the
 // one it held before nor the one the journal writes is older than what the
@@ -31,6 +32,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -64,17 +66,21 @@ class TableJournal final : public WriteCapture {
     // Writes a finished, current journal into the files, flushes them and
     // removes it; removes an unfinished or old one. True when it wrote one.
     bool Recover();
+    // Removes a journal left on disk unread (its table's files are gone).
+    void Discard() const { Remove(); }
 
     void Take(const TFileHandler& file, std::int64_t position,
               std::span<const std::byte> bytes) override;
 
   private:
+    // One write, its bytes inside a journal image.
     struct Entry {
         int file;
         std::int64_t position;
-        std::vector<std::byte> bytes;
+        std::span<const std::byte> bytes;
     };
-    std::vector<std::byte> Serialize() const;
+    // The entries of a whole journal image; nothing when it is unfinished or damaged.
+    std::optional<std::vector<Entry>> Parse(std::span<const std::byte> image);
     void Apply(const std::vector<Entry>& entries, bool flush);
     std::array<std::byte, 4> CounterBytes(int file) const;
     void Remove() const;
@@ -82,7 +88,9 @@ class TableJournal final : public WriteCapture {
     std::array<TFileHandler*, kFiles> files_;
     std::string path_;
     bool collecting_ = false;
-    std::vector<Entry> entries_;
+    // The journal being collected, written as it stands.
+    std::vector<std::byte> image_;
+    std::uint32_t count_ = 0;
     std::array<std::array<std::byte, 4>, kFiles> before_{};
     std::uint8_t openFiles_ = 0;
 };
