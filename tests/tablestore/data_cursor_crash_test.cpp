@@ -229,6 +229,32 @@ TEST(RecordCrashTest, AWriterKilledAtRandomLeavesEveryReturnedChangeAndNothingHa
     }
 }
 
+// A journal cut short (its hash fails) never reached the files: the table
+// opens as it was and the journal is gone.
+TEST(RecordCrashTest, AnUnfinishedJournalIsDropped) {
+    ScratchDir dir;
+    EngineSession engine(dir.Path());
+    CreatePeople(engine);
+    People before;
+    {
+        auto cursor = engine.OpenCursor("PEOPLE");
+        Bytes buffer = RecordOf(*cursor, Row{0, std::string("a"), std::string("x"), 1});
+        cursor->InsertRecord(buffer);
+        before = ReadPeople(*cursor);
+    }
+    const std::string journal = dir.File("PEOPLE.JNL");
+    {
+        FILE* file = std::fopen(journal.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const char partial[] = "LKSJRNL1\x02\0\0\0 cut short";
+        std::fwrite(partial, 1, sizeof partial, file);
+        std::fclose(file);
+    }
+    auto cursor = engine.OpenCursor("PEOPLE");
+    EXPECT_EQ(ReadPeople(*cursor), before);
+    EXPECT_NE(access(journal.c_str(), F_OK), 0);
+}
+
 // Eight writers change one table at once under the locks; at the end every
 // reported change is there and every index agrees with the records.
 TEST(RecordContentionTest, EightWritersLoseAndDuplicateNothing) {
