@@ -390,11 +390,9 @@ void TDataTable::UnlockStatement() {
     ReleaseSlots(statementLock_);
 }
 
-bool TDataTable::LockWrite() {
-    if (writeLockHeld_ || !SharedLocksApply()) return false;
-    LockUndo undo;
+void TDataTable::TakeWriteRanges(LockUndo& undo, bool dataByte) {
     const auto fail = [this] { SignalEngineError(err::GeneralLockFailure, tableName_); };
-    if (!transactionLockHeld_) {
+    if (dataByte) {
         if (!tablestore::LockWriteByte(dataFile_, rangeRetry_)) fail();
         undo.Taken(dataFile_, lock_layout::kDataWriteByte, 1);
     }
@@ -402,7 +400,14 @@ bool TDataTable::LockWrite() {
     undo.Taken(indexFile_, lock_layout::kWriteRangeFirst, lock_layout::kWriteRangeLength);
     if (BlobFileOpen()) {
         if (!tablestore::LockWriteRange(blobFile_, rangeRetry_)) fail();
+        undo.Taken(blobFile_, lock_layout::kWriteRangeFirst, lock_layout::kWriteRangeLength);
     }
+}
+
+bool TDataTable::LockWrite() {
+    if (writeLockHeld_ || !SharedLocksApply()) return false;
+    LockUndo undo;
+    TakeWriteRanges(undo, !transactionLockHeld_);
     undo.Keep();
     writeLockHeld_ = true;
     if (transactionLockHeld_) return false;
@@ -421,16 +426,9 @@ bool TDataTable::FinishUnfinishedWrite() {
                           (!HasBlobFields() || !blobFile_.ReadOnly());
     if (kind_ != FileKind::Disk || !writable || !journal_.Pending()) return false;
     if (exclusive_) return journal_.Recover();
+    // The write lock's parts, given back when the journal is done.
     LockUndo undo;
-    const auto fail = [this] { SignalEngineError(err::GeneralLockFailure, tableName_); };
-    if (!tablestore::LockWriteByte(dataFile_, rangeRetry_)) fail();
-    undo.Taken(dataFile_, lock_layout::kDataWriteByte, 1);
-    if (!tablestore::LockWriteRange(indexFile_, rangeRetry_)) fail();
-    undo.Taken(indexFile_, lock_layout::kWriteRangeFirst, lock_layout::kWriteRangeLength);
-    if (BlobFileOpen()) {
-        if (!tablestore::LockWriteRange(blobFile_, rangeRetry_)) fail();
-        undo.Taken(blobFile_, lock_layout::kWriteRangeFirst, lock_layout::kWriteRangeLength);
-    }
+    TakeWriteRanges(undo, true);
     return journal_.Recover();
 }
 

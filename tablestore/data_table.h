@@ -66,6 +66,8 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     // TableFileOwner and IndexFileOwner.
     bool ForceBufferFlush() const override;
     bool StrictChangeDetection() const override;
+    // A change under the write lock reaches the files whole, through the journal.
+    bool DeferWrites() const override { return transactionActive_ || writeLockHeld_; }
     bool ChangesWritten() const override { return changesWritten_; }
     void MarkWritten() override { changesWritten_ = true; }
     bool NoPrimaryIndex() const override;
@@ -167,6 +169,9 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
         bool blobTaken = false;
     };
     bool TakeSlots(SlotLock& lock, bool recover = true);
+    // The parts of the write lock (the data file's write byte when asked),
+    // each noted in undo as it is taken; err::GeneralLockFailure when one cannot be had.
+    void TakeWriteRanges(LockUndo& undo, bool dataByte);
     void ReleaseSlots(SlotLock& lock);
     void SetFileNames();
     void CloseFiles();

@@ -362,7 +362,7 @@ TPage* TIndexFile::TakeCacheSlot(int slot, std::int32_t offset) {
         page = pool_.Acquire();
     } else {
         TPage* victim = cache.OldestIdle();
-        if (victim == nullptr && !owner_.TransactionActive()) {
+        if (victim == nullptr && !owner_.DeferWrites()) {
             WriteChangedPages(false);
             victim = cache.OldestIdle();
         }

@@ -19,6 +19,8 @@ class IndexFileOwner {
     // The session's ForceBufferFlush: every write is flushed.
     virtual bool ForceBufferFlush() const = 0;
     virtual bool TransactionActive() const = 0;
+    // Changed pages stay in memory rather than being written early.
+    virtual bool DeferWrites() const { return TransactionActive(); }
     // A page read may come short of the file's end (the rest reads as zeros)
     // only when the table is held exclusively or inside a transaction and has
     // been written since it was opened.

@@ -21,6 +21,10 @@ class TableFileOwner {
     virtual bool StrictChangeDetection() const = 0;
 
     virtual bool TransactionActive() const = 0;
+    // Changed units stay in memory (a full cache grows) rather than being
+    // written early: inside a transaction, and while a change is made that
+    // must reach the files whole.
+    virtual bool DeferWrites() const { return TransactionActive(); }
     // Nobody else shares the files.
     virtual bool Exclusive() const = 0;
     // A header or a run of units was written since the table was opened.

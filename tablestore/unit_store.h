@@ -80,6 +80,7 @@ class UnitStore {
 
     bool ForceFlush() const { return owner_ != nullptr && owner_->ForceBufferFlush(); }
     bool InTransaction() const { return owner_ != nullptr && owner_->TransactionActive(); }
+    bool DeferWrites() const { return owner_ != nullptr && owner_->DeferWrites(); }
     void MarkWritten() {
         if (owner_ != nullptr) owner_->MarkWritten();
     }
@@ -91,7 +92,7 @@ class UnitStore {
     T* TakeSlot(std::uint32_t number) {
         if (!cache_.Full()) return AddPooled(number);
         T* victim = cache_.OldestIdle();
-        if (victim == nullptr && !InTransaction()) {
+        if (victim == nullptr && !DeferWrites()) {
             WriteChanged(false);
             victim = cache_.OldestIdle();
         }
@@ -100,7 +101,7 @@ class UnitStore {
             unit->Reassign(number);
             return cache_.Add(std::move(unit));
         }
-        if (InTransaction()) {
+        if (DeferWrites()) {
             cache_.Grow(kCacheGrowthInTransaction);
             return AddPooled(number);
         }

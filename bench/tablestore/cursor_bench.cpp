@@ -10,7 +10,7 @@
 // normal locking mode, and ours on an exclusive table against SQLite with
 // locking_mode=EXCLUSIVE.
 
-#include "address_rows.h"
+#include "bench_addresses.h"
 #include "cursor_support.h"
 #include "sqlite_database.h"
 #include "tablestore/data_cursor.h"
@@ -48,12 +48,7 @@ std::vector<int> LookupOrder() {
 
 // The folder of both sides' files, on the disk the build lives on.
 const std::string& Folder() {
-    static const std::string folder = [] {
-        std::string path = std::filesystem::current_path().string() + "/cursor-bench-data/";
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-        return path;
-    }();
+    static const std::string folder = FreshBenchFolder("cursor-bench-data");
     return folder;
 }
 

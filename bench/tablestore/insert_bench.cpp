@@ -11,6 +11,7 @@
 // One transaction: 1,000,000 rows in a single transaction; the time per row
 // of the first and the last 100,000 shows whether it stays flat.
 
+#include "bench_addresses.h"
 #include "cursor_support.h"
 #include "sqlite_database.h"
 #include "tablestore/data_cursor.h"
@@ -34,39 +35,8 @@ constexpr int kBatchRows = 100'000;
 constexpr int kBatch = 1'000;
 constexpr int kLongRows = 1'000'000;
 
-struct Address {
-    std::string name;
-    std::string street;
-    std::string city;
-    std::string zip;
-};
-
-std::vector<Address> MakeAddresses(int count) {
-    static const char* const first[] = {"Anna",  "Ben",  "Carla", "David", "Eva",
-                                        "Fritz", "Gina", "Hugo",  "Ines",  "Jonas"};
-    static const char* const last[] = {"Miller", "Smith", "Jones", "Brown", "Taylor",
-                                       "Wilson", "Moore", "Clark", "Young", "King"};
-    static const char* const streets[] = {"Maple Street", "Oak Avenue",  "Elm Road",
-                                          "Main Street",  "High Street", "Church Lane"};
-    static const char* const towns[] = {"Springfield", "Riverside", "Fairview", "Salem"};
-    std::mt19937 random(7);
-    std::vector<Address> out;
-    out.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        out.push_back({std::string(last[random() % 10]) + ", " + first[random() % 10] + " " +
-                           std::to_string(random() % 1000),
-                       std::to_string(1 + random() % 9999) + " " + streets[random() % 6],
-                       towns[random() % 4], std::to_string(10000 + random() % 90000)});
-    return out;
-}
-
 const std::string& Folder() {
-    static const std::string folder = [] {
-        std::string path = std::filesystem::current_path().string() + "/insert-bench-data/";
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-        return path;
-    }();
+    static const std::string folder = FreshBenchFolder("insert-bench-data");
     return folder;
 }
 

@@ -7,7 +7,7 @@
 // side forces its writes to disk (SQLite with synchronous=OFF), so both do
 // the same work at the same durability.
 
-#include "address_rows.h"
+#include "bench_addresses.h"
 #include "sqlite_database.h"
 #include "table_definition_support.h"
 #include "tablestore/data_cursor.h"

@@ -1,8 +1,10 @@
 #pragma once
 
-// Address-like rows for the table benchmarks: names, streets, towns and ZIP
-// codes from a fixed seed, the same on every run.
+// What the table benchmarks share: made-up address rows, the same for every
+// run, and a fresh folder for each benchmark's files on the disk the build
+// lives on.
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ struct Address {
     std::string notes;  // with notes asked for: every fourth row
 };
 
-inline std::vector<Address> MakeAddresses(int rows, bool withNotes = false) {
+inline std::vector<Address> MakeAddresses(int count, bool withNotes = false) {
     static const char* const first[] = {"Anna",  "Ben",  "Carla", "David", "Eva",
                                         "Fritz", "Gina", "Hugo",  "Ines",  "Jonas"};
     static const char* const last[] = {"Miller", "Smith", "Jones", "Brown", "Taylor",
@@ -27,8 +29,8 @@ inline std::vector<Address> MakeAddresses(int rows, bool withNotes = false) {
     static const char* const towns[] = {"Springfield", "Riverside", "Fairview", "Salem"};
     std::mt19937 random(7);
     std::vector<Address> out;
-    out.reserve(static_cast<std::size_t>(rows));
-    for (int i = 0; i < rows; ++i) {
+    out.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
         Address a{std::string(last[random() % 10]) + ", " + first[random() % 10] + " " +
                       std::to_string(random() % 1000),
                   std::to_string(1 + random() % 9999) + " " + streets[random() % 6],
@@ -39,6 +41,14 @@ inline std::vector<Address> MakeAddresses(int rows, bool withNotes = false) {
         out.push_back(std::move(a));
     }
     return out;
+}
+
+// An emptied folder of that name in the working folder, with a trailing separator.
+inline std::string FreshBenchFolder(const std::string& name) {
+    std::string path = std::filesystem::current_path().string() + "/" + name + "/";
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
 }
 
 }  // namespace lks::tablestore
