@@ -4,6 +4,8 @@
 // run, and a fresh folder for each benchmark's files on the disk the build
 // lives on.
 
+#include "table_files_support.h"
+
 #include <filesystem>
 #include <random>
 #include <string>
@@ -41,6 +43,17 @@ inline std::vector<Address> MakeAddresses(int count, bool withNotes = false) {
         out.push_back(std::move(a));
     }
     return out;
+}
+
+// The fields of the address table: ID (auto-increment), NAME, STREET, CITY, ZIP.
+inline std::vector<testing::FieldSpec> AddressTableFields() {
+    return {
+        {"ID", FieldType::Integer, 0, FieldSubtype::AutoIncrement},
+        {"NAME", FieldType::String, 40},
+        {"STREET", FieldType::String, 40},
+        {"CITY", FieldType::String, 30},
+        {"ZIP", FieldType::String, 10},
+    };
 }
 
 // An emptied folder of that name in the working folder, with a trailing separator.

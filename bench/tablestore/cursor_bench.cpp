@@ -55,13 +55,7 @@ const std::string& Folder() {
 // Builds the table NAME in the folder in one write run, flushed to disk.
 void BuildTable(const std::string& name) {
     testing::EngineSession engine(Folder());
-    const std::vector<testing::FieldSpec> fields = {
-        {"ID", FieldType::Integer, 0, FieldSubtype::AutoIncrement},
-        {"NAME", FieldType::String, 40},
-        {"STREET", FieldType::String, 40},
-        {"CITY", FieldType::String, 30},
-        {"ZIP", FieldType::String, 10},
-    };
+    const std::vector<testing::FieldSpec> fields = AddressTableFields();
     std::vector<testing::Row> rows;
     rows.reserve(kRows);
     for (const Address& a : Addresses()) rows.push_back({0, a.name, a.street, a.city, a.zip});

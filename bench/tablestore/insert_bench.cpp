@@ -51,13 +51,7 @@ class OurTable {
     explicit OurTable(const std::string& name) : engine_(Folder()) {
         for (const char* extension : {".DAT", ".IDX", ".BLB"})
             std::filesystem::remove(Folder() + name + extension);
-        const std::vector<testing::FieldSpec> fields = {
-            {"ID", FieldType::Integer, 0, FieldSubtype::AutoIncrement},
-            {"NAME", FieldType::String, 40},
-            {"STREET", FieldType::String, 40},
-            {"CITY", FieldType::String, 30},
-            {"ZIP", FieldType::String, 10},
-        };
+        const std::vector<testing::FieldSpec> fields = AddressTableFields();
         testing::CreateTable(engine_, name, fields, {{"", {1}}, {"ByName", {2}}, {"ByCity", {4}}});
         cursor_ = engine_.OpenCursor(name);
     }

@@ -47,6 +47,14 @@ using Row = std::vector<Value>;
 // ID (auto-increment), NAME (12), CITY (8), N (integer).
 std::vector<FieldSpec> PeopleFields();
 
+// One record of such a table as a test expects it.
+struct Person {
+    std::string name;
+    std::string city;
+    std::int32_t n = 0;
+    bool operator==(const Person&) const = default;
+};
+
 // A session whose tables are TDataTable objects, with one directory.
 class EngineSession {
   public:

@@ -27,15 +27,8 @@ using testing::ScratchDir;
 using testing::TextField;
 
 using testing::PeopleFields;
+using testing::Person;
 enum Field { kId = 1, kName = 2, kCity = 3, kN = 4 };
-
-// One stored person as the test expects it.
-struct Person {
-    std::string name;
-    std::string city;
-    std::int32_t n = 0;
-    bool operator==(const Person&) const = default;
-};
 
 std::int32_t RecordIdOf(std::span<const std::uint8_t> record) {
     return ReadInt32(record.data() + kRecordIdOffset);

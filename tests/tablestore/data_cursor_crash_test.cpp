@@ -29,6 +29,7 @@ using testing::CreateTable;
 using testing::EngineSession;
 using testing::IndexesAgree;
 using testing::IntField;
+using testing::Person;
 using testing::RecordOf;
 using testing::Row;
 using testing::ScratchDir;
@@ -36,12 +37,6 @@ using testing::TextField;
 using Bytes = std::vector<std::uint8_t>;
 enum Field { kId = 1, kName = 2, kCity = 3, kN = 4 };
 
-struct Person {
-    std::string name;
-    std::string city;
-    std::int32_t n = 0;
-    bool operator==(const Person&) const = default;
-};
 using People = std::map<std::int32_t, Person>;
 
 void CreatePeople(EngineSession& engine) {
