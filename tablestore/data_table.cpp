@@ -489,8 +489,11 @@ bool TDataTable::CountersMovedInFiles() {
         std::memcpy(&stored, bytes.data(), bytes.size());
         return le32toh(static_cast<std::uint32_t>(stored)) != static_cast<std::uint32_t>(held);
     };
+    // Every record change writes the data header, whose counter is never
+    // scrambled; the other headers are scrambled in an encrypted table.
+    if (moved(dataFile_, dataFile_.GetChangeCounter())) return true;
+    if (Encrypted()) return false;
     return moved(indexFile_, indexFile_.GetChangeCounter()) ||
-           moved(dataFile_, dataFile_.GetChangeCounter()) ||
            (BlobFileOpen() && moved(blobFile_, blobFile_.GetChangeCounter()));
 }
 
