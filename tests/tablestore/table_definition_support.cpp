@@ -38,12 +38,12 @@ TableDefinition PeopleDefinition() {
     return d;
 }
 
-std::ostream& operator<<(std::ostream& out, const Person& p) {
+std::ostream& operator<<(std::ostream& out, const PeopleRow& p) {
     return out << p.id << "/" << p.name << "/" << p.city << "/" << p.n.value_or(-1) << "/"
                << p.notes;
 }
 
-void InsertPerson(TDataCursor& cursor, const Person& p) {
+void InsertPerson(TDataCursor& cursor, const PeopleRow& p) {
     std::vector<std::uint8_t> buffer = RecordOf(cursor, Row{p.id, p.name, p.city});
     if (p.n) {
         const std::int32_t n = *p.n;
@@ -63,16 +63,16 @@ void InsertPerson(TDataCursor& cursor, const Person& p) {
     if (!p.notes.empty()) cursor.CloseBlob(kNotes, buffer, false, true);
 }
 
-std::vector<Person> ReadPeople(TDataCursor& cursor) {
+std::vector<PeopleRow> ReadPeople(TDataCursor& cursor) {
     cursor.SetIndexNumber(TDataCursor::kNaturalOrder);
-    std::vector<Person> people;
+    std::vector<PeopleRow> people;
     std::vector<std::uint8_t> record(cursor.GetRecordSize());
     cursor.First();
     const CursorField* notes = nullptr;
     for (int i = 1; i <= cursor.GetFieldCount(); ++i)
         if (cursor.GetTableFieldDef(i).name == "NOTES") notes = &cursor.GetFieldDef(i);
     while (cursor.GetNextRecord(record) == 0) {
-        Person p;
+        PeopleRow p;
         p.id = ReadInt32(record.data() + kRecordIdOffset);
         p.name = TextField(cursor, kName, record).value_or("");
         p.city = TextField(cursor, kCity, record).value_or("");

@@ -28,21 +28,21 @@ enum PeopleField { kId = 1, kName = 2, kCity = 3, kN = 4, kNotes = 5 };
 TableDefinition PeopleDefinition();
 
 // One record of the people table.
-struct Person {
+struct PeopleRow {
     std::int32_t id = 0;
     std::string name;
     std::string city;
     std::optional<std::int32_t> n;
     std::string notes;
-    bool operator==(const Person&) const = default;
+    bool operator==(const PeopleRow&) const = default;
 };
-std::ostream& operator<<(std::ostream& out, const Person& p);
+std::ostream& operator<<(std::ostream& out, const PeopleRow& p);
 
 // Inserts through the cursor (an ID of 0 takes the next one; the cursor
 // keeps auto-increment values when set so).
-void InsertPerson(TDataCursor& cursor, const Person& p);
+void InsertPerson(TDataCursor& cursor, const PeopleRow& p);
 // Every record in natural (physical) order; the open cursor changes order.
-std::vector<Person> ReadPeople(TDataCursor& cursor);
+std::vector<PeopleRow> ReadPeople(TDataCursor& cursor);
 
 // A folder's files and their bytes.
 using Snapshot = std::map<std::string, std::string>;

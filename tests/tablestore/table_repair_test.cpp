@@ -19,7 +19,7 @@ using testing::EngineSession;
 using testing::Index;
 using testing::InsertPerson;
 using testing::PeopleDefinition;
-using testing::Person;
+using testing::PeopleRow;
 using testing::ReadDiskFile;
 using testing::ReadPeople;
 using testing::ScratchDir;
@@ -45,7 +45,7 @@ class TableRepairTest : public ::testing::Test {
         NewCursor()->CreateTable(definition, true);
         auto cursor = NewCursor();
         cursor->Open();
-        for (const Person& p : kRows) InsertPerson(*cursor, p);
+        for (const PeopleRow& p : kRows) InsertPerson(*cursor, p);
         recordSize_ = cursor->GetRecordSize();
     }
 
@@ -84,7 +84,7 @@ class TableRepairTest : public ::testing::Test {
         return kRecordsStart + static_cast<std::size_t>(n - 1) * recordSize_;
     }
 
-    std::vector<Person> People() {
+    std::vector<PeopleRow> People() {
         auto cursor = NewCursor();
         cursor->Open();
         return ReadPeople(*cursor);
@@ -103,7 +103,7 @@ class TableRepairTest : public ::testing::Test {
         return names;
     }
 
-    const std::vector<Person> kRows = {
+    const std::vector<PeopleRow> kRows = {
         {0, "Cid", "Camden", 3, "third"}, {0, "Ann", "Austin", 1, std::string(1500, 'a')},
         {0, "Bob", "Boston", 2, ""},      {0, "Dee", "Austin", 4, "fourth"},
         {0, "Eve", "Boston", 5, ""},
@@ -194,7 +194,7 @@ TEST_F(TableRepairTest, RecordIdsAndTheLastRecordIdAreMended) {
               Framed(false, {"Logical record ID for physical record # 2 is invalid, error fixed",
                              "Invalid next available record ID (auto-increment), error fixed"}));
     std::vector<std::int32_t> ids;
-    for (const Person& p : People()) ids.push_back(p.id);
+    for (const PeopleRow& p : People()) ids.push_back(p.id);
     // The new ID repeats none in use.
     EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 6, 3, 4, 5}));
     auto cursor = NewCursor();
@@ -238,7 +238,7 @@ TEST_F(TableRepairTest, DamagedBlobReferencesAndChainsAreReportedAndMended) {
     ASSERT_EQ(repair.size(), 5u) << ::testing::PrintToString(repair);
     EXPECT_EQ(repair[1], "Invalid BLOB offset into BLOB file for physical record # 1, error fixed");
     EXPECT_EQ(Run(true), Framed(true, {}));
-    const std::vector<Person> people = People();
+    const std::vector<PeopleRow> people = People();
     EXPECT_EQ(people[0].notes, "");
     EXPECT_EQ(people[1].notes, std::string(1500, 'a'));
     EXPECT_EQ(people[3].notes, "fourth");

@@ -28,7 +28,7 @@ using testing::kN;
 using testing::kName;
 using testing::kNotes;
 using testing::PeopleDefinition;
-using testing::Person;
+using testing::PeopleRow;
 using testing::ReadPeople;
 using testing::RecordOf;
 using testing::Row;
@@ -62,11 +62,11 @@ class TableRestructureTest : public ::testing::Test {
     }
 
     // Creates PEOPLE with the rows (ID, name, city, n, notes), some deleted.
-    void CreatePeople(const std::vector<Person>& rows, const std::vector<int>& deleteAt = {}) {
+    void CreatePeople(const std::vector<PeopleRow>& rows, const std::vector<int>& deleteAt = {}) {
         NewCursor()->CreateTable(PeopleDefinition(), true);
         auto cursor = Open();
         cursor->SetKeepAutoIncValues(true);
-        for (const Person& p : rows) InsertPerson(*cursor, p);
+        for (const PeopleRow& p : rows) InsertPerson(*cursor, p);
         cursor->SetIndexNumber(TDataCursor::kNaturalOrder);
         for (int at : deleteAt) {
             std::vector<std::uint8_t> record(cursor->GetRecordSize());
@@ -77,11 +77,11 @@ class TableRestructureTest : public ::testing::Test {
     }
 
     // Every record in natural (physical) order.
-    std::vector<Person> Records(std::string_view table = "PEOPLE") {
+    std::vector<PeopleRow> Records(std::string_view table = "PEOPLE") {
         return ReadPeople(*Open(table));
     }
 
-    const std::vector<Person> kRows = {
+    const std::vector<PeopleRow> kRows = {
         {0, "Cid", "Camden", 3, "third"}, {0, "Ann", "Austin", 1, std::string(1500, 'a')},
         {0, "Bob", "Boston", 2, ""},      {0, "Dee", "Austin", 4, "fourth"},
         {0, "Eve", "Boston", 5, ""},
@@ -94,7 +94,7 @@ class TableRestructureTest : public ::testing::Test {
 
 TEST_F(TableRestructureTest, OptimizeRewritesInIndexOrderAndKeepsBackups) {
     CreatePeople(kRows, {2});
-    const std::vector<Person> before = Records();
+    const std::vector<PeopleRow> before = Records();
     auto cursor = NewCursor();
     std::vector<int> percents;
     cursor->SetOptimizeProgressHandler(
@@ -102,9 +102,9 @@ TEST_F(TableRestructureTest, OptimizeRewritesInIndexOrderAndKeepsBackups) {
     cursor->OptimizeTable("ByCity", false);
     EXPECT_EQ(percents, (std::vector<int>{25, 50, 75, 100}));
 
-    std::vector<Person> expected = before;
+    std::vector<PeopleRow> expected = before;
     std::stable_sort(expected.begin(), expected.end(),
-                     [](const Person& a, const Person& b) { return a.city < b.city; });
+                     [](const PeopleRow& a, const PeopleRow& b) { return a.city < b.city; });
     EXPECT_EQ(Records(), expected);
     EXPECT_EQ(NamesOf(SnapshotOf(dir_.Path())),
               (std::set<std::string>{"PEOPLE.DAT", "PEOPLE.IDX", "PEOPLE.BLB", "PEOPLE.DBK",
@@ -119,7 +119,7 @@ TEST_F(TableRestructureTest, OptimizeRewritesInIndexOrderAndKeepsBackups) {
 TEST_F(TableRestructureTest, AFailedOptimizeLeavesTheTableAsItWas) {
     CreatePeople(kRows, {4});
     const Snapshot before = SnapshotOf(dir_.Path());
-    const std::vector<Person> records = Records();
+    const std::vector<PeopleRow> records = Records();
     for (Step failing :
          {Step::CopyRecords, Step::CloseWorkTable, Step::MoveTableAside, Step::MoveWorkTableIn}) {
         for (bool noBackup : {false, true}) {
@@ -174,7 +174,7 @@ TEST_F(TableRestructureTest, RenamingAFieldOnlyRewritesTheDefinitions) {
 
 TEST_F(TableRestructureTest, AddingAFieldCarriesEveryValueOver) {
     CreatePeople(kRows, {3});
-    const std::vector<Person> before = Records();
+    const std::vector<PeopleRow> before = Records();
     TableDefinition d = PeopleDefinition();
     d.fields.insert(d.fields.begin() + 2, Field(9, "PHONE", FieldType::String, 20));
     d.indexes.push_back(Index("ByPhone", {9}));
@@ -200,7 +200,7 @@ TEST_F(TableRestructureTest, AddingAFieldCarriesEveryValueOver) {
     std::vector<std::uint8_t> image(after->GetRecordSize());
     after->SetIndexNumber(TDataCursor::kNaturalOrder);
     after->First();
-    for (const Person& p : before) {
+    for (const PeopleRow& p : before) {
         ASSERT_EQ(after->GetNextRecord(image), 0);
         EXPECT_EQ(ReadInt32(image.data() + kRecordIdOffset), p.id);
         EXPECT_EQ(TextField(*after, 2, image), p.name);
@@ -279,7 +279,7 @@ TEST_F(TableRestructureTest, AUniqueIndexKeepsTheFirstOfEachKey) {
     cursor->AlterTable(d, true);
     EXPECT_EQ(asked, (std::vector<std::string>{"ByCity", "ByCity"}));
     std::vector<std::string> names;
-    for (const Person& p : Records()) names.push_back(p.name);
+    for (const PeopleRow& p : Records()) names.push_back(p.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Cid", "Ann", "Bob"}));
     EXPECT_EQ(Open()->GetRecordCount(), 3);
     EXPECT_FALSE(SnapshotOf(dir_.Path()).contains("PEOPLE.IBK"));
@@ -317,7 +317,7 @@ TEST_F(TableRestructureTest, AFailedRestructureLeavesTheTableAsItWas) {
 
 TEST_F(TableRestructureTest, CopyTakesEveryActiveRecordWithItsId) {
     CreatePeople(kRows, {2});
-    const std::vector<Person> before = Records();
+    const std::vector<PeopleRow> before = Records();
     auto cursor = Open();
     cursor->SetIndexName("ByCity");
     std::vector<int> progress;
@@ -343,11 +343,11 @@ TEST_F(TableRestructureTest, CopyTakesEveryActiveRecordWithItsId) {
 
 TEST_F(TableRestructureTest, EveryRecordsBlobIsCarriedOver) {
     // More records with BLOBs than a cursor may hold open at once.
-    std::vector<Person> rows;
+    std::vector<PeopleRow> rows;
     for (int i = 0; i < 100; ++i)
         rows.push_back({0, "P" + std::to_string(i), "C", i, std::string(10 + i * 9, 'a' + i % 26)});
     CreatePeople(rows);
-    const std::vector<Person> before = Records();
+    const std::vector<PeopleRow> before = Records();
     NewCursor()->OptimizeTable("", true);
     EXPECT_EQ(Records(), before);
     TableDefinition d = PeopleDefinition();

@@ -19,7 +19,7 @@ using testing::Field;
 using testing::Index;
 using testing::InsertPerson;
 using testing::PeopleDefinition;
-using testing::Person;
+using testing::PeopleRow;
 using testing::ReadPeople;
 using testing::ScratchDir;
 
@@ -39,7 +39,7 @@ class TableSorterTest : public ::testing::Test {
 
     static std::vector<std::string> Names(TDataCursor& cursor) {
         std::vector<std::string> names;
-        for (const Person& p : ReadPeople(cursor)) names.push_back(p.name);
+        for (const PeopleRow& p : ReadPeople(cursor)) names.push_back(p.name);
         return names;
     }
 
@@ -105,7 +105,7 @@ TEST_F(TableSorterTest, GroupsFoldIntoOneRecordEach) {
     };
     cursor->SortRecords(request);
     EXPECT_EQ(calls.size(), 6u);
-    const std::vector<Person> people = ReadPeople(*cursor);
+    const std::vector<PeopleRow> people = ReadPeople(*cursor);
     ASSERT_EQ(people.size(), 2u);
     EXPECT_EQ(people[0].name, "G0");
     EXPECT_EQ(people[0].n, 3 + 6);
