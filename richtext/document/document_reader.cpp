@@ -3,6 +3,7 @@
 #include "richtext/document/engine_state.h"
 #include "richtext/document/rtf_reader.h"
 #include "richtext/document/rtf_text.h"
+#include "richtext/document/rtf_writer.h"
 #include "richtext/document/text_writer.h"
 
 namespace lks::richtext {
@@ -56,6 +57,7 @@ void RegisterReaderWriterClasses(EngineState& engine) {
     engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtTextReader>("TRtTextReader"));
     engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtTextWriter>("TRtTextWriter"));
     engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtRtfReader>("TRtRTFReader"));
+    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtRtfWriter>("TRtRTFWriter"));
 }
 
 }  // namespace lks::richtext

@@ -14,6 +14,8 @@ namespace lks::richtext {
 inline constexpr uint32_t kWriterHideInsertPoints = 0x1;  // leave merge-field markers out
 inline constexpr uint32_t kWriterHideAutomatic = 0x2;     // leave merged values out
 inline constexpr uint32_t kWriterOmitNul = 0x4;           // no closing NUL byte
+inline constexpr uint32_t kWriterNoShadowWords = 0x8;     // RTF: protected text without "\shad"
+inline constexpr uint32_t kWriterNoBorders = 0x10;        // RTF: no border words
 
 // Writes a text, or a range of it, as UTF-8 plain text: paragraphs separated by CR LF (every
 // line ended by CR LF with soHardLineBreaks), then a NUL byte unless kWriterOmitNul.

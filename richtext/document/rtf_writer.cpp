@@ -1,0 +1,585 @@
+#include "richtext/document/rtf_writer.h"
+
+#include <algorithm>
+
+#include "platform/utf16.h"
+#include "platform/windows1252.h"
+#include "richtext/document/par_objects.h"
+#include "richtext/document/rtf_text.h"
+#include "richtext/document/special_text.h"
+
+namespace lks::richtext {
+
+namespace {
+
+std::string Num(int64_t n) {
+    return std::to_string(n);
+}
+
+const char* FamilyWord(int32_t family) {
+    switch (family & 0xF0) {
+        case 0x20: return "\\fswiss";
+        case 0x30: return "\\fmodern";
+        case 0x40: return "\\fscript";
+        case 0x50: return "\\fdecor";
+        default: return "\\fnil";
+    }
+}
+
+// Backslash and braces behind a backslash; the other characters as they are (UTF-8 names
+// are written through \uN by the caller where needed).
+std::string EscapeName(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '\\' || c == '{' || c == '}') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+void TRtRtfWriter::Init() {
+    TRtTextWriter::Init();
+    buffer_.clear();
+    haveAttr_ = rawRun_ = mergeOpen_ = insertPointOpen_ = false;
+    bookmark_ = -1;
+    lastTableId_ = 0;
+    rowCells_ = 0;
+    result_ = kWriteOk;
+}
+
+int TRtRtfWriter::Flush() {
+    if (result_ == kWriteOk && !buffer_.empty()) result_ = Put(buffer_);
+    buffer_.clear();
+    return result_;
+}
+
+int TRtRtfWriter::WriteHeader(std::ostream& stream) {
+    Output = &stream;
+    if (Source == nullptr) return kWriteNothing;
+    const TTextHeader& header = Source->Header();
+    colorMode256_ = Source->Options().ColorMode256;
+    buffer_ = "{\\rtf1\\ansi\\deff0\\deftab" + Num(header.DefaultTabstop());
+
+    buffer_ += "{\\fonttbl";
+    const FontTable& fonts = header.Fonts;
+    for (int i = 0; i < kFontTableFull; ++i) {
+        const std::string& name = fonts.FontNames[static_cast<std::size_t>(i)];
+        if (name.empty()) break;
+        const int32_t charset = fonts.FontCharsets[static_cast<std::size_t>(i)];
+        buffer_ += "{\\f" + Num(i) + FamilyWord(fonts.FontFamilies[static_cast<std::size_t>(i)]);
+        buffer_ += charset < 1 ? std::string("\\fcharset0") : "\\fcharset" + Num(charset);
+        buffer_ += " ";
+        WriteEscaped(platform::Utf8ToUtf16(name), buffer_);
+        buffer_ += ";}";
+    }
+    buffer_ += "}";
+
+    const bool noColorTable = header.StoreOptions.Contains(TOneStoreOption::soNoColorTableInRTF);
+    colorMap_.fill(0);
+    // White, for the pattern colour of shadings; the document's table is left as it is.
+    int white = -1;
+    for (int i = 0; i < 255 && white < 0; ++i) {
+        const ColorEntry& e = header.ColorTable.Entries[static_cast<std::size_t>(i)];
+        if ((i < 16 || (colorMode256_ && e.Used)) && e.Red == 255 && e.Green == 255 &&
+            e.Blue == 255)
+            white = i;
+    }
+    if (noColorTable) {
+        for (int i = 0; i < 256; ++i) colorMap_[static_cast<std::size_t>(i)] = i;
+        whiteIndex_ = white;
+    } else {
+        buffer_ += "{\\colortbl";
+        int written = 0;
+        for (int i = 0; i < 255; ++i) {
+            const ColorEntry& e = header.ColorTable.Entries[static_cast<std::size_t>(i)];
+            if (i < 16 || (colorMode256_ && e.Used)) {
+                buffer_ += "\\red" + Num(e.Red) + "\\green" + Num(e.Green) + "\\blue" +
+                           Num(e.Blue) + ";";
+                colorMap_[static_cast<std::size_t>(i)] = written++;
+            }
+        }
+        buffer_ += "}";
+        whiteIndex_ = white >= 0 ? colorMap_[static_cast<std::size_t>(white)] : -1;
+    }
+
+    if (header.StoreOptions.Contains(TOneStoreOption::soWordwrapInformation))
+        buffer_ += "\\rtformatted1";
+    if (!header.StoreOptions.Contains(TOneStoreOption::soNoPageFormatInRTF)) {
+        if (header.Landscape()) buffer_ += "\\landscape";
+        buffer_ += "\\paperw" + Num(header.OrientedWidth) + "\\paperh" + Num(header.OrientedHeight);
+        buffer_ += "\\margl" + Num(header.LeftMargin()) + "\\margr" + Num(header.RightMargin());
+        buffer_ += "\\margt" + Num(header.TopMargin()) + "\\margb" + Num(header.BottomMargin());
+        buffer_ += "\\margh" + Num(header.MarginHeader) + "\\margf" + Num(header.MarginFooter);
+    }
+    const auto group = [this](std::string_view word, const std::string& value) {
+        if (value.empty()) return;
+        buffer_ += "{";
+        buffer_ += word;
+        WriteEscaped(platform::Utf8ToUtf16(value), buffer_);
+        buffer_ += "}";
+    };
+    group("\\title ", header.Title);
+    group("\\subject ", header.Subject);
+    group("\\comment ", header.Comment);
+    buffer_ += "\r\n";
+    return Flush();
+}
+
+int TRtRtfWriter::WriteBody(std::ostream& stream) {
+    Output = &stream;
+    if (Source == nullptr) return kWriteNothing;
+    const bool whole = RangeStart.Par == nullptr;
+    if (whole && !Source->Header().StoreOptions.Contains(TOneStoreOption::soNoHeaderText))
+        WriteHeaderFooters();
+    const TParagraph* first = RangeStart.Par != nullptr ? RangeStart.Par
+                              : FirstPar != nullptr     ? FirstPar
+                                                        : Source->FirstPar();
+    if (first == nullptr) return kWriteNothing;
+    return WriteChain(first, RangeEnd.Par);
+}
+
+int TRtRtfWriter::WriteTrailer() {
+    CloseMergeRun();
+    if (bookmark_ >= 0) {
+        const auto& names = Source->Bookmarks();
+        buffer_ += "{\\*\\bkmkend " +
+                   EscapeName(bookmark_ < static_cast<int32_t>(names.size())
+                                  ? names[static_cast<std::size_t>(bookmark_)]
+                                  : "BM" + Num(bookmark_)) +
+                   "}";
+        bookmark_ = -1;
+    }
+    buffer_ += "\r\n}";
+    return Flush();
+}
+
+void TRtRtfWriter::WriteHeaderFooters() {
+    const auto find = [this](uint8_t range, bool isHeader) -> const TParagraph* {
+        const TRtSpecialTextProperty* hf = Source->FindHeaderFooter(range, isHeader);
+        return hf != nullptr ? hf->FirstPar() : nullptr;
+    };
+    const auto either = [&](uint8_t range, bool isHeader) {
+        const TParagraph* p = find(range, isHeader);
+        return p != nullptr ? p : find(hfAllPages, isHeader);
+    };
+    const auto exists = [&](uint8_t range) {
+        return find(range, true) != nullptr || find(range, false) != nullptr;
+    };
+    if (Source->GetHeaderFooterCount() == 0) return;
+    const bool special = exists(hfLastPage) || exists(hfMiddlePages);
+    const uint8_t right = special ? hfLastPage : hfOddPages;
+    const uint8_t left = special ? hfMiddlePages : hfEvenPages;
+    const bool title = exists(hfFirstPage);
+    const bool facing = special || exists(right) || exists(left);
+    buffer_ += "\\endnhere\\sectdefaultcl";
+    if (special) buffer_ += "\\rtspecialhf";
+    if (title) buffer_ += "\\titlepg";
+    if (facing) buffer_ += "\\facingp";
+    buffer_ += "\r\n";
+    if (title) {
+        WriteHeaderFooterGroup("\\headerf", either(hfFirstPage, true));
+        WriteHeaderFooterGroup("\\footerf", either(hfFirstPage, false));
+    }
+    if (facing) {
+        WriteHeaderFooterGroup("\\headerr", either(right, true));
+        WriteHeaderFooterGroup("\\headerl", either(left, true));
+        WriteHeaderFooterGroup("\\footerr", either(right, false));
+        WriteHeaderFooterGroup("\\footerl", either(left, false));
+    } else {
+        WriteHeaderFooterGroup("\\header", find(hfAllPages, true));
+        WriteHeaderFooterGroup("\\footer", find(hfAllPages, false));
+    }
+}
+
+void TRtRtfWriter::WriteHeaderFooterGroup(std::string_view word, const TParagraph* first) {
+    if (first == nullptr) return;
+    if (first->Next == nullptr && ParagraphTextLength(*first) == 0) return;
+    buffer_ += "{";
+    buffer_ += word;
+    buffer_ += " ";
+    WriteChain(first, nullptr);
+    CloseMergeRun();
+    buffer_ += "}\r\n";
+    haveAttr_ = false;
+    rowCells_ = 0;
+    Flush();
+}
+
+int TRtRtfWriter::WriteChain(const TParagraph* first, const TParagraph* rangeEnd) {
+    // A damaged chain may link back into itself: the walk stops at a paragraph met again
+    // (the slow pointer meets the fast one inside a cycle).
+    const TParagraph* slow = first;
+    bool advanceSlow = false;
+    for (const TParagraph* p = first; p != nullptr && result_ == kWriteOk; p = p->Next.get()) {
+        const bool endPar = p == rangeEnd;
+        BeginParagraph(*p);
+        const TLine* startLine = p == RangeStart.Par && RangeStart.Line != nullptr
+                                     ? RangeStart.Line
+                                     : p->FirstLine.get();
+        for (const TLine* l = startLine; l != nullptr; l = l->Next.get()) {
+            const int32_t from = l == RangeStart.Line ? RangeStart.Pos : 0;
+            const bool endLine = endPar && l == RangeEnd.Line;
+            const int32_t to = endLine ? std::min(RangeEnd.Pos, l->Length) : l->Length;
+            WriteLine(*l, from, to);
+            if (endLine) break;
+        }
+        const TParagraph* next = p->Next.get();
+        EndParagraph(*p, next != nullptr && !endPar);
+        if (endPar) break;
+        if (advanceSlow) slow = slow->Next.get();
+        advanceSlow = !advanceSlow;
+        if (next != nullptr && next == slow) break;
+        if (buffer_.size() > 512) Flush();
+    }
+    return Flush();
+}
+
+void TRtRtfWriter::BeginParagraph(const TParagraph& par) {
+    CloseMergeRun();
+    if (par.HasFlag(kParPageBreak) && par.Prev != nullptr) buffer_ += "\\page\r\n";
+    buffer_ += "\\pard";
+    haveAttr_ = false;
+    if (par.IsTableCell()) {
+        const TParObjectTable* cell = TRtRTFText::CellDataOf(par);
+        if (cell != nullptr && cell->TableId != lastTableId_) {
+            std::string name;
+            TableItem item;
+            if (Source->TableList().GetItem(&name, &item, cell->TableId)) {
+                buffer_ += "{\\*\\rttable";
+                if (item.LeftOffset != 0) buffer_ += "\\tblleft" + Num(item.LeftOffset);
+                if (item.RightOffset != 0) buffer_ += "\\tblright" + Num(item.RightOffset);
+                buffer_ += " " + EscapeName(name) + "}";
+            }
+            lastTableId_ = cell->TableId;
+        }
+        if (!par.HasFlag(kParCellHasLeft)) WriteRowDefinition(par);
+        buffer_ += "\\intbl";
+    } else {
+        rowCells_ = 0;
+    }
+    WriteParagraphProperties(par);
+}
+
+void TRtRtfWriter::WriteRowDefinition(const TParagraph& firstCell) {
+    const TTextHeader& header = Source->Header();
+    int32_t left = 0, right = 0, gap = 0;
+    const TParObjectTable* firstData = TRtRTFText::CellDataOf(firstCell);
+    TableItem item;
+    if (firstData != nullptr && Source->TableList().GetItem(nullptr, &item, firstData->TableId)) {
+        left = item.LeftOffset;
+        right = item.RightOffset;
+        gap = item.Gap;
+    }
+    const int32_t rowWidth = header.PageWidth() - header.LeftMargin() - header.RightMargin();
+    std::array<CellLayout, 50> layout{};
+    int count = 0;
+    for (const TParagraph* c = &firstCell; c != nullptr && c->IsTableCell() && count < 50;
+         c = c->Next.get()) {
+        const TParObjectTable* data = TRtRTFText::CellDataOf(*c);
+        const int32_t edge = data != nullptr ? std::max(data->CellLeft + data->CellWidth, 1) : 1;
+        CellLayout& cl = layout[static_cast<std::size_t>(count++)];
+        cl.BorderFlags = c->Border.Flags;
+        cl.BorderData = c->Border.DataWord() ^ (uint32_t{c->Border.Width} << 24);
+        cl.Right = left + edge * (rowWidth - right - left) / 255;
+        cl.SpaceBefore = c->SpaceBefore;
+        cl.LineSpacing = c->LineSpacing;
+        cl.ShadingColor = c->ShadingColor;
+        cl.ShadingValue = c->ShadingValue;
+        if (!c->HasFlag(kParCellHasRight)) break;
+    }
+    if (count == rowCells_ &&
+        std::equal(layout.begin(), layout.begin() + count, row_.begin()))
+        return;
+    row_ = layout;
+    rowCells_ = count;
+    buffer_ += "\\trowd\\trgaph" + Num(gap) + "\\trleft" + Num(left);
+    const TParagraph* c = &firstCell;
+    for (int i = 0; i < count; ++i, c = c->Next.get()) {
+        const CellLayout& cl = layout[static_cast<std::size_t>(i)];
+        if ((c->Border.Flags & kBorderPresent) != 0 && (Flags & kWriterNoBorders) == 0) WriteBorder(c->Border, true);
+        if (c->ShadingColor != 0) {
+            const int index = colorMap_[c->ShadingColor];
+            buffer_ += "\\clshdng" + Num(10000 - c->ShadingValue * 100) + "\\clcbpat" + Num(index) +
+                       "\\clcfpat" + Num(whiteIndex_ > 0 ? whiteIndex_ : index);
+        }
+        buffer_ += "\\cellx" + Num(cl.Right);
+        if (buffer_.size() > 512) Flush();
+    }
+}
+
+void TRtRtfWriter::WriteBorder(const TBorder& border, bool cell) {
+    const std::string style = (border.Flags & kBorderDouble) != 0 ? "\\brdrdb" : "\\brdrs";
+    const std::string prefix = cell ? "\\cl" : "\\";
+    const bool colors16 = !colorMode256_;
+    const auto side = [&](const char* word, uint8_t color) {
+        buffer_ += prefix + word + style;
+        if (border.Flags & kBorderHairline) buffer_ += "\\brdrhair";
+        if (border.Flags & kBorderDotted) buffer_ += "\\brdrdot";
+        buffer_ += "\\brdrw" + Num(border.Width);
+        if (color != 0) buffer_ += "\\brdrcf" + Num(colorMap_[color]);
+    };
+    const uint8_t top = colors16 ? border.TopColor & 0x0F : border.TopColor;
+    const uint8_t bottom = colors16 ? border.TopColor >> 4 : border.BottomColor;
+    const uint8_t leftColor = colors16 ? border.LeftColor & 0x0F : border.LeftColor;
+    const uint8_t rightColor = colors16 ? border.LeftColor >> 4 : border.RightColor;
+    if (!cell && (border.Flags & kBorderBetween) != 0) buffer_ += "\\brdrbtw" + style;
+    if (border.Flags & (kBorderTop | kBorderBetween)) side("brdrt", top);
+    if (border.Flags & kBorderBottom) side("brdrb", bottom);
+    if (border.Flags & kBorderLeft) side("brdrl", leftColor);
+    if (border.Flags & kBorderRight) side("brdrr", rightColor);
+    if (!cell) {
+        if (border.Flags & kBorderBar) buffer_ += "\\brdrbar";
+        if (border.Flags & kBorderTableLine) buffer_ += "\\brdrtablin";
+        if (border.Spacing != 0) buffer_ += "\\brsp" + Num(20 * border.Spacing);
+    }
+}
+
+void TRtRtfWriter::WriteTabs(const TParagraph& par) {
+    const TTextHeader& header = Source->Header();
+    const uint64_t bits = par.TabSet.Bits();
+    for (int i = 0; i < 64 && i < kTabTableSize; ++i) {
+        if ((bits & (uint64_t{1} << i)) == 0) continue;
+        switch (header.TabKinds[static_cast<std::size_t>(i)]) {
+            case tkRight: buffer_ += "\\tqr"; break;
+            case tkCenter: buffer_ += "\\tqc"; break;
+            case tkDecimal: buffer_ += "\\tqdec"; break;
+            default: break;
+        }
+        buffer_ += "\\tx" + Num(header.TabPositions[static_cast<std::size_t>(i)]);
+    }
+}
+
+void TRtRtfWriter::WriteParagraphProperties(const TParagraph& par) {
+    if (par.StyleNr > 0) buffer_ += "\\s" + Num(par.StyleNr);
+    if (!par.IsTableCell() && (par.Border.Flags & kBorderPresent) != 0 &&
+        (Flags & kWriterNoBorders) == 0)
+        WriteBorder(par.Border, false);
+    if (!par.IsTableCell() && par.ShadingColor != 0 &&
+        !Source->Header().StoreOptions.Contains(TOneStoreOption::soNoShadingInformation)) {
+        const int index = colorMap_[par.ShadingColor];
+        buffer_ += "\\shading" + Num(10000 - par.ShadingValue * 100) + "\\cbpat" + Num(index) +
+                   "\\cfpat" + Num(whiteIndex_ > 0 ? whiteIndex_ : index);
+    }
+    if (par.HasFlag(kParKeepTogether)) buffer_ += "\\keep";
+    if (par.HasFlag(kParKeepWithNext)) buffer_ += "\\keepn";
+    if (par.HasFlag(kParNoLines)) buffer_ += "\\rtnoparlines";
+    if (par.HasFlag(kParProtected)) buffer_ += "\\rtparprot";
+    WriteTabs(par);
+    static constexpr const char* kAlign[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
+    buffer_ += kAlign[static_cast<int>(par.Alignment) & 3];
+    if (par.ParId > 0) buffer_ += "\\rtparid" + Num(par.ParId);
+    if (par.HasFlag(kParHidden)) buffer_ += "\\rtparhide";
+    if (par.HasFlag(kParNoWordWrap)) buffer_ += "\\rtparnowwrap";
+    buffer_ += "\\li" + Num(par.IndentLeft) + "\\fi" + Num(par.IndentFirst) + "\\ri" +
+               Num(par.IndentRight) + "\\sb" + Num(par.SpaceBefore) + "\\sl";
+    if (par.LineSpacing != 0) {
+        buffer_ += Num(par.LineSpacing);
+        if (par.HasFlag(kParLineSpacingMultiple)) buffer_ += "\\slmult1";
+    }
+    buffer_ += "\\sa" + Num(par.SpaceAfter);
+    if (par.HasFlag(kParContentsEntry)) buffer_ += "\\toc1";
+    buffer_ += " ";
+}
+
+void TRtRtfWriter::EndParagraph(const TParagraph& par, bool hasNext) {
+    CloseMergeRun();
+    if (par.IsTableCell()) {
+        if (const TParObjectTable* cell = TRtRTFText::CellDataOf(par)) {
+            const auto group = [this](const char* word, const std::string& value) {
+                if (value.empty()) return;
+                buffer_ += word;
+                WriteEscaped(platform::Utf8ToUtf16(value), buffer_);
+                buffer_ += "}}";
+            };
+            group("{\\*\\rtcellname{", cell->CellName);
+            group("{\\*\\rtcellcom{", cell->CellCommand);
+            if (cell->CellFormat != 0) buffer_ += "\\rtcellfrm" + Num(cell->CellFormat);
+        }
+        buffer_ += "\\cell";
+        if (par.HasFlag(kParCellHasLeft) && !par.HasFlag(kParCellHasRight)) buffer_ += "\\row";
+        buffer_ += "\r\n";
+    } else if (hasNext) {
+        buffer_ += "\\par\r\n";
+    }
+    Flush();
+}
+
+void TRtRtfWriter::WriteLine(const TLine& line, int32_t from, int32_t to) {
+    const bool hideMarkers = (Flags & kWriterHideInsertPoints) != 0;
+    const bool hideAutomatic = (Flags & kWriterHideAutomatic) != 0;
+    for (int32_t i = from; i < to; ++i) {
+        const char16_t c = line.Chars[static_cast<std::size_t>(i)];
+        if (!line.HasAttrs()) {
+            WriteChar(c, false);
+            continue;
+        }
+        const TAttr& attr = line.Attrs[static_cast<std::size_t>(i)];
+        const TAttr* next = i + 1 < line.Length ? &line.Attrs[static_cast<std::size_t>(i + 1)]
+                                                 : nullptr;
+        if (hideMarkers && attr.Style.Contains(TOneWrtStyle::afsIsInsertpoint)) continue;
+        if (hideAutomatic && attr.Style.Contains(TOneWrtStyle::afsAutomatic)) continue;
+        WriteAttributes(attr, next);
+        if (attr.Style.Contains(TOneWrtStyle::afsIsFootnote)) {
+            WriteFootnote(attr, c);
+            continue;
+        }
+        if (attr.Style.Contains(TOneWrtStyle::afsIsInsertpoint) && !hideMarkers) {
+            WriteMergeStart(attr, next);
+            continue;
+        }
+        WriteChar(c, attr.Style.Contains(TOneWrtStyle::afsIsRTFCode));
+        if (buffer_.size() > 90) Flush();
+    }
+    if (line.Next != nullptr && Source->Header().StoreOptions.Contains(
+                                    TOneStoreOption::soHardLineBreaks))
+        buffer_ += "\\par ";
+}
+
+void TRtRtfWriter::WriteAttributes(const TAttr& attr, const TAttr* next) {
+    (void)next;
+    const bool raw = attr.Style.Contains(TOneWrtStyle::afsIsRTFCode);
+    if (rawRun_ && raw) return;
+    if (rawRun_) {
+        buffer_ += "\\rtrtf0 ";
+        rawRun_ = false;
+    }
+    if (!attr.Style.Contains(TOneWrtStyle::afsAutomatic)) CloseMergeRun();
+
+    // Bookmarks: a run of characters with one bookmark number.
+    const bool marked = attr.Style.Contains(TOneWrtStyle::afsBookmark);
+    const auto bookmarkName = [this](int32_t tag) {
+        const auto& names = Source->Bookmarks();
+        return tag < static_cast<int32_t>(names.size()) ? names[static_cast<std::size_t>(tag)]
+                                                         : "BM" + Num(tag);
+    };
+    if (bookmark_ >= 0 && (!marked || attr.Tag != bookmark_)) {
+        buffer_ += "{\\*\\bkmkend " + EscapeName(bookmarkName(bookmark_)) + "}";
+        bookmark_ = -1;
+    }
+    if (marked && bookmark_ < 0) {
+        bookmark_ = attr.Tag;
+        buffer_ += "{\\*\\bkmkstart " + EscapeName(bookmarkName(bookmark_)) + "}";
+    }
+
+    std::string words = "\\plain\\f" + Num(attr.FontNr);
+    words += "\\fs" + Num(attr.Size == 0 ? 20 : 2 * attr.Size);
+    words += "\\cf" + Num(colorMap_[static_cast<std::size_t>(attr.TextColorIndex(colorMode256_))]);
+    const int back = attr.BackColorIndex(colorMode256_);
+    if (back != 0) words += "\\cb" + Num(colorMap_[static_cast<std::size_t>(back)]);
+    const TWrtStyle s = attr.Style;
+    if (s.Contains(TOneWrtStyle::afsBold)) words += "\\b";
+    if (s.Contains(TOneWrtStyle::afsItalic)) words += "\\i";
+    if (s.Contains(TOneWrtStyle::afsUnderline)) words += "\\ul";
+    if (s.Contains(TOneWrtStyle::afsHyperLink)) words += "\\uldb";
+    if (s.Contains(TOneWrtStyle::afsSuper)) words += "\\super";
+    if (s.Contains(TOneWrtStyle::afsSub)) words += "\\sub";
+    if (s.Contains(TOneWrtStyle::afsStrikeOut)) words += "\\strike";
+    if (s.Contains(TOneWrtStyle::afsProtected) && (Flags & kWriterNoShadowWords) == 0)
+        words += "\\shad";
+    if (s.Contains(TOneWrtStyle::afsHidden)) words += "\\v";
+    if (raw) words += "\\rtrtf1";
+    const bool automatic = s.Contains(TOneWrtStyle::afsAutomatic) &&
+                           (Flags & kWriterHideAutomatic) == 0 && !mergeOpen_ &&
+                           !insertPointOpen_;
+    if (automatic) words += "\\inaut1";
+    if (haveAttr_ && words == lastWords_) return;
+    haveAttr_ = true;
+    lastWords_ = words;
+    rawRun_ = raw;
+    buffer_ += words;
+    buffer_ += " ";
+}
+
+void TRtRtfWriter::WriteMergeStart(const TAttr& attr, const TAttr* next) {
+    CloseMergeRun();
+    std::string name;
+    if (!Source->MergeFieldList().GetItem(&name, nullptr, attr.Tag) || name.empty()) {
+        buffer_ += "\\inspnt" + Num(attr.Tag) + " ";
+        insertPointOpen_ = next != nullptr && next->Style.Contains(TOneWrtStyle::afsAutomatic);
+        if (insertPointOpen_) buffer_ += "\\inaut ";
+        return;
+    }
+    const bool quoted = name.find(' ') != std::string::npos;
+    groupWords_ = lastWords_;
+    buffer_ += "{\\field{\\*\\fldinst{MERGEFIELD ";
+    if (quoted) buffer_ += "\"";
+    buffer_ += EscapeName(name);
+    if (quoted) buffer_ += "\"";
+    buffer_ += " }}";
+    mergeOpen_ = true;
+    if (next == nullptr || !next->Style.Contains(TOneWrtStyle::afsAutomatic)) CloseMergeRun();
+}
+
+void TRtRtfWriter::CloseMergeRun() {
+    if (insertPointOpen_) buffer_ += "\\inaut0 ";
+    if (mergeOpen_) {
+        buffer_ += "}";
+        lastWords_ = groupWords_;  // the group's words end with it
+    }
+    insertPointOpen_ = mergeOpen_ = false;
+}
+
+void TRtRtfWriter::WriteFootnote(const TAttr& attr, char16_t mark) {
+    const auto& notes = Source->Footnotes();
+    const auto found = std::find_if(notes.begin(), notes.end(),
+                                    [&](const FootnoteRec& n) { return n.Key == attr.Tag; });
+    if (found == notes.end()) return;
+    const FootnoteRec* note = &*found;
+    std::string markText;
+    WriteEscaped(std::u16string_view(&mark, 1), markText);
+    // The footnote text takes the font and size of its mark.
+    const std::string font =
+        "\\f" + Num(attr.FontNr) + "\\fs" + Num(attr.Size == 0 ? 20 : 2 * attr.Size);
+    buffer_ += "{\\cs16\\super " + markText + "{\\*\\footnote ";
+    if (note->Number != 0 && !note->CustomMark) buffer_ += "\\rtfnnr" + Num(note->Number) + " ";
+    buffer_ += "\\pard\\plain \\s15\\widctlpar " + font + " {\\cs16\\super " + markText + "}\r\n";
+    if (!note->Body.empty()) {
+        buffer_ += note->Body;
+    } else {
+        for (char16_t c : platform::Utf8ToUtf16(note->Name)) WriteChar(c, false);
+    }
+    buffer_ += "}}";
+}
+
+void TRtRtfWriter::WriteEscaped(std::u16string_view text, std::string& out) {
+    for (char16_t c : text) {
+        if (c <= 32) {
+            out += "\\'";
+            WriteHexByte(out, static_cast<uint8_t>(c));
+        } else {
+            AppendChar(out, c, false);
+        }
+    }
+}
+
+void TRtRtfWriter::WriteChar(char16_t c, bool raw) {
+    AppendChar(buffer_, c, raw);
+}
+
+void TRtRtfWriter::AppendChar(std::string& out, char16_t c, bool raw) {
+    const bool hardBreaks =
+        Source != nullptr &&
+        Source->Header().StoreOptions.Contains(TOneStoreOption::soHardLineBreaks);
+    if (c == u'\\' || c == u'{' || c == u'}') {
+        if (!raw) out.push_back('\\');
+        out.push_back(static_cast<char>(c));
+    } else if (c == u'\t') {
+        out += "\\tab ";
+    } else if (c == u'\n') {
+        if (!hardBreaks)
+            out += "\\line ";
+    } else if (c >= 32 && c <= 126) {
+        out.push_back(static_cast<char>(c));
+    } else if (c <= 3) {
+        // Object characters are written by their objects.
+    } else if (const auto byte = platform::UnicodeToWindows1252(c); byte && c < 256) {
+        out += "\\'";
+        WriteHexByte(out, *byte);
+    } else {
+        out += "\\u" + Num(static_cast<int16_t>(c)) + "?";
+    }
+}
+
+}  // namespace lks::richtext

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "richtext/document/text_writer.h"
+
+namespace lks::richtext {
+
+class TParObjectTable;
+
+// Writes a text as RTF in the engine's dialect: the prefix, the font and colour tables, the
+// page, the document strings, headers and footers, then the paragraphs with their
+// properties, table rows (one row definition shared by rows of equal layout), character
+// runs, merge fields, bookmarks and footnotes. Text outside Windows-1252 is written as \uN.
+class TRtRtfWriter : public TRtTextWriter {
+  public:
+    std::string ClassName() const override { return "TRtRTFWriter"; }
+
+    void Init() override;
+    int WriteHeader(std::ostream& stream) override;
+    int WriteBody(std::ostream& stream) override;
+    int WriteTrailer() override;
+    // Characters up to the blank as "\'hh", backslash and braces behind a backslash, text
+    // outside Windows-1252 as "\uN?".
+    void WriteEscaped(std::u16string_view text, std::string& out) override;
+
+  private:
+    // A cell's layout as the row definition writes it; rows of equal layout share one.
+    struct CellLayout {
+        uint16_t BorderFlags = 0;
+        uint32_t BorderData = 0;
+        int32_t Right = 0;
+        int16_t SpaceBefore = 0;
+        int16_t LineSpacing = 0;
+        uint8_t ShadingColor = 0;
+        uint8_t ShadingValue = 0;
+        bool operator==(const CellLayout&) const = default;
+    };
+
+    int WriteChain(const TParagraph* first, const TParagraph* rangeEnd);
+    void BeginParagraph(const TParagraph& par);
+    void EndParagraph(const TParagraph& par, bool hasNext);
+    void WriteRowDefinition(const TParagraph& firstCell);
+    void WriteParagraphProperties(const TParagraph& par);
+    void WriteBorder(const TBorder& border, bool cell);
+    void WriteTabs(const TParagraph& par);
+    void WriteLine(const TLine& line, int32_t from, int32_t to);
+    void WriteAttributes(const TAttr& attr, const TAttr* next);
+    void WriteMergeStart(const TAttr& attr, const TAttr* next);
+    void CloseMergeRun();
+    void WriteFootnote(const TAttr& attr, char16_t mark);
+    void WriteChar(char16_t c, bool raw);
+    void AppendChar(std::string& out, char16_t c, bool raw);
+    void WriteHeaderFooters();
+    void WriteHeaderFooterGroup(std::string_view word, const TParagraph* first);
+    int Flush();
+
+    std::string buffer_;
+    std::array<int, 256> colorMap_{};
+    int whiteIndex_ = -1;
+    bool colorMode256_ = false;
+    bool haveAttr_ = false;
+    std::string lastWords_;   // the character words in force
+    std::string groupWords_;  // those in force outside the open field group
+    bool rawRun_ = false;
+    bool mergeOpen_ = false;      // a field group of a merge value is open
+    bool insertPointOpen_ = false;  // "\inspnt" was written; the value ends with "\inaut0"
+    int32_t bookmark_ = -1;
+    int32_t lastTableId_ = 0;
+    std::array<CellLayout, 50> row_{};
+    int rowCells_ = 0;
+    int result_ = kWriteOk;
+};
+
+}  // namespace lks::richtext

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "richtext/document/document_reader.h"
+#include "richtext/document/engine_state.h"
+#include "richtext/document/rtf_writer.h"
+#include "richtext/document/special_text.h"
+#include "tests/richtext_document/model_dump_support.h"
+#include "tests/richtext_document/rtf_read_support.h"
+#include "tests/richtext_document/text_support.h"
+
+namespace lks::richtext {
+namespace {
+
+using testing::DumpModel;
+using testing::ReadRtf;
+
+std::string Rtf(std::string_view body) {
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}" +
+           std::string(body) + "}";
+}
+
+std::string Write(const TRtRTFText& text, uint32_t flags = 0) {
+    TRtRtfWriter writer;
+    writer.Source = &text;
+    writer.Flags = flags;
+    std::ostringstream out;
+    EXPECT_EQ(writer.Execute(out), kWriteOk);
+    return out.str();
+}
+
+// What the writer puts between the header line and the closing brace.
+std::string Body(const std::string& rtf) {
+    const std::size_t start = rtf.find("\r\n");
+    const std::size_t end = rtf.rfind("\r\n}");
+    if (start == std::string::npos || end == std::string::npos || end < start) return rtf;
+    return rtf.substr(start + 2, end - start - 2);
+}
+
+// ------------------------------------------------------------------ the prefix
+
+TEST(RtfWriter, StartsWithThePrefixAndTheDocumentsOwnFonts) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("{\\f1 x}"));
+    text.Header().Title = "A {title}";
+    const std::string rtf = Write(text);
+    EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\deff0\\deftab" +
+                            std::to_string(text.Header().DefaultTabstop()) +
+                            "{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}{\\f1\\fnil\\fcharset0 "
+                            "Times\\'20New\\'20Roman;}}{\\colortbl\\red0\\green0\\blue0;",
+                        0),
+              0u)
+        << rtf;
+    EXPECT_NE(rtf.find("{\\title A\\'20\\{title\\}}"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.substr(rtf.size() - 3), "\r\n}");
+}
+
+TEST(RtfWriter, RegisteredByItsClassName) {
+    EngineState engine;
+    EXPECT_TRUE(engine.ClassRegistry.FindClass("TRtRTFWriter") != nullptr);
+}
+
+// ------------------------------------------------------------------ golden snippets
+
+struct GoldenCase {
+    const char* name;
+    std::string model;  // read into the model first
+    std::string body;   // what the writer writes for it
+};
+
+class RtfWriterGolden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(RtfWriterGolden, WritesTheExactRtf) {
+    const GoldenCase& c = GetParam();
+    TRtRTFText text;
+    ReadRtf(text, c.model);
+    EXPECT_EQ(Body(Write(text)), c.body);
+}
+
+const std::string kPlainPar = "\\pard\\ql\\li0\\fi0\\ri0\\sb0\\sl\\sa0 ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Snippets, RtfWriterGolden,
+    ::testing::Values(
+        GoldenCase{"Runs", Rtf("\\fs24 a{\\b b}\\par c"),
+                   kPlainPar + "\\plain\\f0\\fs24\\cf0 a\\plain\\f0\\fs24\\cf0\\b b\\par\r\n" +
+                       kPlainPar + "\\plain\\f0\\fs24\\cf0 c"},
+        GoldenCase{"EscapesAndNonAnsiText",
+                   Rtf("\\fs20 {\\\\}\\{\\}\\'e9\\u8364?\\u1046?\\tab x"),
+                   kPlainPar + "\\plain\\f0\\fs20\\cf0 \\\\\\{\\}\\'e9\\u8364?\\u1046?\\tab x"},
+        GoldenCase{"ParagraphWords",
+                   Rtf("\\qc\\li720\\fi-360\\ri100\\sb120\\sl360\\slmult1\\sa60\\keep\\keepn"
+                       "\\fs20 x"),
+                   "\\pard\\keep\\keepn\\qc\\li720\\fi-360\\ri100\\sb120\\sl360\\slmult1"
+                   "\\sa60 \\plain\\f0\\fs20\\cf0 x"},
+        GoldenCase{"QuotedMergeFieldNames",
+                   Rtf("\\fs20 {\\field{\\*\\fldinst MERGEFIELD \"Last Name\"}{\\fldrslt x}}"
+                       "{\\field{\\*\\fldinst MERGEFIELD City}{\\fldrslt y}}"),
+                   kPlainPar +
+                       "\\plain\\f0\\fs20\\cf0 {\\field{\\*\\fldinst{MERGEFIELD \"Last Name\" }}}"
+                       "{\\field{\\*\\fldinst{MERGEFIELD City }}}"},
+        GoldenCase{"RowsOfEqualLayoutShareOneDefinition",
+                   Rtf("\\fs20\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row"
+                       "\\trowd\\cellx2000\\cellx4000 c\\cell d\\cell\\row"
+                       "\\trowd\\cellx3000 e\\cell\\row"),
+                   "\\pard{\\*\\rttable\\tblright4480 }\\trowd\\trgaph0\\trleft0\\cellx2007\\cellx4000"
+                   "\\intbl" + kPlainPar.substr(5) + "\\plain\\f0\\fs20\\cf0 a\\cell\r\n"
+                   "\\pard\\intbl" + kPlainPar.substr(5) + "\\plain\\f0\\fs20\\cf0 b\\cell\\row\r\n"
+                   "\\pard{\\*\\rttable\\tblright4480 }\\intbl" + kPlainPar.substr(5) +
+                       "\\plain\\f0\\fs20\\cf0 c\\cell\r\n"
+                   "\\pard\\intbl" + kPlainPar.substr(5) + "\\plain\\f0\\fs20\\cf0 d\\cell\\row\r\n"
+                   "\\pard{\\*\\rttable\\tblright5480 }\\trowd\\trgaph0\\trleft0\\cellx3000\\intbl" +
+                       kPlainPar.substr(5) + "\\plain\\f0\\fs20\\cf0 e\\cell\r\n" + kPlainPar},
+        GoldenCase{"FootnoteInTheDocumentsOwnFont",
+                   Rtf("\\f1\\fs24 x{\\super 1{\\*\\footnote\\rtfnnr1 note}} y"),
+                   kPlainPar +
+                       "\\plain\\f1\\fs24\\cf0 x{\\cs16\\super 1{\\*\\footnote \\rtfnnr1 \\pard\\plain "
+                       "\\s15\\widctlpar \\f1\\fs24 {\\cs16\\super 1}\r\nnote}} y"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------ write, then read
+
+// Reading what the writer wrote gives the model it was written from.
+void ExpectRoundTrip(TRtRTFText& text) {
+    const std::string before = DumpModel(text);
+    const std::string rtf = Write(text);
+    TRtRTFText back;
+    const ReadStatus status = ReadRtf(back, rtf);
+    EXPECT_FALSE(status.Partial) << status.Reason << "\n" << rtf;
+    EXPECT_EQ(DumpModel(back), before) << rtf;
+}
+
+class RtfRoundTrip : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RtfRoundTrip, ReadingTheWrittenRtfGivesTheSameModel) {
+    TRtRTFText text;
+    ReadRtf(text, GetParam());
+    ExpectRoundTrip(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReaderCorpus, RtfRoundTrip,
+    ::testing::Values(
+        Rtf("a{b{\\b c}}d\\par e"), Rtf("\\{x\\}\\\\y\\~z"),
+        Rtf("\\fs30 {\\i i}{\\ul u}{\\strike s}{\\super p}{\\sub b}{\\v h}\\'e9\\u8364?\\u1046?"),
+        Rtf("{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}{\\cf1 red}{\\cb2 blue}"),
+        Rtf("\\qc centred\\par\\pard\\qr\\li400\\ri300\\fi-200 right\\par\\pard\\qj\\sb100\\sa80"
+            "\\sl300\\slmult1 block\\par\\pard\\keep\\keepn kept"),
+        Rtf("a\\line b\\tab c\\page d"),
+        Rtf("\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row\\trowd\\cellx2000\\cellx4000 c\\cell "
+            "d\\cell\\row\\pard after"),
+        Rtf("\\trowd\\cellx3000 one\\cell\\row\\pard after"),
+        Rtf("Dear {\\field{\\*\\fldinst {MERGEFIELD Name}}{\\fldrslt x}}, {\\field{\\*\\fldinst "
+            "MERGEFIELD \"Last Name\"}{\\fldrslt y}}"),
+        Rtf("{\\header head text}{\\footer foot}body"),
+        Rtf("\\titlepg{\\headerf first}{\\header all}body"),
+        Rtf("x{\\super 1{\\*\\footnote\\rtfnnr1 note}} y"),
+        Rtf("a{\\*\\bkmkstart Here}marked{\\*\\bkmkend Here} b"),
+        Rtf("{\\title T{i}tle}{\\subject S}{\\comment C} x")));
+
+// Random documents of paragraphs with random properties and character runs.
+TEST(RtfRoundTrip, RandomDocuments) {
+    std::mt19937 random(20261212);
+    const std::u16string alphabet = u"abc XYZ 019.,;{}\\\t\u00e9\u00fc\u20ac\u0416\u4e2d";
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 40; ++round) {
+        TRtRTFText text;
+        text.Header().AddFontName("Arial");
+        text.Header().AddFontName("Courier New");
+        const int pars = 1 + pick(5);
+        for (int p = 0; p < pars; ++p) {
+            std::u16string chars;
+            const int length = pick(30);
+            for (int i = 0; i < length; ++i)
+                chars.push_back(alphabet[static_cast<std::size_t>(pick(static_cast<int>(alphabet.size())))]);
+            TParagraph* par = testing::AddParagraph(text, chars);
+            par->Alignment = static_cast<TParAlign>(pick(4));
+            par->IndentLeft = static_cast<int16_t>(pick(3) * 360);
+            par->IndentFirst = static_cast<int16_t>(pick(3) * 180 - 180);
+            par->SpaceBefore = static_cast<int16_t>(pick(2) * 120);
+            par->SpaceAfter = static_cast<int16_t>(pick(2) * 60);
+            if (pick(3) == 0) par->ParFlags |= kParKeepWithNext;
+            if (pick(3) == 0) par->ParFlags |= kParKeepTogether;
+            TLine& line = *par->FirstLine;
+            for (int i = 0; i <= line.Length; ++i) {
+                TAttr& a = line.Attrs[static_cast<std::size_t>(i)];
+                if (i > 0 && pick(3) != 0 && i < line.Length) {
+                    a = line.Attrs[static_cast<std::size_t>(i - 1)];
+                    continue;
+                }
+                a.FontNr = static_cast<uint8_t>(pick(2));
+                a.Size = static_cast<uint8_t>(8 + pick(20));
+                a.Style = {};
+                if (pick(3) == 0) a.Style.Include(TOneWrtStyle::afsBold);
+                if (pick(3) == 0) a.Style.Include(TOneWrtStyle::afsItalic);
+                if (pick(4) == 0) a.Style.Include(TOneWrtStyle::afsUnderline);
+                if (pick(5) == 0) a.Style.Include(TOneWrtStyle::afsStrikeOut);
+            }
+        }
+        SCOPED_TRACE(round);
+        text.FormatAll();
+        ExpectRoundTrip(text);
+    }
+}
+
+}  // namespace
+}  // namespace lks::richtext
