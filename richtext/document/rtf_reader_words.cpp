@@ -207,6 +207,7 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
                 par->ShadingColor = par->ShadingValue = 0;
                 par->NumberStyle = par->OutlineLevel = 0;
                 par->StyleNr = 0;
+                par->ParFlags &= ~kParLineSpacingMultiple;
                 par->Alignment = TParAlign::paralLeft;
                 par->TabSet.Clear();
             }

@@ -287,6 +287,7 @@ void TRtRtfWriter::WriteRowDefinition(const TParagraph& firstCell) {
         cl.LineSpacing = c->LineSpacing;
         cl.ShadingColor = c->ShadingColor;
         cl.ShadingValue = c->ShadingValue;
+        cl.TableId = data != nullptr ? data->TableId : 0;
         if (!c->HasFlag(kParCellHasRight)) break;
     }
     if (count == rowCells_ &&
@@ -385,6 +386,9 @@ void TRtRtfWriter::WriteParagraphProperties(const TParagraph& par) {
 
 void TRtRtfWriter::EndParagraph(const TParagraph& par, bool hasNext) {
     CloseMergeRun();
+    // The paragraph end keeps its own attribute.
+    if (const TLine* last = LastLineOf(par); last != nullptr && last->HasAttrs())
+        WriteAttributes(last->Attrs[static_cast<std::size_t>(last->Length)], nullptr);
     if (par.IsTableCell()) {
         if (const TParObjectTable* cell = TRtRTFText::CellDataOf(par)) {
             const auto group = [this](const char* word, const std::string& value) {
@@ -398,7 +402,11 @@ void TRtRtfWriter::EndParagraph(const TParagraph& par, bool hasNext) {
             if (cell->CellFormat != 0) buffer_ += "\\rtcellfrm" + Num(cell->CellFormat);
         }
         buffer_ += "\\cell";
-        if (par.HasFlag(kParCellHasLeft) && !par.HasFlag(kParCellHasRight)) buffer_ += "\\row";
+        // Every row ends with "\row", a row of a single cell too: readers leave the row
+        // open without it.
+        const TParagraph* next = par.Next.get();
+        if (next == nullptr || !next->IsTableCell() || !next->HasFlag(kParCellHasLeft))
+            buffer_ += "\\row";
         buffer_ += "\r\n";
     } else if (hasNext) {
         buffer_ += "\\par\r\n";
@@ -426,7 +434,7 @@ void TRtRtfWriter::WriteLine(const TLine& line, int32_t from, int32_t to) {
             continue;
         }
         if (attr.Style.Contains(TOneWrtStyle::afsIsInsertpoint) && !hideMarkers) {
-            WriteMergeStart(attr, next);
+            WriteMergeStart(attr, c, next);
             continue;
         }
         WriteChar(c, attr.Style.Contains(TOneWrtStyle::afsIsRTFCode));
@@ -492,11 +500,12 @@ void TRtRtfWriter::WriteAttributes(const TAttr& attr, const TAttr* next) {
     buffer_ += " ";
 }
 
-void TRtRtfWriter::WriteMergeStart(const TAttr& attr, const TAttr* next) {
+void TRtRtfWriter::WriteMergeStart(const TAttr& attr, char16_t marker, const TAttr* next) {
     CloseMergeRun();
     std::string name;
     if (!Source->MergeFieldList().GetItem(&name, nullptr, attr.Tag) || name.empty()) {
         buffer_ += "\\inspnt" + Num(attr.Tag) + " ";
+        WriteChar(marker, false);
         insertPointOpen_ = next != nullptr && next->Style.Contains(TOneWrtStyle::afsAutomatic);
         if (insertPointOpen_) buffer_ += "\\inaut ";
         return;
@@ -508,6 +517,7 @@ void TRtRtfWriter::WriteMergeStart(const TAttr& attr, const TAttr* next) {
     buffer_ += EscapeName(name);
     if (quoted) buffer_ += "\"";
     buffer_ += " }}";
+    WriteChar(marker, false);
     mergeOpen_ = true;
     if (next == nullptr || !next->Style.Contains(TOneWrtStyle::afsAutomatic)) CloseMergeRun();
 }
@@ -534,7 +544,7 @@ void TRtRtfWriter::WriteFootnote(const TAttr& attr, char16_t mark) {
         "\\f" + Num(attr.FontNr) + "\\fs" + Num(attr.Size == 0 ? 20 : 2 * attr.Size);
     buffer_ += "{\\cs16\\super " + markText + "{\\*\\footnote ";
     if (note->Number != 0 && !note->CustomMark) buffer_ += "\\rtfnnr" + Num(note->Number) + " ";
-    buffer_ += "\\pard\\plain \\s15\\widctlpar " + font + " {\\cs16\\super " + markText + "}\r\n";
+    buffer_ += "\\pard\\plain \\widctlpar " + font + " {\\cs16\\super " + markText + "}\r\n";
     if (!note->Body.empty()) {
         buffer_ += note->Body;
     } else {

@@ -38,6 +38,7 @@ class TRtRtfWriter : public TRtTextWriter {
         int16_t LineSpacing = 0;
         uint8_t ShadingColor = 0;
         uint8_t ShadingValue = 0;
+        int32_t TableId = 0;  // a new table starts a new definition
         bool operator==(const CellLayout&) const = default;
     };
 
@@ -50,7 +51,7 @@ class TRtRtfWriter : public TRtTextWriter {
     void WriteTabs(const TParagraph& par);
     void WriteLine(const TLine& line, int32_t from, int32_t to);
     void WriteAttributes(const TAttr& attr, const TAttr* next);
-    void WriteMergeStart(const TAttr& attr, const TAttr* next);
+    void WriteMergeStart(const TAttr& attr, char16_t marker, const TAttr* next);
     void CloseMergeRun();
     void WriteFootnote(const TAttr& attr, char16_t mark);
     void WriteChar(char16_t c, bool raw);

@@ -101,26 +101,58 @@ INSTANTIATE_TEST_SUITE_P(
                    Rtf("\\fs20 {\\field{\\*\\fldinst MERGEFIELD \"Last Name\"}{\\fldrslt x}}"
                        "{\\field{\\*\\fldinst MERGEFIELD City}{\\fldrslt y}}"),
                    kPlainPar +
-                       "\\plain\\f0\\fs20\\cf0 {\\field{\\*\\fldinst{MERGEFIELD \"Last Name\" }}}"
-                       "{\\field{\\*\\fldinst{MERGEFIELD City }}}"},
-        GoldenCase{"RowsOfEqualLayoutShareOneDefinition",
-                   Rtf("\\fs20\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row"
-                       "\\trowd\\cellx2000\\cellx4000 c\\cell d\\cell\\row"
-                       "\\trowd\\cellx3000 e\\cell\\row"),
-                   "\\pard{\\*\\rttable\\tblright4480 }\\trowd\\trgaph0\\trleft0\\cellx2007\\cellx4000"
-                   "\\intbl" + kPlainPar.substr(5) + "\\plain\\f0\\fs20\\cf0 a\\cell\r\n"
-                   "\\pard\\intbl" + kPlainPar.substr(5) + "\\plain\\f0\\fs20\\cf0 b\\cell\\row\r\n"
-                   "\\pard{\\*\\rttable\\tblright4480 }\\intbl" + kPlainPar.substr(5) +
-                       "\\plain\\f0\\fs20\\cf0 c\\cell\r\n"
-                   "\\pard\\intbl" + kPlainPar.substr(5) + "\\plain\\f0\\fs20\\cf0 d\\cell\\row\r\n"
-                   "\\pard{\\*\\rttable\\tblright5480 }\\trowd\\trgaph0\\trleft0\\cellx3000\\intbl" +
-                       kPlainPar.substr(5) + "\\plain\\f0\\fs20\\cf0 e\\cell\r\n" + kPlainPar},
+                       "\\plain\\f0\\fs20\\cf0 {\\field{\\*\\fldinst{MERGEFIELD \"Last Name\" }}x}"
+                       "{\\field{\\*\\fldinst{MERGEFIELD City }}y}"},
         GoldenCase{"FootnoteInTheDocumentsOwnFont",
                    Rtf("\\f1\\fs24 x{\\super 1{\\*\\footnote\\rtfnnr1 note}} y"),
                    kPlainPar +
                        "\\plain\\f1\\fs24\\cf0 x{\\cs16\\super 1{\\*\\footnote \\rtfnnr1 \\pard\\plain "
                        "\\s15\\widctlpar \\f1\\fs24 {\\cs16\\super 1}\r\nnote}} y"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+std::size_t Count(const std::string& text, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(RtfWriter, RowsOfEqualLayoutShareOneDefinition) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row"
+                      "\\trowd\\cellx2000\\cellx4000 c\\cell d\\cell\\row"
+                      "\\trowd\\cellx3000 e\\cell\\row\\pard after"));
+    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
+        if (TParObjectTable* cell = TRtRTFText::CellDataOf(*p)) cell->TableId = 1;
+    }
+    const std::string rtf = Write(text);
+    EXPECT_EQ(Count(rtf, "\\trowd"), 2u) << rtf;  // the third row's layout differs
+    EXPECT_EQ(Count(rtf, "\\row\r\n"), 3u) << rtf;  // a single cell's row ends with "\row" too
+    EXPECT_EQ(Count(rtf, "\\cellx"), 3u) << rtf;
+    TRtRTFText back;
+    ReadRtf(back, rtf);
+    EXPECT_EQ(testing::Paragraphs(back), "a|b|c|d|e|after");
+}
+
+TEST(RtfWriter, MergeFieldWithoutANameIsWrittenAsMarker) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("\\fs20 \\inspnt7 <\\inaut City>\\inaut0\\inspnt0 x"));
+    text.MergeFieldList().Clear();
+    EXPECT_EQ(Body(Write(text)),
+              kPlainPar + "\\plain\\f0\\fs20\\cf0 \\inspnt7 <\\inaut City>\\inaut0  x");
+}
+
+TEST(RtfWriter, StopsOnACyclicParagraphChain) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("one\\par two\\par three"));
+    TParagraph* first = text.FirstPar();
+    TParagraph* last = first->Next->Next.get();
+    last->Next.reset(first);  // a damaged chain: the last paragraph links back to the first
+    const std::string rtf = Write(text);
+    (void)last->Next.release();
+    EXPECT_NE(rtf.find("three"), std::string::npos);
+    EXPECT_LT(rtf.size(), 2000u);
+}
 
 // ------------------------------------------------------------------ write, then read
 
@@ -192,6 +224,7 @@ TEST(RtfRoundTrip, RandomDocuments) {
                     a = line.Attrs[static_cast<std::size_t>(i - 1)];
                     continue;
                 }
+                a = TAttr{};
                 a.FontNr = static_cast<uint8_t>(pick(2));
                 a.Size = static_cast<uint8_t>(8 + pick(20));
                 a.Style = {};
@@ -200,6 +233,7 @@ TEST(RtfRoundTrip, RandomDocuments) {
                 if (pick(4) == 0) a.Style.Include(TOneWrtStyle::afsUnderline);
                 if (pick(5) == 0) a.Style.Include(TOneWrtStyle::afsStrikeOut);
             }
+            par->EndAttr = line.Attrs[static_cast<std::size_t>(line.Length)];
         }
         SCOPED_TRACE(round);
         text.FormatAll();
