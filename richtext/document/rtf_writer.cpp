@@ -18,11 +18,16 @@ std::string Num(int64_t n) {
 
 const char* FamilyWord(int32_t family) {
     switch (family & 0xF0) {
-        case 0x20: return "\\fswiss";
-        case 0x30: return "\\fmodern";
-        case 0x40: return "\\fscript";
-        case 0x50: return "\\fdecor";
-        default: return "\\fnil";
+        case 0x20:
+            return "\\fswiss";
+        case 0x30:
+            return "\\fmodern";
+        case 0x40:
+            return "\\fscript";
+        case 0x50:
+            return "\\fdecor";
+        default:
+            return "\\fnil";
     }
 }
 
@@ -95,8 +100,8 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
         for (int i = 0; i < 255; ++i) {
             const ColorEntry& e = header.ColorTable.Entries[static_cast<std::size_t>(i)];
             if (i < 16 || (colorMode256_ && e.Used)) {
-                buffer_ += "\\red" + Num(e.Red) + "\\green" + Num(e.Green) + "\\blue" +
-                           Num(e.Blue) + ";";
+                buffer_ +=
+                    "\\red" + Num(e.Red) + "\\green" + Num(e.Green) + "\\blue" + Num(e.Blue) + ";";
                 colorMap_[static_cast<std::size_t>(i)] = written++;
             }
         }
@@ -290,8 +295,7 @@ void TRtRtfWriter::WriteRowDefinition(const TParagraph& firstCell) {
         cl.TableId = data != nullptr ? data->TableId : 0;
         if (!c->HasFlag(kParCellHasRight)) break;
     }
-    if (count == rowCells_ &&
-        std::equal(layout.begin(), layout.begin() + count, row_.begin()))
+    if (count == rowCells_ && std::equal(layout.begin(), layout.begin() + count, row_.begin()))
         return;
     row_ = layout;
     rowCells_ = count;
@@ -299,7 +303,8 @@ void TRtRtfWriter::WriteRowDefinition(const TParagraph& firstCell) {
     const TParagraph* c = &firstCell;
     for (int i = 0; i < count; ++i, c = c->Next.get()) {
         const CellLayout& cl = layout[static_cast<std::size_t>(i)];
-        if ((c->Border.Flags & kBorderPresent) != 0 && (Flags & kWriterNoBorders) == 0) WriteBorder(c->Border, true);
+        if ((c->Border.Flags & kBorderPresent) != 0 && (Flags & kWriterNoBorders) == 0)
+            WriteBorder(c->Border, true);
         if (c->ShadingColor != 0) {
             const int index = colorMap_[c->ShadingColor];
             buffer_ += "\\clshdng" + Num(10000 - c->ShadingValue * 100) + "\\clcbpat" + Num(index) +
@@ -343,10 +348,17 @@ void TRtRtfWriter::WriteTabs(const TParagraph& par) {
     for (int i = 0; i < 64 && i < kTabTableSize; ++i) {
         if ((bits & (uint64_t{1} << i)) == 0) continue;
         switch (header.TabKinds[static_cast<std::size_t>(i)]) {
-            case tkRight: buffer_ += "\\tqr"; break;
-            case tkCenter: buffer_ += "\\tqc"; break;
-            case tkDecimal: buffer_ += "\\tqdec"; break;
-            default: break;
+            case tkRight:
+                buffer_ += "\\tqr";
+                break;
+            case tkCenter:
+                buffer_ += "\\tqc";
+                break;
+            case tkDecimal:
+                buffer_ += "\\tqdec";
+                break;
+            default:
+                break;
         }
         buffer_ += "\\tx" + Num(header.TabPositions[static_cast<std::size_t>(i)]);
     }
@@ -387,8 +399,7 @@ void TRtRtfWriter::WriteParagraphProperties(const TParagraph& par) {
 void TRtRtfWriter::EndParagraph(const TParagraph& par, bool hasNext) {
     CloseMergeRun();
     // The paragraph end keeps its own attribute.
-    if (const TLine* last = LastLineOf(par); last != nullptr && last->HasAttrs())
-        WriteAttributes(last->Attrs[static_cast<std::size_t>(last->Length)], nullptr);
+    if (hasNext || par.IsTableCell()) WriteAttributes(par.EndAttr, nullptr);
     if (par.IsTableCell()) {
         if (const TParObjectTable* cell = TRtRTFText::CellDataOf(par)) {
             const auto group = [this](const char* word, const std::string& value) {
@@ -424,8 +435,8 @@ void TRtRtfWriter::WriteLine(const TLine& line, int32_t from, int32_t to) {
             continue;
         }
         const TAttr& attr = line.Attrs[static_cast<std::size_t>(i)];
-        const TAttr* next = i + 1 < line.Length ? &line.Attrs[static_cast<std::size_t>(i + 1)]
-                                                 : nullptr;
+        const TAttr* next =
+            i + 1 < line.Length ? &line.Attrs[static_cast<std::size_t>(i + 1)] : nullptr;
         if (hideMarkers && attr.Style.Contains(TOneWrtStyle::afsIsInsertpoint)) continue;
         if (hideAutomatic && attr.Style.Contains(TOneWrtStyle::afsAutomatic)) continue;
         WriteAttributes(attr, next);
@@ -440,8 +451,8 @@ void TRtRtfWriter::WriteLine(const TLine& line, int32_t from, int32_t to) {
         WriteChar(c, attr.Style.Contains(TOneWrtStyle::afsIsRTFCode));
         if (buffer_.size() > 90) Flush();
     }
-    if (line.Next != nullptr && Source->Header().StoreOptions.Contains(
-                                    TOneStoreOption::soHardLineBreaks))
+    if (line.Next != nullptr &&
+        Source->Header().StoreOptions.Contains(TOneStoreOption::soHardLineBreaks))
         buffer_ += "\\par ";
 }
 
@@ -460,7 +471,7 @@ void TRtRtfWriter::WriteAttributes(const TAttr& attr, const TAttr* next) {
     const auto bookmarkName = [this](int32_t tag) {
         const auto& names = Source->Bookmarks();
         return tag < static_cast<int32_t>(names.size()) ? names[static_cast<std::size_t>(tag)]
-                                                         : "BM" + Num(tag);
+                                                        : "BM" + Num(tag);
     };
     if (bookmark_ >= 0 && (!marked || attr.Tag != bookmark_)) {
         buffer_ += "{\\*\\bkmkend " + EscapeName(bookmarkName(bookmark_)) + "}";
@@ -489,8 +500,7 @@ void TRtRtfWriter::WriteAttributes(const TAttr& attr, const TAttr* next) {
     if (s.Contains(TOneWrtStyle::afsHidden)) words += "\\v";
     if (raw) words += "\\rtrtf1";
     const bool automatic = s.Contains(TOneWrtStyle::afsAutomatic) &&
-                           (Flags & kWriterHideAutomatic) == 0 && !mergeOpen_ &&
-                           !insertPointOpen_;
+                           (Flags & kWriterHideAutomatic) == 0 && !mergeOpen_ && !insertPointOpen_;
     if (automatic) words += "\\inaut1";
     if (haveAttr_ && words == lastWords_) return;
     haveAttr_ = true;
@@ -569,17 +579,15 @@ void TRtRtfWriter::WriteChar(char16_t c, bool raw) {
 }
 
 void TRtRtfWriter::AppendChar(std::string& out, char16_t c, bool raw) {
-    const bool hardBreaks =
-        Source != nullptr &&
-        Source->Header().StoreOptions.Contains(TOneStoreOption::soHardLineBreaks);
+    const bool hardBreaks = Source != nullptr && Source->Header().StoreOptions.Contains(
+                                                     TOneStoreOption::soHardLineBreaks);
     if (c == u'\\' || c == u'{' || c == u'}') {
         if (!raw) out.push_back('\\');
         out.push_back(static_cast<char>(c));
     } else if (c == u'\t') {
         out += "\\tab ";
     } else if (c == u'\n') {
-        if (!hardBreaks)
-            out += "\\line ";
+        if (!hardBreaks) out += "\\line ";
     } else if (c >= 32 && c <= 126) {
         out.push_back(static_cast<char>(c));
     } else if (c <= 3) {

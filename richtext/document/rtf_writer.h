@@ -68,7 +68,7 @@ class TRtRtfWriter : public TRtTextWriter {
     std::string lastWords_;   // the character words in force
     std::string groupWords_;  // those in force outside the open field group
     bool rawRun_ = false;
-    bool mergeOpen_ = false;      // a field group of a merge value is open
+    bool mergeOpen_ = false;        // a field group of a merge value is open
     bool insertPointOpen_ = false;  // "\inspnt" was written; the value ends with "\inaut0"
     int32_t bookmark_ = -1;
     int32_t lastTableId_ = 0;

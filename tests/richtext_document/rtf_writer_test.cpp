@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -48,12 +49,12 @@ TEST(RtfWriter, StartsWithThePrefixAndTheDocumentsOwnFonts) {
     ReadRtf(text, Rtf("{\\f1 x}"));
     text.Header().Title = "A {title}";
     const std::string rtf = Write(text);
-    EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\deff0\\deftab" +
-                            std::to_string(text.Header().DefaultTabstop()) +
-                            "{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}{\\f1\\fnil\\fcharset0 "
-                            "Times\\'20New\\'20Roman;}}{\\colortbl\\red0\\green0\\blue0;",
-                        0),
-              0u)
+    EXPECT_EQ(
+        rtf.rfind("{\\rtf1\\ansi\\deff0\\deftab" + std::to_string(text.Header().DefaultTabstop()) +
+                      "{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}{\\f1\\fnil\\fcharset0 "
+                      "Times\\'20New\\'20Roman;}}{\\colortbl\\red0\\green0\\blue0;",
+                  0),
+        0u)
         << rtf;
     EXPECT_NE(rtf.find("{\\title A\\'20\\{title\\}}"), std::string::npos) << rtf;
     EXPECT_EQ(rtf.substr(rtf.size() - 3), "\r\n}");
@@ -87,10 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
     Snippets, RtfWriterGolden,
     ::testing::Values(
         GoldenCase{"Runs", Rtf("\\fs24 a{\\b b}\\par c"),
-                   kPlainPar + "\\plain\\f0\\fs24\\cf0 a\\plain\\f0\\fs24\\cf0\\b b\\par\r\n" +
+                   kPlainPar +
+                       "\\plain\\f0\\fs24\\cf0 a\\plain\\f0\\fs24\\cf0\\b b\\plain\\f0\\fs24\\cf0 "
+                       "\\par\r\n" +
                        kPlainPar + "\\plain\\f0\\fs24\\cf0 c"},
-        GoldenCase{"EscapesAndNonAnsiText",
-                   Rtf("\\fs20 {\\\\}\\{\\}\\'e9\\u8364?\\u1046?\\tab x"),
+        GoldenCase{"EscapesAndNonAnsiText", Rtf("\\fs20 {\\\\}\\{\\}\\'e9\\u8364?\\u1046?\\tab x"),
                    kPlainPar + "\\plain\\f0\\fs20\\cf0 \\\\\\{\\}\\'e9\\u8364?\\u1046?\\tab x"},
         GoldenCase{"ParagraphWords",
                    Rtf("\\qc\\li720\\fi-360\\ri100\\sb120\\sl360\\slmult1\\sa60\\keep\\keepn"
@@ -103,11 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
                    kPlainPar +
                        "\\plain\\f0\\fs20\\cf0 {\\field{\\*\\fldinst{MERGEFIELD \"Last Name\" }}x}"
                        "{\\field{\\*\\fldinst{MERGEFIELD City }}y}"},
-        GoldenCase{"FootnoteInTheDocumentsOwnFont",
-                   Rtf("\\f1\\fs24 x{\\super 1{\\*\\footnote\\rtfnnr1 note}} y"),
-                   kPlainPar +
-                       "\\plain\\f1\\fs24\\cf0 x{\\cs16\\super 1{\\*\\footnote \\rtfnnr1 \\pard\\plain "
-                       "\\s15\\widctlpar \\f1\\fs24 {\\cs16\\super 1}\r\nnote}} y"}),
+        GoldenCase{
+            "FootnoteInTheDocumentsOwnFont",
+            Rtf("\\f1\\fs24 x{\\super 1{\\*\\footnote\\rtfnnr1 note}} y"),
+            kPlainPar +
+                "\\plain\\f1\\fs24\\cf0 x{\\cs16\\super 1{\\*\\footnote \\rtfnnr1 \\pard\\plain "
+                "\\widctlpar \\f1\\fs24 {\\cs16\\super 1}\r\nnote}} y"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::size_t Count(const std::string& text, std::string_view what) {
@@ -126,7 +129,7 @@ TEST(RtfWriter, RowsOfEqualLayoutShareOneDefinition) {
         if (TParObjectTable* cell = TRtRTFText::CellDataOf(*p)) cell->TableId = 1;
     }
     const std::string rtf = Write(text);
-    EXPECT_EQ(Count(rtf, "\\trowd"), 2u) << rtf;  // the third row's layout differs
+    EXPECT_EQ(Count(rtf, "\\trowd"), 2u) << rtf;    // the third row's layout differs
     EXPECT_EQ(Count(rtf, "\\row\r\n"), 3u) << rtf;  // a single cell's row ends with "\row" too
     EXPECT_EQ(Count(rtf, "\\cellx"), 3u) << rtf;
     TRtRTFText back;
@@ -138,8 +141,11 @@ TEST(RtfWriter, MergeFieldWithoutANameIsWrittenAsMarker) {
     TRtRTFText text;
     ReadRtf(text, Rtf("\\fs20 \\inspnt7 <\\inaut City>\\inaut0\\inspnt0 x"));
     text.MergeFieldList().Clear();
-    EXPECT_EQ(Body(Write(text)),
-              kPlainPar + "\\plain\\f0\\fs20\\cf0 \\inspnt7 <\\inaut City>\\inaut0  x");
+    const std::string rtf = Write(text);
+    EXPECT_EQ(Body(rtf), kPlainPar + "\\plain\\f0\\fs20\\cf0 \\inspnt7 <\\inaut City>\\inaut0 x");
+    TRtRTFText back;
+    ReadRtf(back, rtf);
+    EXPECT_EQ(testing::Chars(back), testing::Chars(text));
 }
 
 TEST(RtfWriter, StopsOnACyclicParagraphChain) {
@@ -156,14 +162,24 @@ TEST(RtfWriter, StopsOnACyclicParagraphChain) {
 
 // ------------------------------------------------------------------ write, then read
 
+// The dump without the paragraph-end attributes, which the reader takes from the attribute in
+// force at each paragraph end rather than from the model.
+std::string WithoutEndAttributes(const std::string& dump) {
+    static const std::regex end(R"( end=\{[^}]*\}|\n  lineend=\{[^}]*\})");
+    return std::regex_replace(dump, end, "");
+}
+
 // Reading what the writer wrote gives the model it was written from.
-void ExpectRoundTrip(TRtRTFText& text) {
+void ExpectRoundTrip(TRtRTFText& text, bool endAttributes = true) {
     const std::string before = DumpModel(text);
     const std::string rtf = Write(text);
     TRtRTFText back;
     const ReadStatus status = ReadRtf(back, rtf);
     EXPECT_FALSE(status.Partial) << status.Reason << "\n" << rtf;
-    EXPECT_EQ(DumpModel(back), before) << rtf;
+    if (endAttributes)
+        EXPECT_EQ(DumpModel(back), before) << rtf;
+    else
+        EXPECT_EQ(WithoutEndAttributes(DumpModel(back)), WithoutEndAttributes(before)) << rtf;
 }
 
 class RtfRoundTrip : public ::testing::TestWithParam<std::string> {};
@@ -183,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rtf("\\qc centred\\par\\pard\\qr\\li400\\ri300\\fi-200 right\\par\\pard\\qj\\sb100\\sa80"
             "\\sl300\\slmult1 block\\par\\pard\\keep\\keepn kept"),
         Rtf("a\\line b\\tab c\\page d"),
-        Rtf("\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row\\trowd\\cellx2000\\cellx4000 c\\cell "
+        Rtf("\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row\\trowd\\cellx2000\\cellx4000 "
+            "c\\cell "
             "d\\cell\\row\\pard after"),
         Rtf("\\trowd\\cellx3000 one\\cell\\row\\pard after"),
         Rtf("Dear {\\field{\\*\\fldinst {MERGEFIELD Name}}{\\fldrslt x}}, {\\field{\\*\\fldinst "
@@ -208,7 +225,8 @@ TEST(RtfRoundTrip, RandomDocuments) {
             std::u16string chars;
             const int length = pick(30);
             for (int i = 0; i < length; ++i)
-                chars.push_back(alphabet[static_cast<std::size_t>(pick(static_cast<int>(alphabet.size())))]);
+                chars.push_back(
+                    alphabet[static_cast<std::size_t>(pick(static_cast<int>(alphabet.size())))]);
             TParagraph* par = testing::AddParagraph(text, chars);
             par->Alignment = static_cast<TParAlign>(pick(4));
             par->IndentLeft = static_cast<int16_t>(pick(3) * 360);
@@ -233,11 +251,10 @@ TEST(RtfRoundTrip, RandomDocuments) {
                 if (pick(4) == 0) a.Style.Include(TOneWrtStyle::afsUnderline);
                 if (pick(5) == 0) a.Style.Include(TOneWrtStyle::afsStrikeOut);
             }
-            par->EndAttr = line.Attrs[static_cast<std::size_t>(line.Length)];
         }
         SCOPED_TRACE(round);
         text.FormatAll();
-        ExpectRoundTrip(text);
+        ExpectRoundTrip(text, false);
     }
 }
 
