@@ -14,71 +14,27 @@
 #include "richtext/document/picture_object.h"
 #include "richtext/document/rtf_reader.h"
 #include "richtext/document/special_text.h"
+#include "tests/richtext_document/libreoffice_support.h"
 #include "tests/richtext_document/rtf_read_support.h"
-#include "tests/shell/child_process.h"
 
 namespace lks::richtext {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Lines(std::string text) {
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-}
-
-// The body's text as LibreOffice writes a text file: one line per paragraph and line break,
-// pictures left out.
-std::vector<std::string> ModelLines(const TRtRTFText& text) {
-    std::string all;
-    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
-        std::u16string chars;
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
-            chars += l->Text();
-        std::erase(chars, kObjectChar);
-        all += testing::ToUtf8(chars);
-        all += '\n';
-    }
-    return Lines(all);
-}
+using testing::Lines;
+using testing::ModelLines;
+using testing::ReadFile;
 
 class LibreOfficeCorpus : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/lks-rtfread-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    // Converts every file to format into folder, in one LibreOffice run.
     void Convert(const std::vector<fs::path>& files, const std::string& format,
                  const fs::path& folder) {
-        std::vector<std::string> args{
-            "soffice",      "-env:UserInstallation=file://" + (dir_ / "profile").string(),
-            "--headless",   "--norestore",
-            "--convert-to", format,
-            "--outdir",     folder.string()};
-        for (const fs::path& f : files) args.push_back(f.string());
-        ASSERT_EQ(lks::testing::RunProgram(args), 0) << "soffice failed";
+        ASSERT_EQ(office_.Convert(files, format, folder), 0) << "soffice failed";
     }
 
-    fs::path dir_;
+    testing::LibreOffice office_;
+    const fs::path dir_ = office_.Folder();
 };
 
 TEST_F(LibreOfficeCorpus, ReadsWhatLibreOfficeWritesWithItsText) {

@@ -1,0 +1,69 @@
+#include "tests/richtext_document/libreoffice_support.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "tests/richtext_document/rtf_read_support.h"
+#include "tests/shell/child_process.h"
+
+namespace lks::richtext::testing {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Lines(std::string text) {
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+std::vector<std::string> ModelLines(const TRtRTFText& text) {
+    std::string all;
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
+        std::u16string chars;
+        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+            chars += l->Text();
+        std::erase(chars, kObjectChar);
+        all += ToUtf8(chars);
+        all += '\n';
+    }
+    return Lines(all);
+}
+
+LibreOffice::LibreOffice() {
+    char pattern[] = "/tmp/lks-soffice-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no temporary folder");
+    dir_ = pattern;
+}
+
+LibreOffice::~LibreOffice() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+}
+
+int LibreOffice::Convert(const std::vector<fs::path>& files, const std::string& format,
+                         const fs::path& folder) const {
+    std::vector<std::string> args{
+        "soffice",      "-env:UserInstallation=file://" + (dir_ / "profile").string(),
+        "--headless",   "--norestore",
+        "--convert-to", format,
+        "--outdir",     folder.string()};
+    for (const fs::path& f : files) args.push_back(f.string());
+    return lks::testing::RunProgram(args);
+}
+
+}  // namespace lks::richtext::testing

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "richtext/document/rtf_text.h"
+
+namespace lks::richtext::testing {
+
+std::string ReadFile(const std::filesystem::path& path);
+
+// The lines of a text file, without a byte-order mark, CRs or trailing empty lines.
+std::vector<std::string> Lines(std::string text);
+
+// The body's text as LibreOffice writes a text file: one line per paragraph and line break,
+// pictures left out.
+std::vector<std::string> ModelLines(const TRtRTFText& text);
+
+// A private LibreOffice profile in a temporary folder, removed at the end.
+class LibreOffice {
+  public:
+    LibreOffice();
+    ~LibreOffice();
+    LibreOffice(const LibreOffice&) = delete;
+    LibreOffice& operator=(const LibreOffice&) = delete;
+
+    const std::filesystem::path& Folder() const { return dir_; }
+    // Converts every file to format into folder, in one run; answers soffice's exit code.
+    int Convert(const std::vector<std::filesystem::path>& files, const std::string& format,
+                const std::filesystem::path& folder) const;
+
+  private:
+    std::filesystem::path dir_;
+};
+
+}  // namespace lks::richtext::testing
