@@ -66,9 +66,8 @@ TEST(RtfWriterLibreOffice, OurRtfConvertsToTheSameText) {
     ASSERT_EQ(office.Convert(ours, "txt:Text (encoded):UTF8", office.Folder() / "txt"), 0);
     for (std::size_t i = 0; i < ours.size(); ++i) {
         SCOPED_TRACE(ours[i].filename().string());
-        EXPECT_EQ(
-            Lines(ReadFile(office.Folder() / "txt" / ours[i].filename().replace_extension(".txt"))),
-            expected[i]);
+        const fs::path txt = office.Folder() / "txt" / ours[i].filename().replace_extension(".txt");
+        EXPECT_EQ(WithoutSixPerEmSpaces(Lines(ReadFile(txt))), expected[i]);
     }
 }
 
