@@ -1,12 +1,15 @@
 #include "richtext/document/rtf_writer.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "platform/utf16.h"
 #include "platform/windows1252.h"
 #include "richtext/document/par_objects.h"
 #include "richtext/document/rtf_text.h"
 #include "richtext/document/special_text.h"
+#include "richtext/document/text_fields.h"
+#include "richtext/document/text_object.h"
 
 namespace lks::richtext {
 
@@ -444,6 +447,10 @@ void TRtRtfWriter::WriteLine(const TLine& line, int32_t from, int32_t to) {
             WriteFootnote(attr, c);
             continue;
         }
+        if (attr.Style.Contains(TOneWrtStyle::afsIsObject) && c == kObjectChar) {
+            WriteObject(attr.Tag);
+            continue;
+        }
         if (attr.Style.Contains(TOneWrtStyle::afsIsInsertpoint) && !hideMarkers) {
             WriteMergeStart(attr, c, next);
             continue;
@@ -530,6 +537,50 @@ void TRtRtfWriter::WriteMergeStart(const TAttr& attr, char16_t marker, const TAt
     WriteChar(marker, false);
     mergeOpen_ = true;
     if (next == nullptr || !next->Style.Contains(TOneWrtStyle::afsAutomatic)) CloseMergeRun();
+}
+
+void TRtRtfWriter::WriteObject(uint16_t id) {
+    const auto& records = Source->TextObjects();
+    const auto found = std::find_if(records.begin(), records.end(),
+                                    [id](const TTextObj& r) { return r.Id == id; });
+    if (found == records.end() || found->Object == nullptr) return;
+    const TTextObj& record = *found;
+    auto* object = dynamic_cast<TRtObject*>(record.Object.get());
+    if (object == nullptr) return;
+    if (const auto* field = dynamic_cast<const TRtObjectField*>(object);
+        field != nullptr && !field->StreamOnly) {
+        buffer_ += "{\\field{\\*\\fldinst{" + EscapeName(field->FieldName) + " " +
+                   EscapeName(field->FieldMask) + "}}}";
+        return;
+    }
+    // The object's own stream, written with the record's size.
+    const int32_t width = object->WidthTW();
+    const int32_t height = object->HeightTW();
+    object->SetWidthTW(record.Width);
+    object->SetHeightTW(record.Height);
+    std::ostringstream stream;
+    object->SaveObjectStream(stream);
+    object->SetWidthTW(width);
+    object->SetHeightTW(height);
+    switch (record.ObjMode) {
+        case omParagraph:
+            buffer_ += "{\\*\\rttools\\ppar\\relx" + Num(record.XOffset) + "\\rely" +
+                       Num(record.YOffset) + "\\picwrap" + Num(record.WrapMode) + "{";
+            break;
+        case omPage:
+            buffer_ += "{\\*\\rttools\\ppag\\relx" + Num(record.XOffset) + "\\rely" +
+                       Num(record.YOffset) + "{";
+            break;
+        default:
+            buffer_ += "{\\*\\rttools{";
+            break;
+    }
+    Flush();
+    const std::string bytes = stream.str();
+    if (result_ == kWriteOk)
+        result_ =
+            WriteHexBlock(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    buffer_ += "}}";
 }
 
 void TRtRtfWriter::CloseMergeRun() {

@@ -54,6 +54,8 @@ class TRtRtfWriter : public TRtTextWriter {
     void WriteMergeStart(const TAttr& attr, char16_t marker, const TAttr* next);
     void CloseMergeRun();
     void WriteFootnote(const TAttr& attr, char16_t mark);
+    // A field object as its field group, any other object as its object stream in hex.
+    void WriteObject(uint16_t id);
     void WriteChar(char16_t c, bool raw);
     void AppendChar(std::string& out, char16_t c, bool raw);
     void WriteHeaderFooters();

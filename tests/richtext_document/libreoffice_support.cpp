@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -17,6 +18,16 @@ namespace fs = std::filesystem;
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<fs::path> RtfFixtureDocuments() {
+    const fs::path fixtures = fs::path(LKS_TEST_SOURCE_DIR) / "tests/fixtures/rtf";
+    std::vector<fs::path> sources;
+    for (const auto& entry : fs::directory_iterator(fixtures)) {
+        if (entry.path().extension() == ".fodt") sources.push_back(entry.path());
+    }
+    std::sort(sources.begin(), sources.end());
+    return sources;
 }
 
 std::vector<std::string> Lines(std::string text) {

@@ -10,6 +10,9 @@ namespace lks::richtext::testing {
 
 std::string ReadFile(const std::filesystem::path& path);
 
+// The LibreOffice documents of tests/fixtures/rtf, in name order.
+std::vector<std::filesystem::path> RtfFixtureDocuments();
+
 // The lines of a text file, without a byte-order mark, CRs or trailing empty lines.
 std::vector<std::string> Lines(std::string text);
 

@@ -38,12 +38,7 @@ class LibreOfficeCorpus : public ::testing::Test {
 };
 
 TEST_F(LibreOfficeCorpus, ReadsWhatLibreOfficeWritesWithItsText) {
-    const fs::path fixtures = fs::path(LKS_TEST_SOURCE_DIR) / "tests/fixtures/rtf";
-    std::vector<fs::path> sources;
-    for (const auto& entry : fs::directory_iterator(fixtures)) {
-        if (entry.path().extension() == ".fodt") sources.push_back(entry.path());
-    }
-    std::sort(sources.begin(), sources.end());
+    const std::vector<fs::path> sources = testing::RtfFixtureDocuments();
     ASSERT_GE(sources.size(), 4u);
     Convert(sources, "rtf", dir_ / "rtf");
     std::vector<fs::path> rtfs;

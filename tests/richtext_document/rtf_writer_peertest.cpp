@@ -42,12 +42,7 @@ void WriteRtfFile(const TRtRTFText& text, const fs::path& path) {
 
 TEST(RtfWriterLibreOffice, OurRtfConvertsToTheSameText) {
     const testing::LibreOffice office;
-    const fs::path fixtures = fs::path(LKS_TEST_SOURCE_DIR) / "tests/fixtures/rtf";
-    std::vector<fs::path> sources;
-    for (const auto& entry : fs::directory_iterator(fixtures)) {
-        if (entry.path().extension() == ".fodt") sources.push_back(entry.path());
-    }
-    std::sort(sources.begin(), sources.end());
+    const std::vector<fs::path> sources = testing::RtfFixtureDocuments();
     ASSERT_GE(sources.size(), 4u);
     ASSERT_EQ(office.Convert(sources, "rtf", office.Folder() / "theirs"), 0);
 

@@ -160,6 +160,26 @@ TEST(RtfWriter, StopsOnACyclicParagraphChain) {
     EXPECT_LT(rtf.size(), 2000u);
 }
 
+TEST(RtfWriter, ObjectsAreWrittenAsFieldsAndObjectStreams) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("a{\\pict\\pngblip\\picwgoal600\\pichgoal300 89504e470d0a1a0a}b"
+                      "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}"));
+    ASSERT_EQ(text.TextObjects().size(), 2u);
+    const std::string rtf = Write(text);
+    EXPECT_NE(rtf.find("{\\*\\rttools{"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("{\\field{\\*\\fldinst{PAGE }}}"), std::string::npos) << rtf;
+    TRtRTFText back;
+    ReadRtf(back, rtf);
+    ASSERT_EQ(back.TextObjects().size(), 2u);
+    auto theirs = text.TextObjects().begin();
+    for (const TTextObj& record : back.TextObjects()) {
+        EXPECT_EQ(record.Object->ClassName(), theirs->Object->ClassName());
+        EXPECT_EQ(record.Width, theirs->Width);
+        EXPECT_EQ(record.Height, theirs->Height);
+        ++theirs;
+    }
+}
+
 // ------------------------------------------------------------------ write, then read
 
 // The dump without the paragraph-end attributes, which the reader takes from the attribute in
@@ -209,7 +229,10 @@ INSTANTIATE_TEST_SUITE_P(
         Rtf("\\titlepg{\\headerf first}{\\header all}body"),
         Rtf("x{\\super 1{\\*\\footnote\\rtfnnr1 note}} y"),
         Rtf("a{\\*\\bkmkstart Here}marked{\\*\\bkmkend Here} b"),
-        Rtf("{\\title T{i}tle}{\\subject S}{\\comment C} x")));
+        Rtf("{\\title T{i}tle}{\\subject S}{\\comment C} x"),
+        Rtf("{\\field{\\*\\fldinst PAGE \\\\* MERGEFORMAT}{\\fldrslt 1}} / "
+            "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 2}}"),
+        Rtf("a{\\pict\\pngblip\\picwgoal600\\pichgoal300 89504e470d0a1a0a}b")));
 
 // Random documents of paragraphs with random properties and character runs.
 TEST(RtfRoundTrip, RandomDocuments) {
