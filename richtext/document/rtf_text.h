@@ -385,7 +385,6 @@ class TRtRTFText : public TPersistent {
     TRtList<TableItem>& TableList() { return tableList_; }
     const TRtList<TableItem>& TableList() const { return tableList_; }
     TRtList<MergeFieldData>& MergeFieldList() { return mergeFieldList_; }
-    const TRtList<MergeFieldData>& MergeFieldList() const { return mergeFieldList_; }
     TRtNumberStyleList& NumberStyles() { return numberStyles_; }
     const std::array<NumberStyleRec, kOutlineLevels>& OutlineStyles() const {
         return outlineStyles_;

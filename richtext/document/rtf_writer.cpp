@@ -520,7 +520,9 @@ void TRtRtfWriter::WriteAttributes(const TAttr& attr, const TAttr* next) {
 void TRtRtfWriter::WriteMergeStart(const TAttr& attr, char16_t marker, const TAttr* next) {
     CloseMergeRun();
     std::string name;
-    if (!Source->MergeFieldList().GetItem(&name, nullptr, attr.Tag) || name.empty()) {
+    // The list is only read; the text hands it out for changes only.
+    const TRtList<MergeFieldData>& fields = const_cast<TRtRTFText*>(Source)->MergeFieldList();
+    if (!fields.GetItem(&name, nullptr, attr.Tag) || name.empty()) {
         buffer_ += "\\inspnt" + Num(attr.Tag) + " ";
         WriteChar(marker, false);
         insertPointOpen_ = next != nullptr && next->Style.Contains(TOneWrtStyle::afsAutomatic);
