@@ -145,6 +145,20 @@ void TLksDataSet::ReadIndexDescription() {
     indexKeySize_ = index.keySize;
 }
 
+void TLksDataSet::SwitchCursorIndex(std::string_view name) {
+    cursor_->SetIndexName(name);
+    indexFields_.clear();
+    try {
+        keySize_ = static_cast<std::size_t>(cursor_->GetKeySize());
+        RecreateBuffers();
+    } catch (...) {
+        SetState(DataSetState::Inactive);
+        CloseCursor();
+        throw;
+    }
+    ReadIndexDescription();
+}
+
 void TLksDataSet::InternalOpen() {
     recordSize_ = cursor_->GetRecordSize();
     keySize_ = static_cast<std::size_t>(cursor_->GetKeySize());

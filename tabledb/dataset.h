@@ -148,6 +148,14 @@ class TLksDataSet : public platform::TDataSet {
 
     // Reads the current index's fields, case flag and key size from the cursor.
     void ReadIndexDescription();
+    // Field numbers of the current index's key fields; empty in natural order.
+    const std::vector<int>& IndexFieldNumbers() const { return indexFields_; }
+    // The key buffer that field writes go to in set-key state.
+    void SetKeyTarget(KeyBuffer* key) { currentKey_ = key; }
+    KeyBuffer* KeyTarget() const { return currentKey_; }
+    // Switches the cursor to the named index and lays the buffers out for its key; a
+    // failure closes the dataset and passes on.
+    void SwitchCursorIndex(std::string_view name);
     CursorFilters& Filters() { return *filters_; }
 
   private:

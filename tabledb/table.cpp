@@ -1,0 +1,441 @@
+#include "tabledb/table.h"
+
+#include "platform/dataset_error.h"
+#include "platform/scope_guard.h"
+#include "tabledb/field_types.h"
+#include "tabledb/session.h"
+#include "tablestore/data_directory.h"
+#include "tablestore/file_names.h"
+
+#include <algorithm>
+
+namespace lks::tabledb {
+namespace {
+
+using platform::DataSetState;
+using platform::IndexOption;
+
+constexpr std::size_t kMaxTableNameLength = 255;
+
+// Holds the dataset's database while the guard lives.
+class DBFlagScope {
+  public:
+    DBFlagScope(TLksDBDataSet& dataSet, DBFlag flag) : dataSet_(dataSet), flag_(flag) {
+        dataSet_.SetDBFlag(flag_, true);
+    }
+    ~DBFlagScope() {
+        try {
+            dataSet_.SetDBFlag(flag_, false);
+        } catch (...) {
+            // Releasing as far as it goes.
+        }
+    }
+    DBFlagScope(const DBFlagScope&) = delete;
+    DBFlagScope& operator=(const DBFlagScope&) = delete;
+
+  private:
+    TLksDBDataSet& dataSet_;
+    DBFlag flag_;
+};
+
+}  // namespace
+
+TLksTable::TLksTable() : masterLink_(*this) {
+    masterLink_.OnMasterChange = [this] { MasterChanged(); };
+    masterLink_.OnMasterDisable = [this] { MasterDisabled(); };
+}
+
+TLksTable::~TLksTable() {
+    try {
+        Close();
+    } catch (...) {
+        // Closing as far as it goes.
+    }
+    masterLink_.SetDataSource(nullptr);
+}
+
+// ---- Names and modes --------------------------------------------------------------------
+
+void TLksTable::SetTableName(std::string_view name) {
+    if (name == tableName_) return;
+    CheckInactive();
+    const std::size_t slash = name.rfind(tablestore::kPathSeparator);
+    if (slash == std::string_view::npos) {
+        tableName_ = std::string(name);
+    } else {
+        if (!inMemory_) StoreDatabaseName(name.substr(0, slash + 1));
+        tableName_ = std::string(name.substr(slash + 1));
+    }
+    DataEvent(platform::DataEventKind::PropertyChange, {});
+}
+
+void TLksTable::SetDatabaseName(std::string_view name) {
+    if (inMemory_) return;
+    TLksDBDataSet::SetDatabaseName(name);
+}
+
+void TLksTable::SetExclusive(bool value) {
+    if (value == exclusive_) return;
+    CheckInactive();
+    exclusive_ = value;
+}
+
+void TLksTable::SetReadOnly(bool value) {
+    if (value == readOnly_) return;
+    CheckInactive();
+    readOnly_ = value;
+}
+
+void TLksTable::SetInMemory(bool value) {
+    if (value == inMemory_) return;
+    CheckInactive();
+    if (value) TLksDBDataSet::SetDatabaseName(kInMemoryDatabaseName);
+    inMemory_ = value;
+}
+
+bool TLksTable::GetCanModify() {
+    return TLksDBDataSet::GetCanModify() && !readOnly_;
+}
+
+bool TLksTable::Exists() {
+    if (Active()) return true;
+    if (tableName_.empty()) return false;
+    DBFlagScope hold(*this, DBFlag::ClosedTableWork);
+    return Database()->Handle()->TableExists(
+        tableName_, inMemory_ ? tablestore::FileKind::Memory : tablestore::FileKind::Disk);
+}
+
+// ---- Opening and closing ----------------------------------------------------------------
+
+std::unique_ptr<tablestore::TDataCursor> TLksTable::MakeCursor(bool exclusive) {
+    auto cursor = std::make_unique<tablestore::TDataCursor>(*Database()->Handle());
+    cursor->SetTableName(std::string_view(tableName_).substr(0, kMaxTableNameLength));
+    cursor->SetExclusive(exclusive);
+    cursor->SetReadOnly(readOnly_);
+    cursor->SetInMemory(inMemory_);
+    TLksSession* session = &Database()->Session();
+    cursor->SetPasswordHandler([session] { return SessionPasswordHandler(*session); });
+    return cursor;
+}
+
+std::unique_ptr<tablestore::TDataCursor> TLksTable::CreateHandle() {
+    if (tableName_.empty()) platform::DatabaseError(kMissingTableName);
+    IndexDefs().Updated = false;
+    const std::string indexName = GetIndexParams(indexText_, fieldsIndex_);
+    TLksSession& session = Database()->Session();
+    session.LockSession();
+    const platform::Finally unlock([&session] { session.UnlockSession(); });
+    std::unique_ptr<tablestore::TDataCursor> cursor = MakeCursor(exclusive_);
+    cursor->Open();
+    readOnly_ = cursor->ReadOnly();
+    cursor->SetIndexName(indexName);
+    return cursor;
+}
+
+void TLksTable::PrepareCursor() {
+    GetIndexParams(indexText_, fieldsIndex_);
+    CheckMasterRange();
+}
+
+void TLksTable::DestroyHandle() {
+    DestroyLookupCursor();
+    TLksDBDataSet::DestroyHandle();
+}
+
+void TLksTable::InternalInitFieldDefs() {
+    DBFlagScope hold(*this, DBFlag::FieldDefs);
+    if (tableName_.empty()) platform::DatabaseError(kMissingTableName);
+    if (Handle() != nullptr) {
+        TLksDBDataSet::InternalInitFieldDefs();
+        return;
+    }
+    std::unique_ptr<tablestore::TDataCursor> cursor = MakeCursor(false);
+    cursor->Open();
+    BuildFieldDefs(*cursor, FieldDefs());
+    FieldDefs().Updated = true;
+}
+
+void TLksTable::DataEvent(platform::DataEventKind event, const platform::TDataEventInfo& info) {
+    if (event == platform::DataEventKind::PropertyChange) {
+        IndexDefs().Updated = false;
+        FieldDefs().Updated = false;
+    }
+    TLksDBDataSet::DataEvent(event, info);
+}
+
+// ---- Indexes ----------------------------------------------------------------------------
+
+void TLksTable::SetIndex(std::string_view text, bool fieldsMode) {
+    if (Active()) CheckBrowseMode();
+    if (text != indexText_ || fieldsMode != fieldsIndex_) {
+        if (Active()) {
+            SwitchToIndex(GetIndexParams(text, fieldsMode));
+            CheckMasterRange();
+        }
+        indexText_ = std::string(text);
+        fieldsIndex_ = fieldsMode;
+        if (Active()) Resync({});
+    }
+}
+
+std::string TLksTable::GetIndexParams(std::string_view text, bool fieldsMode) {
+    if (text.empty()) return {};
+    UpdateIndexDefs();
+    if (!fieldsMode) return std::string(text);
+    return IndexDefs().FindIndexForFields(Name(), text).Name;
+}
+
+void TLksTable::UpdateIndexDefs() {
+    if (IndexDefs().Updated) return;
+    DBFlagScope hold(*this, DBFlag::IndexDefs);
+    if (!FieldDefs().Updated) InternalInitFieldDefs();
+    std::unique_ptr<tablestore::TDataCursor> temporary;
+    tablestore::TDataCursor* cursor = Handle();
+    if (cursor == nullptr) {
+        temporary = MakeCursor(false);
+        temporary->Open();
+        cursor = temporary.get();
+    }
+    platform::TIndexDefs& defs = IndexDefs();
+    defs.Clear();
+    const tablestore::TIndexFile& file = cursor->Table().IndexFile();
+    const int first = cursor->GetNoPrimaryIndex() ? 1 : 0;
+    for (int slot = first; slot <= cursor->GetIndexCount(); ++slot) {
+        const tablestore::IndexDescriptor& index = file.GetIndexDescriptor(slot);
+        std::string fields;
+        for (int i = 0; i < index.ListedFieldCount(); ++i) {
+            const int number = index.fieldNumbers[static_cast<std::size_t>(i)];
+            if (number < 1 || number > FieldDefs().Count()) continue;
+            if (!fields.empty()) fields += ';';
+            fields += FieldDefs()[number - 1].Name;
+        }
+        platform::IndexOptions options;
+        if (slot == 0) options.Include(IndexOption::Primary);
+        if (index.unique) options.Include(IndexOption::Unique);
+        if (index.descending) options.Include(IndexOption::Descending);
+        if (index.caseInsensitive) options.Include(IndexOption::CaseInsensitive);
+        defs.Add(index.name, fields, options);
+    }
+    defs.Updated = true;
+}
+
+std::vector<std::string> TLksTable::GetIndexNames() {
+    UpdateIndexDefs();
+    std::vector<std::string> names;
+    for (const platform::TIndexDef& def : IndexDefs()) {
+        if (!def.Name.empty()) names.push_back(def.Name);
+    }
+    return names;
+}
+
+platform::TField& TLksTable::IndexFields(int index) const {
+    const std::vector<int>& numbers = IndexFieldNumbers();
+    if (index < 0 || index >= static_cast<int>(numbers.size()))
+        platform::DatabaseError(platform::msg::kFieldIndexError);
+    const int number = numbers[static_cast<std::size_t>(index)];
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (Fields(i).FieldNo() == number) return Fields(i);
+    }
+    const std::string name =
+        number <= FieldDefs().Count() ? FieldDefs()[number - 1].Name : std::to_string(number);
+    platform::DatabaseErrorFmt(platform::msg::kIndexFieldMissing, {name});
+}
+
+void TLksTable::SwitchToIndex(std::string_view name) {
+    ResetCursorRange();
+    UpdateCursorPos();
+    SwitchCursorIndex(name);
+}
+
+// ---- Ranges -----------------------------------------------------------------------------
+
+template <typename Work>
+void TLksTable::InKeyState(KeyIndex index, Work work) {
+    const DataSetState saved = SetTempState(DataSetState::SetKey);
+    KeyBuffer* savedKey = KeyTarget();
+    SetKeyTarget(&Key(index));
+    const platform::Finally restore([&] {
+        SetKeyTarget(savedKey);
+        RestoreState(saved);
+    });
+    work(Key(index));
+}
+
+void TLksTable::EditKey(KeyIndex index) {
+    CheckBrowseMode();
+    KeyBuffer& key = Key(index);
+    Key(KeyIndex::Save) = key;
+    std::fill(key.record.begin(), key.record.end(), 0);
+    Handle()->ClearRecordBuffer(key.record);
+    SetKeyTarget(&key);
+    SetState(DataSetState::SetKey);
+    SetModified(key.modified);
+    TLksDBDataSet::DataEvent(platform::DataEventKind::DataSetChange, {});
+}
+
+void TLksTable::Post() {
+    if (State() != DataSetState::SetKey) {
+        TLksDBDataSet::Post();
+        return;
+    }
+    UpdateRecord();
+    KeyTarget()->modified = Modified();
+    EndKeyEdit();
+}
+
+void TLksTable::Cancel() {
+    if (State() != DataSetState::SetKey) {
+        TLksDBDataSet::Cancel();
+        return;
+    }
+    *KeyTarget() = Key(KeyIndex::Save);
+    EndKeyEdit();
+}
+
+void TLksTable::SetKeyFields(KeyIndex index, const std::vector<platform::Variant>& values) {
+    if (IndexFieldNumbers().empty()) platform::DatabaseError(platform::msg::kNoActiveIndex);
+    InKeyState(index, [&](KeyBuffer& key) {
+        std::fill(key.record.begin(), key.record.end(), 0);
+        Handle()->ClearRecordBuffer(key.record);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            IndexFields(static_cast<int>(i)).SetAsVariant(values[i]);
+        key.fieldCount = static_cast<std::int32_t>(values.size());
+        key.modified = Modified();
+    });
+}
+
+void TLksTable::SetRange(const std::vector<platform::Variant>& startValues,
+                         const std::vector<platform::Variant>& endValues) {
+    CheckBrowseMode();
+    SetKeyFields(KeyIndex::RangeStart, startValues);
+    SetKeyFields(KeyIndex::RangeEnd, endValues);
+    ApplyRange();
+}
+
+void TLksTable::ApplyRange() {
+    CheckBrowseMode();
+    if (SetCursorRange()) First();
+}
+
+void TLksTable::CancelRange() {
+    CheckBrowseMode();
+    UpdateCursorPos();
+    if (ResetCursorRange()) Resync({});
+}
+
+namespace {
+bool SameKey(const auto& a, const auto& b) {
+    return a.modified == b.modified && a.fieldCount == b.fieldCount && a.record == b.record;
+}
+}  // namespace
+
+bool TLksTable::SetCursorRange() {
+    if (SameKey(Key(KeyIndex::RangeStart), Key(KeyIndex::CurRangeStart)) &&
+        SameKey(Key(KeyIndex::RangeEnd), Key(KeyIndex::CurRangeEnd)))
+        return false;
+    const auto source = [](const KeyBuffer& key) -> std::optional<tablestore::KeySource> {
+        if (!key.modified) return std::nullopt;
+        return tablestore::KeySource{key.record, false, key.fieldCount, 0};
+    };
+    Handle()->SetRange(source(Key(KeyIndex::RangeStart)), source(Key(KeyIndex::RangeEnd)));
+    Key(KeyIndex::CurRangeStart) = Key(KeyIndex::RangeStart);
+    Key(KeyIndex::CurRangeEnd) = Key(KeyIndex::RangeEnd);
+    DestroyLookupCursor();
+    return true;
+}
+
+bool TLksTable::RangeInForce() {
+    return Handle() != nullptr &&
+           (Key(KeyIndex::CurRangeStart).modified || Key(KeyIndex::CurRangeEnd).modified);
+}
+
+bool TLksTable::ResetCursorRange() {
+    if (!RangeInForce()) return false;
+    Handle()->CancelRange();
+    for (KeyIndex index : {KeyIndex::CurRangeStart, KeyIndex::CurRangeEnd}) {
+        KeyBuffer& key = Key(index);
+        key.modified = false;
+        key.fieldCount = 0;
+        std::fill(key.record.begin(), key.record.end(), 0);
+        Handle()->ClearRecordBuffer(key.record);
+    }
+    DestroyLookupCursor();
+    return true;
+}
+
+// ---- Master/detail ----------------------------------------------------------------------
+
+void TLksTable::SetMasterSource(platform::TDataSource* source) {
+    if (source != nullptr && source->IsLinkedTo(this))
+        platform::DatabaseError(platform::msg::kCircularDataLink);
+    masterLink_.SetDataSource(source);
+}
+
+void TLksTable::SetLinkRanges(const std::vector<platform::TField*>& masterFields) {
+    InKeyState(KeyIndex::RangeStart, [&](KeyBuffer& key) {
+        std::fill(key.record.begin(), key.record.end(), 0);
+        Handle()->ClearRecordBuffer(key.record);
+        key.modified = true;
+        for (std::size_t i = 0; i < masterFields.size(); ++i)
+            IndexFields(static_cast<int>(i)).SetAsVariant(masterFields[i]->AsVariant());
+        key.fieldCount = static_cast<std::int32_t>(masterFields.size());
+    });
+    Key(KeyIndex::RangeEnd) = Key(KeyIndex::RangeStart);
+}
+
+void TLksTable::CheckMasterRange() {
+    if (!masterLink_.Active() || masterLink_.Fields().empty()) return;
+    SetLinkRanges(masterLink_.Fields());
+    SetCursorRange();
+}
+
+void TLksTable::MasterChanged() {
+    CheckBrowseMode();
+    SetLinkRanges(masterLink_.Fields());
+    ApplyRange();
+}
+
+void TLksTable::MasterDisabled() {
+    CancelRange();
+}
+
+void TLksTable::DoOnNewRecord() {
+    if (masterLink_.Active() && !masterLink_.Fields().empty()) {
+        const std::vector<platform::TField*>& masterFields = masterLink_.Fields();
+        for (std::size_t i = 0; i < masterFields.size(); ++i)
+            IndexFields(static_cast<int>(i)).SetAsVariant(masterFields[i]->AsVariant());
+    }
+    TLksDBDataSet::DoOnNewRecord();
+}
+
+// ---- Lookup cursor ----------------------------------------------------------------------
+
+tablestore::TDataCursor* TLksTable::GetLookupCursor(std::string_view keyFields,
+                                                    bool caseInsensitive) {
+    if (lookupAsked_ && keyFields == lookupFields_ && caseInsensitive == lookupCaseInsensitive_)
+        return lookupCursor_.get();
+    DestroyLookupCursor();
+    if (!RangeInForce()) {
+        UpdateIndexDefs();
+        const platform::TIndexDef* def =
+            IndexDefs().GetIndexForFields(keyFields, caseInsensitive);
+        if (def != nullptr && def->Options.Contains(IndexOption::CaseInsensitive) ==
+                                  caseInsensitive) {
+            lookupCursor_ = Handle()->Clone();
+            lookupCursor_->SetIndexName(def->Name);
+            ++lookupCursorsMade_;
+        }
+    }
+    lookupFields_ = std::string(keyFields);
+    lookupCaseInsensitive_ = caseInsensitive;
+    lookupAsked_ = true;
+    return lookupCursor_.get();
+}
+
+void TLksTable::DestroyLookupCursor() {
+    lookupCursor_.reset();
+    lookupFields_.clear();
+    lookupAsked_ = false;
+}
+
+}  // namespace lks::tabledb

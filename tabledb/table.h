@@ -1,0 +1,124 @@
+#pragma once
+
+// The table component: a dataset on one engine table named by folder and
+// file name, in the order of an index chosen by name or by key fields, with
+// ranges on that index, an optional master dataset whose current record
+// limits the range, and a cached second cursor for indexed searches.
+
+#include "platform/data_link.h"
+#include "platform/data_source.h"
+#include "tabledb/db_dataset.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lks::tabledb {
+
+inline constexpr std::string_view kMissingTableName = "Missing table name.";
+inline constexpr std::string_view kInMemoryDatabaseName = "Memory";
+
+class TLksTable : public TLksDBDataSet {
+  public:
+    TLksTable();
+    ~TLksTable() override;
+
+    static constexpr std::string_view EngineVersion() { return "2.12"; }
+
+    const std::string& TableName() const { return tableName_; }
+    // A name with a folder part sets DatabaseName to the folder (with its trailing "/")
+    // unless the table is in memory; the table keeps the file name.
+    void SetTableName(std::string_view name);
+    // An in-memory table keeps the "Memory" database whatever is written.
+    void SetDatabaseName(std::string_view name) override;
+    bool Exclusive() const { return exclusive_; }
+    void SetExclusive(bool value);
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool value);
+    bool InMemory() const { return inMemory_; }
+    void SetInMemory(bool value);
+    // Open, or present in the database's folder.
+    bool Exists();
+
+    // The index text is an index name or a ";"-separated field list, by the mode.
+    std::string IndexName() const { return fieldsIndex_ ? std::string() : indexText_; }
+    void SetIndexName(std::string_view name) { SetIndex(name, false); }
+    std::string IndexFieldNames() const { return fieldsIndex_ ? indexText_ : std::string(); }
+    void SetIndexFieldNames(std::string_view names) { SetIndex(names, !names.empty()); }
+    void UpdateIndexDefs();
+    // The names of the table's named indexes.
+    std::vector<std::string> GetIndexNames();
+    int IndexFieldCount() const { return static_cast<int>(IndexFieldNumbers().size()); }
+    platform::TField& IndexFields(int index) const;
+
+    // Ranges on the current index: the range start and end keys are edited in set-key
+    // state (SetRangeStart, SetRangeEnd, then field writes, then ApplyRange).
+    void SetRangeStart() { EditKey(KeyIndex::RangeStart); }
+    void SetRangeEnd() { EditKey(KeyIndex::RangeEnd); }
+    void ApplyRange();
+    void SetRange(const std::vector<platform::Variant>& startValues,
+                  const std::vector<platform::Variant>& endValues);
+    void CancelRange();
+    // Set-key state keeps (Post) or restores (Cancel) the key being edited.
+    void Post() override;
+    void Cancel() override;
+
+    // Master/detail: the master's fields named in MasterFields limit the range on the
+    // current index to the master's current record.
+    platform::TDataSource* MasterSource() const { return masterLink_.DataSource(); }
+    void SetMasterSource(platform::TDataSource* source);
+    const std::string& MasterFields() const { return masterLink_.FieldNames(); }
+    void SetMasterFields(std::string_view names) { masterLink_.SetFieldNames(names); }
+    platform::TDataSource* GetDataSource() const override { return MasterSource(); }
+
+    // How many second cursors searches have had made, for the callers that watch reuse.
+    int LookupCursorsMade() const { return lookupCursorsMade_; }
+
+  protected:
+    std::unique_ptr<tablestore::TDataCursor> CreateHandle() override;
+    void DestroyHandle() override;
+    void PrepareCursor() override;
+    void InternalInitFieldDefs() override;
+    bool GetCanModify() override;
+    void DoOnNewRecord() override;
+    void DataEvent(platform::DataEventKind event, const platform::TDataEventInfo& info = {}) override;
+    tablestore::TDataCursor* GetLookupCursor(std::string_view keyFields,
+                                             bool caseInsensitive) override;
+    void DestroyLookupCursor() override;
+
+    // A cursor on the table made as the table's own (not opened).
+    std::unique_ptr<tablestore::TDataCursor> MakeCursor(bool exclusive);
+
+  private:
+    void SetIndex(std::string_view text, bool fieldsMode);
+    std::string GetIndexParams(std::string_view text, bool fieldsMode);
+    void SwitchToIndex(std::string_view name);
+    void EditKey(KeyIndex index);
+    void SetKeyFields(KeyIndex index, const std::vector<platform::Variant>& values);
+    bool SetCursorRange();
+    bool ResetCursorRange();
+    bool RangeInForce();
+    void SetLinkRanges(const std::vector<platform::TField*>& masterFields);
+    void CheckMasterRange();
+    void MasterChanged();
+    void MasterDisabled();
+    // Runs the work with field writes going to the key buffer, the controls not told.
+    template <typename Work>
+    void InKeyState(KeyIndex index, Work work);
+
+    std::string tableName_;
+    std::string indexText_;
+    bool fieldsIndex_ = false;
+    bool exclusive_ = false;
+    bool readOnly_ = false;
+    bool inMemory_ = false;
+    platform::TMasterDataLink masterLink_;
+    std::unique_ptr<tablestore::TDataCursor> lookupCursor_;
+    std::string lookupFields_;
+    bool lookupCaseInsensitive_ = false;
+    bool lookupAsked_ = false;
+    int lookupCursorsMade_ = 0;
+};
+
+}  // namespace lks::tabledb
