@@ -114,7 +114,7 @@ TEST(DatabaseBindingTest, ADatabaseMovesToItsNamedSessionWhenADatasetNeedsIt) {
         table.SetOwner(&form);
         table.SetSessionName("Later");
         table.SetDatabaseName("PEOPLEDB");
-        table.TableName = "PEOPLE";
+        table.SetTableName("PEOPLE");
         table.Open();
         EXPECT_EQ(&database.Session(), &later);
         EXPECT_EQ(table.Database(), &database);

@@ -27,9 +27,10 @@ class DataSetSearchTest : public ::testing::Test {
     }
     void TearDown() override { Session().SetActive(false); }
 
-    std::unique_ptr<TestTable> Open(std::string_view index = {}, std::string_view lookup = {}) {
+    // Without a lookup cursor, searches off the current index scan the records.
+    std::unique_ptr<TestTable> Open(std::string_view index = {}, bool lookupCursor = false) {
         auto table = std::make_unique<TestTable>(dir_.Path(), "PEOPLE", index);
-        table->LookupIndex = std::string(lookup);
+        table->NoLookupCursor = !lookupCursor;
         table->Open();
         return table;
     }
@@ -169,7 +170,7 @@ TEST_F(DataSetSearchTest, LocateAndLookupAgreeOnEveryPath) {
             SCOPED_TRACE(std::string(c.name) + " on path " +
                          std::to_string(static_cast<int>(path)));
             auto table = path == Path::OwnIndex       ? Open(index)
-                         : path == Path::LookupCursor ? Open("", index)
+                         : path == Path::LookupCursor ? Open("", true)
                                                       : Open();
             table->Last();
             const std::string before = table->FieldByName("FIRST").AsString();
@@ -185,7 +186,8 @@ TEST_F(DataSetSearchTest, LocateAndLookupAgreeOnEveryPath) {
                 EXPECT_EQ(table->FieldByName("FIRST").AsString(), c.expected);
             }
             if (path == Path::LookupCursor) {
-                EXPECT_EQ(table->LookupCursorsMade, 1);
+                // Lookup asks with regard to case; a case-insensitive Locate needs another.
+                EXPECT_EQ(table->LookupCursorsMade(), caseInsensitive ? 2 : 1);
             }
         }
     }

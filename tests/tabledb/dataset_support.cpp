@@ -7,40 +7,21 @@ namespace lks::tabledb::testing {
 using tablestore::FieldSubtype;
 using EngineType = tablestore::FieldType;
 
-TestTable::TestTable(std::string_view folder, std::string_view table, std::string_view index)
-    : TableName(table), IndexName(index) {
+TestTable::TestTable(std::string_view folder, std::string_view table, std::string_view index) {
     SetDatabaseName(folder);
-}
-
-TestTable::~TestTable() {
-    Close();
+    SetTableName(table);
+    SetIndexName(index);
 }
 
 std::unique_ptr<tablestore::TDataCursor> TestTable::CreateHandle() {
     if (FailHandle) return nullptr;
-    TLksSession& session = Database()->Session();
-    session.LockSession();
-    struct Unlock {
-        TLksSession& session;
-        ~Unlock() { session.UnlockSession(); }
-    } unlock{session};
-    auto cursor = std::make_unique<tablestore::TDataCursor>(*Database()->Handle());
-    cursor->SetTableName(TableName);
-    cursor->SetReadOnly(ReadOnlyTable);
-    cursor->SetPasswordHandler([&session] { return SessionPasswordHandler(session); });
-    cursor->Open();
-    if (!IndexName.empty()) cursor->SetIndexName(IndexName);
-    return cursor;
+    return TLksTable::CreateHandle();
 }
 
-tablestore::TDataCursor* TestTable::GetLookupCursor(std::string_view, bool) {
-    if (LookupIndex.empty()) return nullptr;
-    if (!lookup_) {
-        lookup_ = Handle()->Clone();
-        lookup_->SetIndexName(LookupIndex);
-        ++LookupCursorsMade;
-    }
-    return lookup_.get();
+tablestore::TDataCursor* TestTable::GetLookupCursor(std::string_view keyFields,
+                                                    bool caseInsensitive) {
+    if (NoLookupCursor) return nullptr;
+    return TLksTable::GetLookupCursor(keyFields, caseInsensitive);
 }
 
 void CreatePeople(const std::string& folder, const std::vector<PeopleRow>& rows,

@@ -1,12 +1,12 @@
 #pragma once
 
-// A dataset on a table named by folder and file name, as the table component
-// will open it, with an optional lookup cursor on a named index; and a
-// scratch folder holding the people table the dataset tests share.
+// The table component with a cursor that can be made to fail and searches
+// that can be kept from their second cursor; and the people table the
+// dataset tests share.
 
 #include "cursor_support.h"
 #include "files_support.h"
-#include "tabledb/db_dataset.h"
+#include "tabledb/table.h"
 
 #include <memory>
 #include <string>
@@ -15,34 +15,21 @@
 
 namespace lks::tabledb::testing {
 
-class TestTable : public TLksDBDataSet {
+class TestTable : public TLksTable {
   public:
     TestTable() = default;
-    ~TestTable() override;
     TestTable(std::string_view folder, std::string_view table, std::string_view index = {});
 
-    std::string TableName;
-    // The order the table opens in; empty for natural order.
-    std::string IndexName;
-    // The index a lookup cursor takes; empty for none.
-    std::string LookupIndex;
-    bool ReadOnlyTable = false;
     // Makes CreateHandle answer no cursor.
     bool FailHandle = false;
-    int LookupCursorsMade = 0;
-    // Key editing as the table component offers it.
-    void EditRangeStart() { BeginKeyEdit(KeyIndex::RangeStart); }
-    void EndKeyEditing() { EndKeyEdit(); }
+    // Searches get no second cursor, so that they scan.
+    bool NoLookupCursor = false;
     const std::vector<std::uint8_t>& RangeStartRecord() { return Key(KeyIndex::RangeStart).record; }
 
   protected:
     std::unique_ptr<tablestore::TDataCursor> CreateHandle() override;
     tablestore::TDataCursor* GetLookupCursor(std::string_view keyFields,
                                              bool caseInsensitive) override;
-    void DestroyLookupCursor() override { lookup_.reset(); }
-
-  private:
-    std::unique_ptr<tablestore::TDataCursor> lookup_;
 };
 
 // Field numbers of the people table.

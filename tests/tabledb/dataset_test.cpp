@@ -255,7 +255,7 @@ TEST_F(DataSetTest, BindingErrorsHaveTheirMessages) {
 
 TEST_F(DataSetTest, ReadOnlyTablesCannotBeModified) {
     TestTable table(dir_.Path(), "PEOPLE");
-    table.ReadOnlyTable = true;
+    table.SetReadOnly(true);
     table.Open();
     EXPECT_FALSE(table.CanModify());
     EXPECT_THROW(table.Edit(), platform::EDatabaseError);
@@ -391,7 +391,7 @@ TEST_F(DataSetKeyTest, KeyEditingWritesOnlyIndexFieldsIntoTheKeyBuffer) {
     table.OnCalcFields = [](platform::TDataSet& ds) { ds.FieldByName("LABEL").SetAsString("x"); };
     table.Open();
     EXPECT_EQ(table.FieldByName("LABEL").AsString(), "x");
-    table.EditRangeStart();
+    table.SetRangeStart();
     table.FieldByName("CITY").SetAsString("Rome");
     EXPECT_EQ(table.FieldByName("CITY").AsString(), "Rome");
     EXPECT_TRUE(table.FieldByName("LABEL").IsNull());  // no calculated values in set-key state
@@ -404,7 +404,7 @@ TEST_F(DataSetKeyTest, KeyEditingWritesOnlyIndexFieldsIntoTheKeyBuffer) {
                       "Field '" + std::string(name) + "' is not indexed and cannot be modified");
         }
     }
-    table.EndKeyEditing();
+    table.Post();
     EXPECT_EQ(table.FieldByName("CITY").AsString(), "Paris");
     const std::vector<std::uint8_t>& key = table.RangeStartRecord();
     EXPECT_EQ(tablestore::testing::TextField(*table.Handle(), testing::kCity, key), "Rome");
