@@ -88,6 +88,13 @@ bool IsEditState(DataSetState state) {
 
 }  // namespace
 
+void SelectCursorIndex(tablestore::TDataCursor& cursor, std::string_view name) {
+    if (name.empty() && cursor.GetNoPrimaryIndex())
+        cursor.SetIndexNumber(tablestore::TDataCursor::kNaturalOrder);
+    else
+        cursor.SetIndexName(name);
+}
+
 TLksDataSet::TLksDataSet() = default;
 
 TLksDataSet::~TLksDataSet() {
@@ -146,7 +153,7 @@ void TLksDataSet::ReadIndexDescription() {
 }
 
 void TLksDataSet::SwitchCursorIndex(std::string_view name) {
-    cursor_->SetIndexName(name);
+    SelectCursorIndex(*cursor_, name);
     indexFields_.clear();
     try {
         keySize_ = static_cast<std::size_t>(cursor_->GetKeySize());

@@ -30,6 +30,10 @@ namespace lks::tabledb {
 
 class TLksBlobStream;
 
+// Puts the cursor in the order of the named index; the empty name is the primary order, or
+// natural order on a table without a primary index.
+void SelectCursorIndex(tablestore::TDataCursor& cursor, std::string_view name);
+
 inline constexpr std::string_view kErrorCreatingHandle = "Error creating table handle.";
 
 class TLksDataSet : public platform::TDataSet {

@@ -128,7 +128,7 @@ std::unique_ptr<tablestore::TDataCursor> TLksTable::CreateHandle() {
     std::unique_ptr<tablestore::TDataCursor> cursor = MakeCursor(exclusive_);
     cursor->Open();
     readOnly_ = cursor->ReadOnly();
-    cursor->SetIndexName(indexName);
+    SelectCursorIndex(*cursor, indexName);
     return cursor;
 }
 
@@ -265,6 +265,8 @@ void TLksTable::EditKey(KeyIndex index) {
     CheckBrowseMode();
     KeyBuffer& key = Key(index);
     Key(KeyIndex::Save) = key;
+    key.modified = false;
+    key.fieldCount = 0;
     std::fill(key.record.begin(), key.record.end(), 0);
     Handle()->ClearRecordBuffer(key.record);
     SetKeyTarget(&key);
@@ -297,6 +299,7 @@ void TLksTable::SetKeyFields(KeyIndex index, const std::vector<platform::Variant
     InKeyState(index, [&](KeyBuffer& key) {
         std::fill(key.record.begin(), key.record.end(), 0);
         Handle()->ClearRecordBuffer(key.record);
+        SetModified(false);
         for (std::size_t i = 0; i < values.size(); ++i)
             IndexFields(static_cast<int>(i)).SetAsVariant(values[i]);
         key.fieldCount = static_cast<std::int32_t>(values.size());
@@ -417,12 +420,11 @@ tablestore::TDataCursor* TLksTable::GetLookupCursor(std::string_view keyFields,
     DestroyLookupCursor();
     if (!RangeInForce()) {
         UpdateIndexDefs();
-        const platform::TIndexDef* def =
-            IndexDefs().GetIndexForFields(keyFields, caseInsensitive);
-        if (def != nullptr && def->Options.Contains(IndexOption::CaseInsensitive) ==
-                                  caseInsensitive) {
+        const platform::TIndexDef* def = IndexDefs().GetIndexForFields(keyFields, caseInsensitive);
+        if (def != nullptr &&
+            def->Options.Contains(IndexOption::CaseInsensitive) == caseInsensitive) {
             lookupCursor_ = Handle()->Clone();
-            lookupCursor_->SetIndexName(def->Name);
+            SelectCursorIndex(*lookupCursor_, def->Name);
             ++lookupCursorsMade_;
         }
     }

@@ -72,6 +72,10 @@ class TLksTable : public TLksDBDataSet {
     void SetMasterFields(std::string_view names) { masterLink_.SetFieldNames(names); }
     platform::TDataSource* GetDataSource() const override { return MasterSource(); }
 
+    // Creates the table from FieldDefs (or the persistent data fields) and IndexDefs, the
+    // primary index moved first; an existing table fails with engine error 13060.
+    void CreateTable();
+
     // How many second cursors searches have had made, for the callers that watch reuse.
     int LookupCursorsMade() const { return lookupCursorsMade_; }
 
@@ -82,7 +86,8 @@ class TLksTable : public TLksDBDataSet {
     void InternalInitFieldDefs() override;
     bool GetCanModify() override;
     void DoOnNewRecord() override;
-    void DataEvent(platform::DataEventKind event, const platform::TDataEventInfo& info = {}) override;
+    void DataEvent(platform::DataEventKind event,
+                   const platform::TDataEventInfo& info = {}) override;
     tablestore::TDataCursor* GetLookupCursor(std::string_view keyFields,
                                              bool caseInsensitive) override;
     void DestroyLookupCursor() override;
