@@ -40,7 +40,10 @@ class DBFlagScope {
 
 }  // namespace
 
-TLksTable::TLksTable() : masterLink_(*this) {
+TLksTable::TLksTable()
+    : masterLink_(*this),
+      restructureFields_([this](TRestructureFieldDefs& defs) { LoadRestructureFields(defs); }),
+      restructureIndexes_([this](TRestructureIndexDefs& defs) { LoadRestructureIndexes(defs); }) {
     masterLink_.OnMasterChange = [this] { MasterChanged(); };
     masterLink_.OnMasterDisable = [this] { MasterDisabled(); };
 }
@@ -142,23 +145,31 @@ void TLksTable::DestroyHandle() {
     TLksDBDataSet::DestroyHandle();
 }
 
-void TLksTable::InternalInitFieldDefs() {
-    DBFlagScope hold(*this, DBFlag::FieldDefs);
+void TLksTable::WithCursor(DBFlag flag, const std::function<void(tablestore::TDataCursor&)>& work) {
+    DBFlagScope hold(*this, flag);
     if (tableName_.empty()) platform::DatabaseError(kMissingTableName);
     if (Handle() != nullptr) {
-        TLksDBDataSet::InternalInitFieldDefs();
+        work(*Handle());
         return;
     }
     std::unique_ptr<tablestore::TDataCursor> cursor = MakeCursor(false);
     cursor->Open();
-    BuildFieldDefs(*cursor, FieldDefs());
-    FieldDefs().Updated = true;
+    work(*cursor);
+}
+
+void TLksTable::InternalInitFieldDefs() {
+    WithCursor(DBFlag::FieldDefs, [this](tablestore::TDataCursor& cursor) {
+        BuildFieldDefs(cursor, FieldDefs());
+        FieldDefs().Updated = true;
+    });
 }
 
 void TLksTable::DataEvent(platform::DataEventKind event, const platform::TDataEventInfo& info) {
     if (event == platform::DataEventKind::PropertyChange) {
         IndexDefs().Updated = false;
         FieldDefs().Updated = false;
+        restructureFields_.SetUpdated(false);
+        restructureIndexes_.SetUpdated(false);
     }
     TLksDBDataSet::DataEvent(event, info);
 }
@@ -185,38 +196,102 @@ std::string TLksTable::GetIndexParams(std::string_view text, bool fieldsMode) {
     return IndexDefs().FindIndexForFields(Name(), text).Name;
 }
 
+namespace {
+
+// The slots of the open table's indexes: the primary index (slot 0) only when it has one.
+std::vector<int> IndexSlots(const tablestore::TDataCursor& cursor) {
+    std::vector<int> slots;
+    for (int slot = cursor.GetNoPrimaryIndex() ? 1 : 0; slot <= cursor.GetIndexCount(); ++slot)
+        slots.push_back(slot);
+    return slots;
+}
+
+platform::IndexOptions OptionsOf(const tablestore::IndexDescriptor& index, int slot) {
+    platform::IndexOptions options;
+    options.Set(IndexOption::Primary, slot == 0);
+    options.Set(IndexOption::Unique, index.unique);
+    options.Set(IndexOption::Descending, index.descending);
+    options.Set(IndexOption::CaseInsensitive, index.caseInsensitive);
+    return options;
+}
+
+// The ";"-separated names that the index's field numbers give.
+std::string KeyFieldNames(const tablestore::IndexDescriptor& index,
+                          const std::function<const std::string*(int)>& nameOf) {
+    std::string fields;
+    for (int i = 0; i < index.ListedFieldCount(); ++i) {
+        const std::string* name = nameOf(index.fieldNumbers[static_cast<std::size_t>(i)]);
+        if (name == nullptr) continue;
+        if (!fields.empty()) fields += ';';
+        fields += *name;
+    }
+    return fields;
+}
+
+}  // namespace
+
 void TLksTable::UpdateIndexDefs() {
     if (IndexDefs().Updated) return;
-    DBFlagScope hold(*this, DBFlag::IndexDefs);
-    if (!FieldDefs().Updated) InternalInitFieldDefs();
-    std::unique_ptr<tablestore::TDataCursor> temporary;
-    tablestore::TDataCursor* cursor = Handle();
-    if (cursor == nullptr) {
-        temporary = MakeCursor(false);
-        temporary->Open();
-        cursor = temporary.get();
-    }
-    platform::TIndexDefs& defs = IndexDefs();
-    defs.Clear();
-    const tablestore::TIndexFile& file = cursor->Table().IndexFile();
-    const int first = cursor->GetNoPrimaryIndex() ? 1 : 0;
-    for (int slot = first; slot <= cursor->GetIndexCount(); ++slot) {
-        const tablestore::IndexDescriptor& index = file.GetIndexDescriptor(slot);
-        std::string fields;
-        for (int i = 0; i < index.ListedFieldCount(); ++i) {
-            const int number = index.fieldNumbers[static_cast<std::size_t>(i)];
-            if (number < 1 || number > FieldDefs().Count()) continue;
-            if (!fields.empty()) fields += ';';
-            fields += FieldDefs()[number - 1].Name;
+    WithCursor(DBFlag::IndexDefs, [this](tablestore::TDataCursor& cursor) {
+        if (!FieldDefs().Updated) InternalInitFieldDefs();
+        const auto nameOf = [this](int number) -> const std::string* {
+            for (const platform::TFieldDef& def : FieldDefs()) {
+                if (def.FieldNo == number) return &def.Name;
+            }
+            return nullptr;
+        };
+        platform::TIndexDefs& defs = IndexDefs();
+        defs.Clear();
+        for (const int slot : IndexSlots(cursor)) {
+            const tablestore::IndexDescriptor& index =
+                cursor.Table().IndexFile().GetIndexDescriptor(slot);
+            defs.Add(index.name, KeyFieldNames(index, nameOf), OptionsOf(index, slot));
         }
-        platform::IndexOptions options;
-        if (slot == 0) options.Include(IndexOption::Primary);
-        if (index.unique) options.Include(IndexOption::Unique);
-        if (index.descending) options.Include(IndexOption::Descending);
-        if (index.caseInsensitive) options.Include(IndexOption::CaseInsensitive);
-        defs.Add(index.name, fields, options);
-    }
-    defs.Updated = true;
+        defs.Updated = true;
+    });
+}
+
+void TLksTable::LoadRestructureFields(TRestructureFieldDefs& defs) {
+    WithCursor(DBFlag::FieldDefs, [&defs](tablestore::TDataCursor& cursor) {
+        defs.Clear();
+        for (int n = 1; n <= cursor.GetFieldCount(); ++n) {
+            const tablestore::CursorField& cursorField = cursor.GetFieldDef(n);
+            if (cursorField.hidden) continue;
+            const tablestore::FieldDescriptor& field = cursorField.field;
+            const std::optional<DatasetFieldType> type = DatasetTypeOf(field);
+            if (!type) continue;
+            const bool sized = type->type == platform::FieldType::String ||
+                               type->type == platform::FieldType::Bytes ||
+                               type->type == platform::FieldType::VarBytes;
+            const int size = sized                                    ? field.size
+                             : type->type == platform::FieldType::Bcd ? field.scale
+                                                                      : 0;
+            TRestructureFieldDef def(field.name, type->type, size, field.required, n);
+            def.CharCase = static_cast<std::uint8_t>(field.charCase);
+            def.DefaultValue = field.defaultValue;
+            def.MinimumValue = field.minValue;
+            def.MaximumValue = field.maxValue;
+            def.Description = field.description;
+            defs.Add(def);
+        }
+    });
+}
+
+void TLksTable::LoadRestructureIndexes(TRestructureIndexDefs& defs) {
+    WithCursor(DBFlag::IndexDefs, [this, &defs](tablestore::TDataCursor& cursor) {
+        restructureFields_.Update();
+        const auto nameOf = [this](int number) -> const std::string* {
+            if (number < 1 || number > restructureFields_.Count()) return nullptr;
+            return &restructureFields_.Items(number - 1).Name;
+        };
+        defs.Clear();
+        for (const int slot : IndexSlots(cursor)) {
+            const tablestore::IndexDescriptor& index =
+                cursor.Table().IndexFile().GetIndexDescriptor(slot);
+            defs.Add({index.name, KeyFieldNames(index, nameOf), OptionsOf(index, slot),
+                      index.compression});
+        }
+    });
 }
 
 std::vector<std::string> TLksTable::GetIndexNames() {

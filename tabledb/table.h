@@ -8,7 +8,9 @@
 #include "platform/data_link.h"
 #include "platform/data_source.h"
 #include "tabledb/db_dataset.h"
+#include "tabledb/restructure_defs.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,6 +78,10 @@ class TLksTable : public TLksDBDataSet {
     // primary index moved first; an existing table fails with engine error 13060.
     void CreateTable();
 
+    // What a restructure makes of the table; loaded from the table on Update.
+    TRestructureFieldDefs& RestructureFieldDefs() { return restructureFields_; }
+    TRestructureIndexDefs& RestructureIndexDefs() { return restructureIndexes_; }
+
     // How many second cursors searches have had made, for the callers that watch reuse.
     int LookupCursorsMade() const { return lookupCursorsMade_; }
 
@@ -96,6 +102,10 @@ class TLksTable : public TLksDBDataSet {
     std::unique_ptr<tablestore::TDataCursor> MakeCursor(bool exclusive);
 
   private:
+    // Runs the work on the open cursor, or holding the database on a temporary shared one.
+    void WithCursor(DBFlag flag, const std::function<void(tablestore::TDataCursor&)>& work);
+    void LoadRestructureFields(TRestructureFieldDefs& defs);
+    void LoadRestructureIndexes(TRestructureIndexDefs& defs);
     void SetIndex(std::string_view text, bool fieldsMode);
     std::string GetIndexParams(std::string_view text, bool fieldsMode);
     void SwitchToIndex(std::string_view name);
@@ -124,6 +134,8 @@ class TLksTable : public TLksDBDataSet {
     bool lookupCaseInsensitive_ = false;
     bool lookupAsked_ = false;
     int lookupCursorsMade_ = 0;
+    TRestructureFieldDefs restructureFields_;
+    TRestructureIndexDefs restructureIndexes_;
 };
 
 }  // namespace lks::tabledb
