@@ -7,14 +7,7 @@
 namespace lks::tabledb {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const platform::EDatabaseError& e) {
-        return e.what();
-    }
-    return "no error";
-}
+using testing::ErrorOf;
 
 // A form is only an identity here: what its components share.
 struct Form {

@@ -49,6 +49,15 @@ void CreatePeople(const std::string& folder, const std::vector<PeopleRow>& rows,
                                      values, 0, password);
 }
 
+std::string ErrorOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
 std::vector<std::string> Column(platform::TDataSet& dataSet, std::string_view field) {
     std::vector<std::string> values;
     dataSet.First();

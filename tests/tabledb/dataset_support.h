@@ -8,6 +8,7 @@
 #include "files_support.h"
 #include "tabledb/table.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ struct PeopleRow {
 };
 void CreatePeople(const std::string& folder, const std::vector<PeopleRow>& rows,
                   std::string_view name = "PEOPLE", std::string_view password = {});
+
+// The message of what the work raises; empty when it raises nothing.
+std::string ErrorOf(const std::function<void()>& work);
 
 // The values of one field over the dataset's records from the first, as texts.
 std::vector<std::string> Column(platform::TDataSet& dataSet, std::string_view field);

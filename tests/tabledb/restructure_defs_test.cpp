@@ -8,16 +8,9 @@
 namespace lks::tabledb {
 namespace {
 
-using platform::FieldType;
+using testing::ErrorOf;
 
-std::string ErrorOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
+using platform::FieldType;
 
 TEST(RestructureDefsTest, FieldSizesMustSuitTheirType) {
     struct Case {

@@ -11,17 +11,10 @@
 namespace lks::tabledb {
 namespace {
 
+using testing::ErrorOf;
+
 using platform::Variant;
 using testing::Column;
-
-std::string ErrorOf(const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
 
 class TableTest : public ::testing::Test {
   protected:
@@ -124,6 +117,13 @@ TEST_F(TableTest, IndexNameAndIndexFieldNamesShareOneText) {
     } catch (const tablestore::ELksEngineError& e) {
         EXPECT_EQ(e.Code(), 10022);
     }
+}
+
+TEST_F(TableTest, AnIndexFieldNeedsADatasetField) {
+    auto table = Make();
+    table->AddField("LAST", platform::FieldType::String, 20);
+    table->Open();
+    EXPECT_EQ(ErrorOf([&] { table->IndexFields(0); }), "Cannot access index field 'ID'");
 }
 
 TEST_F(TableTest, IndexDefinitionsListTheNamedIndexesWithTheirOptions) {
