@@ -1,88 +1,23 @@
 #include "tabledb/cursor_filters.h"
 
 #include "tablestore/engine_error.h"
-#include "tablestore/expression_binder.h"
-#include "tablestore/expression_checker.h"
-#include "tablestore/expression_columns.h"
-#include "tablestore/expression_evaluator.h"
-#include "tablestore/expression_parser.h"
 #include "tablestore/field_type.h"
 #include "tablestore/table_language.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace lks::tabledb {
 namespace {
 
-using tablestore::ExpTokenPtr;
 using tablestore::TDataCursor;
-using tablestore::TExpToken;
 
 const tablestore::TableLanguage& LanguageOf(TDataCursor& cursor) {
     const tablestore::TableLanguage* language =
         tablestore::TableLanguage::Find(cursor.GetLanguageId(), cursor.GetSortId());
     return language != nullptr ? *language : tablestore::TableLanguage::Ansi();
 }
-
-// One filter: a test of a record, kept ahead of callbacks when it is an expression.
-struct Filter {
-    FilterId id = 0;
-    bool expression = false;
-    bool active = false;
-    CursorFilters::RecordTest test;
-};
-
-// A parsed, checked and bound filter expression evaluated on record images.
-class ExpressionTest {
-  public:
-    ExpressionTest(TDataCursor& cursor, std::string_view text, bool noPartialCompare,
-                   bool caseInsensitive)
-        : cursor_(cursor), language_(LanguageOf(cursor)) {
-        const std::string tableName = cursor.TableName();
-        tablestore::TExpressionParser parser;
-        parser.SetErrorCode(tablestore::err::FilterError);
-        parser.SetTableName(tableName);
-        parser.SetContext("filter expression");
-        parser.SetFormatSettings(language_.Settings());
-        parser.SetExpression(text);
-        parser.NextToken();
-        ExpTokenPtr tree = parser.ParseExpression(tablestore::ExpAllow::ExtendedPredicates);
-        tablestore::TypeCheckSettings check;
-        check.tableName = tableName;
-        check.formatSettings = &language_.Settings();
-        check.bindColumn = [this](TExpToken& column) {
-            return tablestore::BindLayoutColumn(cursor_.Table().Layout(), column);
-        };
-        tablestore::CheckExpressionTypes(check, nullptr, *tree);
-        fetch_ = [this](std::span<const std::uint8_t> record, TExpToken& column) {
-            tablestore::FetchLayoutValue(cursor_.Table().Layout(), record, column);
-        };
-        tablestore::BindSettings bind;
-        bind.noPartialCompare = noPartialCompare;
-        bind.caseInsensitive = caseInsensitive;
-        bind.evaluation = Context();
-        bound_ = tablestore::BindExpression(*tree, bind);
-    }
-
-    bool operator()(std::span<const std::uint8_t> record) const {
-        const ExpTokenPtr value = tablestore::EvaluateExpression(*bound_, record, Context());
-        return !value->isNull && tablestore::IsTrueValue(*value);
-    }
-
-  private:
-    tablestore::EvaluationContext Context() const {
-        tablestore::EvaluationContext context;
-        context.language = &language_;
-        context.fetch = &fetch_;
-        return context;
-    }
-
-    TDataCursor& cursor_;
-    const tablestore::TableLanguage& language_;
-    tablestore::ValueFetch fetch_;
-    ExpTokenPtr bound_;
-};
 
 // Equality on the search's key fields, with a prefix on text fields that
 // have a partial length.
@@ -144,74 +79,81 @@ class SearchTest {
     bool caseInsensitive_;
 };
 
-class DatasetSideFilters final : public CursorFilters {
-  public:
-    explicit DatasetSideFilters(TDataCursor& cursor) : cursor_(cursor) {}
-
-    FilterId AddExpression(std::string_view text, bool noPartialCompare,
-                           bool caseInsensitive) override {
-        auto test =
-            std::make_shared<ExpressionTest>(cursor_, text, noPartialCompare, caseInsensitive);
-        return Add(true, [test](std::span<const std::uint8_t> record) { return (*test)(record); });
-    }
-
-    FilterId AddCallback(RecordTest test) override { return Add(false, std::move(test)); }
-
-    FilterId AddSearch(std::vector<SearchTerm> terms, bool caseInsensitive) override {
-        auto test = std::make_shared<SearchTest>(cursor_, std::move(terms), caseInsensitive);
-        return Add(true, [test](std::span<const std::uint8_t> record) { return (*test)(record); });
-    }
-
-    void Drop(FilterId filter) override { filters_.erase(Find(filter)); }
-    void Activate(FilterId filter) override { Find(filter)->active = true; }
-    void Deactivate(FilterId filter) override { Find(filter)->active = false; }
-    void DropAll() override { filters_.clear(); }
-
-    bool AnyActive() const override {
-        return std::any_of(filters_.begin(), filters_.end(),
-                           [](const Filter& f) { return f.active; });
-    }
-
-    bool Accepts(std::span<const std::uint8_t> record) override {
-        for (const Filter& filter : filters_) {
-            if (filter.active && !filter.test(record)) return false;
-        }
-        return true;
-    }
-
-  private:
-    static constexpr std::size_t kMaxFilters = 64;
-
-    FilterId Add(bool expression, RecordTest test) {
-        if (filters_.size() >= kMaxFilters)
-            tablestore::SignalEngineError(tablestore::err::TooManyFilters, cursor_.TableName());
-        Filter filter{++lastId_, expression, false, std::move(test)};
-        // Expressions go ahead of callbacks, each kind in the order added.
-        auto at = expression ? std::find_if(filters_.begin(), filters_.end(),
-                                            [](const Filter& f) { return !f.expression; })
-                             : filters_.end();
-        filters_.insert(at, std::move(filter));
-        return lastId_;
-    }
-
-    std::vector<Filter>::iterator Find(FilterId id) {
-        auto it = std::find_if(filters_.begin(), filters_.end(),
-                               [id](const Filter& f) { return f.id == id; });
-        if (it == filters_.end())
-            tablestore::SignalEngineError(tablestore::err::InvalidFilterHandle,
-                                          cursor_.TableName());
-        return it;
-    }
-
-    TDataCursor& cursor_;
-    std::vector<Filter> filters_;
-    FilterId lastId_ = 0;
-};
-
 }  // namespace
 
-std::unique_ptr<CursorFilters> MakeDatasetSideFilters(TDataCursor& cursor) {
-    return std::make_unique<DatasetSideFilters>(cursor);
+FilterId CursorFilters::AddExpression(std::string_view text, bool noPartialCompare,
+                                      bool caseInsensitive) {
+    TDataCursor::FilterOptions options;
+    options.text = text;
+    options.noPartialCompare = noPartialCompare;
+    options.caseInsensitive = caseInsensitive;
+    return Add(std::move(options));
+}
+
+FilterId CursorFilters::AddCallback(RecordTest test) {
+    TDataCursor::FilterOptions options;
+    options.callback = [test = std::move(test)](std::span<const std::uint8_t> record,
+                                                std::uint32_t) { return test(record); };
+    options.afterExpressions = true;
+    return Add(std::move(options));
+}
+
+FilterId CursorFilters::AddSearch(std::vector<SearchTerm> terms, bool caseInsensitive) {
+    auto test = std::make_shared<SearchTest>(cursor_, std::move(terms), caseInsensitive);
+    TDataCursor::FilterOptions options;
+    options.callback = [test](std::span<const std::uint8_t> record, std::uint32_t) {
+        return (*test)(record);
+    };
+    options.afterExpressions = true;
+    return Add(std::move(options));
+}
+
+FilterId CursorFilters::Add(TDataCursor::FilterOptions options) {
+    tablestore::TFilter* filter = cursor_.AddFilter(std::move(options));
+    ++generation_;
+    filters_.emplace(++lastId_, filter);
+    return lastId_;
+}
+
+tablestore::TFilter* CursorFilters::Find(FilterId filter) const {
+    const auto it = filters_.find(filter);
+    if (it == filters_.end())
+        tablestore::SignalEngineError(tablestore::err::InvalidFilterHandle, cursor_.TableName());
+    return it->second;
+}
+
+void CursorFilters::Drop(FilterId filter) {
+    tablestore::TFilter* const found = Find(filter);
+    filters_.erase(filter);
+    ++generation_;
+    cursor_.DropFilter(found);
+}
+
+void CursorFilters::Activate(FilterId filter) {
+    tablestore::TFilter* const found = Find(filter);
+    ++generation_;
+    cursor_.ActivateFilter(found);
+}
+
+void CursorFilters::Deactivate(FilterId filter) {
+    tablestore::TFilter* const found = Find(filter);
+    ++generation_;
+    cursor_.DeactivateFilter(found);
+}
+
+void CursorFilters::DropAll() {
+    ++generation_;
+    // Only ours: other filters of the cursor stay.
+    while (!filters_.empty()) {
+        tablestore::TFilter* const filter = filters_.begin()->second;
+        filters_.erase(filters_.begin());
+        if (cursor_.IsOpen()) cursor_.DropFilter(filter);
+    }
+}
+
+bool CursorFilters::AnyActive() const {
+    return std::any_of(filters_.begin(), filters_.end(),
+                       [](const auto& entry) { return entry.second->Active(); });
 }
 
 }  // namespace lks::tabledb

@@ -1,22 +1,19 @@
 #pragma once
 
-// The filters of one dataset's cursor: a text filter made from an expression,
+// The filters of one dataset's cursor: a text filter compiled by the engine,
 // a record filter that asks a callback, and the temporary search filter of a
-// scan. Expression filters are asked ahead of callback filters.
-//
-// The dataset asks Accepts for every record it reads while a filter is
-// active; a cursor that filters by itself as it moves would answer
-// FiltersInCursor and leave Accepts to its record sets.
+// scan. They are the cursor's own filters, so the cursor's moves, counts,
+// record numbers and seeks all see only the records they accept. Expression
+// filters come ahead of callback filters; a callback is asked only about the
+// records the expressions accept.
 
 #include "tablestore/data_cursor.h"
-#include "tablestore/exp_token.h"
 
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <map>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,25 +33,34 @@ class CursorFilters {
   public:
     using RecordTest = std::function<bool(std::span<const std::uint8_t> record)>;
 
-    virtual ~CursorFilters() = default;
+    explicit CursorFilters(tablestore::TDataCursor& cursor) : cursor_(cursor) {}
+    CursorFilters(const CursorFilters&) = delete;
+    CursorFilters& operator=(const CursorFilters&) = delete;
+
     // A filter from an expression of the engine's filter language; expression
     // errors raise ELksEngineError. New filters start inactive.
-    virtual FilterId AddExpression(std::string_view text, bool noPartialCompare,
-                                   bool caseInsensitive) = 0;
-    virtual FilterId AddCallback(RecordTest test) = 0;
+    FilterId AddExpression(std::string_view text, bool noPartialCompare, bool caseInsensitive);
+    FilterId AddCallback(RecordTest test);
     // Records whose key fields equal the terms (all of them).
-    virtual FilterId AddSearch(std::vector<SearchTerm> terms, bool caseInsensitive) = 0;
+    FilterId AddSearch(std::vector<SearchTerm> terms, bool caseInsensitive);
     // 10050 for a filter these filters do not hold.
-    virtual void Drop(FilterId filter) = 0;
-    virtual void Activate(FilterId filter) = 0;
-    virtual void Deactivate(FilterId filter) = 0;
-    virtual void DropAll() = 0;
-    virtual bool AnyActive() const = 0;
-    // Whether the active filters take the record.
-    virtual bool Accepts(std::span<const std::uint8_t> record) = 0;
-};
+    void Drop(FilterId filter);
+    void Activate(FilterId filter);
+    void Deactivate(FilterId filter);
+    void DropAll();
+    bool AnyActive() const;
+    // Counts every change of the filters or their states, so that a copy of
+    // the cursor can tell it is out of date.
+    std::uint64_t Generation() const { return generation_; }
 
-// Filters evaluated beside the cursor, on each record the dataset reads.
-std::unique_ptr<CursorFilters> MakeDatasetSideFilters(tablestore::TDataCursor& cursor);
+  private:
+    FilterId Add(tablestore::TDataCursor::FilterOptions options);
+    tablestore::TFilter* Find(FilterId filter) const;
+
+    tablestore::TDataCursor& cursor_;
+    std::map<FilterId, tablestore::TFilter*> filters_;
+    FilterId lastId_ = 0;
+    std::uint64_t generation_ = 0;
+};
 
 }  // namespace lks::tabledb

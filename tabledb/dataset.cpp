@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace lks::tabledb {
@@ -184,7 +185,7 @@ void TLksDataSet::InternalOpen() {
     }
     cursor_->First();
     PrepareCursor();
-    filters_ = MakeDatasetSideFilters(*cursor_);
+    filters_ = std::make_unique<CursorFilters>(*cursor_);
     MakeFilters();
 }
 
@@ -284,22 +285,11 @@ int TLksDataSet::ReadRecord(std::span<std::uint8_t> image, GetMode mode) {
     return err::NoCurrentRecord;
 }
 
-bool TLksDataSet::Accepted(std::span<const std::uint8_t> image) {
-    return !DatasetFiltering() || filters_->Accepts(image);
-}
-
 GetResult TLksDataSet::GetRecord(RecordBuffer& buffer, GetMode mode, bool doCheck) {
     const std::span<std::uint8_t> image = Image(buffer);
     int code = 0;
     try {
         code = ReadRecord(image, mode);
-        while (code == 0 && !Accepted(image)) {
-            if (mode == GetMode::Current) {
-                code = err::NoCurrentRecord;
-                break;
-            }
-            code = ReadRecord(image, mode);
-        }
     } catch (const tablestore::ELksEngineError&) {
         if (doCheck) throw;
         return GetResult::Error;
@@ -311,8 +301,8 @@ GetResult TLksDataSet::GetRecord(RecordBuffer& buffer, GetMode mode, bool doChec
         return GetResult::Error;
     }
     SetBookmarkFlag(buffer, BookmarkFlag::Current);
-    // Under a filter of our own the place among the accepted records is counted on demand.
-    SetSequence(buffer, DatasetFiltering() ? 0 : cursor_->GetRecordNumber());
+    // Under filters in index order the place among the shown records is counted on demand.
+    SetSequence(buffer, PositionsByWalking() ? 0 : cursor_->GetRecordNumber());
     SetBookmarkData(buffer, cursor_->GetCurrentKey());
     GetCalcFields(buffer);
     return GetResult::Ok;
@@ -358,28 +348,56 @@ bool TLksDataSet::GetCurrentRecord(std::span<std::uint8_t> buffer) {
 
 // ---- Counts and positions ---------------------------------------------------------------
 
-std::int32_t TLksDataSet::FilteredPosition(tablestore::TDataCursor& cursor) {
-    std::unique_ptr<tablestore::TDataCursor> probe = cursor.Clone();
-    std::vector<std::uint8_t> image(recordSize_);
-    if (probe->GetCurrentRecord(image) != 0) return 0;
-    std::int32_t position = 1;
-    while (probe->GetPriorRecord(image) == 0) {
-        if (filters_->Accepts(image)) ++position;
+bool TLksDataSet::PositionsByWalking() const {
+    return filters_ && filters_->AnyActive() &&
+           cursor_->GetIndexNumber() != tablestore::TDataCursor::kNaturalOrder;
+}
+
+tablestore::TDataCursor& TLksDataSet::PositionCursor() {
+    // The copy carries the filters as they were when it was made.
+    if (displayCursor_ && displayGeneration_ != filters_->Generation()) ForgetDisplayCursor();
+    if (!displayCursor_) {
+        displayCursor_ = cursor_->Clone();
+        displayGeneration_ = filters_->Generation();
     }
-    return position;
+    return *displayCursor_;
+}
+
+bool TLksDataSet::StepToPosition(int recNo) {
+    tablestore::TDataCursor& cursor = PositionCursor();
+    const int count = cursor.GetRecordCount();
+    if (recNo < 1 || recNo > count) return false;
+    if (!PositionsByWalking()) {
+        cursor.SetRecordNumber(recNo);
+        displayRow_ = recNo;
+        return true;
+    }
+    // Under filters in index order the engine numbers index entries, not the records the
+    // filters show: step over shown records from the nearest known place.
+    std::vector<std::uint8_t> image(recordSize_);
+    int from = 0;  // the place before the first record
+    if (count + 1 - recNo < recNo) from = count + 1;
+    if (displayRow_ > 0 && std::abs(recNo - displayRow_) < std::abs(recNo - from))
+        from = displayRow_;
+    if (from == 0)
+        cursor.First();
+    else if (from == count + 1)
+        cursor.Last();
+    for (int at = from; at != recNo;) {
+        const int code = at < recNo ? cursor.GetNextRecord(image) : cursor.GetPriorRecord(image);
+        if (code != 0) {
+            displayRow_ = 0;
+            return false;
+        }
+        at += at < recNo ? 1 : -1;
+    }
+    displayRow_ = recNo;
+    return true;
 }
 
 int TLksDataSet::GetRecordCount() {
     CheckActive();
-    if (!DatasetFiltering()) return cursor_->GetRecordCount();
-    std::unique_ptr<tablestore::TDataCursor> probe = cursor_->Clone();
-    std::vector<std::uint8_t> image(recordSize_);
-    int count = 0;
-    probe->First();
-    while (probe->GetNextRecord(image) == 0) {
-        if (filters_->Accepts(image)) ++count;
-    }
-    return count;
+    return cursor_->GetRecordCount();
 }
 
 int TLksDataSet::GetRecNo() {
@@ -387,10 +405,13 @@ int TLksDataSet::GetRecNo() {
     RecordBuffer* buffer = State() == DataSetState::CalcFields ? CalcBuffer() : &ActiveBuffer();
     if (buffer == nullptr) return -1;
     std::int32_t n = Sequence(*buffer);
-    if (n == 0 && DatasetFiltering() && GetBookmarkFlag(*buffer) == BookmarkFlag::Current) {
-        std::unique_ptr<tablestore::TDataCursor> probe = cursor_->Clone();
-        if (!probe->GotoKey(GetBookmarkData(*buffer))) return -1;
-        n = FilteredPosition(*probe);
+    if (n == 0 && PositionsByWalking() && GetBookmarkFlag(*buffer) == BookmarkFlag::Current) {
+        tablestore::TDataCursor& cursor = PositionCursor();
+        if (!cursor.GotoKey(GetBookmarkData(*buffer))) return -1;
+        std::vector<std::uint8_t> image(recordSize_);
+        n = 1;
+        while (cursor.GetPriorRecord(image) == 0) ++n;
+        displayRow_ = 0;
         SetSequence(*buffer, n);
     }
     return n;
@@ -400,13 +421,8 @@ void TLksDataSet::DoSetRecNo(int value) {
     CheckBrowseMode();
     if (value == RecNo()) return;
     DoBeforeScroll();
-    if (DatasetFiltering()) {
-        std::vector<std::uint8_t> image(recordSize_);
-        cursor_->First();
-        int position = 0;
-        while (position < value && cursor_->GetNextRecord(image) == 0) {
-            if (filters_->Accepts(image)) ++position;
-        }
+    if (PositionsByWalking()) {
+        if (StepToPosition(value)) cursor_->GotoKey(displayCursor_->GetCurrentKey());
     } else {
         cursor_->SetRecordNumber(value);
     }
@@ -415,21 +431,9 @@ void TLksDataSet::DoSetRecNo(int value) {
 }
 
 bool TLksDataSet::FetchRecordAt(int recNo, RecordBuffer& buffer) {
-    if (!cursor_ || recNo < 1) return false;
-    if (!displayCursor_) displayCursor_ = cursor_->Clone();
+    if (!cursor_ || !StepToPosition(recNo)) return false;
     const std::span<std::uint8_t> image = Image(buffer);
-    if (DatasetFiltering()) {
-        displayCursor_->First();
-        int position = 0;
-        while (position < recNo) {
-            if (displayCursor_->GetNextRecord(image) != 0) return false;
-            if (filters_->Accepts(image)) ++position;
-        }
-    } else {
-        if (recNo > displayCursor_->GetRecordCount()) return false;
-        displayCursor_->SetRecordNumber(recNo);
-        if (displayCursor_->GetCurrentRecord(image) != 0) return false;
-    }
+    if (displayCursor_->GetCurrentRecord(image) != 0) return false;
     SetBookmarkFlag(buffer, BookmarkFlag::Current);
     SetSequence(buffer, recNo);
     SetBookmarkData(buffer, displayCursor_->GetCurrentKey());

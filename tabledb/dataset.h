@@ -173,11 +173,17 @@ class TLksDataSet : public platform::TDataSet {
     std::uint8_t* FieldRecord();
     platform::RecordBuffer* StateBuffer();
     int ReadRecord(std::span<std::uint8_t> image, platform::GetMode mode);
-    bool Accepted(std::span<const std::uint8_t> image);
-    bool DatasetFiltering() const { return filters_ && filters_->AnyActive(); }
-    // Position among the accepted records (1-based), counting from the first.
-    std::int32_t FilteredPosition(tablestore::TDataCursor& cursor);
-    void ForgetDisplayCursor() { displayCursor_.reset(); }
+    void ForgetDisplayCursor() {
+        displayCursor_.reset();
+        displayRow_ = 0;
+    }
+    // Whether record numbers must be counted over the shown records: the engine numbers
+    // index entries, hidden ones included.
+    bool PositionsByWalking() const;
+    // The copy of the cursor that reads by position, with the current filters.
+    tablestore::TDataCursor& PositionCursor();
+    // Puts the position cursor on the record at a place among the shown records.
+    bool StepToPosition(int recNo);
     void ApplyDisplayLabels();
     void ApplyDefaults(std::span<std::uint8_t> image);
     void CopyCurrentRecordInto(std::span<std::uint8_t> image);
@@ -199,6 +205,8 @@ class TLksDataSet : public platform::TDataSet {
 
     std::unique_ptr<tablestore::TDataCursor> cursor_;
     std::unique_ptr<tablestore::TDataCursor> displayCursor_;
+    std::uint64_t displayGeneration_ = 0;
+    int displayRow_ = 0;  // where the position cursor stands; 0 unknown
     std::unique_ptr<CursorFilters> filters_;
     FilterId textFilter_ = 0;
     FilterId recordFilter_ = 0;

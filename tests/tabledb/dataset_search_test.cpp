@@ -71,6 +71,80 @@ TEST_F(DataSetSearchTest, TheTextFilterNarrowsBeforeTheRecordFilter) {
     EXPECT_EQ(table->RecordCount(), 6);
 }
 
+// The filters are the engine cursor's own: counts and moves come from its record set, and
+// once positions are known the record filter is not asked again. The order is an index,
+// whose entries the engine numbers hidden ones included, so the dataset counts places.
+TEST_F(DataSetSearchTest, CountsAndRecordNumbersComeFromTheEngineFilters) {
+    auto table = Open();
+    int asked = 0;
+    table->SetOnFilterRecord([&](platform::TDataSet& ds, bool& accept) {
+        ++asked;
+        accept = ds.FieldByName("N").AsInteger() >= 2;
+    });
+    table->SetFilter("CITY = 'Paris' OR CITY = 'Rome'");
+    table->SetFiltered(true);
+    ASSERT_EQ(table->Handle()->FilterCount(), 2);
+    EXPECT_TRUE(table->Handle()->Filtered());
+    EXPECT_EQ(table->RecordCount(), 3);
+    table->Last();
+    EXPECT_EQ(table->FieldByName("LAST").AsString(), "Sm*th");
+    EXPECT_EQ(table->RecNo(), 3);
+    const int askedWhileBuilding = asked;
+    table->SetRecNo(2);
+    EXPECT_EQ(table->FieldByName("LAST").AsString(), "Smythe");
+    EXPECT_EQ(table->RecNo(), 2);
+    table->Prior();
+    EXPECT_EQ(table->FieldByName("LAST").AsString(), "Smith");
+    EXPECT_EQ(table->RecNo(), 1);
+    EXPECT_EQ(table->RecordCount(), 3);
+    EXPECT_EQ(asked, askedWhileBuilding);
+
+    table->SetFiltered(false);
+    EXPECT_EQ(table->RecordCount(), 6);
+    table->SetOnFilterRecord(nullptr);
+    table->SetFilter({});
+    EXPECT_EQ(table->Handle()->FilterCount(), 0);
+}
+
+TEST_F(DataSetSearchTest, IndexSeeksSeeOnlyTheFilteredRecords) {
+    auto table = Open("ByLast");
+    table->SetFilter("CITY = 'Paris'");
+    table->SetFiltered(true);
+    EXPECT_EQ(table->RecordCount(), 2);
+    EXPECT_FALSE(table->Locate("LAST", Variant("Jones"), {}));
+    EXPECT_TRUE(table->Lookup("LAST", Variant("Jones"), "FIRST").IsNull());
+    EXPECT_TRUE(table->Locate("LAST", Variant("Smythe"), {}));
+    EXPECT_EQ(table->FieldByName("FIRST").AsString(), "Cid");
+    EXPECT_EQ(table->RecNo(), 2);
+    EXPECT_TRUE(table->Locate("LAST", Variant("Smi*"), {LocateOption::PartialKey}));
+    EXPECT_EQ(table->RecNo(), 1);
+    // A new record the filter takes joins the set; one it refuses does not.
+    table->AppendRecord({Variant(), Variant("Baker"), Variant("Gil"), Variant("Paris")});
+    table->AppendRecord({Variant(), Variant("Cole"), Variant("Hal"), Variant("Oslo")});
+    EXPECT_EQ(table->RecordCount(), 3);
+    EXPECT_EQ(Column(*table, "LAST"), (Names{"Baker", "Smith", "Smythe"}));
+}
+
+// Grid rows are read by position from a copy of the cursor, which must follow the filters.
+TEST_F(DataSetSearchTest, RowsReadByPositionFollowFilterChanges) {
+    auto table = Open();
+    const auto lastAt = [&](int recNo) -> std::string {
+        platform::TDataSet::DisplayScope row(*table, recNo);
+        return row.Ok() ? table->FieldByName("LAST").AsString() : "<none>";
+    };
+    EXPECT_EQ(lastAt(6), "Sm*th");
+    table->SetFilter("CITY = 'Rome'");
+    table->SetFiltered(true);
+    EXPECT_EQ(lastAt(1), "Jones");
+    EXPECT_EQ(lastAt(2), "Sm*th");
+    EXPECT_EQ(lastAt(3), "<none>");
+    table->SetFilter("N > 4");
+    EXPECT_EQ(lastAt(1), "Adams");
+    EXPECT_EQ(lastAt(2), "Sm*th");
+    table->SetFiltered(false);
+    EXPECT_EQ(lastAt(3), "Smythe");
+}
+
 TEST_F(DataSetSearchTest, FilterChangesMoveAnOpenDatasetToItsFirstRecord) {
     auto table = Open();
     table->Last();

@@ -1,5 +1,6 @@
 #include "dataset_support.h"
 #include "platform/data_source.h"
+#include "table_definition_support.h"
 #include "tabledb/session.h"
 #include "tablestore/engine_error.h"
 
@@ -259,6 +260,32 @@ TEST_F(DataSetTest, ReadOnlyTablesCannotBeModified) {
     table.Open();
     EXPECT_FALSE(table.CanModify());
     EXPECT_THROW(table.Edit(), platform::EDatabaseError);
+}
+
+TEST_F(DataSetTest, ANewRecordStartsWithTheTableDefaults) {
+    {
+        tablestore::testing::EngineSession maker(dir_.Path());
+        tablestore::TableDefinition definition = tablestore::testing::PeopleDefinition();
+        definition.fields[2].defaultValue = "Oslo";  // CITY
+        definition.fields[3].defaultValue = "7";     // N
+        tablestore::TDataCursor creator(maker.Directory());
+        creator.SetTableName("DEFAULTS");
+        creator.SetExclusive(true);
+        creator.CreateTable(std::move(definition), false);
+    }
+    TestTable table(dir_.Path(), "DEFAULTS");
+    table.Open();
+    table.Append();
+    EXPECT_EQ(table.FieldByName("CITY").AsString(), "Oslo");
+    EXPECT_EQ(table.FieldByName("N").AsInteger(), 7);
+    EXPECT_TRUE(table.FieldByName("NAME").IsNull());
+    table.FieldByName("NAME").SetAsString("Kim");
+    table.Post();
+    table.AppendRecord({Variant(), Variant("Lee"), Variant("Rome"), Variant(2)});
+    table.Close();
+    table.Open();
+    EXPECT_EQ(Column(table, "CITY"), (std::vector<std::string>{"Oslo", "Rome"}));
+    EXPECT_EQ(Column(table, "N"), (std::vector<std::string>{"7", "2"}));
 }
 
 TEST_F(DataSetTest, CopyOnAppendStartsTheNewRecordFromTheCurrentOne) {
