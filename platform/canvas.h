@@ -67,6 +67,13 @@ class Canvas {
     // The whole picture stretched into the rectangle.
     virtual void DrawImage(const Image& image, const PixelRect& target) = 0;
 
+    // Clipping: nothing is drawn outside the clip. PushClip narrows the clip to a rectangle,
+    // ExcludeClip cuts a rectangle out of the current clip, and PopClip gives back the clip the
+    // matching PushClip found (cut-outs made since then included).
+    virtual void PushClip(const PixelRect& rect) = 0;
+    virtual void ExcludeClip(const PixelRect& rect) = 0;
+    virtual void PopClip() = 0;
+
     // Draws a run of UTF-16 text with its baseline at y, the first character at x and each
     // following one advances[i] further (a surrogate pair moves on by both its advances). Drawn one
     // character at a time through TextOut unless a canvas does better.

@@ -183,4 +183,36 @@ void QtCanvas::TextRun(int x, int y, std::u16string_view text, std::span<const i
     painter_.restore();
 }
 
+QRect QtCanvas::DeviceRect(const PixelRect& rect) const {
+    const int left = Rounded(DeviceX(rect.left));
+    const int top = Rounded(DeviceY(rect.top));
+    return QRect(QPoint(left, top),
+                 QPoint(Rounded(DeviceX(rect.right)) - 1, Rounded(DeviceY(rect.bottom)) - 1));
+}
+
+void QtCanvas::PushClip(const PixelRect& rect) {
+    clips_.push_back({painter_.hasClipping(), painter_.clipRegion()});
+    QRegion region(DeviceRect(rect));
+    if (painter_.hasClipping()) region = region.intersected(painter_.clipRegion());
+    painter_.setClipRegion(region);
+}
+
+void QtCanvas::ExcludeClip(const PixelRect& rect) {
+    const QRegion current =
+        painter_.hasClipping()
+            ? painter_.clipRegion()
+            : QRegion(QRect(0, 0, painter_.device()->width(), painter_.device()->height()));
+    painter_.setClipRegion(current.subtracted(QRegion(DeviceRect(rect))));
+}
+
+void QtCanvas::PopClip() {
+    if (clips_.empty()) return;
+    const SavedClip saved = std::move(clips_.back());
+    clips_.pop_back();
+    if (saved.clipping)
+        painter_.setClipRegion(saved.region);
+    else
+        painter_.setClipping(false);
+}
+
 }  // namespace lks::platform

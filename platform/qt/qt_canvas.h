@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+#include <QRegion>
+#include <vector>
 
 #include "platform/canvas.h"
 
@@ -31,8 +33,18 @@ class QtCanvas final : public Canvas {
     void TextOut(int x, int y, std::string_view text, int angleDegrees) override;
     void DrawImage(const Image& image, const PixelRect& target) override;
     void TextRun(int x, int y, std::u16string_view text, std::span<const int> advances) override;
+    void PushClip(const PixelRect& rect) override;
+    void ExcludeClip(const PixelRect& rect) override;
+    void PopClip() override;
 
   private:
+    // The clip a PushClip found: none, or a region in device pixels.
+    struct SavedClip {
+        bool clipping = false;
+        QRegion region;
+    };
+    QRect DeviceRect(const PixelRect& rect) const;
+
     double DeviceX(double x) const { return x * scaleX_; }
     double DeviceY(double y) const { return y * scaleY_; }
 
@@ -47,6 +59,7 @@ class QtCanvas final : public Canvas {
     int penY_ = 0;
     QFont font_;
     Color fontColor_;
+    std::vector<SavedClip> clips_;
 };
 
 }  // namespace lks::platform

@@ -8,4 +8,6 @@ TParObject::~TParObject() {
     while (next) next = std::move(next->Next);
 }
 
+void TParBandObject::PaintDecoration(platform::Canvas&, const platform::PixelRect&) {}
+
 }  // namespace lks::richtext

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/canvas.h"
+
 namespace lks::richtext {
 
 // An object hanging on a paragraph. A paragraph owns a chain of them (ParObjects).
@@ -44,6 +46,9 @@ class TParBandObject : public TParObject {
     virtual void BandOp0() = 0;
     virtual void GetBandText(std::string& text) = 0;
     virtual void BandOp2() = 0;
+    // Draws the band's decoration into area (canvas units), the left margin beside the band's
+    // line; the canvas font is the band's size, in black. A band without one draws nothing.
+    virtual void PaintDecoration(platform::Canvas& canvas, const platform::PixelRect& area);
 };
 
 }  // namespace lks::richtext

@@ -26,6 +26,10 @@ inline constexpr uint16_t kLineHoldsWindowObject = 0x10;
 inline constexpr uint16_t kLineInSelection = 0x40;
 inline constexpr uint16_t kLineSelectedWithEnd = 0x80;
 
+// The paragraph shows its number in the left margin (the same bit keeps the first-line indent
+// off the text).
+inline constexpr uint32_t kParNumberInMargin = kParNoFirstIndent;
+
 // Output-mode bits that formatting and the canvas font read.
 inline constexpr uint32_t kOutPrinting = 0x2;
 inline constexpr uint32_t kOutShowHidden = 0x200;
@@ -316,11 +320,17 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Paints one object into rect (canvas units) and records it; an object that fails while
     // painting is detached from its record.
     void PaintObject(const platform::PixelRect& rect, TTextObj& record);
-    // Paints the objects anchored to a paragraph or a page of the edited text, over the
-    // text; transparent ones that the text does not flow around show what lies under them.
-    void PaintFloatingObjects();
+    // Paints the objects anchored to a paragraph or a page of the edited text; transparent
+    // ones that the text does not flow around show what lies under them. With cutOut their
+    // rectangles are also cut out of the canvas clip (see-through ones excepted), so that text
+    // painted afterwards leaves them whole. Without all only the objects painted over the text
+    // are taken: the see-through ones, or every one with NoTransparentFloatingObjects.
+    void PaintFloatingObjects(bool cutOut = false, bool all = true);
     // Positioned objects that are transparent are painted over a filled box all the same.
     bool NoTransparentFloatingObjects = false;
+    // Set while pages are rendered small: runs of characters lower than this (layout units)
+    // are shown as grey blocks instead of text; 0 writes every run.
+    int32_t MinimumTextHeight = 0;
     // Paints a rectangle of the client area (screen pixels) on the canvas.
     void PaintRect(int32_t x, int32_t y, int32_t height, int32_t width);
     // The page-end mark style of a line's gap below (0 none, 1 dotted, 2 dashed, 3 solid,
@@ -441,6 +451,9 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     void PaintLineGaps(LinePaint& lp);
     void PaintRuns(LinePaint& lp);
     void PaintBorders(LinePaint& lp);
+    void PaintBarTabs(const LinePaint& lp, int32_t boxLeft, int32_t boxRight, bool bottomDrawn);
+    void PaintNumberInMargin(const LinePaint& lp);
+    void PaintBandDecoration(const LinePaint& lp);
     void PaintHeaderFooterInGap(bool isHeader, LinePaint& body);
     void FillLayout(int32_t left, int32_t top, int32_t right, int32_t bottom, platform::Color c);
     // The window's background: the picture when one is set, else the window colour.

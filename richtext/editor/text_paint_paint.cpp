@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/field_text_codec.h"
+#include "richtext/document/rt_object.h"
 #include "richtext/document/units.h"
 #include "richtext/editor/text_paint.h"
 
@@ -161,6 +162,11 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
     const int32_t rectBottom = ToLayoutPx(y + height);
     const int32_t rectLeft = ToLayoutPx(x);
     const int32_t rectRight = ToLayoutPx(x + width);
+    // The positioned objects first, their rectangles cut out of the clip so that the text
+    // does not paint over them.
+    platform::Canvas& canvas = *Canvas();
+    canvas.PushClip({rectLeft, rectTop, rectRight, rectBottom});
+    PaintFloatingObjects(true, true);
     const int32_t windowBottom = ToLayoutPx(clientHeight_);
     const bool printing = (OutputMode & kOutPrinting) != 0;
     const bool everything = (OutputMode & kOutPaintEverything) != 0 || printing;
@@ -221,7 +227,9 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
         else
             FillWindow(rectLeft, lowest, rectRight, rectBottom);
     }
-    PaintFloatingObjects();
+    canvas.PopClip();
+    // Objects that lie over the text are painted again on top of it.
+    PaintFloatingObjects(false, false);
     painting_ = false;
     if (Notify.OnShowCaret) Notify.OnShowCaret();
 }
@@ -304,8 +312,58 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelectio
             FillLayout(endX, lp.Top, lp.TextRight, lp.Bottom, HighLightColor);
         }
     }
+    if (!headerFooterPass_ && !printing && !transparent) PaintBandDecoration(lp);
+    PaintNumberInMargin(lp);
     PaintRuns(lp);
     if (!headerFooterPass_) PaintBorders(lp);
+}
+
+void TRtRTFTextPaint::PaintNumberInMargin(const LinePaint& lp) {
+    TParagraph& par = *lp.Par;
+    const int32_t indent = ToLayoutX(par.IndentLeft);
+    if (!par.HasFlag(kParNumberInMargin) || indent <= 0) return;
+    const platform::PixelRect box{lp.LineLeft, lp.Top, lp.LineLeft + indent, lp.Bottom};
+    // The field-object look over the font of the paragraph's first character.
+    const TCharacterAttr& look = Looks().FieldObjectTextAttr;
+    TAttr attr = par.FirstLine->HasAttrs() && par.FirstLine->Length > 0 ? par.FirstLine->Attrs[0]
+                                                                        : CurrentAttr();
+    const CanvasFontState& st = SetCanvasFont(&attr, &par);
+    const bool printing = (OutputMode & kOutPrinting) != 0;
+    const Color back = look.UseBackgroundColor()                          ? look.BackgroundColor()
+                       : printing || (OutputMode & kOutPaintOnWhite) != 0 ? colors::kWhite
+                                                                          : Settings.WindowColor;
+    if ((OutputMode & kOutTransparent) == 0 || look.UseBackgroundColor())
+        FillLayout(box.left, box.top, box.right, box.bottom, back);
+    if (lp.Line != par.FirstLine.get()) return;  // following lines keep the box empty
+    platform::Canvas* canvas = Canvas();
+    platform::FontRequest font = st.Font;
+    font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+    Color ink = look.UseTextColor() ? look.TextColor() : st.TextColor;
+    if (lp.HeaderFooter && !printing && !View.DontGrayHeaderFooterInLayout) ink = kHeaderFooterGrey;
+    canvas->SetFont(font, ink);
+    const std::u16string number = GetParagraphNumber(par);
+    const TFontMetrics& metrics = SelectFont(attr);
+    std::vector<int> advances;
+    for (char16_t c : number)
+        advances.push_back(CharWidthOf(metrics, c, GetFontMetrics(), Header().ResolutionX));
+    // Only the part that fits the box is written.
+    canvas->PushClip(box);
+    canvas->TextRun(box.left, lp.Baseline, number, advances);
+    canvas->PopClip();
+}
+
+void TRtRTFTextPaint::PaintBandDecoration(const LinePaint& lp) {
+    TParBandObject* band = GetParBand(*lp.Par);
+    platform::Canvas* canvas = Canvas();
+    if (band == nullptr || canvas == nullptr) return;
+    const int32_t left = std::min(lp.PaperLeft, lp.LineLeft);
+    if (lp.GapAbove > 0) FillWindow(left, lp.Top - lp.GapAbove, lp.LineLeft, lp.Top);
+    platform::FontRequest font;
+    font.Family = "Arial";
+    font.PointSize =
+        static_cast<double>(Options().MergeBandFontSize) * Header().ResolutionY / canvas->DpiY();
+    canvas->SetFont(font, colors::kBlack);
+    band->PaintDecoration(*canvas, {left, lp.Top, lp.LineLeft, lp.Bottom});
 }
 
 void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
@@ -556,6 +614,15 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
             x += runWidth;
             continue;
         }
+        if (MinimumTextHeight > 0 && head.Height < MinimumTextHeight) {
+            // Too small to read: a grey block stands for a run of printable characters.
+            if (text[0] > 32) {
+                const int32_t cellTop = baseline - head.Ascent;
+                FillLayout(x, cellTop, x + runWidth, cellTop + head.Height, colors::kBtnShadow);
+            }
+            x += runWidth;
+            continue;
+        }
         platform::FontRequest font = st.Font;
         font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
         canvas->SetFont(font, textColor);
@@ -772,6 +839,23 @@ void TRtRTFTextPaint::PaintBorders(LinePaint& lp) {
     if (bottom) drawH(boxBottom - width, side(realBottom, cBottom), gridLook && !realBottom, 1);
     if (left) drawV(boxLeft, side(realLeft, cLeft), gridLook && !realLeft, -1);
     if (right) drawV(boxRight - width, side(realRight, cRight), gridLook && !realRight, 1);
+    if (bordered && (flags & kBorderBar) != 0)
+        PaintBarTabs(lp, boxLeft, boxRight, !lastLine || bottom);
+}
+
+void TRtRTFTextPaint::PaintBarTabs(const LinePaint& lp, int32_t boxLeft, int32_t boxRight,
+                                   bool bottomDrawn) {
+    const TTextHeader& h = Header();
+    const int32_t unit = std::max(ToLayoutPx(1), 1);
+    const int32_t shift = h.ResolutionX / 25;
+    for (int i = 0; i < kTabTableSize; ++i) {
+        if (!lp.Par->TabSet.Contains(i) || h.TabPositions[i] == 0) continue;
+        const int32_t x = boxLeft + ToLayoutX(h.TabPositions[i]) - shift;
+        if (x < boxLeft || x >= boxRight) continue;
+        FillLayout(x, lp.Top, x + unit, lp.Bottom, colors::kBlack);
+    }
+    // The box is closed along the bottom where no border does it.
+    if (!bottomDrawn) FillLayout(boxLeft, lp.Bottom - unit, boxRight, lp.Bottom, colors::kBlack);
 }
 
 void TRtRTFTextPaint::TextChanged() {
@@ -916,7 +1000,7 @@ bool TRtRTFTextPaint::PaintText(platform::Canvas& canvas, const platform::PixelR
     return drawn;
 }
 
-void TRtRTFTextPaint::PaintFloatingObjects() {
+void TRtRTFTextPaint::PaintFloatingObjects(bool cutOut, bool all) {
     if (Canvas() == nullptr) return;
     const bool printing = (OutputMode & kOutPrinting) != 0;
     const bool everything = (OutputMode & kOutPaintEverything) != 0 || printing;
@@ -928,6 +1012,11 @@ void TRtRTFTextPaint::PaintFloatingObjects() {
             positioned.push_back(&record);
     });
     for (TTextObj* record : positioned) {
+        // Transparent objects the text does not flow around show what lies under them.
+        const auto* object = dynamic_cast<const TRtObject*>(record->Object.get());
+        const bool seeThrough = object != nullptr && object->Transparent &&
+                                record->WrapMode == kWrapNone && !NoTransparentFloatingObjects;
+        if (!all && !seeThrough && !NoTransparentFloatingObjects) continue;
         int32_t y = ToLayoutY(record->YOffset);
         if (record->ObjMode == omParagraph) {
             const TParagraph* anchor = ParagraphAt(record->ObjAnchor);
@@ -941,9 +1030,9 @@ void TRtRTFTextPaint::PaintFloatingObjects() {
         if (!everything && (rect.right < 0 || rect.left > windowRight || rect.bottom < 0 ||
                             rect.top > windowBottom))
             continue;
-        const bool seeThrough = record->WrapMode == kWrapNone && !NoTransparentFloatingObjects;
         if (!seeThrough && !printing) FillWindow(rect.left, rect.top, rect.right, rect.bottom);
         PaintObject(rect, *record);
+        if (cutOut && !seeThrough) Canvas()->ExcludeClip(rect);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "richtext/document/rt_object.h"
 #include "richtext/editor/text_paint.h"
 #include "tests/doubles/platform/fake_printer_device.h"
 #include "tests/doubles/platform/fixed_font_metrics.h"
@@ -26,6 +27,14 @@ class Box : public TRtObjectBase {
 
   private:
     bool fails_;
+};
+
+// Counts its paintings; may be made transparent.
+class Glass : public TRtObject {
+  public:
+    std::string ClassName() const override { return "Glass"; }
+    void Paint() override { ++painted; }
+    int painted = 0;
 };
 
 // Twips mode at zoom 100 on a canvas of 1440 units an inch.
@@ -149,6 +158,48 @@ TEST_F(ObjectPaintTest, PositionedObjectsPaintAtTheirAnchor) {
     text.PageTopOffset = 100000;
     Paint();
     EXPECT_EQ(box->painted, 1);
+}
+
+TEST_F(ObjectPaintTest, PositionedObjectsAreCutOutOfTheClipBeforeTheText) {
+    using Clip = platform::RecordingCanvas::ClipCall;
+    text.SetParagraphText(0, u"text under the object", &attr);
+    auto box = std::make_shared<Glass>();
+    TTextObj* record = text.AddTextObject(box);
+    record->Width = 300;
+    record->Height = 200;
+    record->ObjMode = omParagraph;
+    record->ObjAnchor = 0;
+    text.FormatAll();
+    Paint();
+    EXPECT_EQ(box->painted, 1);
+    const int32_t left = text.ScreenToLayout(text.LeftPageOffset());
+    const int32_t top = text.FirstPar()->FirstLine->Y;
+    const platform::PixelRect objectRect{left, top, left + 300, top + 200};
+    ASSERT_EQ(canvas.clipCalls.size(), 3u);
+    EXPECT_EQ(canvas.clipCalls[0].kind, Clip::Push);
+    EXPECT_EQ(canvas.clipCalls[0].rect,
+              (platform::PixelRect{0, 0, text.ScreenToLayout(800), text.ScreenToLayout(600)}));
+    EXPECT_EQ(canvas.clipCalls[1].kind, Clip::Exclude);
+    EXPECT_EQ(canvas.clipCalls[1].rect, objectRect);
+    EXPECT_EQ(canvas.clipCalls[2].kind, Clip::Pop);
+
+    // A transparent object the text does not flow around stays in the clip and is painted
+    // after the text, once.
+    box->Transparent = true;
+    record->WrapMode = kWrapNone;
+    canvas.clipCalls.clear();
+    Paint();
+    EXPECT_EQ(box->painted, 2);
+    ASSERT_EQ(canvas.clipCalls.size(), 2u);
+    EXPECT_EQ(canvas.clipCalls[1].kind, Clip::Pop);
+
+    // With NoTransparentFloatingObjects every object is cut out and painted over the text again.
+    text.NoTransparentFloatingObjects = true;
+    canvas.clipCalls.clear();
+    Paint();
+    EXPECT_EQ(box->painted, 4);
+    ASSERT_EQ(canvas.clipCalls.size(), 3u);
+    EXPECT_EQ(canvas.clipCalls[1].kind, Clip::Exclude);
 }
 
 }  // namespace

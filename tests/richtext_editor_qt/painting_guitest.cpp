@@ -10,6 +10,7 @@
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_color.h"
 #include "platform/qt/qt_font_metrics.h"
+#include "richtext/document/rt_object.h"
 #include "richtext/editor/text_paint.h"
 #include "tests/qt_test_application.h"
 
@@ -24,6 +25,7 @@ constexpr int kHeight = 700;
 const QColor kWindowRgb(255, 255, 255);
 const QColor kDesktopRgb(90, 90, 90);
 const QColor kHighlightRgb(0, 0, 200);
+const QColor kBlue(0, 0, 255);
 
 // The darkest pixel of a region and how many pixels match a colour.
 struct Region {
@@ -397,6 +399,162 @@ TEST_F(PaintingTest, BackgroundPictureIsTiledFromTheWindowOrigin) {
     text.OutputMode |= kOutNoBackgroundPicture;
     image = Render();
     EXPECT_EQ(image.pixelColor(100, 300), kWindowRgb);
+}
+
+// A positioned object that draws only a blue bar across its middle.
+class Bar : public TRtObject {
+  public:
+    std::string ClassName() const override { return "Bar"; }
+    void Paint() override {
+        const int mid = (PaintRect.top + PaintRect.bottom) / 2;
+        PaintCanvas->FillRect({PaintRect.left, mid - 2, PaintRect.right, mid + 2},
+                              platform::colors::kBlue);
+    }
+};
+
+TEST_F(PaintingTest, TextLeavesPositionedObjectsWholeUnlessTheyAreSeeThrough) {
+    for (int i = 0; i < 6; ++i) Add(u"MMMMMMMMMMMMMMMMMMMMMMMM");
+    auto bar = std::make_shared<Bar>();
+    TTextObj* record = text.AddTextObject(bar);
+    record->Width = 1440;
+    record->Height = 1440;
+    record->ObjMode = omParagraph;
+    record->ObjAnchor = 0;
+    record->XOffset = 360;
+    text.FormatAll();
+    const int left = text.LeftPageOffset() + 24;
+    const int top = text.FirstPar()->FirstLine->Y;
+    // Inside the object, above its bar: the text of the lines under it.
+    const QRect upper(QPoint(left + 2, top + 2), QPoint(left + 90, top + 40));
+    const auto dark = [](QColor c) { return c.red() < 100 && c.blue() < 100; };
+    const auto blue = [](QColor c) { return c == kBlue; };
+    QImage image = Render();
+    EXPECT_EQ(Scan(image, upper, dark).matching, 0);
+    EXPECT_GT(Scan(image, QRect(left, top + 46, 96, 4), blue).matching, 300);
+    // Text beside the object is still written.
+    EXPECT_GT(Scan(image, QRect(left + 100, top, 60, 40), dark).matching, 10);
+
+    // Transparent and not flowed around: the text shows through, the bar lies over it.
+    bar->Transparent = true;
+    record->WrapMode = kWrapNone;
+    image = Render();
+    EXPECT_GT(Scan(image, upper, dark).matching, 10);
+    EXPECT_GT(Scan(image, QRect(left, top + 46, 96, 4), blue).matching, 300);
+}
+
+TEST_F(PaintingTest, NumberInTheMarginOnTheFirstLineOnly) {
+    Add(u"first");
+    TParagraph* par = Add(u"aa bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
+    par->IndentLeft = 720;  // 48 pixels
+    par->ParFlags |= kParNumberInMargin;
+    TCharacterAttr& look = text.Looks().FieldObjectTextAttr;
+    look.SetUseTextColor(true);
+    look.SetTextColor(Color::Rgb(200, 0, 0));
+    text.FormatAll();
+    const TLine& first = *par->FirstLine;
+    ASSERT_TRUE(first.Next);
+    const TLine& second = *first.Next;
+    const int boxLeft = text.LeftPageOffset();
+    const auto red = [](QColor c) { return c.red() > 120 && c.green() < 90 && c.blue() < 90; };
+    const auto dark = [](QColor c) { return c.red() + c.green() + c.blue() < 450; };
+    QImage image = Render();
+    const QRect firstBox(boxLeft, first.Y, 48, first.Height);
+    EXPECT_GT(Scan(image, firstBox, red).matching, 5);
+    EXPECT_EQ(Scan(image, QRect(boxLeft, second.Y, 48, second.Height), dark).matching, 0);
+    // Without the flag the margin box stays empty.
+    par->ParFlags &= ~kParNumberInMargin;
+    image = Render();
+    EXPECT_EQ(Scan(image, firstBox, dark).matching, 0);
+}
+
+// A merge band that fills its decoration area.
+class BandMarker : public TParBandObject {
+  public:
+    void BandOp0() override {}
+    void GetBandText(std::string& text) override { text = "band"; }
+    void BandOp2() override {}
+    void PaintDecoration(platform::Canvas& canvas, const platform::PixelRect& area) override {
+        this->area = area;
+        fontHeight = canvas.LineMetrics().Height;
+        canvas.FillRect(area, Color::Rgb(0, 160, 0));
+    }
+    platform::PixelRect area;
+    int fontHeight = 0;
+};
+
+TEST_F(PaintingTest, ABandDecoratesTheLeftMargin) {
+    Add(u"before");
+    TParagraph* par = Add(u"band line");
+    par->ParFlags |= kParMergeStart;
+    auto band = std::make_unique<BandMarker>();
+    BandMarker* marker = band.get();
+    par->ParObjects = std::move(band);
+    text.SetLayoutMode(TRtLayoutMode::rtlayLayout);
+    const QImage image = Render();
+    const TLine& line = *par->FirstLine;
+    const int textLeft = text.LeftPageOffset();
+    EXPECT_EQ(marker->area.right, textLeft);
+    EXPECT_EQ(marker->area.top, line.Y);
+    EXPECT_GT(marker->fontHeight, 8);  // 11 points at 96 per inch
+    EXPECT_EQ(image.pixelColor(textLeft - 10, line.Y + line.Height / 2), QColor(0, 160, 0));
+    // The margin beside other paragraphs stays paper.
+    const TLine& other = *text.FirstPar()->FirstLine;
+    EXPECT_EQ(image.pixelColor(textLeft - 10, other.Y + other.Height / 2), kWindowRgb);
+}
+
+TEST_F(PaintingTest, BarTabsAreVerticalLinesInsideTheBox) {
+    TParagraph* par = Add(u"a");
+    const int tab = text.Header().AddTabStop(1440, 0);
+    ASSERT_GE(tab, 0);
+    par->TabSet.Include(tab);
+    par->Border.Flags = kBorderPresent | kBorderLeft;
+    const TLine& line = *par->FirstLine;
+    const int boxLeft =
+        text.LeftPageOffset() + text.GetLineStartX(*par, true) - text.Header().LayoutLeftMargin;
+    const int barX = boxLeft + 96 - 96 / 25;
+    QImage image = Render();
+    const int mid = line.Y + line.Height / 2;
+    EXPECT_NE(image.pixelColor(barX, mid), Qt::black);
+    EXPECT_NE(image.pixelColor(boxLeft + 40, line.Y + line.Height - 1), Qt::black);
+
+    par->Border.Flags |= kBorderBar;
+    image = Render();
+    EXPECT_EQ(image.pixelColor(barX, mid), Qt::black);
+    EXPECT_NE(image.pixelColor(barX + 1, mid), Qt::black);
+    EXPECT_NE(image.pixelColor(barX - 1, mid), Qt::black);
+    // Closed along the bottom, there being no bottom border.
+    EXPECT_EQ(image.pixelColor(boxLeft + 40, line.Y + line.Height - 1), Qt::black);
+
+    // A real bottom border takes the place of the closing line.
+    par->Border.Flags |= kBorderBottom;
+    par->Border.BottomColor = 0;
+    text.Options().ColorMode256 = true;
+    text.Header().ColorTable.Entries[5] = {0, 0, 220, false};
+    par->Border.BottomColor = 5;
+    image = Render();
+    EXPECT_EQ(image.pixelColor(boxLeft + 40, line.Y + line.Height - 1), QColor(0, 0, 220));
+}
+
+TEST_F(PaintingTest, RunsBelowTheMinimumTextHeightBecomeGreyBlocks) {
+    TParagraph* par = Add(u"Hello world");
+    text.FormatAll();
+    for (int i = 5; i < 11; ++i) par->FirstLine->Attrs[i].Style.Include(S::afsBold);
+    text.FormatAll();
+    const QColor shadow = platform::ToQColor(platform::colors::kBtnShadow);
+    const auto grey = [&](QColor c) { return c.rgb() == shadow.rgb(); };
+    const auto dark = [](QColor c) { return c.red() < 60; };
+    const QRect hello = CharRect(*par, 0, 5);
+    const QRect world = CharRect(*par, 5, 11);
+    text.MinimumTextHeight = par->FirstLine->Height + 1;
+    QImage image = Render();
+    // "Hello" is one block; " world" starts with a blank and is left out.
+    EXPECT_GT(Scan(image, hello, grey).matching, hello.width() * hello.height() * 3 / 4);
+    EXPECT_EQ(Scan(image, world, grey).matching, 0);
+    EXPECT_EQ(Scan(image, world, dark).matching, 0);
+    text.MinimumTextHeight = 0;
+    image = Render();
+    EXPECT_EQ(Scan(image, hello, grey).matching, 0);
+    EXPECT_GT(Scan(image, world, dark).matching, 5);
 }
 
 }  // namespace

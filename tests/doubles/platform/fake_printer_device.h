@@ -31,6 +31,11 @@ class RecordingCanvas final : public Canvas {
         PixelRect target;
         Image image;
     };
+    // A clip call: PushClip, ExcludeClip (with their rectangles) or PopClip.
+    struct ClipCall {
+        enum Kind { Push, Exclude, Pop } kind = Push;
+        PixelRect rect;
+    };
 
     RecordingCanvas(int dpiX, int dpiY) : dpiX_(dpiX), dpiY_(dpiY) {}
 
@@ -39,6 +44,7 @@ class RecordingCanvas final : public Canvas {
     std::vector<Fill> fills;
     std::vector<PixelRect> frames;
     std::vector<Picture> pictures;
+    std::vector<ClipCall> clipCalls;
     int pages = 1;
 
     int DpiX() const override { return dpiX_; }
@@ -53,6 +59,11 @@ class RecordingCanvas final : public Canvas {
     int TextWidth(std::string_view text) const override;
     void TextOut(int x, int y, std::string_view text, int angleDegrees) override;
     void DrawImage(const Image& image, const PixelRect& target) override;
+    void PushClip(const PixelRect& rect) override { clipCalls.push_back({ClipCall::Push, rect}); }
+    void ExcludeClip(const PixelRect& rect) override {
+        clipCalls.push_back({ClipCall::Exclude, rect});
+    }
+    void PopClip() override { clipCalls.push_back({ClipCall::Pop, {}}); }
 
   private:
     int dpiX_;
