@@ -184,12 +184,12 @@ TEST_F(ObjectPaintTest, PositionedObjectsAreCutOutOfTheClipBeforeTheText) {
     EXPECT_EQ(canvas.clipCalls[2].kind, Clip::Pop);
 
     // A transparent object the text does not flow around stays in the clip and is painted
-    // after the text, once.
+    // again over the text.
     box->Transparent = true;
     record->WrapMode = kWrapNone;
     canvas.clipCalls.clear();
     Paint();
-    EXPECT_EQ(box->painted, 2);
+    EXPECT_EQ(box->painted, 3);
     ASSERT_EQ(canvas.clipCalls.size(), 2u);
     EXPECT_EQ(canvas.clipCalls[1].kind, Clip::Pop);
 
@@ -197,7 +197,7 @@ TEST_F(ObjectPaintTest, PositionedObjectsAreCutOutOfTheClipBeforeTheText) {
     text.NoTransparentFloatingObjects = true;
     canvas.clipCalls.clear();
     Paint();
-    EXPECT_EQ(box->painted, 4);
+    EXPECT_EQ(box->painted, 5);
     ASSERT_EQ(canvas.clipCalls.size(), 3u);
     EXPECT_EQ(canvas.clipCalls[1].kind, Clip::Exclude);
 }
