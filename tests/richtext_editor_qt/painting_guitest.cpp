@@ -513,8 +513,9 @@ TEST_F(PaintingTest, BarTabsAreVerticalLinesInsideTheBox) {
         text.LeftPageOffset() + text.GetLineStartX(*par, true) - text.Header().LayoutLeftMargin;
     const int barX = boxLeft + 96 - 96 / 25;
     const int mid = line.Y + line.Height / 2;
+    const int lastRow = line.Y + line.Height - 1;
     EXPECT_NE(image.pixelColor(barX, mid), Qt::black);
-    EXPECT_NE(image.pixelColor(boxLeft + 40, line.Y + line.Height - 1), Qt::black);
+    EXPECT_NE(image.pixelColor(boxLeft + 40, lastRow), Qt::black);
 
     par->Border.Flags |= kBorderBar;
     image = Render();
@@ -522,7 +523,7 @@ TEST_F(PaintingTest, BarTabsAreVerticalLinesInsideTheBox) {
     EXPECT_NE(image.pixelColor(barX + 1, mid), Qt::black);
     EXPECT_NE(image.pixelColor(barX - 1, mid), Qt::black);
     // Closed along the bottom, there being no bottom border.
-    EXPECT_EQ(image.pixelColor(boxLeft + 40, line.Y + line.Height - 1), Qt::black);
+    EXPECT_EQ(image.pixelColor(boxLeft + 40, lastRow), Qt::black);
 }
 
 TEST_F(PaintingTest, RunsBelowTheMinimumTextHeightBecomeGreyBlocks) {
