@@ -68,6 +68,19 @@ class ObjectPaintTest : public ::testing::Test {
         return par;
     }
 
+    // A 300 by 200 object anchored to paragraph anchor at (x, y) from it.
+    TTextObj* Positioned(std::shared_ptr<TRtObjectBase> object, int anchor, int x, int y) {
+        TTextObj* record = text.AddTextObject(std::move(object));
+        record->Width = 300;
+        record->Height = 200;
+        record->ObjMode = omParagraph;
+        record->ObjAnchor = anchor;
+        record->XOffset = x;
+        record->YOffset = y;
+        text.FormatAll();
+        return record;
+    }
+
     void Paint() {
         text.SetCanvas(&canvas);
         text.PaintRect(0, 0, 600, 800);
@@ -137,14 +150,7 @@ TEST_F(ObjectPaintTest, PositionedObjectsPaintAtTheirAnchor) {
     text.SetParagraphText(0, u"first", &attr);
     text.InsertParagraphText(1, u"second", &attr);
     auto box = std::make_shared<Box>();
-    TTextObj* record = text.AddTextObject(box);
-    record->Width = 300;
-    record->Height = 200;
-    record->ObjMode = omParagraph;
-    record->ObjAnchor = 1;
-    record->XOffset = 500;
-    record->YOffset = 100;
-    text.FormatAll();
+    Positioned(box, 1, 500, 100);
     Paint();
     ASSERT_EQ(box->painted, 1);
     const int32_t anchorY = text.ParagraphAt(1)->FirstLine->Y;
@@ -164,12 +170,7 @@ TEST_F(ObjectPaintTest, PositionedObjectsAreCutOutOfTheClipBeforeTheText) {
     using Clip = platform::RecordingCanvas::ClipCall;
     text.SetParagraphText(0, u"text under the object", &attr);
     auto box = std::make_shared<Glass>();
-    TTextObj* record = text.AddTextObject(box);
-    record->Width = 300;
-    record->Height = 200;
-    record->ObjMode = omParagraph;
-    record->ObjAnchor = 0;
-    text.FormatAll();
+    TTextObj* record = Positioned(box, 0, 0, 0);
     Paint();
     EXPECT_EQ(box->painted, 1);
     const int32_t left = text.ScreenToLayout(text.LeftPageOffset());
