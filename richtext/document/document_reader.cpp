@@ -1,5 +1,9 @@
 #include "richtext/document/document_reader.h"
 
+#include <string>
+#include <string_view>
+
+#include "platform/text_case.h"
 #include "richtext/document/engine_state.h"
 #include "richtext/document/rtf_reader.h"
 #include "richtext/document/rtf_text.h"
@@ -8,16 +12,66 @@
 
 namespace lks::richtext {
 
-std::unique_ptr<TRtTextReader> ReaderForStream(std::istream& stream) {
-    const auto start = stream.tellg();
+namespace {
+
+constexpr int kHtmlScanLimit = 2000;
+
+bool IsHtmlTagName(std::string_view name) {
+    for (std::string_view tag : {"html", "b", "p", "br", "title", "body", "h1"}) {
+        if (platform::EqualsIgnoringAsciiCase(name, tag)) return true;
+    }
+    return false;
+}
+
+bool StartsWithRtf(std::istream& stream) {
     int c = stream.get();
     while (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\b') c = stream.get();
     char head[5] = {static_cast<char>(c), 0, 0, 0, 0};
-    if (c != EOF) stream.read(head + 1, 4);
-    const bool rtf = c != EOF && stream.gcount() == 4 && std::string_view(head, 5) == "{\\rtf";
+    if (c == EOF) return false;
+    stream.read(head + 1, 4);
+    return stream.gcount() == 4 && std::string_view(head, 5) == "{\\rtf";
+}
+
+bool HoldsHtmlTag(std::istream& stream) {
+    bool inTag = false;
+    std::string name;
+    for (int n = 0; n < kHtmlScanLimit; ++n) {
+        const int c = stream.get();
+        if (c == EOF || c == 0) return false;
+        if (!inTag) {
+            inTag = c == '<';
+            name.clear();
+        } else if (c == '>') {
+            if (IsHtmlTagName(name)) return true;
+            inTag = false;
+        } else if (c == '\r' || name.size() == 9) {
+            inTag = false;
+        } else {
+            name += static_cast<char>(c);
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+SniffedFormat SniffFormat(std::istream& stream) {
+    const auto start = stream.tellg();
+    SniffedFormat format = SniffedFormat::Text;
+    if (StartsWithRtf(stream)) {
+        format = SniffedFormat::Rtf;
+    } else {
+        stream.clear();
+        stream.seekg(start);
+        if (HoldsHtmlTag(stream)) format = SniffedFormat::Html;
+    }
     stream.clear();
     stream.seekg(start);
-    if (rtf) return std::make_unique<TRtRtfReader>();
+    return format;
+}
+
+std::unique_ptr<TRtTextReader> ReaderForStream(std::istream& stream) {
+    if (SniffFormat(stream) == SniffedFormat::Rtf) return std::make_unique<TRtRtfReader>();
     return std::make_unique<TRtTextReader>();
 }
 

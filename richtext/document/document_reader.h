@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <memory>
 
@@ -9,6 +10,13 @@ namespace lks::richtext {
 
 class TRtRTFText;
 struct EngineState;
+
+// What the start of a stream holds.
+enum class SniffedFormat : uint8_t { Text, Rtf, Html };
+
+// Looks at the stream from its position, which is kept: "{\rtf" after blanks is RTF; else an
+// HTML tag (html, b, p, br, title, body or h1) within the first 2000 bytes is HTML.
+SniffedFormat SniffFormat(std::istream& stream);
 
 // The reader a stream needs: RTF when it starts, after blanks, with "{\rtf", else plain
 // text. The stream's position is kept.

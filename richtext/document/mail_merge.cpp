@@ -12,6 +12,7 @@
 #include "richtext/document/engine_state.h"
 #include "richtext/document/reader_writer.h"
 #include "richtext/document/rtf_text_io.h"
+#include "richtext/document/text_reader.h"
 
 namespace lks::richtext {
 
@@ -283,6 +284,18 @@ class ParagraphMerge {
         if (reader == nullptr) return;  // no reader: the field stays without a value
         reader->Text = &text_;
         reader->Header = &text_.Header();
+        if (auto* textReader = dynamic_cast<TRtTextReader*>(reader)) {
+            // Read as an insertion into a chain of its own: the value's text is automatic,
+            // and its page setup, header and footer leave the document alone.
+            textReader->TargetPar = nullptr;
+            textReader->ParIndexStart = target_->ParIndex;
+            textReader->Inserting = true;
+            textReader->KeepDocumentSettings = true;
+            textReader->AutomaticText = true;
+            textReader->StartAttr = text_.CurrentAttr();
+            textReader->DefaultFont = text_.CurrentAttr().FontNr;
+            textReader->DefaultSize = text_.CurrentAttr().Size;
+        }
         std::istringstream in(value);
         std::unique_ptr<TParagraph> chain;
         reader->Parse(in, chain);

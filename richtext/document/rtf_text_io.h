@@ -297,6 +297,15 @@ class TRtRTFTextIo : public TRtRTFText {
     std::array<int32_t, kTabTableSize> TabMap{};
     std::array<uint8_t, kColorTableSize> ColorMap{};
 
+    // ------------------------------------------------ input
+    // Reads the stream with the reader TextLoadFormat names ("AUTO" or empty: the one the
+    // stream's start asks for): into an empty text as the whole document, else inserted at
+    // the cursor. Answers the reader's class name; a reader that fails answers empty with
+    // LastIOResult 5 and, for a whole document, an empty text. A format naming no reader
+    // throws ERtEngineError.
+    std::string LoadFromStream(std::istream& stream) override;
+    int LastIOResult = 0;  // the reader's result code of the last load; 5 for a failure
+
     // ------------------------------------------------ mail merge
     // Fills every merge field once through OnMailMergeGetText (mail_merge.cpp).
     void MergeText();

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/utf16.h"
 #include "richtext/document/mail_merge.h"
 #include "richtext/document/rt_object.h"
 #include "richtext/document/rtf_text_io.h"
@@ -49,9 +51,18 @@ class Badge : public TRtObject {
     std::string ClassName() const override { return "TestBadge"; }
 };
 
+// The attribute of the paragraph's character at index, over its lines.
+const TAttr& AttrAt(const TParagraph& par, int32_t index) {
+    const TLine* l = par.FirstLine.get();
+    while (index >= l->Length) {
+        index -= l->Length;
+        l = l->Next.get();
+    }
+    return l->Attrs[index];
+}
+
 class MailMerge : public ::testing::Test {
   protected:
-    void SetUp() override { testing::RegisterRtfReader(); }
     TRtRTFTextIo text;
 };
 
@@ -222,6 +233,59 @@ TEST_F(MailMerge, RtfValueAddsParagraphsThatTheNextMergeJoinsBack) {
     EXPECT_EQ(MergedText(text), u"To: %<A>|<B> end|next");
 }
 
+TEST_F(MailMerge, RtfValueKeepsItsFormattingButNotItsPageSetupOrHeaders) {
+    AddFieldParagraph(text, u"To %{V}.");
+    const std::u16string pristine = MergedText(text);
+    const int32_t width = text.Header().PageWidth();
+    const int32_t left = text.Header().LeftMargin();
+    const int32_t tab = text.Header().DefaultTabstop();
+    const std::string value =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}"
+        "{\\colortbl;\\red255\\green0\\blue0;}\\paperw5000\\margl100\\deftab300"
+        "{\\header\\pard Head\\par}{\\footer\\pard Foot\\par}"
+        "\\pard\\f1\\b\\cf1 Bold\\b0 plain\\par next}";
+    Merge(text, {{"V", {value}}});
+    EXPECT_EQ(MergedText(text), u"To %<Boldplain>|<next>.");
+    EXPECT_EQ(text.Header().PageWidth(), width);
+    EXPECT_EQ(text.Header().LeftMargin(), left);
+    EXPECT_EQ(text.Header().DefaultTabstop(), tab);
+    EXPECT_EQ(text.GetHeaderFooterCount(), 0);
+
+    // The value's characters carry its own formatting, mapped into this document's tables,
+    // and the field's key.
+    const TAttr& bold = AttrAt(*text.FirstPar(), 4);
+    EXPECT_TRUE(bold.Style.Contains(TOneWrtStyle::afsBold));
+    EXPECT_TRUE(bold.Style.Contains(TOneWrtStyle::afsAutomatic));
+    EXPECT_FALSE(bold.Style.Contains(TOneWrtStyle::afsIsInsertpoint));
+    EXPECT_EQ(bold.Tag, text.MergeFieldList().FindKeyByName("V"));
+    EXPECT_EQ(text.Header().Fonts.FontNames[bold.FontNr], "Courier New");
+    const ColorEntry& red = text.Header().ColorTable.Entries[bold.Color];
+    EXPECT_EQ(red.Red, 255);
+    EXPECT_EQ(red.Green, 0);
+    EXPECT_FALSE(AttrAt(*text.FirstPar(), 8).Style.Contains(TOneWrtStyle::afsBold));
+
+    Merge(text, {});
+    EXPECT_EQ(MergedText(text), pristine);
+    EXPECT_EQ(text.GetHeaderFooterCount(), 0);
+}
+
+TEST_F(MailMerge, RtfValueWithFieldsAndDamageStaysAValue) {
+    AddFieldParagraph(text, u"%{V}!");
+    // A merge field inside the value is read as value text, not as a field of the letter.
+    Merge(text, {{"V", {"{\\rtf1 a{\\field{\\*\\fldinst MERGEFIELD INNER}{\\fldrslt %x}}b}"}}});
+    const std::u16string merged = MergedText(text);
+    EXPECT_TRUE(merged.starts_with(u"%<a")) << platform::Utf16ToUtf8(merged);
+    EXPECT_TRUE(merged.ends_with(u"b>!")) << platform::Utf16ToUtf8(merged);
+    const TLine& line = *text.FirstPar()->FirstLine;
+    for (int32_t i = 1; i < line.Length - 1; ++i)
+        EXPECT_FALSE(line.Attrs[i].Style.Contains(TOneWrtStyle::afsIsInsertpoint)) << i;
+    // An unclosed value keeps what was read.
+    Merge(text, {{"V", {"{\\rtf1 cut\\par off"}}});
+    EXPECT_EQ(MergedText(text), u"%<cut>|<off>!");
+    Merge(text, {{"V", {"x"}}});
+    EXPECT_EQ(MergedText(text), u"%<x>!");
+}
+
 TEST_F(MailMerge, AnchoredObjectsFollowTheirParagraph) {
     AddFieldParagraph(text, u"%{A}");
     testing::AddParagraph(text, u"signature");
@@ -338,6 +402,16 @@ TEST_F(MailMerge, CursorKeepsItsPlace) {
     EXPECT_EQ(text.GetCursorAbsPos(), 4);
 }
 
+// RTF values of the random records: formatting, page setup, headers and footers of a value
+// leave nothing behind in the letter.
+constexpr const char* kRtfValues[] = {
+    "{\\rtf1 r1\\par r2}",
+    "{\\rtf1 a\\par\\par b\\par}",
+    "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\paperw5000{\\header\\pard H\\par}\\b bold\\b0  x\\par y}",
+    "{\\rtf1\\pard\\li720\\qc centred\\par\\pard{\\footer F}\\i tail}",
+    "{\\rtf1 one line}",
+};
+
 // A random document of a few paragraphs with fields between texts, some of them in a table
 // row, and a random record for its fields.
 struct RandomLetter {
@@ -395,8 +469,7 @@ struct RandomLetter {
                     answer.options = mmTrimValue;
                     break;
                 case 5:
-                    answer.value =
-                        Pick(2) == 0 ? "{\\rtf1 r1\\par r2}" : "{\\rtf1 a\\par\\par b\\par}";
+                    answer.value = kRtfValues[Pick(static_cast<int>(std::size(kRtfValues)))];
                     break;
             }
             record[name] = answer;

@@ -1,8 +1,7 @@
 #include "tests/richtext_document/merge_support.h"
 
-#include <iterator>
+#include <vector>
 
-#include "richtext/document/class_registry.h"
 #include "tests/richtext_document/text_support.h"
 
 namespace lks::richtext::testing {
@@ -53,41 +52,6 @@ std::u16string MergedText(const TRtRTFText& text) {
         if (inValue) out += u'>';
     }
     return out;
-}
-
-void SimpleRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& first) {
-    std::string all(std::istreambuf_iterator<char>(stream), {});
-    constexpr std::string_view kStart = "{\\rtf1 ";
-    if (!all.starts_with(kStart) || !all.ends_with("}")) {
-        ErrorCode = 1;
-        return;
-    }
-    all = all.substr(kStart.size(), all.size() - kStart.size() - 1);
-    TParagraph* last = nullptr;
-    size_t from = 0;
-    for (;;) {
-        const size_t end = all.find("\\par", from);
-        std::string piece =
-            all.substr(from, end == std::string::npos ? std::string::npos : end - from);
-        if (!piece.empty() && piece.front() == ' ') piece.erase(0, 1);
-        std::unique_ptr<TParagraph> par =
-            Text->NewStandaloneParagraph(static_cast<int32_t>(piece.size()));
-        SetLineText(*Text, *par->FirstLine, std::u16string(piece.begin(), piece.end()));
-        TParagraph* raw = par.get();
-        if (last == nullptr) {
-            first = std::move(par);
-        } else {
-            par->Prev = last;
-            last->Next = std::move(par);
-        }
-        last = raw;
-        if (end == std::string::npos) break;
-        from = end + 4;
-    }
-}
-
-void RegisterRtfReader() {
-    RegisterClassOnce(ClassInfoOf<SimpleRtfReader>("TRtRTFReader"));
 }
 
 }  // namespace lks::richtext::testing

@@ -1,0 +1,87 @@
+// Loading a document: the reader is chosen by name, then reads the whole text or a chain of
+// paragraphs that goes in at the cursor.
+#include <memory>
+#include <string>
+
+#include "platform/text_case.h"
+#include "richtext/document/document_reader.h"
+#include "richtext/document/engine_error.h"
+#include "richtext/document/engine_state.h"
+#include "richtext/document/rtf_text_io.h"
+
+namespace lks::richtext {
+
+namespace {
+
+constexpr int kLoadFailed = 5;
+
+// The class name of the reader that format names, sniffing the stream for "AUTO".
+std::string ReaderName(std::string_view format, std::istream& stream) {
+    const TDefaultReaderWriter& names = Engine().DefaultReaderWriter;
+    if (platform::EqualsIgnoringAsciiCase(format, "RTF")) return names.RTFReaderName;
+    if (platform::EqualsIgnoringAsciiCase(format, "HTML")) return names.HTMLReaderName;
+    if (platform::EqualsIgnoringAsciiCase(format, "ANSI")) return names.TextReaderName;
+    if (!format.empty() && !platform::EqualsIgnoringAsciiCase(format, "AUTO"))
+        return std::string(format);
+    switch (SniffFormat(stream)) {
+        case SniffedFormat::Rtf:
+            return names.RTFReaderName;
+        case SniffedFormat::Html:
+            return names.HTMLReaderName;
+        case SniffedFormat::Text:
+            break;
+    }
+    return names.TextReaderName;
+}
+
+// Reads a chain of paragraphs and inserts it at the text's cursor.
+void InsertFromReader(TRtRTFTextIo& text, TRtTextReader& reader, std::istream& stream) {
+    text.DeleteSelection();
+    const TextPosition at = text.Cursor();
+    reader.Text = &text;
+    reader.Header = &text.Header();
+    reader.TargetPar = nullptr;
+    reader.ParIndexStart = at.Par != nullptr ? at.Par->ParIndex : 0;
+    reader.Inserting = true;
+    reader.StartAttr = text.CurrentAttr();
+    reader.DefaultFont = text.CurrentAttr().FontNr;
+    reader.DefaultSize = text.CurrentAttr().Size;
+    std::unique_ptr<TParagraph> chain;
+    reader.Parse(stream, chain);
+    if (!chain) return;
+    TParagraph* par = at.Par;
+    TLine* line = at.Line;
+    int32_t offset = at.Pos;
+    if (!text.InsertParagraphChain(par, line, std::move(chain), offset)) return;
+    text.SetCursor({par, line, offset});
+    text.FormatAll();
+}
+
+}  // namespace
+
+std::string TRtRTFTextIo::LoadFromStream(std::istream& stream) {
+    LastIOResult = kLoadFailed;
+    const std::string name = ReaderName(Options().TextLoadFormat, stream);
+    if (Engine().ClassRegistry.FindClass(name) == nullptr)
+        throw ERtEngineError("Text-Reader class not found " + name);
+    std::unique_ptr<TPersistent> created = Engine().ClassRegistry.CreateByName(name);
+    auto* reader = dynamic_cast<TRtTextReader*>(created.get());
+    if (reader == nullptr) throw ERtEngineError("Incorrect IO Class :" + name);
+    const TAttr attr = CurrentAttr();
+    try {
+        if (IsEmpty()) {
+            ReadDocument(*this, *reader, stream);
+        } else {
+            InsertFromReader(*this, *reader, stream);
+        }
+    } catch (const std::exception&) {
+        // A failed load is told by LastIOResult alone; a whole read has emptied the text.
+        return {};
+    }
+    CurrentAttr() = attr;
+    Paginate();
+    LastIOResult = reader->ErrorCode;
+    return reader->ClassName();
+}
+
+}  // namespace lks::richtext
