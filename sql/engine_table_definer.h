@@ -1,8 +1,9 @@
 #pragma once
 
-// The definition statements' operations on the table engine of one session.
-// Restructuring a table is not among the engine's operations yet: AlterTable
-// fails with an SQL error naming the table.
+// The definition statements' operations on the table engine of one session,
+// run by a cursor on the target set up for a structure change. A restructure
+// drops the values of dropped columns and values the new type cannot hold,
+// but fails rather than leave out a record.
 
 #include "sql/table_definer.h"
 #include "tablestore/data_session.h"

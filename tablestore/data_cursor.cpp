@@ -67,6 +67,10 @@ void TDataCursor::SetKeepAutoIncValues(bool keep) {
     if (open_ && hasAutoIncrement_) keepRecordIds_ = keep;
 }
 
+void TDataCursor::SetKeepRecordIds(bool keep) {
+    if (open_) keepRecordIds_ = keep;
+}
+
 void TDataCursor::LogRepair(std::string_view line) {
     if (repairLog_) repairLog_(line);
 }

@@ -93,6 +93,10 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void SetResultTable(bool resultTable) { resultTable_ = resultTable; }
     // Only while the open table has an auto-increment field.
     void SetKeepAutoIncValues(bool keep);
+    // Inserts keep the record ID in the buffer whatever the fields are: the
+    // work tables of copy, optimize and restructure, whose records keep their
+    // IDs. Only while open.
+    void SetKeepRecordIds(bool keep);
     const std::string& TableName() const { return tableName_; }
     bool Exclusive() const { return exclusive_; }
     bool ReadOnly() const { return readOnly_; }

@@ -246,7 +246,7 @@ void OpenNewTable(TDataCursor& target, const std::string& name, bool inMemory,
     target.SetInMemory(inMemory);
     target.CreateTable(definition, true, allowNoPrimary);
     target.Open();
-    target.SetKeepAutoIncValues(true);
+    target.SetKeepRecordIds(true);
     target.SetIndexNumber(TDataCursor::kNaturalOrder);
 }
 

@@ -18,12 +18,15 @@ using testing::SqlErrorOf;
 // Definition statements on the table engine, checked through its cursors.
 class EngineDefinitionTest : public ::testing::Test {
   protected:
-    std::unique_ptr<TDataCursor> Open(std::string_view table, bool inMemory = false) {
+    tablestore::TDataDirectory* Directory(bool inMemory) {
         tablestore::TDataDirectory*& directory = inMemory ? memory_ : disk_;
         if (directory == nullptr)
             directory =
                 fixture_.Session().OpenDirectory(inMemory ? "MEMORY" : "", fixture_.Folder());
-        auto cursor = std::make_unique<TDataCursor>(*directory);
+        return directory;
+    }
+    std::unique_ptr<TDataCursor> Open(std::string_view table, bool inMemory = false) {
+        auto cursor = std::make_unique<TDataCursor>(*Directory(inMemory));
         cursor->SetTableName(table);
         cursor->SetInMemory(inMemory);
         cursor->Open();
@@ -65,6 +68,48 @@ class EngineDefinitionTest : public ::testing::Test {
     }
     bool FileExists(const std::string& name) {
         return std::filesystem::exists(fixture_.Folder() + name);
+    }
+    // Every record in the cursor's order, its fields as text joined by "|".
+    std::vector<std::string> Rows(TDataCursor& cursor) {
+        std::vector<std::string> out;
+        std::vector<std::uint8_t> record(cursor.GetRecordSize());
+        cursor.First();
+        while (cursor.GetNextRecord(record) == 0) {
+            std::string row;
+            for (int n = 1; n <= cursor.GetFieldCount(); ++n) {
+                if (n > 1) row += '|';
+                const tablestore::FieldDescriptor& field = cursor.GetFieldDef(n).field;
+                std::vector<std::uint8_t> value(256);
+                if (cursor.GetFieldValue(n, record, value)) {  // true: NULL
+                    row += "NULL";
+                } else if (field.type == tablestore::FieldType::String) {
+                    row += reinterpret_cast<const char*>(value.data());
+                } else if (field.type == tablestore::FieldType::SmallInt) {
+                    std::int16_t v = 0;
+                    std::memcpy(&v, value.data(), sizeof v);
+                    row += std::to_string(v);
+                } else {
+                    std::int32_t v = 0;
+                    std::memcpy(&v, value.data(), sizeof v);
+                    row += std::to_string(v);
+                }
+            }
+            out.push_back(row);
+        }
+        return out;
+    }
+    // Whether the engine's verification finds the table sound: it writes
+    // only its opening and closing lines.
+    bool Verifies(std::string_view table) {
+        auto cursor = std::make_unique<TDataCursor>(*Directory(false));
+        cursor->SetTableName(table);
+        cursor->SetExclusive(true);
+        std::vector<std::string> lines;
+        cursor->SetRepairLogHandler([&](std::string_view line) { lines.emplace_back(line); });
+        cursor->RepairTable(true, true);
+        if (lines.size() == 2) return true;
+        for (const std::string& line : lines) ADD_FAILURE() << line;
+        return false;
     }
 
     testing::SqlFixture fixture_;
@@ -197,11 +242,137 @@ TEST_F(EngineDefinitionTest, ATableNamedWithAFolderGoesThere) {
     EXPECT_TRUE(FileExists("sub/Inner.dat"));
 }
 
-TEST_F(EngineDefinitionTest, RestructureIsNotAvailableOnTheEngineYet) {
-    fixture_.Run("CREATE TABLE T (N INT)");
-    EXPECT_EQ(SqlErrorOf([&] { fixture_.Run("ALTER TABLE T ADD M INT"); }),
-              "Restructuring table T.DAT is not available");
-    EXPECT_EQ(Open("T")->GetFieldCount(), 1);
+TEST_F(EngineDefinitionTest, AlterTableKeepsTheValuesOfEveryRow) {
+    fixture_.Run("CREATE TABLE T (N INT, NAME CHAR(10), CODE CHAR(4), PRIMARY KEY (N))");
+    fixture_.Run("CREATE INDEX BYNAME ON T (NAME)");
+    {
+        auto cursor = Open("T");
+        Insert(*cursor, {{3, "pear"}, {1, "apple"}, {2, "fig"}});
+    }
+    // Add, drop, rename and widen, and retype a column to text.
+    fixture_.Run(
+        "ALTER TABLE T ADD NOTE CHAR(8) AT 1, DROP CODE, REDEFINE NAME FRUIT CHAR(20), "
+        "ADD K SMALLINT");
+    {
+        auto cursor = Open("T");
+        ASSERT_EQ(cursor->GetFieldCount(), 4);
+        EXPECT_EQ(cursor->GetFieldDef(1).field.name, "NOTE");
+        EXPECT_EQ(cursor->GetFieldDef(2).field.name, "N");
+        EXPECT_EQ(cursor->GetFieldDef(3).field.name, "FRUIT");
+        EXPECT_EQ(cursor->GetFieldDef(3).field.size, 20);
+        EXPECT_EQ(cursor->GetFieldDef(4).field.name, "K");
+        // The indexes follow their columns to the new positions.
+        cursor->SetIndexNumber(0);
+        EXPECT_EQ(Rows(*cursor), (std::vector<std::string>{"NULL|1|apple|NULL", "NULL|2|fig|NULL",
+                                                           "NULL|3|pear|NULL"}));
+        cursor->SetIndexName("BYNAME");
+        EXPECT_EQ(Rows(*cursor), (std::vector<std::string>{"NULL|1|apple|NULL", "NULL|2|fig|NULL",
+                                                           "NULL|3|pear|NULL"}));
+    }
+    EXPECT_TRUE(Verifies("T"));
+
+    fixture_.Run("ALTER TABLE T REDEFINE N CHAR(6), DROP NOTE, DROP K NOBACKUP");
+    auto cursor = Open("T");
+    EXPECT_EQ(cursor->GetFieldDef(1).field.type, tablestore::FieldType::String);
+    cursor->SetIndexNumber(0);
+    EXPECT_EQ(Rows(*cursor), (std::vector<std::string>{"1|apple", "2|fig", "3|pear"}));
+    cursor->Close();
+    EXPECT_TRUE(Verifies("T"));
+}
+
+TEST_F(EngineDefinitionTest, AlterTableChangesTheKeysAndOptionsTheEngineThenUses) {
+    fixture_.Run("CREATE TABLE T (N INT, NAME CHAR(10))");
+    {
+        auto cursor = Open("T");
+        Insert(*cursor, {{2, "b"}, {3, "c"}, {1, "a"}});
+    }
+    fixture_.Run("ALTER TABLE T ADD DESC PRIMARY KEY (N)");
+    {
+        auto cursor = Open("T");
+        EXPECT_FALSE(cursor->GetNoPrimaryIndex());
+        cursor->SetIndexNumber(0);
+        EXPECT_EQ(Numbers(*cursor), (std::vector<std::int32_t>{3, 2, 1}));
+    }
+    EXPECT_TRUE(Verifies("T"));
+    // Only the description changes: keys, rows and versions stay.
+    fixture_.Run("ALTER TABLE T DESCRIPTION 'Letters'");
+    {
+        auto cursor = Open("T");
+        EXPECT_EQ(cursor->GetDescription(), "Letters");
+        EXPECT_FALSE(cursor->GetNoPrimaryIndex());
+        EXPECT_EQ(cursor->GetUserMajorVersion(), 1);
+        cursor->SetIndexNumber(0);
+        EXPECT_EQ(Numbers(*cursor), (std::vector<std::int32_t>{3, 2, 1}));
+    }
+    fixture_.Run("ALTER TABLE T DROP PRIMARY KEY");
+    EXPECT_TRUE(Open("T")->GetNoPrimaryIndex());
+    EXPECT_TRUE(Verifies("T"));
+}
+
+TEST_F(EngineDefinitionTest, AFailedAlterTableLeavesTheTableAsItWas) {
+    fixture_.Run("CREATE TABLE T (N INT, NAME CHAR(10), NOTE CHAR(4), PRIMARY KEY (N))");
+    fixture_.Run("CREATE INDEX BYNOTE ON T (NOTE)");
+    {
+        auto cursor = Open("T");
+        Insert(*cursor, {{1, "same"}, {2, "same"}});
+    }
+    // A key column that names no column fails with its name.
+    EXPECT_EQ(SqlErrorOf([&] { fixture_.Run("ALTER TABLE T REDEFINE PRIMARY KEY (NAMES)"); }),
+              "Invalid column name 'NAMES' specified in PRIMARY KEY");
+    // A key the records repeat would leave a record out.
+    EXPECT_EQ(SqlErrorOf([&] { fixture_.Run("ALTER TABLE T REDEFINE PRIMARY KEY (NAME)"); }),
+              "Table T.DAT not restructured: records repeat a key of the primary index");
+    EXPECT_EQ(SqlErrorOf([&] {
+                  fixture_.Run("ALTER TABLE T ADD M INT, REDEFINE PRIMARY KEY (NAME)");
+              }).substr(0, 36),
+              "Table T.DAT not restructured: record");
+    // The engine refuses an index left without its only column.
+    EXPECT_NE(SqlErrorOf([&] { fixture_.Run("ALTER TABLE T DROP NOTE"); }), "no error");
+    {
+        auto cursor = Open("T");
+        EXPECT_EQ(cursor->GetFieldCount(), 3);
+        EXPECT_EQ(cursor->GetIndexCount(), 1);
+        cursor->SetIndexNumber(0);
+        EXPECT_EQ(Rows(*cursor), (std::vector<std::string>{"1|same|NULL", "2|same|NULL"}));
+    }
+    EXPECT_TRUE(Verifies("T"));
+    EXPECT_FALSE(FileExists("T.DBK"));
+
+    // Dropping the primary key's column takes the primary index with it.
+    fixture_.Run("ALTER TABLE T DROP N");
+    auto cursor = Open("T");
+    EXPECT_TRUE(cursor->GetNoPrimaryIndex());
+    EXPECT_EQ(Rows(*cursor), (std::vector<std::string>{"same|NULL", "same|NULL"}));
+    cursor->Close();
+    EXPECT_TRUE(Verifies("T"));
+}
+
+TEST_F(EngineDefinitionTest, AlterTableOnAnInMemoryTable) {
+    fixture_.Run("CREATE TABLE MEMORY M (N INT, S CHAR(5))");
+    {
+        auto cursor = Open("M", true);
+        Insert(*cursor, {{7, "x"}});
+    }
+    fixture_.Run("ALTER TABLE MEMORY M ADD T CHAR(3), REDEFINE S CHAR(9)");
+    auto cursor = Open("M", true);
+    EXPECT_EQ(Rows(*cursor), (std::vector<std::string>{"7|x|NULL"}));
+    EXPECT_EQ(cursor->GetFieldDef(2).field.size, 9);
+}
+
+TEST_F(EngineDefinitionTest, IndexesMadeByStatementsVerify) {
+    fixture_.Run("CREATE TABLE T (N INT, NAME CHAR(10), PRIMARY KEY (N))");
+    {
+        auto cursor = Open("T");
+        Insert(*cursor, {{1, "b"}, {2, "a"}, {3, "c"}});
+    }
+    fixture_.Run("CREATE INDEX BYNAME ON T (NAME)");
+    fixture_.Run("CREATE UNIQUE INDEX BOTH ON T (NAME, N)");
+    EXPECT_TRUE(Verifies("T"));
+    fixture_.Run("DROP INDEX T.BYNAME");
+    EXPECT_TRUE(Verifies("T"));
+    EXPECT_EQ(SqlErrorOf([&] { fixture_.Run("CREATE INDEX BAD ON T (NOPE)"); }),
+              "Invalid column name 'NOPE' specified in index 'BAD'");
+    EXPECT_EQ(Open("T")->GetIndexCount(), 1);
 }
 
 }  // namespace
