@@ -358,3 +358,63 @@ TEST_F(TableRestructureTest, EveryRecordsBlobIsCarriedOver) {
 
 }  // namespace
 }  // namespace lks::tablestore
+
+namespace lks::tablestore {
+namespace {
+
+// The record IDs in physical order.
+std::vector<std::int32_t> RecordIds(TDataCursor& cursor) {
+    std::vector<std::int32_t> ids;
+    std::vector<std::uint8_t> image(cursor.GetRecordSize());
+    cursor.SetIndexNumber(TDataCursor::kNaturalOrder);
+    cursor.First();
+    while (cursor.GetNextRecord(image) == 0)
+        ids.push_back(ReadInt32(image.data() + kRecordIdOffset));
+    return ids;
+}
+
+TEST_F(TableRestructureTest, ATableWithoutAnAutoIncrementFieldKeepsItsRecordIds) {
+    TableDefinition d;
+    d.fields = {Field(1, "N", FieldType::Integer), Field(2, "NAME", FieldType::String, 8)};
+    NewCursor("PLAIN")->CreateTable(d, true);
+    {
+        auto cursor = Open("PLAIN");
+        std::vector<std::uint8_t> record(cursor->GetRecordSize());
+        for (std::int32_t n : {10, 20, 30}) {
+            cursor->ClearRecordBuffer(record);
+            std::uint8_t value[4];
+            std::memcpy(value, &n, sizeof value);
+            cursor->SetFieldValue(1, record, std::span<const std::uint8_t>(value));
+            cursor->InsertRecord(record);
+        }
+        cursor->SetRecordNumber(1);
+        ASSERT_EQ(cursor->GetCurrentRecord(record), 0);
+        cursor->DeleteRecord(record);
+    }
+    const auto verifies = [&](std::string_view table) {
+        auto cursor = NewCursor(table);
+        std::vector<std::string> lines;
+        cursor->SetRepairLogHandler([&](std::string_view line) { lines.emplace_back(line); });
+        cursor->RepairTable(true, false);
+        if (lines.size() == 2) return true;
+        for (const std::string& line : lines) ADD_FAILURE() << line;
+        return false;
+    };
+    d.fields.push_back(Field(3, "EXTRA", FieldType::Integer));
+    d.lastRecordId = -1;
+    NewCursor("PLAIN")->AlterTable(d, true);
+    EXPECT_EQ(RecordIds(*Open("PLAIN")), (std::vector<std::int32_t>{2, 3}));
+    EXPECT_TRUE(verifies("PLAIN"));
+    NewCursor("PLAIN")->OptimizeTable("", true);
+    EXPECT_EQ(RecordIds(*Open("PLAIN")), (std::vector<std::int32_t>{2, 3}));
+    EXPECT_TRUE(verifies("PLAIN"));
+    Open("PLAIN")->CopyTable(dir_.Path() + "COPY", false);
+    auto copy = Open("COPY");
+    EXPECT_EQ(RecordIds(*copy), (std::vector<std::int32_t>{2, 3}));
+    EXPECT_EQ(copy->GetLastRecordId(), 3);
+    copy.reset();
+    EXPECT_TRUE(verifies("COPY"));
+}
+
+}  // namespace
+}  // namespace lks::tablestore
