@@ -253,6 +253,7 @@ TEST_F(EngineDefinitionTest, AlterTableKeepsTheValuesOfEveryRow) {
     fixture_.Run(
         "ALTER TABLE T ADD NOTE CHAR(8) AT 1, DROP CODE, REDEFINE NAME FRUIT CHAR(20), "
         "ADD K SMALLINT");
+    EXPECT_TRUE(FileExists("T.DBK"));  // the old files stay without NOBACKUP
     {
         auto cursor = Open("T");
         ASSERT_EQ(cursor->GetFieldCount(), 4);
