@@ -681,17 +681,15 @@ void TMainForm::ShowAddressAlignment() {
 }
 
 void TMainForm::ShowRecentTables() {
-    const std::vector<std::string> names =
-        recentDatabases_ != nullptr ? recentDatabases_->Names() : std::vector<std::string>{};
-    for (size_t i = 0; i < RecentTables::kMaximum; ++i) {
+    const addresses::RecentMenu menu =
+        recentDatabases_ != nullptr ? recentDatabases_->Menu() : addresses::RecentMenu{};
+    for (size_t i = 0; i < menu.items.size(); ++i) {
         QAction* item = MenuAction(QString("MRUdbi%1").arg(i));
         if (item == nullptr) continue;
-        const bool used = i < names.size() && !names[i].empty();
-        item->setText(used ? QString::fromStdString(names[i]) : QString());
-        item->setVisible(used);
+        item->setText(QString::fromStdString(menu.items[i].caption));
+        item->setVisible(menu.items[i].visible);
     }
-    if (QAction* group = MenuAction("ReopenaDatabase1"))
-        group->setVisible(!names.empty() && !names.front().empty());
+    if (QAction* group = MenuAction("ReopenaDatabase1")) group->setVisible(menu.reopenVisible);
 }
 
 // --- Window events ---

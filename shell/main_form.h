@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "addresses/recent_tables.h"
 #include "shell/core/address_services.h"
 #include "shell/core/envelope_objects.h"
 #include "shell/core/fax_object.h"
 #include "shell/core/globals.h"
 #include "shell/core/main_form_services.h"
-#include "shell/core/recent_tables.h"
 #include "shell/document_window.h"
 #include "shell/main_menus.h"
 #include "shell/main_toolbars.h"
@@ -223,7 +223,7 @@ class TMainForm : public QMainWindow {
 
     // --- Global objects made by the create handler and freed by the destroy handler (null
     // before and after) ---
-    RecentTables* RecentDatabases() const { return recentDatabases_.get(); }
+    addresses::RecentTables* RecentDatabases() const { return recentDatabases_.get(); }
     FieldNameTable* FldObj() const { return fieldNames_.get(); }
     AddressBookList* Booklist() const { return addressBook_.get(); }
     AddressFormatList* AddrFrmtObj() const { return addressFormats_.get(); }
@@ -302,7 +302,7 @@ class TMainForm : public QMainWindow {
     QString logUserLine_, logSystemLine_, logExtraLine_;
 
     // --- Global objects made by the create handler and freed by the destroy handler ---
-    std::unique_ptr<RecentTables> recentDatabases_;
+    std::unique_ptr<addresses::RecentTables> recentDatabases_;
     std::unique_ptr<FieldNameTable> fieldNames_;
     std::unique_ptr<AddressBookList> addressBook_;
     std::unique_ptr<AddressFormatList> addressFormats_;

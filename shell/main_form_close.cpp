@@ -115,7 +115,7 @@ void TMainForm::FormDestroy() {
     destroyed_ = true;
     Guard("Error freeing RT", [&] {
         if (recentDatabases_ != nullptr) {
-            const std::unique_ptr<RecentTables> list = std::move(recentDatabases_);
+            const std::unique_ptr<addresses::RecentTables> list = std::move(recentDatabases_);
             list->Save(g_.ProgramDir + "MRUDBI.MRU");
         }
     });

@@ -93,7 +93,7 @@ void TMainForm::FormCreate() {
         }
         if (!ReadConfigDirLoc(g_)) WriteConfigDirLoc(g_);
 
-        recentDatabases_ = std::make_unique<RecentTables>();
+        recentDatabases_ = std::make_unique<addresses::RecentTables>();
         recentDatabases_->Load(g_.ProgramDir + "MRUDBI.MRU");
         ShowRecentTables();
         g_.PasswordRequired = Exists(g_.PasswordFile);

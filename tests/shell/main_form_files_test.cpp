@@ -10,7 +10,6 @@
 #include "shell/core/config_dir_loc.h"
 #include "shell/core/globals.h"
 #include "shell/core/program_paths.h"
-#include "shell/core/recent_tables.h"
 #include "shell/core/version1_migration.h"
 #include "shell/hint_text.h"
 #include "shell/pick_lists.h"
@@ -157,24 +156,6 @@ TEST_F(ProgramFolderTest, PickListsAreReadWrittenWhenMissingAndKeptWhenUnreadabl
     std::string problem;
     EXPECT_EQ(LoadOrCreatePickList(unreadable, DefaultCategories(), &problem), DefaultCategories());
     EXPECT_TRUE(fs::is_directory(unreadable));
-}
-
-TEST(RecentTablesTest, KeepsTheNewestTenFirst) {
-    ScratchFolder scratch;
-    const std::string file = (scratch / "MRUDBI.MRU").string();
-    RecentTables list;
-    list.Load(file);
-    EXPECT_TRUE(list.Names().empty());
-    for (int i = 0; i < 12; ++i) list.Add("/d/t" + std::to_string(i) + ".dat");
-    list.Add("/d/t5.dat");
-    ASSERT_EQ(list.Names().size(), RecentTables::kMaximum);
-    EXPECT_EQ(list.Names()[0], "/d/t5.dat");
-    EXPECT_EQ(list.Names()[1], "/d/t11.dat");
-    EXPECT_EQ(list.Names().back(), "/d/t2.dat");
-    list.Save(file);
-    RecentTables again;
-    again.Load(file);
-    EXPECT_EQ(again.Names(), list.Names());
 }
 
 TEST(HintText, BreaksAfterEveryNinthBlank) {
