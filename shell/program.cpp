@@ -21,6 +21,7 @@
 #include "shell/main_form.h"
 #include "shell/placeholder_document_window.h"
 #include "shell/shutdown_signals.h"
+#include "shell/warn_backup_form.h"
 
 namespace lks::shell {
 
@@ -96,6 +97,9 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
         .searchPath = env("PATH").value_or(""),
         .arguments = command_line.arguments,
         .programFile = program_file,
+    };
+    environment.makers.backupWarning = [&dialog_settings] {
+        return std::make_unique<WarnBackupDialog>(dialog_settings);
     };
     main_window = std::make_unique<TMainForm>(std::move(environment));
     if (qt_dialogs != nullptr) qt_dialogs->SetParent(main_window.get());
