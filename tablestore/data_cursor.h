@@ -246,7 +246,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void AssignNewBlobIds(std::span<std::uint8_t> record);
     // Writes every changed buffer into its chain; true when any was written.
     bool WriteChangedBlobs(std::span<std::uint8_t> record);
-    void RestoreBlobReferences(std::span<std::uint8_t> record, bool byTable);
+    void RestoreBlobReferences(std::span<std::uint8_t> record, bool byTable,
+                               bool temporaryOnly = false);
     void FreeBlobBuffers(bool all);
     int OpenBlobCount() const { return static_cast<int>(blobs_.size()); }
 

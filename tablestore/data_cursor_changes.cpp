@@ -161,9 +161,10 @@ bool TDataCursor::StoreChangedBlobs(std::span<std::uint8_t> record,
     if (!table_->HasBlobFields()) return false;
     AssignNewBlobIds(record);
     const bool written = WriteChangedBlobs(record);
-    // The stored record keeps the chains just written; the caller's buffer
-    // gets back the references it held before.
-    RestoreBlobReferences(caller, true);
+    // The stored record keeps the chains just written. The caller's buffer
+    // gets back the references of the buffers freed now; the ones the caller
+    // opened stay named there until it closes them.
+    RestoreBlobReferences(caller, true, true);
     FreeBlobBuffers(false);
     return written;
 }

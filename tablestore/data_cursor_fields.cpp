@@ -352,8 +352,6 @@ bool TDataCursor::WriteChangedBlobs(std::span<std::uint8_t> record) {
         else
             blob.buffer->Save();
         const FieldDescriptor& field = GetTableFieldDef(blob.field);
-        // The saved chain is now the BLOB's stored reference.
-        blob.openedReference = blob.buffer->FirstBlock();
         PutReference(field, record, blob.buffer->FirstBlock());
         record[static_cast<std::size_t>(field.offset)] = blob.buffer->FirstBlock() != 0 ? 1 : 0;
         // The buffer now stands for the stored chain: restoring the
@@ -364,8 +362,10 @@ bool TDataCursor::WriteChangedBlobs(std::span<std::uint8_t> record) {
     return written;
 }
 
-void TDataCursor::RestoreBlobReferences(std::span<std::uint8_t> record, bool byTable) {
+void TDataCursor::RestoreBlobReferences(std::span<std::uint8_t> record, bool byTable,
+                                        bool temporaryOnly) {
     for (const OpenBlobBuffer& blob : blobs_) {
+        if (temporaryOnly && !blob.temporary) continue;
         const FieldDescriptor& field =
             byTable ? GetTableFieldDef(blob.field) : FieldOf(blob.field, false).field;
         // Only where the record names this buffer: a buffer left open from
