@@ -329,7 +329,8 @@ void TDataFile::SetRecordCount(std::int32_t count) {
     store_.Drop();
     {
         FileLockGuard lock(*this);
-        Seek(store_.Geometry().PositionOf(static_cast<std::uint32_t>(count) + 1), SeekOrigin::Begin);
+        Seek(store_.Geometry().PositionOf(static_cast<std::uint32_t>(count) + 1),
+             SeekOrigin::Begin);
         Truncate();
     }
     if (ForceFlush()) Flush();
