@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QCursor>
 
 #include <QAction>
@@ -32,8 +34,25 @@ ErrorReport Report() {
 class ErrorReportFormTest : public ::testing::Test {
   protected:
     ErrorReportFormTest() { Application(); }
+    // A shown form whose send has started and waits for finish_.
+    TMyLogErrorForm& StartSending() {
+        form_ = std::make_unique<TMyLogErrorForm>(
+            Report(),
+            [this](const std::string&, const std::string&, const std::vector<std::string>&,
+                   std::function<void(bool, std::string)> done) { finish_ = std::move(done); },
+            std::function<bool(const std::string&)>{});
+        form_->AbortSend = [this] { ++aborted; };
+        form_->ShowMessage = [this](const QString& text) { shown.push_back(text); };
+        form_->show();
+        form_->btnEmail()->click();
+        return *form_;
+    }
+
     std::vector<QString> shown;
     std::vector<std::string> urls;
+    int aborted = 0;
+    std::function<void(bool, std::string)> finish_;
+    std::unique_ptr<TMyLogErrorForm> form_;
 };
 
 TEST_F(ErrorReportFormTest, SendsExactlyWhatItShowsAfterTheUsersEdits) {
@@ -99,17 +118,7 @@ TEST_F(ErrorReportFormTest, LaterWithAnEmptyErrorTextDoesNothing) {
 }
 
 TEST_F(ErrorReportFormTest, CancelDuringASendAbortsItReportsUserAbortedAndCloses) {
-    std::function<void(bool, std::string)> finish;
-    TMyLogErrorForm form(
-        Report(),
-        [&](const std::string&, const std::string&, const std::vector<std::string>&,
-            std::function<void(bool, std::string)> done) { finish = std::move(done); },
-        {});
-    int aborted = 0;
-    form.AbortSend = [&] { ++aborted; };
-    form.ShowMessage = [&](const QString& text) { shown.push_back(text); };
-    form.show();
-    form.btnEmail()->click();
+    TMyLogErrorForm& form = StartSending();
     EXPECT_TRUE(form.Sending());
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
@@ -118,23 +127,13 @@ TEST_F(ErrorReportFormTest, CancelDuringASendAbortsItReportsUserAbortedAndCloses
     EXPECT_EQ(shown, std::vector<QString>{"Error : 608 [User Aborted]"});
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(form.result(), QDialog::Rejected);
-    finish(false, "Error : 608 [User Aborted]");  // the late end of the run shows nothing more
+    finish_(false, "Error : 608 [User Aborted]");  // the late end of the run shows nothing more
     EXPECT_EQ(shown.size(), 1u);
 }
 
 TEST_F(ErrorReportFormTest, AFinishedSendRestoresThePointerAndCancelThenJustCloses) {
-    std::function<void(bool, std::string)> finish;
-    TMyLogErrorForm form(
-        Report(),
-        [&](const std::string&, const std::string&, const std::vector<std::string>&,
-            std::function<void(bool, std::string)> done) { finish = std::move(done); },
-        {});
-    int aborted = 0;
-    form.AbortSend = [&] { ++aborted; };
-    form.ShowMessage = [&](const QString& text) { shown.push_back(text); };
-    form.show();
-    form.btnEmail()->click();
-    finish(false, "Error : 550 [MailBox Unavailable]");
+    TMyLogErrorForm& form = StartSending();
+    finish_(false, "Error : 550 [MailBox Unavailable]");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(form.isVisible());
     form.btnClose()->click();
