@@ -95,13 +95,13 @@ constexpr std::array<AddressIndexSpec, 26> kIndexes{{
 constexpr std::string_view kNote = "NOTE";
 constexpr std::string_view kTempNote = "TEMPNOTE";
 
-FieldDescriptor FieldOf(const AddressFieldSpec& spec, int number) {
+FieldDescriptor FieldOf(const AddressFieldSpec& entry, int number) {
     FieldDescriptor field;
     field.number = number;
-    field.name = std::string(spec.name);
-    field.type = spec.type;
-    field.subtype = spec.subtype;
-    field.size = spec.size;
+    field.name = std::string(entry.name);
+    field.type = entry.type;
+    field.subtype = entry.subtype;
+    field.size = entry.size;
     return field;
 }
 
@@ -122,12 +122,12 @@ std::vector<FieldDescriptor> AddressFields() {
 // numbers the definition's fields of those names carry.
 std::vector<IndexDescriptor> AddressIndexes(const std::vector<FieldDescriptor>& fields) {
     std::vector<IndexDescriptor> indexes(1);  // no primary index
-    for (const AddressIndexSpec& spec : kIndexes) {
+    for (const AddressIndexSpec& entry : kIndexes) {
         IndexDescriptor index;
-        index.name = std::string(spec.name);
-        index.caseInsensitive = spec.caseInsensitive;
+        index.name = std::string(entry.name);
+        index.caseInsensitive = entry.caseInsensitive;
         std::size_t slot = 0;
-        std::string_view rest = spec.fields;
+        std::string_view rest = entry.fields;
         while (!rest.empty()) {
             const std::size_t cut = rest.find(';');
             const std::string_view name = rest.substr(0, cut);

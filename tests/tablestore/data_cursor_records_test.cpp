@@ -167,7 +167,7 @@ TEST_F(RecordValuesTest, DefaultsLandInTheirStoredForms) {
     const platform::FakeClock clock(std::chrono::system_clock::from_time_t(std::mktime(&local)));
     const std::int32_t today = *DateFromCivil(2026, 5, 17);
     const std::int32_t now = ((13 * 60 + 45) * 60 + 30) * 1000;
-    auto spec = [](std::string name, FieldType type, std::string text, int size = 0) {
+    auto fieldOf = [](std::string name, FieldType type, std::string text, int size = 0) {
         FieldSpec f{std::move(name), type, size, FieldSubtype::None,
                     type == FieldType::Bcd ? 2 : 0};
         f.defaultValue = std::move(text);
@@ -175,18 +175,18 @@ TEST_F(RecordValuesTest, DefaultsLandInTheirStoredForms) {
     };
     const std::vector<FieldSpec> fields = {
         {"ID", FieldType::Integer, 0, FieldSubtype::AutoIncrement},
-        spec("S", FieldType::String, "Boston", 10),
-        spec("D", FieldType::Date, "date"),
-        spec("T", FieldType::Time, "TIME"),
-        spec("TS", FieldType::Timestamp, "Now"),
-        spec("TD", FieldType::Timestamp, "DATE"),
-        spec("B", FieldType::Boolean, "True"),
-        spec("I", FieldType::Integer, "42"),
-        spec("W", FieldType::Word, "65535"),
-        spec("F", FieldType::Float, "2.5"),
-        spec("M", FieldType::Bcd, "12.34"),
-        spec("D2", FieldType::Date, "2024-02-29"),
-        spec("NONE", FieldType::Integer, ""),
+        fieldOf("S", FieldType::String, "Boston", 10),
+        fieldOf("D", FieldType::Date, "date"),
+        fieldOf("T", FieldType::Time, "TIME"),
+        fieldOf("TS", FieldType::Timestamp, "Now"),
+        fieldOf("TD", FieldType::Timestamp, "DATE"),
+        fieldOf("B", FieldType::Boolean, "True"),
+        fieldOf("I", FieldType::Integer, "42"),
+        fieldOf("W", FieldType::Word, "65535"),
+        fieldOf("F", FieldType::Float, "2.5"),
+        fieldOf("M", FieldType::Bcd, "12.34"),
+        fieldOf("D2", FieldType::Date, "2024-02-29"),
+        fieldOf("NONE", FieldType::Integer, ""),
     };
     CreateTable(engine_, "DEFAULTS", fields, {{"", {1}}});
     cursor_ = engine_.OpenCursor("DEFAULTS");
