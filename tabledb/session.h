@@ -5,6 +5,7 @@
 // it. All sessions stand in one list; the first, "Default", runs every table
 // the program opens by folder path.
 
+#include "platform/password_list.h"
 #include "tablestore/data_session.h"
 #include "tablestore/dataset_services.h"
 
@@ -33,7 +34,7 @@ class SessionNameClient {
     virtual void SetSessionName(std::string_view name) = 0;
 };
 
-class TLksSession final : public tablestore::DatasetSession {
+class TLksSession final : public tablestore::DatasetSession, public platform::PasswordList {
   public:
     using NotifyEvent = std::function<void(TLksSession&)>;
     // Sets continueWork when a password was added and the engine should look again.
@@ -99,9 +100,9 @@ class TLksSession final : public tablestore::DatasetSession {
     const std::vector<TLksDatabase*>& Databases() const { return databases_; }
 
     // Longer passwords are cut to 255 characters.
-    void AddPassword(std::string_view password);
-    void RemovePassword(std::string_view password);
-    void RemoveAllPasswords();
+    void AddPassword(std::string_view password) override;
+    void RemovePassword(std::string_view password) override;
+    void RemoveAllPasswords() override;
 
   private:
     friend class TLksDatabase;

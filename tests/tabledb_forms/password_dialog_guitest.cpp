@@ -2,7 +2,7 @@
 #include "dataset_support.h"
 #include "tablestore/engine_error.h"
 
-#include "tabledb/forms/password_dialog.h"
+#include "platform/qt/password_dialog.h"
 #include "tests/qt_test_application.h"
 
 #include <QLineEdit>
@@ -14,6 +14,8 @@
 
 namespace lks::tabledb {
 namespace {
+
+using platform::TLksPasswordDialog;
 
 constexpr std::string_view kSecret = "Sesame42";
 

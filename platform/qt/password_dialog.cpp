@@ -1,4 +1,4 @@
-#include "tabledb/forms/password_dialog.h"
+#include "platform/qt/password_dialog.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace lks::tabledb {
+namespace lks::platform {
 
-TLksPasswordDialog::TLksPasswordDialog(TLksSession& session, QWidget* parent)
+TLksPasswordDialog::TLksPasswordDialog(PasswordList& passwords, QWidget* parent)
     : QDialog(parent),
-      session_(session),
+      passwords_(passwords),
       group_(new QGroupBox(QStringLiteral("Password"), this)),
       edit_(new QLineEdit(group_)),
       add_(new QPushButton(QStringLiteral("&Add"), group_)),
@@ -75,36 +75,32 @@ void TLksPasswordDialog::EditChange() {
 }
 
 void TLksPasswordDialog::AddButtonClick() {
-    session_.AddPassword(Text());
+    passwords_.AddPassword(Text());
     added_ = true;
     edit_->clear();
     edit_->setFocus();
 }
 
 void TLksPasswordDialog::RemoveButtonClick() {
-    session_.RemovePassword(Text());
+    passwords_.RemovePassword(Text());
     edit_->clear();
     edit_->setFocus();
 }
 
 void TLksPasswordDialog::RemoveAllButtonClick() {
-    session_.RemoveAllPasswords();
+    passwords_.RemoveAllPasswords();
     edit_->setFocus();
 }
 
 void TLksPasswordDialog::OKButtonClick() {
-    session_.AddPassword(Text());
+    passwords_.AddPassword(Text());
     edit_->clear();
     accept();
 }
 
-bool ShowPasswordDialog(TLksSession& session) {
-    TLksPasswordDialog dialog(session);
+bool ShowPasswordDialog(PasswordList& passwords) {
+    TLksPasswordDialog dialog(passwords);
     return dialog.exec() == QDialog::Accepted;
 }
 
-void InstallPasswordDialog() {
-    SetPasswordDialog(ShowPasswordDialog);
-}
-
-}  // namespace lks::tabledb
+}  // namespace lks::platform

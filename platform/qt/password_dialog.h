@@ -1,21 +1,23 @@
 #pragma once
 
-// "Enter password": collects candidate passwords for an encrypted table into
-// the session's password list. The engine looks again after OK; Cancel gives up.
+// "Enter password": collects candidate passwords for an encrypted table into a
+// password list (a dataset session's). The opener looks again after OK; Cancel gives up.
 
-#include "tabledb/session.h"
+#include "platform/password_list.h"
 
 #include <QDialog>
+
+#include <string>
 
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
-namespace lks::tabledb {
+namespace lks::platform {
 
 class TLksPasswordDialog final : public QDialog {
   public:
-    explicit TLksPasswordDialog(TLksSession& session, QWidget* parent = nullptr);
+    explicit TLksPasswordDialog(PasswordList& passwords, QWidget* parent = nullptr);
 
     QLineEdit* Edit() const { return edit_; }
     QPushButton* AddButton() const { return add_; }
@@ -36,7 +38,7 @@ class TLksPasswordDialog final : public QDialog {
   private:
     std::string Text() const;
 
-    TLksSession& session_;
+    PasswordList& passwords_;
     bool added_ = false;
     QGroupBox* group_;
     QLineEdit* edit_;
@@ -47,9 +49,8 @@ class TLksPasswordDialog final : public QDialog {
     QPushButton* cancel_;
 };
 
-// Shows the dialog modally; true when it closed with OK.
-bool ShowPasswordDialog(TLksSession& session);
-// Makes the sessions ask through this dialog (PasswordDialog).
-void InstallPasswordDialog();
+// Shows the dialog modally; true when it closed with OK. A program makes its
+// dataset sessions ask through it with tabledb::SetPasswordDialog.
+bool ShowPasswordDialog(PasswordList& passwords);
 
-}  // namespace lks::tabledb
+}  // namespace lks::platform
