@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "mail/dns_query.h"
 #include "mail/mime.h"
@@ -62,31 +60,17 @@ std::string CodeText(int code) {
     return found == kTexts.end() ? std::string() : found->second;
 }
 
-namespace {
-
-// The "nameserver" addresses of a resolver configuration; false when it cannot be read.
-bool ReadNameservers(const std::string& path, std::vector<std::string>& list) {
-    std::ifstream in(path);
-    if (!in) return false;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string keyword, address;
-        if (words >> keyword >> address && keyword == "nameserver") list.push_back(address);
-    }
-    return true;
-}
-
-}  // namespace
-
 void GetDnsServers(std::vector<std::string>& list, const std::string& resolver_configuration) {
-    list.clear();
-    if (!ReadNameservers(resolver_configuration, list)) list.assign(1, std::strerror(errno));
+    auto servers = ReadResolvConfServers(resolver_configuration);
+    if (servers)
+        list = std::move(*servers);
+    else
+        list.assign(1, std::strerror(errno));
 }
 
 std::string DnsServer(int n, const std::string& resolver_configuration) {
     // An error text is never taken for a server's address.
-    std::vector<std::string> list;
-    if (!ReadNameservers(resolver_configuration, list)) return {};
+    const std::vector<std::string> list = ReadResolvConf(resolver_configuration);
     return n >= 1 && static_cast<std::size_t>(n) <= list.size() ? list[n - 1] : std::string();
 }
 

@@ -21,15 +21,20 @@ std::vector<std::string> SplitAtBlanks(std::string_view text) {
     return entries;
 }
 
-std::vector<std::string> ReadResolvConf(const std::string& path) {
-    std::vector<std::string> servers;
+std::optional<std::vector<std::string>> ReadResolvConfServers(const std::string& path) {
     std::ifstream in(path);
+    if (!in) return std::nullopt;
+    std::vector<std::string> servers;
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
         std::string keyword, address;
         if (words >> keyword >> address && keyword == "nameserver") servers.push_back(address);
     }
     return servers;
+}
+
+std::vector<std::string> ReadResolvConf(const std::string& path) {
+    return ReadResolvConfServers(path).value_or(std::vector<std::string>{});
 }
 
 TSmtpRelayServer::TSmtpRelayServer(platform::Network& network, const platform::Clock& clock)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -98,7 +99,9 @@ class TSmtpRelayServer {
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
-// The name servers of a resolv.conf file, in order; none when it cannot be read.
+// The name servers of a resolv.conf file, in order; nullopt when it cannot be read.
+std::optional<std::vector<std::string>> ReadResolvConfServers(const std::string& path);
+// The same, with none when it cannot be read.
 std::vector<std::string> ReadResolvConf(const std::string& path);
 
 // Entries of text separated by runs of blanks.
