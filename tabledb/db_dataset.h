@@ -59,4 +59,25 @@ class TLksDBDataSet : public TLksDataSet, public DatabaseClient, public SessionN
     const void* owner_ = nullptr;
 };
 
+// Holds the dataset's database while the guard lives.
+class DBFlagScope {
+  public:
+    DBFlagScope(TLksDBDataSet& dataSet, DBFlag flag) : dataSet_(dataSet), flag_(flag) {
+        dataSet_.SetDBFlag(flag_, true);
+    }
+    ~DBFlagScope() {
+        try {
+            dataSet_.SetDBFlag(flag_, false);
+        } catch (...) {
+            // Releasing as far as it goes.
+        }
+    }
+    DBFlagScope(const DBFlagScope&) = delete;
+    DBFlagScope& operator=(const DBFlagScope&) = delete;
+
+  private:
+    TLksDBDataSet& dataSet_;
+    DBFlag flag_;
+};
+
 }  // namespace lks::tabledb

@@ -15,29 +15,6 @@ namespace {
 using platform::DataSetState;
 using platform::IndexOption;
 
-constexpr std::size_t kMaxTableNameLength = 255;
-
-// Holds the dataset's database while the guard lives.
-class DBFlagScope {
-  public:
-    DBFlagScope(TLksDBDataSet& dataSet, DBFlag flag) : dataSet_(dataSet), flag_(flag) {
-        dataSet_.SetDBFlag(flag_, true);
-    }
-    ~DBFlagScope() {
-        try {
-            dataSet_.SetDBFlag(flag_, false);
-        } catch (...) {
-            // Releasing as far as it goes.
-        }
-    }
-    DBFlagScope(const DBFlagScope&) = delete;
-    DBFlagScope& operator=(const DBFlagScope&) = delete;
-
-  private:
-    TLksDBDataSet& dataSet_;
-    DBFlag flag_;
-};
-
 }  // namespace
 
 TLksTable::TLksTable()

@@ -20,6 +20,7 @@ namespace lks::tabledb {
 
 inline constexpr std::string_view kMissingTableName = "Missing table name.";
 inline constexpr std::string_view kInMemoryDatabaseName = "Memory";
+inline constexpr std::size_t kMaxTableNameLength = 255;
 
 class TLksTable : public TLksDBDataSet {
   public:
@@ -78,6 +79,47 @@ class TLksTable : public TLksDBDataSet {
     // primary index moved first; an existing table fails with engine error 13060.
     void CreateTable();
 
+    // Maintenance. AlterTable, DeleteTable, OptimizeTable and RepairTable need the table
+    // closed and work on a cursor of their own opened exclusively; EmptyTable, CopyTable,
+    // AddIndex, DeleteIndex and the version readers use the table's cursor while it is open.
+    // Engine failures raise tablestore::ELksEngineError and leave the table as it was.
+
+    // Restructures the table to RestructureFieldDefs and RestructureIndexDefs; each field
+    // takes the values of the existing field its FieldNo names. A lastAutoIncValue of -1
+    // keeps the counter; suppressBackups deletes the old files instead of keeping them.
+    void AlterTable(std::uint16_t languageId, std::uint16_t sortId, std::uint16_t userMajorVersion,
+                    std::uint16_t userMinorVersion, bool encrypted, std::string_view password,
+                    std::string_view description, std::uint16_t blobBlockSize,
+                    std::int32_t lastAutoIncValue, bool suppressBackups);
+    void EmptyTable();
+    void DeleteTable();
+    // Copies records, BLOBs and index definitions to the new name, which may name a folder.
+    void CopyTable(std::string_view newName);
+    // Rewrites the table in the order of the index (empty: the primary index).
+    void OptimizeTable(std::string_view indexName, bool suppressBackups);
+    void RepairTable();
+    // Fields are ";"-separated names of field definitions.
+    void AddIndex(std::string_view name, std::string_view fields, platform::IndexOptions options);
+    void DeleteIndex(std::string_view name);
+    // The format version text of the table's files, such as "2.00".
+    std::string GetTableVersion();
+    std::uint16_t GetUserMajorVersion();
+    std::uint16_t GetUserMinorVersion();
+
+    // Progress of the maintenance operations: the record reached and the percentage done.
+    // The operations go on whatever a handler does.
+    using TProgressEvent = std::function<void(TLksTable&, int currentRecord, int percentDone)>;
+    using TLogEvent = std::function<void(TLksTable&, std::string_view logMessage)>;
+    // A value the new structure cannot hold: clearing continueRestructure stops the
+    // restructure (the table stays as it was); setting stopAsking answers every later
+    // loss the same way.
+    using TDataLostEvent = std::function<void(TLksTable&, int cause, std::string_view contextInfo,
+                                              bool& continueRestructure, bool& stopAsking)>;
+    TProgressEvent OnIndexProgress, OnRepairProgress, OnCopyProgress, OnOptimizeProgress,
+        OnRestructureProgress;
+    TLogEvent OnRepairLog;
+    TDataLostEvent OnDataLost;
+
     // What a restructure makes of the table; loaded from the table on Update.
     TRestructureFieldDefs& RestructureFieldDefs() { return restructureFields_; }
     TRestructureIndexDefs& RestructureIndexDefs() { return restructureIndexes_; }
@@ -104,6 +146,16 @@ class TLksTable : public TLksDBDataSet {
   private:
     // Runs the work on the open cursor, or holding the database on a temporary shared one.
     void WithCursor(DBFlag flag, const std::function<void(tablestore::TDataCursor&)>& work);
+    // Runs the work holding the database on a temporary exclusive cursor, opened or not;
+    // the table must be closed.
+    void WithClosedTableCursor(bool open,
+                               const std::function<void(tablestore::TDataCursor&)>& work);
+    // Runs the work on the open cursor in browse mode, or holding the database (with the
+    // flag) on a temporary cursor opened exclusively.
+    void WithOpenOrExclusiveCursor(DBFlag flag,
+                                   const std::function<void(tablestore::TDataCursor&)>& work);
+    // Runs the work on the open cursor, or on a temporary cursor not opened.
+    void WithVersionCursor(const std::function<void(tablestore::TDataCursor&)>& work);
     void LoadRestructureFields(TRestructureFieldDefs& defs);
     void LoadRestructureIndexes(TRestructureIndexDefs& defs);
     void SetIndex(std::string_view text, bool fieldsMode);
