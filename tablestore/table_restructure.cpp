@@ -175,6 +175,8 @@ struct RecordCopier {
     TDataCursor& source;
     TDataCursor& target;
     const std::vector<FieldMove>& moves;
+    // A restructure starts each record from the new fields' defaults.
+    bool withDefaults = false;
 
     struct Loss {
         int reason;
@@ -183,7 +185,10 @@ struct RecordCopier {
 
     void Copy(std::vector<std::uint8_t>& image, std::vector<std::uint8_t>& out,
               const std::function<bool(const Loss&)>& onLoss) {
-        target.ClearRecordBuffer(out);
+        if (withDefaults)
+            target.InitRecordDefaults(out);
+        else
+            target.ClearRecordBuffer(out);
         WriteInt32(out.data() + kRecordIdOffset, ReadInt32(image.data() + kRecordIdOffset));
         std::array<std::uint8_t, kValueBufferSize + 8> value{};
         for (const FieldMove& move : moves) {
@@ -481,7 +486,7 @@ void TDataCursor::AlterTable(TableDefinition definition, bool noBackup, bool all
     try {
         TDataCursor target(*work);
         OpenNewTable(target, workName, inMemory_, definition, allowNoPrimary);
-        RecordCopier copier{*this, target, moves};
+        RecordCopier copier{*this, target, moves, true};
         std::vector<std::uint8_t> out(target.GetRecordSize());
         bool dontAskAgain = false;
         bool continueWork = true;

@@ -248,6 +248,48 @@ TEST_F(TableRestructureTest, LossesAreAskedAboutWithTheirReasons) {
     EXPECT_EQ(Open()->GetFieldCount(), 3);
 }
 
+TEST_F(TableRestructureTest, NewFieldsStartFromTheirDefaultsAndRequiredOnesAreChecked) {
+    CreatePeople({{0, "Ann", "Austin", 1, ""}, {0, "Bob", "", 2, ""}});
+    TableDefinition d = PeopleDefinition();
+    FieldDescriptor phone = Field(9, "PHONE", FieldType::String, 20);
+    phone.defaultValue = "none";
+    phone.required = true;
+    d.fields.push_back(phone);
+    // A NULL value keeps the new default.
+    d.fields[2].defaultValue = "Nowhere";
+    std::vector<std::pair<int, std::string>> asked;
+    auto cursor = NewCursor();
+    cursor->SetDataLostHandler([&](int reason, std::string_view name, bool&, bool&) {
+        asked.emplace_back(reason, std::string(name));
+    });
+    cursor->AlterTable(d, true);
+    EXPECT_TRUE(asked.empty());
+    {
+        auto opened = Open();
+        opened->SetIndexNumber(TDataCursor::kNaturalOrder);
+        std::vector<std::uint8_t> record(opened->GetRecordSize());
+        std::vector<std::string> values;
+        opened->First();
+        while (opened->GetNextRecord(record) == 0)
+            values.push_back(TextField(*opened, 3, record).value_or("-") + "/" +
+                             TextField(*opened, 6, record).value_or("-"));
+        EXPECT_EQ(values, (std::vector<std::string>{"Austin/none", "Nowhere/none"}));
+    }
+
+    // A required field without a default refuses every record: validity, with its name
+    // (PHONE goes again).
+    FieldDescriptor fax = Field(10, "FAX", FieldType::String, 20);
+    fax.required = true;
+    TableDefinition strict = PeopleDefinition();
+    strict.fields.push_back(fax);
+    cursor->AlterTable(strict, true);
+    const std::pair<int, std::string> dropped{TDataCursor::kFieldDropped, "PHONE"};
+    const std::pair<int, std::string> refused{TDataCursor::kValidityCheck, "FAX"};
+    EXPECT_EQ(asked,
+              (std::vector<std::pair<int, std::string>>{dropped, refused, dropped, refused}));
+    EXPECT_EQ(Open()->GetRecordCount(), 0);
+}
+
 TEST_F(TableRestructureTest, AStopLeavesTheTableAsItWas) {
     CreatePeople(kRows);
     const Snapshot before = SnapshotOf(dir_.Path());
