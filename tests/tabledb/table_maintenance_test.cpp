@@ -271,5 +271,24 @@ TEST_F(TableMaintenanceTest, VersionsReadFromAClosedOrOpenTable) {
     EXPECT_FALSE(missing.DBFlagSet(DBFlag::ClosedTableWork));
 }
 
+TEST(InMemoryTableTest, AnInMemoryTableIsCreatedFilledAndRead) {
+    TLksTable table;
+    table.SetInMemory(true);
+    table.SetTableName("SCRATCH");
+    EXPECT_EQ(table.DatabaseName(), "Memory");
+    table.FieldDefs().Add("NAME", platform::FieldType::String, 20);
+    table.IndexDefs().Add("ByName", "NAME", {});
+    table.CreateTable();
+    table.SetIndexName("ByName");
+    table.Open();
+    table.AppendRecord({platform::Variant("Zed")});
+    table.AppendRecord({platform::Variant("Amy")});
+    EXPECT_EQ(testing::Column(table, "NAME"), (std::vector<std::string>{"Amy", "Zed"}));
+    table.Close();
+    table.DeleteTable();
+    EXPECT_FALSE(table.Exists());
+    Session().SetActive(false);
+}
+
 }  // namespace
 }  // namespace lks::tabledb
