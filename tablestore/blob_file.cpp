@@ -108,6 +108,12 @@ void TBlobFile::CreateFile() {
 
 void TBlobFile::ReadHeader() {
     BlobFileHeader fresh;
+    // A repair rebuilds a header cut short from the blocks the file holds.
+    if (Repairing() && GetSize() < static_cast<std::int64_t>(fresh.Bytes().size())) {
+        header_ = fresh;
+        header_.SetChanged(false);
+        return;
+    }
     store_.ReadBytes(0, fresh.Bytes());
     if (encrypted_) UnscrambleBytes(fresh.Bytes(), kDataSeeds);
     header_ = fresh;

@@ -207,8 +207,20 @@ void TDataFile::Open() {
     descriptors_.clear();
     TFileHandler::Open();
     try {
-        ReadHeader();
-        CheckHeaderBounds(header_);
+        if (Repairing()) {
+            // The header and the descriptors must be there; their values are the repair's.
+            if (GetSize() < static_cast<std::int64_t>(DataFileHeader::kSize))
+                Fail(err::HeaderCorrupt);
+            ReadHeader();
+            const std::int64_t descriptorsEnd =
+                kDescriptorStart +
+                static_cast<std::int64_t>(header_.FieldCount() * StoredFieldDescriptor::kSize);
+            if (header_.FieldCount() > kMaxFieldCount || GetSize() < descriptorsEnd)
+                Fail(err::HeaderCorrupt);
+        } else {
+            ReadHeader();
+            CheckHeaderBounds(header_);
+        }
         SetUpCache();
         ReadDescriptors();
     } catch (...) {

@@ -9,6 +9,7 @@
 
 #include <endian.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <thread>
@@ -103,6 +104,7 @@ void TDataTable::SetFileNames() {
         files[i]->SetKind(kind_);
         files[i]->SetExclusive(exclusive_);
         files[i]->SetTemporary(temporary_);
+        files[i]->SetRepairing(repairing_);
     }
     journal_.SetPath(BaseName(ForceFileExt(tableName_, ".JNL")));
 }
@@ -111,7 +113,14 @@ void TDataTable::LoadLayout() {
     std::vector<FieldDescriptor> fields;
     for (const StoredFieldDescriptor& stored : dataFile_.Descriptors())
         fields.push_back(stored.ToFieldDescriptor());
-    layout_ = RecordLayout::FromStoredFields(std::move(fields), dataFile_.GetRecordSize());
+    int recordSize = dataFile_.GetRecordSize();
+    // A repair mends the record size from the fields; until then the layout holds them all.
+    if (repairing_) {
+        for (const FieldDescriptor& field : fields)
+            if (field.RecordWidth() > 0)
+                recordSize = std::max(recordSize, field.offset + field.RecordWidth());
+    }
+    layout_ = RecordLayout::FromStoredFields(std::move(fields), recordSize);
 }
 
 void TDataTable::CheckStoredLayout() {

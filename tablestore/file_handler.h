@@ -41,6 +41,10 @@ class TFileHandler {
     bool Temporary() const { return temporary_; }
     // The file is deleted when its last opener closes it.
     void SetTemporary(bool temporary) { temporary_ = temporary; }
+    // Opened for a repair: a header shorter than its size or out of its bounds is taken as
+    // far as it goes, for the repair to mend.
+    bool Repairing() const { return repairing_; }
+    void SetRepairing(bool repairing) { repairing_ = repairing; }
     bool ReadOnly() const { return readOnly_; }
     bool Opened() const { return opened_; }
     TAbstractFile* FileObject() const { return file_; }
@@ -96,6 +100,7 @@ class TFileHandler {
     bool readOnly_ = false;
     bool opened_ = false;
     bool temporary_ = false;
+    bool repairing_ = false;
     WriteCapture* capture_ = nullptr;
 };
 

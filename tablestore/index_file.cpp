@@ -112,11 +112,15 @@ IndexFileHeader TIndexFile::LoadHeader() {
     {
         FileLockGuard guard(*this);
         Seek(0, SeekOrigin::Begin);
-        Read(AsBytes(bytes));
+        Read(AsBytes(bytes), Repairing());
     }
     if (owner_.Encrypted()) UnscrambleBytes(AsBytes(bytes), kDataSeeds);
     IndexFileHeader header = IndexFileHeader::Read(bytes);
-    if (header.secondaryCount > kMaxSecondaryIndexes) HeaderCorrupt();
+    if (header.secondaryCount > kMaxSecondaryIndexes) {
+        // A repair checks every slot and drops those that hold no index.
+        if (!Repairing()) HeaderCorrupt();
+        header.secondaryCount = kMaxSecondaryIndexes;
+    }
     return header;
 }
 

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <optional>
 
 namespace lks::tablestore {
 namespace {
@@ -29,6 +30,20 @@ std::string NowText() {
         DateFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday).value_or(0);
     const std::int32_t ms = TimeFromParts(local.tm_hour, local.tm_min, local.tm_sec, 0).value_or(0);
     return TimestampToText(MakeTimestamp(day, ms), TableLanguage::Ansi().Settings());
+}
+
+// The log line of a table whose files a repair cannot open for damage; none for other
+// refusals (a table in use, a password not given).
+std::optional<std::string> UnrepairableText(EngineErrorCode code) {
+    switch (code) {
+        case err::HeaderCorrupt:
+        case err::ReadError:
+            return "Table header or field descriptors unreadable, error cannot be fixed";
+        case err::LanguageNotAvailable:
+            return "Language driver of table header not available, error cannot be fixed";
+        default:
+            return std::nullopt;
+    }
 }
 
 std::span<const std::uint8_t> Bytes(std::span<const std::byte> image) {
@@ -93,8 +108,20 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
             // The first failure is the one reported.
         }
     });
-    Open();
     const std::string what = verifyOnly ? "Verification of table " : "Repair of table ";
+    // A failed open lets the cursor's handlers go; the log keeps its own.
+    const LogHandler log = repairLog_;
+    try {
+        Open();
+    } catch (const ELksEngineError& e) {
+        // What the files say of themselves could not be read far enough to be mended.
+        const std::optional<std::string> line = UnrepairableText(e.Code());
+        if (line && log) {
+            log(what + tableName_ + " started at " + NowText());
+            log(*line);
+        }
+        throw;
+    }
     LogRepair(what + tableName_ + " started at " + NowText());
 
     TDataFile& data = table_->DataFile();

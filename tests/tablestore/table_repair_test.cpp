@@ -274,8 +274,63 @@ TEST_F(TableRepairTest, AnIndexOverAMissingFieldIsRemoved) {
     EXPECT_EQ(cursor->GetRecordCount(), 5);
 }
 
+// Headers the open refuses: a repair rebuilds what it can from what it reads,
+// and gives up, saying so, only when the field descriptors are gone.
+TEST_F(TableRepairTest, HeadersTheOpenRefusesAreRebuiltOrReportedUnfixable) {
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        bool repairs;
+    };
+    const auto cut = [this](const char* extension, std::size_t size) {
+        return [=, this] {
+            std::string file = ReadDiskFile(dir_.File(std::string("PEOPLE") + extension));
+            file.resize(size);
+            WriteDiskFile(dir_.File(std::string("PEOPLE") + extension), file);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"record size below a record's header",
+         [this] { Patch(".DAT", 21, std::string("\x03\x00", 2)); }, true},
+        {"next record number 0", [this] { Patch(".DAT", 13, Int32(0)); }, true},
+        {"next record number past the limit", [this] { Patch(".DAT", 13, Int32(0x7fffffff)); },
+         true},
+        {"index secondary count past the limit",
+         [this] { Patch(".IDX", 13, std::string(1, '\xc8')); }, true},
+        {"index file shorter than its header", cut(".IDX", 1000), true},
+        {"BLOB file shorter than its header", cut(".BLB", 100), true},
+        {"data file cut inside its descriptors", cut(".DAT", 127 + 768 * 2), false},
+        {"data file shorter than its header", cut(".DAT", 60), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_.Path());
+        std::filesystem::create_directories(dir_.Path());
+        Create();
+        c.damage();
+        std::vector<std::string> lines;
+        auto cursor = NewCursor();
+        cursor->SetRepairLogHandler([&](std::string_view line) { lines.emplace_back(line); });
+        const int code = EngineCode([&] { cursor->RepairTable(false, true); });
+        if (!c.repairs) {
+            EXPECT_EQ(code, err::HeaderCorrupt);
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_EQ(lines[1],
+                      "Table header or field descriptors unreadable, error cannot be fixed");
+            continue;
+        }
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(Run(true), Framed(true, {}));
+        std::vector<std::string> names;
+        for (const PeopleRow& row : People()) names.push_back(row.name);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Bob", "Cid", "Dee", "Eve"}));
+    }
+}
+
 // Random damage to copies of a table: each repair ends with a table that
-// opens and verifies clean, or refuses with an engine error; none crashes.
+// opens and verifies clean, or refuses with a log line saying the damage
+// cannot be fixed; none crashes or ends with another engine error.
 TEST_F(TableRepairTest, RepairSurvivesRandomDamage) {
     TableDefinition definition = PeopleDefinition();
     definition.indexes.push_back(Index("ByName", {testing::kName}, true));
@@ -297,6 +352,7 @@ TEST_F(TableRepairTest, RepairSurvivesRandomDamage) {
     const Snapshot sound = SnapshotOf(dir_.Path());
     std::mt19937 random(20261212);
     int repaired = 0;
+    int refused = 0;
     for (int round = 0; round < 300; ++round) {
         ScratchDir copy;
         for (const auto& [name, bytes] : sound) {
@@ -313,9 +369,18 @@ TEST_F(TableRepairTest, RepairSurvivesRandomDamage) {
         auto cursor = std::make_unique<TDataCursor>(session.Directory());
         cursor->SetTableName("PEOPLE");
         cursor->SetExclusive(true);
+        std::vector<std::string> repairLines;
+        cursor->SetRepairLogHandler([&](std::string_view line) { repairLines.emplace_back(line); });
         try {
             cursor->RepairTable(false, random() % 2 == 0);
-        } catch (const ELksEngineError&) {
+        } catch (const ELksEngineError& e) {
+            // Only a table whose header or descriptors cannot be read is given up, and the
+            // log says so.
+            ++refused;
+            ASSERT_FALSE(repairLines.empty())
+                << "round " << round << ": " << e.Code() << " " << e.what();
+            EXPECT_TRUE(repairLines.back().ends_with(", error cannot be fixed"))
+                << "round " << round << ": " << repairLines.back();
             continue;
         }
         ++repaired;
@@ -335,7 +400,8 @@ TEST_F(TableRepairTest, RepairSurvivesRandomDamage) {
         }
         cursor->Close();
     }
-    EXPECT_GT(repaired, 250);
+    EXPECT_EQ(repaired + refused, 300);
+    EXPECT_GT(repaired, 280);
 }
 
 }  // namespace
