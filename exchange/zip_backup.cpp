@@ -24,31 +24,6 @@ namespace {
 
 constexpr zip_uint32_t kDeflateLevel = 6;
 
-struct ArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
-
-std::string ErrorText(zip_t* archive) {
-    return zip_strerror(archive);
-}
-
-std::string OpenErrorText(int code) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return text;
-}
-
-Archive OpenArchive(const std::string& path, int flags) {
-    int code = 0;
-    zip_t* archive = zip_open(path.c_str(), flags, &code);
-    if (archive == nullptr)
-        throw ZipBackupError("Cannot open " + path + ": " + OpenErrorText(code));
-    return Archive(archive);
-}
-
 // One file added to the archive: read straight from disk when libzip writes the archive,
 // and tells the events when its turn comes.
 struct FileSource {
@@ -125,16 +100,6 @@ int OnCancel(zip_t*, void* state) {
     return static_cast<Events*>(state)->CancelRequested() ? 1 : 0;
 }
 
-bool IsRegularEntry(zip_t* archive, zip_uint64_t index) {
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
-        return false;
-    if (system != ZIP_OPSYS_UNIX) return true;
-    const mode_t mode = attributes >> 16;
-    return mode == 0 || S_ISREG(mode);
-}
-
 // The folder exists (or is made) and, with links resolved, lies inside one of the program's
 // folders.
 bool PrepareFolder(const fs::path& folder, const BackupFolders& folders) {
@@ -175,23 +140,23 @@ int ZipFiles(const std::string& archive_path, const std::vector<std::string>& fi
     }
     if (!events.StartZipInfo(static_cast<int>(files.size()), total)) return 0;
 
-    Archive archive = OpenArchive(archive_path, ZIP_CREATE | ZIP_TRUNCATE);
+    ZipArchive archive = OpenZipArchive(archive_path, ZIP_CREATE | ZIP_TRUNCATE);
     zip_register_progress_callback_with_state(archive.get(), 0.01, OnProgress<ZipBackupEvents>,
                                               nullptr, &events);
     zip_register_cancel_callback_with_state(archive.get(), OnCancel<ZipBackupEvents>, nullptr,
                                             &events);
     if (zip_set_archive_comment(archive.get(), comment.data(),
                                 static_cast<zip_uint16_t>(comment.size())) != 0)
-        throw ZipBackupError(ErrorText(archive.get()));
+        throw ZipBackupError(ZipErrorText(archive.get()));
     for (auto& source : sources) {
         zip_source_t* data = zip_source_function(archive.get(), ReadFileSource, source.get());
-        if (data == nullptr) throw ZipBackupError(ErrorText(archive.get()));
+        if (data == nullptr) throw ZipBackupError(ZipErrorText(archive.get()));
         const std::string name = StoredNameOf(source->path, folders);
         const zip_int64_t index =
             zip_file_add(archive.get(), name.c_str(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(data);
-            throw ZipBackupError(ErrorText(archive.get()));
+            throw ZipBackupError(ZipErrorText(archive.get()));
         }
         // zlib's usual level: the top level costs more than twice the time for little gain.
         zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
@@ -201,24 +166,17 @@ int ZipFiles(const std::string& archive_path, const std::vector<std::string>& fi
                                          static_cast<zip_uint32_t>(S_IFREG | 0644) << 16);
     }
     // libzip writes a temporary file beside the archive and renames it over the old one.
-    if (zip_close(archive.get()) != 0) {
-        const std::string text = ErrorText(archive.get());
-        throw ZipBackupError("Cannot write " + archive_path + ": " + text);
-    }
-    (void)archive.release();
+    CloseZipArchive(std::move(archive), archive_path);
     return static_cast<int>(files.size());
 }
 
 std::string ReadArchiveComment(const std::string& archive_path) {
-    Archive archive = OpenArchive(archive_path, ZIP_RDONLY);
-    int length = 0;
-    const char* comment = zip_get_archive_comment(archive.get(), &length, ZIP_FL_ENC_RAW);
-    return comment == nullptr ? std::string() : std::string(comment, static_cast<size_t>(length));
+    return ZipArchiveComment(OpenZipArchive(archive_path, ZIP_RDONLY).get());
 }
 
 int UnzipFiles(const std::string& archive_path, const BackupFolders& folders,
                const std::string& open_address_file, ZipRestoreEvents& events) {
-    Archive archive = OpenArchive(archive_path, ZIP_RDONLY);
+    ZipArchive archive = OpenZipArchive(archive_path, ZIP_RDONLY);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     std::uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -269,23 +227,15 @@ int UnzipFiles(const std::string& archive_path, const BackupFolders& folders,
             advance();
             continue;
         }
-        // The whole entry is read first: libzip checks its CRC when the last byte is read.
-        std::string contents;
-        bool intact = false;
-        if (zip_file_t* file = zip_fopen_index(archive.get(), index, 0)) {
-            contents.resize(st.size);
-            const zip_int64_t got = zip_fread(file, contents.data(), st.size);
-            char probe = 0;
-            intact = got == static_cast<zip_int64_t>(st.size) && zip_fread(file, &probe, 1) == 0;
-            intact = zip_fclose(file) == 0 && intact;
-        }
-        if (!intact) {
+        // The whole entry is read first, through its CRC check.
+        const std::optional<std::string> contents = ReadWholeEntry(archive.get(), index, st.size);
+        if (!contents) {
             events.SkippingFile(name, SkipReason::Damaged);
             advance();
             continue;
         }
         try {
-            platform::WriteFileAtomically(*target, contents);
+            platform::WriteFileAtomically(*target, *contents);
         } catch (const platform::FileWriteError&) {
             events.SkippingFile(*target, SkipReason::WriteFailed);
             advance();

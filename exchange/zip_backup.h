@@ -10,17 +10,12 @@
 #include <vector>
 
 #include "exchange/backup_folders.h"
+#include "exchange/zip_archive.h"
 
 namespace lks::exchange {
 
 inline constexpr std::string_view kBackupArchiveName = "lksv2bk.zip";
 inline constexpr std::string_view kArchivedPrefix = "Archived";
-
-// A zip archive that cannot be written or read; the message says which and why.
-class ZipBackupError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 // What the backup asks and tells while it runs.
 class ZipBackupEvents {
