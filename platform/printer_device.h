@@ -74,6 +74,12 @@ class PrinterDevice {
     // The printable area of the page in device pixels: its top-left corner measured from the
     // paper's (the printing offset) and its size, for the current paper and orientation.
     virtual PixelRect PrintableArea() const = 0;
+    // The whole sheet in device pixels, from (0, 0); by default as wide and high as the
+    // printable area with its offsets on both sides.
+    virtual PixelRect PaperRect() const {
+        const PixelRect printable = PrintableArea();
+        return {0, 0, printable.right + printable.left, printable.bottom + printable.top};
+    }
 
     // Starts a print job titled `title` on one page and returns the page's canvas, valid
     // until the job ends; throws PrinterIoError when the printer cannot start.

@@ -118,6 +118,14 @@ PixelRect QtPrinterDevice::PrintableArea() const {
             y(paint.top() + paint.height())};
 }
 
+PixelRect QtPrinterDevice::PaperRect() const {
+    const int resolution = printer_->resolution();
+    const QRect full = printer_->pageLayout().fullRectPixels(resolution);
+    return {0, 0,
+            static_cast<int>(std::lround(full.width() * double(HorizontalDpi()) / resolution)),
+            static_cast<int>(std::lround(full.height() * double(VerticalDpi()) / resolution))};
+}
+
 Canvas& QtPrinterDevice::BeginJob(std::string_view title) {
     printer_->setDocName(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
     painter_ = std::make_unique<QPainter>();

@@ -34,6 +34,7 @@ class QtPrinterDevice final : public PrinterDevice {
     PageOrientation Orientation() const override;
     void SetOrientation(PageOrientation orientation) override;
     PixelRect PrintableArea() const override;
+    PixelRect PaperRect() const override;
     Canvas& BeginJob(std::string_view title) override;
     void EndJob() override;
     void NewPage() override;
