@@ -76,6 +76,7 @@ RepairOutcome RepairAddressTable(const fs::path& tableFile, TOpenAddressTable& o
         putBack();
         return RepairOutcome::Failed;
     }
+    if (steps.finished) steps.finished();
     dialogs.ShowMessage({MessageKind::Information, Buttons::Ok,
                          "The table " + tableFile.string() + " was successfully repaired."});
     if (steps.showLog) steps.showLog();

@@ -32,11 +32,13 @@ void RepairTableFile(const std::filesystem::path& tableFile, const RepairProgres
 enum class RepairOutcome { Missing, Failed, Repaired };
 
 // One repair with the window's messages. `started` runs once the repair is about to start
-// (the log is emptied and the window shows its progress); `showLog` runs after a success,
-// before the open table is opened again.
+// (the log is emptied and the window shows its progress), `finished` when it ended well,
+// before its message; `showLog` runs after that message, before the open table is opened
+// again.
 struct RepairSteps {
     RepairRun run = RepairTableFile;
     std::function<void()> started;
+    std::function<void()> finished;
     RepairProgress progress;
     RepairLogLine log;
     std::function<void()> showLog;
