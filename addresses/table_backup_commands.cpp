@@ -34,7 +34,7 @@ std::string ZipThenCopy(const fs::path& tableFile, const fs::path& destination,
     const fs::path archive = work.File("~lks~.zip");
     int stored = 0;
     try {
-        stored = ZipTableFiles(tableFile, archive);
+        if (!tableFile.empty()) stored = ZipTableFiles(tableFile, archive);
     } catch (const exchange::ZipBackupError&) {
         stored = 0;
     }

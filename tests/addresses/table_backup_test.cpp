@@ -159,6 +159,12 @@ TEST_F(TableBackupTest, FailuresSayWhyAndWriteNothing) {
     EXPECT_EQ(dialogs_.Texts().back(), (root_.path() / "Nowhere").string() + " doesn't exist");
     EXPECT_EQ(table_.calls, std::vector<std::string>{});
 
+    table_.openFile.clear();
+    dialogs_.Answer("OK");
+    EXPECT_EQ(BackupCurrentTable(backups_.string(), Context()), std::nullopt);
+    EXPECT_EQ(dialogs_.Texts().back(), "Error zipping");
+    table_.openFile = (data_ / "Sample.dat").string();
+
     fs::remove(data_ / "Sample.blb");
     dialogs_.Answer("OK");
     EXPECT_EQ(BackupCurrentTable(backups_.string(), Context()), std::nullopt);
