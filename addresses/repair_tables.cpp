@@ -3,11 +3,7 @@
 #include "addresses/open_address_table.h"
 #include "addresses/table_backup_commands.h"
 #include "platform/dialogs.h"
-#include "platform/scope_guard.h"
-#include "tabledb/database.h"
-#include "tabledb/session.h"
 #include "tabledb/table.h"
-#include "tablestore/data_cursor.h"
 
 #include <system_error>
 
@@ -19,26 +15,17 @@ using platform::MessageKind;
 
 void RepairTableFile(const fs::path& tableFile, const RepairProgress& progress,
                      const RepairLogLine& log) {
-    tabledb::TLksTable table;
-    table.SetDatabaseName(tableFile.parent_path().string() + "/");
-    table.SetTableName(tableFile.filename().string());
-    table.SetDBFlag(tabledb::DBFlag::ClosedTableWork, true);
-    const platform::Finally release(
-        [&table] { table.SetDBFlag(tabledb::DBFlag::ClosedTableWork, false); });
-    tabledb::TLksSession& session = table.Database()->Session();
-    session.LockSession();
-    const platform::Finally unlock([&session] { session.UnlockSession(); });
-    tablestore::TDataCursor cursor(*table.Database()->Handle());
-    cursor.SetTableName(tableFile.filename().string());
-    cursor.SetExclusive(true);
-    cursor.SetReadOnly(false);
-    cursor.SetRepairProgressHandler([&progress](std::int32_t, int percent) {
+    // The table component used only for the repair, named by folder and file name.
+    tabledb::TLksTable utilitiesTable;
+    utilitiesTable.SetDatabaseName(tableFile.parent_path().string() + "/");
+    utilitiesTable.SetTableName(tableFile.filename().string());
+    utilitiesTable.OnRepairProgress = [&progress](tabledb::TLksTable&, int, int percent) {
         if (progress) progress(percent);
-    });
-    cursor.SetRepairLogHandler([&log](std::string_view line) {
+    };
+    utilitiesTable.OnRepairLog = [&log](tabledb::TLksTable&, std::string_view line) {
         if (log) log(line);
-    });
-    cursor.RepairTable(false, true);
+    };
+    utilitiesTable.RepairTable();
 }
 
 RepairOutcome RepairAddressTable(const fs::path& tableFile, TOpenAddressTable& openTable,

@@ -24,8 +24,7 @@ using RepairLogLine = std::function<void(std::string_view line)>;
 using RepairRun = std::function<void(const std::filesystem::path& tableFile,
                                      const RepairProgress& progress, const RepairLogLine& log)>;
 
-// The engine's repair of a table named by folder and file name, opened exclusively on a
-// cursor of its own in the default session.
+// The table component's repair of the closed table named by folder and file name.
 void RepairTableFile(const std::filesystem::path& tableFile, const RepairProgress& progress,
                      const RepairLogLine& log);
 
