@@ -49,14 +49,18 @@ std::map<QString, double> WordLefts(const QString& pdf) {
     return lefts;
 }
 
-TEST(GridPrintPeerTest, PagesRepeatTheCaptionsAndHoldTheRowsPerPage) {
+// Prints the grid of `rows` rows to a PDF file of the folder at the printer resolution.
+QString PrintToPdf(const QTemporaryDir& folder, int rows, std::string_view title, int dpi) {
     EnsureGuiApp();
-    QTemporaryDir folder;
     const QString pdf = folder.filePath("grid.pdf");
-    {
-        platform::QtPrinterDevice printer(pdf, 600, 600);
-        PrintStringGrid(Grid(25), "Members", 10, printer, 96, 96);
-    }
+    platform::QtPrinterDevice printer(pdf, dpi, dpi);
+    PrintStringGrid(Grid(rows), title, 10, printer, 96, 96);
+    return pdf;
+}
+
+TEST(GridPrintPeerTest, PagesRepeatTheCaptionsAndHoldTheRowsPerPage) {
+    QTemporaryDir folder;
+    const QString pdf = PrintToPdf(folder, 25, "Members", 600);
     EXPECT_TRUE(RunPeer("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+3\\n")));
     for (int page = 1; page <= 3; ++page) {
         SCOPED_TRACE(page);
@@ -83,13 +87,8 @@ TEST(GridPrintPeerTest, PagesRepeatTheCaptionsAndHoldTheRowsPerPage) {
 }
 
 TEST(GridPrintPeerTest, AnEmptyTitlePrintsNoTitleLine) {
-    EnsureGuiApp();
     QTemporaryDir folder;
-    const QString pdf = folder.filePath("grid.pdf");
-    {
-        platform::QtPrinterDevice printer(pdf, 300, 300);
-        PrintStringGrid(Grid(3), "", 10, printer, 96, 96);
-    }
+    const QString pdf = PrintToPdf(folder, 3, "", 300);
     const QString text = PageText(pdf, 1).trimmed();
     EXPECT_TRUE(text.startsWith("Name")) << text.toStdString();
 }
