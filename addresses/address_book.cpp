@@ -1,0 +1,417 @@
+#include "addresses/address_book.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "addresses/short_string_slot.h"
+#include "addresses/text_grid.h"
+#include "platform/atomic_file.h"
+#include "platform/file_case.h"
+#include "platform/posix_io.h"
+#include "platform/text_case.h"
+
+namespace lks::addresses {
+
+std::array<std::string, 5> ExtraFieldCaptions;
+
+namespace {
+
+constexpr std::size_t kRecordSize = TAddressObj::kRecordSize;
+constexpr std::size_t kDescriptionSlot = 51;
+// Fields before NOTE lie at the same places in both record sizes.
+constexpr std::size_t kExtraFieldsOffset = 460;
+constexpr std::size_t kSlotSize = 51;
+
+std::span<const unsigned char> Bytes(std::string_view contents, std::size_t offset,
+                                     std::size_t size) {
+    return {reinterpret_cast<const unsigned char*>(contents.data()) + offset, size};
+}
+
+std::string HeaderDescription(std::string_view contents) {
+    if (contents.size() < kDescriptionSlot) return {};
+    return ReadSlotText(Bytes(contents, 0, kDescriptionSlot));
+}
+
+// The captions of a header of either version, each cut to 20 characters.
+void TakeCaptions(std::string_view header) {
+    for (std::size_t field = 0; field < ExtraFieldCaptions.size(); ++field) {
+        const std::string text =
+            ReadSlotText(Bytes(header, kExtraFieldsOffset + field * kSlotSize, kSlotSize));
+        ExtraFieldCaptions[field] = FirstChars(text, kCaptionLength);
+    }
+}
+
+// A text slot copied by its length byte (clamped to the slot) into a zeroed slot.
+void CopySlot(std::span<const unsigned char> from, std::span<unsigned char> to) {
+    const std::size_t length = std::min<std::size_t>(from[0], from.size() - 1);
+    std::fill(to.begin(), to.end(), 0);
+    std::copy_n(from.begin(), length + 1, to.begin());
+    to[0] = static_cast<unsigned char>(length);
+}
+
+int KeyNumber(std::string_view key) {
+    int number = -1;
+    std::from_chars(key.data(), key.data() + key.size(), number);
+    return number;
+}
+
+bool Passes(std::string_view field, std::string_view text, int criterion) {
+    switch (criterion) {
+        case kExactMatch:
+            return field == text;
+        case kStartsWith:
+            return field.starts_with(text);
+        case kIncludes:
+            return field.find(text) != std::string_view::npos;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::string SystemShortDateText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    const std::size_t size = std::strftime(text, sizeof text, "%x", &local);
+    return std::string(text, size);
+}
+
+bool TBookList::LoadFromFile() {
+    const std::filesystem::path path = platform::ResolveFileCase(fileName_);
+    platform::UniqueFd file = platform::OpenFile(path, O_RDONLY | O_CLOEXEC);
+    if (!file.IsOpen()) return false;
+    const std::optional<std::string> read = platform::ReadToEnd(file.Get());
+    file.Reset();
+    Clear();
+    if (!read) throw BookReadError("Cannot read " + fileName_ + ": " + std::strerror(errno));
+    const std::string& contents = *read;
+
+    if (HeaderDescription(contents) == kBookVersion12) return ConvertVersion12(contents);
+    if (contents.size() < kRecordSize)
+        throw BookReadError(fileName_ + " is too short to be an address book");
+    TakeCaptions(std::string_view(contents).substr(0, kRecordSize));
+    if (HeaderDescription(contents) != kBookVersion13) return false;
+
+    const std::size_t entries = contents.size() / kRecordSize - 1;
+    for (std::size_t i = 0; i < entries; ++i) {
+        TAddressObj::Record record;
+        std::memcpy(record.data(), contents.data() + (i + 1) * kRecordSize, kRecordSize);
+        AppendRecord(record, static_cast<int>(i));
+    }
+    const auto lastKey = static_cast<std::int32_t>(entries) - 1;
+    if (contents.size() % kRecordSize != 0) {
+        // Keys stay unique: the next entry must not take a key just read.
+        keyCounter_ = std::max(keyCounter_, lastKey);
+        SortOnce();
+        throw BookReadError(fileName_ + " ends in a partial record after " +
+                            std::to_string(entries) + " entries");
+    }
+    keyCounter_ = lastKey;
+    SortOnce();
+    return true;
+}
+
+bool TBookList::ConvertVersion12(const std::string& contents) {
+    constexpr std::size_t kOldSize = kBookRecordSize12;
+    if (contents.size() < kOldSize)
+        throw BookReadError(fileName_ + " is too short to be an address book");
+    TakeCaptions(std::string_view(contents).substr(0, kOldSize));
+
+    const std::size_t entries = contents.size() / kOldSize - 1;
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::string_view old = std::string_view(contents).substr((i + 1) * kOldSize, kOldSize);
+        TAddressObj::Record record{};
+        // DESCRIPTION, then TAG, then the thirteen slots of LINE1 to COMMENTS.
+        CopySlot(Bytes(old, 0, kSlotSize), std::span(record).subspan(0, kSlotSize));
+        record[kSlotSize] = static_cast<unsigned char>(old[kSlotSize]);
+        for (std::size_t slot = 0; slot < 13; ++slot) {
+            const std::size_t offset = kSlotSize + 1 + slot * kSlotSize;
+            CopySlot(Bytes(old, offset, kSlotSize), std::span(record).subspan(offset, kSlotSize));
+        }
+        TAddressObj entry(record);
+        entry.SetReserved(static_cast<std::int32_t>(i + 1));
+        AppendRecord(entry.Bytes(), static_cast<int>(i + 1));
+    }
+    const auto lastKey = static_cast<std::int32_t>(entries);
+    if (contents.size() % kOldSize != 0) {
+        keyCounter_ = std::max(keyCounter_, lastKey);
+        SortOnce();
+        throw BookReadError(fileName_ + " ends in a partial record after " +
+                            std::to_string(entries) + " entries");
+    }
+    keyCounter_ = lastKey;
+    SortOnce();
+    // The old book's bytes stay beside the converted one.
+    platform::WriteFileAtomically(
+        platform::ResolveFileCase(fileName_).string() + ".bak", contents);
+    SaveToFile();
+    return true;
+}
+
+void TBookList::AppendRecord(const TAddressObj::Record& record, int key) {
+    AddObject(std::to_string(key), std::make_unique<TAddressObj>(record));
+}
+
+std::string TBookList::DateText() const { return dateText_ ? dateText_() : SystemShortDateText(); }
+
+bool TBookList::SaveToFile() {
+    TAddressObj header;
+    header.SetDescription(kBookVersion13);
+    header.SetLine(0, FirstChars(DateText(), TAddressObj::kTextLength));
+    for (int field = 0; field < TAddressObj::kExtraFieldCount; ++field)
+        header.SetExtraField(field, ExtraFieldCaptions[field]);
+
+    std::string contents;
+    contents.reserve(static_cast<std::size_t>(Count() + 1) * kRecordSize);
+    const auto append = [&contents](const TAddressObj& entry) {
+        contents.append(reinterpret_cast<const char*>(entry.Bytes().data()), kRecordSize);
+    };
+    append(header);
+    for (int i = 0; i < Count(); ++i) append(*Objects(i));
+    try {
+        platform::WriteFileAtomically(platform::ResolveFileCase(fileName_), contents);
+    } catch (const platform::FileWriteError& e) {
+        lastSaveError_ = e.what();
+        return false;
+    }
+    lastSaveError_.clear();
+    return true;
+}
+
+void TBookList::CreateSampleList() {
+    Clear();
+    keyCounter_ = 0;
+    const std::string lines1[] = {"Larkspur Software", "100 Meadow Lane",
+                                  "Springfield, IL 62701", "US"};
+    AddEntry(lines1, lines1[0], 0, "",
+             {"(217) 555-0100", "(217) 555-0101", "support@larkspur.example", "", ""});
+    const std::string lines2[] = {"Small Mailers Association", "2500 Commerce Drive",
+                                  "Arlington, VA 22201", "US"};
+    AddEntry(lines2, lines2[0], 0, "",
+             {"(703) 555-0150", "(703) 555-0151", "info@smallmailers.example", "", ""});
+    SaveToFile();
+}
+
+void TBookList::AddEntry(std::span<const std::string> lines, std::string_view description,
+                         int tag, std::string_view note,
+                         const std::array<std::string, 5>& extraFields) {
+    if (lines.empty()) return;
+    auto entry = std::make_unique<TAddressObj>();
+    entry->SetDescription(description);
+    entry->SetNote(note);
+    entry->SetTag(tag);
+    const auto count = std::min<std::size_t>(lines.size(), TAddressObj::kLineCount);
+    for (std::size_t line = 0; line < count; ++line)
+        entry->SetLine(static_cast<int>(line), lines[line]);
+    for (int field = 0; field < TAddressObj::kExtraFieldCount; ++field)
+        entry->SetExtraField(field, extraFields[field]);
+    ++keyCounter_;
+    AddObject(std::to_string(keyCounter_), std::move(entry));
+    SortOnce();
+}
+
+TAddressObj* TBookList::Entry(int index) const {
+    return index >= 0 && index < Count() ? Objects(index) : nullptr;
+}
+
+std::string TBookList::GetDescription(int index) const {
+    const TAddressObj* entry = Entry(index);
+    return entry ? entry->Description() : std::string();
+}
+
+std::string TBookList::GetLine(int index, int line) const {
+    const TAddressObj* entry = Entry(index);
+    if (!entry || line < 0 || line >= TAddressObj::kLineCount) return {};
+    return entry->Line(line);
+}
+
+std::vector<std::string> TBookList::GetLines(int index) const {
+    std::vector<std::string> lines;
+    const TAddressObj* entry = Entry(index);
+    if (!entry) return lines;
+    for (int line = 0; line < TAddressObj::kLineCount; ++line)
+        if (!entry->LineIsEmpty(line)) lines.push_back(entry->Line(line));
+    return lines;
+}
+
+std::string TBookList::GetExtraField(int index, int field) const {
+    const TAddressObj* entry = Entry(index);
+    if (!entry || field < 0 || field >= TAddressObj::kExtraFieldCount) return {};
+    return entry->ExtraField(field);
+}
+
+std::array<std::string, 5> TBookList::GetExtraFields(int index) const {
+    std::array<std::string, 5> fields;
+    for (int field = 0; field < TAddressObj::kExtraFieldCount; ++field)
+        fields[field] = GetExtraField(index, field);
+    return fields;
+}
+
+std::string TBookList::GetFieldValue(std::string_view fieldName, int index) const {
+    using platform::EqualsIgnoringAsciiCase;
+    if (EqualsIgnoringAsciiCase(fieldName, "DESCRIPTION")) return GetDescription(index);
+    for (int line = 0; line < TAddressObj::kLineCount; ++line)
+        if (EqualsIgnoringAsciiCase(fieldName, "LINE" + std::to_string(line + 1)))
+            return GetLine(index, line);
+    static constexpr std::string_view kExtraNames[] = {"PHONE", "FAX", "EMAIL", "PHONE2",
+                                                       "COMMENTS"};
+    for (int field = 0; field < TAddressObj::kExtraFieldCount; ++field)
+        if (EqualsIgnoringAsciiCase(fieldName, kExtraNames[field]))
+            return GetExtraField(index, field);
+    return {};
+}
+
+std::string TBookList::GetNote(int index) const {
+    const TAddressObj* entry = Entry(index);
+    return entry ? entry->Note() : std::string();
+}
+
+void TBookList::SetNote(int index, std::string_view note) {
+    if (TAddressObj* entry = Entry(index)) entry->SetNote(note);
+}
+
+int TBookList::GetTag(int index) const {
+    const TAddressObj* entry = Entry(index);
+    return entry ? entry->Tag() : 0;
+}
+
+void TBookList::SetTag(int index, int tag) {
+    if (TAddressObj* entry = Entry(index)) entry->SetTag(tag);
+}
+
+void TBookList::SetAllTags(int tag) {
+    for (int i = 0; i < Count(); ++i) Objects(i)->SetTag(tag);
+}
+
+void TBookList::InvertTags() {
+    for (int i = 0; i < Count(); ++i) Objects(i)->SetTag(Objects(i)->Tag() == 0 ? 1 : 0);
+}
+
+void TBookList::DeleteTagged() {
+    for (int i = Count() - 1; i >= 0; --i)
+        if (Objects(i)->Tag() != 0) Delete(i);
+}
+
+int TBookList::CountTagged() const {
+    int count = 0;
+    for (int i = 0; i < Count(); ++i)
+        if (Objects(i)->Tag() != 0) ++count;
+    return count;
+}
+
+std::string TBookList::FindIdenticalAddress(std::vector<std::string>& lines) const {
+    while (lines.size() < TAddressObj::kLineCount) lines.emplace_back();
+    std::array<std::string, TAddressObj::kLineCount> wanted;
+    for (int line = 0; line < TAddressObj::kLineCount; ++line)
+        wanted[line] = platform::AsciiUpperCase(lines[line]);
+    for (int i = 0; i < Count(); ++i) {
+        const TAddressObj& entry = *Objects(i);
+        bool same = true;
+        for (int line = 0; same && line < TAddressObj::kLineCount; ++line)
+            same = platform::AsciiUpperCase(entry.Line(line)) == wanted[line];
+        if (same) return entry.Description();
+    }
+    return {};
+}
+
+int TBookList::Match(std::span<const std::string> fields, std::string_view text, int index,
+                     bool caseSensitive, int criterion) const {
+    const std::string wanted = caseSensitive ? std::string(text) : platform::AsciiUpperCase(text);
+    for (const std::string& field : fields) {
+        const std::string value = caseSensitive ? field : platform::AsciiUpperCase(field);
+        if (Passes(value, wanted, criterion)) return KeyNumber(Strings(index));
+    }
+    return -1;
+}
+
+int TBookList::MatchDescription(std::string_view text, int index, bool caseSensitive,
+                                int criterion) const {
+    const TAddressObj* entry = Entry(index);
+    if (!entry) return -1;
+    const std::string fields[] = {entry->Description()};
+    return Match(fields, text, index, caseSensitive, criterion);
+}
+
+int TBookList::MatchLines(std::string_view text, int index, bool caseSensitive,
+                          int criterion) const {
+    const TAddressObj* entry = Entry(index);
+    if (!entry) return -1;
+    std::array<std::string, TAddressObj::kLineCount> fields;
+    for (int line = 0; line < TAddressObj::kLineCount; ++line) fields[line] = entry->Line(line);
+    return Match(fields, text, index, caseSensitive, criterion);
+}
+
+int TBookList::MatchExtraFields(std::string_view text, int index, bool caseSensitive,
+                                int criterion) const {
+    if (!Entry(index)) return -1;
+    const std::array<std::string, 5> fields = GetExtraFields(index);
+    return Match(fields, text, index, caseSensitive, criterion);
+}
+
+int TBookList::Compare(int a, int b) const {
+    return platform::CompareTextInUserLocale(Objects(a)->Description(),
+                                             Objects(b)->Description());
+}
+
+void TBookList::FillGrid(TTextGrid& grid) {
+    for (int row = 0; row < grid.RowCount(); ++row) {
+        grid.SetObject(1, row, 0);
+        grid.SetCell(0, row, "");
+        grid.SetCell(1, row, "");
+    }
+    grid.SetRowCount(1);
+    SortOnce();
+    grid.SetRowCount(std::max(1, Count()));
+    for (int i = 0; i < Count(); ++i) {
+        const TAddressObj& entry = *Objects(i);
+        grid.SetCell(0, i, entry.Tag() != 0 ? "T" : "");
+        grid.SetCell(1, i, entry.Description());
+        grid.SetObject(1, i, KeyNumber(Strings(i)));
+    }
+}
+
+void TBookList::FillEmailGrid(TTextGrid& grid, bool emailOnly) {
+    for (int row = 0; row < grid.RowCount(); ++row)
+        for (int col = 0; col < 3; ++col) grid.SetCell(col, row, "");
+    SortOnce();
+    int row = 0;
+    for (int i = 0; i < Count(); ++i) {
+        const TAddressObj& entry = *Objects(i);
+        const std::string email = entry.ExtraField(2);
+        if (emailOnly && email.find('@') == std::string::npos) continue;
+        ++row;
+        if (grid.RowCount() <= row) grid.SetRowCount(row + 1);
+        grid.SetCell(0, row, entry.Tag() != 0 ? "T" : "");
+        grid.SetCell(1, row, entry.Description());
+        grid.SetCell(2, row, email);
+        grid.SetObject(1, row, KeyNumber(Strings(i)));
+    }
+    if (row > 0) grid.SetRowCount(row + 1);
+}
+
+void TBookList::SelectInGrid(TTextGrid& grid, std::string_view description, int key) {
+    if (description.empty()) return;
+    int row = 0;
+    while (row < grid.RowCount() && !platform::SameText(grid.Cell(1, row), description)) ++row;
+    if (row == grid.RowCount()) return;
+    while (grid.Object(1, row) != key && row + 1 < grid.RowCount() &&
+           grid.Cell(1, row) == description)
+        ++row;
+    grid.SetRow(row);
+}
+
+bool TBookList::GridHasTag(const TTextGrid& grid, int col) {
+    for (int row = 0; row < grid.RowCount(); ++row)
+        if (grid.Cell(col, row) == "T") return true;
+    return false;
+}
+
+}  // namespace lks::addresses
