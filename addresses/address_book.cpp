@@ -127,7 +127,8 @@ bool TBookList::ConvertVersion12(const std::string& contents) {
 
     const std::size_t entries = contents.size() / kOldSize - 1;
     for (std::size_t i = 0; i < entries; ++i) {
-        const std::string_view old = std::string_view(contents).substr((i + 1) * kOldSize, kOldSize);
+        const std::string_view old =
+            std::string_view(contents).substr((i + 1) * kOldSize, kOldSize);
         TAddressObj::Record record{};
         // DESCRIPTION, then TAG, then the thirteen slots of LINE1 to COMMENTS.
         CopySlot(Bytes(old, 0, kSlotSize), std::span(record).subspan(0, kSlotSize));
@@ -150,8 +151,7 @@ bool TBookList::ConvertVersion12(const std::string& contents) {
     keyCounter_ = lastKey;
     SortOnce();
     // The old book's bytes stay beside the converted one.
-    platform::WriteFileAtomically(
-        platform::ResolveFileCase(fileName_).string() + ".bak", contents);
+    platform::WriteFileAtomically(platform::ResolveFileCase(fileName_).string() + ".bak", contents);
     SaveToFile();
     return true;
 }
@@ -160,7 +160,9 @@ void TBookList::AppendRecord(const TAddressObj::Record& record, int key) {
     AddObject(std::to_string(key), std::make_unique<TAddressObj>(record));
 }
 
-std::string TBookList::DateText() const { return dateText_ ? dateText_() : SystemShortDateText(); }
+std::string TBookList::DateText() const {
+    return dateText_ ? dateText_() : SystemShortDateText();
+}
 
 bool TBookList::SaveToFile() {
     TAddressObj header;
@@ -189,8 +191,8 @@ bool TBookList::SaveToFile() {
 void TBookList::CreateSampleList() {
     Clear();
     keyCounter_ = 0;
-    const std::string lines1[] = {"Larkspur Software", "100 Meadow Lane",
-                                  "Springfield, IL 62701", "US"};
+    const std::string lines1[] = {"Larkspur Software", "100 Meadow Lane", "Springfield, IL 62701",
+                                  "US"};
     AddEntry(lines1, lines1[0], 0, "",
              {"(217) 555-0100", "(217) 555-0101", "support@larkspur.example", "", ""});
     const std::string lines2[] = {"Small Mailers Association", "2500 Commerce Drive",
@@ -200,9 +202,8 @@ void TBookList::CreateSampleList() {
     SaveToFile();
 }
 
-void TBookList::AddEntry(std::span<const std::string> lines, std::string_view description,
-                         int tag, std::string_view note,
-                         const std::array<std::string, 5>& extraFields) {
+void TBookList::AddEntry(std::span<const std::string> lines, std::string_view description, int tag,
+                         std::string_view note, const std::array<std::string, 5>& extraFields) {
     if (lines.empty()) return;
     auto entry = std::make_unique<TAddressObj>();
     entry->SetDescription(description);
@@ -357,8 +358,7 @@ int TBookList::MatchExtraFields(std::string_view text, int index, bool caseSensi
 }
 
 int TBookList::Compare(int a, int b) const {
-    return platform::CompareTextInUserLocale(Objects(a)->Description(),
-                                             Objects(b)->Description());
+    return platform::CompareTextInUserLocale(Objects(a)->Description(), Objects(b)->Description());
 }
 
 void TBookList::FillGrid(TTextGrid& grid) {

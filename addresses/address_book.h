@@ -21,8 +21,8 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -122,11 +122,9 @@ class TBookList : public TSortableList<TAddressObj> {
     std::string FindIdenticalAddress(std::vector<std::string>& lines) const;
     // The entry's key when a field of the kind matches `text` by `criterion` (kExactMatch,
     // kStartsWith, kIncludes), else -1.
-    int MatchDescription(std::string_view text, int index, bool caseSensitive,
-                         int criterion) const;
+    int MatchDescription(std::string_view text, int index, bool caseSensitive, int criterion) const;
     int MatchLines(std::string_view text, int index, bool caseSensitive, int criterion) const;
-    int MatchExtraFields(std::string_view text, int index, bool caseSensitive,
-                         int criterion) const;
+    int MatchExtraFields(std::string_view text, int index, bool caseSensitive, int criterion) const;
 
     // Column 0 the tag mark "T", column 1 the description, column 1's object slot the key;
     // one row per entry in description order.

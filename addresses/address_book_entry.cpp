@@ -16,7 +16,9 @@ std::size_t TAddressObj::ExtraOffset(int field) {
     return kFirstExtraOffset + static_cast<std::size_t>(field) * kSlotSize;
 }
 
-std::string TAddressObj::Description() const { return ReadSlotText(Slot(0, kSlotSize)); }
+std::string TAddressObj::Description() const {
+    return ReadSlotText(Slot(0, kSlotSize));
+}
 
 void TAddressObj::SetDescription(std::string_view text) {
     WriteSlotText(Slot(0, kSlotSize), FitSlotText(text, kTextLength, "The description"));
@@ -40,7 +42,9 @@ void TAddressObj::SetExtraField(int field, std::string_view text) {
                   FitSlotText(text, kTextLength, "An extra field"));
 }
 
-std::string TAddressObj::Note() const { return ReadSlotText(Slot(kNoteOffset, kNoteSlotSize)); }
+std::string TAddressObj::Note() const {
+    return ReadSlotText(Slot(kNoteOffset, kNoteSlotSize));
+}
 
 void TAddressObj::SetNote(std::string_view text) {
     WriteSlotText(Slot(kNoteOffset, kNoteSlotSize), FitSlotText(text, kNoteLength, "The note"));

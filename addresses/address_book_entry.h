@@ -41,7 +41,7 @@ class TAddressObj {
     static constexpr std::size_t kRecordSize = 975;
     static constexpr int kLineCount = 8;
     static constexpr int kExtraFieldCount = 5;
-    static constexpr std::size_t kTextLength = 50;   // description, lines, extra fields
+    static constexpr std::size_t kTextLength = 50;  // description, lines, extra fields
     static constexpr std::size_t kNoteLength = 255;
 
     using Record = std::array<unsigned char, kRecordSize>;

@@ -36,7 +36,9 @@ std::span<const unsigned char> TOldAddressObj::SlotBytes(int slot) const {
         static_cast<std::size_t>(slot) * kSlotSize, kSlotSize);
 }
 
-std::string TOldAddressObj::Slot(int slot) const { return ReadSlotText(SlotBytes(slot)); }
+std::string TOldAddressObj::Slot(int slot) const {
+    return ReadSlotText(SlotBytes(slot));
+}
 
 void TOldAddressObj::SetSlot(int slot, std::string_view text) {
     WriteSlotText(SlotBytes(slot), FitSlotText(text, kTextLength, "An old address-book field"));

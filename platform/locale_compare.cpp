@@ -40,9 +40,9 @@ int CompareTextInUserLocale(std::string_view a, std::string_view b) {
     const icu::Collator* collator = UserLocaleCollator();
     if (collator == nullptr) return CompareBytes(a, b);
     UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult order = collator->compareUTF8(
-        icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-        icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    const UCollationResult order =
+        collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                              icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
     if (U_FAILURE(status)) return CompareBytes(a, b);
     return static_cast<int>(order);
 }

@@ -2,8 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPlainTextEdit>
-#include <QTextBlock>
 
 #include "shell/core/globals.h"
 
@@ -27,28 +25,6 @@ class QuietCheckScope {
 void SetCheckedQuietly(QCheckBox& box, bool checked, Globals& globals) {
     QuietCheckScope quiet(globals.QuietCheck);
     box.setChecked(checked);
-}
-
-int MemoLineCount(const QPlainTextEdit& memo) {
-    const QString text = memo.toPlainText();
-    if (text.isEmpty()) return 0;
-    const int breaks = static_cast<int>(text.count('\n'));
-    return text.endsWith('\n') ? breaks : breaks + 1;
-}
-
-void LimitMemoLines(QPlainTextEdit& memo, int maxLines, int& key) {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
-    if (MemoLineCount(memo) < maxLines) return;
-    key = 0;
-    QTextCursor cursor = memo.textCursor();
-    const int line = cursor.blockNumber();
-    if (line < maxLines - 1) {
-        const QTextBlock next = cursor.block().next();
-        if (next.isValid()) {
-            cursor.setPosition(next.position());
-            memo.setTextCursor(cursor);
-        }
-    }
 }
 
 void SelectComboItemByText(QComboBox& combo, const QString& text) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "platform/qt/memo_lines.h"
+
 class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
@@ -15,13 +17,8 @@ struct Globals;
 // change; the flag is lowered again also when an exception passes.
 void SetCheckedQuietly(QCheckBox& box, bool checked, Globals& globals);
 
-// The memo's line count as its lines list counts them: a last line break opens no line.
-int MemoLineCount(const QPlainTextEdit& memo);
-
-// For a key typed into a memo of at most maxLines lines: Enter in a memo that already holds
-// maxLines lines is consumed (key becomes 0) and, while the caret's line is below
-// maxLines - 1, the caret moves to the start of the next line instead.
-void LimitMemoLines(QPlainTextEdit& memo, int maxLines, int& key);
+using platform::LimitMemoLines;
+using platform::MemoLineCount;
 
 // Selects and shows the item equal to text; nothing when there is none.
 void SelectComboItemByText(QComboBox& combo, const QString& text);

@@ -13,15 +13,6 @@ bool IsEnter(const QKeyEvent* event) {
 
 }  // namespace
 
-void TEnterEdit::keyPressEvent(QKeyEvent* event) {
-    if (IsEnter(event)) {
-        focusNextChild();
-        event->accept();
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
-}
-
 TEnterIntEdit::TEnterIntEdit(QWidget* parent)
     : TEnterEdit(parent), Beep([] { QApplication::beep(); }) {}
 

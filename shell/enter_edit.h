@@ -1,19 +1,12 @@
 #pragma once
 
-#include <QLineEdit>
 #include <functional>
+
+#include "platform/qt/enter_edit.h"
 
 namespace lks::shell {
 
-// An edit in which Enter moves the focus to the next control of its form; the key itself is
-// dropped.
-class TEnterEdit : public QLineEdit {
-  public:
-    using QLineEdit::QLineEdit;
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-};
+using platform::TEnterEdit;
 
 // As TEnterEdit, taking only the digits 0 to 9 and backspace of the typed characters; any
 // other typed character sounds a beep and is dropped. Keys that type nothing (arrows, Delete)

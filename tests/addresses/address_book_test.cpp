@@ -17,10 +17,10 @@ namespace lks::addresses {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using lks::testing::ReadText;
 using lks::testing::ScratchFolder;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using testing::MemoryTextGrid;
 
 const fs::path kFixtures = fs::path(LKS_TEST_SOURCE_DIR) / "tests/fixtures/address_books";
@@ -58,8 +58,7 @@ class AddressBook : public ::testing::Test {
     }
     void AddTwoEntries() {
         Add({"Baker & Sons", "Caf\u00e9 Row 5", "", "Salem, OR 97301"}, "Baker & Sons", 1,
-            "Call before noon",
-            {"503-555-0199", "503-555-0198", "", "503-555-0197", "wholesale"});
+            "Call before noon", {"503-555-0199", "503-555-0198", "", "503-555-0197", "wholesale"});
         book.Entry(0)->SetReserved(77);
         Add({"Ann Adams", "12 Elm Street", "Dover, DE 19901"}, "Adams, Ann", 0, "",
             {"302-555-0111", "", "ann@example.com", "", ""});
@@ -177,9 +176,9 @@ TEST_F(AddressBook, ReadersAndFieldNames) {
         const char* name;
         const char* value;
     };
-    for (const Case& c : {Case{"DESCRIPTION", "Desc"}, Case{"line3", "Three"},
-                          Case{"Line1", "One"}, Case{"EMAIL", "e"}, Case{"phone2", "p2"},
-                          Case{"COMMENTS", "c"}, Case{"NOTE", ""}, Case{"LINE9", ""}})
+    for (const Case& c : {Case{"DESCRIPTION", "Desc"}, Case{"line3", "Three"}, Case{"Line1", "One"},
+                          Case{"EMAIL", "e"}, Case{"phone2", "p2"}, Case{"COMMENTS", "c"},
+                          Case{"NOTE", ""}, Case{"LINE9", ""}})
         EXPECT_EQ(book.GetFieldValue(c.name, 0), c.value) << c.name;
     EXPECT_EQ(book.GetFieldValue("DESCRIPTION", 1), "");
     EXPECT_EQ(book.GetLine(5, 0), "");
@@ -212,12 +211,18 @@ TEST_F(AddressBook, MatchingByCriterionAndCase) {
         bool matches;
     };
     const Case cases[] = {
-        {0, "Jones", true, kExactMatch, true},        {0, "jones", true, kExactMatch, false},
-        {0, "jones", false, kExactMatch, true},       {0, "Jon", false, kExactMatch, false},
-        {1, "spr", false, kStartsWith, true},         {1, "spr", true, kStartsWith, false},
-        {1, "Street", false, kStartsWith, false},     {1, "street", false, kIncludes, true},
-        {2, "example.COM", false, kIncludes, true},   {2, "example.COM", true, kIncludes, false},
-        {2, "jo@example.com", false, kExactMatch, true}, {1, "x", false, kIncludes, false},
+        {0, "Jones", true, kExactMatch, true},
+        {0, "jones", true, kExactMatch, false},
+        {0, "jones", false, kExactMatch, true},
+        {0, "Jon", false, kExactMatch, false},
+        {1, "spr", false, kStartsWith, true},
+        {1, "spr", true, kStartsWith, false},
+        {1, "Street", false, kStartsWith, false},
+        {1, "street", false, kIncludes, true},
+        {2, "example.COM", false, kIncludes, true},
+        {2, "example.COM", true, kIncludes, false},
+        {2, "jo@example.com", false, kExactMatch, true},
+        {1, "x", false, kIncludes, false},
     };
     const int key = std::stoi(book.Strings(0));
     for (const Case& c : cases) {
@@ -306,8 +311,7 @@ TEST_F(AddressBook, SampleBookHasTwoSortedEntriesAndIsSaved) {
     book.CreateSampleList();
     EXPECT_THAT(Keys(), ElementsAre("1", "2"));
     EXPECT_EQ(book.KeyCounter(), 2);
-    EXPECT_LT(platform::CompareTextInUserLocale(book.GetDescription(0), book.GetDescription(1)),
-              0);
+    EXPECT_LT(platform::CompareTextInUserLocale(book.GetDescription(0), book.GetDescription(1)), 0);
     EXPECT_EQ(book.GetLine(0, 3), "US");
     EXPECT_EQ(BookBytes().size(), 3 * TAddressObj::kRecordSize);
 }

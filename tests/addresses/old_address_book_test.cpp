@@ -13,9 +13,9 @@ namespace lks::addresses {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::ElementsAre;
 using lks::testing::ReadText;
 using lks::testing::ScratchFolder;
+using ::testing::ElementsAre;
 
 const fs::path kFixtures = fs::path(LKS_TEST_SOURCE_DIR) / "tests/fixtures/address_books";
 

@@ -1,0 +1,203 @@
+#include "addresses/forms/new_bk_address_form.h"
+
+#include "addresses/address_book.h"
+#include "addresses/forms/book_form_shell.h"
+#include "addresses/forms/book_saving.h"
+#include "addresses/forms/log_view_form.h"
+#include "addresses/short_string_slot.h"
+#include "platform/dialogs.h"
+#include "platform/qt/enter_edit.h"
+#include "platform/qt/memo_lines.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <string>
+#include <vector>
+
+namespace lks::addresses {
+
+namespace {
+
+using platform::Buttons;
+using platform::DialogResult;
+using platform::MessageKind;
+
+QPushButton* Button(QWidget& parent, const char* name, const char* caption) {
+    auto* button = new QPushButton(QString::fromUtf8(caption), &parent);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+}  // namespace
+
+TNewBkAddressForm::TNewBkAddressForm(TBookList& book, TBookFormShell& shell,
+                                     const QString& programFolder, QWidget* parent)
+    : QDialog(parent),
+      book_(book),
+      shell_(shell),
+      programFolder_(programFolder),
+      memo_(new QPlainTextEdit(this)) {
+    setObjectName(QStringLiteral("NewBkAddressForm"));
+    setWindowTitle(QStringLiteral("New Address"));
+
+    auto* menu = new QMenuBar(this);
+    QAction* help = menu->addAction(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    connect(help, &QAction::triggered, this, [this] { shell_.ShowFormHelp(*this); });
+
+    QWidget* panel = shell_.CreateGradientPanel(*this);
+    panel->setObjectName(QStringLiteral("GradPanel1"));
+    auto* panelLayout = new QGridLayout(panel);
+    panelLayout->addWidget(new QLabel(QStringLiteral("Enter new address text"), panel), 0, 0);
+    memo_->setObjectName(QStringLiteral("AddressMemo"));
+    memo_->setParent(panel);
+    memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo_->installEventFilter(this);
+    panelLayout->addWidget(memo_, 1, 0, 5, 1);
+    QPushButton* paste = Button(*panel, "PasteCMD", " &Paste from Clipboard  ");
+    QPushButton* clear = Button(*panel, "ClearCMD", " Clea&r ");
+    QPushButton* copy = Button(*panel, "CopytoClipboardCMD", " C&opy to Clipboard ");
+    QPushButton* save = Button(*panel, "SaveCMD", " &Save Address  ");
+    QPushButton* close = Button(*panel, "CloseCMD", " &Cancel ");
+    int row = 1;
+    for (QPushButton* button : {paste, clear, copy, save, close})
+        panelLayout->addWidget(button, row++, 1);
+
+    auto* extras = new QGroupBox(QStringLiteral("Optional additional information"), this);
+    extras->setObjectName(QStringLiteral("Panel2"));
+    auto* extrasLayout = new QGridLayout(extras);
+    static constexpr const char* kCaptions[] = {
+        "Phone: ", "Fax: ", "Email:", "Phone 2:", "Other: "};
+    for (int field = 0; field < 5; ++field) {
+        auto* edit = new platform::TEnterEdit(extras);
+        edit->setObjectName(QStringLiteral("edMisc%1").arg(field));
+        edit->setMaxLength(40);
+        extraEdits_[field] = edit;
+        extrasLayout->addWidget(new QLabel(QString::fromLatin1(kCaptions[field]), extras), field,
+                                0);
+        extrasLayout->addWidget(edit, field, 1);
+    }
+    QPushButton* note = Button(*extras, "NoteCMD", " &Add  Note ");
+    extrasLayout->addWidget(note, 5, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(menu);
+    layout->addWidget(panel, 1);
+    layout->addWidget(extras);
+
+    connect(save, &QPushButton::clicked, this, [this] { SaveCMDClick(); });
+    connect(paste, &QPushButton::clicked, this, [this] { PasteCMDClick(); });
+    connect(clear, &QPushButton::clicked, this, [this] { ClearCMDClick(); });
+    connect(copy, &QPushButton::clicked, this, [this] { CopytoClipboardCMDClick(); });
+    connect(note, &QPushButton::clicked, this, [this] { NoteCMDClick(); });
+    connect(close, &QPushButton::clicked, this, [this] { CloseCMDClick(); });
+
+    shell_.RestorePlacement(*this);
+}
+
+TNewBkAddressForm::~TNewBkAddressForm() {
+    shell_.SavePlacement(*this);
+}
+
+void TNewBkAddressForm::SaveCMDClick() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct RestoreCursor {
+        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+    } restoreCursor;
+    platform::Dialogs& dialogs = shell_.Dialogs();
+    const auto tell = [&dialogs](const std::string& text) {
+        dialogs.ShowMessage({MessageKind::Information, Buttons::Ok, text});
+    };
+
+    const QStringList memoLines = platform::MemoLines(*memo_);
+    if (memoLines.isEmpty() || memoLines.front().isEmpty()) {
+        tell("Enter address first");
+        return;
+    }
+    const std::optional<QString> answer = shell_.InputBox(
+        QStringLiteral("Enter Description"),
+        QStringLiteral("The list will sort on this description"), memoLines.front());
+    if (!answer) return;
+    if (answer->isEmpty()) {
+        tell("You must enter a description");
+        return;
+    }
+
+    std::vector<std::string> lines;
+    for (const QString& line : memoLines) lines.push_back(line.toStdString());
+    std::vector<std::string> compared = lines;
+    const std::string existing = book_.FindIdenticalAddress(compared);
+    if (!existing.empty() &&
+        dialogs.ShowMessage(
+            {MessageKind::Confirmation, Buttons::YesNo,
+             "This exact address already exists under the description: " + existing +
+                 "\r\n\r\nDo you want to continue?"}) != DialogResult::Yes)
+        return;
+
+    std::array<std::string, 5> extras;
+    for (int field = 0; field < 5; ++field)
+        extras[field] = extraEdits_[field]->text().toStdString();
+    try {
+        book_.AddEntry(lines, answer->toStdString(), 0, pendingNote_.toStdString(), extras);
+    } catch (const SlotTextError& e) {
+        tell(e.what());
+        return;
+    }
+    if (!SaveBook(book_, dialogs)) return;
+    pendingNote_.clear();
+
+    if (dialogs.ShowMessage({MessageKind::Confirmation, Buttons::YesNo, "Save another?\r\n"}) ==
+        DialogResult::Yes) {
+        memo_->clear();
+        for (QLineEdit* edit : extraEdits_) edit->clear();
+        memo_->setFocus();
+    } else {
+        accept();
+    }
+}
+
+void TNewBkAddressForm::PasteCMDClick() {
+    memo_->clear();
+    memo_->paste();
+}
+
+void TNewBkAddressForm::ClearCMDClick() {
+    if (memo_->textCursor().hasSelection())
+        memo_->textCursor().removeSelectedText();
+    else
+        memo_->clear();
+    memo_->setFocus();
+}
+
+void TNewBkAddressForm::CopytoClipboardCMDClick() {
+    if (!memo_->textCursor().hasSelection()) memo_->selectAll();
+    memo_->copy();
+}
+
+void TNewBkAddressForm::NoteCMDClick() {
+    TLogViewForm editor(shell_, programFolder_, this);
+    editor.UseAsNoteEditor(QStringLiteral("Notes for new Address"), pendingNote_);
+    editor.exec();
+    pendingNote_ = editor.Memo().toPlainText();
+}
+
+bool TNewBkAddressForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == memo_ && event->type() == QEvent::KeyPress) {
+        int key = static_cast<QKeyEvent*>(event)->key();
+        platform::LimitMemoLines(*memo_, kMaxLines, key);
+        if (key == 0) return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace lks::addresses
