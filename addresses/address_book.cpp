@@ -84,14 +84,28 @@ std::string SystemShortDateText() {
     return std::string(text, size);
 }
 
+std::optional<std::string> ReadBookFile(const std::string& fileName) {
+    platform::UniqueFd file =
+        platform::OpenFile(platform::ResolveFileCase(fileName), O_RDONLY | O_CLOEXEC);
+    if (!file.IsOpen()) return std::nullopt;
+    std::optional<std::string> contents = platform::ReadToEnd(file.Get());
+    if (!contents) throw BookReadError("Cannot read " + fileName + ": " + std::strerror(errno));
+    return contents;
+}
+
+void TBookList::EndReading(std::int32_t lastKey, bool partial) {
+    // After a partial record the keys stay unique: no later entry takes a key just read.
+    keyCounter_ = partial ? std::max(keyCounter_, lastKey) : lastKey;
+    SortOnce();
+    if (partial)
+        throw BookReadError(fileName_ + " ends in a partial record after " +
+                            std::to_string(Count()) + " entries");
+}
+
 bool TBookList::LoadFromFile() {
-    const std::filesystem::path path = platform::ResolveFileCase(fileName_);
-    platform::UniqueFd file = platform::OpenFile(path, O_RDONLY | O_CLOEXEC);
-    if (!file.IsOpen()) return false;
-    const std::optional<std::string> read = platform::ReadToEnd(file.Get());
-    file.Reset();
+    const std::optional<std::string> read = ReadBookFile(fileName_);
+    if (!read) return false;
     Clear();
-    if (!read) throw BookReadError("Cannot read " + fileName_ + ": " + std::strerror(errno));
     const std::string& contents = *read;
 
     if (HeaderDescription(contents) == kBookVersion12) return ConvertVersion12(contents);
@@ -106,16 +120,7 @@ bool TBookList::LoadFromFile() {
         std::memcpy(record.data(), contents.data() + (i + 1) * kRecordSize, kRecordSize);
         AppendRecord(record, static_cast<int>(i));
     }
-    const auto lastKey = static_cast<std::int32_t>(entries) - 1;
-    if (contents.size() % kRecordSize != 0) {
-        // Keys stay unique: the next entry must not take a key just read.
-        keyCounter_ = std::max(keyCounter_, lastKey);
-        SortOnce();
-        throw BookReadError(fileName_ + " ends in a partial record after " +
-                            std::to_string(entries) + " entries");
-    }
-    keyCounter_ = lastKey;
-    SortOnce();
+    EndReading(static_cast<std::int32_t>(entries) - 1, contents.size() % kRecordSize != 0);
     return true;
 }
 
@@ -141,15 +146,7 @@ bool TBookList::ConvertVersion12(const std::string& contents) {
         entry.SetReserved(static_cast<std::int32_t>(i + 1));
         AppendRecord(entry.Bytes(), static_cast<int>(i + 1));
     }
-    const auto lastKey = static_cast<std::int32_t>(entries);
-    if (contents.size() % kOldSize != 0) {
-        keyCounter_ = std::max(keyCounter_, lastKey);
-        SortOnce();
-        throw BookReadError(fileName_ + " ends in a partial record after " +
-                            std::to_string(entries) + " entries");
-    }
-    keyCounter_ = lastKey;
-    SortOnce();
+    EndReading(static_cast<std::int32_t>(entries), contents.size() % kOldSize != 0);
     // The old book's bytes stay beside the converted one.
     platform::WriteFileAtomically(platform::ResolveFileCase(fileName_).string() + ".bak", contents);
     SaveToFile();

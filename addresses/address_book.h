@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,10 @@ class BookReadError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The whole file, found without regard to case; nothing when it cannot be opened. Raises
+// BookReadError when it cannot be read.
+std::optional<std::string> ReadBookFile(const std::string& fileName);
+
 // Today's date as the system's short date text.
 std::string SystemShortDateText();
 
@@ -75,6 +80,7 @@ class TBookList : public TSortableList<TAddressObj> {
 
     // Reads FileName into the list. False when the file cannot be opened (the list is left as
     // it was) or is not an address book (the list is empty). A version 1.2 book is converted.
+    // A file that cannot be read leaves the list as it was.
     // Raises BookReadError when the file ends in part of a record; the entries read so far
     // stay in the list.
     bool LoadFromFile();
@@ -141,6 +147,9 @@ class TBookList : public TSortableList<TAddressObj> {
 
   private:
     bool ConvertVersion12(const std::string& contents);
+    // Sets KeyCounter after reading up to `lastKey` and sorts; raises BookReadError when the
+    // file ended in a partial record.
+    void EndReading(std::int32_t lastKey, bool partial);
     void AppendRecord(const TAddressObj::Record& record, int key);
     int Match(std::span<const std::string> fields, std::string_view text, int index,
               bool caseSensitive, int criterion) const;

@@ -1,9 +1,6 @@
 #include "addresses/old_address_book.h"
 
-#include <fcntl.h>
-
 #include <cassert>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -12,7 +9,6 @@
 #include "addresses/short_string_slot.h"
 #include "platform/atomic_file.h"
 #include "platform/file_case.h"
-#include "platform/posix_io.h"
 
 namespace lks::addresses {
 
@@ -45,13 +41,9 @@ void TOldAddressObj::SetSlot(int slot, std::string_view text) {
 }
 
 bool TSortList::ReadFile() {
-    platform::UniqueFd file =
-        platform::OpenFile(platform::ResolveFileCase(fileName_), O_RDONLY | O_CLOEXEC);
-    if (!file.IsOpen()) return false;
-    const std::optional<std::string> read = platform::ReadToEnd(file.Get());
-    file.Reset();
+    const std::optional<std::string> read = ReadBookFile(fileName_);
+    if (!read) return false;
     Clear();
-    if (!read) throw BookReadError("Cannot read " + fileName_ + ": " + std::strerror(errno));
     const std::string& contents = *read;
     if (contents.size() < kRecordSize)
         throw BookReadError(fileName_ + " is too short to be an address book");

@@ -1,6 +1,7 @@
 #include "addresses/forms/book_srch_form.h"
 
 #include "addresses/address_book.h"
+#include "addresses/forms/book_form_parts.h"
 #include "addresses/forms/book_form_shell.h"
 #include "addresses/forms/book_saving.h"
 #include "addresses/short_string_slot.h"
@@ -35,21 +36,6 @@ using platform::Buttons;
 using platform::DialogResult;
 using platform::MessageKind;
 
-QPushButton* Button(QWidget& parent, const char* name, const char* caption) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), &parent);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
-
-// An hourglass cursor for the life of the scope.
-class WaitCursor {
-  public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 void SetTextColour(QWidget& widget, const QColor& colour) {
     QPalette palette = widget.palette();
     palette.setColor(QPalette::ButtonText, colour);
@@ -72,10 +58,7 @@ TBookSrchForm::TBookSrchForm(TBookList& book, TBookFormShell& shell, QWidget* pa
     setObjectName(QStringLiteral("BookSrchForm"));
     setWindowTitle(QStringLiteral("Search for Address Text"));
 
-    auto* menu = new QMenuBar(this);
-    QAction* help = menu->addAction(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("Help1"));
-    connect(help, &QAction::triggered, this, [this] { shell_.ShowFormHelp(*this); });
+    QMenuBar* menu = HelpMenuBar(*this, shell_);
 
     // The search panel.
     QWidget* searchPanel = shell_.CreateGradientPanel(*this);
@@ -86,9 +69,9 @@ TBookSrchForm::TBookSrchForm(TBookList& book, TBookFormShell& shell, QWidget* pa
     search_->installEventFilter(this);
     searchLayout->addWidget(search_, 1, 0, 1, 3);
     QPushButton* byDescription =
-        Button(*searchPanel, "SrchDescriptionCMD", " Search  &Description");
-    QPushButton* byLines = Button(*searchPanel, "SearchLinesCMD", "Search Address &Lines");
-    QPushButton* byMisc = Button(*searchPanel, "SrchMiscCMD", " Search &Misc. Fields ");
+        NamedButton(*searchPanel, "SrchDescriptionCMD", " Search  &Description");
+    QPushButton* byLines = NamedButton(*searchPanel, "SearchLinesCMD", "Search Address &Lines");
+    QPushButton* byMisc = NamedButton(*searchPanel, "SrchMiscCMD", " Search &Misc. Fields ");
     searchLayout->addWidget(byDescription, 2, 0);
     searchLayout->addWidget(byLines, 2, 1);
     searchLayout->addWidget(byMisc, 2, 2);
@@ -129,24 +112,14 @@ TBookSrchForm::TBookSrchForm(TBookList& book, TBookFormShell& shell, QWidget* pa
     detailLayout->addWidget(new QLabel(QStringLiteral("Description"), details), 1, 0);
     detailLayout->addWidget(description_, 1, 1);
     auto* extras = new QGroupBox(QStringLiteral("Optional additional Information"), details);
-    auto* extrasLayout = new QGridLayout(extras);
-    static constexpr const char* kCaptions[] = {
-        "Phone: ", "Fax: ", "Email: ", "Other Phone: ", "Comments: "};
-    for (int field = 0; field < 5; ++field) {
-        auto* edit = new QLineEdit(extras);
-        edit->setObjectName(QStringLiteral("edMisc%1").arg(field));
-        edit->setMaxLength(40);
-        extraEdits_[field] = edit;
-        extrasLayout->addWidget(new QLabel(QString::fromLatin1(kCaptions[field]), extras), field,
-                                0);
-        extrasLayout->addWidget(edit, field, 1);
-    }
+    extraEdits_ = AddExtraFieldEdits(
+        *extras, {"Phone: ", "Fax: ", "Email: ", "Other Phone: ", "Comments: "}, false);
     detailLayout->addWidget(extras, 2, 0, 1, 2);
 
-    selectButton_ = Button(*this, "SelectCMD", " Select this &Address ");
-    tagAllButton_ = Button(*this, "TagAllCMD", "  &Tag All ");
-    QPushButton* close = Button(*this, "CloseCMD", " &Close ");
-    QPushButton* saveChanges = Button(*this, "SaveChangesCMD", "Save Changes");
+    selectButton_ = NamedButton(*this, "SelectCMD", " Select this &Address ");
+    tagAllButton_ = NamedButton(*this, "TagAllCMD", "  &Tag All ");
+    QPushButton* close = NamedButton(*this, "CloseCMD", " &Close ");
+    QPushButton* saveChanges = NamedButton(*this, "SaveChangesCMD", "Save Changes");
     for (QPushButton* button : {selectButton_, tagAllButton_}) {
         SetTextColour(*button, Qt::darkBlue);
         button->installEventFilter(this);

@@ -1,12 +1,12 @@
 #include "addresses/forms/new_bk_address_form.h"
 
 #include "addresses/address_book.h"
+#include "addresses/forms/book_form_parts.h"
 #include "addresses/forms/book_form_shell.h"
 #include "addresses/forms/book_saving.h"
 #include "addresses/forms/log_view_form.h"
 #include "addresses/short_string_slot.h"
 #include "platform/dialogs.h"
-#include "platform/qt/enter_edit.h"
 #include "platform/qt/memo_lines.h"
 
 #include <QApplication>
@@ -32,12 +32,6 @@ using platform::Buttons;
 using platform::DialogResult;
 using platform::MessageKind;
 
-QPushButton* Button(QWidget& parent, const char* name, const char* caption) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), &parent);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
-
 }  // namespace
 
 TNewBkAddressForm::TNewBkAddressForm(TBookList& book, TBookFormShell& shell,
@@ -50,10 +44,7 @@ TNewBkAddressForm::TNewBkAddressForm(TBookList& book, TBookFormShell& shell,
     setObjectName(QStringLiteral("NewBkAddressForm"));
     setWindowTitle(QStringLiteral("New Address"));
 
-    auto* menu = new QMenuBar(this);
-    QAction* help = menu->addAction(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("Help1"));
-    connect(help, &QAction::triggered, this, [this] { shell_.ShowFormHelp(*this); });
+    QMenuBar* menu = HelpMenuBar(*this, shell_);
 
     QWidget* panel = shell_.CreateGradientPanel(*this);
     panel->setObjectName(QStringLiteral("GradPanel1"));
@@ -64,31 +55,21 @@ TNewBkAddressForm::TNewBkAddressForm(TBookList& book, TBookFormShell& shell,
     memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo_->installEventFilter(this);
     panelLayout->addWidget(memo_, 1, 0, 5, 1);
-    QPushButton* paste = Button(*panel, "PasteCMD", " &Paste from Clipboard  ");
-    QPushButton* clear = Button(*panel, "ClearCMD", " Clea&r ");
-    QPushButton* copy = Button(*panel, "CopytoClipboardCMD", " C&opy to Clipboard ");
-    QPushButton* save = Button(*panel, "SaveCMD", " &Save Address  ");
-    QPushButton* close = Button(*panel, "CloseCMD", " &Cancel ");
+    QPushButton* paste = NamedButton(*panel, "PasteCMD", " &Paste from Clipboard  ");
+    QPushButton* clear = NamedButton(*panel, "ClearCMD", " Clea&r ");
+    QPushButton* copy = NamedButton(*panel, "CopytoClipboardCMD", " C&opy to Clipboard ");
+    QPushButton* save = NamedButton(*panel, "SaveCMD", " &Save Address  ");
+    QPushButton* close = NamedButton(*panel, "CloseCMD", " &Cancel ");
     int row = 1;
     for (QPushButton* button : {paste, clear, copy, save, close})
         panelLayout->addWidget(button, row++, 1);
 
     auto* extras = new QGroupBox(QStringLiteral("Optional additional information"), this);
     extras->setObjectName(QStringLiteral("Panel2"));
-    auto* extrasLayout = new QGridLayout(extras);
-    static constexpr const char* kCaptions[] = {
-        "Phone: ", "Fax: ", "Email:", "Phone 2:", "Other: "};
-    for (int field = 0; field < 5; ++field) {
-        auto* edit = new platform::TEnterEdit(extras);
-        edit->setObjectName(QStringLiteral("edMisc%1").arg(field));
-        edit->setMaxLength(40);
-        extraEdits_[field] = edit;
-        extrasLayout->addWidget(new QLabel(QString::fromLatin1(kCaptions[field]), extras), field,
-                                0);
-        extrasLayout->addWidget(edit, field, 1);
-    }
-    QPushButton* note = Button(*extras, "NoteCMD", " &Add  Note ");
-    extrasLayout->addWidget(note, 5, 1);
+    extraEdits_ =
+        AddExtraFieldEdits(*extras, {"Phone: ", "Fax: ", "Email:", "Phone 2:", "Other: "}, true);
+    QPushButton* note = NamedButton(*extras, "NoteCMD", " &Add  Note ");
+    static_cast<QGridLayout*>(extras->layout())->addWidget(note, 5, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menu);
@@ -110,10 +91,7 @@ TNewBkAddressForm::~TNewBkAddressForm() {
 }
 
 void TNewBkAddressForm::SaveCMDClick() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct RestoreCursor {
-        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restoreCursor;
+    const WaitCursor wait;
     platform::Dialogs& dialogs = shell_.Dialogs();
     const auto tell = [&dialogs](const std::string& text) {
         dialogs.ShowMessage({MessageKind::Information, Buttons::Ok, text});

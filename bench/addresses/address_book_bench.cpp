@@ -14,8 +14,16 @@ namespace {
 
 constexpr int kEntries = 5'000;
 
-// A book of kEntries entries of eight lines and five extra fields in the scratch folder.
-void Fill(TBookList& book, const lks::testing::ScratchFolder& folder) {
+// A book of kEntries entries of eight lines and five extra fields in a scratch folder.
+struct BenchBook {
+    BenchBook() { Fill(); }
+    void Fill();
+
+    lks::testing::ScratchFolder folder;
+    TBookList book;
+};
+
+void BenchBook::Fill() {
     book.SetFileName((folder / "Bench.bks").string());
     book.SetDateText([] { return "12/12/2026"; });
     for (int i = 0; i < kEntries; ++i) {
@@ -30,9 +38,8 @@ void Fill(TBookList& book, const lks::testing::ScratchFolder& folder) {
 }
 
 void BM_SaveBook(benchmark::State& state) {
-    lks::testing::ScratchFolder folder;
-    TBookList book;
-    Fill(book, folder);
+    BenchBook bench;
+    TBookList& book = bench.book;
     for (auto _ : state)
         if (!book.SaveToFile()) state.SkipWithError("save failed");
     state.SetItemsProcessed(state.iterations() * kEntries);
@@ -40,9 +47,8 @@ void BM_SaveBook(benchmark::State& state) {
 BENCHMARK(BM_SaveBook)->Unit(benchmark::kMillisecond);
 
 void BM_LoadBook(benchmark::State& state) {
-    lks::testing::ScratchFolder folder;
-    TBookList book;
-    Fill(book, folder);
+    BenchBook bench;
+    TBookList& book = bench.book;
     book.SaveToFile();
     for (auto _ : state) {
         TBookList loaded;
@@ -55,9 +61,8 @@ void BM_LoadBook(benchmark::State& state) {
 BENCHMARK(BM_LoadBook)->Unit(benchmark::kMillisecond);
 
 void BM_AddEntryAndSave(benchmark::State& state) {
-    lks::testing::ScratchFolder folder;
-    TBookList book;
-    Fill(book, folder);
+    BenchBook bench;
+    TBookList& book = bench.book;
     const std::vector<std::string> lines = {"New Person", "1 New Street"};
     for (auto _ : state) {
         book.AddEntry(lines, "New Person", 0, "", {});
@@ -69,9 +74,8 @@ BENCHMARK(BM_AddEntryAndSave)->Unit(benchmark::kMillisecond);
 // One search of every entry's eight lines for a text that one entry holds, as the search
 // form runs it.
 void BM_SearchLines(benchmark::State& state) {
-    lks::testing::ScratchFolder folder;
-    TBookList book;
-    Fill(book, folder);
+    BenchBook bench;
+    TBookList& book = bench.book;
     for (auto _ : state) {
         int found = 0;
         for (int i = 0; i < book.Count(); ++i)
@@ -83,9 +87,8 @@ void BM_SearchLines(benchmark::State& state) {
 BENCHMARK(BM_SearchLines)->Unit(benchmark::kMillisecond);
 
 void BM_FindIdenticalAddress(benchmark::State& state) {
-    lks::testing::ScratchFolder folder;
-    TBookList book;
-    Fill(book, folder);
+    BenchBook bench;
+    TBookList& book = bench.book;
     for (auto _ : state) {
         std::vector<std::string> lines = {"Nobody", "Nowhere"};
         if (!book.FindIdenticalAddress(lines).empty()) state.SkipWithError("found");
