@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "addresses/pick_lists.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
@@ -40,7 +41,6 @@
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
 #include "shell/pass_form.h"
-#include "shell/pick_lists.h"
 #include "shell/scrolling_toolbar.h"
 #include "shell/sheet_buttons.h"
 #include "shell/system_info.h"
@@ -60,6 +60,12 @@ constexpr QSize kSmallestWindow(320, 240);
 bool Exists(const std::string& path) {
     std::error_code ec;
     return fs::exists(path, ec);
+}
+
+QStringList ToQStringList(const addresses::PickList& items) {
+    QStringList list;
+    for (const std::string& item : items) list << QString::fromStdString(item);
+    return list;
 }
 
 void LogProblem(const std::string& problem) {
@@ -232,7 +238,8 @@ void TMainForm::OpenAddressDatabaseModule() {
 
 void TMainForm::LoadTitleList() {
     std::string problem;
-    const QStringList titles = LoadOrCreatePickList(g_.PrefixesFile, DefaultTitles(), &problem);
+    const QStringList titles = ToQStringList(
+        addresses::LoadOrCreatePickList(g_.PrefixesFile, addresses::DefaultTitles(), &problem));
     LogProblem(problem);
     envelopeTitleList_->clear();
     envelopeTitleList_->addItems(titles);
@@ -241,11 +248,13 @@ void TMainForm::LoadTitleList() {
 }
 
 void TMainForm::LoadCategories() {
-    QStringList current;
-    for (int i = 0; i < categoryCombo_->count(); ++i) current << categoryCombo_->itemText(i);
-    if (current.isEmpty()) current = DefaultCategories();
+    addresses::PickList current;
+    for (int i = 0; i < categoryCombo_->count(); ++i)
+        current.push_back(categoryCombo_->itemText(i).toStdString());
+    if (current.empty()) current = addresses::DefaultCategories();
     std::string problem;
-    const QStringList categories = LoadOrCreatePickList(g_.CategoriesFile, current, &problem);
+    const QStringList categories =
+        ToQStringList(addresses::LoadOrCreatePickList(g_.CategoriesFile, current, &problem));
     LogProblem(problem);
     categoryCombo_->clear();
     categoryCombo_->addItems(categories);

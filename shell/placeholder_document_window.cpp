@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "shell/pick_lists.h"
+#include "addresses/pick_lists.h"
 
 namespace lks::shell {
 
@@ -37,7 +37,10 @@ void PlaceholderDocumentWindow::OpenDocument(const std::string& file) {
                          "Larkspur.");
         return;
     }
-    text_->setPlainText(ReadPickList(file).value_or(QStringList()).join('\n'));
+    QStringList lines;
+    for (const std::string& line : addresses::ReadPickList(file).value_or(addresses::PickList()))
+        lines << QString::fromStdString(line);
+    text_->setPlainText(lines.join('\n'));
     lastFileName_ = file;
     notice_->setText("  " + QFileInfo(name).fileName());
     RefreshStatusLine();

@@ -1,15 +1,9 @@
 #pragma once
 
+#include "addresses/forms/form_shell.h"
+
 #include <QString>
 #include <QUrl>
-
-class QPainter;
-class QSize;
-class QWidget;
-
-namespace lks::platform {
-class Dialogs;
-}
 
 namespace lks::addresses {
 
@@ -26,18 +20,10 @@ class TZipDocumentInput {
 };
 
 // What the ZIP forms need of the application shell.
-class TZipShell {
+class TZipShell : public TFormShell {
   public:
-    virtual ~TZipShell() = default;
-    // Message boxes.
-    virtual platform::Dialogs& Dialogs() = 0;
     // Lower case with the first letter of every word capitalised ("NEW YORK" gives "New York").
     virtual QString CapitalizeWords(const QString& text) const = 0;
-    // The character-set adjustment of a form being activated.
-    virtual void ApplyCharSetToForm(QWidget& form) = 0;
-    virtual void ShowHelpTopic(int context) = 0;
-    // The blue gradient background of the record form.
-    virtual void PaintFormGradient(QPainter& painter, const QSize& client) = 0;
     // Opens a link in the default browser; false when nothing could open it.
     virtual bool OpenUrl(const QUrl& url) = 0;
     // The setting "AutomaticZipLookup"; storing it also writes the INI file (OPTIONS

@@ -3,7 +3,10 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <algorithm>
 #include <functional>
@@ -26,6 +29,22 @@ QString FieldText(const TFieldDataLink& link) {
     return link.Field() != nullptr ? QString::fromStdString(link.Field()->DisplayText())
                                    : QString();
 }
+
+// Runs `onFocusOut` when the watched widget loses the focus.
+class FocusOutFilter : public QObject {
+  public:
+    FocusOutFilter(QObject* parent, std::function<void()> onFocusOut)
+        : QObject(parent), onFocusOut_(std::move(onFocusOut)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) onFocusOut_();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void()> onFocusOut_;
+};
 
 }  // namespace
 
@@ -156,6 +175,26 @@ void DataWidgetBinder::Bind(QDateEdit* edit, std::string_view fieldName) {
     connect(edit, &QDateEdit::editingFinished, this, [this, &b] { Commit(b); });
     b.link.SetDataSource(&source_);
     b.setEditable();
+}
+
+void DataWidgetBinder::Bind(QPlainTextEdit* memo, std::string_view fieldName) {
+    Binding& b = Add(memo, fieldName);
+    b.show = [memo, &b] { memo->setPlainText(FieldText(b.link)); };
+    b.write = [memo, &b] { b.link.Field()->SetAsString(memo->toPlainText().toStdString()); };
+    b.setEditable = [memo, &b] {
+        memo->setEnabled(b.link.Active());
+        memo->setReadOnly(!b.link.CanModify());
+    };
+    connect(memo, &QPlainTextEdit::textChanged, this, [this, &b] { UserEdited(b); });
+    memo->installEventFilter(new FocusOutFilter(this, [this, &b] { Commit(b); }));
+    b.link.SetDataSource(&source_);
+    b.setEditable();
+}
+
+void DataWidgetBinder::Bind(QLabel* label, std::string_view fieldName) {
+    Binding& b = Add(label, fieldName);
+    b.show = [label, &b] { label->setText(FieldText(b.link)); };
+    b.link.SetDataSource(&source_);
 }
 
 }  // namespace lks::platform

@@ -13,7 +13,9 @@
 
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 
 namespace lks::platform {
@@ -34,6 +36,10 @@ class DataWidgetBinder : public QObject {
     void Bind(QComboBox* combo, std::string_view fieldName);
     // A null date shows as a blank (the edit's minimum date stands for it).
     void Bind(QDateEdit* edit, std::string_view fieldName);
+    // A memo writes its text when it loses the focus or the record is posted.
+    void Bind(QPlainTextEdit* memo, std::string_view fieldName);
+    // A label only shows the field's text.
+    void Bind(QLabel* label, std::string_view fieldName);
 
   signals:
     // A value the field refused, with its message.

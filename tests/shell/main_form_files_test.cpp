@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "addresses/pick_lists.h"
 #include "shell/core/config_dir_loc.h"
 #include "shell/core/globals.h"
 #include "shell/core/program_paths.h"
 #include "shell/core/version1_migration.h"
 #include "shell/hint_text.h"
-#include "shell/pick_lists.h"
 #include "tests/platform/scratch_folder.h"
 
 namespace lks::shell {
@@ -139,17 +139,20 @@ TEST_F(ProgramFolderTest, NothingMovesWhenTheFormatsAreAlreadyInTheConfiguration
 }
 
 TEST_F(ProgramFolderTest, PickListsAreReadWrittenWhenMissingAndKeptWhenUnreadable) {
+    using addresses::DefaultCategories;
+    using addresses::DefaultTitles;
+    using addresses::LoadOrCreatePickList;
+    using addresses::PickList;
     const std::string file = (Dir() / "PREFIXES.CFG").string();
     EXPECT_EQ(LoadOrCreatePickList(file, DefaultTitles()), DefaultTitles());
-    EXPECT_EQ(ReadText(file), "Mr\nMrs\nMs\nMr & Mrs\nDr\nRev.\n");
+    EXPECT_EQ(ReadText(file), "Mr\r\nMrs\r\nMs\r\nMr & Mrs\r\nDr\r\nRev.\r\n");
 
     WriteText(file,
               "Herr\r\nFrau\r\nDr. m\xe9"
               "d.\r\n");  // Windows-1252, line ends of DOS
-    EXPECT_EQ(LoadOrCreatePickList(file, DefaultTitles()),
-              (QStringList{"Herr", "Frau",
-                           QString::fromUtf8("Dr. m\xc3\xa9"
-                                             "d.")}));
+    EXPECT_EQ(LoadOrCreatePickList(file, DefaultTitles()), (PickList{"Herr", "Frau",
+                                                                     "Dr. m\xc3\xa9"
+                                                                     "d."}));
 
     const std::string unreadable = (Dir() / "CATEG.CFG").string();
     fs::create_directories(unreadable);  // a folder where the list should be
