@@ -326,6 +326,7 @@ QWidget* TRecVuForm::BuildNotePage() {
     SetName(find, "FindInNoteCMD");
     auto* print = new QToolButton(notePanel_);
     SetName(print, "PrintCMD");
+    for (QToolButton* button : {find, print}) button->setFocusPolicy(Qt::NoFocus);
     connect(find, &QToolButton::clicked, this, [this] { FindInNoteClick(); });
     connect(print, &QToolButton::clicked, this, [this] { PrintCMDClick(); });
     auto* header = new QHBoxLayout(notePanel_);

@@ -43,6 +43,7 @@ class FakeFieldsShell : public TFieldsFormShell {
     QWidget* CreateGradientPanel(QWidget& parent) override { return new QWidget(&parent); }
     void ApplyCharSetToForm(QWidget&) override { ++CharSetCalls; }
     void ShowFormHelp(const QWidget& form) override { HelpShown.push_back(form.objectName()); }
+    void ShowHelpTopic(int) override {}
     void PaintFormGradient(QPainter& painter, const QSize& client) override {
         painter.fillRect(QRect(QPoint(0, 0), client), Qt::blue);
     }

@@ -13,6 +13,10 @@ namespace lks::addresses::testing {
 // process (Qt's own statics go first).
 QApplication& FormsApplication();
 
+// The shell's CapitalizeWords: lower case, then the first character of every run of letters
+// and digits in upper case.
+QString CapitalizeWords(const QString& text);
+
 // The form's child of that object name; a test failure when there is none.
 template <typename T>
 T* Child(QWidget& form, const char* name) {

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -77,13 +78,7 @@ class FakeRecVuShell : public TRecVuShell {
     void ShowHelpTopic(int context) override { HelpTopics.push_back(context); }
     void PaintFormGradient(QPainter&, const QSize&) override {}
     QString CapitalizeWords(const QString& text) const override {
-        QString result = text.toLower();
-        bool start = true;
-        for (QChar& c : result) {
-            if (start && c.isLetterOrNumber()) c = c.toUpper();
-            start = !c.isLetterOrNumber();
-        }
-        return result;
+        return testing::CapitalizeWords(text);
     }
     bool OpenUrl(const QUrl&) override { return true; }
     bool AutomaticZipLookup() const override { return AutoLookup; }
@@ -394,6 +389,27 @@ TEST_F(RecordForm, EnterInTheZipEditOnlyMovesOnWithoutZipDataOrAutomaticLookup) 
         form.reset();
         table.Cancel();
     }
+}
+
+TEST_F(RecordForm, EnterTurnsThePageAfterTheCountryAndTheLastDate) {
+    table.Append();
+    Show();
+    auto* pages = Child<QTabWidget>(*form, "PageControl1");
+    Type("DBEdit8", "Canada\r");
+    EXPECT_EQ(pages->currentWidget()->objectName(), "PhoneSheet");
+    EXPECT_TRUE(Edit("dbedPhone1")->hasFocus());
+    auto* lastDate = Child<QDateEdit>(*form, "DBDateEdit4");
+    lastDate->setFocus();
+    QTest::keyClick(lastDate, Qt::Key_Return);
+    EXPECT_EQ(pages->currentWidget()->objectName(), "NoteSheet");
+    auto* memo = Child<QPlainTextEdit>(*form, "DBMemo4");
+    EXPECT_TRUE(memo->hasFocus());
+    QTest::keyClicks(memo, "a\tb");
+    EXPECT_EQ(memo->toPlainText(), "a\tb");  // Tab is typed into the note
+    QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pages->currentWidget()->objectName(), "AddressSheet");
+    EXPECT_EQ(Field("COUNTRY"), "Canada");
+    EXPECT_EQ(Field("NOTE"), "a\tb");
 }
 
 TEST_F(RecordForm, TheZipLookupButtonFillsTheRecordWhenTheUserSaysYes) {

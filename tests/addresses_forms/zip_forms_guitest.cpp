@@ -36,13 +36,7 @@ class FakeShell : public TZipShell {
 
     platform::Dialogs& Dialogs() override { return Messages; }
     QString CapitalizeWords(const QString& text) const override {
-        QString result = text.toLower();
-        bool start = true;
-        for (QChar& c : result) {
-            if (start && c.isLetterOrNumber()) c = c.toUpper();
-            start = !c.isLetterOrNumber();
-        }
-        return result;
+        return testing::CapitalizeWords(text);
     }
     void ApplyCharSetToForm(QWidget&) override { ++CharSetCalls; }
     void ShowHelpTopic(int context) override { HelpTopics.push_back(context); }
