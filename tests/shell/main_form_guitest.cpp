@@ -69,8 +69,9 @@ TEST(MainWindow, AFreshDataFolderGetsItsFoldersAndFiles) {
     const std::string dir = d.string() + "/";
     EXPECT_EQ(ReadText(d / "ConfigDir.loc"),
               dir + "Config/\n" + dir + "Layouts/\n" + dir + "TEMPLATE/\n" + dir + "Filters/\n");
-    EXPECT_EQ(ReadText(d / "Config/PREFIXES.CFG"), "Mr\nMrs\nMs\nMr & Mrs\nDr\nRev.\n");
-    EXPECT_EQ(ReadText(d / "Config/CATEG.CFG"), "Customer\nVendor\nEmployee\nSocial\nProspect\n");
+    EXPECT_EQ(ReadText(d / "Config/PREFIXES.CFG"), "Mr\r\nMrs\r\nMs\r\nMr & Mrs\r\nDr\r\nRev.\r\n");
+    EXPECT_EQ(ReadText(d / "Config/CATEG.CFG"),
+              "Customer\r\nVendor\r\nEmployee\r\nSocial\r\nProspect\r\n");
     EXPECT_EQ(Component<QListWidget>(*h.form, "lbTitles")->count(), 6);
     EXPECT_EQ(Component<QListWidget>(*h.form, "lbBkTitles")->count(), 6);
 
