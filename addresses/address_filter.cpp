@@ -49,7 +49,13 @@ bool ReadDate(std::string_view text, const platform::TFormatSettings& dates,
 
 std::string GetFieldText(platform::TDataSet& dataSet, std::string_view fieldName) {
     try {
-        const platform::TField* field = dataSet.FindField(fieldName);
+        // The address fields' names are ASCII: compared plainly first, which filters on
+        // every record can afford.
+        const platform::TField* field = nullptr;
+        for (int i = 0; i < dataSet.FieldCount() && field == nullptr; ++i)
+            if (platform::EqualsIgnoringAsciiCase(dataSet.Fields(i).FieldName(), fieldName))
+                field = &dataSet.Fields(i);
+        if (field == nullptr) field = dataSet.FindField(fieldName);
         return field == nullptr ? std::string() : field->AsString();
     } catch (const std::exception&) {
         return {};

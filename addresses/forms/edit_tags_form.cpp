@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -122,11 +121,6 @@ void TEditTagsForm::ReplaceCMDClick() {
         return;
     }
     accept();
-}
-
-void TEditTagsForm::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    shell_.PaintFormGradient(painter, size());
 }
 
 }  // namespace lks::addresses

@@ -30,7 +30,6 @@ class TEditTagsForm : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
   private:
     platform::DialogResult Ask(const std::string& text);

@@ -3,8 +3,10 @@
 #include "addresses/address_search.h"
 #include "addresses/field_fill.h"
 #include "addresses/field_names.h"
+#include "addresses/filter_commands.h"
 #include "addresses/mem_table_file.h"
 #include "addresses/quick_filter.h"
+#include "addresses/table_walk.h"
 #include "platform/scripted_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,61 @@ TEST_F(FilterTableTest, TheFiltersDecideWhatTheTableShows) {
     Table().SetOnFilterRecord(
         [&](platform::TDataSet& ds, bool& accept) { accept = quick.Matches(ds); });
     EXPECT_EQ(fixture.Column("LAST"), (std::vector<std::string>{"Smithson", "Adams"}));
+}
+
+TEST_F(FilterTableTest, TheHandlerAsksTheQuickFilterWhileItIsActive) {
+    TFilterObj filter(names, dialogs);
+    filter.Reset(true);
+    filter.Criterion(0) = {"LAST", "Adams", "Adams", true, false, 0};
+    TQuickFilterObj quick(names);
+    quick.Activate("ZIP", {"9"}, 1, false);
+    bool quickActive = false;
+    Table().SetOnFilterRecord(AddressFilterRecord(filter, &quick, quickActive));
+    Table().SetFiltered(true);
+    EXPECT_EQ(fixture.Column("LAST"), std::vector<std::string>{"Adams"});
+    quickActive = true;
+    Table().Refresh();
+    EXPECT_EQ(fixture.Column("LAST"), (std::vector<std::string>{"Smith", "Smithson", "smith"}));
+    Table().SetOnFilterRecord(AddressFilterRecord(filter, nullptr, quickActive));
+    EXPECT_EQ(fixture.Column("LAST"), std::vector<std::string>{"Adams"});
+}
+
+TEST_F(FilterTableTest, TaggingThePassingRecords) {
+    TFilterObj filter(names, dialogs);
+    filter.Reset(true);
+    dialogs.Answer("OK");
+    EXPECT_EQ(TagFilteredRecords(Table(), filter, true, dialogs), 0);
+    EXPECT_EQ(dialogs.Texts().back(), "No Filter criteria set.");
+
+    filter.Criterion(0) = {"LAST", "SMITH", "SMITH", true, false, 1};
+    dialogs.Answer("No");
+    EXPECT_EQ(TagFilteredRecords(Table(), filter, false, dialogs), 4);
+    EXPECT_EQ(dialogs.Texts().back(), "Do you want to remove all existing tags first?\r\n");
+    EXPECT_EQ(fixture.Column("TAG"), (std::vector<std::string>{"T", "T", "T", "", "T"}));
+    EXPECT_TRUE(filter.IsEmpty());
+    EXPECT_FALSE(filter.MatchAll());
+
+    filter.Criterion(12) = {"ZIP", "0", "1", true, false, 1};
+    dialogs.Answer("Yes");
+    EXPECT_EQ(TagFilteredRecords(Table(), filter, true, dialogs), 2);
+    EXPECT_EQ(fixture.Column("TAG"), (std::vector<std::string>{"", "T", "", "T", ""}));
+}
+
+TEST_F(FilterTableTest, AFailedWalkLeavesTheTableAsItWas) {
+    Table().SetIndexName("ZIP");
+    Table().Last();
+    EXPECT_THROW(WalkInStorageOrder(Table(), nullptr,
+                                    [](tabledb::TLksTable& t) {
+                                        t.Edit();
+                                        t.FieldByName("LAST").SetAsString("Changed");
+                                        throw std::runtime_error("disk full");
+                                    }),
+                 std::runtime_error);
+    EXPECT_EQ(Table().State(), platform::DataSetState::Browse);
+    EXPECT_FALSE(Table().ControlsDisabled());
+    EXPECT_EQ(Table().IndexName(), "ZIP");
+    Table().SetIndexName("");
+    EXPECT_EQ(fixture.Column("LAST")[0], "Smith");
 }
 
 TEST_F(FilterTableTest, FillingTakesEqualTextsWithoutRegardToCase) {
