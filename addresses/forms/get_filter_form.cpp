@@ -5,6 +5,7 @@
 #include "addresses/forms/get_filter_data_form.h"
 #include "addresses/forms/load_filter_form.h"
 #include "platform/dialogs.h"
+#include "platform/file_case.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -226,11 +227,12 @@ void TGetFilterForm::SaveCMDClick() {
         QStringLiteral("Save Filter Criteria As"), QString::fromStdString(history_.LastFilterName));
     if (!answer) return;
     const std::string name = answer->toStdString();
-    const std::optional<fs::path> target = FilterFilePath(shell_.FiltersDir(), name, kExtension);
+    std::optional<fs::path> target = FilterFilePath(shell_.FiltersDir(), name, kExtension);
     if (!target) {
         Show("\"" + name + "\" is not a valid file name");
         return;
     }
+    target = platform::ResolveFileCase(*target);  // an existing file of another case
     history_.LastFilterName = name;
     std::error_code error;
     if (fs::exists(*target, error)) {

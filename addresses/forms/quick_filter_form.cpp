@@ -8,6 +8,7 @@
 #include "addresses/quick_filter.h"
 #include "addresses/short_string_slot.h"
 #include "platform/dialogs.h"
+#include "platform/file_case.h"
 #include "platform/text_case.h"
 
 #include <QButtonGroup>
@@ -267,12 +268,13 @@ void TQuickFilterForm::Save1Click() {
         shell_.AskName(QStringLiteral("Save Filter Criteria As"),
                        QString::fromStdString(history_.LastQuickFilterName));
     if (!answer) return;
-    const std::optional<fs::path> target =
+    std::optional<fs::path> target =
         FilterFilePath(shell_.FiltersDir(), answer->toStdString(), kExtension);
     if (!target) {
         Show("\"" + answer->toStdString() + "\" is not a valid file name");
         return;
     }
+    target = platform::ResolveFileCase(*target);  // an existing file of another case
     history_.LastQuickFilterName = target->filename().string();
     std::error_code error;
     if (fs::exists(*target, error)) {

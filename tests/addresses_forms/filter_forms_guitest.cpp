@@ -212,21 +212,22 @@ TEST_F(FilterForms, SavingAsksBeforeOverwriting) {
     EXPECT_EQ(form.result(), 0);
 
     filter.Criterion(0) = {"LAST", "S", "S", true, false, 1};
-    WriteFile("Smiths.flt", "old");
+    WriteFile("Smiths.FLT", "old");  // found whatever the case of its name
     history.LastFilterName = "Before";
     shell.Names = {QString("Smiths"), QString("Smiths")};
     shell.Messages.Answer("No");
     Click(form, "SaveCMD");
     EXPECT_EQ(shell.Asked.back(),
               std::make_pair(QString("Save Filter Criteria As"), QString("Before")));
-    EXPECT_EQ(shell.Messages.Texts().back(), "Smiths.flt exists.\r\nDo you want to overwrite it?");
-    EXPECT_EQ(lks::testing::ReadText(folder / "Smiths.flt"), "old");
+    EXPECT_EQ(shell.Messages.Texts().back(), "Smiths.FLT exists.\r\nDo you want to overwrite it?");
+    EXPECT_EQ(lks::testing::ReadText(folder / "Smiths.FLT"), "old");
     EXPECT_EQ(form.result(), 0);
 
     shell.Messages.Answer("Yes");
     Click(form, "SaveCMD");
     EXPECT_EQ(form.result(), 1);
-    EXPECT_EQ(fs::file_size(folder / "Smiths.flt"), 8645u);
+    EXPECT_EQ(fs::file_size(folder / "Smiths.FLT"), 8645u);
+    EXPECT_FALSE(fs::exists(folder / "Smiths.flt"));
     EXPECT_EQ(history.LastFilterName, "Smiths");
 }
 
