@@ -3,6 +3,7 @@
 #include "addresses/address_search.h"
 #include "addresses/field_fill.h"
 #include "addresses/field_names.h"
+#include "addresses/forms/form_parts.h"
 #include "platform/dialogs.h"
 #include "platform/scope_guard.h"
 
@@ -27,8 +28,8 @@ TEditTagsForm::TEditTagsForm(tabledb::TLksTable& table, const TFldObj& fieldName
       fields_(new QListWidget(this)),
       lookedFor_(new QLineEdit(this)),
       newValue_(new QLineEdit(this)),
-      replace_(new QPushButton(QStringLiteral("&Replace Data"), this)),
-      exit_(new QPushButton(QStringLiteral(" &Exit "), this)) {
+      replace_(MakeButton(*this, QStringLiteral("&Replace Data"), "ReplaceCMD")),
+      exit_(MakeButton(*this, QStringLiteral(" &Exit "), "ExitCMD")) {
     setObjectName(QStringLiteral("EditTagsForm"));
     auto* instructions = new QLabel(
         QStringLiteral(" 1. Select the field to use\n 2. Enter data to be replaced. (not case "
@@ -40,10 +41,6 @@ TEditTagsForm::TEditTagsForm(tabledb::TLksTable& table, const TFldObj& fieldName
     fields_->setObjectName(QStringLiteral("lbFields"));
     lookedFor_->setObjectName(QStringLiteral("edSrchStr"));
     newValue_->setObjectName(QStringLiteral("Edit1"));
-    replace_->setObjectName(QStringLiteral("ReplaceCMD"));
-    exit_->setObjectName(QStringLiteral("ExitCMD"));
-    replace_->setAutoDefault(false);
-    exit_->setAutoDefault(false);
     for (const FieldChoice& choice : SortableFields(fieldNames_))
         fields_->addItem(QString::fromStdString(choice.DisplayName));
 

@@ -3,6 +3,7 @@
 #include "addresses/address_filter.h"
 #include "addresses/field_names.h"
 #include "addresses/forms/date_picker.h"
+#include "addresses/forms/form_parts.h"
 #include "addresses/short_string_slot.h"
 #include "platform/dialogs.h"
 
@@ -73,16 +74,11 @@ TGetFilterDataForm::TGetFilterDataForm(TFilterObj& filter, int index, const TFld
     }
     if (QAbstractButton* chosen = match_->button(criterion.Mode)) chosen->setChecked(true);
 
-    auto* accept = new QPushButton(QStringLiteral(" &Accept "), this);
-    accept->setObjectName(QStringLiteral("AcceptCMD"));
-    auto* dontUse = new QPushButton(QStringLiteral(" &Don't Use"), this);
-    dontUse->setObjectName(QStringLiteral("DontUseCMD"));
-    auto* cancel = new QPushButton(QStringLiteral(" &Cancel "), this);
-    cancel->setObjectName(QStringLiteral("CancelCMD"));
-    for (QPushButton* b : {accept, dontUse, cancel}) b->setAutoDefault(false);
+    auto* accept = MakeButton(*this, QStringLiteral(" &Accept "), "AcceptCMD");
+    auto* dontUse = MakeButton(*this, QStringLiteral(" &Don't Use"), "DontUseCMD");
+    auto* cancel = MakeButton(*this, QStringLiteral(" &Cancel "), "CancelCMD");
     auto* menu = new QMenuBar(this);
-    QAction* help = menu->addAction(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("Help1"));
+    QAction* help = MakeMenuItem(*menu, QStringLiteral("&Help"), "Help1");
 
     auto* inputs = new QFormLayout;
     auto* row1 = new QHBoxLayout;

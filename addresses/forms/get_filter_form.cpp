@@ -2,10 +2,10 @@
 
 #include "addresses/address_filter.h"
 #include "addresses/field_names.h"
+#include "addresses/forms/form_parts.h"
 #include "addresses/forms/get_filter_data_form.h"
 #include "addresses/forms/load_filter_form.h"
 #include "platform/dialogs.h"
-#include "platform/file_case.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,7 +20,6 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
-#include <system_error>
 
 namespace lks::addresses {
 
@@ -88,23 +87,15 @@ TGetFilterForm::TGetFilterForm(TFilterObj& filter, const TFldObj& fieldNames,
     partialCompare_->setChecked(true);
     compareGroup->setVisible(false);
 
-    auto* apply = new QPushButton(QStringLiteral(" &Apply Filter to List"), this);
-    apply->setObjectName(QStringLiteral("ApplyCMD"));
-    auto* save = new QPushButton(QStringLiteral(" &Save and Apply"), this);
-    save->setObjectName(QStringLiteral("SaveCMD"));
-    auto* tag = new QPushButton(QStringLiteral(" &Tag Resulting Records "), this);
-    tag->setObjectName(QStringLiteral("TagCMD"));
-    auto* cancel = new QPushButton(QStringLiteral(" &Cancel "), this);
-    cancel->setObjectName(QStringLiteral("CancelCMD"));
-    for (QPushButton* b : {apply, save, tag, cancel}) b->setAutoDefault(false);
+    auto* apply = MakeButton(*this, QStringLiteral(" &Apply Filter to List"), "ApplyCMD");
+    auto* save = MakeButton(*this, QStringLiteral(" &Save and Apply"), "SaveCMD");
+    auto* tag = MakeButton(*this, QStringLiteral(" &Tag Resulting Records "), "TagCMD");
+    auto* cancel = MakeButton(*this, QStringLiteral(" &Cancel "), "CancelCMD");
 
     auto* menu = new QMenuBar(this);
-    QAction* load = menu->addAction(QStringLiteral("&Load"));
-    load->setObjectName(QStringLiteral("Load1"));
-    QAction* saveItem = menu->addAction(QStringLiteral("Sa&ve"));
-    saveItem->setObjectName(QStringLiteral("Save1"));
-    QAction* help = menu->addAction(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("Help1"));
+    QAction* load = MakeMenuItem(*menu, QStringLiteral("&Load"), "Load1");
+    QAction* saveItem = MakeMenuItem(*menu, QStringLiteral("Sa&ve"), "Save1");
+    QAction* help = MakeMenuItem(*menu, QStringLiteral("&Help"), "Help1");
 
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {apply, save, tag, cancel}) buttons->addWidget(b);
@@ -223,24 +214,10 @@ void TGetFilterForm::SaveCMDClick() {
         Show("no criteria to save");
         return;
     }
-    const std::optional<QString> answer = shell_.AskName(
-        QStringLiteral("Save Filter Criteria As"), QString::fromStdString(history_.LastFilterName));
-    if (!answer) return;
-    const std::string name = answer->toStdString();
-    std::optional<fs::path> target = FilterFilePath(shell_.FiltersDir(), name, kExtension);
-    if (!target) {
-        Show("\"" + name + "\" is not a valid file name");
-        return;
-    }
-    target = platform::ResolveFileCase(*target);  // an existing file of another case
-    history_.LastFilterName = name;
-    std::error_code error;
-    if (fs::exists(*target, error)) {
-        const platform::DialogResult overwrite = shell_.Dialogs().ShowMessage(
-            {platform::MessageKind::Confirmation, platform::Buttons::YesNo,
-             target->filename().string() + " exists." + "\r\n" + "Do you want to overwrite it?"});
-        if (overwrite != platform::DialogResult::Yes) return;
-    }
+    const std::optional<fs::path> target = ChooseFilterFileToSave(
+        shell_, history_.LastFilterName, kExtension,
+        [this](const std::string& typed, const fs::path&) { history_.LastFilterName = typed; });
+    if (!target) return;
     filter_.SaveToFile(*target);
     done(1);
 }

@@ -1,6 +1,9 @@
 #include "addresses/forms/load_filter_form.h"
 
+#include "addresses/address_filter.h"
+#include "addresses/forms/form_parts.h"
 #include "platform/dialogs.h"
+#include "platform/file_case.h"
 #include "platform/text_case.h"
 
 #include <QApplication>
@@ -18,6 +21,31 @@ namespace lks::addresses {
 
 namespace fs = std::filesystem;
 
+std::optional<fs::path> ChooseFilterFileToSave(
+    TFilterFormShell& shell, const std::string& preset, std::string_view extension,
+    const std::function<void(const std::string& typed, const fs::path& file)>& remember) {
+    const std::optional<QString> answer =
+        shell.AskName(QStringLiteral("Save Filter Criteria As"), QString::fromStdString(preset));
+    if (!answer) return std::nullopt;
+    const std::string typed = answer->toStdString();
+    std::optional<fs::path> target = FilterFilePath(shell.FiltersDir(), typed, extension);
+    if (!target) {
+        shell.Dialogs().ShowMessage({platform::MessageKind::Information, platform::Buttons::Ok,
+                                     "\"" + typed + "\" is not a valid file name"});
+        return std::nullopt;
+    }
+    target = platform::ResolveFileCase(*target);  // an existing file of another case
+    remember(typed, *target);
+    std::error_code error;
+    if (fs::exists(*target, error) &&
+        shell.Dialogs().ShowMessage(
+            {platform::MessageKind::Confirmation, platform::Buttons::YesNo,
+             target->filename().string() + " exists." + "\r\n" + "Do you want to overwrite it?"}) !=
+            platform::DialogResult::Yes)
+        return std::nullopt;
+    return target;
+}
+
 TLoadFilterForm::TLoadFilterForm(TFilterFormShell& shell, std::string extension,
                                  std::string preselect, QWidget* parent)
     : QDialog(parent),
@@ -28,16 +56,11 @@ TLoadFilterForm::TLoadFilterForm(TFilterFormShell& shell, std::string extension,
     setObjectName(QStringLiteral("LoadFilterForm"));
     setWindowTitle(QStringLiteral(" Load Filter from File"));
     list_->setObjectName(QStringLiteral("ListBox1"));
-    auto* load = new QPushButton(QStringLiteral(" &Load Selected Filter File "), this);
-    load->setObjectName(QStringLiteral("LoadCMD"));
-    auto* remove = new QPushButton(QStringLiteral(" &Delete Selected Filter File "), this);
-    remove->setObjectName(QStringLiteral("DeleteCMD"));
-    auto* cancel = new QPushButton(QStringLiteral(" &Cancel "), this);
-    cancel->setObjectName(QStringLiteral("CancelCMD"));
-    for (QPushButton* b : {load, remove, cancel}) b->setAutoDefault(false);
+    auto* load = MakeButton(*this, QStringLiteral(" &Load Selected Filter File "), "LoadCMD");
+    auto* remove = MakeButton(*this, QStringLiteral(" &Delete Selected Filter File "), "DeleteCMD");
+    auto* cancel = MakeButton(*this, QStringLiteral(" &Cancel "), "CancelCMD");
     auto* menu = new QMenuBar(this);
-    QAction* help = menu->addAction(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("Help1"));
+    QAction* help = MakeMenuItem(*menu, QStringLiteral("&Help"), "Help1");
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menu);

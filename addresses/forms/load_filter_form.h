@@ -4,11 +4,26 @@
 
 #include <QDialog>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 class QListWidget;
 
 namespace lks::addresses {
+
+// Asks for the name to save a filter file under (the main window's prompt "Save Filter
+// Criteria As", preset to `preset`): the file in the filters folder with the extension (an
+// existing file of another case taken for it). `remember` gets the name as typed and the file
+// before an existing file is confirmed with its name + " exists." + "\r\n" + "Do you want to
+// overwrite it?". Nothing when the prompt is cancelled, the name is no plain file name (said
+// so) or the file is not to be overwritten.
+std::optional<std::filesystem::path> ChooseFilterFileToSave(
+    TFilterFormShell& shell, const std::string& preset, std::string_view extension,
+    const std::function<void(const std::string& typed, const std::filesystem::path& file)>&
+        remember);
 
 // " Load Filter from File": lists the filter files of one extension (".flt" or ".qfl") in the
 // filters folder, loads or deletes one. Results: 1 when the chosen file exists, else 2.

@@ -4,11 +4,11 @@
 #include "addresses/config_store_file.h"
 #include "addresses/field_names.h"
 #include "addresses/forms/date_picker.h"
+#include "addresses/forms/form_parts.h"
 #include "addresses/forms/load_filter_form.h"
 #include "addresses/quick_filter.h"
 #include "addresses/short_string_slot.h"
 #include "platform/dialogs.h"
-#include "platform/file_case.h"
 #include "platform/text_case.h"
 
 #include <QButtonGroup>
@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 
 namespace lks::addresses {
 
@@ -113,24 +112,17 @@ TQuickFilterForm::TQuickFilterForm(const TFldObj& fieldNames, FilterHistory& his
                         *panelLayout);
     include_ = RadioGroup(*panel, "rgInclude", QString(), {"Include", "Exclude"}, 2, *panelLayout);
 
-    auto* search = new QPushButton(QStringLiteral(" &Search "), panel);
-    search->setObjectName(QStringLiteral("SearchCMD"));
-    auto* cancel = new QPushButton(QStringLiteral(" &Cancel "), panel);
-    cancel->setObjectName(QStringLiteral("CancelCMD"));
-    search->setAutoDefault(false);
-    cancel->setAutoDefault(false);
+    auto* search = MakeButton(*panel, QStringLiteral(" &Search "), "SearchCMD");
+    auto* cancel = MakeButton(*panel, QStringLiteral(" &Cancel "), "CancelCMD");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(search);
     buttons->addWidget(cancel);
     panelLayout->addLayout(buttons);
 
     auto* menu = new QMenuBar(this);
-    QAction* load = menu->addAction(QStringLiteral("&Load"));
-    load->setObjectName(QStringLiteral("Load1"));
-    QAction* save = menu->addAction(QStringLiteral("&Save"));
-    save->setObjectName(QStringLiteral("Save1"));
-    QAction* help = menu->addAction(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("Help1"));
+    QAction* load = MakeMenuItem(*menu, QStringLiteral("&Load"), "Load1");
+    QAction* save = MakeMenuItem(*menu, QStringLiteral("&Save"), "Save1");
+    QAction* help = MakeMenuItem(*menu, QStringLiteral("&Help"), "Help1");
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menu);
     layout->addWidget(panel);
@@ -264,25 +256,12 @@ void TQuickFilterForm::Save1Click() {
         Show("no criteria to save");
         return;
     }
-    const std::optional<QString> answer =
-        shell_.AskName(QStringLiteral("Save Filter Criteria As"),
-                       QString::fromStdString(history_.LastQuickFilterName));
-    if (!answer) return;
-    std::optional<fs::path> target =
-        FilterFilePath(shell_.FiltersDir(), answer->toStdString(), kExtension);
-    if (!target) {
-        Show("\"" + answer->toStdString() + "\" is not a valid file name");
-        return;
-    }
-    target = platform::ResolveFileCase(*target);  // an existing file of another case
-    history_.LastQuickFilterName = target->filename().string();
-    std::error_code error;
-    if (fs::exists(*target, error)) {
-        const platform::DialogResult overwrite = shell_.Dialogs().ShowMessage(
-            {platform::MessageKind::Confirmation, platform::Buttons::YesNo,
-             target->filename().string() + " exists." + "\r\n" + "Do you want to overwrite it?"});
-        if (overwrite != platform::DialogResult::Yes) return;
-    }
+    const std::optional<fs::path> target =
+        ChooseFilterFileToSave(shell_, history_.LastQuickFilterName, kExtension,
+                               [this](const std::string&, const fs::path& file) {
+                                   history_.LastQuickFilterName = file.filename().string();
+                               });
+    if (!target) return;
     QuickFilterFile file;
     file.FieldName = SelectedFieldName();
     file.IncludeOrExclude = include_->checkedId();

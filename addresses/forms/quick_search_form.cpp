@@ -2,6 +2,7 @@
 
 #include "addresses/address_filter.h"
 #include "addresses/field_names.h"
+#include "addresses/forms/form_parts.h"
 #include "platform/dataset.h"
 
 #include <QHBoxLayout>
@@ -54,12 +55,9 @@ TQuickSearchForm::TQuickSearchForm(tabledb::TLksTable& table, const TFldObj& fie
         connect(b, &QPushButton::clicked, this, [this, button] { DBNavigator1Click(button); });
         ++button;
     }
-    auto* close = new QPushButton(QStringLiteral(" &Close "), this);
-    close->setObjectName(QStringLiteral("CloseCMD"));
-    close->setAutoDefault(false);
+    auto* close = MakeButton(*this, QStringLiteral(" &Close "), "CloseCMD");
     auto* menu = new QMenuBar(this);
-    QAction* help = menu->addAction(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("Help1"));
+    QAction* help = MakeMenuItem(*menu, QStringLiteral("&Help"), "Help1");
 
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->addWidget(fieldLabel);

@@ -1,5 +1,7 @@
 #include "addresses/forms/sort_form.h"
 
+#include "addresses/forms/form_parts.h"
+
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,18 +19,14 @@ TSortForm::TSortForm(const TFldObj& fieldNames, const std::string& currentIndex,
     : QDialog(parent),
       choices_(SortableFields(fieldNames)),
       fields_(new QListWidget(this)),
-      accept_(new QPushButton(QStringLiteral("&Accept"), this)) {
+      accept_(MakeButton(*this, QStringLiteral("&Accept"), "AcceptCMD")) {
     setObjectName(QStringLiteral("SortForm"));
     setWindowTitle(QStringLiteral(" Select a Field to Sort By"));
     fields_->setObjectName(QStringLiteral("lbFields"));
     fields_->setFlow(QListView::TopToBottom);
     fields_->setWrapping(true);
     fields_->setResizeMode(QListView::Adjust);
-    accept_->setObjectName(QStringLiteral("AcceptCMD"));
-    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cancel->setObjectName(QStringLiteral("CancelCMD"));
-    accept_->setAutoDefault(false);
-    cancel->setAutoDefault(false);
+    auto* cancel = MakeButton(*this, QStringLiteral("&Cancel"), "CancelCMD");
     for (const FieldChoice& choice : choices_)
         fields_->addItem(QString::fromStdString(choice.DisplayName));
     fields_->setMinimumWidth(kColumns * 140);

@@ -1,5 +1,6 @@
 #include "addresses/address_filter.h"
 
+#include "address_table_support.h"
 #include "addresses/field_names.h"
 #include "addresses/short_string_slot.h"
 #include "platform/scripted_dialogs.h"
@@ -18,19 +19,9 @@
 namespace lks::addresses {
 namespace {
 
-using Record = std::map<std::string, std::string>;
+using Record = testing::FieldValues;
 
-class MapRecord : public RecordFieldTexts {
-  public:
-    explicit MapRecord(const Record& values) : values_(values) {}
-    std::string FieldText(std::string_view field) const override {
-        const auto it = values_.find(std::string(field));
-        return it == values_.end() ? std::string() : it->second;
-    }
-
-  private:
-    const Record& values_;
-};
+using testing::MapRecord;
 
 std::string Upper(std::string text) {
     for (char& c : text)

@@ -1,8 +1,9 @@
 #pragma once
 
 // An address table in a scratch folder, open through the table component, with records
-// added by field name.
+// added by field name; and records of field texts for the filters.
 
+#include "addresses/address_filter.h"
 #include "tabledb/table.h"
 #include "tests/platform/scratch_folder.h"
 
@@ -14,6 +15,19 @@
 namespace lks::addresses::testing {
 
 using FieldValues = std::map<std::string, std::string>;
+
+// A record of field texts by name; a field it does not hold is empty.
+class MapRecord : public RecordFieldTexts {
+  public:
+    explicit MapRecord(const FieldValues& values) : values_(values) {}
+    std::string FieldText(std::string_view field) const override {
+        const auto it = values_.find(std::string(field));
+        return it == values_.end() ? std::string() : it->second;
+    }
+
+  private:
+    const FieldValues& values_;
+};
 
 class AddressTableFixture {
   public:

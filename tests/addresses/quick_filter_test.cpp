@@ -1,5 +1,6 @@
 #include "addresses/quick_filter.h"
 
+#include "address_table_support.h"
 #include "addresses/field_names.h"
 #include "platform/scripted_dialogs.h"
 
@@ -12,19 +13,9 @@
 namespace lks::addresses {
 namespace {
 
-using Record = std::map<std::string, std::string>;
+using Record = testing::FieldValues;
 
-class MapRecord : public RecordFieldTexts {
-  public:
-    explicit MapRecord(const Record& values) : values_(values) {}
-    std::string FieldText(std::string_view field) const override {
-        const auto it = values_.find(std::string(field));
-        return it == values_.end() ? std::string() : it->second;
-    }
-
-  private:
-    const Record& values_;
-};
+using testing::MapRecord;
 
 class QuickFilterTest : public ::testing::Test {
   protected:
