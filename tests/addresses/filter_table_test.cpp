@@ -56,6 +56,17 @@ TEST_F(FilterTableTest, TheFiltersDecideWhatTheTableShows) {
     EXPECT_EQ(fixture.Column("LAST"), (std::vector<std::string>{"Smithson", "Adams"}));
 }
 
+TEST_F(FilterTableTest, NotesAreFilteredByTheirText) {
+    fixture.Add({{"LAST", "Noted"}, {"NOTE", "call back in May"}});
+    TFilterObj filter(names, dialogs);
+    filter.Reset(true);
+    filter.Criterion(filter.IndexOfField("NOTE")) = {"NOTE", "may", "may", true, false, 2};
+    Table().SetOnFilterRecord(
+        [&](platform::TDataSet& ds, bool& accept) { accept = filter.MatchesCurrentRecord(ds); });
+    Table().SetFiltered(true);
+    EXPECT_EQ(fixture.Column("LAST"), std::vector<std::string>{"Noted"});
+}
+
 TEST_F(FilterTableTest, TheHandlerAsksTheQuickFilterWhileItIsActive) {
     TFilterObj filter(names, dialogs);
     filter.Reset(true);

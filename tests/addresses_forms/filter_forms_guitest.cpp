@@ -405,6 +405,21 @@ TEST_F(TableForms, QuickSearchGoesByTheChosenFieldAndRestoresTheOrder) {
     EXPECT_EQ(Table().IndexName(), "LAST");
 }
 
+TEST_F(TableForms, QuickSearchShowsRenamedFieldsButSearchesByTheirNames) {
+    names.SetDisplayName(names.IndexOfFieldName("CITY"), "Town");
+    TQuickSearchForm form(Table(), names, history, shell);
+    auto* list = Child<QListWidget>(form, "lbFields");
+    const QList<QListWidgetItem*> town = list->findItems("Town", Qt::MatchExactly);
+    ASSERT_EQ(town.size(), 1);
+    list->setCurrentItem(town.first());
+    form.lbFieldsClick();
+    EXPECT_EQ(Table().IndexName(), "CITY");
+    Child<QLineEdit>(form, "edInput")->setText("o");
+    EXPECT_EQ(Table().FieldByName("CITY").AsString(), "Oakland");
+    form.reject();
+    EXPECT_EQ(history.QuickSearchField, "CITY");
+}
+
 TEST_F(TableForms, TheFillDialogTakesSmithButNotSmithson) {
     TEditTagsForm form(Table(), names, shell, false);
     form.show();
