@@ -55,6 +55,7 @@ class FakeBookShell : public TBookFormShell {
     platform::Dialogs& Dialogs() override { return Messages; }
     void ApplyCharSetToForm(QWidget&) override {}
     void ShowFormHelp(const QWidget& form) override { HelpShown << form.objectName(); }
+    void ShowHelpTopic(int) override {}
     QWidget* CreateGradientPanel(QWidget& parent) override { return new QWidget(&parent); }
     void PaintFormGradient(QPainter& painter, const QSize& client) override {
         painter.fillRect(QRect(QPoint(0, 0), client), Qt::blue);

@@ -68,6 +68,7 @@ class FakeFilterShell : public TFilterFormShell {
     platform::Dialogs& Dialogs() override { return Messages; }
     void ApplyCharSetToForm(QWidget&) override {}
     void ShowFormHelp(const QWidget&) override {}
+    void ShowHelpTopic(int) override {}
     QWidget* CreateGradientPanel(QWidget& parent) override { return new QWidget(&parent); }
     void PaintFormGradient(QPainter&, const QSize&) override {}
     std::optional<QString> AskName(const QString& caption, const QString& preset) override {
