@@ -14,14 +14,13 @@ TRtRtfStorage::TRtRtfStorage() : text_(std::make_unique<TRtRTFTextIo>()) {}
 std::optional<std::string> TRtRtfStorage::StoredData() {
     if (text_->IsEmpty()) return std::nullopt;
     std::ostringstream out;
-    text_->SaveToStream(out);
-    return out.str();
+    text_->WriteData(out);
+    return std::move(out).str();
 }
 
 void TRtRtfStorage::LoadStoredData(const std::string& data) {
     std::istringstream in(data);
-    text_->Clear();
-    text_->LoadFromStream(in);
+    text_->ReadData(in);
 }
 
 std::u16string TRtRtfStrings::Get(int index) const {

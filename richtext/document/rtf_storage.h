@@ -23,10 +23,11 @@ class TRtRtfStorage {
     // Copies source, which must be a TRtRTFTextIo (others throw std::invalid_argument).
     void SetRtfText(const TPersistent& source) { text_->Assign(source); }
 
-    // The stored property "Data": the document as the engine saves it (RTF), or nothing for
-    // an empty document.
+    // The stored property "Data": the document as RTF followed by four zero bytes, or
+    // nothing for an empty document.
     std::optional<std::string> StoredData();
-    // Loads a stored "Data" property into the document.
+    // Replaces the document by a stored "Data" property; a reader's error empties it and
+    // passes on.
     void LoadStoredData(const std::string& data);
 
   private:

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
@@ -12,11 +13,13 @@
 #include "platform/font_metrics.h"
 
 #include "richtext/document/rtf_text.h"
+#include "richtext/document/text_reader.h"
 
 namespace lks::richtext {
 
 class TRtObjectField;
 class TRtNumberingField;
+class TRtCustomTextWriter;
 struct TRtMMInsertTextContents;
 
 // Which pages print the header and footer texts.
@@ -304,7 +307,51 @@ class TRtRTFTextIo : public TRtRTFText {
     // LastIOResult 5 and, for a whole document, an empty text. A format naming no reader
     // throws ERtEngineError.
     std::string LoadFromStream(std::istream& stream) override;
-    int LastIOResult = 0;  // the reader's result code of the last load; 5 for a failure
+    // The result code of the last load or save: the reader's or writer's (0 for success); 5
+    // for a failure.
+    int LastIOResult = 0;
+    // How completely the last load read its stream. A partial load leaves the document
+    // marked, so SaveToFile does not write it over the file it came from unasked.
+    const ReadStatus& LastReadStatus() const { return lastReadStatus_; }
+    bool PartiallyLoaded() const { return !partialSource_.empty(); }
+    // Reads the file with the reader its extension (".RTF", ".DOC", ".TXT", ".HTM",
+    // ".HTML") names while TextLoadFormat is "AUTO", else as LoadFromStream.
+    void LoadFromFile(const std::filesystem::path& fileName);
+
+    // ------------------------------------------------ output
+    // Writes the whole text with the writer TextSaveFormat names ("AUTO" or empty: plain
+    // text for a text without attributes or without any text, else RTF). A format naming
+    // no writer throws ERtEngineError; the writer's result lands in LastIOResult.
+    void SaveToStream(std::ostream& stream) override;
+    // Writes the selected range (or the selected object's character); nothing without one.
+    void SaveSelectionToStream(std::ostream& stream) override;
+    // Writes from start to end (a null paragraph: the text's start, or its end) in format.
+    void SaveWithFormat(std::string_view format, const TextPosition& start, const TextPosition& end,
+                        std::ostream& stream);
+    // Writes the whole text, replacing the file atomically; the format follows the file's
+    // extension while TextSaveFormat is "AUTO". A partially loaded document is not written
+    // over the file it was read from unless overwritePartialSource is set.
+    void SaveToFile(const std::filesystem::path& fileName, bool overwritePartialSource = false);
+    // The writers' steps over the whole text, a range or the selection; each answers the
+    // writer's result code.
+    int WriteWithWriter(std::ostream& stream, TRtCustomTextWriter& writer);
+    int WriteRangeWithWriter(const TextPosition& start, const TextPosition& end,
+                             TRtCustomTextWriter& writer, std::ostream& stream);
+    int WriteSelectionWithWriter(std::ostream& stream, TRtCustomTextWriter& writer);
+    // Writes the header (or footer) text of range through a temporary engine with this
+    // page setup and TextSaveFormat.
+    void SaveHeaderFooterToStream(bool isHeader, uint8_t range, std::ostream& stream);
+    // Loads stream (in TextLoadFormat) as the header (or footer) text of range.
+    void LoadHeaderFooterFromStream(bool isHeader, uint8_t range, std::istream& stream);
+    // The stored property "Data": written only for a text that is not empty, as RTF
+    // followed by four zero bytes. ReadData replaces the text; a reader's error empties it
+    // and passes on.
+    bool HasData() const { return !IsEmpty(); }
+    void WriteData(std::ostream& stream);
+    void ReadData(std::istream& stream);
+    // Writer options the editor sets while it copies a selection (kWriterNoShadowWords,
+    // kWriterNoBorders).
+    uint32_t WriterOptionFlags = 0;
 
     // ------------------------------------------------ mail merge
     // Fills every merge field once through OnMailMergeGetText (mail_merge.cpp).
@@ -375,7 +422,12 @@ class TRtRTFTextIo : public TRtRTFText {
 
     std::unique_ptr<TRtNumberingField> numberingField_;
     bool mergeRunning_ = false;
-    uint8_t copyOwner_ = 0;  // the text (ooBody, ooHeader, ooFooter) being copied
+    // The upper-case extension (".RTF") of the file being loaded or saved.
+    std::string fileExtension_;
+    bool savingToFile_ = false;
+    ReadStatus lastReadStatus_;
+    std::filesystem::path partialSource_;  // the file a partial load came from
+    uint8_t copyOwner_ = 0;                // the text (ooBody, ooHeader, ooFooter) being copied
     int32_t pageCount_ = 1;
     std::vector<PageMetrics> pages_;
     PageSet firstSet_, oddSet_, evenSet_, middleSet_;

@@ -15,9 +15,16 @@ namespace {
 
 constexpr int kLoadFailed = 5;
 
-// The class name of the reader that format names, sniffing the stream for "AUTO".
-std::string ReaderName(std::string_view format, std::istream& stream) {
+// The class name of the reader that format names: the file's extension while a file is
+// loaded in "AUTO", else sniffing the stream for "AUTO".
+std::string ReaderName(std::string_view format, std::string_view extension, std::istream& stream) {
     const TDefaultReaderWriter& names = Engine().DefaultReaderWriter;
+    const bool automatic = format.empty() || platform::EqualsIgnoringAsciiCase(format, "AUTO");
+    if (!extension.empty() && automatic) {
+        if (extension == ".RTF" || extension == ".DOC") return names.RTFReaderName;
+        if (extension == ".HTM" || extension == ".HTML") return names.HTMLReaderName;
+        if (extension == ".TXT") return names.TextReaderName;
+    }
     if (platform::EqualsIgnoringAsciiCase(format, "RTF")) return names.RTFReaderName;
     if (platform::EqualsIgnoringAsciiCase(format, "HTML")) return names.HTMLReaderName;
     if (platform::EqualsIgnoringAsciiCase(format, "ANSI")) return names.TextReaderName;
@@ -27,7 +34,10 @@ std::string ReaderName(std::string_view format, std::istream& stream) {
         case SniffedFormat::Rtf:
             return names.RTFReaderName;
         case SniffedFormat::Html:
-            return names.HTMLReaderName;
+            // Text that merely looks like HTML stays readable while no HTML reader exists.
+            if (Engine().ClassRegistry.FindClass(names.HTMLReaderName) != nullptr)
+                return names.HTMLReaderName;
+            break;
         case SniffedFormat::Text:
             break;
     }
@@ -35,7 +45,7 @@ std::string ReaderName(std::string_view format, std::istream& stream) {
 }
 
 // Reads a chain of paragraphs and inserts it at the text's cursor.
-void InsertFromReader(TRtRTFTextIo& text, TRtTextReader& reader, std::istream& stream) {
+ReadStatus InsertFromReader(TRtRTFTextIo& text, TRtTextReader& reader, std::istream& stream) {
     text.DeleteSelection();
     const TextPosition at = text.Cursor();
     reader.Text = &text;
@@ -48,20 +58,22 @@ void InsertFromReader(TRtRTFTextIo& text, TRtTextReader& reader, std::istream& s
     reader.DefaultSize = text.CurrentAttr().Size;
     std::unique_ptr<TParagraph> chain;
     reader.Parse(stream, chain);
-    if (!chain) return;
+    if (!chain) return reader.Status();
     TParagraph* par = at.Par;
     TLine* line = at.Line;
     int32_t offset = at.Pos;
-    if (!text.InsertParagraphChain(par, line, std::move(chain), offset)) return;
+    if (!text.InsertParagraphChain(par, line, std::move(chain), offset)) return reader.Status();
     text.SetCursor({par, line, offset});
     text.FormatAll();
+    return reader.Status();
 }
 
 }  // namespace
 
 std::string TRtRTFTextIo::LoadFromStream(std::istream& stream) {
     LastIOResult = kLoadFailed;
-    const std::string name = ReaderName(Options().TextLoadFormat, stream);
+    lastReadStatus_ = {};
+    const std::string name = ReaderName(Options().TextLoadFormat, fileExtension_, stream);
     if (Engine().ClassRegistry.FindClass(name) == nullptr)
         throw ERtEngineError("Text-Reader class not found " + name);
     std::unique_ptr<TPersistent> created = Engine().ClassRegistry.CreateByName(name);
@@ -70,9 +82,9 @@ std::string TRtRTFTextIo::LoadFromStream(std::istream& stream) {
     const TAttr attr = CurrentAttr();
     try {
         if (IsEmpty()) {
-            ReadDocument(*this, *reader, stream);
+            lastReadStatus_ = ReadDocument(*this, *reader, stream);
         } else {
-            InsertFromReader(*this, *reader, stream);
+            lastReadStatus_ = InsertFromReader(*this, *reader, stream);
         }
     } catch (const std::exception&) {
         // A failed load is told by LastIOResult alone; a whole read has emptied the text.

@@ -67,7 +67,6 @@ TEST(DocumentLoad, UnknownOrWrongReaderClassIsAnError) {
         const char* message;
     };
     const Case cases[] = {
-        {"AUTO", "Some <B>bold</b> text", "Text-Reader class not found TRtHTMLReader"},
         {"HTML", "x", "Text-Reader class not found TRtHTMLReader"},
         {"TNoSuchReader", "x", "Text-Reader class not found TNoSuchReader"},
         {"TRtObject", "x", "Incorrect IO Class :TRtObject"},

@@ -68,7 +68,6 @@ TEST(RtfStorage, StoredDataOnlyForADocumentWithText) {
     TRtRTFTextIo source;
     AddParagraph(source, u"text");
     store.SetRtfText(source);
-    // What the engine's save writes: nothing until an RTF writer stands behind it.
     EXPECT_TRUE(store.StoredData().has_value());
     store.LoadStoredData("");
     EXPECT_TRUE(store.RtfText().IsEmpty());
