@@ -128,6 +128,17 @@ void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
         }
         attr.Tag = static_cast<uint16_t>(key);
     };
+    // The index of the source bookmark's name in this text's names, added when missing.
+    auto mapBookmark = [&](TAttr& attr) {
+        if (source == nullptr) return;
+        const std::vector<std::string>& theirs = source->Bookmarks();
+        const std::string name =
+            attr.Tag < theirs.size() ? theirs[attr.Tag] : "BM" + std::to_string(attr.Tag);
+        std::vector<std::string>& ours = Bookmarks();
+        const auto found = std::find(ours.begin(), ours.end(), name);
+        attr.Tag = static_cast<uint16_t>(found - ours.begin());
+        if (found == ours.end()) ours.push_back(name);
+    };
     // A copy of the source's object for id, added to this text; 0 when there is none.
     auto copyObject = [&](uint16_t id) -> TTextObj* {
         if (source == nullptr) return nullptr;
@@ -198,6 +209,8 @@ void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
                     destLine->LineFlags |= kLineHoldsObject;
                 } else if (marker || (automatic && !isObject && !hideInsertPoints)) {
                     mapFieldKey(attr);
+                } else if (HasAttrStyle(attr, TOneWrtStyle::afsBookmark)) {
+                    mapBookmark(attr);
                 }
                 out.Put(c, attr);
             }

@@ -95,6 +95,33 @@ TEST_F(TextCopy, LineCopiesMapFieldsByName) {
     EXPECT_EQ(testing::ParagraphText(target, 0), u"% in %second line");
 }
 
+TEST_F(TextCopy, BookmarksAreMappedByName) {
+    source.Bookmarks() = {"Intro", "Sign"};
+    TParagraph* p = AddParagraph(source, u"abcd");
+    const auto mark = [p](int index, uint16_t tag) {
+        TAttr& a = p->FirstLine->Attrs[static_cast<std::size_t>(index)];
+        a.Style.Include(TOneWrtStyle::afsBookmark);
+        a.Tag = tag;
+    };
+    mark(0, 1);  // "Sign"
+    mark(1, 0);  // "Intro"
+    mark(2, 7);  // a tag without a name is named as the writer names it
+    target.Bookmarks() = {"Sign"};
+    CopyLineByLine(target, source);
+    const TLine& line = *target.FirstPar()->FirstLine;
+    EXPECT_EQ(target.Bookmarks(), (std::vector<std::string>{"Sign", "Intro", "BM7"}));
+    EXPECT_EQ(line.Attrs[0].Tag, 0);
+    EXPECT_EQ(line.Attrs[1].Tag, 1);
+    EXPECT_EQ(line.Attrs[2].Tag, 2);
+    EXPECT_EQ(line.Attrs[3].Tag, 0);  // not a bookmark: left alone
+
+    // A whole copy names its bookmarks as the source does.
+    TRtRTFTextIo whole;
+    whole.Assign(source);
+    EXPECT_EQ(whole.Bookmarks(), (std::vector<std::string>{"Sign", "Intro", "BM7"}));
+    EXPECT_EQ(whole.FirstPar()->FirstLine->Attrs[0].Tag, 0);
+}
+
 TEST_F(TextCopy, CopiedParagraphsLoseProtectionAndIdAndMapFonts) {
     source.Header().Fonts.FontNames[3] = "Serif";
     TParagraph* p = AddParagraph(source, u"abc");
