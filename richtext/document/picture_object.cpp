@@ -1,18 +1,24 @@
 #include "richtext/document/picture_object.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
+
+#include "platform/utf16.h"
 
 #include "richtext/document/engine_state.h"
 #include "richtext/document/rtf_reader.h"
 #include "richtext/document/rtf_text.h"
+#include "richtext/document/units.h"
 
 namespace lks::richtext {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::size_t kPlaceableHeaderSize = 22;
 
 uint32_t Read32(std::string_view s, std::size_t at) {
     uint32_t v = 0;
@@ -268,6 +274,81 @@ void TRtOImage::LoadDataFromStream(std::istream& stream) {
 void TRtOImage::SaveDataToStream(std::ostream& stream) {
     if (kind_ != PictureKind::Empty)
         stream.write(data_.data(), static_cast<std::streamsize>(data_.size()));
+}
+
+namespace {
+
+// Characters of a field instruction: backslashes four times (as the field's own escape),
+// braces behind a backslash, text outside ASCII as "\uN?".
+std::string FieldPath(std::string_view utf8) {
+    std::string out;
+    for (char16_t c : platform::Utf8ToUtf16(utf8)) {
+        if (c == u'\\') {
+            out += "\\\\\\\\";
+        } else if (c == u'{' || c == u'}') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (c >= 32 && c < 127) {
+            out.push_back(static_cast<char>(c));
+        } else if (c >= 32) {
+            out += "\\u" + std::to_string(static_cast<int16_t>(c)) + "?";
+        }
+    }
+    return out;
+}
+
+std::span<const uint8_t> Bytes(std::string_view data, std::size_t from) {
+    if (from >= data.size()) return {};
+    return {reinterpret_cast<const uint8_t*>(data.data()) + from, data.size() - from};
+}
+
+}  // namespace
+
+void TRtOImage::WriteRTF(RtfObjectOutput& out, const TTextObj& placement) {
+    const std::string& linked = !FileName.empty() ? FileName : StreamName();
+    if (!linked.empty()) {
+        out.Write("\r{\\field{\\*\\fldinst{INCLUDEPICTURE \"" + FieldPath(linked) +
+                  "\" MERGEFORMAT}}}");
+        return;
+    }
+    if (kind_ == PictureKind::Empty) return;
+    std::string words = "{\\pict";
+    if (placement.ObjMode == omParagraph)
+        words += "\\ppar\\relx" + std::to_string(placement.XOffset) + "\\rely" +
+                 std::to_string(placement.YOffset) + "\\picwrap" +
+                 std::to_string(placement.WrapMode);
+    const int32_t width = WidthTW();
+    const int32_t height = HeightTW();
+    std::size_t dataStart = 0;
+    if (kind_ == PictureKind::Bitmap) {
+        const std::string_view file = data_;
+        const int32_t pixelsWide = static_cast<int32_t>(Read32(file, kFileHeaderSize + 4));
+        const int32_t pixelsHigh = static_cast<int32_t>(Read32(file, kFileHeaderSize + 8));
+        const uint16_t planes = Read16(file, kFileHeaderSize + 12);
+        const uint16_t bits = Read16(file, kFileHeaderSize + 14);
+        const int32_t goalWidth = MulDiv(pixelsWide, 1440, 96);
+        const int32_t goalHeight = MulDiv(std::abs(pixelsHigh), 1440, 96);
+        words += "\\dibitmap0\\wbmbitspixel" + std::to_string(bits) + "\\wbmplanes" +
+                 std::to_string(planes) + "\\wbmwidthbytes" +
+                 std::to_string((int64_t{pixelsWide} * bits + 7) / 8) + "\\picw" +
+                 std::to_string(pixelsWide) + "\\pich" + std::to_string(std::abs(pixelsHigh)) +
+                 "\\picscalex" + std::to_string(MulDiv(width, 100, goalWidth)) + "\\picscaley" +
+                 std::to_string(MulDiv(height, 100, goalHeight)) + "\\picwgoal" +
+                 std::to_string(goalWidth) + "\\pichgoal" + std::to_string(goalHeight);
+        dataStart = kFileHeaderSize;
+    } else if (kind_ == PictureKind::Metafile) {
+        words += "\\wmetafile8\\picw" + std::to_string(MulDiv(width, 254, 144)) + "\\pich" +
+                 std::to_string(MulDiv(height, 254, 144)) + "\\picwgoal" + std::to_string(width) +
+                 "\\pichgoal" + std::to_string(height);
+        dataStart = kPlaceableHeaderSize;
+    } else {
+        // An enhanced metafile cannot become a Windows metafile here: it keeps its own form.
+        words +=
+            "\\emfblip\\picwgoal" + std::to_string(width) + "\\pichgoal" + std::to_string(height);
+    }
+    out.Write(words + "\r\n");
+    out.WriteData(Bytes(data_, dataStart));
+    out.Write("}");
 }
 
 void TRtOImage::ReadRTF(const RtfPictureInfo& info, std::string bytes, int screenPixelsPerInch) {

@@ -80,6 +80,9 @@ class TRtOImage : public TRtObject {
     // Takes the picture of an RTF picture group: the reader's values and the group's bytes
     // (for metafiles with 22 bytes reserved in front for the placeable header).
     void ReadRTF(const RtfPictureInfo& info, std::string bytes, int screenPixelsPerInch);
+    // A linked picture as an INCLUDEPICTURE field, else the picture as a "pict" group: a
+    // metafile in twips, a bitmap as a device-independent bitmap scaled to the object's size.
+    void WriteRTF(RtfObjectOutput& out, const TTextObj& placement) override;
 
     platform::Color TransparentColor{};
 

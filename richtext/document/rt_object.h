@@ -5,7 +5,9 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/color.h"
 #include "richtext/document/object_stream.h"
@@ -15,6 +17,16 @@ namespace lks::richtext {
 
 // What the RTF writer writes for an object: its object stream, its standard RTF form, or both.
 enum class TRtObjectWriteRTFMode : uint8_t { wobOnlyStandard, wobOnlyRTF, wobBoth };
+
+// Where an object writes its standard RTF form: words as they stand, data as hexadecimal.
+class RtfObjectOutput {
+  public:
+    virtual void Write(std::string_view rtf) = 0;
+    virtual void WriteData(std::span<const uint8_t> data) = 0;
+
+  protected:
+    ~RtfObjectOutput() = default;
+};
 
 // The occasion on which an object asks for data kept outside the document.
 enum class TRtOCurrState : uint8_t {
@@ -108,6 +120,12 @@ class TRtObject : public TRtObjectBase {
     }
     virtual void LoadDataFromStream(std::istream& stream) { (void)stream; }
     virtual void SaveDataToStream(std::ostream& stream) { (void)stream; }
+    // Writes the object in the standard RTF form other programs read, for placement (whose
+    // size the object has for the call); nothing for objects without one.
+    virtual void WriteRTF(RtfObjectOutput& out, const TTextObj& placement) {
+        (void)out;
+        (void)placement;
+    }
     virtual uint16_t GetDataVersion() { return 1; }
     virtual std::string GetFileFilter() { return {}; }
     virtual std::string GetFileExt() { return "???"; }

@@ -390,12 +390,14 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
         }
         if (!object) {
             read->OwnerText = Text;
-            read->LoadDataFromStream(in);
-            read->DataLoaded = true;
+            // Again from the start, so the data kind is read before the data.
+            read->LoadObjectStream(&in);
             object = read;
         }
     } else if (pictureIsBackground_) {
-        return;  // the model has no background picture
+        if (!Inserting && !KeepDocumentSettings && CheckBitmapFile(pictureData_))
+            Text->BackgroundBitmap() = std::move(pictureData_);
+        return;
     } else if (objectJustRead_) {
         objectJustRead_ = false;
         return;

@@ -93,6 +93,7 @@ void TRtRTFText::Clear() {
         if (!restoring_) header_->ResetPageSetup();
         strings_.clear();
         bookmarks_.clear();
+        backgroundBitmap_.clear();
         FreeAllTextObjects();
         ClearFootnotes();
         header_->Formatted = !attrBuffersMissing_;

@@ -66,6 +66,15 @@ struct MergeFieldData {
     bool operator==(const MergeFieldData&) const = default;
 };
 
+// What the RTF writer writes for objects: their object streams ("standard"), their standard
+// RTF forms, both, or what each object's own mode asks.
+enum class TRtObjectWriteRTFModeGlobal : uint8_t {
+    wobDependingOnObject,
+    wobStandard,
+    wobRTF,
+    wobStandardAndRTF,
+};
+
 // Paragraph capacities the model uses.
 inline constexpr int32_t kNewTextLineCapacity = 40;
 inline constexpr int32_t kClearedTextLineCapacity = 100;
@@ -97,6 +106,8 @@ struct TextOptions {
     uint8_t MergeBandFontSize = kMergeBandFontSize;
     std::string TextSaveFormat = "AUTO";
     std::string TextLoadFormat = "AUTO";
+    // Both forms by default, so other programs see pictures our reader takes from the stream.
+    TRtObjectWriteRTFModeGlobal ObjectWriteMode = TRtObjectWriteRTFModeGlobal::wobStandardAndRTF;
     bool NoPrinter = false;
     bool ProgressOff = false;
 
@@ -395,6 +406,9 @@ class TRtRTFText : public TPersistent {
     // Bookmark names; a bookmark character's tag is the index of its name here.
     std::vector<std::string>& Bookmarks() { return bookmarks_; }
     const std::vector<std::string>& Bookmarks() const { return bookmarks_; }
+    // The page background picture as a bitmap file; empty for none.
+    std::string& BackgroundBitmap() { return backgroundBitmap_; }
+    const std::string& BackgroundBitmap() const { return backgroundBitmap_; }
     // Paragraph style names in lower case; a paragraph's StyleNr is the index + 1 of its
     // style's name here (0: none).
     std::vector<std::string>& StyleNames() { return styleNames_; }
@@ -572,6 +586,7 @@ class TRtRTFText : public TPersistent {
     std::array<NumberStyleRec, kOutlineLevels> outlineStyles_;
     std::array<int16_t, kOutlineLevels> outlineIndents_{};
     std::vector<std::string> bookmarks_;
+    std::string backgroundBitmap_;
     std::vector<std::string> styleNames_;
     std::list<FootnoteRec> footnotes_;
     std::list<TTextObj> textObjects_;

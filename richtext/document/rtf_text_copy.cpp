@@ -368,6 +368,7 @@ void TRtRTFTextIo::Assign(const TPersistent& source) {
     });
     if (!Header().LoadOptions.Contains(TOneLoadOption::loIgnorePageSize))
         Header().AssignPageSetup(from->Header());
+    BackgroundBitmap() = from->BackgroundBitmap();
     MergeFieldList().Assign(const_cast<TRtRTFTextIo*>(from)->MergeFieldList());
     Header().UpdatePageMetrics();
     copyOwner_ = ooBody;

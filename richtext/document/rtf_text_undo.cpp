@@ -422,6 +422,8 @@ void TRtRTFText::SetSnapshotSerializer(std::unique_ptr<SnapshotSerializer> seria
 
 void TRtRTFText::SaveToRTFStream(std::string& stream) {
     ValueScope<std::string> format(options_.TextSaveFormat, "RTF");
+    ValueScope<TRtObjectWriteRTFModeGlobal> objects(options_.ObjectWriteMode,
+                                                    TRtObjectWriteRTFModeGlobal::wobStandard);
     std::ostringstream out;
     serializer_->Save(*this, out);
     stream = std::move(out).str();

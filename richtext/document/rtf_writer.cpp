@@ -6,10 +6,13 @@
 #include "platform/utf16.h"
 #include "platform/windows1252.h"
 #include "richtext/document/par_objects.h"
+#include "richtext/document/rt_object.h"
 #include "richtext/document/rtf_text.h"
+#include "richtext/document/rtf_text_io.h"
 #include "richtext/document/special_text.h"
 #include "richtext/document/text_fields.h"
 #include "richtext/document/text_object.h"
+#include "richtext/document/units.h"
 
 namespace lks::richtext {
 
@@ -112,14 +115,16 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
         whiteIndex_ = white >= 0 ? colorMap_[static_cast<std::size_t>(white)] : -1;
     }
 
-    if (header.StoreOptions.Contains(TOneStoreOption::soWordwrapInformation))
-        buffer_ += "\\rtformatted1";
+    if (StoredLineBreaks()) buffer_ += "\\rtformatted1";
     if (!header.StoreOptions.Contains(TOneStoreOption::soNoPageFormatInRTF)) {
         if (header.Landscape()) buffer_ += "\\landscape";
+        if (const auto* io = dynamic_cast<const TRtRTFTextIo*>(Source))
+            buffer_ += "\\rtprheadfoot" + Num(static_cast<int>(io->Pagination.PrintHeaderFooter));
         buffer_ += "\\paperw" + Num(header.OrientedWidth) + "\\paperh" + Num(header.OrientedHeight);
         buffer_ += "\\margl" + Num(header.LeftMargin()) + "\\margr" + Num(header.RightMargin());
         buffer_ += "\\margt" + Num(header.TopMargin()) + "\\margb" + Num(header.BottomMargin());
         buffer_ += "\\margh" + Num(header.MarginHeader) + "\\margf" + Num(header.MarginFooter);
+        WriteBackgroundBitmap();
     }
     const auto group = [this](std::string_view word, const std::string& value) {
         if (value.empty()) return;
@@ -130,9 +135,137 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
     };
     group("\\title ", header.Title);
     group("\\subject ", header.Subject);
+    if (!header.Databases.empty()) {
+        buffer_ += "{\\*\\rtdatabases{";
+        WriteEscaped(platform::Utf8ToUtf16(header.Databases), buffer_);
+        buffer_ += "}}";
+    }
+    if (!header.InitCode.empty()) {
+        buffer_ += "{\\*\\rtinitcode{";
+        WriteEscaped(platform::Utf8ToUtf16(header.InitCode), buffer_);
+        buffer_ += "}}";
+    }
     group("\\comment ", header.Comment);
     buffer_ += "\r\n";
+    if (!header.StoreOptions.Contains(TOneStoreOption::soNoOutlineStyleTable) &&
+        !header.StoreOptions.Contains(TOneStoreOption::soOnlyNumberCompatibilityText))
+        WriteOutlineTable();
     return Flush();
+}
+
+bool TRtRtfWriter::StoredLineBreaks() const {
+    return Source != nullptr &&
+           Source->Header().StoreOptions.Contains(TOneStoreOption::soWordwrapInformation);
+}
+
+void TRtRtfWriter::WriteBackgroundBitmap() {
+    const std::string& bitmap = Source->BackgroundBitmap();
+    if (bitmap.empty()) return;
+    buffer_ += "{\\*\\rtbackbmp{";
+    Flush();
+    if (result_ == kWriteOk)
+        result_ = WriteHexBlock(
+            std::span(reinterpret_cast<const uint8_t*>(bitmap.data()), bitmap.size()));
+    buffer_ += "}}";
+}
+
+void TRtRtfWriter::WriteNumberStyleWords(const NumberStyleRec& style) {
+    switch (style.StyleKind()) {
+        case TRtNumberStyle::wp_bullet:
+            buffer_ += "\\pnlvlblt\\pnf" + Num(style.BulletFont);
+            break;
+        case TRtNumberStyle::wp_lg_a:
+            buffer_ += "\\pnucltr\\pnstart1";
+            break;
+        case TRtNumberStyle::wp_a:
+            buffer_ += "\\pnlcltr\\pnstart1";
+            break;
+        case TRtNumberStyle::wp_lg_i:
+            buffer_ += "\\pnucrm\\pnstart1";
+            break;
+        case TRtNumberStyle::wp_i:
+            buffer_ += "\\pnlcrm\\pnstart1";
+            break;
+        default:
+            buffer_ += "\\pndec\\pnstart1";
+            break;
+    }
+}
+
+void TRtRtfWriter::WriteOutlineTable() {
+    buffer_ += "\\sectd\r\n";
+    const auto& styles = Source->OutlineStyles();
+    for (int level = 1; level <= kOutlineLevels; ++level) {
+        const NumberStyleRec& style = styles[static_cast<std::size_t>(level - 1)];
+        buffer_ += "{\\*\\pnseclvl" + Num(level);
+        WriteNumberStyleWords(style);
+        buffer_ += "\\pnhang\\pnindent" + Num(style.Indent);
+        const auto affix = [this](const char* word, const std::u16string& text) {
+            buffer_ += "{";
+            buffer_ += word;
+            if (!text.empty()) {
+                buffer_ += "{";
+                AppendText(buffer_, text);
+                buffer_ += "}";
+            }
+            buffer_ += "}";
+        };
+        affix("\\pntxtb", style.TextBefore);
+        affix("\\pntxta", style.TextAfter);
+        buffer_ += "}\r\n";
+        if (buffer_.size() > 512) Flush();
+    }
+}
+
+void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
+    if (par.NumberStyle == 0 && (par.OutlineLevel & 0x0F) == 0) return;
+    if (par.FirstLine == nullptr || par.FirstLine->Length == 0) return;
+    auto& text = const_cast<TRtRTFText&>(*Source);
+    auto& paragraph = const_cast<TParagraph&>(par);
+    const NumberStyleRec& style = text.GetParNumberStyle(par);
+    const TStoreOptions options = Source->Header().StoreOptions;
+    const bool onlyCompatibility = options.Contains(TOneStoreOption::soOnlyNumberCompatibilityText);
+    if (!options.Contains(TOneStoreOption::soNoNumberCompatibilityText) || onlyCompatibility) {
+        const bool bullet = style.StyleKind() == TRtNumberStyle::wp_bullet;
+        const TLine& first = *par.FirstLine;
+        const int font = bullet ? style.BulletFont : first.HasAttrs() ? first.Attrs[0].FontNr : 0;
+        buffer_ += "{\\pntext\\f" + Num(font) + " ";
+        AppendText(buffer_, text.GetNumberingText(paragraph));
+        buffer_ += "\\tab}";
+    }
+    if (onlyCompatibility) return;
+    // Every paragraph starts with "\\pard", which ends the numbering: each numbered
+    // paragraph carries its own group.
+    const int level = par.OutlineLevel & 0x0F;
+    buffer_ += "{\\*\\pn ";
+    if (style.StyleKind() != TRtNumberStyle::wp_bullet)
+        buffer_ += level == 0 ? std::string("\\pnlvlbody") : "\\pnlvl" + Num(level);
+    WriteNumberStyleWords(style);
+    buffer_ += "\\pnhang\\pnindent" + Num(style.Indent);
+    if (!style.TextBefore.empty()) {
+        buffer_ += "\t{\\pntxtb{";
+        AppendText(buffer_, style.TextBefore);
+        buffer_ += "}}";
+    }
+    if (!style.TextAfter.empty()) {
+        buffer_ += "\t{\\pntxta{";
+        AppendText(buffer_, style.TextAfter);
+        buffer_ += "}}";
+    }
+    buffer_ += "}";
+}
+
+void TRtRtfWriter::EndLine(const TParagraph& par, const TLine& line, bool lastOfParagraph) {
+    if (StoredLineBreaks()) {
+        const int32_t resolution = Source->Header().ResolutionY;
+        int32_t height = resolution > 0 ? MulDiv(line.Height, 1440, resolution) : line.TwipsHeight;
+        // A height of 0 would read as the paragraph's last line.
+        if (!lastOfParagraph) height = std::max(height, 1);
+        buffer_ += "\\rtlin" + Num(lastOfParagraph ? -height : height) + " ";
+    }
+    if (!lastOfParagraph && par.Next != nullptr &&
+        Source->Header().StoreOptions.Contains(TOneStoreOption::soHardLineBreaks))
+        buffer_ += "\\par ";
 }
 
 int TRtRtfWriter::WriteBody(std::ostream& stream) {
@@ -232,6 +365,7 @@ int TRtRtfWriter::WriteChain(const TParagraph* first, const TParagraph* rangeEnd
             const int32_t to = endLine ? std::min(RangeEnd.Pos, l->Length) : l->Length;
             WriteLine(*l, from, to);
             if (endLine) break;
+            EndLine(*p, *l, l->Next == nullptr);
         }
         const TParagraph* next = p->Next.get();
         EndParagraph(*p, next != nullptr && !endPar);
@@ -249,6 +383,7 @@ void TRtRtfWriter::BeginParagraph(const TParagraph& par) {
     if (par.HasFlag(kParPageBreak) && par.Prev != nullptr) buffer_ += "\\page\r\n";
     buffer_ += "\\pard";
     haveAttr_ = false;
+    inTableCell_ = par.IsTableCell();
     if (par.IsTableCell()) {
         const TParObjectTable* cell = TRtRTFText::CellDataOf(par);
         if (cell != nullptr && cell->TableId != lastTableId_) {
@@ -378,11 +513,22 @@ void TRtRtfWriter::WriteParagraphProperties(const TParagraph& par) {
         buffer_ += "\\shading" + Num(10000 - par.ShadingValue * 100) + "\\cbpat" + Num(index) +
                    "\\cfpat" + Num(whiteIndex_ > 0 ? whiteIndex_ : index);
     }
+    if (par.HasFlag(kParMergeStart | kParMergeEnd)) {
+        if (TParBandObject* band = Source->GetParBand(const_cast<TParagraph&>(par))) {
+            std::string bandText;
+            band->GetBandText(bandText);
+            buffer_ += "{\\*\\rtmergepar{";
+            WriteEscaped(platform::Utf8ToUtf16(bandText), buffer_);
+            buffer_ += "}}";
+        }
+        buffer_ += par.HasFlag(kParMergeStart) ? "\\rtmergestart" : "\\rtmergeend";
+    }
     if (par.HasFlag(kParKeepTogether)) buffer_ += "\\keep";
     if (par.HasFlag(kParKeepWithNext)) buffer_ += "\\keepn";
     if (par.HasFlag(kParNoLines)) buffer_ += "\\rtnoparlines";
     if (par.HasFlag(kParProtected)) buffer_ += "\\rtparprot";
     WriteTabs(par);
+    WriteNumbering(par);
     static constexpr const char* kAlign[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
     buffer_ += kAlign[static_cast<int>(par.Alignment) & 3];
     if (par.ParId > 0) buffer_ += "\\rtparid" + Num(par.ParId);
@@ -458,9 +604,6 @@ void TRtRtfWriter::WriteLine(const TLine& line, int32_t from, int32_t to) {
         WriteChar(c, attr.Style.Contains(TOneWrtStyle::afsIsRTFCode));
         if (buffer_.size() > 90) Flush();
     }
-    if (line.Next != nullptr &&
-        Source->Header().StoreOptions.Contains(TOneStoreOption::soHardLineBreaks))
-        buffer_ += "\\par ";
 }
 
 void TRtRtfWriter::WriteAttributes(const TAttr& attr, const TAttr* next) {
@@ -541,6 +684,21 @@ void TRtRtfWriter::WriteMergeStart(const TAttr& attr, char16_t marker, const TAt
     if (next == nullptr || !next->Style.Contains(TOneWrtStyle::afsAutomatic)) CloseMergeRun();
 }
 
+// Hands an object's standard RTF form to the writer: words through its buffer, data as
+// hexadecimal straight to the stream.
+class TRtRtfWriter::ObjectOutput final : public RtfObjectOutput {
+  public:
+    explicit ObjectOutput(TRtRtfWriter& writer) : writer_(writer) {}
+    void Write(std::string_view rtf) override { writer_.buffer_ += rtf; }
+    void WriteData(std::span<const uint8_t> data) override {
+        writer_.Flush();
+        if (writer_.result_ == kWriteOk) writer_.result_ = writer_.WriteHexBlock(data);
+    }
+
+  private:
+    TRtRtfWriter& writer_;
+};
+
 void TRtRtfWriter::WriteObject(uint16_t id) {
     const auto& records = Source->TextObjects();
     const auto found = std::find_if(records.begin(), records.end(),
@@ -555,34 +713,53 @@ void TRtRtfWriter::WriteObject(uint16_t id) {
                    EscapeName(field->FieldMask) + "}}}";
         return;
     }
-    // The object's own stream, written with the record's size.
+    using Global = TRtObjectWriteRTFModeGlobal;
+    using Own = TRtObjectWriteRTFMode;
+    const Global mode = Source->Options().ObjectWriteMode;
+    const Own own = object->WriteRTFMode();
+    const bool streamForm = object->StreamOnly || mode == Global::wobStandard ||
+                            mode == Global::wobStandardAndRTF ||
+                            (mode == Global::wobDependingOnObject &&
+                             (own == Own::wobOnlyStandard || own == Own::wobBoth));
+    const bool rtfForm =
+        !object->StreamOnly &&
+        (mode == Global::wobRTF || mode == Global::wobStandardAndRTF ||
+         (mode == Global::wobDependingOnObject && (own == Own::wobOnlyRTF || own == Own::wobBoth)));
+
+    // Both forms are written with the placement's size.
     const int32_t width = object->WidthTW();
     const int32_t height = object->HeightTW();
     object->SetWidthTW(record.Width);
     object->SetHeightTW(record.Height);
     std::ostringstream stream;
-    object->SaveObjectStream(stream);
+    if (streamForm) object->SaveObjectStream(stream);
+    if (streamForm) {
+        switch (record.ObjMode) {
+            case omParagraph:
+                buffer_ += "{\\*\\rttools\\ppar\\relx" + Num(record.XOffset) + "\\rely" +
+                           Num(record.YOffset) + "\\picwrap" + Num(record.WrapMode) + "{";
+                break;
+            case omPage:
+                buffer_ += "{\\*\\rttools\\ppag\\relx" + Num(record.XOffset) + "\\rely" +
+                           Num(record.YOffset) + "{";
+                break;
+            default:
+                buffer_ += "{\\*\\rttools{";
+                break;
+        }
+        Flush();
+        const std::string bytes = std::move(stream).str();
+        if (result_ == kWriteOk)
+            result_ = WriteHexBlock(
+                std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        buffer_ += "}}";
+    }
+    if (rtfForm) {
+        ObjectOutput output(*this);
+        object->WriteRTF(output, record);
+    }
     object->SetWidthTW(width);
     object->SetHeightTW(height);
-    switch (record.ObjMode) {
-        case omParagraph:
-            buffer_ += "{\\*\\rttools\\ppar\\relx" + Num(record.XOffset) + "\\rely" +
-                       Num(record.YOffset) + "\\picwrap" + Num(record.WrapMode) + "{";
-            break;
-        case omPage:
-            buffer_ += "{\\*\\rttools\\ppag\\relx" + Num(record.XOffset) + "\\rely" +
-                       Num(record.YOffset) + "{";
-            break;
-        default:
-            buffer_ += "{\\*\\rttools{";
-            break;
-    }
-    Flush();
-    const std::string bytes = stream.str();
-    if (result_ == kWriteOk)
-        result_ =
-            WriteHexBlock(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    buffer_ += "}}";
 }
 
 void TRtRtfWriter::CloseMergeRun() {
@@ -627,6 +804,12 @@ void TRtRtfWriter::WriteEscaped(std::u16string_view text, std::string& out) {
     }
 }
 
+void TRtRtfWriter::AppendText(std::string& out, std::u16string_view text) {
+    for (char16_t c : text) {
+        if (c >= 32) AppendChar(out, c, false);
+    }
+}
+
 void TRtRtfWriter::WriteChar(char16_t c, bool raw) {
     AppendChar(buffer_, c, raw);
 }
@@ -640,7 +823,11 @@ void TRtRtfWriter::AppendChar(std::string& out, char16_t c, bool raw) {
     } else if (c == u'\t') {
         out += "\\tab ";
     } else if (c == u'\n') {
-        if (!hardBreaks) out += "\\line ";
+        if (inTableCell_ && Source != nullptr &&
+            Source->Header().StoreOptions.Contains(TOneStoreOption::soNewParInTableCell))
+            out += "\\par ";
+        else if (!hardBreaks)
+            out += "\\line ";
     } else if (c >= 32 && c <= 126) {
         out.push_back(static_cast<char>(c));
     } else if (c <= 3) {

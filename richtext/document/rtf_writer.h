@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "richtext/document/number_styles.h"
 #include "richtext/document/text_writer.h"
 
 namespace lks::richtext {
@@ -42,7 +43,20 @@ class TRtRtfWriter : public TRtTextWriter {
         bool operator==(const CellLayout&) const = default;
     };
 
+    class ObjectOutput;
+
     int WriteChain(const TParagraph* first, const TParagraph* rangeEnd);
+    // The outline levels' number styles as "\\pnseclvl" groups.
+    void WriteOutlineTable();
+    void WriteBackgroundBitmap();
+    // The style words of a number style: its kind, start and (bullets) font.
+    void WriteNumberStyleWords(const NumberStyleRec& style);
+    // The numbering label as "\\pntext" for other readers and the numbering as "\\pn".
+    void WriteNumbering(const TParagraph& par);
+    // With stored line breaks: "\\rtlin" and the line's height, negative for a paragraph's
+    // last line. With hard line breaks: "\\par " between lines.
+    void EndLine(const TParagraph& par, const TLine& line, bool lastOfParagraph);
+    bool StoredLineBreaks() const;
     void BeginParagraph(const TParagraph& par);
     void EndParagraph(const TParagraph& par, bool hasNext);
     void WriteRowDefinition(const TParagraph& firstCell);
@@ -58,6 +72,8 @@ class TRtRtfWriter : public TRtTextWriter {
     void WriteObject(uint16_t id);
     void WriteChar(char16_t c, bool raw);
     void AppendChar(std::string& out, char16_t c, bool raw);
+    // Text as "\\'hh" or "\\uN?", braces and backslashes escaped, blanks as they are.
+    void AppendText(std::string& out, std::u16string_view text);
     void WriteHeaderFooters();
     void WriteHeaderFooterGroup(std::string_view word, const TParagraph* first);
     int Flush();
@@ -74,6 +90,7 @@ class TRtRtfWriter : public TRtTextWriter {
     bool insertPointOpen_ = false;  // "\inspnt" was written; the value ends with "\inaut0"
     int32_t bookmark_ = -1;
     int32_t lastTableId_ = 0;
+    bool inTableCell_ = false;  // the paragraph being written is a table cell
     std::array<CellLayout, 50> row_{};
     int rowCells_ = 0;
     int result_ = kWriteOk;

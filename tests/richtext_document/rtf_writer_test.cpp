@@ -34,9 +34,10 @@ std::string Write(const TRtRTFText& text, uint32_t flags = 0) {
     return out.str();
 }
 
-// What the writer puts between the header line and the closing brace.
+// What the writer puts between the header (with its outline table) and the closing brace.
 std::string Body(const std::string& rtf) {
-    const std::size_t start = rtf.find("\r\n");
+    const std::size_t outline = rtf.find("{\\*\\pnseclvl9");
+    const std::size_t start = rtf.find("\r\n", outline == std::string::npos ? 0 : outline);
     const std::size_t end = rtf.rfind("\r\n}");
     if (start == std::string::npos || end == std::string::npos || end < start) return rtf;
     return rtf.substr(start + 2, end - start - 2);
@@ -183,9 +184,10 @@ TEST(RtfWriter, ObjectsAreWrittenAsFieldsAndObjectStreams) {
 // ------------------------------------------------------------------ write, then read
 
 // The dump without the paragraph-end attributes, which the reader takes from the attribute in
-// force at each paragraph end rather than from the model.
+// force at each paragraph end rather than from the model, and without the paragraph numbers
+// the reader counts.
 std::string WithoutEndAttributes(const std::string& dump) {
-    static const std::regex end(R"( end=\{[^}]*\}|\n  lineend=\{[^}]*\})");
+    static const std::regex end(R"( end=\{[^}]*\}|\n  lineend=\{[^}]*\}| number=\d+)");
     return std::regex_replace(dump, end, "");
 }
 
@@ -258,6 +260,22 @@ TEST(RtfRoundTrip, RandomDocuments) {
             par->SpaceAfter = static_cast<int16_t>(pick(2) * 60);
             if (pick(3) == 0) par->ParFlags |= kParKeepWithNext;
             if (pick(3) == 0) par->ParFlags |= kParKeepTogether;
+            par->ParFlags &= ~(kParMergeStart | kParMergeEnd);
+            if (pick(6) == 0) par->ParFlags |= pick(2) == 0 ? kParMergeStart : kParMergeEnd;
+            // Numbering: outline levels, or number styles added in the order they appear (as
+            // a reader adds them). Empty paragraphs carry no numbering.
+            par->OutlineLevel = par->NumberStyle = 0;  // not taken from the paragraph before
+            par->ParNumber = 0;
+            if (length > 0 && pick(3) == 0) {
+                if (pick(2) == 0) {
+                    par->OutlineLevel = static_cast<uint8_t>(1 + pick(9));
+                } else {
+                    const auto kind = static_cast<TRtNumberStyle>(1 + pick(6));
+                    par->NumberStyle = text.NumberStyles().FindOrAddStyle(NumberStyleRec::Make(
+                        kind, pick(2) == 0 ? u"" : u"(", u")", static_cast<int16_t>(pick(4) * 180),
+                        kind == TRtNumberStyle::wp_bullet ? 1 : 0));
+                }
+            }
             TLine& line = *par->FirstLine;
             for (int i = 0; i <= line.Length; ++i) {
                 TAttr& a = line.Attrs[static_cast<std::size_t>(i)];
