@@ -380,8 +380,13 @@ int TRtRtfWriter::WriteChain(const TParagraph* first, const TParagraph* rangeEnd
 
 void TRtRtfWriter::BeginParagraph(const TParagraph& par) {
     CloseMergeRun();
-    if (par.HasFlag(kParPageBreak) && par.Prev != nullptr) buffer_ += "\\page\r\n";
+    // After a table row other readers take "\\page" for the row; the paragraph's own word
+    // breaks the page there.
+    const bool afterRow = par.Prev != nullptr && par.Prev->IsTableCell() && !par.IsTableCell();
+    const bool pageBreak = par.HasFlag(kParPageBreak) && par.Prev != nullptr;
+    if (pageBreak && !afterRow) buffer_ += "\\page\r\n";
     buffer_ += "\\pard";
+    if (pageBreak && afterRow) buffer_ += "\\pagebb";
     haveAttr_ = false;
     inTableCell_ = par.IsTableCell();
     if (par.IsTableCell()) {

@@ -20,6 +20,10 @@ std::vector<std::string> Lines(std::string text);
 // pictures left out.
 std::vector<std::string> ModelLines(const TRtRTFText& text);
 
+// What a program found on PATH writes to its standard output, run with an argument list (no
+// shell) to its end; empty when it cannot start.
+std::string ProgramOutput(const std::vector<std::string>& args);
+
 // A private LibreOffice profile in a temporary folder, removed at the end.
 class LibreOffice {
   public:

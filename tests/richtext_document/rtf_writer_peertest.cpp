@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "richtext/document/picture_object.h"
+#include "richtext/document/rtf_text_io.h"
 #include "richtext/document/rtf_writer.h"
 #include "tests/richtext_document/libreoffice_support.h"
 #include "tests/richtext_document/rtf_read_support.h"
@@ -64,6 +67,67 @@ TEST(RtfWriterLibreOffice, OurRtfConvertsToTheSameText) {
         const fs::path txt = office.Folder() / "txt" / ours[i].filename().replace_extension(".txt");
         EXPECT_EQ(WithoutSixPerEmSpaces(Lines(ReadFile(txt))), expected[i]);
     }
+}
+
+// A 24-bit bitmap file of width x height pixels, all of one colour.
+std::string BitmapFile(int32_t width, int32_t height) {
+    std::string dib(40, '\0');
+    const auto put32 = [&dib](std::size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            dib[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    put32(0, 40);
+    put32(4, static_cast<uint32_t>(width));
+    put32(8, static_cast<uint32_t>(height));
+    dib[12] = 1;
+    dib[14] = 24;
+    const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    dib += std::string(row * static_cast<std::size_t>(height), '\x40');
+    return BitmapFileFromDib(dib);
+}
+
+TEST(RtfWriterLibreOffice, MultiPageLetterConvertsToAPdfOfItsPages) {
+    const testing::LibreOffice office;
+    // A letter of three pages: a header, forced page breaks, a table and a picture.
+    TRtRTFTextIo text;
+    std::string body =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}{\\header\\pard Larkspur Letterhead\\par}"
+        "\\pard\\fs24 Dear Anna,\\par ";
+    for (int i = 0; i < 12; ++i) body += "First page paragraph " + std::to_string(i) + ".\\par ";
+    body +=
+        "\\page Second page.\\par\\trowd\\cellx3000\\cellx6000 Cell one\\cell Cell two\\cell\\row"
+        "\\pard\\page Third page X\\par Yours sincerely}";
+    std::istringstream in(body);
+    text.LoadFromStream(in);
+    ASSERT_EQ(text.LastIOResult, 0);
+    // The picture stands in the last paragraph, in place of the X.
+    auto image = std::make_shared<TRtOImage>();
+    image->SetBitmapFile(BitmapFile(48, 24));
+    TTextObj* record = text.AddTextObject(image);
+    record->Width = 1440;
+    record->Height = 720;
+    TParagraph* last = text.FirstPar();
+    while (last->Next->Next) last = last->Next.get();
+    TLine& line = *last->FirstLine;
+    const auto x = line.Text().find(u'X');
+    ASSERT_NE(x, std::u16string::npos);
+    line.Chars[x] = kObjectChar;
+    line.Attrs[x].Style.Include(TOneWrtStyle::afsIsObject);
+    line.Attrs[x].Tag = record->Id;
+
+    const fs::path rtf = office.Folder() / "letter.rtf";
+    text.SaveToFile(rtf);
+    ASSERT_EQ(office.Convert({rtf}, "pdf", office.Folder() / "pdf"), 0);
+    const std::string pdf = (office.Folder() / "pdf" / "letter.pdf").string();
+    const std::string info = testing::ProgramOutput({"pdfinfo", pdf});
+    EXPECT_NE(info.find("\nPages:"), std::string::npos) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("\nPages: +3\n"))) << info << ReadFile(rtf);
+    const std::string words = testing::ProgramOutput({"pdftotext", pdf, "-"});
+    for (const char* expected : {"Larkspur Letterhead", "Dear Anna,", "Second page.", "Cell one",
+                                 "Cell two", "Third page", "Yours sincerely"})
+        EXPECT_NE(words.find(expected), std::string::npos) << expected << "\n" << words;
+    const std::string images = testing::ProgramOutput({"pdfimages", "-list", pdf});
+    EXPECT_NE(images.find(" 48 "), std::string::npos) << images;  // the picture's width
 }
 
 }  // namespace

@@ -225,6 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
             "c\\cell "
             "d\\cell\\row\\pard after"),
         Rtf("\\trowd\\cellx3000 one\\cell\\row\\pard after"),
+        Rtf("\\trowd\\cellx3000 one\\cell\\row\\page\\pard next page"),
         Rtf("Dear {\\field{\\*\\fldinst {MERGEFIELD Name}}{\\fldrslt x}}, {\\field{\\*\\fldinst "
             "MERGEFIELD \"Last Name\"}{\\fldrslt y}}"),
         Rtf("{\\header head text}{\\footer foot}body"),
