@@ -1,6 +1,11 @@
 #include "bench/richtext_document/rtf_letter.h"
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
 
 namespace lks::richtext::bench {
 namespace {
@@ -73,6 +78,33 @@ std::string MakeRtfLetter(int pages) {
     }
     rtf += "\\pard Kind regards,\\line Larkspur Mailings\\par}";
     return rtf;
+}
+
+const std::filesystem::path& BenchFolder() {
+    static const std::filesystem::path folder = [] {
+        char pattern[] = "/tmp/lks-rtf-bench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no temporary folder");
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(BenchFolder(), ec);
+        });
+        return std::filesystem::path(pattern);
+    }();
+    return folder;
+}
+
+const std::string& Letter() {
+    static const std::string letter = MakeRtfLetter(200);
+    return letter;
+}
+
+const std::filesystem::path& LetterFile() {
+    static const std::filesystem::path file = [] {
+        const std::filesystem::path path = BenchFolder() / "letter.rtf";
+        std::ofstream(path, std::ios::binary) << Letter();
+        return path;
+    }();
+    return file;
 }
 
 }  // namespace lks::richtext::bench

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace lks::richtext::bench {
@@ -8,5 +9,11 @@ namespace lks::richtext::bench {
 // header and a footer, a logo picture, body paragraphs with bold and italic runs, a table of
 // three rows on every page and a page break before every page.
 std::string MakeRtfLetter(int pages);
+
+// A temporary folder of the benchmark process, removed when it ends.
+const std::filesystem::path& BenchFolder();
+// The 200-page letter, and the same written to letter.rtf in BenchFolder.
+const std::string& Letter();
+const std::filesystem::path& LetterFile();
 
 }  // namespace lks::richtext::bench

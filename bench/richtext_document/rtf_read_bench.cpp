@@ -24,32 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& Folder() {
-    static const fs::path folder = [] {
-        char pattern[] = "/tmp/lks-rtf-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no temporary folder");
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(Folder(), ec);
-        });
-        return fs::path(pattern);
-    }();
-    return folder;
-}
-
-const std::string& Letter() {
-    static const std::string letter = bench::MakeRtfLetter(200);
-    return letter;
-}
-
-const fs::path& LetterFile() {
-    static const fs::path file = [] {
-        const fs::path path = Folder() / "letter.rtf";
-        std::ofstream(path, std::ios::binary) << Letter();
-        return path;
-    }();
-    return file;
-}
+using bench::BenchFolder;
+using bench::Letter;
+using bench::LetterFile;
 
 void BM_ReadRtfLetterInProcess(benchmark::State& state) {
     int paragraphs = 0;
@@ -67,7 +44,7 @@ void BM_ReadRtfLetterInProcess(benchmark::State& state) {
 BENCHMARK(BM_ReadRtfLetterInProcess)->Unit(benchmark::kMillisecond);
 
 void BM_RtfLetterToTextProcess(benchmark::State& state) {
-    const fs::path out = Folder() / "ours.txt";
+    const fs::path out = BenchFolder() / "ours.txt";
     for (auto _ : state) {
         if (lks::testing::RunProgram({LKS_RTF_TO_TEXT, LetterFile().string(), out.string()}) != 0)
             state.SkipWithError("rtf_to_text failed");
@@ -77,8 +54,9 @@ void BM_RtfLetterToTextProcess(benchmark::State& state) {
 BENCHMARK(BM_RtfLetterToTextProcess)->Unit(benchmark::kMillisecond);
 
 void BM_LibreOfficeRtfLetterToText(benchmark::State& state) {
-    const fs::path outDir = Folder() / "soffice";
-    const std::string profile = "-env:UserInstallation=file://" + (Folder() / "profile").string();
+    const fs::path outDir = BenchFolder() / "soffice";
+    const std::string profile =
+        "-env:UserInstallation=file://" + (BenchFolder() / "profile").string();
     // The first start sets up the profile; it is not timed.
     lks::testing::RunProgram({"soffice", profile, "--headless", "--norestore", "--convert-to",
                               "txt:Text (encoded):UTF8", "--outdir", outDir.string(),

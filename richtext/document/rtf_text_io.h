@@ -422,6 +422,8 @@ class TRtRTFTextIo : public TRtRTFText {
 
     std::unique_ptr<TRtNumberingField> numberingField_;
     bool mergeRunning_ = false;
+    // The writer flags the text's options and the save in progress ask for.
+    uint32_t WriterFlags() const;
     // The upper-case extension (".RTF") of the file being loaded or saved.
     std::string fileExtension_;
     bool savingToFile_ = false;

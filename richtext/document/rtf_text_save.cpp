@@ -92,17 +92,21 @@ TextPosition TextEnd(const TRtRTFText& text) {
 
 }  // namespace
 
+uint32_t TRtRTFTextIo::WriterFlags() const {
+    uint32_t flags = WriterOptionFlags;
+    if ((Options().ViewOptions & kViewHideInsertPoints) != 0) flags |= kWriterHideInsertPoints;
+    if ((Options().ViewOptions & kViewHideAutomaticText) != 0) flags |= kWriterHideAutomatic;
+    if (savingToFile_ || Header().StoreOptions.Contains(TOneStoreOption::soNoNULLChar))
+        flags |= kWriterOmitNul;
+    return flags;
+}
+
 int TRtRTFTextIo::WriteWithWriter(std::ostream& stream, TRtCustomTextWriter& writer) {
     writer.Source = this;
     writer.FirstPar = FirstPar();
     writer.RangeStart = {};
     writer.RangeEnd = {};
-    writer.Flags = WriterOptionFlags;
-    if ((Options().ViewOptions & kViewHideInsertPoints) != 0)
-        writer.Flags |= kWriterHideInsertPoints;
-    if ((Options().ViewOptions & kViewHideAutomaticText) != 0) writer.Flags |= kWriterHideAutomatic;
-    if (savingToFile_ || Header().StoreOptions.Contains(TOneStoreOption::soNoNULLChar))
-        writer.Flags |= kWriterOmitNul;
+    writer.Flags = WriterFlags();
     if ((Options().ViewOptions & kViewMarkColors) != 0) MarkUsedColors(*this);
     return writer.Execute(stream);
 }
@@ -118,12 +122,7 @@ int TRtRTFTextIo::WriteRangeWithWriter(const TextPosition& start, const TextPosi
     } else if (start.Par != nullptr && end.Par == nullptr) {
         writer.RangeEnd = TextEnd(*this);
     }
-    writer.Flags = WriterOptionFlags;
-    if ((Options().ViewOptions & kViewHideInsertPoints) != 0)
-        writer.Flags |= kWriterHideInsertPoints;
-    if ((Options().ViewOptions & kViewHideAutomaticText) != 0) writer.Flags |= kWriterHideAutomatic;
-    if (savingToFile_ || Header().StoreOptions.Contains(TOneStoreOption::soNoNULLChar))
-        writer.Flags |= kWriterOmitNul;
+    writer.Flags = WriterFlags();
     return writer.Execute(stream);
 }
 

@@ -18,11 +18,16 @@ void TRtTextWriter::WriteHexByte(std::string& out, uint8_t byte) {
 }
 
 int TRtTextWriter::WriteHexBlock(std::span<const uint8_t> data) {
-    if (data.empty()) return kWriteOk;
+    // In pieces, so a large picture never needs a second copy of itself as text.
+    constexpr std::size_t kPiece = 32 * 1024;
     std::string hex;
-    hex.reserve(data.size() * 2);
-    for (uint8_t b : data) WriteHexByte(hex, b);
-    return Put(hex);
+    hex.reserve(std::min(data.size(), kPiece) * 2);
+    for (std::size_t at = 0; at < data.size(); at += kPiece) {
+        hex.clear();
+        for (uint8_t b : data.subspan(at, std::min(kPiece, data.size() - at))) WriteHexByte(hex, b);
+        if (const int result = Put(hex); result != kWriteOk) return result;
+    }
+    return kWriteOk;
 }
 
 void TRtTextWriter::Init() {
