@@ -310,6 +310,18 @@ class TRtRTFTextIo : public TRtRTFText {
     // The result code of the last load or save: the reader's or writer's (0 for success); 5
     // for a failure.
     int LastIOResult = 0;
+    // Asked before a read document replaces the text (with its first paragraph) and before a
+    // read chain goes in at the cursor (with the chain's first paragraph); answering false in
+    // doIt empties the text, or drops the chain. The editor assigns it while it pastes.
+    std::function<void(TParagraph* par, bool& doIt)> OnBeforeInsert;
+    // Set by the editor while it pastes: inserted paragraphs take the cursor paragraph's
+    // borders, its shading, its indents.
+    struct InsertOptions {
+        bool Borders = false;
+        bool Shading = false;
+        bool Indents = false;
+    };
+    InsertOptions PasteOptions;
     // How completely the last load read its stream. A partial load leaves the document
     // marked, so SaveToFile does not write it over the file it came from unasked.
     const ReadStatus& LastReadStatus() const { return lastReadStatus_; }

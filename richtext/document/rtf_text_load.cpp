@@ -59,6 +59,27 @@ ReadStatus InsertFromReader(TRtRTFTextIo& text, TRtTextReader& reader, std::istr
     std::unique_ptr<TParagraph> chain;
     reader.Parse(stream, chain);
     if (!chain) return reader.Status();
+    bool allowed = at.Par == nullptr || !text.IsProtectedAt(at.Par, at.Line, at.Pos);
+    if (allowed && text.OnBeforeInsert) text.OnBeforeInsert(chain.get(), allowed);
+    if (!allowed) {
+        text.FreeParagraphChain(std::move(chain));
+        return reader.Status();
+    }
+    if (at.Par != nullptr) {
+        const TRtRTFTextIo::InsertOptions& options = text.PasteOptions;
+        for (TParagraph* p = chain.get(); p != nullptr; p = p->Next.get()) {
+            if (options.Borders) p->Border = at.Par->Border;
+            if (options.Shading) {
+                p->ShadingColor = at.Par->ShadingColor;
+                p->ShadingValue = at.Par->ShadingValue;
+            }
+            if (options.Indents) {
+                p->IndentFirst = at.Par->IndentFirst;
+                p->IndentLeft = at.Par->IndentLeft;
+                p->IndentRight = at.Par->IndentRight;
+            }
+        }
+    }
     TParagraph* par = at.Par;
     TLine* line = at.Line;
     int32_t offset = at.Pos;
@@ -83,6 +104,9 @@ std::string TRtRTFTextIo::LoadFromStream(std::istream& stream) {
     try {
         if (IsEmpty()) {
             lastReadStatus_ = ReadDocument(*this, *reader, stream);
+            bool allowed = true;
+            if (OnBeforeInsert) OnBeforeInsert(FirstPar(), allowed);
+            if (!allowed) Clear();
         } else {
             lastReadStatus_ = InsertFromReader(*this, *reader, stream);
         }

@@ -107,6 +107,58 @@ TEST(DocumentLoad, LoadingIntoATextInsertsAtTheCursor) {
     EXPECT_EQ(text.GetHeaderFooterCount(), 0);
 }
 
+TEST(DocumentLoad, BeforeInsertHandlerCanRefuse) {
+    TRtRTFTextIo whole;
+    std::u16string asked;
+    whole.OnBeforeInsert = [&asked](TParagraph* par, bool& doIt) {
+        asked = par->FirstLine->Text();
+        doIt = false;
+    };
+    Load(whole, "{\\rtf1 pasted\\par more}");
+    EXPECT_EQ(asked, u"pasted");
+    EXPECT_TRUE(whole.IsEmpty());
+
+    TRtRTFTextIo text;
+    AddParagraph(text, u"start end");
+    text.SetCursorCharPos(6);
+    text.OnBeforeInsert = whole.OnBeforeInsert;
+    asked.clear();
+    Load(text, "{\\rtf1 one\\par two}");
+    EXPECT_EQ(asked, u"one");
+    EXPECT_EQ(AllText(text), u"start end");
+    text.OnBeforeInsert = [](TParagraph*, bool&) {};  // leaves doIt as it is: allowed
+    Load(text, "{\\rtf1 one}");
+    EXPECT_EQ(AllText(text), u"start oneend");
+}
+
+TEST(DocumentLoad, ProtectedCursorRefusesAnInsertion) {
+    TRtRTFTextIo text;
+    AddParagraph(text, u"locked");
+    text.SetCursorCharPos(2);
+    text.Events().ProtectionCheck = [](TParagraph*, TLine*, int32_t) { return true; };
+    Load(text, "{\\rtf1 x\\par y}");
+    EXPECT_EQ(AllText(text), u"locked");
+}
+
+TEST(DocumentLoad, PastedParagraphsTakeTheCursorParagraphsLooksWhenAsked) {
+    TRtRTFTextIo text;
+    TParagraph* target = AddParagraph(text, u"ab");
+    target->Border.Flags = kBorderPresent | kBorderTop;
+    target->ShadingColor = 3;
+    target->ShadingValue = 20;
+    target->IndentLeft = 720;
+    text.SetCursorCharPos(1);
+    text.PasteOptions = {true, true, true};
+    Load(text, "{\\rtf1 one\\par\\li100 two\\par}");
+    int count = 0;
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get(), ++count) {
+        EXPECT_EQ(p->Border.Flags, kBorderPresent | kBorderTop);
+        EXPECT_EQ(p->ShadingColor, 3);
+        EXPECT_EQ(p->IndentLeft, 720);
+    }
+    EXPECT_GE(count, 2);
+}
+
 TEST(DocumentLoad, WholeDocumentTakesItsPageSetup) {
     TRtRTFTextIo text;
     EXPECT_EQ(Load(text, "{\\rtf1\\paperw5000{\\header\\pard Top\\par}Body}"), "TRtRTFReader");
