@@ -2,12 +2,13 @@
 
 #include <chrono>
 #include <memory>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
-#include "richtext/document/rtf_text.h"
+#include "richtext/document/rtf_text_io.h"
 #include "tests/richtext_document/model_dump_support.h"
 #include "tests/richtext_document/text_support.h"
 
@@ -20,15 +21,25 @@ using testing::AllText;
 using testing::DumpModel;
 using testing::ModelSnapshotSerializer;
 
+// How snapshots are kept: by the test's model format, or by the engine's own RTF streams.
+enum class Snapshots { Model, Rtf };
+
 // A text that records undo, on a clock the test moves.
 struct UndoFixture {
     platform::FakeClock clock;
-    TRtRTFText text;
+    // The model alone for model snapshots; the engine, with its streams, for RTF ones.
+    std::unique_ptr<TRtRTFText> owned;
+    TRtRTFText& text;
     std::vector<int> reportedKinds;
 
-    explicit UndoFixture(bool snapshots = false, bool redo = false) {
+    explicit UndoFixture(bool snapshots = false, bool redo = false,
+                         Snapshots format = Snapshots::Model)
+        : owned(format == Snapshots::Rtf ? std::make_unique<TRtRTFTextIo>()
+                                         : std::make_unique<TRtRTFText>()),
+          text(*owned) {
         text.SetClock(clock);
-        text.SetSnapshotSerializer(std::make_unique<ModelSnapshotSerializer>());
+        if (format == Snapshots::Model)
+            text.SetSnapshotSerializer(std::make_unique<ModelSnapshotSerializer>());
         text.Options().EditOptions.Include(TRtEditOption::rtActivateUndo);
         if (snapshots) text.Options().EditOptions.Include(TRtEditOption::rtStreamUndoOperation);
         if (redo) text.Options().EditOptions.Include(TRtEditOption::rtActivateRedo);
@@ -45,6 +56,15 @@ struct UndoFixture {
         text.InsertChar(p, p->FirstLine.get(), c, p->FirstLine->Length);
     }
 };
+
+// The document as RTF keeps it: without the widths a layout gave the characters and without
+// the paragraph-end attributes, which RTF takes from the text around them.
+std::string Content(const TRtRTFText& text) {
+    static const std::regex width(R"(\{(\d+),(\d+),(\d+),(\d+),(\d+),\d+,)");
+    static const std::regex ends(R"( end=\{[^}]*\}|\n  lineend=\{[^}]*\})");
+    return std::regex_replace(std::regex_replace(DumpModel(text), width, "{$1,$2,$3,$4,$5,"), ends,
+                              "");
+}
 
 TEST(Undo, RequestsOnOneParagraphInOneGroupMakeOneStep) {
     UndoFixture f;
@@ -321,6 +341,26 @@ TEST(Undo, RedoBringsBackAWholeCommandAndCanBeUndone) {
     }
 }
 
+TEST(Undo, RtfSnapshotsBringBackTheDocument) {
+    UndoFixture f(true, true, Snapshots::Rtf);
+    const std::string start = Content(f.text);
+    f.text.NextUndoGroup();
+    TParagraph* p0 = f.Par(0);
+    f.text.SaveUndo(p0, usParagraph, ukDelete);
+    f.text.DeleteChar(p0, p0->FirstLine.get(), 5);  // joins alpha and beta
+    f.Par(1)->Alignment = TParAlign::paralRight;
+    ASSERT_EQ(f.text.UndoSteps().size(), 1u);
+    const std::string done = Content(f.text);
+    ASSERT_NE(done, start);
+
+    f.text.Undo();
+    EXPECT_EQ(Content(f.text), start);
+    f.text.RestoreSavedState();
+    EXPECT_EQ(Content(f.text), done);
+    f.text.Undo();  // the redo itself
+    EXPECT_EQ(Content(f.text), start);
+}
+
 TEST(Undo, SnapshotsAreTrimmedToTheLimit) {
     UndoFixture f(true, true);
     std::string one;
@@ -407,18 +447,22 @@ TEST(Undo, WithoutAWriterNoSnapshotEmptiesTheText) {
 }
 
 TEST(Undo, SnapshotRestoresHeaderAndFooterTexts) {
-    UndoFixture f(true);
-    TRtSpecialTextProperty* header = f.text.GetHeaderFooter(hfAllPages, true);
-    header->SetText(f.text.NewStandaloneParagraph(8));
-    testing::SetLineText(f.text, *header->FirstPar()->FirstLine, u"Letterhead");
-    const std::string before = DumpModel(f.text);
-    f.text.SaveUndoSnapshot(ukChanges);
-    f.text.FreeHeaderFooterTexts();
-    f.text.DeleteParagraphAt(0);
-    f.text.ClearSnapshotBlock();
-    EXPECT_EQ(f.text.GetHeaderFooterCount(), 0);
-    f.text.Undo();
-    EXPECT_EQ(DumpModel(f.text), before);
+    for (const Snapshots format : {Snapshots::Model, Snapshots::Rtf}) {
+        UndoFixture f(true, false, format);
+        TRtSpecialTextProperty* header = f.text.GetHeaderFooter(hfAllPages, true);
+        header->SetText(f.text.NewStandaloneParagraph(8));
+        TAttr attr;
+        attr.Size = 10;
+        testing::SetLineText(f.text, *header->FirstPar()->FirstLine, u"Letterhead", attr);
+        const std::string before = Content(f.text);
+        f.text.SaveUndoSnapshot(ukChanges);
+        f.text.FreeHeaderFooterTexts();
+        f.text.DeleteParagraphAt(0);
+        f.text.ClearSnapshotBlock();
+        EXPECT_EQ(f.text.GetHeaderFooterCount(), 0);
+        f.text.Undo();
+        EXPECT_EQ(Content(f.text), before) << static_cast<int>(format);
+    }
 }
 
 }  // namespace
