@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
+
+#include "tests/shell/child_process.h"
 
 namespace lks::richtext::bench {
 namespace {
@@ -105,6 +108,35 @@ const std::filesystem::path& LetterFile() {
         return path;
     }();
     return file;
+}
+
+std::filesystem::path TimeOurConversion(benchmark::State& state, const char* tool,
+                                        const std::string& out) {
+    const std::filesystem::path path = BenchFolder() / out;
+    for (auto _ : state) {
+        if (lks::testing::RunProgram({tool, LetterFile().string(), path.string()}) != 0)
+            state.SkipWithError("the conversion tool failed");
+    }
+    return path;
+}
+
+void TimeLibreOfficeConversion(benchmark::State& state, const std::string& format) {
+    const std::string profile =
+        "-env:UserInstallation=file://" + (BenchFolder() / "profile").string();
+    const std::vector<std::string> convert{"soffice",
+                                           profile,
+                                           "--headless",
+                                           "--norestore",
+                                           "--convert-to",
+                                           format,
+                                           "--outdir",
+                                           (BenchFolder() / "soffice").string(),
+                                           LetterFile().string()};
+    lks::testing::RunProgram(convert);
+    for (auto _ : state) {
+        if (lks::testing::RunProgram(convert) != 0)
+            state.SkipWithError("soffice failed (is libreoffice-writer-nogui installed?)");
+    }
 }
 
 }  // namespace lks::richtext::bench

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
 #include <string>
 
@@ -15,5 +17,13 @@ const std::filesystem::path& BenchFolder();
 // The 200-page letter, and the same written to letter.rtf in BenchFolder.
 const std::string& Letter();
 const std::filesystem::path& LetterFile();
+
+// Times the conversion tool (a whole process) turning LetterFile into out in BenchFolder;
+// answers out's path.
+std::filesystem::path TimeOurConversion(benchmark::State& state, const char* tool,
+                                        const std::string& out);
+// Times LibreOffice turning LetterFile into format in BenchFolder/soffice, after a first,
+// untimed start that sets up its profile.
+void TimeLibreOfficeConversion(benchmark::State& state, const std::string& format);
 
 }  // namespace lks::richtext::bench

@@ -44,29 +44,13 @@ void BM_ReadRtfLetterInProcess(benchmark::State& state) {
 BENCHMARK(BM_ReadRtfLetterInProcess)->Unit(benchmark::kMillisecond);
 
 void BM_RtfLetterToTextProcess(benchmark::State& state) {
-    const fs::path out = BenchFolder() / "ours.txt";
-    for (auto _ : state) {
-        if (lks::testing::RunProgram({LKS_RTF_TO_TEXT, LetterFile().string(), out.string()}) != 0)
-            state.SkipWithError("rtf_to_text failed");
-    }
+    const fs::path out = bench::TimeOurConversion(state, LKS_RTF_TO_TEXT, "ours.txt");
     state.counters["txt_kib"] = static_cast<double>(fs::file_size(out)) / 1024.0;
 }
 BENCHMARK(BM_RtfLetterToTextProcess)->Unit(benchmark::kMillisecond);
 
 void BM_LibreOfficeRtfLetterToText(benchmark::State& state) {
-    const fs::path outDir = BenchFolder() / "soffice";
-    const std::string profile =
-        "-env:UserInstallation=file://" + (BenchFolder() / "profile").string();
-    // The first start sets up the profile; it is not timed.
-    lks::testing::RunProgram({"soffice", profile, "--headless", "--norestore", "--convert-to",
-                              "txt:Text (encoded):UTF8", "--outdir", outDir.string(),
-                              LetterFile().string()});
-    for (auto _ : state) {
-        if (lks::testing::RunProgram({"soffice", profile, "--headless", "--norestore",
-                                      "--convert-to", "txt:Text (encoded):UTF8", "--outdir",
-                                      outDir.string(), LetterFile().string()}) != 0)
-            state.SkipWithError("soffice failed (is libreoffice-writer-nogui installed?)");
-    }
+    bench::TimeLibreOfficeConversion(state, "txt:Text (encoded):UTF8");
 }
 BENCHMARK(BM_LibreOfficeRtfLetterToText)->Unit(benchmark::kMillisecond)->Iterations(3);
 

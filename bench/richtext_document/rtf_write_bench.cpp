@@ -57,31 +57,16 @@ void BM_WriteRtfLetterInProcess(benchmark::State& state) {
 BENCHMARK(BM_WriteRtfLetterInProcess)->Unit(benchmark::kMillisecond);
 
 void BM_RtfLetterToRtfProcess(benchmark::State& state) {
-    const fs::path out = BenchFolder() / "ours.rtf";
-    for (auto _ : state) {
-        if (lks::testing::RunProgram({LKS_RTF_TO_TEXT, LetterFile().string(), out.string()}) != 0)
-            state.SkipWithError("rtf_to_text failed");
-    }
+    const fs::path out = bench::TimeOurConversion(state, LKS_RTF_TO_TEXT, "ours.rtf");
     state.counters["rtf_kib"] = static_cast<double>(fs::file_size(out)) / 1024.0;
 }
 BENCHMARK(BM_RtfLetterToRtfProcess)->Unit(benchmark::kMillisecond);
 
 void BM_LibreOfficeRtfLetterToRtf(benchmark::State& state) {
-    const fs::path outDir = BenchFolder() / "soffice";
-    const std::string profile =
-        "-env:UserInstallation=file://" + (BenchFolder() / "profile").string();
-    const std::vector<std::string> convert{"soffice",     profile,         "--headless",
-                                           "--norestore", "--convert-to",  "rtf",
-                                           "--outdir",    outDir.string(), LetterFile().string()};
-    // The first start sets up the profile; it is not timed.
-    lks::testing::RunProgram(convert);
-    for (auto _ : state) {
-        if (lks::testing::RunProgram(convert) != 0)
-            state.SkipWithError("soffice failed (is libreoffice-writer-nogui installed?)");
-    }
+    bench::TimeLibreOfficeConversion(state, "rtf");
     std::error_code ec;
     state.counters["rtf_kib"] =
-        static_cast<double>(fs::file_size(outDir / "letter.rtf", ec)) / 1024.0;
+        static_cast<double>(fs::file_size(BenchFolder() / "soffice" / "letter.rtf", ec)) / 1024.0;
 }
 BENCHMARK(BM_LibreOfficeRtfLetterToRtf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
