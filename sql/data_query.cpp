@@ -1,17 +1,41 @@
 #include "sql/data_query.h"
 
 #include <chrono>
+#include <cmath>
 
+#include "platform/text_case.h"
 #include "sql/definition_statements.h"
+#include "sql/join_plan.h"
 #include "sql/query_statement.h"
+#include "sql/source_columns.h"
+#include "sql/source_table.h"
 #include "sql/sql_error.h"
 #include "sql/statement_parser.h"
+#include "tablestore/data_directory.h"
+#include "tablestore/data_session.h"
+#include "tablestore/expression_checker.h"
+#include "tablestore/table_language.h"
 
 namespace lks::sql {
 
+using tablestore::TDataCursor;
+
 TDataQuery::TDataQuery(TQueryStatement& statement) : statement_(statement) {}
 
-TDataQuery::~TDataQuery() = default;
+TDataQuery::~TDataQuery() {
+    // Sources first (a live result is a source's cursor), then the result table.
+    resultCursor_ = nullptr;
+    sourceTables_.clear();
+    if (resultTable_) {
+        try {
+            if (resultTable_->IsOpen()) resultTable_->Close();
+        } catch (const tablestore::ELksEngineError&) {
+            // A result that cannot close still goes with its query.
+        }
+        resultTable_.reset();
+    }
+    if (resultDirectory_ != nullptr) statement_.Database().session->CloseDirectory(resultDirectory_);
+}
 
 void TDataQuery::Reset() {
     kind_ = StatementKind::None;
@@ -47,13 +71,26 @@ void TDataQuery::ParseStatement(bool subSelect) {
 }
 
 void TDataQuery::PrepareQuery() {
-    // The prepare steps of SELECT, INSERT, UPDATE and DELETE open their
-    // source tables; the definition statements resolve their target when
-    // they run.
+    // The definition statements resolve their target when they run.
+    switch (kind_) {
+        case StatementKind::Select:
+            PrepareSelect();
+            prepared_ = true;
+            break;
+        case StatementKind::Insert:
+        case StatementKind::Update:
+        case StatementKind::Delete:
+            PrepareChange();
+            prepared_ = true;
+            break;
+        default:
+            break;
+    }
 }
 
 tablestore::TDataCursor* TDataQuery::Execute() {
     const auto started = statement_.Clock().MonotonicTicks();
+    tablestore::TDataCursor* result = nullptr;
     switch (kind_) {
         case StatementKind::CreateTable:
         case StatementKind::AlterTable:
@@ -62,17 +99,37 @@ tablestore::TDataCursor* TDataQuery::Execute() {
         case StatementKind::DropIndex:
             ExecuteDefinition();
             break;
+        case StatementKind::Select:
+            if (!prepared_) SignalSqlError("No statement has been prepared");
+            ExecuteSelect();
+            result = resultCursor_;
+            executed_ = true;
+            break;
+        case StatementKind::Insert:
+            if (!prepared_) SignalSqlError("No statement has been prepared");
+            if (insertSource_ != nullptr) {
+                ExecuteInsertSelect();
+            } else {
+                ExecuteInsertValues();
+            }
+            break;
+        case StatementKind::Update:
+            if (!prepared_) SignalSqlError("No statement has been prepared");
+            ExecuteUpdate();
+            break;
+        case StatementKind::Delete:
+            if (!prepared_) SignalSqlError("No statement has been prepared");
+            ExecuteDelete();
+            break;
         case StatementKind::None:
             SignalSqlError("No statement has been prepared");
-        default:
-            SignalSqlError("SELECT, INSERT, UPDATE and DELETE statements cannot be executed yet");
     }
     const auto finished = statement_.Clock().MonotonicTicks();
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
     const auto ticks = duration_cast<milliseconds>(finished - started).count();
     executionTime_ = ticks > 0 ? static_cast<double>(ticks) * 0.001 : 0;
-    return nullptr;
+    return result;
 }
 
 void TDataQuery::ExecuteDefinition() {
@@ -97,6 +154,124 @@ void TDataQuery::ExecuteDefinition() {
         default:
             break;
     }
+}
+
+// ---- Source tables ----
+
+void TDataQuery::OpenSources() {
+    const QueryDatabase& database = statement_.Database();
+    sourceTables_.clear();
+    for (const SourceTableName& name : sources_) {
+        auto source = std::make_unique<TSourceTable>(name, database.directory);
+        source->Open(*database.session, passwordHandler_, liveRequested_);
+        sourceTables_.push_back(std::move(source));
+    }
+    languageId_ = database.languageId;
+    sortId_ = database.sortId;
+    if (!sourceTables_.empty() && !options_.languageGiven) {
+        TDataCursor& first = sourceTables_.front()->Cursor();
+        languageId_ = first.GetLanguageId();
+        sortId_ = first.GetSortId();
+    } else if (options_.languageGiven) {
+        languageId_ = options_.languageId;
+        if (options_.sortGiven) sortId_ = options_.sortId;
+    }
+    language_ = tablestore::TableLanguage::Find(languageId_, sortId_);
+    columns_ = std::make_unique<SourceColumns>(language_);
+}
+
+TSourceTable* TDataQuery::FindSource(std::string_view correlationName) const {
+    if (sourceTables_.empty()) return nullptr;
+    if (correlationName.empty()) return sourceTables_.front().get();
+    for (const auto& source : sourceTables_)
+        if (platform::EqualsIgnoringAsciiCase(source->CorrelationName(), correlationName))
+            return source.get();
+    return nullptr;
+}
+
+TSourceTable* TDataQuery::FindSourceColumn(std::string_view correlationName,
+                                           std::string_view columnName, int& fieldNumber) const {
+    fieldNumber = 0;
+    const bool all = columnName.empty() || columnName == "*";
+    if (!correlationName.empty()) {
+        TSourceTable* source = FindSource(correlationName);
+        if (source == nullptr) return nullptr;
+        if (all) return source;
+        fieldNumber = source->FieldNumberByName(columnName);
+        return fieldNumber > 0 ? source : nullptr;
+    }
+    if (all) return FindSource({});
+    for (const auto& source : sourceTables_) {
+        fieldNumber = source->FieldNumberByName(columnName);
+        if (fieldNumber > 0) return source.get();
+    }
+    return nullptr;
+}
+
+bool TDataQuery::BindSourceColumn(TExpToken& column) const {
+    int fieldNumber = 0;
+    TSourceTable* source = FindSourceColumn(column.tableName, column.columnName, fieldNumber);
+    if (source == nullptr || fieldNumber == 0) return false;
+    const tablestore::FieldDescriptor& field = source->Cursor().GetTableFieldDef(fieldNumber);
+    column.fieldNumber = static_cast<std::uint16_t>(fieldNumber);
+    column.resultType = static_cast<std::uint8_t>(field.type);
+    column.resultSubtype = static_cast<std::uint8_t>(field.subtype);
+    column.size = field.physicalSize;
+    column.scale = static_cast<std::uint8_t>(field.scale);
+    column.tableName = source->CorrelationName();
+    column.sqlPointer = source;
+    return true;
+}
+
+void TDataQuery::CheckTree(TExpToken& tree, std::string_view context, bool boolean,
+                           std::string_view notBooleanMessage) const {
+    const tablestore::TableLanguage& language =
+        language_ != nullptr ? *language_ : tablestore::TableLanguage::Ansi();
+    const tablestore::LanguageSettings settings = language.Settings();
+    tablestore::TypeCheckSettings check;
+    check.errorCode = tablestore::err::SqlError;
+    check.context = context;
+    check.booleanContext = boolean;
+    check.bindColumn = [this](TExpToken& column) { return BindSourceColumn(column); };
+    check.formatSettings = &settings;
+    tablestore::CheckExpressionTypes(check, nullptr, tree);
+    if (boolean && tree.resultType != tablestore::exptype::Boolean)
+        SignalSqlError(notBooleanMessage);
+}
+
+void TDataQuery::DropSourceFilters() {
+    for (const auto& source : sourceTables_) source->Cursor().DropFilter(nullptr);
+}
+
+std::unique_ptr<JoinPlan> TDataQuery::PlanExecution(bool filtersOnly) {
+    DropSourceFilters();
+    if (where_)
+        CheckTree(*where_, "WHERE or JOIN clause", true,
+                  "WHERE or JOIN clause must be a boolean expression");
+    std::vector<TSourceTable*> sources;
+    PlanSettings settings;
+    settings.noJoinOptimize = flags_.noJoinOptimize;
+    settings.filtersOnly = filtersOnly;
+    for (std::size_t i = 0; i < sourceTables_.size(); ++i) {
+        sources.push_back(sourceTables_[i].get());
+        settings.leftJoined.push_back(i < sources_.size() &&
+                                      sources_[i].join == JoinType::LeftOuter);
+    }
+    auto plan = std::make_unique<JoinPlan>(std::move(sources), *columns_);
+    plan->Place(where_.get(), settings);
+    for (const auto& source : sourceTables_) source->Cursor().Refresh();
+    return plan;
+}
+
+bool TDataQuery::RowPasses(const JoinPlan& plan) const {
+    return !plan.HasRowConditions() || plan.RowConditionsHold();
+}
+
+void TDataQuery::Progress(std::int32_t row, std::int32_t total, bool& stop) const {
+    if (!progress_) return;
+    const int percent =
+        total > 0 ? static_cast<int>(std::lround(static_cast<double>(row) * 100.0 / total)) : 100;
+    progress_(row, percent, stop);
 }
 
 }  // namespace lks::sql

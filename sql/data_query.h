@@ -12,10 +12,19 @@
 
 #include "sql/query_clauses.h"
 #include "tablestore/data_cursor.h"
+#include "tablestore/sub_select.h"
+
+namespace lks::tablestore {
+class TDataDirectory;
+class TableLanguage;
+}  // namespace lks::tablestore
 
 namespace lks::sql {
 
 class TQueryStatement;
+class TSourceTable;
+class SourceColumns;
+class JoinPlan;
 
 enum class StatementKind : std::uint8_t {
     None = 0,
@@ -74,14 +83,14 @@ struct TableOptions {
     bool commitIntervalGiven = false;
 };
 
-class TDataQuery {
+class TDataQuery final : public tablestore::SubSelectQuery {
   public:
     // Called by long loops with the row reached and the percentage done;
     // setting stop ends the loop as if the data had ended.
     using ProgressCallback = std::function<void(std::int32_t row, int percent, bool& stop)>;
 
     explicit TDataQuery(TQueryStatement& statement);
-    ~TDataQuery();
+    ~TDataQuery() override;
     TDataQuery(const TDataQuery&) = delete;
     TDataQuery& operator=(const TDataQuery&) = delete;
 
@@ -131,10 +140,77 @@ class TDataQuery {
     // The SELECT of an INSERT ... SELECT.
     TDataQuery* InsertSource() const { return insertSource_; }
 
+    // The result of an executed SELECT: a result table, or the source
+    // table's own cursor for a live result.
+    tablestore::TDataCursor* ResultCursor() const { return resultCursor_; }
+    bool LiveResult() const { return live_; }
+
+    // Sub-select services of the expression language: the type of the
+    // single result column, and whether the result holds a value.
+    bool BindColumn(TExpToken& token) override;
+    bool ContainsValue(const TExpToken& value) override;
+
   private:
     friend class StatementParser;
 
     void ExecuteDefinition();
+
+    // Source tables (source_tables.cpp).
+    void OpenSources();
+    TSourceTable* FindSource(std::string_view correlationName) const;
+    // The source and field of a column; the source is nullptr when none has it.
+    TSourceTable* FindSourceColumn(std::string_view correlationName, std::string_view columnName,
+                                   int& fieldNumber) const;
+    bool BindSourceColumn(TExpToken& column) const;
+    // Validates a tree (under the database's language) with source columns.
+    void CheckTree(TExpToken& tree, std::string_view context, bool boolean,
+                   std::string_view notBooleanMessage) const;
+    void DropSourceFilters();
+    // The plan of one execution: WHERE checked and placed.
+    std::unique_ptr<JoinPlan> PlanExecution(bool filtersOnly);
+    bool RowPasses(const JoinPlan& plan) const;
+    void Progress(std::int32_t row, std::int32_t total, bool& stop) const;
+
+    // SELECT (select_query.cpp).
+    void PrepareSelect();
+    void ResolveResultColumns();
+    std::string MakeColumnName(std::string_view columnName, std::string_view alias,
+                               const TResultField& column) const;
+    int FindResultColumn(bool includeAggregates, std::string_view name,
+                         std::string_view qualifier) const;
+    int ResolveOrderColumn(const TOrderByField& field, bool includeAggregates,
+                           std::string_view clause) const;
+    void FindOrderIndex();
+    bool CanBeLive() const;
+    void DefineLiveFields();
+    void CheckResultClauses();
+    void CreateResultTable();
+    void ExecuteSelect();
+    void BuildResultRows(JoinPlan& plan);
+    void BuildSingleGroupResult(JoinPlan& plan);
+    void BuildRow(std::span<std::uint8_t> row);
+    void SortResult();
+    void BeginReadLocks();
+    void EndReadLocks();
+
+    // HAVING (aggregate_rows.cpp).
+    void CheckHaving();
+    bool HavingHolds(std::span<const std::uint8_t> row) const;
+
+    // INSERT, UPDATE, DELETE (data_changes.cpp).
+    void PrepareChange();
+    void ResolveTargetColumns(bool isInsert);
+    void MakeInsertSelectValues();
+    void CheckUpdateValues();
+    void SetTargetColumn(std::size_t column, const TExpToken& value, bool isUpdate);
+    void ExecuteInsertValues();
+    void ExecuteInsertSelect();
+    void ExecuteUpdate();
+    void ExecuteDelete();
+    // Runs the walk of a bulk change inside the statement's transaction;
+    // the walk answers whether the progress callback stopped it.
+    void RunBulkChange(const std::function<bool(const std::function<void()>& counted)>& walk);
+    std::int32_t DefaultCommitInterval() const;
 
     TQueryStatement& statement_;
     StatementKind kind_ = StatementKind::None;
@@ -163,6 +239,29 @@ class TDataQuery {
     ExpTokenPtr where_;
     ExpTokenPtr having_;
     TDataQuery* insertSource_ = nullptr;
+
+    // Prepared and executed state.
+    std::vector<std::unique_ptr<TSourceTable>> sourceTables_;  // in list order
+    std::uint16_t languageId_ = 0;
+    std::uint16_t sortId_ = 0;
+    const tablestore::TableLanguage* language_ = nullptr;
+    std::unique_ptr<SourceColumns> columns_;
+    bool prepared_ = false;
+    bool live_ = false;
+    bool singleGroup_ = false;    // every column an aggregate, no GROUP BY
+    bool countShortcut_ = false;  // a lone COUNT(*) over one table
+    bool inOrder_ = false;        // the grouping or DISTINCT sort gives the ORDER BY
+    bool resultHasBlob_ = false;
+    int orderIndex_ = tablestore::TDataCursor::kNaturalOrder;
+    std::vector<int> orderColumns_;  // result fields of ORDER BY
+    std::vector<int> groupColumns_;  // result fields of GROUP BY
+    tablestore::TDataDirectory* resultDirectory_ = nullptr;
+    std::unique_ptr<tablestore::TDataCursor> resultTable_;
+    tablestore::TDataCursor* resultCursor_ = nullptr;
+    tablestore::TFilter* containsFilter_ = nullptr;
+    // Target columns of INSERT and UPDATE: field numbers and definitions.
+    std::vector<int> targetFields_;
+    std::int32_t commitInterval_ = 0;
 };
 
 }  // namespace lks::sql

@@ -5,6 +5,7 @@
 // trees.
 
 #include <cstdint>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,16 @@ struct TResultField {
     bool computed = false;
     bool star = false;  // COUNT(*)
     Aggregate aggregate = Aggregate::None;
+
+    // Resolved by the prepare step.
+    void* source = nullptr;  // the TSourceTable of a plain column
+    int sourceField = 0;
+    int resultNumber = 0;  // 1-based field of the result
+    std::uint8_t type = 0;
+    std::uint8_t subtype = 0;
+    int size = 0;  // value size (strings: length + 1)
+    std::uint8_t scale = 0;
+    int countColumn = 0;  // the hidden count field of an AVG
 };
 
 // A GROUP BY or ORDER BY column, by name or by 1-based number.

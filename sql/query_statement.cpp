@@ -51,7 +51,9 @@ void TQueryStatement::Prepare(std::string_view text, int& position) {
     try {
         parser_.NextToken();
         mainQuery().ParseStatement(false);
-        for (auto it = queries_.rbegin(); it != queries_.rend(); ++it) (*it)->PrepareQuery();
+        // Without a session a statement is only parsed.
+        if (database_.session != nullptr)
+            for (auto it = queries_.rbegin(); it != queries_.rend(); ++it) (*it)->PrepareQuery();
     } catch (const tablestore::ELksEngineError&) {
         failurePosition_ = parser_.GetTokenPosition();
         throw;
@@ -125,7 +127,7 @@ ExpTokenPtr TQueryStatement::ParseSubSelect(tablestore::TExpressionParser& /*par
     ExpTokenPtr node = tablestore::AllocToken();
     node->kind = tablestore::ExpKind::SubSelect;
     node->text = "SELECT";
-    node->subSelect = &select;
+    node->subSelect = static_cast<tablestore::SubSelectQuery*>(&select);
     return node;
 }
 

@@ -65,13 +65,12 @@ void StringToColumn(TExpToken& node) {
     node.SetDataSize(0);
 }
 
-// Marks every comparison of a JOIN condition with the join's type.
+// Marks every node of a JOIN condition with the join's type, so that each
+// part of the condition is known to come from its ON clause.
 void MarkJoinComparisons(TExpToken* node, JoinType join) {
     if (node == nullptr) return;
-    if (node->kind == ExpKind::Binary && tablestore::IsComparison(node->op)) {
-        node->sqlMark1 = static_cast<std::uint8_t>(join);
-        node->sqlMark2 = 1;
-    }
+    node->sqlMark1 = static_cast<std::uint8_t>(join);
+    node->sqlMark2 = 1;
     MarkJoinComparisons(node->first.get(), join);
     MarkJoinComparisons(node->second.get(), join);
     MarkJoinComparisons(node->third.get(), join);

@@ -10,6 +10,7 @@
 #include "tablestore/expression_value.h"
 #include "tablestore/field_convert.h"
 #include "tablestore/table_language.h"
+#include "tablestore/sub_select.h"
 
 namespace lks::tablestore {
 namespace {
@@ -278,8 +279,19 @@ void TypeChecker::CheckPredicate(TExpToken& node, bool booleanContext) {
             break;
         }
         case ExpOp::InSubSelect:
-        case ExpOp::NotInSubSelect:
-            FailIn("Sub-select queries are not supported in ");
+        case ExpOp::NotInSubSelect: {
+            TExpToken& query = *node.second;
+            query.parent = &node;
+            auto* subSelect = static_cast<SubSelectQuery*>(query.subSelect);
+            if (subSelect == nullptr || !subSelect->BindColumn(query))
+                FailIn("Sub-select queries are not supported in ");
+            if (!OperandTypesCompatible(ExpOp::Equal, value.resultType, value.resultSubtype,
+                                        query.resultSubtype, query.resultType)) {
+                Fail("Type mismatch between " + word + " operator and expression " + "'" +
+                     value.text + "'" + " in " + settings_.context);
+            }
+            break;
+        }
         default:  // IN lists and BETWEEN: every member in turn
             for (TExpToken* member = node.second.get(); member; member = member->next.get()) {
                 CheckListMember(node, value, *member);

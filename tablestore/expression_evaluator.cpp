@@ -1,5 +1,7 @@
 #include "tablestore/expression_evaluator.h"
 
+#include "tablestore/sub_select.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -404,6 +406,17 @@ ExpTokenPtr Evaluator::Predicate(const TExpToken& node) {
                 answer = OrderHolds(ExpOp::LessOrEqual, value, *highValue, context_);
             }
             if (node.op == ExpOp::NotBetween) answer = !answer;
+            break;
+        }
+        case ExpOp::InSubSelect:
+        case ExpOp::NotInSubSelect: {
+            auto* subSelect = static_cast<SubSelectQuery*>(node.second ? node.second->subSelect
+                                                                       : nullptr);
+            if (subSelect == nullptr)
+                SignalEngineError(err::SqlError, {}, {}, {},
+                                  "Sub-select queries are not supported in SQL statement");
+            answer = subSelect->ContainsValue(value);
+            if (node.op == ExpOp::NotInSubSelect) answer = !answer;
             break;
         }
         default:

@@ -1,9 +1,12 @@
 #include "sql_support.h"
 
+#include <array>
+#include <cstdio>
 #include <sstream>
 
 #include "expression_dump.h"
 #include "platform/text_case.h"
+#include "tablestore/bcd_value.h"
 #include "tablestore/data_table.h"
 #include "tablestore/engine_error.h"
 
@@ -296,7 +299,10 @@ std::string DescribeFields(const TableDefinition& table) {
 // ---- SqlFixture ----
 
 SqlFixture::SqlFixture()
-    : session_(std::make_unique<tablestore::TDataSession>(tablestore::TDataTable::Factory())) {}
+    : session_(std::make_unique<tablestore::TDataSession>(tablestore::TDataTable::Factory())) {
+    // Result tables and sort runs stay in the scratch folder.
+    session_->SetPrivateDirectory(scratch_.Path());
+}
 
 SqlFixture::~SqlFixture() = default;
 
@@ -313,6 +319,70 @@ void SqlFixture::Run(std::string_view text) {
     int position = 0;
     statement.Prepare(text, position);
     statement.Execute();
+}
+
+}  // namespace lks::sql::testing
+
+namespace lks::sql::testing {
+
+std::string FieldText(const tablestore::TDataCursor& cursor, int n,
+                      std::span<const std::uint8_t> record) {
+    std::array<std::uint8_t, 512> value{};
+    if (cursor.GetFieldValue(n, record, value)) return "NULL";
+    using tablestore::FieldType;
+    char text[64];
+    switch (cursor.GetFieldDef(n).field.type) {
+        case FieldType::String:
+            return std::string(reinterpret_cast<const char*>(value.data()));
+        case FieldType::SmallInt:
+            return std::to_string(tablestore::ReadInt16(value.data()));
+        case FieldType::Word:
+        case FieldType::Boolean:
+            return std::to_string(tablestore::ReadUInt16(value.data()));
+        case FieldType::Float:
+        case FieldType::Timestamp:
+            std::snprintf(text, sizeof text, "%.6g", tablestore::ReadDouble(value.data()));
+            return text;
+        case FieldType::Bcd:
+            std::snprintf(text, sizeof text, "%.6g",
+                          tablestore::BcdValueToFloat(
+                              tablestore::BcdValue{tablestore::ReadInt64(value.data())}));
+            return text;
+        default:
+            return std::to_string(tablestore::ReadInt32(value.data()));
+    }
+}
+
+std::vector<std::string> ResultRows(tablestore::TDataCursor& cursor, int columns) {
+    std::vector<std::string> rows;
+    std::vector<std::uint8_t> record(cursor.GetRecordSize());
+    cursor.First();
+    while (cursor.GetNextRecord(record) == 0) {
+        std::string row;
+        for (int n = 1; n <= columns; ++n) {
+            if (n > 1) row += '|';
+            row += FieldText(cursor, n, record);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<std::string> SqlFixture::Select(std::string_view text) {
+    TQueryStatement statement(Database());
+    int position = 0;
+    statement.Prepare(text, position);
+    tablestore::TDataCursor* result = statement.Execute();
+    if (result == nullptr) return {};
+    return ResultRows(*result, static_cast<int>(statement.Query(0).ResultColumns().size()));
+}
+
+std::int32_t SqlFixture::Change(std::string_view text) {
+    TQueryStatement statement(Database());
+    int position = 0;
+    statement.Prepare(text, position);
+    statement.Execute();
+    return statement.GetRowsAffected();
 }
 
 }  // namespace lks::sql::testing

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,14 @@ class FakeTableDefiner final : public TableDefiner {
 // Field names in order, "NAME#number:type".
 std::string DescribeFields(const TableDefinition& table);
 
+// A field of a record as text: NULL, numbers in decimal (floats with six
+// significant digits), strings as they stand.
+std::string FieldText(const tablestore::TDataCursor& cursor, int n,
+                      std::span<const std::uint8_t> record);
+// Every record of a result in its order, the first `columns` fields as text
+// joined by "|".
+std::vector<std::string> ResultRows(tablestore::TDataCursor& cursor, int columns);
+
 // A session on a scratch folder whose tables are engine tables.
 class SqlFixture {
   public:
@@ -57,6 +66,9 @@ class SqlFixture {
     QueryDatabase Database();
     // Prepares and executes one statement on the engine.
     void Run(std::string_view text);
+    // The rows of a SELECT (ResultRows); the rows affected of another statement.
+    std::vector<std::string> Select(std::string_view text);
+    std::int32_t Change(std::string_view text);
 
   private:
     tablestore::testing::ScratchDir scratch_;

@@ -1,0 +1,38 @@
+#pragma once
+
+// Folding the rows of a group into one row of the result table. Each built
+// row carries, in its aggregate columns, its own share: COUNT 1 or 0, SUM,
+// MIN and MAX the value (NULL for none), AVG the value as a float and 1 or 0
+// in its hidden count column. Folding adds counts and sums, keeps the least
+// and greatest values and leaves NULLs out; finishing divides the averages.
+// Counts are 32-bit whatever the column's type; an average or sum of no
+// values is NULL, a count 0.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "sql/query_clauses.h"
+#include "tablestore/data_cursor.h"
+
+namespace lks::sql {
+
+class AggregateRows {
+  public:
+    AggregateRows(tablestore::TDataCursor& result, const std::vector<TResultField>& columns);
+
+    // Into group the row (first: the group's own first row, left as it is).
+    void Accumulate(bool first, std::span<const std::uint8_t> row,
+                    std::span<std::uint8_t> group) const;
+    // After the group's last row.
+    void Finish(std::span<std::uint8_t> group) const;
+
+  private:
+    void Combine(const TResultField& column, int field, std::span<const std::uint8_t> row,
+                 std::span<std::uint8_t> group) const;
+
+    tablestore::TDataCursor& result_;
+    const std::vector<TResultField>& columns_;
+};
+
+}  // namespace lks::sql

@@ -1,0 +1,324 @@
+// INSERT, UPDATE and DELETE: one target table, changed in a transaction of
+// its directory that the statement commits every COMMIT INTERVAL rows.
+
+#include <algorithm>
+#include <array>
+
+#include "platform/scope_guard.h"
+#include "sql/data_query.h"
+#include "sql/join_plan.h"
+#include "sql/query_statement.h"
+#include "sql/result_values.h"
+#include "sql/source_columns.h"
+#include "sql/source_table.h"
+#include "sql/sql_error.h"
+#include "tablestore/data_directory.h"
+#include "tablestore/exp_tree.h"
+#include "tablestore/expression_type_rules.h"
+#include "tablestore/field_convert.h"
+#include "tablestore/key_encoding.h"
+#include "tablestore/table_language.h"
+
+namespace lks::sql {
+
+using tablestore::ExpKind;
+using tablestore::ExpTokenPtr;
+using tablestore::FieldDescriptor;
+using tablestore::FieldType;
+using tablestore::TDataCursor;
+namespace exptype = tablestore::exptype;
+
+namespace {
+
+const tablestore::LanguageSettings& SettingsOf(const tablestore::TableLanguage* language) {
+    return (language != nullptr ? *language : tablestore::TableLanguage::Ansi()).Settings();
+}
+
+bool HasAutoIncrement(const TDataCursor& cursor) {
+    for (int n = 1; n <= cursor.GetFieldCount(); ++n)
+        if (cursor.GetTableFieldDef(n).IsAutoIncrement()) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---- Prepare ----
+
+void TDataQuery::PrepareChange() {
+    OpenSources();
+    TDataCursor& target = sourceTables_.front()->Cursor();
+    if (kind_ == StatementKind::Insert && !target.GetNoPrimaryIndex()) target.SetIndexNumber(0);
+    if (kind_ == StatementKind::Delete) return;
+    if (insertSource_ != nullptr) MakeInsertSelectValues();
+    ResolveTargetColumns(kind_ == StatementKind::Insert);
+    CheckUpdateValues();
+}
+
+void TDataQuery::MakeInsertSelectValues() {
+    values_.clear();
+    for (const TResultField& column : insertSource_->ResultColumns()) {
+        TUpdateValue value;
+        value.expression = tablestore::AllocToken();
+        value.expression->kind = ExpKind::Column;
+        value.expression->columnName = column.name;
+        value.expression->text = column.name;
+        value.expression->fieldNumber = static_cast<std::uint16_t>(column.resultNumber);
+        value.expression->tableName = column.qualifier;
+        value.expression->resultType = column.type;
+        value.expression->resultSubtype = column.subtype;
+        value.expression->size = column.size;
+        value.expression->scale = column.scale;
+        value.text = column.expressionText.empty() ? column.name : column.expressionText;
+        values_.push_back(std::move(value));
+    }
+}
+
+void TDataQuery::ResolveTargetColumns(bool isInsert) {
+    TSourceTable& target = *sourceTables_.front();
+    targetFields_.clear();
+    for (const TUpdateField& column : targetColumns_) {
+        if (isInsert && column.columnName == "*") {
+            for (int n = 1; n <= target.Cursor().GetFieldCount(); ++n) targetFields_.push_back(n);
+            continue;
+        }
+        int field = 0;
+        TSourceTable* source =
+            column.columnName == "*" ? nullptr
+                                     : FindSourceColumn(column.qualifier, column.columnName, field);
+        if (source == nullptr || field == 0) {
+            SignalSqlError("Invalid column name '" + column.columnName + "'" +
+                           " or table correlation name " + "'" + column.qualifier + "'" +
+                           " specified in table columns");
+        }
+        targetFields_.push_back(field);
+    }
+    if (targetFields_.size() != values_.size())
+        SignalSqlError("The number of values must match the number of table columns");
+}
+
+void TDataQuery::CheckUpdateValues() {
+    const TDataCursor& target = sourceTables_.front()->Cursor();
+    const tablestore::LanguageSettings& settings = SettingsOf(language_);
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        TUpdateValue& value = values_[i];
+        const FieldDescriptor& field = target.GetTableFieldDef(targetFields_[i]);
+        const auto type = static_cast<std::uint8_t>(field.type);
+        if (insertSource_ == nullptr) CheckTree(*value.expression, "update values", false, {});
+        const TExpToken& node = *value.expression;
+        if (!tablestore::IsPlainConstant(&node) || node.isNull || node.resultType == type) continue;
+        const bool moment = field.type == FieldType::Date || field.type == FieldType::Time ||
+                            field.type == FieldType::Timestamp;
+        if (moment && node.resultType == exptype::String) {
+            std::array<std::uint8_t, 512> buffer{};
+            const std::string_view text = node.StringValue();
+            std::copy(text.begin(), text.end(), buffer.begin());
+            if (!tablestore::ConvertFieldValue(FieldType::String, static_cast<int>(text.size()) + 1,
+                                               buffer, field.scale, field.size, field.type,
+                                               settings)) {
+                SignalSqlError("Date, time, or timestamp expression expected, instead found '" +
+                               std::string(text) + "'" + " in update values");
+            }
+            continue;
+        }
+        if (!tablestore::OperandTypesCompatible(tablestore::ExpOp::Equal, type,
+                                                static_cast<std::uint8_t>(field.subtype),
+                                                node.resultSubtype, node.resultType)) {
+            SignalSqlError("Type mismatch between column '" + field.name + "'" + " and constant '" +
+                           value.text + "'" + " in update values");
+        }
+    }
+}
+
+// ---- Execute ----
+
+void TDataQuery::SetTargetColumn(std::size_t column, const TExpToken& value, bool isUpdate) {
+    TSourceTable& target = *sourceTables_.front();
+    TDataCursor& cursor = target.Cursor();
+    const int field = targetFields_[column];
+    if (isUpdate && cursor.GetTableFieldDef(field).type == FieldType::Blob && !value.isNull) {
+        if (int code = cursor.OpenBlob(field, target.Record(), false, true,
+                                       TDataCursor::BlobAccess::Write);
+            code != 0)
+            tablestore::SignalEngineError(static_cast<tablestore::EngineErrorCode>(code),
+                                          cursor.TableName());
+        if (int code = cursor.TruncateBlob(field, target.Record(), true, 0); code != 0)
+            tablestore::SignalEngineError(static_cast<tablestore::EngineErrorCode>(code),
+                                          cursor.TableName());
+    }
+    if (!WriteFieldToken(cursor, field, target.Record(), value, SettingsOf(language_))) {
+        SignalSqlError("Type mismatch between column " + cursor.GetTableFieldDef(field).name +
+                       " and constant value " + values_[column].text +
+                       (isUpdate ? " in UPDATE statement" : " in INSERT statement"));
+    }
+}
+
+void TDataQuery::ExecuteInsertValues() {
+    TSourceTable& target = *sourceTables_.front();
+    TDataCursor& cursor = target.Cursor();
+    DropSourceFilters();
+    if (HasAutoIncrement(cursor)) cursor.SetKeepAutoIncValues(options_.noAutoInc);
+    cursor.InitRecordDefaults(target.Record());
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        const ExpTokenPtr value = columns_->Evaluate(*values_[i].expression);
+        SetTargetColumn(i, *value, false);
+    }
+    cursor.InsertRecord(target.Record());
+    rowsAffected_ = 1;
+}
+
+std::int32_t TDataQuery::DefaultCommitInterval() const {
+    const std::int32_t size =
+        std::max<std::int32_t>(1, sourceTables_.front()->Cursor().GetRecordSize());
+    return std::min<std::int32_t>(262140 / size, 8191);
+}
+
+void TDataQuery::RunBulkChange(const std::function<bool(const std::function<void()>& counted)>& walk) {
+    TSourceTable& target = *sourceTables_.front();
+    tablestore::TDataDirectory& directory = target.Directory();
+    const bool owned = !directory.InTransaction();
+    commitInterval_ = options_.commitIntervalGiven ? options_.commitInterval
+                                                   : DefaultCommitInterval();
+    const bool intermediate = owned || options_.commitIntervalGiven;
+    if (owned) directory.StartTransaction();
+    std::int32_t count = 0;
+    std::int32_t committed = 0;
+    const auto counted = [&] {
+        ++count;
+        if (intermediate && commitInterval_ > 0 && count % commitInterval_ == 0) {
+            directory.Commit(false);
+            target.Cursor().SaveChangeCounters();
+            committed = count;
+        }
+        if (!owned) rowsAffected_ = count;
+    };
+    bool stopped = false;
+    try {
+        stopped = walk(counted);
+    } catch (...) {
+        if (owned) {
+            try {
+                directory.Rollback();
+            } catch (const tablestore::ELksEngineError&) {
+                // The first failure is the one reported.
+            }
+        }
+        rowsAffected_ = committed;
+        throw;
+    }
+    if (!owned) {
+        rowsAffected_ = count;
+        return;
+    }
+    if (stopped) {
+        // A stopped statement keeps nothing it has not committed yet.
+        directory.Rollback();
+        rowsAffected_ = committed;
+        return;
+    }
+    directory.Commit(true);
+    rowsAffected_ = count;
+}
+
+void TDataQuery::ExecuteInsertSelect() {
+    TSourceTable& target = *sourceTables_.front();
+    TDataCursor& cursor = target.Cursor();
+    DropSourceFilters();
+    if (HasAutoIncrement(cursor)) cursor.SetKeepAutoIncValues(options_.noAutoInc);
+    TDataCursor& source = *insertSource_->ResultCursor();
+    std::vector<std::uint8_t> row(source.GetRecordSize());
+    const std::int32_t total = source.GetRecordCount();
+    RunBulkChange([&](const std::function<void()>& counted) {
+        bool stop = false;
+        std::int32_t i = 0;
+        source.First();
+        while (source.GetNextRecord(row) == 0) {
+            ++i;
+            Progress(i, total, stop);
+            if (stop) break;
+            cursor.InitRecordDefaults(target.Record());
+            for (std::size_t c = 0; c < values_.size(); ++c) {
+                ExpTokenPtr value = tablestore::AllocToken();
+                value->Assign(*values_[c].expression);
+                source.FetchColumnValue(row, *value);
+                value->kind = ExpKind::Constant;
+                SetTargetColumn(c, *value, false);
+            }
+            cursor.InsertRecord(target.Record(), false);
+            counted();
+        }
+        if (i != total && !stop) Progress(total, total, stop);
+        return stop;
+    });
+}
+
+void TDataQuery::ExecuteUpdate() {
+    TSourceTable& target = *sourceTables_.front();
+    TDataCursor& cursor = target.Cursor();
+    if (HasAutoIncrement(cursor)) cursor.SetKeepAutoIncValues(options_.noAutoInc);
+    std::unique_ptr<JoinPlan> plan = PlanExecution(true);
+    // The qualifying records first: changing them moves them in and out of the filters.
+    std::vector<std::uint32_t> records;
+    for (bool more = plan->FirstRow(); more; more = plan->NextRow())
+        if (RowPasses(*plan)) records.push_back(cursor.CurrentPhysicalRecord());
+    DropSourceFilters();
+    const auto total = static_cast<std::int32_t>(records.size());
+    RunBulkChange([&](const std::function<void()>& counted) {
+        bool stop = false;
+        std::int32_t i = 0;
+        for (std::uint32_t record : records) {
+            ++i;
+            Progress(i, total, stop);
+            if (stop) break;
+            std::array<std::uint8_t, 4> key{};
+            tablestore::EncodeInt32Key(static_cast<std::int32_t>(record), key.data());
+            if (!cursor.GotoKey(key) || !target.ReadCurrent()) continue;
+            cursor.LockRecord(0);
+            bool modified = false;
+            const platform::Finally unlock([&] {
+                if (!modified) {
+                    try {
+                        cursor.UnlockRecord(record);
+                    } catch (const tablestore::ELksEngineError&) {
+                        // The first failure is the one reported.
+                    }
+                }
+            });
+            // Values read the record as it was.
+            std::vector<ExpTokenPtr> values;
+            for (const TUpdateValue& value : values_) values.push_back(columns_->Evaluate(*value.expression));
+            for (std::size_t c = 0; c < values.size(); ++c) SetTargetColumn(c, *values[c], true);
+            cursor.ModifyRecord(target.Record(), true, false);
+            modified = true;
+            counted();
+        }
+        return stop;
+    });
+}
+
+void TDataQuery::ExecuteDelete() {
+    TSourceTable& target = *sourceTables_.front();
+    TDataCursor& cursor = target.Cursor();
+    std::unique_ptr<JoinPlan> plan = PlanExecution(true);
+    std::vector<std::uint32_t> records;
+    for (bool more = plan->FirstRow(); more; more = plan->NextRow())
+        if (RowPasses(*plan)) records.push_back(cursor.CurrentPhysicalRecord());
+    DropSourceFilters();
+    const auto total = static_cast<std::int32_t>(records.size());
+    RunBulkChange([&](const std::function<void()>& counted) {
+        bool stop = false;
+        std::int32_t i = 0;
+        for (std::uint32_t record : records) {
+            ++i;
+            Progress(i, total, stop);
+            if (stop) break;
+            std::array<std::uint8_t, 4> key{};
+            tablestore::EncodeInt32Key(static_cast<std::int32_t>(record), key.data());
+            if (!cursor.GotoKey(key) || !target.ReadCurrent()) continue;
+            cursor.DeleteRecord(target.Record(), false);
+            counted();
+        }
+        return stop;
+    });
+}
+
+}  // namespace lks::sql

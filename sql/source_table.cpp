@@ -1,0 +1,103 @@
+#include "sql/source_table.h"
+
+#include <algorithm>
+
+#include "tablestore/data_directory.h"
+#include "tablestore/data_session.h"
+#include "tablestore/engine_error.h"
+#include "tablestore/expression_columns.h"
+#include "tablestore/file_names.h"
+
+namespace lks::sql {
+
+using tablestore::TDataCursor;
+
+TSourceTable::TSourceTable(const SourceTableName& name, std::string_view databaseDirectory)
+    : correlationName_(name.correlationName),
+      tableNumber_(name.tableNumber),
+      inMemory_(name.inMemory) {
+    const std::string trimmed = tablestore::TrimName(name.name);
+    const std::size_t slash = trimmed.find_last_of(tablestore::kPathSeparator);
+    if (inMemory_) {
+        tableName_ = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+        folder_ = "Memory";
+    } else if (slash != std::string::npos) {
+        tableName_ = trimmed.substr(slash + 1);
+        folder_ = trimmed.substr(0, slash + 1);
+    } else {
+        tableName_ = trimmed;
+        folder_ = databaseDirectory;
+    }
+    if (correlationName_.empty()) correlationName_ = DefaultCorrelationName(tableName_);
+}
+
+TSourceTable::~TSourceTable() {
+    if (cursor_) {
+        try {
+            if (cursor_->IsOpen()) cursor_->Close();
+        } catch (const tablestore::ELksEngineError&) {
+            // Closing while already failing: the first error is the one reported.
+        }
+        cursor_.reset();
+    }
+    if (directory_ != nullptr) session_->CloseDirectory(directory_);
+}
+
+void TSourceTable::Open(tablestore::TDataSession& session,
+                        const TDataCursor::PasswordHandler& handler, bool writable) {
+    session_ = &session;
+    directory_ = session.OpenDirectory(inMemory_ ? "MEMORY" : "", inMemory_ ? "" : folder_);
+    cursor_ = std::make_unique<TDataCursor>(*directory_);
+    cursor_->SetTableName(tableName_);
+    cursor_->SetReadOnly(!writable);
+    cursor_->SetExclusive(false);
+    cursor_->SetInMemory(inMemory_);
+    cursor_->SetQuerySource(true);
+    cursor_->SetPasswordHandler(handler);
+    cursor_->Open();
+    cursor_->SetPasswordHandler({});
+    record_.assign(cursor_->GetRecordSize(), 0);
+}
+
+int TSourceTable::FieldNumberByName(std::string_view name) const {
+    return tablestore::FindFieldByName(cursor_->Table().Layout(), name);
+}
+
+void TSourceTable::Rewind() {
+    cursor_->First();
+    atEnd_ = false;
+}
+
+bool TSourceTable::ReadNext() {
+    if (cursor_->GetNextRecord(record_) == 0) {
+        atEnd_ = false;
+        return true;
+    }
+    SetEmptyRow();
+    return false;
+}
+
+bool TSourceTable::ReadCurrent() {
+    if (cursor_->GetCurrentRecord(record_) == 0) {
+        atEnd_ = false;
+        return true;
+    }
+    SetEmptyRow();
+    return false;
+}
+
+void TSourceTable::SetEmptyRow() {
+    std::fill(record_.begin(), record_.end(), 0);
+    atEnd_ = true;
+}
+
+void TSourceTable::ReadColumn(TExpToken& column) const {
+    if (atEnd_) {
+        column.ZeroValue();
+        column.isNull = true;
+        return;
+    }
+    cursor_->FetchColumnValue(record_, column);
+}
+
+}  // namespace lks::sql
