@@ -6,6 +6,7 @@
 #include "sql/source_table.h"
 #include "tablestore/exp_tree.h"
 #include "tablestore/expression_binder.h"
+#include "tablestore/expression_type_rules.h"
 
 namespace lks::sql {
 
@@ -169,7 +170,14 @@ void JoinPlan::Place(const TExpToken* condition, const PlanSettings& settings) {
             part.tables.size() == 2) {
             const std::vector<int> left = TablesOf(node->first.get());
             const std::vector<int> right = TablesOf(node->second.get());
-            part.twoTableComparison = left.size() == 1 && right.size() == 1 && left != right;
+            // Sides of one kind only: a join's filter converts the value of
+            // the earlier table to the type of the later one's column.
+            const auto kind = [](std::uint8_t type) {
+                return tablestore::IsIntegerLikeType(type) ? std::uint8_t{0} : type;
+            };
+            part.twoTableComparison = left.size() == 1 && right.size() == 1 && left != right &&
+                                      kind(node->first->resultType) ==
+                                          kind(node->second->resultType);
         }
         parts.push_back(std::move(part));
     }

@@ -164,12 +164,11 @@ TEST(QueryStatement, ExecutionTimeAndRowsOfADefinitionStatement) {
     EXPECT_EQ(statement.GetRowsAffected(), 0);
 }
 
-TEST(QueryStatement, DataStatementsAreNotRunYet) {
+TEST(QueryStatement, AStatementWithoutASessionIsOnlyParsed) {
     TQueryStatement statement(QueryDatabase{}, std::make_unique<testing::FakeTableDefiner>());
     int position = 0;
     statement.Prepare("SELECT A FROM T", position);
-    EXPECT_EQ(SqlErrorOf([&] { statement.Execute(); }),
-              "SELECT, INSERT, UPDATE and DELETE statements cannot be executed yet");
+    EXPECT_EQ(SqlErrorOf([&] { statement.Execute(); }), "No statement has been prepared");
 }
 
 // ---- Parameters ----
