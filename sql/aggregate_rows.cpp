@@ -42,15 +42,16 @@ void AggregateRows::Accumulate(bool first, std::span<const std::uint8_t> row,
             ValueBuffer value{};
             if (!result_.GetTableFieldValue(field, row, value)) {
                 if (result_.GetTableFieldDef(field).type == FieldType::Blob) continue;
-                result_.SetTableFieldValue(field, group,
-                                           std::span<const std::uint8_t>(value.data(), value.size()));
+                result_.SetTableFieldValue(
+                    field, group, std::span<const std::uint8_t>(value.data(), value.size()));
             }
             continue;
         }
         Combine(column, field, row, group);
         if (column.aggregate == Aggregate::Avg && column.countColumn > 0) {
-            const std::int64_t count = ReadWholeField(result_, column.countColumn, group).value_or(0) +
-                                       ReadWholeField(result_, column.countColumn, row).value_or(0);
+            const std::int64_t count =
+                ReadWholeField(result_, column.countColumn, group).value_or(0) +
+                ReadWholeField(result_, column.countColumn, row).value_or(0);
             WriteWholeField(result_, column.countColumn, group, count);
         }
     }
@@ -61,8 +62,8 @@ void AggregateRows::Combine(const TResultField& column, int field,
                             std::span<std::uint8_t> group) const {
     const FieldType type = result_.GetTableFieldDef(field).type;
     if (column.aggregate == Aggregate::Count) {
-        const std::int64_t count =
-            ReadWholeField(result_, field, group).value_or(0) + ReadWholeField(result_, field, row).value_or(0);
+        const std::int64_t count = ReadWholeField(result_, field, group).value_or(0) +
+                                   ReadWholeField(result_, field, row).value_or(0);
         WriteWholeField(result_, field, group, count);
         return;
     }
@@ -79,7 +80,8 @@ void AggregateRows::Combine(const TResultField& column, int field,
     if (IsFloatType(type)) {
         const double a = *ReadFloatField(result_, field, group);
         const double b = *ReadFloatField(result_, field, row);
-        WriteFloatField(result_, field, group, sum ? a + b : (min ? std::min(a, b) : std::max(a, b)));
+        WriteFloatField(result_, field, group,
+                        sum ? a + b : (min ? std::min(a, b) : std::max(a, b)));
         return;
     }
     if (type == FieldType::Bcd) {
@@ -103,7 +105,8 @@ void AggregateRows::Finish(std::span<std::uint8_t> group) const {
         if (column.aggregate == Aggregate::Count) {
             if (!ReadWholeField(result_, field, group)) WriteWholeField(result_, field, group, 0);
         } else if (column.aggregate == Aggregate::Avg && column.countColumn > 0) {
-            const std::int64_t count = ReadWholeField(result_, column.countColumn, group).value_or(0);
+            const std::int64_t count =
+                ReadWholeField(result_, column.countColumn, group).value_or(0);
             const std::optional<double> total = ReadFloatField(result_, field, group);
             if (count == 0 || !total) {
                 WriteNullField(result_, field, group);

@@ -82,9 +82,9 @@ void TDataQuery::ResolveTargetColumns(bool isInsert) {
             continue;
         }
         int field = 0;
-        TSourceTable* source =
-            column.columnName == "*" ? nullptr
-                                     : FindSourceColumn(column.qualifier, column.columnName, field);
+        TSourceTable* source = column.columnName == "*"
+                                   ? nullptr
+                                   : FindSourceColumn(column.qualifier, column.columnName, field);
         if (source == nullptr || field == 0) {
             SignalSqlError("Invalid column name '" + column.columnName + "'" +
                            " or table correlation name " + "'" + column.qualifier + "'" +
@@ -172,12 +172,13 @@ std::int32_t TDataQuery::DefaultCommitInterval() const {
     return std::min<std::int32_t>(262140 / size, 8191);
 }
 
-void TDataQuery::RunBulkChange(const std::function<bool(const std::function<void()>& counted)>& walk) {
+void TDataQuery::RunBulkChange(
+    const std::function<bool(const std::function<void()>& counted)>& walk) {
     TSourceTable& target = *sourceTables_.front();
     tablestore::TDataDirectory& directory = target.Directory();
     const bool owned = !directory.InTransaction();
-    commitInterval_ = options_.commitIntervalGiven ? options_.commitInterval
-                                                   : DefaultCommitInterval();
+    commitInterval_ =
+        options_.commitIntervalGiven ? options_.commitInterval : DefaultCommitInterval();
     const bool intermediate = owned || options_.commitIntervalGiven;
     if (owned) directory.StartTransaction();
     std::int32_t count = 0;
@@ -285,7 +286,8 @@ void TDataQuery::ExecuteUpdate() {
             });
             // Values read the record as it was.
             std::vector<ExpTokenPtr> values;
-            for (const TUpdateValue& value : values_) values.push_back(columns_->Evaluate(*value.expression));
+            for (const TUpdateValue& value : values_)
+                values.push_back(columns_->Evaluate(*value.expression));
             for (std::size_t c = 0; c < values.size(); ++c) SetTargetColumn(c, *values[c], true);
             cursor.ModifyRecord(target.Record(), true, false);
             modified = true;

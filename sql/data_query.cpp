@@ -34,7 +34,8 @@ TDataQuery::~TDataQuery() {
         }
         resultTable_.reset();
     }
-    if (resultDirectory_ != nullptr) statement_.Database().session->CloseDirectory(resultDirectory_);
+    if (resultDirectory_ != nullptr)
+        statement_.Database().session->CloseDirectory(resultDirectory_);
 }
 
 void TDataQuery::Reset() {

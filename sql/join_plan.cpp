@@ -175,9 +175,9 @@ void JoinPlan::Place(const TExpToken* condition, const PlanSettings& settings) {
             const auto kind = [](std::uint8_t type) {
                 return tablestore::IsIntegerLikeType(type) ? std::uint8_t{0} : type;
             };
-            part.twoTableComparison = left.size() == 1 && right.size() == 1 && left != right &&
-                                      kind(node->first->resultType) ==
-                                          kind(node->second->resultType);
+            part.twoTableComparison =
+                left.size() == 1 && right.size() == 1 && left != right &&
+                kind(node->first->resultType) == kind(node->second->resultType);
         }
         parts.push_back(std::move(part));
     }
@@ -243,9 +243,11 @@ void JoinPlan::Place(const TExpToken* condition, const PlanSettings& settings) {
         // The table that comes last in the plan.
         int last = part.tables.front();
         for (int table : part.tables)
-            if (levelOf_[static_cast<std::size_t>(table)] > levelOf_[static_cast<std::size_t>(last)])
+            if (levelOf_[static_cast<std::size_t>(table)] >
+                levelOf_[static_cast<std::size_t>(last)])
                 last = table;
-        TTableJoin& join = levels_[static_cast<std::size_t>(levelOf_[static_cast<std::size_t>(last)])];
+        TTableJoin& join =
+            levels_[static_cast<std::size_t>(levelOf_[static_cast<std::size_t>(last)])];
         const bool targetIsOuter = outerTarget[static_cast<std::size_t>(last)];
         if (part.outerJoin && targetIsOuter) {
             join.outer = true;
@@ -265,8 +267,7 @@ void JoinPlan::OrderLevels(const std::vector<Part>& parts, const PlanSettings& s
         for (std::size_t i = 0; i < count; ++i) order.push_back(i);
     } else {
         std::vector<std::int32_t> records(count);
-        for (std::size_t i = 0; i < count; ++i)
-            records[i] = sources_[i]->Cursor().GetRecordCount();
+        for (std::size_t i = 0; i < count; ++i) records[i] = sources_[i]->Cursor().GetRecordCount();
         std::vector<bool> placed(count, false);
         const auto linked = [&](std::size_t table) {
             for (const Part& part : parts) {
@@ -274,8 +275,10 @@ void JoinPlan::OrderLevels(const std::vector<Part>& parts, const PlanSettings& s
                 bool reads = false;
                 bool readsPlaced = false;
                 for (int t : part.tables) {
-                    if (static_cast<std::size_t>(t) == table) reads = true;
-                    else if (placed[static_cast<std::size_t>(t)]) readsPlaced = true;
+                    if (static_cast<std::size_t>(t) == table)
+                        reads = true;
+                    else if (placed[static_cast<std::size_t>(t)])
+                        readsPlaced = true;
                 }
                 if (reads && readsPlaced) return true;
             }

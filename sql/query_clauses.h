@@ -5,8 +5,8 @@
 // trees.
 
 #include <cstdint>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tablestore/exp_token.h"

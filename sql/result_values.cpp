@@ -26,11 +26,13 @@ bool WriteBlobToken(tablestore::TDataCursor& cursor, int fieldNumber,
     }
     using Access = tablestore::TDataCursor::BlobAccess;
     if (int code = cursor.OpenBlob(fieldNumber, record, false, true, Access::Write); code != 0)
-        tablestore::SignalEngineError(static_cast<tablestore::EngineErrorCode>(code), cursor.TableName());
+        tablestore::SignalEngineError(static_cast<tablestore::EngineErrorCode>(code),
+                                      cursor.TableName());
     const auto length = static_cast<std::size_t>(value.size - 1);
     const auto* bytes = reinterpret_cast<const std::byte*>(value.Data());
     if (int code = cursor.WriteBlob(fieldNumber, record, true, {bytes, length}, 0); code != 0)
-        tablestore::SignalEngineError(static_cast<tablestore::EngineErrorCode>(code), cursor.TableName());
+        tablestore::SignalEngineError(static_cast<tablestore::EngineErrorCode>(code),
+                                      cursor.TableName());
     return true;
 }
 
@@ -55,8 +57,8 @@ bool WriteFieldToken(tablestore::TDataCursor& cursor, int fieldNumber,
     const std::size_t length =
         std::min(buffer.size(), static_cast<std::size_t>(value.ValueCapacity()));
     std::memcpy(buffer.data(), value.Data(), length);
-    if (!tablestore::ConvertFieldValue(static_cast<FieldType>(value.resultType), value.size,
-                                       buffer, field.scale, field.size, field.type, settings))
+    if (!tablestore::ConvertFieldValue(static_cast<FieldType>(value.resultType), value.size, buffer,
+                                       field.scale, field.size, field.type, settings))
         return false;
     cursor.SetTableFieldValue(fieldNumber, record,
                               std::span<const std::uint8_t>(buffer.data(), buffer.size()));

@@ -47,8 +47,8 @@ std::string LastCharacters(std::string_view text, std::size_t count) {
 
 std::string InvalidColumnMessage(std::string_view name, std::string_view qualifier,
                                  std::string_view ending) {
-    return "Invalid column name '" + std::string(name) + "'" + " or table correlation name " +
-           "'" + std::string(qualifier) + "'" + std::string(ending);
+    return "Invalid column name '" + std::string(name) + "'" + " or table correlation name " + "'" +
+           std::string(qualifier) + "'" + std::string(ending);
 }
 
 ExpTokenPtr ColumnNode(std::string_view name, std::string_view qualifier) {
@@ -106,7 +106,8 @@ void TDataQuery::ResolveResultColumns() {
         if (column.aggregate == Aggregate::Count && column.star) {
             TSourceTable* source = FindSource(column.qualifier);
             if (source == nullptr)
-                SignalSqlError(InvalidColumnMessage("*", column.qualifier, " specified in source columns"));
+                SignalSqlError(
+                    InvalidColumnMessage("*", column.qualifier, " specified in source columns"));
             column.source = source;
             column.sourceField = 1;
             column.qualifier = source->CorrelationName();
@@ -136,13 +137,15 @@ void TDataQuery::ResolveResultColumns() {
         if (!column.qualifier.empty()) {
             TSourceTable* source = FindSource(column.qualifier);
             if (source == nullptr)
-                SignalSqlError(InvalidColumnMessage("*", column.qualifier, " specified in source columns"));
+                SignalSqlError(
+                    InvalidColumnMessage("*", column.qualifier, " specified in source columns"));
             tables.push_back(source);
         } else {
             for (const auto& source : sourceTables_) tables.push_back(source.get());
-            std::stable_sort(tables.begin(), tables.end(), [](const TSourceTable* a, const TSourceTable* b) {
-                return a->TableNumber() < b->TableNumber();
-            });
+            std::stable_sort(tables.begin(), tables.end(),
+                             [](const TSourceTable* a, const TSourceTable* b) {
+                                 return a->TableNumber() < b->TableNumber();
+                             });
         }
         std::vector<TResultField> added;
         for (TSourceTable* source : tables) {
@@ -174,7 +177,8 @@ void TDataQuery::ResolveResultColumns() {
     if (resultColumns_.size() > kMaxColumns)
         SignalSqlError("Maximum number of columns (1024) in result set exceeded");
     if (anyAggregate && anyPlain && !flags_.groupByPresent)
-        SignalSqlError("Invalid use of aggregate function(s), the necessary GROUP BY clause is missing");
+        SignalSqlError(
+            "Invalid use of aggregate function(s), the necessary GROUP BY clause is missing");
 
     for (TResultField& column : resultColumns_) {
         if (column.star) {
@@ -221,11 +225,11 @@ void TDataQuery::ResolveResultColumns() {
             default:
                 break;
         }
-        if (column.type == exptype::Integer &&
-            column.subtype == tablestore::expsubtype::AutoInc)
+        if (column.type == exptype::Integer && column.subtype == tablestore::expsubtype::AutoInc)
             column.subtype = 0;
         if (column.type == exptype::Blob) resultHasBlob_ = true;
-        const std::string text = column.expressionText.empty() ? column.columnName : column.expressionText;
+        const std::string text =
+            column.expressionText.empty() ? column.columnName : column.expressionText;
         if ((column.type == exptype::String && column.size >= 252) ||
             (column.type == exptype::Bytes && column.size > 250)) {
             SignalSqlError("Column expression '" + text + "'" +
@@ -234,7 +238,7 @@ void TDataQuery::ResolveResultColumns() {
     }
     for (TResultField& column : resultColumns_) {
         const std::string alias = column.nameGiven ? column.name : std::string();
-        const std::string base = column.star ? std::string("*")
+        const std::string base = column.star       ? std::string("*")
                                  : column.computed ? std::string()
                                                    : column.columnName;
         column.name = MakeColumnName(base, alias, column);
@@ -248,17 +252,19 @@ std::string TDataQuery::MakeColumnName(std::string_view columnName, std::string_
         static constexpr std::array<std::string_view, 6> kPrefixes = {
             "", "Sum Of ", "Min Of ", "Max Of ", "Average Of ", "Count Of "};
         static constexpr std::array<std::string_view, 6> kExpressions = {
-            "Expression", "Sum Of Expr", "Min Of Expr", "Max Of Expr", "Average Of Expr",
-            "Count Of Expr"};
+            "Expression",  "Sum Of Expr",     "Min Of Expr",
+            "Max Of Expr", "Average Of Expr", "Count Of Expr"};
         const auto kind = static_cast<std::size_t>(column.aggregate);
         name = columnName.empty() ? std::string(kExpressions[kind])
                                   : std::string(kPrefixes[kind]) + std::string(columnName);
     }
     const std::string base = name;
     const auto clashes = [&](const std::string& candidate) {
-        return std::any_of(resultColumns_.begin(), resultColumns_.end(), [&](const TResultField& other) {
-            return &other != &column && platform::EqualsIgnoringAsciiCase(other.name, candidate);
-        });
+        return std::any_of(resultColumns_.begin(), resultColumns_.end(),
+                           [&](const TResultField& other) {
+                               return &other != &column &&
+                                      platform::EqualsIgnoringAsciiCase(other.name, candidate);
+                           });
     };
     for (int counter = 1; clashes(name); ++counter) {
         const std::string suffix = "_" + std::to_string(counter);
@@ -273,12 +279,11 @@ int TDataQuery::FindResultColumn(bool includeAggregates, std::string_view name,
                                  std::string_view qualifier) const {
     for (const TResultField& column : resultColumns_) {
         if (column.aggregate != Aggregate::None && !includeAggregates) continue;
-        const bool match =
-            qualifier.empty()
-                ? platform::EqualsIgnoringAsciiCase(column.columnName, name) ||
-                      platform::EqualsIgnoringAsciiCase(column.name, name)
-                : platform::EqualsIgnoringAsciiCase(column.qualifier, qualifier) &&
-                      platform::EqualsIgnoringAsciiCase(column.columnName, name);
+        const bool match = qualifier.empty()
+                               ? platform::EqualsIgnoringAsciiCase(column.columnName, name) ||
+                                     platform::EqualsIgnoringAsciiCase(column.name, name)
+                               : platform::EqualsIgnoringAsciiCase(column.qualifier, qualifier) &&
+                                     platform::EqualsIgnoringAsciiCase(column.columnName, name);
         if (match) return column.resultNumber;
     }
     return 0;
@@ -322,7 +327,8 @@ void TDataQuery::FindOrderIndex() {
     const tablestore::TIndexFile& indexes = cursor.Table().IndexFile();
     for (int slot = cursor.GetNoPrimaryIndex() ? 1 : 0; slot <= cursor.GetIndexCount(); ++slot) {
         const tablestore::IndexDescriptor& index = indexes.GetIndexDescriptor(slot);
-        if (index.ListedFieldCount() < static_cast<int>(fields.size()) || fields.size() > 16) continue;
+        if (index.ListedFieldCount() < static_cast<int>(fields.size()) || fields.size() > 16)
+            continue;
         bool leading = true;
         for (std::size_t i = 0; i < fields.size(); ++i)
             leading = leading && index.fieldNumbers[i] == fields[i];
@@ -367,7 +373,8 @@ void TDataQuery::DefineLiveFields() {
             bind.noPartialCompare = true;
             bind.evaluation = columns_->Context();
             ExpTokenPtr bound = tablestore::BindExpression(*column.expression, bind);
-            view.expression = std::shared_ptr<const TExpToken>(bound.release(), tablestore::ExpTokenRelease{});
+            view.expression =
+                std::shared_ptr<const TExpToken>(bound.release(), tablestore::ExpTokenRelease{});
         }
         view.field.name = column.name.substr(0, kMaxNameLength);
         view.field.number = column.resultNumber;
@@ -409,7 +416,9 @@ void TDataQuery::CreateResultTable() {
     for (const TResultField& column : resultColumns_) {
         FieldDescriptor field;
         if (!column.computed && column.aggregate == Aggregate::None && column.source != nullptr) {
-            field = static_cast<TSourceTable*>(column.source)->Cursor().GetTableFieldDef(column.sourceField);
+            field = static_cast<TSourceTable*>(column.source)
+                        ->Cursor()
+                        .GetTableFieldDef(column.sourceField);
             field.description.clear();
             field.defaultValue.clear();
             field.minValue.clear();
@@ -419,9 +428,9 @@ void TDataQuery::CreateResultTable() {
         } else {
             field.type = static_cast<FieldType>(column.type);
             field.subtype = static_cast<tablestore::FieldSubtype>(column.subtype);
-            field.size = column.type == exptype::String ? column.size - 1
+            field.size = column.type == exptype::String              ? column.size - 1
                          : tablestore::HasDeclaredLength(field.type) ? column.size
-                                                                    : 0;
+                                                                     : 0;
             field.scale = column.scale;
         }
         if (field.IsAutoIncrement()) field.subtype = tablestore::FieldSubtype::None;
@@ -519,17 +528,18 @@ struct HavingBinder {
 
     void Replace(TExpToken& node, const std::function<void(TExpToken&)>& checkArgument) {
         if (node.kind == ExpKind::Function && tablestore::IsAggregate(node.op)) {
-            const bool star = node.first && node.first->kind == ExpKind::Column &&
-                              node.first->columnName == "*";
+            const bool star =
+                node.first && node.first->kind == ExpKind::Column && node.first->columnName == "*";
             if (node.first && !star) checkArgument(*node.first);
             const TResultField* found = nullptr;
             for (const TResultField& column : columns) {
                 if (column.aggregate == Aggregate::None || !column.expression) continue;
-                if (static_cast<ExpOpCode>(column.expression->op) != static_cast<ExpOpCode>(node.op))
+                if (static_cast<ExpOpCode>(column.expression->op) !=
+                    static_cast<ExpOpCode>(node.op))
                     continue;
                 if (star ? column.star
-                         : !column.star && tablestore::ExpressionsEqual(column.expression->first.get(),
-                                                                      node.first.get())) {
+                         : !column.star && tablestore::ExpressionsEqual(
+                                               column.expression->first.get(), node.first.get())) {
                     found = &column;
                     break;
                 }
@@ -549,7 +559,8 @@ struct HavingBinder {
             node.sqlPointer = marker;
             return;
         }
-        for (TExpToken* link : {node.first.get(), node.second.get(), node.third.get(), node.next.get()})
+        for (TExpToken* link :
+             {node.first.get(), node.second.get(), node.third.get(), node.next.get()})
             if (link != nullptr) Replace(*link, checkArgument);
     }
     using ExpOpCode = std::uint8_t;
@@ -560,9 +571,8 @@ struct HavingBinder {
 void TDataQuery::CheckHaving() {
     void* marker = resultTable_.get();
     HavingBinder binder{resultColumns_, marker};
-    binder.Replace(*having_, [this](TExpToken& argument) {
-        CheckTree(argument, "HAVING clause", false, {});
-    });
+    binder.Replace(
+        *having_, [this](TExpToken& argument) { CheckTree(argument, "HAVING clause", false, {}); });
     const tablestore::LanguageSettings settings = SettingsOf(language_);
     tablestore::TypeCheckSettings check;
     check.errorCode = tablestore::err::SqlError;
@@ -653,7 +663,8 @@ void TDataQuery::BuildRow(std::span<std::uint8_t> row) {
     std::array<std::uint8_t, 512> value{};
     for (const TResultField& column : resultColumns_) {
         const int field = column.resultNumber;
-        if (column.aggregate == Aggregate::None && !column.computed && column.type != exptype::Blob) {
+        if (column.aggregate == Aggregate::None && !column.computed &&
+            column.type != exptype::Blob) {
             const auto* source = static_cast<const TSourceTable*>(column.source);
             if (source->AtEnd()) continue;
             if (!source->Cursor().GetTableFieldValue(column.sourceField, source->Record(), value))
@@ -675,7 +686,8 @@ void TDataQuery::BuildRow(std::span<std::uint8_t> row) {
         }
         const ExpTokenPtr argument = columns_->Evaluate(*column.expression->first);
         if (column.aggregate == Aggregate::Avg) {
-            if (!argument->isNull) WriteFloatField(result, field, row, tablestore::FloatValue(*argument));
+            if (!argument->isNull)
+                WriteFloatField(result, field, row, tablestore::FloatValue(*argument));
             if (column.countColumn > 0)
                 WriteWholeField(result, column.countColumn, row, argument->isNull ? 0 : 1);
             continue;

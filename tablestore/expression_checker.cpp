@@ -9,8 +9,8 @@
 #include "tablestore/expression_type_rules.h"
 #include "tablestore/expression_value.h"
 #include "tablestore/field_convert.h"
-#include "tablestore/table_language.h"
 #include "tablestore/sub_select.h"
+#include "tablestore/table_language.h"
 
 namespace lks::tablestore {
 namespace {

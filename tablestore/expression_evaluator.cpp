@@ -410,8 +410,8 @@ ExpTokenPtr Evaluator::Predicate(const TExpToken& node) {
         }
         case ExpOp::InSubSelect:
         case ExpOp::NotInSubSelect: {
-            auto* subSelect = static_cast<SubSelectQuery*>(node.second ? node.second->subSelect
-                                                                       : nullptr);
+            auto* subSelect =
+                static_cast<SubSelectQuery*>(node.second ? node.second->subSelect : nullptr);
             if (subSelect == nullptr)
                 SignalEngineError(err::SqlError, {}, {}, {},
                                   "Sub-select queries are not supported in SQL statement");

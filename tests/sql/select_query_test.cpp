@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "sql_support.h"
 
 namespace lks::sql {
@@ -30,15 +32,18 @@ TEST_F(SelectQueryTest, PlainColumnsAndWhere) {
 TEST_F(SelectQueryTest, InnerAndLeftJoins) {
     EXPECT_EQ(Select("SELECT c.NAME, o.NO FROM Cust c, Ord o WHERE c.ID = o.CUST ORDER BY 2"),
               (Rows{"Ann|10", "Ann|11", "Bob|12"}));
-    EXPECT_EQ(Select("SELECT c.NAME, o.NO FROM Cust c LEFT JOIN Ord o ON c.ID = o.CUST ORDER BY 1, 2"),
-              (Rows{"Ann|10", "Ann|11", "Bob|12", "Cid|NULL"}));
-    EXPECT_EQ(Select("SELECT c.NAME, o.NO FROM Cust c RIGHT JOIN Ord o ON c.ID = o.CUST ORDER BY 2"),
-              (Rows{"Ann|10", "Ann|11", "Bob|12", "NULL|13"}));
+    EXPECT_EQ(
+        Select("SELECT c.NAME, o.NO FROM Cust c LEFT JOIN Ord o ON c.ID = o.CUST ORDER BY 1, 2"),
+        (Rows{"Ann|10", "Ann|11", "Bob|12", "Cid|NULL"}));
+    EXPECT_EQ(
+        Select("SELECT c.NAME, o.NO FROM Cust c RIGHT JOIN Ord o ON c.ID = o.CUST ORDER BY 2"),
+        (Rows{"Ann|10", "Ann|11", "Bob|12", "NULL|13"}));
 }
 
 TEST_F(SelectQueryTest, AggregatesAndGroups) {
-    EXPECT_EQ(Select("SELECT COUNT(*), SUM(AMOUNT), MIN(AMOUNT), MAX(AMOUNT), AVG(AMOUNT) FROM Ord"),
-              (Rows{"4|11|-2|7|2.75"}));
+    EXPECT_EQ(
+        Select("SELECT COUNT(*), SUM(AMOUNT), MIN(AMOUNT), MAX(AMOUNT), AVG(AMOUNT) FROM Ord"),
+        (Rows{"4|11|-2|7|2.75"}));
     EXPECT_EQ(Select("SELECT CUST, COUNT(*), SUM(AMOUNT) FROM Ord GROUP BY CUST"),
               (Rows{"1|2|12", "2|1|-2", "9|1|1"}));
     EXPECT_EQ(Select("SELECT CUST, SUM(AMOUNT) FROM Ord GROUP BY CUST HAVING SUM(AMOUNT) > 0"),
@@ -50,8 +55,9 @@ TEST_F(SelectQueryTest, AggregatesAndGroups) {
 TEST_F(SelectQueryTest, SubSelects) {
     EXPECT_EQ(Select("SELECT NAME FROM Cust WHERE ID IN (SELECT CUST FROM Ord) ORDER BY NAME"),
               (Rows{"Ann", "Bob"}));
-    EXPECT_EQ(Select("SELECT NAME FROM Cust WHERE ID NOT IN (SELECT CUST FROM Ord WHERE AMOUNT > 0)"),
-              (Rows{"Bob", "Cid"}));
+    EXPECT_EQ(
+        Select("SELECT NAME FROM Cust WHERE ID NOT IN (SELECT CUST FROM Ord WHERE AMOUNT > 0)"),
+        (Rows{"Bob", "Cid"}));
 }
 
 TEST_F(SelectQueryTest, ChangesCountTheirRows) {
@@ -61,6 +67,174 @@ TEST_F(SelectQueryTest, ChangesCountTheirRows) {
     EXPECT_EQ(fixture_.Change("DELETE FROM Ord WHERE AMOUNT > 1000"), 0);
     EXPECT_EQ(fixture_.Change("INSERT INTO Ord SELECT NO + 100, CUST, AMOUNT FROM Ord"), 3);
     EXPECT_EQ(Select("SELECT COUNT(*) FROM Ord"), (Rows{"6"}));
+}
+
+}  // namespace
+}  // namespace lks::sql
+
+namespace lks::sql {
+namespace {
+
+using testing::SqlErrorOf;
+using Rows = std::vector<std::string>;
+
+// Statements kept open so a test can look at their queries and results.
+class SelectDetailTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fixture_.Run("CREATE TABLE Cust (ID INT, NAME CHAR(10), CITY CHAR(10), PRIMARY KEY (ID))");
+        fixture_.Run("CREATE TABLE Ord (NO INT, CUST INT, AMOUNT SMALLINT)");
+        for (const char* row : {"(3, 'Cid', NULL)", "(1, 'Ann', 'Oslo')", "(2, 'Bob', 'Rome')"})
+            fixture_.Run(std::string("INSERT INTO Cust VALUES ") + row);
+        for (const char* row : {"(10, 1, 5)", "(11, 1, 7)", "(12, 2, -2)", "(13, 9, 1)"})
+            fixture_.Run(std::string("INSERT INTO Ord VALUES ") + row);
+    }
+    TQueryStatement& Prepare(std::string_view text, bool live = false, int maxRows = -1) {
+        statement_ = std::make_unique<TQueryStatement>(fixture_.Database());
+        statement_->SetRequestLive(live);
+        statement_->SetMaxRowCount(maxRows);
+        int position = 0;
+        statement_->Prepare(text, position);
+        return *statement_;
+    }
+    Rows Run(std::string_view text, bool live = false, int maxRows = -1) {
+        TQueryStatement& statement = Prepare(text, live, maxRows);
+        tablestore::TDataCursor* result = statement.Execute();
+        return testing::ResultRows(*result,
+                                   static_cast<int>(statement.Query(0).ResultColumns().size()));
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const TResultField& column : statement_->Query(0).ResultColumns())
+            names.push_back(column.name);
+        return names;
+    }
+    Rows Select(std::string_view text) { return fixture_.Select(text); }
+
+    testing::SqlFixture fixture_;
+    std::unique_ptr<TQueryStatement> statement_;
+};
+
+TEST_F(SelectDetailTest, ResultColumnsAreNamedUniquely) {
+    Run("SELECT ID, ID, SUM(ID + 1), CITY AS A123456789B123456789C123456789D123456789 "
+        "FROM Cust GROUP BY ID, CITY");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"ID", "ID_1", "Sum Of Expr",
+                                                 "B123456789C123456789D123456789"}));
+    Run("SELECT COUNT(*), COUNT(NAME), AVG(ID), NAME || 'x' FROM Cust GROUP BY 4");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Count Of *", "Count Of NAME", "Average Of ID",
+                                                 "Expression"}));
+}
+
+TEST_F(SelectDetailTest, MaximumRowCountLimitsTheRowsBuilt) {
+    EXPECT_EQ(Run("SELECT NO FROM Ord", false, 0), Rows{});
+    EXPECT_EQ(Run("SELECT NO FROM Ord", false, 2).size(), 2u);
+}
+
+TEST_F(SelectDetailTest, ALiveResultIsTheSourceCursorInIndexOrder) {
+    EXPECT_EQ(Run("SELECT NAME, ID FROM Cust WHERE ID > 1 ORDER BY ID", true),
+              (Rows{"Bob|2", "Cid|3"}));
+    EXPECT_TRUE(statement_->Query(0).LiveResult());
+    // Ordered by a computed column it is built as a result table.
+    EXPECT_EQ(Run("SELECT NAME, ID * 2 FROM Cust ORDER BY 2 DESC", true),
+              (Rows{"Cid|6", "Bob|4", "Ann|2"}));
+    EXPECT_FALSE(statement_->Query(0).LiveResult());
+}
+
+TEST_F(SelectDetailTest, IntoWithoutAFolderGoesToThePrivateFolder) {
+    Run("SELECT NAME INTO Names FROM Cust");
+    statement_.reset();
+    EXPECT_TRUE(std::filesystem::exists(fixture_.Folder() + "Names.DAT"));
+    EXPECT_EQ(Select("SELECT * FROM Names ORDER BY 1"), (Rows{"Ann", "Bob", "Cid"}));
+}
+
+TEST_F(SelectDetailTest, StarListsTablesInFromOrderAlsoWithRightJoin) {
+    EXPECT_EQ(Select("SELECT * FROM Cust c RIGHT JOIN Ord o ON c.ID = o.CUST WHERE o.NO = 13"),
+              (Rows{"NULL|NULL|NULL|13|9|1"}));
+    EXPECT_EQ(Select("SELECT * FROM Ord o, Cust c WHERE c.ID = o.CUST AND o.NO = 12"),
+              (Rows{"12|2|-2|2|Bob|Rome"}));
+}
+
+TEST_F(SelectDetailTest, AggregatesOverNullsAndEmptyTables) {
+    fixture_.Run("CREATE TABLE Vals (N SMALLINT, W WORD)");
+    EXPECT_EQ(Select("SELECT COUNT(*), SUM(N), AVG(N), MAX(N) FROM Vals"),
+              (Rows{"0|NULL|NULL|NULL"}));
+    fixture_.Run("INSERT INTO Vals VALUES (NULL, NULL)");
+    fixture_.Run("INSERT INTO Vals VALUES (-5, 2)");
+    EXPECT_EQ(Select("SELECT MAX(N), MIN(N), COUNT(N), COUNT(*) FROM Vals"), (Rows{"-5|-5|1|2"}));
+    EXPECT_EQ(Select("SELECT AVG(N) FROM Vals WHERE N IS NULL"), (Rows{"NULL"}));
+    // Sums and counts of small types do not wrap past 65,535.
+    for (int i = 0; i < 3; ++i) fixture_.Run("INSERT INTO Vals VALUES (30000, 60000)");
+    EXPECT_EQ(Select("SELECT SUM(N), SUM(W) FROM Vals WHERE N > 0"), (Rows{"90000|180000"}));
+    EXPECT_EQ(Select("SELECT N, COUNT(*) FROM Vals GROUP BY N"),
+              (Rows{"NULL|1", "-5|1", "30000|3"}));
+}
+
+TEST_F(SelectDetailTest, HavingComparesTheFunctionItNames) {
+    EXPECT_EQ(Select("SELECT CUST, MAX(AMOUNT), SUM(AMOUNT) FROM Ord GROUP BY CUST "
+                     "HAVING SUM(AMOUNT) > 10"),
+              (Rows{"1|7|12"}));
+    EXPECT_EQ(SqlErrorOf([&] {
+                  Select("SELECT CUST, MAX(AMOUNT) FROM Ord GROUP BY CUST HAVING SUM(AMOUNT) > 1");
+              }),
+              "Expression in HAVING clause not found in source columns");
+    EXPECT_EQ(SqlErrorOf([&] { Select("SELECT COUNT(*) FROM Ord HAVING COUNT(*) > 1"); }),
+              "A GROUP BY clause must exist in order to use the HAVING clause");
+}
+
+TEST_F(SelectDetailTest, ClauseErrorsNameTheColumn) {
+    EXPECT_EQ(
+        SqlErrorOf([&] { Select("SELECT NOPE FROM Cust"); }),
+        "Invalid column name 'NOPE' or table correlation name '' specified in source columns");
+    EXPECT_EQ(SqlErrorOf([&] { Select("SELECT CUST, COUNT(*) FROM Ord"); }),
+              "Invalid use of aggregate function(s), the necessary GROUP BY clause is missing");
+    EXPECT_EQ(SqlErrorOf([&] { Select("SELECT NO FROM Ord ORDER BY 2"); }),
+              "Invalid column number '2' specified in ORDER BY clause");
+    EXPECT_EQ(SqlErrorOf([&] { Select("SELECT NO FROM Ord WHERE NO + 1"); }),
+              "WHERE or JOIN clause must be a boolean expression");
+    fixture_.Run("CREATE TABLE Notes (ID INT, NOTE BLOB(0,1))");
+    EXPECT_EQ(SqlErrorOf([&] { Select("SELECT NOTE FROM Notes GROUP BY NOTE"); }),
+              "Invalid BLOB column 'NOTE' specified in GROUP BY clause");
+}
+
+TEST_F(SelectDetailTest, ConditionsAcrossTablesKeepTheirMeaning) {
+    // NOT over an OR that spans two tables is tested whole on each row.
+    EXPECT_EQ(Select("SELECT COUNT(*) FROM Cust c, Ord o WHERE NOT (c.ID = 1 OR o.NO = 12)"),
+              (Rows{"6"}));
+    // An OR mixing the outer join's comparison with another term stays in the join.
+    EXPECT_EQ(Select("SELECT c.NAME, o.NO FROM Cust c LEFT JOIN Ord o "
+                     "ON (c.ID = o.CUST OR o.AMOUNT = 1) ORDER BY 1, 2"),
+              (Rows{"Ann|10", "Ann|11", "Ann|13", "Bob|12", "Bob|13", "Cid|13"}));
+    // A WHERE condition on the outer table removes the rows where it is NULL.
+    EXPECT_EQ(Select("SELECT c.NAME, o.NO FROM Cust c LEFT JOIN Ord o ON c.ID = o.CUST "
+                     "WHERE o.AMOUNT > 0 ORDER BY 2"),
+              (Rows{"Ann|10", "Ann|11"}));
+    // In the ON clause a condition on the preserved table filters that table.
+    EXPECT_EQ(Select("SELECT c.NAME, o.NO FROM Cust c LEFT JOIN Ord o "
+                     "ON c.ID = o.CUST AND c.ID > 1 ORDER BY 1"),
+              (Rows{"Bob|12", "Cid|NULL"}));
+    // Two joins from one table.
+    EXPECT_EQ(Select("SELECT c.ID, o.NO, p.NO FROM Cust c, Ord o, Ord p "
+                     "WHERE c.ID = o.CUST AND c.ID = p.CUST ORDER BY 1, 2, 3 NOJOINOPTIMIZE"),
+              (Rows{"1|10|10", "1|10|11", "1|11|10", "1|11|11", "2|12|12"}));
+    // A LEFT JOIN to an empty table keeps every row once.
+    fixture_.Run("CREATE TABLE Empty (CUST INT)");
+    EXPECT_EQ(
+        Select("SELECT c.ID, e.CUST FROM Cust c LEFT JOIN Empty e ON c.ID = e.CUST ORDER BY 1"),
+        (Rows{"1|NULL", "2|NULL", "3|NULL"}));
+}
+
+TEST_F(SelectDetailTest, AConstantFirstComparisonAndAPathQualifiedTable) {
+    EXPECT_EQ(Select("SELECT NAME FROM '" + fixture_.Folder() + "Cust.DAT' WHERE 2 < Cust.ID"),
+              (Rows{"Cid"}));
+}
+
+TEST_F(SelectDetailTest, ProgressCountsTheDrivingRows) {
+    TQueryStatement& statement = Prepare("SELECT NO FROM Ord");
+    std::vector<std::pair<int, int>> calls;
+    statement.SetProgressHandler(
+        [&](std::int32_t row, int percent, bool&) { calls.emplace_back(row, percent); });
+    statement.Execute();
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 25}, {2, 50}, {3, 75}, {4, 100}}));
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ class SqliteDatabase {
                         row += std::to_string(sqlite3_column_int64(statement, i));
                         break;
                     case SQLITE_FLOAT:
-                        std::snprintf(text, sizeof text, "%.6g", sqlite3_column_double(statement, i));
+                        std::snprintf(text, sizeof text, "%.6g",
+                                      sqlite3_column_double(statement, i));
                         row += text;
                         break;
                     default:
@@ -114,7 +115,9 @@ class QueryGenerator {
 
   private:
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
-    std::string Alias() { return aliases_[static_cast<std::size_t>(Pick(static_cast<int>(aliases_.size())))]; }
+    std::string Alias() {
+        return aliases_[static_cast<std::size_t>(Pick(static_cast<int>(aliases_.size())))];
+    }
     std::string NumericColumn(const std::string& alias) {
         static const char* const kColumns[] = {"K", "N", "F", "ID", "K"};
         return alias + "." + kColumns[Pick(5)];
@@ -122,11 +125,13 @@ class QueryGenerator {
     // Fractions only for the float column: the table engine's filters
     // convert a constant to the type of the column it meets.
     std::string NumericConstant(const std::string& column) {
-        static const char* const kConstants[] = {"0", "1", "2", "3", "5", "-1", "-3", "7", "0.25", "1.5"};
+        static const char* const kConstants[] = {"0",  "1",  "2", "3",    "5",
+                                                 "-1", "-3", "7", "0.25", "1.5"};
         return kConstants[Pick(column.ends_with(".F") ? 10 : 8)];
     }
     std::string StringConstant() { return std::string("'") + kStrings[Pick(6)] + "'"; }
-    static Both Compare(const std::string& op, const std::string& a, const std::string& b, bool text) {
+    static Both Compare(const std::string& op, const std::string& a, const std::string& b,
+                        bool text) {
         const std::string engine = a + " " + op + " " + b;
         if (op == "=") return {engine, "(" + a + " IS " + b + ")"};
         if (op == "<>") return {engine, "(" + a + " IS NOT " + b + ")"};
@@ -156,13 +161,16 @@ Both QueryGenerator::SubSelect(const std::string& value) {
     Both text;
     text.engine = value + (negated ? " NOT IN " : " IN ") + "(SELECT " + column +
                   " FROM T3 s WHERE s.N > " + limit + ")";
-    text.sqlite = std::string(negated ? "NOT " : "") + "EXISTS (SELECT 1 FROM T3 s WHERE coalesce(s.N > " +
-                  limit + ", 0) AND " + column + " IS " + value + ")";
+    text.sqlite = std::string(negated ? "NOT " : "") +
+                  "EXISTS (SELECT 1 FROM T3 s WHERE coalesce(s.N > " + limit + ", 0) AND " +
+                  column + " IS " + value + ")";
     return text;
 }
 
 Both QueryGenerator::Atom(const std::vector<std::string>& aliases, bool subSelects) {
-    const auto alias = [&] { return aliases[static_cast<std::size_t>(Pick(static_cast<int>(aliases.size())))]; };
+    const auto alias = [&] {
+        return aliases[static_cast<std::size_t>(Pick(static_cast<int>(aliases.size())))];
+    };
     switch (Pick(subSelects ? 11 : 9)) {
         case 0:
         case 1: {
@@ -181,19 +189,23 @@ Both QueryGenerator::Atom(const std::vector<std::string>& aliases, bool subSelec
             if (Pick(3) == 0)
                 return {column + " NOT LIKE " + pattern,
                         "NOT coalesce(" + column + " LIKE " + pattern + ", 0)"};
-            return {column + " LIKE " + pattern, "coalesce(" + column + " LIKE " + pattern + ", 0)"};
+            return {column + " LIKE " + pattern,
+                    "coalesce(" + column + " LIKE " + pattern + ", 0)"};
         }
         case 5: {
             const std::string column = NumericColumn(alias());
             const int low = Pick(6) - 2;
             const std::string range = std::to_string(low) + " AND " + std::to_string(low + Pick(4));
-            return {column + " BETWEEN " + range, "coalesce(" + column + " BETWEEN " + range + ", 0)"};
+            return {column + " BETWEEN " + range,
+                    "coalesce(" + column + " BETWEEN " + range + ", 0)"};
         }
         case 6: {
             const std::string column = NumericColumn(alias());
-            const std::string list = "(" + std::to_string(Pick(5)) + ", " + std::to_string(Pick(5) - 3) + ", 6)";
+            const std::string list =
+                "(" + std::to_string(Pick(5)) + ", " + std::to_string(Pick(5) - 3) + ", 6)";
             if (Pick(3) == 0)
-                return {column + " NOT IN " + list, "NOT coalesce(" + column + " IN " + list + ", 0)"};
+                return {column + " NOT IN " + list,
+                        "NOT coalesce(" + column + " IN " + list + ", 0)"};
             return {column + " IN " + list, "coalesce(" + column + " IN " + list + ", 0)"};
         }
         case 7: {
@@ -213,7 +225,7 @@ Both QueryGenerator::Atom(const std::vector<std::string>& aliases, bool subSelec
 }
 
 Both QueryGenerator::Condition(const std::vector<std::string>& aliases, int depth,
-                                bool subSelects) {
+                               bool subSelects) {
     if (depth == 0 || Pick(3) == 0) return Atom(aliases, subSelects);
     switch (Pick(5)) {
         case 0:
@@ -317,14 +329,17 @@ QueryGenerator::Query QueryGenerator::Next() {
                                                : alias + "." + kColumns[Pick(5)]);
             }
             std::string list;
-            for (std::size_t i = 0; i < columns.size(); ++i) list += (i > 0 ? ", " : "") + columns[i];
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                list += (i > 0 ? ", " : "") + columns[i];
             const bool distinct = Pick(3) == 0;
-            query.text = Same(std::string("SELECT ") + (distinct ? "DISTINCT " : "") + list + " FROM ") +
-                         from + tail;
+            query.text =
+                Same(std::string("SELECT ") + (distinct ? "DISTINCT " : "") + list + " FROM ") +
+                from + tail;
             if (Pick(2) == 0) {
                 std::string order = " ORDER BY ";
                 for (std::size_t i = 0; i < columns.size(); ++i)
-                    order += (i > 0 ? ", " : "") + std::to_string(i + 1) + (Pick(3) == 0 ? " DESC" : "");
+                    order +=
+                        (i > 0 ? ", " : "") + std::to_string(i + 1) + (Pick(3) == 0 ? " DESC" : "");
                 query.text = query.text + Same(order);
                 query.ordered = true;
             }
@@ -343,9 +358,9 @@ QueryGenerator::Query QueryGenerator::Next() {
             if (Pick(3) == 0) {
                 const Both& having = aggregates[static_cast<std::size_t>(Pick(count))];
                 const std::string limit = std::to_string(Pick(4));
-                query.text = query.text +
-                             Both{" HAVING " + having.engine + " > " + limit,
-                                  " HAVING coalesce(" + having.sqlite + " > " + limit + ", 0)"};
+                query.text =
+                    query.text + Both{" HAVING " + having.engine + " > " + limit,
+                                      " HAVING coalesce(" + having.sqlite + " > " + limit + ", 0)"};
             }
             if (Pick(2) == 0) {
                 query.text = query.text + Same(" ORDER BY 1");
@@ -366,7 +381,9 @@ class SqliteDifferentialTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::mt19937 random(20261212);
-        const auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+        const auto pick = [&random](int n) {
+            return std::uniform_int_distribution<int>(0, n - 1)(random);
+        };
         for (const Table& table : kTables) {
             fixture_.Run("CREATE TABLE " + table.name +
                          " (ID INT, K INT, N SMALLINT, F FLOAT, S CHAR(6), PRIMARY KEY (ID))");
@@ -375,11 +392,11 @@ class SqliteDifferentialTest : public ::testing::Test {
                 const auto orNull = [&](const std::string& value) {
                     return pick(5) == 0 ? std::string("NULL") : value;
                 };
-                const std::string values =
-                    "(" + std::to_string(id) + ", " + orNull(std::to_string(pick(8))) + ", " +
-                    orNull(std::to_string(pick(9) - 4)) + ", " +
-                    orNull(std::to_string((pick(17) - 8) * 0.25)) + ", " +
-                    orNull(std::string("'") + kStrings[pick(6)] + "'") + ")";
+                const std::string values = "(" + std::to_string(id) + ", " +
+                                           orNull(std::to_string(pick(8))) + ", " +
+                                           orNull(std::to_string(pick(9) - 4)) + ", " +
+                                           orNull(std::to_string((pick(17) - 8) * 0.25)) + ", " +
+                                           orNull(std::string("'") + kStrings[pick(6)] + "'") + ")";
                 fixture_.Run("INSERT INTO " + table.name + " VALUES " + values);
                 sqlite_.Exec("INSERT INTO " + table.name + " VALUES " + values);
             }
