@@ -260,7 +260,6 @@ std::unique_ptr<JoinPlan> TDataQuery::PlanExecution(bool filtersOnly) {
     }
     auto plan = std::make_unique<JoinPlan>(std::move(sources), *columns_);
     plan->Place(where_.get(), settings);
-    for (const auto& source : sourceTables_) source->Cursor().Refresh();
     return plan;
 }
 

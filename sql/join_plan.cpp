@@ -76,6 +76,14 @@ void SubstituteOtherColumns(TExpToken& node, const TSourceTable* table) {
         if (link != nullptr) SubstituteOtherColumns(*link, table);
 }
 
+// A bound copy holds the parameters' values of this execution: to the
+// cursor's filter they are constants, which an index can serve.
+void ParametersAsConstants(TExpToken& node) {
+    node.isParameter = false;
+    for (TExpToken* link : {node.first.get(), node.second.get(), node.third.get(), node.next.get()})
+        if (link != nullptr) ParametersAsConstants(*link);
+}
+
 }  // namespace
 
 ExpTokenPtr AndOfCopies(const std::vector<const TExpToken*>& conditions) {
@@ -314,6 +322,7 @@ void JoinPlan::AddTableFilter(TSourceTable& table,
     bind.noPartialCompare = true;
     bind.evaluation = columns_.Context();
     ExpTokenPtr bound = tablestore::BindExpression(*tree, bind);
+    ParametersAsConstants(*bound);
     ColumnsLeft(*bound);
     tablestore::TDataCursor::FilterOptions options;
     options.tree = tablestore::FilterTree(std::move(bound));
@@ -328,6 +337,7 @@ void JoinPlan::RebuildJoinFilter(TTableJoin& join) {
     bind.noPartialCompare = true;
     bind.evaluation = columns_.Context();
     ExpTokenPtr bound = tablestore::BindExpression(*tree, bind);
+    ParametersAsConstants(*bound);
     ColumnsLeft(*bound);
     tablestore::TDataCursor& cursor = join.table->Cursor();
     if (join.filter == nullptr) {

@@ -705,18 +705,21 @@ void TDataQuery::BuildResultRows(JoinPlan& plan) {
     TDataCursor& result = *resultTable_;
     std::vector<std::uint8_t> row(result.GetRecordSize());
     TDataCursor& driving = plan.Driving().Cursor();
-    const std::int32_t total = driving.GetRecordCount();
+    // Counting the driving rows costs a walk over its record set: only for progress.
+    const std::int32_t total = progress_ ? driving.GetRecordCount() : 0;
     std::int32_t counter = 0;
     std::int32_t lastRecord = -1;
     std::int32_t inserted = 0;
     bool stop = false;
     for (bool more = plan.FirstRow(); more; more = plan.NextRow()) {
-        const std::int32_t record = driving.GetRecordNumber();
-        if (record != lastRecord) {
-            lastRecord = record;
-            ++counter;
-            Progress(counter, total, stop);
-            if (stop) break;
+        if (progress_) {
+            const std::int32_t record = driving.GetRecordNumber();
+            if (record != lastRecord) {
+                lastRecord = record;
+                ++counter;
+                Progress(counter, total, stop);
+                if (stop) break;
+            }
         }
         if (!RowPasses(plan)) continue;
         BuildRow(row);
@@ -747,16 +750,18 @@ void TDataQuery::BuildSingleGroupResult(JoinPlan& plan) {
     const AggregateRows aggregates(result, resultColumns_);
     std::vector<std::uint8_t> row(result.GetRecordSize());
     TDataCursor& driving = plan.Driving().Cursor();
-    const std::int32_t total = driving.GetRecordCount();
+    const std::int32_t total = progress_ ? driving.GetRecordCount() : 0;
     std::int32_t counter = 0;
     std::int32_t lastRecord = -1;
     for (bool more = plan.FirstRow(); more; more = plan.NextRow()) {
-        const std::int32_t record = driving.GetRecordNumber();
-        if (record != lastRecord) {
-            lastRecord = record;
-            ++counter;
-            Progress(counter, total, stop);
-            if (stop) break;
+        if (progress_) {
+            const std::int32_t record = driving.GetRecordNumber();
+            if (record != lastRecord) {
+                lastRecord = record;
+                ++counter;
+                Progress(counter, total, stop);
+                if (stop) break;
+            }
         }
         if (!RowPasses(plan)) continue;
         BuildRow(row);

@@ -147,6 +147,13 @@ TEST_F(SelectDetailTest, IntoWithoutAFolderGoesToThePrivateFolder) {
     EXPECT_EQ(Select("SELECT * FROM Names ORDER BY 1"), (Rows{"Ann", "Bob", "Cid"}));
 }
 
+TEST_F(SelectDetailTest, IntoMemoryAndWithLocks) {
+    Run("SELECT ID, NAME INTO MEMORY Names FROM Cust WHERE ID < 3 WITH LOCKS");
+    statement_.reset();
+    EXPECT_EQ(Select("SELECT NAME FROM MEMORY Names ORDER BY 1"), (Rows{"Ann", "Bob"}));
+    EXPECT_FALSE(std::filesystem::exists(fixture_.Folder() + "Names.DAT"));
+}
+
 TEST_F(SelectDetailTest, StarListsTablesInFromOrderAlsoWithRightJoin) {
     EXPECT_EQ(Select("SELECT * FROM Cust c RIGHT JOIN Ord o ON c.ID = o.CUST WHERE o.NO = 13"),
               (Rows{"NULL|NULL|NULL|13|9|1"}));
