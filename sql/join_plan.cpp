@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "sql/result_values.h"
 #include "sql/source_table.h"
 #include "tablestore/exp_tree.h"
 #include "tablestore/expression_binder.h"
@@ -191,13 +192,18 @@ void JoinPlan::Place(const TExpToken* condition, const PlanSettings& settings) {
     }
 
     const std::size_t count = sources_.size();
+    // Whole tables, until a range is chosen below.
+    for (TSourceTable* source : sources_)
+        if (source->Cursor().RangeActive()) source->Cursor().CancelRange();
     if (settings.filtersOnly || count == 1) {
-        // One table: everything filters it.
+        // One table: everything filters it, or an index range serves an equality.
         levels_.assign(1, TTableJoin{});
         levels_[0].table = sources_.front();
         levelOf_.assign(count, 0);
         std::vector<const TExpToken*> conditions;
         for (const Part& part : parts) conditions.push_back(part.node);
+        if (!settings.filtersOnly) ChooseRange(levels_[0], conditions);
+        NaturalOrderWithoutRange();
         if (!conditions.empty()) AddTableFilter(*sources_.front(), conditions);
         for (std::size_t i = 1; i < count; ++i) {
             TTableJoin join;
@@ -266,6 +272,69 @@ void JoinPlan::Place(const TExpToken* condition, const PlanSettings& settings) {
             rowConditions_.push_back(part.node);
         }
     }
+    for (std::size_t level = 1; level < levels_.size(); ++level)
+        ChooseRange(levels_[level], levels_[level].conditions);
+    NaturalOrderWithoutRange();
+}
+
+void JoinPlan::NaturalOrderWithoutRange() {
+    for (TSourceTable* source : sources_) {
+        const bool ranged =
+            std::any_of(levels_.begin(), levels_.end(), [source](const TTableJoin& join) {
+                return join.table == source && join.rangeColumn != nullptr;
+            });
+        tablestore::TDataCursor& cursor = source->Cursor();
+        if (!ranged && cursor.GetIndexNumber() != tablestore::TDataCursor::kNaturalOrder)
+            cursor.SetIndexNumber(tablestore::TDataCursor::kNaturalOrder);
+    }
+}
+
+void JoinPlan::ChooseRange(TTableJoin& join, std::vector<const TExpToken*>& conditions) {
+    tablestore::TDataCursor& cursor = join.table->Cursor();
+    for (auto it = conditions.begin(); it != conditions.end(); ++it) {
+        const TExpToken& node = **it;
+        if (node.kind != ExpKind::Binary || node.op != ExpOp::Equal || !node.first || !node.second)
+            continue;
+        for (int side = 0; side < 2; ++side) {
+            const TExpToken& column = side == 0 ? *node.first : *node.second;
+            const TExpToken& value = side == 0 ? *node.second : *node.first;
+            if (column.kind != ExpKind::Column || column.sqlPointer != join.table) continue;
+            // Whole numbers, dates and times key as they compare.
+            const std::uint8_t type = column.resultType;
+            const bool keyed = tablestore::IsIntegerLikeType(type) ||
+                               type == tablestore::exptype::Date ||
+                               type == tablestore::exptype::Time;
+            const bool valueFits =
+                tablestore::IsIntegerLikeType(value.resultType) || value.resultType == type;
+            if (!keyed || !valueFits) continue;
+            // The value reads only tables before this one.
+            std::vector<int> tables;
+            CollectTables(&value, tables);
+            const auto self = std::find(sources_.begin(), sources_.end(), join.table);
+            if (std::find(tables.begin(), tables.end(),
+                          static_cast<int>(self - sources_.begin())) != tables.end())
+                continue;
+            if (!cursor.FindIndexForField(column.fieldNumber, false, true)) continue;
+            join.rangeColumn = &column;
+            join.rangeValue = &value;
+            join.rangeKey.assign(cursor.GetRecordSize(), 0);
+            conditions.erase(it);
+            return;
+        }
+    }
+}
+
+void JoinPlan::SetRange(TTableJoin& join) {
+    tablestore::TDataCursor& cursor = join.table->Cursor();
+    const ExpTokenPtr value = columns_.Evaluate(*join.rangeValue);
+    cursor.ClearRecordBuffer(join.rangeKey);
+    const tablestore::TableLanguage& language = tablestore::LanguageOf(columns_.Context());
+    join.rangeEmpty = !WriteFieldToken(cursor, join.rangeColumn->fieldNumber, join.rangeKey, *value,
+                                       language.Settings());
+    tablestore::KeySource key;
+    key.bytes = join.rangeKey;
+    key.fieldCount = 1;
+    cursor.SetRange(key, key);
 }
 
 void JoinPlan::OrderLevels(const std::vector<Part>& parts, const PlanSettings& settings) {
@@ -353,12 +422,13 @@ void JoinPlan::RebuildJoinFilter(TTableJoin& join) {
 bool JoinPlan::Step(std::size_t level, bool fresh) {
     TTableJoin& join = levels_[level];
     if (fresh) {
+        if (join.rangeColumn != nullptr) SetRange(join);
         if (!join.conditions.empty()) RebuildJoinFilter(join);
         join.table->Rewind();
         join.rowsRead = 0;
         join.emptyRowGiven = false;
     }
-    if (!join.emptyRowGiven && join.table->ReadNext()) {
+    if (!join.emptyRowGiven && !join.rangeEmpty && join.table->ReadNext()) {
         ++join.rowsRead;
         return true;
     }

@@ -18,6 +18,7 @@
 // leads, and each next table is one linked to those before it.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "sql/query_clauses.h"
@@ -34,6 +35,12 @@ struct TTableJoin {
     bool outer = false;  // left outer: an empty row when nothing matches
     // Conditions over this table and tables before it, parts of the query's tree.
     std::vector<const TExpToken*> conditions;
+    // An equality served by an index of this table: the cursor takes the
+    // index and, for each row before it, the range of that value.
+    const TExpToken* rangeColumn = nullptr;  // this table's column
+    const TExpToken* rangeValue = nullptr;   // the value it must equal
+    std::vector<std::uint8_t> rangeKey;      // a record holding the value
+    bool rangeEmpty = false;                 // no record can hold the value
     tablestore::TFilter* filter = nullptr;
     int rowsRead = 0;
     bool emptyRowGiven = false;
@@ -76,6 +83,12 @@ class JoinPlan {
     void CollectTables(const TExpToken* node, std::vector<int>& tables) const;
     void OrderLevels(const std::vector<Part>& parts, const PlanSettings& settings);
     void AddTableFilter(TSourceTable& table, const std::vector<const TExpToken*>& conditions);
+    // Takes from the conditions an equality of a column of the table that an
+    // index serves, and makes the join use that index's range for it.
+    void ChooseRange(TTableJoin& join, std::vector<const TExpToken*>& conditions);
+    void SetRange(TTableJoin& join);
+    // Sources without a chosen range read in natural order.
+    void NaturalOrderWithoutRange();
     void RebuildJoinFilter(TTableJoin& join);
     bool Step(std::size_t level, bool fresh);
     bool Walk(std::size_t level, bool fresh);

@@ -706,12 +706,13 @@ void TDataQuery::BuildResultRows(JoinPlan& plan) {
     std::vector<std::uint8_t> row(result.GetRecordSize());
     TDataCursor& driving = plan.Driving().Cursor();
     // Counting the driving rows costs a walk over its record set: only for progress.
-    const std::int32_t total = progress_ ? driving.GetRecordCount() : 0;
     std::int32_t counter = 0;
     std::int32_t lastRecord = -1;
     std::int32_t inserted = 0;
     bool stop = false;
-    for (bool more = plan.FirstRow(); more; more = plan.NextRow()) {
+    bool more = plan.FirstRow();
+    const std::int32_t total = progress_ ? driving.GetRecordCount() : 0;
+    for (; more; more = plan.NextRow()) {
         if (progress_) {
             const std::int32_t record = driving.GetRecordNumber();
             if (record != lastRecord) {
@@ -741,6 +742,7 @@ void TDataQuery::BuildSingleGroupResult(JoinPlan& plan) {
     result.ClearRecordBuffer(group);
     bool stop = false;
     if (countShortcut_) {
+        plan.FirstRow();  // the driving table takes its range
         const std::int32_t count = plan.Driving().Cursor().GetRecordCount();
         WriteWholeField(result, resultColumns_.front().resultNumber, group, count);
         Progress(count, count, stop);
@@ -750,10 +752,11 @@ void TDataQuery::BuildSingleGroupResult(JoinPlan& plan) {
     const AggregateRows aggregates(result, resultColumns_);
     std::vector<std::uint8_t> row(result.GetRecordSize());
     TDataCursor& driving = plan.Driving().Cursor();
-    const std::int32_t total = progress_ ? driving.GetRecordCount() : 0;
     std::int32_t counter = 0;
     std::int32_t lastRecord = -1;
-    for (bool more = plan.FirstRow(); more; more = plan.NextRow()) {
+    bool more = plan.FirstRow();
+    const std::int32_t total = progress_ ? driving.GetRecordCount() : 0;
+    for (; more; more = plan.NextRow()) {
         if (progress_) {
             const std::int32_t record = driving.GetRecordNumber();
             if (record != lastRecord) {
