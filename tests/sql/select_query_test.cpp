@@ -58,6 +58,14 @@ TEST_F(SelectQueryTest, SubSelects) {
     EXPECT_EQ(
         Select("SELECT NAME FROM Cust WHERE ID NOT IN (SELECT CUST FROM Ord WHERE AMOUNT > 0)"),
         (Rows{"Bob", "Cid"}));
+    // A computed column: the sub-select builds a result table.
+    EXPECT_EQ(Select("SELECT NAME FROM Cust WHERE ID IN (SELECT CUST + 1 FROM Ord) ORDER BY 1"),
+              (Rows{"Bob", "Cid"}));
+    // Nested, and beside a join.
+    EXPECT_EQ(
+        Select("SELECT c.NAME, o.NO FROM Cust c, Ord o WHERE c.ID = o.CUST AND o.AMOUNT IN "
+               "(SELECT AMOUNT FROM Ord WHERE CUST IN (SELECT ID FROM Cust WHERE NAME = 'Bob'))"),
+        (Rows{"Bob|12"}));
 }
 
 TEST_F(SelectQueryTest, ChangesCountTheirRows) {
@@ -145,6 +153,25 @@ TEST_F(SelectDetailTest, IntoWithoutAFolderGoesToThePrivateFolder) {
     statement_.reset();
     EXPECT_TRUE(std::filesystem::exists(fixture_.Folder() + "Names.DAT"));
     EXPECT_EQ(Select("SELECT * FROM Names ORDER BY 1"), (Rows{"Ann", "Bob", "Cid"}));
+}
+
+TEST_F(SelectDetailTest, MemoColumnsAreCopiedWhole) {
+    fixture_.Run("CREATE TABLE Notes (ID INT, NOTE BLOB(0,1))");
+    const std::string text(700, 'n');
+    fixture_.Run("INSERT INTO Notes VALUES (1, '" + text + "')");
+    fixture_.Run("INSERT INTO Notes VALUES (2, NULL)");
+    TQueryStatement& statement = Prepare("SELECT ID, NOTE FROM Notes WHERE ID = 1 OR ID = 2");
+    tablestore::TDataCursor& result = *statement.Execute();
+    std::vector<std::uint8_t> record(result.GetRecordSize());
+    std::vector<std::string> notes;
+    result.First();
+    while (result.GetNextRecord(record) == 0) {
+        tablestore::TExpToken column;
+        column.fieldNumber = 2;
+        result.FetchColumnValue(record, column);
+        notes.push_back(column.isNull ? "NULL" : std::string(column.StringValue()));
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{text, "NULL"}));
 }
 
 TEST_F(SelectDetailTest, IntoMemoryAndWithLocks) {
