@@ -30,10 +30,6 @@ namespace exptype = tablestore::exptype;
 
 namespace {
 
-const tablestore::LanguageSettings& SettingsOf(const tablestore::TableLanguage* language) {
-    return (language != nullptr ? *language : tablestore::TableLanguage::Ansi()).Settings();
-}
-
 bool HasAutoIncrement(const TDataCursor& cursor) {
     for (int n = 1; n <= cursor.GetFieldCount(); ++n)
         if (cursor.GetTableFieldDef(n).IsAutoIncrement()) return true;
@@ -98,7 +94,7 @@ void TDataQuery::ResolveTargetColumns(bool isInsert) {
 
 void TDataQuery::CheckUpdateValues() {
     const TDataCursor& target = sourceTables_.front()->Cursor();
-    const tablestore::LanguageSettings& settings = SettingsOf(language_);
+    const tablestore::LanguageSettings& settings = FormatSettings();
     for (std::size_t i = 0; i < values_.size(); ++i) {
         TUpdateValue& value = values_[i];
         const FieldDescriptor& field = target.GetTableFieldDef(targetFields_[i]);
@@ -145,7 +141,7 @@ void TDataQuery::SetTargetColumn(std::size_t column, const TExpToken& value, boo
             tablestore::SignalEngineError(static_cast<tablestore::EngineErrorCode>(code),
                                           cursor.TableName());
     }
-    if (!WriteFieldToken(cursor, field, target.Record(), value, SettingsOf(language_))) {
+    if (!WriteFieldToken(cursor, field, target.Record(), value, FormatSettings())) {
         SignalSqlError("Type mismatch between column " + cursor.GetTableFieldDef(field).name +
                        " and constant value " + values_[column].text +
                        (isUpdate ? " in UPDATE statement" : " in INSERT statement"));
@@ -252,10 +248,9 @@ void TDataQuery::ExecuteInsertSelect() {
     });
 }
 
-void TDataQuery::ExecuteUpdate() {
+void TDataQuery::ChangeQualifyingRecords(const std::function<void()>& change) {
     TSourceTable& target = *sourceTables_.front();
     TDataCursor& cursor = target.Cursor();
-    if (HasAutoIncrement(cursor)) cursor.SetKeepAutoIncValues(options_.noAutoInc);
     std::unique_ptr<JoinPlan> plan = PlanExecution(true);
     // The qualifying records first: changing them moves them in and out of the filters.
     std::vector<std::uint32_t> records;
@@ -273,54 +268,42 @@ void TDataQuery::ExecuteUpdate() {
             std::array<std::uint8_t, 4> key{};
             tablestore::EncodeInt32Key(static_cast<std::int32_t>(record), key.data());
             if (!cursor.GotoKey(key) || !target.ReadCurrent()) continue;
-            cursor.LockRecord(0);
-            bool modified = false;
-            const platform::Finally unlock([&] {
-                if (!modified) {
-                    try {
-                        cursor.UnlockRecord(record);
-                    } catch (const tablestore::ELksEngineError&) {
-                        // The first failure is the one reported.
-                    }
-                }
-            });
-            // Values read the record as it was.
-            std::vector<ExpTokenPtr> values;
-            for (const TUpdateValue& value : values_)
-                values.push_back(columns_->Evaluate(*value.expression));
-            for (std::size_t c = 0; c < values.size(); ++c) SetTargetColumn(c, *values[c], true);
-            cursor.ModifyRecord(target.Record(), true, false);
-            modified = true;
+            change();
             counted();
         }
         return stop;
     });
 }
 
-void TDataQuery::ExecuteDelete() {
+void TDataQuery::ExecuteUpdate() {
     TSourceTable& target = *sourceTables_.front();
     TDataCursor& cursor = target.Cursor();
-    std::unique_ptr<JoinPlan> plan = PlanExecution(true);
-    std::vector<std::uint32_t> records;
-    for (bool more = plan->FirstRow(); more; more = plan->NextRow())
-        if (RowPasses(*plan)) records.push_back(cursor.CurrentPhysicalRecord());
-    DropSourceFilters();
-    const auto total = static_cast<std::int32_t>(records.size());
-    RunBulkChange([&](const std::function<void()>& counted) {
-        bool stop = false;
-        std::int32_t i = 0;
-        for (std::uint32_t record : records) {
-            ++i;
-            Progress(i, total, stop);
-            if (stop) break;
-            std::array<std::uint8_t, 4> key{};
-            tablestore::EncodeInt32Key(static_cast<std::int32_t>(record), key.data());
-            if (!cursor.GotoKey(key) || !target.ReadCurrent()) continue;
-            cursor.DeleteRecord(target.Record(), false);
-            counted();
-        }
-        return stop;
+    if (HasAutoIncrement(cursor)) cursor.SetKeepAutoIncValues(options_.noAutoInc);
+    ChangeQualifyingRecords([&] {
+        cursor.LockRecord(0);
+        const std::uint32_t record = cursor.CurrentPhysicalRecord();
+        bool modified = false;
+        const platform::Finally unlock([&] {
+            if (modified) return;
+            try {
+                cursor.UnlockRecord(record);
+            } catch (const tablestore::ELksEngineError&) {
+                // The first failure is the one reported.
+            }
+        });
+        // Values read the record as it was.
+        std::vector<ExpTokenPtr> values;
+        for (const TUpdateValue& value : values_)
+            values.push_back(columns_->Evaluate(*value.expression));
+        for (std::size_t c = 0; c < values.size(); ++c) SetTargetColumn(c, *values[c], true);
+        cursor.ModifyRecord(target.Record(), true, false);
+        modified = true;
     });
+}
+
+void TDataQuery::ExecuteDelete() {
+    TSourceTable& target = *sourceTables_.front();
+    ChangeQualifyingRecords([&] { target.Cursor().DeleteRecord(target.Record(), false); });
 }
 
 }  // namespace lks::sql

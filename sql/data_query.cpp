@@ -226,9 +226,7 @@ bool TDataQuery::BindSourceColumn(TExpToken& column) const {
 
 void TDataQuery::CheckTree(TExpToken& tree, std::string_view context, bool boolean,
                            std::string_view notBooleanMessage) const {
-    const tablestore::TableLanguage& language =
-        language_ != nullptr ? *language_ : tablestore::TableLanguage::Ansi();
-    const tablestore::LanguageSettings settings = language.Settings();
+    const tablestore::LanguageSettings& settings = FormatSettings();
     tablestore::TypeCheckSettings check;
     check.errorCode = tablestore::err::SqlError;
     check.context = context;
@@ -261,6 +259,10 @@ std::unique_ptr<JoinPlan> TDataQuery::PlanExecution(bool filtersOnly) {
     auto plan = std::make_unique<JoinPlan>(std::move(sources), *columns_);
     plan->Place(where_.get(), settings);
     return plan;
+}
+
+const tablestore::LanguageSettings& TDataQuery::FormatSettings() const {
+    return (language_ != nullptr ? *language_ : tablestore::TableLanguage::Ansi()).Settings();
 }
 
 bool TDataQuery::RowPasses(const JoinPlan& plan) const {

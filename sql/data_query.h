@@ -17,6 +17,7 @@
 namespace lks::tablestore {
 class TDataDirectory;
 class TableLanguage;
+struct LanguageSettings;
 }  // namespace lks::tablestore
 
 namespace lks::sql {
@@ -169,6 +170,8 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     // The plan of one execution: WHERE checked and placed.
     std::unique_ptr<JoinPlan> PlanExecution(bool filtersOnly);
     bool RowPasses(const JoinPlan& plan) const;
+    // The format settings of the query's language (language 0's without one).
+    const tablestore::LanguageSettings& FormatSettings() const;
     void Progress(std::int32_t row, std::int32_t total, bool& stop) const;
 
     // SELECT (select_query.cpp).
@@ -186,6 +189,9 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     void CheckResultClauses();
     void CreateResultTable();
     void ExecuteSelect();
+    // Calls row for each combined row that passes the per-row conditions,
+    // with progress by the driving table's rows, until it answers false.
+    void WalkJoinedRows(JoinPlan& plan, const std::function<bool()>& row);
     void BuildResultRows(JoinPlan& plan);
     void BuildSingleGroupResult(JoinPlan& plan);
     void BuildRow(std::span<std::uint8_t> row);
@@ -205,6 +211,9 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     void SetTargetColumn(std::size_t column, const TExpToken& value, bool isUpdate);
     void ExecuteInsertValues();
     void ExecuteInsertSelect();
+    // Runs the change on each record of the target that qualifies, the
+    // record read into the target's buffer, in the statement's transaction.
+    void ChangeQualifyingRecords(const std::function<void()>& change);
     void ExecuteUpdate();
     void ExecuteDelete();
     // Runs the walk of a bulk change inside the statement's transaction;

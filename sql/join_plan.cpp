@@ -17,21 +17,6 @@ using tablestore::ExpTokenPtr;
 
 namespace {
 
-ExpOp Mirrored(ExpOp op) {
-    switch (op) {
-        case ExpOp::Less:
-            return ExpOp::Greater;
-        case ExpOp::Greater:
-            return ExpOp::Less;
-        case ExpOp::LessOrEqual:
-            return ExpOp::GreaterOrEqual;
-        case ExpOp::GreaterOrEqual:
-            return ExpOp::LessOrEqual;
-        default:
-            return op;
-    }
-}
-
 bool IsAnd(const TExpToken* node) {
     return node != nullptr && node->kind == ExpKind::Binary && node->op == ExpOp::And;
 }
@@ -124,7 +109,7 @@ void ColumnsLeft(TExpToken& tree) {
     if (tablestore::ContainsColumnReference(tree.second.get()) &&
         !tablestore::ContainsColumnReference(tree.first.get())) {
         std::swap(tree.first, tree.second);
-        tree.op = Mirrored(tree.op);
+        tree.op = tablestore::MirroredComparison(tree.op);
     }
 }
 
@@ -384,15 +369,19 @@ void JoinPlan::OrderLevels(const std::vector<Part>& parts, const PlanSettings& s
     }
 }
 
-void JoinPlan::AddTableFilter(TSourceTable& table,
-                              const std::vector<const TExpToken*>& conditions) {
-    ExpTokenPtr tree = AndOfCopies(conditions);
+ExpTokenPtr JoinPlan::BoundForFilter(const TExpToken& tree) const {
     tablestore::BindSettings bind;
     bind.noPartialCompare = true;
     bind.evaluation = columns_.Context();
-    ExpTokenPtr bound = tablestore::BindExpression(*tree, bind);
+    ExpTokenPtr bound = tablestore::BindExpression(tree, bind);
     ParametersAsConstants(*bound);
     ColumnsLeft(*bound);
+    return bound;
+}
+
+void JoinPlan::AddTableFilter(TSourceTable& table,
+                              const std::vector<const TExpToken*>& conditions) {
+    ExpTokenPtr bound = BoundForFilter(*AndOfCopies(conditions));
     tablestore::TDataCursor::FilterOptions options;
     options.tree = tablestore::FilterTree(std::move(bound));
     tablestore::TDataCursor& cursor = table.Cursor();
@@ -402,12 +391,7 @@ void JoinPlan::AddTableFilter(TSourceTable& table,
 void JoinPlan::RebuildJoinFilter(TTableJoin& join) {
     ExpTokenPtr tree = AndOfCopies(join.conditions);
     SubstituteOtherColumns(*tree, join.table);
-    tablestore::BindSettings bind;
-    bind.noPartialCompare = true;
-    bind.evaluation = columns_.Context();
-    ExpTokenPtr bound = tablestore::BindExpression(*tree, bind);
-    ParametersAsConstants(*bound);
-    ColumnsLeft(*bound);
+    ExpTokenPtr bound = BoundForFilter(*tree);
     tablestore::TDataCursor& cursor = join.table->Cursor();
     if (join.filter == nullptr) {
         tablestore::TDataCursor::FilterOptions options;

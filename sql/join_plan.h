@@ -82,6 +82,8 @@ class JoinPlan {
     std::vector<int> TablesOf(const TExpToken* node) const;
     void CollectTables(const TExpToken* node, std::vector<int>& tables) const;
     void OrderLevels(const std::vector<Part>& parts, const PlanSettings& settings);
+    // A copy bound for a cursor filter: values converted, columns on the left.
+    tablestore::ExpTokenPtr BoundForFilter(const TExpToken& tree) const;
     void AddTableFilter(TSourceTable& table, const std::vector<const TExpToken*>& conditions);
     // Takes from the conditions an equality of a column of the table that an
     // index serves, and makes the join use that index's range for it.

@@ -60,10 +60,6 @@ ExpTokenPtr ColumnNode(std::string_view name, std::string_view qualifier) {
     return node;
 }
 
-const tablestore::LanguageSettings& SettingsOf(const tablestore::TableLanguage* language) {
-    return (language != nullptr ? *language : tablestore::TableLanguage::Ansi()).Settings();
-}
-
 }  // namespace
 
 // ---- Prepare ----
@@ -573,7 +569,7 @@ void TDataQuery::CheckHaving() {
     HavingBinder binder{resultColumns_, marker};
     binder.Replace(
         *having_, [this](TExpToken& argument) { CheckTree(argument, "HAVING clause", false, {}); });
-    const tablestore::LanguageSettings settings = SettingsOf(language_);
+    const tablestore::LanguageSettings& settings = FormatSettings();
     tablestore::TypeCheckSettings check;
     check.errorCode = tablestore::err::SqlError;
     check.context = "HAVING clause";
@@ -659,7 +655,7 @@ void TDataQuery::ExecuteSelect() {
 void TDataQuery::BuildRow(std::span<std::uint8_t> row) {
     TDataCursor& result = *resultTable_;
     result.ClearRecordBuffer(row);
-    const tablestore::LanguageSettings& settings = SettingsOf(language_);
+    const tablestore::LanguageSettings& settings = FormatSettings();
     std::array<std::uint8_t, 512> value{};
     for (const TResultField& column : resultColumns_) {
         const int field = column.resultNumber;
@@ -701,16 +697,13 @@ void TDataQuery::BuildRow(std::span<std::uint8_t> row) {
     }
 }
 
-void TDataQuery::BuildResultRows(JoinPlan& plan) {
-    TDataCursor& result = *resultTable_;
-    std::vector<std::uint8_t> row(result.GetRecordSize());
+void TDataQuery::WalkJoinedRows(JoinPlan& plan, const std::function<bool()>& row) {
     TDataCursor& driving = plan.Driving().Cursor();
-    // Counting the driving rows costs a walk over its record set: only for progress.
     std::int32_t counter = 0;
     std::int32_t lastRecord = -1;
-    std::int32_t inserted = 0;
     bool stop = false;
     bool more = plan.FirstRow();
+    // Counting the driving rows costs a walk over its record set: only for progress.
     const std::int32_t total = progress_ ? driving.GetRecordCount() : 0;
     for (; more; more = plan.NextRow()) {
         if (progress_) {
@@ -722,57 +715,51 @@ void TDataQuery::BuildResultRows(JoinPlan& plan) {
                 if (stop) break;
             }
         }
-        if (!RowPasses(plan)) continue;
+        if (RowPasses(plan) && !row()) break;
+    }
+    if (counter != total) Progress(total, total, stop);
+}
+
+void TDataQuery::BuildResultRows(JoinPlan& plan) {
+    TDataCursor& result = *resultTable_;
+    std::vector<std::uint8_t> row(result.GetRecordSize());
+    std::int32_t inserted = 0;
+    WalkJoinedRows(plan, [&] {
         BuildRow(row);
-        if (maxRows_ >= 0 && inserted >= maxRows_) break;
+        if (maxRows_ >= 0 && inserted >= maxRows_) return false;
         result.InsertRecord(row, false);
         ++inserted;
         if (resultHasBlob_) {
             result.FreeBlobBuffers(true);
             for (const auto& source : sourceTables_) source->Cursor().FreeBlobBuffers(true);
         }
-    }
+        return true;
+    });
     SortResult();
-    if (counter != total) Progress(total, total, stop);
 }
 
 void TDataQuery::BuildSingleGroupResult(JoinPlan& plan) {
     TDataCursor& result = *resultTable_;
     std::vector<std::uint8_t> group(result.GetRecordSize());
     result.ClearRecordBuffer(group);
-    bool stop = false;
     if (countShortcut_) {
         plan.FirstRow();  // the driving table takes its range
         const std::int32_t count = plan.Driving().Cursor().GetRecordCount();
         WriteWholeField(result, resultColumns_.front().resultNumber, group, count);
+        bool stop = false;
         Progress(count, count, stop);
         result.InsertRecord(group, false);
         return;
     }
     const AggregateRows aggregates(result, resultColumns_);
     std::vector<std::uint8_t> row(result.GetRecordSize());
-    TDataCursor& driving = plan.Driving().Cursor();
-    std::int32_t counter = 0;
-    std::int32_t lastRecord = -1;
-    bool more = plan.FirstRow();
-    const std::int32_t total = progress_ ? driving.GetRecordCount() : 0;
-    for (; more; more = plan.NextRow()) {
-        if (progress_) {
-            const std::int32_t record = driving.GetRecordNumber();
-            if (record != lastRecord) {
-                lastRecord = record;
-                ++counter;
-                Progress(counter, total, stop);
-                if (stop) break;
-            }
-        }
-        if (!RowPasses(plan)) continue;
+    WalkJoinedRows(plan, [&] {
         BuildRow(row);
         aggregates.Accumulate(false, row, group);
-    }
+        return true;
+    });
     aggregates.Finish(group);
     result.InsertRecord(group, false);
-    if (counter != total) Progress(total, total, stop);
 }
 
 void TDataQuery::SortResult() {

@@ -34,21 +34,6 @@ ValueFetch ColumnFetchOf(TDataCursor& cursor) {
     };
 }
 
-ExpOp Mirrored(ExpOp op) {
-    switch (op) {
-        case ExpOp::Less:
-            return ExpOp::Greater;
-        case ExpOp::Greater:
-            return ExpOp::Less;
-        case ExpOp::LessOrEqual:
-            return ExpOp::GreaterOrEqual;
-        case ExpOp::GreaterOrEqual:
-            return ExpOp::LessOrEqual;
-        default:
-            return op;
-    }
-}
-
 }  // namespace
 
 // ---- Compiling ----
@@ -94,7 +79,7 @@ void TDataCursor::MoveColumnLeft(TExpToken& tree) {
     if (!ContainsColumnReference(node->second.get()) || ContainsColumnReference(node->first.get()))
         return;
     std::swap(node->first, node->second);
-    node->op = Mirrored(node->op);
+    node->op = MirroredComparison(node->op);
 }
 
 // ---- Column values ----

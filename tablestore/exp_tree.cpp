@@ -155,4 +155,19 @@ void CopyTypeOf(TExpToken& target, const TExpToken& source) {
     target.scale = source.scale;
 }
 
+ExpOp MirroredComparison(ExpOp op) {
+    switch (op) {
+        case ExpOp::Less:
+            return ExpOp::Greater;
+        case ExpOp::Greater:
+            return ExpOp::Less;
+        case ExpOp::LessOrEqual:
+            return ExpOp::GreaterOrEqual;
+        case ExpOp::GreaterOrEqual:
+            return ExpOp::LessOrEqual;
+        default:
+            return op;
+    }
+}
+
 }  // namespace lks::tablestore

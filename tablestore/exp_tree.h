@@ -39,6 +39,10 @@ bool IsNullConstant(const TExpToken* node);
 // The value of an integer constant.
 std::int32_t IntegerConstantValue(const TExpToken& node);
 
+// The comparison that holds with its operands swapped: "<" for ">", "<="
+// for ">="; any other operator as it is.
+ExpOp MirroredComparison(ExpOp op);
+
 // Copies the result type, subtype, size and scale.
 void CopyTypeOf(TExpToken& target, const TExpToken& source);
 
