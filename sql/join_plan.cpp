@@ -74,22 +74,8 @@ void ParametersAsConstants(TExpToken& node) {
 
 ExpTokenPtr AndOfCopies(const std::vector<const TExpToken*>& conditions) {
     ExpTokenPtr tree;
-    for (const TExpToken* condition : conditions) {
-        ExpTokenPtr copy = tablestore::CopyExpression(condition);
-        if (!tree) {
-            tree = std::move(copy);
-            continue;
-        }
-        ExpTokenPtr node = tablestore::AllocToken();
-        node->kind = ExpKind::Binary;
-        node->op = ExpOp::And;
-        node->text = "AND";
-        node->resultType = tablestore::exptype::Boolean;
-        node->size = 2;
-        node->first = std::move(tree);
-        node->second = std::move(copy);
-        tree = std::move(node);
-    }
+    for (const TExpToken* condition : conditions)
+        AndInto(tree, tablestore::CopyExpression(condition));
     return tree;
 }
 

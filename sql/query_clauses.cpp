@@ -23,4 +23,19 @@ std::vector<std::string> TCreateIndex::CollectColumnNames() const {
     return names;
 }
 
+void AndInto(ExpTokenPtr& tree, ExpTokenPtr condition) {
+    if (!tree) {
+        tree = std::move(condition);
+        return;
+    }
+    ExpTokenPtr node = tablestore::AllocToken();
+    node->kind = tablestore::ExpKind::Binary;
+    node->op = tablestore::ExpOp::And;
+    node->text = "AND";
+    node->resultType = tablestore::exptype::Boolean;
+    node->first = std::move(tree);
+    node->second = std::move(condition);
+    tree = std::move(node);
+}
+
 }  // namespace lks::sql

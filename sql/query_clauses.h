@@ -32,6 +32,9 @@ struct SourceTableName {
 // without folder and extension.
 std::string DefaultCorrelationName(std::string_view tableName);
 
+// Joins a condition to the tree with AND (the condition alone for an empty tree).
+void AndInto(ExpTokenPtr& tree, ExpTokenPtr condition);
+
 enum class Aggregate : std::uint8_t { None = 0, Sum = 1, Min = 2, Max = 3, Avg = 4, Count = 5 };
 
 // One select-list column.

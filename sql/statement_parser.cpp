@@ -77,22 +77,6 @@ void MarkJoinComparisons(TExpToken* node, JoinType join) {
     MarkJoinComparisons(node->next.get(), join);
 }
 
-// Joins a condition to the tree with AND.
-void AndInto(ExpTokenPtr& tree, ExpTokenPtr condition) {
-    if (!tree) {
-        tree = std::move(condition);
-        return;
-    }
-    ExpTokenPtr node = tablestore::AllocToken();
-    node->kind = ExpKind::Binary;
-    node->op = ExpOp::And;
-    node->text = "AND";
-    node->resultType = tablestore::exptype::Boolean;
-    node->first = std::move(tree);
-    node->second = std::move(condition);
-    tree = std::move(node);
-}
-
 Aggregate AggregateOf(ExpOp op) {
     switch (op) {
         case ExpOp::Sum:
