@@ -23,8 +23,13 @@ using tablestore::TDataCursor;
 TDataQuery::TDataQuery(TQueryStatement& statement) : statement_(statement) {}
 
 TDataQuery::~TDataQuery() {
+    ReleasePrepared();
+}
+
+void TDataQuery::ReleasePrepared() {
     // Sources first (a live result is a source's cursor), then the result table.
     resultCursor_ = nullptr;
+    containsFilter_ = nullptr;
     sourceTables_.clear();
     if (resultTable_) {
         try {
@@ -36,9 +41,14 @@ TDataQuery::~TDataQuery() {
     }
     if (resultDirectory_ != nullptr)
         statement_.Database().session->CloseDirectory(resultDirectory_);
+    resultDirectory_ = nullptr;
+    columns_.reset();
+    prepared_ = false;
+    live_ = false;
 }
 
 void TDataQuery::Reset() {
+    ReleasePrepared();
     kind_ = StatementKind::None;
     executed_ = false;
     subSelect_ = false;
@@ -72,7 +82,9 @@ void TDataQuery::ParseStatement(bool subSelect) {
 }
 
 void TDataQuery::PrepareQuery() {
-    // The definition statements resolve their target when they run.
+    // The definition statements resolve their target when they run; a
+    // query is prepared once.
+    if (prepared_) return;
     switch (kind_) {
         case StatementKind::Select:
             PrepareSelect();

@@ -155,6 +155,8 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     friend class StatementParser;
 
     void ExecuteDefinition();
+    // Closes the sources and the result table of an earlier prepare.
+    void ReleasePrepared();
 
     // Source tables (source_tables.cpp).
     void OpenSources();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "sql_support.h"
@@ -269,6 +271,43 @@ TEST_F(SelectDetailTest, ProgressCountsTheDrivingRows) {
         [&](std::int32_t row, int percent, bool&) { calls.emplace_back(row, percent); });
     statement.Execute();
     EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 25}, {2, 50}, {3, 75}, {4, 100}}));
+}
+
+}  // namespace
+}  // namespace lks::sql
+
+namespace lks::sql {
+namespace {
+
+TEST(PreparedSelect, RunsAgainWithNewParameterValues) {
+    testing::SqlFixture fixture;
+    fixture.Run("CREATE TABLE Cust (ID INT, NAME CHAR(10), PRIMARY KEY (ID))");
+    fixture.Run("CREATE TABLE Ord (NO INT, CUST INT)");
+    fixture.Run("CREATE INDEX ByCust ON Ord (CUST)");
+    for (const char* row : {"(1, 'Ann')", "(2, 'Bob')"})
+        fixture.Run(std::string("INSERT INTO Cust VALUES ") + row);
+    for (const char* row : {"(10, 1)", "(11, 1)", "(12, 2)"})
+        fixture.Run(std::string("INSERT INTO Ord VALUES ") + row);
+    TQueryStatement statement(fixture.Database());
+    int position = 0;
+    statement.Prepare("SELECT c.NAME, o.NO FROM Cust c, Ord o WHERE c.ID = ? AND o.CUST = c.ID",
+                      position);
+    const auto run = [&](std::int32_t id) {
+        ParamDescriptor descriptor;
+        descriptor.number = 1;
+        descriptor.type = tablestore::exptype::Integer;
+        descriptor.size = 4;
+        std::uint8_t buffer[5] = {1};
+        std::memcpy(buffer + 1, &id, sizeof id);
+        statement.SetParamValues(std::span<const ParamDescriptor>(&descriptor, 1), buffer);
+        std::vector<std::string> rows = testing::ResultRows(*statement.Execute(), 2);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    EXPECT_EQ(run(1), (std::vector<std::string>{"Ann|10", "Ann|11"}));
+    EXPECT_EQ(run(2), (std::vector<std::string>{"Bob|12"}));
+    EXPECT_EQ(run(3), (std::vector<std::string>{}));
+    EXPECT_EQ(run(1), (std::vector<std::string>{"Ann|10", "Ann|11"}));
 }
 
 }  // namespace
