@@ -129,8 +129,8 @@ void TLksDataSet::DestroyHandle() {
     displayCursor_.reset();
     filters_.reset();
     if (cursor_) {
-        std::unique_ptr<tablestore::TDataCursor> cursor = std::move(cursor_);
-        if (cursor->IsOpen()) cursor->Close();
+        CursorHandle cursor = std::move(cursor_);
+        if (cursor.get_deleter().Owned() && cursor->IsOpen()) cursor->Close();
     }
 }
 

@@ -36,6 +36,26 @@ void SelectCursorIndex(tablestore::TDataCursor& cursor, std::string_view name);
 
 inline constexpr std::string_view kErrorCreatingHandle = "Error creating table handle.";
 
+// A dataset's cursor: one it owns, or one another object keeps (a query's result).
+class CursorRelease {
+  public:
+    CursorRelease() = default;
+    CursorRelease(std::default_delete<tablestore::TDataCursor>) {}
+    static CursorRelease Kept() {
+        CursorRelease release;
+        release.owned_ = false;
+        return release;
+    }
+    bool Owned() const { return owned_; }
+    void operator()(tablestore::TDataCursor* cursor) const {
+        if (owned_) std::default_delete<tablestore::TDataCursor>()(cursor);
+    }
+
+  private:
+    bool owned_ = true;
+};
+using CursorHandle = std::unique_ptr<tablestore::TDataCursor, CursorRelease>;
+
 class TLksDataSet : public platform::TDataSet {
   public:
     TLksDataSet();
@@ -83,8 +103,8 @@ class TLksDataSet : public platform::TDataSet {
 
   protected:
     // A new open cursor; nullptr here.
-    virtual std::unique_ptr<tablestore::TDataCursor> CreateHandle() { return nullptr; }
-    // Closes and frees the cursor (not a query result's).
+    virtual CursorHandle CreateHandle() { return nullptr; }
+    // Closes and frees the cursor the dataset owns.
     virtual void DestroyHandle();
     virtual void DestroyLookupCursor() {}
     // A cursor on an index that serves the key fields; nullptr here.
@@ -203,7 +223,7 @@ class TLksDataSet : public platform::TDataSet {
                                         const platform::Variant& keyValues,
                                         platform::LocateOptions options);
 
-    std::unique_ptr<tablestore::TDataCursor> cursor_;
+    CursorHandle cursor_;
     std::unique_ptr<tablestore::TDataCursor> displayCursor_;
     std::uint64_t displayGeneration_ = 0;
     int displayRow_ = 0;  // where the position cursor stands; 0 unknown

@@ -15,6 +15,7 @@ namespace lks::tabledb {
 
 enum class DBFlag : std::uint8_t {
     Open = 0,
+    Prepared = 1,
     ClosedTableWork = 3,
     FieldDefs = 4,
     IndexDefs = 5,

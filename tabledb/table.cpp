@@ -98,7 +98,7 @@ std::unique_ptr<tablestore::TDataCursor> TLksTable::MakeCursor(bool exclusive) {
     return cursor;
 }
 
-std::unique_ptr<tablestore::TDataCursor> TLksTable::CreateHandle() {
+CursorHandle TLksTable::CreateHandle() {
     if (tableName_.empty()) platform::DatabaseError(kMissingTableName);
     IndexDefs().Updated = false;
     const std::string indexName = GetIndexParams(indexText_, fieldsIndex_);

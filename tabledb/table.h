@@ -128,7 +128,7 @@ class TLksTable : public TLksDBDataSet {
     int LookupCursorsMade() const { return lookupCursorsMade_; }
 
   protected:
-    std::unique_ptr<tablestore::TDataCursor> CreateHandle() override;
+    CursorHandle CreateHandle() override;
     void DestroyHandle() override;
     void PrepareCursor() override;
     void InternalInitFieldDefs() override;

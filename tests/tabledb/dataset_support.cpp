@@ -13,7 +13,7 @@ TestTable::TestTable(std::string_view folder, std::string_view table, std::strin
     SetIndexName(index);
 }
 
-std::unique_ptr<tablestore::TDataCursor> TestTable::CreateHandle() {
+CursorHandle TestTable::CreateHandle() {
     if (FailHandle) return nullptr;
     return TLksTable::CreateHandle();
 }

@@ -28,7 +28,7 @@ class TestTable : public TLksTable {
     const std::vector<std::uint8_t>& RangeStartRecord() { return Key(KeyIndex::RangeStart).record; }
 
   protected:
-    std::unique_ptr<tablestore::TDataCursor> CreateHandle() override;
+    CursorHandle CreateHandle() override;
     tablestore::TDataCursor* GetLookupCursor(std::string_view keyFields,
                                              bool caseInsensitive) override;
 };
