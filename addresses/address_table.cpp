@@ -265,11 +265,12 @@ bool CreateAddressTable(tablestore::TDataSession& session, const fs::path& fileN
     return true;
 }
 
-void RebuildAddressTable(tablestore::TDataSession& session, const fs::path& fileName) {
+void RebuildAddressTable(tablestore::TDataSession& session, const fs::path& fileName,
+                         bool keepOriginals) {
     FolderOfTable folder(session, fileName);
     auto table = folder.ExclusiveCursor();
     RequireAddressTable(*table);
-    KeepOriginalFiles(fileName);
+    if (keepOriginals) KeepOriginalFiles(fileName);
     table->AlterTable(DefinitionOf(AddressFields(), kRebuiltVersion), false);
 }
 

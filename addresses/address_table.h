@@ -78,9 +78,11 @@ bool CreateAddressTable(tablestore::TDataSession& session, const std::filesystem
 
 // Restructures the existing table in place to the address record and index
 // set, each field taking the values of the field at its position, and stamps
-// it 1.0. The original files are kept first (KeepOriginalFiles); a table that
-// is not an address table is refused with NotAnAddressTable.
-void RebuildAddressTable(tablestore::TDataSession& session, const std::filesystem::path& fileName);
+// it 1.0. The original files are kept first (KeepOriginalFiles) unless the
+// caller has kept them already; a table that is not an address table is refused
+// with NotAnAddressTable.
+void RebuildAddressTable(tablestore::TDataSession& session, const std::filesystem::path& fileName,
+                         bool keepOriginals = true);
 
 // Brings a table older than 2.2 to 2.2: a text NOTE becomes a memo holding the
 // same texts. Keeps the original files first. False when the table was

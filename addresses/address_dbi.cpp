@@ -1,0 +1,362 @@
+#include "addresses/address_dbi.h"
+
+#include "addresses/address_data_module.h"
+#include "addresses/address_formats.h"
+#include "addresses/address_lines.h"
+#include "platform/clock.h"
+#include "platform/scope_guard.h"
+#include "platform/text_case.h"
+#include "tabledb/table.h"
+#include "tablestore/date_time.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace lks::addresses {
+
+using platform::DataSetState;
+using platform::LocateOption;
+using platform::LocateOptions;
+using platform::TField;
+
+namespace {
+
+bool Editing(const platform::TDataSet& table) {
+    return table.State() == DataSetState::Edit || table.State() == DataSetState::Insert;
+}
+
+void EditUnlessEditing(platform::TDataSet& table) {
+    if (!Editing(table)) table.Edit();
+}
+
+// Lets the windows paint about every 100 ms of a long walk.
+class PaintPacer {
+  public:
+    explicit PaintPacer(TAddressModuleHost& host) : host_(host), last_(Clock::now()) {}
+    void Step() {
+        if (++count_ % 64 != 0) return;
+        const auto now = Clock::now();
+        if (now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        host_.ProcessPendingMessages();
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    TAddressModuleHost& host_;
+    Clock::time_point last_;
+    unsigned count_ = 0;
+};
+
+}  // namespace
+
+tAddDbi::tAddDbi(TDBIDM& module) : module_(module), clock_(&platform::TheSystemClock()) {}
+
+tabledb::TLksTable& tAddDbi::Address() {
+    return module_.tblAddress();
+}
+tabledb::TLksTable& tAddDbi::Spare() {
+    return module_.tblSpare();
+}
+
+bool tAddDbi::IsTextField(const TField& field) const {
+    return field.DataType() == platform::FieldType::String;
+}
+
+// ---- Fields of the current record -------------------------------------------------------
+
+std::string tAddDbi::GetFieldText(std::string_view fieldName) {
+    try {
+        return Address().FieldByName(fieldName).AsString();
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string tAddDbi::GetSpareFieldText(std::string_view fieldName) {
+    return Spare().FieldByName(fieldName).AsString();
+}
+
+std::int32_t tAddDbi::GetSpareFieldInteger(std::string_view fieldName) {
+    return Spare().FieldByName(fieldName).AsInteger();
+}
+
+std::string tAddDbi::GetLastName(std::string lastName) {
+    if (!Address().Active()) return lastName;
+    return Address().FieldByName("LAST").AsString();
+}
+
+void tAddDbi::SetFieldText(std::string_view fieldName, std::string_view text) {
+    EditUnlessEditing(Address());
+    Address().FieldByName(fieldName).SetAsString(text);
+}
+
+void tAddDbi::SetSpareFieldText(std::string_view fieldName, std::string_view text) {
+    EditUnlessEditing(Spare());
+    Spare().FieldByName(fieldName).SetAsString(text);
+}
+
+void tAddDbi::SetFieldInteger(std::string_view fieldName, std::int32_t value) {
+    EditUnlessEditing(Address());
+    Address().FieldByName(fieldName).SetAsInteger(value);
+}
+
+void tAddDbi::SetFieldDate(std::string_view fieldName, platform::TDateTime value) {
+    EditUnlessEditing(Address());
+    Address().FieldByName(fieldName).SetAsDateTime(value);
+}
+
+std::vector<std::string> tAddDbi::GetAddressLines() {
+    const TAddrFrmtObj* formats = module_.AddressFormats();
+    if (formats == nullptr || !Address().Active() || Address().IsEmpty()) return {};
+    const TAddressGlobals& globals = module_.Globals();
+    const TAddressLineOptions options{globals.CommaAfterCity, globals.PeriodAfterInitial,
+                                      globals.PrintBlankAddressLines};
+    return addresses::GetAddressLines(*formats, TDataSetAddressRecord(Address()), options);
+}
+
+// ---- Moving, editing and controls -------------------------------------------------------
+
+void tAddDbi::First() {
+    if (Address().Active()) Address().First();
+}
+void tAddDbi::FirstSpare() {
+    if (Spare().Active()) Spare().First();
+}
+void tAddDbi::NextRecord() {
+    if (Address().Active()) Address().Next();
+}
+void tAddDbi::NextSpare() {
+    if (Spare().Active()) Spare().Next();
+}
+bool tAddDbi::SpareAtEnd() {
+    return Spare().Eof();
+}
+void tAddDbi::OpenTable() {
+    if (!Address().Active()) Address().Open();
+}
+void tAddDbi::CloseSpare() {
+    if (Spare().Active()) Spare().Close();
+}
+std::string tAddDbi::GetIndexName() {
+    return Address().IndexName();
+}
+
+void tAddDbi::SelectIndex(std::string_view indexName) {
+    Address().SetIndexName(indexName);
+    if (Address().Active()) Address().Refresh();
+}
+
+void tAddDbi::SelectIndexIfPresent(std::string_view indexName) {
+    const std::vector<std::string> names = Address().GetIndexNames();
+    const bool present = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        return platform::EqualsIgnoringAsciiCase(name, indexName);
+    });
+    if (present) SelectIndex(indexName);
+}
+
+void tAddDbi::SelectSpareIndex(std::string_view indexName) {
+    OpenTable();
+    Spare().SetIndexName(indexName);
+    if (Spare().Active()) Spare().Refresh();
+}
+
+void tAddDbi::PostPending() {
+    if (Address().Active() && Editing(Address())) Address().Post();
+}
+void tAddDbi::PostSpare() {
+    if (Spare().Active() && Editing(Spare())) Spare().Post();
+}
+void tAddDbi::EditRecord() {
+    if (Address().Active() && !Editing(Address())) Address().Edit();
+}
+void tAddDbi::EditSpare() {
+    if (Spare().Active() && !Editing(Spare())) Spare().Edit();
+}
+
+void tAddDbi::AppendRecord() {
+    PostPending();
+    Address().Append();
+}
+
+void tAddDbi::DeleteRecord() {
+    if (!Address().Active()) return;
+    FlushBuffers();
+    Address().Delete();
+}
+
+void tAddDbi::DuplicateRecord() {
+    tabledb::TLksTable& table = Address();
+    table.CopyOnAppend = true;
+    {
+        const platform::Finally plain([&table] { table.CopyOnAppend = false; });
+        table.Insert();
+    }
+    const platform::TDateTime now = platform::TimeStampToDateTime(
+        platform::MSecsToTimeStamp(tablestore::LocalTimestamp(clock_->Now())));
+    table.FieldByName("ENTDATE").SetAsDateTime(now);
+    table.FieldByName("LASTUSED").SetAsDateTime(now);
+    table.Post();
+}
+
+void tAddDbi::DisableControls() {
+    Address().DisableControls();
+}
+void tAddDbi::EnableControls() {
+    Address().EnableControls();
+}
+void tAddDbi::DisableSpareControls() {
+    Spare().DisableControls();
+}
+void tAddDbi::EnableSpareControls() {
+    Spare().EnableControls();
+}
+
+void tAddDbi::SaveBookmark() {
+    savedPosition_ = Address().GetBookmark();
+}
+
+void tAddDbi::RestoreBookmark() {
+    if (!savedPosition_.empty()) Address().GotoBookmark(savedPosition_);
+}
+
+// ---- Tags and identifiers ---------------------------------------------------------------
+
+int tAddDbi::CountTagged() {
+    tabledb::TLksTable& table = Address();
+    const platform::TBookmark start = table.GetBookmark();
+    table.First();
+    int count = 0;
+    {
+        table.DisableControls();
+        BusyScope busy(*this);
+        const platform::Finally enable([&table] { table.EnableControls(); });
+        const TField& tag = table.FieldByName("TAG");
+        PaintPacer pacer(module_.Host());
+        for (; !table.Eof(); table.Next()) {
+            if (tag.AsString() == kTagged) ++count;
+            pacer.Step();
+        }
+    }
+    if (!start.empty()) table.GotoBookmark(start);
+    return count;
+}
+
+bool tAddDbi::AnyRecordWithTag(std::string_view tag) {
+    tabledb::TLksTable& table = Address();
+    const platform::TBookmark start = table.IsEmpty() ? platform::TBookmark{} : table.GetBookmark();
+    const std::string index = table.IndexName();
+    bool found = false;
+    {
+        BusyScope busy(*this);
+        table.DisableControls();
+        const platform::Finally restore([&] {
+            table.SetIndexName(index);
+            if (!start.empty()) table.GotoBookmark(start);
+            table.EnableControls();
+        });
+        table.SetIndexName("TAG");
+        found = table.Locate("TAG", platform::Variant(std::string(tag)), LocateOptions{});
+        // An empty tag is also a missing one; the index keeps those first.
+        if (!found && tag.empty()) {
+            table.First();
+            found = !table.Eof() && table.FieldByName("TAG").AsString().empty();
+        }
+    }
+    return found;
+}
+
+bool tAddDbi::NoRecordsTagged() {
+    return !AnyRecordWithTag(kTagged);
+}
+
+bool tAddDbi::AllRecordsTagged() {
+    return !AnyRecordWithTag("");
+}
+
+bool tAddDbi::TableWithID(tabledb::TLksTable& table, std::int32_t id) {
+    return table.Locate("ID", platform::Variant(static_cast<int>(id)), LocateOptions{});
+}
+
+bool tAddDbi::DeleteByID(std::int32_t id) {
+    if (!TableWithID(Address(), id)) return false;
+    Address().Delete();
+    return true;
+}
+
+bool tAddDbi::TagByID(std::int32_t id) {
+    if (!TableWithID(Address(), id)) return false;
+    SetFieldText("TAG", kTagged);
+    return true;
+}
+
+bool tAddDbi::DeleteSpareByID(std::int32_t id) {
+    if (!TableWithID(Spare(), id)) return false;
+    Spare().Delete();
+    return true;
+}
+
+// ---- Locating ---------------------------------------------------------------------------
+
+bool tAddDbi::FindOnIndex(std::string_view text) {
+    try {
+        LocateOptions options;
+        options.Set(LocateOption::CaseInsensitive, true);
+        options.Set(LocateOption::PartialKey, true);
+        return Address().Locate(Address().IndexName(), platform::Variant(std::string(text)),
+                                options);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool tAddDbi::LocateByField(std::string_view fieldName, std::string_view text, bool caseSensitive,
+                            bool wholeValue) {
+    LocateOptions options;
+    options.Set(LocateOption::CaseInsensitive, !caseSensitive);
+    options.Set(LocateOption::PartialKey, !wholeValue);
+    return Address().Locate(fieldName, platform::Variant(std::string(text)), options);
+}
+
+// ---- Case changes and the clipboard -----------------------------------------------------
+
+void tAddDbi::MixedCaseRecord() {
+    tabledb::TLksTable& table = Address();
+    EditUnlessEditing(table);
+    for (int i = 0; i < table.FieldCount(); ++i) {
+        TField& field = table.Fields(i);
+        if (!IsTextField(field)) continue;
+        const std::string text = field.AsString();
+        const std::string mixed = module_.Host().CapitalizeWords(text);
+        if (mixed != text) field.SetAsString(mixed);
+    }
+    table.Post();
+}
+
+void tAddDbi::SetRecordCase(int upperCase) {
+    tabledb::TLksTable& table = Address();
+    EditUnlessEditing(table);
+    for (int i = 0; i < table.FieldCount(); ++i) {
+        TField& field = table.Fields(i);
+        if (!IsTextField(field) || field.FieldName() == "TAG") continue;
+        const std::string text = field.AsString();
+        std::string changed = text;
+        if (upperCase == 0) changed = platform::AsciiLowerCase(text);
+        if (upperCase == 1) changed = platform::AsciiUpperCase(text);
+        if (changed != text) field.SetAsString(changed);
+    }
+    TField& zip = table.FieldByName("ZIP");
+    const std::string zipText = zip.AsString();
+    const std::string upperZip = platform::AsciiUpperCase(zipText);
+    if (upperZip != zipText) zip.SetAsString(upperZip);
+    table.Post();
+}
+
+void tAddDbi::CopyRecordToClipboard() {
+    tabledb::TLksTable& table = Address();
+    std::string text;
+    for (int i = 0; i < table.FieldCount(); ++i) text += table.Fields(i).AsString() + "\r\n";
+    module_.Host().SetClipboardText(text);
+}
+
+}  // namespace lks::addresses

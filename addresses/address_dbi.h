@@ -1,0 +1,159 @@
+#pragma once
+
+// The operation object of the address table: every form reads and writes address records
+// through it. It works on the data module's two tables, the address table and the second
+// table, and holds the busy flag that silences the after-scroll handler while a bulk
+// operation walks or restructures the table.
+
+#include "platform/dataset.h"
+#include "platform/field_datetime.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lks::platform {
+class Clock;
+}
+
+namespace lks::tabledb {
+class TLksTable;
+}
+
+namespace lks::addresses {
+
+class TDBIDM;
+
+inline constexpr std::string_view kConfigRecordMarker = "~|~Configuration Record";
+inline constexpr std::string_view kTagged = "T";
+
+class tAddDbi {
+  public:
+    explicit tAddDbi(TDBIDM& module);
+    tAddDbi(const tAddDbi&) = delete;
+    tAddDbi& operator=(const tAddDbi&) = delete;
+
+    // --- The busy flag ---
+    bool Busy() const { return busy_ > 0; }
+    // Holds the busy flag while it lives; holds nest, so an operation that runs inside
+    // another leaves the flag set for the outer one.
+    class BusyScope {
+      public:
+        explicit BusyScope(tAddDbi& dbi) : dbi_(dbi) { ++dbi_.busy_; }
+        ~BusyScope() { --dbi_.busy_; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+      private:
+        tAddDbi& dbi_;
+    };
+    // Dates set by DuplicateRecord come from this clock (the system clock by default).
+    void SetClock(const platform::Clock& clock) { clock_ = &clock; }
+
+    // --- Opening, creating and closing (the data module's operations) ---
+    // Opens another table; with saveConfig the configuration record is added to the table
+    // being left first.
+    void OpenAddressTable(const std::string& fileName, bool saveConfig);
+    // True when a new table was made and opened, false when the user refused to overwrite.
+    bool NewAddressTable(const std::string& fileName);
+    // ProgramDir + "Blank" + n + ".dat" for the first n whose file does not exist.
+    std::string GetBlankTableName() const;
+    // Rebuilds a table whose BLOB file is missing from what its data file still holds; the
+    // original files are kept under the ".bad" names.
+    void ReimportTable(const std::string& fileName);
+    void SaveConfigRecord();
+    void LoadConfigRecord();
+    void CreateTempIndex(const std::string& indexName, const std::string& fields = {});
+    std::string FindIndexNameForFields(std::string_view fields);
+    void CloseTable();
+    void FlushBuffers();
+    // Raises the open table to the current shape (NOTE a memo) when it is older than 2.2.
+    void UpgradeNoteField();
+    bool TableOlderThan(int major, int minor);
+    // The current record's address lines by the current address format; none on an empty
+    // or closed table.
+    std::vector<std::string> GetAddressLines();
+
+    // --- Fields of the current record ---
+    // Empty on any error.
+    std::string GetFieldText(std::string_view fieldName);
+    std::string GetSpareFieldText(std::string_view fieldName);
+    std::int32_t GetSpareFieldInteger(std::string_view fieldName);
+    // LAST of the current record; on a closed table `lastName` is returned as passed.
+    std::string GetLastName(std::string lastName = {});
+    void SetFieldText(std::string_view fieldName, std::string_view text);
+    void SetSpareFieldText(std::string_view fieldName, std::string_view text);
+    void SetFieldInteger(std::string_view fieldName, std::int32_t value);
+    void SetFieldDate(std::string_view fieldName, platform::TDateTime value);
+
+    // --- Moving, editing and controls ---
+    void First();
+    void FirstSpare();
+    void NextRecord();
+    void NextSpare();
+    bool SpareAtEnd();
+    void OpenTable();
+    void CloseSpare();
+    std::string GetIndexName();
+    void SelectIndex(std::string_view indexName);
+    void SelectIndexIfPresent(std::string_view indexName);
+    void SelectSpareIndex(std::string_view indexName);
+    void PostPending();
+    void PostRecord() { PostPending(); }
+    void PostSpare();
+    void EditRecord();
+    void EditSpare();
+    void AppendRecord();
+    void DeleteRecord();
+    void DuplicateRecord();
+    void DisableControls();
+    void EnableControls();
+    void DisableSpareControls();
+    void EnableSpareControls();
+    void SaveBookmark();
+    void RestoreBookmark();
+
+    // --- Tags and identifiers (tagged means TAG = "T" exactly) ---
+    int CountTagged();
+    bool NoRecordsTagged();
+    bool AllRecordsTagged();
+    bool DeleteByID(std::int32_t id);
+    bool TagByID(std::int32_t id);
+    bool DeleteSpareByID(std::int32_t id);
+
+    // --- Locating ---
+    // The first record whose field named like the current index begins with the text,
+    // without regard to case; false on any error.
+    bool FindOnIndex(std::string_view text);
+    bool LocateByField(std::string_view fieldName, std::string_view text, bool caseSensitive,
+                       bool wholeValue);
+
+    // --- Case changes and the clipboard ---
+    void MixedCaseRecord();
+    // 0 lower case, 1 upper case (ASCII letters, TAG left alone); ZIP in upper case always.
+    void SetRecordCase(int upperCase);
+    void CopyRecordToClipboard();
+
+    const platform::TBookmark& SavedPosition() const { return savedPosition_; }
+
+  private:
+    tabledb::TLksTable& Address();
+    tabledb::TLksTable& Spare();
+    bool IsTextField(const platform::TField& field) const;
+    // Whether some record's TAG is exactly the text; the position and index are kept.
+    bool AnyRecordWithTag(std::string_view tag);
+    bool TableWithID(tabledb::TLksTable& table, std::int32_t id);
+    // Points the address table at the file, checks its indexes and opens it; false when
+    // that fails.
+    bool TryOpen(const std::string& fileName, bool checkIndexes);
+    void AfterOpen(const std::string& fileName);
+
+    TDBIDM& module_;
+    platform::TBookmark savedPosition_;
+    int busy_ = 0;
+    const platform::Clock* clock_;
+};
+
+}  // namespace lks::addresses

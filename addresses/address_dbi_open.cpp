@@ -1,0 +1,434 @@
+// The operation object's part in opening, creating and closing address tables, the
+// configuration record and the temporary indexes.
+
+#include "addresses/address_data_module.h"
+#include "addresses/address_dbi.h"
+#include "addresses/address_formats.h"
+#include "addresses/address_table.h"
+#include "addresses/closed_table_work.h"
+#include "addresses/field_names.h"
+#include "platform/dialogs.h"
+#include "platform/file_case.h"
+#include "platform/scope_guard.h"
+#include "platform/text_case.h"
+#include "tablestore/engine_error.h"
+
+#include <stdlib.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <optional>
+
+namespace lks::addresses {
+
+namespace fs = std::filesystem;
+using platform::DialogResult;
+using platform::MessageKind;
+using platform::MessageRequest;
+
+namespace {
+
+constexpr std::string_view kFormatVersion = "2.00";
+constexpr std::string_view kOwnFieldsSuffix = "_Fields.cfg";
+constexpr std::string_view kOwnGridSuffix = "_Grid.gri";
+
+void Say(TAddressModuleHost& host, const std::string& text, std::string title = {},
+         MessageKind kind = MessageKind::Plain) {
+    host.Dialogs().ShowMessage(MessageRequest(kind, platform::Buttons::Ok, text, std::move(title)));
+}
+
+bool FileExists(const fs::path& file) {
+    std::error_code error;
+    return fs::exists(platform::ResolveFileCase(file), error);
+}
+
+// The table's own configuration file: the configuration folder, the table's file name
+// without folder and extension, and the suffix.
+fs::path OwnConfigFile(const std::string& configDir, const std::string& tableFile,
+                       std::string_view suffix) {
+    return fs::path(configDir + fs::path(tableFile).stem().string() + std::string(suffix));
+}
+
+// A file that a configuration record names, taken only inside the configuration folder:
+// the record comes with the table, which may come from anywhere. Names written on another
+// system may use "\" between folders.
+std::optional<fs::path> RecordedConfigFile(const std::string& configDir, std::string_view stored,
+                                           std::string_view suffix) {
+    const std::size_t cut = stored.find_last_of("/\\");
+    const std::string_view name = cut == std::string_view::npos ? stored : stored.substr(cut + 1);
+    if (name.size() <= suffix.size() || !platform::EndsWithIgnoringAsciiCase(name, suffix))
+        return std::nullopt;
+    const fs::path file = platform::ResolveFileCase(fs::path(configDir) / std::string(name));
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) return std::nullopt;
+    return file;
+}
+
+// Renames the table's files (".dat", ".idx", ".blb", those there are) to the same names
+// with ".bad" appended, or ".bad2", ".bad3"... so that no earlier copy is replaced.
+void SetFilesAside(const fs::path& tableFile) {
+    std::vector<fs::path> files;
+    for (const char* extension : {".dat", ".idx", ".blb"}) {
+        const fs::path file = CompanionFile(tableFile, extension);
+        if (FileExists(file)) files.push_back(file);
+    }
+    std::string suffix = ".bad";
+    for (int n = 2;; ++n) {
+        bool free = true;
+        for (const fs::path& file : files)
+            if (fs::exists(fs::path(file) += suffix)) free = false;
+        if (free) break;
+        suffix = ".bad" + std::to_string(n);
+    }
+    for (const fs::path& file : files) fs::rename(file, fs::path(file) += suffix);
+}
+
+void DeleteTableFiles(const fs::path& tableFile) {
+    std::error_code ignored;
+    for (const char* extension : {".dat", ".blb", ".idx"})
+        fs::remove(CompanionFile(tableFile, extension), ignored);
+}
+
+// A private folder, removed with what is in it.
+class WorkFolder {
+  public:
+    WorkFolder() {
+        std::string pattern = (fs::temp_directory_path() / "lks-reimport-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("Cannot make a work folder");
+        path_ = pattern;
+    }
+    ~WorkFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    const fs::path& Path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+}  // namespace
+
+// ---- Opening and creating -----------------------------------------------------------------
+
+std::string tAddDbi::GetBlankTableName() const {
+    const std::string& programDir = module_.Globals().ProgramDir;
+    for (int n = 0;; ++n) {
+        const std::string name = programDir + "Blank" + std::to_string(n) + ".dat";
+        if (!FileExists(name)) return name;
+    }
+}
+
+bool tAddDbi::NewAddressTable(const std::string& fileName) {
+    TAddressModuleHost& host = module_.Host();
+    HourglassScope hourglass(host);
+    module_.DeleteTempIndexes();
+    const std::string file = WithDatExtension(fileName);
+    if (FileExists(file)) {
+        const DialogResult answer = host.Dialogs().ShowMessage(
+            MessageRequest(MessageKind::Error, platform::Buttons::YesNo,
+                           "Do you want to permanently overwrite " + file + "?", "File Exists!"));
+        if (answer != DialogResult::Yes) return false;
+    }
+    try {
+        CloseTable();
+        WithEngineSession(
+            [&](tablestore::TDataSession& session) { CreateAddressTable(session, file); });
+        module_.SetTableFile(file, "LAST");
+        Address().Open();
+        module_.Globals().AddressFileName = file;
+        host.WriteAddressFileSetting();
+    } catch (...) {
+        Say(host, "Error Making new address List");
+        throw;
+    }
+    if (TableOlderThan(2, 2)) UpgradeNoteField();
+    return true;
+}
+
+bool tAddDbi::TryOpen(const std::string& fileName, bool checkIndexes) {
+    try {
+        module_.Host().OfferClearReadOnly(fileName);
+        module_.SetTableFile(fileName, "LAST");
+        if (checkIndexes) module_.CheckIndexes();
+        Address().Open();
+        module_.CheckOpenTableIsAddressTable();
+        return true;
+    } catch (...) {
+        try {
+            Address().Close();
+        } catch (...) {
+            // Already as closed as it gets.
+        }
+        return false;
+    }
+}
+
+void tAddDbi::AfterOpen(const std::string& fileName) {
+    TAddressGlobals& globals = module_.Globals();
+    std::string folder = fs::path(fileName).parent_path().string();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    globals.DataDir = folder;
+    std::string database = Address().DatabaseName();
+    if (database.empty() || database.back() != '/') database += '/';
+    globals.AddressFileName = database + Address().TableName();
+    module_.Host().WriteAddressFileSetting();
+    LoadConfigRecord();
+    if (TableOlderThan(2, 2)) UpgradeNoteField();
+    First();
+}
+
+void tAddDbi::OpenAddressTable(const std::string& fileName, bool saveConfig) {
+    TAddressModuleHost& host = module_.Host();
+    HourglassScope hourglass(host);
+    if (!module_.TempIndexes().empty()) module_.DeleteTempIndexes();
+    std::string file = WithDatExtension(fileName);
+    if (saveConfig) {
+        try {
+            SaveConfigRecord();
+        } catch (...) {
+            // The table left keeps what it had.
+        }
+    }
+    module_.SetTableFile(file, "LAST");
+    const bool checkIndexes = TableVersionText(Address()) == kFormatVersion;
+    if (TryOpen(file, checkIndexes)) {
+        AfterOpen(file);
+        return;
+    }
+    for (;;) {
+        Say(host, "Unable to load  " + file);
+        const std::string chosen = host.AskDatabaseFileName();
+        if (chosen.empty() || chosen == ".dat") {
+            Say(host, "User canceled\r\n\r\n Starting a new blank database");
+            NewAddressTable(GetBlankTableName());
+            return;
+        }
+        file = WithDatExtension(chosen);
+        module_.SetTableFile(file, "LAST");
+        if (TableVersionText(Address()) != kFormatVersion) {
+            Say(host, chosen + " is not an Larkspur Database");
+            continue;
+        }
+        if (TryOpen(file, true)) {
+            AfterOpen(file);
+            return;
+        }
+    }
+}
+
+void tAddDbi::ReimportTable(const std::string& fileName) {
+    const fs::path damaged = WithDatExtension(fileName);
+    BusyScope busy(*this);
+    HourglassScope hourglass(module_.Host());
+    const std::string blank = GetBlankTableName();
+    NewAddressTable(blank);
+    tabledb::TLksTable& spare = Spare();
+    module_.SetSpareTableFile(blank, "LAST");
+    spare.Open();
+    {
+        // The data file is read beside an empty BLOB file in a private folder: what it held
+        // in its memos is lost with the missing file, the rest comes back.
+        WorkFolder work;
+        const fs::path copy = work.Path() / "REIMPORT.dat";
+        WithEngineSession(
+            [&](tablestore::TDataSession& session) { CreateAddressTable(session, copy); });
+        fs::copy_file(CompanionFile(damaged, ".dat"), copy, fs::copy_options::overwrite_existing);
+        fs::remove(CompanionFile(copy, ".idx"));
+        tabledb::TLksTable source;
+        source.SetTableName(copy.string());
+        source.Open();
+        const platform::Finally closeSource([&source] { source.Close(); });
+        std::vector<std::pair<platform::TField*, platform::TField*>> mappings;
+        for (const AddressFieldSpec& spec : AddressRecordFields()) {
+            platform::TField* from = source.FindField(spec.name);
+            platform::TField* to = spare.FindField(spec.name);
+            if (from != nullptr && to != nullptr) mappings.emplace_back(from, to);
+        }
+        spare.DisableControls();
+        const platform::Finally enable([&spare] { spare.EnableControls(); });
+        for (source.First(); !source.Eof(); source.Next()) {
+            spare.Append();
+            for (auto [from, to] : mappings) {
+                try {
+                    if (!from->IsNull()) to->SetAsVariant(from->AsVariant());
+                } catch (...) {
+                    // A value that cannot be read back stays empty.
+                }
+            }
+            spare.Post();
+            module_.Host().ProcessPendingMessages();
+        }
+    }
+    spare.Close();
+    SetFilesAside(damaged);
+    CopyClosedTable(spare, damaged);
+    CloseTable();
+    DeleteTableFiles(blank);
+    module_.Globals().AddressFileName = damaged.string();
+}
+
+void tAddDbi::CloseTable() {
+    tabledb::TLksTable& table = Address();
+    if (!table.Active()) return;
+    table.SetFiltered(false);
+    table.Close();
+}
+
+void tAddDbi::FlushBuffers() {
+    if (Address().Active()) Address().FlushBuffers();
+}
+
+bool tAddDbi::TableOlderThan(int major, int minor) {
+    tabledb::TLksTable& table = Address();
+    const auto older = [&](tablestore::TDataCursor& cursor) {
+        return addresses::TableOlderThan(static_cast<std::uint16_t>(major),
+                                         static_cast<std::uint16_t>(minor), cursor);
+    };
+    if (tablestore::TDataCursor* cursor = table.Handle()) return older(*cursor);
+    ClosedTableCursor work(table, false);
+    return older(work.Cursor());
+}
+
+void tAddDbi::UpgradeNoteField() {
+    TAddressModuleHost& host = module_.Host();
+    tabledb::TLksTable& table = Address();
+    BusyScope busy(*this);
+    HourglassScope hourglass(host);
+    host.ShowWarning("Structuring Note Field..");
+    const std::string index = table.IndexName();
+    table.DisableControls();
+    const platform::Finally restore([&] {
+        try {
+            table.SetIndexName(index);
+            if (!table.Active()) table.Open();
+        } catch (...) {
+            // Left closed; the caller's next open says why.
+        }
+        table.EnableControls();
+        host.HideWarning();
+    });
+    table.Close();
+    const fs::path file = TableFileName(table);
+    WithEngineSession(
+        [&](tablestore::TDataSession& session) { UpgradeAddressTable(session, file); });
+}
+
+// ---- The configuration record -------------------------------------------------------------
+
+void tAddDbi::SaveConfigRecord() {
+    tabledb::TLksTable& table = Address();
+    const TAddressGlobals& globals = module_.Globals();
+    const std::string index = table.IndexName();
+    {
+        BusyScope busy(*this);
+        const platform::Finally restore([&] { table.SetIndexName(index); });
+        table.SetIndexName("LAST");
+        OpenTable();
+        platform::LocateOptions options;
+        options.Set(platform::LocateOption::CaseInsensitive, true);
+        if (table.Locate("LAST", platform::Variant(std::string(kConfigRecordMarker)), options))
+            return;
+        table.Insert();
+        table.FieldByName("LAST").SetAsString(kConfigRecordMarker);
+        const std::string tableFile = TableFileName(table).string();
+        const fs::path fieldsFile = OwnConfigFile(globals.ConfigDir, tableFile, kOwnFieldsSuffix);
+        if (TFldObj* names = module_.FieldNames()) {
+            const platform::Finally back(
+                [&] { names->SetFileName(fs::path(globals.ConfigDir + "FieldNames.cfg")); });
+            names->SetFileName(fieldsFile);
+            names->Save();
+        }
+        table.FieldByName("NOTE").SetAsString(fieldsFile.string());
+        const fs::path gridFile = OwnConfigFile(globals.ConfigDir, tableFile, kOwnGridSuffix);
+        table.FieldByName("NOTE2").SetAsString(gridFile.string());
+        module_.Host().SaveAddressGridLayout(gridFile);
+        const TAddrFrmtObj* formats = module_.AddressFormats();
+        table.FieldByName("ADDRESS3")
+            .SetAsString(std::to_string(formats != nullptr ? formats->CurrentFormat() : 3));
+        table.Post();
+    }
+    table.First();
+}
+
+void tAddDbi::LoadConfigRecord() {
+    tabledb::TLksTable& table = Address();
+    const TAddressGlobals& globals = module_.Globals();
+    const std::string index = table.IndexName();
+    {
+        BusyScope busy(*this);
+        const platform::Finally restore([&] { table.SetIndexName(index); });
+        table.SetIndexName("LAST");
+        platform::LocateOptions options;
+        options.Set(platform::LocateOption::CaseInsensitive, true);
+        const bool found =
+            table.Locate("LAST", platform::Variant(std::string(kConfigRecordMarker)), options);
+        if (found && table.FieldByName("LAST").AsString() == kConfigRecordMarker) {
+            const std::string note = table.FieldByName("NOTE").AsString();
+            const std::string note2 = table.FieldByName("NOTE2").AsString();
+            const std::string format = table.FieldByName("ADDRESS3").AsString();
+            TFldObj* names = module_.FieldNames();
+            if (auto file = RecordedConfigFile(globals.ConfigDir, note, kOwnFieldsSuffix);
+                file && names != nullptr) {
+                const platform::Finally back(
+                    [&] { names->SetFileName(fs::path(globals.ConfigDir + "FieldNames.cfg")); });
+                names->SetFileName(*file);
+                try {
+                    names->ReadFile();
+                } catch (...) {
+                    // A damaged file leaves the names as they were.
+                }
+                module_.Host().ReloadGridCaptions();
+            }
+            if (auto file = RecordedConfigFile(globals.ConfigDir, note2, kOwnGridSuffix))
+                module_.Host().LoadAddressGridLayout(*file);
+            int number = 3;
+            const auto [end, error] =
+                std::from_chars(format.data(), format.data() + format.size(), number);
+            if (error != std::errc() || end != format.data() + format.size() || number < 0 ||
+                number >= TAddrFrmtObj::kFormatCount)
+                number = 3;
+            if (TAddrFrmtObj* formats = module_.AddressFormats()) formats->SetCurrentFormat(number);
+            if (table.FieldByName("LAST").AsString() == kConfigRecordMarker) table.Delete();
+        }
+    }
+    table.First();
+}
+
+// ---- Temporary indexes ----------------------------------------------------------------------
+
+void tAddDbi::CreateTempIndex(const std::string& indexName, const std::string& fields) {
+    TAddressModuleHost& host = module_.Host();
+    tabledb::TLksTable& table = Address();
+    HourglassScope hourglass(host);
+    host.ShowWarning("Creating Index for: " + indexName);
+    const platform::Finally hide([&host] { host.HideWarning(); });
+    const bool wasOpen = table.Active();
+    table.Close();
+    try {
+        AddClosedTableIndex(table, indexName, fields.empty() ? indexName : fields);
+    } catch (...) {
+        // An index that cannot be made is simply not there to select.
+    }
+    table.IndexDefs().Updated = false;
+    if (wasOpen) table.Open();
+    try {
+        table.SetIndexName(indexName);
+    } catch (...) {
+        return;
+    }
+    if (table.IndexName() == indexName) module_.TempIndexes().push_back(indexName);
+}
+
+std::string tAddDbi::FindIndexNameForFields(std::string_view fields) {
+    tabledb::TLksTable& table = Address();
+    table.UpdateIndexDefs();
+    for (const platform::TIndexDef& def : table.IndexDefs())
+        if (def.Fields == fields) return def.Name;
+    return {};
+}
+
+}  // namespace lks::addresses
