@@ -35,24 +35,6 @@ std::string WithDatExtension(std::string_view fileName) {
     return fs::path(fileName).replace_extension(".dat").string();
 }
 
-std::string RecordCountText(int recNo, int recordCount, bool filtered) {
-    std::string text = "row# " + std::to_string(recNo) + " of " + std::to_string(recordCount) + " ";
-    if (filtered) text += "(filtered)";
-    return text;
-}
-
-std::string DatabaseCaption(std::string_view baseTitle, std::string_view addressFileName,
-                            const std::vector<std::string>& currentAddress) {
-    std::string caption = std::string(baseTitle) +
-                          " Database: " + fs::path(addressFileName).filename().string() +
-                          std::string(10, ' ');
-    if (currentAddress.empty())
-        caption += "Empty Address Table";
-    else
-        caption += "Current Address: " + currentAddress.front();
-    return caption;
-}
-
 TDBIDM::TDBIDM(TAddressGlobals globals, TAddressModuleHost& host)
     : globals_(globals), host_(host), srcAddress_(&address_) {
     address_.SetName("tblAddress");

@@ -7,6 +7,7 @@
 // Record operations go through its operation object (tAddDbi).
 
 #include "addresses/address_module_host.h"
+#include "addresses/scroll_texts.h"
 #include "platform/data_source.h"
 #include "tabledb/table.h"
 
@@ -105,11 +106,6 @@ class TDBIDM {
     RecordFilter quickFilter_;
     RecordFilter fullFilter_;
 };
-
-// The settings-independent pieces of the after-scroll texts.
-std::string RecordCountText(int recNo, int recordCount, bool filtered);
-std::string DatabaseCaption(std::string_view baseTitle, std::string_view addressFileName,
-                            const std::vector<std::string>& currentAddress);
 
 // The file name with the extension ".dat" in place of its own.
 std::string WithDatExtension(std::string_view fileName);

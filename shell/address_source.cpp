@@ -1,6 +1,6 @@
 #include "shell/address_source.h"
 
-#include <filesystem>
+#include "addresses/scroll_texts.h"
 
 namespace lks::shell {
 
@@ -11,15 +11,8 @@ BannerStyle ModeBanner(bool databaseMode) {
 
 QString DatabaseModeCaption(const QString& captionTitle, const std::string& addressFileName,
                             const std::vector<std::string>& currentAddress) {
-    QString caption =
-        captionTitle + " Database: " +
-        QString::fromStdString(std::filesystem::path(addressFileName).filename().string()) +
-        QString(10, u' ');
-    if (currentAddress.empty())
-        caption += "Empty Address Table";
-    else
-        caption += "Current Address: " + QString::fromStdString(currentAddress.front());
-    return caption;
+    return QString::fromStdString(
+        addresses::DatabaseCaption(captionTitle.toStdString(), addressFileName, currentAddress));
 }
 
 }  // namespace lks::shell

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -480,6 +481,48 @@ void TMainForm::RefreshDatabaseStatus() {
         }
     }
     statusLabel_->setText(QString::fromStdString(g_.AddressFileName) + " ");
+}
+
+// --- What the address table shows ---
+
+void TMainForm::ShowWarning(const std::string& text) {
+    noticePanel_->setText(QString::fromStdString(text));
+    noticePanel_->show();
+    noticePanel_->raise();
+    noticePanel_->repaint();
+}
+
+void TMainForm::HideWarning() {
+    noticePanel_->hide();
+}
+
+std::string TMainForm::BaseTitle() const {
+    return captionTitle_.toStdString();
+}
+
+void TMainForm::ShowCaption(const std::string& caption) {
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void TMainForm::ShowRecordCount(const std::string& text) {
+    recordCountLabel_->setText(QString::fromStdString(text));
+}
+
+void TMainForm::SelectAlphaTab(char letter) {
+    const QString wanted(QChar::fromLatin1(letter));
+    for (int tab = 0; tab < alphabetTabs_->count(); ++tab) {
+        if (alphabetTabs_->tabText(tab).compare(wanted, Qt::CaseInsensitive) == 0) {
+            alphabetTabs_->setCurrentIndex(tab);
+            return;
+        }
+    }
+}
+
+std::string TMainForm::AskDatabaseFileName() {
+    return QFileDialog::getOpenFileName(this, "Open Larkspur Database",
+                                        QString::fromStdString(g_.DataDir),
+                                        "Database files (*.dat)")
+        .toStdString();
 }
 
 void TMainForm::LayoutAddressBookTab() {

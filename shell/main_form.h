@@ -50,7 +50,7 @@ class TInputDlg;
 // Menu commands are handlers named after their menu items ("New1Click"). The handlers of the
 // window itself are registered at creation; a feature subsystem adds its own with SetCommand.
 // A command that has no handler yet tells the user so when it is chosen.
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private AddressTableDisplay {
     Q_OBJECT
 
   public:
@@ -127,6 +127,8 @@ class TMainForm : public QMainWindow {
     // The name of the table to open for `name`; empty when there is none (a conversion
     // refused or failed).
     std::string ConvertOldTable(const std::string& name);
+    // Asks for an address-table file with the open dialog; empty when cancelled.
+    std::string AskDatabaseFileName() override;
     void ClearToolbarCaptions();
     void SetupDatabaseToolbar();
     void SetupAddressBookToolbar();
@@ -245,6 +247,14 @@ class TMainForm : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // AddressTableDisplay.
+    void ShowWarning(const std::string& text) override;
+    void HideWarning() override;
+    std::string BaseTitle() const override;
+    void ShowCaption(const std::string& caption) override;
+    void ShowRecordCount(const std::string& text) override;
+    void SelectAlphaTab(char letter) override;
+
     void BuildWindow();
     void BuildDatabaseSheet();
     void BuildAddressBookSheet();

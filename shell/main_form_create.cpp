@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/key_state.h"
+#include "platform/qt/dataset_table_model.h"
 #include "platform/qt/qt_color.h"
 #include "shell/address_source.h"
 #include "shell/bitmap_resources.h"
@@ -233,7 +235,15 @@ void TMainForm::OpenAddressDatabaseModule() {
     g_.DatabaseKind = 2;
     if (env_.modules.addressTable == nullptr)
         env_.modules.addressTable = env_.makers.addressTable();
-    env_.modules.addressTable->OpenLastDatabase(env_.keys.IsHeld(ModifierKey::Shift));
+    AddressTableModule& table = *env_.modules.addressTable;
+    table.SetDisplay(this);
+    if (platform::TDataSource* source = table.AddressSource()) {
+        auto* model = new platform::DataSetTableModel(*source, databaseGrid_);
+        databaseGrid_->setModel(model);
+        connect(databaseGrid_->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
+                [model](const QModelIndex& current) { model->SetCurrentRow(current.row()); });
+    }
+    table.OpenLastDatabase(env_.keys.IsHeld(ModifierKey::Shift));
 }
 
 void TMainForm::LoadTitleList() {

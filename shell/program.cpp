@@ -9,6 +9,7 @@
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_key_state.h"
 #include "platform/qt/qt_printer_device.h"
+#include "shell/address_table_data_module.h"
 #include "shell/bitmap_resources.h"
 #include "shell/core/command_line.h"
 #include "shell/core/dialog_script.h"
@@ -100,6 +101,9 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
     };
     environment.makers.backupWarning = [&dialog_settings] {
         return std::make_unique<WarnBackupDialog>(dialog_settings);
+    };
+    environment.makers.addressTable = [&globals, &settings, &dialogs] {
+        return std::make_unique<AddressTableDataModule>(globals, settings, *dialogs);
     };
     main_window = std::make_unique<TMainForm>(std::move(environment));
     if (qt_dialogs != nullptr) qt_dialogs->SetParent(main_window.get());

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+namespace lks::platform {
+class TDataSource;
+}
+
 namespace lks::shell {
 
 // What the main window uses of the address data: the objects it makes at start-up and frees
@@ -76,10 +80,33 @@ class GridColumnTable {
     virtual void SetDefaultColumns() = 0;
 };
 
+// What the address table shows in the main window while it moves and works, and the main
+// window's prompt for a table file.
+class AddressTableDisplay {
+  public:
+    virtual ~AddressTableDisplay() = default;
+    // The warning panel, shown with the text, and taken away again.
+    virtual void ShowWarning(const std::string& text) = 0;
+    virtual void HideWarning() = 0;
+    // The window's base title, and its caption.
+    virtual std::string BaseTitle() const = 0;
+    virtual void ShowCaption(const std::string& caption) = 0;
+    virtual void ShowRecordCount(const std::string& text) = 0;
+    // The alphabet tab captioned with the letter (without regard to case); none when none is.
+    virtual void SelectAlphaTab(char letter) = 0;
+    // The open-table prompt: the chosen file, empty when cancelled.
+    virtual std::string AskDatabaseFileName() = 0;
+};
+
 // The address-table data module with its operation object: the one open address table.
 class AddressTableModule {
   public:
     virtual ~AddressTableModule() = default;
+
+    // Where the module shows what it does; null: nowhere.
+    virtual void SetDisplay(AddressTableDisplay* /*display*/) {}
+    // The data source of the address table that grids bind to; null when there is none.
+    virtual platform::TDataSource* AddressSource() { return nullptr; }
 
     // Opens the last-used table (AddressFileName), or a new empty one when `newBlank`.
     virtual void OpenLastDatabase(bool newBlank) = 0;

@@ -1,0 +1,187 @@
+// The address data's headers come before Qt's, whose keywords they would meet otherwise.
+#include "shell/address_table_data_module.h"
+
+#include "addresses/address_data_module.h"
+#include "addresses/address_dbi.h"
+#include "addresses/address_formats.h"
+#include "addresses/field_names.h"
+#include "platform/folders.h"
+#include "platform/scope_guard.h"
+#include "shell/core/globals.h"
+#include "shell/core/maker_info.h"
+#include "shell/core/settings_writers.h"
+#include "tabledb/session.h"
+
+#include "shell/file_routines.h"
+#include "shell/text_routines.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QGuiApplication>
+
+namespace lks::shell {
+
+// What the module needs of the program, and the module itself.
+class AddressTableDataModule::Host final : public addresses::TAddressModuleHost {
+  public:
+    Host(Globals& globals, const SettingsFile& settings, platform::Dialogs& dialogs)
+        : globals_(globals),
+          settings_(settings),
+          dialogs_(dialogs),
+          formats_(dialogs, kSupportEmail),
+          fieldNames_(dialogs) {
+        // Restructures build their work tables in a folder of the user's own.
+        const std::string privateDir = globals_.ProgramDir + "Private/";
+        std::error_code error;
+        if (platform::CreateOwnerOnlyFolders(privateDir, error))
+            tabledb::Session().SetPrivateDir(privateDir);
+        formats_.Load(globals_.ConfigDir);
+        fieldNames_.Load(globals_.ConfigDir);
+        module_ = std::make_unique<addresses::TDBIDM>(
+            addresses::TAddressGlobals{
+                globals_.ProgramDir, globals_.DataDir, globals_.ConfigDir, globals_.AddressFileName,
+                globals_.DatabaseMode, globals_.CurrentAddress, globals_.QuickFilterActive,
+                alphaTabActive_, globals_.CommaAfterCity, globals_.PeriodAfterInitial,
+                globals_.PrintBlankAddressLines},
+            *this);
+        module_->SetAddressFormats(&formats_);
+        module_->SetFieldNames(&fieldNames_);
+        module_->BindDataSources();
+    }
+
+    addresses::TDBIDM& Module() { return *module_; }
+    addresses::tAddDbi& Dbi() { return module_->AddDbi(); }
+    AddressTableDisplay* display = nullptr;
+    bool newBlank = false;
+
+    platform::Dialogs& Dialogs() override { return dialogs_; }
+    bool ShiftHeld() const override { return newBlank; }
+    void ShowWarning(std::string_view text) override {
+        if (display != nullptr) display->ShowWarning(std::string(text));
+    }
+    void HideWarning() override {
+        if (display != nullptr) display->HideWarning();
+    }
+    void SetHourglass(bool on) override {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
+    void ProcessPendingMessages() override {
+        // The windows paint; what the user does waits until the work is done.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    std::string AskDatabaseFileName() override {
+        return display != nullptr ? display->AskDatabaseFileName() : std::string();
+    }
+    void OfferClearReadOnly(const std::string& file) override {
+        shell::OfferClearReadOnly(dialogs_, QString::fromStdString(file));
+    }
+    void WriteAddressFileSetting() override { SetIniAddressFile(settings_, globals_); }
+    std::string BaseTitle() const override {
+        return display != nullptr ? display->BaseTitle() : std::string();
+    }
+    void ShowCaption(const std::string& caption) override {
+        if (display != nullptr) display->ShowCaption(caption);
+    }
+    void ShowRecordCount(const std::string& text) override {
+        if (display != nullptr) display->ShowRecordCount(text);
+    }
+    void SelectAlphaTab(char letter) override {
+        if (display != nullptr) display->SelectAlphaTab(letter);
+    }
+    std::string CapitalizeWords(std::string_view text) override {
+        return shell::CapitalizeWords(
+                   QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
+            .toStdString();
+    }
+    void SetClipboardText(const std::string& text) override {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    }
+
+  private:
+    Globals& globals_;
+    const SettingsFile& settings_;
+    platform::Dialogs& dialogs_;
+    bool alphaTabActive_ = true;
+    addresses::TAddrFrmtObj formats_;
+    addresses::TFldObj fieldNames_;
+    std::unique_ptr<addresses::TDBIDM> module_;
+};
+
+AddressTableDataModule::AddressTableDataModule(Globals& globals, const SettingsFile& settings,
+                                               platform::Dialogs& dialogs)
+    : host_(std::make_unique<Host>(globals, settings, dialogs)) {}
+
+AddressTableDataModule::~AddressTableDataModule() = default;
+
+addresses::TDBIDM& AddressTableDataModule::Module() {
+    return host_->Module();
+}
+
+void AddressTableDataModule::SetDisplay(AddressTableDisplay* display) {
+    host_->display = display;
+}
+
+platform::TDataSource* AddressTableDataModule::AddressSource() {
+    return &host_->Module().srcAdd();
+}
+
+void AddressTableDataModule::OpenLastDatabase(bool newBlank) {
+    host_->newBlank = newBlank;
+    const platform::Finally reset([this] { host_->newBlank = false; });
+    host_->Module().OpenLastDatabase();
+}
+
+std::vector<std::string> AddressTableDataModule::GetAddressLines() {
+    return host_->Dbi().GetAddressLines();
+}
+
+int AddressTableDataModule::RecordCount() {
+    tabledb::TLksTable& table = host_->Module().tblAddress();
+    return table.Active() ? table.RecordCount() : 0;
+}
+
+bool AddressTableDataModule::IsFiltered() {
+    return host_->Module().tblAddress().Filtered();
+}
+
+void AddressTableDataModule::Refresh() {
+    tabledb::TLksTable& table = host_->Module().tblAddress();
+    if (table.Active()) table.Refresh();
+}
+
+void AddressTableDataModule::SortByLastName() {
+    host_->Dbi().SelectIndexIfPresent("LAST");
+}
+
+void AddressTableDataModule::DisableControls() {
+    host_->Dbi().DisableControls();
+}
+void AddressTableDataModule::SaveConfigRecord() {
+    host_->Dbi().SaveConfigRecord();
+}
+void AddressTableDataModule::DeleteTempIndexes() {
+    host_->Module().DeleteTempIndexes();
+}
+void AddressTableDataModule::FlushBuffers() {
+    host_->Dbi().FlushBuffers();
+}
+void AddressTableDataModule::EnableControls() {
+    host_->Dbi().EnableControls();
+}
+void AddressTableDataModule::CloseTable() {
+    host_->Dbi().CloseTable();
+}
+
+// Converting older tables belongs to the table-wide operations, which are not here yet.
+std::string AddressTableDataModule::ConvertV1Table(const std::string& /*file*/) {
+    return {};
+}
+std::string AddressTableDataModule::ConvertDbfTable(const std::string& /*file*/) {
+    return {};
+}
+
+}  // namespace lks::shell

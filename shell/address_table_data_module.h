@@ -1,0 +1,54 @@
+#pragma once
+
+// The program's address table: the address data's module over the main window's globals,
+// settings file, dialogs and displays.
+
+#include "shell/core/address_services.h"
+
+#include <memory>
+
+namespace lks::platform {
+class Dialogs;
+}
+
+namespace lks::addresses {
+class TDBIDM;
+}
+
+namespace lks::shell {
+
+class SettingsFile;
+struct Globals;
+
+class AddressTableDataModule final : public AddressTableModule {
+  public:
+    AddressTableDataModule(Globals& globals, const SettingsFile& settings,
+                           platform::Dialogs& dialogs);
+    ~AddressTableDataModule() override;
+
+    // The module with its tables, for the features that work on the address table.
+    addresses::TDBIDM& Module();
+
+    void SetDisplay(AddressTableDisplay* display) override;
+    platform::TDataSource* AddressSource() override;
+    void OpenLastDatabase(bool newBlank) override;
+    std::vector<std::string> GetAddressLines() override;
+    int RecordCount() override;
+    bool IsFiltered() override;
+    void Refresh() override;
+    void SortByLastName() override;
+    void DisableControls() override;
+    void SaveConfigRecord() override;
+    void DeleteTempIndexes() override;
+    void FlushBuffers() override;
+    void EnableControls() override;
+    void CloseTable() override;
+    std::string ConvertV1Table(const std::string& file) override;
+    std::string ConvertDbfTable(const std::string& file) override;
+
+  private:
+    class Host;
+    std::unique_ptr<Host> host_;
+};
+
+}  // namespace lks::shell
