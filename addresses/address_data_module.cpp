@@ -231,6 +231,10 @@ void TDBIDM::DeleteTempIndexes() {
             // An index that will not go stays; the next rebuild drops it.
         }
     }
+    // A table left on an index that is gone opens in last-name order.
+    if (std::find(tempIndexes_.begin(), tempIndexes_.end(), address_.IndexName()) !=
+        tempIndexes_.end())
+        address_.SetIndexName("LAST");
     tempIndexes_.clear();
     address_.IndexDefs().Updated = false;
 }

@@ -26,6 +26,15 @@ namespace lks::addresses {
 
 class TDBIDM;
 
+// What a file dialog starts with: its folder, title, filter ("description|patterns|" pairs)
+// and file name.
+struct TFileDialogSetup {
+    std::string InitialDir;
+    std::string Title;
+    std::string Filter;
+    std::string FileName;
+};
+
 inline constexpr std::string_view kConfigRecordMarker = "~|~Configuration Record";
 inline constexpr std::string_view kTagged = "T";
 
@@ -72,6 +81,11 @@ class tAddDbi {
     // Raises the open table to the current shape (NOTE a memo) when it is older than 2.2.
     void UpgradeNoteField();
     bool TableOlderThan(int major, int minor);
+    // The file dialogs for new, opened, version-1 and saved tables, starting in DataDir.
+    void SetupNewTableDialog(TFileDialogSetup& dialog) const;
+    void SetupOpenTableDialog(TFileDialogSetup& dialog) const;
+    void SetupOpenV1Dialog(TFileDialogSetup& dialog) const;
+    void SetupSaveTableDialog(TFileDialogSetup& dialog) const;
     // The current record's address lines by the current address format; none on an empty
     // or closed table.
     std::vector<std::string> GetAddressLines();

@@ -317,6 +317,29 @@ void tAddDbi::UpgradeNoteField() {
         [&](tablestore::TDataSession& session) { UpgradeAddressTable(session, file); });
 }
 
+void tAddDbi::SetupNewTableDialog(TFileDialogSetup& dialog) const {
+    dialog.InitialDir = module_.Globals().DataDir;
+    dialog.Title = "New Larkspur Database";
+    dialog.Filter = "Database files    *.[dat]|*.dat|";
+    dialog.FileName.clear();
+}
+
+void tAddDbi::SetupOpenTableDialog(TFileDialogSetup& dialog) const {
+    SetupNewTableDialog(dialog);
+    dialog.Title = "Open Larkspur Database";
+}
+
+void tAddDbi::SetupOpenV1Dialog(TFileDialogSetup& dialog) const {
+    dialog.InitialDir = module_.Globals().DataDir;
+    dialog.Title = "Open Version 1.x Database";
+    dialog.Filter = "Version 1.x Database files|*.DTA;*.DBF";
+}
+
+void tAddDbi::SetupSaveTableDialog(TFileDialogSetup& dialog) const {
+    dialog.InitialDir = module_.Globals().DataDir;
+    dialog.Filter = "DAT files    *.[DAT]|*.DAT|";
+}
+
 // ---- The configuration record -------------------------------------------------------------
 
 void tAddDbi::SaveConfigRecord() {

@@ -217,7 +217,12 @@ TEST_F(DataModuleTest, AMissingBlobFileIsReimportedAndTheOriginalsSetAside) {
     const std::string dat = Bytes(file);
     fs::remove(CompanionFile(file, ".blb"));
     AddressFileName = file;
+    bool busyWhilePainting = true;
+    host.onPaint = [&] { busyWhilePainting = busyWhilePainting && Dbi().Busy(); };
     Module().OpenLastDatabase();
+    EXPECT_GT(host.paints, 0);
+    EXPECT_TRUE(busyWhilePainting);  // the windows paint, the current address waits
+    EXPECT_FALSE(Dbi().Busy());
     EXPECT_TRUE(host.dialogs.Messages().empty());
     EXPECT_EQ(AddressFileName, file);
     ASSERT_TRUE(Table().Active());
@@ -359,8 +364,8 @@ TEST_F(DataModuleTest, TemporaryIndexesGoAtCloseAndTheNextOpenIsShared) {
     EXPECT_TRUE(Module().TempIndexes().empty());
     EXPECT_FALSE(Table().Exclusive());
     EXPECT_EQ(IndexCount(file), 26);
-    Table().SetIndexName("LAST");
     Table().Open();
+    EXPECT_EQ(Table().IndexName(), "LAST");
     tabledb::TLksTable other;
     other.SetTableName(file);
     EXPECT_NO_THROW(other.Open());
@@ -468,6 +473,22 @@ TEST_F(DataModuleTest, TheFilterHandlerAsksTheQuickOrTheFullFilter) {
     QuickFilterActive = true;
     Table().Refresh();
     EXPECT_EQ(Column("LAST"), std::vector<std::string>{"jones"});
+}
+
+TEST_F(DataModuleTest, FileDialogsStartInTheDataFolder) {
+    TFileDialogSetup dialog{"/elsewhere/", "", "", "old.dat"};
+    Dbi().SetupOpenTableDialog(dialog);
+    EXPECT_EQ(dialog.InitialDir, DataDir);
+    EXPECT_EQ(dialog.Title, "Open Larkspur Database");
+    EXPECT_EQ(dialog.Filter, "Database files    *.[dat]|*.dat|");
+    EXPECT_EQ(dialog.FileName, "");
+    Dbi().SetupNewTableDialog(dialog);
+    EXPECT_EQ(dialog.Title, "New Larkspur Database");
+    Dbi().SetupOpenV1Dialog(dialog);
+    EXPECT_EQ(dialog.Title, "Open Version 1.x Database");
+    EXPECT_EQ(dialog.Filter, "Version 1.x Database files|*.DTA;*.DBF");
+    Dbi().SetupSaveTableDialog(dialog);
+    EXPECT_EQ(dialog.Filter, "DAT files    *.[DAT]|*.DAT|");
 }
 
 TEST_F(DataModuleTest, ProgressTextsOfRepairAndOptimize) {

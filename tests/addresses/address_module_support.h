@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,7 +42,11 @@ struct RecordingHost final : TAddressModuleHost {
     bool ShiftHeld() const override { return shift; }
     void ShowWarning(std::string_view text) override { warnings.emplace_back(text); }
     void SetHourglass(bool on) override { hourglass += on ? 1 : -1; }
-    void ProcessPendingMessages() override { ++paints; }
+    std::function<void()> onPaint;
+    void ProcessPendingMessages() override {
+        ++paints;
+        if (onPaint) onPaint();
+    }
     std::string AskDatabaseFileName() override;
     void WriteAddressFileSetting() override { ++settingWrites; }
     std::string BaseTitle() const override { return " Larkspur "; }
