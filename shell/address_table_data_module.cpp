@@ -4,7 +4,10 @@
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "addresses/address_formats.h"
+#include "addresses/address_table.h"
+#include "addresses/closed_table_work.h"
 #include "addresses/field_names.h"
+#include "platform/file_case.h"
 #include "platform/folders.h"
 #include "platform/scope_guard.h"
 #include "shell/core/globals.h"
@@ -51,6 +54,20 @@ class AddressTableDataModule::Host final : public addresses::TAddressModuleHost 
     }
 
     addresses::TDBIDM& Module() { return *module_; }
+
+    // A new program folder has no tables yet: the sample table it starts on is made empty,
+    // where an installation would have brought one.
+    void InstallSampleTable() {
+        const std::string sample = globals_.DataDir + "SampleLKS.dat";
+        std::error_code error;
+        if (globals_.AddressFileName != sample ||
+            !std::filesystem::is_directory(globals_.DataDir) ||
+            std::filesystem::exists(platform::ResolveFileCase(sample), error))
+            return;
+        addresses::WithEngineSession([&](tablestore::TDataSession& session) {
+            addresses::CreateAddressTable(session, sample);
+        });
+    }
     addresses::tAddDbi& Dbi() { return module_->AddDbi(); }
     AddressTableDisplay* display = nullptr;
     bool newBlank = false;
@@ -130,6 +147,7 @@ platform::TDataSource* AddressTableDataModule::AddressSource() {
 }
 
 void AddressTableDataModule::OpenLastDatabase(bool newBlank) {
+    host_->InstallSampleTable();
     host_->newBlank = newBlank;
     const platform::Finally reset([this] { host_->newBlank = false; });
     host_->Module().OpenLastDatabase();
