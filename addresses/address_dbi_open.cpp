@@ -64,23 +64,11 @@ std::optional<fs::path> RecordedConfigFile(const std::string& configDir, std::st
     return file;
 }
 
-// Renames the table's files (".dat", ".idx", ".blb", those there are) to the same names
-// with ".bad" appended, or ".bad2", ".bad3"... so that no earlier copy is replaced.
-void SetFilesAside(const fs::path& tableFile) {
-    std::vector<fs::path> files;
-    for (const char* extension : {".dat", ".idx", ".blb"}) {
-        const fs::path file = CompanionFile(tableFile, extension);
-        if (FileExists(file)) files.push_back(file);
-    }
-    std::string suffix = ".bad";
-    for (int n = 2;; ++n) {
-        bool free = true;
-        for (const fs::path& file : files)
-            if (fs::exists(fs::path(file) += suffix)) free = false;
-        if (free) break;
-        suffix = ".bad" + std::to_string(n);
-    }
-    for (const fs::path& file : files) fs::rename(file, fs::path(file) += suffix);
+// Locates LAST = the configuration record's marker without regard to case.
+bool LocateConfigRecord(tabledb::TLksTable& table) {
+    platform::LocateOptions options;
+    options.Set(platform::LocateOption::CaseInsensitive, true);
+    return table.Locate("LAST", platform::Variant(std::string(kConfigRecordMarker)), options);
 }
 
 void DeleteTableFiles(const fs::path& tableFile) {
@@ -264,7 +252,7 @@ void tAddDbi::ReimportTable(const std::string& fileName) {
         }
     }
     spare.Close();
-    SetFilesAside(damaged);
+    SetOriginalFilesAside(damaged);
     CopyClosedTable(spare, damaged);
     CloseTable();
     DeleteTableFiles(blank);
@@ -351,10 +339,7 @@ void tAddDbi::SaveConfigRecord() {
         const platform::Finally restore([&] { table.SetIndexName(index); });
         table.SetIndexName("LAST");
         OpenTable();
-        platform::LocateOptions options;
-        options.Set(platform::LocateOption::CaseInsensitive, true);
-        if (table.Locate("LAST", platform::Variant(std::string(kConfigRecordMarker)), options))
-            return;
+        if (LocateConfigRecord(table)) return;
         table.Insert();
         table.FieldByName("LAST").SetAsString(kConfigRecordMarker);
         const std::string tableFile = TableFileName(table).string();
@@ -385,10 +370,7 @@ void tAddDbi::LoadConfigRecord() {
         BusyScope busy(*this);
         const platform::Finally restore([&] { table.SetIndexName(index); });
         table.SetIndexName("LAST");
-        platform::LocateOptions options;
-        options.Set(platform::LocateOption::CaseInsensitive, true);
-        const bool found =
-            table.Locate("LAST", platform::Variant(std::string(kConfigRecordMarker)), options);
+        const bool found = LocateConfigRecord(table);
         if (found && table.FieldByName("LAST").AsString() == kConfigRecordMarker) {
             const std::string note = table.FieldByName("NOTE").AsString();
             const std::string note2 = table.FieldByName("NOTE2").AsString();

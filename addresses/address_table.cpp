@@ -333,7 +333,12 @@ void ConvertNoteToMemo(TDataCursor& table) {
     table.AlterTable(DefinitionOf(final, kAddressTableVersion), false);
 }
 
-std::vector<fs::path> KeepOriginalFiles(const fs::path& fileName) {
+namespace {
+
+// The table's files (".dat", ".idx", ".blb", those that exist) and the first suffix of
+// `stem`, `stem` + "2", `stem` + "3"... that none of them carries yet.
+std::pair<std::vector<fs::path>, std::string> OriginalsAndFreeSuffix(const fs::path& fileName,
+                                                                     std::string_view stem) {
     const fs::path folder = fileName.parent_path();
     const std::string base = fileName.stem().string();
     std::vector<fs::path> originals;
@@ -344,14 +349,21 @@ std::vector<fs::path> KeepOriginalFiles(const fs::path& fileName) {
         if (IsExtension(file, ".dat") || IsExtension(file, ".idx") || IsExtension(file, ".blb"))
             originals.push_back(file);
     }
-    std::string suffix = ".bak";
+    std::string suffix(stem);
     for (int n = 2;; ++n) {
         bool free = true;
         for (const fs::path& file : originals)
             if (fs::exists(fs::path(file) += suffix)) free = false;
         if (free) break;
-        suffix = ".bak" + std::to_string(n);
+        suffix = std::string(stem) + std::to_string(n);
     }
+    return {std::move(originals), suffix};
+}
+
+}  // namespace
+
+std::vector<fs::path> KeepOriginalFiles(const fs::path& fileName) {
+    const auto [originals, suffix] = OriginalsAndFreeSuffix(fileName, ".bak");
     std::vector<fs::path> copies;
     for (const fs::path& file : originals) {
         const fs::path copy = fs::path(file) += suffix;
@@ -359,6 +371,17 @@ std::vector<fs::path> KeepOriginalFiles(const fs::path& fileName) {
         copies.push_back(copy);
     }
     return copies;
+}
+
+std::vector<fs::path> SetOriginalFilesAside(const fs::path& fileName) {
+    const auto [originals, suffix] = OriginalsAndFreeSuffix(fileName, ".bad");
+    std::vector<fs::path> moved;
+    for (const fs::path& file : originals) {
+        const fs::path aside = fs::path(file) += suffix;
+        fs::rename(file, aside);
+        moved.push_back(aside);
+    }
+    return moved;
 }
 
 }  // namespace lks::addresses

@@ -98,4 +98,8 @@ void ConvertNoteToMemo(tablestore::TDataCursor& table);
 // name is already there: no earlier copy is overwritten. Returns the copies.
 std::vector<std::filesystem::path> KeepOriginalFiles(const std::filesystem::path& fileName);
 
+// Renames the table's files to the same names with ".bad" appended, or ".bad2", ".bad3"...
+// so that no earlier set is replaced. Returns the new names.
+std::vector<std::filesystem::path> SetOriginalFilesAside(const std::filesystem::path& fileName);
+
 }  // namespace lks::addresses
