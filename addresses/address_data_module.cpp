@@ -2,7 +2,7 @@
 
 #include "addresses/address_dbi.h"
 #include "addresses/address_table.h"
-#include "addresses/closed_table_work.h"
+#include "addresses/address_table_files.h"
 #include "platform/dialogs.h"
 #include "platform/file_case.h"
 #include "platform/scope_guard.h"
@@ -42,6 +42,12 @@ TDBIDM::TDBIDM(TAddressGlobals globals, TAddressModuleHost& host)
     ConfigureTable(address_);
     ConfigureTable(spare_);
     address_.AfterScroll = [this](platform::TDataSet& dataSet) { tblAddressAfterScroll(dataSet); };
+    address_.OnRepairProgress = [this](tabledb::TLksTable&, int, int percent) {
+        tblAddressRepairProgress(percent);
+    };
+    address_.OnOptimizeProgress = [this](tabledb::TLksTable&, int, int percent) {
+        tblAddressOptimizeProgress(percent);
+    };
     address_.SetOnFilterRecord([this](platform::TDataSet& dataSet, bool& accept) {
         tblAddressFilterRecord(dataSet, accept);
     });
@@ -109,17 +115,10 @@ void TDBIDM::CheckIndexes() {
 
     // Only an address table is ever repaired and rebuilt to the address record, and only
     // once its files are kept.
-    {
-        ClosedTableCursor work(address_, true);
-        work.Cursor().Open();
-        std::vector<tablestore::FieldDescriptor> fields;
-        for (int n = 1; n <= work.Cursor().GetFieldCount(); ++n)
-            fields.push_back(work.Cursor().GetTableFieldDef(n));
-        if (!IsAddressTable(fields)) throw NotAnAddressTable(file.filename().string());
-    }
+    if (!IsAddressTable(TableFields(address_))) throw NotAnAddressTable(file.filename().string());
     KeepOriginalFiles(file);
     const platform::Finally hide([this] { host_.HideWarning(); });
-    RepairClosedTable(address_, [this](int percent) { tblAddressRepairProgress(percent); });
+    address_.RepairTable();
     WithEngineSession([&](tablestore::TDataSession& session) {
         RebuildAddressTable(session, file, /*keepOriginals=*/false);
     });
@@ -226,7 +225,7 @@ void TDBIDM::DeleteTempIndexes() {
     for (const std::string& name : tempIndexes_) {
         if (std::find(present.begin(), present.end(), name) == present.end()) continue;
         try {
-            DeleteClosedTableIndex(address_, name);
+            address_.DeleteIndex(name);
         } catch (...) {
             // An index that will not go stays; the next rebuild drops it.
         }

@@ -5,7 +5,7 @@
 #include "addresses/address_dbi.h"
 #include "addresses/address_formats.h"
 #include "addresses/address_table.h"
-#include "addresses/closed_table_work.h"
+#include "addresses/address_table_files.h"
 #include "addresses/field_names.h"
 #include "platform/dialogs.h"
 #include "platform/file_case.h"
@@ -62,6 +62,15 @@ std::optional<fs::path> RecordedConfigFile(const std::string& configDir, std::st
     std::error_code error;
     if (!fs::is_regular_file(file, error)) return std::nullopt;
     return file;
+}
+
+// The format version text of the table's files; "Error" when it cannot be read.
+std::string TableVersionText(tabledb::TLksTable& table) {
+    try {
+        return table.GetTableVersion();
+    } catch (...) {
+        return "Error";
+    }
 }
 
 // Locates LAST = the configuration record's marker without regard to case.
@@ -253,7 +262,7 @@ void tAddDbi::ReimportTable(const std::string& fileName) {
     }
     spare.Close();
     SetOriginalFilesAside(damaged);
-    CopyClosedTable(spare, damaged);
+    spare.CopyTable(damaged.string());
     CloseTable();
     DeleteTableFiles(blank);
     module_.Globals().AddressFileName = damaged.string();
@@ -272,13 +281,8 @@ void tAddDbi::FlushBuffers() {
 
 bool tAddDbi::TableOlderThan(int major, int minor) {
     tabledb::TLksTable& table = Address();
-    const auto older = [&](tablestore::TDataCursor& cursor) {
-        return addresses::TableOlderThan(static_cast<std::uint16_t>(major),
-                                         static_cast<std::uint16_t>(minor), cursor);
-    };
-    if (tablestore::TDataCursor* cursor = table.Handle()) return older(*cursor);
-    ClosedTableCursor work(table, false);
-    return older(work.Cursor());
+    return UserVersion{table.GetUserMajorVersion(), table.GetUserMinorVersion()} <
+           UserVersion{static_cast<std::uint16_t>(major), static_cast<std::uint16_t>(minor)};
 }
 
 void tAddDbi::UpgradeNoteField() {
@@ -414,7 +418,9 @@ void tAddDbi::CreateTempIndex(const std::string& indexName, const std::string& f
     const bool wasOpen = table.Active();
     table.Close();
     try {
-        AddClosedTableIndex(table, indexName, fields.empty() ? indexName : fields);
+        platform::IndexOptions options;
+        options.Set(platform::IndexOption::CaseInsensitive, true);
+        table.AddIndex(indexName, fields.empty() ? indexName : fields, options);
     } catch (...) {
         // An index that cannot be made is simply not there to select.
     }

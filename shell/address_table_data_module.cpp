@@ -5,7 +5,7 @@
 #include "addresses/address_dbi.h"
 #include "addresses/address_formats.h"
 #include "addresses/address_table.h"
-#include "addresses/closed_table_work.h"
+#include "addresses/address_table_files.h"
 #include "addresses/field_names.h"
 #include "platform/file_case.h"
 #include "platform/folders.h"

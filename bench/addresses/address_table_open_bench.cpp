@@ -6,7 +6,7 @@
 #include "addresses/address_dbi.h"
 #include "addresses/address_formats.h"
 #include "addresses/address_table.h"
-#include "addresses/closed_table_work.h"
+#include "addresses/address_table_files.h"
 #include "platform/scripted_dialogs.h"
 #include "tabledb/session.h"
 #include "tablestore/data_cursor.h"

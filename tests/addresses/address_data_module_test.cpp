@@ -1,7 +1,7 @@
 #include "address_module_support.h"
 
 #include "addresses/address_table.h"
-#include "addresses/closed_table_work.h"
+#include "addresses/address_table_files.h"
 #include "tablestore/data_cursor.h"
 #include "tests/platform/scratch_folder.h"
 
@@ -139,7 +139,7 @@ TEST_F(DataModuleTest, DamagedIndexesAreRepairedAndRebuiltWithTheOriginalsKept) 
          [](const std::string& file) {
              tabledb::TLksTable table;
              table.SetTableName(file);
-             DeleteClosedTableIndex(table, "DATA3");
+             table.DeleteIndex("DATA3");
          }},
         {"unreadable index file",
          [](const std::string& file) {

@@ -1,7 +1,7 @@
 #include "address_module_support.h"
 
 #include "addresses/address_table.h"
-#include "addresses/closed_table_work.h"
+#include "addresses/address_table_files.h"
 #include "platform/atomic_file.h"
 #include "tabledb/session.h"
 
