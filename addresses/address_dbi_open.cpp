@@ -73,6 +73,27 @@ std::string TableVersionText(tabledb::TLksTable& table) {
     }
 }
 
+// Puts the table in last-name order while it lives, then back in the order it had.
+class LastNameOrder {
+  public:
+    explicit LastNameOrder(tabledb::TLksTable& table) : table_(table), index_(table.IndexName()) {
+        table_.SetIndexName("LAST");
+    }
+    ~LastNameOrder() {
+        try {
+            table_.SetIndexName(index_);
+        } catch (...) {
+            // The order stays as it is.
+        }
+    }
+    LastNameOrder(const LastNameOrder&) = delete;
+    LastNameOrder& operator=(const LastNameOrder&) = delete;
+
+  private:
+    tabledb::TLksTable& table_;
+    std::string index_;
+};
+
 // Locates LAST = the configuration record's marker without regard to case.
 bool LocateConfigRecord(tabledb::TLksTable& table) {
     platform::LocateOptions options;
@@ -337,11 +358,9 @@ void tAddDbi::SetupSaveTableDialog(TFileDialogSetup& dialog) const {
 void tAddDbi::SaveConfigRecord() {
     tabledb::TLksTable& table = Address();
     const TAddressGlobals& globals = module_.Globals();
-    const std::string index = table.IndexName();
     {
         BusyScope busy(*this);
-        const platform::Finally restore([&] { table.SetIndexName(index); });
-        table.SetIndexName("LAST");
+        LastNameOrder order(table);
         OpenTable();
         if (LocateConfigRecord(table)) return;
         table.Insert();
@@ -369,11 +388,9 @@ void tAddDbi::SaveConfigRecord() {
 void tAddDbi::LoadConfigRecord() {
     tabledb::TLksTable& table = Address();
     const TAddressGlobals& globals = module_.Globals();
-    const std::string index = table.IndexName();
     {
         BusyScope busy(*this);
-        const platform::Finally restore([&] { table.SetIndexName(index); });
-        table.SetIndexName("LAST");
+        LastNameOrder order(table);
         const bool found = LocateConfigRecord(table);
         if (found && table.FieldByName("LAST").AsString() == kConfigRecordMarker) {
             const std::string note = table.FieldByName("NOTE").AsString();
