@@ -249,6 +249,42 @@ TEST_F(DataModuleTest, AnOlderTableIsUpgradedAtStartUp) {
     EXPECT_FALSE(Dbi().Busy());
 }
 
+TEST_F(DataModuleTest, AVersionOneTableWithATextNoteComesUpWithItsNotesAsMemos) {
+    const std::string file = File("Data/Version1.dat");
+    WithEngineSession([&](tablestore::TDataSession& session) {
+        tablestore::TableDefinition definition = AddressTableDefinition(kRebuiltVersion);
+        tablestore::FieldDescriptor& note = definition.fields[26];
+        note.type = tablestore::FieldType::String;
+        note.subtype = tablestore::FieldSubtype::None;
+        note.size = 250;
+        tablestore::TDataDirectory* directory = session.OpenDirectory("", ProgramDir + "Data");
+        tablestore::TDataCursor cursor(*directory);
+        cursor.SetTableName("Version1.dat");
+        cursor.SetExclusive(true);
+        cursor.CreateTable(definition, true);
+        session.CloseDirectory(directory);
+    });
+    {
+        tabledb::TLksTable table;
+        table.SetTableName(file);
+        table.Open();
+        for (const char* last : {"Smith", "Adams"}) {
+            table.Append();
+            table.FieldByName("LAST").SetAsString(last);
+            table.FieldByName("NOTE").SetAsString(std::string("note of ") + last);
+            table.Post();
+        }
+    }
+    AddressFileName = file;
+    Module().OpenLastDatabase();
+    EXPECT_FALSE(Dbi().TableOlderThan(2, 2));
+    EXPECT_EQ(Table().FieldByName("NOTE").DataType(), platform::FieldType::Memo);
+    EXPECT_EQ(Column("NOTE"), (std::vector<std::string>{"note of Adams", "note of Smith"}));
+    // Without a memo the table had no BLOB file: it came back through the re-import, its
+    // own files set aside.
+    EXPECT_TRUE(fs::exists(file + ".bad"));
+}
+
 // ---- Opening another table and making a new one ------------------------------------------
 
 TEST_F(DataModuleTest, TheConfigurationRecordStaysWithTheTableLeftBehind) {
