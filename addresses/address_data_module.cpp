@@ -29,6 +29,29 @@ std::string FolderWithSlash(const fs::path& file) {
     return folder;
 }
 
+// The module's open table for the table tools.
+class ModuleOpenTable final : public TOpenAddressTable {
+  public:
+    explicit ModuleOpenTable(TDBIDM& module) : module_(module) {}
+    std::string AddressFileName() const override {
+        return module_.tblAddress().Active() ? module_.Globals().AddressFileName : std::string();
+    }
+    void FlushBuffers() override { module_.AddDbi().FlushBuffers(); }
+    std::string GetBlankTableName() const override { return module_.AddDbi().GetBlankTableName(); }
+    bool NewAddressTable(const std::string& fileName) override {
+        return module_.AddDbi().NewAddressTable(fileName);
+    }
+    void OpenAddressTable(const std::string& fileName) override {
+        module_.AddDbi().OpenAddressTableOrThrow(fileName);
+    }
+    void DeleteTableFiles(const std::string& fileName) override {
+        addresses::DeleteTableFiles(fileName);
+    }
+
+  private:
+    TDBIDM& module_;
+};
+
 }  // namespace
 
 std::string WithDatExtension(std::string_view fileName) {
@@ -52,6 +75,7 @@ TDBIDM::TDBIDM(TAddressGlobals globals, TAddressModuleHost& host)
         tblAddressFilterRecord(dataSet, accept);
     });
     addDbi_ = std::make_unique<tAddDbi>(*this);
+    openTable_ = std::make_unique<ModuleOpenTable>(*this);
 }
 
 TDBIDM::~TDBIDM() {

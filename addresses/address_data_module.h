@@ -7,6 +7,7 @@
 // Record operations go through its operation object (tAddDbi).
 
 #include "addresses/address_module_host.h"
+#include "addresses/open_address_table.h"
 #include "addresses/scroll_texts.h"
 #include "platform/data_source.h"
 #include "tabledb/table.h"
@@ -47,6 +48,8 @@ class TDBIDM {
     void BindDataSources();
 
     tAddDbi& AddDbi() { return *addDbi_; }
+    // The open table as the table tools (repair, backup, restore) work with it.
+    TOpenAddressTable& OpenTable() { return *openTable_; }
     TAddressModuleHost& Host() { return host_; }
     TAddressGlobals& Globals() { return globals_; }
 
@@ -101,6 +104,7 @@ class TDBIDM {
     platform::TDataSource dataSource1_;
     std::vector<std::string> tempIndexes_;
     std::unique_ptr<tAddDbi> addDbi_;
+    std::unique_ptr<TOpenAddressTable> openTable_;
     TFldObj* fieldNames_ = nullptr;
     TAddrFrmtObj* addressFormats_ = nullptr;
     RecordFilter quickFilter_;

@@ -26,6 +26,9 @@ namespace lks::addresses {
 
 class TDBIDM;
 
+// Removes the table's files (data, ".idx" and ".blb").
+void DeleteTableFiles(const std::filesystem::path& tableFile);
+
 // What a file dialog starts with: its folder, title, filter ("description|patterns|" pairs)
 // and file name.
 struct TFileDialogSetup {
@@ -65,6 +68,9 @@ class tAddDbi {
     // Opens another table; with saveConfig the configuration record is added to the table
     // being left first.
     void OpenAddressTable(const std::string& fileName, bool saveConfig);
+    // Opens the table without asking for another when it fails: the failure is raised and
+    // the address table is left closed.
+    void OpenAddressTableOrThrow(const std::string& fileName);
     // True when a new table was made and opened, false when the user refused to overwrite.
     bool NewAddressTable(const std::string& fileName);
     // ProgramDir + "Blank" + n + ".dat" for the first n whose file does not exist.
@@ -162,6 +168,7 @@ class tAddDbi {
     // Points the address table at the file, checks its indexes and opens it; false when
     // that fails.
     bool TryOpen(const std::string& fileName, bool checkIndexes);
+    void OpenOrThrow(const std::string& fileName, bool checkIndexes);
     void AfterOpen(const std::string& fileName);
 
     TDBIDM& module_;

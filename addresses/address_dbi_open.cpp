@@ -9,6 +9,7 @@
 #include "addresses/field_names.h"
 #include "platform/dialogs.h"
 #include "platform/file_case.h"
+#include "platform/private_folder.h"
 #include "platform/scope_guard.h"
 #include "platform/text_case.h"
 #include "tablestore/engine_error.h"
@@ -101,34 +102,13 @@ bool LocateConfigRecord(tabledb::TLksTable& table) {
     return table.Locate("LAST", platform::Variant(std::string(kConfigRecordMarker)), options);
 }
 
+}  // namespace
+
 void DeleteTableFiles(const fs::path& tableFile) {
     std::error_code ignored;
     for (const char* extension : {".dat", ".blb", ".idx"})
         fs::remove(CompanionFile(tableFile, extension), ignored);
 }
-
-// A private folder, removed with what is in it.
-class WorkFolder {
-  public:
-    WorkFolder() {
-        std::string pattern = (fs::temp_directory_path() / "lks-reimport-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("Cannot make a work folder");
-        path_ = pattern;
-    }
-    ~WorkFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    const fs::path& Path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
-}  // namespace
 
 // ---- Opening and creating -----------------------------------------------------------------
 
@@ -167,22 +147,39 @@ bool tAddDbi::NewAddressTable(const std::string& fileName) {
     return true;
 }
 
-bool tAddDbi::TryOpen(const std::string& fileName, bool checkIndexes) {
+void tAddDbi::OpenOrThrow(const std::string& fileName, bool checkIndexes) {
     try {
         module_.Host().OfferClearReadOnly(fileName);
         module_.SetTableFile(fileName, "LAST");
         if (checkIndexes) module_.CheckIndexes();
         Address().Open();
         module_.CheckOpenTableIsAddressTable();
-        return true;
     } catch (...) {
         try {
             Address().Close();
         } catch (...) {
             // Already as closed as it gets.
         }
+        throw;
+    }
+}
+
+bool tAddDbi::TryOpen(const std::string& fileName, bool checkIndexes) {
+    try {
+        OpenOrThrow(fileName, checkIndexes);
+        return true;
+    } catch (...) {
         return false;
     }
+}
+
+void tAddDbi::OpenAddressTableOrThrow(const std::string& fileName) {
+    HourglassScope hourglass(module_.Host());
+    if (!module_.TempIndexes().empty()) module_.DeleteTempIndexes();
+    const std::string file = WithDatExtension(fileName);
+    module_.SetTableFile(file, "LAST");
+    OpenOrThrow(file, TableVersionText(Address()) == kFormatVersion);
+    AfterOpen(file);
 }
 
 void tAddDbi::AfterOpen(const std::string& fileName) {
@@ -250,7 +247,7 @@ void tAddDbi::ReimportTable(const std::string& fileName) {
     {
         // The data file is read beside an empty BLOB file in a private folder: what it held
         // in its memos is lost with the missing file, the rest comes back.
-        WorkFolder work;
+        const platform::PrivateFolder work("lks-reimport-");
         const fs::path copy = work.Path() / "REIMPORT.dat";
         WithEngineSession(
             [&](tablestore::TDataSession& session) { CreateAddressTable(session, copy); });

@@ -380,6 +380,29 @@ TEST_F(DataModuleTest, ARefusedOverwriteLeavesEverythingAsItWas) {
     EXPECT_EQ(AddressFileName, file);
 }
 
+TEST_F(DataModuleTest, TheTableToolsOpenTablesWithoutBeingAsked) {
+    const std::string good = File("Data/Good.dat");
+    const std::string broken = File("Data/Broken.dat");
+    MakeTable(good, people);
+    std::ofstream(broken, std::ios::binary) << "garbage";
+    TOpenAddressTable& open = Module().OpenTable();
+    EXPECT_EQ(open.AddressFileName(), "");
+    EXPECT_THROW(open.OpenAddressTable(broken), std::exception);
+    EXPECT_FALSE(Table().Active());
+    open.OpenAddressTable(File("Data/Good"));
+    EXPECT_EQ(open.AddressFileName(), good);
+    EXPECT_EQ(Dbi().GetFieldText("LAST"), "Adams");
+    EXPECT_TRUE(host.dialogs.Messages().empty());
+
+    EXPECT_EQ(open.GetBlankTableName(), File("Blank0.dat"));
+    EXPECT_TRUE(open.NewAddressTable(open.GetBlankTableName()));
+    EXPECT_EQ(open.AddressFileName(), File("Blank0.dat"));
+    open.DeleteTableFiles(good);
+    EXPECT_FALSE(fs::exists(good));
+    EXPECT_FALSE(fs::exists(CompanionFile(good, ".idx")));
+    EXPECT_FALSE(fs::exists(CompanionFile(good, ".blb")));
+}
+
 // ---- Temporary indexes -------------------------------------------------------------------
 
 TEST_F(DataModuleTest, TemporaryIndexesGoAtCloseAndTheNextOpenIsShared) {
