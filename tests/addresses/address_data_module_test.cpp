@@ -30,6 +30,21 @@ std::vector<std::string> MessageTexts(const RecordingHost& host) {
     return texts;
 }
 
+// Creates a table of the definition under the full file name.
+void CreateTable(const fs::path& file, const tablestore::TableDefinition& definition) {
+    WithEngineSession([&](tablestore::TDataSession& session) {
+        tablestore::TDataDirectory* directory =
+            session.OpenDirectory("", file.parent_path().string());
+        {
+            tablestore::TDataCursor cursor(*directory);
+            cursor.SetTableName(file.filename().string());
+            cursor.SetExclusive(true);
+            cursor.CreateTable(definition, true);
+        }
+        session.CloseDirectory(directory);
+    });
+}
+
 int IndexCount(const std::string& file) {
     tabledb::TLksTable table;
     table.SetTableName(file);
@@ -171,17 +186,10 @@ TEST_F(DataModuleTest, DamagedIndexesAreRepairedAndRebuiltWithTheOriginalsKept) 
 
 TEST_F(DataModuleTest, ATableThatIsNotAnAddressTableIsRefusedUntouched) {
     const std::string file = File("Data/Foreign.dat");
-    WithEngineSession([&](tablestore::TDataSession& session) {
-        tablestore::TableDefinition definition = AddressTableDefinition();
-        definition.fields[0].name = "SURNAME";  // same shape, another record
-        definition.indexes.resize(3);
-        tablestore::TDataDirectory* directory = session.OpenDirectory("", ProgramDir + "Data");
-        tablestore::TDataCursor cursor(*directory);
-        cursor.SetTableName("Foreign.dat");
-        cursor.SetExclusive(true);
-        cursor.CreateTable(definition, true);
-        session.CloseDirectory(directory);
-    });
+    tablestore::TableDefinition definition = AddressTableDefinition();
+    definition.fields[0].name = "SURNAME";  // same shape, another record
+    definition.indexes.resize(3);
+    CreateTable(file, definition);
     const std::string dat = Bytes(file);
     const std::string idx = Bytes(CompanionFile(file, ".idx"));
     AddressFileName = file;
@@ -251,19 +259,12 @@ TEST_F(DataModuleTest, AnOlderTableIsUpgradedAtStartUp) {
 
 TEST_F(DataModuleTest, AVersionOneTableWithATextNoteComesUpWithItsNotesAsMemos) {
     const std::string file = File("Data/Version1.dat");
-    WithEngineSession([&](tablestore::TDataSession& session) {
-        tablestore::TableDefinition definition = AddressTableDefinition(kRebuiltVersion);
-        tablestore::FieldDescriptor& note = definition.fields[26];
-        note.type = tablestore::FieldType::String;
-        note.subtype = tablestore::FieldSubtype::None;
-        note.size = 250;
-        tablestore::TDataDirectory* directory = session.OpenDirectory("", ProgramDir + "Data");
-        tablestore::TDataCursor cursor(*directory);
-        cursor.SetTableName("Version1.dat");
-        cursor.SetExclusive(true);
-        cursor.CreateTable(definition, true);
-        session.CloseDirectory(directory);
-    });
+    tablestore::TableDefinition definition = AddressTableDefinition(kRebuiltVersion);
+    tablestore::FieldDescriptor& note = definition.fields[26];
+    note.type = tablestore::FieldType::String;
+    note.subtype = tablestore::FieldSubtype::None;
+    note.size = 250;
+    CreateTable(file, definition);
     {
         tabledb::TLksTable table;
         table.SetTableName(file);
