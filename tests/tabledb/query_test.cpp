@@ -72,6 +72,39 @@ TEST_F(QueryTest, OpeningRunsTheStatementWithItsParameters) {
     EXPECT_EQ(query_.Database(), nullptr);
 }
 
+TEST_F(QueryTest, ALiveResultChangesTheTableACannedOneDoesNot) {
+    query_.SetRequestLive(true);
+    query_.SetSQL({"SELECT * FROM PEOPLE WHERE CITY = 'Paris'"});
+    query_.Open();
+    EXPECT_EQ(Column(query_, "LAST"), (std::vector<std::string>{"Smith", "Brown"}));
+    query_.First();
+    query_.Edit();
+    query_.FieldByName("N").SetAsInteger(30);
+    query_.Post();
+    query_.Close();
+
+    TLksTable table;
+    table.SetTableName(dir_.Path() + "PEOPLE");
+    table.Open();
+    EXPECT_EQ(Column(table, "N"), (std::vector<std::string>{"30", "1", "2", "5"}));
+    table.Close();
+
+    query_.SetRequestLive(false);
+    query_.SetSQL({"SELECT LAST, N FROM PEOPLE ORDER BY N"});
+    query_.Open();
+    EXPECT_EQ(Column(query_, "N"), (std::vector<std::string>{"1", "2", "5", "30"}));
+    // Whatever a canned result allows, its table keeps its values.
+    query_.First();
+    ErrorOf([&] {
+        query_.Edit();
+        query_.FieldByName("N").SetAsInteger(99);
+        query_.Post();
+    });
+    query_.Close();
+    table.Open();
+    EXPECT_EQ(Column(table, "N"), (std::vector<std::string>{"30", "1", "2", "5"}));
+}
+
 TEST_F(QueryTest, AMasterFillsTheUnboundParameters) {
     TLksTable master;
     master.SetTableName(dir_.Path() + "PEOPLE");
