@@ -1,5 +1,9 @@
 #include "tablestore/expression_binder.h"
 
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -173,6 +177,30 @@ ExpTokenPtr EvaluateAsTypeOf(const TExpToken& target, const TExpToken& expressio
     return result;
 }
 
+namespace {
+
+// The integer a number stands for when the type holds it exactly: a fraction or a value out
+// of the type's range has none, and stays a number compared as it is.
+std::optional<std::int64_t> ExactInteger(const TExpToken& source, std::int64_t lowest,
+                                         std::int64_t highest) {
+    std::int64_t value = 0;
+    if (source.resultType == exptype::Float || source.resultType == exptype::Bcd) {
+        const double number = source.resultType == exptype::Float
+                                  ? ValueOf<double>(source)
+                                  : BcdValueToFloat(BcdValue{ValueOf<std::int64_t>(source)});
+        if (!std::isfinite(number) || number != std::trunc(number) ||
+            number < static_cast<double>(lowest) || number > static_cast<double>(highest))
+            return std::nullopt;
+        value = static_cast<std::int64_t>(number);
+    } else {
+        value = IntegerValue(source);
+    }
+    if (value < lowest || value > highest) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
 bool ConvertValueToType(const TExpToken& source, const TExpToken& target,
                         std::span<std::uint8_t> output) {
     if (output.size() < 8) return false;
@@ -187,15 +215,22 @@ bool ConvertValueToType(const TExpToken& source, const TExpToken& target,
             StoreValue<double>(output, MakeTimestamp(ValueOf<std::int32_t>(source), 0));
             return true;
         case exptype::SmallInt:
-        case exptype::Word:
+        case exptype::Word: {
             if (!IsNumericType(from)) return false;
-            StoreValue<std::uint16_t>(output, static_cast<std::uint16_t>(IntegerValue(source)));
+            const bool word = target.resultType == exptype::Word;
+            const std::optional<std::int64_t> value =
+                ExactInteger(source, word ? 0 : INT16_MIN, word ? UINT16_MAX : INT16_MAX);
+            if (!value) return false;
+            StoreValue<std::uint16_t>(output, static_cast<std::uint16_t>(*value));
             return true;
-        case exptype::Integer:
+        }
+        case exptype::Integer: {
             if (!IsNumericType(from)) return false;
-            StoreValue<std::int32_t>(output, static_cast<std::int32_t>(
-                                                 static_cast<std::uint32_t>(IntegerValue(source))));
+            const std::optional<std::int64_t> value = ExactInteger(source, INT32_MIN, INT32_MAX);
+            if (!value) return false;
+            StoreValue<std::int32_t>(output, static_cast<std::int32_t>(*value));
             return true;
+        }
         case exptype::Float:
             if (!IsIntegerLikeType(from) && from != exptype::Bcd) return false;
             StoreValue<double>(output,
