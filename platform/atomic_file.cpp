@@ -87,12 +87,6 @@ void WriteAll(FileWriteCalls& calls, int fd, std::string_view contents, const fs
     }
 }
 
-void SyncFolder(const fs::path& folder) {
-    const UniqueFd fd = OpenFile(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (!fd.IsOpen()) return;
-    ::fsync(fd.Get());  // the rename has happened; a failure here only weakens durability
-}
-
 }  // namespace
 
 FileWriteError::FileWriteError(fs::path path, std::error_code code, std::string_view step)
@@ -170,6 +164,7 @@ void WriteReplacing(const fs::path& path, std::string_view contents, FileWriteCa
     if (calls.Rename(temporary.Path().c_str(), target.c_str()) != 0)
         throw FileWriteError(path, LastError(), "rename");
     temporary.MarkRenamed();
+    // The rename has happened; a failed folder sync only weakens durability.
     SyncFolder(target.parent_path());
 }
 

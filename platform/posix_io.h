@@ -34,4 +34,9 @@ std::optional<std::string> ReadToEnd(int fd);
 // Copies the rest of `from` to `to`; false when a read or write fails.
 bool CopyToEnd(int from, int to);
 
+// Puts the folder's entries on disk (fsync of the folder itself), so that a file created,
+// renamed or removed in it stays so after a power loss; false when that fails. An empty
+// path is the current folder.
+bool SyncFolder(const std::filesystem::path& folder);
+
 }  // namespace lks::platform

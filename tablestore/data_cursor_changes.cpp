@@ -140,8 +140,10 @@ void TDataCursor::WriteChanges(bool force, bool trim, bool data, bool indexes, b
     if (force || !exclusive_)
         table_->WriteChanges(
             {.trim = trim, .forceData = data, .forceIndex = indexes, .forceBlob = blobs});
-    else
+    else {
         table_->MarkChanged(data, indexes, blobs);
+        table_->WriteWhenCachesGrew();
+    }
     SaveChangeCounters();
 }
 

@@ -1,5 +1,6 @@
 #include "tablestore/data_table.h"
 
+#include "platform/scope_guard.h"
 #include "tablestore/data_directory.h"
 #include "tablestore/data_session.h"
 #include "tablestore/engine_error.h"
@@ -258,6 +259,7 @@ void TDataTable::DeleteFiles() {
 
 void TDataTable::RenameFiles(const std::string& newName, bool toBackup) {
     SetFileNames();
+    FinishJournalOfClosedFiles();
     const bool hasFolder = !newName.empty() && HasDirectoryPart(newName);
     const std::string base = hasFolder || kind_ == FileKind::Memory ? newName : BaseName(newName);
     TFileHandler* files[] = {&dataFile_, &indexFile_, &blobFile_};
@@ -269,6 +271,32 @@ void TDataTable::RenameFiles(const std::string& newName, bool toBackup) {
             CheckNegatedResult(TFileList::Instance().DeleteFile(target, kind_), tableName_);
         if (files[i]->Exists()) files[i]->Rename(target);
     }
+}
+
+void TDataTable::FinishJournalOfClosedFiles() {
+    if (kind_ != FileKind::Disk || !journal_.Pending()) return;
+    if (!dataFile_.Exists()) {
+        journal_.Discard();  // it belongs to no table
+        return;
+    }
+    // Only the files are needed, not their headers: a damaged table is
+    // renamed or backed up as it stands.
+    TFileHandler* files[] = {&dataFile_, &indexFile_, &blobFile_};
+    const platform::Finally close([&] {
+        for (TFileHandler* file : files)
+            if (file->Opened()) file->TFileHandler::Close();
+    });
+    for (TFileHandler* file : files)
+        if (file->Exists()) file->TFileHandler::Open();
+    // A writer still at work holds the write lock until its journal is done.
+    LockUndo undo;
+    TakeWriteRanges(undo, true);
+    if (blobFile_.Opened()) {
+        if (!tablestore::LockWriteRange(blobFile_, rangeRetry_))
+            SignalEngineError(err::GeneralLockFailure, tableName_);
+        undo.Taken(blobFile_, lock_layout::kWriteRangeFirst, lock_layout::kWriteRangeLength);
+    }
+    journal_.Recover();
 }
 
 // ---- Record locks ----
@@ -541,10 +569,15 @@ void TDataTable::WriteChanges(const WriteOptions& options) {
         if (BlobFileOpen()) blobFile_.Flush();
     }
     if (options.trim) {
+        cachesGrown_ = false;
         dataFile_.TrimCache();
         indexFile_.TrimPages(true);
         if (BlobFileOpen()) blobFile_.TrimBlocks();
     }
+}
+
+void TDataTable::WriteWhenCachesGrew() {
+    if (cachesGrown_ && !transactionActive_) WriteChanges({.trim = true});
 }
 
 void TDataTable::MarkChanged(bool data, bool index, bool blob) {

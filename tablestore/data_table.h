@@ -66,8 +66,12 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     // TableFileOwner and IndexFileOwner.
     bool ForceBufferFlush() const override;
     bool StrictChangeDetection() const override;
-    // A change under the write lock reaches the files whole, through the journal.
-    bool DeferWrites() const override { return transactionActive_ || writeLockHeld_; }
+    // A change under the write lock, or to a table held exclusively, reaches
+    // the files whole, through the journal.
+    bool DeferWrites() const override {
+        return transactionActive_ || writeLockHeld_ || (exclusive_ && Journaled());
+    }
+    void CacheGrown() override { cachesGrown_ = true; }
     bool ChangesWritten() const override { return changesWritten_; }
     void MarkWritten() override { changesWritten_ = true; }
     bool NoPrimaryIndex() const override;
@@ -149,6 +153,10 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     // only marks the headers changed.
     void WriteChanges(const WriteOptions& options);
     void MarkChanged(bool data, bool index, bool blob);
+    // Once a change to a table held exclusively is done: when it outgrew the
+    // caches, everything changed goes to the files (through the journal) and
+    // the caches shrink back.
+    void WriteWhenCachesGrew();
     // Drops cached units unwritten; with reload re-reads the headers.
     void DiscardChanges(bool trim, bool reload);
     void FlushToDisk();
@@ -159,6 +167,8 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     void ReloadLayout() { LoadLayout(); }
     // err::HeaderCorrupt when descriptors and index definitions disagree, as at an open.
     void CheckLayout() { CheckStoredLayout(); }
+
+    TableJournal& Journal() { return journal_; }
 
   private:
     // One shared read lock: a slot in the index file and one in the BLOB file.
@@ -186,6 +196,9 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     bool FinishUnfinishedWrite();
     // Under the write lock: the same, with the caches dropped and the headers read again.
     bool RecoverUnderWriteLock();
+    // Before the closed files are renamed: a write left unfinished is
+    // finished into them, so that no journal stays behind their old name.
+    void FinishJournalOfClosedFiles();
     bool BlobFileOpen() const { return HasBlobFields() && blobFile_.Opened(); }
     void SizeBitmaps();
     std::string BaseName(std::string_view name) const;
@@ -208,6 +221,7 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     bool transactionActive_ = false;
     bool transactionLockHeld_ = false;
     bool writeLockHeld_ = false;
+    bool cachesGrown_ = false;
     SlotLock operationLock_;
     SlotLock statementLock_;
     LockRetry rangeRetry_;

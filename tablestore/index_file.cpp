@@ -376,6 +376,7 @@ TPage* TIndexFile::TakeCacheSlot(int slot, std::int32_t offset) {
             // Every cached page is pinned or holds changes that may not be
             // written yet: the cache grows rather than failing the walk.
             cache.Grow(kPageCacheGrowth);
+            owner_.CacheGrown();
             page = pool_.Acquire();
         }
     }

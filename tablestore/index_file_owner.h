@@ -21,6 +21,8 @@ class IndexFileOwner {
     virtual bool TransactionActive() const = 0;
     // Changed pages stay in memory rather than being written early.
     virtual bool DeferWrites() const { return TransactionActive(); }
+    // A full cache grew rather than writing early.
+    virtual void CacheGrown() {}
     // A page read may come short of the file's end (the rest reads as zeros)
     // only when the table is held exclusively or inside a transaction and has
     // been written since it was opened.

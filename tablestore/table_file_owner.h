@@ -25,6 +25,8 @@ class TableFileOwner {
     // written early: inside a transaction, and while a change is made that
     // must reach the files whole.
     virtual bool DeferWrites() const { return TransactionActive(); }
+    // A full cache grew rather than writing early.
+    virtual void CacheGrown() {}
     // Nobody else shares the files.
     virtual bool Exclusive() const = 0;
     // A header or a run of units was written since the table was opened.

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <thread>
 
 namespace lks::tablestore {
@@ -118,15 +119,17 @@ void TableJournal::Commit(bool flush) {
         platform::UniqueFd fd =
             platform::OpenFile(path_, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (!fd.IsOpen() || !platform::WriteFully(fd.Get(), image_) ||
-            (flush && ::fdatasync(fd.Get()) != 0) || fd.Close() != 0) {
-            Remove();
+            (flush && ::fdatasync(fd.Get()) != 0) || fd.Close() != 0 ||
+            (flush && !SyncFolder())) {
+            Remove(false);
             Abandon();
             SignalEngineError(err::WriteError, files_[0]->FileName());
         }
     }
+    if (afterWritten_) afterWritten_();
     const std::optional<std::vector<Entry>> entries = Parse(image_);
     Apply(*entries, flush);
-    Remove();
+    Remove(flush);
     image_.clear();
     count_ = 0;
 }
@@ -194,8 +197,15 @@ bool TableJournal::Pending() const {
     return !path_.empty() && ::stat(path_.c_str(), &info) == 0;
 }
 
-void TableJournal::Remove() const {
-    ::unlink(path_.c_str());
+void TableJournal::Remove(bool flush) const {
+    // A failed flush only weakens durability: a journal that comes back is
+    // checked against the files' counters before it is used.
+    if (::unlink(path_.c_str()) == 0 && flush) SyncFolder();
+}
+
+bool TableJournal::SyncFolder() const {
+    const std::string folder = std::filesystem::path(path_).parent_path().string();
+    return folderSync_ ? folderSync_(folder) : platform::SyncFolder(folder);
 }
 
 bool TableJournal::Recover() {
@@ -207,7 +217,7 @@ bool TableJournal::Recover() {
         text ? std::as_bytes(std::span(text->data(), text->size())) : std::span<const std::byte>{};
     const std::optional<std::vector<Entry>> entries = Parse(image);
     if (!entries) {
-        Remove();
+        Remove(true);
         return false;
     }
     // Each file's counter must be the one it held before or the one the
@@ -221,12 +231,12 @@ bool TableJournal::Recover() {
             if (entry.file == i && entry.position == 0 && entry.bytes.size() >= 4)
                 written = written || std::memcmp(entry.bytes.data(), now.data(), 4) == 0;
         if (!written) {
-            Remove();
+            Remove(true);
             return false;
         }
     }
     Apply(*entries, true);
-    Remove();
+    Remove(true);
     return true;
 }
 

@@ -22,6 +22,8 @@
 //       13     n  bytes
 //   and last, 8 bytes: uint64 hash of every byte before it (64-bit words
 //   mixed by multiplication, then the bytes left over).
+// With flushing asked for, the folder is flushed too once the journal is
+// made and once it is gone, so that neither step is undone by a power loss.
 // A journal whose hash fails was not finished: nothing of it reached the
 // files, and it is dropped. One found when a file's counter is neither the
 // one it held before nor the one the journal writes is older than what the
@@ -32,6 +34,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,7 +70,15 @@ class TableJournal final : public WriteCapture {
     // removes it; removes an unfinished or old one. True when it wrote one.
     bool Recover();
     // Removes a journal left on disk unread (its table's files are gone).
-    void Discard() const { Remove(); }
+    void Discard() const { Remove(true); }
+
+    // Puts a folder's entries on disk; false when that fails. The system's
+    // unless a test watches it.
+    using FolderSync = std::function<bool(const std::string& folder)>;
+    void SetFolderSync(FolderSync sync) { folderSync_ = std::move(sync); }
+    // Called once a journal is on disk, before the files are written; tests
+    // stop a writer there to leave a finished journal behind.
+    void SetAfterJournalWritten(std::function<void()> hook) { afterWritten_ = std::move(hook); }
 
     void Take(const TFileHandler& file, std::int64_t position,
               std::span<const std::byte> bytes) override;
@@ -83,10 +94,13 @@ class TableJournal final : public WriteCapture {
     std::optional<std::vector<Entry>> Parse(std::span<const std::byte> image);
     void Apply(const std::vector<Entry>& entries, bool flush);
     std::array<std::byte, 4> CounterBytes(int file) const;
-    void Remove() const;
+    void Remove(bool flush) const;
+    bool SyncFolder() const;
 
     std::array<TFileHandler*, kFiles> files_;
     std::string path_;
+    FolderSync folderSync_;
+    std::function<void()> afterWritten_;
     bool collecting_ = false;
     // The journal being collected, written as it stands.
     std::vector<std::byte> image_;

@@ -103,6 +103,7 @@ class UnitStore {
         }
         if (DeferWrites()) {
             cache_.Grow(kCacheGrowthInTransaction);
+            owner_->CacheGrown();
             return AddPooled(number);
         }
         SignalEngineError(corruptCode_, ErrorName());
