@@ -84,8 +84,7 @@ bool CopyToEnd(int from, int to) {
 }
 
 bool SyncFolder(const std::filesystem::path& folder) {
-    const UniqueFd fd =
-        OpenFile(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const UniqueFd fd = OpenFile(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return fd.IsOpen() && Retrying([&] { return ::fsync(fd.Get()); }) == 0;
 }
 

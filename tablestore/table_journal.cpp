@@ -119,8 +119,7 @@ void TableJournal::Commit(bool flush) {
         platform::UniqueFd fd =
             platform::OpenFile(path_, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (!fd.IsOpen() || !platform::WriteFully(fd.Get(), image_) ||
-            (flush && ::fdatasync(fd.Get()) != 0) || fd.Close() != 0 ||
-            (flush && !SyncFolder())) {
+            (flush && ::fdatasync(fd.Get()) != 0) || fd.Close() != 0 || (flush && !SyncFolder())) {
             Remove(false);
             Abandon();
             SignalEngineError(err::WriteError, files_[0]->FileName());

@@ -126,8 +126,8 @@ TEST_F(LeftJournalTest, BackupFilesHoldTheFinishedWrite) {
     EXPECT_FALSE(Exists(dir_.File("PEOPLE.JNL")));
     EXPECT_FALSE(Exists(dir_.File("PEOPLE.DAT")));
     // The backups, put back under the table's names, are the table whole.
-    for (const auto& [backup, live] : {std::pair{"PEOPLE.DBK", "PEOPLE.DAT"},
-                                       std::pair{"PEOPLE.IBK", "PEOPLE.IDX"}})
+    for (const auto& [backup, live] :
+         {std::pair{"PEOPLE.DBK", "PEOPLE.DAT"}, std::pair{"PEOPLE.IBK", "PEOPLE.IDX"}})
         std::filesystem::rename(dir_.File(backup), dir_.File(live));
     EXPECT_EQ(NamesIn("PEOPLE"), finished_);
 }
@@ -135,7 +135,7 @@ TEST_F(LeftJournalTest, BackupFilesHoldTheFinishedWrite) {
 TEST_F(LeftJournalTest, ACopyHoldsTheFinishedWrite) {
     {
         EngineSession engine(dir_.Path());
-        engine.OpenCursor("PEOPLE")->CopyTable("COPY", true);
+        engine.OpenCursor("PEOPLE")->CopyTable(dir_.File("COPY"), true);
     }
     EXPECT_FALSE(Exists(dir_.File("PEOPLE.JNL")));
     EXPECT_EQ(NamesIn("COPY"), finished_);
@@ -201,8 +201,7 @@ TEST(TableJournalTest, AnExclusiveWriterStoppedDeadLeavesNothingHalfMade) {
             cursor.SetRecordNumber(n);
             if (cursor.GetCurrentRecord(record, true) != 0) _exit(3);
             const std::int32_t id = ReadInt32(record.data() + kRecordIdOffset);
-            Bytes buffer =
-                RecordOf(cursor, Row{id, "m" + std::to_string(n), std::string("x"), -n});
+            Bytes buffer = RecordOf(cursor, Row{id, "m" + std::to_string(n), std::string("x"), -n});
             cursor.ModifyRecord(buffer);
         }
         _exit(0);  // stopped dead: the table is never closed
