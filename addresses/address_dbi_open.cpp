@@ -258,9 +258,9 @@ void tAddDbi::ReimportTable(const std::string& fileName) {
         source.Open();
         const platform::Finally closeSource([&source] { source.Close(); });
         std::vector<std::pair<platform::TField*, platform::TField*>> mappings;
-        for (const AddressFieldSpec& spec : AddressRecordFields()) {
-            platform::TField* from = source.FindField(spec.name);
-            platform::TField* to = spare.FindField(spec.name);
+        for (const AddressFieldSpec& field : AddressRecordFields()) {
+            platform::TField* from = source.FindField(field.name);
+            platform::TField* to = spare.FindField(field.name);
             if (from != nullptr && to != nullptr) mappings.emplace_back(from, to);
         }
         spare.DisableControls();
