@@ -1,13 +1,29 @@
 #include "addresses/address_table_files.h"
 
+#include "addresses/address_table.h"
+
 #include "platform/file_case.h"
 #include "platform/scope_guard.h"
 #include "tabledb/field_types.h"
 #include "tabledb/session.h"
 
+#include <array>
+#include <system_error>
+
 namespace lks::addresses {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kTableFileExtensions{".dat", ".idx", ".blb"};
+
+fs::path WithDataExtension(fs::path name) {
+    if (!name.has_extension()) name += ".DAT";
+    return name;
+}
+
+}  // namespace
 
 void WithEngineSession(const std::function<void(tablestore::TDataSession&)>& work) {
     tabledb::TLksSession& session = tabledb::Session();
@@ -22,6 +38,66 @@ fs::path TableFileName(const tabledb::TLksTable& table) {
 
 fs::path CompanionFile(const fs::path& tableFile, std::string_view extension) {
     return platform::ResolveFileCase(fs::path(tableFile).replace_extension(extension));
+}
+
+fs::path ExistingTableFile(const fs::path& fileName) {
+    return platform::ResolveFileCase(WithDataExtension(fileName));
+}
+
+fs::path FreeTableName(const fs::path& source) {
+    fs::path name = source;
+    name.replace_extension(".dat");
+    const fs::path stem = name.parent_path() / name.stem();
+    for (int n = 1; TableFileExists(name); ++n)
+        name = fs::path(stem.string() + "_" + std::to_string(n) + ".dat");
+    return name;
+}
+
+int CountTableRecords(const fs::path& fileName) {
+    tabledb::TLksTable table;
+    table.SetTableName(fileName.string());
+    table.Open();
+    return table.RecordCount();
+}
+
+void DeleteTableFiles(const fs::path& fileName) {
+    for (std::string_view extension : kTableFileExtensions) {
+        fs::path file = fileName;
+        file.replace_extension(extension);
+        std::error_code error;
+        fs::remove(platform::ResolveFileCase(file), error);
+    }
+}
+
+void OpenForAppending(tabledb::TLksTable& table) {
+    table.SetExclusive(true);
+    try {
+        table.Open();
+        return;
+    } catch (const std::exception&) {
+        table.SetExclusive(false);
+    }
+    table.Open();
+}
+
+void CloseShared(tabledb::TLksTable& table) {
+    table.Close();
+    table.SetExclusive(false);
+}
+
+void ReopenShared(tabledb::TLksTable& table) noexcept {
+    if (!table.Active() || !table.Exclusive()) return;
+    try {
+        CloseShared(table);
+        table.Open();
+    } catch (const std::exception&) {
+        // The next opening reports what keeps the table from opening.
+    }
+}
+
+void MakeAddressTable(const fs::path& fileName) {
+    WithEngineSession(
+        [&](tablestore::TDataSession& session) { CreateAddressTable(session, fileName); });
 }
 
 std::vector<tablestore::FieldDescriptor> TableFields(tabledb::TLksTable& table) {

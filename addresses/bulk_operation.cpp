@@ -1,0 +1,21 @@
+#include "addresses/bulk_operation.h"
+
+#include "platform/dataset.h"
+
+namespace lks::addresses {
+
+BulkRun::BulkRun(BulkState& state, BulkProgress& progress,
+                 std::vector<platform::TDataSet*> dataSets)
+    : state_(state), progress_(progress), dataSets_(std::move(dataSets)) {
+    if (state_.busy_) throw BulkOperationBusy();
+    state_.busy_ = true;
+    for (platform::TDataSet* dataSet : dataSets_) dataSet->DisableControls();
+}
+
+BulkRun::~BulkRun() {
+    for (platform::TDataSet* dataSet : dataSets_) dataSet->EnableControls();
+    progress_.Hide();
+    state_.busy_ = false;
+}
+
+}  // namespace lks::addresses

@@ -1,0 +1,29 @@
+#pragma once
+
+// The import and export forms the address table's operations open. They
+// belong to the reports, import and export part of the program, which
+// provides them through this interface.
+
+#include <filesystem>
+
+namespace lks::tabledb {
+class TLksTable;
+}
+
+namespace lks::addresses {
+
+class AddressImportExport {
+  public:
+    virtual ~AddressImportExport() = default;
+    // The import wizard, reading into the table (open, in natural order).
+    virtual void RunImportWizard(tabledb::TLksTable& table) = 0;
+    // The export wizard on the table; its result.
+    virtual int RunExportWizard(tabledb::TLksTable& table) = 0;
+    // The spreadsheet writers: the file, the table's columns; their result.
+    virtual int ExportToXls(const std::filesystem::path& file, tabledb::TLksTable& table) = 0;
+    virtual int ExportToExcel(const std::filesystem::path& file, tabledb::TLksTable& table) = 0;
+    // "Read Import Fields", then on OK "Import Address Data".
+    virtual void ImportTextFile() = 0;
+};
+
+}  // namespace lks::addresses
