@@ -24,6 +24,7 @@ class FakeServices : public TDuplicateFormServices {
     platform::Dialogs& Dialogs() override { return dialogs_; }
     void ApplyCharSetToForm(QWidget&) override {}
     void ShowFormHelp(const QWidget&) override {}
+    void ShowHelpTopic(int) override {}
     QWidget* CreateGradientPanel(QWidget& parent) override { return new QWidget(&parent); }
     void PaintFormGradient(QPainter&, const QSize&) override {}
     void RefreshMainGrid() override { ++Refreshes; }
