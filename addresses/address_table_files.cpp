@@ -7,7 +7,6 @@
 #include "tabledb/field_types.h"
 #include "tabledb/session.h"
 
-#include <array>
 #include <system_error>
 
 namespace lks::addresses {
@@ -15,8 +14,6 @@ namespace lks::addresses {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::array<std::string_view, 3> kTableFileExtensions{".dat", ".idx", ".blb"};
 
 fs::path WithDataExtension(fs::path name) {
     if (!name.has_extension()) name += ".DAT";
@@ -44,6 +41,11 @@ fs::path ExistingTableFile(const fs::path& fileName) {
     return platform::ResolveFileCase(WithDataExtension(fileName));
 }
 
+bool TableFileExists(const fs::path& fileName) {
+    std::error_code error;
+    return fs::is_regular_file(ExistingTableFile(fileName), error);
+}
+
 fs::path FreeTableName(const fs::path& source) {
     fs::path name = source;
     name.replace_extension(".dat");
@@ -58,15 +60,6 @@ int CountTableRecords(const fs::path& fileName) {
     table.SetTableName(fileName.string());
     table.Open();
     return table.RecordCount();
-}
-
-void DeleteTableFiles(const fs::path& fileName) {
-    for (std::string_view extension : kTableFileExtensions) {
-        fs::path file = fileName;
-        file.replace_extension(extension);
-        std::error_code error;
-        fs::remove(platform::ResolveFileCase(file), error);
-    }
 }
 
 void OpenForAppending(tabledb::TLksTable& table) {

@@ -40,9 +40,6 @@ std::filesystem::path FreeTableName(const std::filesystem::path& source);
 // The records of the table of that name, opened for the count.
 int CountTableRecords(const std::filesystem::path& fileName);
 
-// Removes the table's ".dat", ".idx" and ".blb" files, those that exist; errors are ignored.
-void DeleteTableFiles(const std::filesystem::path& fileName);
-
 // Opens the closed table for a long run of appends: exclusively when nobody else has it
 // open, which spares the engine a lock and a flush for every record, else shared.
 void OpenForAppending(tabledb::TLksTable& table);

@@ -1,5 +1,6 @@
 #include "addresses/table_operations.h"
 
+#include "addresses/address_dbi.h"
 #include "addresses/address_table.h"
 #include "addresses/address_table_files.h"
 #include "addresses/table_backup_commands.h"
@@ -25,7 +26,6 @@ using tabledb::TLksTable;
 namespace {
 
 constexpr std::string_view kTagField = "TAG";
-constexpr std::string_view kTagged = "T";
 constexpr int kMessagesEvery = 100;
 
 // Whether the file name is the table's, letter case as the file system takes it.
