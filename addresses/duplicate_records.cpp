@@ -20,14 +20,14 @@ namespace {
 constexpr std::string_view kTagField = "TAG";
 constexpr int kProgressEvery = 100;
 
-struct KindSpec {
+struct KindCompare {
     std::vector<std::string_view> fields;
     std::string_view index;  // empty: no stored index, the records are sorted here
     bool caseInsensitive;
 };
 
-const KindSpec& SpecOf(DuplicateKind kind) {
-    static const std::array<KindSpec, 6> specs{{
+const KindCompare& CompareOf(DuplicateKind kind) {
+    static const std::array<KindCompare, 6> compares{{
         {{"LAST", "ZIP"}, "LASTZIP", false},
         {{"FIRST", "LAST", "ZIP"}, "", true},
         {{"LAST", "ORG", "ZIP"}, "LASTORGZIP", true},
@@ -35,7 +35,7 @@ const KindSpec& SpecOf(DuplicateKind kind) {
         {{"ORG"}, "ORG", true},
         {{"ADDRESS1"}, "ADDRESS1", true},
     }};
-    return specs.at(static_cast<std::size_t>(kind));
+    return compares.at(static_cast<std::size_t>(kind));
 }
 
 std::string FoundText(int count) {
@@ -72,24 +72,24 @@ std::uint32_t DuplicateRecords::CurrentRecordNumber(TLksTable& table) {
 }
 
 std::vector<DuplicateRecords::Group> DuplicateRecords::FindGroups(DuplicateKind kind) {
-    const KindSpec& spec = SpecOf(kind);
+    const KindCompare& compare = CompareOf(kind);
     TLksTable& address = context_.address;
     struct Entry {
         std::vector<std::string> key;
         platform::TBookmark bookmark;
     };
     std::vector<const platform::TField*> fields;
-    for (std::string_view name : spec.fields) fields.push_back(&address.FieldByName(name));
+    for (std::string_view name : compare.fields) fields.push_back(&address.FieldByName(name));
 
-    address.SetIndexName(spec.index);
+    address.SetIndexName(compare.index);
     std::vector<Entry> entries;
     address.First();
     while (!address.Eof()) {
         Entry entry;
         for (const platform::TField* field : fields) {
             std::string value = field->AsString();
-            entry.key.push_back(spec.caseInsensitive ? platform::FoldCase(value)
-                                                     : std::move(value));
+            entry.key.push_back(compare.caseInsensitive ? platform::FoldCase(value)
+                                                        : std::move(value));
         }
         entry.bookmark = address.GetBookmark();
         entries.push_back(std::move(entry));
@@ -99,7 +99,7 @@ std::vector<DuplicateRecords::Group> DuplicateRecords::FindGroups(DuplicateKind 
         }
         address.Next();
     }
-    if (spec.index.empty())
+    if (compare.index.empty())
         std::stable_sort(entries.begin(), entries.end(),
                          [](const Entry& a, const Entry& b) { return a.key < b.key; });
 
