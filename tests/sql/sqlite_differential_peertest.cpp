@@ -2,7 +2,7 @@
 // several types are loaded into both, and a generated corpus of queries in
 // the subset both dialects share must give the same rows (as multisets, and
 // in order where ORDER BY fixes it). LKS_SQL_DIFF_QUERIES sets how many
-// queries run (a few hundred by default).
+// queries run (3,000 by default).
 //
 // Where the dialect differs from SQLite the SQLite side spells out the
 // dialect's meaning:
@@ -412,7 +412,7 @@ class SqliteDifferentialTest : public ::testing::Test {
 
 TEST_F(SqliteDifferentialTest, QueriesGiveTheSameRowsAsSqlite) {
     const char* setting = std::getenv("LKS_SQL_DIFF_QUERIES");
-    const int count = setting != nullptr ? std::max(1, std::atoi(setting)) : 600;
+    const int count = setting != nullptr ? std::max(1, std::atoi(setting)) : 3000;
     QueryGenerator generator(12345);
     int failures = 0;
     for (int i = 0; i < count && failures < 10; ++i) {
