@@ -254,6 +254,29 @@ void TDataQuery::DropSourceFilters() {
     for (const auto& source : sourceTables_) source->Cursor().DropFilter(nullptr);
 }
 
+void TDataQuery::InSourceOperations(const std::function<void()>& steps) {
+    // The change check and the operation lock are then taken once per
+    // statement rather than once per record read. A change by another user
+    // runs the steps again from the start, on refreshed sources.
+    int runs = 0;
+    const std::function<void()> run = [&] {
+        if (runs++ > 0) {
+            DropSourceFilters();
+            for (const auto& source : sourceTables_) source->Cursor().Refresh();
+        }
+        steps();
+    };
+    NestSourceOperations(run, 0);
+}
+
+void TDataQuery::NestSourceOperations(const std::function<void()>& steps, std::size_t from) {
+    if (from >= sourceTables_.size()) {
+        steps();
+        return;
+    }
+    sourceTables_[from]->Cursor().RunInOperation([&] { NestSourceOperations(steps, from + 1); });
+}
+
 std::unique_ptr<JoinPlan> TDataQuery::PlanExecution(bool filtersOnly) {
     DropSourceFilters();
     if (where_)

@@ -169,6 +169,9 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     void CheckTree(TExpToken& tree, std::string_view context, bool boolean,
                    std::string_view notBooleanMessage) const;
     void DropSourceFilters();
+    // Runs the steps inside one reading operation on every source cursor.
+    void InSourceOperations(const std::function<void()>& steps);
+    void NestSourceOperations(const std::function<void()>& steps, std::size_t from);
     // The plan of one execution: WHERE checked and placed.
     std::unique_ptr<JoinPlan> PlanExecution(bool filtersOnly);
     bool RowPasses(const JoinPlan& plan) const;

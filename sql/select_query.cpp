@@ -638,14 +638,16 @@ void TDataQuery::ExecuteSelect() {
     const platform::Finally endLocks([&] {
         if (flags_.withLocks) EndReadLocks();
     });
-    resultTable_->DropFilter(nullptr);
-    resultTable_->EmptyTable();
-    std::unique_ptr<JoinPlan> plan = PlanExecution(false);
-    if (singleGroup_) {
-        BuildSingleGroupResult(*plan);
-    } else {
-        BuildResultRows(*plan);
-    }
+    InSourceOperations([&] {
+        resultTable_->DropFilter(nullptr);
+        resultTable_->EmptyTable();
+        std::unique_ptr<JoinPlan> plan = PlanExecution(false);
+        if (singleGroup_) {
+            BuildSingleGroupResult(*plan);
+        } else {
+            BuildResultRows(*plan);
+        }
+    });
     resultTable_->First();
     resultTable_->Refresh();
     resultCursor_ = resultTable_.get();
