@@ -198,6 +198,10 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     // with progress by the driving table's rows, until it answers false.
     void WalkJoinedRows(JoinPlan& plan, const std::function<bool()>& row);
     void BuildResultRows(JoinPlan& plan);
+    // Whether folding the rows of a group in memory, before the grouping
+    // sort, leaves the result exactly as the sort alone would make it.
+    bool CanFoldGroupsInMemory() const;
+    void BuildFoldedGroupRows(JoinPlan& plan);
     void BuildSingleGroupResult(JoinPlan& plan);
     void BuildRow(std::span<std::uint8_t> row);
     void SortResult();

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/scope_guard.h"
 #include "platform/text_case.h"
@@ -20,6 +23,7 @@
 #include "tablestore/exp_tree.h"
 #include "tablestore/expression_binder.h"
 #include "tablestore/expression_checker.h"
+#include "tablestore/expression_type_rules.h"
 #include "tablestore/expression_value.h"
 #include "tablestore/file_names.h"
 #include "tablestore/index_file.h"
@@ -723,6 +727,11 @@ void TDataQuery::WalkJoinedRows(JoinPlan& plan, const std::function<bool()>& row
 }
 
 void TDataQuery::BuildResultRows(JoinPlan& plan) {
+    if (CanFoldGroupsInMemory()) {
+        BuildFoldedGroupRows(plan);
+        SortResult();
+        return;
+    }
     TDataCursor& result = *resultTable_;
     std::vector<std::uint8_t> row(result.GetRecordSize());
     std::int32_t inserted = 0;
@@ -738,6 +747,98 @@ void TDataQuery::BuildResultRows(JoinPlan& plan) {
         return true;
     });
     SortResult();
+}
+
+bool TDataQuery::CanFoldGroupsInMemory() const {
+    if (!flags_.groupByPresent || singleGroup_ || maxRows_ >= 0 || resultHasBlob_) return false;
+    // Every plain column is a grouping column: a group's rows agree on it.
+    for (const TResultField& column : resultColumns_)
+        if (column.aggregate == Aggregate::None &&
+            std::find(groupColumns_.begin(), groupColumns_.end(), column.resultNumber) ==
+                groupColumns_.end())
+            return false;
+    // Rows whose grouping values compare equal in other bytes fold into
+    // separate partial groups that the sort folds again; whole-number keys
+    // have one partial group each, otherwise every fold must be exact in
+    // any order.
+    const bool wholeKeys =
+        std::all_of(groupColumns_.begin(), groupColumns_.end(), [this](int field) {
+            return tablestore::IsIntegerLikeType(
+                resultColumns_[static_cast<std::size_t>(field - 1)].type);
+        });
+    if (wholeKeys) return true;
+    return std::all_of(resultColumns_.begin(), resultColumns_.end(), [](const TResultField& c) {
+        switch (c.aggregate) {
+            case Aggregate::None:
+            case Aggregate::Count:
+                return true;
+            case Aggregate::Sum:
+            case Aggregate::Min:
+            case Aggregate::Max:
+                return tablestore::IsIntegerLikeType(c.type) || c.type == exptype::Bcd;
+            default:
+                return false;
+        }
+    });
+}
+
+void TDataQuery::BuildFoldedGroupRows(JoinPlan& plan) {
+    // Each group's rows fold into one partial row as they come; the partial
+    // rows go to the result in the order of their last rows, so the stable
+    // grouping sort folds them as it would have folded the rows themselves.
+    // Past the memory limit the partial rows go out and the rest of the rows
+    // follow one by one.
+    constexpr std::size_t kMaxFoldBytes = std::size_t{64} << 20;
+    TDataCursor& result = *resultTable_;
+    const AggregateRows aggregates(result, resultColumns_);
+    struct Partial {
+        std::vector<std::uint8_t> row;
+        std::size_t lastRow = 0;
+    };
+    std::vector<Partial> partials;
+    std::unordered_map<std::string, std::size_t> byKey;
+    std::vector<std::pair<int, int>> keyParts;  // offset and width of each grouping field
+    for (int field : groupColumns_) {
+        const FieldDescriptor& def = result.GetTableFieldDef(field);
+        keyParts.emplace_back(def.offset, def.RecordWidth());
+    }
+    std::vector<std::uint8_t> row(result.GetRecordSize());
+    std::string key;
+    std::size_t rowNumber = 0;
+    std::size_t bytes = 0;
+    bool folding = true;
+    const auto flush = [&] {
+        std::sort(partials.begin(), partials.end(),
+                  [](const Partial& a, const Partial& b) { return a.lastRow < b.lastRow; });
+        for (Partial& partial : partials) result.InsertRecord(partial.row, false);
+        partials.clear();
+        byKey.clear();
+        folding = false;
+    };
+    WalkJoinedRows(plan, [&] {
+        BuildRow(row);
+        ++rowNumber;
+        if (!folding) {
+            result.InsertRecord(row, false);
+            return true;
+        }
+        key.clear();
+        for (const auto& [offset, width] : keyParts)
+            key.append(reinterpret_cast<const char*>(row.data()) + offset,
+                       static_cast<std::size_t>(width));
+        const auto [it, added] = byKey.try_emplace(key, partials.size());
+        if (added) {
+            partials.push_back({row, rowNumber});
+            bytes += row.size() + key.size();
+            if (bytes > kMaxFoldBytes) flush();
+        } else {
+            Partial& partial = partials[it->second];
+            aggregates.Accumulate(false, row, partial.row);
+            partial.lastRow = rowNumber;
+        }
+        return true;
+    });
+    if (folding) flush();
 }
 
 void TDataQuery::BuildSingleGroupResult(JoinPlan& plan) {

@@ -54,6 +54,22 @@ TEST_F(SelectQueryTest, AggregatesAndGroups) {
     EXPECT_EQ(Select("SELECT DISTINCT CUST FROM Ord"), (Rows{"1", "2", "9"}));
 }
 
+TEST_F(SelectQueryTest, GroupsOfScatteredRows) {
+    for (int i = 0; i < 30; ++i)
+        fixture_.Run("INSERT INTO Ord VALUES (" + std::to_string(100 + i) + ", " +
+                     std::to_string(i % 3 + 1) + ", " + std::to_string(i) + ")");
+    EXPECT_EQ(Select("SELECT CUST, COUNT(*), SUM(AMOUNT), MIN(AMOUNT), MAX(AMOUNT) FROM Ord "
+                     "GROUP BY CUST"),
+              (Rows{"1|12|147|0|27", "2|11|143|-2|28", "3|10|155|2|29", "9|1|1|1|1"}));
+    const std::string joined = " FROM Cust c, Ord o WHERE c.ID = o.CUST GROUP BY c.CITY";
+    EXPECT_EQ(Select("SELECT c.CITY, COUNT(*), SUM(o.AMOUNT)" + joined),
+              (Rows{"NULL|10|155", "Oslo|12|147", "Rome|11|143"}));
+    EXPECT_EQ(Select("SELECT c.CITY, COUNT(*)" + joined + " HAVING COUNT(*) > 10 ORDER BY 2"),
+              (Rows{"Rome|11", "Oslo|12"}));
+    EXPECT_EQ(Select("SELECT c.CITY, AVG(o.AMOUNT)" + joined),
+              (Rows{"NULL|15.5", "Oslo|12.25", "Rome|13"}));
+}
+
 TEST_F(SelectQueryTest, SubSelects) {
     EXPECT_EQ(Select("SELECT NAME FROM Cust WHERE ID IN (SELECT CUST FROM Ord) ORDER BY NAME"),
               (Rows{"Ann", "Bob"}));
