@@ -362,6 +362,10 @@ bool TDataCursor::LockOperationForFetch() {
 int TDataCursor::CountContiguous(std::uint32_t n, int direction, int limit) {
     if (IndexOrder()) {
         if (navigator_ == nullptr || !entry_.Valid()) return 1;
+        // Records past the end of the range are not read ahead.
+        const std::int32_t inRange =
+            direction > 0 ? rangeLast_ - entry_.sequence + 1 : entry_.sequence - rangeFirst_ + 1;
+        if (inRange >= 1 && inRange < limit) limit = static_cast<int>(inRange);
         return std::max(1, navigator_->CountContiguous(entry_, limit, direction));
     }
     int count = 1;
