@@ -251,11 +251,14 @@ void TDataQuery::ExecuteInsertSelect() {
 void TDataQuery::ChangeQualifyingRecords(const std::function<void()>& change) {
     TSourceTable& target = *sourceTables_.front();
     TDataCursor& cursor = target.Cursor();
-    std::unique_ptr<JoinPlan> plan = PlanExecution(true);
     // The qualifying records first: changing them moves them in and out of the filters.
     std::vector<std::uint32_t> records;
-    for (bool more = plan->FirstRow(); more; more = plan->NextRow())
-        if (RowPasses(*plan)) records.push_back(cursor.CurrentPhysicalRecord());
+    InSourceOperations([&] {
+        records.clear();
+        std::unique_ptr<JoinPlan> plan = PlanExecution(true);
+        for (bool more = plan->FirstRow(); more; more = plan->NextRow())
+            if (RowPasses(*plan)) records.push_back(cursor.CurrentPhysicalRecord());
+    });
     DropSourceFilters();
     const auto total = static_cast<std::int32_t>(records.size());
     RunBulkChange([&](const std::function<void()>& counted) {
