@@ -6,6 +6,8 @@
 
 #include "platform/scope_guard.h"
 #include "tablestore/engine_error.h"
+#include "tablestore/expression_evaluator.h"
+#include "tablestore/expression_type_rules.h"
 #include "tablestore/index_file_header.h"
 
 #include <array>
@@ -222,8 +224,50 @@ void TDataCursor::CollectKeyRange(const std::uint8_t* from, const std::uint8_t* 
     });
 }
 
+namespace {
+
+// A whole-number column compared with a whole-number constant.
+bool IsWholeColumnComparison(const TExpToken& node) {
+    if (node.kind != ExpKind::Binary || !IsComparison(node.op) || !node.first || !node.second)
+        return false;
+    const TExpToken& column = *node.first;
+    const TExpToken& constant = *node.second;
+    return column.kind == ExpKind::Column && !column.first && !column.second && !column.third &&
+           constant.kind == ExpKind::Constant && IsIntegerLikeType(column.resultType) &&
+           IsIntegerLikeType(constant.resultType);
+}
+
+}  // namespace
+
 void TDataCursor::EvaluateIntoBitmap(TRecordsBitmap& bitmap, const TExpToken& expression,
                                      bool topAnd) {
+    if (IsWholeColumnComparison(expression)) {
+        // The evaluator's own comparison on one column token read again for
+        // each record, without new tokens per record.
+        const ExpTokenPtr column = AllocToken();
+        column->Assign(*expression.first);
+        column->kind = ExpKind::Constant;
+        column->parent = nullptr;
+        const ExpTokenPtr result = AllocToken();
+        result->Assign(expression);
+        result->kind = ExpKind::Constant;
+        result->parent = nullptr;
+        const ValueFetch fetch = [this](std::span<const std::uint8_t> record, TExpToken& token) {
+            FetchColumnValue(record, token);
+        };
+        EvaluationContext context;
+        context.language = language_;
+        context.fetch = &fetch;
+        EvaluateIntoBitmap(
+            bitmap,
+            [&](std::span<const std::uint8_t> record, std::uint32_t) {
+                FetchColumnValue(record, *column);
+                EvaluateBinary(expression.op, *column, *expression.second, context, *result);
+                return IsTrueValue(*result);
+            },
+            topAnd);
+        return;
+    }
     EvaluateIntoBitmap(
         bitmap,
         [&](std::span<const std::uint8_t> record, std::uint32_t) {

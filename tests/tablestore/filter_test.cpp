@@ -515,6 +515,26 @@ TEST_F(FilterTest, EvaluateIntoBitmapWithAnExpressionTestsTheMarkedRecordsUnderA
     EXPECT_EQ(bitmap.IsMarked(1), people[0].n && *people[0].n > 3);
 }
 
+TEST_F(FilterTest, AWholeNumberComparisonScansAsTheEvaluatorDecidesEachRecord) {
+    const std::vector<Person> people = People(60, 9);
+    auto cursor = Create("T", {{"", {kId}}}, people);
+    for (const char* text : {"N = 3", "N <> 3", "N < 2", "N >= 5", "N > -1", "3 > N"}) {
+        SCOPED_TRACE(text);
+        ExpTokenPtr tree = cursor->CompileFilter(text);
+        cursor->CheckFilterTypes(*tree);
+        TRecordsBitmap bitmap;
+        cursor->EvaluateIntoBitmap(bitmap, *tree, false);
+        std::vector<std::uint8_t> record(cursor->GetRecordSize());
+        cursor->First();
+        std::int32_t n = 0;
+        while (cursor->GetNextRecord(record) == 0) {
+            ++n;
+            EXPECT_EQ(bitmap.IsMarked(n), cursor->EvaluatesTrue(*tree, record)) << n;
+        }
+        EXPECT_EQ(n, 60);
+    }
+}
+
 TEST_F(FilterTest, FiltersCombineAndFollowInsertsChangesAndDeletes) {
     std::vector<Person> people = People(80, 5);
     auto cursor = Create("T", AllIndexes(), people);
