@@ -286,6 +286,8 @@ std::unique_ptr<JoinPlan> TDataQuery::PlanExecution(bool filtersOnly) {
     PlanSettings settings;
     settings.noJoinOptimize = flags_.noJoinOptimize;
     settings.filtersOnly = filtersOnly;
+    // The lone COUNT(*) counts the records of the driving table's range.
+    settings.keyLookups = !countShortcut_;
     for (std::size_t i = 0; i < sourceTables_.size(); ++i) {
         sources.push_back(sourceTables_[i].get());
         settings.leftJoined.push_back(i < sources_.size() &&

@@ -8,6 +8,8 @@
 #include "tablestore/exp_tree.h"
 #include "tablestore/expression_binder.h"
 #include "tablestore/expression_type_rules.h"
+#include "tablestore/index_descriptor.h"
+#include "tablestore/index_file.h"
 
 namespace lks::sql {
 
@@ -162,6 +164,7 @@ void JoinPlan::Place(const TExpToken* condition, const PlanSettings& settings) {
         parts.push_back(std::move(part));
     }
 
+    keyLookups_ = settings.keyLookups;
     const std::size_t count = sources_.size();
     // Whole tables, until a range is chosen below.
     for (TSourceTable* source : sources_)
@@ -289,19 +292,27 @@ void JoinPlan::ChooseRange(TTableJoin& join, std::vector<const TExpToken*>& cond
             join.rangeColumn = &column;
             join.rangeValue = &value;
             join.rangeKey.assign(cursor.GetRecordSize(), 0);
+            const tablestore::IndexDescriptor& index =
+                cursor.Table().IndexFile().GetIndexDescriptor(cursor.GetIndexNumber());
+            join.keyLookup = keyLookups_ && index.unique && index.ListedFieldCount() == 1;
             conditions.erase(it);
             return;
         }
     }
 }
 
-void JoinPlan::SetRange(TTableJoin& join) {
+void JoinPlan::MakeRangeKey(TTableJoin& join) {
     tablestore::TDataCursor& cursor = join.table->Cursor();
     const ExpTokenPtr value = columns_.Evaluate(*join.rangeValue);
     cursor.ClearRecordBuffer(join.rangeKey);
     const tablestore::TableLanguage& language = tablestore::LanguageOf(columns_.Context());
     join.rangeEmpty = !WriteFieldToken(cursor, join.rangeColumn->fieldNumber, join.rangeKey, *value,
                                        language.Settings());
+}
+
+void JoinPlan::SetRange(TTableJoin& join) {
+    MakeRangeKey(join);
+    tablestore::TDataCursor& cursor = join.table->Cursor();
     tablestore::KeySource key;
     key.bytes = join.rangeKey;
     key.fieldCount = 1;
@@ -389,8 +400,28 @@ void JoinPlan::RebuildJoinFilter(TTableJoin& join) {
     }
 }
 
+bool JoinPlan::StepLookup(TTableJoin& join, bool fresh) {
+    if (fresh) {
+        MakeRangeKey(join);
+        if (!join.conditions.empty()) RebuildJoinFilter(join);
+        join.rowsRead = 0;
+        join.emptyRowGiven = false;
+        if (!join.rangeEmpty && join.table->ReadKey(join.rangeKey)) {
+            ++join.rowsRead;
+            return true;
+        }
+    }
+    join.table->SetEmptyRow();
+    if (join.outer && join.rowsRead == 0 && !join.emptyRowGiven) {
+        join.emptyRowGiven = true;
+        return true;
+    }
+    return false;
+}
+
 bool JoinPlan::Step(std::size_t level, bool fresh) {
     TTableJoin& join = levels_[level];
+    if (join.keyLookup) return StepLookup(join, fresh);
     if (fresh) {
         if (join.rangeColumn != nullptr) SetRange(join);
         if (!join.conditions.empty()) RebuildJoinFilter(join);

@@ -41,6 +41,9 @@ struct TTableJoin {
     const TExpToken* rangeValue = nullptr;   // the value it must equal
     std::vector<std::uint8_t> rangeKey;      // a record holding the value
     bool rangeEmpty = false;                 // no record can hold the value
+    // The index is unique on that column alone: at most one record has the
+    // value, and a key search finds it without a range on the cursor.
+    bool keyLookup = false;
     tablestore::TFilter* filter = nullptr;
     int rowsRead = 0;
     bool emptyRowGiven = false;
@@ -52,6 +55,9 @@ struct PlanSettings {
     bool filtersOnly = false;
     // By source index: the table joined by a LEFT JOIN (its empty-row side).
     std::vector<bool> leftJoined;
+    // Equalities on a unique index may be served by key searches; without
+    // them the cursor of such a table holds the range of the value.
+    bool keyLookups = true;
 };
 
 class JoinPlan {
@@ -89,6 +95,9 @@ class JoinPlan {
     // index serves, and makes the join use that index's range for it.
     void ChooseRange(TTableJoin& join, std::vector<const TExpToken*>& conditions);
     void SetRange(TTableJoin& join);
+    // The value of the join's equality in its key record.
+    void MakeRangeKey(TTableJoin& join);
+    bool StepLookup(TTableJoin& join, bool fresh);
     // Sources without a chosen range read in natural order.
     void NaturalOrderWithoutRange();
     void RebuildJoinFilter(TTableJoin& join);
@@ -100,6 +109,7 @@ class JoinPlan {
     std::vector<TTableJoin> levels_;
     std::vector<int> levelOf_;  // by source index
     std::vector<const TExpToken*> rowConditions_;
+    bool keyLookups_ = true;
 };
 
 // An AND of copies of the conditions (nullptr for none).

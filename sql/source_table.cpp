@@ -86,6 +86,18 @@ bool TSourceTable::ReadCurrent() {
     return false;
 }
 
+bool TSourceTable::ReadKey(std::span<const std::uint8_t> keyRecord) {
+    tablestore::KeySource key;
+    key.bytes = keyRecord;
+    key.fieldCount = 1;
+    if (cursor_->FindKey(key, false, record_)) {
+        atEnd_ = false;
+        return true;
+    }
+    SetEmptyRow();
+    return false;
+}
+
 void TSourceTable::SetEmptyRow() {
     std::fill(record_.begin(), record_.end(), 0);
     atEnd_ = true;

@@ -54,6 +54,10 @@ class TSourceTable {
     bool ReadNext();
     // The cursor's current record into the record buffer; false when it has none.
     bool ReadCurrent();
+    // The record whose key (a unique index of the cursor's order, built from
+    // the key record) is that of the key record; false (and the empty row)
+    // when no visible record has it.
+    bool ReadKey(std::span<const std::uint8_t> keyRecord);
     // The empty row: no current record, every column NULL.
     void SetEmptyRow();
 

@@ -54,6 +54,21 @@ TEST_F(SelectQueryTest, AggregatesAndGroups) {
     EXPECT_EQ(Select("SELECT DISTINCT CUST FROM Ord"), (Rows{"1", "2", "9"}));
 }
 
+TEST_F(SelectQueryTest, EqualitiesOnAUniqueKeyFindAtMostOneRecord) {
+    EXPECT_EQ(Select("SELECT NAME FROM Cust WHERE ID = 2"), (Rows{"Bob"}));
+    EXPECT_EQ(Select("SELECT NAME FROM Cust WHERE ID = 7"), (Rows{}));
+    EXPECT_EQ(Select("SELECT NAME FROM Cust WHERE ID = 2 AND CITY = 'Oslo'"), (Rows{}));
+    EXPECT_EQ(Select("SELECT NAME FROM Cust WHERE 1 = ID AND CITY = 'Oslo'"), (Rows{"Ann"}));
+    EXPECT_EQ(Select("SELECT COUNT(*) FROM Cust WHERE ID = 3"), (Rows{"1"}));
+    EXPECT_EQ(Select("SELECT COUNT(*) FROM Cust WHERE ID = 4"), (Rows{"0"}));
+    // Through the key from each row before it, an empty row where none has it.
+    EXPECT_EQ(Select("SELECT o.NO, c.NAME FROM Ord o LEFT JOIN Cust c ON c.ID = o.CUST ORDER BY 1"),
+              (Rows{"10|Ann", "11|Ann", "12|Bob", "13|NULL"}));
+    EXPECT_EQ(Select("SELECT o.NO, c.NAME FROM Ord o LEFT JOIN Cust c ON c.ID = o.CUST "
+                     "AND c.CITY = 'Rome' ORDER BY 1"),
+              (Rows{"10|NULL", "11|NULL", "12|Bob", "13|NULL"}));
+}
+
 TEST_F(SelectQueryTest, GroupsOfScatteredRows) {
     for (int i = 0; i < 30; ++i)
         fixture_.Run("INSERT INTO Ord VALUES (" + std::to_string(100 + i) + ", " +
