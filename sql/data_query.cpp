@@ -251,7 +251,8 @@ void TDataQuery::CheckTree(TExpToken& tree, std::string_view context, bool boole
 }
 
 void TDataQuery::DropSourceFilters() {
-    for (const auto& source : sourceTables_) source->Cursor().DropFilter(nullptr);
+    for (const auto& source : sourceTables_)
+        if (source->Cursor().FilterCount() > 0) source->Cursor().DropFilter(nullptr);
 }
 
 void TDataQuery::InSourceOperations(const std::function<void()>& steps) {

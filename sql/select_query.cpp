@@ -643,7 +643,7 @@ void TDataQuery::ExecuteSelect() {
         if (flags_.withLocks) EndReadLocks();
     });
     InSourceOperations([&] {
-        resultTable_->DropFilter(nullptr);
+        if (resultTable_->FilterCount() > 0) resultTable_->DropFilter(nullptr);
         resultTable_->EmptyTable();
         std::unique_ptr<JoinPlan> plan = PlanExecution(false);
         if (singleGroup_) {
