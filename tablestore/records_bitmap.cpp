@@ -81,12 +81,31 @@ std::int32_t TRecordsBitmap::CountMarked() const {
     return CountMarkedBefore(recordCount_ + 1);
 }
 
+namespace {
+
+// Bits set in 64 bits, without a call per word where the processor's own
+// count is not compiled in.
+int CountBits(std::uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555ULL);
+    v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((v * 0x0101010101010101ULL) >> 56);
+}
+
+}  // namespace
+
 std::int32_t TRecordsBitmap::CountMarkedBefore(std::int32_t n) const {
     if (n < 2) return 0;
     const std::int32_t records = n - 1;  // records 1..n-1
     std::int32_t total = 0;
     const std::int32_t fullWords = records / 32;
-    for (std::int32_t i = 0; i < fullWords; ++i) total += std::popcount(Word(i));
+    std::int32_t i = 0;
+    for (; i + 1 < fullWords; i += 2) {
+        std::uint64_t pair = 0;
+        std::memcpy(&pair, Words() + i, sizeof pair);
+        total += CountBits(pair);
+    }
+    for (; i < fullWords; ++i) total += std::popcount(Word(i));
     if (const std::int32_t rest = records % 32; rest > 0)
         total += std::popcount(Word(fullWords) & ((1u << rest) - 1));
     return total;
