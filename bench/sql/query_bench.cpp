@@ -10,13 +10,16 @@
 // Ours commits its statement transaction with the files on disk; SQLite runs
 // with journal_mode=DELETE and synchronous=FULL, each UPDATE in its own
 // transaction. The counter ours_over_sqlite is SQLite's time over ours:
-// above 1, ours is faster.
+// above 1, ours is faster. The cpu_ counters give the same for the
+// processor time of each side, steadier than the clock on a busy machine
+// (it leaves out waits for the disk).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -42,6 +45,24 @@ constexpr int kZones = 100;
 
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+// Processor time of the process so far.
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void ReportTimes(benchmark::State& state, double ourSeconds, double sqliteSeconds, double ourCpu,
+                 double sqliteCpu) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ourSeconds / n * 1000;
+    state.counters["sqlite_ms"] = sqliteSeconds / n * 1000;
+    state.counters["ours_over_sqlite"] = sqliteSeconds / ourSeconds;
+    state.counters["cpu_ours_ms"] = ourCpu / n * 1000;
+    state.counters["cpu_sqlite_ms"] = sqliteCpu / n * 1000;
+    state.counters["cpu_ours_over_sqlite"] = sqliteCpu / ourCpu;
 }
 
 void SetText(TDataCursor& cursor, int field, std::vector<std::uint8_t>& record,
@@ -223,24 +244,27 @@ void Beside(benchmark::State& state, const std::string& ours, const std::string&
     SqliteQuery sqliteQuery(theirs);
     double ourSeconds = 0;
     double sqliteSeconds = 0;
+    double ourCpu = 0;
+    double sqliteCpu = 0;
     std::mt19937 random(3);
     for (auto _ : state) {
         std::vector<std::int32_t> parameters;
         for (int i = 0; i < repeat; ++i) parameters.push_back(static_cast<std::int32_t>(random()));
         auto start = std::chrono::steady_clock::now();
+        double cpuStart = CpuSeconds();
         int ourRows = 0;
         for (std::int32_t p : parameters) ourRows += run(ourQuery, p);
         ourSeconds += Seconds(std::chrono::steady_clock::now() - start);
+        ourCpu += CpuSeconds() - cpuStart;
         start = std::chrono::steady_clock::now();
+        cpuStart = CpuSeconds();
         int sqliteRows = 0;
         for (std::int32_t p : parameters) sqliteRows += run(sqliteQuery, p);
         sqliteSeconds += Seconds(std::chrono::steady_clock::now() - start);
+        sqliteCpu += CpuSeconds() - cpuStart;
         if (ourRows != sqliteRows) state.SkipWithError("the two sides answered different rows");
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = ourSeconds / n * 1000;
-    state.counters["sqlite_ms"] = sqliteSeconds / n * 1000;
-    state.counters["ours_over_sqlite"] = sqliteSeconds / ourSeconds;
+    ReportTimes(state, ourSeconds, sqliteSeconds, ourCpu, sqliteCpu);
 }
 
 void BM_PointQueryBesideSqlite(benchmark::State& state) {
@@ -266,24 +290,27 @@ void BM_UpdateTenPercentBesideSqlite(benchmark::State& state) {
     Shared();
     double ourSeconds = 0;
     double sqliteSeconds = 0;
+    double ourCpu = 0;
+    double sqliteCpu = 0;
     const std::string text = "UPDATE Addr SET AMOUNT = AMOUNT + 1 WHERE REGION < 1000";
     for (auto _ : state) {
         TQueryStatement statement(Shared().Database());
         int position = 0;
         auto start = std::chrono::steady_clock::now();
+        double cpuStart = CpuSeconds();
         statement.Prepare(text, position);
         statement.Execute();
         ourSeconds += Seconds(std::chrono::steady_clock::now() - start);
+        ourCpu += CpuSeconds() - cpuStart;
         start = std::chrono::steady_clock::now();
+        cpuStart = CpuSeconds();
         Shared().Sqlite().Exec(text.c_str());
         sqliteSeconds += Seconds(std::chrono::steady_clock::now() - start);
+        sqliteCpu += CpuSeconds() - cpuStart;
         if (statement.GetRowsAffected() < kAddresses / 20)
             state.SkipWithError("too few rows changed");
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = ourSeconds / n * 1000;
-    state.counters["sqlite_ms"] = sqliteSeconds / n * 1000;
-    state.counters["ours_over_sqlite"] = sqliteSeconds / ourSeconds;
+    ReportTimes(state, ourSeconds, sqliteSeconds, ourCpu, sqliteCpu);
 }
 
 BENCHMARK(BM_PointQueryBesideSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
