@@ -48,6 +48,7 @@ ModuleFixture::ModuleFixture()
     fs::create_directories(DataDir);
     fs::create_directories(ConfigDir);
     fs::create_directories(ProgramDir + "work");
+    previousPrivateDir_ = tabledb::Session().PrivateDir();
     tabledb::Session().SetPrivateDir(ProgramDir + "work/");
     formats.Load(ConfigDir);
     fieldNames.Load(ConfigDir);
@@ -64,6 +65,7 @@ ModuleFixture::ModuleFixture()
 ModuleFixture::~ModuleFixture() {
     module.reset();
     tabledb::Session().SetActive(false);
+    tabledb::Session().SetPrivateDir(previousPrivateDir_);
 }
 
 void ModuleFixture::MakeTable(const std::string& file, const std::vector<Row>& rows) {

@@ -99,6 +99,8 @@ class ModuleFixture {
 
   private:
     lks::testing::ScratchFolder folder_;
+    // The default session outlives the fixture: its private folder is put back.
+    std::string previousPrivateDir_;
 };
 
 }  // namespace lks::addresses::testing
