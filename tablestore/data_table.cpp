@@ -8,11 +8,7 @@
 #include "tablestore/file_names.h"
 #include "tablestore/index_file_header.h"
 
-#include <endian.h>
-
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <thread>
 
 namespace lks::tablestore {
@@ -518,13 +514,8 @@ bool TDataTable::CheckForChanges() {
 bool TDataTable::CountersMovedInFiles() {
     const auto moved = [](TFileHandler& file, std::int32_t held) {
         if (!file.Opened()) return false;
-        std::array<std::byte, 4> bytes{};
-        FileLockGuard lock(file);
-        file.Seek(0, SeekOrigin::Begin);
-        if (file.Read(bytes, true) != bytes.size()) return false;
-        std::int32_t stored = 0;
-        std::memcpy(&stored, bytes.data(), bytes.size());
-        return le32toh(static_cast<std::uint32_t>(stored)) != static_cast<std::uint32_t>(held);
+        const std::optional<std::uint32_t> stored = file.ReadLeadingWord();
+        return stored && *stored != static_cast<std::uint32_t>(held);
     };
     // Every record change writes the data header, whose counter is never
     // scrambled; the other headers are scrambled in an encrypted table.

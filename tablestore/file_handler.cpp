@@ -3,6 +3,8 @@
 #include "tablestore/engine_error.h"
 #include "tablestore/file_list.h"
 
+#include <array>
+
 namespace lks::tablestore {
 
 TFileHandler::~TFileHandler() {
@@ -104,6 +106,20 @@ std::int64_t TFileHandler::GetSize() {
     const std::int64_t size = Seek(0, SeekOrigin::End);
     Seek(position, SeekOrigin::Begin);
     return size;
+}
+
+std::optional<std::uint32_t> TFileHandler::ReadLeadingWord() {
+    if (file_ == nullptr) return std::nullopt;
+    std::array<std::byte, 4> bytes{};
+    {
+        std::lock_guard lock(file_->Mutex());
+        Seek(0, SeekOrigin::Begin);
+        if (Read(bytes, true) != bytes.size()) return std::nullopt;
+    }
+    std::uint32_t word = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        word |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+    return word;
 }
 
 bool TFileHandler::LockRegion(std::uint32_t first, std::uint32_t length, bool lock) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -75,6 +76,10 @@ class TFileHandler {
     // The new position (0 without a file object).
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin);
     std::int64_t GetSize();
+    // The file's first four bytes as a little-endian number (where every
+    // table file keeps its change counter); nothing when the file is closed
+    // or shorter.
+    std::optional<std::uint32_t> ReadLeadingWord();
 
     // Locks or unlocks a byte range; false when that fails or nothing is open.
     bool LockRegion(std::uint32_t first, std::uint32_t length, bool lock);

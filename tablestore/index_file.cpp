@@ -130,6 +130,12 @@ void TIndexFile::ReadHeader() {
 }
 
 bool TIndexFile::ReloadHeaderIfChanged() {
+    // Most calls find nothing changed: the counter alone tells that, unless
+    // the header is scrambled.
+    if (!owner_.Encrypted()) {
+        const std::optional<std::uint32_t> counter = ReadLeadingWord();
+        if (counter && *counter == static_cast<std::uint32_t>(header_.changeCounter)) return false;
+    }
     IndexFileHeader stored = LoadHeader();
     if (stored.changeCounter == header_.changeCounter) return false;
     header_ = std::move(stored);
