@@ -20,26 +20,32 @@ namespace {
 
 constexpr std::size_t kRecordData = 9;  // the first byte of field values
 
-// Holds the table's write lock for one record change.
+// Holds the table's write lock for one record change. Inside a transaction
+// the change stays in memory until the commit, which takes the write lock
+// itself, and the transaction lock keeps other writers out meanwhile.
 class WriteLockScope {
   public:
-    explicit WriteLockScope(TDataTable& table) : table_(table) { table_.LockWrite(); }
+    explicit WriteLockScope(TDataTable& table)
+        : table_(table.TransactionLockHeld() ? nullptr : &table) {
+        if (table_ != nullptr) table_->LockWrite();
+    }
     ~WriteLockScope() noexcept(false) {
+        if (table_ == nullptr) return;
         if (std::uncaught_exceptions() > exceptions_) {
             try {
-                table_.UnlockWrite();
+                table_->UnlockWrite();
             } catch (const ELksEngineError&) {
                 // The first failure is the one reported.
             }
         } else {
-            table_.UnlockWrite();
+            table_->UnlockWrite();
         }
     }
     WriteLockScope(const WriteLockScope&) = delete;
     WriteLockScope& operator=(const WriteLockScope&) = delete;
 
   private:
-    TDataTable& table_;
+    TDataTable* table_;
     int exceptions_ = std::uncaught_exceptions();
 };
 
