@@ -25,8 +25,9 @@ inline constexpr std::size_t kFirstField = 9;
 
 class TRecord : public CachedUnit {
   public:
-    // The image grows in steps of this many bytes and never shrinks.
-    static constexpr std::size_t kImageStep = 510;
+    // The image grows in steps of this many bytes and never shrinks. Small
+    // steps keep a long transaction's cached records close to their size.
+    static constexpr std::size_t kImageStep = 16;
     static constexpr std::size_t kSortKeyStep = 127;
 
     // Sized for the file's records; number 0, not modified, no pins.
