@@ -497,6 +497,14 @@ void TIndexFile::FreePage(IndexWalker& walker, TPage& page) {
     SetChanged();
 }
 
+namespace {
+
+// Runs longer than this are written in parts, so that the write buffer (and
+// a journal's copy of it) stays small however many pages a transaction changed.
+constexpr std::size_t kPagesPerWrite = 256;
+
+}  // namespace
+
 bool TIndexFile::WriteChangedPages(bool flush) {
     if (header_.secondaryCount > 32) return false;
     std::vector<TPage*> pages;
@@ -510,7 +518,7 @@ bool TIndexFile::WriteChangedPages(bool flush) {
     std::size_t first = 0;
     while (first < pages.size()) {
         std::size_t last = first;
-        while (last + 1 < pages.size() &&
+        while (last + 1 < pages.size() && last - first + 1 < kPagesPerWrite &&
                pages[last + 1]->Offset() == pages[last]->Offset() + kPageSize)
             ++last;
         const std::size_t runLength = last - first + 1;

@@ -48,6 +48,9 @@ struct FileTransferCounts {
 // whole read-ahead run.
 inline constexpr std::size_t kFileBufferStep = 32767;
 inline constexpr std::size_t kFileBufferStart = 65535;
+// Runs of changed units are written in parts of about this many bytes, so
+// that the write buffer stays small however many units a transaction changed.
+inline constexpr std::size_t kMaxWriteBytes = 1 << 20;
 // Growth of a full cache inside a transaction.
 inline constexpr int kCacheGrowthInTransaction = 255;
 
@@ -162,7 +165,7 @@ class UnitStore {
         std::size_t begin = 0;
         while (begin < changed.size()) {
             std::size_t end = begin + 1;
-            while (end < changed.size() &&
+            while (end < changed.size() && (end - begin) * geometry_.bytes < kMaxWriteBytes &&
                    changed[end]->Number() == changed[end - 1]->Number() + geometry_.step)
                 ++end;
             WriteRun(std::span(changed.data() + begin, end - begin), flush);
