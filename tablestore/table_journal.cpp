@@ -66,6 +66,7 @@ TableJournal::~TableJournal() {
 void TableJournal::Begin() {
     image_.assign(kHeaderSize, std::byte{0});
     std::memcpy(image_.data(), kMagic, sizeof kMagic);
+    collected_.clear();
     count_ = 0;
     openFiles_ = 0;
     for (int i = 0; i < kFiles; ++i) {
@@ -83,6 +84,7 @@ void TableJournal::Abandon() {
     for (TFileHandler* file : files_) file->SetCapture(nullptr);
     collecting_ = false;
     image_.clear();
+    collected_.clear();
     count_ = 0;
 }
 
@@ -93,6 +95,7 @@ void TableJournal::Take(const TFileHandler& file, std::int64_t position,
     image_.push_back(static_cast<std::byte>(index));
     Put(image_, position);
     Put(image_, static_cast<std::uint32_t>(bytes.size()));
+    collected_.push_back({index, position, image_.size(), bytes.size()});
     image_.insert(image_.end(), bytes.begin(), bytes.end());
     ++count_;
 }
@@ -111,6 +114,7 @@ void TableJournal::Commit(bool flush) {
     collecting_ = false;
     if (count_ == 0) {
         image_.clear();
+        collected_.clear();
         return;
     }
     PutAt(image_, kCountAt, count_);
@@ -126,10 +130,14 @@ void TableJournal::Commit(bool flush) {
         }
     }
     if (afterWritten_) afterWritten_();
-    const std::optional<std::vector<Entry>> entries = Parse(image_);
-    Apply(*entries, flush);
+    std::vector<Entry> entries;
+    entries.reserve(collected_.size());
+    for (const Collected& c : collected_)
+        entries.push_back({c.file, c.position, std::span(image_).subspan(c.at, c.length)});
+    Apply(entries, flush);
     Remove(flush);
     image_.clear();
+    collected_.clear();
     count_ = 0;
 }
 

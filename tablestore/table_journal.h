@@ -102,8 +102,16 @@ class TableJournal final : public WriteCapture {
     FolderSync folderSync_;
     std::function<void()> afterWritten_;
     bool collecting_ = false;
-    // The journal being collected, written as it stands.
+    // The journal being collected, written as it stands, and where each
+    // entry's bytes lie in it.
     std::vector<std::byte> image_;
+    struct Collected {
+        int file;
+        std::int64_t position;
+        std::size_t at;
+        std::size_t length;
+    };
+    std::vector<Collected> collected_;
     std::uint32_t count_ = 0;
     std::array<std::array<std::byte, 4>, kFiles> before_{};
     std::uint8_t openFiles_ = 0;
