@@ -83,8 +83,8 @@ void TableJournal::Begin() {
 void TableJournal::Abandon() {
     for (TFileHandler* file : files_) file->SetCapture(nullptr);
     collecting_ = false;
-    image_.clear();
-    collected_.clear();
+    image_ = {};
+    collected_ = {};
     count_ = 0;
 }
 
@@ -136,8 +136,9 @@ void TableJournal::Commit(bool flush) {
         entries.push_back({c.file, c.position, std::span(image_).subspan(c.at, c.length)});
     Apply(entries, flush);
     Remove(flush);
-    image_.clear();
-    collected_.clear();
+    // A large transaction's image is given back, not kept for the next write.
+    image_ = {};
+    collected_ = {};
     count_ = 0;
 }
 
