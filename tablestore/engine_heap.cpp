@@ -35,6 +35,15 @@ bool TooLarge(std::size_t size) {
 constexpr std::chrono::milliseconds kTrimSpacing{250};
 std::atomic<std::int64_t> gLastTrim{0};
 
+// A trim also gives every free page back to the system, one call per run of
+// pages, which costs far more than the lookups between two compactions: it
+// is worth it only when the allocator holds this much free memory.
+constexpr std::size_t kTrimWorthFreeBytes = std::size_t{32} << 20;
+
+bool WorthTrimming() {
+    return mallinfo2().fordblks >= kTrimWorthFreeBytes;
+}
+
 void CountStep() {
     if (gCompactionCounter.fetch_add(1, std::memory_order_relaxed) + 1 == kHeapCompactionInterval) {
         gCompactionCounter.fetch_sub(kHeapCompactionInterval, std::memory_order_relaxed);
@@ -44,7 +53,8 @@ void CountStep() {
                                      .count();
         std::int64_t last = gLastTrim.load(std::memory_order_relaxed);
         if (now - last >= kTrimSpacing.count() &&
-            gLastTrim.compare_exchange_strong(last, now, std::memory_order_relaxed))
+            gLastTrim.compare_exchange_strong(last, now, std::memory_order_relaxed) &&
+            WorthTrimming())
             malloc_trim(0);
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The engine heap: zero-filled blocks whose growth is zero-filled too, and a
-// counter of reallocations and frees that asks the allocator to give memory
-// back to the system every 1020 steps.
+// counter of reallocations and frees that, every 1020 steps, asks the
+// allocator to give memory back to the system when it holds much free memory.
 
 #include <cstddef>
 #include <cstdint>
