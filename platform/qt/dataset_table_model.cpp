@@ -66,7 +66,11 @@ TDataSet* DataSetTableModel::DataSet() const {
 void DataSetTableModel::Reset() {
     beginResetModel();
     columns_.clear();
-    if (TDataSet* ds = DataSet()) {
+    TDataSet* ds = DataSet();
+    if (layout_) {
+        for (const Column& column : *layout_)
+            columns_.push_back(ds != nullptr ? ds->FindField(column.fieldName) : nullptr);
+    } else if (ds != nullptr) {
         for (int i = 0; i < ds->FieldCount(); ++i) {
             if (ds->Fields(i).Visible()) columns_.push_back(&ds->Fields(i));
         }
@@ -112,6 +116,11 @@ void DataSetTableModel::SetReadOnly(bool readOnly) {
         emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
 }
 
+void DataSetTableModel::SetColumns(std::vector<Column> columns) {
+    layout_ = std::move(columns);
+    Reset();
+}
+
 TField* DataSetTableModel::FieldAt(int column) const {
     if (column < 0 || column >= static_cast<int>(columns_.size())) return nullptr;
     return columns_[static_cast<std::size_t>(column)];
@@ -146,6 +155,8 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const {
 QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
     if (orientation == Qt::Vertical) return section + 1;
+    if (layout_ && section >= 0 && section < static_cast<int>(layout_->size()))
+        return (*layout_)[static_cast<std::size_t>(section)].title;
     TField* field = FieldAt(section);
     return field != nullptr ? QVariant(QString::fromStdString(field->DisplayLabel())) : QVariant();
 }

@@ -6,12 +6,15 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace lks::platform {
 
 // A table model over the dataset of a data source, for grids: one row per record of the
-// dataset's current order, one column per visible field, headed by its display label. Editing
+// dataset's current order, one column per visible field, headed by its display label, or the
+// columns a grid set up for itself. Editing
 // a cell edits and posts the record (or only writes the field while the record is already
 // being edited). The dataset's current record is the model's current row.
 class DataSetTableModel : public QAbstractTableModel {
@@ -28,6 +31,15 @@ class DataSetTableModel : public QAbstractTableModel {
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // A column a grid sets up: the field it shows, by name, and its title.
+    struct Column {
+        std::string fieldName;
+        QString title;
+    };
+    // Shows these columns from left to right in place of the visible fields; a column whose
+    // field the dataset does not have stays empty.
+    void SetColumns(std::vector<Column> columns);
 
     // The field shown in a column; null outside the columns.
     TField* FieldAt(int column) const;
@@ -56,6 +68,8 @@ class DataSetTableModel : public QAbstractTableModel {
 
     std::unique_ptr<Link> link_;
     std::vector<TField*> columns_;
+    // The grid's own columns; none: the visible fields.
+    std::optional<std::vector<Column>> layout_;
     int rows_ = 0;
     int lastCurrentRow_ = -1;
 };

@@ -88,6 +88,24 @@ TEST_F(DataSetGrid, ShowsEveryRecordUnderItsLabels) {
     EXPECT_EQ(Cell(2, 0), "Office");
 }
 
+TEST_F(DataSetGrid, ShowsTheColumnsAGridSetsUpInItsOrderAndUnderItsTitles) {
+    model->SetColumns({{"LINE3", "Town"}, {"DESCRIPT", "What"}, {"NOSUCH", "None"}});
+    ASSERT_EQ(model->columnCount(), 3);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Town");
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "None");
+    EXPECT_EQ(Cell(1, 0), "Shelbyville");
+    EXPECT_EQ(Cell(1, 1), "Office");
+    // A field the dataset lacks shows an empty column.
+    EXPECT_EQ(model->FieldAt(2), nullptr);
+    EXPECT_EQ(Cell(1, 2), "");
+    EXPECT_EQ(model->FieldAt(1), &ds->FieldByName("DESCRIPT"));
+    // The set-up outlives the dataset closing and opening again.
+    ds->Close();
+    ds->Open();
+    EXPECT_EQ(model->columnCount(), 3);
+    EXPECT_EQ(model->FieldAt(0), &ds->FieldByName("LINE3"));
+}
+
 TEST_F(DataSetGrid, EditsACellThroughTheViewAndPostsIt) {
     const QModelIndex cell = model->index(1, 2);
     view->setCurrentIndex(cell);
