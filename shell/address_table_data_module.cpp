@@ -15,6 +15,7 @@
 #include "shell/core/settings_writers.h"
 #include "tabledb/session.h"
 
+#include "shell/address_grid_columns.h"
 #include "shell/file_routines.h"
 #include "shell/text_routines.h"
 
@@ -70,6 +71,7 @@ class AddressTableDataModule::Host final : public addresses::TAddressModuleHost 
     }
     addresses::tAddDbi& Dbi() { return module_->AddDbi(); }
     AddressTableDisplay* display = nullptr;
+    AddressGridColumns* grid = nullptr;
     bool newBlank = false;
 
     platform::Dialogs& Dialogs() override { return dialogs_; }
@@ -109,6 +111,20 @@ class AddressTableDataModule::Host final : public addresses::TAddressModuleHost 
     void SelectAlphaTab(char letter) override {
         if (display != nullptr) display->SelectAlphaTab(letter);
     }
+    void SaveAddressGridLayout(const std::filesystem::path& file) override {
+        if (grid != nullptr) grid->SaveLayoutToFile(file);
+    }
+    void LoadAddressGridLayout(const std::filesystem::path& file) override {
+        if (grid == nullptr) return;
+        try {
+            grid->SwitchLayoutFile(file);
+        } catch (const std::exception&) {
+            // A damaged layout leaves the columns as they are.
+        }
+    }
+    void ReloadGridCaptions() override {
+        if (grid != nullptr) grid->ReloadCaptions();
+    }
     std::string CapitalizeWords(std::string_view text) override {
         return shell::CapitalizeWords(
                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
@@ -140,6 +156,10 @@ addresses::TDBIDM& AddressTableDataModule::Module() {
 
 void AddressTableDataModule::SetDisplay(AddressTableDisplay* display) {
     host_->display = display;
+}
+
+void AddressTableDataModule::SetAddressGrid(AddressGridColumns* grid) {
+    host_->grid = grid;
 }
 
 platform::TDataSource* AddressTableDataModule::AddressSource() {

@@ -20,6 +20,8 @@ namespace lks::shell {
 class SettingsFile;
 struct Globals;
 
+class AddressGridColumns;
+
 class AddressTableDataModule final : public AddressTableModule {
   public:
     AddressTableDataModule(Globals& globals, const SettingsFile& settings,
@@ -30,6 +32,8 @@ class AddressTableDataModule final : public AddressTableModule {
     addresses::TDBIDM& Module();
 
     void SetDisplay(AddressTableDisplay* display) override;
+    // The grid whose layout a table's configuration record saves and loads; null: none.
+    void SetAddressGrid(AddressGridColumns* grid);
     platform::TDataSource* AddressSource() override;
     void OpenLastDatabase(bool newBlank) override;
     std::vector<std::string> GetAddressLines() override;

@@ -10,6 +10,7 @@
 #include "platform/qt/qt_key_state.h"
 #include "platform/qt/qt_printer_device.h"
 #include "shell/address_table_data_module.h"
+#include "shell/address_view_objects.h"
 #include "shell/bitmap_resources.h"
 #include "shell/core/command_line.h"
 #include "shell/core/dialog_script.h"
@@ -105,6 +106,7 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
     environment.makers.addressTable = [&globals, &settings, &dialogs] {
         return std::make_unique<AddressTableDataModule>(globals, settings, *dialogs);
     };
+    UseAddressViewObjects(environment.makers, modules, globals, *dialogs);
     main_window = std::make_unique<TMainForm>(std::move(environment));
     if (qt_dialogs != nullptr) qt_dialogs->SetParent(main_window.get());
     // The document window is made after the main window, which docks it when first activated.
