@@ -30,6 +30,7 @@
 #include "shell/core/envelope_label_services.h"
 #include "shell/core/settings_file.h"
 #include "shell/core/settings_writers.h"
+#include "shell/database_view_commands.h"
 #include "shell/input_dlg.h"
 #include "shell/popup_form.h"
 #include "shell/sheet_buttons.h"
@@ -199,6 +200,7 @@ void TMainForm::RegisterOwnCommands() {
     SetCommand("ReformatEachLetter1Click", [](QAction*) {});
     SetCommand("FastMergenoreformatting1Click", [](QAction*) {});
     SetCommand("ZoomMenuClick", [this](QAction* sender) { ZoomMenuClick(sender); });
+    RegisterDatabaseViewCommands(*this);
 }
 
 void TMainForm::RunHook(const std::string& name) {

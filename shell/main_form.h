@@ -222,6 +222,8 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     bool LayoutReady() const { return layoutReady_; }
     // The next close asks no questions (a modified document is not saved).
     void SetSkipClosePrompts(bool skip) { skipClosePrompts_ = skip; }
+    // What the window works with, for the feature commands registered on it.
+    MainFormEnvironment& Environment() { return env_; }
 
     // --- Global objects made by the create handler and freed by the destroy handler (null
     // before and after) ---

@@ -242,6 +242,7 @@ void TMainForm::OpenAddressDatabaseModule() {
         databaseGrid_->setModel(model);
         connect(databaseGrid_->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
                 [model](const QModelIndex& current) { model->SetCurrentRow(current.row()); });
+        RunHook("AddressGridBound");
     }
     table.OpenLastDatabase(env_.keys.IsHeld(ModifierKey::Shift));
 }
