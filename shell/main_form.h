@@ -15,6 +15,7 @@
 #include "shell/core/fax_object.h"
 #include "shell/core/globals.h"
 #include "shell/core/main_form_services.h"
+#include "shell/database_tag_commands.h"
 #include "shell/document_window.h"
 #include "shell/main_menus.h"
 #include "shell/main_toolbars.h"
@@ -37,6 +38,10 @@ class QTableView;
 class QTableWidget;
 class QTextEdit;
 class QToolButton;
+
+namespace lks::addresses {
+class TFilterObj;
+}
 
 namespace lks::shell {
 
@@ -213,6 +218,16 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     static constexpr const char* kWalkRunningText =
         "Larkspur is still working through the addresses. Close it once that has finished.";
 
+    // --- Tags of the address table's records (nothing while the address table is a stand-in) ---
+    void SetCurrentTag(bool tag);
+    void TagAllRecords(bool tag);
+    void InvertAllTags();
+    void TagFilterMatches(const addresses::TFilterObj& filter);
+    void TagRecordsFromCursor(int count, bool tag);
+    void OfferTableBackup();
+    // The Database tab's tag and bulk commands; null while the address table is a stand-in.
+    DatabaseTagCommands* TagCommands() const { return tagCommands_.get(); }
+
     // --- State ---
     // False once the window has been activated for the first time.
     bool FirstActivation() const { return firstActivation_; }
@@ -271,6 +286,7 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     void MigrateIfVersion1();
     void WriteProgramFolderRecord();
     void OpenAddressDatabaseModule();
+    void OpenTagCommands(AddressTableModule& table);
     void LoadTitleList();
     void LoadCategories();
     void RestorePlacement();
@@ -325,6 +341,7 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     std::unique_ptr<OfficeLabelTable> officeLabels_;
     std::unique_ptr<PrinterStore> printerStore_;
     std::unique_ptr<BackupWarning> backupWarning_;
+    std::unique_ptr<DatabaseTagCommands> tagCommands_;
 
     // --- Components (each with its component name as objectName) ---
     QMenuBar* menuBar_ = nullptr;

@@ -237,6 +237,7 @@ void TMainForm::OpenAddressDatabaseModule() {
         env_.modules.addressTable = env_.makers.addressTable();
     AddressTableModule& table = *env_.modules.addressTable;
     table.SetDisplay(this);
+    OpenTagCommands(table);
     if (platform::TDataSource* source = table.AddressSource()) {
         auto* model = new platform::DataSetTableModel(*source, databaseGrid_);
         databaseGrid_->setModel(model);
