@@ -88,7 +88,7 @@ void RecordTagging::InvertAllTags() {
 }
 
 void RecordTagging::TagFilterMatches(const addresses::TFilterObj& filter) {
-    if (NothingToChange(true)) return;
+    if (!module_.tblAddress().Active() || module_.AddDbi().AllRecordsTagged()) return;
     RewriteTags([&filter](TLksTable& record) {
         return filter.MatchesCurrentRecord(record) ? std::optional<bool>(true) : std::nullopt;
     });

@@ -66,7 +66,7 @@ std::string ScriptedTableFileDialog::Execute(const addresses::TFileDialogSetup& 
 }
 
 AddressTableForm::AddressTableForm(const std::vector<AddressRow>& rows,
-                                   const std::string& tableName) {
+                                   const std::string& tableName, bool realFieldValueForm) {
     fs::create_directories(DataDir());
     tableFile = DataDir() / tableName;
     MakeAddressTableFile(tableFile, rows);
@@ -80,8 +80,9 @@ AddressTableForm::AddressTableForm(const std::vector<AddressRow>& rows,
     auto dialog = std::make_unique<ScriptedTableFileDialog>();
     files = dialog.get();
     form->TagCommands()->SetFileDialog(std::move(dialog));
-    form->TagCommands()->SetFieldValueForm(
-        [this](bool taggedOnly) { fieldValueForms.push_back(taggedOnly); });
+    if (!realFieldValueForm)
+        form->TagCommands()->SetFieldValueForm(
+            [this](bool taggedOnly) { fieldValueForms.push_back(taggedOnly); });
     form->SelectTab(MainTab::Database);
 }
 

@@ -50,8 +50,11 @@ class ScriptedTableFileDialog final : public TableFileDialog {
 
 class AddressTableForm {
   public:
+    // With `realFieldValueForm` the program's field-value form shows; otherwise the test
+    // records its showing.
     explicit AddressTableForm(const std::vector<AddressRow>& rows,
-                              const std::string& tableName = "Clients.dat");
+                              const std::string& tableName = "Clients.dat",
+                              bool realFieldValueForm = false);
 
     std::filesystem::path DataDir() const { return h.Data() / "Data"; }
     addresses::TDBIDM& Module();

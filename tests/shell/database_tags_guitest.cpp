@@ -11,8 +11,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <string>
@@ -20,6 +24,7 @@
 
 #include "shell/record_tagging.h"
 #include "tests/shell/address_table_form_support.h"
+#include "tests/shell/gui_app_support.h"
 
 namespace lks::shell::testing {
 namespace {
@@ -317,7 +322,7 @@ TEST(RecordCommands, AllFieldsGoToTheClipboardOnePerLine) {
     t.GoTo("Last002");
     t.Choose("CopyAllFieldstoClipboard1");
     const QString text = QApplication::clipboard()->text();
-    EXPECT_TRUE(text.contains("\r\nLast002\r\nann\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("Last002\r\nann\r\n")) << text.toStdString();
     EXPECT_EQ(text.count("\r\n"), t.Table().FieldCount());
 }
 
@@ -480,6 +485,35 @@ TEST(EditTagged, AsksWithTheCountThenOpensTheFormForTaggedRecordsOnly) {
     none.Choose("EditTaggedRecords1");
     EXPECT_EQ(none.Messages(), std::vector<std::string>{"no records tagged"});
     EXPECT_TRUE(none.fieldValueForms.empty());
+}
+
+TEST(EditTagged, TheFieldValueFormFillsTheTaggedRecordsOnly) {
+    AddressTableForm t(TaggedRows(kRecords, {4, 104}), "Clients.dat", true);
+    QString title;
+    OnNextModal([&](QWidget& modal) {
+        title = modal.windowTitle();
+        auto* fields = Component<QListWidget>(modal, "lbFields");
+        const QList<QListWidgetItem*> city = fields->findItems("City", Qt::MatchContains);
+        if (city.isEmpty()) {
+            ADD_FAILURE() << "no City field";
+            static_cast<QDialog&>(modal).reject();
+            return;
+        }
+        fields->setCurrentItem(city.front());
+        Component<QLineEdit>(modal, "edSrchStr")->setText("*");
+        Component<QLineEdit>(modal, "Edit1")->setText("Boston");
+        Component<QPushButton>(modal, "ReplaceCMD")->click();
+        if (modal.isVisible()) static_cast<QDialog&>(modal).reject();
+    });
+    t.h.dialogs.Answer("Yes");  // insert a value into the tagged records?
+    t.h.dialogs.Answer("No");   // no backup
+    t.h.dialogs.Answer("Yes");  // fill the field?
+    t.Choose("EditTaggedRecords1");
+    EXPECT_EQ(title, "Edit a Field in All Tagged records");
+    const std::vector<std::string> cities = t.Column("CITY");
+    EXPECT_EQ(std::count(cities.begin(), cities.end(), "Boston"), 2);
+    EXPECT_EQ(cities[4], "Boston");
+    EXPECT_EQ(cities[104], "Boston");
 }
 
 TEST(TagRoutines, TagFilterMatchesTagsTheMatchesAndKeepsOtherTags) {
