@@ -230,6 +230,18 @@ TEST(TagCommands, CountTaggedRecordsSaysRecordOrRecords) {
     }
 }
 
+TEST(TagCommands, AnEmptyTableCountsNoTagsAndHasNothingToDelete) {
+    AddressTableForm t({});
+    t.h.dialogs.Answer("OK");
+    t.Choose("CountTaggedRecords1");
+    t.h.dialogs.Answer("OK");
+    t.Choose("DeleteAllTaggedRecords1");
+    t.Choose("InvertallTags1");
+    EXPECT_EQ(t.Messages(),
+              (std::vector<std::string>{"0 Records are Tagged", "No tagged addresses to delete"}));
+    EXPECT_EQ(t.Table().RecordCount(), 0);
+}
+
 TEST(TagCommands, DeleteAllTaggedRecordsAsksWithTheWordAndTheTableName) {
     AddressTableForm t(TaggedRows(kRecords, {42}));
     t.h.dialogs.Answer("No");
