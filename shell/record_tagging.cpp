@@ -67,7 +67,6 @@ void RecordTagging::RewriteTags(const TagRule& rule) {
         addresses::HourglassScope hourglass(module_.Host());
         addresses::tAddDbi::BusyScope busy(module_.AddDbi());
         PanelWalkProgress progress(module_.Host());
-        table.CheckBrowseMode();
         addresses::WalkInStorageOrder(table, &progress, [&rule](TLksTable& record) {
             if (const std::optional<bool> tag = rule(record)) WriteTag(record, *tag);
         });
