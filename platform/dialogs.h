@@ -49,6 +49,18 @@ struct FolderRequest {
     std::string root;
 };
 
+// What a file dialog shows: to open an existing file or to name one to save.
+struct FileRequest {
+    bool save = false;
+    std::string title;
+    // The folder it starts in; empty: the current folder.
+    std::string folder;
+    // "description|patterns|" pairs, patterns separated by ";" ("Text files|*.txt;*.TXT|").
+    std::string filter;
+    // The file name shown at first; empty: none.
+    std::string file_name;
+};
+
 // Every message box and question of the program goes through this service, so tests can
 // answer them (ScriptedDialogs) and the Qt implementation can show them (QtDialogs).
 // Further dialog kinds are added here as methods of their own, each answered from the same
@@ -64,6 +76,10 @@ class Dialogs {
     // Shows the folder picker modally; the chosen folder's full path, or nothing when the
     // user cancelled.
     virtual std::optional<std::string> ChooseFolder(const FolderRequest& request) = 0;
+
+    // Shows the open or save dialog modally; the chosen file's full path, or nothing when the
+    // user cancelled.
+    virtual std::optional<std::string> ChooseFile(const FileRequest& request) = 0;
 };
 
 // A request that names a result its buttons do not offer.

@@ -42,6 +42,15 @@ std::optional<std::string> ScriptedDialogs::ChooseFolder(const FolderRequest& re
     return answer;
 }
 
+std::optional<std::string> ScriptedDialogs::ChooseFile(const FileRequest& request) {
+    files_.push_back(request);
+    std::string answer = TakeAnswer(request.title);
+    if (ParseDialogResult(answer) == DialogResult::Cancel) return std::nullopt;
+    if (answer.empty() || answer.front() != '/')
+        throw DialogScriptError("the answer \"" + answer + "\" is not a full file path");
+    return answer;
+}
+
 std::string ScriptedDialogs::TakeAnswer(std::string_view text) {
     texts_.emplace_back(text);
     if (answers_.empty()) throw UnscriptedDialog(text);

@@ -27,7 +27,8 @@ class DialogScriptError : public std::logic_error {
 
 // A Dialogs for tests: answers every dialog from a queue of answers, in order, and records
 // what it was asked. An answer is text: a button name ("OK", "Cancel", "Yes", "No", any
-// case) for a message box; a folder path, or "Cancel", for the folder picker. Further dialog
+// case) for a message box; a folder path, or "Cancel", for the folder picker; a full file
+// path, or "Cancel", for the file dialog. Further dialog
 // kinds read their answers from the same queue.
 class ScriptedDialogs : public Dialogs {
   public:
@@ -40,11 +41,14 @@ class ScriptedDialogs : public Dialogs {
 
     DialogResult ShowMessage(const MessageRequest& request) override;
     std::optional<std::string> ChooseFolder(const FolderRequest& request) override;
+    std::optional<std::string> ChooseFile(const FileRequest& request) override;
 
     // Every message box asked, in order.
     const std::vector<MessageRequest>& Messages() const { return messages_; }
     // Every folder picker shown, in order.
     const std::vector<FolderRequest>& FolderRequests() const { return folders_; }
+    // Every file dialog shown, in order.
+    const std::vector<FileRequest>& FileRequests() const { return files_; }
     // The text of every dialog asked, of every kind, in order.
     const std::vector<std::string>& Texts() const { return texts_; }
 
@@ -57,6 +61,7 @@ class ScriptedDialogs : public Dialogs {
     std::deque<std::string> answers_;
     std::vector<MessageRequest> messages_;
     std::vector<FolderRequest> folders_;
+    std::vector<FileRequest> files_;
     std::vector<std::string> texts_;
 };
 

@@ -7,6 +7,7 @@
 #include "addresses/address_table.h"
 #include "addresses/address_table_files.h"
 #include "addresses/field_names.h"
+#include "addresses/table_operations.h"
 #include "platform/file_case.h"
 #include "platform/folders.h"
 #include "platform/scope_guard.h"
@@ -25,6 +26,29 @@
 #include <QGuiApplication>
 
 namespace lks::shell {
+
+// Long work on the table shows on the main window's warning panel with the hourglass.
+class PanelProgress final : public addresses::BulkProgress {
+  public:
+    explicit PanelProgress(addresses::TAddressModuleHost& host) : host_(host) {}
+    ~PanelProgress() override { Hide(); }
+    void ShowText(std::string_view text) override {
+        if (!shown_) host_.SetHourglass(true);
+        shown_ = true;
+        host_.ShowWarning(text);
+    }
+    void Hide() override {
+        if (!shown_) return;
+        shown_ = false;
+        host_.HideWarning();
+        host_.SetHourglass(false);
+    }
+    void ProcessMessages() override { host_.ProcessPendingMessages(); }
+
+  private:
+    addresses::TAddressModuleHost& host_;
+    bool shown_ = false;
+};
 
 // What the module needs of the program, and the module itself.
 class AddressTableDataModule::Host final : public addresses::TAddressModuleHost {
@@ -55,6 +79,8 @@ class AddressTableDataModule::Host final : public addresses::TAddressModuleHost 
     }
 
     addresses::TDBIDM& Module() { return *module_; }
+    addresses::BulkState& BulkState() { return bulkState_; }
+    addresses::BulkProgress& Progress() { return progress_; }
 
     // A new program folder has no tables yet: the sample table it starts on is made empty,
     // where an installation would have brought one.
@@ -142,6 +168,8 @@ class AddressTableDataModule::Host final : public addresses::TAddressModuleHost 
     addresses::TAddrFrmtObj formats_;
     addresses::TFldObj fieldNames_;
     std::unique_ptr<addresses::TDBIDM> module_;
+    addresses::BulkState bulkState_;
+    PanelProgress progress_{*this};
 };
 
 AddressTableDataModule::AddressTableDataModule(Globals& globals, const SettingsFile& settings,
@@ -152,6 +180,13 @@ AddressTableDataModule::~AddressTableDataModule() = default;
 
 addresses::TDBIDM& AddressTableDataModule::Module() {
     return host_->Module();
+}
+
+addresses::TableOperations AddressTableDataModule::TableOps() {
+    addresses::TDBIDM& module = host_->Module();
+    return addresses::TableOperations({module.tblAddress(), module.tblSpare(), host_->Dialogs(),
+                                       host_->Progress(), host_->BulkState(),
+                                       host_->Module().Globals().ProgramDir});
 }
 
 void AddressTableDataModule::SetDisplay(AddressTableDisplay* display) {

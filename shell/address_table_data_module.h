@@ -13,7 +13,8 @@ class Dialogs;
 
 namespace lks::addresses {
 class TDBIDM;
-}
+class TableOperations;
+}  // namespace lks::addresses
 
 namespace lks::shell {
 
@@ -30,6 +31,8 @@ class AddressTableDataModule final : public AddressTableModule {
 
     // The module with its tables, for the features that work on the address table.
     addresses::TDBIDM& Module();
+    // The operations on the whole table, their progress on the main window's warning panel.
+    addresses::TableOperations TableOps();
 
     void SetDisplay(AddressTableDisplay* display) override;
     // The grid whose layout a table's configuration record saves and loads; null: none.

@@ -521,6 +521,7 @@ void TMainForm::SelectAlphaTab(char letter) {
 }
 
 std::string TMainForm::AskDatabaseFileName() {
+    if (databaseFilePrompt_) return databaseFilePrompt_();
     return QFileDialog::getOpenFileName(this, "Open Larkspur Database",
                                         QString::fromStdString(g_.DataDir),
                                         "Database files (*.dat)")

@@ -134,6 +134,12 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     std::string ConvertOldTable(const std::string& name);
     // Asks for an address-table file with the open dialog; empty when cancelled.
     std::string AskDatabaseFileName() override;
+    // Replaces the open dialog of AskDatabaseFileName (the address table's commands set it).
+    void SetDatabaseFilePrompt(std::function<std::string()> prompt) {
+        databaseFilePrompt_ = std::move(prompt);
+    }
+    // The one-line input dialog that many commands reuse.
+    TInputDlg& InputDialog() { return *inputDialog_; }
     void ClearToolbarCaptions();
     void SetupDatabaseToolbar();
     void SetupAddressBookToolbar();
@@ -310,6 +316,7 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     std::map<std::string, Command> commands_;
     std::array<BuiltMainMenu, kMainTabCount> menus_;
     std::function<bool()> passwordPrompt_;
+    std::function<std::string()> databaseFilePrompt_;
     QAction* currentSender_ = nullptr;
     bool terminateRequested_ = false;
     bool closed_ = false;

@@ -23,6 +23,7 @@
 #include "shell/main_form.h"
 #include "shell/placeholder_document_window.h"
 #include "shell/shutdown_signals.h"
+#include "shell/table_commands.h"
 #include "shell/warn_backup_form.h"
 
 namespace lks::shell {
@@ -103,11 +104,18 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
     environment.makers.backupWarning = [&dialog_settings] {
         return std::make_unique<WarnBackupDialog>(dialog_settings);
     };
-    environment.makers.addressTable = [&globals, &settings, &dialogs] {
-        return std::make_unique<AddressTableDataModule>(globals, settings, *dialogs);
+    AddressTableDataModule* address_table = nullptr;
+    environment.makers.addressTable = [&globals, &settings, &dialogs, &address_table] {
+        auto made = std::make_unique<AddressTableDataModule>(globals, settings, *dialogs);
+        address_table = made.get();
+        return made;
     };
     UseAddressViewObjects(environment.makers, modules, globals, *dialogs);
     main_window = std::make_unique<TMainForm>(std::move(environment));
+    if (address_table != nullptr)
+        RegisterTableCommands(*main_window,
+                              std::make_shared<TableCommands>(*main_window, *address_table, globals,
+                                                              *dialogs, shell_dialogs));
     if (qt_dialogs != nullptr) qt_dialogs->SetParent(main_window.get());
     // The document window is made after the main window, which docks it when first activated.
     auto document_window = std::make_unique<PlaceholderDocumentWindow>();

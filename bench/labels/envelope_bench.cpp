@@ -77,6 +77,9 @@ class SilentDialogs final : public platform::Dialogs {
     std::optional<std::string> ChooseFolder(const platform::FolderRequest&) override {
         return std::nullopt;
     }
+    std::optional<std::string> ChooseFile(const platform::FileRequest&) override {
+        return std::nullopt;
+    }
 };
 
 class AlwaysPrint final : public TextOverflowConfirmation {

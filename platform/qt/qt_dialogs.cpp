@@ -42,6 +42,19 @@ QMessageBox::StandardButton ButtonOf(DialogResult result) {
     return QMessageBox::Ok;
 }
 
+// "description|patterns|" pairs as Qt's name filters: "description (patterns)".
+QStringList NameFilters(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].trimmed().isEmpty() && parts[i + 1].trimmed().isEmpty()) continue;
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        filters << parts[i].trimmed() + " (" + patterns.trimmed() + ")";
+    }
+    return filters;
+}
+
 }  // namespace
 
 QtDialogs::QtDialogs(QWidget* parent) : parent_(parent) {}
@@ -85,6 +98,21 @@ std::optional<std::string> QtDialogs::ChooseFolder(const FolderRequest& request)
             grid->addWidget(status, grid->rowCount(), 0, 1, grid->columnCount());
         }
     }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return QDir::cleanPath(dialog.selectedFiles().front()).toStdString();
+}
+
+std::optional<std::string> QtDialogs::ChooseFile(const FileRequest& request) {
+    QWidget* parent = parent_ ? parent_.data() : QApplication::activeWindow();
+    QFileDialog dialog(parent, QString::fromStdString(request.title),
+                       QString::fromStdString(request.folder));
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The commands ask their own questions before a file is replaced.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = NameFilters(request.filter);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    if (!request.file_name.empty()) dialog.selectFile(QString::fromStdString(request.file_name));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return QDir::cleanPath(dialog.selectedFiles().front()).toStdString();
 }

@@ -26,6 +26,11 @@ std::optional<std::string> TranscribedDialogs::ChooseFolder(
                        [&] { return ScriptedDialogs::ChooseFolder(request); });
 }
 
+std::optional<std::string> TranscribedDialogs::ChooseFile(const platform::FileRequest& request) {
+    return Transcribed("file " + EscapeForTranscript(request.title),
+                       [&] { return ScriptedDialogs::ChooseFile(request); });
+}
+
 void TranscribedDialogs::Unanswered(const std::logic_error& error) {
     // No answer, or one that does not fit: the test failed; end at once.
     std::fprintf(transcript_, "larkspur-dialog: unanswered: %s\n",

@@ -28,6 +28,8 @@ class TranscribedDialogs final : public platform::ScriptedDialogs {
     platform::DialogResult ShowMessage(const platform::MessageRequest& request) override;
     // Written as "larkspur-dialog: folder <title>".
     std::optional<std::string> ChooseFolder(const platform::FolderRequest& request) override;
+    // Written as "larkspur-dialog: file <title>".
+    std::optional<std::string> ChooseFile(const platform::FileRequest& request) override;
 
   private:
     // Writes the dialog's line, then answers it from the script.

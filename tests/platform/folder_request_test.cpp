@@ -18,5 +18,19 @@ TEST(ScriptedFolderPicker, AnswersFromTheScriptInOrder) {
     EXPECT_EQ(dialogs.Texts().front(), "Select Folder");
 }
 
+TEST(ScriptedFileDialog, AnswersFullPathsOrCancelAndKeepsTheRequests) {
+    ScriptedDialogs dialogs{"/srv/data/Clients.dat", "Cancel", "Clients.dat"};
+    FileRequest request;
+    request.title = "Open Larkspur Database";
+    request.save = true;
+    EXPECT_EQ(dialogs.ChooseFile(request), "/srv/data/Clients.dat");
+    EXPECT_EQ(dialogs.ChooseFile(request), std::nullopt);
+    EXPECT_THROW(dialogs.ChooseFile(request), DialogScriptError);  // not a full path
+    EXPECT_THROW(dialogs.ChooseFile(request), UnscriptedDialog);
+    ASSERT_EQ(dialogs.FileRequests().size(), 4u);
+    EXPECT_TRUE(dialogs.FileRequests().front().save);
+    EXPECT_EQ(dialogs.Texts().front(), "Open Larkspur Database");
+}
+
 }  // namespace
 }  // namespace lks::platform
