@@ -92,6 +92,7 @@ class TableCommandsTest : public ::testing::Test {
   protected:
     TableCommandsTest() {
         trashHome_ = h_.scratch / "home";
+        fs::create_directories(trashHome_);
         savedDataHome_ = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", QFile::encodeName(QString::fromStdString(trashHome_.string())));
         h_.makers.addressTable = [this] {
@@ -175,10 +176,10 @@ TEST_F(TableCommandsTest, OpenTakesTheChosenTableAndPutsItFirstInTheRecentTables
 TEST_F(TableCommandsTest, ATableWithoutItsExtendedNotesIsRebuiltOrReplacedByABlankTable) {
     const fs::path notes = addresses::CompanionFile(clients_, ".blb");
     ASSERT_TRUE(fs::exists(notes));
-    const std::string question = "The extended note file for this database (" +
-                                 notes.filename().string() +
-                                 ") doesn't exist.\r\nDo you want to load Clients.dat without "
-                                 "any extended notes?";
+    // The missing file is named as the table's data file names it.
+    const std::string question =
+        "The extended note file for this database (Clients.blb) doesn't exist.\r\nDo you want "
+        "to load Clients.dat without any extended notes?";
     // No: a new blank table named with the first free number.
     fs::remove(notes);
     MakeTable(h_.Data() / "Blank0.dat", 0);
@@ -213,6 +214,7 @@ TEST_F(TableCommandsTest, ReopeningTakesTheRecentTableOrSaysItIsGone) {
 
     // A table deleted meanwhile: said so, nothing changes.
     addresses::DeleteTableFiles(clients_);
+    h_.dialogs.Answer("OK");
     Choose("MRUdbi1");
     EXPECT_EQ(LastMessage(), clients_.string() + " doesn't exist");
     EXPECT_EQ(h_.globals.AddressFileName, friends.string());
@@ -255,6 +257,7 @@ TEST_F(TableCommandsTest, TheOpenTableCannotBeDeletedByAnyName) {
     for (const fs::path& chosen : {clients_, link}) {
         SCOPED_TRACE(chosen.string());
         h_.dialogs.Answer(chosen.string());
+        h_.dialogs.Answer("OK");
         Choose("DeleteAddressList1");
         EXPECT_EQ(LastMessage(), " You can't delete the current address list.");
         EXPECT_TRUE(fs::exists(clients_));
@@ -361,7 +364,8 @@ TEST_F(TableCommandsTest, AppendAsksWithTheCountAndOffersToLoadTheDestination) {
                                                  "Do you want to load Clients.dat now?\r\n\r\n"}));
     EXPECT_EQ(h_.globals.AddressFileName, clients_.string());
     EXPECT_EQ(module_->RecordCount(), 312);
-    EXPECT_EQ(CountRecords(twelve), 12);
+    // The table left keeps its twelve addresses and its configuration record.
+    EXPECT_EQ(CountRecords(twelve), 13);
 }
 
 TEST_F(TableCommandsTest, AppendRefusesTheOpenTableAndAnEmptyOne) {
@@ -370,6 +374,7 @@ TEST_F(TableCommandsTest, AppendRefusesTheOpenTableAndAnEmptyOne) {
     fs::create_symlink(clients_, link);
     h_.dialogs.Answer(link.string());
     h_.dialogs.Answer("Yes");
+    h_.dialogs.Answer("OK");
     Choose("AppendCurrentDatabaseto1");
     EXPECT_EQ(LastMessage(),
               link.string() + " is the current list name, please select another name");
@@ -386,6 +391,7 @@ TEST_F(TableCommandsTest, AppendRefusesTheOpenTableAndAnEmptyOne) {
 
     h_.dialogs.Answer(Data().string() + "/Empty.dat");
     Choose("NewAddressList1");
+    h_.dialogs.Answer("OK");
     Choose("AppendCurrentDatabaseto1");
     EXPECT_EQ(LastMessage(), "No addresses to save");
 }
@@ -464,16 +470,19 @@ TEST_F(TableCommandsTest, PostalCodeCountsWriteTheReportAndShowIt) {
     EXPECT_TRUE(Texts().empty());
 
     viewerStarts_ = false;
+    h_.dialogs.Answer("OK");
     Choose("N5DigitZipCode1");
     EXPECT_EQ(LastMessage(), "Can't start Notepad");
 }
 
 TEST_F(TableCommandsTest, ImportsWithoutTheirFormsSayTheyAreNotAvailable) {
+    h_.dialogs.Answer("OK");
     Choose("ImportAddressesFromOutlook1");
     EXPECT_EQ(LastMessage(),
               "Importing contacts from Outlook needs Microsoft Outlook, which is not available "
               "on Linux.");
     // Until the import forms are there, nothing is asked first.
+    h_.dialogs.Answer("OK");
     Choose("Import1");
     EXPECT_EQ(LastMessage(),
               TMainForm::NotAvailableText("Import From Other &Formats").toStdString());
