@@ -27,6 +27,8 @@
 
 namespace lks::shell {
 
+namespace {
+
 // Long work on the table shows on the main window's warning panel with the hourglass.
 class PanelProgress final : public addresses::BulkProgress {
   public:
@@ -49,6 +51,8 @@ class PanelProgress final : public addresses::BulkProgress {
     addresses::TAddressModuleHost& host_;
     bool shown_ = false;
 };
+
+}  // namespace
 
 // What the module needs of the program, and the module itself.
 class AddressTableDataModule::Host final : public addresses::TAddressModuleHost {

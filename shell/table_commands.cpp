@@ -412,6 +412,8 @@ void TableCommands::Import1Click() {
                                                            "Append to Current File?",
                                                            "Replace Contents of Current File");
     if (answer != mrYes && answer != mrNo && answer != mrCancel) return;
+    // The wizard does not take a mode yet: it would append what the user asked to replace.
+    if (answer == mrCancel) return NotAvailable("Replace Contents of Current File");
     if (answer == mrYes && !ImportToNewTable()) return;
     const platform::Finally refresh([this] { form_.RefreshDatabaseStatus(); });
     table_.TableOps().RunImportWizard(*importExport_);

@@ -348,6 +348,21 @@ TEST_F(TableCommandsTest, RenamingOntoAnotherTableAsksFirst) {
     EXPECT_FALSE(fs::exists(clients_));
 }
 
+TEST_F(TableCommandsTest, ARenameWhoseCopyFailsKeepsTheOldTableOpen) {
+    OpenThroughMenu(clients_);
+    // A folder where the copy's data file would go: the copy cannot be made.
+    fs::create_directories(Data() / "Blocked.dat");
+    const auto before = FilesIn(Data());
+    h_.dialogs.AnswerInput(true, "Blocked");
+    h_.dialogs.Answer("OK");  // the copy's error
+    Choose("RenameCurrentDatabase1");
+    EXPECT_EQ(h_.dialogs.Messages().back().kind, platform::MessageKind::Error);
+    EXPECT_EQ(h_.globals.AddressFileName, clients_.string());
+    EXPECT_TRUE(module_->Module().tblAddress().Active());
+    EXPECT_EQ(module_->RecordCount(), 300);
+    for (const std::string& name : before) EXPECT_TRUE(fs::exists(Data() / name)) << name;
+}
+
 TEST_F(TableCommandsTest, AppendAsksWithTheCountAndOffersToLoadTheDestination) {
     const fs::path twelve = Data() / "Twelve.dat";
     MakeTable(twelve, 12);
@@ -511,6 +526,13 @@ TEST_F(TableCommandsTest, ImportAsksWhereToAndANewFileCanBeCancelled) {
     h_.dialogs.AnswerThreeButton(mrNo);
     Choose("Import1");
     EXPECT_EQ(forms.calls, std::vector<std::string>{"wizard Clients.dat"});
+    // Replacing the contents needs the wizard's mode, which it does not take yet.
+    h_.dialogs.AnswerThreeButton(mrCancel);
+    h_.dialogs.Answer("OK");
+    Choose("Import1");
+    EXPECT_EQ(LastMessage(),
+              TMainForm::NotAvailableText("Replace Contents of Current File").toStdString());
+    EXPECT_EQ(forms.calls.size(), 1u);
 
     // A text import into a new file: the new table is made current first.
     const fs::path fresh = Data() / "Imported.dat";
