@@ -185,6 +185,11 @@ void tAddDbi::DeleteRecord() {
     Address().Delete();
 }
 
+platform::TDateTime tAddDbi::Now() const {
+    return platform::TimeStampToDateTime(
+        platform::MSecsToTimeStamp(tablestore::LocalTimestamp(clock_->Now())));
+}
+
 void tAddDbi::DuplicateRecord() {
     tabledb::TLksTable& table = Address();
     table.CopyOnAppend = true;
@@ -192,8 +197,7 @@ void tAddDbi::DuplicateRecord() {
         const platform::Finally plain([&table] { table.CopyOnAppend = false; });
         table.Insert();
     }
-    const platform::TDateTime now = platform::TimeStampToDateTime(
-        platform::MSecsToTimeStamp(tablestore::LocalTimestamp(clock_->Now())));
+    const platform::TDateTime now = Now();
     table.FieldByName("ENTDATE").SetAsDateTime(now);
     table.FieldByName("LASTUSED").SetAsDateTime(now);
     table.Post();

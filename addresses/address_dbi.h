@@ -63,6 +63,8 @@ class tAddDbi {
     };
     // Dates set by DuplicateRecord come from this clock (the system clock by default).
     void SetClock(const platform::Clock& clock) { clock_ = &clock; }
+    // The clock's local time now, as date fields hold it.
+    platform::TDateTime Now() const;
 
     // --- Opening, creating and closing (the data module's operations) ---
     // Opens another table; with saveConfig the configuration record is added to the table

@@ -1,4 +1,6 @@
 // The table engine headers go before Qt's, whose "slots" keyword they would meet.
+#include "addresses/address_data_module.h"
+#include "addresses/address_dbi.h"
 #include "tabledb/table.h"
 
 #include "addresses/forms/rec_vu_form.h"
@@ -8,7 +10,6 @@
 #include "addresses/forms/auto_zip_form.h"
 #include "addresses/forms/edit_notes_form.h"
 #include "addresses/forms/note_find_dialog.h"
-#include "addresses/forms/rec_vu_record.h"
 #include "addresses/forms/web_zip_form.h"
 #include "addresses/pick_lists.h"
 #include "addresses/zip_module.h"
@@ -86,11 +87,12 @@ void SetName(QObject* object, const char* name) {
 
 }  // namespace
 
-TRecVuForm::TRecVuForm(tabledb::TLksTable& table, TRecVuShell& shell, QWidget* parent)
+TRecVuForm::TRecVuForm(TDBIDM& module, TRecVuShell& shell, QWidget* parent)
     : QDialog(parent),
-      table_(table),
+      table_(module.tblAddress()),
+      dbi_(module.AddDbi()),
       shell_(shell),
-      source_(std::make_unique<platform::TDataSource>(&table)) {
+      source_(std::make_unique<platform::TDataSource>(&table_)) {
     setObjectName(QStringLiteral("RecVuForm"));
     binder_ = new platform::DataWidgetBinder(*source_, this);
     connect(binder_, &platform::DataWidgetBinder::errorOccurred, this, [this](const QString& m) {
@@ -557,9 +559,9 @@ QString TRecVuForm::ConvertKeyCase(const QString& typed) const {
 
 void TRecVuForm::ApplyCaseToRecord() {
     if (upperCaseItem_->isChecked())
-        recvu::SetRecordCase(table_, 1);
+        dbi_.SetRecordCase(1);
     else if (lowerCaseItem_->isChecked())
-        recvu::SetRecordCase(table_, 0);
+        dbi_.SetRecordCase(0);
 }
 
 // ---- Commands -------------------------------------------------------------------------------
@@ -573,7 +575,7 @@ void TRecVuForm::CommitControls() {
 void TRecVuForm::SaveCMDClick() {
     Guarded([this] {
         CommitControls();
-        recvu::PostRecord(table_);
+        dbi_.PostRecord();
         ApplyCaseToRecord();
         const bool carryCity = shell_.UsePreviousCityStateZip();
         const bool carryCategory = shell_.UsePreviousCategory();
@@ -581,8 +583,8 @@ void TRecVuForm::SaveCMDClick() {
         if (carryCategory) RememberCategory();
         AddCategoryToList();
         shell_.RebuildCurrentAddress(TDataSetAddressRecord(table_));
-        recvu::PostRecord(table_);
-        recvu::AppendRecord(table_);
+        dbi_.PostRecord();
+        dbi_.AppendRecord();
         if (carryCity) RestoreCityStateZip();
         if (carryCategory) RestoreCategory();
     });
@@ -627,33 +629,32 @@ void TRecVuForm::NewCMDClick() {
     if (answer == platform::DialogResult::Yes)
         Guarded([this] {
             CommitControls();
-            recvu::AppendRecord(table_);
+            dbi_.AppendRecord();
         });
     UpdateCaption();
 }
 
 void TRecVuForm::DeleteCMDClick() {
-    const std::string last = recvu::GetFieldText(table_, "LAST");
+    const std::string last = dbi_.GetFieldText("LAST");
     const platform::DialogResult answer = shell_.Dialogs().ShowMessage(
         {platform::MessageKind::Error, platform::Buttons::YesNo,
          "Do you want to delete the record for " + last + "?", "DELETE RECORD?"});
     if (answer == platform::DialogResult::Yes && table_.Active())
         Guarded([this] {
             CommitControls();
-            recvu::PostRecord(table_);
-            recvu::DeleteRecord(table_);
+            dbi_.PostRecord();
+            dbi_.DeleteRecord();
         });
     UpdateCaption();
 }
 
 void TRecVuForm::AutoZipCMDClick() {
     Guarded([this] {
-        TAutoZipForm form(shell_.ZipModule(), shell_, Text(recvu::GetFieldText(table_, "ZIP")),
-                          this);
+        TAutoZipForm form(shell_.ZipModule(), shell_, Text(dbi_.GetFieldText("ZIP")), this);
         if (shell_.ShowModal(form) != kZipFormYes) return;
-        recvu::SetFieldText(table_, "ZIP", form.Zip().toStdString());
-        recvu::SetFieldText(table_, "CITY", form.City().toStdString());
-        recvu::SetFieldText(table_, "STATE", form.State().toStdString());
+        dbi_.SetFieldText("ZIP", form.Zip().toStdString());
+        dbi_.SetFieldText("CITY", form.City().toStdString());
+        dbi_.SetFieldText("STATE", form.State().toStdString());
     });
 }
 
@@ -663,10 +664,9 @@ void TRecVuForm::AutoFillZip(const QString& zip) {
     Guarded([&] {
         const std::optional<TZipPlace> place = shell_.ZipModule().LookupZip(valid, *notice_);
         if (!place) return;
-        recvu::SetFieldText(table_, "ZIP", valid);
-        recvu::SetFieldText(table_, "CITY",
-                            shell_.CapitalizeWords(Text(place->City)).toStdString());
-        recvu::SetFieldText(table_, "STATE", place->State);
+        dbi_.SetFieldText("ZIP", valid);
+        dbi_.SetFieldText("CITY", shell_.CapitalizeWords(Text(place->City)).toStdString());
+        dbi_.SetFieldText("STATE", place->State);
     });
 }
 
@@ -704,7 +704,7 @@ void TRecVuForm::EditPrefixList1Click() {
 void TRecVuForm::AddressFormats1Click() {
     Guarded([this] {
         CommitControls();
-        recvu::PostRecord(table_);
+        dbi_.PostRecord();
     });
     shell_.ShowAddressFormatPreferences();
 }
@@ -726,7 +726,7 @@ void TRecVuForm::Help1Click() {
 // ---- Lists and carry-over -------------------------------------------------------------------
 
 void TRecVuForm::AddCategoryToList() {
-    const std::string category = recvu::GetFieldText(table_, "CATEGORY");
+    const std::string category = dbi_.GetFieldText("CATEGORY");
     bool known = false;
     for (int i = 0; i < categoryBox_->count() && !known; ++i)
         known = platform::SameText(categoryBox_->itemText(i).toStdString(), category);
@@ -748,25 +748,25 @@ void TRecVuForm::AddCategoryToList() {
 }
 
 void TRecVuForm::RememberCityStateZip() {
-    previous_.city = Text(recvu::GetFieldText(table_, "CITY"));
-    previous_.state = Text(recvu::GetFieldText(table_, "STATE"));
-    previous_.zip = Text(recvu::GetFieldText(table_, "ZIP"));
+    previous_.city = Text(dbi_.GetFieldText("CITY"));
+    previous_.state = Text(dbi_.GetFieldText("STATE"));
+    previous_.zip = Text(dbi_.GetFieldText("ZIP"));
 }
 
 void TRecVuForm::RestoreCityStateZip() {
     const std::pair<const char*, const QString*> values[] = {
         {"CITY", &previous_.city}, {"STATE", &previous_.state}, {"ZIP", &previous_.zip}};
     for (const auto& [fieldName, value] : values)
-        if (!value->isEmpty()) recvu::SetFieldText(table_, fieldName, value->toStdString());
+        if (!value->isEmpty()) dbi_.SetFieldText(fieldName, value->toStdString());
 }
 
 void TRecVuForm::RememberCategory() {
-    previous_.category = Text(recvu::GetFieldText(table_, "CATEGORY"));
+    previous_.category = Text(dbi_.GetFieldText("CATEGORY"));
 }
 
 void TRecVuForm::RestoreCategory() {
     if (!previous_.category.isEmpty())
-        recvu::SetFieldText(table_, "CATEGORY", previous_.category.toStdString());
+        dbi_.SetFieldText("CATEGORY", previous_.category.toStdString());
 }
 
 // ---- Caption, note search and print ---------------------------------------------------------
@@ -826,8 +826,7 @@ void TRecVuForm::FindDialog1Find() {
 
 void TRecVuForm::PrintCMDClick() {
     // The note goes straight to the printer: no copy of it is left in a file.
-    QStringList lines{Text(recvu::GetFieldText(table_, "FIRST")),
-                      Text(recvu::GetFieldText(table_, "LAST")), QString()};
+    QStringList lines{Text(dbi_.GetFieldText("FIRST")), Text(dbi_.GetFieldText("LAST")), QString()};
     const QString note = noteMemo_->toPlainText();
     if (!note.isEmpty()) lines << note.split(QLatin1Char('\n'));
     Guarded([&] { shell_.PrintTextLines(lines); });

@@ -34,18 +34,21 @@ class TLksTable;
 
 namespace lks::addresses {
 
+class TDBIDM;
 class TNoteFindDialog;
+class tAddDbi;
 
 // The record view and edit form: one record of the address table on three pages (name and
 // address; phone, fax, e-mail, dates and user data; the note), with the category box and the
 // navigator above and the save buttons below. It edits the table's current record; the
 // caller prepares the record (appended or edited) and, when the form ends accepted, posts it
-// and rebuilds the current address, otherwise cancels the edit.
+// and rebuilds the current address, otherwise cancels the edit. Records are read, written,
+// added and deleted through the module's operation object.
 class TRecVuForm : public QDialog {
   public:
     static constexpr int kHelpContext = 55;
 
-    TRecVuForm(tabledb::TLksTable& table, TRecVuShell& shell, QWidget* parent = nullptr);
+    TRecVuForm(TDBIDM& module, TRecVuShell& shell, QWidget* parent = nullptr);
     ~TRecVuForm() override;
 
     void SaveCMDClick();
@@ -122,6 +125,7 @@ class TRecVuForm : public QDialog {
     void Guarded(Work work);
 
     tabledb::TLksTable& table_;
+    tAddDbi& dbi_;
     TRecVuShell& shell_;
     std::unique_ptr<platform::TDataSource> source_;
     platform::DataWidgetBinder* binder_ = nullptr;

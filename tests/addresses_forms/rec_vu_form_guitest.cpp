@@ -2,6 +2,7 @@
 #include "tabledb/session.h"
 #include "tabledb/table.h"
 
+#include "address_module_support.h"
 #include "addresses/address_lines.h"
 #include "addresses/address_table.h"
 #include "addresses/field_names.h"
@@ -143,7 +144,7 @@ struct Person {
 
 class RecordForm : public ::testing::Test {
   protected:
-    RecordForm() {
+    RecordForm() : table(data.Table()) {
         testing::FormsApplication();
         fs::create_directories(folder / "work");
         fs::create_directories(folder / "Config");
@@ -183,7 +184,7 @@ class RecordForm : public ::testing::Test {
 
     // The form over the table, shown as the main window shows it.
     TRecVuForm& Show() {
-        form = std::make_unique<TRecVuForm>(table, *shell);
+        form = std::make_unique<TRecVuForm>(data.Module(), *shell);
         form->show();
         QApplication::setActiveWindow(form.get());
         return *form;
@@ -205,7 +206,9 @@ class RecordForm : public ::testing::Test {
     ScratchFolder folder;
     ZipFixtureFolder zipFolder;
     std::unique_ptr<FakeRecVuShell> shell;
-    tabledb::TLksTable table;
+    // The record form works on the data module's address table.
+    testing::ModuleFixture data;
+    tabledb::TLksTable& table;
     std::unique_ptr<TRecVuForm> form;
 };
 
