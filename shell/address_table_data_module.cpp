@@ -85,6 +85,11 @@ class AddressTableDataModule::Host final : public addresses::TAddressModuleHost 
     addresses::TDBIDM& Module() { return *module_; }
     addresses::BulkState& BulkState() { return bulkState_; }
     addresses::BulkProgress& Progress() { return progress_; }
+    // The main window's tables in place of the module's own; null gives the own one back.
+    void UseAddressObjects(addresses::TFldObj* names, addresses::TAddrFrmtObj* formats) {
+        module_->SetFieldNames(names != nullptr ? names : &fieldNames_);
+        module_->SetAddressFormats(formats != nullptr ? formats : &formats_);
+    }
 
     // A new program folder has no tables yet: the sample table it starts on is made empty,
     // where an installation would have brought one.
@@ -199,6 +204,9 @@ void AddressTableDataModule::SetDisplay(AddressTableDisplay* display) {
 
 void AddressTableDataModule::SetAddressGrid(AddressGridColumns* grid) {
     host_->grid = grid;
+void AddressTableDataModule::UseAddressObjects(FieldNameTable* names, AddressFormatList* formats) {
+    host_->UseAddressObjects(names != nullptr ? names->Names() : nullptr,
+                             formats != nullptr ? formats->Formats() : nullptr);
 }
 
 platform::TDataSource* AddressTableDataModule::AddressSource() {

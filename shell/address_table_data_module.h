@@ -37,6 +37,7 @@ class AddressTableDataModule final : public AddressTableModule {
     void SetDisplay(AddressTableDisplay* display) override;
     // The grid whose layout a table's configuration record saves and loads; null: none.
     void SetAddressGrid(AddressGridColumns* grid);
+    void UseAddressObjects(FieldNameTable* names, AddressFormatList* formats) override;
     platform::TDataSource* AddressSource() override;
     void OpenLastDatabase(bool newBlank) override;
     std::vector<std::string> GetAddressLines() override;

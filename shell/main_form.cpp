@@ -30,6 +30,7 @@
 #include "shell/core/envelope_label_services.h"
 #include "shell/core/settings_file.h"
 #include "shell/core/settings_writers.h"
+#include "shell/database_tab_commands.h"
 #include "shell/database_view_commands.h"
 #include "shell/input_dlg.h"
 #include "shell/popup_form.h"
@@ -200,6 +201,7 @@ void TMainForm::RegisterOwnCommands() {
     SetCommand("ReformatEachLetter1Click", [](QAction*) {});
     SetCommand("FastMergenoreformatting1Click", [](QAction*) {});
     SetCommand("ZoomMenuClick", [this](QAction* sender) { ZoomMenuClick(sender); });
+    RegisterDatabaseTabCommands(*this);
     RegisterDatabaseViewCommands(*this);
 }
 

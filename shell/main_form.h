@@ -245,6 +245,9 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     void SetSkipClosePrompts(bool skip) { skipClosePrompts_ = skip; }
     // What the window works with, for the feature commands registered on it.
     MainFormEnvironment& Environment() { return env_; }
+    // The prefix lists (envelope and address book) and the category box, from their files.
+    void LoadTitleList();
+    void LoadCategories();
 
     // --- Global objects made by the create handler and freed by the destroy handler (null
     // before and after) ---
@@ -291,10 +294,10 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     void CopyControlSettings();
     void MigrateIfVersion1();
     void WriteProgramFolderRecord();
+    // The address table module, made on first use.
+    AddressTableModule& AddressTable();
     void OpenAddressDatabaseModule();
     void OpenTagCommands(AddressTableModule& table);
-    void LoadTitleList();
-    void LoadCategories();
     void RestorePlacement();
     void SavePlacement();
     void SetToolbarMode(MainToolbar toolbar, std::uint8_t Globals::*mode, int value);

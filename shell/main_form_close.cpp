@@ -114,7 +114,10 @@ void TMainForm::FormClose() {
 void TMainForm::FormDestroy() {
     destroyed_ = true;
     // The address table outlives the window that shows it.
-    if (env_.modules.addressTable != nullptr) env_.modules.addressTable->SetDisplay(nullptr);
+    if (env_.modules.addressTable != nullptr) {
+        env_.modules.addressTable->SetDisplay(nullptr);
+        env_.modules.addressTable->UseAddressObjects(nullptr, nullptr);
+    }
     Guard("Error freeing RT", [&] {
         if (recentDatabases_ != nullptr) {
             const std::unique_ptr<addresses::RecentTables> list = std::move(recentDatabases_);

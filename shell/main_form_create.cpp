@@ -20,7 +20,9 @@
 
 #include "addresses/pick_lists.h"
 #include "platform/atomic_file.h"
+#include "platform/dataset.h"
 #include "platform/dialogs.h"
+#include "platform/field.h"
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/key_state.h"
@@ -168,6 +170,8 @@ void TMainForm::FormCreate() {
         if (!g_.PathSpecified) WriteProgramFolderRecord();
         layoutReady_ = true;
 
+        // The filter and the grid's columns name fields through the window's field names.
+        AddressTable().UseAddressObjects(fieldNames_.get(), addressFormats_.get());
         filter_ = env_.makers.filter();
         filter_->Reset(g_.MatchAllWhenFiltering);
         env_.modules.returnAddresses = env_.makers.returnAddresses();
@@ -190,6 +194,7 @@ void TMainForm::FormCreate() {
             }
         }
         env_.modules.addressTable->SortByLastName();
+        RunHook("SortByLastName");
 
         fax_ = env_.makers.fax();
         fax_->ResetSettings(env_.settings);
@@ -229,20 +234,39 @@ void TMainForm::WriteProgramFolderRecord() {
     WriteSetting(env_.settings, g_, &Globals::PathSpecified);
 }
 
+AddressTableModule& TMainForm::AddressTable() {
+    if (env_.modules.addressTable == nullptr)
+        env_.modules.addressTable = env_.makers.addressTable();
+    return *env_.modules.addressTable;
+}
+
 void TMainForm::OpenAddressDatabaseModule() {
     // dBase tables are read by the program's own reader: nothing is ever missing for them.
     g_.BdeMissing = false;
     g_.DatabaseKind = 2;
-    if (env_.modules.addressTable == nullptr)
-        env_.modules.addressTable = env_.makers.addressTable();
-    AddressTableModule& table = *env_.modules.addressTable;
+    AddressTableModule& table = AddressTable();
     table.SetDisplay(this);
+    table.UseAddressObjects(fieldNames_.get(), addressFormats_.get());
     OpenTagCommands(table);
     if (platform::TDataSource* source = table.AddressSource()) {
         auto* model = new platform::DataSetTableModel(*source, databaseGrid_);
         databaseGrid_->setModel(model);
         connect(databaseGrid_->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
                 [model](const QModelIndex& current) { model->SetCurrentRow(current.row()); });
+        // The grid's current row follows the table wherever the table moves.
+        connect(model, &platform::DataSetTableModel::currentRowChanged, databaseGrid_,
+                [this, model, source](int row) {
+                    const platform::TField* category =
+                        source->DataSet() != nullptr ? source->DataSet()->FindField("CATEGORY")
+                                                     : nullptr;
+                    categoryLabel_->setText("Category: " +
+                                            QString::fromStdString(category != nullptr && row >= 0
+                                                                       ? category->AsString()
+                                                                       : std::string()));
+                    const QModelIndex current = databaseGrid_->currentIndex();
+                    if (row < 0 || current.row() == row) return;
+                    databaseGrid_->setCurrentIndex(model->index(row, qMax(0, current.column())));
+                });
         RunHook("AddressGridBound");
     }
     table.OpenLastDatabase(env_.keys.IsHeld(ModifierKey::Shift));

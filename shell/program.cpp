@@ -9,12 +9,14 @@
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_key_state.h"
 #include "platform/qt/qt_printer_device.h"
+#include "shell/address_objects.h"
 #include "shell/address_table_data_module.h"
 #include "shell/address_view_objects.h"
 #include "shell/bitmap_resources.h"
 #include "shell/core/command_line.h"
 #include "shell/core/dialog_script.h"
 #include "shell/core/globals.h"
+#include "shell/core/maker_info.h"
 #include "shell/core/program_startup.h"
 #include "shell/core/settings_file.h"
 #include "shell/core/standard_envelope_label_services.h"
@@ -103,6 +105,12 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
     };
     environment.makers.backupWarning = [&dialog_settings] {
         return std::make_unique<WarnBackupDialog>(dialog_settings);
+    };
+    environment.makers.fieldNames = [&dialogs] {
+        return std::make_unique<FieldNamesObject>(*dialogs);
+    };
+    environment.makers.addressFormats = [&dialogs] {
+        return std::make_unique<AddressFormatsObject>(*dialogs, kSupportEmail);
     };
     AddressTableDataModule* address_table = nullptr;
     environment.makers.addressTable = [&globals, &settings, &dialogs, &address_table] {

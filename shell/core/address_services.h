@@ -7,6 +7,11 @@ namespace lks::platform {
 class TDataSource;
 }
 
+namespace lks::addresses {
+class TAddrFrmtObj;
+class TFldObj;
+}  // namespace lks::addresses
+
 namespace lks::shell {
 
 // What the main window uses of the address data: the objects it makes at start-up and frees
@@ -20,6 +25,8 @@ class FieldNameTable {
     // Reads ConfigDir + "FieldNames.cfg", restoring the built-in names when it is missing,
     // unreadable or short.
     virtual void Load(const std::string& configDir) = 0;
+    // The address data's table behind it; null for a stand-in.
+    virtual addresses::TFldObj* Names() { return nullptr; }
 };
 
 // One row of the address-book list: the tag, the description and the entry's key.
@@ -59,6 +66,8 @@ class AddressFormatList {
     virtual void FillStateTable() = 0;
     // Rewrites the file; throws "can't make " + the file name when it cannot be created.
     virtual void SaveToFile() = 0;
+    // The address data's formats behind it; null for a stand-in.
+    virtual addresses::TAddrFrmtObj* Formats() { return nullptr; }
 };
 
 // The full filter criteria.
@@ -107,6 +116,9 @@ class AddressTableModule {
     virtual void SetDisplay(AddressTableDisplay* /*display*/) {}
     // The data source of the address table that grids bind to; null when there is none.
     virtual platform::TDataSource* AddressSource() { return nullptr; }
+    // The main window's field names and address formats, which the table then works with;
+    // null: the module's own.
+    virtual void UseAddressObjects(FieldNameTable* /*names*/, AddressFormatList* /*formats*/) {}
 
     // Opens the last-used table (AddressFileName), or a new empty one when `newBlank`.
     virtual void OpenLastDatabase(bool newBlank) = 0;
