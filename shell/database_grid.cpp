@@ -2,6 +2,7 @@
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "addresses/forms/sort_form.h"
+#include "addresses/scroll_texts.h"
 
 #include "shell/database_grid.h"
 
@@ -136,8 +137,8 @@ void DatabaseGrid::ShowRowCount() {
     addresses::TDBIDM* module = tab_.Module();
     if (module == nullptr || !module->tblAddress().Active()) return;
     tabledb::TLksTable& table = module->tblAddress();
-    tab_.RecordCountLabel().setText(
-        QString("row# %1 of %2 ").arg(table.RecNo()).arg(table.RecordCount()));
+    tab_.RecordCountLabel().setText(QString::fromStdString(
+        addresses::RecordCountText(table.RecNo(), table.RecordCount(), false)));
 }
 
 void DatabaseGrid::dbgMainTitleClick(int column) {

@@ -11,8 +11,6 @@
 
 #include "shell/record_commands.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -234,8 +232,6 @@ void RecordCommands::CurrentAddresstoClipboard1Click() {
     QTextEdit& memo = tab_.AddressMemo();
     memo.selectAll();
     memo.copy();
-    // Without a focusable memo (another tab) the copy goes straight to the clipboard.
-    QApplication::clipboard()->setText(memo.toPlainText());
 }
 
 // --- Dialling ---

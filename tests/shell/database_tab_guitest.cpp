@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -491,6 +492,27 @@ TEST_F(DatabaseTabTest, RecordsMenuMovesTheTable) {
     form->RunCommand("Next1Click");
     form->RunCommand("Prior1Click");
     EXPECT_EQ(Table().RecNo(), first + 1);
+}
+
+TEST_F(DatabaseTabTest, TheTabsButtonsRunTheirCommands) {
+    Component<QAbstractButton>(*form, "DBNav1Last")->click();
+    EXPECT_EQ(Last(), "Zeller");
+    h.dialogs.Answer(DialogResult::No);
+    Component<QAbstractButton>(*form, "DeleteCMD")->click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Do you want to delete the record for Zeller?"});
+    Component<QAbstractButton>(*form, "editNotesCMD")->click();
+    EXPECT_EQ(modals, 1);
+}
+
+TEST_F(DatabaseTabTest, TheCategoryLabelShowsTheCurrentRecordsCategory) {
+    form->RunCommand("Last2Click");
+    Table().Edit();
+    Table().FieldByName("CATEGORY").SetAsString("Vendor");
+    Table().Post();
+    form->RunCommand("First1Click");
+    EXPECT_EQ(Component<QLabel>(*form, "DBlblCategory")->text(), "Category: ");
+    form->RunCommand("Last2Click");
+    EXPECT_EQ(Component<QLabel>(*form, "DBlblCategory")->text(), "Category: Vendor");
 }
 
 TEST_F(DatabaseTabTest, CurrentAddressGoesToTheEnvelopeBoxAndTheClipboard) {
