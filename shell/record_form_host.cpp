@@ -1,7 +1,6 @@
 // The address data's headers come before Qt's, whose keywords they would meet otherwise.
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
-#include "addresses/address_lines.h"
 #include "addresses/field_names.h"
 #include "addresses/zip_module.h"
 
@@ -174,13 +173,9 @@ void RecordFormHost::ShowAddressFormatPreferences() {
     if (OnAddressFormats) OnAddressFormats();
 }
 
-void RecordFormHost::RebuildCurrentAddress(const addresses::TAddressRecord& record) {
-    addresses::TDBIDM* module = tab_.Module();
-    if (module == nullptr || module->AddressFormats() == nullptr) return;
-    const Globals& g = tab_.G();
-    tab_.G().CurrentAddress = addresses::GetAddressLines(
-        *module->AddressFormats(), record,
-        {g.CommaAfterCity, g.PeriodAfterInitial, g.PrintBlankAddressLines});
+// The record the form passes is the table's current one.
+void RecordFormHost::RebuildCurrentAddress(const addresses::TAddressRecord& /*record*/) {
+    tab_.RebuildCurrentAddress();
 }
 
 void RecordFormHost::PrintTextLines(const QStringList& lines) {
