@@ -391,6 +391,9 @@ class TRtRTFText : public TPersistent {
     int32_t ScreenToLayout(int32_t n) const;
     int32_t LayoutToScreen(int32_t n) const;
     bool SingleDecimalTab(const TParagraph& par, const TLine& line) const;
+    // Whether the character at index of line is a TAB that ends at the paragraph's left
+    // indent: the first character of the first line of a paragraph with a hanging indent.
+    bool IsHangingIndentTab(const TParagraph& par, const TLine& line, int32_t index) const;
 
     // ---------------------------------------------------------------- lists
     TRtList<TableItem>& TableList() { return tableList_; }

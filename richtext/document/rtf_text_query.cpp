@@ -186,6 +186,11 @@ bool TRtRTFText::SingleDecimalTab(const TParagraph& par, const TLine& line) cons
     return decimals == 1;
 }
 
+bool TRtRTFText::IsHangingIndentTab(const TParagraph& par, const TLine& line, int32_t index) const {
+    return index == 0 && par.FirstLine.get() == &line && par.IndentFirst < 0 && line.Length > 0 &&
+           line.Chars[0] == u'\t';
+}
+
 }  // namespace lks::richtext
 
 namespace lks::richtext {

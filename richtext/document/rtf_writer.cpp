@@ -363,7 +363,7 @@ int TRtRtfWriter::WriteChain(const TParagraph* first, const TParagraph* rangeEnd
             const int32_t from = l == RangeStart.Line ? RangeStart.Pos : 0;
             const bool endLine = endPar && l == RangeEnd.Line;
             const int32_t to = endLine ? std::min(RangeEnd.Pos, l->Length) : l->Length;
-            WriteLine(*l, from, to);
+            WriteLine(*p, *l, from, to);
             if (endLine) break;
             EndLine(*p, *l, l->Next == nullptr);
         }
@@ -579,13 +579,20 @@ void TRtRtfWriter::EndParagraph(const TParagraph& par, bool hasNext) {
     Flush();
 }
 
-void TRtRtfWriter::WriteLine(const TLine& line, int32_t from, int32_t to) {
+void TRtRtfWriter::WriteLine(const TParagraph& par, const TLine& line, int32_t from, int32_t to) {
     const bool hideMarkers = (Flags & kWriterHideInsertPoints) != 0;
     const bool hideAutomatic = (Flags & kWriterHideAutomatic) != 0;
+    // With stored line breaks a hanging-indent TAB keeps its own word.
+    const auto hangingTab = [&](int32_t i) {
+        return StoredLineBreaks() && Source->IsHangingIndentTab(par, line, i);
+    };
     for (int32_t i = from; i < to; ++i) {
         const char16_t c = line.Chars[static_cast<std::size_t>(i)];
         if (!line.HasAttrs()) {
-            WriteChar(c, false);
+            if (hangingTab(i))
+                buffer_ += "\\rttab ";
+            else
+                WriteChar(c, false);
             continue;
         }
         const TAttr& attr = line.Attrs[static_cast<std::size_t>(i)];
@@ -606,7 +613,10 @@ void TRtRtfWriter::WriteLine(const TLine& line, int32_t from, int32_t to) {
             WriteMergeStart(attr, c, next);
             continue;
         }
-        WriteChar(c, attr.Style.Contains(TOneWrtStyle::afsIsRTFCode));
+        if (hangingTab(i))
+            buffer_ += "\\rttab ";
+        else
+            WriteChar(c, attr.Style.Contains(TOneWrtStyle::afsIsRTFCode));
         if (buffer_.size() > 90) Flush();
     }
 }

@@ -63,7 +63,7 @@ class TRtRtfWriter : public TRtTextWriter {
     void WriteParagraphProperties(const TParagraph& par);
     void WriteBorder(const TBorder& border, bool cell);
     void WriteTabs(const TParagraph& par);
-    void WriteLine(const TLine& line, int32_t from, int32_t to);
+    void WriteLine(const TParagraph& par, const TLine& line, int32_t from, int32_t to);
     void WriteAttributes(const TAttr& attr, const TAttr* next);
     void WriteMergeStart(const TAttr& attr, char16_t marker, const TAttr* next);
     void CloseMergeRun();

@@ -70,8 +70,9 @@ TEST(RtfWriter, RegisteredByItsClassName) {
 
 struct GoldenCase {
     const char* name;
-    std::string model;  // read into the model first
-    std::string body;   // what the writer writes for it
+    std::string model;         // read into the model first
+    std::string body;          // what the writer writes for it
+    bool storedLines = false;  // the text keeps its line breaks
 };
 
 class RtfWriterGolden : public ::testing::TestWithParam<GoldenCase> {};
@@ -80,6 +81,7 @@ TEST_P(RtfWriterGolden, WritesTheExactRtf) {
     const GoldenCase& c = GetParam();
     TRtRTFText text;
     ReadRtf(text, c.model);
+    if (c.storedLines) text.Header().StoreOptions.Include(TOneStoreOption::soWordwrapInformation);
     EXPECT_EQ(Body(Write(text)), c.body);
 }
 
@@ -111,7 +113,23 @@ INSTANTIATE_TEST_SUITE_P(
             Rtf("\\f1\\fs24 x{\\super 1{\\*\\footnote\\rtfnnr1 note}} y"),
             kPlainPar +
                 "\\plain\\f1\\fs24\\cf0 x{\\cs16\\super 1{\\*\\footnote \\rtfnnr1 \\pard\\plain "
-                "\\widctlpar \\f1\\fs24 {\\cs16\\super 1}\r\nnote}} y"}),
+                "\\widctlpar \\f1\\fs24 {\\cs16\\super 1}\r\nnote}} y"},
+        // With stored line breaks a TAB that starts a hanging-indent paragraph keeps its
+        // own word; other TABs stay "\tab".
+        GoldenCase{"HangingTabWithStoredLines",
+                   Rtf("\\li720\\fi-360\\fs20 \\tab one\\tab two\\par \\tab three"),
+                   "\\pard\\ql\\li720\\fi-360\\ri0\\sb0\\sl\\sa0 \\plain\\f0\\fs20\\cf0 "
+                   "\\rttab one\\tab two\\rtlin0 \\par\r\n"
+                   "\\pard\\ql\\li720\\fi-360\\ri0\\sb0\\sl\\sa0 \\plain\\f0\\fs20\\cf0 "
+                   "\\rttab three\\rtlin0 ",
+                   true},
+        GoldenCase{"TabWithoutHangingIndentWithStoredLines", Rtf("\\li720\\fs20 \\tab one"),
+                   "\\pard\\ql\\li720\\fi0\\ri0\\sb0\\sl\\sa0 \\plain\\f0\\fs20\\cf0 "
+                   "\\tab one\\rtlin0 ",
+                   true},
+        GoldenCase{"HangingTabWithoutStoredLines", Rtf("\\li720\\fi-360\\fs20 \\tab one"),
+                   "\\pard\\ql\\li720\\fi-360\\ri0\\sb0\\sl\\sa0 \\plain\\f0\\fs20\\cf0 "
+                   "\\tab one"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::size_t Count(const std::string& text, std::string_view what) {
@@ -235,20 +253,36 @@ INSTANTIATE_TEST_SUITE_P(
         Rtf("{\\title T{i}tle}{\\subject S}{\\comment C} x"),
         Rtf("{\\field{\\*\\fldinst PAGE \\\\* MERGEFORMAT}{\\fldrslt 1}} / "
             "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 2}}"),
-        Rtf("a{\\pict\\pngblip\\picwgoal600\\pichgoal300 89504e470d0a1a0a}b")));
+        Rtf("a{\\pict\\pngblip\\picwgoal600\\pichgoal300 89504e470d0a1a0a}b"),
+        Rtf("\\rttab a\\par\\pard\\li720\\fi-360\\rttab b\\tab c")));
+
+TEST(RtfRoundTrip, HangingTabsKeepTheirPlaceThroughStoredLines) {
+    TRtRTFText text;
+    ReadRtf(text, Rtf("\\li720\\fi-360 \\tab one\\tab two\\par\\pard\\tab three"));
+    text.Header().StoreOptions.Include(TOneStoreOption::soWordwrapInformation);
+    const std::string rtf = Write(text);
+    EXPECT_NE(rtf.find("\\rtformatted1"), std::string::npos);
+    EXPECT_EQ(Count(rtf, "\\rttab "), 1u) << rtf;
+    ExpectRoundTrip(text);
+}
 
 // Random documents of paragraphs with random properties and character runs.
 TEST(RtfRoundTrip, RandomDocuments) {
     std::mt19937 random(20261212);
     const std::u16string alphabet = u"abc XYZ 019.,;{}\\\t\u00e9\u00fc\u20ac\u0416\u4e2d";
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    int hangingTabs = 0;
     for (int round = 0; round < 40; ++round) {
         TRtRTFText text;
         text.Header().AddFontName("Arial");
         text.Header().AddFontName("Courier New");
+        // Every third document keeps its line breaks (and so its hanging-indent TABs).
+        if (round % 3 == 0)
+            text.Header().StoreOptions.Include(TOneStoreOption::soWordwrapInformation);
         const int pars = 1 + pick(5);
         for (int p = 0; p < pars; ++p) {
             std::u16string chars;
+            if (pick(3) == 0) chars.push_back(u'\t');
             const int length = pick(30);
             for (int i = 0; i < length; ++i)
                 chars.push_back(
@@ -297,7 +331,9 @@ TEST(RtfRoundTrip, RandomDocuments) {
         SCOPED_TRACE(round);
         text.FormatAll();
         ExpectRoundTrip(text, false);
+        hangingTabs += static_cast<int>(Count(Write(text), "\\rttab "));
     }
+    EXPECT_GT(hangingTabs, 0);
 }
 
 }  // namespace
