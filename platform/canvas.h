@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,14 @@ class Canvas {
     // Draws a UTF-8 text with the top-left corner of its cell at (x, y), turned anticlockwise
     // by the angle in degrees about that corner.
     virtual void TextOut(int x, int y, std::string_view text, int angleDegrees = 0) = 0;
+
+    // Closed figures inside a rectangle: the inside filled with fill unless it is empty, the
+    // outline drawn with the pen when outline is set. Drawn from lines and one-pixel fills
+    // unless a canvas does better.
+    virtual void Ellipse(const PixelRect& rect, std::optional<Color> fill, bool outline);
+    // A rectangle whose corners are quarters of an ellipse cornerWidth by cornerHeight.
+    virtual void RoundRect(const PixelRect& rect, int cornerWidth, int cornerHeight,
+                           std::optional<Color> fill, bool outline);
 
     // The whole picture stretched into the rectangle.
     virtual void DrawImage(const Image& image, const PixelRect& target) = 0;

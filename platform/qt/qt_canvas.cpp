@@ -76,6 +76,37 @@ void QtCanvas::FillRect(const PixelRect& rect, Color color) {
                       ToQColor(color));
 }
 
+void QtCanvas::PrepareFigure(std::optional<Color> fill, bool outline) {
+    if (outline) {
+        QPen pen(ToQColor(penColor_));
+        pen.setWidthF(DeviceX(penWidth_));
+        painter_.setPen(pen);
+    } else {
+        painter_.setPen(Qt::NoPen);
+    }
+    painter_.setBrush(fill ? QBrush(ToQColor(*fill)) : QBrush(Qt::NoBrush));
+}
+
+void QtCanvas::Ellipse(const PixelRect& rect, std::optional<Color> fill, bool outline) {
+    if (rect.Width() <= 0 || rect.Height() <= 0) return;
+    painter_.save();
+    PrepareFigure(fill, outline);
+    painter_.drawEllipse(QRectF(QPointF(DeviceX(rect.left), DeviceY(rect.top)),
+                                QPointF(DeviceX(rect.right), DeviceY(rect.bottom))));
+    painter_.restore();
+}
+
+void QtCanvas::RoundRect(const PixelRect& rect, int cornerWidth, int cornerHeight,
+                         std::optional<Color> fill, bool outline) {
+    if (rect.Width() <= 0 || rect.Height() <= 0) return;
+    painter_.save();
+    PrepareFigure(fill, outline);
+    painter_.drawRoundedRect(QRectF(QPointF(DeviceX(rect.left), DeviceY(rect.top)),
+                                    QPointF(DeviceX(rect.right), DeviceY(rect.bottom))),
+                             DeviceX(cornerWidth) / 2.0, DeviceY(cornerHeight) / 2.0);
+    painter_.restore();
+}
+
 void QtCanvas::SetFont(const FontRequest& font, Color color) {
     font_ = QFont(QString::fromStdString(SubstituteFontFamily(font.Family)));
     font_.setPointSizeF(font.PointSize > 0 ? font.PointSize : 1);

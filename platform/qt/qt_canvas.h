@@ -31,6 +31,9 @@ class QtCanvas final : public Canvas {
     FontLineMetrics LineMetrics() const override;
     int TextWidth(std::string_view text) const override;
     void TextOut(int x, int y, std::string_view text, int angleDegrees) override;
+    void Ellipse(const PixelRect& rect, std::optional<Color> fill, bool outline) override;
+    void RoundRect(const PixelRect& rect, int cornerWidth, int cornerHeight,
+                   std::optional<Color> fill, bool outline) override;
     void DrawImage(const Image& image, const PixelRect& target) override;
     void TextRun(int x, int y, std::u16string_view text, std::span<const int> advances) override;
     void PushClip(const PixelRect& rect) override;
@@ -44,6 +47,8 @@ class QtCanvas final : public Canvas {
         QRegion region;
     };
     QRect DeviceRect(const PixelRect& rect) const;
+    // Sets the painter up for a closed figure: the fill as brush, the pen for the outline.
+    void PrepareFigure(std::optional<Color> fill, bool outline);
 
     double DeviceX(double x) const { return x * scaleX_; }
     double DeviceY(double y) const { return y * scaleY_; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/printer_device.h"
 #include "tests/doubles/platform/fixed_font_metrics.h"
@@ -31,6 +32,17 @@ class RecordingCanvas final : public Canvas {
         PixelRect target;
         Image image;
     };
+    // An ellipse or a rounded rectangle, with the pen in force.
+    struct Figure {
+        enum Kind { Ellipse, RoundRect } kind = Ellipse;
+        PixelRect rect;
+        int cornerWidth = 0;
+        int cornerHeight = 0;
+        std::optional<Color> fill;
+        bool outline = true;
+        Color pen;
+        int penWidth = 1;
+    };
     // A clip call: PushClip, ExcludeClip (with their rectangles) or PopClip.
     struct ClipCall {
         enum Kind { Push, Exclude, Pop } kind = Push;
@@ -44,6 +56,7 @@ class RecordingCanvas final : public Canvas {
     std::vector<Fill> fills;
     std::vector<PixelRect> frames;
     std::vector<Picture> pictures;
+    std::vector<Figure> figures;
     std::vector<ClipCall> clipCalls;
     int pages = 1;
 
@@ -59,6 +72,14 @@ class RecordingCanvas final : public Canvas {
     int TextWidth(std::string_view text) const override;
     void TextOut(int x, int y, std::string_view text, int angleDegrees) override;
     void DrawImage(const Image& image, const PixelRect& target) override;
+    void Ellipse(const PixelRect& rect, std::optional<Color> fill, bool outline) override {
+        figures.push_back({Figure::Ellipse, rect, 0, 0, fill, outline, penColor_, penWidth_});
+    }
+    void RoundRect(const PixelRect& rect, int cornerWidth, int cornerHeight,
+                   std::optional<Color> fill, bool outline) override {
+        figures.push_back({Figure::RoundRect, rect, cornerWidth, cornerHeight, fill, outline,
+                           penColor_, penWidth_});
+    }
     void PushClip(const PixelRect& rect) override { clipCalls.push_back({ClipCall::Push, rect}); }
     void ExcludeClip(const PixelRect& rect) override {
         clipCalls.push_back({ClipCall::Exclude, rect});
