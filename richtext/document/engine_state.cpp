@@ -5,6 +5,7 @@
 
 #include "richtext/document/document_reader.h"
 #include "richtext/document/engine_messages.h"
+#include "richtext/document/form_controls.h"
 #include "richtext/document/object_stream.h"
 #include "richtext/document/picture_object.h"
 
@@ -31,6 +32,7 @@ EngineState::EngineState() {
     EngineStringLoader = &LoadEngineString;
     RegisterEngineObjectClasses(*this);
     RegisterPictureClasses(*this);
+    RegisterFormControlClasses(*this);
     RegisterReaderWriterClasses(*this);
 }
 

@@ -43,6 +43,8 @@ struct EngineState {
     // File extensions of text-object data: ".EXT=ClassName", searched last to first.
     std::vector<std::string> ObjectExtensions;
     TReferencePrinter ReferencePrinter;
+    // The word beside "1", ".T.", "TRUE", "YES" and "X" that checks a check box.
+    std::string CheckBoxYesWord = "JA";
 };
 
 // The engine state. It exists from the first use (or EngineStartup) until the last

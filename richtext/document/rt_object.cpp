@@ -71,7 +71,67 @@ void TRtObject::Select(bool selected) {
     TRtObjectBase::Select(selected);
 }
 
+void TRtObject::SetParentWindow(ObjectParentWindow window) {
+    WindowControl* control = GetControl();
+    if (control == nullptr) {
+        parentWindow_ = window;  // the window the object is edited in
+        return;
+    }
+    if (window == nullptr || window == parentWindow_ || control->Parent() == window) return;
+    HideControl();
+    parentWindow_ = window;
+    control->SetParent(window);
+}
+
 // ---------------------------------------------------------------- stored properties
+
+namespace {
+
+// Bits of the stored font style.
+constexpr int32_t kFontBold = 1;
+constexpr int32_t kFontItalic = 2;
+constexpr int32_t kFontUnderline = 4;
+constexpr int32_t kFontStrikeOut = 8;
+constexpr int32_t kMaxFontSize = 1638;
+
+}  // namespace
+
+void TRtObject::WriteFontAndColor(PropertyWriter& writer,
+                                  std::optional<platform::Color> defaultColor) const {
+    if (!parentFont_) {
+        writer.String("Font.Name", Font.Family);
+        writer.Integer("Font.Size", static_cast<int32_t>(Font.PointSize + 0.5));
+        writer.Integer("Font.Style", (Font.Bold ? kFontBold : 0) | (Font.Italic ? kFontItalic : 0) |
+                                         (Font.Underline ? kFontUnderline : 0) |
+                                         (Font.StrikeOut ? kFontStrikeOut : 0));
+        writer.Integer("Font.Color", static_cast<int32_t>(FontColor.value()));
+    }
+    if (!parentColor_ && color_ != defaultColor)
+        writer.Integer("Color", static_cast<int32_t>(color_.value()));
+}
+
+bool TRtObject::ReadFontAndColor(const ObjectProperty& p) {
+    using Type = ObjectProperty::Type;
+    if (p.Kind == Type::String && p.Name == "Font.Name") {
+        Font.Family = p.String;
+    } else if (p.Kind != Type::Integer) {
+        return false;
+    } else if (p.Name == "Font.Size") {
+        if (p.Integer >= 1 && p.Integer <= kMaxFontSize) Font.PointSize = p.Integer;
+    } else if (p.Name == "Font.Style") {
+        Font.Bold = (p.Integer & kFontBold) != 0;
+        Font.Italic = (p.Integer & kFontItalic) != 0;
+        Font.Underline = (p.Integer & kFontUnderline) != 0;
+        Font.StrikeOut = (p.Integer & kFontStrikeOut) != 0;
+    } else if (p.Name == "Font.Color") {
+        FontColor = platform::Color(static_cast<uint32_t>(p.Integer));
+    } else if (p.Name == "Color") {
+        color_ = platform::Color(static_cast<uint32_t>(p.Integer));
+    } else {
+        return false;
+    }
+    return true;
+}
 
 void TRtObject::WriteProperties(PropertyWriter& writer) const {
     writer.Boolean("UsePageWidth", usePageWidth_);

@@ -4,14 +4,17 @@
 #include <functional>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/color.h"
+#include "platform/font_metrics.h"
 #include "richtext/document/object_stream.h"
 #include "richtext/document/text_object.h"
+#include "richtext/document/window_control.h"
 
 namespace lks::richtext {
 
@@ -41,9 +44,6 @@ class TRtObject;
 // (object, its stream name, occasion, in/out: the data is loaded)
 using TRtTextObjectLoadStreamEvent = std::function<void(
     TRtObject& sender, const std::string& streamName, TRtOCurrState state, bool& done)>;
-
-// A window that hosts an object's embedded control; opaque to the engine.
-using ObjectParentWindow = const void*;
 
 // A text object with stored properties, an object stream and data of its own. The object
 // classes (fields, pictures, rules, form controls, shapes) derive from it.
@@ -79,6 +79,9 @@ class TRtObject : public TRtObjectBase {
     void SetParentFont(bool parent);
     bool ParentColor() const { return parentColor_; }
     void SetParentColor(bool parent);
+    // The font of the object's text (its colour in FontColor).
+    platform::FontRequest Font{"Arial", 10};
+    platform::Color FontColor = platform::colors::kWindowText;
     int16_t Cursor() const { return cursor_; }
     void SetCursor(int16_t cursor) { cursor_ = cursor; }
     bool Transparent = false;
@@ -92,7 +95,11 @@ class TRtObject : public TRtObjectBase {
     std::string FileExt;
     TRtTextObjectLoadStreamEvent OnLoadStream;
     bool GetSelectedFlag() const { return editing_; }
-    void SetParentWindow(ObjectParentWindow window) { parentWindow_ = window; }
+    ObjectParentWindow ParentWindow() const { return parentWindow_; }
+    // Makes window the host of the object's control (hiding the control first); a null
+    // window, the same window or the control's own parent changes nothing. An object without
+    // a control just keeps the window.
+    void SetParentWindow(ObjectParentWindow window);
 
     // ---------------------------------------------------------------- operations
     void EndEdit() override { editing_ = false; }
@@ -106,6 +113,8 @@ class TRtObject : public TRtObjectBase {
     virtual void InitState() {}
     virtual void SaveState() {}
     virtual void RestoreState() {}
+    // The embedded window control; null for objects without one.
+    virtual WindowControl* GetControl() { return nullptr; }
     virtual std::string GetText() { return text_; }
     virtual void SetText(std::string text) { text_ = std::move(text); }
     // A copy through the object stream; null when anything fails.
@@ -155,7 +164,13 @@ class TRtObject : public TRtObjectBase {
     // Whether the stored properties carry the integer ObjTag (a class with a tag of its own
     // leaves it out).
     virtual bool StoresObjTag() const { return true; }
+    // Font and Color as stored properties, each left out while it follows the parent.
+    void WriteFontAndColor(PropertyWriter& writer,
+                           std::optional<platform::Color> defaultColor) const;
+    bool ReadFontAndColor(const ObjectProperty& property);
     virtual void Loaded() {}
+    // The object's own text value, as GetText gives it unless a class overrides that.
+    const std::string& StoredText() const { return text_; }
 
   private:
     void AskForData(TRtOCurrState state);

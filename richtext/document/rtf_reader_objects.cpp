@@ -379,8 +379,10 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
         }
         if (!read) return;  // a foreign object: its picture that follows stands for it
         objectJustRead_ = true;
-        if (!info.Name.empty()) {
-            if (TTextObj* existing = Text->FindTextObjectByName(info.Name)) {
+        // A form control is never shared by name.
+        if (!info.Name.empty() && !read->IsFormControl) {
+            if (TTextObj* existing = Text->FindTextObjectByName(info.Name);
+                existing != nullptr && !existing->Object->IsFormControl) {
                 record = Text->AddTextObject(existing->Object);
                 record->Width = info.Width;
                 record->Height = info.Height;

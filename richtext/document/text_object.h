@@ -36,6 +36,8 @@ class TRtObjectBase : public TPersistent {
     // Where Paint draws: set by the text's GetObjectRect or by PaintToCanvas.
     platform::Canvas* PaintCanvas = nullptr;
     platform::PixelRect PaintRect;
+    // The object's rectangle in the editor window's pixels; places the embedded control.
+    platform::PixelRect ControlRect;
 
     virtual int32_t WidthTW() const { return widthTW_; }
     int32_t HeightTW() const { return heightTW_; }

@@ -265,7 +265,8 @@ TEST_F(ObjectStreams, ExtensionRegistry) {
     EXPECT_EQ(memo->WidthTW(), 500);
     EXPECT_EQ(memo->HeightTW(), 300);
     // A class that is registered for an extension but not for creation gives nothing.
-    EXPECT_EQ(CreateObjectForExtension("txt"), nullptr);
+    RegisterObjectExtension("TNotRegistered", ".nrg");
+    EXPECT_EQ(CreateObjectForExtension("nrg"), nullptr);
     EXPECT_EQ(CreateObjectForExtension("xyz"), nullptr);
 }
 

@@ -1,0 +1,349 @@
+#include "richtext/document/form_controls.h"
+
+#include <array>
+#include <cstring>
+#include <iterator>
+
+#include "platform/text_case.h"
+#include "platform/utf16.h"
+#include "platform/windows1252.h"
+#include "richtext/document/engine_messages.h"
+#include "richtext/document/engine_state.h"
+#include "richtext/document/rtf_text.h"
+#include "richtext/document/shape_object.h"
+#include "richtext/document/units.h"
+
+namespace lks::richtext {
+namespace {
+
+// Where a control waits while it is not shown.
+constexpr int kHiddenLeft = -1000;
+constexpr int kDefaultPixelsPerInch = 96;
+
+std::string RestOf(std::istream& stream) {
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+// Bytes of a file or stream as UTF-8: taken as they are when valid, else as Windows-1252.
+std::string AsUtf8(std::string_view bytes) {
+    return platform::IsValidUtf8(bytes) ? std::string(bytes) : platform::Windows1252ToUtf8(bytes);
+}
+
+int ScreenPixelsPerInch(const TRtObject& object) {
+    const int ppi = object.OwnerText != nullptr ? object.OwnerText->ScreenPixelsPerInch() : 0;
+    return ppi > 0 ? ppi : kDefaultPixelsPerInch;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ shared
+
+template <typename Control>
+FormControlObject<Control>::FormControlObject() {
+    IsFormControl = true;
+    control_.Tag = this;
+    control_.SetLeft(kHiddenLeft);
+    control_.Visible = false;
+    control_.OnExit = [this] { CancelEdit(); };
+    control_.OnChange = [this] { Change(); };
+}
+
+template <typename Control>
+void FormControlObject<Control>::ShowControl() {
+    IsVisibleInText();
+    control_.Font = Font;
+    control_.FontColor = FontColor;
+    control_.Color = Color();
+    if (ParentWindow() != nullptr && control_.Parent() != ParentWindow())
+        control_.SetParent(ParentWindow());
+    BeforeShow();
+    control_.Visible = true;
+    const platform::PixelRect& now = control_.Bounds();
+    const bool same = now.left == ControlRect.left && now.top == ControlRect.top &&
+                      now.Width() == ControlRect.Width() &&
+                      (!ComparesHeight() || now.Height() == ControlRect.Height());
+    if (!same)
+        control_.SetBounds(ControlRect.left, ControlRect.top, ControlRect.Width(),
+                           ControlRect.Height());
+    else if (RepaintsWhenPlaced())
+        control_.Repaint();
+}
+
+template <typename Control>
+std::string FormControlObject<Control>::GetFileFilter() {
+    return EngineString(msgFileFilterText);
+}
+
+template <typename Control>
+int FormControlObject<Control>::Scaled(int n) const {
+    const int dpi = PaintCanvas != nullptr ? PaintCanvas->DpiX() : kDefaultPixelsPerInch;
+    return MulDiv(n, dpi > 0 ? dpi : kDefaultPixelsPerInch, kDefaultPixelsPerInch);
+}
+
+template <typename Control>
+void FormControlObject<Control>::PaintText(const std::string& text, int dx) {
+    PaintCanvas->FillRect(PaintRect, Color());
+    PaintCanvas->SetFont(Font, FontColor);
+    PaintCanvas->PushClip(PaintRect);
+    PaintCanvas->TextOut(PaintRect.left + Scaled(1) + dx, PaintRect.top + Scaled(1), text);
+    PaintCanvas->PopClip();
+}
+
+// ------------------------------------------------------------------ edit
+
+TRtOEdit::TRtOEdit() {
+    control().SingleBorder = true;
+}
+
+void TRtOEdit::SetText(std::string text) {
+    control().SetText(text);
+    TRtObject::SetText(std::move(text));
+}
+
+void TRtOEdit::SetAsString(std::string caption, std::string value) {
+    (void)caption;
+    SetText(std::move(value));
+}
+
+void TRtOEdit::LoadDataFromStream(std::istream& stream) {
+    std::string bytes = RestOf(stream);
+    bytes.resize(std::strlen(bytes.c_str()));
+    SetText(AsUtf8(bytes));
+}
+
+void TRtOEdit::Paint() {
+    if (PaintCanvas == nullptr) return;
+    HideControl();
+    PaintText(GetText());
+}
+
+void TRtOEdit::WriteProperties(PropertyWriter& writer) const {
+    TRtObject::WriteProperties(writer);
+    WriteFontAndColor(writer, platform::colors::kWindow);
+    writer.String("Text", control().Text());
+}
+
+bool TRtOEdit::ReadProperty(const ObjectProperty& p) {
+    if (p.Kind == ObjectProperty::Type::String && p.Name == "Text") {
+        SetText(p.String);
+        return true;
+    }
+    return ReadFontAndColor(p) || TRtObject::ReadProperty(p);
+}
+
+// ------------------------------------------------------------------ combo box
+
+TRtOComboBox::TRtOComboBox() = default;
+
+void TRtOComboBox::SetAsString(std::string caption, std::string value) {
+    (void)caption;
+    SetText(value);
+    const int32_t index = control().IndexOf(value);
+    if (index >= 0 || style_ == TComboBoxStyle::csDropDownList)
+        SetItemIndex(index);
+    else
+        control().SetText(std::move(value));
+}
+
+void TRtOComboBox::SetComboboxStyle(TComboBoxStyle style) {
+    style_ = style;
+    control().Style = style;
+}
+
+void TRtOComboBox::SetItemIndex(int32_t index) {
+    itemIndexValue_ = index;
+    control().SetItemIndex(index);
+}
+
+void TRtOComboBox::SetItems(std::vector<std::string> items) {
+    control().SetItems(std::move(items));
+}
+
+int32_t TRtOComboBox::GetNaturalWidth() {
+    return MulDiv(control().Width(), 1440, ScreenPixelsPerInch(*this));
+}
+
+int32_t TRtOComboBox::GetNaturalHeight() {
+    return MulDiv(control().Height(), 1440, ScreenPixelsPerInch(*this));
+}
+
+void TRtOComboBox::LoadDataFromStream(std::istream& stream) {
+    // The text shown stays what was stored, also beside a selected item.
+    const std::string text = control().Text();
+    control().SetItems(SplitTextLines(RestOf(stream)));
+    control().SetItemIndex(itemIndexValue_);
+    if (style_ != TComboBoxStyle::csDropDownList) control().SetText(text);
+}
+
+void TRtOComboBox::SaveDataToStream(std::ostream& stream) {
+    const std::string lines = JoinTextLines(control().Items());
+    stream.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+}
+
+void TRtOComboBox::BeforeShow() {
+    if (styleApplied_) return;
+    control().Style = style_;
+    control().SetItemIndex(itemIndexValue_);
+    styleApplied_ = true;
+}
+
+void TRtOComboBox::Paint() {
+    if (PaintCanvas == nullptr) return;
+    HideControl();
+    PaintText(GetText());
+}
+
+void TRtOComboBox::WriteProperties(PropertyWriter& writer) const {
+    TRtObject::WriteProperties(writer);
+    WriteFontAndColor(writer, std::nullopt);
+    writer.String("Text", control().Text());
+    writer.Integer("ComboboxStyle", static_cast<int32_t>(style_));
+    writer.Integer("ItemIndex", control().ItemIndex());
+}
+
+bool TRtOComboBox::ReadProperty(const ObjectProperty& p) {
+    using Type = ObjectProperty::Type;
+    if (p.Kind == Type::String && p.Name == "Text") {
+        SetText(p.String);
+    } else if (p.Kind == Type::Integer && p.Name == "ComboboxStyle") {
+        if (p.Integer >= 0 &&
+            p.Integer <= static_cast<int32_t>(TComboBoxStyle::csOwnerDrawVariable))
+            SetComboboxStyle(static_cast<TComboBoxStyle>(p.Integer));
+    } else if (p.Kind == Type::Integer && p.Name == "ItemIndex") {
+        // The items follow as data; the index is applied once they are there.
+        itemIndexValue_ = p.Integer < 0 ? -1 : p.Integer;
+    } else {
+        return ReadFontAndColor(p) || TRtObject::ReadProperty(p);
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ check box
+
+bool IsCheckBoxYesWord(std::string_view value) {
+    static constexpr std::array<std::string_view, 5> kYesWords = {"1", ".T.", "TRUE", "YES", "X"};
+    for (std::string_view yes : kYesWords)
+        if (platform::EqualsIgnoringAsciiCase(value, yes)) return true;
+    const std::string& own = Engine().CheckBoxYesWord;
+    return !own.empty() && platform::EqualsIgnoringAsciiCase(value, own);
+}
+
+TRtOCheckBox::TRtOCheckBox() {
+    control().Alignment = TLeftRight::taLeftJustify;
+}
+
+void TRtOCheckBox::SetText(std::string text) {
+    control().Caption = text;
+    TRtObject::SetText(std::move(text));
+}
+
+void TRtOCheckBox::SetAsString(std::string caption, std::string value) {
+    const bool checked = IsCheckBoxYesWord(value);
+    SetText(std::move(value));
+    control().Caption = std::move(caption);
+    SetChecked(checked);
+}
+
+int32_t TRtOCheckBox::GetNaturalHeight() {
+    return MulDiv(control().Height(), 1440, ScreenPixelsPerInch(*this));
+}
+
+void TRtOCheckBox::Paint() {
+    if (PaintCanvas == nullptr) return;
+    const bool boxLeft = Alignment() == TLeftRight::taRightJustify;
+    PaintText(GetText(), boxLeft ? Scaled(15) : 0);
+    const int x = boxLeft ? PaintRect.left + Scaled(1) : PaintRect.right - Scaled(18);
+    const platform::PixelRect box{x, PaintRect.top + Scaled(1), x + Scaled(14),
+                                  PaintRect.top + Scaled(15)};
+    if (Checked()) PaintCanvas->FillRect(box, platform::colors::kBlack);
+    PaintCanvas->SetPen(platform::colors::kBlack, Scaled(1));
+    PaintCanvas->FrameRect(box);
+}
+
+void TRtOCheckBox::WriteProperties(PropertyWriter& writer) const {
+    TRtObject::WriteProperties(writer);
+    WriteFontAndColor(writer, std::nullopt);
+    writer.String("Text", StoredText());
+    writer.Boolean("Checked", Checked());
+    writer.Integer("Alignment", static_cast<int32_t>(Alignment()));
+}
+
+bool TRtOCheckBox::ReadProperty(const ObjectProperty& p) {
+    using Type = ObjectProperty::Type;
+    if (p.Kind == Type::String && p.Name == "Text") {
+        SetText(p.String);
+    } else if (p.Kind == Type::Boolean && p.Name == "Checked") {
+        SetChecked(p.Boolean);
+    } else if (p.Kind == Type::Integer && p.Name == "Alignment") {
+        SetAlignment(p.Integer == static_cast<int32_t>(TLeftRight::taRightJustify)
+                         ? TLeftRight::taRightJustify
+                         : TLeftRight::taLeftJustify);
+    } else {
+        return ReadFontAndColor(p) || TRtObject::ReadProperty(p);
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ memo
+
+TRtOMemo::TRtOMemo() {
+    control().Visible = true;
+}
+
+void TRtOMemo::SetAsString(std::string caption, std::string value) {
+    (void)caption;
+    control().SetText(value);
+}
+
+void TRtOMemo::LoadDataFromStream(std::istream& stream) {
+    control().SetLines(SplitTextLines(RestOf(stream)));
+}
+
+void TRtOMemo::SaveDataToStream(std::ostream& stream) {
+    const std::string lines = JoinTextLines(control().Lines());
+    stream.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+}
+
+void TRtOMemo::Paint() {
+    if (PaintCanvas == nullptr) return;
+    HideControl();
+    PaintCanvas->FillRect(PaintRect, Color());
+    PaintCanvas->SetFont(Font, FontColor);
+    const int height = PaintCanvas->LineMetrics().Height;
+    if (height <= 0) return;
+    PaintCanvas->PushClip(PaintRect);
+    int y = PaintRect.top;
+    for (const std::string& line : control().Lines()) {
+        if (y + height >= PaintRect.bottom) break;
+        PaintCanvas->TextOut(PaintRect.left, y, line);
+        y += height;
+    }
+    PaintCanvas->PopClip();
+}
+
+void TRtOMemo::WriteProperties(PropertyWriter& writer) const {
+    TRtObject::WriteProperties(writer);
+    WriteFontAndColor(writer, std::nullopt);
+}
+
+bool TRtOMemo::ReadProperty(const ObjectProperty& p) {
+    return ReadFontAndColor(p) || TRtObject::ReadProperty(p);
+}
+
+template class FormControlObject<EditControl>;
+template class FormControlObject<TRtEmbeddedComboBox>;
+template class FormControlObject<CheckBoxControl>;
+template class FormControlObject<MemoControl>;
+
+// ------------------------------------------------------------------ registration
+
+void RegisterFormControlClasses(EngineState& engine) {
+    auto& registry = engine.ClassRegistry;
+    registry.RegisterClassOnce(ClassInfoOf<TRtOShape>("TRtOShape"));
+    registry.RegisterClassOnce(ClassInfoOf<TRtOEdit>("TRtOEdit"));
+    registry.RegisterClassOnce(ClassInfoOf<TRtOComboBox>("TRtOComboBox"));
+    registry.RegisterClassOnce(ClassInfoOf<TRtOCheckBox>("TRtOCheckBox"));
+    registry.RegisterClassOnce(ClassInfoOf<TRtOMemo>("TRtOMemo"));
+}
+
+}  // namespace lks::richtext

@@ -1,0 +1,154 @@
+#pragma once
+
+// Form controls in documents: edit fields, combo boxes, check boxes and memos. Each object
+// owns a window control (window_control.h) that the editor may show at the object's place;
+// everywhere else the object paints an image of it.
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "richtext/document/rt_object.h"
+#include "richtext/document/window_control.h"
+
+namespace lks::richtext {
+
+struct EngineState;
+
+// What the four form-control classes share: the owned control, showing and hiding it.
+template <typename Control>
+class FormControlObject : public TRtObject {
+  public:
+    WindowControl* GetControl() override { return &control_; }
+    void HideControl() override { control_.Visible = false; }
+    // Places the control over the object's rectangle in the editor window and shows it.
+    void ShowControl() override;
+    std::string GetFileFilter() override;
+
+  protected:
+    FormControlObject();
+    Control& control() { return control_; }
+    const Control& control() const { return control_; }
+    // Class steps of ShowControl before the control is made visible.
+    virtual void BeforeShow() {}
+    // Whether ShowControl compares the height of the bounds too.
+    virtual bool ComparesHeight() const { return true; }
+    // Whether the control is drawn again when its bounds were already right.
+    virtual bool RepaintsWhenPlaced() const { return false; }
+    // Fills PaintRect with Color and writes text at (left + 1 + dx, top + 1), clipped.
+    void PaintText(const std::string& text, int dx = 0);
+    // n pixels at 96 pixels per inch in the paint canvas's pixels.
+    int Scaled(int n) const;
+
+  private:
+    Control control_;
+};
+
+// A single-line edit field; its text travels in its properties.
+class TRtOEdit : public FormControlObject<EditControl> {
+  public:
+    TRtOEdit();
+    std::string ClassName() const override { return "TRtOEdit"; }
+    void SetText(std::string text) override;
+    void SetAsString(std::string caption, std::string value) override;
+    // The text up to the first zero byte or the end.
+    void LoadDataFromStream(std::istream& stream) override;
+    std::string GetFileExt() override { return {}; }
+    void Paint() override;
+
+  protected:
+    void WriteProperties(PropertyWriter& writer) const override;
+    bool ReadProperty(const ObjectProperty& property) override;
+};
+
+// A combo box; its items are its data, written as text lines.
+class TRtOComboBox : public FormControlObject<TRtEmbeddedComboBox> {
+  public:
+    TRtOComboBox();
+    std::string ClassName() const override { return "TRtOComboBox"; }
+
+    std::string GetText() override { return control().Text(); }
+    void SetText(std::string text) override { control().SetText(std::move(text)); }
+    // Selects Value when it is an item (or always with a drop-down list, -1 when absent);
+    // otherwise shows it and keeps the selection.
+    void SetAsString(std::string caption, std::string value) override;
+    TComboBoxStyle ComboboxStyle() const { return style_; }
+    void SetComboboxStyle(TComboBoxStyle style);
+    int32_t ItemIndex() const { return control().ItemIndex(); }
+    void SetItemIndex(int32_t index);
+    const std::vector<std::string>& Items() const { return control().Items(); }
+    void SetItems(std::vector<std::string> items);
+
+    void SaveState() override { savedItemIndex_ = control().ItemIndex(); }
+    void RestoreState() override { SetItemIndex(savedItemIndex_); }
+    int32_t GetNaturalWidth() override;
+    int32_t GetNaturalHeight() override;
+    void LoadDataFromStream(std::istream& stream) override;
+    void SaveDataToStream(std::ostream& stream) override;
+    std::string GetFileExt() override { return "TXT"; }
+    void Paint() override;
+
+  protected:
+    void WriteProperties(PropertyWriter& writer) const override;
+    bool ReadProperty(const ObjectProperty& property) override;
+    void BeforeShow() override;
+    bool ComparesHeight() const override { return false; }
+
+  private:
+    TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
+    int32_t itemIndexValue_ = -1;
+    int32_t savedItemIndex_ = -1;
+    bool styleApplied_ = false;
+};
+
+// A check box with a caption; its text and state travel in its properties.
+class TRtOCheckBox : public FormControlObject<CheckBoxControl> {
+  public:
+    TRtOCheckBox();
+    std::string ClassName() const override { return "TRtOCheckBox"; }
+
+    void SetText(std::string text) override;
+    // Text := Value, the caption := Caption, checked when Value is a yes-word (any case).
+    void SetAsString(std::string caption, std::string value) override;
+    bool Checked() const { return control().Checked(); }
+    void SetChecked(bool checked) { control().SetChecked(checked); }
+    TLeftRight Alignment() const { return control().Alignment; }
+    void SetAlignment(TLeftRight alignment) { control().Alignment = alignment; }
+    int32_t GetNaturalHeight() override;
+    void Paint() override;
+
+  protected:
+    void WriteProperties(PropertyWriter& writer) const override;
+    bool ReadProperty(const ObjectProperty& property) override;
+    bool RepaintsWhenPlaced() const override { return true; }
+};
+
+// A multi-line memo; its lines are its data, written as text lines.
+class TRtOMemo : public FormControlObject<MemoControl> {
+  public:
+    TRtOMemo();
+    std::string ClassName() const override { return "TRtOMemo"; }
+
+    const std::vector<std::string>& Lines() const { return control().Lines(); }
+    void SetLines(std::vector<std::string> lines) { control().SetLines(std::move(lines)); }
+    void SetAsString(std::string caption, std::string value) override;
+    void LoadDataFromStream(std::istream& stream) override;
+    void SaveDataToStream(std::ostream& stream) override;
+    std::string GetFileExt() override { return "TXT"; }
+    void Paint() override;
+
+  protected:
+    void WriteProperties(PropertyWriter& writer) const override;
+    bool ReadProperty(const ObjectProperty& property) override;
+    bool RepaintsWhenPlaced() const override { return true; }
+};
+
+// Whether value checks a check box: "1", ".T.", "TRUE", "YES", "X" or the engine's
+// CheckBoxYesWord, ignoring case.
+bool IsCheckBoxYesWord(std::string_view value);
+
+// Registers the form-control and shape classes for creation by name.
+void RegisterFormControlClasses(EngineState& engine);
+
+}  // namespace lks::richtext
