@@ -66,12 +66,11 @@ class Canvas {
     virtual void TextOut(int x, int y, std::string_view text, int angleDegrees = 0) = 0;
 
     // Closed figures inside a rectangle: the inside filled with fill unless it is empty, the
-    // outline drawn with the pen when outline is set. Drawn from lines and one-pixel fills
-    // unless a canvas does better.
-    virtual void Ellipse(const PixelRect& rect, std::optional<Color> fill, bool outline);
+    // outline drawn with the pen when outline is set.
+    virtual void Ellipse(const PixelRect& rect, std::optional<Color> fill, bool outline) = 0;
     // A rectangle whose corners are quarters of an ellipse cornerWidth by cornerHeight.
     virtual void RoundRect(const PixelRect& rect, int cornerWidth, int cornerHeight,
-                           std::optional<Color> fill, bool outline);
+                           std::optional<Color> fill, bool outline) = 0;
 
     // The whole picture stretched into the rectangle.
     virtual void DrawImage(const Image& image, const PixelRect& target) = 0;

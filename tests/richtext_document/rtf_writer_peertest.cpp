@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "richtext/document/form_controls.h"
 #include "richtext/document/picture_object.h"
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/document/rtf_writer.h"
+#include "richtext/document/shape_object.h"
 #include "tests/richtext_document/libreoffice_support.h"
 #include "tests/richtext_document/rtf_read_support.h"
 
@@ -128,6 +130,46 @@ TEST(RtfWriterLibreOffice, MultiPageLetterConvertsToAPdfOfItsPages) {
         EXPECT_NE(words.find(expected), std::string::npos) << expected << "\n" << words;
     const std::string images = testing::ProgramOutput({"pdfimages", "-list", pdf});
     EXPECT_NE(images.find(" 48 "), std::string::npos) << images;  // the picture's width
+}
+
+// Form controls and shapes have no standard RTF form: another reader skips their object
+// streams and keeps the text around them.
+TEST(RtfWriterLibreOffice, FormControlsLeaveTheTextAroundThemWhole) {
+    const testing::LibreOffice office;
+    TRtRTFText text;
+    testing::ReadRtf(text,
+                     "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\fs24 Name: X, agreed: "
+                     "X\\par Notes: X X end}");
+    std::vector<std::shared_ptr<TRtObject>> objects;
+    auto edit = std::make_shared<TRtOEdit>();
+    edit->SetText("Smith");
+    auto check = std::make_shared<TRtOCheckBox>();
+    check->SetChecked(true);
+    auto memo = std::make_shared<TRtOMemo>();
+    memo->SetLines({"one", "two"});
+    auto shape = std::make_shared<TRtOShape>();
+    shape->Caption = "Stamp";
+    objects = {edit, check, memo, shape};
+    auto next = objects.begin();
+    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
+        TLine& line = *p->FirstLine;
+        for (int32_t i = 0; i < line.Length && next != objects.end(); ++i) {
+            if (line.Chars[static_cast<std::size_t>(i)] != u'X') continue;
+            TTextObj* record = text.AddTextObject(*next++);
+            record->Width = 1440;
+            record->Height = 300;
+            line.Chars[static_cast<std::size_t>(i)] = kObjectChar;
+            line.Attrs[static_cast<std::size_t>(i)].Style.Include(TOneWrtStyle::afsIsObject);
+            line.Attrs[static_cast<std::size_t>(i)].Tag = record->Id;
+        }
+    }
+    ASSERT_EQ(next, objects.end());
+    const fs::path rtf = office.Folder() / "form.rtf";
+    WriteRtfFile(text, rtf);
+    ASSERT_EQ(office.Convert({rtf}, "txt:Text (encoded):UTF8", office.Folder() / "txt"), 0);
+    EXPECT_EQ(WithoutSixPerEmSpaces(Lines(ReadFile(office.Folder() / "txt" / "form.txt"))),
+              (std::vector<std::string>{"Name: , agreed: ", "Notes:   end"}))
+        << ReadFile(rtf);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "richtext/document/form_controls.h"
 #include "richtext/document/rt_object.h"
+#include "richtext/document/shape_object.h"
 #include "richtext/editor/text_paint.h"
 #include "tests/doubles/platform/fake_printer_device.h"
 #include "tests/doubles/platform/fixed_font_metrics.h"
@@ -164,6 +166,29 @@ TEST_F(ObjectPaintTest, PositionedObjectsPaintAtTheirAnchor) {
     text.PageTopOffset = 100000;
     Paint();
     EXPECT_EQ(box->painted, 1);
+}
+
+TEST_F(ObjectPaintTest, FormControlsAndShapesPaintImagesOfThemselvesInTheText) {
+    text.SetParagraphText(0, u"first", &attr);
+    auto shape = std::make_shared<TRtOShape>();
+    shape->SetShape(TShapeType::stCircle);
+    Positioned(shape, 0, 500, 100);
+    auto edit = std::make_shared<TRtOEdit>();
+    edit->SetText("Smith");
+    Positioned(edit, 0, 1000, 100);
+    Paint();
+    const int32_t left = text.ScreenToLayout(text.LeftPageOffset());
+    const int32_t top = text.FirstPar()->FirstLine->Y;
+    // A circle of 200 in a 300 by 200 object, centred across.
+    ASSERT_EQ(canvas.figures.size(), 1u);
+    EXPECT_EQ(canvas.figures[0].rect,
+              (platform::PixelRect{left + 550, top + 100, left + 750, top + 300}));
+    // The edit's text one pixel (15 twips here) inside its corner; its control stays hidden.
+    bool written = false;
+    for (const auto& t : canvas.texts)
+        written = written || (t.text == "Smith" && t.x == left + 1015 && t.y == top + 115);
+    EXPECT_TRUE(written);
+    EXPECT_FALSE(edit->GetControl()->Visible);
 }
 
 TEST_F(ObjectPaintTest, PositionedObjectsAreCutOutOfTheClipBeforeTheText) {
