@@ -24,7 +24,10 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "addresses/address_book.h"
 #include "platform/dialogs.h"
+#include "shell/address_book_commands.h"
+#include "shell/address_book_tab.h"
 #include "shell/address_source.h"
 #include "shell/bitmap_resources.h"
 #include "shell/core/envelope_label_services.h"
@@ -58,6 +61,9 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     BuildWindow();
     BuildMenus();
     RegisterOwnCommands();
+    bookCommands_ = std::make_unique<AddressBookCommands>(BookTabContext{
+        *this, g_, env_.settings, env_.dialogs, env_.shellDialogs, *inputDialog_, env_.printer});
+    bookCommands_->Register();
     connect(tabs_, &QTabWidget::currentChanged, this,
             [this] { Report([this] { pgControlChange(); }); });
     qApp->installEventFilter(this);
@@ -558,41 +564,14 @@ void TMainForm::FillOfficeLabelList() {
 }
 
 void TMainForm::FillAddressBookGrid() {
-    const std::vector<BookRow> rows =
-        addressBook_ != nullptr ? addressBook_->Rows() : std::vector<BookRow>{};
-    bookGrid_->clearContents();
-    bookGrid_->setRowCount(qMax<int>(1, static_cast<int>(rows.size())));
-    for (size_t r = 0; r < rows.size(); ++r) {
-        bookGrid_->setItem(int(r), 0, new QTableWidgetItem(rows[r].tagged ? "T" : ""));
-        auto* description = new QTableWidgetItem(QString::fromStdString(rows[r].description));
-        description->setData(Qt::UserRole, QString::fromStdString(rows[r].key));
-        if (rows[r].tagged) {
-            description->setForeground(Qt::red);
-            bookGrid_->item(int(r), 0)->setForeground(Qt::red);
-        }
-        bookGrid_->setItem(int(r), 1, description);
-    }
-    bookGrid_->setCurrentCell(0, 1);
-    bookEntryMemo_->clear();
-    if (!rows.empty()) {
-        const int index = addressBook_->IndexOfKey(rows.front().key);
-        if (index >= 0)
-            for (const std::string& line : addressBook_->GetLines(index))
-                bookEntryMemo_->appendPlainText(QString::fromStdString(line));
-    }
+    if (addressBook_ == nullptr) return;
+    bookCommands_->Tab().FillGrid();
+    bookCommands_->Tab().ClearEditor();
+    bookCommands_->Tab().ShowSelectedEntry();
 }
 
 void TMainForm::ShowBookEntry() {
-    bookDescriptionEdit_->clear();
-    for (QLineEdit* edit : bookMiscEdits_) edit->clear();
-    const QTableWidgetItem* item = bookGrid_->item(qMax(0, bookGrid_->currentRow()), 1);
-    if (addressBook_ == nullptr || item == nullptr) return;
-    const int index = addressBook_->IndexOfKey(item->data(Qt::UserRole).toString().toStdString());
-    if (index < 0) return;
-    bookDescriptionEdit_->setText(QString::fromStdString(addressBook_->GetDescription(index)));
-    for (int field = 0; field < 5; ++field)
-        bookMiscEdits_[field]->setText(
-            QString::fromStdString(addressBook_->GetExtraField(index, field)));
+    if (addressBook_ != nullptr) bookCommands_->Tab().ShowBookEntry();
 }
 
 std::string TMainForm::ConvertOldTable(const std::string& name) {

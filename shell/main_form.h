@@ -41,10 +41,12 @@ class QToolButton;
 
 namespace lks::addresses {
 class TFilterObj;
+class TBookList;
 }
 
 namespace lks::shell {
 
+class AddressBookCommands;
 class TGradPanel;
 class TInputDlg;
 
@@ -129,6 +131,8 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     void FillOfficeLabelList();
     void FillAddressBookGrid();
     void ShowBookEntry();
+    // The Address Book tab's grid, entry editor and commands.
+    AddressBookCommands& BookCommands() { return *bookCommands_; }
     // The name of the table to open for `name`; empty when there is none (a conversion
     // refused or failed).
     std::string ConvertOldTable(const std::string& name);
@@ -253,7 +257,7 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     // before and after) ---
     addresses::RecentTables* RecentDatabases() const { return recentDatabases_.get(); }
     FieldNameTable* FldObj() const { return fieldNames_.get(); }
-    AddressBookList* Booklist() const { return addressBook_.get(); }
+    addresses::TBookList* Booklist() const { return addressBook_.get(); }
     AddressFormatList* AddrFrmtObj() const { return addressFormats_.get(); }
     FilterCriteria* FilterObj() const { return filter_.get(); }
     GridColumnTable* GridObj() const { return gridColumns_.get(); }
@@ -288,6 +292,7 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     void BuildLabelSheet();
     void BuildMenus();
     void RegisterOwnCommands();
+    void OpenAddressBook();
     void ShowMenu(MainTab tab);
     void ApplyColorScheme();
     void ApplyControlSettings();
@@ -342,7 +347,7 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     // --- Global objects made by the create handler and freed by the destroy handler ---
     std::unique_ptr<addresses::RecentTables> recentDatabases_;
     std::unique_ptr<FieldNameTable> fieldNames_;
-    std::unique_ptr<AddressBookList> addressBook_;
+    std::unique_ptr<addresses::TBookList> addressBook_;
     std::unique_ptr<AddressFormatList> addressFormats_;
     std::unique_ptr<FilterCriteria> filter_;
     std::unique_ptr<GridColumnTable> gridColumns_;
@@ -405,6 +410,7 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     QComboBox* officeLabelCombo_ = nullptr;
     // The one-line input dialog that many commands reuse.
     std::unique_ptr<TInputDlg> inputDialog_;
+    std::unique_ptr<AddressBookCommands> bookCommands_;
 };
 
 }  // namespace lks::shell

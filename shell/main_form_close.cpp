@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include "addresses/address_book.h"
 #include "platform/dialogs.h"
 #include "shell/core/settings_writers.h"
 #include "shell/main_form.h"

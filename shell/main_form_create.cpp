@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "addresses/address_book.h"
+#include "addresses/address_book_startup.h"
 #include "addresses/pick_lists.h"
 #include "platform/atomic_file.h"
 #include "platform/dataset.h"
@@ -146,17 +148,7 @@ void TMainForm::FormCreate() {
         GetIniAddressBooks(env_.settings, g_);
         bookGrid_->setColumnWidth(0, 16);
         bookGrid_->setColumnWidth(1, qMax(0, bookGrid_->width() - 16 - 30));
-        addressBook_ = env_.makers.addressBook(g_.AddressBookFileName);
-        bool loaded = false;
-        if (Exists(g_.AddressBookFileName)) {
-            try {
-                addressBook_->LoadFromFile();
-                loaded = true;
-            } catch (const std::exception&) {
-            }
-        }
-        if (!loaded) addressBook_->CreateSampleList();
-        FillAddressBookGrid();
+        OpenAddressBook();
         addressFormats_ = env_.makers.addressFormats();
         addressFormats_->Load(g_.ConfigDir);
         addressFormats_->FillStateTable();
@@ -224,6 +216,17 @@ void TMainForm::FormCreate() {
         // As the class library does: the rest of the creation is skipped and the error shown.
         env_.dialogs.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, e.what()});
     }
+}
+
+void TMainForm::OpenAddressBook() {
+    addressBook_ = std::make_unique<addresses::TBookList>();
+    addressBook_->SetFileName(g_.AddressBookFileName);
+    // A book that cannot be read is kept aside, never written over; the message says where.
+    const addresses::BookOpening opening = addresses::OpenBookAtStartup(*addressBook_);
+    if (!opening.message.empty())
+        env_.dialogs.ShowMessage(
+            {platform::MessageKind::Warning, platform::Buttons::Ok, opening.message});
+    FillAddressBookGrid();
 }
 
 void TMainForm::WriteProgramFolderRecord() {

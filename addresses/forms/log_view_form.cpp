@@ -62,6 +62,13 @@ void TLogViewForm::UseAsNoteEditor(const QString& caption, const QString& note, 
     resize(350, 160);
 }
 
+void TLogViewForm::ShowFileButtons(const QString& saveCaption, const QString& printCaption) {
+    saveButton_->setText(saveCaption);
+    printButton_->setText(printCaption);
+    saveButton_->show();
+    printButton_->show();
+}
+
 void TLogViewForm::KeepToMaxLength() {
     if (maxLength_ <= 0 || memo_->toPlainText().size() <= maxLength_) return;
     QTextCursor cursor = memo_->textCursor();
@@ -73,8 +80,8 @@ void TLogViewForm::KeepToMaxLength() {
 }
 
 void TLogViewForm::SaveCMDClick() {
-    const std::optional<QString> file = shell_.ChooseSaveFile(
-        QStringLiteral("Save Backup/Restore Log"), DefaultFolder, DefaultFileName);
+    const std::optional<QString> file =
+        shell_.ChooseSaveFile(SaveDialogTitle, DefaultFolder, DefaultFileName);
     if (!file) return;
     std::string text;
     for (const QString& line : memo_->toPlainText().split(QLatin1Char('\n')))

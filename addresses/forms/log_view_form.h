@@ -20,11 +20,15 @@ class TLogViewForm : public QDialog {
     // The file name and folder the save dialog proposes.
     QString DefaultFileName = QStringLiteral("Bkup.log");
     QString DefaultFolder;
+    // The save dialog's title.
+    QString SaveDialogTitle = QStringLiteral("Save Backup/Restore Log");
 
     QPlainTextEdit& Memo() { return *memo_; }
     // Turns the form into the editor of a note: no scroll bars, word wrap, at most
     // `maxLength` characters, the save and print buttons hidden, 350 by 160 pixels.
     void UseAsNoteEditor(const QString& caption, const QString& note, int maxLength = 255);
+    // Shows the save and print buttons again, with these captions.
+    void ShowFileButtons(const QString& saveCaption, const QString& printCaption);
 
     void SaveCMDClick();
     void PrintCMDClick();

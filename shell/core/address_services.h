@@ -29,35 +29,6 @@ class FieldNameTable {
     virtual addresses::TFldObj* Names() { return nullptr; }
 };
 
-// One row of the address-book list: the tag, the description and the entry's key.
-struct BookRow {
-    bool tagged = false;
-    std::string description;
-    std::string key;
-};
-
-// The open address book.
-class AddressBookList {
-  public:
-    virtual ~AddressBookList() = default;
-    // Reads the book's file; false (and an empty book) when it is not an address book.
-    // Throws when the file is damaged.
-    virtual bool LoadFromFile() = 0;
-    // Empties the book, seeds it with its sample entries and saves it.
-    virtual void CreateSampleList() = 0;
-    // One row per entry in description order.
-    virtual std::vector<BookRow> Rows() const = 0;
-    // The position of the entry with that key; -1 when there is none.
-    virtual int IndexOfKey(const std::string& key) const = 0;
-    virtual int Count() const = 0;
-    // The non-empty address lines of entry `index`.
-    virtual std::vector<std::string> GetLines(int index) const = 0;
-    virtual std::string GetDescription(int index) const = 0;
-    // Extra field 0 PHONE, 1 FAX, 2 EMAIL, 3 PHONE2, 4 COMMENTS of entry `index`.
-    virtual std::string GetExtraField(int index, int field) const = 0;
-    virtual std::string FileName() const = 0;
-};
-
 // The four address formats (AddrFrmt.Cfg).
 class AddressFormatList {
   public:

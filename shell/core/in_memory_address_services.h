@@ -23,39 +23,6 @@ class InMemoryFieldNames final : public FieldNameTable {
     }
 };
 
-class InMemoryAddressBook final : public AddressBookList {
-  public:
-    struct Entry {
-        std::string key;
-        std::string description;
-        std::vector<std::string> lines;
-        std::array<std::string, 5> extras;
-        bool tagged = false;
-    };
-
-    explicit InMemoryAddressBook(std::string fileName) : fileName_(std::move(fileName)) {}
-
-    std::vector<Entry> entries;
-    // The sample entries that CreateSampleList seeds; none until the address subsystem lands.
-    std::vector<Entry> samples;
-    bool loadThrows = false;
-    int loads = 0;
-    int samplesCreated = 0;
-
-    bool LoadFromFile() override;
-    void CreateSampleList() override;
-    std::vector<BookRow> Rows() const override;
-    int IndexOfKey(const std::string& key) const override;
-    int Count() const override { return static_cast<int>(entries.size()); }
-    std::vector<std::string> GetLines(int index) const override;
-    std::string GetDescription(int index) const override;
-    std::string GetExtraField(int index, int field) const override;
-    std::string FileName() const override { return fileName_; }
-
-  private:
-    std::string fileName_;
-};
-
 class InMemoryAddressFormats final : public AddressFormatList {
   public:
     std::string file;

@@ -8,9 +8,6 @@ namespace lks::shell {
 MainObjectMakers MakeInMemoryObjects(platform::PrinterDevice& printer) {
     MainObjectMakers makers;
     makers.fieldNames = [] { return std::make_unique<InMemoryFieldNames>(); };
-    makers.addressBook = [](const std::string& file) {
-        return std::make_unique<InMemoryAddressBook>(file);
-    };
     makers.addressFormats = [] { return std::make_unique<InMemoryAddressFormats>(); };
     makers.filter = [] { return std::make_unique<InMemoryFilter>(); };
     makers.gridColumns = [] { return std::make_unique<InMemoryGridColumns>(); };

@@ -28,7 +28,6 @@ struct Globals;
 // MakeInMemoryObjects gives the stand-ins the program runs with until then.
 struct MainObjectMakers {
     std::function<std::unique_ptr<FieldNameTable>()> fieldNames;
-    std::function<std::unique_ptr<AddressBookList>(const std::string& file)> addressBook;
     std::function<std::unique_ptr<AddressFormatList>()> addressFormats;
     std::function<std::unique_ptr<FilterCriteria>()> filter;
     std::function<std::unique_ptr<GridColumnTable>()> gridColumns;

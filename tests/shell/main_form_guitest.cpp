@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "addresses/address_book.h"
 #include "shell/address_source.h"
 #include "shell/popup_form.h"
 #include "shell/scrolling_toolbar.h"
@@ -85,7 +86,9 @@ TEST(MainWindow, AFreshDataFolderGetsItsFoldersAndFiles) {
     EXPECT_TRUE(Contains(h.IniText(), "Path Specified=1")) << h.IniText();
     EXPECT_TRUE(h.globals.PathSpecified);
     EXPECT_EQ(h.table->calls.front(), "OpenLastDatabase");
-    EXPECT_EQ(h.book->samplesCreated, 1);  // no book file yet: seeded
+    // No book file yet: the sample book is made and saved.
+    EXPECT_EQ(h.form->Booklist()->Count(), 2);
+    EXPECT_TRUE(fs::exists(d / "AddBooks/Default.bks"));
     EXPECT_TRUE(h.dialogs.Messages().empty());
     // The program folder is recorded only once.
     h.Destroy();
@@ -136,7 +139,7 @@ TEST(MainWindow, ShiftAndCtrlKeepTheBuiltInSettingsButReadBooksAndFaxData) {
         EXPECT_EQ(h.globals.ColorScheme, both ? 1 : 0);
         EXPECT_EQ(h.globals.StartupTab, both ? 0 : 2);
         EXPECT_EQ(h.globals.AddressBookFileName, "/books/Friends.bks");
-        EXPECT_EQ(h.book->FileName(), "/books/Friends.bks");
+        EXPECT_EQ(h.form->Booklist()->FileName(), "/books/Friends.bks");
         EXPECT_EQ(h.form->FaxObj()->Data().SenderName, "Pat Post");
         // Written back with the value in force.
         EXPECT_TRUE(Contains(h.IniText(), both ? "Use Storprn Object=1" : "Use Storprn Object=0"));

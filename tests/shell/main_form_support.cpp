@@ -23,12 +23,6 @@ MainFormHarness::MainFormHarness() {
     fs::create_directories(Data());
     settings = std::make_unique<SettingsFile>(Ini(), [](std::string_view) {});
     makers = MakeInMemoryObjects(printer);
-    makers.addressBook = [this](const std::string& file) {
-        auto made = std::make_unique<InMemoryAddressBook>(file);
-        made->entries = bookEntries;
-        book = made.get();
-        return made;
-    };
     makers.addressFormats = [this] {
         auto made = std::make_unique<InMemoryAddressFormats>();
         formats = made.get();

@@ -107,13 +107,11 @@ class MainFormHarness {
     std::unique_ptr<TMainForm> form;
 
     // The objects made, valid while the form holds them.
-    InMemoryAddressBook* book = nullptr;
     InMemoryAddressFormats* formats = nullptr;
     InMemoryAddressTable* table = nullptr;
     InMemoryOfficeLabels* officeLabels = nullptr;
     NoBackupWarning* backupWarning = nullptr;
     // Filled into the objects as they are made.
-    std::vector<InMemoryAddressBook::Entry> bookEntries;
     std::vector<std::vector<std::string>> tableRecords;
     std::vector<OfficeLabelTable::Definition> officeLabelDefinitions;
     int backupWarningResult = BackupWarning::kExit;

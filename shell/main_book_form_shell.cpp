@@ -1,0 +1,108 @@
+#include "shell/main_book_form_shell.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include "addresses/address_book.h"
+#include "platform/dialogs.h"
+#include "platform/ini_file.h"
+#include "shell/control_routines.h"
+#include "shell/core/globals.h"
+#include "shell/grad_panel.h"
+#include "shell/gradient.h"
+#include "shell/input_dlg.h"
+#include "shell/main_form.h"
+#include "shell/printer_routines.h"
+#include "shell/shell_dialogs.h"
+
+namespace lks::shell {
+
+namespace {
+
+constexpr const char* kGeometryKey = "Geometry";
+
+}  // namespace
+
+addresses::TBookList& BookTabContext::Book() const {
+    addresses::TBookList* book = form.Booklist();
+    if (book == nullptr) throw std::logic_error("The address book is not open");
+    return *book;
+}
+
+platform::Dialogs& MainBookFormShell::Dialogs() {
+    return context_.dialogs;
+}
+
+void MainBookFormShell::ApplyCharSetToForm(QWidget& form) {
+    lks::shell::ApplyCharSetToForm(form, context_.globals);
+}
+
+void MainBookFormShell::ShowHelpTopic(int /*context*/) {
+    context_.dialogs.ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok,
+                                  TMainForm::NotAvailableText("Help").toStdString()});
+}
+
+void MainBookFormShell::ShowFormHelp(const QWidget& /*form*/) {
+    ShowHelpTopic(0);
+}
+
+void MainBookFormShell::PaintFormGradient(QPainter& painter, const QSize& client) {
+    PaintBlueFormGradient(painter, client);
+}
+
+QWidget* MainBookFormShell::CreateGradientPanel(QWidget& parent) {
+    auto* panel = new TGradPanel(&parent);
+    panel->SetBeginColor(context_.globals.GradientBeginColor);
+    panel->SetEndColor(context_.globals.GradientEndColor);
+    return panel;
+}
+
+std::optional<QString> MainBookFormShell::InputBox(const QString& /*caption*/,
+                                                   const QString& prompt, const QString& text) {
+    TInputDlg& dialog = context_.inputDlg;
+    dialog.SetValidInput(TValidInput::inAll);
+    dialog.LabelCaption = prompt;
+    dialog.InputString = text;
+    if (!context_.shellDialogs.ExecuteInput(dialog)) return std::nullopt;
+    return dialog.InputString;
+}
+
+void MainBookFormShell::PrintTextLines(const QStringList& lines) {
+    lks::shell::PrintTextLines(context_.dialogs, context_.printer, lines);
+}
+
+std::optional<QString> MainBookFormShell::ChooseSaveFile(const QString& title,
+                                                         const QString& folder,
+                                                         const QString& fileName) {
+    platform::FileRequest request;
+    request.mode = platform::FileRequest::Mode::Save;
+    request.title = title.toStdString();
+    request.folder = folder.toStdString();
+    request.file_name = fileName.toStdString();
+    const std::optional<std::string> chosen = context_.dialogs.ChooseFile(request);
+    if (!chosen) return std::nullopt;
+    return QString::fromStdString(*chosen);
+}
+
+void MainBookFormShell::RestorePlacement(QWidget& form) {
+    if (context_.globals.PlacementFile.empty()) return;
+    const platform::IniFile placement(context_.globals.PlacementFile);
+    const std::string geometry =
+        placement.ReadString(form.objectName().toStdString(), kGeometryKey, "");
+    if (!geometry.empty())
+        form.restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(geometry)));
+}
+
+void MainBookFormShell::SavePlacement(const QWidget& form) {
+    if (context_.globals.PlacementFile.empty()) return;
+    try {
+        platform::IniFile placement(context_.globals.PlacementFile);
+        placement.WriteString(form.objectName().toStdString(), kGeometryKey,
+                              form.saveGeometry().toBase64().toStdString());
+        placement.Save();
+    } catch (const std::exception&) {
+        // A placement that cannot be kept is not worth a message.
+    }
+}
+
+}  // namespace lks::shell

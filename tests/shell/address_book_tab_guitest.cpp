@@ -1,0 +1,386 @@
+// The Address Book tab on a real address book: the grid, the entry editor and the entry
+// commands.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "addresses/address_book.h"
+#include "shell/address_book_editor.h"
+#include "shell/address_book_entries.h"
+#include "shell/address_book_tags.h"
+#include "tests/shell/address_book_tab_support.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using lks::testing::ReadText;
+using lks::testing::WriteText;
+using testing::BookEntry;
+using testing::BookTabHarness;
+using testing::Component;
+using testing::GeneratedEntries;
+using testing::MessageTexts;
+using testing::ReadBook;
+
+constexpr int kGenerated = 300;
+
+// The generated entries and a few whose descriptions the tests look for.
+std::vector<BookEntry> Entries() {
+    std::vector<BookEntry> entries = GeneratedEntries(kGenerated);
+    entries.push_back({"Smith, Zoe",
+                       {"Zoe Smith", "12 Oak Road", "Boston, MA 02101-1234"},
+                       {"555-0101", "555-0102", "zoe@example.com", "555-0103", "friend"},
+                       "Met at the fair",
+                       1});
+    entries.push_back({"smiley, al", {"Al Smiley", "1 Elm Street", "Dover, DE 19901"}, {}, "", 0});
+    entries.push_back({"Small, Sam", {"Sam Small", "7 Pine Lane", "Salem, OR 97301"}, {}, "", 0});
+    return entries;
+}
+
+// Runs `act` on the modal dialog that the next command opens.
+void OnNextModal(std::function<void(QDialog&)> act) {
+    QTimer::singleShot(0, [act = std::move(act)] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+    });
+}
+
+class AddressBookTabTest : public ::testing::Test {
+  protected:
+    BookTabHarness t{Entries()};
+    ScriptedShellDialogs& dialogs = t.harness.dialogs;
+
+    void Select(const std::string& description) {
+        const int row = t.RowOf(description);
+        ASSERT_GE(row, 0) << description;
+        t.Tab().SelectRow(row);
+    }
+    QPlainTextEdit& Memo() { return *Component<QPlainTextEdit>(t.Form(), "mmoBook"); }
+    void Run(const char* handler) { t.Form().RunCommand(handler); }
+};
+
+TEST_F(AddressBookTabTest, TheGridShowsTheBookInDescriptionOrderWithTheFirstEntryInTheEditor) {
+    QTableWidget& grid = t.Grid();
+    ASSERT_EQ(grid.rowCount(), kGenerated + 3);
+    EXPECT_EQ(t.RowText(0), "Person 000");
+    EXPECT_EQ(t.RowText(kGenerated), "Small, Sam");
+    EXPECT_EQ(t.RowText(kGenerated + 1), "smiley, al");
+    EXPECT_EQ(t.RowText(kGenerated + 2), "Smith, Zoe");
+    // A row's key finds its entry, whose position is the row.
+    for (int row : {0, 150, kGenerated + 2}) {
+        t.Tab().SelectRow(row);
+        EXPECT_EQ(t.Tab().SelectedEntry(), row);
+        EXPECT_EQ(t.Book().GetDescription(row), t.RowText(row));
+    }
+    EXPECT_EQ(Component<QLabel>(t.Form(), "lblBookName")->text(), "Default   303 records");
+    t.Tab().SelectRow(0);
+    EXPECT_EQ(t.Lines(), "Person 000\n100 Main Street\nSpringfield, IL 62701");
+    EXPECT_EQ(t.Description(), "Person 000");
+    EXPECT_EQ(t.Misc(0), "555-1000");
+}
+
+TEST_F(AddressBookTabTest, ClickingARowShowsItsEntryAndCopiesItToTheEnvelopeUnderSettingOne) {
+    auto* envelope = Component<QTextEdit>(t.Form(), "AddressMemo");
+    for (const int when : {0, 1}) {
+        SCOPED_TRACE(when);
+        t.harness.globals.WhenToUseCurrentAddress = static_cast<std::uint8_t>(when);
+        envelope->clear();
+        t.Grid().setCurrentCell(t.RowOf("Smith, Zoe"), 1);  // as the user does
+        EXPECT_EQ(t.Description(), "Smith, Zoe");
+        EXPECT_EQ(t.Lines(), "Zoe Smith\n12 Oak Road\nBoston, MA 02101-1234");
+        EXPECT_EQ(t.Misc(2), "zoe@example.com");
+        EXPECT_EQ(t.Misc(4), "friend");
+        EXPECT_EQ(envelope->toPlainText().toStdString(), when == 1 ? t.Lines() : "");
+        t.Grid().setCurrentCell(0, 1);
+    }
+}
+
+TEST_F(AddressBookTabTest, ClickingTheTagColumnTogglesTheRedTagAndWritesTheBookAtOnce) {
+    QTableWidget& grid = t.Grid();
+    const int row = t.RowOf("Person 007");
+    const QRect cell = grid.visualRect(grid.model()->index(row, 0));
+    grid.scrollTo(grid.model()->index(row, 0));
+    const QRect shown = grid.visualRect(grid.model()->index(row, 0));
+    ASSERT_TRUE(shown.isValid()) << cell.y();
+    EXPECT_NE(t.Tab().RowTextColour(row), QColor(Qt::red));
+
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, shown.center());
+    EXPECT_EQ(grid.currentRow(), row);
+    EXPECT_EQ(grid.item(row, 0)->text(), "T");
+    EXPECT_EQ(t.Tab().RowTextColour(row), QColor(Qt::red));
+    EXPECT_EQ(ReadBook(t.DefaultBook())->GetTag(row), 1);
+
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, shown.center());
+    EXPECT_EQ(grid.item(row, 0)->text(), "");
+    EXPECT_NE(t.Tab().RowTextColour(row), QColor(Qt::red));
+    EXPECT_EQ(ReadBook(t.DefaultBook())->GetTag(row), 0);
+
+    // A click on the description column selects without tagging.
+    const QRect description = grid.visualRect(grid.model()->index(row, 1));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, description.center());
+    EXPECT_EQ(grid.item(row, 0)->text(), "");
+    // The tagged entry of the file shows red from the start.
+    EXPECT_EQ(t.Tab().RowTextColour(t.RowOf("Smith, Zoe")), QColor(Qt::red));
+}
+
+TEST_F(AddressBookTabTest, TypingSelectsTheFirstMatchingDescriptionInAnyCase) {
+    QTableWidget& grid = t.Grid();
+    grid.setFocus();
+    struct Step {
+        char key;
+        const char* selected;
+        const char* typed;
+    };
+    const Step steps[] = {{'s', "Small, Sam", "s"},
+                          {'M', "Small, Sam", "sM"},
+                          {'i', "smiley, al", "sMi"},
+                          {'t', "Smith, Zoe", "sMit"},
+                          {'q', "Smith, Zoe", "sMitq"}};  // no match: selection and text stay
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed);
+        QTest::keyClick(&grid, step.key);
+        EXPECT_EQ(t.RowText(grid.currentRow()), step.selected);
+        EXPECT_EQ(t.Tab().BookTypeAheadText().toStdString(), step.typed);
+    }
+    EXPECT_EQ(t.Description(), "Smith, Zoe");
+    // Down empties the typed text and moves on as usual.
+    QTest::keyClick(&grid, Qt::Key_Up);
+    EXPECT_EQ(t.Tab().BookTypeAheadText(), "");
+    EXPECT_EQ(t.RowText(grid.currentRow()), "smiley, al");
+    QTest::keyClick(&grid, 'p');
+    EXPECT_EQ(t.RowText(grid.currentRow()), "Person 000");
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(t.Tab().BookTypeAheadText(), "");
+    // Backspace takes a typed character back, Escape empties the text.
+    for (char key : {'s', 'x'}) QTest::keyClick(&grid, key);
+    QTest::keyClick(&grid, Qt::Key_Backspace);
+    EXPECT_EQ(t.Tab().BookTypeAheadText(), "s");
+    QTest::keyClick(&grid, Qt::Key_Escape);
+    EXPECT_EQ(t.Tab().BookTypeAheadText(), "");
+}
+
+TEST_F(AddressBookTabTest, SaveChangesKeepsNoteAndTagAndStoresEightLinesOfFiftyCharacters) {
+    Select("Smith, Zoe");
+    const std::string longLine(60, 'x');
+    Memo().setPlainText(
+        QString::fromStdString("L1 " + longLine + "\nL2\nL3\nL4\nL5\nL6\nL7\nL8\nL9\nL10"));
+    Component<QLineEdit>(t.Form(), "edMisc1")->setText("555-9999");
+    dialogs.AnswerInput(true, "Smith, Zoe Ann");
+    Run("SaveChangesCMDClick");
+
+    ASSERT_EQ(dialogs.Calls().size(), 1u);
+    EXPECT_EQ(dialogs.Calls()[0].message, "Save record to: ");
+    EXPECT_EQ(dialogs.Calls()[0].caption1, "Smith, Zoe");
+    const int row = t.RowOf("Smith, Zoe Ann");
+    ASSERT_GE(row, 0);  // shown at once; the order waits for the next refill
+    EXPECT_EQ(t.Description(), "Smith, Zoe Ann");
+    const auto saved = ReadBook(t.DefaultBook());
+    const int index = saved->IndexOfKey(std::to_string(t.Tab().SelectedBookKey()));
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(saved->GetDescription(index), "Smith, Zoe Ann");
+    EXPECT_EQ(saved->GetLine(index, 0), ("L1 " + longLine).substr(0, 50));
+    EXPECT_EQ(saved->GetLine(index, 7), "L8");
+    EXPECT_EQ(saved->GetLines(index).size(), 8u);
+    EXPECT_EQ(saved->GetExtraField(index, 1), "555-9999");
+    EXPECT_EQ(saved->GetNote(index), "Met at the fair");
+    EXPECT_EQ(saved->GetTag(index), 1);
+}
+
+TEST_F(AddressBookTabTest, SaveChangesCancelledOrLeftEmptyChangesNothing) {
+    Select("Small, Sam");
+    const std::string before = ReadText(t.DefaultBook());
+    Memo().setPlainText("Changed");
+    for (const bool ok : {false, true}) {
+        dialogs.AnswerInput(ok, ok ? "" : "New name");
+        Run("SaveChangesCMDClick");
+    }
+    EXPECT_EQ(ReadText(t.DefaultBook()), before);
+    EXPECT_EQ(t.Description(), "Small, Sam");
+}
+
+TEST_F(AddressBookTabTest, DeletingAnEntryAsksAndSelectsTheSameRowOrTheOneBeforeTheLast) {
+    const int last = t.Grid().rowCount() - 1;
+    t.Tab().SelectRow(last);
+    dialogs.Answer("No");
+    Run("DeleteBkCMDClick");
+    EXPECT_EQ(MessageTexts(dialogs).back(), "Permanently delete \rSmith, Zoe?\r\n");
+    EXPECT_EQ(dialogs.Messages().back().kind, platform::MessageKind::Warning);
+    EXPECT_EQ(t.Book().Count(), kGenerated + 3);
+
+    dialogs.Answer("Yes");
+    Run("DeleteBkCMDClick");
+    EXPECT_EQ(t.Grid().rowCount(), last);
+    EXPECT_EQ(t.Grid().currentRow(), last - 1);
+    EXPECT_EQ(t.Description(), "smiley, al");
+    EXPECT_EQ(ReadBook(t.DefaultBook())->Count(), kGenerated + 2);
+    EXPECT_EQ(Component<QLabel>(t.Form(), "lblBookName")->text(), "Default   302 records");
+
+    Select("Person 010");
+    dialogs.Answer("Yes");
+    Run("DeleteBkCMDClick");
+    EXPECT_EQ(t.RowText(t.Grid().currentRow()), "Person 011");
+    EXPECT_EQ(t.Description(), "Person 011");
+}
+
+TEST_F(AddressBookTabTest, ANewEntryIsSelectedAndShownEvenOnTheRowThatWasSelected) {
+    // "Person 000" is selected; the new entry sorts before it, onto row 0.
+    ASSERT_EQ(t.Grid().currentRow(), 0);
+    dialogs.AnswerInput(true, "Abbot, Ann");
+    dialogs.Answer("No");  // "Save another?"
+    OnNextModal([](QDialog& form) {
+        Component<QPlainTextEdit>(form, "AddressMemo")->setPlainText("Ann Abbot\n3 Bay Road");
+        Component<QLineEdit>(form, "edMisc2")->setText("ann@example.com");
+        Component<QPushButton>(form, "SaveCMD")->click();
+    });
+    Run("NewAddressCMDClick");
+    EXPECT_EQ(t.Grid().currentRow(), 0);
+    EXPECT_EQ(t.RowText(0), "Abbot, Ann");
+    EXPECT_EQ(t.Description(), "Abbot, Ann");
+    EXPECT_EQ(t.Lines(), "Ann Abbot\n3 Bay Road");
+    EXPECT_EQ(t.Misc(2), "ann@example.com");
+    EXPECT_EQ(ReadBook(t.DefaultBook())->Count(), kGenerated + 4);
+    EXPECT_EQ(Component<QLabel>(t.Form(), "lblBookName")->text(), "Default   304 records");
+}
+
+TEST_F(AddressBookTabTest, TheCaseButtonsConvertTheSelectionOrEveryLine) {
+    struct Case {
+        const char* handler;
+        const char* all;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"BkCapsCMDClick", "ZOE O'NEIL\n12 OAK ROAD", "ZOE o'neil\n12 oak road"},
+        {"bkMixedCMDClick", "Zoe O'Neil\n12 Oak Road", "Zoe o'neil\n12 oak road"},
+        {"bkLowerCMDClick", "zoe o'neil\n12 oak road", "zoe o'neil\n12 oak road"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handler);
+        Memo().setPlainText("zoe o'neil\n12 oak road");
+        Run(c.handler);
+        EXPECT_EQ(t.Lines(), c.all);
+        Memo().setPlainText("zoe o'neil\n12 oak road");
+        QTextCursor cursor = Memo().textCursor();
+        cursor.setPosition(0);
+        cursor.setPosition(3, QTextCursor::KeepAnchor);
+        Memo().setTextCursor(cursor);
+        Run(c.handler);
+        EXPECT_EQ(t.Lines(), c.selected);
+    }
+}
+
+TEST_F(AddressBookTabTest, ClearCopyPasteAndTheClipboardCommandWorkOnTheLines) {
+    QClipboard* clipboard = QApplication::clipboard();
+    Memo().setPlainText("Zoe Smith\n12 Oak Road");
+    Run("CopyBkClipboardCMDClick");
+    EXPECT_EQ(clipboard->text(), "Zoe Smith\n12 Oak Road");
+    QTextCursor cursor = Memo().textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    Memo().setTextCursor(cursor);
+    Run("CopyBkClipboardCMDClick");
+    EXPECT_EQ(clipboard->text(), "Zoe ");
+    Run("ClearBookCMDClick");
+    EXPECT_EQ(t.Lines(), "Smith\n12 Oak Road");
+    Run("ClearBookCMDClick");
+    EXPECT_EQ(t.Lines(), "");
+    clipboard->setText("Pasted\nLines");
+    Memo().setPlainText("Old");
+    Run("PasteBkCMDClick");
+    EXPECT_EQ(t.Lines(), "Pasted\nLines");
+
+    clipboard->clear();
+    Run("CurrentBookAddresstoClipboard1Click");
+    EXPECT_EQ(clipboard->text(), "Pasted\nLines");
+    EXPECT_FALSE(Memo().textCursor().hasSelection());
+}
+
+TEST_F(AddressBookTabTest, APrefixGoesBeforeTheCaretsLineWhenThatIsLineOneOrTwo) {
+    auto* prefixes = Component<QListWidget>(t.Form(), "lbBkTitles");
+    Run("AddBkTitleCMDClick");
+    EXPECT_TRUE(prefixes->isVisible());
+    Run("AddBkTitleCMDClick");
+    EXPECT_FALSE(prefixes->isVisible());
+    for (const auto& [caretLine, expected] :
+         std::vector<std::pair<int, std::string>>{{1, "Ann\nDr Bay Road\nBoston"},
+                                                  {2, "Dr Ann\nBay Road\nBoston"},
+                                                  {0, "Dr Ann\nBay Road\nBoston"}}) {
+        Memo().setPlainText("Ann\nBay Road\nBoston");
+        QTextCursor cursor(Memo().document()->findBlockByNumber(caretLine));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        Memo().setTextCursor(cursor);
+        Run("AddBkTitleCMDClick");
+        t.Commands().Editor().lbBkTitlesClick("Dr");
+        EXPECT_EQ(t.Lines(), expected) << caretLine;
+        EXPECT_FALSE(prefixes->isVisible());
+    }
+}
+
+TEST_F(AddressBookTabTest, TheNoteEditorKeepsWhatIsTypedHoweverItCloses) {
+    Select("Smith, Zoe");
+    OnNextModal([](QDialog& editor) {
+        EXPECT_EQ(editor.windowTitle(), "Notes for : Smith, Zoe");
+        EXPECT_EQ(Component<QPushButton>(editor, "SaveCMD")->text(), "&Save to File");
+        EXPECT_EQ(Component<QPushButton>(editor, "PrintCMD")->text(), "&Print Note");
+        auto* memo = Component<QPlainTextEdit>(editor, "Memo1");
+        EXPECT_EQ(memo->toPlainText(), "Met at the fair");
+        memo->setPlainText("Call in May");
+        editor.reject();
+    });
+    Run("NoteCMDClick");
+    const auto saved = ReadBook(t.DefaultBook());
+    EXPECT_EQ(saved->GetNote(t.Tab().SelectedEntry()), "Call in May");
+}
+
+TEST_F(AddressBookTabTest, UseThisAddressFillsTheEnvelopeAndItsBarCode) {
+    Select("Smith, Zoe");
+    Run("UseCMDClick");
+    EXPECT_EQ(Component<QTextEdit>(t.Form(), "AddressMemo")->toPlainText().toStdString(),
+              "Zoe Smith\n12 Oak Road\nBoston, MA 02101-1234");
+    // The ZIP+4 code and the delivery point of the street line.
+    EXPECT_EQ(Component<QLabel>(t.Form(), "Barcode1")->property("Data").toString(), "02101-123412");
+}
+
+TEST_F(AddressBookTabTest, ThePopUpMenuNamesTheSelectedEntry) {
+    Select("Small, Sam");
+    t.Tab().popupBookPopup();
+    QStringList captions;
+    for (QAction* action : t.Tab().PopupMenu().actions())
+        if (!action->isSeparator()) captions << action->text();
+    EXPECT_EQ(
+        captions,
+        QStringList({"Print &Envelope for: Small, Sam", "Print &Label for: Small, Sam?",
+                     "&Write Letter to: Small, Sam", "&Email to: Small, Sam",
+                     "Dial Phone for: Small, Sam", "Current Address to Clipboard  (Small, Sam)",
+                     "&New Record", "&Delete Record"}));
+}
+
+TEST_F(AddressBookTabTest, TheButtonsRunTheirCommands) {
+    Select("Small, Sam");
+    dialogs.Answer("No");
+    Component<QAbstractButton>(t.Form(), "DeleteBkCMD")->click();
+    EXPECT_EQ(MessageTexts(dialogs).back(), "Permanently delete \rSmall, Sam?\r\n");
+    Memo().setPlainText("low");
+    Component<QAbstractButton>(t.Form(), "BkCapsCMD")->click();
+    EXPECT_EQ(t.Lines(), "LOW");
+}
+
+}  // namespace
+}  // namespace lks::shell
