@@ -152,10 +152,7 @@ void AddressBookEditor::SaveChangesCMDClick() {
     for (int line = 0; line < addresses::TAddressObj::kLineCount; ++line)
         entry.SetLine(line, line < lines.size() ? lines[line].toStdString() : std::string());
     for (int field = 0; field < addresses::TAddressObj::kExtraFieldCount; ++field)
-        entry.SetExtraField(
-            field, FindIn<QLineEdit>(context_.form, ("edMisc" + std::to_string(field)).c_str())
-                       ->text()
-                       .toStdString());
+        entry.SetExtraField(field, tab_.MiscText(field).toStdString());
     addresses::TTextGrid& grid = tab_.Grid();
     const int row = tab_.SelectedRow();
     entry.SetTag(grid.Cell(0, row) == "T" ? 1 : 0);

@@ -190,6 +190,10 @@ QStringList AddressBookTab::EditorLines() const {
     return platform::MemoLines(*lines_);
 }
 
+QString AddressBookTab::MiscText(int field) const {
+    return misc_.at(field)->text();
+}
+
 void AddressBookTab::SendToEnvelope(const QStringList& lines) {
     Find<QTextEdit>("AddressMemo")->setPlainText(lines.join('\n'));
 }

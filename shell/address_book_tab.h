@@ -60,8 +60,9 @@ class AddressBookTab : public QObject {
     void HideBookBusy();
     // lblBookName: the book's name, three blanks, the count and " records".
     void RefreshBookName();
-    // The lines of the entry editor.
+    // The lines of the entry editor, and its extra field 0..4.
     QStringList EditorLines() const;
+    QString MiscText(int field) const;
     // The envelope's address box takes the lines.
     void SendToEnvelope(const QStringList& lines);
 

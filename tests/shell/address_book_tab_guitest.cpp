@@ -372,6 +372,57 @@ TEST_F(AddressBookTabTest, ThePopUpMenuNamesTheSelectedEntry) {
                      "&New Record", "&Delete Record"}));
 }
 
+TEST_F(AddressBookTabTest, TheSearchFormSelectsAnEntryAndGivesItsLinesToTheEnvelope) {
+    OnNextModal([](QDialog& form) {
+        Component<QLineEdit>(form, "edSearch")->setText("smi");
+        Component<QPushButton>(form, "SrchDescriptionCMD")->click();
+        auto* results = Component<QTableWidget>(form, "SrchGrid");
+        ASSERT_EQ(results->item(1, 1)->text(), "Smith, Zoe");
+        results->setCurrentCell(1, 1);
+        Component<QPushButton>(form, "SelectCMD")->click();
+    });
+    Component<QAbstractButton>(t.Form(), "SearchBkCMD")->click();
+    EXPECT_EQ(t.RowText(t.Grid().currentRow()), "Smith, Zoe");
+    EXPECT_EQ(t.Description(), "Smith, Zoe");
+    EXPECT_EQ(Component<QTextEdit>(t.Form(), "AddressMemo")->toPlainText().toStdString(),
+              "Zoe Smith\n12 Oak Road\nBoston, MA 02101-1234");
+}
+
+TEST_F(AddressBookTabTest, WhileABookLoadsTheNoticeStandsOnTheBookToolbar) {
+    auto* notice = Component<QLabel>(t.Form(), "pnlWarning");
+    QWidget* home = notice->parentWidget();
+    const QPoint place = notice->pos();
+    t.Tab().ShowBookBusy("Loading...");
+    EXPECT_EQ(notice->parentWidget()->objectName(), "pnlBookToolbar");
+    EXPECT_EQ(notice->pos(), QPoint(200, 2));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(t.Grid().isEnabled());
+    t.Tab().HideBookBusy();
+    EXPECT_EQ(notice->parentWidget(), home);
+    EXPECT_EQ(notice->pos(), place);
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(notice->text(), "");
+    EXPECT_TRUE(t.Grid().isEnabled());
+}
+
+TEST_F(AddressBookTabTest, TheRightButtonSelectsTheRowAndOpensTheMenuForIt) {
+    QTableWidget& grid = t.Grid();
+    const int row = t.RowOf("Person 004");
+    const QRect cell = grid.visualRect(grid.model()->index(row, 1));
+    QTest::mousePress(grid.viewport(), Qt::RightButton, {}, cell.center());
+    EXPECT_EQ(grid.currentRow(), row);
+    EXPECT_EQ(t.Description(), "Person 004");
+    QMenu& menu = t.Tab().PopupMenu();
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(menu.actions().front()->text(), "Print &Envelope for: Person 004");
+    menu.close();
+    // An item runs its handler; one that is not there yet says so.
+    dialogs.Answer("OK");
+    menu.findChild<QAction*>("Emailto1")->trigger();
+    EXPECT_EQ(MessageTexts(dialogs).back(),
+              "\"Email to: Person 004\" is not available in this version of Larkspur yet.");
+}
+
 TEST_F(AddressBookTabTest, TheButtonsRunTheirCommands) {
     Select("Small, Sam");
     dialogs.Answer("No");
