@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,6 +91,8 @@ AddressBookTab::AddressBookTab(const BookTabContext& context)
     for (int i = 0; i < 5; ++i)
         misc_[i] = Find<QLineEdit>(QString("edMisc%1").arg(i).toLatin1().constData());
     grid_->setItemDelegate(new TaggedRowDelegate(grid_));
+    // The description column takes the rest of the grid's width.
+    grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->installEventFilter(this);
     grid_->viewport()->installEventFilter(this);
     connect(grid_, &QTableWidget::currentCellChanged, this,
