@@ -106,11 +106,14 @@ std::string AddressBookFiles::AskNewBookFile() {
 bool AddressBookFiles::NewAddressBook() {
     const std::string file = AskNewBookFile();
     if (file.empty()) return false;
+    // The open book gives way only once the new file is written.
+    addresses::TBookList empty;
+    empty.SetFileName(file);
+    if (!addresses::SaveBook(empty, context_.dialogs)) return false;
     addresses::TBookList& book = context_.Book();
     book.Clear();
     book.SetKeyCounter(0);
     TakeFileName(file);
-    addresses::SaveBook(book, context_.dialogs);
     tab_.FillGrid();
     tab_.ClearEditor();
     tab_.RefreshBookName();
@@ -158,8 +161,14 @@ void AddressBookFiles::SaveAddressBookAs1Click() {
         context_.dialogs.ShowMessage({MessageKind::Warning, Buttons::YesNo,
                                       file + " exists.\r\n\r\nOverwrite?"}) != DialogResult::Yes)
         return;
+    // The book keeps its name when it cannot be written under the new one.
+    const std::string previous = book.FileName();
+    book.SetFileName(file);
+    if (!addresses::SaveBook(book, context_.dialogs)) {
+        book.SetFileName(previous);
+        return;
+    }
     TakeFileName(file);
-    addresses::SaveBook(book, context_.dialogs);
     tab_.RefreshBookName();
 }
 

@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "addresses/address_book.h"
 #include "platform/dialogs.h"
 #include "platform/ini_file.h"
 #include "shell/control_routines.h"
@@ -22,12 +21,6 @@ namespace {
 constexpr const char* kGeometryKey = "Geometry";
 
 }  // namespace
-
-addresses::TBookList& BookTabContext::Book() const {
-    addresses::TBookList* book = form.Booklist();
-    if (book == nullptr) throw std::logic_error("The address book is not open");
-    return *book;
-}
 
 platform::Dialogs& MainBookFormShell::Dialogs() {
     return context_.dialogs;

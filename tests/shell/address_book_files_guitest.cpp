@@ -156,6 +156,26 @@ TEST_F(AddressBookFilesTest, SaveAsAsksBeforeOverwritingAndMovesTheBookToTheNewN
     EXPECT_EQ(t.Book().FileName(), copy);
     EXPECT_TRUE(Contains(Ini(), "Address Book Name=" + copy));
     EXPECT_EQ(BookName(), "Copy   200 records");
+
+    // A name that cannot be written leaves the book and the setting as they were.
+    dialogs.Answer((t.harness.scratch / "gone/Lost.bks").string());
+    dialogs.Answer("OK");
+    Run("SaveAddressBookAs1Click");
+    EXPECT_TRUE(MessageTexts(dialogs).back().starts_with("can't make "))
+        << MessageTexts(dialogs).back();
+    EXPECT_EQ(t.Book().FileName(), copy);
+    EXPECT_FALSE(Contains(Ini(), "Lost.bks"));
+}
+
+TEST_F(AddressBookFilesTest, ANewBookThatCannotBeWrittenLeavesTheOpenBookAsItWas) {
+    t.harness.globals.AddBooksDir = (t.harness.scratch / "gone").string() + "/";
+    dialogs.AnswerInput(true, "Fresh");
+    dialogs.Answer("OK");
+    EXPECT_FALSE(t.Commands().Files().NewAddressBook());
+    EXPECT_TRUE(MessageTexts(dialogs).back().starts_with("can't make "))
+        << MessageTexts(dialogs).back();
+    EXPECT_EQ(t.Book().Count(), 200);
+    EXPECT_EQ(t.Book().FileName(), t.DefaultBook().string());
 }
 
 TEST_F(AddressBookFilesTest, TheOpenBookCannotBeDeletedUnderAnyNameButAnotherGoesToTheTrash) {
