@@ -77,7 +77,7 @@ bool AddressBookFiles::IsOpenBook(const std::string& file) const {
 
 std::string AddressBookFiles::ChooseBook(const char* title, const char* filter) const {
     platform::FileRequest request;
-    request.mode = platform::FileRequest::Mode::Open;
+    request.save = false;
     request.title = title;
     request.filter = filter;
     request.folder = context_.globals.AddBooksDir;
@@ -148,7 +148,7 @@ void AddressBookFiles::OpenBookCMDClick() {
 void AddressBookFiles::SaveAddressBookAs1Click() {
     addresses::TBookList& book = context_.Book();
     platform::FileRequest request;
-    request.mode = platform::FileRequest::Mode::Save;
+    request.save = true;
     request.title = "Select New Address Book Name";
     request.filter = kSaveFilter;
     request.folder = context_.globals.AddBooksDir;

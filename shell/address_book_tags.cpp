@@ -121,7 +121,7 @@ void AddressBookTags::AppendTaggedRecordstoanExistingList1Click() {
     if (!Ask("Append " + std::to_string(count) + " tagged records to an existing file?", true))
         return;
     platform::FileRequest request;
-    request.mode = platform::FileRequest::Mode::Open;
+    request.save = false;
     request.title = "Select Destination List";
     request.filter = "Address Books    *.[bks]|*.bks|";
     request.folder = context_.globals.AddBooksDir;

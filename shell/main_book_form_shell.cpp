@@ -68,7 +68,7 @@ std::optional<QString> MainBookFormShell::ChooseSaveFile(const QString& title,
                                                          const QString& folder,
                                                          const QString& fileName) {
     platform::FileRequest request;
-    request.mode = platform::FileRequest::Mode::Save;
+    request.save = true;
     request.title = title.toStdString();
     request.folder = folder.toStdString();
     request.file_name = fileName.toStdString();
