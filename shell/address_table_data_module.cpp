@@ -1,5 +1,6 @@
 // The address data's headers come before Qt's, whose keywords they would meet otherwise.
 #include "shell/address_table_data_module.h"
+#include "shell/walk_progress.h"
 
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
@@ -26,33 +27,6 @@
 #include <QGuiApplication>
 
 namespace lks::shell {
-
-namespace {
-
-// Long work on the table shows on the main window's warning panel with the hourglass.
-class PanelProgress final : public addresses::BulkProgress {
-  public:
-    explicit PanelProgress(addresses::TAddressModuleHost& host) : host_(host) {}
-    ~PanelProgress() override { Hide(); }
-    void ShowText(std::string_view text) override {
-        if (!shown_) host_.SetHourglass(true);
-        shown_ = true;
-        host_.ShowWarning(text);
-    }
-    void Hide() override {
-        if (!shown_) return;
-        shown_ = false;
-        host_.HideWarning();
-        host_.SetHourglass(false);
-    }
-    void ProcessMessages() override { host_.ProcessPendingMessages(); }
-
-  private:
-    addresses::TAddressModuleHost& host_;
-    bool shown_ = false;
-};
-
-}  // namespace
 
 // What the module needs of the program, and the module itself.
 class AddressTableDataModule::Host final : public addresses::TAddressModuleHost {
@@ -178,7 +152,7 @@ class AddressTableDataModule::Host final : public addresses::TAddressModuleHost 
     addresses::TFldObj fieldNames_;
     std::unique_ptr<addresses::TDBIDM> module_;
     addresses::BulkState bulkState_;
-    PanelProgress progress_{*this};
+    PanelWalkProgress progress_{*this};
 };
 
 AddressTableDataModule::AddressTableDataModule(Globals& globals, const SettingsFile& settings,
@@ -204,6 +178,8 @@ void AddressTableDataModule::SetDisplay(AddressTableDisplay* display) {
 
 void AddressTableDataModule::SetAddressGrid(AddressGridColumns* grid) {
     host_->grid = grid;
+}
+
 void AddressTableDataModule::UseAddressObjects(FieldNameTable* names, AddressFormatList* formats) {
     host_->UseAddressObjects(names != nullptr ? names->Names() : nullptr,
                              formats != nullptr ? formats->Formats() : nullptr);
