@@ -4,7 +4,6 @@
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "addresses/address_table_files.h"
-#include "addresses/bulk_operation.h"
 #include "addresses/table_backup_commands.h"
 #include "addresses/table_operations.h"
 #include "platform/dialogs.h"
@@ -12,6 +11,7 @@
 #include "platform/text_case.h"
 #include "tabledb/table.h"
 
+#include "shell/address_form_services.h"
 #include "shell/core/globals.h"
 #include "shell/field_value_form.h"
 #include "shell/input_dlg.h"
@@ -19,9 +19,10 @@
 #include "shell/record_tagging.h"
 #include "shell/shell_dialogs.h"
 #include "shell/table_file_dialog.h"
-#include "shell/walk_progress.h"
 
 #include <filesystem>
+
+#include <utility>
 
 namespace lks::shell {
 
@@ -39,20 +40,18 @@ constexpr std::string_view kQuestionEnd = "\n\r\n\r";
 
 DatabaseTagCommands::DatabaseTagCommands(TMainForm& form, addresses::TDBIDM& module,
                                          platform::Dialogs& dialogs, ShellDialogs& shellDialogs,
-                                         Globals& globals)
+                                         Globals& globals, TableOperationsSource tableOperations)
     : form_(form),
       module_(module),
       dialogs_(dialogs),
       shellDialogs_(shellDialogs),
       globals_(globals),
       tagging_(std::make_unique<RecordTagging>(form, module, dialogs)),
-      progress_(std::make_unique<PanelWalkProgress>(module.Host())),
-      bulkState_(std::make_unique<addresses::BulkState>()),
+      tableOperations_(std::move(tableOperations)),
       fileDialog_(std::make_unique<QtTableFileDialog>(&form)),
-      fieldValueShell_(
-          std::make_unique<FieldValueFormShell>(dialogs, shellDialogs, globals, *progress_)),
+      formServices_(std::make_unique<AddressFormServices>(form)),
       fieldValueForm_([this](bool taggedOnly) {
-          RunFieldValueForm(module_, *fieldValueShell_, taggedOnly, &form_);
+          RunFieldValueForm(module_, *formServices_, taggedOnly, &form_);
       }) {}
 
 DatabaseTagCommands::~DatabaseTagCommands() = default;
@@ -141,9 +140,7 @@ void DatabaseTagCommands::RunBulk(
     {
         TMainForm::WalkScope walk(form_);
         addresses::tAddDbi::BusyScope busy(module_.AddDbi());
-        addresses::TableOperations operations(
-            addresses::AddressTableContext{module_.tblAddress(), module_.tblSpare(), dialogs_,
-                                           *progress_, *bulkState_, globals_.ProgramDir});
+        addresses::TableOperations operations = tableOperations_();
         operation(operations);
     }
     ShowCurrentRecord();

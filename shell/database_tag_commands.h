@@ -15,13 +15,11 @@ class Dialogs;
 namespace lks::addresses {
 class TDBIDM;
 class TableOperations;
-class BulkState;
 }  // namespace lks::addresses
 
 namespace lks::shell {
 
-class FieldValueFormShell;
-class PanelWalkProgress;
+class AddressFormServices;
 class RecordTagging;
 class ShellDialogs;
 class TMainForm;
@@ -33,8 +31,12 @@ class DatabaseTagCommands {
     // The form that puts one value into a field of all records, or of the tagged ones only.
     using FieldValueForm = std::function<void(bool taggedOnly)>;
 
+    // The table-wide operations on the open table, sharing its busy state and progress.
+    using TableOperationsSource = std::function<addresses::TableOperations()>;
+
     DatabaseTagCommands(TMainForm& form, addresses::TDBIDM& module, platform::Dialogs& dialogs,
-                        ShellDialogs& shellDialogs, Globals& globals);
+                        ShellDialogs& shellDialogs, Globals& globals,
+                        TableOperationsSource tableOperations);
     ~DatabaseTagCommands();
     DatabaseTagCommands(const DatabaseTagCommands&) = delete;
     DatabaseTagCommands& operator=(const DatabaseTagCommands&) = delete;
@@ -101,10 +103,9 @@ class DatabaseTagCommands {
     ShellDialogs& shellDialogs_;
     Globals& globals_;
     std::unique_ptr<RecordTagging> tagging_;
-    std::unique_ptr<PanelWalkProgress> progress_;
-    std::unique_ptr<addresses::BulkState> bulkState_;
+    TableOperationsSource tableOperations_;
     std::unique_ptr<TableFileDialog> fileDialog_;
-    std::unique_ptr<FieldValueFormShell> fieldValueShell_;
+    std::unique_ptr<AddressFormServices> formServices_;
     FieldValueForm fieldValueForm_;
 };
 

@@ -42,7 +42,7 @@ class QToolButton;
 namespace lks::addresses {
 class TFilterObj;
 class TBookList;
-}
+}  // namespace lks::addresses
 
 namespace lks::shell {
 

@@ -1,5 +1,6 @@
 // The main window's tag routines: the Database tab's tag commands work on the real address
 // table only.
+#include "addresses/table_operations.h"
 #include "shell/address_table_data_module.h"
 #include "shell/main_form.h"
 #include "shell/record_tagging.h"
@@ -10,7 +11,8 @@ void TMainForm::OpenTagCommands(AddressTableModule& table) {
     auto* data = dynamic_cast<AddressTableDataModule*>(&table);
     if (data == nullptr) return;
     tagCommands_ = std::make_unique<DatabaseTagCommands>(*this, data->Module(), env_.dialogs,
-                                                         env_.shellDialogs, g_);
+                                                         env_.shellDialogs, g_,
+                                                         [data] { return data->TableOps(); });
     tagCommands_->Register();
 }
 
