@@ -3,6 +3,7 @@
 #include "addresses/address_data_module.h"
 #include "addresses/address_formats.h"
 #include "addresses/address_lines.h"
+#include "addresses/record_case.h"
 #include "platform/clock.h"
 #include "platform/scope_guard.h"
 #include "platform/text_case.h"
@@ -325,35 +326,13 @@ bool tAddDbi::LocateByField(std::string_view fieldName, std::string_view text, b
 // ---- Case changes and the clipboard -----------------------------------------------------
 
 void tAddDbi::MixedCaseRecord() {
-    tabledb::TLksTable& table = Address();
-    EditUnlessEditing(table);
-    for (int i = 0; i < table.FieldCount(); ++i) {
-        TField& field = table.Fields(i);
-        if (!IsTextField(field)) continue;
-        const std::string text = field.AsString();
-        const std::string mixed = module_.Host().CapitalizeWords(text);
-        if (mixed != text) field.SetAsString(mixed);
-    }
-    table.Post();
+    addresses::MixedCaseRecord(Address());
 }
 
 void tAddDbi::SetRecordCase(int upperCase) {
-    tabledb::TLksTable& table = Address();
-    EditUnlessEditing(table);
-    for (int i = 0; i < table.FieldCount(); ++i) {
-        TField& field = table.Fields(i);
-        if (!IsTextField(field) || field.FieldName() == "TAG") continue;
-        const std::string text = field.AsString();
-        std::string changed = text;
-        if (upperCase == 0) changed = platform::AsciiLowerCase(text);
-        if (upperCase == 1) changed = platform::AsciiUpperCase(text);
-        if (changed != text) field.SetAsString(changed);
-    }
-    TField& zip = table.FieldByName("ZIP");
-    const std::string zipText = zip.AsString();
-    const std::string upperZip = platform::AsciiUpperCase(zipText);
-    if (upperZip != zipText) zip.SetAsString(upperZip);
-    table.Post();
+    addresses::SetRecordCase(Address(), upperCase == 0   ? RecordCase::Lower
+                                        : upperCase == 1 ? RecordCase::Upper
+                                                         : RecordCase::Kept);
 }
 
 void tAddDbi::CopyRecordToClipboard() {

@@ -72,8 +72,6 @@ class TAddressModuleHost {
     virtual void LoadAddressGridLayout(const std::filesystem::path& /*file*/) {}
     virtual void ReloadGridCaptions() {}
 
-    // Lower case with the first character of every run of letters and digits in upper case.
-    virtual std::string CapitalizeWords(std::string_view text) = 0;
     virtual void SetClipboardText(const std::string& /*text*/) {}
 };
 

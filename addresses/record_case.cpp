@@ -63,8 +63,15 @@ void SetRecordCase(platform::TDataSet& table, RecordCase letterCase) {
     ChangeTextFields(table, [&](const platform::TField& field, const std::string& text) {
         if (field.FieldName() == kZipField) return platform::AsciiUpperCase(text);
         if (field.FieldName() == kTagField) return text;
-        return letterCase == RecordCase::Upper ? platform::AsciiUpperCase(text)
-                                               : platform::AsciiLowerCase(text);
+        switch (letterCase) {
+            case RecordCase::Upper:
+                return platform::AsciiUpperCase(text);
+            case RecordCase::Lower:
+                return platform::AsciiLowerCase(text);
+            case RecordCase::Kept:
+                break;
+        }
+        return text;
     });
 }
 

@@ -19,7 +19,6 @@
 
 #include "shell/address_grid_columns.h"
 #include "shell/file_routines.h"
-#include "shell/text_routines.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -133,11 +132,6 @@ class AddressTableDataModule::Host final : public addresses::TAddressModuleHost 
     }
     void ReloadGridCaptions() override {
         if (grid != nullptr) grid->ReloadCaptions();
-    }
-    std::string CapitalizeWords(std::string_view text) override {
-        return shell::CapitalizeWords(
-                   QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
-            .toStdString();
     }
     void SetClipboardText(const std::string& text) override {
         QGuiApplication::clipboard()->setText(QString::fromStdString(text));

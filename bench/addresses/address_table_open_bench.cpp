@@ -33,7 +33,6 @@ constexpr int kRecords = 200'000;
 class QuietHost final : public TAddressModuleHost {
   public:
     platform::Dialogs& Dialogs() override { return dialogs_; }
-    std::string CapitalizeWords(std::string_view text) override { return std::string(text); }
     void ShowCaption(const std::string& caption) override { benchmark::DoNotOptimize(caption); }
 
   private:

@@ -5,8 +5,6 @@
 #include "platform/atomic_file.h"
 #include "tabledb/session.h"
 
-#include <cctype>
-
 namespace lks::addresses::testing {
 
 namespace fs = std::filesystem;
@@ -26,18 +24,6 @@ void RecordingHost::SelectAlphaTab(char letter) {
 void RecordingHost::SaveAddressGridLayout(const fs::path& file) {
     gridSaves.push_back(file);
     platform::WriteFileAtomically(file, std::string("\x1d\0\0\0\x10\0\0\0", 8));
-}
-
-std::string RecordingHost::CapitalizeWords(std::string_view text) {
-    std::string result;
-    bool inRun = false;
-    for (const char c : text) {
-        const bool word = std::isalnum(static_cast<unsigned char>(c)) != 0;
-        result += static_cast<char>(word && !inRun ? std::toupper(static_cast<unsigned char>(c))
-                                                   : std::tolower(static_cast<unsigned char>(c)));
-        inRun = word;
-    }
-    return result;
 }
 
 ModuleFixture::ModuleFixture()

@@ -61,7 +61,6 @@ struct RecordingHost final : TAddressModuleHost {
         gridLoads.push_back(file);
     }
     void ReloadGridCaptions() override { ++captionReloads; }
-    std::string CapitalizeWords(std::string_view text) override;
     void SetClipboardText(const std::string& text) override { clipboard = text; }
 };
 
