@@ -245,17 +245,36 @@ void tAddDbi::ReimportTable(const std::string& fileName) {
     module_.SetSpareTableFile(blank, "LAST");
     spare.Open();
     {
-        // The data file is read beside an empty BLOB file in a private folder: what it held
-        // in its memos is lost with the missing file, the rest comes back.
+        // The data file is read in a private folder beside a copy of its BLOB file; a BLOB
+        // file that is missing or does not open is replaced by an empty one, so only the
+        // memos are lost and the rest comes back.
         const platform::PrivateFolder work("lks-reimport-");
         const fs::path copy = work.Path() / "REIMPORT.dat";
         WithEngineSession(
             [&](tablestore::TDataSession& session) { CreateAddressTable(session, copy); });
+        const fs::path blobCopy = CompanionFile(copy, ".blb");
+        const fs::path emptyBlob = work.Path() / "EMPTY.blb";
+        fs::copy_file(blobCopy, emptyBlob);
         fs::copy_file(CompanionFile(damaged, ".dat"), copy, fs::copy_options::overwrite_existing);
         fs::remove(CompanionFile(copy, ".idx"));
         tabledb::TLksTable source;
         source.SetTableName(copy.string());
-        source.Open();
+        const fs::path blob = CompanionFile(damaged, ".blb");
+        std::error_code missing;
+        bool opened = false;
+        if (fs::is_regular_file(blob, missing)) {
+            fs::copy_file(blob, blobCopy, fs::copy_options::overwrite_existing);
+            try {
+                source.Open();
+                opened = true;
+            } catch (const std::exception&) {
+                fs::remove(CompanionFile(copy, ".idx"));
+            }
+        }
+        if (!opened) {
+            fs::copy_file(emptyBlob, blobCopy, fs::copy_options::overwrite_existing);
+            source.Open();
+        }
         const platform::Finally closeSource([&source] { source.Close(); });
         std::vector<std::pair<platform::TField*, platform::TField*>> mappings;
         for (const AddressFieldSpec& field : AddressRecordFields()) {

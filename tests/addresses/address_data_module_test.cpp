@@ -242,6 +242,32 @@ TEST_F(DataModuleTest, AMissingBlobFileIsReimportedAndTheOriginalsSetAside) {
     EXPECT_FALSE(fs::exists(File("Blank0.dat")));  // the stepping stone is gone
 }
 
+TEST_F(DataModuleTest, AReimportKeepsTheNotesOfABlobFileThatOpensAndDropsOneThatDoesNot) {
+    struct Case {
+        const char* name;
+        bool damageBlob;
+        std::vector<std::string> notes;
+    };
+    for (const Case& c :
+         {Case{"Kept", false, {"", "kept with the file"}}, Case{"Dropped", true, {"", ""}}}) {
+        SCOPED_TRACE(c.name);
+        const std::string file = File(std::string("Data/") + c.name + ".dat");
+        MakeTable(file, {{{"LAST", "Smith"}, {"NOTE", "kept with the file"}},
+                         {{"LAST", "Adams"}, {"ZIP", "12345"}}});
+        Dbi().CloseTable();
+        if (c.damageBlob)
+            std::ofstream(CompanionFile(file, ".blb"), std::ios::binary | std::ios::trunc)
+                << "garbage";
+        Dbi().ReimportTable(file);
+        Dbi().OpenAddressTable(file, false);
+        ASSERT_TRUE(Table().Active());
+        EXPECT_EQ(Column("LAST"), (std::vector<std::string>{"Adams", "Smith"}));
+        EXPECT_EQ(Column("ZIP"), (std::vector<std::string>{"12345", ""}));
+        EXPECT_EQ(Column("NOTE"), c.notes);
+        Dbi().CloseTable();
+    }
+}
+
 TEST_F(DataModuleTest, AnOlderTableIsUpgradedAtStartUp) {
     const std::string file = File("Data/Old.dat");
     MakeTable(file, people);
