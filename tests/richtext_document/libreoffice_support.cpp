@@ -112,7 +112,10 @@ int LibreOffice::Convert(const std::vector<fs::path>& files, const std::string& 
         "--convert-to", format,
         "--outdir",     folder.string()};
     for (const fs::path& f : files) args.push_back(f.string());
-    return lks::testing::RunProgram(args);
+    // A first start on a new profile can end early (81 asks for a restart); one more run
+    // then converts, while a real failure fails again.
+    const int first = lks::testing::RunProgram(args);
+    return first == 0 ? 0 : lks::testing::RunProgram(args);
 }
 
 }  // namespace lks::richtext::testing
