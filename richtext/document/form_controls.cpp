@@ -1,14 +1,17 @@
 #include "richtext/document/form_controls.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "platform/text_case.h"
 #include "platform/utf16.h"
 #include "platform/windows1252.h"
 #include "richtext/document/engine_messages.h"
 #include "richtext/document/engine_state.h"
+#include "richtext/document/html_text.h"
 #include "richtext/document/rtf_text.h"
 #include "richtext/document/shape_object.h"
 #include "richtext/document/units.h"
@@ -29,6 +32,28 @@ std::string AsUtf8(std::string_view bytes) {
     return platform::IsValidUtf8(bytes) ? std::string(bytes) : platform::Windows1252ToUtf8(bytes);
 }
 
+// The height the HTML elements give an edit, a combo box and a check box.
+constexpr int32_t kHTMLControlHeight = 300;
+// Twips of a memo's row and column per point of its font.
+constexpr int32_t kRowTwipsPerPoint = 28;
+constexpr int32_t kColumnTwipsPerPoint = 7;
+constexpr int32_t kFallbackFontSize = 10;
+
+bool IsTag(std::string_view tag, std::string_view name) {
+    return platform::EqualsIgnoringAsciiCase(tag, name);
+}
+
+std::string HTMLName(std::string_view value) {
+    return CutUtf8(HTMLAttrText(value), kMaxHTMLName);
+}
+
+// rows (or columns) of the element times twips of one, bounded; nothing for none.
+std::optional<int32_t> HTMLSize(std::string_view value, int32_t twipsEach) {
+    const int64_t count = ParseHTMLAttrNumber(value);
+    if (count <= 0) return std::nullopt;
+    return static_cast<int32_t>(std::min<int64_t>(count * twipsEach, kMaxHTMLObjectTwips));
+}
+
 int ScreenPixelsPerInch(const TRtObject& object) {
     const int ppi = object.OwnerText != nullptr ? object.OwnerText->ScreenPixelsPerInch() : 0;
     return ppi > 0 ? ppi : kDefaultPixelsPerInch;
@@ -43,7 +68,7 @@ FormControlObject<Control>::FormControlObject() {
     IsFormControl = true;
     control_.Tag = this;
     control_.SetLeft(kHiddenLeft);
-    control_.Visible = false;
+    control_.SetVisible(false);
     control_.OnExit = [this] { CancelEdit(); };
     control_.OnChange = [this] { Change(); };
 }
@@ -51,13 +76,16 @@ FormControlObject<Control>::FormControlObject() {
 template <typename Control>
 void FormControlObject<Control>::ShowControl() {
     IsVisibleInText();
+    control_.Mouse = MouseHandlers;
     control_.Font = Font;
     control_.FontColor = FontColor;
     control_.Color = Color();
-    if (ParentWindow() != nullptr && control_.Parent() != ParentWindow())
-        control_.SetParent(ParentWindow());
+    ObjectParentWindow host = OwnerText != nullptr ? OwnerText->EditorControlHost() : nullptr;
+    if (host == nullptr) host = ParentWindow();
+    if (host != nullptr && control_.Parent() != host) control_.SetParent(host);
+    control_.StateChanged();  // the looks just assigned
     BeforeShow();
-    control_.Visible = true;
+    if (!ShowsAfterPlacing()) control_.SetVisible(true);
     const platform::PixelRect& now = control_.Bounds();
     const bool same = now.left == ControlRect.left && now.top == ControlRect.top &&
                       now.Width() == ControlRect.Width() &&
@@ -67,6 +95,13 @@ void FormControlObject<Control>::ShowControl() {
                            ControlRect.Height());
     else if (RepaintsWhenPlaced())
         control_.Repaint();
+    if (ShowsAfterPlacing()) control_.SetVisible(true);
+    ValidateEditorArea();
+}
+
+template <typename Control>
+std::string FormControlObject<Control>::HTMLNameAttribute() const {
+    return "NAME=\"" + EscapeHTML(ObjName) + "\"";
 }
 
 template <typename Control>
@@ -117,6 +152,30 @@ void TRtOEdit::Paint() {
     PaintText(GetText());
 }
 
+void TRtOEdit::WriteHTML(std::string& html, std::string_view path) {
+    (void)path;
+    html += "<INPUT " + HTMLNameAttribute() + " TYPE=text TEXT=\"" + EscapeHTML(GetText()) +
+            "\"></INPUT>";
+}
+
+bool TRtOEdit::ReadHTMLTag(std::string_view tagName, std::span<const HTMLAttribute> attributes) {
+    if (!IsTag(tagName, "INPUT")) return false;
+    for (const HTMLAttribute& a : attributes) {
+        if (IsTag(a.Name, "NAME")) {
+            ObjName = HTMLName(a.Value);
+            SetText({});
+        } else if (IsTag(a.Name, "TEXT") || IsTag(a.Name, "VALUE")) {
+            SetText(HTMLAttrText(a.Value));
+        }
+    }
+    SetHeightTW(kHTMLControlHeight);
+    return false;
+}
+
+bool TRtOEdit::ReadHTMLSubTag(std::string_view tagName) {
+    return !IsTag(tagName, "/INPUT");
+}
+
 void TRtOEdit::WriteProperties(PropertyWriter& writer) const {
     TRtObject::WriteProperties(writer);
     WriteFontAndColor(writer, platform::colors::kWindow);
@@ -148,6 +207,7 @@ void TRtOComboBox::SetAsString(std::string caption, std::string value) {
 void TRtOComboBox::SetComboboxStyle(TComboBoxStyle style) {
     style_ = style;
     control().Style = style;
+    control().StateChanged();
 }
 
 void TRtOComboBox::SetItemIndex(int32_t index) {
@@ -193,6 +253,51 @@ void TRtOComboBox::Paint() {
     PaintText(GetText());
 }
 
+void TRtOComboBox::WriteHTML(std::string& html, std::string_view path) {
+    (void)path;
+    html += "<SELECT " + HTMLNameAttribute() + " TYPE=text>";
+    for (const std::string& item : Items()) html += "<OPTION>" + EscapeHTML(item) + "\n\r";
+    html += "</SELECT>";
+}
+
+bool TRtOComboBox::ReadHTMLTag(std::string_view tagName,
+                               std::span<const HTMLAttribute> attributes) {
+    if (!IsTag(tagName, "SELECT")) return false;
+    for (const HTMLAttribute& a : attributes) {
+        if (IsTag(a.Name, "NAME")) {
+            ObjName = HTMLName(a.Value);
+            SetText({});
+        } else if (IsTag(a.Name, "TEXT")) {
+            SetText(HTMLAttrText(a.Value));
+        }
+    }
+    SetHeightTW(kHTMLControlHeight);
+    control().SetItems({});
+    optionIndex_ = -1;
+    htmlChars_ = {};
+    return true;
+}
+
+bool TRtOComboBox::ReadHTMLSubTag(std::string_view tagName) {
+    if (IsTag(tagName, "/SELECT")) return false;
+    if (IsTag(tagName, "OPTION") && Items().size() < kMaxHTMLItems) {
+        control().AddItem({});
+        optionIndex_ = static_cast<int32_t>(Items().size()) - 1;
+        htmlChars_ = {};
+    }
+    return true;
+}
+
+void TRtOComboBox::AddHTMLChar(char16_t c) {
+    if (optionIndex_ < 0 || optionIndex_ >= static_cast<int32_t>(Items().size())) return;
+    if (c == u'\r' || c == u'\n') return;  // items are single lines
+    std::string piece;
+    htmlChars_.Append(piece, c);
+    if (Items()[static_cast<std::size_t>(optionIndex_)].size() + piece.size() > kMaxHTMLValue)
+        return;
+    if (!piece.empty()) control().AppendToItem(optionIndex_, piece);
+}
+
 void TRtOComboBox::WriteProperties(PropertyWriter& writer) const {
     TRtObject::WriteProperties(writer);
     WriteFontAndColor(writer, std::nullopt);
@@ -234,6 +339,7 @@ TRtOCheckBox::TRtOCheckBox() {
 
 void TRtOCheckBox::SetText(std::string text) {
     control().Caption = text;
+    control().StateChanged();
     TRtObject::SetText(std::move(text));
 }
 
@@ -241,7 +347,38 @@ void TRtOCheckBox::SetAsString(std::string caption, std::string value) {
     const bool checked = IsCheckBoxYesWord(value);
     SetText(std::move(value));
     control().Caption = std::move(caption);
+    control().StateChanged();
     SetChecked(checked);
+}
+
+void TRtOCheckBox::SetAlignment(TLeftRight alignment) {
+    control().Alignment = alignment;
+    control().StateChanged();
+}
+
+void TRtOCheckBox::WriteHTML(std::string& html, std::string_view path) {
+    (void)path;
+    html += "<INPUT " + HTMLNameAttribute() + " TYPE=CHECKBOX TEXT=\"" + EscapeHTML(StoredText()) +
+            "\"></INPUT>";
+}
+
+bool TRtOCheckBox::ReadHTMLTag(std::string_view tagName,
+                               std::span<const HTMLAttribute> attributes) {
+    if (!IsTag(tagName, "INPUT")) return false;
+    for (const HTMLAttribute& a : attributes) {
+        if (IsTag(a.Name, "NAME")) {
+            ObjName = HTMLName(a.Value);
+            SetText({});
+        } else if (IsTag(a.Name, "TEXT")) {
+            SetText(HTMLAttrText(a.Value));
+        }
+    }
+    SetHeightTW(kHTMLControlHeight);
+    return true;
+}
+
+bool TRtOCheckBox::ReadHTMLSubTag(std::string_view tagName) {
+    return !IsTag(tagName, "/INPUT");
 }
 
 int32_t TRtOCheckBox::GetNaturalHeight() {
@@ -287,7 +424,7 @@ bool TRtOCheckBox::ReadProperty(const ObjectProperty& p) {
 // ------------------------------------------------------------------ memo
 
 TRtOMemo::TRtOMemo() {
-    control().Visible = true;
+    control().SetVisible(true);
 }
 
 void TRtOMemo::SetAsString(std::string caption, std::string value) {
@@ -319,6 +456,62 @@ void TRtOMemo::Paint() {
         y += height;
     }
     PaintCanvas->PopClip();
+}
+
+int32_t TRtOMemo::RowTwips() const {
+    const auto size = static_cast<int32_t>(Font.PointSize + 0.5);
+    return (size >= 1 ? size : kFallbackFontSize) * kRowTwipsPerPoint;
+}
+
+int32_t TRtOMemo::ColumnTwips() const {
+    const auto size = static_cast<int32_t>(Font.PointSize + 0.5);
+    return (size >= 1 ? size : kFallbackFontSize) * kColumnTwipsPerPoint;
+}
+
+void TRtOMemo::WriteHTML(std::string& html, std::string_view path) {
+    (void)path;
+    html += "<TEXTAREA " + HTMLNameAttribute() + " ROWS=\"" +
+            std::to_string(HeightTW() / RowTwips()) + "\" COLS=\"" +
+            std::to_string(WidthTW() / ColumnTwips()) + "\">" + EscapeHTML(control().Text()) +
+            "</TEXTAREA>";
+}
+
+bool TRtOMemo::ReadHTMLTag(std::string_view tagName, std::span<const HTMLAttribute> attributes) {
+    if (!IsTag(tagName, "TEXTAREA")) return false;
+    for (const HTMLAttribute& a : attributes) {
+        if (IsTag(a.Name, "NAME")) {
+            ObjName = HTMLName(a.Value);
+        } else if (IsTag(a.Name, "ROWS")) {
+            if (const auto twips = HTMLSize(a.Value, RowTwips())) SetHeightTW(*twips);
+        } else if (IsTag(a.Name, "COLS")) {
+            if (const auto twips = HTMLSize(a.Value, ColumnTwips())) SetWidthTW(*twips);
+        }
+    }
+    control().SetLines({});
+    htmlChars_ = {};
+    htmlBytes_ = 0;
+    afterCR_ = false;
+    return true;
+}
+
+bool TRtOMemo::ReadHTMLSubTag(std::string_view tagName) {
+    return !IsTag(tagName, "/TEXTAREA");
+}
+
+void TRtOMemo::AddHTMLChar(char16_t c) {
+    if (htmlBytes_ >= kMaxHTMLContent) return;
+    const bool lf = c == u'\n';
+    if (c == u'\r' || (lf && !afterCR_)) {
+        if (Lines().empty()) control().AddLine();  // the break ends an empty first line
+        control().AddLine();
+        ++htmlBytes_;
+    } else if (!lf) {
+        std::string piece;
+        htmlChars_.Append(piece, c);
+        htmlBytes_ += piece.size();
+        if (!piece.empty()) control().AppendToLastLine(piece);
+    }
+    afterCR_ = c == u'\r';
 }
 
 void TRtOMemo::WriteProperties(PropertyWriter& writer) const {

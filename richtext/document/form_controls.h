@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <istream>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
+
+#include "platform/utf16.h"
 
 #include "richtext/document/rt_object.h"
 #include "richtext/document/window_control.h"
@@ -21,8 +25,9 @@ template <typename Control>
 class FormControlObject : public TRtObject {
   public:
     WindowControl* GetControl() override { return &control_; }
-    void HideControl() override { control_.Visible = false; }
-    // Places the control over the object's rectangle in the editor window and shows it.
+    void HideControl() override { control_.SetVisible(false); }
+    // Places the control over the object's rectangle in the editor window and shows it, in
+    // the host of the owning text's editor window when there is one.
     void ShowControl() override;
     std::string GetFileFilter() override;
 
@@ -36,6 +41,10 @@ class FormControlObject : public TRtObject {
     virtual bool ComparesHeight() const { return true; }
     // Whether the control is drawn again when its bounds were already right.
     virtual bool RepaintsWhenPlaced() const { return false; }
+    // Whether the control is placed before it is made visible.
+    virtual bool ShowsAfterPlacing() const { return false; }
+    // The element's NAME attribute written as the HTML hooks write it.
+    std::string HTMLNameAttribute() const;
     // Fills PaintRect with Color and writes text at (left + 1 + dx, top + 1), clipped.
     void PaintText(const std::string& text, int dx = 0);
     // n pixels at 96 pixels per inch in the paint canvas's pixels.
@@ -50,12 +59,19 @@ class TRtOEdit : public FormControlObject<EditControl> {
   public:
     TRtOEdit();
     std::string ClassName() const override { return "TRtOEdit"; }
+    // The control's text, which the user may have changed.
+    std::string GetText() override { return control().Text(); }
     void SetText(std::string text) override;
     void SetAsString(std::string caption, std::string value) override;
     // The text up to the first zero byte or the end.
     void LoadDataFromStream(std::istream& stream) override;
     std::string GetFileExt() override { return {}; }
     void Paint() override;
+
+    // An INPUT element of TYPE text: NAME, and TEXT (VALUE read as well).
+    void WriteHTML(std::string& html, std::string_view path) override;
+    bool ReadHTMLTag(std::string_view tagName, std::span<const HTMLAttribute> attributes) override;
+    bool ReadHTMLSubTag(std::string_view tagName) override;
 
   protected:
     void WriteProperties(PropertyWriter& writer) const override;
@@ -89,13 +105,24 @@ class TRtOComboBox : public FormControlObject<TRtEmbeddedComboBox> {
     std::string GetFileExt() override { return "TXT"; }
     void Paint() override;
 
+    // A SELECT element with one OPTION per item.
+    void WriteHTML(std::string& html, std::string_view path) override;
+    bool ReadHTMLTag(std::string_view tagName, std::span<const HTMLAttribute> attributes) override;
+    // Each OPTION starts an item; "/SELECT" ends the element.
+    bool ReadHTMLSubTag(std::string_view tagName) override;
+    // Appends to the item being read; line breaks are left out.
+    void AddHTMLChar(char16_t c) override;
+
   protected:
     void WriteProperties(PropertyWriter& writer) const override;
     bool ReadProperty(const ObjectProperty& property) override;
     void BeforeShow() override;
     bool ComparesHeight() const override { return false; }
+    bool ShowsAfterPlacing() const override { return true; }
 
   private:
+    int32_t optionIndex_ = -1;  // the item being read from HTML
+    platform::Utf16Appender htmlChars_;
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
     int32_t itemIndexValue_ = -1;
     int32_t savedItemIndex_ = -1;
@@ -114,9 +141,14 @@ class TRtOCheckBox : public FormControlObject<CheckBoxControl> {
     bool Checked() const { return control().Checked(); }
     void SetChecked(bool checked) { control().SetChecked(checked); }
     TLeftRight Alignment() const { return control().Alignment; }
-    void SetAlignment(TLeftRight alignment) { control().Alignment = alignment; }
+    void SetAlignment(TLeftRight alignment);
     int32_t GetNaturalHeight() override;
     void Paint() override;
+
+    // An INPUT element of TYPE CHECKBOX: NAME and TEXT.
+    void WriteHTML(std::string& html, std::string_view path) override;
+    bool ReadHTMLTag(std::string_view tagName, std::span<const HTMLAttribute> attributes) override;
+    bool ReadHTMLSubTag(std::string_view tagName) override;
 
   protected:
     void WriteProperties(PropertyWriter& writer) const override;
@@ -138,10 +170,27 @@ class TRtOMemo : public FormControlObject<MemoControl> {
     std::string GetFileExt() override { return "TXT"; }
     void Paint() override;
 
+    // A TEXTAREA element sized in rows and columns of the font, holding the lines.
+    void WriteHTML(std::string& html, std::string_view path) override;
+    bool ReadHTMLTag(std::string_view tagName, std::span<const HTMLAttribute> attributes) override;
+    // "/TEXTAREA" ends the element.
+    bool ReadHTMLSubTag(std::string_view tagName) override;
+    // Appends to the text; CR, LF or CR LF start a new line.
+    void AddHTMLChar(char16_t c) override;
+
   protected:
     void WriteProperties(PropertyWriter& writer) const override;
     bool ReadProperty(const ObjectProperty& property) override;
     bool RepaintsWhenPlaced() const override { return true; }
+
+  private:
+    // Twips of one row and one column of the font.
+    int32_t RowTwips() const;
+    int32_t ColumnTwips() const;
+
+    platform::Utf16Appender htmlChars_;
+    std::size_t htmlBytes_ = 0;  // content taken from HTML so far
+    bool afterCR_ = false;
 };
 
 // Whether value checks a check box: "1", ".T.", "TRUE", "YES", "X" or the engine's

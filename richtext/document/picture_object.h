@@ -111,6 +111,10 @@ class TRtOHorzLine : public TRtObject {
     void Paint() override;
     // The rule as an HTML element.
     std::string HTMLText() const;
+    void WriteHTML(std::string& html, std::string_view path) override {
+        (void)path;
+        html += HTMLText();
+    }
 };
 
 // Registers the picture and rule classes and the picture file extensions.

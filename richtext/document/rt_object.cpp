@@ -71,13 +71,18 @@ void TRtObject::Select(bool selected) {
     TRtObjectBase::Select(selected);
 }
 
+ObjectParentWindow TRtObject::ParentWindow() {
+    const WindowControl* control = GetControl();
+    return control != nullptr ? control->Parent() : parentWindow_;
+}
+
 void TRtObject::SetParentWindow(ObjectParentWindow window) {
     WindowControl* control = GetControl();
     if (control == nullptr) {
         parentWindow_ = window;  // the window the object is edited in
         return;
     }
-    if (window == nullptr || window == parentWindow_ || control->Parent() == window) return;
+    if (window == nullptr || control->Parent() == window) return;
     HideControl();
     parentWindow_ = window;
     control->SetParent(window);
@@ -312,8 +317,12 @@ void TRtObject::UpdateControl() {
     Placed = true;
 }
 
+void TRtObject::ValidateEditorArea() {
+    if (OwnerText != nullptr) OwnerText->ValidateEditorArea();
+}
+
 void TRtObject::Activate() {
-    if (parentWindow_ != nullptr && IsVisibleInText()) {
+    if (ParentWindow() != nullptr && IsVisibleInText()) {
         editing_ = true;
         Edit();
     }

@@ -12,6 +12,7 @@
 
 #include "platform/color.h"
 #include "platform/font_metrics.h"
+#include "richtext/document/html_text.h"
 #include "richtext/document/object_stream.h"
 #include "richtext/document/text_object.h"
 #include "richtext/document/window_control.h"
@@ -94,8 +95,13 @@ class TRtObject : public TRtObjectBase {
     // The kind of the object's data: three letters without the dot ("BMP", "TXT", "???").
     std::string FileExt;
     TRtTextObjectLoadStreamEvent OnLoadStream;
+    // The four mouse handlers (down, move, up, click) that the editor fills when it attaches
+    // the object; ShowControl copies them into the control.
+    ControlMouseHandlers MouseHandlers;
     bool GetSelectedFlag() const { return editing_; }
-    ObjectParentWindow ParentWindow() const { return parentWindow_; }
+    // The host of the object's control; for an object without a control, the window it was
+    // given.
+    ObjectParentWindow ParentWindow();
     // Makes window the host of the object's control (hiding the control first); a null
     // window, the same window or the control's own parent changes nothing. An object without
     // a control just keeps the window.
@@ -135,6 +141,28 @@ class TRtObject : public TRtObjectBase {
         (void)out;
         (void)placement;
     }
+    // ---------------------------------------------------------------- HTML hooks
+    // Appends the object's HTML element; path is the folder of the HTML file being written.
+    virtual void WriteHTML(std::string& html, std::string_view path) {
+        (void)html;
+        (void)path;
+    }
+    // Takes an element that the HTML reader met for the object: its name (any case) and its
+    // attributes. True when the object takes the element's content through AddHTMLChar and
+    // ReadHTMLSubTag.
+    virtual bool ReadHTMLTag(std::string_view tagName, std::span<const HTMLAttribute> attributes) {
+        (void)tagName;
+        (void)attributes;
+        return false;
+    }
+    // A character of the element's content, decoded, as a UTF-16 code unit.
+    virtual void AddHTMLChar(char16_t c) { (void)c; }
+    // A tag met in the element's content; false once the tag ends the element.
+    virtual bool ReadHTMLSubTag(std::string_view tagName) {
+        (void)tagName;
+        return false;
+    }
+
     virtual uint16_t GetDataVersion() { return 1; }
     virtual std::string GetFileFilter() { return {}; }
     virtual std::string GetFileExt() { return "???"; }
@@ -152,6 +180,9 @@ class TRtObject : public TRtObjectBase {
     void UpdateControl();
     // Starts editing when the object has a parent window and is visible.
     void Activate();
+    // Tells the owning text's editor window that its whole area is painted, so that showing
+    // a control over it causes no repaint of the text.
+    void ValidateEditorArea();
     void SaveObjectStream(std::ostream& stream);
     // Reads a whole object stream from its start; a null stream does nothing.
     void LoadObjectStream(std::istream* stream);

@@ -40,6 +40,8 @@ class FontMetrics;
 
 namespace lks::richtext {
 
+class ControlHost;
+
 enum class TRtMemoryFormat : uint8_t { fmRichText, fmPlainText };
 enum class TRtScreenResMode : uint8_t { rmNormal, rm1440 };
 
@@ -203,6 +205,11 @@ class TRtRTFText : public TPersistent {
     virtual void LocateObject(uint16_t id, bool setStart, bool setEnd);
     virtual bool GetObjectScreenRect(TRtObjectBase& object);
     virtual bool GetObjectRect(TRtObjectBase& object);
+    // The host that shows form controls over the text's editor window; null while the text
+    // is not shown in such a window.
+    virtual ControlHost* EditorControlHost() { return nullptr; }
+    // Marks the editor window's whole client area as painted.
+    virtual void ValidateEditorArea() {}
     // Records what a change of par is about to alter, as an undo step of internalKind
     // (TUndoStepKind) reported as reportedKind (TRtUndoKind).
     virtual void SaveUndo(TParagraph* par, uint8_t internalKind, uint8_t reportedKind);

@@ -220,7 +220,8 @@ TRtTagField::TRtTagField() {
     FrameColor = platform::colors::kBlack;
 }
 
-void TRtTagField::WriteHTML(std::string& html) const {
+void TRtTagField::WriteHTML(std::string& html, std::string_view path) {
+    (void)path;
     if (!code_.empty()) html += code_;
 }
 

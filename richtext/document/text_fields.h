@@ -85,7 +85,7 @@ class TRtTagField : public TRtObjectField {
 
     std::optional<uint8_t> TagFieldBoxOptions() const override { return BoxOpt; }
     // Appends Code unchanged when it is not empty.
-    void WriteHTML(std::string& html) const;
+    void WriteHTML(std::string& html, std::string_view path) override;
     void GetFieldText(bool forMeasure, std::u16string& text) override;
     void SetCode(std::string code) { code_ = std::move(code); }
     void SetTag(std::string tag) { tag_ = std::move(tag); }

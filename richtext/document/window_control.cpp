@@ -7,8 +7,41 @@
 
 namespace lks::richtext {
 
+WindowControl::~WindowControl() {
+    if (parent_ != nullptr) parent_->ControlRemoved(*this);
+}
+
 void WindowControl::SetBounds(int left, int top, int width, int height) {
     bounds_ = {left, top, left + width, top + height};
+    StateChanged();
+}
+
+void WindowControl::SetVisible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    StateChanged();
+}
+
+void WindowControl::SetParent(ObjectParentWindow parent) {
+    if (parent == parent_) return;
+    ObjectParentWindow old = parent_;
+    parent_ = parent;
+    if (old != nullptr) old->ControlRemoved(*this);
+    StateChanged();
+}
+
+void WindowControl::Repaint() {
+    ++repaints_;
+    StateChanged();
+}
+
+void WindowControl::StateChanged() {
+    if (parent_ != nullptr) parent_->ControlChanged(*this);
+}
+
+void WindowControl::Changed() {
+    StateChanged();
+    if (OnChange) OnChange();
 }
 
 void EditControl::SetText(std::string text) {
@@ -43,6 +76,7 @@ void TRtEmbeddedComboBox::SetText(std::string text) {
 void TRtEmbeddedComboBox::SetItems(std::vector<std::string> items) {
     items_ = std::move(items);
     if (itemIndex_ >= static_cast<int32_t>(items_.size())) itemIndex_ = -1;
+    StateChanged();
 }
 
 void TRtEmbeddedComboBox::SetItemIndex(int32_t index) {
@@ -52,6 +86,18 @@ void TRtEmbeddedComboBox::SetItemIndex(int32_t index) {
     // Selecting an item shows it in the edit part.
     if (index >= 0) text_ = items_[static_cast<std::size_t>(index)];
     Changed();
+}
+
+void TRtEmbeddedComboBox::AddItem(std::string item) {
+    items_.push_back(std::move(item));
+    StateChanged();
+}
+
+void TRtEmbeddedComboBox::AppendToItem(int32_t index, std::string_view text) {
+    if (index < 0 || index >= static_cast<int32_t>(items_.size())) return;
+    items_[static_cast<std::size_t>(index)] += text;
+    if (index == itemIndex_) text_ = items_[static_cast<std::size_t>(index)];
+    StateChanged();
 }
 
 int32_t TRtEmbeddedComboBox::IndexOf(std::string_view item) const {
@@ -80,6 +126,17 @@ std::string MemoControl::Text() const {
 
 void MemoControl::SetText(std::string_view text) {
     SetLines(SplitTextLines(text));
+}
+
+void MemoControl::AppendToLastLine(std::string_view text) {
+    if (lines_.empty()) lines_.emplace_back();
+    lines_.back() += text;
+    Changed();
+}
+
+void MemoControl::AddLine() {
+    lines_.emplace_back();
+    Changed();
 }
 
 std::string JoinTextLines(const std::vector<std::string>& lines) {

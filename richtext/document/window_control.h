@@ -13,16 +13,52 @@
 namespace lks::richtext {
 
 class TRtObject;
+class WindowControl;
 
-// A window that hosts an object's embedded control; opaque to the engine.
-using ObjectParentWindow = const void*;
+// The window layer that shows controls as real widgets over an editor window. It is told
+// whenever a control it hosts changes (placed, shown, hidden, a new value or look), and when
+// the control leaves it (another host takes it, or the control is destroyed).
+class ControlHost {
+  public:
+    virtual void ControlChanged(WindowControl& control) = 0;
+    virtual void ControlRemoved(WindowControl& control) = 0;
+
+  protected:
+    ~ControlHost() = default;
+};
+
+// The window that hosts an object's embedded control.
+using ObjectParentWindow = ControlHost*;
+
+// Buttons and shift-state bits of a mouse event over a control.
+enum class ControlMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+inline constexpr uint32_t kShiftKey = 0x1;
+inline constexpr uint32_t kAltKey = 0x2;
+inline constexpr uint32_t kCtrlKey = 0x4;
+
+// A mouse event over a control: the point in the control's pixels.
+struct ControlMouse {
+    ControlMouseButton Button = ControlMouseButton::mbLeft;
+    uint32_t Shift = 0;
+    int X = 0;
+    int Y = 0;
+};
+
+// The mouse events of an object's control (down, move, up, click); the sender is the object.
+struct ControlMouseHandlers {
+    std::function<void(TRtObject& sender, const ControlMouse& mouse)> OnMouseDown;
+    std::function<void(TRtObject& sender, const ControlMouse& mouse)> OnMouseMove;
+    std::function<void(TRtObject& sender, const ControlMouse& mouse)> OnMouseUp;
+    std::function<void(TRtObject& sender)> OnClick;
+};
 
 // The state of a window control that a form-control object owns: what a real widget shows
-// while the document is on screen, and what the object paints everywhere else. The editor's
-// window layer mirrors it into a widget over the text.
+// while the document is on screen, and what the object paints everywhere else. The host (the
+// editor's window layer) mirrors it into a widget over the text and writes what the user
+// enters back through the setters.
 class WindowControl {
   public:
-    virtual ~WindowControl() = default;
+    virtual ~WindowControl();
     WindowControl(const WindowControl&) = delete;
     WindowControl& operator=(const WindowControl&) = delete;
 
@@ -30,13 +66,18 @@ class WindowControl {
     platform::FontRequest Font;
     platform::Color FontColor = platform::colors::kWindowText;
     platform::Color Color = platform::colors::kWindow;
-    bool Visible = true;
     // Called when the control loses the focus, and when its value changes.
     std::function<void()> OnExit;
     std::function<void()> OnChange;
+    ControlMouseHandlers Mouse;
 
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+    // The host; a new host takes the control from the old one.
     ObjectParentWindow Parent() const { return parent_; }
-    void SetParent(ObjectParentWindow parent) { parent_ = parent; }
+    void SetParent(ObjectParentWindow parent);
+    // Drops the host without telling it (the host is going away).
+    void ForgetParent() { parent_ = nullptr; }
     // Position and size in the parent's pixels.
     const platform::PixelRect& Bounds() const { return bounds_; }
     int Width() const { return bounds_.Width(); }
@@ -44,18 +85,20 @@ class WindowControl {
     virtual void SetBounds(int left, int top, int width, int height);
     void SetLeft(int left) { SetBounds(left, bounds_.top, Width(), Height()); }
     // Asks the window layer to draw the control again.
-    void Repaint() { ++repaints_; }
+    void Repaint();
     int Repaints() const { return repaints_; }
+    // Tells the host that the state changed (after the looks or a caption were assigned).
+    void StateChanged();
 
   protected:
     WindowControl(int width, int height) : bounds_{0, 0, width, height} {}
-    void Changed() const {
-        if (OnChange) OnChange();
-    }
+    // A new value: the host shows it, and OnChange reports it.
+    void Changed();
 
   private:
     ObjectParentWindow parent_ = nullptr;
     platform::PixelRect bounds_;
+    bool visible_ = true;
     int repaints_ = 0;
 };
 
@@ -92,7 +135,9 @@ class TRtEmbeddedComboBox final : public WindowControl {
     void SetText(std::string text);
     const std::vector<std::string>& Items() const { return items_; }
     void SetItems(std::vector<std::string> items);
-    void AddItem(std::string item) { items_.push_back(std::move(item)); }
+    void AddItem(std::string item);
+    // Appends text to the item at index; an index outside the items changes nothing.
+    void AppendToItem(int32_t index, std::string_view text);
     // The selected item, -1 for none; an index outside the items selects none.
     int32_t ItemIndex() const { return itemIndex_; }
     void SetItemIndex(int32_t index);
@@ -132,6 +177,10 @@ class MemoControl final : public WindowControl {
     std::string Text() const;
     // Splits text into lines at CR LF, LF or CR.
     void SetText(std::string_view text);
+    // Appends text to the last line (starting one when there is none).
+    void AppendToLastLine(std::string_view text);
+    // Starts a new, empty last line.
+    void AddLine();
 
   private:
     std::vector<std::string> lines_;

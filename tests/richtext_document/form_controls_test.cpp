@@ -17,6 +17,7 @@
 #include "richtext/document/rtf_writer.h"
 #include "richtext/document/shape_object.h"
 #include "tests/doubles/platform/fake_printer_device.h"
+#include "tests/doubles/richtext/recording_control_host.h"
 #include "tests/richtext_document/rtf_read_support.h"
 #include "tests/richtext_document/text_support.h"
 
@@ -406,21 +407,21 @@ struct PlacingText : TRtRTFText {
 
 TEST(FormControls, ShowControlPlacesTheControlOverTheObject) {
     PlacingText text;
-    int window = 0;
+    RecordingControlHost window;
     TRtOEdit edit;
     edit.OwnerText = &text;
     edit.SetParentWindow(&window);
     edit.SetColor(platform::colors::kYellow);
-    EXPECT_FALSE(edit.GetControl()->Visible);
+    EXPECT_FALSE(edit.GetControl()->Visible());
     EXPECT_EQ(edit.GetControl()->Bounds().left, -1000);
     edit.ShowControl();
     const WindowControl& control = *edit.GetControl();
-    EXPECT_TRUE(control.Visible);
+    EXPECT_TRUE(control.Visible());
     EXPECT_EQ(control.Bounds(), (PixelRect{10, 20, 110, 70}));
     EXPECT_EQ(control.Parent(), &window);
     EXPECT_EQ(control.Color, platform::colors::kYellow);
     edit.HideControl();
-    EXPECT_FALSE(control.Visible);
+    EXPECT_FALSE(control.Visible());
 
     // A check box already in place is drawn again.
     TRtOCheckBox check;
@@ -452,12 +453,12 @@ TEST(FormControls, TheComboBoxKeepsItsHeightAtTheBottomOfItsRectangle) {
 }
 
 TEST(FormControls, ANewParentWindowHidesTheControlFirst) {
-    int one = 0;
-    int two = 0;
+    RecordingControlHost one;
+    RecordingControlHost two;
     TRtOMemo memo;
-    EXPECT_TRUE(memo.GetControl()->Visible);  // a memo starts visible
+    EXPECT_TRUE(memo.GetControl()->Visible());  // a memo starts visible
     memo.SetParentWindow(&one);
-    EXPECT_FALSE(memo.GetControl()->Visible);
+    EXPECT_FALSE(memo.GetControl()->Visible());
     EXPECT_EQ(memo.GetControl()->Parent(), &one);
     memo.SetParentWindow(nullptr);
     EXPECT_EQ(memo.ParentWindow(), &one);
@@ -482,7 +483,7 @@ TEST(FormControls, AnEditPaintsItsTextOnePixelInsideAndKeepsItsControlHidden) {
     EXPECT_EQ(canvas.fills[0].color, platform::colors::kYellow);
     ASSERT_FALSE(canvas.clipCalls.empty());
     EXPECT_EQ(canvas.clipCalls[0].rect, (PixelRect{100, 50, 200, 70}));
-    EXPECT_FALSE(edit.GetControl()->Visible);
+    EXPECT_FALSE(edit.GetControl()->Visible());
 
     // On a printer of 600 pixels an inch the image keeps its proportions.
     RecordingCanvas printer(600, 600);
@@ -526,7 +527,7 @@ TEST(FormControls, AComboBoxPaintsItsText) {
     combo.PaintToCanvas(canvas, {0, 0, 100, 20});
     ASSERT_EQ(canvas.texts.size(), 1u);
     EXPECT_EQ(canvas.texts[0].text, "Mrs");
-    EXPECT_FALSE(combo.GetControl()->Visible);
+    EXPECT_FALSE(combo.GetControl()->Visible());
 }
 
 TEST(FormControls, AMemoPaintsTheLinesThatFitWhole) {
@@ -539,7 +540,7 @@ TEST(FormControls, AMemoPaintsTheLinesThatFitWhole) {
     ASSERT_EQ(canvas.texts.size(), 2u);
     EXPECT_EQ(canvas.texts[0].text, "one");
     EXPECT_EQ(canvas.texts[1].y, h);
-    EXPECT_FALSE(memo.GetControl()->Visible);
+    EXPECT_FALSE(memo.GetControl()->Visible());
 }
 
 TEST(FormControls, ShapesAreDrawnInsideThePen) {

@@ -17,6 +17,7 @@
 #include "richtext/document/rt_object.h"
 #include "richtext/document/rtf_text_io.h"
 #include "tests/doubles/platform/fake_printer_device.h"
+#include "tests/doubles/richtext/recording_control_host.h"
 
 namespace lks::richtext {
 namespace {
@@ -366,7 +367,7 @@ TEST_F(ObjectStreams, ClicksToggleTheSelectionAndADoubleClickStartsEditing) {
     memo->ObjectDblClick();  // no parent window: selects none, no editing
     EXPECT_EQ(text.SelectedObject(), nullptr);
     EXPECT_EQ(memo->edits, 0);
-    int window = 0;
+    RecordingControlHost window;
     memo->SetParentWindow(&window);
     memo->ObjectDblClick();
     EXPECT_EQ(memo->edits, 1);

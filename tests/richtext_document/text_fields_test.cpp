@@ -213,10 +213,10 @@ TEST(TextFields, TagFields) {
     EXPECT_EQ(text, u" Name ");
 
     std::string html = "<p>";
-    tag.WriteHTML(html);
+    tag.WriteHTML(html, {});
     EXPECT_EQ(html, "<p>");
     tag.SetCode("<b>{Name}</b>");
-    tag.WriteHTML(html);
+    tag.WriteHTML(html, {});
     EXPECT_EQ(html, "<p><b>{Name}</b>");
 }
 

@@ -188,7 +188,7 @@ TEST_F(ObjectPaintTest, FormControlsAndShapesPaintImagesOfThemselvesInTheText) {
     for (const auto& t : canvas.texts)
         written = written || (t.text == "Smith" && t.x == left + 1015 && t.y == top + 115);
     EXPECT_TRUE(written);
-    EXPECT_FALSE(edit->GetControl()->Visible);
+    EXPECT_FALSE(edit->GetControl()->Visible());
 }
 
 TEST_F(ObjectPaintTest, PositionedObjectsAreCutOutOfTheClipBeforeTheText) {
