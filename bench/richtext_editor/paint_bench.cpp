@@ -67,6 +67,7 @@ class RepaintingWindow final : public EditorWindow {
         text_.PaintRect(0, 0, height_, width_);
         ++full;
     }
+    void ValidateEditorArea() override {}
     int strips = 0;
     int full = 0;
 

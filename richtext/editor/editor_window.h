@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/canvas.h"
+#include "richtext/document/window_control.h"
 
 namespace lks::richtext {
 
@@ -20,6 +21,12 @@ class EditorWindow {
     virtual void ScrollContent(int dx, int dy, const platform::PixelRect& clip) = 0;
     // Asks for a repaint of the whole client area.
     virtual void InvalidateAll() = 0;
+    // Marks the whole client area as painted, so that a control just shown over the text
+    // causes no repaint of it.
+    virtual void ValidateEditorArea() = 0;
+    // The host that shows the text's form controls over the window as live widgets; null
+    // for a window that shows them as pictures.
+    virtual ControlHost* Controls() { return nullptr; }
 };
 
 }  // namespace lks::richtext

@@ -5,10 +5,13 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/color.h"
 #include "platform/font_metrics.h"
+#include "richtext/document/rt_object.h"
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/editor/editor_window.h"
 #include "richtext/editor/font_cache.h"
@@ -343,6 +346,17 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // wide, as high as the line), or hides it with no line.
     void SetInsertMarker(TParagraph* par, TLine* line, platform::Color colour, int32_t index);
 
+    // ------------------------------------------------------------ form controls
+    // The editor window's control host: form controls painted on screen are shown there as
+    // live controls at their place; printing and windows without a host paint pictures.
+    ControlHost* EditorControlHost() override;
+    void ValidateEditorArea() override;
+    // ControlRect of the object's current placement, from where it is being placed or was
+    // painted last; true when it lies in the client area.
+    bool GetObjectScreenRect(TRtObjectBase& object) override;
+    // The canvas and rectangle of the placement being placed; false at any other time.
+    bool GetObjectRect(TRtObjectBase& object) override;
+
     // ------------------------------------------------------------ caret, hit testing, scrolling
     // The line at a document position; nothing matching gives the last line.
     bool FindLineAt(TParagraph*& par, TLine*& line, int32_t x, int32_t y) const;
@@ -466,6 +480,18 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     int32_t ToLayoutPx(int32_t screen) const { return ScreenToLayout(screen); }
     int32_t ToScreenPx(int32_t layout) const { return LayoutToScreen(layout); }
 
+    // Live form controls (text_paint_controls.cpp).
+    TRtObject* LiveControlObject(const TTextObj& record);
+    // Places the object's control over rect (canvas units) through its UpdateControl.
+    void PlaceControl(TRtObject& object, TTextObj& record, const platform::PixelRect& rect);
+    // Controls shown in the host, with their placements.
+    std::vector<std::pair<TRtObject*, TTextObj*>> ShownControls();
+    // After a scroll: moves the shown controls with the text, hiding those out of view.
+    void MoveShownControls();
+    // After a paint of area (window pixels): hides the shown controls in it whose objects
+    // were not placed there.
+    void HideStrayControls(const platform::PixelRect& area);
+
     int zoom_ = 100;
     int32_t canvasExtent_ = 1440;
     int32_t zoomedScreenPpi_ = 96;
@@ -495,6 +521,12 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     bool selLengthGiven_ = false;
     const TParagraph* lastAttrParagraph_ = nullptr;
     std::vector<PaintedObject> paintedObjects_;
+    // The placement whose control is being placed, and its rectangle (canvas units).
+    struct ControlPlacing {
+        const TTextObj* Record = nullptr;
+        platform::PixelRect Rect;
+    } placing_;
+    std::vector<const TTextObj*> placedControls_;  // by the paint under way
     // Kept as a paragraph and an offset in it, so that re-breaking lines keeps it in place.
     struct InsertMarker {
         bool Shown = false;

@@ -300,6 +300,7 @@ void TRtRTFTextPaint::ScrollBy(int dx, int dy, int32_t amountScreen) {
     } else {
         PaintAll();
     }
+    MoveShownControls();
     if (vertical) {
         if (Notify.OnVertScrollBar) Notify.OnVertScrollBar();
     } else {

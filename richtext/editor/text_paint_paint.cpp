@@ -158,6 +158,7 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
     if (SuspendFormatting || (OutputMode & kOutLocked) != 0) return;
     if (Notify.OnHideCaret) Notify.OnHideCaret();
     painting_ = true;
+    placedControls_.clear();
     const int32_t rectTop = ToLayoutPx(y);
     const int32_t rectBottom = ToLayoutPx(y + height);
     const int32_t rectLeft = ToLayoutPx(x);
@@ -231,6 +232,8 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
     // Objects that lie over the text are painted again on top of it.
     PaintFloatingObjects(false, false);
     painting_ = false;
+    HideStrayControls({x, y, x + width, y + height});
+    placedControls_.clear();
     if (Notify.OnShowCaret) Notify.OnShowCaret();
 }
 
@@ -916,7 +919,10 @@ void TRtRTFTextPaint::PaintObject(const platform::PixelRect& rect, TTextObj& rec
         return;
     }
     try {
-        record.Object->PaintToCanvas(*canvas, rect);
+        if (TRtObject* live = LiveControlObject(record))
+            PlaceControl(*live, record, rect);
+        else
+            record.Object->PaintToCanvas(*canvas, rect);
     } catch (...) {
         // An object that cannot paint leaves the paint path; the text goes on.
         record.Object.reset();

@@ -20,6 +20,7 @@ class RecordingWindow final : public EditorWindow {
         scrolls.emplace_back(dx, dy);
     }
     void InvalidateAll() override { ++invalidated; }
+    void ValidateEditorArea() override {}
 
     bool accepts = true;
     int posted = 0;

@@ -9,6 +9,7 @@
 #include "richtext/editor/text_paint.h"
 #include "tests/doubles/platform/fake_printer_device.h"
 #include "tests/doubles/platform/fixed_font_metrics.h"
+#include "tests/doubles/richtext/recording_control_host.h"
 
 namespace lks::richtext {
 namespace {
@@ -189,6 +190,56 @@ TEST_F(ObjectPaintTest, FormControlsAndShapesPaintImagesOfThemselvesInTheText) {
         written = written || (t.text == "Smith" && t.x == left + 1015 && t.y == top + 115);
     EXPECT_TRUE(written);
     EXPECT_FALSE(edit->GetControl()->Visible());
+}
+
+// A window that shows live controls through a host, and counts what it is told.
+class HostingWindow final : public EditorWindow {
+  public:
+    bool PostUpdateMessage() override { return true; }
+    void ScrollContent(int, int, const platform::PixelRect&) override {}
+    void InvalidateAll() override {}
+    void ValidateEditorArea() override { ++validations; }
+    ControlHost* Controls() override { return &host; }
+
+    RecordingControlHost host;
+    int validations = 0;
+};
+
+TEST_F(ObjectPaintTest, AWindowWithAControlHostShowsFormControlsLiveAtTheirPixels) {
+    HostingWindow window;
+    text.SetEditorWindow(&window);
+    text.SetParagraphText(0, u"first", &attr);
+    auto edit = std::make_shared<TRtOEdit>();
+    edit->OwnerText = &text;
+    edit->SetText("Smith");
+    Positioned(edit, 0, 1500, 300);
+    Paint();
+    const WindowControl& control = *edit->GetControl();
+    EXPECT_TRUE(control.Visible());
+    EXPECT_EQ(control.Parent(), &window.host);
+    EXPECT_GE(window.validations, 1);
+    // Twips of the layout become window pixels.
+    const int32_t left = text.ScreenToLayout(text.LeftPageOffset()) + 1500;
+    const int32_t top = text.FirstPar()->FirstLine->Y + 300;
+    EXPECT_EQ(
+        control.Bounds(),
+        (platform::PixelRect{text.LayoutToScreen(left), text.LayoutToScreen(top),
+                             text.LayoutToScreen(left + 300), text.LayoutToScreen(top + 200)}));
+    EXPECT_EQ(edit->ControlRect, control.Bounds());
+    for (const auto& t : canvas.texts) EXPECT_NE(t.text, "Smith");  // shown, not painted
+
+    // Printing paints the image and hides the control.
+    canvas.texts.clear();
+    text.OutputMode |= kOutPrinting;
+    Paint();
+    text.OutputMode &= ~kOutPrinting;
+    bool written = false;
+    for (const auto& t : canvas.texts) written = written || t.text == "Smith";
+    EXPECT_TRUE(written);
+    EXPECT_FALSE(control.Visible());
+
+    edit->GetControl()->SetParent(nullptr);
+    text.SetEditorWindow(nullptr);
 }
 
 TEST_F(ObjectPaintTest, PositionedObjectsAreCutOutOfTheClipBeforeTheText) {

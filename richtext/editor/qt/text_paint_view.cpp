@@ -24,7 +24,7 @@ const QEvent::Type TextPaintView::kUpdateEvent =
     static_cast<QEvent::Type>(QEvent::User + kUpdateMessage);
 
 TextPaintView::TextPaintView(TRtRTFTextPaint& engine, QWidget* parent)
-    : QWidget(parent), engine_(engine) {
+    : QWidget(parent), engine_(engine), controls_(std::make_unique<FormControlHost>(*this)) {
     setObjectName("TextPaintView");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -33,6 +33,7 @@ TextPaintView::TextPaintView(TRtRTFTextPaint& engine, QWidget* parent)
 
 TextPaintView::~TextPaintView() {
     engine_.SetEditorWindow(nullptr);
+    controls_.reset();  // before the widgets it made go with the window
 }
 
 bool TextPaintView::PostUpdateMessage() {

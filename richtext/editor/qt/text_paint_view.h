@@ -3,8 +3,10 @@
 #include <QEvent>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
 #include "richtext/editor/editor_window.h"
+#include "richtext/editor/qt/form_control_host.h"
 
 namespace lks::richtext {
 
@@ -31,6 +33,12 @@ class TextPaintView : public QWidget, public EditorWindow {
     bool PostUpdateMessage() override;
     void ScrollContent(int dx, int dy, const platform::PixelRect& clip) override;
     void InvalidateAll() override { update(); }
+    // Qt repaints only what a moved or shown child widget uncovers, which does need
+    // painting; nothing else is pending here, so this only counts the calls.
+    void ValidateEditorArea() override { ++validations_; }
+    int Validations() const { return validations_; }
+    // The host of the live form controls over the view.
+    FormControlHost* Controls() override { return controls_.get(); }
 
   signals:
     // The update kinds (bit n for kind n) read when the deferred-update message arrived.
@@ -45,7 +53,9 @@ class TextPaintView : public QWidget, public EditorWindow {
 
   private:
     TRtRTFTextPaint& engine_;
+    std::unique_ptr<FormControlHost> controls_;
     int handledUpdates_ = 0;
+    int validations_ = 0;
 };
 
 }  // namespace lks::richtext
