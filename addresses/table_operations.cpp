@@ -3,6 +3,7 @@
 #include "addresses/address_dbi.h"
 #include "addresses/address_table.h"
 #include "addresses/address_table_files.h"
+#include "addresses/date_field_check.h"
 #include "addresses/table_backup_commands.h"
 #include "addresses/table_position.h"
 #include "addresses/zip_report.h"
@@ -286,6 +287,22 @@ void TableOperations::OptimizeTable(std::string_view indexName) {
         context_.progress.ProcessMessages();
     };
     address.OptimizeTable(indexName, false);
+}
+
+void TableOperations::ScanDateFields() {
+    TLksTable& address = context_.address;
+    BulkRun run(context_.state, context_.progress, {&address});
+    context_.progress.ShowText(kScanningDateFieldsText);
+    address.CheckBrowseMode();
+    SavedOrder order(address);
+    const platform::Finally back([&] {
+        order.Restore();
+        if (address.Active()) address.First();
+    });
+    WalkInNaturalOrder([](TLksTable& table) {
+        CheckRecordDates(table);
+        return false;
+    });
 }
 
 void TableOperations::RunImportWizard(AddressImportExport& forms) {

@@ -61,6 +61,10 @@ class TableOperations {
     // Rewrites the table in the order of the index and opens it again (also when the
     // rewrite fails, the table then as it was).
     void OptimizeTable(std::string_view indexName);
+    // Puts the date fields of every record of the view in order (CheckRecordDates), walking
+    // in storage order so that a changed date moves no record past the walk; the table is
+    // left on its first record in its own order.
+    void ScanDateFields();
 
     // The import wizard into the table: its controls stopped and the table in natural
     // order meanwhile, then reopened in the order of LAST (also when the import fails).

@@ -41,6 +41,20 @@ TEST_F(TableOperationsTest, SaveAsCopiesEveryRecordAndSaysSaved) {
     EXPECT_EQ(address_.FieldByName("LAST").AsString(), "Brown");  // still on its record
 }
 
+TEST_F(TableOperationsTest, SaveAsOfAFilteredTableCopiesEveryRecord) {
+    // The copy is the engine's table copy, which no filter narrows: a backup taken while the
+    // view is filtered still holds the records the filter hides.
+    Open(kThree, "LAST");
+    address_.SetOnFilterRecord([](platform::TDataSet& data, bool& accept) {
+        accept = data.FieldByName("LAST").AsString() == "Smith";
+    });
+    address_.SetFiltered(true);
+    TableOperations(Context()).SaveTableAs(File("Copy"));
+    EXPECT_EQ(LastMessage(), File("Copy.DAT").string() + " saved");
+    EXPECT_EQ(CountTableRecords(File("Copy.DAT")), 3);
+    EXPECT_TRUE(address_.Filtered());
+}
+
 TEST_F(TableOperationsTest, SaveAsOverAnExistingFileAsksFirst) {
     Open(kThree);
     testing::MakeAddressTable(File("Old.DAT"), {{{"LAST", "Old"}}});
