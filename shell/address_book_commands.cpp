@@ -63,9 +63,9 @@ void AddressBookCommands::Register() {
 
     // The tab's buttons run the handler of their own name.
     for (const char* button :
-         {"NewBookCMD", "OpenBookCMD", "NewAddressCMD", "DeleteBkCMD", "SearchBkCMD", "BkCapsCMD",
-          "bkMixedCMD", "bkLowerCMD", "VoicePhone2CMD", "SaveChangesCMD", "AddBkTitleCMD",
-          "PasteBkCMD", "CopyBkClipboardCMD", "ClearBookCMD", "NoteCMD", "UseCMD"}) {
+         {"NewBookCMD", "OpenBookCMD", "NewAddressCMD", "DeleteBkCMD", "BkCapsCMD", "bkMixedCMD",
+          "bkLowerCMD", "VoicePhone2CMD", "SaveChangesCMD", "AddBkTitleCMD", "PasteBkCMD",
+          "CopyBkClipboardCMD", "ClearBookCMD", "NoteCMD", "UseCMD"}) {
         auto* control = form.findChild<QAbstractButton*>(button);
         if (control == nullptr) continue;
         const std::string handler = std::string(button) + "Click";

@@ -166,6 +166,12 @@ addresses::TableOperations AddressTableDataModule::TableOps() {
                                        host_->Module().Globals().ProgramDir});
 }
 
+addresses::AddressTableContext AddressTableDataModule::TableContext() {
+    addresses::TDBIDM& module = host_->Module();
+    return {module.tblAddress(), module.tblSpare(),  host_->Dialogs(),
+            host_->Progress(),   host_->BulkState(), module.Globals().ProgramDir};
+}
+
 void AddressTableDataModule::SetDisplay(AddressTableDisplay* display) {
     host_->display = display;
 }

@@ -14,6 +14,7 @@ class Dialogs;
 namespace lks::addresses {
 class TDBIDM;
 class TableOperations;
+struct AddressTableContext;
 }  // namespace lks::addresses
 
 namespace lks::shell {
@@ -33,6 +34,9 @@ class AddressTableDataModule final : public AddressTableModule {
     addresses::TDBIDM& Module();
     // The operations on the whole table, their progress on the main window's warning panel.
     addresses::TableOperations TableOps();
+    // The tables, busy state and progress the table-wide operations share, for the windows
+    // that run such work themselves.
+    addresses::AddressTableContext TableContext();
 
     void SetDisplay(AddressTableDisplay* display) override;
     // The grid whose layout a table's configuration record saves and loads; null: none.

@@ -34,6 +34,7 @@
 #include "shell/core/settings_file.h"
 #include "shell/core/settings_writers.h"
 #include "shell/database_tab_commands.h"
+#include "shell/database_tool_commands.h"
 #include "shell/database_view_commands.h"
 #include "shell/input_dlg.h"
 #include "shell/popup_form.h"
@@ -209,6 +210,7 @@ void TMainForm::RegisterOwnCommands() {
     SetCommand("ZoomMenuClick", [this](QAction* sender) { ZoomMenuClick(sender); });
     RegisterDatabaseTabCommands(*this);
     RegisterDatabaseViewCommands(*this);
+    RegisterDatabaseToolCommands(*this);
 }
 
 void TMainForm::RunHook(const std::string& name) {

@@ -373,6 +373,8 @@ TEST_F(AddressBookTabTest, ThePopUpMenuNamesTheSelectedEntry) {
 }
 
 TEST_F(AddressBookTabTest, TheSearchFormSelectsAnEntryAndGivesItsLinesToTheEnvelope) {
+    // The book is the address source: the Search button searches the book.
+    t.harness.globals.DatabaseMode = false;
     OnNextModal([](QDialog& form) {
         Component<QLineEdit>(form, "edSearch")->setText("smi");
         Component<QPushButton>(form, "SrchDescriptionCMD")->click();

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "shell/address_table_data_module.h"
+#include "shell/address_view_objects.h"
 
 namespace lks::shell::testing {
 
@@ -66,7 +67,8 @@ std::string ScriptedTableFileDialog::Execute(const addresses::TFileDialogSetup& 
 }
 
 AddressTableForm::AddressTableForm(const std::vector<AddressRow>& rows,
-                                   const std::string& tableName, bool realFieldValueForm) {
+                                   const std::string& tableName, bool realFieldValueForm,
+                                   bool viewObjects) {
     fs::create_directories(DataDir());
     tableFile = DataDir() / tableName;
     MakeAddressTableFile(tableFile, rows);
@@ -76,6 +78,7 @@ AddressTableForm::AddressTableForm(const std::vector<AddressRow>& rows,
     h.makers.addressTable = [this] {
         return std::make_unique<AddressTableDataModule>(h.globals, *h.settings, h.dialogs);
     };
+    if (viewObjects) UseAddressViewObjects(h.makers, h.modules, h.globals, h.dialogs);
     form = &h.Create();
     auto dialog = std::make_unique<ScriptedTableFileDialog>();
     files = dialog.get();

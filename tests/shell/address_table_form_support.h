@@ -51,10 +51,11 @@ class ScriptedTableFileDialog final : public TableFileDialog {
 class AddressTableForm {
   public:
     // With `realFieldValueForm` the program's field-value form shows; otherwise the test
-    // records its showing.
+    // records its showing. With `viewObjects` the window's filter criteria and grid columns
+    // are the address data's, as the program makes them.
     explicit AddressTableForm(const std::vector<AddressRow>& rows,
                               const std::string& tableName = "Clients.dat",
-                              bool realFieldValueForm = false);
+                              bool realFieldValueForm = false, bool viewObjects = false);
 
     std::filesystem::path DataDir() const { return h.Data() / "Data"; }
     addresses::TDBIDM& Module();

@@ -1,0 +1,241 @@
+// The Database tab's search and tool windows on a real address table of a few hundred
+// records: the quick search behind the three Search buttons, duplicate records, the table's
+// backup and restore, the backup of all data, the ZIP+4 page and the check of the date fields.
+#include "addresses/address_data_module.h"
+#include "addresses/address_dbi.h"
+#include "tabledb/table.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTextEdit>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/shell/address_table_form_support.h"
+#include "tests/shell/gui_app_support.h"
+
+namespace lks::shell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRecords = 300;
+
+// The window over the table, with the filter criteria and grid columns the program makes.
+AddressTableForm Tools(const std::vector<AddressRow>& rows) {
+    return AddressTableForm(rows, "Clients.dat", false, true);
+}
+
+// The next modal window: its object name is kept, then `act` runs on it (it must end it).
+struct ModalWindow {
+    std::string name;
+    QString title;
+};
+
+void OnNextWindow(ModalWindow& seen, std::function<void(QDialog&)> act) {
+    OnNextModal([&seen, act = std::move(act)](QWidget& window) {
+        seen.name = window.objectName().toStdString();
+        seen.title = window.windowTitle();
+        auto* dialog = qobject_cast<QDialog*>(&window);
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+    });
+}
+
+void Close(QDialog& dialog) {
+    dialog.reject();
+}
+
+void ClickButton(const QObject& owner, const char* name) {
+    Component<QAbstractButton>(owner, name)->click();
+}
+
+std::string EnvelopeText(TMainForm& form) {
+    return Component<QTextEdit>(form, "AddressMemo")->toPlainText().toStdString();
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+// Types into the quick search and closes it.
+void SearchFor(QDialog& search, const QString& text) {
+    Component<QLineEdit>(search, "edInput")->setText(text);
+    ClickButton(search, "CloseCMD");
+}
+
+TEST(QuickSearch, TheSearchButtonFindsTheRecordAndGivesItsAddressToTheEnvelope) {
+    AddressTableForm t = Tools(NumberedRows(kRecords));
+    ModalWindow seen;
+    OnNextWindow(seen, [](QDialog& search) { SearchFor(search, "last12"); });
+    ClickButton(*t.form, "searchDibCMD");
+    EXPECT_EQ(seen.name, "QuickSearchForm");
+    EXPECT_EQ(t.Current("LAST"), "Last120");
+    const std::string lines = Joined(t.Module().AddDbi().GetAddressLines());
+    EXPECT_NE(lines.find("Last120"), std::string::npos) << lines;
+    EXPECT_EQ(EnvelopeText(*t.form), lines);
+    EXPECT_TRUE(t.Messages().empty());
+}
+
+TEST(QuickSearch, TheOtherTabsSearchButtonsSearchTheTableWhileItIsTheAddressSource) {
+    for (const char* button : {"SearchBkCMD", "SearchCMD"}) {
+        SCOPED_TRACE(button);
+        AddressTableForm t = Tools(NumberedRows(kRecords));
+        ASSERT_TRUE(t.h.globals.DatabaseMode);
+        ModalWindow seen;
+        OnNextWindow(seen, [](QDialog& search) { SearchFor(search, "Last2"); });
+        ClickButton(*t.form, button);
+        EXPECT_EQ(seen.name, "QuickSearchForm");
+        EXPECT_EQ(t.Current("LAST"), "Last200");
+        EXPECT_NE(EnvelopeText(*t.form).find("Last200"), std::string::npos);
+    }
+}
+
+TEST(QuickSearch, WhileTheBookIsTheAddressSourceTheSearchButtonsSearchTheBook) {
+    AddressTableForm t = Tools(NumberedRows(20));
+    t.h.globals.DatabaseMode = false;
+    for (const char* button : {"SearchBkCMD", "SearchCMD"}) {
+        SCOPED_TRACE(button);
+        ModalWindow seen;
+        OnNextWindow(seen, Close);
+        ClickButton(*t.form, button);
+        EXPECT_EQ(seen.name, "BookSrchForm");
+    }
+    EXPECT_EQ(t.Current("LAST"), "Last000");
+}
+
+TEST(DuplicateRecords, TheWindowFindsTheDuplicatesOfTheOpenTableAndDeletesThem) {
+    std::vector<AddressRow> rows = NumberedRows(kRecords);
+    for (int i = 0; i < 3; ++i)
+        rows.push_back({{"LAST", "Twin"}, {"FIRST", "ann"}, {"CITY", "x"}, {"ZIP", "12345"}});
+    AddressTableForm t = Tools(rows);
+    t.h.dialogs.Answer("Yes");  // delete them now
+    t.h.dialogs.Answer("Yes");  // the tagged records of the list
+    ModalWindow seen;
+    OnNextWindow(seen, [](QDialog& window) {
+        ClickButton(window, "FindDupesCMD");
+        ClickButton(window, "CloseCMD");
+    });
+    t.Choose("ManageDuplicateEntries1");
+    EXPECT_EQ(seen.name, "DuplicateForm");
+    EXPECT_EQ(seen.title, "Manage Duplicate Records");
+    ASSERT_EQ(t.Messages().size(), 2u);
+    EXPECT_EQ(t.Messages()[0].substr(0, 40), "2 probable duplicate records were found.");
+    EXPECT_EQ(t.Table().RecordCount(), kRecords + 1);
+    std::vector<std::string> last = t.Column("LAST");
+    EXPECT_EQ(std::count(last.begin(), last.end(), "Twin"), 1);
+}
+
+TEST(TableBackup, BackupAndRestoreWindowsWorkOnTheOpenTable) {
+    AddressTableForm t = Tools(NumberedRows(kRecords));
+    const fs::path folder = t.h.Data() / "Backups";
+    fs::create_directories(folder);
+    ModalWindow seen;
+    OnNextWindow(seen, [&folder](QDialog& window) {
+        Component<QLineEdit>(window, "Edit1")->setText(QString::fromStdString(folder.string()));
+        ClickButton(window, "BackupCMD");
+    });
+    t.h.dialogs.Answer("OK");
+    t.Choose("BackupCurrentDatabase1");
+    EXPECT_EQ(seen.name, "BackupCurrentTableForm");
+    EXPECT_TRUE(fs::exists(folder / "Clients.zip"));
+
+    QStringList listed;
+    OnNextWindow(seen, [&listed](QDialog& window) {
+        // The folder backed up to is remembered.
+        auto* list = Component<QListWidget>(window, "ListBox1");
+        for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+        ClickButton(window, "CloseCMD");
+    });
+    t.Choose("RestorefromBackup1");
+    EXPECT_EQ(seen.name, "RestoreTableForm");
+    EXPECT_EQ(listed, QStringList{QString::fromStdString((folder / "Clients.zip").string())});
+    EXPECT_EQ(t.Table().RecordCount(), kRecords);
+}
+
+TEST(TableBackup, ClosingWithTheBackupWarningAnsweredYesOpensTheTableBackup) {
+    AddressTableForm t = Tools(NumberedRows(10));
+    t.h.globals.WarnForBackUpData = true;
+    t.h.backupWarningResult = BackupWarning::kBackUp;
+    ModalWindow seen;
+    OnNextWindow(seen, Close);
+    EXPECT_TRUE(t.form->FormCloseQuery());
+    EXPECT_EQ(seen.name, "BackupCurrentTableForm");
+}
+
+TEST(DataBackup, BothMenuItemsOpenTheBackupAndRestoreWindow) {
+    AddressTableForm t = Tools(NumberedRows(10));
+    for (const char* item : {"BackupData1", "BackupData2"}) {
+        SCOPED_TRACE(item);
+        ModalWindow seen;
+        OnNextWindow(seen, Close);
+        t.Choose(item);
+        EXPECT_EQ(seen.name, "TBkUpRestoreForm");
+    }
+    EXPECT_TRUE(t.Messages().empty());
+}
+
+TEST(WebZip, EveryTabsHelpMenuOpensTheVerificationPage) {
+    AddressTableForm t = Tools(NumberedRows(10));
+    for (const char* item : {"WebZip4Verification1", "WebZip4Verification2", "WebZip4Verification3",
+                             "WebZip4Verification4", "WebZip4Verification5"}) {
+        SCOPED_TRACE(item);
+        ModalWindow seen;
+        OnNextWindow(seen, [](QDialog& page) { ClickButton(page, "CloseCMD"); });
+        t.Choose(item);
+        EXPECT_EQ(seen.name, "WebZipForm");
+        EXPECT_EQ(seen.title, "Web Zip + 4 Verification");
+    }
+}
+
+TEST(CheckDateFormats, PutsTheDatesOfEveryRecordInOrderAndShowsTheFirstRecord) {
+    std::vector<AddressRow> rows = NumberedRows(kRecords);
+    rows[5]["ENTDATE"] = "01/05/0098";
+    rows[6]["LASTUSED"] = "02/29/0096";
+    rows[7]["MISCDATE"] = "07/04/2021";
+    rows[250]["MISCDATE2"] = "12/31/0049";
+    AddressTableForm t = Tools(rows);
+    t.GoTo("Last150");
+    t.Choose("ScanDateFormats1");
+    const std::vector<std::string> entered = t.Column("ENTDATE");
+    EXPECT_EQ(entered[5], "01/05/1998");
+    EXPECT_EQ(t.Column("LASTUSED")[6], "02/29/1996");
+    EXPECT_EQ(t.Column("MISCDATE")[7], "07/04/2021");
+    EXPECT_EQ(t.Column("MISCDATE2")[250], "12/31/2049");
+    EXPECT_EQ(entered[0], "");
+    EXPECT_EQ(t.Current("LAST"), "Last000");
+    EXPECT_EQ(t.Table().IndexName(), "LAST");
+    EXPECT_TRUE(Component<QLabel>(*t.form, "pnlWarning")->isHidden());
+    EXPECT_TRUE(t.Messages().empty());
+}
+
+TEST(StandIn, WithoutTheAddressTableTheCommandsSaySoAndOpenNothing) {
+    MainFormHarness h;
+    TMainForm& form = h.Create();
+    for (const char* handler : {"ManageDuplicateEntries1Click", "ScanDateFormats1Click",
+                                "BackupCurrentDatabase1Click", "searchDibCMDClick"}) {
+        h.dialogs.Answer("OK");
+        form.RunCommand(handler);
+    }
+    EXPECT_EQ(MessageTexts(h.dialogs),
+              (std::vector<std::string>{
+                  "\"Manage Duplicate Entries...\" is not available in this version of Larkspur "
+                  "yet.",
+                  "\"Check Date Formats\" is not available in this version of Larkspur yet.",
+                  "\"Backup Current Database...\" is not available in this version of Larkspur "
+                  "yet.",
+                  "\"Search\" is not available in this version of Larkspur yet."}));
+}
+
+}  // namespace
+}  // namespace lks::shell::testing
