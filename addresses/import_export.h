@@ -12,11 +12,15 @@ class TLksTable;
 
 namespace lks::addresses {
 
+// What the import wizard does with the table's records: the wizard's own mode 0 appends, 4
+// replaces the contents; Keep leaves the mode the wizard has (a new, empty table).
+enum class ImportWizardMode { Keep, Append, Replace };
+
 class AddressImportExport {
   public:
     virtual ~AddressImportExport() = default;
-    // The import wizard, reading into the table (open, in natural order).
-    virtual void RunImportWizard(tabledb::TLksTable& table) = 0;
+    // The import wizard, reading into the table (open, in natural order) in that mode.
+    virtual void RunImportWizard(tabledb::TLksTable& table, ImportWizardMode mode) = 0;
     // The export wizard on the table; its result.
     virtual int RunExportWizard(tabledb::TLksTable& table) = 0;
     // The spreadsheet writers: the file, the table's columns; their result.

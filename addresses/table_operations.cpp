@@ -305,7 +305,7 @@ void TableOperations::ScanDateFields() {
     });
 }
 
-void TableOperations::RunImportWizard(AddressImportExport& forms) {
+void TableOperations::RunImportWizard(AddressImportExport& forms, ImportWizardMode mode) {
     TLksTable& address = context_.address;
     context_.progress.ProcessMessages();
     {
@@ -317,7 +317,7 @@ void TableOperations::RunImportWizard(AddressImportExport& forms) {
         address.Close();
         address.Open();
         address.SetIndexName("");
-        forms.RunImportWizard(address);
+        forms.RunImportWizard(address, mode);
     }
     address.SetIndexName("LAST");
 }

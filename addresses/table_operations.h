@@ -68,7 +68,8 @@ class TableOperations {
 
     // The import wizard into the table: its controls stopped and the table in natural
     // order meanwhile, then reopened in the order of LAST (also when the import fails).
-    void RunImportWizard(AddressImportExport& forms);
+    void RunImportWizard(AddressImportExport& forms,
+                         ImportWizardMode mode = ImportWizardMode::Keep);
     int RunExportWizard(AddressImportExport& forms);
     int ExportToXls(AddressImportExport& forms, const std::filesystem::path& file);
     int ExportToExcel(AddressImportExport& forms, const std::filesystem::path& file);

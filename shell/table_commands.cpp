@@ -12,6 +12,7 @@
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
 #include "shell/core/modal_result.h"
+#include "shell/exchange_forms.h"
 #include "shell/main_form.h"
 #include "shell/question_routines.h"
 #include "shell/shell_dialogs.h"
@@ -411,12 +412,33 @@ void TableCommands::Import1Click() {
     const int answer = shellDialogs_.ShowThreeButtonDialog(kImportQuestion, kImportToNew,
                                                            "Append to Current File?",
                                                            "Replace Contents of Current File");
-    if (answer != mrYes && answer != mrNo && answer != mrCancel) return;
-    // The wizard does not take a mode yet: it would append what the user asked to replace.
-    if (answer == mrCancel) return NotAvailable("Replace Contents of Current File");
+    addresses::ImportWizardMode mode = addresses::ImportWizardMode::Keep;
+    if (answer == mrNo)
+        mode = addresses::ImportWizardMode::Append;
+    else if (answer == mrCancel)
+        mode = addresses::ImportWizardMode::Replace;
+    else if (answer != mrYes)
+        return;
     if (answer == mrYes && !ImportToNewTable()) return;
+    // The question answers Cancel also when it is closed: the records go only when the user
+    // says so once more.
+    if (mode == addresses::ImportWizardMode::Replace && !ConfirmReplace()) return;
     const platform::Finally refresh([this] { form_.RefreshDatabaseStatus(); });
-    table_.TableOps().RunImportWizard(*importExport_);
+    table_.TableOps().RunImportWizard(*importExport_, mode);
+}
+
+bool TableCommands::ConfirmReplace() {
+    const int count = table_.RecordCount();
+    const std::string text = "This will replace all " + std::to_string(count) + " " +
+                             (count < 2 ? "address" : "addresses") + " in " +
+                             FileNameOf(g_.AddressFileName) +
+                             " with the imported records.\r\n\r\nContinue?";
+    return dialogs_.ShowMessage({MessageKind::Warning, Buttons::YesNo, text}) == DialogResult::Yes;
+}
+
+void TableCommands::ExporttoTextFile1Click() {
+    if (exchangeForms_ == nullptr) return NotAvailable("Export to &Text File");
+    exchangeForms_->SelectFieldsExport(ExportSource::AddressTable);
 }
 
 void TableCommands::ExportDataClick() {
@@ -425,7 +447,10 @@ void TableCommands::ExportDataClick() {
 }
 
 void TableCommands::ExporttoExcelFile1Click() {
-    if (importExport_ == nullptr) return NotAvailable("Export to E&xcel File");
+    if (importExport_ == nullptr || exchangeForms_ == nullptr)
+        return NotAvailable("Export to E&xcel File");
+    const int how = exchangeForms_->ExcelExportOptions();
+    if (how != ExchangeForms::kWriteXlsFile && how != ExchangeForms::kThroughSpreadsheet) return;
     addresses::TFileDialogSetup setup;
     setup.InitialDir = g_.ProgramDir;
     setup.Filter = "Excel File    *.[xls]|*.xls|";
@@ -439,7 +464,9 @@ void TableCommands::ExporttoExcelFile1Click() {
                                   file + " already exists.\r\n\r\nOverwrite?"});
         if (answer != DialogResult::Yes) return;
     }
-    const int written = table_.TableOps().ExportToXls(*importExport_, file);
+    const int written = how == ExchangeForms::kWriteXlsFile
+                            ? table_.TableOps().ExportToXls(*importExport_, file)
+                            : table_.TableOps().ExportToExcel(*importExport_, file);
     if (Exists(file))
         Say(std::to_string(written) + " records converted to: " + file);
     else
@@ -478,6 +505,7 @@ void RegisterTableCommands(TMainForm& form, std::shared_ptr<TableCommands> comma
         {"ImportFromTextFile1Click", &TableCommands::ImportFromTextFile1Click},
         {"ImportAddressesFromOutlook1Click", &TableCommands::ImportAddressesFromOutlook1Click},
         {"Import1Click", &TableCommands::Import1Click},
+        {"ExporttoTextFile1Click", &TableCommands::ExporttoTextFile1Click},
         {"ExportDataClick", &TableCommands::ExportDataClick},
         {"ExporttoExcelFile1Click", &TableCommands::ExporttoExcelFile1Click},
     };

@@ -25,6 +25,7 @@ class AddressImportExport;
 namespace lks::shell {
 
 class AddressTableDataModule;
+class ExchangeForms;
 class ShellDialogs;
 class TMainForm;
 struct Globals;
@@ -40,6 +41,9 @@ class TableCommands {
 
     // The import and export forms; without them those commands say they are not available.
     void SetImportExport(addresses::AddressImportExport* forms) { importExport_ = forms; }
+    // The field-selection export and the Excel options forms; without them those commands say
+    // they are not available.
+    void SetExchangeForms(ExchangeForms* forms) { exchangeForms_ = forms; }
     // By default the desktop's program for text files.
     void SetTextFileViewer(TextFileViewer viewer) { viewer_ = std::move(viewer); }
 
@@ -61,6 +65,7 @@ class TableCommands {
     void ImportFromTextFile1Click();
     void ImportAddressesFromOutlook1Click();
     void Import1Click();
+    void ExporttoTextFile1Click();
     void ExportDataClick();
     void ExporttoExcelFile1Click();
     // The postal-code count of the ZIP prefix of that many characters.
@@ -83,6 +88,8 @@ class TableCommands {
     void AfterOpen();
     // "Import to NEW file?": a new empty current table; false when none was made.
     bool ImportToNewTable();
+    // Asks before an import replaces the open table's records.
+    bool ConfirmReplace();
     void NotAvailable(const char* caption);
 
     TMainForm& form_;
@@ -91,6 +98,7 @@ class TableCommands {
     platform::Dialogs& dialogs_;
     ShellDialogs& shellDialogs_;
     addresses::AddressImportExport* importExport_ = nullptr;
+    ExchangeForms* exchangeForms_ = nullptr;
     TextFileViewer viewer_;
 };
 

@@ -276,8 +276,9 @@ TEST_F(TableOperationsTest, ASecondOperationCannotStartWhileOneRuns) {
 // The import and export forms' stand-in: records what it was asked on which table state.
 class FormsStandIn : public AddressImportExport {
   public:
-    void RunImportWizard(tabledb::TLksTable& table) override {
+    void RunImportWizard(tabledb::TLksTable& table, ImportWizardMode mode) override {
         Calls.push_back("import " + table.IndexName() + (table.ControlsDisabled() ? " quiet" : ""));
+        Modes.push_back(mode);
         if (FailImport) throw std::runtime_error("import failed");
         testing::AddRows(table, {{{"LAST", "Imported"}}});
     }
@@ -296,6 +297,7 @@ class FormsStandIn : public AddressImportExport {
     void ImportTextFile() override { Calls.push_back("text"); }
 
     std::vector<std::string> Calls;
+    std::vector<ImportWizardMode> Modes;
     bool FailImport = false;
 };
 
@@ -308,6 +310,10 @@ TEST_F(TableOperationsTest, ImportRunsInNaturalOrderAndEndsInTheOrderOfLast) {
     EXPECT_EQ(address_.IndexName(), "LAST");
     EXPECT_EQ(address_.RecordCount(), 4);
     EXPECT_FALSE(address_.ControlsDisabled());
+    // The mode goes to the wizard as given.
+    ops.RunImportWizard(forms, ImportWizardMode::Replace);
+    EXPECT_EQ(forms.Modes,
+              (std::vector<ImportWizardMode>{ImportWizardMode::Keep, ImportWizardMode::Replace}));
 
     forms.FailImport = true;
     EXPECT_ANY_THROW(ops.RunImportWizard(forms));

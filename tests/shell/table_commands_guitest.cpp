@@ -21,6 +21,7 @@
 #include "shell/address_table_data_module.h"
 #include "shell/core/modal_result.h"
 #include "shell/table_commands.h"
+#include "tests/doubles/shell/recording_feature_forms.h"
 #include "tests/shell/main_form_support.h"
 
 namespace lks::shell {
@@ -69,8 +70,9 @@ class RecordingForms final : public addresses::AddressImportExport {
     std::vector<std::string> calls;
     bool writesFile = true;
 
-    void RunImportWizard(tabledb::TLksTable& table) override {
-        calls.push_back("wizard " + table.TableName());
+    void RunImportWizard(tabledb::TLksTable& table, addresses::ImportWizardMode mode) override {
+        static const char* const kModes[] = {"keep", "append", "replace"};
+        calls.push_back("wizard " + table.TableName() + " " + kModes[static_cast<int>(mode)]);
     }
     int RunExportWizard(tabledb::TLksTable&) override {
         calls.push_back("export wizard");
@@ -525,14 +527,28 @@ TEST_F(TableCommandsTest, ImportAsksWhereToAndANewFileCanBeCancelled) {
 
     h_.dialogs.AnswerThreeButton(mrNo);
     Choose("Import1");
-    EXPECT_EQ(forms.calls, std::vector<std::string>{"wizard Clients.dat"});
-    // Replacing the contents needs the wizard's mode, which it does not take yet.
+    EXPECT_EQ(forms.calls, std::vector<std::string>{"wizard Clients.dat append"});
+    // Replacing the contents is asked once more (the question also answers Cancel when it is
+    // closed); No imports nothing, Yes runs the wizard in its replacing mode.
+    const std::string replace =
+        "This will replace all 300 addresses in Clients.dat with the imported "
+        "records.\r\n\r\nContinue?";
     h_.dialogs.AnswerThreeButton(mrCancel);
-    h_.dialogs.Answer("OK");
+    h_.dialogs.Answer("No");
     Choose("Import1");
-    EXPECT_EQ(LastMessage(),
-              TMainForm::NotAvailableText("Replace Contents of Current File").toStdString());
+    EXPECT_EQ(LastMessage(), replace);
+    EXPECT_EQ(h_.dialogs.Messages().back().kind, platform::MessageKind::Warning);
     EXPECT_EQ(forms.calls.size(), 1u);
+    h_.dialogs.AnswerThreeButton(mrCancel);
+    h_.dialogs.Answer("Yes");
+    Choose("Import1");
+    EXPECT_EQ(forms.calls.back(), "wizard Clients.dat replace");
+    // Into a new file the wizard keeps its own mode.
+    h_.dialogs.AnswerThreeButton(mrYes);
+    h_.dialogs.Answer((Data() / "Wizard.dat").string());
+    Choose("Import1");
+    EXPECT_EQ(forms.calls.back(), "wizard Wizard.dat keep");
+    OpenThroughMenu(clients_);
 
     // A text import into a new file: the new table is made current first.
     const fs::path fresh = Data() / "Imported.dat";
@@ -548,6 +564,8 @@ TEST_F(TableCommandsTest, ExcelExportAsksBeforeReplacingAndReportsTheResult) {
     OpenThroughMenu(clients_);
     RecordingForms forms;
     commands_->SetImportExport(&forms);
+    RecordingExchangeForms options;
+    commands_->SetExchangeForms(&options);
     const fs::path sheet = h_.Data() / "Clients.xls";
 
     h_.dialogs.Answer(sheet.string());
@@ -572,6 +590,41 @@ TEST_F(TableCommandsTest, ExcelExportAsksBeforeReplacingAndReportsTheResult) {
     h_.dialogs.Answer("OK");
     Choose("ExporttoExcelFile1");
     EXPECT_EQ(LastMessage(), "Unable to save " + sheet.string());
+}
+
+TEST_F(TableCommandsTest, ExcelExportGoesTheWayItsOptionsFormSays) {
+    OpenThroughMenu(clients_);
+    RecordingForms forms;
+    commands_->SetImportExport(&forms);
+    RecordingExchangeForms options;
+    commands_->SetExchangeForms(&options);
+    const fs::path sheet = h_.Data() / "Clients.xls";
+
+    // Closed without a choice: no file asked for, nothing written.
+    options.excelOptionsResult = 2;
+    Choose("ExporttoExcelFile1");
+    EXPECT_EQ(h_.dialogs.FileRequests().size(), 1u);  // the open of the table only
+    EXPECT_TRUE(forms.calls.empty());
+
+    options.excelOptionsResult = ExchangeForms::kThroughSpreadsheet;
+    h_.dialogs.Answer(sheet.string());
+    h_.dialogs.Answer("OK");
+    Choose("ExporttoExcelFile1");
+    EXPECT_EQ(forms.calls, std::vector<std::string>{"excel Clients.xls"});
+    EXPECT_EQ(options.calls, (std::vector<std::string>{"excel options", "excel options"}));
+    EXPECT_EQ(LastMessage(), "Unable to save " + sheet.string());
+}
+
+TEST_F(TableCommandsTest, TextExportOpensTheFieldSelectionOnTheTable) {
+    OpenThroughMenu(clients_);
+    h_.dialogs.Answer("OK");
+    Choose("ExporttoTextFile1");
+    EXPECT_EQ(LastMessage(), TMainForm::NotAvailableText("Export to &Text File").toStdString());
+
+    RecordingExchangeForms forms;
+    commands_->SetExchangeForms(&forms);
+    Choose("ExporttoTextFile1");
+    EXPECT_EQ(forms.calls, std::vector<std::string>{"fields table"});
 }
 
 }  // namespace
