@@ -30,14 +30,18 @@
 #include "shell/address_book_tab.h"
 #include "shell/address_source.h"
 #include "shell/bitmap_resources.h"
+#include "shell/book_exchange_commands.h"
 #include "shell/core/envelope_label_services.h"
 #include "shell/core/settings_file.h"
 #include "shell/core/settings_writers.h"
 #include "shell/database_tab_commands.h"
 #include "shell/database_tool_commands.h"
 #include "shell/database_view_commands.h"
+#include "shell/dialer_commands.h"
+#include "shell/help_commands.h"
 #include "shell/input_dlg.h"
 #include "shell/popup_form.h"
+#include "shell/preferences_commands.h"
 #include "shell/sheet_buttons.h"
 #include "shell/system_info.h"
 
@@ -65,6 +69,10 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     bookCommands_ = std::make_unique<AddressBookCommands>(BookTabContext{
         *this, g_, env_.settings, env_.dialogs, env_.shellDialogs, *inputDialog_, env_.printer});
     bookCommands_->Register();
+    RegisterHelpCommands(*this);
+    RegisterDialerCommands(*this);
+    RegisterBookExchangeCommands(*this);
+    RegisterPreferencesCommands(*this);
     connect(tabs_, &QTabWidget::currentChanged, this,
             [this] { Report([this] { pgControlChange(); }); });
     qApp->installEventFilter(this);

@@ -333,6 +333,19 @@ TEST_F(AddressBookTabTest, APrefixGoesBeforeTheCaretsLineWhenThatIsLineOneOrTwo)
     }
 }
 
+TEST_F(AddressBookTabTest, AClickOnTheLinesOrAPanelHidesThePrefixList) {
+    auto* prefixes = Component<QListWidget>(t.Form(), "lbBkTitles");
+    for (const char* target : {"mmoBook", "GradPanel2", "pnlAddress", "pnlOptional", "pnlUse"}) {
+        SCOPED_TRACE(target);
+        Run("AddBkTitleCMDClick");
+        ASSERT_TRUE(prefixes->isVisible());
+        QWidget* clicked = Component<QWidget>(t.Form(), target);
+        if (std::string(target) == "mmoBook") clicked = Memo().viewport();
+        QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(2, 2));
+        EXPECT_FALSE(prefixes->isVisible());
+    }
+}
+
 TEST_F(AddressBookTabTest, TheNoteEditorKeepsWhatIsTypedHoweverItCloses) {
     Select("Smith, Zoe");
     OnNextModal([](QDialog& editor) {

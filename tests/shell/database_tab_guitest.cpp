@@ -33,8 +33,11 @@
 #include "shell/address_table_data_module.h"
 #include "shell/database_grid.h"
 #include "shell/database_tab_commands.h"
+#include "shell/dialer_commands.h"
 #include "shell/flash_msg.h"
+#include "shell/preferences_commands.h"
 #include "shell/record_commands.h"
+#include "tests/doubles/shell/recording_feature_forms.h"
 #include "tests/shell/main_form_support.h"
 
 namespace lks::shell {
@@ -601,6 +604,46 @@ TEST_F(DatabaseTabTest, TheTableWorksWithTheMainWindowsFieldNamesAndFormats) {
     h.Destroy();
     EXPECT_NE(module.FieldNames(), nullptr);
     EXPECT_NE(module.AddressFormats(), nullptr);
+}
+
+TEST_F(DatabaseTabTest, DiallingUsesOneDialerWindowForTheWholeRun) {
+    auto* dialer = form->findChild<DialerCommands*>("DialerCommands");
+    std::vector<std::vector<QString>> shown;
+    int made = 0;
+    dialer->SetDialerMaker([&] {
+        ++made;
+        return std::make_unique<RecordingPhoneDialer>(shown);
+    });
+    form->RunCommand("VoiceDialCMDClick");
+    form->RunCommand("Next1Click");
+    Component<QAbstractButton>(*form, "VoiceDialCMD")->click();
+    // Texts longer than the dialer takes are cut.
+    dialer->ShowDialer(QString(300, 'n'), QString(256, '5'), "");
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(shown[1][1].toStdString(), Dbi().GetFieldText("PHONE1"));
+    EXPECT_NE(shown[0][1], shown[1][1]);
+    EXPECT_EQ(shown[2][0].size(), 255);
+    EXPECT_EQ(shown[2][1].size(), 255);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(DatabaseTabTest, AddressFormatsOpensThePreferencesPageThenRefillsTheAddressBox) {
+    h.dialogs.Answer("OK");
+    form->RunCommand("AddressFormats1Click");
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              TMainForm::NotAvailableText("Address Formats...").toStdString()});
+
+    RecordingPreferencesDialog preferences;
+    form->findChild<PreferencesCommands*>("PreferencesCommands")->SetDialog(&preferences);
+    h.globals.CurrentAddress = {"stale"};
+    Component<QTextEdit>(*form, "AddressMemo")->setPlainText("stale");
+    form->RunCommand("AddressFormats1Click");
+    EXPECT_EQ(preferences.pages, std::vector<QString>{"Address Format"});
+    QStringList lines;
+    for (const std::string& line : Dbi().GetAddressLines()) lines << QString::fromStdString(line);
+    ASSERT_GT(lines.size(), 1);
+    EXPECT_EQ(Component<QTextEdit>(*form, "AddressMemo")->toPlainText(), lines.join('\n'));
 }
 
 }  // namespace
