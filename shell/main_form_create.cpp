@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTextOption>
+#include <QThread>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -405,7 +406,9 @@ void TMainForm::FormShow() {
         // The program ends here: no close query and no close handler, only the destroy handler.
         terminateRequested_ = true;
         hide();
-        QCoreApplication::exit(0);
+        // Only a running loop is ended: asked before any runs, exit would leave every later
+        // event loop of the thread (a dialog's, a wait's) ending as soon as it starts.
+        if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
     }
 }
 

@@ -9,10 +9,12 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <QEventLoop>
 #include <QPainter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <functional>
@@ -705,6 +707,10 @@ TEST(MainWindowPassword, ARefusedPasswordEndsTheProgramWithoutTheCloseQuery) {
     EXPECT_TRUE(h.dialogs.Calls().empty());
     EXPECT_FALSE(Contains(h.IniText(), "DIRECTORIES"));  // no close handler
     EXPECT_TRUE(fs::exists(h.Data() / "MRUDBI.MRU"));    // the destroy handler ran
+    // No event loop was running to end: the loops that come later still run.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&loop] { loop.exit(7); });
+    EXPECT_EQ(loop.exec(), 7);
 }
 
 TEST(MainWindowPassword, AnAcceptedPasswordLetsTheStartGoOn) {
