@@ -91,7 +91,11 @@ TEST(ExecAndWait, AQuitWhileWaitingStopsTheWaitAndClosesNormally) {
         returned = true;
     });
     QTimer::singleShot(300, [] { QCoreApplication::quit(); });
-    QTimer::singleShot(20000, [] { QCoreApplication::exit(99); });  // a stuck wait
+    // A stuck wait; the timer ends with the test, so it cannot end a later test's loops.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    stuck.start(20000);
     const int code = QApplication::exec();
 
     EXPECT_EQ(code, 0);
