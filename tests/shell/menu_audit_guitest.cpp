@@ -45,15 +45,6 @@ using testing::GeneratedEntries;
 // Items whose commands belong to other issues and are not built yet, with where they belong.
 // Take an item out once its handler lands.
 const std::map<std::string, std::string> kElsewhere = {
-    // The search, duplicates, backup and date-check commands (issue 34, branch shellsearch).
-    {"ManageDuplicateEntries1", "shellsearch"},
-    {"ScanDateFormats1", "shellsearch"},
-    {"BackupCurrentDatabase1", "shellsearch"},
-    {"RestorefromBackup1", "shellsearch"},
-    {"BackupData1", "shellsearch"},
-    {"BackupData2", "shellsearch"},
-    {"WebZip4Verification2", "shellsearch"},
-    {"WebZip4Verification3", "shellsearch"},
     // The current-record tasks, the reports and the re-index form.
     {"PrintEnvelopeForCurrentRecord2", "current-record tasks"},
     {"PrintEnvelopeForCurrentRecord3", "current-record tasks"},
