@@ -33,6 +33,7 @@ TDataTable::TDataTable(TDataDirectory& directory, std::string_view name, FileKin
     lockedRecords_.SetCount(kInitialBitmapRecords);
     cursorLocked_.SetCount(kInitialBitmapRecords);
     deferredUnlocks_.SetCount(kInitialBitmapRecords);
+    lockedWithoutByte_.SetCount(kInitialBitmapRecords);
 }
 
 TDataTable::~TDataTable() {
@@ -192,6 +193,7 @@ void TDataTable::CloseFiles() {
     indexFile_.Close();
     blobFile_.Close();
     dataFile_.Close();
+    journal_.Close();
     opened_ = false;
     indexRecreated_ = false;
     changesWritten_ = false;
@@ -214,6 +216,7 @@ void TDataTable::Close(bool final) {
         UnlockOperation();
         UnlockStatement();
         UnlockWrite();
+        RemoveIdleJournal();
     } catch (...) {
         CloseFiles();
         throw;
@@ -221,11 +224,33 @@ void TDataTable::Close(bool final) {
     CloseFiles();
 }
 
+void TDataTable::RemoveIdleJournal() {
+    if (!Journaled() || !dataFile_.Opened() || !indexFile_.Opened()) return;
+    // Under the write lock, taken at the first attempt or not at all, no
+    // other user is writing the journal; one that kept it open opens it anew.
+    LockUndo undo;
+    if (!exclusive_) {
+        const LockRetry once{1, std::chrono::milliseconds(0)};
+        if (!tablestore::LockWriteByte(dataFile_, once)) return;
+        undo.Taken(dataFile_, lock_layout::kDataWriteByte, 1);
+        if (!tablestore::LockWriteRange(indexFile_, once)) return;
+        undo.Taken(indexFile_, lock_layout::kWriteRangeFirst, lock_layout::kWriteRangeLength);
+        if (BlobFileOpen()) {
+            if (!tablestore::LockWriteRange(blobFile_, once)) return;
+            undo.Taken(blobFile_, lock_layout::kWriteRangeFirst, lock_layout::kWriteRangeLength);
+        }
+    }
+    // A removal lost to a power failure brings back a journal marked done.
+    if (!journal_.Pending()) journal_.Discard(false);
+}
+
 void TDataTable::CreateFiles(const TableCreateValues& values) {
     references_ = 1;
     opened_ = true;
     exclusive_ = true;
     SetFileNames();
+    // A journal of that name belongs to files no longer there.
+    if (kind_ == FileKind::Disk) journal_.Discard();
     try {
         dataFile_.CreateTable(values);
         LoadLayout();
@@ -270,9 +295,10 @@ void TDataTable::RenameFiles(const std::string& newName, bool toBackup) {
 }
 
 void TDataTable::FinishJournalOfClosedFiles() {
-    if (kind_ != FileKind::Disk || !journal_.Pending()) return;
-    if (!dataFile_.Exists()) {
-        journal_.Discard();  // it belongs to no table
+    if (kind_ != FileKind::Disk) return;
+    // The journal file goes with the old name, once what it holds is in the files.
+    if (!journal_.Pending() || !dataFile_.Exists()) {
+        journal_.Discard();
         return;
     }
     // Only the files are needed, not their headers: a damaged table is
@@ -293,6 +319,7 @@ void TDataTable::FinishJournalOfClosedFiles() {
         undo.Taken(blobFile_, lock_layout::kWriteRangeFirst, lock_layout::kWriteRangeLength);
     }
     journal_.Recover();
+    journal_.Discard();
 }
 
 // ---- Record locks ----
@@ -302,6 +329,7 @@ void TDataTable::SizeBitmaps() {
     lockedRecords_.SetCount(count);
     cursorLocked_.SetCount(count);
     deferredUnlocks_.SetCount(count);
+    lockedWithoutByte_.SetCount(count);
 }
 
 bool TDataTable::LockRecord(std::uint32_t n) {
@@ -310,6 +338,15 @@ bool TDataTable::LockRecord(std::uint32_t n) {
     SizeBitmaps();
     const auto record = static_cast<std::int32_t>(n);
     if (transactionLockHeld_ && lockedRecords_.IsMarked(record)) return false;
+    if (transactionLockHeld_ && record > recordsInFiles_) {
+        // Appended inside the transaction: nobody else can read the record
+        // or append in its place before the transaction ends, so its lock
+        // byte is not needed. It counts as locked until then all the same.
+        lockedRecords_.Mark(record);
+        lockedWithoutByte_.Mark(record);
+        deferredUnlocks_.Unmark(record);
+        return false;
+    }
     bool changed = false;
     if (!exclusive_ && !StrictChangeDetection()) changed = LockOperation();
     const TDataSession& session = Session();
@@ -331,7 +368,10 @@ void TDataTable::UnlockRecord(std::uint32_t n) {
         deferredUnlocks_.Mark(record);
         return;
     }
-    if (!lockedRecords_.IsMarked(record) || !dataFile_.UnlockRecordByte(n))
+    if (!lockedRecords_.IsMarked(record)) SignalEngineError(err::CannotUnlock, tableName_);
+    if (lockedWithoutByte_.IsMarked(record))
+        lockedWithoutByte_.Unmark(record);
+    else if (!dataFile_.UnlockRecordByte(n))
         SignalEngineError(err::CannotUnlock, tableName_);
     lockedRecords_.Unmark(record);
 }
@@ -480,7 +520,9 @@ bool TDataTable::LockTransaction() {
     if (!tablestore::LockWriteByte(dataFile_, rangeRetry_))
         SignalEngineError(err::GeneralLockFailure, tableName_);
     transactionLockHeld_ = true;
-    return exclusive_ ? false : CheckForChanges();
+    const bool changed = exclusive_ ? false : CheckForChanges();
+    recordsInFiles_ = dataFile_.GetPhysicalRecordCount();
+    return changed;
 }
 
 void TDataTable::UnlockTransaction() {
@@ -488,7 +530,21 @@ void TDataTable::UnlockTransaction() {
     if (!tablestore::UnlockWriteByte(dataFile_))
         SignalEngineError(err::GeneralLockFailure, tableName_);
     transactionLockHeld_ = false;
-    if (!exclusive_) UnlockAllRecords(true);
+    if (!exclusive_) {
+        UnlockAllRecords(true);
+        TakeMissingLockBytes();
+    }
+}
+
+void TDataTable::TakeMissingLockBytes() {
+    if (lockedWithoutByte_.CountMarked() == 0) return;
+    std::int32_t position = 0;
+    std::int32_t counter = 0;
+    while (lockedWithoutByte_.FindNext(position, 1, counter)) {
+        // The record is in the files now: a lock still held takes its byte.
+        if (dataFile_.LockRecordByte(static_cast<std::uint32_t>(position)))
+            lockedWithoutByte_.Unmark(position);
+    }
 }
 
 // ---- Change detection, writing and discarding ----
@@ -532,6 +588,8 @@ void TDataTable::WriteChanges(const WriteOptions& options) {
         return;
     }
     const bool flush = options.flush || ForceBufferFlush();
+    // Changes a transaction spilled into the journal exist nowhere else.
+    const bool spilled = journal_.HasSpills();
     // The files get all of this write or none of it.
     if (Journaled()) journal_.Begin();
     try {
@@ -548,13 +606,13 @@ void TDataTable::WriteChanges(const WriteOptions& options) {
             blobFile_.WriteChangedBlocks(false);
             blobFile_.WriteHeader(options.forceBlob, false);
         }
+        if (journal_.Collecting()) journal_.Commit(flush);
     } catch (...) {
         journal_.Abandon();
+        if (spilled) DropUnwritableChanges();
         throw;
     }
-    if (journal_.Collecting()) {
-        journal_.Commit(flush);
-    } else if (flush) {
+    if (!Journaled() && flush) {
         if (dataFile_.Opened()) dataFile_.Flush();
         if (indexFile_.Opened()) indexFile_.Flush();
         if (BlobFileOpen()) blobFile_.Flush();
@@ -622,9 +680,18 @@ void TDataTable::StartTransaction() {
     }
 }
 
+void TDataTable::DropUnwritableChanges() {
+    try {
+        DiscardChanges(true, true);
+    } catch (const ELksEngineError&) {
+        // The failure of the write is the one reported.
+    }
+}
+
 void TDataTable::Rollback() {
     if (readOnly_ || !transactionActive_) return;
     transactionActive_ = false;
+    journal_.Abandon();
     DiscardChanges(true, true);
     UnlockTransaction();
 }
@@ -648,9 +715,11 @@ void TDataTable::Commit(bool end) {
     try {
         transactionActive_ = false;
         WriteChanges({.flush = true});
+        recordsInFiles_ = dataFile_.GetPhysicalRecordCount();
         transactionActive_ = true;
         transactionLockHeld_ = false;
         UnlockAllRecords(true);
+        TakeMissingLockBytes();
         transactionLockHeld_ = true;
     } catch (...) {
         transactionActive_ = true;

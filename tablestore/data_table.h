@@ -40,6 +40,8 @@ class TDataSession;
 
 class TDataTable final : public DirectoryTable, public TableFileOwner, public IndexFileOwner {
   public:
+    static constexpr std::size_t kDefaultSpillLimit = 16u << 20;
+
     TDataTable(TDataDirectory& directory, std::string_view name, FileKind kind);
     ~TDataTable() override;
 
@@ -72,6 +74,17 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
         return transactionActive_ || writeLockHeld_ || (exclusive_ && Journaled());
     }
     void CacheGrown() override { cachesGrown_ = true; }
+    std::size_t SpillLimit() const override {
+        return transactionActive_ && Journaled() ? spillLimit_ : 0;
+    }
+    void SpillUnit(const TFileHandler& file, std::int64_t position,
+                   std::span<const std::byte> image) override {
+        journal_.Spill(file, position, image);
+    }
+    bool ReadSpilledUnit(const TFileHandler& file, std::int64_t position,
+                         std::span<std::byte> image) override {
+        return journal_.HasSpills() && journal_.ReadSpilled(file, position, image);
+    }
     bool ChangesWritten() const override { return changesWritten_; }
     void MarkWritten() override { changesWritten_ = true; }
     bool NoPrimaryIndex() const override;
@@ -107,6 +120,9 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     // How the write lock's ranges and the read slots wait for each other
     // (8193 attempts 3 ms apart unless set).
     void SetRangeRetry(const LockRetry& retry) { rangeRetry_ = retry; }
+    // How many bytes of units each cache holds inside a transaction before
+    // it spills changed ones into the journal (16 MB unless set).
+    void SetSpillLimit(std::size_t bytes) { spillLimit_ = bytes; }
 
     // Record locks. LockRecord answers whether the table's cached state was
     // reloaded (another user had changed it). err::RecordInUse when the record stays
@@ -200,7 +216,16 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     // finished into them, so that no journal stays behind their old name.
     void FinishJournalOfClosedFiles();
     bool BlobFileOpen() const { return HasBlobFields() && blobFile_.Opened(); }
+    // After a failed write that lost a transaction's spilled changes: the
+    // rest of them goes too, and the headers are read again.
+    void DropUnwritableChanges();
+    // At the last close: removes the journal file when it holds nothing and
+    // the write lock can be had at once.
+    void RemoveIdleJournal();
     void SizeBitmaps();
+    // Locks held on records appended in a transaction that has just ended
+    // or committed take their lock bytes.
+    void TakeMissingLockBytes();
     std::string BaseName(std::string_view name) const;
 
     TDataDirectory& directory_;
@@ -225,6 +250,7 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     SlotLock operationLock_;
     SlotLock statementLock_;
     LockRetry rangeRetry_;
+    std::size_t spillLimit_ = kDefaultSpillLimit;
 
     TDataFile dataFile_;
     TIndexFile indexFile_;
@@ -235,6 +261,11 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     TRecordsBitmap lockedRecords_;
     TRecordsBitmap cursorLocked_;
     TRecordsBitmap deferredUnlocks_;
+    // Records locked without their lock byte: appended inside the transaction.
+    TRecordsBitmap lockedWithoutByte_;
+    // The physical record count the files held when the transaction lock was
+    // taken or the transaction last committed.
+    std::int32_t recordsInFiles_ = 0;
 };
 
 }  // namespace lks::tablestore

@@ -24,6 +24,9 @@ constexpr int kPageCacheProbe = 2;
 constexpr int kPageCacheGrowth = 64;
 // Idle page objects the pool has room for at first.
 constexpr int kPagePoolStart = 4095;
+// A cache that must spill changed pages (keep them aside in the journal)
+// spills an eighth of them at a time, oldest first.
+constexpr int kSpillFraction = 8;
 
 std::string CutName(const std::string& name) {
     return name.substr(0, kMaxIndexNameLength);
@@ -368,7 +371,10 @@ void TIndexFile::ReturnToPool(std::vector<std::unique_ptr<TPage>> pages) {
 TPage* TIndexFile::TakeCacheSlot(int slot, std::int32_t offset) {
     IndexPageCache& cache = caches_[static_cast<std::size_t>(slot)];
     std::unique_ptr<TPage> page;
-    if (!cache.Full()) {
+    const std::size_t spillLimit = owner_.SpillLimit();
+    const bool spill =
+        spillLimit > 0 && static_cast<std::size_t>(cache.Size()) * kPageSize >= spillLimit;
+    if (!cache.Full() && !spill) {
         page = pool_.Acquire();
     } else {
         TPage* victim = cache.OldestIdle();
@@ -376,13 +382,19 @@ TPage* TIndexFile::TakeCacheSlot(int slot, std::int32_t offset) {
             WriteChangedPages(false);
             victim = cache.OldestIdle();
         }
+        if (victim == nullptr && spill) {
+            SpillOldestPages(cache);
+            victim = cache.OldestIdle();
+        }
         if (victim != nullptr) {
             page = cache.Remove(victim);
         } else {
             // Every cached page is pinned or holds changes that may not be
             // written yet: the cache grows rather than failing the walk.
-            cache.Grow(kPageCacheGrowth);
-            owner_.CacheGrown();
+            if (cache.Full()) {
+                cache.Grow(kPageCacheGrowth);
+                owner_.CacheGrown();
+            }
             page = pool_.Acquire();
         }
     }
@@ -390,14 +402,38 @@ TPage* TIndexFile::TakeCacheSlot(int slot, std::int32_t offset) {
     return cache.Add(std::move(page));
 }
 
-void TIndexFile::ReadPage(TPage& page, bool isNew) {
-    std::size_t got = 0;
-    {
-        FileLockGuard guard(*this);
-        Seek(page.Offset(), SeekOrigin::Begin);
-        got = Read(AsBytes(readBuffer_), owner_.ShortReadsAllowed());
+void TIndexFile::SpillOldestPages(IndexPageCache& cache) {
+    const int batch = std::max(1, cache.Size() / kSpillFraction);
+    int spilled = 0;
+    std::array<std::uint8_t, kPageSize> stored{};
+    for (TPage* page = cache.Oldest(); page != nullptr && spilled < batch;) {
+        TPage* next = IndexPageCache::Newer(page);
+        if (page->Modified() && !page->Pinned()) {
+            page->Encode(stored);
+            if (owner_.Encrypted()) ScrambleBytes(AsBytes(stored), kDataSeeds);
+            try {
+                owner_.SpillUnit(*this, page->Offset(), std::as_bytes(std::span(stored)));
+            } catch (...) {
+                page->SetModified(true);
+                throw;
+            }
+            ++spilled;
+        }
+        page = next;
     }
-    std::fill(readBuffer_.begin() + static_cast<std::ptrdiff_t>(got), readBuffer_.end(), 0);
+}
+
+void TIndexFile::ReadPage(TPage& page, bool isNew) {
+    // A page spilled in this transaction reads as it was spilled.
+    if (!owner_.ReadSpilledUnit(*this, page.Offset(), AsBytes(readBuffer_))) {
+        std::size_t got = 0;
+        {
+            FileLockGuard guard(*this);
+            Seek(page.Offset(), SeekOrigin::Begin);
+            got = Read(AsBytes(readBuffer_), owner_.ShortReadsAllowed());
+        }
+        std::fill(readBuffer_.begin() + static_cast<std::ptrdiff_t>(got), readBuffer_.end(), 0);
+    }
     if (owner_.Encrypted()) UnscrambleBytes(AsBytes(readBuffer_), kDataSeeds);
     const std::span<const std::uint8_t, kPageSize> stored(readBuffer_.data(), kPageSize);
     // A page handed out again from a free list was written without entries.

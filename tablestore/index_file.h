@@ -144,6 +144,9 @@ class TIndexFile : public TFileHandler {
     // A cache entry for a page of the slot at offset (configured and cleared).
     TPage* TakeCacheSlot(int slot, std::int32_t offset);
     void ReadPage(TPage& page, bool isNew);
+    // Keeps the oldest changed, unpinned pages of a full cache aside in the
+    // journal; they are then idle and can leave the cache.
+    void SpillOldestPages(IndexPageCache& cache);
     void ReturnToPool(std::vector<std::unique_ptr<TPage>> pages);
     // Every cache of the slots written, dropped and trimmed.
     template <typename Visit>

@@ -4,9 +4,14 @@
 
 #include "tablestore/field_descriptor.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace lks::tablestore {
+
+class TFileHandler;
 
 class IndexFileOwner {
   public:
@@ -23,6 +28,19 @@ class IndexFileOwner {
     virtual bool DeferWrites() const { return TransactionActive(); }
     // A full cache grew rather than writing early.
     virtual void CacheGrown() {}
+    // Inside a transaction a full cache that holds this many bytes of units
+    // keeps the images of changed ones aside (in the table's journal) and
+    // lets them go, rather than growing without end; 0 when it cannot.
+    virtual std::size_t SpillLimit() const { return 0; }
+    // Keeps the stored image of a changed unit at a byte position of the file
+    // aside until the transaction's changes are written.
+    virtual void SpillUnit(const TFileHandler& /*file*/, std::int64_t /*position*/,
+                           std::span<const std::byte> /*image*/) {}
+    // Reads the image last kept aside at the position; false when none was.
+    virtual bool ReadSpilledUnit(const TFileHandler& /*file*/, std::int64_t /*position*/,
+                                 std::span<std::byte> /*image*/) {
+        return false;
+    }
     // A page read may come short of the file's end (the rest reads as zeros)
     // only when the table is held exclusively or inside a transaction and has
     // been written since it was opened.

@@ -3,11 +3,15 @@
 // What the data, index and BLOB files of an open table ask of the table that
 // owns them and of the cursor that drives an operation.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace lks::tablestore {
+
+class TFileHandler;
 
 // The open table, as its files see it.
 class TableFileOwner {
@@ -27,6 +31,19 @@ class TableFileOwner {
     virtual bool DeferWrites() const { return TransactionActive(); }
     // A full cache grew rather than writing early.
     virtual void CacheGrown() {}
+    // Inside a transaction a full cache that holds this many bytes of units
+    // keeps the images of changed ones aside (in the table's journal) and
+    // lets them go, rather than growing without end; 0 when it cannot.
+    virtual std::size_t SpillLimit() const { return 0; }
+    // Keeps the stored image of a changed unit at a byte position of the file
+    // aside until the transaction's changes are written.
+    virtual void SpillUnit(const TFileHandler& /*file*/, std::int64_t /*position*/,
+                           std::span<const std::byte> /*image*/) {}
+    // Reads the image last kept aside at the position; false when none was.
+    virtual bool ReadSpilledUnit(const TFileHandler& /*file*/, std::int64_t /*position*/,
+                                 std::span<std::byte> /*image*/) {
+        return false;
+    }
     // Nobody else shares the files.
     virtual bool Exclusive() const = 0;
     // A header or a run of units was written since the table was opened.

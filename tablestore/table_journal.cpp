@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -15,30 +17,25 @@
 namespace lks::tablestore {
 namespace {
 
-constexpr char kMagic[8] = {'L', 'K', 'S', 'J', 'R', 'N', 'L', '1'};
-constexpr std::size_t kCountAt = 8;
-constexpr std::size_t kCountersAt = 12;
-constexpr std::size_t kOpenFilesAt = 24;
-constexpr std::size_t kHeaderSize = 25;
+constexpr char kMagic[8] = {'L', 'K', 'S', 'J', 'R', 'N', 'L', '2'};
+constexpr std::size_t kLengthAt = 8;
+constexpr std::size_t kCountAt = 16;
+constexpr std::size_t kCountersAt = 20;
+constexpr std::size_t kOpenFilesAt = 32;
+constexpr std::size_t kHeaderSize = 40;
 constexpr std::size_t kEntryHead = 13;
 constexpr std::size_t kHashSize = 8;
+// A collection buffer larger than this is given back after a write.
+constexpr std::size_t kBufferKept = 1u << 20;
+// A journal file longer than this is emptied once its write is done.
+constexpr std::uint64_t kFileKept = 32u << 20;
+// Journals in the file are read back in parts of this size.
+constexpr std::size_t kReadChunk = 1u << 20;
 
-std::uint64_t Hash(std::span<const std::byte> bytes) {
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    std::uint64_t hash = bytes.size() * kMultiplier;
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + i, 8);
-        hash = (hash ^ word) * kMultiplier;
-        hash ^= hash >> 29;
-    }
-    for (; i < bytes.size(); ++i) hash = (hash ^ static_cast<std::uint8_t>(bytes[i])) * kMultiplier;
-    return hash ^ (hash >> 32);
-}
+using Header = std::array<std::byte, kHeaderSize>;
 
 template <typename T>
-void PutAt(std::vector<std::byte>& out, std::size_t at, T value) {
+void PutAt(std::span<std::byte> out, std::size_t at, T value) {
     for (std::size_t i = 0; i < sizeof(T); ++i)
         out[at + i] = static_cast<std::byte>(static_cast<std::uint64_t>(value) >> (8 * i));
 }
@@ -57,47 +54,277 @@ T Get(std::span<const std::byte> in, std::size_t at) {
     return static_cast<T>(value);
 }
 
+// The journal's hash, taken over bytes given in any number of parts.
+class Hasher {
+  public:
+    void Add(std::span<const std::byte> bytes) {
+        total_ += bytes.size();
+        std::size_t i = 0;
+        while (fill_ != 0 && i < bytes.size()) AddByte(bytes[i++]);
+        for (; i + 8 <= bytes.size(); i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + i, 8);
+            Mix(word);
+        }
+        while (i < bytes.size()) AddByte(bytes[i++]);
+    }
+    std::uint64_t Value() const {
+        std::uint64_t hash = hash_;
+        if (fill_ != 0) hash = (hash ^ pending_) * kMultiplier;
+        hash = (hash ^ total_) * kMultiplier;
+        return hash ^ (hash >> 32);
+    }
+
+  private:
+    static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    void AddByte(std::byte b) {
+        pending_ |= static_cast<std::uint64_t>(b) << (8 * fill_);
+        if (++fill_ == 8) {
+            Mix(pending_);
+            pending_ = 0;
+            fill_ = 0;
+        }
+    }
+    void Mix(std::uint64_t word) {
+        hash_ = (hash_ ^ word) * kMultiplier;
+        hash_ ^= hash_ >> 29;
+    }
+    std::uint64_t hash_ = kMultiplier;
+    std::uint64_t pending_ = 0;
+    int fill_ = 0;
+    std::uint64_t total_ = 0;
+};
+
+// The entries of a journal file between two offsets, read one after another.
+class EntryReader {
+  public:
+    struct Item {
+        int file = 0;
+        std::int64_t position = 0;
+        std::span<const std::byte> bytes;
+        std::span<const std::byte> whole;  // head and bytes
+    };
+
+    EntryReader(int fd, std::uint64_t begin, std::uint64_t end)
+        : fd_(fd), next_(begin), end_(end) {}
+
+    // The next entry, valid until the next call; false at the end, or when
+    // the entries do not fill the range exactly (Damaged then tells).
+    bool Next(Item& item) {
+        if (Offset() == end_) return false;
+        if (!Fill(kEntryHead)) return Fail();
+        const std::span<const std::byte> head(buffer_.data() + at_, kEntryHead);
+        item.file = static_cast<int>(head[0]);
+        item.position = Get<std::int64_t>(head, 1);
+        const auto length = Get<std::uint32_t>(head, 9);
+        if (item.file >= TableJournal::kFiles || item.position < 0 || !Fill(kEntryHead + length))
+            return Fail();
+        item.whole = std::span<const std::byte>(buffer_.data() + at_, kEntryHead + length);
+        item.bytes = item.whole.subspan(kEntryHead);
+        at_ += kEntryHead + length;
+        return true;
+    }
+    bool Damaged() const { return damaged_; }
+
+  private:
+    std::uint64_t Offset() const { return next_ - (size_ - at_); }
+    bool Fail() {
+        damaged_ = true;
+        return false;
+    }
+    // At least need bytes from at_ on in the buffer.
+    bool Fill(std::size_t need) {
+        if (size_ - at_ >= need) return true;
+        if (end_ - Offset() < need) return false;
+        std::memmove(buffer_.data(), buffer_.data() + at_, size_ - at_);
+        size_ -= at_;
+        at_ = 0;
+        if (buffer_.size() < std::max(need, kReadChunk)) buffer_.resize(std::max(need, kReadChunk));
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - size_, end_ - next_));
+        const std::size_t got = platform::ReadFullyAt(fd_, std::span(buffer_.data() + size_, want),
+                                                      static_cast<std::int64_t>(next_));
+        size_ += got;
+        next_ += got;
+        return got == want && size_ >= need;
+    }
+
+    int fd_;
+    std::uint64_t next_;  // file offset of the buffer's end
+    std::uint64_t end_;
+    std::vector<std::byte> buffer_;
+    std::size_t at_ = 0;
+    std::size_t size_ = 0;
+    bool damaged_ = false;
+};
+
 }  // namespace
 
 TableJournal::~TableJournal() {
     Abandon();
 }
 
-void TableJournal::Begin() {
-    image_.assign(kHeaderSize, std::byte{0});
-    std::memcpy(image_.data(), kMagic, sizeof kMagic);
-    collected_.clear();
+void TableJournal::SetPath(std::string path) {
+    if (path != path_) Close();
+    path_ = std::move(path);
+}
+
+int TableJournal::FileIndex(const TFileHandler& file) const {
+    int index = 0;
+    while (index < kFiles && files_[index] != &file) ++index;
+    return index;
+}
+
+bool TableJournal::OpenFile(bool create) {
+    if (path_.empty()) return false;
+    if (fd_.IsOpen()) {
+        struct stat named {};
+        struct stat open {};
+        if (::stat(path_.c_str(), &named) == 0 && ::fstat(fd_.Get(), &open) == 0 &&
+            named.st_dev == open.st_dev && named.st_ino == open.st_ino)
+            return true;
+        Close();
+    }
+    fd_ = platform::OpenFile(path_, O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    if (!fd_.IsOpen() && !create && errno == EACCES)
+        fd_ = platform::OpenFile(path_, O_RDONLY | O_CLOEXEC);
+    folderSynced_ = false;
+    return fd_.IsOpen();
+}
+
+void TableJournal::Close() {
+    fd_.Reset();
+    folderSynced_ = false;
+}
+
+void TableJournal::Discard(bool syncFolder) {
+    Close();
+    if (!path_.empty() && ::unlink(path_.c_str()) == 0 && syncFolder) SyncFolder();
+}
+
+void TableJournal::Reset() {
+    for (TFileHandler* file : files_) file->SetCapture(nullptr);
+    collecting_ = false;
+    started_ = false;
+    if (buffer_.capacity() > kBufferKept)
+        buffer_ = {};
+    else
+        buffer_.clear();
+    bufferAt_ = 0;
+    if (entries_.capacity() > kBufferKept / sizeof(Entry))
+        entries_ = {};
+    else
+        entries_.clear();
     count_ = 0;
+    spilled_ = {};
+}
+
+void TableJournal::StartImage() {
+    Reset();
+    buffer_.assign(kHeaderSize, std::byte{0});
     openFiles_ = 0;
     for (int i = 0; i < kFiles; ++i) {
         if (!files_[i]->Opened()) continue;
         openFiles_ |= static_cast<std::uint8_t>(1 << i);
         before_[i] = CounterBytes(i);
-        std::memcpy(image_.data() + kCountersAt + 4 * i, before_[i].data(), 4);
-        files_[i]->SetCapture(this);
     }
-    image_[kOpenFilesAt] = static_cast<std::byte>(openFiles_);
+    started_ = true;
+}
+
+void TableJournal::Begin() {
+    if (!started_) StartImage();
+    for (int i = 0; i < kFiles; ++i)
+        if (openFiles_ & (1 << i)) files_[i]->SetCapture(this);
     collecting_ = true;
 }
 
 void TableJournal::Abandon() {
-    for (TFileHandler* file : files_) file->SetCapture(nullptr);
-    collecting_ = false;
-    image_ = {};
-    collected_ = {};
-    count_ = 0;
+    Reset();
+    lost_ = false;
+}
+
+std::uint64_t TableJournal::Append(int file, std::int64_t position,
+                                   std::span<const std::byte> bytes) {
+    buffer_.push_back(static_cast<std::byte>(file));
+    Put(buffer_, position);
+    Put(buffer_, static_cast<std::uint32_t>(bytes.size()));
+    const std::uint64_t offset = End();
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    if (bufferAt_ == 0)
+        entries_.push_back({file, position, offset, static_cast<std::uint32_t>(bytes.size())});
+    ++count_;
+    if (buffer_.size() >= memoryLimit_) WriteOut();
+    return offset;
 }
 
 void TableJournal::Take(const TFileHandler& file, std::int64_t position,
                         std::span<const std::byte> bytes) {
-    int index = 0;
-    while (index < kFiles && files_[index] != &file) ++index;
-    image_.push_back(static_cast<std::byte>(index));
-    Put(image_, position);
-    Put(image_, static_cast<std::uint32_t>(bytes.size()));
-    collected_.push_back({index, position, image_.size(), bytes.size()});
-    image_.insert(image_.end(), bytes.begin(), bytes.end());
-    ++count_;
+    Append(FileIndex(file), position, bytes);
+}
+
+void TableJournal::WriteOut() {
+    // The header room goes out as zeros: the journal holds no write until
+    // the commit puts its header there.
+    if (!OpenFile(true) ||
+        platform::WriteFullyAt(fd_.Get(), buffer_, static_cast<std::int64_t>(bufferAt_)) !=
+            buffer_.size())
+        FailWrite();
+    bufferAt_ += buffer_.size();
+    buffer_.clear();
+    entries_.clear();
+}
+
+void TableJournal::Spill(const TFileHandler& file, std::int64_t position,
+                         std::span<const std::byte> image) {
+    if (!started_) StartImage();
+    const int index = FileIndex(file);
+    const std::uint64_t key =
+        (static_cast<std::uint64_t>(index) << 56) | static_cast<std::uint64_t>(position);
+    const auto it = spilled_.find(key);
+    if (it != spilled_.end() && it->second.length == image.size()) {
+        const std::uint64_t offset = it->second.offset;
+        if (offset >= bufferAt_) {
+            std::copy(image.begin(), image.end(),
+                      buffer_.begin() + static_cast<std::ptrdiff_t>(offset - bufferAt_));
+        } else if (platform::WriteFullyAt(fd_.Get(), image, static_cast<std::int64_t>(offset)) !=
+                   image.size()) {
+            FailWrite();
+        }
+        return;
+    }
+    const std::uint64_t offset = Append(index, position, image);
+    spilled_[key] = {index, position, offset, static_cast<std::uint32_t>(image.size())};
+}
+
+bool TableJournal::ReadSpilled(const TFileHandler& file, std::int64_t position,
+                               std::span<std::byte> image) {
+    const std::uint64_t key =
+        (static_cast<std::uint64_t>(FileIndex(file)) << 56) | static_cast<std::uint64_t>(position);
+    const auto it = spilled_.find(key);
+    if (it == spilled_.end() || it->second.length != image.size()) return false;
+    const std::uint64_t offset = it->second.offset;
+    if (offset >= bufferAt_) {
+        std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(offset - bufferAt_), image.size(),
+                    image.begin());
+        return true;
+    }
+    if (platform::ReadFullyAt(fd_.Get(), image, static_cast<std::int64_t>(offset)) != image.size())
+        SignalEngineError(err::ReadError, files_[0]->FileName());
+    return true;
+}
+
+void TableJournal::FailWrite() {
+    // Whatever reached the journal file must never be taken for a write.
+    if (fd_.IsOpen()) {
+        const std::array<std::byte, 8> zeros{};
+        platform::WriteFullyAt(fd_.Get(), zeros, 0);
+    }
+    Close();
+    ::unlink(path_.c_str());
+    // Units spilled into it are gone: the transaction cannot be committed.
+    if (!spilled_.empty()) lost_ = true;
+    Reset();
+    SignalEngineError(err::WriteError, files_[0]->FileName());
 }
 
 std::array<std::byte, 4> TableJournal::CounterBytes(int file) const {
@@ -112,70 +339,85 @@ std::array<std::byte, 4> TableJournal::CounterBytes(int file) const {
 void TableJournal::Commit(bool flush) {
     for (TFileHandler* file : files_) file->SetCapture(nullptr);
     collecting_ = false;
+    if (lost_) {
+        lost_ = false;
+        Reset();
+        SignalEngineError(err::WriteError, files_[0]->FileName());
+    }
     if (count_ == 0) {
-        image_.clear();
-        collected_.clear();
+        Reset();
         return;
     }
-    PutAt(image_, kCountAt, count_);
-    Put(image_, Hash(image_));
-    {
-        platform::UniqueFd fd =
-            platform::OpenFile(path_, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (!fd.IsOpen() || !platform::WriteFully(fd.Get(), image_) ||
-            (flush && ::fdatasync(fd.Get()) != 0) || fd.Close() != 0 || (flush && !SyncFolder())) {
-            Remove(false);
-            Abandon();
-            SignalEngineError(err::WriteError, files_[0]->FileName());
-        }
-    }
-    if (afterWritten_) afterWritten_();
-    std::vector<Entry> entries;
-    entries.reserve(collected_.size());
-    for (const Collected& c : collected_)
-        entries.push_back({c.file, c.position, std::span(image_).subspan(c.at, c.length)});
-    Apply(entries, flush);
-    Remove(flush);
-    // A large transaction's image is given back, not kept for the next write.
-    image_ = {};
-    collected_ = {};
-    count_ = 0;
-}
-
-std::optional<std::vector<TableJournal::Entry>> TableJournal::Parse(
-    std::span<const std::byte> image) {
-    if (image.size() < kHeaderSize + kHashSize || std::memcmp(image.data(), kMagic, 8) != 0)
-        return std::nullopt;
-    const std::size_t body = image.size() - kHashSize;
-    if (Hash(image.first(body)) != Get<std::uint64_t>(image, body)) return std::nullopt;
+    const std::uint64_t length = End() + kHashSize;
+    Header header{};
+    std::memcpy(header.data(), kMagic, sizeof kMagic);
+    PutAt(header, kLengthAt, length);
+    PutAt(header, kCountAt, count_);
     for (int i = 0; i < kFiles; ++i)
-        std::memcpy(before_[i].data(), image.data() + kCountersAt + 4 * i, 4);
-    openFiles_ = static_cast<std::uint8_t>(image[kOpenFilesAt]);
-    const auto count = Get<std::uint32_t>(image, kCountAt);
-    std::vector<Entry> entries;
-    entries.reserve(count);
-    std::size_t at = kHeaderSize;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (body - at < kEntryHead) return std::nullopt;
-        const int file = static_cast<int>(image[at]);
-        const auto position = Get<std::int64_t>(image, at + 1);
-        const auto length = Get<std::uint32_t>(image, at + 9);
-        at += kEntryHead;
-        if (file >= kFiles || position < 0 || body - at < length) return std::nullopt;
-        entries.push_back({file, position, image.subspan(at, length)});
-        at += length;
+        std::copy(before_[i].begin(), before_[i].end(), header.begin() + kCountersAt + 4 * i);
+    header[kOpenFilesAt] = static_cast<std::byte>(openFiles_);
+
+    Hasher hasher;
+    const bool inMemory = bufferAt_ == 0;
+    if (inMemory) {
+        hasher.Add(std::span(buffer_).subspan(kHeaderSize));
+    } else {
+        WriteOut();
+        EntryReader reader(fd_.Get(), kHeaderSize, End());
+        EntryReader::Item item;
+        while (reader.Next(item)) hasher.Add(item.whole);
+        if (reader.Damaged()) FailWrite();
     }
-    return entries;
+    hasher.Add(std::span(header).subspan(kLengthAt));
+    std::array<std::byte, kHashSize> hash{};
+    PutAt(hash, 0, hasher.Value());
+
+    if (!OpenFile(true)) FailWrite();
+    bool written = false;
+    if (inMemory) {
+        std::copy(header.begin(), header.end(), buffer_.begin());
+        buffer_.insert(buffer_.end(), hash.begin(), hash.end());
+        written = platform::WriteFullyAt(fd_.Get(), buffer_, 0) == buffer_.size();
+    } else {
+        written = platform::WriteFullyAt(fd_.Get(), hash, static_cast<std::int64_t>(End())) ==
+                      hash.size() &&
+                  platform::WriteFullyAt(fd_.Get(), header, 0) == header.size();
+    }
+    if (!written || (flush && ::fdatasync(fd_.Get()) != 0) ||
+        (flush && !folderSynced_ && !SyncFolder()))
+        FailWrite();
+    if (flush) folderSynced_ = true;
+    if (afterWritten_) afterWritten_();
+
+    if (inMemory) {
+        for (const Entry& entry : entries_)
+            Write(entry, std::span(buffer_).subspan(entry.offset, entry.length));
+    } else {
+        ApplyFromFile(length);
+    }
+    if (flush) FlushFiles();
+    MarkDone();
+    if (length > kFileKept && ::ftruncate(fd_.Get(), 0) != 0) Discard();
+    Reset();
 }
 
-void TableJournal::Apply(const std::vector<Entry>& entries, bool flush) {
-    for (const Entry& entry : entries) {
-        TFileHandler& file = *files_[entry.file];
-        FileLockGuard lock(file);
-        file.Seek(entry.position, SeekOrigin::Begin);
-        file.Write(entry.bytes);
-    }
-    if (!flush) return;
+void TableJournal::Write(const Entry& entry, std::span<const std::byte> bytes) {
+    TFileHandler& file = *files_[entry.file];
+    FileLockGuard lock(file);
+    file.Seek(entry.position, SeekOrigin::Begin);
+    file.Write(bytes);
+}
+
+void TableJournal::ApplyFromFile(std::uint64_t length) {
+    EntryReader reader(fd_.Get(), kHeaderSize, length - kHashSize);
+    EntryReader::Item item;
+    while (reader.Next(item))
+        Write({item.file, item.position, 0, static_cast<std::uint32_t>(item.bytes.size())},
+              item.bytes);
+    if (reader.Damaged()) SignalEngineError(err::ReadError, files_[0]->FileName());
+}
+
+void TableJournal::FlushFiles() {
     // The files are flushed side by side: the system can then put them on
     // disk in one go.
     std::vector<std::thread> others;
@@ -200,15 +442,16 @@ void TableJournal::Apply(const std::vector<Entry>& entries, bool flush) {
         if (failure) std::rethrow_exception(failure);
 }
 
-bool TableJournal::Pending() const {
-    struct stat info {};
-    return !path_.empty() && ::stat(path_.c_str(), &info) == 0;
+void TableJournal::MarkDone() {
+    const std::array<std::byte, sizeof kMagic> zeros{};
+    if (!fd_.IsOpen() || platform::WriteFullyAt(fd_.Get(), zeros, 0) != zeros.size()) Discard();
 }
 
-void TableJournal::Remove(bool flush) const {
-    // A failed flush only weakens durability: a journal that comes back is
-    // checked against the files' counters before it is used.
-    if (::unlink(path_.c_str()) == 0 && flush) SyncFolder();
+bool TableJournal::Pending() {
+    if (!OpenFile(false)) return false;
+    std::array<std::byte, sizeof kMagic> magic{};
+    return platform::ReadFullyAt(fd_.Get(), magic, 0) == magic.size() &&
+           std::memcmp(magic.data(), kMagic, sizeof kMagic) == 0;
 }
 
 bool TableJournal::SyncFolder() const {
@@ -217,34 +460,61 @@ bool TableJournal::SyncFolder() const {
 }
 
 bool TableJournal::Recover() {
-    platform::UniqueFd fd = platform::OpenFile(path_, O_RDONLY | O_CLOEXEC);
-    if (!fd.IsOpen()) return false;
-    const std::optional<std::string> text = platform::ReadToEnd(fd.Get());
-    fd.Reset();
-    const auto image =
-        text ? std::as_bytes(std::span(text->data(), text->size())) : std::span<const std::byte>{};
-    const std::optional<std::vector<Entry>> entries = Parse(image);
-    if (!entries) {
-        Remove(true);
+    if (!Pending()) return false;
+    Header header{};
+    struct stat info {};
+    if (platform::ReadFullyAt(fd_.Get(), header, 0) != header.size() ||
+        ::fstat(fd_.Get(), &info) != 0) {
+        MarkDone();
         return false;
     }
+    const auto length = Get<std::uint64_t>(header, kLengthAt);
+    if (length < kHeaderSize + kHashSize || length > static_cast<std::uint64_t>(info.st_size)) {
+        MarkDone();
+        return false;
+    }
+    // Every entry is read and the hash checked before anything is written.
+    Hasher hasher;
+    std::uint32_t count = 0;
+    std::array<std::vector<std::array<std::byte, 4>>, kFiles> written;
+    {
+        EntryReader reader(fd_.Get(), kHeaderSize, length - kHashSize);
+        EntryReader::Item item;
+        while (reader.Next(item)) {
+            hasher.Add(item.whole);
+            ++count;
+            if (item.position == 0 && item.bytes.size() >= 4) {
+                std::array<std::byte, 4> counter{};
+                std::copy_n(item.bytes.begin(), 4, counter.begin());
+                written[item.file].push_back(counter);
+            }
+        }
+        hasher.Add(std::span(header).subspan(kLengthAt));
+        std::array<std::byte, kHashSize> hash{};
+        if (reader.Damaged() || count != Get<std::uint32_t>(header, kCountAt) ||
+            platform::ReadFullyAt(fd_.Get(), hash, static_cast<std::int64_t>(length - kHashSize)) !=
+                hash.size() ||
+            Get<std::uint64_t>(hash, 0) != hasher.Value()) {
+            MarkDone();
+            return false;
+        }
+    }
+    for (int i = 0; i < kFiles; ++i)
+        std::copy_n(header.begin() + kCountersAt + 4 * i, 4, before_[i].begin());
+    openFiles_ = static_cast<std::uint8_t>(header[kOpenFilesAt]);
     // Each file's counter must be the one it held before or the one the
     // journal gives it; anything else means the files moved on since.
     for (int i = 0; i < kFiles; ++i) {
         if (!(openFiles_ & (1 << i)) || !files_[i]->Opened()) continue;
         const std::array<std::byte, 4> now = CounterBytes(i);
-        if (now == before_[i]) continue;
-        bool written = false;
-        for (const Entry& entry : *entries)
-            if (entry.file == i && entry.position == 0 && entry.bytes.size() >= 4)
-                written = written || std::memcmp(entry.bytes.data(), now.data(), 4) == 0;
-        if (!written) {
-            Remove(true);
+        if (now != before_[i] && std::ranges::find(written[i], now) == written[i].end()) {
+            MarkDone();
             return false;
         }
     }
-    Apply(*entries, true);
-    Remove(true);
+    ApplyFromFile(length);
+    FlushFiles();
+    MarkDone();
     return true;
 }
 

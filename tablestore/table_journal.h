@@ -3,41 +3,54 @@
 // The redo journal of a table. One write of the table's changes (records,
 // pages, blocks and headers of its three files) is first collected, then
 // kept whole in "<table>.JNL" beside the files while they are written, and
-// the journal is removed once they are. A writer killed half-way leaves the
-// journal behind; the next user to take the write lock (or to open the
+// marked done once they are. A writer killed half-way leaves a journal that
+// is not marked done; the next user to take the write lock (or to open the
 // table) writes it again, so the files hold either the old changes or the
 // new ones, never part of them.
 //
+// The journal file stays in place between writes and is written over from
+// its start, so that a write needs no folder flush: the file's name is put on
+// disk once, by the first write of each opener. A long transaction keeps the
+// images of changed units that leave the caches in the journal ("spilled"),
+// each in one entry that a later spill of the same unit writes over; the
+// commit then adds the rest.
+//
 // Journal file, little-endian:
 //   OFFSET  SIZE  MEANING
-//        0     8  "LKSJRNL1"
-//        8     4  uint32  entry count
-//       12    12  3 x 4 bytes: the first four bytes (the change counter) each
+//        0     8  "LKSJRNL2" while the journal holds a write; zeros once the
+//                 files hold it, or while one is being collected
+//        8     8  uint64  length of the journal, this header and the hash included
+//       16     4  uint32  entry count
+//       20    12  3 x 4 bytes: the first four bytes (the change counter) each
 //                 file held when the journal was made: data, index, BLOB
-//       24     1  uint8   bit n set: file n was open then
+//       32     1  uint8   bit n set: file n was open then
+//       33     7  zeros
 //   then each entry:
 //        0     1  uint8   file: 0 data, 1 index, 2 BLOB
 //        1     8  int64   byte position
 //        9     4  uint32  length n; 0 cuts the file at the position
 //       13     n  bytes
-//   and last, 8 bytes: uint64 hash of every byte before it (64-bit words
-//   mixed by multiplication, then the bytes left over).
-// With flushing asked for, the folder is flushed too once the journal is
-// made and once it is gone, so that neither step is undone by a power loss.
-// A journal whose hash fails was not finished: nothing of it reached the
-// files, and it is dropped. One found when a file's counter is neither the
-// one it held before nor the one the journal writes is older than what the
-// files hold, and is dropped too.
+//   and last, at length - 8: uint64 hash of the entries followed by bytes 8
+//   to 39 (64-bit words mixed by multiplication, then the bytes left over).
+// Bytes past the length are left from earlier, longer journals.
+// With flushing asked for, the journal is flushed before the files are
+// written and each file once they are; the mark that they hold it is not
+// flushed, since writing a journal again that the files already hold
+// changes nothing. A journal whose length or hash fails was not finished:
+// nothing of it reached the files, and it is dropped. One found when a
+// file's counter is neither the one it held before nor the one the journal
+// writes is older than what the files hold, and is dropped too.
 
+#include "platform/unique_fd.h"
 #include "tablestore/file_handler.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace lks::tablestore {
@@ -51,26 +64,44 @@ class TableJournal final : public WriteCapture {
     TableJournal(const TableJournal&) = delete;
     TableJournal& operator=(const TableJournal&) = delete;
 
-    void SetPath(std::string path) { path_ = std::move(path); }
+    void SetPath(std::string path);
     const std::string& Path() const { return path_; }
 
-    // From now on the open files' writes are collected instead of made.
+    // From now on the open files' writes are collected instead of made,
+    // after any units spilled since the last write.
     void Begin();
     // Ends collecting: keeps the writes in the journal (on disk first when
-    // flush is set), makes them, flushes the files when asked and removes
-    // the journal. err::WriteError when the journal or a file cannot be written.
+    // flush is set), makes them, flushes the files when asked and marks the
+    // journal done. err::WriteError when the journal or a file cannot be written.
     void Commit(bool flush);
-    // Ends collecting and forgets what was collected.
+    // Ends collecting and forgets what was collected and spilled.
     void Abandon();
     bool Collecting() const { return collecting_; }
+    // Collected bytes beyond this go to the journal file as they come (8 MB
+    // unless set).
+    void SetMemoryLimit(std::size_t bytes) { memoryLimit_ = bytes; }
 
-    // A journal is on disk: a writer did not finish.
-    bool Pending() const;
+    // Keeps the image of a changed unit at a byte position of a file in the
+    // journal, in place of one spilled there before, until the next write;
+    // err::WriteError when the journal cannot be written.
+    void Spill(const TFileHandler& file, std::int64_t position, std::span<const std::byte> image);
+    bool HasSpills() const { return !spilled_.empty(); }
+    // Reads the image last spilled at that position into image (which has
+    // its size); false when none was.
+    bool ReadSpilled(const TFileHandler& file, std::int64_t position, std::span<std::byte> image);
+
+    // A journal not marked done is on disk: a writer did not finish.
+    bool Pending();
     // Writes a finished, current journal into the files, flushes them and
-    // removes it; removes an unfinished or old one. True when it wrote one.
+    // marks it done; marks an unfinished or old one done unread. True when
+    // it wrote one.
     bool Recover();
-    // Removes a journal left on disk unread (its table's files are gone).
-    void Discard() const { Remove(true); }
+    // Removes the journal file (its table's files are gone or renamed, or
+    // the caller holds the write lock and nothing is pending); with
+    // syncFolder the removal is put on disk.
+    void Discard(bool syncFolder = true);
+    // Gives up the open journal file (its table is closed).
+    void Close();
 
     // Puts a folder's entries on disk; false when that fails. The system's
     // unless a test watches it.
@@ -84,35 +115,57 @@ class TableJournal final : public WriteCapture {
               std::span<const std::byte> bytes) override;
 
   private:
-    // One write, its bytes inside a journal image.
+    // One write; its bytes lie in the journal at offset.
     struct Entry {
         int file;
         std::int64_t position;
-        std::span<const std::byte> bytes;
+        std::uint64_t offset;
+        std::uint32_t length;
     };
-    // The entries of a whole journal image; nothing when it is unfinished or damaged.
-    std::optional<std::vector<Entry>> Parse(std::span<const std::byte> image);
-    void Apply(const std::vector<Entry>& entries, bool flush);
+
+    int FileIndex(const TFileHandler& file) const;
+    // The image starts: header room, counters of the open files.
+    void StartImage();
+    // Adds an entry; its bytes' offset in the journal.
+    std::uint64_t Append(int file, std::int64_t position, std::span<const std::byte> bytes);
+    // Moves the collected bytes into the journal file; err::WriteError on failure.
+    void WriteOut();
+    std::uint64_t End() const { return bufferAt_ + buffer_.size(); }
+    // Opens the journal file, creating it when asked; false when it cannot be.
+    // A descriptor kept open is first checked to name the file still (another
+    // opener may have removed it).
+    bool OpenFile(bool create);
+    [[noreturn]] void FailWrite();
+    void Reset();
+    // Writes the entries of the finished journal of that length into the files.
+    void ApplyFromFile(std::uint64_t length);
+    void Write(const Entry& entry, std::span<const std::byte> bytes);
+    void FlushFiles();
+    // Marks the journal done (removing it when that cannot be written).
+    void MarkDone();
     std::array<std::byte, 4> CounterBytes(int file) const;
-    void Remove(bool flush) const;
     bool SyncFolder() const;
 
     std::array<TFileHandler*, kFiles> files_;
     std::string path_;
+    platform::UniqueFd fd_;
+    bool folderSynced_ = false;  // the journal's name is on disk since fd_ was opened
     FolderSync folderSync_;
     std::function<void()> afterWritten_;
     bool collecting_ = false;
-    // The journal being collected, written as it stands, and where each
-    // entry's bytes lie in it.
-    std::vector<std::byte> image_;
-    struct Collected {
-        int file;
-        std::int64_t position;
-        std::size_t at;
-        std::size_t length;
-    };
-    std::vector<Collected> collected_;
+    bool started_ = false;  // an image is being made (collecting or spilled units)
+    bool lost_ = false;     // spilled units were lost with a failed write
+    std::size_t memoryLimit_ = 8u << 20;
+
+    // The image being made: its bytes from bufferAt_ on are in buffer_,
+    // those before it in the journal file.
+    std::vector<std::byte> buffer_;
+    std::uint64_t bufferAt_ = 0;
+    // The entries, while every one is still in buffer_.
+    std::vector<Entry> entries_;
     std::uint32_t count_ = 0;
+    // Spilled units by file and position: the offset of their image.
+    std::unordered_map<std::uint64_t, Entry> spilled_;
     std::array<std::array<std::byte, 4>, kFiles> before_{};
     std::uint8_t openFiles_ = 0;
 };

@@ -15,6 +15,7 @@
 #include "tablestore/table_file_owner.h"
 #include "tablestore/unit_cache.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -53,6 +54,9 @@ inline constexpr std::size_t kFileBufferStart = 65535;
 inline constexpr std::size_t kMaxWriteBytes = 1 << 20;
 // Growth of a full cache inside a transaction.
 inline constexpr int kCacheGrowthInTransaction = 255;
+// A cache that must spill changed units (keep them aside in the journal)
+// spills this fraction of its units at a time, oldest first.
+inline constexpr int kSpillFraction = 8;
 
 template <typename T, typename File>
 class UnitStore {
@@ -90,13 +94,18 @@ class UnitStore {
 
     // A cleared unit of that number at the newest end of the cache: a pooled
     // one while the cache has room, else the oldest idle one. With none idle
-    // the changed units are written first; inside a transaction the cache
-    // grows instead.
+    // the changed units are written first; inside a transaction they are
+    // spilled once the cache holds its share of memory, else the cache grows.
     T* TakeSlot(std::uint32_t number) {
-        if (!cache_.Full()) return AddPooled(number);
+        const bool spill = SpillDue();
+        if (!cache_.Full() && !spill) return AddPooled(number);
         T* victim = cache_.OldestIdle();
         if (victim == nullptr && !DeferWrites()) {
             WriteChanged(false);
+            victim = cache_.OldestIdle();
+        }
+        if (victim == nullptr && spill) {
+            SpillOldest();
             victim = cache_.OldestIdle();
         }
         if (victim != nullptr) {
@@ -105,8 +114,10 @@ class UnitStore {
             return cache_.Add(std::move(unit));
         }
         if (DeferWrites()) {
-            cache_.Grow(kCacheGrowthInTransaction);
-            owner_->CacheGrown();
+            if (cache_.Full()) {
+                cache_.Grow(kCacheGrowthInTransaction);
+                owner_->CacheGrown();
+            }
             return AddPooled(number);
         }
         SignalEngineError(corruptCode_, ErrorName());
@@ -143,14 +154,19 @@ class UnitStore {
             const int i = targetFirst ? count - 1 - k : k;
             const std::uint32_t number = first + static_cast<std::uint32_t>(i) * geometry_.step;
             const bool present = i < whole;
-            if (!present && number >= end) continue;
+            const std::span<std::byte> image(
+                readBuffer_.data() + static_cast<std::size_t>(i) * geometry_.bytes,
+                geometry_.bytes);
             T* unit = cache_.Peek(number);
             if (unit != nullptr && !unit->Idle()) continue;
+            // A unit spilled in this transaction reads as it was spilled.
+            const bool spilled =
+                owner_ != nullptr &&
+                owner_->ReadSpilledUnit(file_, geometry_.PositionOf(number), image);
+            if (!present && !spilled && number >= end) continue;
             if (unit == nullptr) unit = TakeSlot(number);
-            if (present)
-                unit->LoadImage(
-                    std::span(readBuffer_.data() + static_cast<std::size_t>(i) * geometry_.bytes,
-                              geometry_.bytes));
+            if (present || spilled)
+                unit->LoadImage(image);
             else
                 unit->Reassign(number);
         }
@@ -221,6 +237,36 @@ class UnitStore {
       private:
         UnitStore& store_;
     };
+
+    // Inside a transaction, once the cache holds its share of memory.
+    bool SpillDue() const {
+        const std::size_t limit = owner_ != nullptr ? owner_->SpillLimit() : 0;
+        return limit > 0 && geometry_.bytes > 0 &&
+               static_cast<std::size_t>(cache_.Size()) * geometry_.bytes >= limit;
+    }
+
+    // Keeps the oldest changed, unpinned units aside in the journal; they
+    // are then idle and can leave the cache.
+    void SpillOldest() {
+        const int batch = std::max(1, cache_.Size() / kSpillFraction);
+        int spilled = 0;
+        writeBuffer_.Reserve(geometry_.bytes, kFileBufferStep);
+        const std::span<std::byte> image(writeBuffer_.data(), geometry_.bytes);
+        for (T* unit = cache_.Oldest(); unit != nullptr && spilled < batch;) {
+            T* next = UnitCache<T>::Newer(unit);
+            if (unit->Modified() && !unit->Pinned() && !InWindow(unit->Number())) {
+                unit->StoreImage(image);
+                try {
+                    owner_->SpillUnit(file_, geometry_.PositionOf(unit->Number()), image);
+                } catch (...) {
+                    unit->MarkModified();
+                    throw;
+                }
+                ++spilled;
+            }
+            unit = next;
+        }
+    }
 
     T* AddPooled(std::uint32_t number) {
         std::unique_ptr<T> unit = pool_.Acquire();

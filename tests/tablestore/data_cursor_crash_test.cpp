@@ -225,7 +225,7 @@ TEST(RecordCrashTest, AWriterKilledAtRandomLeavesEveryReturnedChangeAndNothingHa
 }
 
 // A journal cut short (its hash fails) never reached the files: the table
-// opens as it was and the journal is gone.
+// opens as it was and the journal is marked done.
 TEST(RecordCrashTest, AnUnfinishedJournalIsDropped) {
     ScratchDir dir;
     EngineSession engine(dir.Path());
@@ -241,13 +241,18 @@ TEST(RecordCrashTest, AnUnfinishedJournalIsDropped) {
     {
         FILE* file = std::fopen(journal.c_str(), "wb");
         ASSERT_NE(file, nullptr);
-        const char partial[] = "LKSJRNL1\x02\0\0\0 cut short";
+        const char partial[] = "LKSJRNL2\x60\0\0\0\0\0\0\0\x02\0\0\0 cut short";
         std::fwrite(partial, 1, sizeof partial, file);
         std::fclose(file);
     }
     auto cursor = engine.OpenCursor("PEOPLE");
     EXPECT_EQ(ReadPeople(*cursor), before);
-    EXPECT_NE(access(journal.c_str(), F_OK), 0);
+    char magic[8] = {};
+    FILE* file = std::fopen(journal.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fread(magic, 1, sizeof magic, file), sizeof magic);
+    std::fclose(file);
+    EXPECT_EQ(std::string(magic, sizeof magic), std::string(8, '\0'));
 }
 
 // Eight writers change one table at once under the locks; at the end every

@@ -161,6 +161,36 @@ TEST_F(DataTableTest, ARecordLockedElsewhereFailsAfterTheRetriesAndShowsInProcLo
     cursor->Table().UnlockRecord(2);
 }
 
+// Inside a transaction a record appended to the table is out of everyone
+// else's sight: it is locked without its lock byte. A lock still held when
+// the transaction ends takes the byte then.
+TEST_F(DataTableTest, RecordsAppendedInATransactionAreLockedWithoutTheirByte) {
+    auto cursor = engine_.OpenCursor("T");
+    TDataTable& table = cursor->Table();
+    engine_.Directory().StartTransaction();
+    table.LockRecord(2);
+    EXPECT_TRUE(HoldsLock(Data(), lock_layout::RecordLockByte(2)));
+    std::vector<std::uint8_t> buffer = testing::RecordOf(*cursor, Row{0, "dora"});
+    cursor->InsertRecord(buffer);
+    ASSERT_EQ(cursor->CurrentPhysicalRecord(), 4u);
+    EXPECT_TRUE(table.IsRecordLocked(4));
+    EXPECT_FALSE(HoldsLock(Data(), lock_layout::RecordLockByte(4)));
+    table.LockRecord(5);
+    EXPECT_TRUE(table.IsRecordLocked(5));
+    EXPECT_FALSE(HoldsLock(Data(), lock_layout::RecordLockByte(5)));
+    engine_.Directory().Commit(true);
+
+    EXPECT_FALSE(table.IsRecordLocked(4));
+    EXPECT_FALSE(HoldsLock(Data(), lock_layout::RecordLockByte(4)));
+    EXPECT_TRUE(table.IsRecordLocked(5));
+    EXPECT_TRUE(HoldsLock(Data(), lock_layout::RecordLockByte(5)));
+    EXPECT_TRUE(HoldsLock(Data(), lock_layout::RecordLockByte(2)));
+    table.UnlockRecord(5);
+    table.UnlockRecord(2);
+    EXPECT_FALSE(HoldsLock(Data(), lock_layout::RecordLockByte(5)));
+    EXPECT_FALSE(HoldsLock(Data(), lock_layout::RecordLockByte(2)));
+}
+
 TEST_F(DataTableTest, AWriteLockThatFailsHalfWayHoldsNothing) {
     HelperProcess helper(LKS_CURSOR_HELPER);
     ASSERT_EQ(helper.Send("open " + dir_.Path() + " T"), "ok");

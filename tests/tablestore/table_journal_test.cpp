@@ -1,6 +1,7 @@
 // The redo journal beside a table's files: what renaming, backing up and
-// copying do with a journal a writer left behind, the folder flushes around
-// it, and the writes of a table held exclusively.
+// copying do with a journal a writer left behind, damaged, old and reused
+// journal files, the folder flush, the writes of a table held exclusively,
+// and long transactions that spill their changes into the journal.
 
 #include "tablestore/data_cursor.h"
 #include "tablestore/data_table.h"
@@ -11,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -35,6 +38,22 @@ enum Field { kId = 1, kName = 2, kCity = 3, kN = 4 };
 
 bool Exists(const std::string& path) {
     return std::filesystem::exists(path);
+}
+
+// The journal holds a write that the files may not hold yet.
+bool Pending(const std::string& journal) {
+    return Exists(journal) && testing::ReadDiskFile(journal).starts_with("LKSJRNL2");
+}
+
+// The journal's length as its header gives it (bytes 8 to 15).
+std::size_t JournalLength(const std::string& bytes) {
+    std::uint64_t length = 0;
+    for (int i = 7; i >= 0; --i) length = length << 8 | static_cast<std::uint8_t>(bytes[8 + i]);
+    return static_cast<std::size_t>(length);
+}
+
+void SetJournalLength(std::string& bytes, std::uint64_t length) {
+    for (int i = 0; i < 8; ++i) bytes[8 + i] = static_cast<char>(length >> (8 * i));
 }
 
 void CreatePeople(EngineSession& engine, const std::vector<Row>& rows = {}) {
@@ -71,7 +90,7 @@ void LeaveJournal(const std::string& folder, const std::function<void(TDataCurso
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(Exists(folder + "PEOPLE.JNL"));
+    ASSERT_TRUE(Pending(folder + "PEOPLE.JNL"));
 }
 
 void InsertAnn(TDataCursor& cursor) {
@@ -94,6 +113,9 @@ class LeftJournalTest : public ::testing::Test {
         return NamesOf(*engine.OpenCursor(table));
     }
 
+    std::string Journal() const { return dir_.File("PEOPLE.JNL"); }
+
+    const std::map<std::int32_t, std::string> before_{{1, "Bob"}};
     const std::map<std::int32_t, std::string> finished_{{1, "Bob"}, {2, "Ann"}};
     ScratchDir dir_;
 };
@@ -137,11 +159,131 @@ TEST_F(LeftJournalTest, ACopyHoldsTheFinishedWrite) {
         EngineSession engine(dir_.Path());
         engine.OpenCursor("PEOPLE")->CopyTable(dir_.File("COPY"), true);
     }
-    EXPECT_FALSE(Exists(dir_.File("PEOPLE.JNL")));
+    EXPECT_FALSE(Pending(Journal()));
     EXPECT_EQ(NamesIn("COPY"), finished_);
 }
 
-TEST(TableJournalTest, AFlushedWriteFlushesTheFolderWithTheJournalMadeAndAgainWithItGone) {
+// A journal whose bytes do not all check out never reached the files: the
+// table opens as it was, and the journal is marked done.
+TEST_F(LeftJournalTest, ADamagedJournalIsDropped) {
+    const std::string left = testing::ReadDiskFile(Journal());
+    // The file may go on past the journal, with what an earlier one left.
+    const std::size_t length = JournalLength(left);
+    ASSERT_LE(length, left.size());
+    const auto flip = [](std::size_t at) {
+        return [at](std::string& bytes) { bytes[at] = static_cast<char>(bytes[at] ^ 0x40); };
+    };
+    const std::vector<std::pair<const char*, std::function<void(std::string&)>>> damages = {
+        {"an entry's byte", flip(60)},
+        {"the hash", flip(length - 1)},
+        {"the entry count", flip(16)},
+        {"a counter", flip(20)},
+        {"cut short", [length](std::string& bytes) { bytes.resize(length - 1); }},
+        {"cut to its header", [](std::string& bytes) { bytes.resize(40); }},
+        {"a length past the end",
+         [](std::string& bytes) { SetJournalLength(bytes, bytes.size() + 8); }},
+        {"a length inside the header", [](std::string& bytes) { SetJournalLength(bytes, 20); }},
+        {"a longer length", [length](std::string& bytes) { SetJournalLength(bytes, length + 8); }},
+        {"a shorter length",
+         [length](std::string& bytes) { SetJournalLength(bytes, length - 13); }},
+    };
+    for (const auto& [what, damage] : damages) {
+        std::string bytes = left;
+        damage(bytes);
+        testing::WriteDiskFile(Journal(), bytes);
+        EXPECT_EQ(NamesIn("PEOPLE"), before_) << what;
+        EXPECT_FALSE(Pending(Journal())) << what;
+    }
+}
+
+// The mark that the files hold a journal is not flushed: after a power loss
+// the journal may be found again, and writing it again changes nothing.
+TEST_F(LeftJournalTest, AJournalFoundAgainAfterItWasWrittenChangesNothing) {
+    const std::string left = testing::ReadDiskFile(Journal());
+    EXPECT_EQ(NamesIn("PEOPLE"), finished_);
+    EXPECT_FALSE(Pending(Journal()));
+    testing::WriteDiskFile(Journal(), left);
+    EXPECT_EQ(NamesIn("PEOPLE"), finished_);
+    EXPECT_FALSE(Pending(Journal()));
+}
+
+// A journal older than what the files hold (later writes went through) is
+// never written over them.
+TEST_F(LeftJournalTest, AnOldJournalIsDroppedAfterLaterWrites) {
+    const std::string left = testing::ReadDiskFile(Journal());
+    {
+        EngineSession engine(dir_.Path());
+        auto cursor = engine.OpenCursor("PEOPLE");
+        Bytes buffer = RecordOf(*cursor, Row{0, std::string("Cy"), std::string("Bern"), 3});
+        cursor->InsertRecord(buffer);
+    }
+    testing::WriteDiskFile(Journal(), left);
+    EXPECT_EQ(NamesIn("PEOPLE"),
+              (std::map<std::int32_t, std::string>{{1, "Bob"}, {2, "Ann"}, {3, "Cy"}}));
+    EXPECT_FALSE(Pending(Journal()));
+}
+
+// The journal file stays in place and each write goes over it from the
+// start: a short journal left over a longer one is read to its own length.
+TEST(TableJournalTest, AShortJournalLeftOverALongerOneIsWrittenAlone) {
+    ScratchDir dir;
+    const std::string journal = dir.File("PEOPLE.JNL");
+    std::map<std::int32_t, std::string> expected;
+    {
+        EngineSession engine(dir.Path());
+        CreatePeople(engine);
+        // Open while the other writer works: the journal file stays.
+        auto cursor = engine.OpenCursor("PEOPLE");
+        engine.Directory().StartTransaction();
+        for (int i = 1; i <= 300; ++i) {
+            Bytes buffer = RecordOf(*cursor, Row{0, "p" + std::to_string(i), std::string("x"), i});
+            cursor->InsertRecord(buffer);
+            expected[i] = "p" + std::to_string(i);
+        }
+        engine.Directory().Commit(true);
+        const std::size_t longLength = JournalLength(testing::ReadDiskFile(journal));
+        LeaveJournal(dir.Path(), InsertAnn);
+        const std::string left = testing::ReadDiskFile(journal);
+        EXPECT_LT(JournalLength(left), longLength);
+        EXPECT_EQ(left.size(), longLength);
+    }
+    expected[301] = "Ann";
+    EngineSession engine(dir.Path());
+    EXPECT_EQ(NamesOf(*engine.OpenCursor("PEOPLE")), expected);
+    EXPECT_FALSE(Pending(journal));
+}
+
+// A user closing the table removes the journal file when it holds nothing;
+// another user who had it open makes it anew for its next write.
+TEST(TableJournalTest, AnIdleJournalIsRemovedAtCloseAndMadeAgainByTheNextWriter) {
+    ScratchDir dir;
+    const std::string journal = dir.File("PEOPLE.JNL");
+    EngineSession engine(dir.Path());
+    CreatePeople(engine);
+    auto first = engine.OpenCursor("PEOPLE");
+    EngineSession other(dir.Path());
+    auto second = other.OpenCursor("PEOPLE");
+    InsertAnn(*first);
+    Bytes buffer = RecordOf(*second, Row{0, std::string("Cy"), std::string("Bern"), 3});
+    second->InsertRecord(buffer);
+    ASSERT_TRUE(Exists(journal));
+    first.reset();
+    EXPECT_FALSE(Exists(journal));
+    // The second session's journal was removed under it: its writes still
+    // go through a journal on disk.
+    second->Table().Journal().SetAfterJournalWritten([&] { EXPECT_TRUE(Pending(journal)); });
+    buffer = RecordOf(*second, Row{0, std::string("Di"), std::string("Graz"), 4});
+    second->InsertRecord(buffer);
+    EXPECT_TRUE(Exists(journal));
+    EXPECT_EQ(NamesOf(*second),
+              (std::map<std::int32_t, std::string>{{1, "Ann"}, {2, "Cy"}, {3, "Di"}}));
+    second.reset();
+    EXPECT_FALSE(Exists(journal));
+}
+
+// The journal's name reaches the disk with the first write of each opener;
+// later writes need no folder flush.
+TEST(TableJournalTest, OnlyTheFirstFlushedWriteFlushesTheFolder) {
     ScratchDir dir;
     EngineSession engine(dir.Path());
     CreatePeople(engine);
@@ -154,8 +296,11 @@ TEST(TableJournalTest, AFlushedWriteFlushesTheFolderWithTheJournalMadeAndAgainWi
         return true;
     });
     InsertAnn(*cursor);
+    Bytes buffer = RecordOf(*cursor, Row{0, std::string("Cy"), std::string("Bern"), 3});
+    cursor->InsertRecord(buffer);
     const std::string folder = std::filesystem::path(journal).parent_path().string();
-    EXPECT_EQ(syncs, (std::vector<std::pair<std::string, bool>>{{folder, true}, {folder, false}}));
+    EXPECT_EQ(syncs, (std::vector<std::pair<std::string, bool>>{{folder, true}}));
+    EXPECT_FALSE(Pending(journal));
 }
 
 TEST(TableJournalTest, AFailedFolderFlushFailsTheWriteAndLeavesTheFilesAsTheyWere) {
@@ -214,6 +359,134 @@ TEST(TableJournalTest, AnExclusiveWriterStoppedDeadLeavesNothingHalfMade) {
     EXPECT_EQ(names.size(), static_cast<std::size_t>(kRecords));
     // Some of the changes reached the files on the way.
     EXPECT_TRUE(names.contains(1) && names.at(1) == "m1");
+}
+
+// ---- Long transactions ----
+
+// A transaction on PEOPLE (Bob, ID 1) whose caches hold a few pages each:
+// 1,500 inserts, every fifth record deleted and every third renamed, then
+// 100 inserts into the freed slots. Units spill into the journal and come
+// back from it, and spilled units are spilled again.
+class SpillingTransactionTest : public ::testing::Test {
+  protected:
+    static constexpr int kInserts = 1500;
+    static constexpr int kMore = 100;
+
+    void SetUp() override {
+        EngineSession engine(dir_.Path());
+        CreatePeople(engine, {Row{0, std::string("Bob"), std::string("Rome"), 2}});
+    }
+
+    static std::unique_ptr<TDataCursor> OpenSmall(EngineSession& engine) {
+        auto cursor = engine.OpenCursor("PEOPLE");
+        cursor->Table().SetSpillLimit(16 * 1024);
+        cursor->Table().Journal().SetMemoryLimit(16 * 1024);
+        return cursor;
+    }
+
+    static void Insert(TDataCursor& cursor, const std::string& name, int n) {
+        Bytes buffer = RecordOf(cursor, Row{0, name, "c" + std::to_string(n % 7), n});
+        cursor.InsertRecord(buffer);
+    }
+
+    static void MakeChanges(TDataCursor& cursor) {
+        for (int i = 0; i < kInserts; ++i) Insert(cursor, "p" + std::to_string(i), i);
+        Bytes record(cursor.GetRecordSize());
+        for (std::int32_t id = 2; id < 2 + kInserts; ++id) {
+            if (id % 5 != 0 && id % 3 != 0) continue;
+            cursor.SetIndexNumber(0);
+            const Bytes key = RecordOf(cursor, Row{id});
+            ASSERT_TRUE(cursor.FindKey({key}, false, record)) << id;
+            if (id % 5 == 0) {
+                cursor.DeleteRecord(record);
+            } else {
+                cursor.LockRecord(0);
+                Bytes buffer =
+                    RecordOf(cursor, Row{id, "m" + std::to_string(id), std::string("x"), id});
+                cursor.ModifyRecord(buffer);
+            }
+        }
+        for (int i = 0; i < kMore; ++i) Insert(cursor, "q" + std::to_string(i), i);
+    }
+
+    static std::map<std::int32_t, std::string> Changed() {
+        std::map<std::int32_t, std::string> names{{1, "Bob"}};
+        for (std::int32_t id = 2; id < 2 + kInserts; ++id) {
+            if (id % 5 == 0) continue;
+            names[id] = id % 3 == 0 ? "m" + std::to_string(id) : "p" + std::to_string(id - 2);
+        }
+        for (int i = 0; i < kMore; ++i) names[2 + kInserts + i] = "q" + std::to_string(i);
+        return names;
+    }
+
+    std::map<std::int32_t, std::string> NamesNow() {
+        EngineSession engine(dir_.Path());
+        return NamesOf(*engine.OpenCursor("PEOPLE"));
+    }
+    std::string Journal() const { return dir_.File("PEOPLE.JNL"); }
+
+    const std::map<std::int32_t, std::string> before_{{1, "Bob"}};
+    ScratchDir dir_;
+};
+
+TEST_F(SpillingTransactionTest, ACommitWritesEverySpilledChange) {
+    {
+        EngineSession engine(dir_.Path());
+        auto cursor = OpenSmall(engine);
+        engine.Directory().StartTransaction();
+        MakeChanges(*cursor);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(cursor->Table().Journal().HasSpills());
+        // Inside the transaction the cursor reads the spilled units back.
+        EXPECT_EQ(NamesOf(*cursor), Changed());
+        // Nobody else sees any of it yet.
+        EXPECT_EQ(NamesNow(), before_);
+        engine.Directory().Commit(true);
+        EXPECT_FALSE(cursor->Table().Journal().HasSpills());
+        EXPECT_EQ(NamesOf(*cursor), Changed());
+    }
+    EXPECT_EQ(NamesNow(), Changed());
+    EXPECT_FALSE(Pending(Journal()));
+}
+
+TEST_F(SpillingTransactionTest, ARollbackLeavesTheTableAsItWas) {
+    EngineSession engine(dir_.Path());
+    auto cursor = OpenSmall(engine);
+    engine.Directory().StartTransaction();
+    MakeChanges(*cursor);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(cursor->Table().Journal().HasSpills());
+    engine.Directory().Rollback();
+    EXPECT_EQ(NamesOf(*cursor), before_);
+    InsertAnn(*cursor);
+    EXPECT_EQ(NamesNow(), (std::map<std::int32_t, std::string>{{1, "Bob"}, {2, "Ann"}}));
+    EXPECT_FALSE(Pending(Journal()));
+}
+
+// A writer stopped dead in a spilling transaction: before its commit none
+// of it is in the table; once its journal is written, all of it is.
+TEST_F(SpillingTransactionTest, AWriterStoppedDeadLeavesAllOrNothing) {
+    for (const bool journalWritten : {false, true}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            EngineSession engine(dir_.Path());
+            auto cursor = OpenSmall(engine);
+            cursor->Table().Journal().SetAfterJournalWritten([] { _exit(0); });
+            engine.Directory().StartTransaction();
+            MakeChanges(*cursor);
+            if (::testing::Test::HasFailure() || !cursor->Table().Journal().HasSpills()) _exit(3);
+            if (!journalWritten) _exit(0);
+            engine.Directory().Commit(true);
+            _exit(2);  // the commit never wrote its journal
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << journalWritten;
+        EXPECT_EQ(Pending(Journal()), journalWritten);
+        EXPECT_EQ(NamesNow(), journalWritten ? Changed() : before_) << journalWritten;
+        EXPECT_FALSE(Pending(Journal()));
+    }
 }
 
 }  // namespace
