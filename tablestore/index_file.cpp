@@ -25,8 +25,11 @@ constexpr int kPageCacheGrowth = 64;
 // Idle page objects the pool has room for at first.
 constexpr int kPagePoolStart = 4095;
 // A cache that must spill changed pages (keep them aside in the journal)
-// spills an eighth of them at a time, oldest first.
+// spills an eighth of them at a time, oldest first. Pages are found again by
+// keys in any order, where a long transaction's records and blocks seldom
+// are: an index's cache holds four times the table's share before it spills.
 constexpr int kSpillFraction = 8;
+constexpr std::size_t kSpillShare = 4;
 
 std::string CutName(const std::string& name) {
     return name.substr(0, kMaxIndexNameLength);
@@ -371,7 +374,7 @@ void TIndexFile::ReturnToPool(std::vector<std::unique_ptr<TPage>> pages) {
 TPage* TIndexFile::TakeCacheSlot(int slot, std::int32_t offset) {
     IndexPageCache& cache = caches_[static_cast<std::size_t>(slot)];
     std::unique_ptr<TPage> page;
-    const std::size_t spillLimit = owner_.SpillLimit();
+    const std::size_t spillLimit = owner_.SpillLimit() * kSpillShare;
     const bool spill =
         spillLimit > 0 && static_cast<std::size_t>(cache.Size()) * kPageSize >= spillLimit;
     if (!cache.Full() && !spill) {

@@ -379,7 +379,7 @@ class SpillingTransactionTest : public ::testing::Test {
 
     static std::unique_ptr<TDataCursor> OpenSmall(EngineSession& engine) {
         auto cursor = engine.OpenCursor("PEOPLE");
-        cursor->Table().SetSpillLimit(16 * 1024);
+        cursor->Table().SetSpillLimit(4 * 1024);
         cursor->Table().Journal().SetMemoryLimit(16 * 1024);
         return cursor;
     }
