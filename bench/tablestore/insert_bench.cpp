@@ -9,7 +9,8 @@
 // ours over SQLite's.
 //
 // One transaction: 1,000,000 rows in a single transaction; the time per row
-// of the first and the last 100,000 shows whether it stays flat.
+// of the first and the last 100,000 shows whether it stays flat, and the
+// process's peak memory so far how compactly the changes are held.
 
 #include "bench_addresses.h"
 #include "cursor_support.h"
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -159,6 +161,9 @@ void BM_OurMillionRowsInOneTransaction(benchmark::State& state) {
         table.Commit();
         state.counters["first_tenth_us_per_row"] = slices.front();
         state.counters["last_tenth_us_per_row"] = slices.back();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        state.counters["peak_memory_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
         if (table.Count() != count) state.SkipWithError("rows went missing");
     }
     state.SetItemsProcessed(state.iterations() * count);
