@@ -1,7 +1,20 @@
 // Cursors on a 100,000-record address table in real files, beside SQLite on
 // the same rows in a real database file: random lookups by the primary key,
 // a full scan in the order of a secondary index (names), and, as the
-// yardstick of the scan, a plain sequential read of the data file.
+// yardstick of the scan, our own cursor reading every record in natural
+// (record-number) order. A plain sequential read of the data file is shown
+// for information.
+//
+// Unless fresh, each side makes one untimed pass first, so that the figures
+// are those of a table in use (caches filled).
+//
+// The "Beside" benchmarks time both sides in the same iteration and give
+// their ratios as counters: ours_over_sqlite is SQLite's time over ours (1 or
+// more: ours is as fast or faster), ordered_over_natural the ordered scan's
+// time over the natural-order scan's. With fresh set, every iteration opens
+// the table anew, so the scan reads its records from the file rather than
+// from the table's caches (the operating system's cache stays warm on both
+// sides).
 //
 // Both sides build their files the same way (one write run, flushed to disk;
 // SQLite with journal_mode=DELETE and synchronous=FULL) and read them with
@@ -20,6 +33,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -126,22 +140,81 @@ struct OurCursor {
     std::unique_ptr<TDataCursor> cursor;
 };
 
+// The lookups of every benchmark: 100,000 random IDs; each side answers how
+// many it found.
+[[gnu::noinline]] int OurLookups(TDataCursor& cursor, const std::vector<int>& ids) {
+    std::vector<std::uint8_t> record(cursor.GetRecordSize());
+    int found = 0;
+    for (int id : ids) {
+        std::uint8_t raw[5] = {1};
+        const std::uint32_t bits = static_cast<std::uint32_t>(id) ^ 0x80000000u;
+        for (int b = 0; b < 4; ++b) raw[1 + b] = static_cast<std::uint8_t>(bits >> (24 - 8 * b));
+        if (cursor.FindKey({raw, true}, false, record)) ++found;
+    }
+    return found;
+}
+
+[[gnu::noinline]] int SqliteLookups(sqlite3_stmt* lookup, const std::vector<int>& ids) {
+    int found = 0;
+    for (int id : ids) {
+        sqlite3_bind_int(lookup, 1, id);
+        if (sqlite3_step(lookup) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(lookup, 1));
+            ++found;
+        }
+        sqlite3_reset(lookup);
+    }
+    return found;
+}
+
+// Every record of the cursor's order from the first, each copied out whole:
+// the ordered scan and its yardstick, the natural-order scan, do the same.
+[[gnu::noinline]] int OurScan(TDataCursor& cursor) {
+    std::vector<std::uint8_t> record(cursor.GetRecordSize());
+    int seen = 0;
+    cursor.First();
+    while (cursor.GetNextRecord(record) == 0) ++seen;
+    return seen;
+}
+
+[[gnu::noinline]] int SqliteScan(sqlite3_stmt* scan) {
+    int seen = 0;
+    while (sqlite3_step(scan) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_text(scan, 1));
+        ++seen;
+    }
+    sqlite3_reset(scan);
+    return seen;
+}
+
+// The data file read front to back in 64 KB reads, touching every record.
+void ReadDataFile() {
+    const std::string path = Folder() + "ADDR.DAT";
+    std::vector<char> buffer(65536);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::int64_t sum = 0;
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer.data(), buffer.size())) > 0)
+        for (ssize_t i = 0; i < got; i += 128) sum += buffer[static_cast<std::size_t>(i)];
+    ::close(fd);
+    benchmark::DoNotOptimize(sum);
+}
+
+// Milliseconds the step takes.
+template <typename Step>
+double Millis(Step&& step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
 void BM_OurLookup(benchmark::State& state) {
     OurCursor our(state);
     const std::vector<int> ids = LookupOrder();
-    std::vector<std::uint8_t> key(4);
-    std::vector<std::uint8_t> record(our.cursor->GetRecordSize());
-    for (auto _ : state) {
-        int found = 0;
-        for (int id : ids) {
-            std::uint8_t raw[5] = {1};
-            const std::uint32_t bits = static_cast<std::uint32_t>(id) ^ 0x80000000u;
-            for (int b = 0; b < 4; ++b)
-                raw[1 + b] = static_cast<std::uint8_t>(bits >> (24 - 8 * b));
-            if (our.cursor->FindKey({raw, true}, false, record)) ++found;
-        }
-        if (found != kRows) state.SkipWithError("a key was not found");
-    }
+    OurLookups(*our.cursor, ids);
+    for (auto _ : state)
+        if (OurLookups(*our.cursor, ids) != kRows) state.SkipWithError("a key was not found");
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -150,18 +223,9 @@ void BM_SqliteLookup(benchmark::State& state) {
     Sqlite db(state.range(0) == 1);
     sqlite3_stmt* lookup = db.Prepare("SELECT * FROM addr WHERE id = ?");
     const std::vector<int> ids = LookupOrder();
-    for (auto _ : state) {
-        int found = 0;
-        for (int id : ids) {
-            sqlite3_bind_int(lookup, 1, id);
-            if (sqlite3_step(lookup) == SQLITE_ROW) {
-                benchmark::DoNotOptimize(sqlite3_column_text(lookup, 1));
-                ++found;
-            }
-            sqlite3_reset(lookup);
-        }
-        if (found != kRows) state.SkipWithError("a key was not found");
-    }
+    SqliteLookups(lookup, ids);
+    for (auto _ : state)
+        if (SqliteLookups(lookup, ids) != kRows) state.SkipWithError("a key was not found");
     sqlite3_finalize(lookup);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -169,13 +233,19 @@ void BM_SqliteLookup(benchmark::State& state) {
 void BM_OurScanByName(benchmark::State& state) {
     OurCursor our(state);
     our.cursor->SetIndexName("ByName");
-    std::vector<std::uint8_t> record(our.cursor->GetRecordSize());
-    for (auto _ : state) {
-        int seen = 0;
-        our.cursor->First();
-        while (our.cursor->GetNextRecord(record) == 0) ++seen;
-        if (seen != kRows) state.SkipWithError("the scan missed records");
-    }
+    OurScan(*our.cursor);
+    for (auto _ : state)
+        if (OurScan(*our.cursor) != kRows) state.SkipWithError("the scan missed records");
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The yardstick of the ordered scan: the same cursor walk in natural order.
+void BM_OurScanNatural(benchmark::State& state) {
+    OurCursor our(state);
+    our.cursor->SetIndexNumber(TDataCursor::kNaturalOrder);
+    OurScan(*our.cursor);
+    for (auto _ : state)
+        if (OurScan(*our.cursor) != kRows) state.SkipWithError("the scan missed records");
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -183,35 +253,116 @@ void BM_SqliteScanByName(benchmark::State& state) {
     Sqlite::Build();
     Sqlite db(state.range(0) == 1);
     sqlite3_stmt* scan = db.Prepare("SELECT * FROM addr ORDER BY name");
-    for (auto _ : state) {
-        int seen = 0;
-        while (sqlite3_step(scan) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_text(scan, 1));
-            ++seen;
-        }
-        sqlite3_reset(scan);
-        if (seen != kRows) state.SkipWithError("the scan missed records");
-    }
+    SqliteScan(scan);
+    for (auto _ : state)
+        if (SqliteScan(scan) != kRows) state.SkipWithError("the scan missed records");
     sqlite3_finalize(scan);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-// The yardstick of the ordered scan: the data file read front to back in
-// 64 KB reads, touching every record.
+// For information: the data file read front to back, no engine at all.
 void BM_DataFileSequentialRead(benchmark::State& state) {
     BuildOurs();
-    const std::string path = Folder() + "ADDR.DAT";
-    std::vector<char> buffer(65536);
-    for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        std::int64_t sum = 0;
-        ssize_t got = 0;
-        while ((got = ::read(fd, buffer.data(), buffer.size())) > 0)
-            for (ssize_t i = 0; i < got; i += 128) sum += buffer[static_cast<std::size_t>(i)];
-        ::close(fd);
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state) ReadDataFile();
     state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// Lookups on both sides in each iteration (range 0: exclusive; range 1: fresh).
+void BM_LookupBesideSqlite(benchmark::State& state) {
+    Sqlite::Build();
+    const bool exclusive = state.range(0) == 1;
+    const bool fresh = state.range(1) == 1;
+    const std::vector<int> ids = LookupOrder();
+    auto our = std::make_unique<OurCursor>(state);
+    auto db = std::make_unique<Sqlite>(exclusive);
+    sqlite3_stmt* lookup = db->Prepare("SELECT * FROM addr WHERE id = ?");
+    if (!fresh) {
+        OurLookups(*our->cursor, ids);
+        SqliteLookups(lookup, ids);
+    }
+    double ours = 0;
+    double sqlite = 0;
+    for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            sqlite3_finalize(lookup);
+            our.reset();
+            db.reset();
+            our = std::make_unique<OurCursor>(state);
+            db = std::make_unique<Sqlite>(exclusive);
+            lookup = db->Prepare("SELECT * FROM addr WHERE id = ?");
+            state.ResumeTiming();
+        }
+        int found = 0;
+        ours += Millis([&] { found = OurLookups(*our->cursor, ids); });
+        sqlite += Millis([&] { found += SqliteLookups(lookup, ids); });
+        if (found != 2 * kRows) state.SkipWithError("a key was not found");
+    }
+    sqlite3_finalize(lookup);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ours / n;
+    state.counters["sqlite_ms"] = sqlite / n;
+    state.counters["ours_over_sqlite"] = sqlite / ours;
+}
+
+// The scan by name beside its yardstick, the natural-order scan, with
+// SQLite's scan by name and the raw read of the data file for information
+// (range 0: exclusive; range 1: fresh). One cursor makes both scans, since an
+// exclusive table has one user; it changes order between them, untimed.
+void BM_ScanBesideNaturalOrder(benchmark::State& state) {
+    Sqlite::Build();
+    const bool exclusive = state.range(0) == 1;
+    const bool fresh = state.range(1) == 1;
+    auto our = std::make_unique<OurCursor>(state);
+    auto db = std::make_unique<Sqlite>(exclusive);
+    sqlite3_stmt* scan = db->Prepare("SELECT * FROM addr ORDER BY name");
+    // Untimed: the cursor (on a table opened anew when fresh) in the order.
+    const auto prepare = [&](bool byName) {
+        state.PauseTiming();
+        if (fresh) {
+            our.reset();
+            our = std::make_unique<OurCursor>(state);
+        }
+        if (byName)
+            our->cursor->SetIndexName("ByName");
+        else
+            our->cursor->SetIndexNumber(TDataCursor::kNaturalOrder);
+        state.ResumeTiming();
+    };
+    if (!fresh) {
+        our->cursor->SetIndexName("ByName");
+        OurScan(*our->cursor);
+        SqliteScan(scan);
+    }
+    double ordered = 0;
+    double natural = 0;
+    double sqlite = 0;
+    double raw = 0;
+    for (auto _ : state) {
+        int seen = 0;
+        prepare(true);
+        ordered += Millis([&] { seen += OurScan(*our->cursor); });
+        prepare(false);
+        natural += Millis([&] { seen += OurScan(*our->cursor); });
+        if (fresh) {
+            state.PauseTiming();
+            sqlite3_finalize(scan);
+            db.reset();
+            db = std::make_unique<Sqlite>(exclusive);
+            scan = db->Prepare("SELECT * FROM addr ORDER BY name");
+            state.ResumeTiming();
+        }
+        sqlite += Millis([&] { seen += SqliteScan(scan); });
+        raw += Millis([&] { ReadDataFile(); });
+        if (seen != 3 * kRows) state.SkipWithError("a scan missed records");
+    }
+    sqlite3_finalize(scan);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ordered_ms"] = ordered / n;
+    state.counters["natural_ms"] = natural / n;
+    state.counters["ordered_over_natural"] = ordered / natural;
+    state.counters["sqlite_ordered_ms"] = sqlite / n;
+    state.counters["raw_read_ms"] = raw / n;
 }
 
 // Storing the 100,000 rows with their two indexes, both sides flushed to disk
@@ -248,8 +399,17 @@ BENCHMARK(BM_SqliteBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurScanByName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurScanNatural)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteScanByName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataFileSequentialRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupBesideSqlite)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"exclusive", "fresh"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBesideNaturalOrder)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"exclusive", "fresh"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lks::tablestore
