@@ -348,6 +348,13 @@ bool TDataCursor::SharedWithOthers() const {
     return !table_->Exclusive() && !table_->FilesReadOnly() && !table_->TransactionActive();
 }
 
+bool TDataCursor::RestartPossible() const {
+    // Found by the operation lock, or by the counters another cursor moved.
+    const bool locksFind = !table_->Exclusive();
+    const bool countersFind = !exclusive_ || shareExclusive_;
+    return !table_->FilesReadOnly() && (locksFind || countersFind);
+}
+
 bool TDataCursor::TableChangedBeforeRead() {
     // Without strict change detection the operation lock is taken before the
     // first read from the file; with it, Begin took it already.
@@ -376,6 +383,22 @@ int TDataCursor::CountContiguous(std::uint32_t n, int direction, int limit) {
         ++count;
     }
     return count;
+}
+
+bool TDataCursor::RecordsAhead(std::uint32_t /*n*/, int direction, int limit,
+                               std::vector<std::uint32_t>& records) {
+    if (!IndexOrder() || navigator_ == nullptr || !entry_.Valid()) return false;
+    // A walk of its own, so that the caller's page stays pinned.
+    IndexNavigator ahead = Navigator();
+    IndexEntry entry = entry_;
+    const bool forward = direction > 0;
+    for (int step = 0; step < limit; ++step) {
+        if (!(forward ? ahead.Next(entry) : ahead.Prior(entry))) break;
+        if (forward ? entry.sequence > rangeLast_ : entry.sequence < rangeFirst_) break;
+        const std::int32_t record = ahead.Record(entry);
+        if (record > 0 && Visible(record)) records.push_back(static_cast<std::uint32_t>(record));
+    }
+    return true;
 }
 
 IndexNavigator TDataCursor::Navigator() {

@@ -442,6 +442,10 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // TableFileCursor.
     bool LockOperationForFetch() override;
     int CountContiguous(std::uint32_t n, int direction, int limit) override;
+    // In index order: the records of the entries after the current one, as
+    // far as the range goes.
+    bool RecordsAhead(std::uint32_t n, int direction, int limit,
+                      std::vector<std::uint32_t>& records) override;
     bool RepairMode() const override { return repairMode_; }
     void LogRepair(std::string_view line) override;
 
@@ -527,6 +531,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     bool CountersChanged();
     // Other users can change the table while this cursor looks at it.
     bool SharedWithOthers() const;
+    // A change by another user or cursor can be found during an operation,
+    // which then starts again from the remembered key.
+    bool RestartPossible() const;
     void AfterChange();
 
     // Positions.
@@ -675,7 +682,9 @@ template <typename Body>
 inline auto TDataCursor::Operate(Body&& body, bool alreadyLocked) -> decltype(body()) {
     RequireOpen();
     const bool outer = operationDepth_ == 0;
-    const std::vector<std::uint8_t> key = outer ? GetCurrentKey() : std::vector<std::uint8_t>{};
+    // The key to go back to, when another user's change can restart the walk.
+    const std::vector<std::uint8_t> key =
+        outer && RestartPossible() ? GetCurrentKey() : std::vector<std::uint8_t>{};
     const bool wasBof = bof_;
     const bool wasEof = eof_;
     const int exceptions = std::uncaught_exceptions();

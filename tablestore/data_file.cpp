@@ -196,9 +196,18 @@ void TDataFile::SetUpCache() {
     geometry.step = 1;
     geometry.bytes = static_cast<std::uint32_t>(size);
     store_.SetGeometry(geometry);
-    store_.Cache().SetCapacity(size == 0 ? kMaxCachedRecords
-                                         : std::min(kCacheBytes / size, kMaxCachedRecords));
+    store_.Cache().SetCapacity(size == 0 ? maxCachedRecords_
+                                         : std::min(cacheBytes_ / size, maxCachedRecords_));
+    // Changes held back reach the files as often as with the classic cache,
+    // so that a larger cache does not widen what a crash can lose.
+    store_.SetChangeLimit(size == 0 ? kMaxCachedRecords
+                                    : std::min(kCacheBytes / size, kMaxCachedRecords));
     readAheadLimit_ = size == 0 ? 1 : kReadAheadBytes / size;
+}
+
+void TDataFile::SetCacheLimits(int bytes, int records) {
+    cacheBytes_ = std::max(bytes, 1);
+    maxCachedRecords_ = std::max(records, 1);
 }
 
 void TDataFile::Open() {
@@ -466,16 +475,70 @@ TRecord* TDataFile::FetchRecord(TableFileCursor* cursor, std::uint32_t n, bool r
         if (cursor != nullptr && !(owner != nullptr && owner->StrictChangeDetection()) &&
             cursor->LockOperationForFetch())
             return nullptr;
-        const int count = RunLength(cursor, n, readAhead, cursorRule, direction);
-        const bool backward = readAhead && cursorRule && direction != 1;
-        const std::uint32_t first = backward ? n - static_cast<std::uint32_t>(count) + 1 : n;
-        const std::int64_t end = std::max<std::int64_t>(header_.NextRecordNumber(), 0);
-        store_.ReadRun(first, count, n, static_cast<std::uint32_t>(end));
+        if (!(readAhead && cursorRule && cursor != nullptr &&
+              ReadNamedRecords(*cursor, n, direction))) {
+            const int count = RunLength(cursor, n, readAhead, cursorRule, direction);
+            const bool backward = readAhead && cursorRule && direction != 1;
+            const std::uint32_t first = backward ? n - static_cast<std::uint32_t>(count) + 1 : n;
+            const std::int64_t end = std::max<std::int64_t>(header_.NextRecordNumber(), 0);
+            store_.ReadRun(first, count, n, static_cast<std::uint32_t>(end));
+        }
         record = store_.Cache().Find(n);
     }
     if (record == nullptr || record->Number() != n) Fail(err::RecordBuffersCorrupt);
     record->Pin();
     return record;
+}
+
+bool TDataFile::ReadNamedRecords(TableFileCursor& cursor, std::uint32_t n, int direction) {
+    named_.clear();
+    if (readAheadLimit_ <= 1 || !cursor.RecordsAhead(n, direction, readAheadLimit_ - 1, named_))
+        return false;
+    // n and the named records the cache lacks, in file order.
+    const auto end =
+        static_cast<std::uint32_t>(std::max<std::int32_t>(header_.NextRecordNumber(), 0));
+    std::erase_if(named_, [&](std::uint32_t r) {
+        return r == 0 || r >= end || r == n || store_.Cache().Peek(r) != nullptr;
+    });
+    named_.push_back(n);
+    std::sort(named_.begin(), named_.end());
+    named_.erase(std::unique(named_.begin(), named_.end()), named_.end());
+
+    // One read per run of neighbours up to the read-ahead size. The records
+    // between two named ones come along only while the cache has free room
+    // for them, so they never evict a record in use; a table the cache holds
+    // whole is thus read in few long runs however its order scatters it.
+    const UnitCache<TRecord>& cache = store_.Cache();
+    std::int64_t room = static_cast<std::int64_t>(cache.Capacity()) - cache.Size() -
+                        static_cast<std::int64_t>(named_.size());
+    const auto recordBytes = static_cast<std::int64_t>(std::max<std::uint16_t>(GetRecordSize(), 1));
+    std::uint32_t targetFirst = n;
+    int targetCount = 1;
+    for (std::size_t i = 0; i < named_.size();) {
+        const std::uint32_t first = named_[i];
+        std::uint32_t last = first;
+        std::size_t j = i + 1;
+        for (; j < named_.size(); ++j) {
+            const std::uint32_t next = named_[j];
+            const std::int64_t between = static_cast<std::int64_t>(next) - last - 1;
+            if ((static_cast<std::int64_t>(next) - first + 1) * recordBytes > kReadAheadBytes ||
+                between > room)
+                break;
+            room -= between;
+            last = next;
+        }
+        const int count = static_cast<int>(last - first + 1);
+        if (first <= n && n <= last) {
+            // Read last, so that eviction spares it.
+            targetFirst = first;
+            targetCount = count;
+        } else {
+            store_.ReadRun(first, count, first, end);
+        }
+        i = j;
+    }
+    store_.ReadRun(targetFirst, targetCount, n, end);
+    return true;
 }
 
 void TDataFile::ReleaseRecord(TRecord* record) {

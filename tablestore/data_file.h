@@ -37,6 +37,11 @@ class TDataFile : public TFileHandler {
     // Records cached at most: about 128 KB of them, never more than this many.
     static constexpr int kCacheBytes = 131070;
     static constexpr int kMaxCachedRecords = 8191;
+    // The record cache of an open table, sized for today's memory: about
+    // 16 MB of records, never more than this many. Changes held back in it
+    // are written once they exceed what the classic cache holds.
+    static constexpr int kTableCacheBytes = 16 << 20;
+    static constexpr int kTableMaxCachedRecords = 131071;
     // Records read ahead in one run: up to 64 KB of them.
     static constexpr int kReadAheadBytes = 65535;
     // The header's time field counts days from this day number.
@@ -46,6 +51,9 @@ class TDataFile : public TFileHandler {
     ~TDataFile() override;
 
     void SetOwner(TableFileOwner* owner) { store_.SetOwner(owner); }
+    // The record cache's size in bytes of records and in records, taken at
+    // the next open (kCacheBytes and kMaxCachedRecords unless set).
+    void SetCacheLimits(int bytes, int records);
     // The clock of the header's write time (the system clock unless set).
     void SetClock(const platform::Clock& clock) { clock_ = &clock; }
 
@@ -95,9 +103,11 @@ class TDataFile : public TFileHandler {
     std::span<const StoredFieldDescriptor> Descriptors() const { return descriptors_; }
 
     // Records. The record of the next record number is a new, cleared slot
-    // at the end. Read ahead loads a run around n: as many as the cursor
-    // counts contiguous in the direction (1 forward, else backward) with the
-    // cursor rule, else forward up to the read-ahead limit. nullptr when the
+    // at the end. Read ahead loads a run around n: with the cursor rule the
+    // records the cursor's order visits next (up to the read-ahead limit),
+    // in one read per run of neighbours, or, when the cursor names none, as
+    // many as it counts contiguous in the direction (1 forward, else
+    // backward); without it forward up to the read-ahead limit. nullptr when the
     // cursor found the table changed by another user: it has been
     // repositioned and fetches again. err::RecordBuffersCorrupt for record 0; err::TableFull when
     // the table is full.
@@ -177,6 +187,9 @@ class TDataFile : public TFileHandler {
     TRecord* AppendRecord(std::uint32_t n);
     int RunLength(TableFileCursor* cursor, std::uint32_t n, bool readAhead, bool cursorRule,
                   int direction) const;
+    // Reads n with the records the cursor names ahead of it; false when it
+    // names none.
+    bool ReadNamedRecords(TableFileCursor& cursor, std::uint32_t n, int direction);
     std::string Unscrambled(std::string text) const;
     std::string Scrambled(std::string_view text) const;
     bool ForceFlush() const { return store_.ForceFlush(); }
@@ -188,6 +201,9 @@ class TDataFile : public TFileHandler {
     std::vector<StoredFieldDescriptor> descriptors_;
     bool descriptorsChanged_ = false;
     int readAheadLimit_ = 0;
+    int cacheBytes_ = kCacheBytes;
+    int maxCachedRecords_ = kMaxCachedRecords;
+    std::vector<std::uint32_t> named_;  // records a cursor named for read-ahead
     const platform::Clock* clock_;
 };
 

@@ -30,6 +30,7 @@ TDataTable::TDataTable(TDataDirectory& directory, std::string_view name, FileKin
       dataFile_(this, kind),
       indexFile_(*this, kind),
       blobFile_(this, kind) {
+    dataFile_.SetCacheLimits(TDataFile::kTableCacheBytes, TDataFile::kTableMaxCachedRecords);
     lockedRecords_.SetCount(kInitialBitmapRecords);
     cursorLocked_.SetCount(kInitialBitmapRecords);
     deferredUnlocks_.SetCount(kInitialBitmapRecords);

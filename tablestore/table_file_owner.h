@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lks::tablestore {
 
@@ -66,6 +67,13 @@ class TableFileCursor {
     // How many records from n on, in the direction (1 forward, else
     // backward), the cursor's order visits one after another; at most limit.
     virtual int CountContiguous(std::uint32_t n, int direction, int limit) = 0;
+    // The records the cursor's order visits after n, in the direction, at
+    // most limit of them, appended to records; false when the order does not
+    // name them (the caller then counts contiguous records).
+    virtual bool RecordsAhead(std::uint32_t /*n*/, int /*direction*/, int /*limit*/,
+                              std::vector<std::uint32_t>& /*records*/) {
+        return false;
+    }
 
     // A table repair is running: faults are logged instead of raised.
     virtual bool RepairMode() const = 0;

@@ -25,14 +25,19 @@ class CachedUnit;
 class IdleUnits {
   public:
     CachedUnit* Oldest() const { return oldest_; }
+    int Count() const { return count_; }
     void Update(CachedUnit* unit);
     void Link(CachedUnit* unit);
     void Unlink(CachedUnit* unit);
-    void Clear() { oldest_ = newest_ = nullptr; }
+    void Clear() {
+        oldest_ = newest_ = nullptr;
+        count_ = 0;
+    }
 
   private:
     CachedUnit* oldest_ = nullptr;
     CachedUnit* newest_ = nullptr;
+    int count_ = 0;
 };
 
 class CachedUnit {
@@ -108,6 +113,7 @@ inline void IdleUnits::Link(CachedUnit* unit) {
     newest_ = unit;
     if (oldest_ == nullptr) oldest_ = unit;
     unit->inIdle_ = true;
+    ++count_;
 }
 
 inline void IdleUnits::Unlink(CachedUnit* unit) {
@@ -118,6 +124,7 @@ inline void IdleUnits::Unlink(CachedUnit* unit) {
     if (oldest_ == unit) oldest_ = unit->newerIdle_;
     unit->olderIdle_ = unit->newerIdle_ = nullptr;
     unit->inIdle_ = false;
+    --count_;
 }
 
 template <typename T>
@@ -221,6 +228,8 @@ class UnitCache {
 
     // The unit idle (neither modified nor pinned) for the longest time.
     T* OldestIdle() const { return static_cast<T*>(idle_->Oldest()); }
+    // Units modified or pinned.
+    int BusyCount() const { return Size() - idle_->Count(); }
 
     // Modified, unpinned units in number order.
     std::vector<T*> Changed() const {

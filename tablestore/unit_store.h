@@ -73,6 +73,10 @@ class UnitStore {
     void SetGeometry(const UnitGeometry& geometry) { geometry_ = geometry; }
     const UnitGeometry& Geometry() const { return geometry_; }
     void SetOwner(TableFileOwner* owner) { owner_ = owner; }
+    // Changed units held back (see DeferWrites) beyond this many make the
+    // owner write them once the change is done, however large the cache;
+    // 0 for no limit.
+    void SetChangeLimit(int units) { changeLimit_ = units; }
     TableFileOwner* Owner() const { return owner_; }
 
     // Byte range of the run being loaded; length 0 when none.
@@ -97,6 +101,8 @@ class UnitStore {
     // the changed units are written first; inside a transaction they are
     // spilled once the cache holds its share of memory, else the cache grows.
     T* TakeSlot(std::uint32_t number) {
+        if (changeLimit_ > 0 && DeferWrites() && cache_.BusyCount() >= changeLimit_)
+            owner_->CacheGrown();
         const bool spill = SpillDue();
         if (!cache_.Full() && !spill) return AddPooled(number);
         T* victim = cache_.OldestIdle();
@@ -305,6 +311,7 @@ class UnitStore {
     UnitStack<T, File> pool_;
     UnitGeometry geometry_;
     TableFileOwner* owner_ = nullptr;
+    int changeLimit_ = 0;
     EngineBuffer readBuffer_;
     EngineBuffer writeBuffer_;
     std::int64_t windowStart_ = 0;

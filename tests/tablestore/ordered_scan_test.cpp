@@ -1,0 +1,193 @@
+// Scans in the order of a secondary index, whose records lie scattered over
+// the data file: the records the index names next are read ahead in few long
+// runs into the open table's record cache, and what another process changed
+// meanwhile is never answered from that cache.
+
+#include "tablestore/data_cursor.h"
+
+#include "cursor_support.h"
+#include "files_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <random>
+
+namespace lks::tablestore {
+namespace {
+
+using testing::CreateTable;
+using testing::EngineSession;
+using testing::PeopleFields;
+using testing::Row;
+using testing::ScratchDir;
+using testing::TextField;
+enum Field { kId = 1, kName = 2, kCity = 3, kN = 4 };
+
+constexpr int kRows = 4000;
+
+// Row i (record i + 1) is named after a shuffled number, so that the name
+// order visits the records in no order of the file.
+std::string NameOf(int i) {
+    static const std::vector<int> numbers = [] {
+        std::vector<int> shuffled(kRows);
+        std::iota(shuffled.begin(), shuffled.end(), 10000);
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+        return shuffled;
+    }();
+    return "n" + std::to_string(numbers[static_cast<std::size_t>(i)]);
+}
+
+std::string CityOf(int i) {
+    return "c" + std::to_string(i % 97);
+}
+
+class OrderedScanTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::vector<Row> rows;
+        for (int i = 0; i < kRows; ++i) rows.push_back({0, NameOf(i), CityOf(i), i});
+        CreateTable(engine_, "PEOPLE", PeopleFields(), {{"", {kId}}, {"ByName", {kName}, true}},
+                    rows);
+        for (int i = 0; i < kRows; ++i) {
+            sorted_.push_back(NameOf(i));
+            rowOf_[NameOf(i)] = i;
+        }
+        std::sort(sorted_.begin(), sorted_.end());
+    }
+
+    // The names and cities of the records from the cursor's position on.
+    struct Seen {
+        std::vector<std::string> names;
+        std::vector<std::string> cities;
+    };
+    static void Walk(TDataCursor& cursor, bool forward, Seen& seen, int limit = kRows + 1) {
+        std::vector<std::uint8_t> record(cursor.GetRecordSize());
+        while (limit-- > 0 &&
+               (forward ? cursor.GetNextRecord(record) : cursor.GetPriorRecord(record)) == 0) {
+            seen.names.push_back(TextField(cursor, kName, record).value_or(""));
+            seen.cities.push_back(TextField(cursor, kCity, record).value_or(""));
+        }
+    }
+
+    std::uint64_t DataReads(TDataCursor& cursor) const {
+        return cursor.Table().DataFile().Counts().reads;
+    }
+
+    ScratchDir dir_;
+    EngineSession engine_{dir_.Path()};
+    std::vector<std::string> sorted_;
+    std::map<std::string, int> rowOf_;
+};
+
+TEST_F(OrderedScanTest, AnOpenTableCachesRecordsForTodaysMemory) {
+    auto cursor = engine_.OpenCursor("PEOPLE");
+    const int size = cursor->GetRecordSize();
+    EXPECT_EQ(cursor->Table().DataFile().CacheSize(),
+              std::min(TDataFile::kTableCacheBytes / size, TDataFile::kTableMaxCachedRecords));
+}
+
+// Each record of the scan once read one by one; now a few runs bring the
+// whole table, which the cache holds, in either direction.
+TEST_F(OrderedScanTest, AScanByASecondaryIndexReadsTheRecordsInFewRuns) {
+    for (const bool forward : {true, false}) {
+        for (const bool exclusive : {false, true}) {
+            auto cursor = std::make_unique<TDataCursor>(engine_.Directory());
+            cursor->SetTableName("PEOPLE");
+            cursor->SetExclusive(exclusive);
+            cursor->Open();
+            const std::uint64_t before = DataReads(*cursor);
+            cursor->SetIndexName("ByName");
+            Seen seen;
+            if (forward) {
+                cursor->First();
+            } else {
+                cursor->Last();
+            }
+            Walk(*cursor, forward, seen);
+            std::vector<std::string> expected = sorted_;
+            if (!forward) std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(seen.names, expected) << forward << exclusive;
+            EXPECT_LE(DataReads(*cursor) - before, 20u) << forward << exclusive;
+        }
+    }
+}
+
+TEST_F(OrderedScanTest, AScanInARangeGivesTheRangeAlone) {
+    auto cursor = engine_.OpenCursor("PEOPLE");
+    cursor->SetIndexName("ByName");
+    const auto low = testing::RecordOf(*cursor, {0, sorted_[1000]});
+    const auto high = testing::RecordOf(*cursor, {0, sorted_[1999]});
+    cursor->SetRange(KeySource{low}, KeySource{high});
+    Seen seen;
+    cursor->First();
+    Walk(*cursor, true, seen);
+    EXPECT_EQ(seen.names, std::vector<std::string>(sorted_.begin() + 1000, sorted_.begin() + 2000));
+    Seen back;
+    cursor->Last();
+    Walk(*cursor, false, back);
+    EXPECT_EQ(back.names.size(), 1000u);
+    EXPECT_EQ(back.names.front(), sorted_[1999]);
+}
+
+// Another process changes a record the scan read ahead but has not reached:
+// the scan answers the changed record, with or without strict change detection.
+class ReadAheadAcrossProcesses : public OrderedScanTest,
+                                 public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReadAheadAcrossProcesses, ARecordChangedElsewhereIsReadAgain) {
+    engine_.Session().StrictChangeDetection = GetParam();
+    auto cursor = engine_.OpenCursor("PEOPLE");
+    cursor->SetIndexName("ByName");
+    cursor->First();
+    Seen seen;
+    Walk(*cursor, true, seen, 10);
+    ASSERT_EQ(seen.names.size(), 10u);
+    // Read ahead: most of the table is in the cache already.
+    EXPECT_GT(cursor->Table().DataFile().CachedRecordCount(), kRows / 2);
+    // The record at place 3000 in name order, now in the cache.
+    const std::string& target = sorted_[3000];
+    const int row = rowOf_.at(target);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 1;
+        try {
+            EngineSession session(dir_.Path());
+            auto other = session.OpenCursor("PEOPLE");
+            std::vector<std::uint8_t> record(other->GetRecordSize());
+            const auto key = testing::RecordOf(*other, {row + 1});
+            if (other->FindKey({key}, false, record)) {
+                other->LockRecord(0);
+                std::vector<std::uint8_t> changed =
+                    testing::RecordOf(*other, {0, target, std::string("moved"), row});
+                other->ModifyRecord(changed);
+                status = 0;
+            }
+        } catch (...) {
+            status = 2;
+        }
+        _exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    Walk(*cursor, true, seen);
+    ASSERT_EQ(seen.names, sorted_);
+    for (std::size_t k = 0; k < seen.names.size(); ++k)
+        EXPECT_EQ(seen.cities[k], k == 3000 ? "moved" : CityOf(rowOf_.at(seen.names[k])))
+            << seen.names[k];
+}
+
+INSTANTIATE_TEST_SUITE_P(StrictAndLazy, ReadAheadAcrossProcesses, ::testing::Bool());
+
+}  // namespace
+}  // namespace lks::tablestore
