@@ -504,28 +504,39 @@ bool TDataFile::ReadNamedRecords(TableFileCursor& cursor, std::uint32_t n, int d
     std::sort(named_.begin(), named_.end());
     named_.erase(std::unique(named_.begin(), named_.end()), named_.end());
 
-    // One read per run of neighbours up to the read-ahead size. The records
-    // between two named ones come along only while the cache has free room
-    // for them, so they never evict a record in use; a table the cache holds
-    // whole is thus read in few long runs however its order scatters it.
+    // One read per run of neighbours up to the read-ahead size. While the
+    // cache has free room for them, a run is the whole aligned block of that
+    // size around a named record, so that a table the cache holds whole is
+    // read in as few reads as in file order however its index scatters it.
+    // Short of room, a run holds the named records within that size and the
+    // records between them only while they fit, so they never evict a record
+    // in use.
     const UnitCache<TRecord>& cache = store_.Cache();
     std::int64_t room = static_cast<std::int64_t>(cache.Capacity()) - cache.Size() -
                         static_cast<std::int64_t>(named_.size());
     const auto recordBytes = static_cast<std::int64_t>(std::max<std::uint16_t>(GetRecordSize(), 1));
+    const auto block = static_cast<std::uint32_t>(std::max(readAheadLimit_, 1));
     std::uint32_t targetFirst = n;
     int targetCount = 1;
     for (std::size_t i = 0; i < named_.size();) {
-        const std::uint32_t first = named_[i];
+        std::uint32_t first = named_[i];
         std::uint32_t last = first;
         std::size_t j = i + 1;
-        for (; j < named_.size(); ++j) {
-            const std::uint32_t next = named_[j];
-            const std::int64_t between = static_cast<std::int64_t>(next) - last - 1;
-            if ((static_cast<std::int64_t>(next) - first + 1) * recordBytes > kReadAheadBytes ||
-                between > room)
-                break;
-            room -= between;
-            last = next;
+        if (room >= block) {
+            first = (named_[i] - 1) / block * block + 1;
+            last = std::min(first + block - 1, end - 1);
+            while (j < named_.size() && named_[j] <= last) ++j;
+            room -= block;
+        } else {
+            for (; j < named_.size(); ++j) {
+                const std::uint32_t next = named_[j];
+                const std::int64_t between = static_cast<std::int64_t>(next) - last - 1;
+                if ((static_cast<std::int64_t>(next) - first + 1) * recordBytes > kReadAheadBytes ||
+                    between > room)
+                    break;
+                room -= between;
+                last = next;
+            }
         }
         const int count = static_cast<int>(last - first + 1);
         if (first <= n && n <= last) {

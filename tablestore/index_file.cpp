@@ -371,8 +371,15 @@ void TIndexFile::ReturnToPool(std::vector<std::unique_ptr<TPage>> pages) {
     }
 }
 
+void TIndexFile::SetPageCacheSize(int pages) {
+    for (IndexPageCache& cache : caches_) cache.SetCapacity(std::max(pages, 1));
+}
+
 TPage* TIndexFile::TakeCacheSlot(int slot, std::int32_t offset) {
     IndexPageCache& cache = caches_[static_cast<std::size_t>(slot)];
+    // Changes held back beyond the classic cache's size are written once the
+    // change is done, however large the cache.
+    if (owner_.DeferWrites() && cache.BusyCount() >= kPageCacheSize) owner_.CacheGrown();
     std::unique_ptr<TPage> page;
     const std::size_t spillLimit = owner_.SpillLimit() * kSpillShare;
     const bool spill =

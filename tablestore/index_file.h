@@ -34,6 +34,11 @@ class TIndexFile : public TFileHandler {
     // Pages each index keeps cached: 4 MB, enough for the upper levels and
     // many leaves of a large table, so that a lookup reads one page or none.
     static constexpr int kPageCacheSize = 1024;
+    // Pages each index of an open table keeps cached, sized for today's
+    // memory: 16 MB, so that an ordered walk over a large index finds its
+    // leaves again. Changes held back are written once they exceed
+    // kPageCacheSize pages, as with the classic cache.
+    static constexpr int kTablePageCacheSize = 4096;
 
     explicit TIndexFile(IndexFileOwner& owner, FileKind kind = FileKind::Disk);
     ~TIndexFile() override;
@@ -110,7 +115,9 @@ class TIndexFile : public TFileHandler {
     // Returns the cached pages to the pool unwritten. A page still pinned
     // leaves the cache at once and goes to the pool when it is released.
     void DropPages(bool withDeletedRecords);
-    // Shrinks each cache to its first kPageCacheSize pages.
+    // Pages each index caches (kPageCacheSize unless set).
+    void SetPageCacheSize(int pages);
+    // Shrinks each cache to its size.
     void TrimPages(bool withDeletedRecords);
     const IndexPageCache& Cache(int slot) const;
 

@@ -90,6 +90,9 @@ TEST_F(OrderedScanTest, AnOpenTableCachesRecordsForTodaysMemory) {
     const int size = cursor->GetRecordSize();
     EXPECT_EQ(cursor->Table().DataFile().CacheSize(),
               std::min(TDataFile::kTableCacheBytes / size, TDataFile::kTableMaxCachedRecords));
+    for (int slot : {0, 1})
+        EXPECT_EQ(cursor->Table().IndexFile().Cache(slot).Capacity(),
+                  TIndexFile::kTablePageCacheSize);
 }
 
 // Each record of the scan once read one by one; now a few runs bring the
@@ -113,7 +116,9 @@ TEST_F(OrderedScanTest, AScanByASecondaryIndexReadsTheRecordsInFewRuns) {
             std::vector<std::string> expected = sorted_;
             if (!forward) std::reverse(expected.begin(), expected.end());
             EXPECT_EQ(seen.names, expected) << forward << exclusive;
-            EXPECT_LE(DataReads(*cursor) - before, 20u) << forward << exclusive;
+            // A few runs (and the header reads of the operations), not a read a record.
+            EXPECT_LE(DataReads(*cursor) - before, static_cast<std::uint64_t>(kRows / 100))
+                << forward << exclusive;
         }
     }
 }
