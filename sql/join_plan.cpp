@@ -246,8 +246,14 @@ void JoinPlan::Place(const TExpToken* condition, const PlanSettings& settings) {
             rowConditions_.push_back(part.node);
         }
     }
-    for (std::size_t level = 1; level < levels_.size(); ++level)
-        ChooseRange(levels_[level], levels_[level].conditions);
+    for (std::size_t level = 1; level < levels_.size(); ++level) {
+        TTableJoin& join = levels_[level];
+        ChooseRange(join, join.conditions);
+        // With a filter on the cursor a search could pass over many hidden
+        // records; the range bounds that walk.
+        join.keySearch = join.rangeColumn != nullptr && !join.keyLookup &&
+                         join.table->Cursor().FilterCount() == 0;
+    }
     NaturalOrderWithoutRange();
 }
 
@@ -400,36 +406,50 @@ void JoinPlan::RebuildJoinFilter(TTableJoin& join) {
     }
 }
 
-bool JoinPlan::StepLookup(TTableJoin& join, bool fresh) {
-    if (fresh) {
-        MakeRangeKey(join);
-        if (!join.conditions.empty()) RebuildJoinFilter(join);
-        join.rowsRead = 0;
-        join.emptyRowGiven = false;
-        if (!join.rangeEmpty && join.table->ReadKey(join.rangeKey)) {
-            ++join.rowsRead;
-            return true;
+bool JoinPlan::ConditionsHold(const TTableJoin& join) const {
+    for (const TExpToken* condition : join.conditions)
+        if (!columns_.Holds(*condition)) return false;
+    return true;
+}
+
+bool JoinPlan::ReadNextOfValue(TTableJoin& join) {
+    if (join.rangeEmpty || join.keyLookup) return false;
+    if (join.keySearch)
+        return join.table->ReadNextOfKey(join.rangeKey, join.rangeColumn->fieldNumber);
+    return join.table->ReadNext();
+}
+
+bool JoinPlan::ReadJoined(TTableJoin& join, bool fresh) {
+    TSourceTable& table = *join.table;
+    if (join.rangeColumn == nullptr) {
+        if (fresh) {
+            if (!join.conditions.empty()) RebuildJoinFilter(join);
+            table.Rewind();
         }
+        return table.ReadNext();
     }
-    join.table->SetEmptyRow();
-    if (join.outer && join.rowsRead == 0 && !join.emptyRowGiven) {
-        join.emptyRowGiven = true;
-        return true;
+    bool read = false;
+    if (!fresh) {
+        read = ReadNextOfValue(join);
+    } else if (join.keyLookup || join.keySearch) {
+        MakeRangeKey(join);
+        read = !join.rangeEmpty && table.ReadKey(join.rangeKey);
+    } else {
+        SetRange(join);
+        table.Rewind();
+        read = ReadNextOfValue(join);
     }
-    return false;
+    while (read && !ConditionsHold(join)) read = ReadNextOfValue(join);
+    return read;
 }
 
 bool JoinPlan::Step(std::size_t level, bool fresh) {
     TTableJoin& join = levels_[level];
-    if (join.keyLookup) return StepLookup(join, fresh);
     if (fresh) {
-        if (join.rangeColumn != nullptr) SetRange(join);
-        if (!join.conditions.empty()) RebuildJoinFilter(join);
-        join.table->Rewind();
         join.rowsRead = 0;
         join.emptyRowGiven = false;
     }
-    if (!join.emptyRowGiven && !join.rangeEmpty && join.table->ReadNext()) {
+    if (!join.emptyRowGiven && ReadJoined(join, fresh)) {
         ++join.rowsRead;
         return true;
     }

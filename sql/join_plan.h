@@ -7,9 +7,12 @@
 //   the table is the empty-row side of an outer join and the part came from
 //   the WHERE clause: that part is tested on each combined row;
 // - a comparison between two tables links the later one to the one before
-//   it: a join, whose filter on the later table's cursor is rebuilt from the
-//   earlier table's current record, so an index on the joined column serves
-//   it; parts of an outer join's ON clause stay whole in that join;
+//   it: a join. An equality that an index of the later table serves reads
+//   the records of the earlier table's value through that index, and the
+//   join's other comparisons are tested on each record read; without one,
+//   the join's filter on the later table's cursor is rebuilt from the
+//   earlier table's current record. Parts of an outer join's ON clause stay
+//   whole in that join;
 // - any other part over several tables (an OR or NOT across tables) is tested
 //   whole on each combined row.
 // Combined rows are enumerated as nested loops in the plan's order; an outer
@@ -33,7 +36,9 @@ class TSourceTable;
 struct TTableJoin {
     TSourceTable* table = nullptr;
     bool outer = false;  // left outer: an empty row when nothing matches
-    // Conditions over this table and tables before it, parts of the query's tree.
+    // Conditions over this table and tables before it, parts of the query's
+    // tree. Without an index range they filter the table's cursor; with one
+    // they are tested on each record the index gives.
     std::vector<const TExpToken*> conditions;
     // An equality served by an index of this table: the cursor takes the
     // index and, for each row before it, the range of that value.
@@ -44,6 +49,10 @@ struct TTableJoin {
     // The index is unique on that column alone: at most one record has the
     // value, and a key search finds it without a range on the cursor.
     bool keyLookup = false;
+    // A joined table whose cursor has no filter: a key search finds the
+    // first record of the value and the records after it are read while
+    // they hold it, without a range on the cursor.
+    bool keySearch = false;
     tablestore::TFilter* filter = nullptr;
     int rowsRead = 0;
     bool emptyRowGiven = false;
@@ -97,7 +106,12 @@ class JoinPlan {
     void SetRange(TTableJoin& join);
     // The value of the join's equality in its key record.
     void MakeRangeKey(TTableJoin& join);
-    bool StepLookup(TTableJoin& join, bool fresh);
+    // The join's next record (fresh: its first for the rows before it);
+    // false at the end.
+    bool ReadJoined(TTableJoin& join, bool fresh);
+    // The next record of the range's value, unchecked against the conditions.
+    bool ReadNextOfValue(TTableJoin& join);
+    bool ConditionsHold(const TTableJoin& join) const;
     // Sources without a chosen range read in natural order.
     void NaturalOrderWithoutRange();
     void RebuildJoinFilter(TTableJoin& join);

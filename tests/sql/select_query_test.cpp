@@ -69,6 +69,40 @@ TEST_F(SelectQueryTest, EqualitiesOnAUniqueKeyFindAtMostOneRecord) {
               (Rows{"10|NULL", "11|NULL", "12|Bob", "13|NULL"}));
 }
 
+TEST_F(SelectQueryTest, JoinsThroughAnIndexTestTheirOtherConditionsOnTheRecordsFound) {
+    fixture_.Run("CREATE INDEX ByCust ON Ord (CUST)");
+    for (const char* row : {"(14, 1, 9)", "(15, NULL, 3)", "(16, NULL, 0)"})
+        fixture_.Run(std::string("INSERT INTO Ord VALUES ") + row);
+    const struct {
+        const char* text;
+        Rows rows;
+    } cases[] = {
+        // Several records of each value, one comparison more.
+        {"SELECT c.NAME, o.NO FROM Cust c, Ord o WHERE c.ID = o.CUST AND o.AMOUNT > c.ID "
+         "ORDER BY 2",
+         {"Ann|10", "Ann|11", "Ann|14"}},
+        // An outer join gives its empty row when no record passes.
+        {"SELECT c.NAME, o.NO FROM Cust c LEFT JOIN Ord o ON c.ID = o.CUST "
+         "AND o.AMOUNT > c.ID * 6 ORDER BY 1, 2",
+         {"Ann|11", "Ann|14", "Bob|NULL", "Cid|NULL"}},
+        // A filter on the joined table as well.
+        {"SELECT c.NAME, o.NO FROM Cust c LEFT JOIN Ord o ON c.ID = o.CUST "
+         "AND o.AMOUNT > 6 ORDER BY 1, 2",
+         {"Ann|11", "Ann|14", "Bob|NULL", "Cid|NULL"}},
+        // Through the unique key.
+        {"SELECT o.NO, c.NAME FROM Ord o LEFT JOIN Cust c ON c.ID = o.CUST AND c.ID < o.AMOUNT "
+         "ORDER BY 1",
+         {"10|Ann", "11|Ann", "12|NULL", "13|NULL", "14|Ann", "15|NULL", "16|NULL"}},
+        {"SELECT o.NO, c.NAME FROM Ord o, Cust c WHERE o.AMOUNT > 6 AND c.ID = o.CUST "
+         "AND o.NO > c.ID * 12 ORDER BY 1",
+         {"14|Ann"}},
+        // NULL keys join each other.
+        {"SELECT o.NO, p.NO FROM Ord o, Ord p WHERE o.CUST = p.CUST AND o.NO < p.NO ORDER BY 1, 2",
+         {"10|11", "10|14", "11|14", "15|16"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Select(c.text), c.rows) << c.text;
+}
+
 TEST_F(SelectQueryTest, GroupsOfScatteredRows) {
     for (int i = 0; i < 30; ++i)
         fixture_.Run("INSERT INTO Ord VALUES (" + std::to_string(100 + i) + ", " +
