@@ -37,20 +37,35 @@ std::atomic<std::int64_t> gLastTrim{0};
 
 // A trim also gives every free page back to the system, one call per run of
 // pages, which costs far more than the lookups between two compactions: it
-// is worth it only when the allocator holds this much free memory.
+// is worth it only when this much memory has been freed since the last one.
+// The pages a trim gave back still count as free memory of the allocator,
+// so its free total is measured from the least seen since that trim.
 constexpr std::size_t kTrimWorthFreeBytes = std::size_t{32} << 20;
+std::atomic<std::size_t> gLeastFreeSinceTrim{0};
 
 bool WorthTrimming() {
-    return mallinfo2().fordblks >= kTrimWorthFreeBytes;
+    const std::size_t free = mallinfo2().fordblks;
+    std::size_t least = gLeastFreeSinceTrim.load(std::memory_order_relaxed);
+    if (free < least) {
+        least = free;
+        gLeastFreeSinceTrim.store(free, std::memory_order_relaxed);
+    }
+    if (free - least < kTrimWorthFreeBytes) return false;
+    gLeastFreeSinceTrim.store(free, std::memory_order_relaxed);
+    return true;
+}
+
+std::int64_t NowMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void CountStep() {
     if (gCompactionCounter.fetch_add(1, std::memory_order_relaxed) + 1 == kHeapCompactionInterval) {
         gCompactionCounter.fetch_sub(kHeapCompactionInterval, std::memory_order_relaxed);
         gCompactions.fetch_add(1, std::memory_order_relaxed);
-        const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count();
+        const std::int64_t now = NowMilliseconds();
         std::int64_t last = gLastTrim.load(std::memory_order_relaxed);
         if (now - last >= kTrimSpacing.count() &&
             gLastTrim.compare_exchange_strong(last, now, std::memory_order_relaxed) &&
@@ -60,6 +75,12 @@ void CountStep() {
 }
 
 }  // namespace
+
+void TrimEngineHeap() {
+    malloc_trim(0);
+    gLeastFreeSinceTrim.store(mallinfo2().fordblks, std::memory_order_relaxed);
+    gLastTrim.store(NowMilliseconds(), std::memory_order_relaxed);
+}
 
 void* EngineAlloc(std::size_t size) {
     void* raw = TooLarge(size) ? nullptr : std::calloc(1, sizeof(BlockHeader) + size);

@@ -40,6 +40,10 @@ std::size_t EngineBlockSize(const void* block);
 void ReserveBuffer(std::int64_t size, std::size_t granularity, void*& buffer,
                    std::size_t& capacity);
 
+// Gives the allocator's free memory back to the system now (after a large
+// piece of work); the periodic trims count the memory freed from here on.
+void TrimEngineHeap();
+
 // Steps counted since the last compaction, and compactions since the process
 // started.
 int EngineHeapCounter();

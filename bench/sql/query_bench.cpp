@@ -32,6 +32,7 @@
 #include "tablestore/data_directory.h"
 #include "tablestore/data_session.h"
 #include "tablestore/data_table.h"
+#include "tablestore/engine_heap.h"
 
 namespace lks::sql {
 namespace {
@@ -97,6 +98,9 @@ class Databases {
         Load();
         Run("CREATE INDEX ByRegion ON Addr (REGION)");
         sqlite_.Exec("CREATE INDEX ByRegion ON Addr (REGION)");
+        // The memory the load freed goes back to the system before anything
+        // is timed, not in the middle of the first benchmark.
+        tablestore::TrimEngineHeap();
     }
 
     QueryDatabase Database() {
