@@ -511,9 +511,7 @@ bool TDataFile::ReadNamedRecords(TableFileCursor& cursor, std::uint32_t n, int d
     // Short of room, a run holds the named records within that size and the
     // records between them only while they fit, so they never evict a record
     // in use.
-    const UnitCache<TRecord>& cache = store_.Cache();
-    std::int64_t room = static_cast<std::int64_t>(cache.Capacity()) - cache.Size() -
-                        static_cast<std::int64_t>(named_.size());
+    std::int64_t room = store_.Room() - static_cast<std::int64_t>(named_.size());
     const auto recordBytes = static_cast<std::int64_t>(std::max<std::uint16_t>(GetRecordSize(), 1));
     const auto block = static_cast<std::uint32_t>(std::max(readAheadLimit_, 1));
     std::uint32_t targetFirst = n;

@@ -96,6 +96,16 @@ class UnitStore {
         if (owner_ != nullptr) owner_->MarkWritten();
     }
 
+    // Units the cache still takes before it evicts one or spills.
+    std::int64_t Room() const {
+        std::int64_t capacity = cache_.Capacity();
+        const std::size_t limit = owner_ != nullptr ? owner_->SpillLimit() : 0;
+        if (limit > 0 && geometry_.bytes > 0)
+            capacity = std::min<std::int64_t>(capacity,
+                                              static_cast<std::int64_t>(limit / geometry_.bytes));
+        return capacity - cache_.Size();
+    }
+
     // A cleared unit of that number at the newest end of the cache: a pooled
     // one while the cache has room, else the oldest idle one. With none idle
     // the changed units are written first; inside a transaction they are
