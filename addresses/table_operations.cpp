@@ -29,6 +29,25 @@ namespace {
 constexpr std::string_view kTagField = "TAG";
 constexpr int kMessagesEvery = 100;
 
+// For a walk that changes the table's order: the pending edit posted first, the order
+// restored and the first record current when the walk ends, also by an exception.
+class OrderKeptScope {
+  public:
+    explicit OrderKeptScope(TLksTable& table) : table_(table), order_(table) {
+        table.CheckBrowseMode();
+    }
+    ~OrderKeptScope() {
+        order_.Restore();
+        if (table_.Active()) table_.First();
+    }
+    OrderKeptScope(const OrderKeptScope&) = delete;
+    OrderKeptScope& operator=(const OrderKeptScope&) = delete;
+
+  private:
+    TLksTable& table_;
+    SavedOrder order_;
+};
+
 // Whether the file name is the table's, letter case as the file system takes it.
 bool IsTable(const TLksTable& table, const fs::path& fileName) {
     return SameTableFile(ExistingTableFile(fileName), ExistingTableFile(TableFileName(table)));
@@ -211,12 +230,7 @@ void TableOperations::WalkInNaturalOrder(Step step) {
 void TableOperations::DeleteTaggedRecords() {
     TLksTable& address = context_.address;
     BulkRun run(context_.state, context_.progress, {&address});
-    address.CheckBrowseMode();
-    SavedOrder order(address);
-    const platform::Finally back([&] {
-        order.Restore();
-        if (address.Active()) address.First();
-    });
+    const OrderKeptScope keep(address);
     WalkInNaturalOrder([](TLksTable& table) {
         if (!IsTagged(table)) return false;
         table.Delete();
@@ -251,12 +265,7 @@ fs::path TableOperations::BuildZipReport(int prefixLength) {
     {
         BulkRun run(context_.state, context_.progress, {&address});
         context_.progress.ShowText("counting postal codes..");
-        address.CheckBrowseMode();
-        SavedOrder order(address);
-        const platform::Finally back([&] {
-            order.Restore();
-            if (address.Active()) address.First();
-        });
+        const OrderKeptScope keep(address);
         address.SetIndexName("ZIP");
         const platform::TField& zip = address.FieldByName("ZIP");
         address.First();
@@ -293,12 +302,7 @@ void TableOperations::ScanDateFields() {
     TLksTable& address = context_.address;
     BulkRun run(context_.state, context_.progress, {&address});
     context_.progress.ShowText(kScanningDateFieldsText);
-    address.CheckBrowseMode();
-    SavedOrder order(address);
-    const platform::Finally back([&] {
-        order.Restore();
-        if (address.Active()) address.First();
-    });
+    const OrderKeptScope keep(address);
     WalkInNaturalOrder([](TLksTable& table) {
         CheckRecordDates(table);
         return false;

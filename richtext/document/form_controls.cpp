@@ -105,6 +105,19 @@ std::string FormControlObject<Control>::HTMLNameAttribute() const {
 }
 
 template <typename Control>
+void FormControlObject<Control>::ReadHTMLNameAndText(std::span<const HTMLAttribute> attributes,
+                                                     bool valueIsText) {
+    for (const HTMLAttribute& a : attributes) {
+        if (IsTag(a.Name, "NAME")) {
+            ObjName = HTMLName(a.Value);
+            SetText({});
+        } else if (IsTag(a.Name, "TEXT") || (valueIsText && IsTag(a.Name, "VALUE"))) {
+            SetText(HTMLAttrText(a.Value));
+        }
+    }
+}
+
+template <typename Control>
 std::string FormControlObject<Control>::GetFileFilter() {
     return EngineString(msgFileFilterText);
 }
@@ -160,14 +173,7 @@ void TRtOEdit::WriteHTML(std::string& html, std::string_view path) {
 
 bool TRtOEdit::ReadHTMLTag(std::string_view tagName, std::span<const HTMLAttribute> attributes) {
     if (!IsTag(tagName, "INPUT")) return false;
-    for (const HTMLAttribute& a : attributes) {
-        if (IsTag(a.Name, "NAME")) {
-            ObjName = HTMLName(a.Value);
-            SetText({});
-        } else if (IsTag(a.Name, "TEXT") || IsTag(a.Name, "VALUE")) {
-            SetText(HTMLAttrText(a.Value));
-        }
-    }
+    ReadHTMLNameAndText(attributes, true);
     SetHeightTW(kHTMLControlHeight);
     return false;
 }
@@ -263,14 +269,7 @@ void TRtOComboBox::WriteHTML(std::string& html, std::string_view path) {
 bool TRtOComboBox::ReadHTMLTag(std::string_view tagName,
                                std::span<const HTMLAttribute> attributes) {
     if (!IsTag(tagName, "SELECT")) return false;
-    for (const HTMLAttribute& a : attributes) {
-        if (IsTag(a.Name, "NAME")) {
-            ObjName = HTMLName(a.Value);
-            SetText({});
-        } else if (IsTag(a.Name, "TEXT")) {
-            SetText(HTMLAttrText(a.Value));
-        }
-    }
+    ReadHTMLNameAndText(attributes, false);
     SetHeightTW(kHTMLControlHeight);
     control().SetItems({});
     optionIndex_ = -1;
@@ -365,14 +364,7 @@ void TRtOCheckBox::WriteHTML(std::string& html, std::string_view path) {
 bool TRtOCheckBox::ReadHTMLTag(std::string_view tagName,
                                std::span<const HTMLAttribute> attributes) {
     if (!IsTag(tagName, "INPUT")) return false;
-    for (const HTMLAttribute& a : attributes) {
-        if (IsTag(a.Name, "NAME")) {
-            ObjName = HTMLName(a.Value);
-            SetText({});
-        } else if (IsTag(a.Name, "TEXT")) {
-            SetText(HTMLAttrText(a.Value));
-        }
-    }
+    ReadHTMLNameAndText(attributes, false);
     SetHeightTW(kHTMLControlHeight);
     return true;
 }

@@ -45,6 +45,9 @@ class FormControlObject : public TRtObject {
     virtual bool ShowsAfterPlacing() const { return false; }
     // The element's NAME attribute written as the HTML hooks write it.
     std::string HTMLNameAttribute() const;
+    // Takes NAME and TEXT (and VALUE when valueIsText) from an element's attributes: a name
+    // clears the text, a later text sets it.
+    void ReadHTMLNameAndText(std::span<const HTMLAttribute> attributes, bool valueIsText);
     // Fills PaintRect with Color and writes text at (left + 1 + dx, top + 1), clipped.
     void PaintText(const std::string& text, int dx = 0);
     // n pixels at 96 pixels per inch in the paint canvas's pixels.
