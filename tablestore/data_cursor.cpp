@@ -210,6 +210,7 @@ void TDataCursor::Close(bool final) {
     record_.clear();
     recordSize_ = 0;
     language_ = nullptr;
+    slotKeys_.Clear();
     slot_ = walkSlot_ = kNaturalOrder;
     key_ = IndexKey::NaturalOrder();
     walkKey_ = &key_;
@@ -472,15 +473,23 @@ bool TDataCursor::Visible(IndexNavigator& nav, const IndexEntry& entry) {
 }
 
 std::vector<std::uint8_t> TDataCursor::GetCurrentKey() const {
-    if (!open_) return {};
-    if (!IndexOrder()) {
-        std::vector<std::uint8_t> key(kNaturalOrderKeySize);
-        EncodeInt32Key(static_cast<std::int32_t>(naturalRecord_), key.data());
-        return key;
-    }
-    std::vector<std::uint8_t> key(static_cast<std::size_t>(key_.KeySize()), 0);
-    if (entry_.Valid() && !(bof_ && eof_) && !record_.empty()) key_.BuildKey(record_, key);
+    std::vector<std::uint8_t> key;
+    CurrentKeyInto(key);
     return key;
+}
+
+void TDataCursor::CurrentKeyInto(std::vector<std::uint8_t>& key) const {
+    if (!open_) {
+        key.clear();
+        return;
+    }
+    if (!IndexOrder()) {
+        key.assign(kNaturalOrderKeySize, 0);
+        EncodeInt32Key(static_cast<std::int32_t>(naturalRecord_), key.data());
+        return;
+    }
+    key.assign(static_cast<std::size_t>(key_.KeySize()), 0);
+    if (entry_.Valid() && !(bof_ && eof_) && !record_.empty()) key_.BuildKey(record_, key);
 }
 
 int TDataCursor::CompareKeys(const std::uint8_t* a, const std::uint8_t* b) const {
@@ -1099,6 +1108,14 @@ void TDataCursor::SelectIndex(int slot) {
         return;
     }
     const IndexDescriptor& index = table_->IndexFile().GetIndexDescriptor(slot);
+    if (slot == slot_ && slot != kDeletedRecordsSlot &&
+        keyLayoutVersion_ == table_->LayoutVersion() && SameKeyDefinition(index, index_)) {
+        // The same keys: only the index's pages may have moved.
+        walkSlot_ = slot;
+        index_ = index;
+        walkKey_ = &key_;
+        return;
+    }
     IndexKey key = slot == kDeletedRecordsSlot
                        ? IndexKey::DeletedRecords()
                        : IndexKey(table_->Layout(), KeyDefinitionOf(index), *language_, tableName_);
@@ -1107,6 +1124,7 @@ void TDataCursor::SelectIndex(int slot) {
     slot_ = walkSlot_ = slot;
     index_ = index;
     key_ = std::move(key);
+    keyLayoutVersion_ = table_->LayoutVersion();
     walkKey_ = &key_;
 }
 

@@ -23,6 +23,7 @@
 #include "tablestore/filter.h"
 #include "tablestore/index_descriptor.h"
 #include "tablestore/index_key.h"
+#include "tablestore/index_key_cache.h"
 #include "tablestore/index_navigator.h"
 #include "tablestore/index_walker.h"
 #include "tablestore/records_bitmap.h"
@@ -479,10 +480,15 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // Runs a record change under the write lock inside one operation; the
     // change sets written once it is in the files, so a reload after that
     // does not run it again.
-    void RunChange(bool onCurrent, const std::function<void(bool& written)>& change);
+    template <typename Change>
+    void RunChange(bool onCurrent, const Change& change);
+    // GetCurrentKey into a buffer the caller keeps.
+    void CurrentKeyInto(std::vector<std::uint8_t>& key) const;
     // Slots that hold a key of every active record (the primary one only when there is one).
     std::vector<int> KeyedSlots() const;
-    IndexKey KeyOfSlot(int slot) const;
+    bool IsKeyedSlot(int slot) const;
+    // The key of an index slot, kept until the cursor closes.
+    const IndexKey& KeyOfSlot(int slot) const;
     std::vector<std::uint8_t> BuildSlotKey(const IndexKey& key,
                                            std::span<const std::uint8_t> record) const;
     // err::DuplicateKey for a unique key the record would repeat (keys equal to old's are its own).
@@ -640,6 +646,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     int walkSlot_ = kNaturalOrder;
     IndexDescriptor index_;
     IndexKey key_ = IndexKey::NaturalOrder();
+    std::uint64_t keyLayoutVersion_ = 0;  // of the layout key_ was built from
+    mutable IndexKeyCache slotKeys_;
+    std::vector<std::uint8_t> restartKey_;  // where an outer operation goes back to
     const IndexKey* walkKey_ = &key_;
 
     // Position: the entry of index order, the physical record of natural order.
@@ -683,8 +692,14 @@ inline auto TDataCursor::Operate(Body&& body, bool alreadyLocked) -> decltype(bo
     RequireOpen();
     const bool outer = operationDepth_ == 0;
     // The key to go back to, when another user's change can restart the walk.
-    const std::vector<std::uint8_t> key =
-        outer && RestartPossible() ? GetCurrentKey() : std::vector<std::uint8_t>{};
+    // Only the outer operation uses it, so the cursor's buffer serves.
+    std::vector<std::uint8_t>& key = restartKey_;
+    if (outer) {
+        if (RestartPossible())
+            CurrentKeyInto(key);
+        else
+            key.clear();
+    }
     const bool wasBof = bof_;
     const bool wasEof = eof_;
     const int exceptions = std::uncaught_exceptions();

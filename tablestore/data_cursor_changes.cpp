@@ -11,6 +11,7 @@
 #include "tablestore/stored_bytes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -78,17 +79,21 @@ struct PinnedRecord {
 
 // ---- Keys of every index ----
 
+bool TDataCursor::IsKeyedSlot(int slot) const {
+    return slot != kPrimarySlot || !table_->NoPrimaryIndex();
+}
+
 std::vector<int> TDataCursor::KeyedSlots() const {
     std::vector<int> slots;
     const TIndexFile& index = table_->IndexFile();
     for (int slot = 0; slot <= index.GetSecondaryCount(); ++slot)
-        if (slot != kPrimarySlot || !table_->NoPrimaryIndex()) slots.push_back(slot);
+        if (IsKeyedSlot(slot)) slots.push_back(slot);
     return slots;
 }
 
-IndexKey TDataCursor::KeyOfSlot(int slot) const {
-    return IndexKey(table_->Layout(), KeyDefinitionOf(table_->IndexFile().GetIndexDescriptor(slot)),
-                    *language_);
+const IndexKey& TDataCursor::KeyOfSlot(int slot) const {
+    return slotKeys_.KeyOf(slot, table_->IndexFile().GetIndexDescriptor(slot), table_->Layout(),
+                           table_->LayoutVersion(), *language_);
 }
 
 std::vector<std::uint8_t> TDataCursor::BuildSlotKey(const IndexKey& key,
@@ -102,12 +107,19 @@ void TDataCursor::CheckDuplicates(std::span<const std::uint8_t> record,
                                   std::span<const std::uint8_t> old) const {
     if (resultTable_ && !querySource_) return;
     TIndexFile& index = table_->IndexFile();
-    for (int slot : KeyedSlots()) {
+    std::array<std::uint8_t, kMaxKeySize> bytes{};
+    std::array<std::uint8_t, kMaxKeySize> oldBytes{};
+    for (int slot = 0; slot <= index.GetSecondaryCount(); ++slot) {
+        if (!IsKeyedSlot(slot)) continue;
         const IndexDescriptor& descriptor = index.GetIndexDescriptor(slot);
         if (!descriptor.unique) continue;
-        const IndexKey key = KeyOfSlot(slot);
-        const std::vector<std::uint8_t> bytes = BuildSlotKey(key, record);
-        if (!old.empty() && bytes == BuildSlotKey(key, old)) continue;
+        const IndexKey& key = KeyOfSlot(slot);
+        const auto size = static_cast<std::size_t>(key.KeySize());
+        key.BuildKey(record, bytes);
+        if (!old.empty()) {
+            key.BuildKey(old, oldBytes);
+            if (std::equal(bytes.begin(), bytes.begin() + size, oldBytes.begin())) continue;
+        }
         IndexKeyWalker walker(slot, key);
         if (IndexTree(index, walker).FindKey(bytes.data()))
             SignalEngineError(err::DuplicateKey, tableName_, {}, descriptor.name);
@@ -153,7 +165,8 @@ void TDataCursor::WriteChanges(bool force, bool trim, bool data, bool indexes, b
     SaveChangeCounters();
 }
 
-void TDataCursor::RunChange(bool onCurrent, const std::function<void(bool& written)>& change) {
+template <typename Change>
+void TDataCursor::RunChange(bool onCurrent, const Change& change) {
     RequireWritable();
     WriteLockScope writeLock(*table_);
     bool written = false;
@@ -180,37 +193,51 @@ bool TDataCursor::StoreChangedBlobs(std::span<std::uint8_t> record,
 namespace {
 
 // The index keys one change adds and removes, so that a change failing
-// half-way can put every index back as it was.
+// half-way can put every index back as it was. The keys refer to the
+// cursor's kept keys; their bytes share one buffer.
 class KeyChanges {
   public:
     KeyChanges(TIndexFile& index, const std::function<void()>& beforeStep)
-        : index_(index), beforeStep_(beforeStep) {}
+        : index_(index), beforeStep_(beforeStep) {
+        done_.reserve(8);
+    }
 
-    void Insert(int slot, const IndexKey& key, std::vector<std::uint8_t> bytes, std::uint32_t n) {
-        Step();
-        IndexKeyWalker walker(slot, key);
-        IndexTree(index_, walker).InsertKey(bytes.data(), static_cast<std::int32_t>(n));
-        done_.push_back({slot, key, std::move(bytes), n, true});
+    // Adds the key of a record image.
+    void InsertKeyOf(int slot, const IndexKey& key, std::span<const std::uint8_t> record,
+                     std::uint32_t n) {
+        const std::size_t at =
+            Keep(key, [&](std::span<std::uint8_t> bytes) { key.BuildKey(record, bytes); });
+        Insert(slot, key, at, n);
+    }
+
+    void Insert(int slot, const IndexKey& key, std::span<const std::uint8_t> bytes,
+                std::uint32_t n) {
+        Insert(slot, key, Keep(bytes), n);
     }
 
     // False when the key is not in the index.
-    bool Remove(int slot, const IndexKey& key, std::vector<std::uint8_t> bytes, std::uint32_t n) {
+    bool Remove(int slot, const IndexKey& key, std::span<const std::uint8_t> bytes,
+                std::uint32_t n) {
         Step();
+        const std::size_t at = Keep(bytes);
         IndexKeyWalker walker(slot, key);
-        if (!IndexTree(index_, walker).DeleteKey(bytes.data())) return false;
-        done_.push_back({slot, key, std::move(bytes), n, false});
+        if (!IndexTree(index_, walker).DeleteKey(bytes_.data() + at)) {
+            bytes_.resize(at);
+            return false;
+        }
+        done_.push_back({slot, &key, at, n, false});
         return true;
     }
 
     // Takes back every key change, the last first.
     void Undo() {
         for (auto it = done_.rbegin(); it != done_.rend(); ++it) {
-            IndexKeyWalker walker(it->slot, it->key);
+            IndexKeyWalker walker(it->slot, *it->key);
             IndexTree tree(index_, walker);
             if (it->inserted)
-                tree.DeleteKey(it->bytes.data());
+                tree.DeleteKey(bytes_.data() + it->at);
             else
-                tree.InsertKey(it->bytes.data(), static_cast<std::int32_t>(it->n));
+                tree.InsertKey(bytes_.data() + it->at, static_cast<std::int32_t>(it->n));
         }
         done_.clear();
     }
@@ -218,22 +245,49 @@ class KeyChanges {
   private:
     struct Change {
         int slot;
-        IndexKey key;
-        std::vector<std::uint8_t> bytes;
+        const IndexKey* key;
+        std::size_t at;  // in bytes_
         std::uint32_t n;
         bool inserted;
     };
     void Step() {
         if (beforeStep_) beforeStep_();
     }
+    template <typename Build>
+    std::size_t Keep(const IndexKey& key, const Build& build) {
+        const std::size_t at = bytes_.size();
+        const auto size = static_cast<std::size_t>(std::max(key.KeySize(), 1));
+        bytes_.resize(at + size, 0);
+        build(std::span<std::uint8_t>(bytes_).subspan(at, size));
+        return at;
+    }
+    std::size_t Keep(std::span<const std::uint8_t> bytes) {
+        const std::size_t at = bytes_.size();
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        return at;
+    }
+    void Insert(int slot, const IndexKey& key, std::size_t at, std::uint32_t n) {
+        Step();
+        IndexKeyWalker walker(slot, key);
+        IndexTree(index_, walker).InsertKey(bytes_.data() + at, static_cast<std::int32_t>(n));
+        done_.push_back({slot, &key, at, n, true});
+    }
+
     TIndexFile& index_;
     const std::function<void()>& beforeStep_;
     std::vector<Change> done_;
+    std::vector<std::uint8_t> bytes_;
 };
 
-std::vector<std::uint8_t> DeletedRecordsKey(const IndexKey& key,
-                                            std::span<const std::uint8_t> record, bool deleted) {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(key.KeySize()), 0);
+// The order of the hidden index of deleted records; the changes refer to it.
+const IndexKey& DeletedOrder() {
+    static const IndexKey key = IndexKey::DeletedRecords();
+    return key;
+}
+
+std::array<std::uint8_t, kDeletedRecordsKeySize> DeletedRecordsKey(
+    const IndexKey& key, std::span<const std::uint8_t> record, bool deleted) {
+    std::array<std::uint8_t, kDeletedRecordsKeySize> bytes{};
     key.BuildKey(record, bytes);
     bytes[0] = deleted ? 1 : 0;
     return bytes;
@@ -286,17 +340,16 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
             WriteInt32(image.data() + kRecordIdOffset, id);
 
             changing = true;
-            const IndexKey deletedKey = IndexKey::DeletedRecords();
+            const IndexKey& deletedKey = DeletedOrder();
             if (n <= static_cast<std::uint32_t>(data.GetPhysicalRecordCount())) {
                 PinnedRecord free{data, data.FetchRecord(this, n)};
                 if (!keys.Remove(kDeletedRecordsSlot, deletedKey,
                                  DeletedRecordsKey(deletedKey, ImageOf(*free.record), true), n))
                     SignalEngineError(err::IndexBuffersCorrupt, tableName_);
             }
-            for (int s : KeyedSlots()) {
-                const IndexKey key = KeyOfSlot(s);
-                keys.Insert(s, key, BuildSlotKey(key, image), n);
-            }
+            const int secondaries = table_->IndexFile().GetSecondaryCount();
+            for (int s = 0; s <= secondaries; ++s)
+                if (IsKeyedSlot(s)) keys.InsertKeyOf(s, KeyOfSlot(s), image, n);
             keys.Insert(kDeletedRecordsSlot, deletedKey,
                         DeletedRecordsKey(deletedKey, image, false), n);
 
@@ -359,10 +412,10 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool
                     image.begin() + kRecordData);
         WriteInt32(image.data() + kRecordIdOffset, id);
         CheckDuplicates(image, old);
-        const IndexKey deletedKey = IndexKey::DeletedRecords();
+        const IndexKey& deletedKey = DeletedOrder();
         const bool idChanged = keepRecordIds_ && id != oldId;
         if (idChanged) {
-            const std::vector<std::uint8_t> bytes = DeletedRecordsKey(deletedKey, image, false);
+            const auto bytes = DeletedRecordsKey(deletedKey, image, false);
             IndexKeyWalker walker(kDeletedRecordsSlot, deletedKey);
             if (IndexTree(table_->IndexFile(), walker).FindKey(bytes.data()))
                 SignalEngineError(err::DuplicateKey, tableName_);
@@ -371,14 +424,17 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool
         bool indexes = false;
         bool blobs = false;
         try {
+            std::array<std::uint8_t, kMaxKeySize> before{};
+            std::array<std::uint8_t, kMaxKeySize> after{};
             for (int s : KeyedSlots()) {
-                const IndexKey key = KeyOfSlot(s);
-                std::vector<std::uint8_t> before = BuildSlotKey(key, old);
-                std::vector<std::uint8_t> after = BuildSlotKey(key, image);
-                if (before == after) continue;
-                if (!keys.Remove(s, key, std::move(before), n))
+                const IndexKey& key = KeyOfSlot(s);
+                const auto size = static_cast<std::size_t>(std::max(key.KeySize(), 1));
+                key.BuildKey(old, before);
+                key.BuildKey(image, after);
+                if (std::equal(before.begin(), before.begin() + size, after.begin())) continue;
+                if (!keys.Remove(s, key, std::span(before).first(size), n))
                     SignalEngineError(err::IndexBuffersCorrupt, tableName_);
-                keys.Insert(s, key, std::move(after), n);
+                keys.Insert(s, key, std::span(after).first(size), n);
                 indexes = true;
             }
             if (idChanged) {
@@ -434,11 +490,11 @@ void TDataCursor::DeleteRecord(std::span<const std::uint8_t> buffer, bool reposi
             std::vector<std::uint8_t> image = ImageOf(record);
             changing = true;
             for (int s : KeyedSlots()) {
-                const IndexKey key = KeyOfSlot(s);
+                const IndexKey& key = KeyOfSlot(s);
                 if (!keys.Remove(s, key, BuildSlotKey(key, image), n))
                     SignalEngineError(err::IndexBuffersCorrupt, tableName_);
             }
-            const IndexKey deletedKey = IndexKey::DeletedRecords();
+            const IndexKey& deletedKey = DeletedOrder();
             if (!keys.Remove(kDeletedRecordsSlot, deletedKey,
                              DeletedRecordsKey(deletedKey, image, false), n))
                 SignalEngineError(err::IndexBuffersCorrupt, tableName_);

@@ -121,6 +121,7 @@ void TDataTable::LoadLayout() {
                 recordSize = std::max(recordSize, field.offset + field.RecordWidth());
     }
     layout_ = RecordLayout::FromStoredFields(std::move(fields), recordSize);
+    ++layoutVersion_;
 }
 
 void TDataTable::CheckStoredLayout() {

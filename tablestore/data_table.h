@@ -116,6 +116,8 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     const TBlobFile& BlobFile() const { return blobFile_; }
     // The stored fields, as values; the layout of the record image.
     const RecordLayout& Layout() const { return layout_; }
+    // Changes whenever the layout is loaded again.
+    std::uint64_t LayoutVersion() const { return layoutVersion_; }
 
     // How the write lock's ranges and the read slots wait for each other
     // (8193 attempts 3 ms apart unless set).
@@ -257,6 +259,7 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     TBlobFile blobFile_;
     TableJournal journal_{{&dataFile_, &indexFile_, &blobFile_}};
     RecordLayout layout_;
+    std::uint64_t layoutVersion_ = 0;
 
     TRecordsBitmap lockedRecords_;
     TRecordsBitmap cursorLocked_;

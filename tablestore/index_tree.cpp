@@ -1,12 +1,30 @@
 #include "tablestore/index_tree.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
+#include <span>
 #include <vector>
 
 namespace lks::tablestore {
 
 using namespace index_page;
+
+namespace {
+
+// The pages above the one a descent reached, pinned until the change is done.
+class PagePath {
+  public:
+    int Depth() const { return static_cast<int>(depth_); }
+    void Push(PinnedPage page) { pages_[depth_++] = std::move(page); }
+    std::span<PinnedPage> Pages() { return {pages_.data(), depth_}; }
+
+  private:
+    std::array<PinnedPage, IndexTree::kMaxDepth> pages_;
+    std::size_t depth_ = 0;
+};
+
+}  // namespace
 
 PinnedPage IndexTree::Fetch(std::int32_t offset) {
     TPage* page = file_.GetPage(walker_, offset, false);
@@ -55,14 +73,14 @@ void IndexTree::InsertKey(const std::uint8_t* key, std::int32_t record) {
         InsertEntry(*page, key, 1, record);
         return;
     }
-    std::vector<PinnedPage> path;
+    PagePath path;
     PinnedPage page = FetchRoot(root);
     while (page->HasChildren()) {
-        if (static_cast<int>(path.size()) >= kMaxDepth) page->Corrupt();
+        if (path.Depth() >= kMaxDepth) page->Corrupt();
         const int followed = std::max(page->FindInsertPosition(walker_, key), 1);
         page->SetCountAt(followed, page->CountAt(followed) + 1);
         PinnedPage child = FetchChild(*page, page->RefAt(followed));
-        path.push_back(std::move(page));
+        path.Push(std::move(page));
         page = std::move(child);
     }
     page->FindInsertPosition(walker_, key);
@@ -72,17 +90,17 @@ void IndexTree::InsertKey(const std::uint8_t* key, std::int32_t record) {
 bool IndexTree::DeleteKey(const std::uint8_t* key) {
     const std::int32_t root = file_.GetRoot(Slot());
     if (root == 0) return false;
-    std::vector<PinnedPage> path;
+    PagePath path;
     PinnedPage page = FetchRoot(root);
     while (page->HasChildren()) {
-        if (static_cast<int>(path.size()) >= kMaxDepth) page->Corrupt();
+        if (path.Depth() >= kMaxDepth) page->Corrupt();
         page->FindEntry(walker_, key);
         PinnedPage child = FetchChild(*page, page->GetRef());
-        path.push_back(std::move(page));
+        path.Push(std::move(page));
         page = std::move(child);
     }
     if (!page->FindEntry(walker_, key)) return false;
-    for (PinnedPage& step : path) step->SetEntryKeyCount(step->GetEntryCount() - 1);
+    for (PinnedPage& step : path.Pages()) step->SetEntryKeyCount(step->GetEntryCount() - 1);
     DeleteEntry(*page);
     return true;
 }
