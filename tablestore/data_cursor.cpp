@@ -641,20 +641,18 @@ void TDataCursor::ReadCurrent(IndexNavigator& nav, int direction, bool readAhead
     }
     TDataFile& data = table_->DataFile();
     navigator_ = &nav;
-    TRecord* record = nullptr;
+    bool found = false;
+    std::size_t stored = 0;
     try {
-        record = data.FetchRecord(this, number, readAhead, true, direction);
+        found = data.CopyRecord(this, number, readAhead, true, direction,
+                                std::as_writable_bytes(std::span(record_)), stored);
     } catch (...) {
         navigator_ = nullptr;
         throw;
     }
     navigator_ = nullptr;
-    if (record == nullptr) throw IndexNavigator::TableChanged{};
-    const auto image = AsKeyBytes(record->GetImage());
-    const std::size_t stored = std::min(image.size(), record_.size());
-    std::copy_n(image.begin(), stored, record_.begin());
+    if (!found) throw IndexNavigator::TableChanged{};
     std::fill(record_.begin() + static_cast<std::ptrdiff_t>(stored), record_.end(), 0);
-    data.ReleaseRecord(record);
     if (hasComputedFields_) RecomputeFields(record_);
 }
 

@@ -467,8 +467,36 @@ int TDataFile::RunLength(TableFileCursor* cursor, std::uint32_t n, bool readAhea
 
 TRecord* TDataFile::FetchRecord(TableFileCursor* cursor, std::uint32_t n, bool readAhead,
                                 bool cursorRule, int direction) {
+    if (n != 0 && static_cast<std::int64_t>(n) == header_.NextRecordNumber())
+        return AppendRecord(n);
+    TRecord* record = LocateRecord(cursor, n, readAhead, cursorRule, direction);
+    if (record != nullptr) record->Pin();
+    return record;
+}
+
+bool TDataFile::CopyRecord(TableFileCursor* cursor, std::uint32_t n, bool readAhead,
+                           bool cursorRule, int direction, std::span<std::byte> out,
+                           std::size_t& copied) {
+    const auto copy = [&](const TRecord& record) {
+        const std::span<const std::byte> image = record.GetImage();
+        copied = std::min(image.size(), out.size());
+        std::copy_n(image.begin(), copied, out.begin());
+    };
+    if (n != 0 && static_cast<std::int64_t>(n) == header_.NextRecordNumber()) {
+        TRecord* appended = AppendRecord(n);
+        copy(*appended);
+        ReleaseRecord(appended);
+        return true;
+    }
+    const TRecord* record = LocateRecord(cursor, n, readAhead, cursorRule, direction);
+    if (record == nullptr) return false;
+    copy(*record);
+    return true;
+}
+
+TRecord* TDataFile::LocateRecord(TableFileCursor* cursor, std::uint32_t n, bool readAhead,
+                                 bool cursorRule, int direction) {
     if (n == 0) Fail(err::RecordBuffersCorrupt);
-    if (static_cast<std::int64_t>(n) == header_.NextRecordNumber()) return AppendRecord(n);
     TRecord* record = store_.Cache().Find(n);
     if (record == nullptr) {
         const TableFileOwner* owner = Owner();
@@ -486,7 +514,6 @@ TRecord* TDataFile::FetchRecord(TableFileCursor* cursor, std::uint32_t n, bool r
         record = store_.Cache().Find(n);
     }
     if (record == nullptr || record->Number() != n) Fail(err::RecordBuffersCorrupt);
-    record->Pin();
     return record;
 }
 

@@ -115,6 +115,11 @@ class TDataFile : public TFileHandler {
                          bool cursorRule = false, int direction = 1);
     // Unpins it; nothing for nullptr.
     void ReleaseRecord(TRecord* record);
+    // The record fetched as FetchRecord does, copied into out (cut to its
+    // size) without pinning it; false where FetchRecord gives nullptr.
+    // Returns how many bytes were copied through copied.
+    bool CopyRecord(TableFileCursor* cursor, std::uint32_t n, bool readAhead, bool cursorRule,
+                    int direction, std::span<std::byte> out, std::size_t& copied);
     // The slot an insert takes: the free-list head, or the next record number.
     std::uint32_t GetNextSlot() const;
     // The pinned record of the next slot, taken off the free list; nullptr as
@@ -180,6 +185,9 @@ class TDataFile : public TFileHandler {
     const std::string& ErrorName() const { return store_.ErrorName(); }
 
   private:
+    // FetchRecord's record, not pinned.
+    TRecord* LocateRecord(TableFileCursor* cursor, std::uint32_t n, bool readAhead, bool cursorRule,
+                          int direction);
     // 8961 for a field count, record size or next record number out of bounds.
     void CheckHeaderBounds(const DataFileHeader& header) const;
     std::int64_t RecordPosition(std::uint32_t n) const;

@@ -94,6 +94,8 @@ class CachedUnit {
     // The idle list of the cache holding the unit, and the unit's place in it.
     IdleUnits* idle_ = nullptr;
     bool inIdle_ = false;
+    // Found again since it last moved to the newest end.
+    bool foundAgain_ = false;
     CachedUnit* olderIdle_ = nullptr;
     CachedUnit* newerIdle_ = nullptr;
 };
@@ -179,8 +181,10 @@ class UnitCache {
     T* Oldest() const { return static_cast<T*>(oldest_); }
     static T* Newer(const T* unit) { return static_cast<T*>(unit->newer_); }
 
-    // The cached unit of that number, moved to the newest end; nullptr when
-    // it is not cached.
+    // The cached unit of that number; nullptr when it is not cached. One of
+    // the newest units moves to the newest end; any other is only marked as
+    // used and moves there when the search for a victim reaches it, so a
+    // walk over many cached units in any order touches no other unit.
     T* Find(std::uint32_t number) {
         CachedUnit* probe = newest_;
         for (int i = 0; i < newestProbe_ && probe != nullptr; ++i, probe = probe->older_) {
@@ -190,7 +194,7 @@ class UnitCache {
             }
         }
         T* unit = Peek(number);
-        if (unit != nullptr) Touch(unit);
+        if (unit != nullptr) unit->foundAgain_ = true;
         return unit;
     }
 
@@ -206,6 +210,7 @@ class UnitCache {
         [[maybe_unused]] const bool added = units_.emplace(raw->Number(), std::move(unit)).second;
         assert(added && "one cached unit per number");
         LinkNewest(raw);
+        raw->foundAgain_ = false;
         raw->idle_ = idle_.get();
         raw->inIdle_ = false;
         idle_->Update(raw);
@@ -226,8 +231,16 @@ class UnitCache {
         return Take(it);
     }
 
-    // The unit idle (neither modified nor pinned) for the longest time.
-    T* OldestIdle() const { return static_cast<T*>(idle_->Oldest()); }
+    // The unit idle (neither modified nor pinned) for the longest time: the
+    // oldest ones found again since they were last moved go to the newest end.
+    T* OldestIdle() {
+        CachedUnit* unit = idle_->Oldest();
+        while (unit != nullptr && unit->foundAgain_) {
+            Touch(unit);
+            unit = idle_->Oldest();
+        }
+        return static_cast<T*>(unit);
+    }
     // Units modified or pinned.
     int BusyCount() const { return Size() - idle_->Count(); }
 
@@ -287,6 +300,7 @@ class UnitCache {
     }
 
     void Touch(CachedUnit* unit) {
+        unit->foundAgain_ = false;
         if (unit->inIdle_) {
             idle_->Unlink(unit);
             idle_->Link(unit);

@@ -45,5 +45,29 @@ TEST(UnitCache, TheIdleListFollowsModifiedAndPinnedUnits) {
     all[0]->ClearPins();  // outside a cache: no list to keep
 }
 
+TEST(UnitCache, AUnitFoundAgainIsSparedByTheNextEviction) {
+    UnitCache<Unit> cache(0);  // every lookup goes through the table
+    for (std::uint32_t n = 1; n <= 4; ++n) cache.Add(std::make_unique<Unit>(n));
+    EXPECT_EQ(cache.Find(1), cache.Peek(1));
+    EXPECT_EQ(cache.Find(3), cache.Peek(3));
+    EXPECT_EQ(cache.Find(9), nullptr);
+    // Found again: passed over, then the newest in the order they were reached.
+    EXPECT_EQ(NumberOf(cache.OldestIdle()), 2u);
+    cache.Remove(cache.Peek(2));
+    EXPECT_EQ(NumberOf(cache.OldestIdle()), 4u);
+    cache.Remove(cache.Peek(4));
+    EXPECT_EQ(NumberOf(cache.OldestIdle()), 1u);
+    EXPECT_EQ(NumberOf(cache.Oldest()), 1u);
+    EXPECT_EQ(NumberOf(cache.Newest()), 3u);
+
+    // A unit put back in a cache starts unmarked.
+    cache.Find(3);
+    std::unique_ptr<Unit> again = cache.Remove(cache.Peek(3));
+    cache.Add(std::move(again));
+    cache.Add(std::make_unique<Unit>(5));
+    cache.Remove(cache.Peek(1));
+    EXPECT_EQ(NumberOf(cache.OldestIdle()), 3u);
+}
+
 }  // namespace
 }  // namespace lks::tablestore
