@@ -129,6 +129,75 @@ inline void IdleUnits::Unlink(CachedUnit* unit) {
     --count_;
 }
 
+// The units of one cache by number in one flat table (open addressing), so
+// that finding a unit reads one slot rather than a bucket and a node.
+class UnitIndex {
+  public:
+    CachedUnit* Find(std::uint32_t number) const {
+        if (slots_.empty()) return nullptr;
+        for (std::size_t i = Home(number);; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (slot.unit == nullptr) return nullptr;
+            if (slot.number == number) return slot.unit;
+        }
+    }
+    void Insert(std::uint32_t number, CachedUnit* unit) {
+        if ((count_ + 1) * 2 > slots_.size()) Resize(std::max<std::size_t>(16, slots_.size() * 2));
+        std::size_t i = Home(number);
+        while (slots_[i].unit != nullptr) i = (i + 1) & mask_;
+        slots_[i] = {number, unit};
+        ++count_;
+    }
+    // Takes the unit out, looking first where its number puts it.
+    void Erase(std::uint32_t number, const CachedUnit* unit) {
+        if (slots_.empty()) return;
+        std::size_t i = Home(number);
+        while (slots_[i].unit != nullptr && slots_[i].unit != unit) i = (i + 1) & mask_;
+        if (slots_[i].unit == nullptr) {
+            const auto it = std::find_if(slots_.begin(), slots_.end(),
+                                         [&](const Slot& slot) { return slot.unit == unit; });
+            if (it == slots_.end()) return;
+            i = static_cast<std::size_t>(it - slots_.begin());
+        }
+        // Moves back the slots after it that their numbers allow.
+        for (std::size_t j = (i + 1) & mask_; slots_[j].unit != nullptr; j = (j + 1) & mask_) {
+            const std::size_t home = Home(slots_[j].number);
+            const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (stays) continue;
+            slots_[i] = slots_[j];
+            i = j;
+        }
+        slots_[i] = {};
+        --count_;
+    }
+    void Clear() {
+        slots_.clear();
+        mask_ = 0;
+        count_ = 0;
+    }
+
+  private:
+    struct Slot {
+        std::uint32_t number = 0;
+        CachedUnit* unit = nullptr;
+    };
+
+    std::size_t Home(std::uint32_t number) const {
+        return static_cast<std::size_t>((number * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    }
+    void Resize(std::size_t size) {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+        mask_ = size - 1;
+        count_ = 0;
+        for (const Slot& slot : old)
+            if (slot.unit != nullptr) Insert(slot.number, slot.unit);
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
+};
+
 template <typename T>
 class UnitCache {
   public:
@@ -143,6 +212,7 @@ class UnitCache {
           capacity_(other.capacity_),
           baseCapacity_(other.baseCapacity_),
           units_(std::exchange(other.units_, {})),
+          index_(std::exchange(other.index_, {})),
           newest_(std::exchange(other.newest_, nullptr)),
           oldest_(std::exchange(other.oldest_, nullptr)),
           idle_(std::exchange(other.idle_, std::make_unique<IdleUnits>())) {}
@@ -152,6 +222,7 @@ class UnitCache {
             capacity_ = other.capacity_;
             baseCapacity_ = other.baseCapacity_;
             units_ = std::exchange(other.units_, {});
+            index_ = std::exchange(other.index_, {});
             newest_ = std::exchange(other.newest_, nullptr);
             oldest_ = std::exchange(other.oldest_, nullptr);
             idle_ = std::exchange(other.idle_, std::make_unique<IdleUnits>());
@@ -199,16 +270,14 @@ class UnitCache {
     }
 
     // The cached unit of that number without touching the chain.
-    T* Peek(std::uint32_t number) const {
-        const auto it = units_.find(number);
-        return it == units_.end() ? nullptr : it->second.get();
-    }
+    T* Peek(std::uint32_t number) const { return static_cast<T*>(index_.Find(number)); }
 
     // Puts the unit in the cache (replacing none) at the newest end.
     T* Add(std::unique_ptr<T> unit) {
         T* raw = unit.get();
         [[maybe_unused]] const bool added = units_.emplace(raw->Number(), std::move(unit)).second;
         assert(added && "one cached unit per number");
+        if (added) index_.Insert(raw->Number(), raw);
         LinkNewest(raw);
         raw->foundAgain_ = false;
         raw->idle_ = idle_.get();
@@ -266,6 +335,7 @@ class UnitCache {
             all.push_back(std::move(unit));
         }
         units_.clear();
+        index_.Clear();
         newest_ = oldest_ = nullptr;
         idle_->Clear();
         return all;
@@ -295,6 +365,7 @@ class UnitCache {
 
     std::unique_ptr<T> Take(typename Units::iterator it) {
         std::unique_ptr<T> owned = std::move(it->second);
+        index_.Erase(it->first, owned.get());
         units_.erase(it);
         return owned;
     }
@@ -330,6 +401,7 @@ class UnitCache {
     int capacity_ = 0;
     int baseCapacity_ = 0;
     Units units_;  // by number
+    UnitIndex index_;
     CachedUnit* newest_ = nullptr;
     CachedUnit* oldest_ = nullptr;
     // Owned apart so that units keep pointing at it when the cache moves.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <random>
 
 namespace lks::tablestore {
 namespace {
@@ -67,6 +69,38 @@ TEST(UnitCache, AUnitFoundAgainIsSparedByTheNextEviction) {
     cache.Add(std::make_unique<Unit>(5));
     cache.Remove(cache.Peek(1));
     EXPECT_EQ(NumberOf(cache.OldestIdle()), 3u);
+}
+
+// Adds and removes on numbers that crowd few slots (page offsets and
+// neighbouring records alike) agree with a map.
+TEST(UnitCache, FindsEveryUnitThroughAddsAndRemoves) {
+    UnitCache<Unit> cache(0);
+    std::map<std::uint32_t, Unit*> oracle;
+    std::mt19937 random(7);
+    for (int step = 0; step < 20000; ++step) {
+        const std::uint32_t number =
+            step % 2 == 0 ? random() % 600 : (random() % 300) * 4096;  // records, offsets
+        const auto it = oracle.find(number);
+        if (it == oracle.end()) {
+            oracle[number] = cache.Add(std::make_unique<Unit>(number));
+        } else if (random() % 3 != 0) {
+            EXPECT_NE(cache.Remove(it->second), nullptr);
+            oracle.erase(it);
+        }
+        if (step % 500 == 0 || step == 19999) {
+            ASSERT_EQ(cache.Size(), static_cast<int>(oracle.size()));
+            for (std::uint32_t n = 0; n < 600; ++n) {
+                const auto found = oracle.find(n);
+                ASSERT_EQ(cache.Peek(n), found == oracle.end() ? nullptr : found->second) << n;
+            }
+            for (std::uint32_t n = 0; n < 300 * 4096; n += 4096) {
+                const auto found = oracle.find(n);
+                ASSERT_EQ(cache.Peek(n), found == oracle.end() ? nullptr : found->second) << n;
+            }
+        }
+    }
+    cache.RemoveAll();
+    EXPECT_EQ(cache.Peek(0), nullptr);
 }
 
 }  // namespace
