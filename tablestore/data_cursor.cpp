@@ -923,7 +923,7 @@ void TDataCursor::AlignNatural() {
         }
     }
     naturalRecord_ = static_cast<std::uint32_t>(position);
-    sequence_ = visible_.CountMarkedBefore(position) + 1;
+    sequence_ = visible_.RankBefore(position) + 1;
 }
 
 void TDataCursor::Reposition(IndexNavigator& nav, const std::vector<std::uint8_t>& key,

@@ -15,6 +15,7 @@ void TRecordsBitmap::SetCount(std::int32_t n) {
     if (n == recordCount_) return;
     const std::int32_t rounded = n % 32 == 0 ? n : (n / 32 + 1) * 32;
     ReserveBytes(static_cast<std::int64_t>(rounded / 32) * 4);
+    rankValid_ = false;
     recordCount_ = n;
     roundedCount_ = rounded;
     wordCount_ = rounded / 32;
@@ -43,37 +44,49 @@ bool TRecordsBitmap::IsMarked(std::int32_t n) const {
 
 void TRecordsBitmap::Mark(std::int32_t n) {
     if (!InBuffer(n)) return;
-    Words()[(n - 1) / 32] |= 1u << ((n - 1) % 32);
+    const std::int32_t word = (n - 1) / 32;
+    const std::uint32_t bit = 1u << ((n - 1) % 32);
+    if (rankValid_ && (Words()[word] & bit) == 0) AdjustRank(word, 1);
+    Words()[word] |= bit;
 }
 
 void TRecordsBitmap::Unmark(std::int32_t n) {
     if (!InBuffer(n)) return;
-    Words()[(n - 1) / 32] &= ~(1u << ((n - 1) % 32));
+    const std::int32_t word = (n - 1) / 32;
+    const std::uint32_t bit = 1u << ((n - 1) % 32);
+    if (rankValid_ && (Words()[word] & bit) != 0) AdjustRank(word, -1);
+    Words()[word] &= ~bit;
 }
 
 void TRecordsBitmap::ClearAll() {
+    rankValid_ = false;
     if (BufferSize() > 0) std::memset(bits_.data(), 0, BufferSize());
 }
 
 void TRecordsBitmap::SetAll() {
+    rankValid_ = false;
     if (BufferSize() > 0) std::memset(bits_.data(), 0xFF, BufferSize());
 }
 
 void TRecordsBitmap::AndWith(const TRecordsBitmap& other) {
+    rankValid_ = false;
     for (std::int32_t i = 0; i < wordCount_; ++i) Words()[i] &= other.Word(i);
 }
 
 void TRecordsBitmap::OrWith(const TRecordsBitmap& other) {
+    rankValid_ = false;
     for (std::int32_t i = 0; i < wordCount_; ++i) Words()[i] |= other.Word(i);
 }
 
 void TRecordsBitmap::Invert() {
+    rankValid_ = false;
     for (std::int32_t i = 0; i < wordCount_; ++i) Words()[i] = ~Words()[i];
 }
 
 void TRecordsBitmap::Assign(const TRecordsBitmap& other) {
     ReserveBytes(static_cast<std::int64_t>(other.BufferSize()));
     SetCount(other.recordCount_);
+    rankValid_ = false;
     if (other.BufferSize() > 0) std::memcpy(bits_.data(), other.bits_.data(), other.BufferSize());
 }
 
@@ -106,6 +119,49 @@ std::int32_t TRecordsBitmap::CountMarkedBefore(std::int32_t n) const {
         total += CountBits(pair);
     }
     for (; i < fullWords; ++i) total += std::popcount(Word(i));
+    if (const std::int32_t rest = records % 32; rest > 0)
+        total += std::popcount(Word(fullWords) & ((1u << rest) - 1));
+    return total;
+}
+
+std::int32_t TRecordsBitmap::CountWords(std::int32_t from, std::int32_t to) const {
+    std::int32_t total = 0;
+    std::int32_t i = from;
+    for (; i + 1 < to; i += 2) {
+        std::uint64_t pair = 0;
+        std::memcpy(&pair, Words() + i, sizeof pair);
+        total += CountBits(pair);
+    }
+    for (; i < to; ++i) total += std::popcount(Word(i));
+    return total;
+}
+
+void TRecordsBitmap::BuildRank() {
+    const auto words = static_cast<std::int32_t>(BufferSize() / 4);
+    const std::int32_t blocks = words / kRankWords + 1;
+    rank_.assign(static_cast<std::size_t>(blocks), 0);
+    for (std::int32_t b = 1; b < blocks; ++b)
+        rank_[static_cast<std::size_t>(b)] = rank_[static_cast<std::size_t>(b - 1)] +
+                                             CountWords((b - 1) * kRankWords, b * kRankWords);
+    rankValid_ = true;
+}
+
+void TRecordsBitmap::AdjustRank(std::int32_t word, std::int32_t delta) {
+    for (std::size_t b = static_cast<std::size_t>(word / kRankWords) + 1; b < rank_.size(); ++b)
+        rank_[b] += delta;
+}
+
+std::int32_t TRecordsBitmap::RankBefore(std::int32_t n) {
+    if (n < 2) return 0;
+    const std::int32_t records = n - 1;
+    const std::int32_t fullWords = records / 32;
+    // Short counts need no blocks.
+    if (fullWords < 2 * kRankWords) return CountMarkedBefore(n);
+    if (!rankValid_) BuildRank();
+    const std::int32_t block = fullWords / kRankWords;
+    if (block >= static_cast<std::int32_t>(rank_.size())) return CountMarkedBefore(n);
+    std::int32_t total =
+        rank_[static_cast<std::size_t>(block)] + CountWords(block * kRankWords, fullWords);
     if (const std::int32_t rest = records % 32; rest > 0)
         total += std::popcount(Word(fullWords) & ((1u << rest) - 1));
     return total;

@@ -25,7 +25,10 @@ class TRecordsBitmap {
     std::int32_t RoundedCount() const { return roundedCount_; }
     std::int32_t WordCount() const { return wordCount_; }
 
-    void ReserveBytes(std::int64_t bytes) { bits_.Reserve(bytes, kGranularity); }
+    void ReserveBytes(std::int64_t bytes) {
+        bits_.Reserve(bytes, kGranularity);
+        rankValid_ = false;
+    }
     // Covers records 1..n; the buffer only grows, so old bits are kept.
     void SetCount(std::int32_t n);
 
@@ -44,6 +47,10 @@ class TRecordsBitmap {
     std::int32_t CountMarked() const;
     // Marked records among 1..n-1.
     std::int32_t CountMarkedBefore(std::int32_t n) const;
+    // The same, from running counts per block of words that this bitmap
+    // keeps from the first call until a change other than Mark or Unmark;
+    // for an owner that asks often.
+    std::int32_t RankBefore(std::int32_t n);
 
     // Walks forward from after position over the marked records; each one
     // passed becomes the position and adds 1 to counter. True once count
@@ -58,8 +65,19 @@ class TRecordsBitmap {
     std::uint32_t Word(std::int32_t index) const;
     std::uint32_t* Words();
     const std::uint32_t* Words() const;
+    // Marked bits in words [from, to).
+    std::int32_t CountWords(std::int32_t from, std::int32_t to) const;
+    void BuildRank();
+    // A bit of word index went from clear to set (delta 1) or back (-1).
+    void AdjustRank(std::int32_t word, std::int32_t delta);
+
+    // Words per block of the running counts.
+    static constexpr std::int32_t kRankWords = 32;
 
     EngineBuffer bits_;
+    // rank_[b]: marked bits in the words before block b.
+    std::vector<std::int32_t> rank_;
+    bool rankValid_ = false;
     std::int32_t recordCount_ = 0;
     std::int32_t roundedCount_ = 0;
     std::int32_t wordCount_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <random>
 
 namespace lks::tablestore {
 namespace {
@@ -47,6 +48,46 @@ TEST(RecordsBitmap, CountMarkedBefore) {
     EXPECT_EQ(bitmap.CountMarkedBefore(40), 2);
     EXPECT_EQ(bitmap.CountMarkedBefore(41), 3);
     EXPECT_EQ(bitmap.CountMarked(), 3);
+}
+
+// The running counts follow marks, unmarks and whole-bitmap changes.
+TEST(RecordsBitmap, RankBeforeMatchesTheCountAfterEveryChange) {
+    constexpr std::int32_t kRecords = 100'000;
+    TRecordsBitmap bitmap;
+    bitmap.SetCount(kRecords);
+    bitmap.ClearAll();
+    TRecordsBitmap other;
+    other.SetCount(kRecords);
+    other.ClearAll();
+    std::mt19937 random(7);
+    const auto any = [&] { return static_cast<std::int32_t>(random() % (kRecords + 2)); };
+    for (int i = 0; i < 3000; ++i) other.Mark(any());
+    for (int round = 0; round < 4000; ++round) {
+        const std::int32_t n = any();
+        switch (random() % 8) {
+            case 0:
+            case 1:
+            case 2:
+                bitmap.Mark(n);
+                break;
+            case 3:
+            case 4:
+                bitmap.Unmark(n);
+                break;
+            case 5:
+                if (round % 97 == 0) bitmap.OrWith(other);
+                if (round % 89 == 0) bitmap.Invert();
+                if (round % 83 == 0) bitmap.AndWith(other);
+                break;
+            default:
+                break;
+        }
+        for (const std::int32_t at : {n, any(), std::int32_t{1}, kRecords + 1, std::int32_t{2049}})
+            ASSERT_EQ(bitmap.RankBefore(at), bitmap.CountMarkedBefore(at)) << "round " << round;
+    }
+    bitmap.SetCount(kRecords * 2);
+    bitmap.Mark(kRecords + 5000);
+    EXPECT_EQ(bitmap.RankBefore(kRecords * 2 + 1), bitmap.CountMarkedBefore(kRecords * 2 + 1));
 }
 
 TEST(RecordsBitmap, SetAllCountsOnlyRecordsWithinTheCount) {
