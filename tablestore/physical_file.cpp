@@ -174,7 +174,13 @@ std::int64_t TPhysicalFile::Write(int handle, std::span<const std::byte> bytes) 
     if (!fd_.IsOpen() || FindHandle(handle) < 0) return 0;
     const std::int64_t position = Seek(handle, 0, SeekOrigin::Current);
     if (position < 0) return 0;
-    if (bytes.empty()) return ::ftruncate(fd_.Get(), static_cast<off_t>(position)) == 0 ? 0 : -1;
+    if (bytes.empty()) {
+        // A file that already ends there is left as it is: a cut costs the
+        // file system an update even when it changes nothing.
+        struct stat status {};
+        if (::fstat(fd_.Get(), &status) == 0 && status.st_size == position) return 0;
+        return ::ftruncate(fd_.Get(), static_cast<off_t>(position)) == 0 ? 0 : -1;
+    }
     const std::size_t done = platform::WriteFullyAt(fd_.Get(), bytes, position);
     Seek(handle, static_cast<std::int64_t>(done), SeekOrigin::Current);
     return static_cast<std::int64_t>(done);

@@ -116,7 +116,13 @@ TEST_P(FileOperations, EmptyWriteSetsTheEndAtThePosition) {
     file->Seek(16, SeekOrigin::Begin);
     file->Truncate();
     EXPECT_EQ(ReadAll(*file), std::string("0123456789\0\0Z\0\0\0", 16));
+    // A cut where the file already ends keeps it whole.
+    file->Seek(16, SeekOrigin::Begin);
+    file->Truncate();
+    EXPECT_EQ(ReadAll(*file), std::string("0123456789\0\0Z\0\0\0", 16));
     file->Seek(0, SeekOrigin::Begin);
+    file->Truncate();
+    EXPECT_EQ(file->GetSize(), 0);
     file->Truncate();
     EXPECT_EQ(file->GetSize(), 0);
 }
