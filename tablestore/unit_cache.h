@@ -325,6 +325,9 @@ class UnitCache {
 
     // Empties the cache.
     std::vector<std::unique_ptr<T>> RemoveAll() {
+        // An empty cache has nothing to unlink, and clearing an empty map
+        // still walks its buckets.
+        if (units_.empty()) return {};
         std::vector<std::unique_ptr<T>> all;
         all.reserve(units_.size());
         for (auto& [number, unit] : units_) {
