@@ -19,6 +19,28 @@ namespace lks::tablestore {
 
 class CachedUnit;
 
+// The modified units of one cache, in no particular order: units join it
+// when they are changed and leave it when they are stored, so writing a
+// cache's changes visits only the units that hold them, however many it
+// caches. Pins leave the list alone, so that pinning a changed unit touches
+// no other unit.
+class ChangedUnits {
+  public:
+    CachedUnit* First() const { return first_; }
+    int Count() const { return count_; }
+    void Update(CachedUnit* unit);
+    void Link(CachedUnit* unit);
+    void Unlink(CachedUnit* unit);
+    void Clear() {
+        first_ = nullptr;
+        count_ = 0;
+    }
+
+  private:
+    CachedUnit* first_ = nullptr;
+    int count_ = 0;
+};
+
 // The idle units of one cache (neither modified nor pinned), oldest first:
 // units join and leave it as their state changes, so the cache finds a unit
 // to evict at once however many hold changes.
@@ -81,9 +103,11 @@ class CachedUnit {
     template <typename>
     friend class UnitCache;
     friend class IdleUnits;
+    friend class ChangedUnits;
 
     void StateChanged() {
         if (idle_ != nullptr) idle_->Update(this);
+        if (changed_ != nullptr) changed_->Update(this);
     }
 
     std::uint32_t number_ = 0;
@@ -98,7 +122,39 @@ class CachedUnit {
     bool foundAgain_ = false;
     CachedUnit* olderIdle_ = nullptr;
     CachedUnit* newerIdle_ = nullptr;
+    // The changed list of the cache holding the unit, and the unit's place in it.
+    ChangedUnits* changed_ = nullptr;
+    bool inChanged_ = false;
+    CachedUnit* prevChanged_ = nullptr;
+    CachedUnit* nextChanged_ = nullptr;
 };
+
+inline void ChangedUnits::Update(CachedUnit* unit) {
+    if (unit->modified_ == unit->inChanged_) return;
+    if (unit->inChanged_)
+        Unlink(unit);
+    else
+        Link(unit);
+}
+
+inline void ChangedUnits::Link(CachedUnit* unit) {
+    unit->prevChanged_ = nullptr;
+    unit->nextChanged_ = first_;
+    if (first_ != nullptr) first_->prevChanged_ = unit;
+    first_ = unit;
+    unit->inChanged_ = true;
+    ++count_;
+}
+
+inline void ChangedUnits::Unlink(CachedUnit* unit) {
+    if (!unit->inChanged_) return;
+    if (unit->prevChanged_ != nullptr) unit->prevChanged_->nextChanged_ = unit->nextChanged_;
+    if (unit->nextChanged_ != nullptr) unit->nextChanged_->prevChanged_ = unit->prevChanged_;
+    if (first_ == unit) first_ = unit->nextChanged_;
+    unit->prevChanged_ = unit->nextChanged_ = nullptr;
+    unit->inChanged_ = false;
+    --count_;
+}
 
 inline void IdleUnits::Update(CachedUnit* unit) {
     if (unit->Idle() == unit->inIdle_) return;
@@ -203,7 +259,9 @@ class UnitCache {
   public:
     // Lookups try this many of the newest units before searching the list.
     explicit UnitCache(int newestProbe)
-        : newestProbe_(newestProbe), idle_(std::make_unique<IdleUnits>()) {}
+        : newestProbe_(newestProbe),
+          idle_(std::make_unique<IdleUnits>()),
+          changed_(std::make_unique<ChangedUnits>()) {}
     UnitCache(const UnitCache&) = delete;
     UnitCache& operator=(const UnitCache&) = delete;
     // The units move with the cache; the source is left empty.
@@ -215,7 +273,8 @@ class UnitCache {
           index_(std::exchange(other.index_, {})),
           newest_(std::exchange(other.newest_, nullptr)),
           oldest_(std::exchange(other.oldest_, nullptr)),
-          idle_(std::exchange(other.idle_, std::make_unique<IdleUnits>())) {}
+          idle_(std::exchange(other.idle_, std::make_unique<IdleUnits>())),
+          changed_(std::exchange(other.changed_, std::make_unique<ChangedUnits>())) {}
     UnitCache& operator=(UnitCache&& other) noexcept {
         if (this != &other) {
             newestProbe_ = other.newestProbe_;
@@ -226,6 +285,7 @@ class UnitCache {
             newest_ = std::exchange(other.newest_, nullptr);
             oldest_ = std::exchange(other.oldest_, nullptr);
             idle_ = std::exchange(other.idle_, std::make_unique<IdleUnits>());
+            changed_ = std::exchange(other.changed_, std::make_unique<ChangedUnits>());
         }
         return *this;
     }
@@ -283,6 +343,9 @@ class UnitCache {
         raw->idle_ = idle_.get();
         raw->inIdle_ = false;
         idle_->Update(raw);
+        raw->changed_ = changed_.get();
+        raw->inChanged_ = false;
+        changed_->Update(raw);
         return raw;
     }
 
@@ -291,6 +354,8 @@ class UnitCache {
         Unlink(unit);
         idle_->Unlink(unit);
         unit->idle_ = nullptr;
+        changed_->Unlink(unit);
+        unit->changed_ = nullptr;
         const auto it = units_.find(unit->Number());
         if (it == units_.end() || it->second.get() != unit) {
             for (auto other = units_.begin(); other != units_.end(); ++other)
@@ -313,11 +378,15 @@ class UnitCache {
     // Units modified or pinned.
     int BusyCount() const { return Size() - idle_->Count(); }
 
+    // How many units are modified.
+    int ModifiedCount() const { return changed_->Count(); }
+
     // Modified, unpinned units in number order.
     std::vector<T*> Changed() const {
         std::vector<T*> changed;
-        for (const auto& [number, unit] : units_)
-            if (unit->Modified() && !unit->Pinned()) changed.push_back(unit.get());
+        changed.reserve(static_cast<std::size_t>(changed_->Count()));
+        for (CachedUnit* unit = changed_->First(); unit != nullptr; unit = unit->nextChanged_)
+            if (!unit->Pinned()) changed.push_back(static_cast<T*>(unit));
         std::sort(changed.begin(), changed.end(),
                   [](const T* a, const T* b) { return a->Number() < b->Number(); });
         return changed;
@@ -335,12 +404,16 @@ class UnitCache {
             unit->olderIdle_ = unit->newerIdle_ = nullptr;
             unit->inIdle_ = false;
             unit->idle_ = nullptr;
+            unit->prevChanged_ = unit->nextChanged_ = nullptr;
+            unit->inChanged_ = false;
+            unit->changed_ = nullptr;
             all.push_back(std::move(unit));
         }
         units_.clear();
         index_.Clear();
         newest_ = oldest_ = nullptr;
         idle_->Clear();
+        changed_->Clear();
         return all;
     }
 
@@ -409,6 +482,7 @@ class UnitCache {
     CachedUnit* oldest_ = nullptr;
     // Owned apart so that units keep pointing at it when the cache moves.
     std::unique_ptr<IdleUnits> idle_;
+    std::unique_ptr<ChangedUnits> changed_;
 };
 
 // A pool of idle units of one file. A unit taken from it is reset (cleared,

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace lks::tablestore {
 namespace {
@@ -101,6 +102,61 @@ TEST(UnitCache, FindsEveryUnitThroughAddsAndRemoves) {
     }
     cache.RemoveAll();
     EXPECT_EQ(cache.Peek(0), nullptr);
+}
+
+// The changed units come from their own list: through random changes, pins,
+// writes, removals and a move of the cache, they are always the modified,
+// unpinned units in number order, as a walk over every unit finds them.
+TEST(UnitCache, ChangedUnitsFollowModificationsPinsAndRemovals) {
+    UnitCache<Unit> cache(4);
+    std::map<std::uint32_t, Unit*> units;
+    std::mt19937 random(11);
+    const auto expected = [&units] {
+        std::vector<Unit*> changed;
+        for (const auto& [number, unit] : units)
+            if (unit->Modified() && !unit->Pinned()) changed.push_back(unit);
+        return changed;
+    };
+    for (int step = 0; step < 5000; ++step) {
+        const std::uint32_t number = random() % 200;
+        const auto it = units.find(number);
+        if (it == units.end()) {
+            auto unit = std::make_unique<Unit>(number);
+            if (random() % 2 == 0) unit->MarkModified();  // changed before it joins
+            units[number] = cache.Add(std::move(unit));
+        } else {
+            Unit* unit = it->second;
+            switch (random() % 6) {
+                case 0:
+                    unit->MarkModified();
+                    break;
+                case 1:
+                    unit->Written();
+                    break;
+                case 2:
+                    unit->Pin();
+                    break;
+                case 3:
+                    unit->Unpin();
+                    break;
+                case 4:
+                    cache.Remove(unit);
+                    units.erase(it);
+                    break;
+                default:
+                    unit->ClearPins();
+                    break;
+            }
+        }
+        if (step == 2500) cache = UnitCache<Unit>(std::move(cache));
+        ASSERT_EQ(cache.Changed(), expected()) << step;
+    }
+    for (auto& unit : cache.RemoveAll()) {
+        unit->MarkModified();  // outside a cache: no list to keep
+        unit->Written();
+    }
+    EXPECT_TRUE(cache.Changed().empty());
+    EXPECT_EQ(cache.ModifiedCount(), 0);
 }
 
 }  // namespace
