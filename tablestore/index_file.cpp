@@ -568,7 +568,8 @@ bool TIndexFile::WriteChangedPages(bool flush) {
                pages[last + 1]->Offset() == pages[last]->Offset() + kPageSize)
             ++last;
         const std::size_t runLength = last - first + 1;
-        writeBuffer_.assign(runLength * kPageSize, 0);
+        // Each page is encoded whole, gaps included.
+        writeBuffer_.resize(runLength * kPageSize);
         for (std::size_t i = 0; i < runLength; ++i) {
             std::span<std::uint8_t, kPageSize> stored(writeBuffer_.data() + i * kPageSize,
                                                       kPageSize);
