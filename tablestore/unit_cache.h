@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -120,6 +119,8 @@ class CachedUnit {
     bool inIdle_ = false;
     // Found again since it last moved to the newest end.
     bool foundAgain_ = false;
+    // The unit's place among the units its cache owns.
+    std::uint32_t slot_ = 0;
     CachedUnit* olderIdle_ = nullptr;
     CachedUnit* newerIdle_ = nullptr;
     // The changed list of the cache holding the unit, and the unit's place in it.
@@ -306,7 +307,7 @@ class UnitCache {
     // Calls visit with every cached unit, in no particular order.
     template <typename Visit>
     void ForEach(Visit visit) const {
-        for (const auto& [number, unit] : units_) visit(unit.get());
+        for (const auto& unit : units_) visit(unit.get());
     }
     T* Newest() const { return static_cast<T*>(newest_); }
     T* Oldest() const { return static_cast<T*>(oldest_); }
@@ -335,9 +336,10 @@ class UnitCache {
     // Puts the unit in the cache (replacing none) at the newest end.
     T* Add(std::unique_ptr<T> unit) {
         T* raw = unit.get();
-        [[maybe_unused]] const bool added = units_.emplace(raw->Number(), std::move(unit)).second;
-        assert(added && "one cached unit per number");
-        if (added) index_.Insert(raw->Number(), raw);
+        assert(index_.Find(raw->Number()) == nullptr && "one cached unit per number");
+        raw->slot_ = static_cast<std::uint32_t>(units_.size());
+        units_.push_back(std::move(unit));
+        index_.Insert(raw->Number(), raw);
         LinkNewest(raw);
         raw->foundAgain_ = false;
         raw->idle_ = idle_.get();
@@ -356,13 +358,17 @@ class UnitCache {
         unit->idle_ = nullptr;
         changed_->Unlink(unit);
         unit->changed_ = nullptr;
-        const auto it = units_.find(unit->Number());
-        if (it == units_.end() || it->second.get() != unit) {
-            for (auto other = units_.begin(); other != units_.end(); ++other)
-                if (other->second.get() == unit) return Take(other);
-            return nullptr;
+        const std::size_t slot = unit->slot_;
+        if (slot >= units_.size() || units_[slot].get() != unit) return nullptr;
+        std::unique_ptr<T> owned = std::move(units_[slot]);
+        index_.Erase(owned->Number(), owned.get());
+        // The last unit takes the free place.
+        if (slot + 1 != units_.size()) {
+            units_[slot] = std::move(units_.back());
+            units_[slot]->slot_ = static_cast<std::uint32_t>(slot);
         }
-        return Take(it);
+        units_.pop_back();
+        return owned;
     }
 
     // The unit idle (neither modified nor pinned) for the longest time: the
@@ -394,12 +400,8 @@ class UnitCache {
 
     // Empties the cache.
     std::vector<std::unique_ptr<T>> RemoveAll() {
-        // An empty cache has nothing to unlink, and clearing an empty map
-        // still walks its buckets.
         if (units_.empty()) return {};
-        std::vector<std::unique_ptr<T>> all;
-        all.reserve(units_.size());
-        for (auto& [number, unit] : units_) {
+        for (auto& unit : units_) {
             unit->older_ = unit->newer_ = nullptr;
             unit->olderIdle_ = unit->newerIdle_ = nullptr;
             unit->inIdle_ = false;
@@ -407,9 +409,8 @@ class UnitCache {
             unit->prevChanged_ = unit->nextChanged_ = nullptr;
             unit->inChanged_ = false;
             unit->changed_ = nullptr;
-            all.push_back(std::move(unit));
         }
-        units_.clear();
+        std::vector<std::unique_ptr<T>> all = std::exchange(units_, {});
         index_.Clear();
         newest_ = oldest_ = nullptr;
         idle_->Clear();
@@ -423,7 +424,7 @@ class UnitCache {
         std::vector<std::unique_ptr<T>> removed;
         if (Size() > baseCapacity_) {
             std::vector<T*> idle;
-            for (const auto& [number, unit] : units_)
+            for (const auto& unit : units_)
                 if (unit->Idle()) idle.push_back(unit.get());
             std::sort(idle.begin(), idle.end(),
                       [](const T* a, const T* b) { return a->Number() > b->Number(); });
@@ -437,15 +438,6 @@ class UnitCache {
     }
 
   private:
-    using Units = std::unordered_map<std::uint32_t, std::unique_ptr<T>>;
-
-    std::unique_ptr<T> Take(typename Units::iterator it) {
-        std::unique_ptr<T> owned = std::move(it->second);
-        index_.Erase(it->first, owned.get());
-        units_.erase(it);
-        return owned;
-    }
-
     void Touch(CachedUnit* unit) {
         unit->foundAgain_ = false;
         if (unit->inIdle_) {
@@ -476,7 +468,8 @@ class UnitCache {
     int newestProbe_;
     int capacity_ = 0;
     int baseCapacity_ = 0;
-    Units units_;  // by number
+    // The units owned, in no particular order; each knows its place.
+    std::vector<std::unique_ptr<T>> units_;
     UnitIndex index_;
     CachedUnit* newest_ = nullptr;
     CachedUnit* oldest_ = nullptr;

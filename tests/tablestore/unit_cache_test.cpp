@@ -90,6 +90,13 @@ TEST(UnitCache, FindsEveryUnitThroughAddsAndRemoves) {
         }
         if (step % 500 == 0 || step == 19999) {
             ASSERT_EQ(cache.Size(), static_cast<int>(oracle.size()));
+            int visited = 0;
+            cache.ForEach([&](Unit* unit) {
+                ++visited;
+                const auto found = oracle.find(unit->Number());
+                ASSERT_TRUE(found != oracle.end() && found->second == unit) << unit->Number();
+            });
+            ASSERT_EQ(visited, cache.Size());
             for (std::uint32_t n = 0; n < 600; ++n) {
                 const auto found = oracle.find(n);
                 ASSERT_EQ(cache.Peek(n), found == oracle.end() ? nullptr : found->second) << n;
@@ -100,7 +107,11 @@ TEST(UnitCache, FindsEveryUnitThroughAddsAndRemoves) {
             }
         }
     }
-    cache.RemoveAll();
+    // A unit the cache does not hold is not taken, whatever its number.
+    Unit stranger(oracle.empty() ? 1 : oracle.begin()->first);
+    EXPECT_EQ(cache.Remove(&stranger), nullptr);
+    EXPECT_EQ(cache.Size(), static_cast<int>(oracle.size()));
+    EXPECT_EQ(cache.RemoveAll().size(), oracle.size());
     EXPECT_EQ(cache.Peek(0), nullptr);
 }
 
