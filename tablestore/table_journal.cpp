@@ -216,7 +216,7 @@ void TableJournal::Reset() {
     else
         entries_.clear();
     count_ = 0;
-    spilled_ = {};
+    spilled_.Clear();
 }
 
 void TableJournal::StartImage() {
@@ -280,9 +280,9 @@ void TableJournal::Spill(const TFileHandler& file, std::int64_t position,
     const int index = FileIndex(file);
     const std::uint64_t key =
         (static_cast<std::uint64_t>(index) << 56) | static_cast<std::uint64_t>(position);
-    const auto it = spilled_.find(key);
-    if (it != spilled_.end() && it->second.length == image.size()) {
-        const std::uint64_t offset = it->second.offset;
+    const SpilledUnits::Place* place = spilled_.Find(key);
+    if (place != nullptr && place->length == image.size()) {
+        const std::uint64_t offset = place->offset;
         if (offset >= bufferAt_) {
             std::copy(image.begin(), image.end(),
                       buffer_.begin() + static_cast<std::ptrdiff_t>(offset - bufferAt_));
@@ -293,16 +293,16 @@ void TableJournal::Spill(const TFileHandler& file, std::int64_t position,
         return;
     }
     const std::uint64_t offset = Append(index, position, image);
-    spilled_[key] = {index, position, offset, static_cast<std::uint32_t>(image.size())};
+    if (!image.empty()) spilled_.Put(key, {offset, static_cast<std::uint32_t>(image.size())});
 }
 
 bool TableJournal::ReadSpilled(const TFileHandler& file, std::int64_t position,
                                std::span<std::byte> image) {
     const std::uint64_t key =
         (static_cast<std::uint64_t>(FileIndex(file)) << 56) | static_cast<std::uint64_t>(position);
-    const auto it = spilled_.find(key);
-    if (it == spilled_.end() || it->second.length != image.size()) return false;
-    const std::uint64_t offset = it->second.offset;
+    const SpilledUnits::Place* place = spilled_.Find(key);
+    if (place == nullptr || place->length != image.size()) return false;
+    const std::uint64_t offset = place->offset;
     if (offset >= bufferAt_) {
         std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(offset - bufferAt_), image.size(),
                     image.begin());
@@ -322,7 +322,7 @@ void TableJournal::FailWrite() {
     Close();
     ::unlink(path_.c_str());
     // Units spilled into it are gone: the transaction cannot be committed.
-    if (!spilled_.empty()) lost_ = true;
+    if (!spilled_.Empty()) lost_ = true;
     Reset();
     SignalEngineError(err::WriteError, files_[0]->FileName());
 }

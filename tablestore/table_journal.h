@@ -43,6 +43,7 @@
 
 #include "platform/unique_fd.h"
 #include "tablestore/file_handler.h"
+#include "tablestore/spilled_units.h"
 
 #include <array>
 #include <cstddef>
@@ -50,7 +51,6 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace lks::tablestore {
@@ -85,7 +85,7 @@ class TableJournal final : public WriteCapture {
     // journal, in place of one spilled there before, until the next write;
     // err::WriteError when the journal cannot be written.
     void Spill(const TFileHandler& file, std::int64_t position, std::span<const std::byte> image);
-    bool HasSpills() const { return !spilled_.empty(); }
+    bool HasSpills() const { return !spilled_.Empty(); }
     // Reads the image last spilled at that position into image (which has
     // its size); false when none was.
     bool ReadSpilled(const TFileHandler& file, std::int64_t position, std::span<std::byte> image);
@@ -165,7 +165,7 @@ class TableJournal final : public WriteCapture {
     std::vector<Entry> entries_;
     std::uint32_t count_ = 0;
     // Spilled units by file and position: the offset of their image.
-    std::unordered_map<std::uint64_t, Entry> spilled_;
+    SpilledUnits spilled_;
     std::array<std::array<std::byte, 4>, kFiles> before_{};
     std::uint8_t openFiles_ = 0;
 };
