@@ -656,6 +656,21 @@ void TDataCursor::ReadCurrent(IndexNavigator& nav, int direction, bool readAhead
     if (hasComputedFields_) RecomputeFields(record_);
 }
 
+void TDataCursor::PrefetchAhead(IndexNavigator& nav, int direction) {
+    if (!IndexOrder() || !entry_.Valid()) return;
+    // Records this many moves ahead have their image loaded, twice as far
+    // their unit, three times as far their slot in the cache.
+    constexpr int kDistance = 4;
+    using Stage = TDataFile::PrefetchStage;
+    const TDataFile& data = table_->DataFile();
+    int places = direction * kDistance;
+    for (const Stage stage : {Stage::Image, Stage::Unit, Stage::Slot}) {
+        const std::int32_t record = nav.RecordNear(entry_, places);
+        if (record > 0) data.PrefetchRecord(static_cast<std::uint32_t>(record), stage);
+        places += direction * kDistance;
+    }
+}
+
 std::int32_t TDataCursor::CopyRecordOut(std::span<std::uint8_t> buffer) const {
     const std::size_t n = std::min(buffer.size(), record_.size());
     std::copy_n(record_.begin(), n, buffer.begin());
@@ -693,6 +708,7 @@ int TDataCursor::GetNextRecord(std::span<std::uint8_t> buffer) {
             std::fill(buffer.begin(), buffer.end(), 0);
             return static_cast<int>(err::EndOfFile);
         }
+        PrefetchAhead(nav, 1);
         ReadCurrent(nav, 1, true);
         return CopyRecordOut(buffer);
     });
@@ -709,6 +725,7 @@ int TDataCursor::GetPriorRecord(std::span<std::uint8_t> buffer) {
             std::fill(buffer.begin(), buffer.end(), 0);
             return static_cast<int>(err::BeginningOfFile);
         }
+        PrefetchAhead(nav, -1);
         ReadCurrent(nav, -1, true);
         return CopyRecordOut(buffer);
     });

@@ -557,6 +557,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void AlignNatural();
     // Moves read the records ahead that the order visits next; searches read one.
     void ReadCurrent(IndexNavigator& nav, int direction, bool readAhead = false);
+    // In index order, starts loading the cached records the next moves in
+    // the direction read, so that the memory's latency overlaps this one.
+    void PrefetchAhead(IndexNavigator& nav, int direction);
     std::vector<std::uint8_t> KeyOfPosition(IndexNavigator& nav);
     void ComputeRangeBounds(IndexNavigator& nav);
     std::size_t LeadingLength(int fieldCount, int partialLength, bool& leadingPart) const;

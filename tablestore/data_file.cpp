@@ -577,6 +577,20 @@ bool TDataFile::ReadNamedRecords(TableFileCursor& cursor, std::uint32_t n, int d
     return true;
 }
 
+void TDataFile::PrefetchRecord(std::uint32_t n, PrefetchStage stage) const {
+    const UnitCache<TRecord>& cache = store_.Cache();
+    if (stage == PrefetchStage::Slot) {
+        cache.PrefetchSlot(n);
+        return;
+    }
+    const TRecord* record = cache.Peek(n);
+    if (record == nullptr) return;
+    if (stage == PrefetchStage::Unit)
+        record->PrefetchUnit();
+    else
+        record->PrefetchImage();
+}
+
 void TDataFile::ReleaseRecord(TRecord* record) {
     if (record != nullptr) record->Unpin();
 }

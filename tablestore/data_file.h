@@ -120,6 +120,12 @@ class TDataFile : public TFileHandler {
     // Returns how many bytes were copied through copied.
     bool CopyRecord(TableFileCursor* cursor, std::uint32_t n, bool readAhead, bool cursorRule,
                     int direction, std::span<std::byte> out, std::size_t& copied);
+    // Hints for a walk that knows the records it reads next: the cache
+    // starts loading, for a record further ahead, where it finds the record
+    // (Slot), for a nearer one the record (Unit), for the nearest its image
+    // (Image); each stage reads only what the stage before loaded.
+    enum class PrefetchStage { Slot, Unit, Image };
+    void PrefetchRecord(std::uint32_t n, PrefetchStage stage) const;
     // The slot an insert takes: the free-list head, or the next record number.
     std::uint32_t GetNextSlot() const;
     // The pinned record of the next slot, taken off the free list; nullptr as

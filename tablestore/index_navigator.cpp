@@ -157,6 +157,12 @@ std::int32_t IndexNavigator::Record(const IndexEntry& entry) {
     return page.RefAt(entry.entry);
 }
 
+std::int32_t IndexNavigator::RecordNear(const IndexEntry& entry, int places) {
+    const TPage& page = Page(entry.leaf);
+    const int at = entry.entry + places;
+    return at >= 1 && at <= page.Count() ? page.RefAt(at) : 0;
+}
+
 int IndexNavigator::CompareEntry(const IndexEntry& entry, const std::uint8_t* key) {
     return walker_.CompareIndexKeys(Key(entry), key, keySize_);
 }

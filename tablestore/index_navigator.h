@@ -47,6 +47,9 @@ class IndexNavigator {
     // The entry's key (valid until the next call) and record number.
     const std::uint8_t* Key(const IndexEntry& entry);
     std::int32_t Record(const IndexEntry& entry);
+    // The record number of the entry that many places after (before, when
+    // negative) the entry on the same leaf; 0 when the leaf ends first.
+    std::int32_t RecordNear(const IndexEntry& entry, int places);
     // -1, 0 or 1 as the entry's key lies below, on or above the key.
     int CompareEntry(const IndexEntry& entry, const std::uint8_t* key);
     // Records contiguous from the entry on, as the page counts them.

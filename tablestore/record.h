@@ -78,6 +78,17 @@ class TRecord : public CachedUnit {
     int MergeRun() const { return mergeRun_; }
     void SetMergeRun(int run) { mergeRun_ = run; }
 
+    // Start loading the record's own fields, and its image, into the
+    // processor's cache: a walk calls them some records ahead.
+    void PrefetchUnit() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&image_);
+    }
+    void PrefetchImage() const {
+        const std::byte* image = image_.data();
+        for (std::size_t at = 0; at < size_; at += 64) __builtin_prefetch(image + at);
+    }
+
     // For the cache: numbered anew and cleared without an ID.
     void Reassign(std::uint32_t number);
     // For the pool: cleared without an ID, no pins.

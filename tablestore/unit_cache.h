@@ -198,6 +198,10 @@ class UnitIndex {
             if (slot.number == number) return slot.unit;
         }
     }
+    // Starts loading the slot where the search for that number begins.
+    void Prefetch(std::uint32_t number) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[Home(number)]);
+    }
     void Insert(std::uint32_t number, CachedUnit* unit) {
         if ((count_ + 1) * 2 > slots_.size()) Resize(std::max<std::size_t>(16, slots_.size() * 2));
         std::size_t i = Home(number);
@@ -332,6 +336,9 @@ class UnitCache {
 
     // The cached unit of that number without touching the chain.
     T* Peek(std::uint32_t number) const { return static_cast<T*>(index_.Find(number)); }
+    // Starts loading what finding that number reads first, so that a walk
+    // that knows its next numbers hides the memory's latency.
+    void PrefetchSlot(std::uint32_t number) const { index_.Prefetch(number); }
 
     // Puts the unit in the cache (replacing none) at the newest end.
     T* Add(std::unique_ptr<T> unit) {
