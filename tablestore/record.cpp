@@ -6,13 +6,46 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace lks::tablestore {
 
 using namespace record_layout;
 
-TRecord::TRecord(TDataFile& file) : file_(&file) {
+void RecordBytes::Reserve(std::size_t size, std::size_t granularity) {
+    if (size <= capacity_) return;
+    EngineBuffer grown;
+    grown.Reserve(static_cast<std::int64_t>(size), granularity);
+    if (capacity_ > 0) std::memcpy(grown.data(), data_, capacity_);
+    grown_ = std::move(grown);
+    data_ = grown_.data();
+    capacity_ = grown_.capacity();
+}
+
+TRecord::TRecord(TDataFile& file, std::span<std::byte> room) : file_(&file), image_(room) {
     SetSize(file.GetRecordSize());
+}
+
+std::unique_ptr<TRecord> TRecord::Make(TDataFile& file) {
+    const std::size_t bytes = std::max<std::size_t>(file.GetRecordSize(), kFirstField);
+    const std::size_t room = (bytes + kImageStep - 1) / kImageStep * kImageStep;
+    void* block = EngineAlloc(sizeof(TRecord) + room);
+    try {
+        const std::span image(static_cast<std::byte*>(block) + sizeof(TRecord), room);
+        return std::unique_ptr<TRecord>(::new (block) TRecord(file, image));
+    } catch (...) {
+        EngineFree(block);
+        throw;
+    }
+}
+
+void* TRecord::operator new(std::size_t size) {
+    return EngineAlloc(size);
+}
+
+void TRecord::operator delete(void* block) {
+    EngineFree(block);
 }
 
 void TRecord::SetSize(std::uint16_t size) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace lks::tablestore {
@@ -23,6 +24,29 @@ inline constexpr std::size_t kRecordId = 5;     // int32: record ID (the auto-in
 inline constexpr std::size_t kFirstField = 9;
 }  // namespace record_layout
 
+// The bytes of a record image: the room it was given (beside its record, in
+// the same block) while they fit there, else an engine-heap buffer. Zero-filled
+// as it grows; it never shrinks.
+class RecordBytes {
+  public:
+    explicit RecordBytes(std::span<std::byte> room = {})
+        : data_(room.data()), capacity_(room.size()) {}
+    RecordBytes(const RecordBytes&) = delete;
+    RecordBytes& operator=(const RecordBytes&) = delete;
+
+    // Room for size bytes, grown in steps of the granularity.
+    void Reserve(std::size_t size, std::size_t granularity);
+    std::byte* data() { return data_; }
+    const std::byte* data() const { return data_; }
+    std::span<std::byte> bytes() { return {data_, capacity_}; }
+    std::span<const std::byte> bytes() const { return {data_, capacity_}; }
+
+  private:
+    std::byte* data_;
+    std::size_t capacity_;
+    EngineBuffer grown_;
+};
+
 class TRecord : public CachedUnit {
   public:
     // The image grows in steps of this many bytes and never shrinks. Small
@@ -30,8 +54,15 @@ class TRecord : public CachedUnit {
     static constexpr std::size_t kImageStep = 16;
     static constexpr std::size_t kSortKeyStep = 127;
 
-    // Sized for the file's records; number 0, not modified, no pins.
-    explicit TRecord(TDataFile& file);
+    // Sized for the file's records; number 0, not modified, no pins. The
+    // image takes the room given while it fits there.
+    explicit TRecord(TDataFile& file, std::span<std::byte> room = {});
+    // A record whose image lies right after it in one engine-heap block, so
+    // that reading a record reaches one place in memory and filling a cache
+    // costs one allocation per record.
+    static std::unique_ptr<TRecord> Make(TDataFile& file);
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block);
 
     TDataFile& File() const { return *file_; }
     std::uint16_t Size() const { return size_; }
@@ -102,7 +133,7 @@ class TRecord : public CachedUnit {
 
     TDataFile* file_;
     std::uint16_t size_ = 0;
-    EngineBuffer image_;  // at least the nine header bytes
+    RecordBytes image_;  // at least the nine header bytes
     EngineBuffer sortKey_;
     std::uint16_t sortKeyLength_ = 0;
     int mergeRun_ = 0;

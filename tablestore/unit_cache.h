@@ -486,8 +486,8 @@ class UnitCache {
 };
 
 // A pool of idle units of one file. A unit taken from it is reset (cleared,
-// no pins); a new one is made from the file (T's constructor argument) when
-// the pool is empty.
+// no pins); a new one is made from the file (T::Make, else T's constructor
+// argument) when the pool is empty.
 template <typename T, typename File>
 class UnitStack {
   public:
@@ -496,7 +496,13 @@ class UnitStack {
     void Reserve(int count) { pool_.reserve(static_cast<std::size_t>(count)); }
 
     std::unique_ptr<T> Acquire() {
-        if (pool_.empty()) return std::make_unique<T>(file_);
+        if (pool_.empty()) {
+            // A unit type may make its units itself (in one block with their data).
+            if constexpr (requires(File & file) { T::Make(file); })
+                return T::Make(file_);
+            else
+                return std::make_unique<T>(file_);
+        }
         std::unique_ptr<T> unit = std::move(pool_.back());
         pool_.pop_back();
         unit->ResetForReuse();

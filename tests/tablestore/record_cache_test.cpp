@@ -317,5 +317,25 @@ TEST_F(RecordCacheTest, AFailedWriteKeepsTheChangedRecordsToWriteAgain) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A cached record's image starts in the block of the record; a record grown
+// past that room keeps its bytes and zero-fills the rest.
+TEST_F(RecordCacheTest, AnImageGrownPastItsRoomKeepsItsBytes) {
+    auto file = Open();
+    std::unique_ptr<TRecord> record = TRecord::Make(*file);
+    ASSERT_EQ(record->GetImage().size(), static_cast<std::size_t>(kRecordSize));
+    for (std::size_t i = 0; i < record->GetImage().size(); ++i)
+        record->GetImage()[i] = static_cast<std::byte>(i % 251 + 1);
+    record->SetSize(3 * kRecordSize);
+    const std::span<const std::byte> image = record->GetImage();
+    ASSERT_EQ(image.size(), static_cast<std::size_t>(3 * kRecordSize));
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        const auto expected = i < kRecordSize ? static_cast<std::byte>(i % 251 + 1) : std::byte{0};
+        ASSERT_EQ(image[i], expected) << "byte " << i;
+    }
+    record->SetSize(kRecordSize);
+    EXPECT_EQ(record->GetImage()[kRecordSize - 1],
+              static_cast<std::byte>((kRecordSize - 1) % 251 + 1));
+}
+
 }  // namespace
 }  // namespace lks::tablestore
