@@ -11,6 +11,7 @@
 #include "tablestore/data_file_header.h"
 #include "tablestore/file_handler.h"
 #include "tablestore/record.h"
+#include "tablestore/record_arena.h"
 #include "tablestore/stored_field_descriptor.h"
 #include "tablestore/table_create_values.h"
 #include "tablestore/table_file_owner.h"
@@ -137,6 +138,8 @@ class TDataFile : public TFileHandler {
     void DropCache();
     void TrimCache();
     TRecordStack& RecordPool() { return store_.Pool(); }
+    // The memory of the file's cached records.
+    RecordArena& Arena() { return arena_; }
 
     // IDs: after 2147483647 they start again at 1.
     std::int32_t NextRecordId();
@@ -210,6 +213,8 @@ class TDataFile : public TFileHandler {
     void MarkHeaderChanged() { header_.SetChanged(true); }
     [[noreturn]] void Fail(EngineErrorCode code) const;
 
+    // Before the store: the records' memory outlives them.
+    RecordArena arena_;
     UnitStore<TRecord, TDataFile> store_;
     DataFileHeader header_;
     std::vector<StoredFieldDescriptor> descriptors_;

@@ -30,22 +30,10 @@ TRecord::TRecord(TDataFile& file, std::span<std::byte> room) : file_(&file), ima
 std::unique_ptr<TRecord> TRecord::Make(TDataFile& file) {
     const std::size_t bytes = std::max<std::size_t>(file.GetRecordSize(), kFirstField);
     const std::size_t room = (bytes + kImageStep - 1) / kImageStep * kImageStep;
-    void* block = EngineAlloc(sizeof(TRecord) + room);
-    try {
-        const std::span image(static_cast<std::byte*>(block) + sizeof(TRecord), room);
-        return std::unique_ptr<TRecord>(::new (block) TRecord(file, image));
-    } catch (...) {
-        EngineFree(block);
-        throw;
-    }
-}
-
-void* TRecord::operator new(std::size_t size) {
-    return EngineAlloc(size);
-}
-
-void TRecord::operator delete(void* block) {
-    EngineFree(block);
+    const std::size_t head = (sizeof(TRecord) + RecordArena::kAlignment - 1) /
+                             RecordArena::kAlignment * RecordArena::kAlignment;
+    auto* block = static_cast<std::byte*>(file.Arena().Take(head + room));
+    return std::unique_ptr<TRecord>(::new (block) TRecord(file, std::span(block + head, room)));
 }
 
 void TRecord::SetSize(std::uint16_t size) {

@@ -54,15 +54,13 @@ class TRecord : public CachedUnit {
     static constexpr std::size_t kImageStep = 16;
     static constexpr std::size_t kSortKeyStep = 127;
 
-    // Sized for the file's records; number 0, not modified, no pins. The
-    // image takes the room given while it fits there.
-    explicit TRecord(TDataFile& file, std::span<std::byte> room = {});
-    // A record whose image lies right after it in one engine-heap block, so
-    // that reading a record reaches one place in memory and filling a cache
-    // costs one allocation per record.
+    // A record sized for the file's records (number 0, not modified, no
+    // pins) in the file's record arena, its image right after it, so that
+    // reading a record reaches one place in memory. Its memory goes with
+    // the arena, which outlives the file's records.
     static std::unique_ptr<TRecord> Make(TDataFile& file);
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block);
+    static void* operator new(std::size_t size) = delete;
+    static void operator delete(void*) {}
 
     TDataFile& File() const { return *file_; }
     std::uint16_t Size() const { return size_; }
@@ -126,6 +124,9 @@ class TRecord : public CachedUnit {
     void ResetForReuse();
 
   private:
+    // The image takes the room given while it fits there.
+    TRecord(TDataFile& file, std::span<std::byte> room);
+
     std::span<std::byte> Header() { return image_.bytes().first(record_layout::kFirstField); }
     std::span<const std::byte> Header() const {
         return image_.bytes().first(record_layout::kFirstField);

@@ -1,0 +1,35 @@
+#pragma once
+
+// Memory for the cached records of one data file: handed out front to back
+// from large zero-filled blocks and given back all at once when the arena
+// goes. The records a cache loads together lie side by side, and filling a
+// cache costs one allocation per block instead of one per record.
+
+#include <cstddef>
+#include <vector>
+
+namespace lks::tablestore {
+
+class RecordArena {
+  public:
+    // Blocks are this large unless a piece needs more.
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+    // Pieces start at multiples of this.
+    static constexpr std::size_t kAlignment = 16;
+
+    RecordArena() = default;
+    ~RecordArena();
+    RecordArena(const RecordArena&) = delete;
+    RecordArena& operator=(const RecordArena&) = delete;
+
+    // Zero-filled memory of that many bytes, valid as long as the arena;
+    // raises err::OutOfMemory when the memory is not there.
+    void* Take(std::size_t bytes);
+
+  private:
+    std::vector<void*> blocks_;
+    std::byte* next_ = nullptr;
+    std::size_t left_ = 0;
+};
+
+}  // namespace lks::tablestore
