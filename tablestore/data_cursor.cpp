@@ -658,13 +658,13 @@ void TDataCursor::ReadCurrent(IndexNavigator& nav, int direction, bool readAhead
 
 void TDataCursor::PrefetchAhead(IndexNavigator& nav, int direction) {
     if (!IndexOrder() || !entry_.Valid()) return;
-    // Records this many moves ahead have their image loaded, twice as far
-    // their unit, three times as far their slot in the cache.
+    // Records this many moves ahead are loaded, twice as far their slot in
+    // the cache.
     constexpr int kDistance = 4;
     using Stage = TDataFile::PrefetchStage;
     const TDataFile& data = table_->DataFile();
     int places = direction * kDistance;
-    for (const Stage stage : {Stage::Image, Stage::Unit, Stage::Slot}) {
+    for (const Stage stage : {Stage::Record, Stage::Slot}) {
         const std::int32_t record = nav.RecordNear(entry_, places);
         if (record > 0) data.PrefetchRecord(static_cast<std::uint32_t>(record), stage);
         places += direction * kDistance;

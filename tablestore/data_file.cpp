@@ -583,12 +583,8 @@ void TDataFile::PrefetchRecord(std::uint32_t n, PrefetchStage stage) const {
         cache.PrefetchSlot(n);
         return;
     }
-    const TRecord* record = cache.Peek(n);
-    if (record == nullptr) return;
-    if (stage == PrefetchStage::Unit)
-        record->PrefetchUnit();
-    else
-        record->PrefetchImage();
+    if (const TRecord* record = cache.Peek(n); record != nullptr)
+        record->Prefetch(header_.RecordSize());
 }
 
 void TDataFile::ReleaseRecord(TRecord* record) {

@@ -123,9 +123,9 @@ class TDataFile : public TFileHandler {
                     int direction, std::span<std::byte> out, std::size_t& copied);
     // Hints for a walk that knows the records it reads next: the cache
     // starts loading, for a record further ahead, where it finds the record
-    // (Slot), for a nearer one the record (Unit), for the nearest its image
-    // (Image); each stage reads only what the stage before loaded.
-    enum class PrefetchStage { Slot, Unit, Image };
+    // (Slot), for a nearer one the record with its image (Record), which
+    // reads only what the slot stage loaded.
+    enum class PrefetchStage { Slot, Record };
     void PrefetchRecord(std::uint32_t n, PrefetchStage stage) const;
     // The slot an insert takes: the free-list head, or the next record number.
     std::uint32_t GetNextSlot() const;

@@ -30,8 +30,7 @@ TRecord::TRecord(TDataFile& file, std::span<std::byte> room) : file_(&file), ima
 std::unique_ptr<TRecord> TRecord::Make(TDataFile& file) {
     const std::size_t bytes = std::max<std::size_t>(file.GetRecordSize(), kFirstField);
     const std::size_t room = (bytes + kImageStep - 1) / kImageStep * kImageStep;
-    const std::size_t head = (sizeof(TRecord) + RecordArena::kAlignment - 1) /
-                             RecordArena::kAlignment * RecordArena::kAlignment;
+    const std::size_t head = HeadBytes();
     auto* block = static_cast<std::byte*>(file.Arena().Take(head + room));
     return std::unique_ptr<TRecord>(::new (block) TRecord(file, std::span(block + head, room)));
 }

@@ -5,6 +5,7 @@
 // merge-run number that sorting uses.
 
 #include "tablestore/engine_heap.h"
+#include "tablestore/record_arena.h"
 #include "tablestore/unit_cache.h"
 
 #include <cstddef>
@@ -107,15 +108,14 @@ class TRecord : public CachedUnit {
     int MergeRun() const { return mergeRun_; }
     void SetMergeRun(int run) { mergeRun_ = run; }
 
-    // Start loading the record's own fields, and its image, into the
-    // processor's cache: a walk calls them some records ahead.
-    void PrefetchUnit() const {
-        __builtin_prefetch(this);
-        __builtin_prefetch(&image_);
-    }
-    void PrefetchImage() const {
-        const std::byte* image = image_.data();
-        for (std::size_t at = 0; at < size_; at += 64) __builtin_prefetch(image + at);
+    // Starts loading the record and an image of that many bytes into the
+    // processor's cache without reading the record: the image lies right
+    // after a record that has not outgrown its room. A walk calls it some
+    // records ahead.
+    void Prefetch(std::size_t imageBytes) const {
+        const auto* at = reinterpret_cast<const char*>(this);
+        const char* end = at + HeadBytes() + imageBytes;
+        for (; at < end; at += 64) __builtin_prefetch(at);
     }
 
     // For the cache: numbered anew and cleared without an ID.
@@ -124,6 +124,11 @@ class TRecord : public CachedUnit {
     void ResetForReuse();
 
   private:
+    // The record's bytes before its image in a block from Make.
+    static constexpr std::size_t HeadBytes() {
+        return (sizeof(TRecord) + RecordArena::kAlignment - 1) / RecordArena::kAlignment *
+               RecordArena::kAlignment;
+    }
     // The image takes the room given while it fits there.
     TRecord(TDataFile& file, std::span<std::byte> room);
 
