@@ -160,7 +160,15 @@ std::int32_t IndexNavigator::Record(const IndexEntry& entry) {
 std::int32_t IndexNavigator::RecordNear(const IndexEntry& entry, int places) {
     const TPage& page = Page(entry.leaf);
     const int at = entry.entry + places;
-    return at >= 1 && at <= page.Count() ? page.RefAt(at) : 0;
+    if (at >= 1 && at <= page.Count()) return page.RefAt(at);
+    // Past the leaf: the neighbour leaf, when it is cached already.
+    const std::int32_t neighbour = at > page.Count() ? page.NextPage() : page.PreviousPage();
+    if (neighbour <= 0) return 0;
+    const TPage* next =
+        file_.Cache(walker_.IndexSlot()).Peek(static_cast<std::uint32_t>(neighbour));
+    if (next == nullptr) return 0;
+    const int there = at > page.Count() ? at - page.Count() : next->Count() + at;
+    return there >= 1 && there <= next->Count() ? next->RefAt(there) : 0;
 }
 
 int IndexNavigator::CompareEntry(const IndexEntry& entry, const std::uint8_t* key) {

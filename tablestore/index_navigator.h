@@ -48,7 +48,9 @@ class IndexNavigator {
     const std::uint8_t* Key(const IndexEntry& entry);
     std::int32_t Record(const IndexEntry& entry);
     // The record number of the entry that many places after (before, when
-    // negative) the entry on the same leaf; 0 when the leaf ends first.
+    // negative) the entry, on its leaf or the neighbour leaf when that is
+    // cached; 0 when it lies further or is not at hand. For hints only: a
+    // cached neighbour may be out of date.
     std::int32_t RecordNear(const IndexEntry& entry, int places);
     // -1, 0 or 1 as the entry's key lies below, on or above the key.
     int CompareEntry(const IndexEntry& entry, const std::uint8_t* key);
