@@ -13,7 +13,9 @@ RecordArena::~RecordArena() {
 void* RecordArena::Take(std::size_t bytes) {
     bytes = (bytes + kAlignment - 1) / kAlignment * kAlignment;
     if (bytes > left_) {
-        const std::size_t size = std::max(bytes, kBlockBytes);
+        blockBytes_ =
+            blockBytes_ == 0 ? kFirstBlockBytes : std::min(blockBytes_ * 2, kLargestBlockBytes);
+        const std::size_t size = std::max(bytes, blockBytes_);
         blocks_.reserve(blocks_.size() + 1);
         void* block = EngineAlloc(size);
         blocks_.push_back(block);

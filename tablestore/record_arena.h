@@ -12,8 +12,10 @@ namespace lks::tablestore {
 
 class RecordArena {
   public:
-    // Blocks are this large unless a piece needs more.
-    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+    // The first block is this large, and each next one twice the last up to
+    // the largest, unless a piece needs more: a small table costs little.
+    static constexpr std::size_t kFirstBlockBytes = std::size_t{4} << 10;
+    static constexpr std::size_t kLargestBlockBytes = std::size_t{1} << 20;
     // Pieces start at multiples of this.
     static constexpr std::size_t kAlignment = 16;
 
@@ -30,6 +32,7 @@ class RecordArena {
     std::vector<void*> blocks_;
     std::byte* next_ = nullptr;
     std::size_t left_ = 0;
+    std::size_t blockBytes_ = 0;
 };
 
 }  // namespace lks::tablestore
