@@ -521,6 +521,10 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
                          bool blobCheck, bool& changed);
     // Order, range and record set start afresh on the slot, before the first record.
     void ResetOrder(int slot);
+    // EvaluateIntoBitmap's walk over the records; without pin the test must
+    // not use the record cache.
+    template <typename Test>
+    void ScanIntoBitmap(TRecordsBitmap& bitmap, Test& test, bool topAnd, bool pin);
     void SetWhileClosed(bool& setting, bool value);
     void RequireOpen() const;
     void ReadPasswords();

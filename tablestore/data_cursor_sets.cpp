@@ -9,6 +9,7 @@
 #include "tablestore/expression_evaluator.h"
 #include "tablestore/expression_type_rules.h"
 #include "tablestore/index_file_header.h"
+#include "tablestore/whole_number_comparison.h"
 
 #include <array>
 
@@ -237,10 +238,50 @@ bool IsWholeColumnComparison(const TExpToken& node) {
            IsIntegerLikeType(constant.resultType);
 }
 
+// Deleted records stay marked: the active set removes them.
+template <typename Test>
+bool KeptByTest(const TRecord& record, Test& test, std::uint32_t n) {
+    if (record.GetDeleted()) return true;
+    const auto image = record.GetImage();
+    return test({reinterpret_cast<const std::uint8_t*>(image.data()), image.size()}, n);
+}
+
 }  // namespace
+
+template <typename Test>
+void TDataCursor::ScanIntoBitmap(TRecordsBitmap& bitmap, Test& test, bool topAnd, bool pin) {
+    Operate([&] {
+        const std::int32_t count = GetPhysicalRecordCount();
+        bitmap.SetCount(count);
+        if (!topAnd) bitmap.SetAll();
+        TDataFile& data = table_->DataFile();
+        bitmap.KeepMarked([&](std::int32_t n) {
+            const auto number = static_cast<std::uint32_t>(n);
+            if (pin) {
+                TRecord* record = data.FetchRecord(this, number, true);
+                if (record == nullptr) throw IndexNavigator::TableChanged{};
+                const platform::Finally release([&] { data.ReleaseRecord(record); });
+                return KeptByTest(*record, test, number);
+            }
+            const TRecord* record = data.PeekRecord(this, number, true);
+            if (record == nullptr) throw IndexNavigator::TableChanged{};
+            return KeptByTest(*record, test, number);
+        });
+    });
+}
 
 void TDataCursor::EvaluateIntoBitmap(TRecordsBitmap& bitmap, const TExpToken& expression,
                                      bool topAnd) {
+    if (const std::optional<WholeNumberComparison> raw =
+            WholeNumberComparison::For(expression, Table().Layout())) {
+        // The test reads only the record's bytes and never the cache, so the
+        // records need no pin while it looks at them.
+        const auto test = [&raw](std::span<const std::uint8_t> record, std::uint32_t) {
+            return raw->Holds(record);
+        };
+        ScanIntoBitmap(bitmap, test, topAnd, false);
+        return;
+    }
     if (IsWholeColumnComparison(expression)) {
         // The evaluator's own comparison on one column token read again for
         // each record, without new tokens per record.
@@ -277,25 +318,7 @@ void TDataCursor::EvaluateIntoBitmap(TRecordsBitmap& bitmap, const TExpToken& ex
 }
 
 void TDataCursor::EvaluateIntoBitmap(TRecordsBitmap& bitmap, const RecordTest& test, bool topAnd) {
-    Operate([&] {
-        const std::int32_t count = GetPhysicalRecordCount();
-        bitmap.SetCount(count);
-        if (!topAnd) bitmap.SetAll();
-        TDataFile& data = table_->DataFile();
-        std::int32_t n = 0;
-        std::int32_t passed = 0;
-        while (bitmap.FindNext(n, 1, passed)) {
-            TRecord* record = data.FetchRecord(this, static_cast<std::uint32_t>(n), true);
-            if (record == nullptr) throw IndexNavigator::TableChanged{};
-            const auto image = record->GetImage();
-            const bool deleted = record->GetDeleted();
-            const bool keep =
-                deleted || test({reinterpret_cast<const std::uint8_t*>(image.data()), image.size()},
-                                static_cast<std::uint32_t>(n));
-            data.ReleaseRecord(record);
-            if (!keep) bitmap.Unmark(n);
-        }
-    });
+    ScanIntoBitmap(bitmap, test, topAnd, true);
 }
 
 }  // namespace lks::tablestore

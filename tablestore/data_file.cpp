@@ -494,6 +494,16 @@ bool TDataFile::CopyRecord(TableFileCursor* cursor, std::uint32_t n, bool readAh
     return true;
 }
 
+const TRecord* TDataFile::PeekRecord(TableFileCursor* cursor, std::uint32_t n, bool readAhead) {
+    if (n != 0 && static_cast<std::int64_t>(n) == header_.NextRecordNumber()) {
+        TRecord* appended = AppendRecord(n);
+        appended->Unpin();
+        return appended;
+    }
+    if (const TRecord* cached = store_.Cache().Find(n); cached != nullptr && n != 0) return cached;
+    return LocateRecord(cursor, n, readAhead, false, 1);
+}
+
 TRecord* TDataFile::LocateRecord(TableFileCursor* cursor, std::uint32_t n, bool readAhead,
                                  bool cursorRule, int direction) {
     if (n == 0) Fail(err::RecordBuffersCorrupt);

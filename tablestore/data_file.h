@@ -116,6 +116,9 @@ class TDataFile : public TFileHandler {
                          bool cursorRule = false, int direction = 1);
     // Unpins it; nothing for nullptr.
     void ReleaseRecord(TRecord* record);
+    // The record fetched as FetchRecord does, not pinned: valid until the
+    // cache is next used. nullptr where FetchRecord gives nullptr.
+    const TRecord* PeekRecord(TableFileCursor* cursor, std::uint32_t n, bool readAhead);
     // The record fetched as FetchRecord does, copied into out (cut to its
     // size) without pinning it; false where FetchRecord gives nullptr.
     // Returns how many bytes were copied through copied.

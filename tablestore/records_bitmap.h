@@ -5,6 +5,7 @@
 
 #include "tablestore/engine_heap.h"
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,10 @@ class TRecordsBitmap {
     bool FindNext(std::int32_t& position, std::int32_t count, std::int32_t& counter) const;
     // The same backward from before position, subtracting 1 from counter.
     bool FindPrior(std::int32_t& position, std::int32_t count, std::int32_t& counter) const;
+    // Unmarks each marked record among 1..RecordCount() for which keep(n)
+    // answers false, in record order, a word at a time.
+    template <typename Keep>
+    void KeepMarked(Keep&& keep);
 
   private:
     // Whether record n has a bit in the buffer (0 and numbers past it do not).
@@ -82,6 +87,22 @@ class TRecordsBitmap {
     std::int32_t roundedCount_ = 0;
     std::int32_t wordCount_ = 0;
 };
+
+template <typename Keep>
+void TRecordsBitmap::KeepMarked(Keep&& keep) {
+    rankValid_ = false;
+    for (std::int32_t w = 0; w < wordCount_; ++w) {
+        // The buffer is read again after each call, which may have grown it.
+        std::uint32_t left = Words()[w];
+        const std::int32_t past = recordCount_ - w * 32;
+        if (past < 32) left &= (1u << past) - 1;
+        while (left != 0) {
+            const int bit = std::countr_zero(left);
+            left &= left - 1;
+            if (!keep(w * 32 + bit + 1)) Words()[w] &= ~(1u << bit);
+        }
+    }
+}
 
 class TRecordsBitmapStack;
 

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -532,6 +533,69 @@ TEST_F(FilterTest, AWholeNumberComparisonScansAsTheEvaluatorDecidesEachRecord) {
             EXPECT_EQ(bitmap.IsMarked(n), cursor->EvaluatesTrue(*tree, record)) << n;
         }
         EXPECT_EQ(n, 60);
+    }
+}
+
+TEST_F(FilterTest, WholeNumbersOfEveryWidthScanAsTheEvaluatorDecidesEachRecord) {
+    // SI small integer, W word, I integer, beside the record ID; extremes,
+    // zero and NULLs, and a deleted record.
+    enum { kRid = 1, kSi, kW, kI };
+    CreateTable(engine_, "W",
+                {{"ID", FieldType::Integer, 0, FieldSubtype::AutoIncrement},
+                 {"SI", FieldType::SmallInt},
+                 {"W", FieldType::Word},
+                 {"I", FieldType::Integer}},
+                {{"", {kRid}}});
+    auto cursor = engine_.OpenCursor("W");
+    struct Row {
+        std::optional<std::int16_t> si;
+        std::optional<std::uint16_t> w;
+        std::optional<std::int32_t> i;
+    };
+    const std::vector<Row> rows{
+        {std::int16_t{-32768}, std::uint16_t{0}, std::numeric_limits<std::int32_t>::min()},
+        {std::int16_t{32767}, std::uint16_t{65535}, std::numeric_limits<std::int32_t>::max()},
+        {std::int16_t{0}, std::uint16_t{40000}, 0},
+        {std::nullopt, std::nullopt, std::nullopt},
+        {std::int16_t{-1}, std::uint16_t{1}, -1},
+        {std::int16_t{7}, std::nullopt, 7},
+        {std::int16_t{7}, std::uint16_t{7}, 7},
+    };
+    std::vector<std::uint8_t> record(cursor->GetRecordSize());
+    for (const Row& row : rows) {
+        cursor->ClearRecordBuffer(record);
+        if (row.si) cursor->SetTableFieldValue(kSi, record, BytesOf(*row.si));
+        if (row.w) cursor->SetTableFieldValue(kW, record, BytesOf(*row.w));
+        if (row.i) cursor->SetTableFieldValue(kI, record, BytesOf(*row.i));
+        cursor->InsertRecord(record);
+    }
+    cursor->First();
+    ASSERT_EQ(cursor->GetNextRecord(record), 0);
+    ASSERT_EQ(cursor->GetNextRecord(record), 0);
+    cursor->DeleteRecord(record);
+
+    for (const char* column : {"SI", "W", "I", "ID"}) {
+        for (const char* op : {"=", "<>", "<", "<=", ">", ">="}) {
+            for (const char* constant : {"7", "0", "-1", "40000", "-32768", "2147483647"}) {
+                const std::string text = std::string(column) + " " + op + " " + constant;
+                SCOPED_TRACE(text);
+                ExpTokenPtr tree = cursor->CompileFilter(text);
+                cursor->CheckFilterTypes(*tree);
+                TRecordsBitmap bitmap;
+                cursor->EvaluateIntoBitmap(bitmap, *tree, false);
+                std::vector<std::uint8_t> shown(cursor->GetRecordSize());
+                cursor->First();
+                int seen = 0;
+                while (cursor->GetNextRecord(shown) == 0) {
+                    ++seen;
+                    const std::int32_t n = ReadInt32(shown.data() + kRecordNumberOffset);
+                    EXPECT_EQ(bitmap.IsMarked(n), cursor->EvaluatesTrue(*tree, shown)) << n;
+                }
+                EXPECT_EQ(seen, 6);
+                // The deleted slot stays marked: the active set removes it.
+                EXPECT_TRUE(bitmap.IsMarked(2));
+            }
+        }
     }
 }
 

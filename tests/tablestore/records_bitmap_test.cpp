@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <random>
+#include <vector>
 
 namespace lks::tablestore {
 namespace {
@@ -157,6 +158,36 @@ TEST(RecordsBitmap, WalksOverMarkedRecords) {
         EXPECT_EQ(position, c.position);
         EXPECT_EQ(counter, 100 + c.counterStep);
     }
+}
+
+TEST(RecordsBitmap, KeepMarkedAsksForEachMarkedRecordInOrderAndUnmarksTheRefused) {
+    // 70 records: a full word, one with a gap, and a partial last word whose
+    // bits past the count are set and must stay out of the walk.
+    TRecordsBitmap bitmap = WithMarks(70, {1, 2, 31, 32, 33, 40, 64, 65, 70});
+    bitmap.Mark(75);
+    ASSERT_EQ(bitmap.RankBefore(71), 9);
+    std::vector<std::int32_t> asked;
+    bitmap.KeepMarked([&](std::int32_t n) {
+        asked.push_back(n);
+        return n % 2 == 0;
+    });
+    EXPECT_EQ(asked, (std::vector<std::int32_t>{1, 2, 31, 32, 33, 40, 64, 65, 70}));
+    for (std::int32_t n = 1; n <= 70; ++n)
+        EXPECT_EQ(bitmap.IsMarked(n), n == 2 || n == 32 || n == 40 || n == 64 || n == 70) << n;
+    EXPECT_TRUE(bitmap.IsMarked(75));
+    EXPECT_EQ(bitmap.RankBefore(71), 5);
+    EXPECT_EQ(bitmap.CountMarked(), 5);
+
+    TRecordsBitmap all;
+    all.SetCount(40);
+    all.SetAll();
+    int calls = 0;
+    all.KeepMarked([&](std::int32_t) {
+        ++calls;
+        return false;
+    });
+    EXPECT_EQ(calls, 40);
+    EXPECT_EQ(all.CountMarked(), 0);
 }
 
 TEST(RecordsBitmapPool, ReusedBitmapsComeBackCleared) {
