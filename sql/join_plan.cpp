@@ -414,8 +414,7 @@ bool JoinPlan::ConditionsHold(const TTableJoin& join) const {
 
 bool JoinPlan::ReadNextOfValue(TTableJoin& join) {
     if (join.rangeEmpty || join.keyLookup) return false;
-    if (join.keySearch)
-        return join.table->ReadNextOfKey(join.rangeKey, join.rangeColumn->fieldNumber);
+    if (join.keySearch) return join.table->ReadNextOfKey(join.rangeKey);
     return join.table->ReadNext();
 }
 

@@ -1,7 +1,6 @@
 #include "sql/source_table.h"
 
 #include <algorithm>
-#include <array>
 
 #include "tablestore/data_directory.h"
 #include "tablestore/data_session.h"
@@ -99,15 +98,14 @@ bool TSourceTable::ReadKey(std::span<const std::uint8_t> keyRecord) {
     return false;
 }
 
-bool TSourceTable::ReadNextOfKey(std::span<const std::uint8_t> keyRecord, int field) {
-    if (!ReadNext()) return false;
-    // The index fields are whole numbers, dates and times: equal values
-    // have equal bytes.
-    std::array<std::uint8_t, 16> wanted{};
-    std::array<std::uint8_t, 16> found{};
-    const bool wantedNull = cursor_->GetTableFieldValue(field, keyRecord, wanted);
-    const bool foundNull = cursor_->GetTableFieldValue(field, record_, found);
-    if (wantedNull == foundNull && (wantedNull || wanted == found)) return true;
+bool TSourceTable::ReadNextOfKey(std::span<const std::uint8_t> keyRecord) {
+    tablestore::KeySource key;
+    key.bytes = keyRecord;
+    key.fieldCount = 1;
+    if (cursor_->GetNextRecordOfKey(key, record_)) {
+        atEnd_ = false;
+        return true;
+    }
     SetEmptyRow();
     return false;
 }

@@ -58,9 +58,10 @@ class TSourceTable {
     // the key record) is that of the key record; false (and the empty row)
     // when no visible record has it.
     bool ReadKey(std::span<const std::uint8_t> keyRecord);
-    // The next record when its field holds the key record's value in that
-    // field (NULL matching NULL); false (and the empty row) otherwise.
-    bool ReadNextOfKey(std::span<const std::uint8_t> keyRecord, int field);
+    // The next record in the cursor's order when it holds the key record's
+    // value in the first field of that order's index (NULL matching NULL);
+    // false (and the empty row) otherwise.
+    bool ReadNextOfKey(std::span<const std::uint8_t> keyRecord);
     // The empty row: no current record, every column NULL.
     void SetEmptyRow();
 

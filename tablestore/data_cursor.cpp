@@ -1065,6 +1065,33 @@ bool TDataCursor::FindKey(const KeySource& source, bool nearest, std::span<std::
     });
 }
 
+bool TDataCursor::GetNextRecordOfKey(const KeySource& source, std::span<std::uint8_t> out) {
+    if (!open_ || !IndexOrder()) return false;
+    return Operate([&] {
+        if (bof_ || eof_ || !entry_.Valid()) return false;
+        IndexNavigator nav = Navigator();
+        bool leadingPart = false;
+        const std::size_t length =
+            LeadingLength(source.fieldCount, source.partialLength, leadingPart);
+        searchKey_.assign(kMaxKeySize, 0);
+        if (source.raw)
+            std::copy_n(source.bytes.begin(),
+                        std::min(source.bytes.size(), static_cast<std::size_t>(key_.KeySize())),
+                        searchKey_.begin());
+        else
+            key_.BuildKey(source.bytes, searchKey_);
+        MoveBy(nav, 1);
+        if (eof_) return false;
+        if (key_.CompareKeys(nav.Key(entry_), searchKey_.data(), length) != 0) {
+            MoveBy(nav, -1);
+            return false;
+        }
+        ReadCurrent(nav, 1);
+        if (!out.empty()) CopyRecordOut(out);
+        return true;
+    });
+}
+
 void TDataCursor::SetRange(const std::optional<KeySource>& start,
                            const std::optional<KeySource>& end) {
     if (!open_ || !IndexOrder()) return;

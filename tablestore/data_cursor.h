@@ -196,6 +196,12 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // or an index that is not unique say so. The found (or nearest) record
     // is copied to out when given.
     bool FindKey(const KeySource& source, bool nearest, std::span<std::uint8_t> out = {});
+    // From a current record of the current index: moves to the next visible
+    // one when its key begins as the key searched for, reads that record
+    // alone (a key's records lie anywhere in the file) and copies it to out
+    // when given. Otherwise false, and the cursor stays where it was (or at
+    // the end) without reading a record.
+    bool GetNextRecordOfKey(const KeySource& source, std::span<std::uint8_t> out = {});
     // Limits the order to the keys between start and end (none: open end).
     void SetRange(const std::optional<KeySource>& start, const std::optional<KeySource>& end);
     void CancelRange();
@@ -656,6 +662,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     std::uint64_t keyLayoutVersion_ = 0;  // of the layout key_ was built from
     mutable IndexKeyCache slotKeys_;
     std::vector<std::uint8_t> restartKey_;  // where an outer operation goes back to
+    std::vector<std::uint8_t> searchKey_;   // the key GetNextRecordOfKey compares
     const IndexKey* walkKey_ = &key_;
 
     // Position: the entry of index order, the physical record of natural order.

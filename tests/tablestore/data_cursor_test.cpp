@@ -190,6 +190,56 @@ TEST_F(CursorTest, FindKeyByLeadingFieldsAndPartialText) {
     EXPECT_FALSE(cursor->FindKey({exact}, true, out));
 }
 
+TEST_F(CursorTest, NextRecordOfKeyWalksOneKeyAndStopsWithoutReadingTheNext) {
+    const Value null;
+    std::vector<Row> rows = {{0, "a", "", 2},    {0, "b", "", 5}, {0, "c", "", 2},
+                             {0, "d", "", null}, {0, "e", "", 2}, {0, "f", "", 7},
+                             {0, "g", "", null}};
+    CreateTable(engine_, "T", PeopleFields(), {{"", {kId}}, {"ByN", {kN}}}, rows);
+    auto cursor = engine_.OpenCursor("T");
+    cursor->SetIndexName("ByN");
+    std::vector<std::uint8_t> out(cursor->GetRecordSize());
+    const auto name = [&] { return testing::TextField(*cursor, kName, out).value_or(""); };
+    const auto reads = [&] { return cursor->Table().DataFile().Counts().reads; };
+
+    const auto two = testing::RecordOf(*cursor, {0, "", "", 2});
+    ASSERT_TRUE(cursor->FindKey({two, false, 1}, false, out));
+    EXPECT_EQ(name(), "a");
+    ASSERT_TRUE(cursor->GetNextRecordOfKey({two, false, 1}, out));
+    EXPECT_EQ(name(), "c");
+    ASSERT_TRUE(cursor->GetNextRecordOfKey({two, false, 1}, out));
+    EXPECT_EQ(name(), "e");
+    // The next key's record is not read, and the cursor stays on the last of the key.
+    const auto before = reads();
+    EXPECT_FALSE(cursor->GetNextRecordOfKey({two, false, 1}, out));
+    EXPECT_EQ(reads(), before);
+    ASSERT_EQ(cursor->GetCurrentRecord(out), 0);
+    EXPECT_EQ(name(), "e");
+    ASSERT_EQ(cursor->GetNextRecord(out), 0);
+    EXPECT_EQ(name(), "b");
+
+    // NULL keys match NULL; the last key ends at the end of the index.
+    const auto none = testing::RecordOf(*cursor, {0, "", "", null});
+    ASSERT_TRUE(cursor->FindKey({none, false, 1}, false, out));
+    EXPECT_EQ(name(), "d");
+    ASSERT_TRUE(cursor->GetNextRecordOfKey({none, false, 1}, out));
+    EXPECT_EQ(name(), "g");
+    EXPECT_FALSE(cursor->GetNextRecordOfKey({none, false, 1}, out));
+    const auto seven = testing::RecordOf(*cursor, {0, "", "", 7});
+    ASSERT_TRUE(cursor->FindKey({seven, false, 1}, false, out));
+    EXPECT_FALSE(cursor->GetNextRecordOfKey({seven, false, 1}, out));
+
+    // Hidden records are passed over; without a current record nothing moves.
+    TDataCursor::FilterOptions options;
+    options.text = "NAME <> 'c'";
+    cursor->ActivateFilter(cursor->AddFilter(std::move(options)));
+    ASSERT_TRUE(cursor->FindKey({two, false, 1}, false, out));
+    ASSERT_TRUE(cursor->GetNextRecordOfKey({two, false, 1}, out));
+    EXPECT_EQ(name(), "e");
+    cursor->First();
+    EXPECT_FALSE(cursor->GetNextRecordOfKey({two, false, 1}, out));
+}
+
 TEST_F(CursorTest, NaturalOrderShowsActiveRecordsOnly) {
     std::vector<Row> rows;
     for (int i = 0; i < 6; ++i) rows.push_back({0, "n" + std::to_string(i)});
