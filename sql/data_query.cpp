@@ -13,7 +13,9 @@
 #include "sql/statement_parser.h"
 #include "tablestore/data_directory.h"
 #include "tablestore/data_session.h"
+#include "tablestore/data_table.h"
 #include "tablestore/expression_checker.h"
+#include "tablestore/index_file.h"
 #include "tablestore/table_language.h"
 
 namespace lks::sql {
@@ -27,7 +29,10 @@ TDataQuery::~TDataQuery() {
 }
 
 void TDataQuery::ReleasePrepared() {
-    // Sources first (a live result is a source's cursor), then the result table.
+    // The plan reads the sources; sources next (a live result is a source's
+    // cursor), then the result table.
+    keptPlan_.reset();
+    keptPlanReusable_ = false;
     resultCursor_ = nullptr;
     containsFilter_ = nullptr;
     sourceTables_.clear();
@@ -262,6 +267,8 @@ void TDataQuery::InSourceOperations(const std::function<void()>& steps) {
     int runs = 0;
     const std::function<void()> run = [&] {
         if (runs++ > 0) {
+            keptPlan_.reset();
+            keptPlanReusable_ = false;
             DropSourceFilters();
             for (const auto& source : sourceTables_) source->Cursor().Refresh();
         }
@@ -297,6 +304,39 @@ std::unique_ptr<JoinPlan> TDataQuery::PlanExecution(bool filtersOnly) {
     auto plan = std::make_unique<JoinPlan>(std::move(sources), *columns_);
     plan->Place(where_.get(), settings);
     return plan;
+}
+
+JoinPlan& TDataQuery::SelectPlan() {
+    if (keptPlan_ && keptPlanReusable_ && PlanKey() == keptPlanKey_) return *keptPlan_;
+    keptPlan_.reset();
+    keptPlanReusable_ = false;
+    keptPlan_ = PlanExecution(false);
+    keptPlanReusable_ = keptPlan_->Reusable();
+    if (keptPlanReusable_) keptPlanKey_ = PlanKey();
+    return *keptPlan_;
+}
+
+std::vector<std::uint64_t> TDataQuery::PlanKey() const {
+    std::vector<std::uint64_t> key;
+    key.reserve(1 + static_cast<std::size_t>(statement_.ParameterCount()) +
+                4 * sourceTables_.size());
+    key.push_back(countShortcut_ ? 1 : 0);
+    for (int i = 0; i < statement_.ParameterCount(); ++i) {
+        const TExpToken& parameter = statement_.Parameter(i);
+        key.push_back(
+            std::uint64_t{parameter.resultType} | std::uint64_t{parameter.resultSubtype} << 8 |
+            std::uint64_t{parameter.scale} << 16 | std::uint64_t{parameter.isNull ? 1U : 0U} << 24 |
+            std::uint64_t{static_cast<std::uint32_t>(parameter.size)} << 32);
+    }
+    for (const auto& source : sourceTables_) {
+        TDataCursor& cursor = source->Cursor();
+        key.push_back(cursor.Table().LayoutVersion());
+        key.push_back(static_cast<std::uint64_t>(cursor.Table().IndexFile().GetSecondaryCount()));
+        key.push_back(
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(cursor.GetIndexNumber())));
+        key.push_back(static_cast<std::uint64_t>(cursor.FilterCount()));
+    }
+    return key;
 }
 
 const tablestore::LanguageSettings& TDataQuery::FormatSettings() const {

@@ -174,6 +174,12 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     void NestSourceOperations(const std::function<void()>& steps, std::size_t from);
     // The plan of one execution: WHERE checked and placed.
     std::unique_ptr<JoinPlan> PlanExecution(bool filtersOnly);
+    // The plan of a SELECT's execution: the one kept from the last execution
+    // while its key still holds, else a new one.
+    JoinPlan& SelectPlan();
+    // What a kept plan was made for: the statement's parameter types and
+    // each source's layout, indexes, order and filters.
+    std::vector<std::uint64_t> PlanKey() const;
     bool RowPasses(const JoinPlan& plan) const;
     // The format settings of the query's language (language 0's without one).
     const tablestore::LanguageSettings& FormatSettings() const;
@@ -280,6 +286,11 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     // Target columns of INSERT and UPDATE: field numbers and definitions.
     std::vector<int> targetFields_;
     std::int32_t commitInterval_ = 0;
+    // The last SELECT plan; it serves the next execution only when reusable
+    // and made for the same key. Declared last: it reads the columns above.
+    std::unique_ptr<JoinPlan> keptPlan_;
+    std::vector<std::uint64_t> keptPlanKey_;
+    bool keptPlanReusable_ = false;
 };
 
 }  // namespace lks::sql

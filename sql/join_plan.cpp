@@ -389,6 +389,7 @@ void JoinPlan::AddTableFilter(TSourceTable& table,
     options.tree = tablestore::FilterTree(std::move(bound));
     tablestore::TDataCursor& cursor = table.Cursor();
     cursor.ActivateFilter(cursor.AddFilter(std::move(options)));
+    tableFilterPlaced_ = true;
 }
 
 void JoinPlan::RebuildJoinFilter(TTableJoin& join) {

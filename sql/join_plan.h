@@ -87,6 +87,11 @@ class JoinPlan {
     bool RowConditionsHold() const;
     bool HasRowConditions() const { return !rowConditions_.empty(); }
 
+    // Whether the plan may serve later executions of its query: one table,
+    // no cursor filter holding this execution's values. Its key reads the
+    // parameters' values again on each FirstRow.
+    bool Reusable() const { return sources_.size() == 1 && !tableFilterPlaced_; }
+
     // The leading source of the nested loops.
     TSourceTable& Driving() const { return *levels_.front().table; }
     int LevelCount() const { return static_cast<int>(levels_.size()); }
@@ -124,6 +129,7 @@ class JoinPlan {
     std::vector<int> levelOf_;  // by source index
     std::vector<const TExpToken*> rowConditions_;
     bool keyLookups_ = true;
+    bool tableFilterPlaced_ = false;
 };
 
 // An AND of copies of the conditions (nullptr for none).

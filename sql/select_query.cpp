@@ -645,11 +645,11 @@ void TDataQuery::ExecuteSelect() {
     InSourceOperations([&] {
         if (resultTable_->FilterCount() > 0) resultTable_->DropFilter(nullptr);
         resultTable_->EmptyTable();
-        std::unique_ptr<JoinPlan> plan = PlanExecution(false);
+        JoinPlan& plan = SelectPlan();
         if (singleGroup_) {
-            BuildSingleGroupResult(*plan);
+            BuildSingleGroupResult(plan);
         } else {
-            BuildResultRows(*plan);
+            BuildResultRows(plan);
         }
     });
     resultTable_->First();

@@ -375,5 +375,82 @@ TEST(PreparedSelect, RunsAgainWithNewParameterValues) {
     EXPECT_EQ(run(1), (std::vector<std::string>{"Ann|10", "Ann|11"}));
 }
 
+// One parameter of SetParamValues: an integer, a float, or NULL.
+struct Parameter {
+    std::uint8_t type = tablestore::exptype::Integer;
+    std::int32_t whole = 0;
+    double real = 0;
+    bool null = false;
+};
+
+std::vector<std::string> RunWith(TQueryStatement& statement, const Parameter& parameter,
+                                 int columns) {
+    ParamDescriptor descriptor;
+    descriptor.number = 1;
+    descriptor.type = parameter.type;
+    std::uint8_t buffer[1 + sizeof(double)] = {static_cast<std::uint8_t>(parameter.null ? 0 : 1)};
+    if (parameter.type == tablestore::exptype::Float) {
+        descriptor.size = sizeof parameter.real;
+        std::memcpy(buffer + 1, &parameter.real, sizeof parameter.real);
+    } else {
+        descriptor.size = sizeof parameter.whole;
+        std::memcpy(buffer + 1, &parameter.whole, sizeof parameter.whole);
+    }
+    statement.SetParamValues(std::span<const ParamDescriptor>(&descriptor, 1), buffer);
+    std::vector<std::string> rows = testing::ResultRows(*statement.Execute(), columns);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+TEST(PreparedSelect, AKeyPlanServesNewValuesTypesAndData) {
+    testing::SqlFixture fixture;
+    fixture.Run("CREATE TABLE Cust (ID INT, NAME CHAR(10), PRIMARY KEY (ID))");
+    for (const char* row : {"(1, 'Ann')", "(2, 'Bob')"})
+        fixture.Run(std::string("INSERT INTO Cust VALUES ") + row);
+    TQueryStatement statement(fixture.Database());
+    int position = 0;
+    statement.Prepare("SELECT NAME FROM Cust WHERE ID = ?", position);
+    using Rows = std::vector<std::string>;
+    const auto whole = [](std::int32_t n) { return Parameter{.whole = n}; };
+    EXPECT_EQ(RunWith(statement, whole(1), 1), (Rows{"Ann"}));
+    EXPECT_EQ(RunWith(statement, whole(2), 1), (Rows{"Bob"}));
+    EXPECT_EQ(RunWith(statement, whole(7), 1), (Rows{}));
+    EXPECT_EQ(RunWith(statement, Parameter{.null = true}, 1), (Rows{}));
+    // A float is no key value: the plan filters, and a whole number keys again.
+    EXPECT_EQ(RunWith(statement, Parameter{.type = tablestore::exptype::Float, .real = 2.0}, 1),
+              (Rows{"Bob"}));
+    EXPECT_EQ(RunWith(statement, Parameter{.type = tablestore::exptype::Float, .real = 2.5}, 1),
+              (Rows{}));
+    EXPECT_EQ(RunWith(statement, whole(1), 1), (Rows{"Ann"}));
+    // Changes by other statements between executions are read.
+    fixture.Run("INSERT INTO Cust VALUES (3, 'Cid')");
+    fixture.Run("UPDATE Cust SET NAME = 'Bea' WHERE ID = 2");
+    EXPECT_EQ(RunWith(statement, whole(3), 1), (Rows{"Cid"}));
+    EXPECT_EQ(RunWith(statement, whole(2), 1), (Rows{"Bea"}));
+    fixture.Run("DELETE FROM Cust WHERE ID = 3");
+    EXPECT_EQ(RunWith(statement, whole(3), 1), (Rows{}));
+}
+
+TEST(PreparedSelect, ARangePlanServesNewValuesAndRows) {
+    testing::SqlFixture fixture;
+    fixture.Run("CREATE TABLE Ord (NO INT, CUST INT)");
+    fixture.Run("CREATE INDEX ByCust ON Ord (CUST)");
+    for (const char* row : {"(10, 1)", "(11, 1)", "(12, 2)"})
+        fixture.Run(std::string("INSERT INTO Ord VALUES ") + row);
+    TQueryStatement statement(fixture.Database());
+    int position = 0;
+    statement.Prepare("SELECT NO FROM Ord WHERE CUST = ?", position);
+    using Rows = std::vector<std::string>;
+    EXPECT_EQ(RunWith(statement, Parameter{.whole = 1}, 1), (Rows{"10", "11"}));
+    EXPECT_EQ(RunWith(statement, Parameter{.whole = 2}, 1), (Rows{"12"}));
+    fixture.Run("INSERT INTO Ord VALUES (13, 2)");
+    fixture.Run("UPDATE Ord SET CUST = 2 WHERE NO = 10");
+    EXPECT_EQ(RunWith(statement, Parameter{.whole = 2}, 1), (Rows{"10", "12", "13"}));
+    EXPECT_EQ(RunWith(statement, Parameter{.whole = 1}, 1), (Rows{"11"}));
+    // The index the plan reads stays while the statement holds its table.
+    EXPECT_NE(SqlErrorOf([&] { fixture.Run("DROP INDEX Ord.ByCust"); }), "no error");
+    EXPECT_EQ(RunWith(statement, Parameter{.whole = 1}, 1), (Rows{"11"}));
+}
+
 }  // namespace
 }  // namespace lks::sql
