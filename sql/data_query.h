@@ -210,6 +210,8 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     void BuildFoldedGroupRows(JoinPlan& plan);
     void BuildSingleGroupResult(JoinPlan& plan);
     void BuildRow(std::span<std::uint8_t> row);
+    // Marks the plain columns whose stored bytes BuildRow may copy as they stand.
+    void FindDirectCopies();
     void SortResult();
     void BeginReadLocks();
     void EndReadLocks();
@@ -279,6 +281,16 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     int orderIndex_ = tablestore::TDataCursor::kNaturalOrder;
     std::vector<int> orderColumns_;  // result fields of ORDER BY
     std::vector<int> groupColumns_;  // result fields of GROUP BY
+    // By result column: where a plain column's stored field lies in the
+    // source record and in the result row, when the two fields are alike
+    // (offset -1: the column goes through the field values).
+    struct DirectCopy {
+        int sourceOffset = -1;
+        int resultOffset = 0;
+        int width = 0;  // value bytes after the presence byte
+        bool text = false;
+    };
+    std::vector<DirectCopy> directCopies_;
     tablestore::TDataDirectory* resultDirectory_ = nullptr;
     std::unique_ptr<tablestore::TDataCursor> resultTable_;
     tablestore::TDataCursor* resultCursor_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -502,6 +503,7 @@ void TDataQuery::CreateResultTable() {
         }
         resultTable_->DefineFields(std::move(views));
     }
+    FindDirectCopies();
     inOrder_ = false;
     if (flags_.orderByPresent && !flags_.orderByNoCase) {
         const bool ascending = std::none_of(orderBy_.begin(), orderBy_.end(),
@@ -644,7 +646,9 @@ void TDataQuery::ExecuteSelect() {
     });
     InSourceOperations([&] {
         if (resultTable_->FilterCount() > 0) resultTable_->DropFilter(nullptr);
-        resultTable_->EmptyTable();
+        // A result table that holds no record slot is as emptying leaves it.
+        if (resultTable_->GetPhysicalRecordCount() > 0 || resultTable_->RangeActive())
+            resultTable_->EmptyTable();
         JoinPlan& plan = SelectPlan();
         if (singleGroup_) {
             BuildSingleGroupResult(plan);
@@ -658,17 +662,76 @@ void TDataQuery::ExecuteSelect() {
     rowsAffected_ = resultTable_->GetRecordCount();
 }
 
+namespace {
+
+constexpr std::size_t kFieldValueRoom = 512;
+
+// Writes a stored field into a row as reading its value and writing it back
+// would: a NULL stays all zero, a string keeps its bytes before the first
+// zero without trailing blanks, another value is marked present.
+void CopyStoredField(std::span<const std::uint8_t> record, std::span<std::uint8_t> row,
+                     int sourceOffset, int resultOffset, int width, bool text) {
+    const std::uint8_t* from = record.data() + sourceOffset;
+    std::uint8_t* to = row.data() + resultOffset;
+    if (from[0] == 0) return;
+    const auto bytes = static_cast<std::size_t>(width);
+    std::memset(to, 0, bytes + 1);
+    if (!text) {
+        to[0] = 1;
+        std::memcpy(to + 1, from + 1, bytes);
+        return;
+    }
+    const auto* end = static_cast<const std::uint8_t*>(std::memchr(from + 1, 0, bytes));
+    std::size_t length = end != nullptr ? static_cast<std::size_t>(end - (from + 1)) : bytes;
+    while (length > 0 && from[length] == ' ') --length;
+    length = std::min(length, bytes - 1);
+    std::memcpy(to + 1, from + 1, length);
+    to[0] = length > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void TDataQuery::FindDirectCopies() {
+    directCopies_.assign(resultColumns_.size(), DirectCopy{});
+    for (std::size_t i = 0; i < resultColumns_.size(); ++i) {
+        const TResultField& column = resultColumns_[i];
+        if (column.aggregate != Aggregate::None || column.computed || column.source == nullptr)
+            continue;
+        const TDataCursor& cursor = static_cast<const TSourceTable*>(column.source)->Cursor();
+        const FieldDescriptor& from = cursor.GetTableFieldDef(column.sourceField);
+        const FieldDescriptor& to = resultTable_->GetTableFieldDef(column.resultNumber);
+        // Blobs refer to buffers, booleans and auto-increment fields are
+        // converted, case rules change letters: those take the long way.
+        const bool plain = from.type != FieldType::Blob && from.type != FieldType::Boolean &&
+                           !from.IsAutoIncrement() && !from.notStored && from.type == to.type &&
+                           from.physicalSize == to.physicalSize && !to.notStored &&
+                           to.charCase == tablestore::CharCase::AsEntered &&
+                           from.physicalSize > 0 &&
+                           static_cast<std::size_t>(from.physicalSize) <= kFieldValueRoom;
+        if (!plain) continue;
+        directCopies_[i] = {from.offset, to.offset, from.physicalSize,
+                            from.type == FieldType::String};
+    }
+}
+
 void TDataQuery::BuildRow(std::span<std::uint8_t> row) {
     TDataCursor& result = *resultTable_;
     result.ClearRecordBuffer(row);
     const tablestore::LanguageSettings& settings = FormatSettings();
-    std::array<std::uint8_t, 512> value{};
-    for (const TResultField& column : resultColumns_) {
+    std::array<std::uint8_t, kFieldValueRoom> value{};
+    for (std::size_t i = 0; i < resultColumns_.size(); ++i) {
+        const TResultField& column = resultColumns_[i];
         const int field = column.resultNumber;
         if (column.aggregate == Aggregate::None && !column.computed &&
             column.type != exptype::Blob) {
             const auto* source = static_cast<const TSourceTable*>(column.source);
             if (source->AtEnd()) continue;
+            const DirectCopy& copy = directCopies_[i];
+            if (copy.sourceOffset >= 0) {
+                CopyStoredField(source->Record(), row, copy.sourceOffset, copy.resultOffset,
+                                copy.width, copy.text);
+                continue;
+            }
             if (!source->Cursor().GetTableFieldValue(column.sourceField, source->Record(), value))
                 result.SetTableFieldValue(field, row, std::span<const std::uint8_t>(value));
             continue;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 
 #include "sql_support.h"
+#include "tablestore/data_directory.h"
 
 namespace lks::sql {
 namespace {
@@ -450,6 +452,74 @@ TEST(PreparedSelect, ARangePlanServesNewValuesAndRows) {
     // The index the plan reads stays while the statement holds its table.
     EXPECT_NE(SqlErrorOf([&] { fixture.Run("DROP INDEX Ord.ByCust"); }), "no error");
     EXPECT_EQ(RunWith(statement, Parameter{.whole = 1}, 1), (Rows{"11"}));
+}
+
+// The stored bytes of field n of a record.
+std::vector<std::uint8_t> StoredField(const tablestore::TDataCursor& cursor, int n,
+                                      std::span<const std::uint8_t> record) {
+    const tablestore::FieldDescriptor& field = cursor.GetTableFieldDef(n);
+    const auto at = record.begin() + field.offset;
+    return {at, at + field.RecordWidth()};
+}
+
+TEST(SelectRows, PlainColumnsHoldWhatWritingTheirValuesWouldStore) {
+    testing::SqlFixture fixture;
+    fixture.Run(
+        "CREATE TABLE T (S CHAR(6), I INT, H SMALLINT, W WORD, F FLOAT, M MONEY, D DATE, "
+        "TM TIME, B BOOLEAN, A AUTOINC, N INT)");
+    fixture.Run(
+        "INSERT INTO T (S, I, H, W, F, M, D, TM, B, N) VALUES ('ab', -5, -7, 9, 1.5, 2.25, "
+        "'2001-02-03', '10:11:12', TRUE, 1)");
+    fixture.Run("INSERT INTO T (S, I, N) VALUES ('abcdef', 0, 2)");
+    fixture.Run("INSERT INTO T (N) VALUES (3)");
+    // Rows with bytes no value writes: blanks and bytes after the string's
+    // end, an empty string marked present, a NULL with bytes behind it.
+    tablestore::TDataDirectory* directory = fixture.Session().OpenDirectory("", fixture.Folder());
+    {
+        tablestore::TDataCursor source(*directory);
+        source.SetTableName("T");
+        source.Open();
+        std::vector<std::uint8_t> record(source.GetRecordSize());
+        const auto poke = [&](int n, std::string_view bytes) {
+            const int offset = source.GetTableFieldDef(n).offset;
+            std::copy(bytes.begin(), bytes.end(), record.begin() + offset);
+        };
+        using namespace std::string_literals;
+        for (const std::string& text : {"\1ab  \0zz"s, "\1\0xyz"s, "\1 \0"s}) {
+            source.ClearRecordBuffer(record);
+            poke(1, text);
+            poke(2, "\0\7\0\0\0"s);
+            source.InsertRecord(record, false);
+        }
+    }
+    TQueryStatement statement(fixture.Database());
+    int position = 0;
+    statement.Prepare("SELECT S, I, H, W, F, M, D, TM, B, A, N FROM T", position);
+    tablestore::TDataCursor& result = *statement.Execute();
+    tablestore::TDataCursor source(*directory);
+    source.SetTableName("T");
+    source.Open();
+    std::vector<std::uint8_t> row(result.GetRecordSize());
+    std::vector<std::uint8_t> record(source.GetRecordSize());
+    std::vector<std::uint8_t> expected(result.GetRecordSize());
+    std::array<std::uint8_t, 512> value{};
+    result.First();
+    source.First();
+    int rows = 0;
+    while (result.GetNextRecord(row) == 0) {
+        ASSERT_EQ(source.GetNextRecord(record), 0);
+        ++rows;
+        result.ClearRecordBuffer(expected);
+        for (int n = 1; n <= source.GetFieldCount(); ++n) {
+            if (!source.GetTableFieldValue(n, record, value))
+                result.SetTableFieldValue(n, expected, std::span<const std::uint8_t>(value));
+            EXPECT_EQ(StoredField(result, n, row), StoredField(result, n, expected))
+                << "row " << rows << " field " << n;
+        }
+    }
+    EXPECT_EQ(rows, 6);
+    EXPECT_EQ(testing::ResultRows(result, 2)[3], "ab|NULL");
+    fixture.Session().CloseDirectory(directory);
 }
 
 }  // namespace
