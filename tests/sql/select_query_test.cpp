@@ -454,6 +454,53 @@ TEST(PreparedSelect, ARangePlanServesNewValuesAndRows) {
     EXPECT_EQ(RunWith(statement, Parameter{.whole = 1}, 1), (Rows{"11"}));
 }
 
+TEST(PreparedSelect, RowsComeInTableOrderWhateverTheRowsBefore) {
+    testing::SqlFixture fixture;
+    fixture.Run("CREATE TABLE Ord (NO INT, CUST INT)");
+    fixture.Run("CREATE INDEX ByCust ON Ord (CUST)");
+    // Natural order within each customer: 31, 11, 21 for customer 1.
+    for (const char* row : {"(31, 1)", "(40, 4)", "(11, 1)", "(12, 2)", "(21, 1)", "(22, 2)"})
+        fixture.Run(std::string("INSERT INTO Ord VALUES ") + row);
+    TQueryStatement statement(fixture.Database());
+    int position = 0;
+    statement.Prepare("SELECT NO, CUST FROM Ord WHERE CUST = ?", position);
+    const auto run = [&](std::int32_t customer) {
+        ParamDescriptor descriptor;
+        descriptor.number = 1;
+        descriptor.type = tablestore::exptype::Integer;
+        descriptor.size = 4;
+        std::uint8_t buffer[5] = {1};
+        std::memcpy(buffer + 1, &customer, sizeof customer);
+        statement.SetParamValues(std::span<const ParamDescriptor>(&descriptor, 1), buffer);
+        return testing::ResultRows(*statement.Execute(), 2);
+    };
+    using Rows = std::vector<std::string>;
+    const Rows one{"31|1", "11|1", "21|1"};
+    const Rows two{"12|2", "22|2"};
+    const Rows four{"40|4"};
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(run(1), one);
+        EXPECT_EQ(run(2), two);
+        EXPECT_EQ(run(9), Rows{});
+        EXPECT_EQ(run(4), four);
+        EXPECT_EQ(run(1), one);
+        EXPECT_EQ(run(4), four);
+        EXPECT_EQ(run(2), two);
+    }
+    // Rows the caller deleted or added in the result do not come back.
+    tablestore::TDataCursor& result = *statement.Execute();
+    std::vector<std::uint8_t> record(result.GetRecordSize());
+    result.First();
+    ASSERT_EQ(result.GetNextRecord(record), 0);
+    result.DeleteRecord(record);
+    EXPECT_EQ(run(1), one);
+    tablestore::TDataCursor& again = *statement.Execute();
+    again.ClearRecordBuffer(record);
+    again.InsertRecord(record, false);
+    EXPECT_EQ(run(4), four);
+    EXPECT_EQ(run(1), one);
+}
+
 // The stored bytes of field n of a record.
 std::vector<std::uint8_t> StoredField(const tablestore::TDataCursor& cursor, int n,
                                       std::span<const std::uint8_t> record) {
