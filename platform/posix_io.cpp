@@ -35,7 +35,11 @@ std::size_t RepeatAt(std::span<Byte> bytes, std::int64_t offset, Call call) {
 }  // namespace
 
 UniqueFd OpenFile(const std::filesystem::path& path, int flags, mode_t mode) {
-    return UniqueFd(Retrying([&] { return ::open(path.c_str(), flags, mode); }));
+    return OpenFile(path.c_str(), flags, mode);
+}
+
+UniqueFd OpenFile(const char* path, int flags, mode_t mode) {
+    return UniqueFd(Retrying([&] { return ::open(path, flags, mode); }));
 }
 
 std::size_t ReadFullyAt(int fd, std::span<std::byte> buffer, std::int64_t offset) {

@@ -18,6 +18,7 @@ namespace lks::platform {
 
 // open(2); the result is not open on failure.
 UniqueFd OpenFile(const std::filesystem::path& path, int flags, mode_t mode = 0);
+UniqueFd OpenFile(const char* path, int flags, mode_t mode = 0);
 
 // Reads from `offset` until `buffer` is full, the file ends or a read fails; the bytes read.
 std::size_t ReadFullyAt(int fd, std::span<std::byte> buffer, std::int64_t offset);

@@ -161,19 +161,18 @@ std::int64_t TPhysicalFile::CurrentSize() const {
 
 std::size_t TPhysicalFile::Read(int handle, std::span<std::byte> buffer) {
     std::lock_guard lock(mutex_);
-    if (!fd_.IsOpen() || FindHandle(handle) < 0) return 0;
-    std::int64_t position = Seek(handle, 0, SeekOrigin::Current);
-    if (position < 0) return 0;
-    const std::size_t done = platform::ReadFullyAt(fd_.Get(), buffer, position);
-    Seek(handle, static_cast<std::int64_t>(done), SeekOrigin::Current);
+    HandleEntry* entry = fd_.IsOpen() ? EntryOf(handle) : nullptr;
+    if (entry == nullptr || entry->position < 0) return 0;
+    const std::size_t done = platform::ReadFullyAt(fd_.Get(), buffer, entry->position);
+    entry->position += static_cast<std::int64_t>(done);
     return done;
 }
 
 std::int64_t TPhysicalFile::Write(int handle, std::span<const std::byte> bytes) {
     std::lock_guard lock(mutex_);
-    if (!fd_.IsOpen() || FindHandle(handle) < 0) return 0;
-    const std::int64_t position = Seek(handle, 0, SeekOrigin::Current);
-    if (position < 0) return 0;
+    HandleEntry* entry = fd_.IsOpen() ? EntryOf(handle) : nullptr;
+    if (entry == nullptr || entry->position < 0) return 0;
+    const std::int64_t position = entry->position;
     if (bytes.empty()) {
         // A file that already ends there is left as it is: a cut costs the
         // file system an update even when it changes nothing.
@@ -182,7 +181,7 @@ std::int64_t TPhysicalFile::Write(int handle, std::span<const std::byte> bytes) 
         return ::ftruncate(fd_.Get(), static_cast<off_t>(position)) == 0 ? 0 : -1;
     }
     const std::size_t done = platform::WriteFullyAt(fd_.Get(), bytes, position);
-    Seek(handle, static_cast<std::int64_t>(done), SeekOrigin::Current);
+    entry->position += static_cast<std::int64_t>(done);
     return static_cast<std::int64_t>(done);
 }
 

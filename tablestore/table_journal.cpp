@@ -185,9 +185,9 @@ bool TableJournal::OpenFile(bool create) {
             return true;
         Close();
     }
-    fd_ = platform::OpenFile(path_, O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    fd_ = platform::OpenFile(path_.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
     if (!fd_.IsOpen() && !create && errno == EACCES)
-        fd_ = platform::OpenFile(path_, O_RDONLY | O_CLOEXEC);
+        fd_ = platform::OpenFile(path_.c_str(), O_RDONLY | O_CLOEXEC);
     folderSynced_ = false;
     return fd_.IsOpen();
 }
