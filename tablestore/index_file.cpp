@@ -592,13 +592,16 @@ bool TIndexFile::WriteChangedPages(bool flush) {
 }
 
 void TIndexFile::DropPages(bool withDeletedRecords) {
-    ForEachCache(withDeletedRecords,
-                 [this](IndexPageCache& cache) { ReturnToPool(cache.RemoveAll()); });
+    ForEachCache(withDeletedRecords, [this](IndexPageCache& cache) {
+        if (cache.Size() > 0) ReturnToPool(cache.RemoveAll());
+    });
 }
 
 void TIndexFile::TrimPages(bool withDeletedRecords) {
-    ForEachCache(withDeletedRecords,
-                 [this](IndexPageCache& cache) { ReturnToPool(cache.RemoveBeyondCapacity()); });
+    ForEachCache(withDeletedRecords, [this](IndexPageCache& cache) {
+        std::vector<std::unique_ptr<TPage>> removed = cache.RemoveBeyondCapacity();
+        if (!removed.empty()) ReturnToPool(std::move(removed));
+    });
 }
 
 std::unique_ptr<TPage> TIndexFile::NewPageObject() {
