@@ -433,15 +433,19 @@ void TIndexFile::SpillOldestPages(IndexPageCache& cache) {
     }
 }
 
-void TIndexFile::ReadPage(TPage& page, bool isNew) {
+void TIndexFile::ReadPage(TPage& page, bool isNew, bool readAhead) {
+    const std::span<std::uint8_t> image(readBuffer_.data(), kPageSize);
     // A page spilled in this transaction reads as it was spilled.
-    if (!owner_.ReadSpilledUnit(*this, page.Offset(), AsBytes(readBuffer_))) {
+    if (owner_.ReadSpilledUnit(*this, page.Offset(), AsBytes(image))) {
+        ahead_.Forget(page.Offset());
+    } else if (!ahead_.Take(page.Offset(), image) && !(readAhead && ReadBlockAround(page))) {
         std::size_t got = 0;
         {
             FileLockGuard guard(*this);
             Seek(page.Offset(), SeekOrigin::Begin);
-            got = Read(AsBytes(readBuffer_), owner_.ShortReadsAllowed());
+            got = Read(AsBytes(image), owner_.ShortReadsAllowed());
         }
+        ++pageReads_;
         std::fill(readBuffer_.begin() + static_cast<std::ptrdiff_t>(got), readBuffer_.end(), 0);
     }
     if (owner_.Encrypted()) UnscrambleBytes(AsBytes(readBuffer_), kDataSeeds);
@@ -451,7 +455,49 @@ void TIndexFile::ReadPage(TPage& page, bool isNew) {
     page.Decode(stored, isNew);
 }
 
-TPage* TIndexFile::GetPage(IndexWalker& walker, std::int32_t offset, bool isNew) {
+bool TIndexFile::CachedInAnySlot(std::int32_t offset) const {
+    return std::any_of(caches_.begin(), caches_.end(), [offset](const IndexPageCache& cache) {
+        return cache.Peek(static_cast<std::uint32_t>(offset)) != nullptr;
+    });
+}
+
+bool TIndexFile::ReadBlockAround(const TPage& page) {
+    // Inside a transaction pages may be spilled and written back behind the
+    // cache's back: images kept from the file could then be stale.
+    if (owner_.TransactionActive()) return false;
+    constexpr int kBlockPages = IndexPageImages::kBlockPages;
+    const IndexPageCache& cache = caches_[static_cast<std::size_t>(page.Slot())];
+    const std::int64_t room = cache.Capacity() - cache.Size() - ahead_.Size();
+    if (room < kBlockPages) return false;
+    constexpr std::int64_t kBlockBytes = static_cast<std::int64_t>(kBlockPages) * kPageSize;
+    const std::int64_t offset = page.Offset();
+    const std::int64_t aligned = offset / kBlockBytes * kBlockBytes;
+    const std::int64_t first = std::max<std::int64_t>(aligned, kPageSize);
+    const std::int64_t end = std::min<std::int64_t>(aligned + kBlockBytes, header_.nextPage);
+    if (offset < first || offset + kPageSize > end) return false;
+    blockBuffer_.resize(static_cast<std::size_t>(end - first));
+    std::size_t got = 0;
+    {
+        FileLockGuard guard(*this);
+        Seek(first, SeekOrigin::Begin);
+        got = Read(AsBytes(std::span(blockBuffer_)), true);
+    }
+    ++pageReads_;
+    // A short block leaves the page to the single read and its checks.
+    if (static_cast<std::int64_t>(got) < offset - first + kPageSize) return false;
+    const std::size_t whole = got / kPageSize * kPageSize;
+    for (std::size_t at = 0; at < whole; at += kPageSize) {
+        const std::int32_t there = static_cast<std::int32_t>(first + static_cast<std::int64_t>(at));
+        const std::span<const std::uint8_t> image(blockBuffer_.data() + at, kPageSize);
+        if (there == offset)
+            std::copy(image.begin(), image.end(), readBuffer_.begin());
+        else if (!CachedInAnySlot(there))
+            ahead_.Keep(there, image);
+    }
+    return true;
+}
+
+TPage* TIndexFile::GetPage(IndexWalker& walker, std::int32_t offset, bool isNew, bool readAhead) {
     const int slot = walker.IndexSlot();
     if (slot < 0 || slot >= kIndexSlotCount || offset == 0) PagesCorrupt();
     IndexPageCache& cache = caches_[static_cast<std::size_t>(slot)];
@@ -474,7 +520,7 @@ TPage* TIndexFile::GetPage(IndexWalker& walker, std::int32_t offset, bool isNew)
     if (walker.TableChangedBeforeRead()) return nullptr;
     TPage* page = TakeCacheSlot(slot, offset);
     try {
-        ReadPage(*page, isNew);
+        ReadPage(*page, isNew, readAhead);
     } catch (...) {
         pool_.Release(cache.Remove(page));
         throw;
@@ -574,6 +620,7 @@ bool TIndexFile::WriteChangedPages(bool flush) {
             std::span<std::uint8_t, kPageSize> stored(writeBuffer_.data() + i * kPageSize,
                                                       kPageSize);
             pages[first + i]->Encode(stored);
+            ahead_.Forget(pages[first + i]->Offset());
             if (owner_.Encrypted()) ScrambleBytes(AsBytes(stored), kDataSeeds);
         }
         try {
@@ -592,12 +639,14 @@ bool TIndexFile::WriteChangedPages(bool flush) {
 }
 
 void TIndexFile::DropPages(bool withDeletedRecords) {
+    ahead_.Clear();
     ForEachCache(withDeletedRecords, [this](IndexPageCache& cache) {
         if (cache.Size() > 0) ReturnToPool(cache.RemoveAll());
     });
 }
 
 void TIndexFile::TrimPages(bool withDeletedRecords) {
+    ahead_.Clear();
     ForEachCache(withDeletedRecords, [this](IndexPageCache& cache) {
         std::vector<std::unique_ptr<TPage>> removed = cache.RemoveBeyondCapacity();
         if (!removed.empty()) ReturnToPool(std::move(removed));

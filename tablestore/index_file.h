@@ -12,6 +12,7 @@
 #include "tablestore/index_file_owner.h"
 #include "tablestore/index_header_check.h"
 #include "tablestore/index_page.h"
+#include "tablestore/index_page_images.h"
 #include "tablestore/unit_cache.h"
 
 #include <array>
@@ -96,8 +97,10 @@ class TIndexFile : public TFileHandler {
     // The pinned page at an offset of the walker's index; nullptr when the
     // walker found the table changed before the page had to be read. A page
     // at the next-page offset is a new page at the end of the file; with
-    // isNew a page read from the file keeps only its header.
-    TPage* GetPage(IndexWalker& walker, std::int32_t offset, bool isNew);
+    // isNew a page read from the file keeps only its header. With readAhead
+    // (a walk from leaf to leaf) a page read from the file brings the pages
+    // around it along while the cache has room.
+    TPage* GetPage(IndexWalker& walker, std::int32_t offset, bool isNew, bool readAhead = false);
     // Unpins the page (nullptr allowed).
     void ReleasePage(TPage* page);
     // The pinned root page of the walker's index with the chosen position on
@@ -120,6 +123,10 @@ class TIndexFile : public TFileHandler {
     // Shrinks each cache to its size.
     void TrimPages(bool withDeletedRecords);
     const IndexPageCache& Cache(int slot) const;
+    // Reads of pages from the file, single or in blocks, since it was made.
+    std::uint64_t PageReads() const { return pageReads_; }
+    // Pages read ahead that no index has asked for yet.
+    std::int64_t PagesReadAhead() const { return ahead_.Size(); }
 
     // A page object of the table's pool, for a cursor's copy of its leaf.
     std::unique_ptr<TPage> NewPageObject();
@@ -150,7 +157,12 @@ class TIndexFile : public TFileHandler {
     IndexFileHeader LoadHeader();
     // A cache entry for a page of the slot at offset (configured and cleared).
     TPage* TakeCacheSlot(int slot, std::int32_t offset);
-    void ReadPage(TPage& page, bool isNew);
+    void ReadPage(TPage& page, bool isNew, bool readAhead);
+    // Reads the aligned block around the page in one read into the read
+    // buffer (the page) and the images read ahead (the pages no cache holds);
+    // false when the slot's cache has no room for them or the block is short.
+    bool ReadBlockAround(const TPage& page);
+    bool CachedInAnySlot(std::int32_t offset) const;
     // Keeps the oldest changed, unpinned pages of a full cache aside in the
     // journal; they are then idle and can leave the cache.
     void SpillOldestPages(IndexPageCache& cache);
@@ -169,6 +181,9 @@ class TIndexFile : public TFileHandler {
     // Pinned pages dropped from their cache, pooled when released.
     std::vector<std::unique_ptr<TPage>> detached_;
     std::vector<std::uint8_t> readBuffer_;
+    std::vector<std::uint8_t> blockBuffer_;
+    IndexPageImages ahead_;
+    std::uint64_t pageReads_ = 0;
     std::vector<std::uint8_t> writeBuffer_;
 };
 

@@ -5,11 +5,11 @@ namespace lks::tablestore {
 IndexNavigator::IndexNavigator(TIndexFile& file, IndexWalker& walker, int keySize)
     : file_(file), walker_(walker), keySize_(keySize) {}
 
-TPage& IndexNavigator::Page(std::int32_t offset) {
+TPage& IndexNavigator::Page(std::int32_t offset, bool readAhead) {
     if (pinned_ && pinnedOffset_ == offset) return *pinned_;
     // A link to the next-page offset would make a new page: only damage leads there.
     if (offset <= 0 || offset >= file_.GetNextPageOffset()) file_.PagesCorrupt();
-    TPage* page = file_.GetPage(walker_, offset, false);
+    TPage* page = file_.GetPage(walker_, offset, false, readAhead);
     if (page == nullptr) throw TableChanged{};
     pinned_ = PinnedPage(file_, page);
     pinnedOffset_ = offset;
@@ -126,7 +126,7 @@ bool IndexNavigator::Next(IndexEntry& entry) {
     }
     const std::int32_t next = page.NextPage();
     if (next == 0) return false;
-    Page(next);
+    Page(next, true);
     entry = {next, 1, entry.sequence + 1};
     return true;
 }
@@ -140,7 +140,7 @@ bool IndexNavigator::Prior(IndexEntry& entry) {
     }
     const std::int32_t previous = page.PreviousPage();
     if (previous == 0) return false;
-    const TPage& prior = Page(previous);
+    const TPage& prior = Page(previous, true);
     entry = {previous, prior.Count(), entry.sequence - 1};
     return true;
 }

@@ -62,7 +62,7 @@ class IndexNavigator {
   private:
     // Deeper trees mean a page leading back up.
     static constexpr int kMaxDepth = 32;
-    TPage& Page(std::int32_t offset);
+    TPage& Page(std::int32_t offset, bool readAhead = false);
     TPage* Root();
     // The last entry of the page whose key is at or below the key; 0 when
     // every entry lies above.

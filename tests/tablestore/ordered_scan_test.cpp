@@ -4,6 +4,7 @@
 // meanwhile is never answered from that cache.
 
 #include "tablestore/data_cursor.h"
+#include "tablestore/index_page_images.h"
 
 #include "cursor_support.h"
 #include "files_support.h"
@@ -123,6 +124,34 @@ TEST_F(OrderedScanTest, AScanByASecondaryIndexReadsTheRecordsInFewRuns) {
     }
 }
 
+// The leaves lie in no order of the file: a fresh scan reads the block
+// around a leaf it misses, and the leaves lying in that block come with it,
+// so that each block is read once at most.
+TEST_F(OrderedScanTest, AFreshScanReadsTheIndexInBlocks) {
+    for (const bool forward : {true, false}) {
+        auto cursor = engine_.OpenCursor("PEOPLE");
+        const TIndexFile& index = cursor->Table().IndexFile();
+        cursor->SetIndexName("ByName");
+        const std::uint64_t before = index.PageReads();
+        Seen seen;
+        if (forward) {
+            cursor->First();
+        } else {
+            cursor->Last();
+        }
+        Walk(*cursor, forward, seen);
+        std::vector<std::string> expected = sorted_;
+        if (!forward) std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(seen.names, expected) << forward;
+        const std::uint64_t reads = index.PageReads() - before;
+        const std::uint64_t blocks = static_cast<std::uint64_t>(index.GetNextPageOffset()) /
+                                     (index_page::kPageSize * IndexPageImages::kBlockPages);
+        // Each block once, and the pages from the root down read alone.
+        EXPECT_LE(reads, blocks + 1 + 4) << forward;
+        EXPECT_LT(reads, static_cast<std::uint64_t>(index.Cache(1).Size()) / 2) << forward;
+    }
+}
+
 TEST_F(OrderedScanTest, AScanInARangeGivesTheRangeAlone) {
     auto cursor = engine_.OpenCursor("PEOPLE");
     cursor->SetIndexName("ByName");
@@ -190,6 +219,55 @@ TEST_P(ReadAheadAcrossProcesses, ARecordChangedElsewhereIsReadAgain) {
     for (std::size_t k = 0; k < seen.names.size(); ++k)
         EXPECT_EQ(seen.cities[k], k == 3000 ? "moved" : CityOf(rowOf_.at(seen.names[k])))
             << seen.names[k];
+}
+
+// Another process changes a key in a leaf whose page the scan read ahead
+// from the file but has not reached: the scan finds the key where it now is.
+TEST_P(ReadAheadAcrossProcesses, ALeafChangedElsewhereIsNotTakenFromTheBlockReadAhead) {
+    engine_.Session().StrictChangeDetection = GetParam();
+    auto cursor = engine_.OpenCursor("PEOPLE");
+    cursor->SetIndexName("ByName");
+    cursor->First();
+    Seen seen;
+    Walk(*cursor, true, seen, 300);
+    ASSERT_EQ(seen.names.size(), 300u);
+    EXPECT_GT(cursor->Table().IndexFile().PagesReadAhead(), 0);
+    const std::string target = sorted_[3000];
+    const int row = rowOf_.at(target);
+    const std::string renamed = "n99999";
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 1;
+        try {
+            EngineSession session(dir_.Path());
+            auto other = session.OpenCursor("PEOPLE");
+            std::vector<std::uint8_t> record(other->GetRecordSize());
+            const auto key = testing::RecordOf(*other, {row + 1});
+            if (other->FindKey({key}, false, record)) {
+                other->LockRecord(0);
+                std::vector<std::uint8_t> changed =
+                    testing::RecordOf(*other, {0, renamed, CityOf(row), row});
+                other->ModifyRecord(changed);
+                status = 0;
+            }
+        } catch (...) {
+            status = 2;
+        }
+        _exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    Walk(*cursor, true, seen);
+    std::vector<std::string> expected = sorted_;
+    std::erase(expected, target);
+    expected.push_back(renamed);
+    EXPECT_EQ(seen.names, expected);
+    EXPECT_EQ(seen.cities.back(), CityOf(row));
 }
 
 INSTANTIATE_TEST_SUITE_P(StrictAndLazy, ReadAheadAcrossProcesses, ::testing::Bool());
