@@ -202,13 +202,28 @@ class KeyChanges {
         done_.reserve(8);
     }
 
-    // Adds the key of a record image.
-    void InsertKeyOf(int slot, const IndexKey& key, std::span<const std::uint8_t> record,
-                     std::uint32_t n) {
+    // Adds the key of a record image. With unique: false, with nothing
+    // changed, when the index already holds an equal key.
+    bool InsertKeyOf(int slot, const IndexKey& key, std::span<const std::uint8_t> record,
+                     std::uint32_t n, bool unique) {
         const std::size_t at =
             Keep(key, [&](std::span<std::uint8_t> bytes) { key.BuildKey(record, bytes); });
-        Insert(slot, key, at, n);
+        if (!unique) {
+            Insert(slot, key, at, n);
+            return true;
+        }
+        Step();
+        IndexKeyWalker walker(slot, key);
+        if (!IndexTree(index_, walker)
+                 .InsertUniqueKey(bytes_.data() + at, static_cast<std::int32_t>(n))) {
+            bytes_.resize(at);
+            return false;
+        }
+        done_.push_back({slot, &key, at, n, true});
+        return true;
     }
+
+    bool Empty() const { return done_.empty(); }
 
     void Insert(int slot, const IndexKey& key, std::span<const std::uint8_t> bytes,
                 std::uint32_t n) {
@@ -328,7 +343,6 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
             const std::int32_t nextId =
                 data.GetLastRecordId() == 2147483647 ? 1 : data.GetLastRecordId() + 1;
             if (!keepRecordIds_) WriteInt32(buffer.data() + kRecordIdOffset, nextId);
-            CheckDuplicates(buffer, {});
             std::int32_t id = ReadInt32(buffer.data() + kRecordIdOffset);
             if (!keepRecordIds_ || id == 0) id = nextId;
 
@@ -347,9 +361,25 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
                                  DeletedRecordsKey(deletedKey, ImageOf(*free.record), true), n))
                     SignalEngineError(err::IndexBuffersCorrupt, tableName_);
             }
-            const int secondaries = table_->IndexFile().GetSecondaryCount();
-            for (int s = 0; s <= secondaries; ++s)
-                if (IsKeyedSlot(s)) keys.InsertKeyOf(s, KeyOfSlot(s), image, n);
+            // A unique index finds a duplicate while inserting the key; the
+            // keys already added then go again and nothing is left changed.
+            TIndexFile& index = table_->IndexFile();
+            const bool checkUnique = !resultTable_ || querySource_;
+            for (int s = 0; s <= index.GetSecondaryCount(); ++s) {
+                if (!IsKeyedSlot(s)) continue;
+                const IndexDescriptor& descriptor = index.GetIndexDescriptor(s);
+                if (keys.InsertKeyOf(s, KeyOfSlot(s), image, n, checkUnique && descriptor.unique))
+                    continue;
+                if (!keys.Empty()) {
+                    keys.Undo();
+                    if (!table_->Exclusive() && !table_->TransactionActive()) {
+                        table_->DiscardChanges(false, true);
+                        SaveChangeCounters();
+                    }
+                }
+                changing = false;
+                SignalEngineError(err::DuplicateKey, tableName_, {}, descriptor.name);
+            }
             keys.Insert(kDeletedRecordsSlot, deletedKey,
                         DeletedRecordsKey(deletedKey, image, false), n);
 

@@ -211,8 +211,12 @@ bool TPage::FindEntry(const IndexWalker& walker, const std::uint8_t* key) {
 }
 
 int TPage::FindInsertPosition(const IndexWalker& walker, const std::uint8_t* key) {
-    RequireEntries();
     bool found = false;
+    return FindInsertPosition(walker, key, found);
+}
+
+int TPage::FindInsertPosition(const IndexWalker& walker, const std::uint8_t* key, bool& found) {
+    RequireEntries();
     edit_ = BinarySearch(walker, key, found);
     return edit_;
 }

@@ -124,6 +124,8 @@ class TPage : public CachedUnit {
     // An equal entry, else the last entry below the key, 0 when every entry
     // is above it; the answer is the edit position.
     int FindInsertPosition(const IndexWalker& walker, const std::uint8_t* key);
+    // The same, found telling whether the entry is an equal one.
+    int FindInsertPosition(const IndexWalker& walker, const std::uint8_t* key, bool& found);
     void FindDeletePosition(const IndexWalker& walker, const std::uint8_t* key);
     // At the scan position: an equal entry (true); otherwise on a leaf with
     // after the first entry above the key (at most the last entry), else the

@@ -87,6 +87,33 @@ void IndexTree::InsertKey(const std::uint8_t* key, std::int32_t record) {
     InsertEntry(*page, key, 1, record);
 }
 
+bool IndexTree::InsertUniqueKey(const std::uint8_t* key, std::int32_t record) {
+    const std::int32_t root = file_.GetRoot(Slot());
+    if (root == 0) {
+        InsertKey(key, record);
+        return true;
+    }
+    // The counts on the path are raised only once the leaf shows the key new.
+    PagePath path;
+    PinnedPage page = FetchRoot(root);
+    while (page->HasChildren()) {
+        if (path.Depth() >= kMaxDepth) page->Corrupt();
+        const int followed = std::max(page->FindInsertPosition(walker_, key), 1);
+        PinnedPage child = FetchChild(*page, page->RefAt(followed));
+        path.Push(std::move(page));
+        page = std::move(child);
+    }
+    bool found = false;
+    page->FindInsertPosition(walker_, key, found);
+    if (found) return false;
+    for (PinnedPage& step : path.Pages()) {
+        const int followed = std::max(step->Position(PagePosition::Edit), 1);
+        step->SetCountAt(followed, step->CountAt(followed) + 1);
+    }
+    InsertEntry(*page, key, 1, record);
+    return true;
+}
+
 bool IndexTree::DeleteKey(const std::uint8_t* key) {
     const std::int32_t root = file_.GetRoot(Slot());
     if (root == 0) return false;

@@ -27,6 +27,9 @@ class IndexTree {
 
     // Adds a key that points at a record, raising the key counts on its path.
     void InsertKey(const std::uint8_t* key, std::int32_t record);
+    // The same for a unique index, in one descent: false, with nothing
+    // changed, when a leaf already holds a key equal to the given one.
+    bool InsertUniqueKey(const std::uint8_t* key, std::int32_t record);
     // Removes a key equal to the given one over the key size; false, with
     // nothing changed, when the index does not hold it.
     bool DeleteKey(const std::uint8_t* key);

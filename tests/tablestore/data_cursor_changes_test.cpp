@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 namespace lks::tablestore {
 namespace {
@@ -192,6 +193,41 @@ TEST_F(RecordChangesTest, ADuplicateKeyLeavesTheTableUnchangedAndNamesTheIndex) 
     Check({{1, {"a", "x", 1}}});
     EXPECT_EQ(Insert({"b", "y", 2}), 2);
 }
+
+// The duplicate shows only after the primary key (and, on a freed slot, the
+// slot's deleted-records key) changed: those changes go back, in and out of
+// a transaction, and the freed slot is still the next one used.
+class DuplicateAfterOtherKeys : public RecordChangesTest,
+                                public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(DuplicateAfterOtherKeys, TakesThemBack) {
+    const auto [transaction, freedSlot] = GetParam();
+    Create();
+    std::map<std::int32_t, Person> expected;
+    for (const Person& p : {Person{"a", "x", 1}, Person{"b", "y", 2}, Person{"c", "z", 3}})
+        expected[Insert(p)] = p;
+    if (freedSlot) {
+        std::vector<std::uint8_t> record(cursor_->GetRecordSize());
+        GoTo(2, record);
+        cursor_->DeleteRecord(record);
+        expected.erase(2);
+    }
+    if (transaction) engine_.Directory().StartTransaction();
+    std::vector<std::uint8_t> buffer = Buffer({"c", "w", 4});
+    EXPECT_EQ(EngineCode([&] { cursor_->InsertRecord(buffer); }), err::DuplicateKey);
+    Check(expected);
+    const std::int32_t id = Insert({"d", "w", 4});
+    EXPECT_EQ(id, 4);
+    EXPECT_EQ(cursor_->CurrentPhysicalRecord(), freedSlot ? 2u : 4u);
+    expected[id] = {"d", "w", 4};
+    if (transaction) engine_.Directory().Commit(true);
+    cursor_->Close();
+    cursor_->Open();
+    Check(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(InAndOutOfATransaction, DuplicateAfterOtherKeys,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
 TEST_F(RecordChangesTest, ChangesAreInTheFilesWhenTheCallReturns) {
     Create();

@@ -265,6 +265,36 @@ TEST_F(TreeEdges, ASplitByCountThatLeavesOneHalfTooFullMovesEntriesOver) {
     EXPECT_EQ(Page(root->RefAt(2))->UsedBytes(), 4086 - 8);
 }
 
+// A unique insert refuses a key already held and leaves every page and
+// count as it was; new keys go where a plain insert puts them.
+class UniqueInserts : public TreeEdges, public ::testing::WithParamInterface<KeyCompression> {};
+
+TEST_P(UniqueInserts, RefuseAHeldKeyAndChangeNothing) {
+    Open(12, true, GetParam());
+    std::mt19937 random(5);
+    std::vector<std::uint32_t> order(6000);
+    for (std::uint32_t n = 0; n < order.size(); ++n) order[n] = n * 3;
+    std::shuffle(order.begin(), order.end(), random);
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        ASSERT_TRUE(tree_.InsertUniqueKey(Numbered(order[i]).data(), i + 1));
+    const auto before = CheckTree(file_, walker_);
+    ASSERT_EQ(before.size(), order.size());
+    for (std::uint32_t n : {0u, 3u * 2999, 3u * 5999, 3u * 17}) {
+        EXPECT_FALSE(tree_.InsertUniqueKey(Numbered(n).data(), 99999)) << n;
+        ASSERT_EQ(CheckTree(file_, walker_), before) << n;
+    }
+    // Keys between and around the held ones are new.
+    for (std::uint32_t n : {1u, 3u * 5999 + 1, 3u * 1000 + 2})
+        EXPECT_TRUE(tree_.InsertUniqueKey(Numbered(n).data(), static_cast<std::int32_t>(n)));
+    EXPECT_EQ(CheckTree(file_, walker_).size(), order.size() + 3);
+    std::int32_t record = 0;
+    EXPECT_TRUE(tree_.FindKey(Numbered(3u * 5999 + 1).data(), &record));
+    EXPECT_EQ(record, 3 * 5999 + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMode, UniqueInserts,
+                         ::testing::Values(KeyCompression::None, KeyCompression::Full), ModeName);
+
 TEST_F(TreeEdges, FreeingAllPagesPutsEveryPageOnTheFreeList) {
     Open(30, true, KeyCompression::None);
     for (std::uint32_t n = 0; n < 2000; ++n) tree_.InsertKey(Numbered(n * 7).data(), n + 1);
