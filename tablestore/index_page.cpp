@@ -519,7 +519,7 @@ void TPage::Decode(std::span<const std::uint8_t, kPageSize> stored, bool discard
 
 void TPage::Encode(std::span<std::uint8_t, kPageSize> stored) {
     std::uint8_t* s = stored.data();
-    std::memset(s, 0, kPageSize);
+    std::memset(s, 0, kHeaderSize);
     const int count = free_ ? 0 : count_;
     const bool compressed = IsCompressedLeaf();
     const int k = KeySize();
@@ -534,19 +534,32 @@ void TPage::Encode(std::span<std::uint8_t, kPageSize> stored) {
     WriteUInt16(s + kUsedOffset, static_cast<std::uint16_t>(count > 0 && compressed ? used_ : 0));
     std::uint8_t* p = s + kHeaderSize;
     const auto kz = static_cast<std::size_t>(k);
-    for (int i = 1; i <= count; ++i) {
-        const EntryInfo& e = info_[Index(i)];
-        if (!IsLeaf()) {
-            std::memcpy(p, KeyAt(i), kz);
+    // Keys lie one after another in entry order.
+    const std::uint8_t* key = keys_.data();
+    if (!IsLeaf()) {
+        for (int i = 0; i < count; ++i, key += kz) {
+            const EntryInfo& e = info_[static_cast<std::size_t>(i)];
+            std::memcpy(p, key, kz);
             WriteInt32(p + k, e.ref);
             WriteInt32(p + k + 4, e.count);
             p += k + 8;
-        } else {
+        }
+    } else if (!compressed) {
+        for (int i = 0; i < count; ++i, key += kz) {
+            std::memcpy(p, key, kz);
+            WriteInt32(p + k, info_[static_cast<std::size_t>(i)].ref);
+            p += k + 4;
+        }
+    } else {
+        for (int i = 0; i < count; ++i, key += kz) {
+            const EntryInfo& e = info_[static_cast<std::size_t>(i)];
             const LeadTrail lt{e.lead, e.trail};
-            StoreLeafEntry(settings_, KeyAt(i), e.ref, lt, p);
+            StoreLeafEntry(settings_, key, e.ref, lt, p);
             p += StoredLeafEntrySize(settings_, lt);
         }
     }
+    if (p > s + kPageSize) Corrupt();
+    std::memset(p, 0, static_cast<std::size_t>(s + kPageSize - p));
     SetModifiedField(false);
 }
 

@@ -215,7 +215,9 @@ TEST_P(StoredPage, LeafEntriesComeBackInEveryMode) {
             EXPECT_EQ(Key(back.KeyAt(i), back.KeyAt(i) + k), keys[static_cast<std::size_t>(i - 1)]);
             EXPECT_EQ(back.RefAt(i), 99 + i);
         }
-        Stored again{};
+        // Every byte is written, over whatever the buffer held.
+        Stored again;
+        again.fill(0xAB);
         back.Encode(again);
         EXPECT_EQ(again, stored);
     }
@@ -234,6 +236,10 @@ TEST_P(StoredPage, PagesWithChildrenAreNeverCompressed) {
     EXPECT_EQ(ReadInt32(stored.data() + kHeaderSize + 16), 17);
     EXPECT_EQ(ReadInt32(stored.data() + kHeaderSize + 20 + 12), 12288);
     EXPECT_EQ(page.SubtreeCount(), 42);
+    Stored again;
+    again.fill(0xAB);
+    page.Encode(again);
+    EXPECT_EQ(again, stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachMode, StoredPage,
