@@ -369,6 +369,15 @@ int TPage::CountContiguous(int count, int direction) const {
 void TPage::InsertAt(int position, const std::uint8_t* key, std::int32_t ref, std::int32_t count) {
     position = std::clamp(position, 1, count_ + 1);
     const auto k = static_cast<std::size_t>(KeySize());
+    if (info_.size() == info_.capacity()) {
+        // Doubling, but a page holds at most one entry over its capacity
+        // before it splits: room for that many ends the growth.
+        const int capacity = Capacity();
+        int room = capacity > 0 && 2 * count_ >= capacity ? capacity + 1 : std::max(2 * count_, 8);
+        room = std::max(room, count_ + 1);
+        keys_.reserve(static_cast<std::size_t>(room) * k);
+        info_.reserve(static_cast<std::size_t>(room));
+    }
     keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(Index(position) * k), key, key + k);
     info_.insert(info_.begin() + static_cast<std::ptrdiff_t>(Index(position)),
                  EntryInfo{ref, count, 0, 0});
