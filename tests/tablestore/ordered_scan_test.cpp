@@ -172,7 +172,37 @@ TEST_F(OrderedScanTest, AScanInARangeGivesTheRangeAlone) {
 // Another process changes a record the scan read ahead but has not reached:
 // the scan answers the changed record, with or without strict change detection.
 class ReadAheadAcrossProcesses : public OrderedScanTest,
-                                 public ::testing::WithParamInterface<bool> {};
+                                 public ::testing::WithParamInterface<bool> {
+  protected:
+    // Another process gives the record of the row a new name and city.
+    void ChangeElsewhere(int row, const std::string& name, const std::string& city) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int status = 1;
+            try {
+                EngineSession session(dir_.Path());
+                auto other = session.OpenCursor("PEOPLE");
+                std::vector<std::uint8_t> record(other->GetRecordSize());
+                const auto key = testing::RecordOf(*other, {row + 1});
+                if (other->FindKey({key}, false, record)) {
+                    other->LockRecord(0);
+                    std::vector<std::uint8_t> changed =
+                        testing::RecordOf(*other, {0, name, city, row});
+                    other->ModifyRecord(changed);
+                    status = 0;
+                }
+            } catch (...) {
+                status = 2;
+            }
+            _exit(status);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+    }
+};
 
 TEST_P(ReadAheadAcrossProcesses, ARecordChangedElsewhereIsReadAgain) {
     engine_.Session().StrictChangeDetection = GetParam();
@@ -187,32 +217,7 @@ TEST_P(ReadAheadAcrossProcesses, ARecordChangedElsewhereIsReadAgain) {
     // The record at place 3000 in name order, now in the cache.
     const std::string& target = sorted_[3000];
     const int row = rowOf_.at(target);
-
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int status = 1;
-        try {
-            EngineSession session(dir_.Path());
-            auto other = session.OpenCursor("PEOPLE");
-            std::vector<std::uint8_t> record(other->GetRecordSize());
-            const auto key = testing::RecordOf(*other, {row + 1});
-            if (other->FindKey({key}, false, record)) {
-                other->LockRecord(0);
-                std::vector<std::uint8_t> changed =
-                    testing::RecordOf(*other, {0, target, std::string("moved"), row});
-                other->ModifyRecord(changed);
-                status = 0;
-            }
-        } catch (...) {
-            status = 2;
-        }
-        _exit(status);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ChangeElsewhere(row, target, "moved");
 
     Walk(*cursor, true, seen);
     ASSERT_EQ(seen.names, sorted_);
@@ -235,32 +240,7 @@ TEST_P(ReadAheadAcrossProcesses, ALeafChangedElsewhereIsNotTakenFromTheBlockRead
     const std::string target = sorted_[3000];
     const int row = rowOf_.at(target);
     const std::string renamed = "n99999";
-
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int status = 1;
-        try {
-            EngineSession session(dir_.Path());
-            auto other = session.OpenCursor("PEOPLE");
-            std::vector<std::uint8_t> record(other->GetRecordSize());
-            const auto key = testing::RecordOf(*other, {row + 1});
-            if (other->FindKey({key}, false, record)) {
-                other->LockRecord(0);
-                std::vector<std::uint8_t> changed =
-                    testing::RecordOf(*other, {0, renamed, CityOf(row), row});
-                other->ModifyRecord(changed);
-                status = 0;
-            }
-        } catch (...) {
-            status = 2;
-        }
-        _exit(status);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ChangeElsewhere(row, renamed, CityOf(row));
 
     Walk(*cursor, true, seen);
     std::vector<std::string> expected = sorted_;
