@@ -409,6 +409,7 @@ TPage* TIndexFile::TakeCacheSlot(int slot, std::int32_t offset) {
         }
     }
     page->Configure(offset, Slot(slot).PageSettings(slot));
+    pagesCached_ = true;
     return cache.Add(std::move(page));
 }
 
@@ -640,13 +641,16 @@ bool TIndexFile::WriteChangedPages(bool flush) {
 
 void TIndexFile::DropPages(bool withDeletedRecords) {
     ahead_.Clear();
+    if (!pagesCached_) return;
     ForEachCache(withDeletedRecords, [this](IndexPageCache& cache) {
         if (cache.Size() > 0) ReturnToPool(cache.RemoveAll());
     });
+    if (withDeletedRecords) pagesCached_ = false;
 }
 
 void TIndexFile::TrimPages(bool withDeletedRecords) {
     ahead_.Clear();
+    if (!pagesCached_) return;
     ForEachCache(withDeletedRecords, [this](IndexPageCache& cache) {
         std::vector<std::unique_ptr<TPage>> removed = cache.RemoveBeyondCapacity();
         if (!removed.empty()) ReturnToPool(std::move(removed));

@@ -177,6 +177,8 @@ class TIndexFile : public TFileHandler {
     IndexFileHeader header_ = IndexFileHeader::Fresh();
     bool changed_ = false;
     std::vector<IndexPageCache> caches_;  // one per slot
+    // False while no cache has been given a page since all were dropped.
+    bool pagesCached_ = false;
     TPageStack pool_;
     // Pinned pages dropped from their cache, pooled when released.
     std::vector<std::unique_ptr<TPage>> detached_;

@@ -281,6 +281,27 @@ TEST_F(TableMaintenanceTest, EmptyRenameBackupAndDelete) {
     Insert(*cursor, "C", "X", 1);
     EXPECT_EQ(Names(*cursor), (std::vector<std::string>{"C"}));
 
+    // Emptying again, with and without index pages cached, keeps no old key.
+    for (int round = 0; round < 3; ++round) {
+        cursor->SetIndexName("ByCity");
+        EXPECT_EQ(Names(*cursor), (std::vector<std::string>{"C"}));
+        cursor->EmptyTable();
+        if (round == 1) cursor->EmptyTable();
+        EXPECT_EQ(Names(*cursor), std::vector<std::string>{});
+        Insert(*cursor, "D", "Y", 2);
+        Insert(*cursor, "C", "X", 1);
+        cursor->SetIndexName("ByCity");
+        EXPECT_EQ(Names(*cursor), (std::vector<std::string>{"C", "D"}));
+        cursor->SetIndexName("");
+        EXPECT_EQ(Names(*cursor), (std::vector<std::string>{"D", "C"}));
+        cursor->EmptyTable();
+        Insert(*cursor, "C", "X", 1);
+    }
+    cursor->Close();
+    cursor = Open();
+    cursor->SetIndexName("ByCity");
+    EXPECT_EQ(Names(*cursor), (std::vector<std::string>{"C"}));
+
     auto closed = NewCursor();
     EXPECT_EQ(EngineCode([&] { closed->DeleteTable(); }), 11013);
     cursor->Close();
