@@ -1023,9 +1023,9 @@ std::size_t TDataCursor::LeadingLength(int fieldCount, int partialLength, bool& 
     return std::min(length, static_cast<std::size_t>(key_.KeySize()));
 }
 
-std::vector<std::uint8_t> TDataCursor::MakeKey(const KeySource& source, bool high,
-                                               bool& leadingPart, std::size_t& length) const {
-    std::vector<std::uint8_t> key(kMaxKeySize, 0);
+void TDataCursor::MakeKey(const KeySource& source, bool high, bool& leadingPart,
+                          std::size_t& length, std::vector<std::uint8_t>& key) const {
+    key.assign(kMaxKeySize, 0);
     if (source.raw)
         std::copy_n(source.bytes.begin(),
                     std::min(source.bytes.size(), static_cast<std::size_t>(key_.KeySize())),
@@ -1040,7 +1040,6 @@ std::vector<std::uint8_t> TDataCursor::MakeKey(const KeySource& source, bool hig
         else
             key_.FillKeyLow(key, length);
     }
-    return key;
 }
 
 bool TDataCursor::FindKey(const KeySource& source, bool nearest, std::span<std::uint8_t> out) {
@@ -1049,7 +1048,8 @@ bool TDataCursor::FindKey(const KeySource& source, bool nearest, std::span<std::
         IndexNavigator nav = Navigator();
         bool leadingPart = false;
         std::size_t length = 0;
-        const std::vector<std::uint8_t> key = MakeKey(source, false, leadingPart, length);
+        MakeKey(source, false, leadingPart, length, searchKey_);
+        const std::vector<std::uint8_t>& key = searchKey_;
         bool found = false;
         if (leadingPart) {
             SeekKey(nav, key.data(), true, false);
@@ -1102,14 +1102,14 @@ void TDataCursor::SetRange(const std::optional<KeySource>& start,
         std::vector<std::uint8_t> low(kMaxKeySize, 0);
         std::vector<std::uint8_t> high(kMaxKeySize, 0);
         if (start) {
-            low = MakeKey(*start, false, leadingPart, length);
+            MakeKey(*start, false, leadingPart, length, low);
         } else if (index_.descending) {
             key_.FillKeyHigh(low, 0);
         } else {
             key_.FillKeyLow(low, 0);
         }
         if (end) {
-            high = MakeKey(*end, true, leadingPart, length);
+            MakeKey(*end, true, leadingPart, length, high);
         } else if (index_.descending) {
             key_.FillKeyLow(high, 0);
         } else {

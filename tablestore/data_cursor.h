@@ -573,8 +573,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     std::vector<std::uint8_t> KeyOfPosition(IndexNavigator& nav);
     void ComputeRangeBounds(IndexNavigator& nav);
     std::size_t LeadingLength(int fieldCount, int partialLength, bool& leadingPart) const;
-    std::vector<std::uint8_t> MakeKey(const KeySource& source, bool high, bool& leadingPart,
-                                      std::size_t& length) const;
+    // The search key of source into key (kMaxKeySize bytes, reusing its room).
+    void MakeKey(const KeySource& source, bool high, bool& leadingPart, std::size_t& length,
+                 std::vector<std::uint8_t>& key) const;
     std::int32_t CopyRecordOut(std::span<std::uint8_t> buffer) const;
 
     // Record sets.
@@ -662,7 +663,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     std::uint64_t keyLayoutVersion_ = 0;  // of the layout key_ was built from
     mutable IndexKeyCache slotKeys_;
     std::vector<std::uint8_t> restartKey_;  // where an outer operation goes back to
-    std::vector<std::uint8_t> searchKey_;   // the key GetNextRecordOfKey compares
+    std::vector<std::uint8_t> searchKey_;   // the key FindKey and GetNextRecordOfKey search
     const IndexKey* walkKey_ = &key_;
 
     // Position: the entry of index order, the physical record of natural order.
