@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -71,6 +72,8 @@ void TPhysicalFile::CloseDescriptor() {
     if (deleteOnClose_) ::unlink(openPath_.c_str());
     fd_.Reset();
     deleteOnClose_ = false;
+    sizeKnowable_ = false;
+    knownSize_.reset();
     ClearLocks();
 }
 
@@ -90,6 +93,8 @@ int TPhysicalFile::Open() {
         fd_ = std::move(fd);
         openPath_ = path;
         deleteOnClose_ = temporary;
+        sizeKnowable_ = exclusive && !readOnly;
+        knownSize_.reset();
     }
     return TAbstractFile::Open();
 }
@@ -112,6 +117,8 @@ int TPhysicalFile::CreateFile() {
     fd_ = std::move(fd);
     openPath_ = path;
     deleteOnClose_ = false;
+    sizeKnowable_ = true;
+    knownSize_ = 0;
     return TAbstractFile::CreateFile();
 }
 
@@ -176,12 +183,22 @@ std::int64_t TPhysicalFile::Write(int handle, std::span<const std::byte> bytes) 
     if (bytes.empty()) {
         // A file that already ends there is left as it is: a cut costs the
         // file system an update even when it changes nothing.
+        if (knownSize_ == position) return 0;
         struct stat status {};
-        if (::fstat(fd_.Get(), &status) == 0 && status.st_size == position) return 0;
-        return ::ftruncate(fd_.Get(), static_cast<off_t>(position)) == 0 ? 0 : -1;
+        const bool ends = ::fstat(fd_.Get(), &status) == 0 && status.st_size == position;
+        const bool cut = ends || ::ftruncate(fd_.Get(), static_cast<off_t>(position)) == 0;
+        if (cut && sizeKnowable_)
+            knownSize_ = position;
+        else
+            knownSize_.reset();
+        return cut ? 0 : -1;
     }
     const std::size_t done = platform::WriteFullyAt(fd_.Get(), bytes, position);
     entry->position += static_cast<std::int64_t>(done);
+    if (done != bytes.size())
+        knownSize_.reset();
+    else if (knownSize_)
+        knownSize_ = std::max(*knownSize_, position + static_cast<std::int64_t>(done));
     return static_cast<std::int64_t>(done);
 }
 

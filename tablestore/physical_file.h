@@ -50,6 +50,11 @@ class TPhysicalFile : public TAbstractFile {
     platform::UniqueFd fd_;
     bool deleteOnClose_ = false;
     std::string openPath_;
+    // While this process alone may change the file (its share mode held
+    // exclusively), the size it last gave or found the file; a cut to that
+    // size then needs no look at the file.
+    bool sizeKnowable_ = false;
+    std::optional<std::int64_t> knownSize_;
 };
 
 // Moves a disk file, refusing to replace an existing one; across file systems

@@ -127,6 +127,41 @@ TEST_P(FileOperations, EmptyWriteSetsTheEndAtThePosition) {
     EXPECT_EQ(file->GetSize(), 0);
 }
 
+// A file this process alone may change keeps its size in mind: each cut
+// after writes and earlier cuts still ends the file where it says.
+TEST_P(FileOperations, CutsOfAnExclusiveFileFollowItsWrites) {
+    for (const bool created : {true, false}) {
+        if (!created) MakeFile("B.DAT", "0123456789");
+        auto file = Handler("B.DAT", true);
+        if (created)
+            file->CreateFile();
+        else
+            file->Open();
+        file->Seek(0, SeekOrigin::Begin);
+        file->Truncate();
+        file->Write(Bytes("abc"));
+        file->Seek(0, SeekOrigin::Begin);
+        file->Truncate();
+        EXPECT_EQ(file->GetSize(), 0);
+        file->Write(Bytes("abcdef"));
+        file->Seek(2, SeekOrigin::Begin);
+        file->Truncate();
+        EXPECT_EQ(ReadAll(*file), "ab");
+        file->Seek(5, SeekOrigin::Begin);
+        file->Write(Bytes("Z"));
+        file->Seek(6, SeekOrigin::Begin);
+        file->Truncate();
+        EXPECT_EQ(ReadAll(*file), std::string("ab\0\0\0Z", 6));
+        file->Seek(2, SeekOrigin::Begin);
+        file->Truncate();
+        file->Seek(2, SeekOrigin::Begin);
+        file->Truncate();
+        EXPECT_EQ(ReadAll(*file), "ab");
+        file->Close();
+        EXPECT_EQ(Contents("B.DAT"), "ab");
+    }
+}
+
 TEST_P(FileOperations, OpenersShareOneFileObjectUnlessExclusive) {
     MakeFile("A.DAT", "x");
     auto first = Handler("A.DAT");
