@@ -67,6 +67,19 @@ class OrderedScanTest : public ::testing::Test {
         std::vector<std::string> names;
         std::vector<std::string> cities;
     };
+    // Walks the whole index from its first or last record: the names come sorted.
+    void ExpectWholeScan(TDataCursor& cursor, bool forward) {
+        if (forward) {
+            cursor.First();
+        } else {
+            cursor.Last();
+        }
+        Seen seen;
+        Walk(cursor, forward, seen);
+        std::vector<std::string> expected = sorted_;
+        if (!forward) std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(seen.names, expected) << forward;
+    }
     static void Walk(TDataCursor& cursor, bool forward, Seen& seen, int limit = kRows + 1) {
         std::vector<std::uint8_t> record(cursor.GetRecordSize());
         while (limit-- > 0 &&
@@ -107,16 +120,8 @@ TEST_F(OrderedScanTest, AScanByASecondaryIndexReadsTheRecordsInFewRuns) {
             cursor->Open();
             const std::uint64_t before = DataReads(*cursor);
             cursor->SetIndexName("ByName");
-            Seen seen;
-            if (forward) {
-                cursor->First();
-            } else {
-                cursor->Last();
-            }
-            Walk(*cursor, forward, seen);
-            std::vector<std::string> expected = sorted_;
-            if (!forward) std::reverse(expected.begin(), expected.end());
-            EXPECT_EQ(seen.names, expected) << forward << exclusive;
+            SCOPED_TRACE(exclusive);
+            ExpectWholeScan(*cursor, forward);
             // A few runs (and the header reads of the operations), not a read a record.
             EXPECT_LE(DataReads(*cursor) - before, static_cast<std::uint64_t>(kRows / 100))
                 << forward << exclusive;
@@ -133,16 +138,7 @@ TEST_F(OrderedScanTest, AFreshScanReadsTheIndexInBlocks) {
         const TIndexFile& index = cursor->Table().IndexFile();
         cursor->SetIndexName("ByName");
         const std::uint64_t before = index.PageReads();
-        Seen seen;
-        if (forward) {
-            cursor->First();
-        } else {
-            cursor->Last();
-        }
-        Walk(*cursor, forward, seen);
-        std::vector<std::string> expected = sorted_;
-        if (!forward) std::reverse(expected.begin(), expected.end());
-        EXPECT_EQ(seen.names, expected) << forward;
+        ExpectWholeScan(*cursor, forward);
         const std::uint64_t reads = index.PageReads() - before;
         const std::uint64_t blocks = static_cast<std::uint64_t>(index.GetNextPageOffset()) /
                                      (index_page::kPageSize * IndexPageImages::kBlockPages);
