@@ -411,6 +411,10 @@ int TDataCursor::CompareIndexKeys(const std::uint8_t* a, const std::uint8_t* b,
     return walkKey_->CompareKeys(a, b, length);
 }
 
+KeyByteOrder TDataCursor::KeysByteOrder() const {
+    return walkKey_->KeysByteOrder();
+}
+
 void TDataCursor::Begin(bool alreadyLocked) {
     ++operationDepth_;
     if (operationDepth_ > 1 || alreadyLocked) return;

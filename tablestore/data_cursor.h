@@ -463,6 +463,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     int IndexSlot() const override { return walkSlot_; }
     int CompareIndexKeys(const std::uint8_t* a, const std::uint8_t* b,
                          std::size_t length) const override;
+    KeyByteOrder KeysByteOrder() const override;
     bool TableChangedBeforeRead() override;
 
     struct OpenBlobBuffer {

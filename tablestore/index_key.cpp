@@ -132,6 +132,12 @@ int IndexKey::CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::siz
     return 0;
 }
 
+KeyByteOrder IndexKey::KeysByteOrder() const {
+    if (!ComparesBytes()) return KeyByteOrder::NotBytes;
+    return order_ == Order::Index && def_.descending ? KeyByteOrder::Descending
+                                                     : KeyByteOrder::Ascending;
+}
+
 bool IndexKey::InStringPart(std::size_t n) const {
     if (ComparesBytes()) return false;
     for (const KeyPart& part : parts_)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tablestore/field_descriptor.h"
+#include "tablestore/index_walker.h"
 #include "tablestore/table_language.h"
 
 namespace lks::tablestore {
@@ -76,6 +77,8 @@ class IndexKey {
     void BuildKey(std::span<const std::uint8_t> record, std::span<std::uint8_t> key) const;
     // -1, 0 or 1 over the first `length` bytes of two keys.
     int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) const;
+    // The byte order CompareKeys amounts to, or NotBytes with a locale.
+    KeyByteOrder KeysByteOrder() const;
     // The key after its first d bytes set to the lowest (highest) values.
     void FillKeyLow(std::span<std::uint8_t> key, std::size_t d) const;
     void FillKeyHigh(std::span<std::uint8_t> key, std::size_t d) const;

@@ -17,6 +17,7 @@ class IndexKeyWalker : public IndexWalker {
                          std::size_t length) const override {
         return key_->CompareKeys(a, b, length);
     }
+    KeyByteOrder KeysByteOrder() const override { return key_->KeysByteOrder(); }
 
   private:
     int slot_;

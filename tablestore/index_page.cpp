@@ -2,6 +2,7 @@
 
 #include "tablestore/engine_error.h"
 #include "tablestore/index_walker.h"
+#include "tablestore/locale_text.h"
 #include "tablestore/records_bitmap.h"
 
 #include <algorithm>
@@ -182,13 +183,33 @@ void TPage::RequireEntries() const {
 
 int TPage::BinarySearch(const IndexWalker& walker, const std::uint8_t* key, bool& found) const {
     const auto length = static_cast<std::size_t>(KeySize());
+    switch (walker.KeysByteOrder()) {
+        case KeyByteOrder::Ascending:
+            return BinarySearch(key, found, [length](const std::uint8_t* a, const std::uint8_t* b) {
+                return CompareBytes(a, b, length, false);
+            });
+        case KeyByteOrder::Descending:
+            return BinarySearch(key, found, [length](const std::uint8_t* a, const std::uint8_t* b) {
+                return CompareBytes(a, b, length, true);
+            });
+        case KeyByteOrder::NotBytes:
+            break;
+    }
+    return BinarySearch(key, found,
+                        [&walker, length](const std::uint8_t* a, const std::uint8_t* b) {
+                            return walker.CompareIndexKeys(a, b, length);
+                        });
+}
+
+template <typename Compare>
+int TPage::BinarySearch(const std::uint8_t* key, bool& found, Compare compare) const {
     int low = 1;
     int high = count_;
     int below = 0;
     found = false;
     while (low <= high) {
         const int middle = (low + high) / 2;
-        const int c = walker.CompareIndexKeys(KeyAt(middle), key, length);
+        const int c = compare(KeyAt(middle), key);
         if (c == 0) {
             found = true;
             return middle;

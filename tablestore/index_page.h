@@ -211,6 +211,8 @@ class TPage : public CachedUnit {
     // Last entry below the key (0 when none); found is set on an equal entry,
     // which the answer then names.
     int BinarySearch(const IndexWalker& walker, const std::uint8_t* key, bool& found) const;
+    template <typename Compare>
+    int BinarySearch(const std::uint8_t* key, bool& found, Compare compare) const;
     void RequireEntries() const;
     // Lead, trail and used bytes after a change of the entries: all of them,
     // or entries first..last only (fresh: a new entry not yet counted).

@@ -9,6 +9,9 @@
 
 namespace lks::tablestore {
 
+// How the keys of an index compare when they compare as plain unsigned bytes.
+enum class KeyByteOrder { NotBytes, Ascending, Descending };
+
 class IndexWalker {
   public:
     virtual ~IndexWalker() = default;
@@ -21,6 +24,9 @@ class IndexWalker {
     // length bytes, in the order of the walked index.
     virtual int CompareIndexKeys(const std::uint8_t* a, const std::uint8_t* b,
                                  std::size_t length) const = 0;
+    // The byte order CompareIndexKeys amounts to, when it does: a search in a
+    // page then compares the bytes itself.
+    virtual KeyByteOrder KeysByteOrder() const { return KeyByteOrder::NotBytes; }
 
     // Called before a page that is not cached is read. A cursor without strict
     // change detection takes the table's operation lock here; true when that

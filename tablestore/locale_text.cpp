@@ -21,12 +21,6 @@ int CompareTextLocale(const TableLanguage& language, std::string_view a, std::st
     return language.CompareText(a, b, caseInsensitive);
 }
 
-int CompareBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count, bool descending) {
-    const int r = count == 0 ? 0 : std::memcmp(a, b, count);
-    const int sign = (r > 0) - (r < 0);
-    return descending ? -sign : sign;
-}
-
 int CompareCharLocale(const TableLanguage& language, std::uint8_t a, std::uint8_t b) {
     return language.CompareChar(a, b);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,7 +23,27 @@ int CompareTextLocale(const TableLanguage& language, std::string_view a, std::st
                       bool caseInsensitive, std::size_t count = 0);
 
 // Unsigned comparison of the first `count` bytes; descending reverses the sign.
-int CompareBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count, bool descending);
+// Eight bytes are compared at a time, as big-endian words.
+inline int CompareBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count,
+                        bool descending) {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little) {
+                x = __builtin_bswap64(x);
+                y = __builtin_bswap64(y);
+            }
+            return (x < y) != descending ? -1 : 1;
+        }
+    }
+    for (; i < count; ++i)
+        if (a[i] != b[i]) return (a[i] < b[i]) != descending ? -1 : 1;
+    return 0;
+}
 
 // One character against another for pattern matching (case counts; 0 means equal).
 int CompareCharLocale(const TableLanguage& language, std::uint8_t a, std::uint8_t b);

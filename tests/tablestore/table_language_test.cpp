@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "tablestore/engine_error.h"
 #include "tablestore/language_list.h"
@@ -178,6 +179,25 @@ TEST(TableLanguage, CompareBytes) {
     EXPECT_EQ(CompareBytes(a, b, 3, true), -1);
     EXPECT_EQ(CompareBytes(a, b, 2, false), 0);
     EXPECT_EQ(CompareBytes(b, a, 3, false), -1);
+}
+
+TEST(TableLanguage, CompareBytesDecidesByTheFirstDifferenceAtAnyPlace) {
+    // Lengths around the eight-byte steps, one byte apart at each place: a
+    // later difference the other way must not count.
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            std::vector<std::uint8_t> a(length, 0x41);
+            std::vector<std::uint8_t> b(length, 0x41);
+            a[at] = 0x80;
+            b[at] = 0x7F;
+            if (at + 1 < length) b[length - 1] = 0xFF;
+            SCOPED_TRACE(::testing::Message() << "length " << length << " at " << at);
+            EXPECT_EQ(CompareBytes(a.data(), b.data(), length, false), 1);
+            EXPECT_EQ(CompareBytes(b.data(), a.data(), length, false), -1);
+            EXPECT_EQ(CompareBytes(a.data(), b.data(), length, true), -1);
+            EXPECT_EQ(CompareBytes(a.data(), b.data(), at, false), 0);
+        }
+    }
 }
 
 struct CaseMapping {
