@@ -615,8 +615,10 @@ bool TIndexFile::WriteChangedPages(bool flush) {
                pages[last + 1]->Offset() == pages[last]->Offset() + kPageSize)
             ++last;
         const std::size_t runLength = last - first + 1;
-        // Each page is encoded whole, gaps included.
-        writeBuffer_.resize(runLength * kPageSize);
+        // Each page is encoded whole, gaps included; the buffer only grows,
+        // since encoding writes every byte of a page.
+        if (writeBuffer_.size() < runLength * kPageSize) writeBuffer_.resize(runLength * kPageSize);
+        const std::span<std::uint8_t> run(writeBuffer_.data(), runLength * kPageSize);
         for (std::size_t i = 0; i < runLength; ++i) {
             std::span<std::uint8_t, kPageSize> stored(writeBuffer_.data() + i * kPageSize,
                                                       kPageSize);
@@ -627,7 +629,7 @@ bool TIndexFile::WriteChangedPages(bool flush) {
         try {
             FileLockGuard guard(*this);
             Seek(pages[first]->Offset(), SeekOrigin::Begin);
-            Write(AsBytes(writeBuffer_));
+            Write(AsBytes(run));
         } catch (...) {
             for (std::size_t i = first; i < pages.size(); ++i) pages[i]->SetModified(true);
             throw;
