@@ -25,8 +25,10 @@ constexpr std::size_t kOpenFilesAt = 32;
 constexpr std::size_t kHeaderSize = 40;
 constexpr std::size_t kEntryHead = 13;
 constexpr std::size_t kHashSize = 8;
-// A collection buffer larger than this is given back after a write.
-constexpr std::size_t kBufferKept = 1u << 20;
+// A collection buffer larger than this is given back after a write; one up
+// to this size is kept for the next, so that a run of writes of this size
+// neither regrows nor faults in a fresh buffer each time. Closing gives it back.
+constexpr std::size_t kBufferKept = 4u << 20;
 // A journal file longer than this is emptied once its write is done.
 constexpr std::uint64_t kFileKept = 32u << 20;
 // Journals in the file are read back in parts of this size.
@@ -195,6 +197,10 @@ bool TableJournal::OpenFile(bool create) {
 void TableJournal::Close() {
     fd_.Reset();
     folderSynced_ = false;
+    if (!started_) {
+        buffer_ = {};
+        entries_ = {};
+    }
 }
 
 void TableJournal::Discard(bool syncFolder) {
