@@ -498,9 +498,6 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     const IndexKey& KeyOfSlot(int slot) const;
     std::vector<std::uint8_t> BuildSlotKey(const IndexKey& key,
                                            std::span<const std::uint8_t> record) const;
-    // err::DuplicateKey for a unique key the record would repeat (keys equal to old's are its own).
-    void CheckDuplicates(std::span<const std::uint8_t> record,
-                         std::span<const std::uint8_t> old) const;
     void PutDeletedRecordsKey(std::span<const std::uint8_t> record, std::uint32_t n, bool deleted,
                               bool insert);
     // Structural steps.

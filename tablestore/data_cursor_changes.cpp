@@ -103,29 +103,6 @@ std::vector<std::uint8_t> TDataCursor::BuildSlotKey(const IndexKey& key,
     return bytes;
 }
 
-void TDataCursor::CheckDuplicates(std::span<const std::uint8_t> record,
-                                  std::span<const std::uint8_t> old) const {
-    if (resultTable_ && !querySource_) return;
-    TIndexFile& index = table_->IndexFile();
-    std::array<std::uint8_t, kMaxKeySize> bytes{};
-    std::array<std::uint8_t, kMaxKeySize> oldBytes{};
-    for (int slot = 0; slot <= index.GetSecondaryCount(); ++slot) {
-        if (!IsKeyedSlot(slot)) continue;
-        const IndexDescriptor& descriptor = index.GetIndexDescriptor(slot);
-        if (!descriptor.unique) continue;
-        const IndexKey& key = KeyOfSlot(slot);
-        const auto size = static_cast<std::size_t>(key.KeySize());
-        key.BuildKey(record, bytes);
-        if (!old.empty()) {
-            key.BuildKey(old, oldBytes);
-            if (std::equal(bytes.begin(), bytes.begin() + size, oldBytes.begin())) continue;
-        }
-        IndexKeyWalker walker(slot, key);
-        if (IndexTree(index, walker).FindKey(bytes.data()))
-            SignalEngineError(err::DuplicateKey, tableName_, {}, descriptor.name);
-    }
-}
-
 // Adds or removes record n's key in the hidden index of deleted records (used by the
 // structural work, which changes keys outside a journaled change).
 void TDataCursor::PutDeletedRecordsKey(std::span<const std::uint8_t> record, std::uint32_t n,
@@ -212,15 +189,14 @@ class KeyChanges {
             Insert(slot, key, at, n);
             return true;
         }
-        Step();
-        IndexKeyWalker walker(slot, key);
-        if (!IndexTree(index_, walker)
-                 .InsertUniqueKey(bytes_.data() + at, static_cast<std::int32_t>(n))) {
-            bytes_.resize(at);
-            return false;
-        }
-        done_.push_back({slot, &key, at, n, true});
-        return true;
+        return InsertUnique(slot, key, at, n);
+    }
+
+    // Adds a key unless the index already holds an equal one: false then,
+    // with nothing changed.
+    bool InsertUnique(int slot, const IndexKey& key, std::span<const std::uint8_t> bytes,
+                      std::uint32_t n) {
+        return InsertUnique(slot, key, Keep(bytes), n);
     }
 
     bool Empty() const { return done_.empty(); }
@@ -280,6 +256,17 @@ class KeyChanges {
         const std::size_t at = bytes_.size();
         bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
         return at;
+    }
+    bool InsertUnique(int slot, const IndexKey& key, std::size_t at, std::uint32_t n) {
+        Step();
+        IndexKeyWalker walker(slot, key);
+        if (!IndexTree(index_, walker)
+                 .InsertUniqueKey(bytes_.data() + at, static_cast<std::int32_t>(n))) {
+            bytes_.resize(at);
+            return false;
+        }
+        done_.push_back({slot, &key, at, n, true});
+        return true;
     }
     void Insert(int slot, const IndexKey& key, std::size_t at, std::uint32_t n) {
         Step();
@@ -441,19 +428,28 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool
                     std::min(buffer.size(), image.size()) - kRecordData,
                     image.begin() + kRecordData);
         WriteInt32(image.data() + kRecordIdOffset, id);
-        CheckDuplicates(image, old);
         const IndexKey& deletedKey = DeletedOrder();
         const bool idChanged = keepRecordIds_ && id != oldId;
-        if (idChanged) {
-            const auto bytes = DeletedRecordsKey(deletedKey, image, false);
-            IndexKeyWalker walker(kDeletedRecordsSlot, deletedKey);
-            if (IndexTree(table_->IndexFile(), walker).FindKey(bytes.data()))
-                SignalEngineError(err::DuplicateKey, tableName_);
-        }
         KeyChanges keys(table_->IndexFile(), keyStepObserver_);
         bool indexes = false;
         bool blobs = false;
+        bool changing = true;
         try {
+            // A unique index finds a duplicate while inserting the new key;
+            // the keys already changed then go back, and the record stays
+            // as the caller has it, BLOBs included.
+            TIndexFile& index = table_->IndexFile();
+            const bool checkUnique = !resultTable_ || querySource_;
+            const auto duplicate = [&](std::string_view indexName) {
+                pinned.Release();
+                keys.Undo();
+                if (!table_->Exclusive() && !table_->TransactionActive()) {
+                    table_->DiscardChanges(false, true);
+                    SaveChangeCounters();
+                }
+                changing = false;
+                SignalEngineError(err::DuplicateKey, tableName_, {}, indexName);
+            };
             std::array<std::uint8_t, kMaxKeySize> before{};
             std::array<std::uint8_t, kMaxKeySize> after{};
             for (int s : KeyedSlots()) {
@@ -464,10 +460,19 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool
                 if (std::equal(before.begin(), before.begin() + size, after.begin())) continue;
                 if (!keys.Remove(s, key, std::span(before).first(size), n))
                     SignalEngineError(err::IndexBuffersCorrupt, tableName_);
-                keys.Insert(s, key, std::span(after).first(size), n);
+                const std::span<const std::uint8_t> added = std::span(after).first(size);
+                const IndexDescriptor& descriptor = index.GetIndexDescriptor(s);
+                if (checkUnique && descriptor.unique) {
+                    if (!keys.InsertUnique(s, key, added, n)) duplicate(descriptor.name);
+                } else {
+                    keys.Insert(s, key, added, n);
+                }
                 indexes = true;
             }
             if (idChanged) {
+                const auto bytes = DeletedRecordsKey(deletedKey, image, false);
+                IndexKeyWalker walker(kDeletedRecordsSlot, deletedKey);
+                if (IndexTree(index, walker).FindKey(bytes.data())) duplicate({});
                 if (!keys.Remove(kDeletedRecordsSlot, deletedKey,
                                  DeletedRecordsKey(deletedKey, old, false), n))
                     SignalEngineError(err::IndexBuffersCorrupt, tableName_);
@@ -478,7 +483,7 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool
             blobs = StoreChangedBlobs(image, buffer);
         } catch (...) {
             pinned.Release();
-            UndoFailedChange([&] { keys.Undo(); });
+            if (changing) UndoFailedChange([&] { keys.Undo(); });
             throw;
         }
         if (keepRecordIds_ && id > data.GetLastRecordId()) data.SetLastRecordId(id);

@@ -229,6 +229,48 @@ TEST_P(DuplicateAfterOtherKeys, TakesThemBack) {
 INSTANTIATE_TEST_SUITE_P(InAndOutOfATransaction, DuplicateAfterOtherKeys,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
+// A change whose new name repeats another record's shows the duplicate only
+// after the key of an index before the unique one changed: that key goes
+// back, in and out of a transaction, and the record can then be changed.
+class ModifyDuplicateAfterOtherKeys : public RecordChangesTest,
+                                      public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ModifyDuplicateAfterOtherKeys, TakesThemBack) {
+    const bool transaction = GetParam();
+    CreateTable(engine_, "PEOPLE", PeopleFields(),
+                {{"", {kId}}, {"ByCity", {kCity}}, {"ByName", {kName}, true}});
+    cursor_ = engine_.OpenCursor("PEOPLE");
+    std::map<std::int32_t, Person> expected;
+    for (const Person& p : {Person{"a", "x", 1}, Person{"b", "y", 2}, Person{"c", "z", 3}})
+        expected[Insert(p)] = p;
+    if (transaction) engine_.Directory().StartTransaction();
+    std::vector<std::uint8_t> record(cursor_->GetRecordSize());
+    GoTo(2, record);
+    const std::uint32_t slot = cursor_->CurrentPhysicalRecord();
+    cursor_->LockRecord(0);
+    std::vector<std::uint8_t> buffer = RecordOf(*cursor_, Row{2, "c", "w", 4});
+    try {
+        cursor_->ModifyRecord(buffer);
+        FAIL() << "no error";
+    } catch (const ELksEngineError& e) {
+        EXPECT_EQ(e.Code(), err::DuplicateKey);
+        EXPECT_NE(std::string(e.what()).find("'ByName'"), std::string::npos) << e.what();
+    }
+    cursor_->UnlockRecord(slot);
+    Check(expected);
+    GoTo(2, record);
+    cursor_->LockRecord(0);
+    buffer = RecordOf(*cursor_, Row{2, "d", "w", 4});
+    cursor_->ModifyRecord(buffer);
+    expected[2] = {"d", "w", 4};
+    if (transaction) engine_.Directory().Commit(true);
+    cursor_->Close();
+    cursor_->Open();
+    Check(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(InAndOutOfATransaction, ModifyDuplicateAfterOtherKeys, ::testing::Bool());
+
 TEST_F(RecordChangesTest, ChangesAreInTheFilesWhenTheCallReturns) {
     Create();
     Insert({"a", "x", 1});
