@@ -31,6 +31,11 @@ constexpr std::size_t kHashSize = 8;
 constexpr std::size_t kBufferKept = 4u << 20;
 // A journal file longer than this is emptied once its write is done.
 constexpr std::uint64_t kFileKept = 32u << 20;
+// A flushed journal that would lengthen its file brings it to the next power
+// of two, at least this, with zeros after the journal, so that the writes
+// after it mostly go over bytes the file has: flushing those then has no new
+// file size to put on disk.
+constexpr std::uint64_t kFileLeast = 64u << 10;
 // Journals in the file are read back in parts of this size.
 constexpr std::size_t kReadChunk = 1u << 20;
 
@@ -383,6 +388,10 @@ void TableJournal::Commit(bool flush) {
     if (inMemory) {
         std::copy(header.begin(), header.end(), buffer_.begin());
         buffer_.insert(buffer_.end(), hash.begin(), hash.end());
+        struct stat info {};
+        if (flush && ::fstat(fd_.Get(), &info) == 0 &&
+            buffer_.size() > static_cast<std::uint64_t>(info.st_size))
+            buffer_.resize(std::bit_ceil(std::max<std::uint64_t>(buffer_.size(), kFileLeast)));
         written = platform::WriteFullyAt(fd_.Get(), buffer_, 0) == buffer_.size();
     } else {
         written = platform::WriteFullyAt(fd_.Get(), hash, static_cast<std::int64_t>(End())) ==

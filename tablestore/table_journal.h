@@ -32,7 +32,8 @@
 //       13     n  bytes
 //   and last, at length - 8: uint64 hash of the entries followed by bytes 8
 //   to 39 (64-bit words mixed by multiplication, then the bytes left over).
-// Bytes past the length are left from earlier, longer journals.
+// Bytes past the length are left from earlier, longer journals, or are zeros
+// a flushed journal added to bring the file to a power of two (64 KB at least).
 // With flushing asked for, the journal is flushed before the files are
 // written and each file once they are; the mark that they hold it is not
 // flushed, since writing a journal again that the files already hold

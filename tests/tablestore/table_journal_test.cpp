@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -245,7 +246,11 @@ TEST(TableJournalTest, AShortJournalLeftOverALongerOneIsWrittenAlone) {
         LeaveJournal(dir.Path(), InsertAnn);
         const std::string left = testing::ReadDiskFile(journal);
         EXPECT_LT(JournalLength(left), longLength);
-        EXPECT_EQ(left.size(), longLength);
+        EXPECT_GE(left.size(), longLength);
+        // Flushed journals keep the file a power of two long, so that later
+        // ones go over bytes it has.
+        EXPECT_TRUE(std::has_single_bit(left.size())) << left.size();
+        EXPECT_GE(left.size(), 64u << 10);
     }
     expected[301] = "Ann";
     EngineSession engine(dir.Path());
