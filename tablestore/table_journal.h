@@ -17,7 +17,7 @@
 //
 // Journal file, little-endian:
 //   OFFSET  SIZE  MEANING
-//        0     8  "LKSJRNL2" while the journal holds a write; zeros once the
+//        0     8  "LKSJRNL3" while the journal holds a write; zeros once the
 //                 files hold it, or while one is being collected
 //        8     8  uint64  length of the journal, this header and the hash included
 //       16     4  uint32  entry count
@@ -31,7 +31,12 @@
 //        9     4  uint32  length n; 0 cuts the file at the position
 //       13     n  bytes
 //   and last, at length - 8: uint64 hash of the entries followed by bytes 8
-//   to 39 (64-bit words mixed by multiplication, then the bytes left over).
+//   to 39: each 32 bytes as four 64-bit words, each xored with a key, the
+//   two 128-bit products of their pairs folded to 64 bits, summed and mixed
+//   into the hash by multiplication; the bytes left over as one more such
+//   step with zeros after them.
+// A journal of the earlier kind, "LKSJRNL2" at 0, is read too: its hash
+// mixes in one 64-bit word at a time.
 // Bytes past the length are left from earlier, longer journals, or are zeros
 // a flushed journal added to bring the file to a power of two (64 KB at least).
 // With flushing asked for, the journal is flushed before the files are

@@ -43,7 +43,9 @@ bool Exists(const std::string& path) {
 
 // The journal holds a write that the files may not hold yet.
 bool Pending(const std::string& journal) {
-    return Exists(journal) && testing::ReadDiskFile(journal).starts_with("LKSJRNL2");
+    if (!Exists(journal)) return false;
+    const std::string bytes = testing::ReadDiskFile(journal);
+    return bytes.starts_with("LKSJRNL3") || bytes.starts_with("LKSJRNL2");
 }
 
 // The journal's length as its header gives it (bytes 8 to 15).
@@ -55,6 +57,28 @@ std::size_t JournalLength(const std::string& bytes) {
 
 void SetJournalLength(std::string& bytes, std::uint64_t length) {
     for (int i = 0; i < 8; ++i) bytes[8 + i] = static_cast<char>(length >> (8 * i));
+}
+
+// The hash of a journal of the earlier kind ("LKSJRNL2"): each 64-bit
+// little-endian word, then the bytes left over as one more, mixed in by
+// multiplication, and last the byte count.
+std::uint64_t WordHash(std::string_view bytes) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = kMultiplier;
+    std::size_t i = 0;
+    const auto word = [&bytes](std::size_t at, std::size_t n) {
+        std::uint64_t w = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            w |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(bytes[at + k])) << (8 * k);
+        return w;
+    };
+    for (; i + 8 <= bytes.size(); i += 8) {
+        hash = (hash ^ word(i, 8)) * kMultiplier;
+        hash ^= hash >> 29;
+    }
+    if (i < bytes.size()) hash = (hash ^ word(i, bytes.size() - i)) * kMultiplier;
+    hash = (hash ^ bytes.size()) * kMultiplier;
+    return hash ^ (hash >> 32);
 }
 
 void CreatePeople(EngineSession& engine, const std::vector<Row>& rows = {}) {
@@ -195,6 +219,26 @@ TEST_F(LeftJournalTest, ADamagedJournalIsDropped) {
         EXPECT_EQ(NamesIn("PEOPLE"), before_) << what;
         EXPECT_FALSE(Pending(Journal())) << what;
     }
+}
+
+// A journal of the earlier kind left by a crash is written into the files
+// like a new one; its hash is checked the earlier way, so a journal under
+// the earlier mark with the new hash does not check out.
+TEST_F(LeftJournalTest, AJournalOfTheEarlierKindIsStillWritten) {
+    const std::string left = testing::ReadDiskFile(Journal());
+    const std::size_t length = JournalLength(left);
+    std::string relabelled = left;
+    relabelled.replace(0, 8, "LKSJRNL2");
+    std::string earlier = relabelled;
+    const std::uint64_t hash = WordHash(earlier.substr(40, length - 48) + earlier.substr(8, 32));
+    for (int i = 0; i < 8; ++i) earlier[length - 8 + i] = static_cast<char>(hash >> (8 * i));
+
+    testing::WriteDiskFile(Journal(), relabelled);
+    EXPECT_EQ(NamesIn("PEOPLE"), before_);
+    EXPECT_FALSE(Pending(Journal()));
+    testing::WriteDiskFile(Journal(), earlier);
+    EXPECT_EQ(NamesIn("PEOPLE"), finished_);
+    EXPECT_FALSE(Pending(Journal()));
 }
 
 // The mark that the files hold a journal is not flushed: after a power loss
