@@ -23,23 +23,29 @@ int CompareTextLocale(const TableLanguage& language, std::string_view a, std::st
                       bool caseInsensitive, std::size_t count = 0);
 
 // Unsigned comparison of the first `count` bytes; descending reverses the sign.
-// Eight bytes are compared at a time, as big-endian words.
+// Eight bytes are compared at a time, as big-endian words; a tail of fewer
+// than eight as the last eight bytes, whose leading ones are known equal.
 inline int CompareBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count,
                         bool descending) {
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        std::uint64_t x = 0;
-        std::uint64_t y = 0;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y) {
-            if constexpr (std::endian::native == std::endian::little) {
-                x = __builtin_bswap64(x);
-                y = __builtin_bswap64(y);
-            }
-            return (x < y) != descending ? -1 : 1;
+    const auto differ = [descending](const std::uint8_t* x, const std::uint8_t* y, int& result) {
+        std::uint64_t u = 0;
+        std::uint64_t v = 0;
+        std::memcpy(&u, x, 8);
+        std::memcpy(&v, y, 8);
+        if (u == v) return false;
+        if constexpr (std::endian::native == std::endian::little) {
+            u = __builtin_bswap64(u);
+            v = __builtin_bswap64(v);
         }
-    }
+        result = (u < v) != descending ? -1 : 1;
+        return true;
+    };
+    int result = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        if (differ(a + i, b + i, result)) return result;
+    if (i == count) return 0;
+    if (count >= 8) return differ(a + count - 8, b + count - 8, result) ? result : 0;
     for (; i < count; ++i)
         if (a[i] != b[i]) return (a[i] < b[i]) != descending ? -1 : 1;
     return 0;
