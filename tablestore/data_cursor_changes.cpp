@@ -176,7 +176,10 @@ class KeyChanges {
   public:
     KeyChanges(TIndexFile& index, const std::function<void()>& beforeStep)
         : index_(index), beforeStep_(beforeStep) {
+        // Room for the keys of a change to a record with a few indexes,
+        // taken once instead of grown key by key.
         done_.reserve(8);
+        bytes_.reserve(kKeyRoom);
     }
 
     // Adds the key of a record image. With unique: false, with nothing
@@ -275,6 +278,7 @@ class KeyChanges {
         done_.push_back({slot, &key, at, n, true});
     }
 
+    static constexpr std::size_t kKeyRoom = 512;
     TIndexFile& index_;
     const std::function<void()>& beforeStep_;
     std::vector<Change> done_;
