@@ -386,8 +386,8 @@ TEST_F(PageSearch, BinarySearchesLandAsTheRulesSay) {
         int after;      // SeekKey with after, on the leaf
     };
     const Case cases[] = {
-        {'a', false, 1, 0, 1}, {'b', true, 1, 1, 1},  {'c', false, 1, 1, 2},
-        {'f', true, 3, 3, 3},  {'i', false, 4, 4, 5}, {'z', false, 5, 5, 5},
+        {'a', false, 1, 0, 1}, {'b', true, 1, 1, 1}, {'c', false, 1, 1, 2}, {'f', true, 3, 3, 3},
+        {'i', false, 4, 4, 5}, {'j', true, 5, 5, 5}, {'k', false, 5, 5, 5}, {'z', false, 5, 5, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, c.key));
@@ -396,6 +396,9 @@ TEST_F(PageSearch, BinarySearchesLandAsTheRulesSay) {
         EXPECT_EQ(leaf_.Position(PagePosition::Edit), c.entry);
         EXPECT_FALSE(inner_.FindEntry(walker_, key.data())) << "only a leaf answers found";
         EXPECT_EQ(leaf_.FindInsertPosition(walker_, key.data()), c.insertion);
+        bool found = !c.found;
+        EXPECT_EQ(leaf_.FindInsertPosition(walker_, key.data(), found), c.insertion);
+        EXPECT_EQ(found, c.found);
         std::int32_t count = 0;
         EXPECT_EQ(leaf_.SeekKey(walker_, key.data(), true, count), c.found);
         EXPECT_EQ(leaf_.Position(PagePosition::Scan), c.after);
