@@ -1148,6 +1148,11 @@ void TDataCursor::CancelRange() {
 
 void TDataCursor::SelectIndex(int slot) {
     if (slot == kNaturalOrder) {
+        // Natural order has no key to build again.
+        if (slot_ == kNaturalOrder) {
+            walkSlot_ = kNaturalOrder;
+            return;
+        }
         slot_ = walkSlot_ = kNaturalOrder;
         index_ = {};
         key_ = IndexKey::NaturalOrder();
