@@ -218,6 +218,12 @@ class PinnedPage {
         if (page_ != nullptr) file_->ReleasePage(page_);
         page_ = nullptr;
     }
+    // The page, now the caller's to give back.
+    TPage* Detach() {
+        TPage* page = page_;
+        page_ = nullptr;
+        return page;
+    }
 
   private:
     TIndexFile* file_ = nullptr;

@@ -12,15 +12,23 @@ using namespace index_page;
 
 namespace {
 
-// The pages above the one a descent reached, pinned until the change is done.
+// The pages above the one a descent reached, pinned until the change is
+// done; only the levels the descent passed are given back.
 class PagePath {
   public:
+    explicit PagePath(TIndexFile& file) : file_(file) {}
+    ~PagePath() {
+        for (std::size_t i = depth_; i-- > 0;) file_.ReleasePage(pages_[i]);
+    }
+    PagePath(const PagePath&) = delete;
+    PagePath& operator=(const PagePath&) = delete;
     int Depth() const { return static_cast<int>(depth_); }
-    void Push(PinnedPage page) { pages_[depth_++] = std::move(page); }
-    std::span<PinnedPage> Pages() { return {pages_.data(), depth_}; }
+    void Push(PinnedPage page) { pages_[depth_++] = page.Detach(); }
+    std::span<TPage* const> Pages() const { return {pages_.data(), depth_}; }
 
   private:
-    std::array<PinnedPage, IndexTree::kMaxDepth> pages_;
+    TIndexFile& file_;
+    std::array<TPage*, IndexTree::kMaxDepth> pages_;
     std::size_t depth_ = 0;
 };
 
@@ -73,7 +81,7 @@ void IndexTree::InsertKey(const std::uint8_t* key, std::int32_t record) {
         InsertEntry(*page, key, 1, record);
         return;
     }
-    PagePath path;
+    PagePath path(file_);
     PinnedPage page = FetchRoot(root);
     while (page->HasChildren()) {
         if (path.Depth() >= kMaxDepth) page->Corrupt();
@@ -94,7 +102,7 @@ bool IndexTree::InsertUniqueKey(const std::uint8_t* key, std::int32_t record) {
         return true;
     }
     // The counts on the path are raised only once the leaf shows the key new.
-    PagePath path;
+    PagePath path(file_);
     PinnedPage page = FetchRoot(root);
     while (page->HasChildren()) {
         if (path.Depth() >= kMaxDepth) page->Corrupt();
@@ -106,7 +114,7 @@ bool IndexTree::InsertUniqueKey(const std::uint8_t* key, std::int32_t record) {
     bool found = false;
     page->FindInsertPosition(walker_, key, found);
     if (found) return false;
-    for (PinnedPage& step : path.Pages()) {
+    for (TPage* step : path.Pages()) {
         const int followed = std::max(step->Position(PagePosition::Edit), 1);
         step->SetCountAt(followed, step->CountAt(followed) + 1);
     }
@@ -117,7 +125,7 @@ bool IndexTree::InsertUniqueKey(const std::uint8_t* key, std::int32_t record) {
 bool IndexTree::DeleteKey(const std::uint8_t* key) {
     const std::int32_t root = file_.GetRoot(Slot());
     if (root == 0) return false;
-    PagePath path;
+    PagePath path(file_);
     PinnedPage page = FetchRoot(root);
     while (page->HasChildren()) {
         if (path.Depth() >= kMaxDepth) page->Corrupt();
@@ -127,7 +135,7 @@ bool IndexTree::DeleteKey(const std::uint8_t* key) {
         page = std::move(child);
     }
     if (!page->FindEntry(walker_, key)) return false;
-    for (PinnedPage& step : path.Pages()) step->SetEntryKeyCount(step->GetEntryCount() - 1);
+    for (TPage* step : path.Pages()) step->SetEntryKeyCount(step->GetEntryCount() - 1);
     DeleteEntry(*page);
     return true;
 }
