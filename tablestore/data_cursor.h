@@ -691,6 +691,10 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
 
     const platform::Clock* clock_;
     std::function<void()> keyStepObserver_;
+    // Buffers a change lends itself for its keys and its new image, so that
+    // changing a record allocates nothing once they have grown.
+    std::vector<std::uint8_t> changeKeyBytes_;
+    std::vector<std::uint8_t> changeImage_;
 
     std::array<std::int32_t, 3> savedCounters_{};
     int operationDepth_ = 0;

@@ -169,16 +169,34 @@ bool TDataCursor::StoreChangedBlobs(std::span<std::uint8_t> record,
 
 namespace {
 
+// Borrows a buffer for the length of one change and gives it back after,
+// keeping its room for the next change.
+class BorrowedBuffer {
+  public:
+    explicit BorrowedBuffer(std::vector<std::uint8_t>& owner) : owner_(owner) {
+        bytes_.swap(owner_);
+        bytes_.clear();
+    }
+    ~BorrowedBuffer() { bytes_.swap(owner_); }
+    BorrowedBuffer(const BorrowedBuffer&) = delete;
+    BorrowedBuffer& operator=(const BorrowedBuffer&) = delete;
+    std::vector<std::uint8_t>& Bytes() { return bytes_; }
+
+  private:
+    std::vector<std::uint8_t>& owner_;
+    std::vector<std::uint8_t> bytes_;
+};
+
 // The index keys one change adds and removes, so that a change failing
 // half-way can put every index back as it was. The keys refer to the
-// cursor's kept keys; their bytes share one buffer.
+// cursor's kept keys; their bytes share one buffer, borrowed from the cursor.
 class KeyChanges {
   public:
-    KeyChanges(TIndexFile& index, const std::function<void()>& beforeStep)
-        : index_(index), beforeStep_(beforeStep) {
+    KeyChanges(TIndexFile& index, const std::function<void()>& beforeStep,
+               std::vector<std::uint8_t>& keyBytes)
+        : index_(index), beforeStep_(beforeStep), borrowed_(keyBytes), bytes_(borrowed_.Bytes()) {
         // Room for the keys of a change to a record with a few indexes,
         // taken once instead of grown key by key.
-        done_.reserve(8);
         bytes_.reserve(kKeyRoom);
     }
 
@@ -202,7 +220,7 @@ class KeyChanges {
         return InsertUnique(slot, key, Keep(bytes), n);
     }
 
-    bool Empty() const { return done_.empty(); }
+    bool Empty() const { return count_ == 0; }
 
     void Insert(int slot, const IndexKey& key, std::span<const std::uint8_t> bytes,
                 std::uint32_t n) {
@@ -219,21 +237,23 @@ class KeyChanges {
             bytes_.resize(at);
             return false;
         }
-        done_.push_back({slot, &key, at, n, false});
+        Record({slot, &key, at, n, false});
         return true;
     }
 
     // Takes back every key change, the last first.
     void Undo() {
-        for (auto it = done_.rbegin(); it != done_.rend(); ++it) {
-            IndexKeyWalker walker(it->slot, *it->key);
+        for (std::size_t i = count_; i-- > 0;) {
+            const Change& change = At(i);
+            IndexKeyWalker walker(change.slot, *change.key);
             IndexTree tree(index_, walker);
-            if (it->inserted)
-                tree.DeleteKey(bytes_.data() + it->at);
+            if (change.inserted)
+                tree.DeleteKey(bytes_.data() + change.at);
             else
-                tree.InsertKey(bytes_.data() + it->at, static_cast<std::int32_t>(it->n));
+                tree.InsertKey(bytes_.data() + change.at, static_cast<std::int32_t>(change.n));
         }
-        done_.clear();
+        count_ = 0;
+        more_.clear();
     }
 
   private:
@@ -244,6 +264,19 @@ class KeyChanges {
         std::uint32_t n;
         bool inserted;
     };
+    // The first changes stay in place; only a table with many indexes
+    // needs more room.
+    static constexpr std::size_t kInPlace = 8;
+    void Record(const Change& change) {
+        if (count_ < kInPlace)
+            inPlace_[count_] = change;
+        else
+            more_.push_back(change);
+        ++count_;
+    }
+    const Change& At(std::size_t i) const {
+        return i < kInPlace ? inPlace_[i] : more_[i - kInPlace];
+    }
     void Step() {
         if (beforeStep_) beforeStep_();
     }
@@ -268,21 +301,24 @@ class KeyChanges {
             bytes_.resize(at);
             return false;
         }
-        done_.push_back({slot, &key, at, n, true});
+        Record({slot, &key, at, n, true});
         return true;
     }
     void Insert(int slot, const IndexKey& key, std::size_t at, std::uint32_t n) {
         Step();
         IndexKeyWalker walker(slot, key);
         IndexTree(index_, walker).InsertKey(bytes_.data() + at, static_cast<std::int32_t>(n));
-        done_.push_back({slot, &key, at, n, true});
+        Record({slot, &key, at, n, true});
     }
 
     static constexpr std::size_t kKeyRoom = 512;
     TIndexFile& index_;
     const std::function<void()>& beforeStep_;
-    std::vector<Change> done_;
-    std::vector<std::uint8_t> bytes_;
+    std::array<Change, kInPlace> inPlace_;
+    std::vector<Change> more_;
+    std::size_t count_ = 0;
+    BorrowedBuffer borrowed_;
+    std::vector<std::uint8_t>& bytes_;
 };
 
 // The order of the hidden index of deleted records; the changes refer to it.
@@ -326,7 +362,7 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
             if (locked) UnlockRecord(n);
             locked = false;
         };
-        KeyChanges keys(table_->IndexFile(), keyStepObserver_);
+        KeyChanges keys(table_->IndexFile(), keyStepObserver_, changeKeyBytes_);
         bool changing = false;
         try {
             const int slot = slot_;
@@ -337,7 +373,9 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
             std::int32_t id = ReadInt32(buffer.data() + kRecordIdOffset);
             if (!keepRecordIds_ || id == 0) id = nextId;
 
-            std::vector<std::uint8_t> image(static_cast<std::size_t>(data.GetRecordSize()), 0);
+            BorrowedBuffer imageBuffer(changeImage_);
+            std::vector<std::uint8_t>& image = imageBuffer.Bytes();
+            image.resize(static_cast<std::size_t>(data.GetRecordSize()), 0);
             std::copy_n(buffer.begin() + kRecordData,
                         std::min(buffer.size(), image.size()) - kRecordData,
                         image.begin() + kRecordData);
@@ -391,7 +429,7 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
             table_->IndexFile().IncActiveCount();
             pinned.Release();
             changing = false;
-            record_ = image;
+            record_.assign(image.begin(), image.end());
             record_.resize(std::max<std::size_t>(record_.size(), recordSize_), 0);
             WriteChanges(false, false, true, true, blobs);
             ran = true;
@@ -434,7 +472,7 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool
         WriteInt32(image.data() + kRecordIdOffset, id);
         const IndexKey& deletedKey = DeletedOrder();
         const bool idChanged = keepRecordIds_ && id != oldId;
-        KeyChanges keys(table_->IndexFile(), keyStepObserver_);
+        KeyChanges keys(table_->IndexFile(), keyStepObserver_, changeKeyBytes_);
         bool indexes = false;
         bool blobs = false;
         bool changing = true;
@@ -521,7 +559,7 @@ void TDataCursor::DeleteRecord(std::span<const std::uint8_t> buffer, bool reposi
         }
         const bool takeLock = !table_->IsCursorLocked(n);
         if (takeLock) LockRecord(n);
-        KeyChanges keys(table_->IndexFile(), keyStepObserver_);
+        KeyChanges keys(table_->IndexFile(), keyStepObserver_, changeKeyBytes_);
         bool changing = false;
         try {
             PinnedRecord pinned{data, data.FetchRecord(this, n)};
