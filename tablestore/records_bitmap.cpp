@@ -14,7 +14,13 @@ constexpr std::uint32_t kAllOnes = 0xFFFFFFFFu;
 void TRecordsBitmap::SetCount(std::int32_t n) {
     if (n == recordCount_) return;
     const std::int32_t rounded = n % 32 == 0 ? n : (n / 32 + 1) * 32;
-    ReserveBytes(static_cast<std::int64_t>(rounded / 32) * 4);
+    if (rounded <= 0 && BufferSize() > 0) {
+        // An emptied bitmap keeps its buffer, cleared as a new one comes, so
+        // that a table emptied and filled again does not allocate it anew.
+        std::memset(bits_.data(), 0, BufferSize());
+    } else {
+        ReserveBytes(static_cast<std::int64_t>(rounded / 32) * 4);
+    }
     rankValid_ = false;
     recordCount_ = n;
     roundedCount_ = rounded;

@@ -32,6 +32,17 @@ TEST(RecordsBitmap, CountsRoundUpToWholeWords) {
     EXPECT_FALSE(bitmap.IsMarked(9000));
 }
 
+TEST(RecordsBitmap, AnEmptiedBitmapKeepsItsBufferAndGrowsAgainClear) {
+    TRecordsBitmap bitmap = WithMarks(9000, {1, 4000, 9000});
+    bitmap.SetAll();
+    bitmap.SetCount(0);
+    EXPECT_EQ(bitmap.WordCount(), 0);
+    EXPECT_EQ(bitmap.BufferSize(), 2048u);
+    EXPECT_FALSE(bitmap.IsMarked(1));
+    bitmap.SetCount(9000);
+    EXPECT_EQ(bitmap.CountMarked(), 0);
+}
+
 TEST(RecordsBitmap, RecordZeroIsNeverMarked) {
     TRecordsBitmap bitmap = WithMarks(10, {0, 1});
     EXPECT_FALSE(bitmap.IsMarked(0));
