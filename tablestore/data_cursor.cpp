@@ -947,7 +947,7 @@ void TDataCursor::AlignNatural() {
     sequence_ = visible_.RankBefore(position) + 1;
 }
 
-void TDataCursor::Reposition(IndexNavigator& nav, const std::vector<std::uint8_t>& key,
+void TDataCursor::Reposition(IndexNavigator& nav, std::span<const std::uint8_t> key,
                              bool keepEnds) {
     const bool hadRecord = !(bof_ && eof_);
     if (!IndexOrder()) {
@@ -973,18 +973,19 @@ void TDataCursor::Reposition(IndexNavigator& nav, const std::vector<std::uint8_t
 }
 
 void TDataCursor::RepositionOnCurrentRecord(IndexNavigator& nav) {
+    // The key is built on the stack: repositioning follows every refresh.
+    std::array<std::uint8_t, kMaxKeySize> key{};
     if (!IndexOrder()) {
         if (!(bof_ && eof_))
             naturalRecord_ =
                 static_cast<std::uint32_t>(ReadInt32(record_.data() + kRecordNumberOffset));
-        std::vector<std::uint8_t> key(kNaturalOrderKeySize);
         EncodeInt32Key(static_cast<std::int32_t>(naturalRecord_), key.data());
-        Reposition(nav, key, true);
+        Reposition(nav, std::span(key).first(kNaturalOrderKeySize), true);
         return;
     }
-    std::vector<std::uint8_t> key(static_cast<std::size_t>(key_.KeySize()), 0);
-    key_.BuildKey(record_, key);
-    Reposition(nav, key, true);
+    const auto size = static_cast<std::size_t>(key_.KeySize());
+    key_.BuildKey(record_, std::span(key).first(size));
+    Reposition(nav, std::span(key).first(size), true);
 }
 
 bool TDataCursor::GotoKey(std::span<const std::uint8_t> key, bool keepEnds, bool alreadyLocked) {

@@ -560,7 +560,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     bool MoveToLastVisible(IndexNavigator& nav);
     void MoveBy(IndexNavigator& nav, std::int32_t n);
     bool SeekKey(IndexNavigator& nav, const std::uint8_t* key, bool nearest, bool keepEnds);
-    void Reposition(IndexNavigator& nav, const std::vector<std::uint8_t>& key, bool keepEnds);
+    void Reposition(IndexNavigator& nav, std::span<const std::uint8_t> key, bool keepEnds);
     void RepositionOnCurrentRecord(IndexNavigator& nav);
     void AlignNatural();
     // Moves read the records ahead that the order visits next; searches read one.
