@@ -18,8 +18,9 @@ void TRecordsBitmap::SetCount(std::int32_t n) {
         // An emptied bitmap keeps its buffer, cleared as a new one comes, so
         // that a table emptied and filled again does not allocate it anew.
         std::memset(bits_.data(), 0, BufferSize());
-    } else {
-        ReserveBytes(static_cast<std::int64_t>(rounded / 32) * 4);
+    } else if (const auto bytes = static_cast<std::int64_t>(rounded / 32) * 4;
+               bytes > static_cast<std::int64_t>(BufferSize())) {
+        ReserveBytes(bytes);
     }
     rankValid_ = false;
     recordCount_ = n;
