@@ -240,7 +240,8 @@ int TPage::FindInsertPosition(const IndexWalker& walker, const std::uint8_t* key
     RequireEntries();
     // Keys that only grow (record IDs, counters) land after the last entry:
     // one comparison finds that place.
-    if (walker.CompareIndexKeys(KeyAt(count_), key, static_cast<std::size_t>(KeySize())) < 0) {
+    if (count_ > 0 &&
+        walker.CompareIndexKeys(KeyAt(count_), key, static_cast<std::size_t>(KeySize())) < 0) {
         found = false;
         edit_ = count_;
         return edit_;
