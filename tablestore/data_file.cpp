@@ -537,6 +537,7 @@ bool TDataFile::ReadNamedRecords(TableFileCursor& cursor, std::uint32_t n, int d
     std::erase_if(named_, [&](std::uint32_t r) {
         return r == 0 || r >= end || r == n || store_.Cache().Peek(r) != nullptr;
     });
+    if (ReadTableInCursorOrder(cursor, n, direction)) return true;
     named_.push_back(n);
     std::sort(named_.begin(), named_.end());
     named_.erase(std::unique(named_.begin(), named_.end()), named_.end());
@@ -585,6 +586,38 @@ bool TDataFile::ReadNamedRecords(TableFileCursor& cursor, std::uint32_t n, int d
     }
     store_.ReadRun(targetFirst, targetCount, n, end);
     return true;
+}
+
+bool TDataFile::ReadTableInCursorOrder(TableFileCursor& cursor, std::uint32_t n, int direction) {
+    // Only where the blocks around the records named would bring most of
+    // the table anyway, the cache has room for every record and no
+    // transaction keeps changes aside.
+    const auto end =
+        static_cast<std::uint32_t>(std::max<std::int32_t>(header_.NextRecordNumber(), 0));
+    const std::int64_t total = static_cast<std::int64_t>(end) - 1;
+    const auto block = static_cast<std::uint32_t>(std::max(readAheadLimit_, 1));
+    const std::int64_t blocks = (total + block - 1) / block;
+    if (total < 2 || store_.Room() < total || store_.InTransaction() ||
+        static_cast<std::int64_t>(named_.size()) < blocks)
+        return false;
+    std::vector<bool> touched(static_cast<std::size_t>(blocks));
+    std::int64_t covered = 0;
+    for (const std::uint32_t r : named_) {
+        const std::size_t b = (r - 1) / block;
+        if (!touched[b]) {
+            touched[b] = true;
+            ++covered;
+        }
+    }
+    if (covered * 2 < blocks) return false;
+    // Records added and not written yet lie beyond the end of the file.
+    if (GetSize() < RecordsOrigin() + total * GetRecordSize()) return false;
+    // Every record the order visits from n on, n first.
+    return store_.ReadInOrder(1, end, [&] {
+        order_.assign(1, n);
+        cursor.RecordsAhead(n, direction, static_cast<int>(total), order_);
+        return std::span<const std::uint32_t>(order_);
+    });
 }
 
 void TDataFile::PrefetchRecord(std::uint32_t n, PrefetchStage stage) const {

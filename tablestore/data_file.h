@@ -210,6 +210,11 @@ class TDataFile : public TFileHandler {
     // Reads n with the records the cursor names ahead of it; false when it
     // names none.
     bool ReadNamedRecords(TableFileCursor& cursor, std::uint32_t n, int direction);
+    // Reads the whole table in one read and caches n and every record the
+    // cursor names after it in the cursor's order, when the named records
+    // spread over most of the table and the cache holds it all; false when
+    // it did not.
+    bool ReadTableInCursorOrder(TableFileCursor& cursor, std::uint32_t n, int direction);
     std::string Unscrambled(std::string text) const;
     std::string Scrambled(std::string_view text) const;
     bool ForceFlush() const { return store_.ForceFlush(); }
@@ -226,6 +231,7 @@ class TDataFile : public TFileHandler {
     int cacheBytes_ = kCacheBytes;
     int maxCachedRecords_ = kMaxCachedRecords;
     std::vector<std::uint32_t> named_;  // records a cursor named for read-ahead
+    std::vector<std::uint32_t> order_;  // the records of a whole-table read, in cursor order
     const platform::Clock* clock_;
 };
 

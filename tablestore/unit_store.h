@@ -188,6 +188,58 @@ class UnitStore {
         }
     }
 
+    // Reads the units from first up to end in one read, then hands those
+    // that name() gives (a span of numbers) to the cache in that order, so
+    // that a walk in that order finds them side by side in memory. The cache
+    // must have room for them all and no transaction may be active. Units
+    // cached and in use stay as they are. False, with nothing loaded and
+    // name() not called, when the file ends short of the range.
+    template <typename Name>
+    bool ReadInOrder(std::uint32_t first, std::uint32_t end, Name&& name) {
+        if (end <= first || geometry_.bytes == 0) return false;
+        const std::size_t length =
+            static_cast<std::size_t>(end - first) / geometry_.step * geometry_.bytes;
+        const std::int64_t position = geometry_.PositionOf(first);
+        EngineBuffer buffer;
+        buffer.Reserve(static_cast<std::int64_t>(length), 0);
+        std::size_t got = 0;
+        {
+            FileLockGuard lock(file_);
+            file_.Seek(position, SeekOrigin::Begin);
+            got = file_.Read(std::span(buffer.data(), length), true);
+        }
+        ++counts_.reads;
+        counts_.bytesRead += got;
+        if (got < length) return false;
+        const std::span<const std::uint32_t> order = name();
+        const auto imageOf = [&](std::uint32_t number) {
+            return std::span(buffer.data() + static_cast<std::size_t>(number - first) /
+                                                 geometry_.step * geometry_.bytes,
+                             geometry_.bytes);
+        };
+        // The images of the units a few places on are loaded while this one
+        // is handed over: the order visits the file in no order.
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (i + kAhead < order.size()) {
+                const std::uint32_t next = order[i + kAhead];
+                if (next >= first && next < end) {
+                    const std::span<std::byte> image = imageOf(next);
+                    for (std::size_t at = 0; at < image.size(); at += 64)
+                        __builtin_prefetch(image.data() + at);
+                    cache_.PrefetchSlot(next);
+                }
+            }
+            const std::uint32_t number = order[i];
+            if (number < first || number >= end) continue;
+            T* unit = cache_.Peek(number);
+            if (unit != nullptr && !unit->Idle()) continue;
+            if (unit == nullptr) unit = TakeSlot(number);
+            unit->LoadImage(imageOf(number));
+        }
+        return true;
+    }
+
     // Writes the modified, unpinned units outside the run being loaded, in
     // runs of neighbours; false when there was nothing to write.
     bool WriteChanged(bool flush) {

@@ -148,6 +148,42 @@ TEST_F(OrderedScanTest, AFreshScanReadsTheIndexInBlocks) {
     }
 }
 
+// A scan by the index of a table the cache can hold reads the records it
+// lacks in one read and answers the records this cursor changed or added,
+// written yet or not, as they now are.
+TEST_F(OrderedScanTest, AScanReadsTheTableOnceAndAnswersTheCursorsOwnChanges) {
+    auto cursor = std::make_unique<TDataCursor>(engine_.Directory());
+    cursor->SetTableName("PEOPLE");
+    cursor->SetExclusive(true);
+    cursor->Open();
+    std::vector<std::uint8_t> record(cursor->GetRecordSize());
+    const std::string& target = sorted_[2000];
+    const int row = rowOf_.at(target);
+    const auto key = testing::RecordOf(*cursor, {row + 1});
+    ASSERT_TRUE(cursor->FindKey({key}, false, record));
+    cursor->LockRecord(0);
+    std::vector<std::uint8_t> changed = testing::RecordOf(*cursor, {0, "n00001", "renamed", row});
+    cursor->ModifyRecord(changed);
+    for (const std::string name : {"n00000", "n99999"}) {
+        std::vector<std::uint8_t> added = testing::RecordOf(*cursor, {0, name, "added", 0});
+        cursor->InsertRecord(added);
+    }
+    std::vector<std::string> expected = sorted_;
+    std::erase(expected, target);
+    expected.insert(expected.begin(), {"n00000", "n00001"});
+    expected.push_back("n99999");
+
+    const std::uint64_t before = DataReads(*cursor);
+    cursor->SetIndexName("ByName");
+    cursor->First();
+    Seen seen;
+    Walk(*cursor, true, seen, kRows + 3);
+    EXPECT_EQ(seen.names, expected);
+    EXPECT_EQ(seen.cities[1], "renamed");
+    EXPECT_EQ(seen.cities.back(), "added");
+    EXPECT_LE(DataReads(*cursor) - before, 4u);
+}
+
 TEST_F(OrderedScanTest, AScanInARangeGivesTheRangeAlone) {
     auto cursor = engine_.OpenCursor("PEOPLE");
     cursor->SetIndexName("ByName");
