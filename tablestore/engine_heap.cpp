@@ -90,6 +90,14 @@ void* EngineAlloc(std::size_t size) {
     return header + 1;
 }
 
+void* EngineAllocUnfilled(std::size_t size) {
+    void* raw = TooLarge(size) ? nullptr : std::malloc(sizeof(BlockHeader) + size);
+    if (raw == nullptr) SignalEngineError(err::OutOfMemory);
+    auto* header = static_cast<BlockHeader*>(raw);
+    header->size = size;
+    return header + 1;
+}
+
 void* EngineRealloc(void* block, std::size_t size) {
     if (block == nullptr) {
         void* fresh = EngineAlloc(size);

@@ -17,6 +17,11 @@ inline constexpr int kHeapCompactionInterval = 1020;
 // memory is not there.
 void* EngineAlloc(std::size_t size);
 
+// A new block of at least size bytes whose contents the caller fills before
+// reading them; raises err::OutOfMemory when the memory is not there. Free
+// it with EngineFree.
+void* EngineAllocUnfilled(std::size_t size);
+
 // Resizes a block (nullptr: allocates), keeping its contents and zero-filling
 // any growth; raises err::OutOfMemory and leaves the block as it was when that fails.
 void* EngineRealloc(void* block, std::size_t size);

@@ -58,7 +58,8 @@ class TRecord : public CachedUnit {
     // A record sized for the file's records (number 0, not modified, no
     // pins) in the file's record arena, its image right after it, so that
     // reading a record reaches one place in memory. Its memory goes with
-    // the arena, which outlives the file's records.
+    // the arena, which outlives the file's records. The image is not
+    // cleared: the cache clears or loads it (Reassign) before any use.
     static std::unique_ptr<TRecord> Make(TDataFile& file);
     static void* operator new(std::size_t size) = delete;
     static void operator delete(void*) {}

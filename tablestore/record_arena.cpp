@@ -17,7 +17,7 @@ void* RecordArena::Take(std::size_t bytes) {
             blockBytes_ == 0 ? kFirstBlockBytes : std::min(blockBytes_ * 2, kLargestBlockBytes);
         const std::size_t size = std::max(bytes, blockBytes_);
         blocks_.reserve(blocks_.size() + 1);
-        void* block = EngineAlloc(size);
+        void* block = EngineAllocUnfilled(size);
         blocks_.push_back(block);
         next_ = static_cast<std::byte*>(block);
         left_ = size;

@@ -1,9 +1,10 @@
 #pragma once
 
 // Memory for the cached records of one data file: handed out front to back
-// from large zero-filled blocks and given back all at once when the arena
-// goes. The records a cache loads together lie side by side, and filling a
-// cache costs one allocation per block instead of one per record.
+// from large blocks and given back all at once when the arena goes. The
+// records fill their memory themselves, so the blocks are not zero-filled. The records a cache
+// loads together lie side by side, and filling a cache costs one allocation per block instead of
+// one per record.
 
 #include <cstddef>
 #include <vector>
@@ -24,8 +25,8 @@ class RecordArena {
     RecordArena(const RecordArena&) = delete;
     RecordArena& operator=(const RecordArena&) = delete;
 
-    // Zero-filled memory of that many bytes, valid as long as the arena;
-    // raises err::OutOfMemory when the memory is not there.
+    // Memory of that many bytes, not zero-filled, valid as long as the
+    // arena; raises err::OutOfMemory when the memory is not there.
     void* Take(std::size_t bytes);
 
   private:

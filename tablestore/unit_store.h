@@ -200,21 +200,25 @@ class UnitStore {
         const std::size_t length =
             static_cast<std::size_t>(end - first) / geometry_.step * geometry_.bytes;
         const std::int64_t position = geometry_.PositionOf(first);
-        EngineBuffer buffer;
-        buffer.Reserve(static_cast<std::int64_t>(length), 0);
+        // Filled by the read before anything reads it.
+        struct FreeBlock {
+            void operator()(std::byte* block) const { EngineFree(block); }
+        };
+        const std::unique_ptr<std::byte, FreeBlock> buffer(
+            static_cast<std::byte*>(EngineAllocUnfilled(length)));
         std::size_t got = 0;
         {
             FileLockGuard lock(file_);
             file_.Seek(position, SeekOrigin::Begin);
-            got = file_.Read(std::span(buffer.data(), length), true);
+            got = file_.Read(std::span(buffer.get(), length), true);
         }
         ++counts_.reads;
         counts_.bytesRead += got;
         if (got < length) return false;
         const std::span<const std::uint32_t> order = name();
         const auto imageOf = [&](std::uint32_t number) {
-            return std::span(buffer.data() + static_cast<std::size_t>(number - first) /
-                                                 geometry_.step * geometry_.bytes,
+            return std::span(buffer.get() + static_cast<std::size_t>(number - first) /
+                                                geometry_.step * geometry_.bytes,
                              geometry_.bytes);
         };
         // The images of the units a few places on are loaded while this one

@@ -1,4 +1,4 @@
-// The record arena: pieces aligned, zero-filled and apart, across blocks of
+// The record arena: pieces aligned and apart, across blocks of
 // growing size and for pieces larger than any block.
 
 #include "tablestore/record_arena.h"
@@ -14,7 +14,7 @@
 namespace lks::tablestore {
 namespace {
 
-TEST(RecordArenaTest, PiecesAreAlignedZeroFilledAndApart) {
+TEST(RecordArenaTest, PiecesAreAlignedAndApart) {
     RecordArena arena;
     std::vector<std::pair<std::uintptr_t, std::size_t>> pieces;
     // Odd sizes, past several blocks, then one larger than the largest block.
@@ -24,8 +24,6 @@ TEST(RecordArenaTest, PiecesAreAlignedZeroFilledAndApart) {
     for (const std::size_t size : sizes) {
         auto* piece = static_cast<std::byte*>(arena.Take(size));
         ASSERT_EQ(reinterpret_cast<std::uintptr_t>(piece) % RecordArena::kAlignment, 0u);
-        ASSERT_TRUE(
-            std::all_of(piece, piece + size, [](std::byte b) { return b == std::byte{0}; }));
         std::memset(piece, 0xAB, size);
         pieces.emplace_back(reinterpret_cast<std::uintptr_t>(piece), size);
     }
