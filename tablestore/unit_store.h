@@ -150,14 +150,7 @@ class UnitStore {
         const std::int64_t position = geometry_.PositionOf(first);
         readBuffer_.Reserve(static_cast<std::int64_t>(length), kFileBufferStep);
         WindowScope window(*this, position, static_cast<std::int64_t>(length));
-        std::size_t got = 0;
-        {
-            FileLockGuard lock(file_);
-            file_.Seek(position, SeekOrigin::Begin);
-            got = file_.Read(std::span(readBuffer_.data(), length), true);
-        }
-        ++counts_.reads;
-        counts_.bytesRead += got;
+        const std::size_t got = ReadUpTo(position, std::span(readBuffer_.data(), length));
         const bool shortAllowed = owner_ != nullptr &&
                                   (owner_->Exclusive() || owner_->TransactionActive()) &&
                                   owner_->ChangesWritten();
@@ -206,14 +199,7 @@ class UnitStore {
         };
         const std::unique_ptr<std::byte, FreeBlock> buffer(
             static_cast<std::byte*>(EngineAllocUnfilled(length)));
-        std::size_t got = 0;
-        {
-            FileLockGuard lock(file_);
-            file_.Seek(position, SeekOrigin::Begin);
-            got = file_.Read(std::span(buffer.get(), length), true);
-        }
-        ++counts_.reads;
-        counts_.bytesRead += got;
+        const std::size_t got = ReadUpTo(position, std::span(buffer.get(), length));
         if (got < length) return false;
         const std::span<const std::uint32_t> order = name();
         const auto imageOf = [&](std::uint32_t number) {
@@ -287,6 +273,20 @@ class UnitStore {
         file_.Seek(position, SeekOrigin::Begin);
         ++counts_.reads;
         counts_.bytesRead += file_.Read(bytes, false);
+    }
+
+    // Reads up to bytes.size() bytes at a byte position; the count read,
+    // short where the file ends.
+    std::size_t ReadUpTo(std::int64_t position, std::span<std::byte> bytes) {
+        std::size_t got = 0;
+        {
+            FileLockGuard lock(file_);
+            file_.Seek(position, SeekOrigin::Begin);
+            got = file_.Read(bytes, true);
+        }
+        ++counts_.reads;
+        counts_.bytesRead += got;
+        return got;
     }
 
     EngineBuffer& ReadBuffer() { return readBuffer_; }
