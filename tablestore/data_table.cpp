@@ -571,17 +571,15 @@ bool TDataTable::CheckForChanges() {
 }
 
 bool TDataTable::CountersMovedInFiles() {
-    const auto moved = [](TFileHandler& file, std::int32_t held) {
-        if (!file.Opened()) return false;
-        const std::optional<std::uint32_t> stored = file.ReadLeadingWord();
-        return stored && *stored != static_cast<std::uint32_t>(held);
-    };
-    // Every record change writes the data header, whose counter is never
-    // scrambled; the other headers are scrambled in an encrypted table.
-    if (moved(dataFile_, dataFile_.GetChangeCounter())) return true;
-    if (Encrypted()) return false;
-    return moved(indexFile_, indexFile_.GetChangeCounter()) ||
-           (BlobFileOpen() && moved(blobFile_, blobFile_.GetChangeCounter()));
+    // Every change another user can make while this table is open steps the
+    // data header's counter, which is never scrambled: record changes write
+    // it, and index or BLOB changes come only with them. Indexes and layout
+    // change alone only in a table held exclusively, or when an opener finds
+    // the index file missing or unreadable and makes a new one, which no
+    // user with the table open was reading.
+    if (!dataFile_.Opened()) return false;
+    const std::optional<std::uint32_t> stored = dataFile_.ReadLeadingWord();
+    return stored && *stored != static_cast<std::uint32_t>(dataFile_.GetChangeCounter());
 }
 
 void TDataTable::WriteChanges(const WriteOptions& options) {

@@ -156,8 +156,8 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     // Re-reads the headers and drops the caches of every file whose change
     // counter moved; true when any did.
     bool CheckForChanges();
-    // Whether another user moved a change counter in the files since this
-    // table read its headers: four bytes of each file, read without a lock.
+    // Whether another user changed the files since this table read its
+    // headers: the data file's counter, four bytes read without a lock.
     bool CountersMovedInFiles();
 
     struct WriteOptions {

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
+#include <functional>
 
 namespace lks::tablestore {
 namespace {
@@ -321,6 +326,133 @@ TEST_F(DataTableTest, AnExclusiveTableTakesNoLocksOutsideATransaction) {
     auto clone = cursor.Clone();
     EXPECT_EQ(clone->GetRecordCount(), 3);
 }
+
+// The first four bytes of a file: where a table file keeps its change counter.
+std::uint32_t LeadingWord(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::array<unsigned char, 4> bytes{};
+    in.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// The names in the cursor's order, each followed by "+length" when its memo
+// is not empty.
+std::string Describe(TDataCursor& cursor) {
+    constexpr int kNotes = 3;
+    std::string text;
+    std::vector<std::uint8_t> record(cursor.GetRecordSize());
+    cursor.First();
+    while (cursor.GetNextRecord(record) == 0) {
+        if (!text.empty()) text += ",";
+        text += testing::TextField(cursor, 2, record).value_or("-");
+        std::size_t length = 0;
+        if (cursor.OpenBlob(kNotes, record, false, false, TDataCursor::BlobAccess::Read) == 0) {
+            if (cursor.GetBlobSize(kNotes, record, false, length) == 0 && length > 0)
+                text += "+" + std::to_string(length);
+            cursor.CloseBlob(kNotes, record, false, false);
+        }
+    }
+    return text;
+}
+
+// Stands the cursor (in name order) on the record of the name and locks it.
+void LockNamed(TDataCursor& cursor, const std::string& name, std::vector<std::uint8_t>& record) {
+    cursor.First();
+    while (cursor.GetNextRecord(record) == 0)
+        if (testing::TextField(cursor, 2, record) == name) {
+            cursor.LockRecord(0);
+            return;
+        }
+    throw std::runtime_error("no record " + name);
+}
+
+struct ChangeElsewhere {
+    const char* name;
+    std::function<void(TDataCursor&)> change;
+    const char* seen;
+};
+
+class ChangesElsewhere : public DataTableTest,
+                         public ::testing::WithParamInterface<ChangeElsewhere> {};
+
+// Whatever another process changes while this one has the table open steps
+// the data file's counter, and the next read here sees the change without
+// strict change detection, though every page it needs is cached.
+TEST_P(ChangesElsewhere, StepTheDataCounterAndAreSeenByTheNextRead) {
+    auto cursor = engine_.OpenCursor("T", 1);
+    ASSERT_EQ(Describe(*cursor), "alice,bob,carol");
+    const std::uint32_t dataCounter = LeadingWord(Data());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 1;
+        try {
+            EngineSession session(dir_.Path());
+            auto theirs = session.OpenCursor("T", 1);
+            GetParam().change(*theirs);
+            status = 0;
+        } catch (...) {
+            status = 3;
+        }
+        _exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(LeadingWord(Data()), dataCounter);
+    EXPECT_EQ(Describe(*cursor), GetParam().seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, ChangesElsewhere,
+    ::testing::Values(
+        ChangeElsewhere{"Insert",
+                        [](TDataCursor& c) {
+                            std::vector<std::uint8_t> record = testing::RecordOf(c, Row{0, "bea"});
+                            c.InsertRecord(record);
+                        },
+                        "alice,bea,bob,carol"},
+        ChangeElsewhere{"KeyModified",
+                        [](TDataCursor& c) {
+                            std::vector<std::uint8_t> record(c.GetRecordSize());
+                            LockNamed(c, "bob", record);
+                            std::vector<std::uint8_t> changed = testing::RecordOf(c, Row{0, "abe"});
+                            c.ModifyRecord(changed);
+                        },
+                        "abe,alice,carol"},
+        ChangeElsewhere{"Delete",
+                        [](TDataCursor& c) {
+                            std::vector<std::uint8_t> record(c.GetRecordSize());
+                            LockNamed(c, "carol", record);
+                            c.DeleteRecord(record);
+                        },
+                        "alice,bob"},
+        ChangeElsewhere{"MemoWritten",
+                        [](TDataCursor& c) {
+                            std::vector<std::uint8_t> record(c.GetRecordSize());
+                            LockNamed(c, "bob", record);
+                            std::vector<std::uint8_t> changed = testing::RecordOf(c, Row{0, "bob"});
+                            const std::vector<std::byte> notes(700, std::byte{'n'});
+                            if (c.OpenBlob(3, changed, false, false,
+                                           TDataCursor::BlobAccess::Write) != 0 ||
+                                c.WriteBlob(3, changed, false, notes, 0) != 0)
+                                throw std::runtime_error("memo not written");
+                            c.ModifyRecord(changed);
+                        },
+                        "alice,bob+700,carol"},
+        ChangeElsewhere{"Transaction",
+                        [](TDataCursor& c) {
+                            c.Table().StartTransaction();
+                            for (const char* name : {"dan", "bea"}) {
+                                std::vector<std::uint8_t> record =
+                                    testing::RecordOf(c, Row{0, std::string(name)});
+                                c.InsertRecord(record);
+                            }
+                            c.Table().Commit(true);
+                        },
+                        "alice,bea,bob,carol,dan"}),
+    [](const ::testing::TestParamInfo<ChangeElsewhere>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace lks::tablestore
