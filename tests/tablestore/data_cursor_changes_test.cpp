@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -389,26 +388,15 @@ TEST_F(RecordChangesTest, AnInsertByOneProcessIsSeenByAnother) {
     Create();
     Insert({"a", "x", 1});
     EXPECT_EQ(cursor_->GetRecordCount(), 1);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int status = 1;
-        try {
-            EngineSession session(dir_.Path());
-            auto cursor = session.OpenCursor("PEOPLE");
-            std::vector<std::uint8_t> buffer =
-                RecordOf(*cursor, Row{0, std::string("from child"), std::string("y"), 2});
-            cursor->InsertRecord(buffer);
-            status = RecordIdOf(buffer) == 2 ? 0 : 2;
-        } catch (...) {
-            status = 3;
-        }
-        _exit(status);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(testing::ExitStatusInChild([&] {
+                  EngineSession session(dir_.Path());
+                  auto cursor = session.OpenCursor("PEOPLE");
+                  std::vector<std::uint8_t> buffer =
+                      RecordOf(*cursor, Row{0, std::string("from child"), std::string("y"), 2});
+                  cursor->InsertRecord(buffer);
+                  return RecordIdOf(buffer) == 2 ? 0 : 2;
+              }),
+              0);
     cursor_->Refresh();
     Check({{1, {"a", "x", 1}}, {2, {"from child", "y", 2}}});
     EXPECT_EQ(Insert({"b", "x", 3}), 3);

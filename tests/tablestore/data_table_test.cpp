@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -382,24 +381,13 @@ TEST_P(ChangesElsewhere, StepTheDataCounterAndAreSeenByTheNextRead) {
     auto cursor = engine_.OpenCursor("T", 1);
     ASSERT_EQ(Describe(*cursor), "alice,bob,carol");
     const std::uint32_t dataCounter = LeadingWord(Data());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int status = 1;
-        try {
-            EngineSession session(dir_.Path());
-            auto theirs = session.OpenCursor("T", 1);
-            GetParam().change(*theirs);
-            status = 0;
-        } catch (...) {
-            status = 3;
-        }
-        _exit(status);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(testing::ExitStatusInChild([&] {
+                  EngineSession session(dir_.Path());
+                  auto theirs = session.OpenCursor("T", 1);
+                  GetParam().change(*theirs);
+                  return 0;
+              }),
+              0);
     EXPECT_NE(LeadingWord(Data()), dataCounter);
     EXPECT_EQ(Describe(*cursor), GetParam().seen);
 }

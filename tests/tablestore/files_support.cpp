@@ -50,6 +50,22 @@ std::string ReadDiskFile(const std::string& path) {
     return bytes.str();
 }
 
+int ExitStatusInChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        int status = 3;
+        try {
+            status = body();
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 HelperProcess::HelperProcess(const char* program) {
     if (program == nullptr) program = LKS_FILE_HELPER;
     int down[2];

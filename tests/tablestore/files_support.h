@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ std::string UniqueMemoryName(const std::string& base);
 // Writes or reads a whole disk file directly.
 void WriteDiskFile(const std::string& path, const std::string& bytes);
 std::string ReadDiskFile(const std::string& path);
+
+// Runs body in a forked child and gives the child's exit status: body's
+// answer, 3 when it threw, -1 when the child did not exit.
+int ExitStatusInChild(const std::function<int()>& body);
 
 // The helper process; one command a line, one answer a line.
 class HelperProcess {

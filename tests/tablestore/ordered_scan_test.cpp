@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -208,31 +207,19 @@ class ReadAheadAcrossProcesses : public OrderedScanTest,
   protected:
     // Another process gives the record of the row a new name and city.
     void ChangeElsewhere(int row, const std::string& name, const std::string& city) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int status = 1;
-            try {
+        ASSERT_EQ(
+            testing::ExitStatusInChild([&] {
                 EngineSession session(dir_.Path());
                 auto other = session.OpenCursor("PEOPLE");
                 std::vector<std::uint8_t> record(other->GetRecordSize());
                 const auto key = testing::RecordOf(*other, {row + 1});
-                if (other->FindKey({key}, false, record)) {
-                    other->LockRecord(0);
-                    std::vector<std::uint8_t> changed =
-                        testing::RecordOf(*other, {0, name, city, row});
-                    other->ModifyRecord(changed);
-                    status = 0;
-                }
-            } catch (...) {
-                status = 2;
-            }
-            _exit(status);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 0);
+                if (!other->FindKey({key}, false, record)) return 1;
+                other->LockRecord(0);
+                std::vector<std::uint8_t> changed = testing::RecordOf(*other, {0, name, city, row});
+                other->ModifyRecord(changed);
+                return 0;
+            }),
+            0);
     }
 };
 
