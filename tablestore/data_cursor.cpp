@@ -1086,15 +1086,8 @@ bool TDataCursor::GetNextRecordOfKey(const KeySource& source, std::span<std::uin
         if (bof_ || eof_ || !entry_.Valid()) return false;
         IndexNavigator nav = Navigator();
         bool leadingPart = false;
-        const std::size_t length =
-            LeadingLength(source.fieldCount, source.partialLength, leadingPart);
-        searchKey_.assign(kMaxKeySize, 0);
-        if (source.raw)
-            std::copy_n(source.bytes.begin(),
-                        std::min(source.bytes.size(), static_cast<std::size_t>(key_.KeySize())),
-                        searchKey_.begin());
-        else
-            key_.BuildKey(source.bytes, searchKey_);
+        std::size_t length = 0;
+        MakeKey(source, false, leadingPart, length, searchKey_);
         MoveBy(nav, 1);
         if (eof_) return false;
         if (key_.CompareKeys(nav.Key(entry_), searchKey_.data(), length) != 0) {
