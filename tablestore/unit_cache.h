@@ -202,6 +202,12 @@ class UnitIndex {
     void Prefetch(std::uint32_t number) const {
         if (!slots_.empty()) __builtin_prefetch(&slots_[Home(number)]);
     }
+    // Room for that many units without growing.
+    void Reserve(std::size_t count) {
+        std::size_t size = std::max<std::size_t>(16, slots_.size());
+        while (count * 2 > size) size *= 2;
+        if (size != slots_.size()) Resize(size);
+    }
     void Insert(std::uint32_t number, CachedUnit* unit) {
         if ((count_ + 1) * 2 > slots_.size()) Resize(std::max<std::size_t>(16, slots_.size() * 2));
         std::size_t i = Home(number);
@@ -339,6 +345,12 @@ class UnitCache {
     // Starts loading what finding that number reads first, so that a walk
     // that knows its next numbers hides the memory's latency.
     void PrefetchSlot(std::uint32_t number) const { index_.Prefetch(number); }
+
+    // Room for that many units in all, so that adding them grows nothing.
+    void Reserve(int count) {
+        units_.reserve(static_cast<std::size_t>(count));
+        index_.Reserve(static_cast<std::size_t>(count));
+    }
 
     // Puts the unit in the cache (replacing none) at the newest end.
     T* Add(std::unique_ptr<T> unit) {

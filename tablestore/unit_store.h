@@ -210,13 +210,17 @@ class UnitStore {
         // The images of the units a few places on are loaded while this one
         // is handed over: the order visits the file in no order.
         constexpr std::size_t kAhead = 8;
+        cache_.Reserve(cache_.Size() + static_cast<int>(order.size()));
         for (std::size_t i = 0; i < order.size(); ++i) {
             if (i + kAhead < order.size()) {
                 const std::uint32_t next = order[i + kAhead];
                 if (next >= first && next < end) {
+                    // Every cache line of the image, which need not start one.
                     const std::span<std::byte> image = imageOf(next);
-                    for (std::size_t at = 0; at < image.size(); at += 64)
-                        __builtin_prefetch(image.data() + at);
+                    const auto start = reinterpret_cast<std::uintptr_t>(image.data());
+                    for (std::uintptr_t at = start & ~std::uintptr_t{63}; at < start + image.size();
+                         at += 64)
+                        __builtin_prefetch(reinterpret_cast<const void*>(at));
                     cache_.PrefetchSlot(next);
                 }
             }

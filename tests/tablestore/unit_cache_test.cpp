@@ -81,6 +81,8 @@ TEST(UnitCache, FindsEveryUnitThroughAddsAndRemoves) {
     for (int step = 0; step < 20000; ++step) {
         const std::uint32_t number =
             step % 2 == 0 ? random() % 600 : (random() % 300) * 4096;  // records, offsets
+        // Room taken ahead rehashes the units held.
+        if (step == 10000) cache.Reserve(cache.Size() + 5000);
         const auto it = oracle.find(number);
         if (it == oracle.end()) {
             oracle[number] = cache.Add(std::make_unique<Unit>(number));
