@@ -183,6 +183,35 @@ TEST_F(OrderedScanTest, AScanReadsTheTableOnceAndAnswersTheCursorsOwnChanges) {
     EXPECT_LE(DataReads(*cursor) - before, 4u);
 }
 
+// An encrypted table's records and pages are unscrambled once each on the
+// way in, whether they come from the whole-table read or a block read ahead.
+TEST_F(OrderedScanTest, AFreshScanOfAnEncryptedTableGivesEveryRecordInOrder) {
+    std::vector<Row> rows;
+    for (int i = 0; i < kRows; ++i) rows.push_back({0, NameOf(i), CityOf(i), i});
+    CreateTable(engine_, "SECRET", PeopleFields(), {{"", {kId}}, {"ByName", {kName}, true}}, rows,
+                0, "Sesame");
+    engine_.Session().AddPassword("Sesame");
+    for (const bool forward : {true, false}) {
+        auto cursor = engine_.OpenCursor("SECRET");
+        ASSERT_TRUE(cursor->GetEncrypted());
+        cursor->SetIndexName("ByName");
+        if (forward) {
+            cursor->First();
+        } else {
+            cursor->Last();
+        }
+        Seen seen;
+        Walk(*cursor, forward, seen);
+        std::vector<std::string> names = sorted_;
+        if (!forward) std::reverse(names.begin(), names.end());
+        EXPECT_EQ(seen.names, names) << forward;
+        ASSERT_EQ(seen.cities.size(), names.size());
+        for (std::size_t k = 0; k < names.size(); ++k)
+            ASSERT_EQ(seen.cities[k], CityOf(rowOf_.at(names[k]))) << names[k];
+        EXPECT_GT(cursor->Table().DataFile().CachedRecordCount(), kRows / 2) << forward;
+    }
+}
+
 TEST_F(OrderedScanTest, AScanInARangeGivesTheRangeAlone) {
     auto cursor = engine_.OpenCursor("PEOPLE");
     cursor->SetIndexName("ByName");
