@@ -1,5 +1,6 @@
 #include "tablestore/data_cursor.h"
 
+#include "platform/scope_guard.h"
 #include "tablestore/data_directory.h"
 #include "tablestore/data_session.h"
 #include "tablestore/engine_error.h"
@@ -1094,6 +1095,8 @@ bool TDataCursor::GetNextRecordOfKey(const KeySource& source, std::span<std::uin
             MoveBy(nav, -1);
             return false;
         }
+        readingKeyRecords_ = true;
+        const platform::Finally done([this] { readingKeyRecords_ = false; });
         ReadCurrent(nav, 1);
         if (!out.empty()) CopyRecordOut(out);
         return true;

@@ -453,6 +453,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // far as the range goes.
     bool RecordsAhead(std::uint32_t n, int direction, int limit,
                       std::vector<std::uint32_t>& records) override;
+    // While it reads the next record of a key.
+    bool ReadsScatteredRecords() const override { return readingKeyRecords_; }
     bool RepairMode() const override { return repairMode_; }
     void LogRepair(std::string_view line) override;
 
@@ -700,6 +702,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     int operationDepth_ = 0;
     bool restarting_ = false;
     IndexNavigator* navigator_ = nullptr;
+    bool readingKeyRecords_ = false;
 };
 
 // Runs one reading operation inside the begin/end pair; a walk that found

@@ -513,8 +513,13 @@ TRecord* TDataFile::LocateRecord(TableFileCursor* cursor, std::uint32_t n, bool 
         if (cursor != nullptr && !(owner != nullptr && owner->StrictChangeDetection()) &&
             cursor->LockOperationForFetch())
             return nullptr;
-        if (!(readAhead && cursorRule && cursor != nullptr &&
-              ReadNamedRecords(*cursor, n, direction))) {
+        // Reading ahead, a cursor takes the records its order visits next;
+        // walking the records of a key, the block around each.
+        const bool byCursor = cursorRule && cursor != nullptr;
+        const bool read =
+            byCursor && (readAhead ? ReadNamedRecords(*cursor, n, direction)
+                                   : cursor->ReadsScatteredRecords() && ReadBlockAround(n));
+        if (!read) {
             const int count = RunLength(cursor, n, readAhead, cursorRule, direction);
             const bool backward = readAhead && cursorRule && direction != 1;
             const std::uint32_t first = backward ? n - static_cast<std::uint32_t>(count) + 1 : n;
@@ -525,6 +530,22 @@ TRecord* TDataFile::LocateRecord(TableFileCursor* cursor, std::uint32_t n, bool 
     }
     if (record == nullptr || record->Number() != n) Fail(err::RecordBuffersCorrupt);
     return record;
+}
+
+bool TDataFile::ReadBlockAround(std::uint32_t n) {
+    const auto block = static_cast<std::uint32_t>(std::max(readAheadLimit_, 1));
+    if (block <= 1 || store_.Room() < block) return false;
+    const auto end =
+        static_cast<std::uint32_t>(std::max<std::int32_t>(header_.NextRecordNumber(), 0));
+    // Records added and not written yet lie beyond the end of the file.
+    const std::int64_t held =
+        (GetSize() - RecordsOrigin()) / std::max<std::int64_t>(GetRecordSize(), 1);
+    const std::uint32_t first = (n - 1) / block * block + 1;
+    const auto last = static_cast<std::uint32_t>(
+        std::min<std::int64_t>({first + block - 1, static_cast<std::int64_t>(end) - 1, held}));
+    if (last < n) return false;
+    store_.ReadRun(first, static_cast<int>(last - first + 1), n, end);
+    return true;
 }
 
 bool TDataFile::ReadNamedRecords(TableFileCursor& cursor, std::uint32_t n, int direction) {

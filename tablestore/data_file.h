@@ -207,6 +207,11 @@ class TDataFile : public TFileHandler {
     TRecord* AppendRecord(std::uint32_t n);
     int RunLength(TableFileCursor* cursor, std::uint32_t n, bool readAhead, bool cursorRule,
                   int direction) const;
+    // Reads the aligned block of read-ahead size around n while the cache
+    // has room for all of it, so that a walk over scattered records fills a
+    // cache that can hold the table in a few reads instead of one per
+    // record; false, with nothing read, without that room.
+    bool ReadBlockAround(std::uint32_t n);
     // Reads n with the records the cursor names ahead of it; false when it
     // names none.
     bool ReadNamedRecords(TableFileCursor& cursor, std::uint32_t n, int direction);

@@ -75,6 +75,11 @@ class TableFileCursor {
         return false;
     }
 
+    // The cursor reads, one at a time, records that lie anywhere in the
+    // file and come in numbers (the records of one key in a join): each it
+    // misses is read with the block around it while the cache has room.
+    virtual bool ReadsScatteredRecords() const { return false; }
+
     // A table repair is running: faults are logged instead of raised.
     virtual bool RepairMode() const = 0;
     virtual void LogRepair(std::string_view line) = 0;

@@ -240,6 +240,47 @@ TEST_F(CursorTest, NextRecordOfKeyWalksOneKeyAndStopsWithoutReadingTheNext) {
     EXPECT_FALSE(cursor->GetNextRecordOfKey({two, false, 1}, out));
 }
 
+TEST_F(CursorTest, WalkingTheRecordsOfAKeyReadsTheirBlocksOnce) {
+    CreateTable(engine_, "PROBE", PeopleFields(), {}, {});
+    const int limit = engine_.OpenCursor("PROBE")->Table().DataFile().ReadAheadLimit();
+    // Six blocks of records; each key's records spread over all of them.
+    constexpr int kKeys = 50;
+    const int count = 6 * limit;
+    std::vector<Row> rows;
+    for (int i = 0; i < count; ++i) rows.push_back({0, "n" + std::to_string(i), "", i % kKeys});
+    CreateTable(engine_, "T", PeopleFields(), {{"", {kId}}, {"ByN", {kN}}}, rows);
+    auto cursor = engine_.OpenCursor("T");
+    cursor->SetIndexName("ByN");
+    const TDataFile& data = cursor->Table().DataFile();
+    std::vector<std::uint8_t> out(cursor->GetRecordSize());
+    // The names of the key's records; the file reads taken through reads.
+    const auto walk = [&](int n, std::uint64_t& reads) {
+        const std::uint64_t before = data.Counts().reads;
+        const auto key = testing::RecordOf(*cursor, {0, "", "", n});
+        std::vector<std::string> names;
+        for (bool found = cursor->FindKey({key, false, 1}, false, out); found;
+             found = cursor->GetNextRecordOfKey({key, false, 1}, out))
+            names.push_back(testing::TextField(*cursor, kName, out).value_or(""));
+        reads = data.Counts().reads - before;
+        return names;
+    };
+    const auto expected = [&](int n) {
+        std::vector<std::string> names;
+        for (int i = n; i < count; i += kKeys) names.push_back("n" + std::to_string(i));
+        return names;
+    };
+
+    // Each record of the key that the cache lacks brings its block: a few
+    // reads (with the header reads of the operations), not one a record.
+    std::uint64_t reads = 0;
+    EXPECT_EQ(walk(7, reads), expected(7));
+    EXPECT_LE(reads, static_cast<std::uint64_t>(count / kKeys / 10));
+    // The blocks hold every other key's records too.
+    EXPECT_EQ(data.CachedRecordCount(), count);
+    EXPECT_EQ(walk(8, reads), expected(8));
+    EXPECT_EQ(data.CachedRecordCount(), count);
+}
+
 TEST_F(CursorTest, NaturalOrderShowsActiveRecordsOnly) {
     std::vector<Row> rows;
     for (int i = 0; i < 6; ++i) rows.push_back({0, "n" + std::to_string(i)});
