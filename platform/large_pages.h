@@ -6,6 +6,8 @@
 // translation cache far less.
 
 #include <cstddef>
+#include <memory>
+#include <new>
 
 namespace lks::platform {
 
@@ -17,5 +19,37 @@ inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 // FreeLargePageBlock.
 void* AllocateLargePageBlock(std::size_t bytes);
 void FreeLargePageBlock(void* block);
+
+// An allocator for containers that grow large: an allocation of a large
+// page or more lies on large pages, a smaller one comes from the heap.
+template <typename T>
+struct LargePageAllocator {
+    using value_type = T;
+
+    LargePageAllocator() = default;
+    template <typename U>
+    LargePageAllocator(const LargePageAllocator<U>& /*other*/) noexcept {}
+
+    T* allocate(std::size_t count) {
+        if (!OnLargePages(count)) return std::allocator<T>().allocate(count);
+        const std::size_t bytes =
+            (count * sizeof(T) + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
+        void* block = AllocateLargePageBlock(bytes);
+        if (block == nullptr) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t count) noexcept {
+        if (OnLargePages(count))
+            FreeLargePageBlock(block);
+        else
+            std::allocator<T>().deallocate(block, count);
+    }
+    friend bool operator==(const LargePageAllocator& /*a*/, const LargePageAllocator& /*b*/) {
+        return true;
+    }
+
+  private:
+    static bool OnLargePages(std::size_t count) { return count >= kLargePageBytes / sizeof(T); }
+};
 
 }  // namespace lks::platform

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/large_pages.h"
+
 namespace lks::tablestore {
 
 class CachedUnit;
@@ -252,15 +254,18 @@ class UnitIndex {
     std::size_t Home(std::uint32_t number) const {
         return static_cast<std::size_t>((number * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
     }
+    // A large cache's table lies on large pages: growing it faults in few pages.
+    using Slots = std::vector<Slot, platform::LargePageAllocator<Slot>>;
+
     void Resize(std::size_t size) {
-        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(size));
+        Slots old = std::exchange(slots_, Slots(size));
         mask_ = size - 1;
         count_ = 0;
         for (const Slot& slot : old)
             if (slot.unit != nullptr) Insert(slot.number, slot.unit);
     }
 
-    std::vector<Slot> slots_;
+    Slots slots_;
     std::size_t mask_ = 0;
     std::size_t count_ = 0;
 };
