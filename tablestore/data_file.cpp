@@ -541,8 +541,8 @@ bool TDataFile::ReadBlockAround(std::uint32_t n) {
     const std::int64_t held =
         (GetSize() - RecordsOrigin()) / std::max<std::int64_t>(GetRecordSize(), 1);
     const std::uint32_t first = (n - 1) / block * block + 1;
-    const auto last = static_cast<std::uint32_t>(
-        std::min<std::int64_t>({first + block - 1, static_cast<std::int64_t>(end) - 1, held}));
+    const std::int64_t last = std::min<std::int64_t>(
+        {static_cast<std::int64_t>(first) + block - 1, static_cast<std::int64_t>(end) - 1, held});
     if (last < n) return false;
     store_.ReadRun(first, static_cast<int>(last - first + 1), n, end);
     return true;

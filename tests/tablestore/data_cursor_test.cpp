@@ -281,6 +281,37 @@ TEST_F(CursorTest, WalkingTheRecordsOfAKeyReadsTheirBlocksOnce) {
     EXPECT_EQ(data.CachedRecordCount(), count);
 }
 
+// Records added in a transaction lie beyond the end of the file until it
+// ends: a key walk reading the last block finds the older records in the
+// file and the added ones in the cache.
+TEST_F(CursorTest, AKeyWalkReadsOnlyTheBlockTheFileHolds) {
+    CreateTable(engine_, "PROBE", PeopleFields(), {}, {});
+    const int limit = engine_.OpenCursor("PROBE")->Table().DataFile().ReadAheadLimit();
+    constexpr int kKeys = 50;
+    const int count = 2 * limit + limit / 2;
+    std::vector<Row> rows;
+    for (int i = 0; i < count; ++i) rows.push_back({0, "n" + std::to_string(i), "", i % kKeys});
+    CreateTable(engine_, "T", PeopleFields(), {{"", {kId}}, {"ByN", {kN}}}, rows);
+    auto cursor = engine_.OpenCursor("T");
+    cursor->SetIndexName("ByN");
+    engine_.Directory().StartTransaction();
+    std::vector<std::string> expected;
+    for (int i = 0; i < count; i += kKeys) expected.push_back("n" + std::to_string(i));
+    for (int i = 0; i < 3; ++i) {
+        auto added = testing::RecordOf(*cursor, {0, "added" + std::to_string(i), "", 0});
+        cursor->InsertRecord(added, false);
+        expected.push_back("added" + std::to_string(i));
+    }
+    std::vector<std::uint8_t> out(cursor->GetRecordSize());
+    const auto key = testing::RecordOf(*cursor, {0, "", "", 0});
+    std::vector<std::string> names;
+    for (bool found = cursor->FindKey({key, false, 1}, false, out); found;
+         found = cursor->GetNextRecordOfKey({key, false, 1}, out))
+        names.push_back(testing::TextField(*cursor, kName, out).value_or(""));
+    EXPECT_EQ(names, expected);
+    engine_.Directory().Rollback();
+}
+
 TEST_F(CursorTest, NaturalOrderShowsActiveRecordsOnly) {
     std::vector<Row> rows;
     for (int i = 0; i < 6; ++i) rows.push_back({0, "n" + std::to_string(i)});
