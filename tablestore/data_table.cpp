@@ -610,7 +610,9 @@ void TDataTable::WriteChanges(const WriteOptions& options) {
         if (journal_.Collecting()) journal_.Commit(flush);
     } catch (...) {
         journal_.Abandon();
-        if (spilled) DropUnwritableChanges();
+        // The caches took the collected writes as made: what they hold is
+        // read again from the files, which did not get them.
+        if (spilled || Journaled()) DropUnwritableChanges();
         throw;
     }
     if (!Journaled() && flush) {

@@ -369,6 +369,45 @@ TEST(TableJournalTest, AFailedFolderFlushFailsTheWriteAndLeavesTheFilesAsTheyWer
               (std::map<std::int32_t, std::string>{{1, "Bob"}}));
 }
 
+// A commit that fails before its journal is on disk leaves the files as they
+// were and the table as the files hold it: a later commit of a table held
+// exclusively writes sound indexes, and the failed change is not in them.
+TEST(TableJournalTest, WritesAfterAFailedWriteLeaveSoundIndexes) {
+    ScratchDir dir;
+    std::vector<Row> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.push_back(Row{0, "Name " + std::to_string(1000 + 2 * i), std::string("Rome"), i});
+    {
+        EngineSession engine(dir.Path());
+        CreatePeople(engine, rows);
+    }
+    std::map<std::int32_t, std::string> expected;
+    {
+        EngineSession engine(dir.Path());
+        TDataCursor cursor(engine.Directory());
+        cursor.SetTableName("PEOPLE");
+        cursor.SetExclusive(true);
+        cursor.Open();
+        const auto insert = [&](const std::string& name) {
+            Bytes buffer = RecordOf(cursor, Row{0, name, std::string("Oslo"), 1});
+            cursor.InsertRecord(buffer);
+        };
+        cursor.Table().Journal().SetFolderSync([](const std::string&) { return false; });
+        engine.Directory().StartTransaction();
+        insert("Name 1101");
+        EXPECT_THROW(engine.Directory().Commit(true), ELksEngineError);
+        cursor.Table().Journal().SetFolderSync([](const std::string&) { return true; });
+        engine.Directory().StartTransaction();
+        for (const std::string name : {"Name 1001", "Name 1201", "Name 1301"}) insert(name);
+        engine.Directory().Commit(true);
+        expected = NamesOf(cursor);
+    }
+    EXPECT_EQ(expected.size(), rows.size() + 3);
+    for (const auto& [number, name] : expected) EXPECT_NE(name, "Name 1101");
+    EngineSession other(dir.Path());
+    EXPECT_EQ(NamesOf(*other.OpenCursor("PEOPLE")), expected);
+}
+
 // Changes to a table held exclusively that outgrow its caches reach the
 // files whole: a writer stopped dead leaves every index agreeing with the
 // records, each change made or not.
