@@ -436,6 +436,7 @@ void TIndexFile::SpillOldestPages(IndexPageCache& cache) {
 
 void TIndexFile::ReadPage(TPage& page, bool isNew, bool readAhead) {
     const std::span<std::uint8_t> image(readBuffer_.data(), kPageSize);
+    bool shortRead = false;
     // A page spilled in this transaction reads as it was spilled.
     if (owner_.ReadSpilledUnit(*this, page.Offset(), AsBytes(image))) {
         ahead_.Forget(page.Offset());
@@ -448,12 +449,15 @@ void TIndexFile::ReadPage(TPage& page, bool isNew, bool readAhead) {
         }
         ++pageReads_;
         std::fill(readBuffer_.begin() + static_cast<std::ptrdiff_t>(got), readBuffer_.end(), 0);
+        shortRead = got < kPageSize;
     }
     if (owner_.Encrypted()) UnscrambleBytes(AsBytes(readBuffer_), kDataSeeds);
     const std::span<const std::uint8_t, kPageSize> stored(readBuffer_.data(), kPageSize);
     // A page handed out again from a free list was written without entries.
     if (isNew && ReadUInt16(stored.data() + index_page::kCountOffset) != 0) PagesCorrupt();
     page.Decode(stored, isNew);
+    // Bytes past the end of the file are not there to keep.
+    if (shortRead) page.ForgetStoredImage();
 }
 
 bool TIndexFile::CachedInAnySlot(std::int32_t offset) const {
@@ -595,6 +599,8 @@ namespace {
 // Runs longer than this are written in parts, so that the write buffer (and
 // a journal's copy of it) stays small however many pages a transaction changed.
 constexpr std::size_t kPagesPerWrite = 256;
+// Changed parts of pages closer than this are written together.
+constexpr std::size_t kPieceGap = 512;
 
 }  // namespace
 
@@ -618,18 +624,22 @@ bool TIndexFile::WriteChangedPages(bool flush) {
         // Each page is encoded whole, gaps included; the buffer only grows,
         // since encoding writes every byte of a page.
         if (writeBuffer_.size() < runLength * kPageSize) writeBuffer_.resize(runLength * kPageSize);
-        const std::span<std::uint8_t> run(writeBuffer_.data(), runLength * kPageSize);
+        pieces_.clear();
         for (std::size_t i = 0; i < runLength; ++i) {
             std::span<std::uint8_t, kPageSize> stored(writeBuffer_.data() + i * kPageSize,
                                                       kPageSize);
-            pages[first + i]->Encode(stored);
+            const StoredPageChange change = pages[first + i]->Encode(stored);
             ahead_.Forget(pages[first + i]->Offset());
             if (owner_.Encrypted()) ScrambleBytes(AsBytes(stored), kDataSeeds);
+            AddChangedPieces(i * kPageSize, change);
         }
         try {
             FileLockGuard guard(*this);
-            Seek(pages[first]->Offset(), SeekOrigin::Begin);
-            Write(AsBytes(run));
+            for (const WritePiece& piece : pieces_) {
+                Seek(pages[first]->Offset() + static_cast<std::int64_t>(piece.at),
+                     SeekOrigin::Begin);
+                Write(AsBytes(std::span(writeBuffer_.data() + piece.at, piece.length)));
+            }
         } catch (...) {
             for (std::size_t i = first; i < pages.size(); ++i) pages[i]->SetModified(true);
             throw;
@@ -639,6 +649,25 @@ bool TIndexFile::WriteChangedPages(bool flush) {
         first = last + 1;
     }
     return true;
+}
+
+void TIndexFile::AddChangedPieces(std::size_t pageAt, const StoredPageChange& change) {
+    const auto add = [this](std::size_t at, std::size_t end) {
+        if (end <= at) return;
+        // Pieces a few bytes apart go as one: the bytes between are unchanged.
+        if (!pieces_.empty() && at <= pieces_.back().at + pieces_.back().length + kPieceGap) {
+            pieces_.back().length = end - pieces_.back().at;
+            return;
+        }
+        pieces_.push_back({at, end - at});
+    };
+    if (change.whole) {
+        add(pageAt, pageAt + kPageSize);
+        return;
+    }
+    if (change.header) add(pageAt, pageAt + index_page::kHeaderSize);
+    add(pageAt + static_cast<std::size_t>(change.from),
+        pageAt + static_cast<std::size_t>(change.to));
 }
 
 void TIndexFile::DropPages(bool withDeletedRecords) {

@@ -3,8 +3,9 @@
 // The index file (.IDX) of one open table: a 4096-byte header with the 33
 // index slots, then 4096-byte B-tree pages. It keeps the header image, hands
 // out cached pages per index (pinned while a caller uses them), allocates and
-// frees pages through each index's own free list, writes changed pages in runs
-// of consecutive pages, and offers the file's read and write locks. Every
+// frees pages through each index's own free list, writes the changed bytes of
+// changed pages (runs of consecutive pages in one write where they meet), and
+// offers the file's read and write locks. Every
 // offset and length read from the file is checked before it is used.
 
 #include "tablestore/file_handler.h"
@@ -112,8 +113,11 @@ class TIndexFile : public TFileHandler {
     TPage* AllocatePage(IndexWalker& walker);
     // Puts a page on the head of its index's free list.
     void FreePage(IndexWalker& walker, TPage& page);
-    // Writes the modified, unpinned pages in runs of consecutive offsets;
-    // true when anything was written.
+    // Writes the modified pages: of a page whose image in the file is the
+    // one last read or written, its header and the entries that changed;
+    // other pages whole. Parts that meet go in one write. A write leaves the
+    // bytes around it as they were, even when it is cut short. True when
+    // anything was written.
     bool WriteChangedPages(bool flush);
     // Returns the cached pages to the pool unwritten. A page still pinned
     // leaves the cache at once and goes to the pool when it is released.
@@ -172,6 +176,15 @@ class TIndexFile : public TFileHandler {
     void ForEachCache(bool withDeletedRecords, Visit visit);
     // Tells every page cached for slot the slot its index now has.
     void RenumberCache(int slot);
+    // Adds the changed bytes of the page encoded at pageAt in the write
+    // buffer to the pieces to write.
+    void AddChangedPieces(std::size_t pageAt, const StoredPageChange& change);
+
+    // Bytes of the write buffer that go to the file in one write.
+    struct WritePiece {
+        std::size_t at;
+        std::size_t length;
+    };
 
     IndexFileOwner& owner_;
     IndexFileHeader header_ = IndexFileHeader::Fresh();
@@ -187,6 +200,7 @@ class TIndexFile : public TFileHandler {
     IndexPageImages ahead_;
     std::uint64_t pageReads_ = 0;
     std::vector<std::uint8_t> writeBuffer_;
+    std::vector<WritePiece> pieces_;
 };
 
 // Holds one pin of a page of an index file for a scope.

@@ -30,6 +30,9 @@ void TPage::Clear() {
     previous_ = 0;
     next_ = 0;
     free_ = false;
+    imageKnown_ = false;
+    storedEnd_ = 0;
+    ClearChangeNotes();
     SetModifiedField(false);
 }
 
@@ -54,10 +57,21 @@ void TPage::Assign(const TPage& other) {
     free_ = other.free_;
     keys_ = other.keys_;
     info_ = other.info_;
+    imageKnown_ = other.imageKnown_;
+    headerChanged_ = other.headerChanged_;
+    storedEnd_ = other.storedEnd_;
+    changedFirst_ = other.changedFirst_;
+    changedLast_ = other.changedLast_;
 }
 
 void TPage::SetType(std::uint8_t type) {
     if (type == type_) return;
+    // Leaf and page with children store their entries differently, and a
+    // compressed leaf restates them all.
+    const bool leaf = index_page::IsLeafType(type);
+    if (leaf != IsLeaf() || (leaf && settings_.compression != KeyCompression::None))
+        NoteEntriesFrom(1);
+    headerChanged_ = true;
     type_ = type;
     MarkModified();
     Recompute();
@@ -66,24 +80,28 @@ void TPage::SetType(std::uint8_t type) {
 void TPage::SetPrevious(std::int32_t offset) {
     if (offset == previous_) return;
     previous_ = offset;
+    headerChanged_ = true;
     MarkModified();
 }
 
 void TPage::SetNext(std::int32_t offset) {
     if (offset == next_) return;
     next_ = offset;
+    headerChanged_ = true;
     MarkModified();
 }
 
 void TPage::SetFree(bool free) {
     if (free == free_) return;
     free_ = free;
+    NoteEntriesFrom(1);
     MarkModified();
 }
 
 void TPage::SetEntryCount(int n) {
     n = std::max(n, 0);
     if (n == count_) return;
+    NoteEntriesFrom(IsCompressedLeaf() ? 1 : std::min(n, count_) + 1);
     keys_.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(KeySize()), 0);
     info_.resize(static_cast<std::size_t>(n));
     count_ = n;
@@ -118,6 +136,7 @@ void TPage::SetCountAt(int i, std::int32_t count) {
     EntryInfo& e = info_[Entry(i)];
     if (e.count == count) return;
     e.count = count;
+    NoteEntryChanged(i);
     MarkModified();
 }
 
@@ -137,18 +156,25 @@ std::int32_t TPage::CountAtPosition(int position) const {
 void TPage::SetRef(std::int32_t ref) {
     if (!ValidPosition(edit_)) return;
     info_[Index(edit_)].ref = ref;
+    NoteEntryChanged(edit_);
     MarkModified();
 }
 
 void TPage::SetEntryKeyCount(std::int32_t count) {
     if (IsLeaf() || !ValidPosition(edit_)) return;
     info_[Index(edit_)].count = count;
+    NoteEntryChanged(edit_);
     MarkModified();
 }
 
 void TPage::SetKeyAtPosition(const std::uint8_t* key) {
     if (!ValidPosition(edit_)) return;
     std::memmove(MutableKey(edit_), key, static_cast<std::size_t>(KeySize()));
+    // A compressed entry's size follows its key, and the next entry's lead too.
+    if (IsCompressedLeaf())
+        NoteEntriesFrom(edit_);
+    else
+        NoteEntryChanged(edit_);
     MarkModified();
     Restate(edit_, edit_ + 1, 0);
 }
@@ -411,6 +437,7 @@ void TPage::InsertAt(int position, const std::uint8_t* key, std::int32_t ref, st
     info_.insert(info_.begin() + static_cast<std::ptrdiff_t>(Index(position)),
                  EntryInfo{ref, count, 0, 0});
     ++count_;
+    NoteEntriesFrom(position);
     MarkModified();
     Restate(position, position + 1, position);
 }
@@ -423,6 +450,7 @@ void TPage::RemoveAt(int position) {
     keys_.erase(keys_.begin() + at, keys_.begin() + at + static_cast<std::ptrdiff_t>(k));
     info_.erase(info_.begin() + static_cast<std::ptrdiff_t>(Index(position)));
     --count_;
+    NoteEntriesFrom(position);
     MarkModified();
     Restate(position, position, 0);
 }
@@ -433,6 +461,7 @@ void TPage::AppendFrom(const TPage& source, int first, int last) {
     keys_.insert(keys_.end(), source.KeyAt(first), source.KeyAt(last) + k);
     info_.insert(info_.end(), source.info_.begin() + static_cast<std::ptrdiff_t>(Index(first)),
                  source.info_.begin() + static_cast<std::ptrdiff_t>(last));
+    NoteEntriesFrom(IsCompressedLeaf() ? 1 : count_ + 1);
     count_ += last - first + 1;
     MarkModified();
     Recompute();
@@ -444,6 +473,7 @@ void TPage::PrependFrom(const TPage& source, int first, int last) {
     keys_.insert(keys_.begin(), source.KeyAt(first), source.KeyAt(last) + k);
     info_.insert(info_.begin(), source.info_.begin() + static_cast<std::ptrdiff_t>(Index(first)),
                  source.info_.begin() + static_cast<std::ptrdiff_t>(last));
+    NoteEntriesFrom(1);
     count_ += last - first + 1;
     MarkModified();
     Recompute();
@@ -452,6 +482,7 @@ void TPage::PrependFrom(const TPage& source, int first, int last) {
 void TPage::KeepRange(int first, int last) {
     first = std::max(first, 1);
     last = std::min(last, count_);
+    NoteEntriesFrom(first > 1 || IsCompressedLeaf() ? 1 : last + 1);
     const auto k = static_cast<std::size_t>(KeySize());
     if (first > last) {
         keys_.clear();
@@ -510,7 +541,11 @@ void TPage::Decode(std::span<const std::uint8_t, kPageSize> stored, bool discard
     scan_ = 1;
     parent_ = 0;
     free_ = false;
+    ClearChangeNotes();
     SetModifiedField(false);
+    // A page taken from a free list is written whole: only its header is known.
+    imageKnown_ = !discardEntries;
+    storedEnd_ = kHeaderSize;
     if (discardEntries) return;
 
     const int count = ReadUInt16(s + kCountOffset);
@@ -553,9 +588,17 @@ void TPage::Decode(std::span<const std::uint8_t, kPageSize> stored, bool discard
         used_ = used;
     }
     count_ = count;
+    storedEnd_ = StoredEnd();
 }
 
-void TPage::Encode(std::span<std::uint8_t, kPageSize> stored) {
+int TPage::StoredEnd() const {
+    const int count = free_ ? 0 : count_;
+    if (!IsLeaf()) return kHeaderSize + count * (KeySize() + 8);
+    if (IsCompressedLeaf()) return kHeaderSize + (count > 0 ? used_ : 0);
+    return kHeaderSize + count * (KeySize() + 4);
+}
+
+StoredPageChange TPage::Encode(std::span<std::uint8_t, kPageSize> stored) {
     std::uint8_t* s = stored.data();
     std::memset(s, 0, kHeaderSize);
     const int count = free_ ? 0 : count_;
@@ -572,10 +615,20 @@ void TPage::Encode(std::span<std::uint8_t, kPageSize> stored) {
     WriteUInt16(s + kUsedOffset, static_cast<std::uint16_t>(count > 0 && compressed ? used_ : 0));
     std::uint8_t* p = s + kHeaderSize;
     const auto kz = static_cast<std::size_t>(k);
+    // Where the changed entries start and end, found on the way.
+    const int firstChanged = changedFirst_;
+    const int afterChanged = changedLast_ == kToEnd ? kToEnd : changedLast_ + 1;
+    int from = -1;
+    int to = -1;
+    const auto mark = [&](int i) {
+        if (i == firstChanged) from = static_cast<int>(p - s);
+        if (i == afterChanged) to = static_cast<int>(p - s);
+    };
     // Keys lie one after another in entry order.
     const std::uint8_t* key = keys_.data();
     if (!IsLeaf()) {
         for (int i = 0; i < count; ++i, key += kz) {
+            mark(i);
             const EntryInfo& e = info_[static_cast<std::size_t>(i)];
             std::memcpy(p, key, kz);
             WriteInt32(p + k, e.ref);
@@ -584,12 +637,14 @@ void TPage::Encode(std::span<std::uint8_t, kPageSize> stored) {
         }
     } else if (!compressed) {
         for (int i = 0; i < count; ++i, key += kz) {
+            mark(i);
             std::memcpy(p, key, kz);
             WriteInt32(p + k, info_[static_cast<std::size_t>(i)].ref);
             p += k + 4;
         }
     } else {
         for (int i = 0; i < count; ++i, key += kz) {
+            mark(i);
             const EntryInfo& e = info_[static_cast<std::size_t>(i)];
             const LeadTrail lt{e.lead, e.trail};
             StoreLeafEntry(settings_, key, e.ref, lt, p);
@@ -598,7 +653,26 @@ void TPage::Encode(std::span<std::uint8_t, kPageSize> stored) {
     }
     if (p > s + kPageSize) Corrupt();
     std::memset(p, 0, static_cast<std::size_t>(s + kPageSize - p));
+    const int end = static_cast<int>(p - s);
+
+    StoredPageChange change;
+    if (imageKnown_) {
+        change.whole = false;
+        change.header = headerChanged_;
+        if (firstChanged != kToEnd) {
+            change.from = from < 0 ? end : from;
+            // Entries that moved or went reach to the end of the longer image.
+            change.to = to < 0 || end != storedEnd_ ? std::max(end, storedEnd_) : to;
+        }
+    } else {
+        change.from = kHeaderSize;
+        change.to = kPageSize;
+    }
+    imageKnown_ = true;
+    storedEnd_ = end;
+    ClearChangeNotes();
     SetModifiedField(false);
+    return change;
 }
 
 }  // namespace lks::tablestore

@@ -9,6 +9,7 @@
 #include "tablestore/index_page_format.h"
 #include "tablestore/unit_cache.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <span>
@@ -23,6 +24,17 @@ class TRecordsBitmap;
 // The edit position serves insertion, deletion and the setters; the scan
 // position serves navigation. Positions are 1-based; 0 is before the first entry.
 enum class PagePosition { Edit, Scan };
+
+// The bytes of a stored page that may differ from the file's image of it:
+// the header when flagged, and the entry bytes from one offset to another
+// (none when equal). With whole set the file's image is unknown and every
+// byte counts as changed.
+struct StoredPageChange {
+    bool whole = true;
+    bool header = true;
+    int from = 0;
+    int to = 0;
+};
 
 // A cached unit numbered by its offset.
 class TPage : public CachedUnit {
@@ -74,7 +86,13 @@ class TPage : public CachedUnit {
     // More entries than the capacity, or a compressed leaf above 4083 bytes.
     bool Overflows() const;
 
-    void SetModified(bool modified) { SetModifiedField(modified); }
+    // Marked modified from outside, the page is written whole next time.
+    void SetModified(bool modified) {
+        if (modified) ForgetStoredImage();
+        SetModifiedField(modified);
+    }
+    // The file's image of the page is not the one last read or written.
+    void ForgetStoredImage() { imageKnown_ = false; }
     // The page is on its index's free list.
     bool IsFree() const { return free_; }
     void SetFree(bool free);
@@ -179,8 +197,10 @@ class TPage : public CachedUnit {
     // a page that does not fit the index's layout.
     void Decode(std::span<const std::uint8_t, index_page::kPageSize> stored, bool discardEntries);
     // Writes the stored page and clears the modified flag; a free page is
-    // written without entries. Raises err::IndexBuffersCorrupt when the entries do not fit.
-    void Encode(std::span<std::uint8_t, index_page::kPageSize> stored);
+    // written without entries. Answers which bytes differ from the image
+    // last read or written, which the file is then taken to hold. Raises
+    // err::IndexBuffersCorrupt when the entries do not fit.
+    StoredPageChange Encode(std::span<std::uint8_t, index_page::kPageSize> stored);
 
     // Raises err::IndexBuffersCorrupt naming the page's table.
     [[noreturn]] void Corrupt() const;
@@ -218,6 +238,25 @@ class TPage : public CachedUnit {
     // or entries first..last only (fresh: a new entry not yet counted).
     void Recompute();
     void Restate(int first, int last, int fresh);
+    // Entry i (1-based) changed in place, its size and place kept.
+    void NoteEntryChanged(int i) {
+        changedFirst_ = std::min(changedFirst_, i - 1);
+        changedLast_ = std::max(changedLast_, i - 1);
+    }
+    // Entries from i (1-based) on may have changed, moved or gone, and the
+    // header with them.
+    void NoteEntriesFrom(int i) {
+        changedFirst_ = std::min(changedFirst_, std::max(i, 1) - 1);
+        changedLast_ = kToEnd;
+        headerChanged_ = true;
+    }
+    void ClearChangeNotes() {
+        changedFirst_ = kToEnd;
+        changedLast_ = -1;
+        headerChanged_ = false;
+    }
+    // Bytes of the stored page up to the end of its entries.
+    int StoredEnd() const;
 
     const std::string* tableName_;
     IndexPageSettings settings_;
@@ -235,6 +274,17 @@ class TPage : public CachedUnit {
 
     // The page left its cache while pinned.
     bool detached_ = false;
+
+    // What changed since the stored page was last read or written: entries
+    // changedFirst_ to changedLast_ (0-based; kToEnd: all after the first)
+    // and the header. imageKnown_: the file holds that stored page, whose
+    // entries end at storedEnd_.
+    static constexpr int kToEnd = 1 << 30;
+    bool imageKnown_ = false;
+    bool headerChanged_ = false;
+    int storedEnd_ = 0;
+    int changedFirst_ = kToEnd;
+    int changedLast_ = -1;
 };
 
 }  // namespace lks::tablestore

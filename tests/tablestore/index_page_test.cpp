@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace lks::tablestore {
@@ -240,6 +241,159 @@ TEST_P(StoredPage, PagesWithChildrenAreNeverCompressed) {
     again.fill(0xAB);
     page.Encode(again);
     EXPECT_EQ(again, stored);
+}
+
+// The stored page a page read from base is written as, and the bytes that
+// differ from base lie inside what Encode reports as changed.
+void ExpectChangeCovers(TPage& page, const Stored& base, Stored& out, StoredPageChange& change) {
+    change = page.Encode(out);
+    for (int i = 0; i < kPageSize; ++i) {
+        if (out[static_cast<std::size_t>(i)] == base[static_cast<std::size_t>(i)]) continue;
+        const bool covered = change.whole || (change.header && i < kHeaderSize) ||
+                             (i >= change.from && i < change.to);
+        ASSERT_TRUE(covered) << "byte " << i << " changed outside " << change.from << ".."
+                             << change.to;
+    }
+}
+
+// A page of 60 entries (key size 40) read from its stored form.
+Stored FilledPage(TPage& page, std::uint8_t type, KeyCompression compression) {
+    const bool leaf = IsLeafType(type);
+    page.Configure(8192, Settings(40, false, compression));
+    page.SetType(type);
+    for (int i = 0; i < 60; ++i)
+        page.InsertAt(i + 1, KeyWithId("Street " + std::to_string(100 + i / 4), 40, i).data(),
+                      leaf ? 100 + i : 4096 * (i + 3), leaf ? 0 : 7);
+    Stored stored{};
+    page.Encode(stored);
+    page.Configure(8192, Settings(40, false, compression));
+    page.Decode(stored, false);
+    return stored;
+}
+
+struct ChangeCase {
+    const char* what;
+    std::uint8_t type;
+    void (*edit)(TPage&);
+    bool header;
+    int from;  // entry bytes changed, for key size 40 without compression
+    int to;
+};
+
+TEST(IndexPage, AWriteCoversTheHeaderAndTheEntriesThatChanged) {
+    constexpr int leafEntry = 44;
+    constexpr int innerEntry = 48;
+    const ChangeCase cases[] = {
+        {"nothing changed", kLeaf, [](TPage&) {}, false, 0, 0},
+        {"a link", kLeaf, [](TPage& p) { p.SetNext(40960); }, true, 0, 0},
+        {"an insert moves the entries after it", kLeaf,
+         [](TPage& p) { p.InsertAt(31, KeyWithId("Street 107", 40, 999).data(), 5, 0); }, true,
+         kHeaderSize + 30 * leafEntry, kHeaderSize + 61 * leafEntry},
+        {"removing the last entry clears its bytes", kLeaf, [](TPage& p) { p.RemoveAt(60); }, true,
+         kHeaderSize + 59 * leafEntry, kHeaderSize + 60 * leafEntry},
+        {"a record number in place", kLeaf,
+         [](TPage& p) {
+             p.SetPosition(PagePosition::Edit, 10);
+             p.SetRef(77);
+         },
+         false, kHeaderSize + 9 * leafEntry, kHeaderSize + 10 * leafEntry},
+        {"two key counts in place", kInner,
+         [](TPage& p) {
+             p.SetCountAt(5, 8);
+             p.SetCountAt(9, 8);
+         },
+         false, kHeaderSize + 4 * innerEntry, kHeaderSize + 9 * innerEntry},
+        {"a count set to what it was", kInner, [](TPage& p) { p.SetCountAt(5, 7); }, false, 0, 0},
+        {"keeping the first half", kInner, [](TPage& p) { p.KeepRange(1, 30); }, true,
+         kHeaderSize + 30 * innerEntry, kHeaderSize + 60 * innerEntry},
+        {"freeing the page", kLeaf, [](TPage& p) { p.SetFree(true); }, true, kHeaderSize,
+         kHeaderSize + 60 * leafEntry},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPage page;
+        const Stored base = FilledPage(page, c.type, KeyCompression::None);
+        c.edit(page);
+        Stored out{};
+        StoredPageChange change;
+        ExpectChangeCovers(page, base, out, change);
+        EXPECT_FALSE(change.whole);
+        EXPECT_EQ(change.header, c.header);
+        EXPECT_EQ(change.to - change.from, c.to - c.from);
+        if (c.to > c.from) {
+            EXPECT_EQ(change.from, c.from);
+        }
+    }
+}
+
+TEST(IndexPage, APageNotReadFromItsImageIsWrittenWhole) {
+    TPage page;
+    const Stored base = FilledPage(page, kLeaf, KeyCompression::None);
+    Stored out{};
+    EXPECT_FALSE(page.Encode(out).whole) << "read from its image";
+    EXPECT_FALSE(page.Encode(out).whole) << "written as its image";
+    page.SetModified(true);
+    EXPECT_TRUE(page.Encode(out).whole) << "marked changed from outside";
+    page.Decode(base, true);
+    EXPECT_TRUE(page.Encode(out).whole) << "taken from a free list";
+    page.Configure(8192, Settings(40, false, KeyCompression::None));
+    EXPECT_TRUE(page.Encode(out).whole) << "new";
+    page.Decode(base, false);
+    page.ForgetStoredImage();
+    EXPECT_TRUE(page.Encode(out).whole) << "read short";
+}
+
+// Random edits, each round written over the last one's image: no byte
+// changes outside what the write covers, in every mode and page kind.
+TEST_P(StoredPage, RandomEditsChangeNoByteOutsideTheWrite) {
+    std::mt19937 random(20261213u);
+    for (const std::uint8_t type : {kLeaf, kInner}) {
+        SCOPED_TRACE(type == kLeaf ? "leaf" : "inner");
+        TPage page;
+        Stored image = FilledPage(page, type, GetParam());
+        int nextId = 1000;
+        for (int round = 0; round < 300; ++round) {
+            const int edits = 1 + static_cast<int>(random() % 4);
+            for (int e = 0; e < edits; ++e) {
+                const int count = page.Count();
+                const int at = 1 + static_cast<int>(random() % static_cast<unsigned>(count));
+                const Key key = KeyWithId(std::string(1 + random() % 12, char('a' + random() % 3)),
+                                          40, ++nextId);
+                switch (random() % 7) {
+                    case 0:
+                        if (count < 70) page.InsertAt(at, key.data(), nextId, 3);
+                        break;
+                    case 1:
+                        if (count > 20) page.RemoveAt(at);
+                        break;
+                    case 2:
+                        page.SetPosition(PagePosition::Edit, at);
+                        page.SetKeyAtPosition(key.data());
+                        break;
+                    case 3:
+                        page.SetPosition(PagePosition::Edit, at);
+                        page.SetRef(nextId);
+                        break;
+                    case 4:
+                        if (type == kInner) page.SetCountAt(at, nextId);
+                        break;
+                    case 5:
+                        page.SetNext(4096 * (nextId % 50));
+                        break;
+                    default:
+                        if (count > 40)
+                            page.KeepRange(1 + static_cast<int>(random() % 3), count - 3);
+                        break;
+                }
+            }
+            Stored out{};
+            StoredPageChange change;
+            ExpectChangeCovers(page, image, out, change);
+            if (HasFatalFailure()) return;
+            ASSERT_FALSE(change.whole);
+            image = out;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachMode, StoredPage,

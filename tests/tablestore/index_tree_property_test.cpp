@@ -4,13 +4,16 @@
 #include "files_support.h"
 #include "index_support.h"
 #include "tablestore/index_tree.h"
+#include "tablestore/scrambler.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <set>
+#include <span>
 
 namespace lks::tablestore {
 namespace {
@@ -156,6 +159,43 @@ TEST_P(TreeProperty, RandomInsertsAndDeletesKeepEveryInvariant) {
     EXPECT_GE(maxDepth, 3) << "the keys should have grown a tree of three levels";
     EXPECT_EQ(file_.GetRoot(1), 0);
     ExpectAllPagesFree();
+}
+
+// Pages are written in parts, only what changed since the file last got
+// them; written often, the file still holds each page as a whole write
+// would have put it.
+TEST_P(TreeProperty, TheFileHoldsEveryPageAsItsWholeImage) {
+    IndexTree tree(file_, walker_);
+    std::vector<TreeEntry> present;
+    for (int step = 0; step < 1500; ++step) {
+        if (present.size() < 300 || random_() % 100 < 60) {
+            const Key key = NewKey();
+            tree.InsertKey(key.data(), RecordOf(key));
+            present.push_back({key, RecordOf(key)});
+        } else {
+            const std::size_t at = random_() % present.size();
+            ASSERT_TRUE(tree.DeleteKey(present[at].key.data())) << "step " << step;
+            present[at] = present.back();
+            present.pop_back();
+        }
+        if (step % 7 != 0) continue;
+        file_.WriteChangedPages(false);
+        for (std::int32_t offset = index_page::kPageSize; offset < file_.GetNextPageOffset();
+             offset += index_page::kPageSize) {
+            PinnedPage page(file_, file_.GetPage(walker_, offset, false));
+            std::array<std::uint8_t, index_page::kPageSize> whole{};
+            page->Encode(whole);
+            if (owner_.encrypted)
+                ScrambleBytes(std::as_writable_bytes(std::span(whole)), kDataSeeds);
+            std::array<std::uint8_t, index_page::kPageSize> stored{};
+            {
+                FileLockGuard guard(file_);
+                file_.Seek(offset, SeekOrigin::Begin);
+                file_.Read(std::as_writable_bytes(std::span(stored)));
+            }
+            ASSERT_EQ(stored, whole) << "page " << offset << " after step " << step;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
