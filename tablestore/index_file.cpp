@@ -600,7 +600,7 @@ namespace {
 // a journal's copy of it) stays small however many pages a transaction changed.
 constexpr std::size_t kPagesPerWrite = 256;
 // Changed parts of pages closer than this are written together.
-constexpr std::size_t kPieceGap = 512;
+constexpr std::size_t kPieceGap = 1024;
 
 }  // namespace
 
