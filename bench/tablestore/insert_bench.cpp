@@ -6,7 +6,7 @@
 // journal and has the files on disk when the commit returns; SQLite runs with
 // journal_mode=DELETE and synchronous=FULL. Both sides build new files in
 // one folder on the disk the build lives on. The counters give both rates and
-// ours over SQLite's.
+// ours over SQLite's, and the bytes each writes per commit.
 //
 // One transaction: 1,000,000 rows in a single transaction; the time per row
 // of the first and the last 100,000 shows whether it stays flat, and the
@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -44,6 +45,17 @@ const std::string& Folder() {
 
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+// Bytes the process has handed to write calls so far (its own and its
+// libraries'), from /proc/self/io; 0 where that cannot be read.
+double BytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    double value = 0;
+    while (io >> name >> value)
+        if (name == "wchar:") return value;
+    return 0;
 }
 
 // Our side: a new, empty table with a primary index and indexes by name and
@@ -122,19 +134,29 @@ void BM_InsertBatchesBesideSqlite(benchmark::State& state) {
     const std::vector<Address> rows = MakeAddresses(kBatchRows);
     double ours = 0;
     double sqlite = 0;
+    double oursBytes = 0;
+    double sqliteBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         OurTable table("INS");
         SqliteTable db("ins.db");
         state.ResumeTiming();
+        const double before = BytesWritten();
         ours += InsertInBatches(table, rows);
+        const double between = BytesWritten();
         sqlite += InsertInBatches(db, rows);
+        oursBytes += between - before;
+        sqliteBytes += BytesWritten() - between;
         if (table.Count() != kBatchRows) state.SkipWithError("rows went missing");
     }
     const double n = static_cast<double>(state.iterations()) * kBatchRows;
     state.counters["ours_rows_per_s"] = n / ours;
     state.counters["sqlite_rows_per_s"] = n / sqlite;
     state.counters["ours_over_sqlite"] = sqlite / ours;
+    // Bytes written per commit (journals and table files), each side.
+    const double commits = static_cast<double>(state.iterations()) * kBatchRows / kBatch;
+    state.counters["ours_kb_per_commit"] = oursBytes / commits / 1024;
+    state.counters["sqlite_kb_per_commit"] = sqliteBytes / commits / 1024;
 }
 
 void BM_OurMillionRowsInOneTransaction(benchmark::State& state) {
