@@ -610,6 +610,8 @@ void TDataTable::WriteChanges(const WriteOptions& options) {
         if (journal_.Collecting()) journal_.Commit(flush);
     } catch (...) {
         journal_.Abandon();
+        // Pages count as written once collected: the file may not have them.
+        if (indexFile_.Opened()) indexFile_.ForgetStoredImages();
         // The caches took the collected writes as made: what they hold is
         // read again from the files, which did not get them.
         if (spilled || Journaled()) DropUnwritableChanges();

@@ -670,6 +670,12 @@ void TIndexFile::AddChangedPieces(std::size_t pageAt, const StoredPageChange& ch
         pageAt + static_cast<std::size_t>(change.to));
 }
 
+void TIndexFile::ForgetStoredImages() {
+    ForEachCache(true, [](IndexPageCache& cache) {
+        cache.ForEach([](TPage* page) { page->ForgetStoredImage(); });
+    });
+}
+
 void TIndexFile::DropPages(bool withDeletedRecords) {
     ahead_.Clear();
     if (!pagesCached_) return;

@@ -119,6 +119,9 @@ class TIndexFile : public TFileHandler {
     // bytes around it as they were, even when it is cut short. True when
     // anything was written.
     bool WriteChangedPages(bool flush);
+    // After a write that may have stopped half-way: each cached page is
+    // written whole next time, whatever the file holds of it.
+    void ForgetStoredImages();
     // Returns the cached pages to the pool unwritten. A page still pinned
     // leaves the cache at once and goes to the pool when it is released.
     void DropPages(bool withDeletedRecords);

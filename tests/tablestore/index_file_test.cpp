@@ -508,6 +508,40 @@ TEST_F(IndexFileTest, PageOffsetsThatNameNoPageAre8965) {
     EXPECT_EQ(CodeOf([&] { file_.GetPage(nowhere, 4096, false); }), err::IndexBuffersCorrupt);
 }
 
+// A write that never reached the file (lost with a failed journal): once
+// the cached pages forget what they were written as, the next write puts
+// each changed page in the file whole.
+TEST_F(IndexFileTest, PagesForgettingAWriteThatWasLostAreWrittenWhole) {
+    class LosingCapture : public WriteCapture {
+      public:
+        void Take(const TFileHandler&, std::int64_t, std::span<const std::byte>) override {}
+    } lost;
+    AddSecondaries(1);
+    GrowTree(1, 300);
+    file_.WriteChangedPages(false);
+    ByteWalker walker(1);
+    IndexTree tree(file_, walker);
+    const auto insert = [&](int n) {
+        std::vector<std::uint8_t> key(21, 0);
+        key[0] = static_cast<std::uint8_t>(n >> 8);
+        key[1] = static_cast<std::uint8_t>(n);
+        key[2] = 1;  // after key n
+        tree.InsertKey(key.data(), 1000 + n);
+    };
+    insert(10);
+    file_.SetCapture(&lost);
+    file_.WriteChangedPages(false);
+    file_.SetCapture(nullptr);
+    file_.ForgetStoredImages();
+    insert(70);  // the same leaf, entries well after the first
+    file_.WriteChangedPages(false);
+    file_.DropPages(true);
+    const std::vector<testing::TreeEntry> entries = testing::CheckTree(file_, walker);
+    ASSERT_EQ(entries.size(), 302u);
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                            [](const testing::TreeEntry& e) { return e.record == 1010; }));
+}
+
 TEST_F(IndexFileTest, PagesPastTheFilesEndReadShortOnlyWhenAllowed) {
     AddSecondaries(1);
     GrowTree(1, 300);
