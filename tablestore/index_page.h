@@ -12,14 +12,37 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace lks::tablestore {
 
 class IndexWalker;
 class TRecordsBitmap;
+
+// An allocator whose elements a resize leaves uninitialised (default-initialised):
+// a page's key bytes are written over whole when it is decoded.
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+    using std::allocator<T>::allocator;
+    template <typename U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // The edit position serves insertion, deletion and the setters; the scan
 // position serves navigation. Positions are 1-based; 0 is before the first entry.
@@ -269,7 +292,8 @@ class TPage : public CachedUnit {
     int edit_ = 1;
     int scan_ = 1;
     bool free_ = false;
-    std::vector<std::uint8_t> keys_;  // count_ keys of KeySize() bytes
+    // count_ keys of KeySize() bytes
+    std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>> keys_;
     std::vector<EntryInfo> info_;
 
     // The page left its cache while pinned.
