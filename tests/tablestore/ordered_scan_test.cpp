@@ -300,5 +300,133 @@ TEST_P(ReadAheadAcrossProcesses, ALeafChangedElsewhereIsNotTakenFromTheBlockRead
 
 INSTANTIATE_TEST_SUITE_P(StrictAndLazy, ReadAheadAcrossProcesses, ::testing::Bool());
 
+// A scan finds its leaf again between moves without a search while the index's
+// page cache has taken in or let go no page. Something happens between two
+// moves; the scan goes on from its record with the keys as they now are.
+enum class Between {
+    // Another cursor of the process adds keys in the scan's leaf and beyond,
+    // splitting leaves.
+    OtherCursorAddsKeys,
+    // Another cursor deletes the keys after the scan's record, freeing leaves.
+    OtherCursorDeletesKeys,
+    // Another cursor walks the index with a cache of a few pages: the scan's
+    // leaf leaves the cache and its page object comes back for other leaves.
+    LeafEvicted,
+    // The scan walks another index and comes back.
+    IndexChanged,
+    // Another process adds keys in the scan's leaf.
+    OtherProcessAddsKeys,
+};
+
+class LeafFoundAgain : public OrderedScanTest, public ::testing::WithParamInterface<Between> {
+  protected:
+    static constexpr int kBefore = 1000;
+
+    void Insert(TDataCursor& cursor, const std::string& name) {
+        std::vector<std::uint8_t> added = testing::RecordOf(cursor, {0, name, "added", 0});
+        cursor.InsertRecord(added);
+    }
+    // Names right after the scan's record (in its leaf) and past the end.
+    std::vector<std::string> NewNames() const {
+        return {sorted_[kBefore - 1] + "a", sorted_[kBefore - 1] + "b", sorted_[kBefore] + "a",
+                "n99999"};
+    }
+};
+
+TEST_P(LeafFoundAgain, TheScanGoesOnWithTheKeysAsTheyNowAre) {
+    engine_.Session().StrictChangeDetection = false;
+    auto cursor = engine_.OpenCursor("PEOPLE");
+    cursor->SetIndexName("ByName");
+    cursor->First();
+    Seen seen;
+    Walk(*cursor, true, seen, kBefore);
+    ASSERT_EQ(seen.names.size(), static_cast<std::size_t>(kBefore));
+    std::vector<std::string> rest(sorted_.begin() + kBefore, sorted_.end());
+
+    switch (GetParam()) {
+        case Between::OtherCursorAddsKeys: {
+            auto other = engine_.OpenCursor("PEOPLE");
+            for (const std::string& name : NewNames()) Insert(*other, name);
+            // Enough keys in one leaf to split it.
+            for (int i = 0; i < 200; ++i) {
+                const std::string name = sorted_[kBefore + 1] + "x" + std::to_string(1000 + i);
+                Insert(*other, name);
+                rest.push_back(name);
+            }
+            const std::vector<std::string> names = NewNames();
+            rest.insert(rest.end(), names.begin(), names.end());
+            std::sort(rest.begin(), rest.end());
+            break;
+        }
+        case Between::OtherCursorDeletesKeys: {
+            auto other = engine_.OpenCursor("PEOPLE");
+            other->SetIndexName("ByName");
+            std::vector<std::uint8_t> record(other->GetRecordSize());
+            const auto key = testing::RecordOf(*other, {0, rest.front()});
+            ASSERT_TRUE(other->FindKey({key}, false, record));
+            for (int i = 0; i < 500; ++i) {
+                ASSERT_EQ(other->GetCurrentRecord(record), 0);
+                other->DeleteRecord(record);
+            }
+            rest.erase(rest.begin(), rest.begin() + 500);
+            break;
+        }
+        case Between::LeafEvicted: {
+            auto other = engine_.OpenCursor("PEOPLE");
+            other->SetIndexName("ByName");
+            TIndexFile& index = other->Table().IndexFile();
+            index.SetPageCacheSize(4);
+            index.TrimPages(false);
+            // Back to a few leaves after the scan's leaf, which no longer
+            // lies in the cache: its page object now holds another leaf.
+            constexpr int kWalked = kRows - kBefore - 300;
+            other->Last();
+            Seen back;
+            Walk(*other, false, back, kWalked);
+            ASSERT_EQ(back.names.size(), static_cast<std::size_t>(kWalked));
+            break;
+        }
+        case Between::IndexChanged: {
+            cursor->SetIndexNumber(0);
+            Seen byId;
+            cursor->First();
+            Walk(*cursor, true, byId, 3);
+            cursor->SetIndexName("ByName");
+            const auto key = testing::RecordOf(*cursor, {0, seen.names.back()});
+            std::vector<std::uint8_t> record(cursor->GetRecordSize());
+            ASSERT_TRUE(cursor->FindKey({key}, false, record));
+            break;
+        }
+        case Between::OtherProcessAddsKeys: {
+            ASSERT_EQ(testing::ExitStatusInChild([&] {
+                          EngineSession session(dir_.Path());
+                          auto other = session.OpenCursor("PEOPLE");
+                          for (const std::string& name : NewNames()) Insert(*other, name);
+                          return 0;
+                      }),
+                      0);
+            const std::vector<std::string> names = NewNames();
+            rest.insert(rest.end(), names.begin(), names.end());
+            std::sort(rest.begin(), rest.end());
+            break;
+        }
+    }
+    Seen after;
+    Walk(*cursor, true, after);
+    EXPECT_EQ(after.names, rest);
+    // And back over the whole index: every new key sorts after the scan's record.
+    Seen back;
+    Walk(*cursor, false, back, 2 * kRows);
+    std::vector<std::string> all = seen.names;
+    all.insert(all.end(), rest.begin(), rest.end());
+    std::reverse(all.begin(), all.end());
+    EXPECT_EQ(back.names, all);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeafFoundAgain,
+                         ::testing::Values(Between::OtherCursorAddsKeys,
+                                           Between::OtherCursorDeletesKeys, Between::LeafEvicted,
+                                           Between::IndexChanged, Between::OtherProcessAddsKeys));
+
 }  // namespace
 }  // namespace lks::tablestore
