@@ -103,6 +103,7 @@ void TDataCursor::Open() {
     const int result = directory_.OpenTable(tableName_, request, opened);
     if (result < 0) SignalEngineError(static_cast<EngineErrorCode>(-result), tableName_);
     table_ = static_cast<TDataTable*>(opened);
+    leafHint_ = {};
     if (table_->FilesReadOnly()) readOnly_ = true;
     open_ = true;
     try {
@@ -203,6 +204,7 @@ void TDataCursor::Close(bool final) {
     startKey_.clear();
     endKey_.clear();
     entry_ = {};
+    leafHint_ = {};
     naturalRecord_ = 0;
     sequence_ = rangeFirst_ = rangeLast_ = 0;
     bof_ = eof_ = false;
@@ -390,8 +392,9 @@ int TDataCursor::CountContiguous(std::uint32_t n, int direction, int limit) {
 bool TDataCursor::RecordsAhead(std::uint32_t /*n*/, int direction, int limit,
                                std::vector<std::uint32_t>& records) {
     if (!IndexOrder() || navigator_ == nullptr || !entry_.Valid()) return false;
-    // A walk of its own, so that the caller's page stays pinned.
-    IndexNavigator ahead = Navigator();
+    // A walk of its own, so that the caller's page stays pinned, and that
+    // leaves the cursor's hint on its own leaf.
+    IndexNavigator ahead(table_->IndexFile(), *this, key_.KeySize());
     IndexEntry entry = entry_;
     const bool forward = direction > 0;
     for (int step = 0; step < limit; ++step) {
@@ -404,7 +407,7 @@ bool TDataCursor::RecordsAhead(std::uint32_t /*n*/, int direction, int limit,
 }
 
 IndexNavigator TDataCursor::Navigator() {
-    return IndexNavigator(table_->IndexFile(), *this, key_.KeySize());
+    return IndexNavigator(table_->IndexFile(), *this, key_.KeySize(), &leafHint_);
 }
 
 int TDataCursor::CompareIndexKeys(const std::uint8_t* a, const std::uint8_t* b,

@@ -668,6 +668,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
 
     // Position: the entry of index order, the physical record of natural order.
     IndexEntry entry_;
+    // The leaf the last walk stood on, found again without a search.
+    LeafHint leafHint_;
     std::uint32_t naturalRecord_ = 0;
     std::int32_t sequence_ = 0;
     bool bof_ = true;

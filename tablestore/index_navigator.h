@@ -3,8 +3,10 @@
 // Read-only walks over the B+-tree of one index, for a cursor: descents to a
 // key or to a sequence number (the 1-based place of an entry among all keys
 // of the index, found from the subtree counts), and steps along the leaves.
-// It keeps the leaf it stands on pinned. A page that had to be read while the
-// walker found the table changed by another user ends the walk with
+// It keeps the page it last read pinned; a leaf found through the cursor's
+// hint is used unpinned and checked again on every call, so no reference to
+// a page is kept across anything that may evict one. A page that had to be
+// read while the walker found the table changed by another user ends the walk with
 // IndexNavigator::TableChanged; the caller repositions and walks again.
 
 #include "tablestore/index_file.h"
@@ -24,11 +26,25 @@ struct IndexEntry {
     bool Valid() const { return leaf != 0; }
 };
 
+// The leaf a navigator last read, kept unpinned between operations. While the
+// cache it came from has taken in or let go no page since, it is the page that
+// cache holds at its offset, and a navigator uses it without a search or a pin.
+struct LeafHint {
+    const TIndexFile* file = nullptr;
+    int slot = -1;
+    const IndexPageCache* cache = nullptr;
+    std::uint64_t version = 0;
+    std::int32_t offset = 0;
+    TPage* page = nullptr;
+};
+
 class IndexNavigator {
   public:
     struct TableChanged {};
 
-    IndexNavigator(TIndexFile& file, IndexWalker& walker, int keySize);
+    // The hint (optional) is consulted and kept up to date; it must outlive
+    // the navigator.
+    IndexNavigator(TIndexFile& file, IndexWalker& walker, int keySize, LeafHint* hint = nullptr);
 
     // Keys in the index.
     std::int32_t Count();
@@ -63,6 +79,8 @@ class IndexNavigator {
     // Deeper trees mean a page leading back up.
     static constexpr int kMaxDepth = 32;
     TPage& Page(std::int32_t offset, bool readAhead = false);
+    // The hinted page when it is still the cached page at that offset.
+    TPage* Hinted(std::int32_t offset) const;
     TPage* Root();
     // The last entry of the page whose key is at or below the key; 0 when
     // every entry lies above.
@@ -74,6 +92,7 @@ class IndexNavigator {
     TIndexFile& file_;
     IndexWalker& walker_;
     int keySize_;
+    LeafHint* hint_;
     PinnedPage pinned_;
     std::int32_t pinnedOffset_ = 0;
 };

@@ -290,7 +290,9 @@ class UnitCache {
           newest_(std::exchange(other.newest_, nullptr)),
           oldest_(std::exchange(other.oldest_, nullptr)),
           idle_(std::exchange(other.idle_, std::make_unique<IdleUnits>())),
-          changed_(std::exchange(other.changed_, std::make_unique<ChangedUnits>())) {}
+          changed_(std::exchange(other.changed_, std::make_unique<ChangedUnits>())) {
+        StepVersions(other);
+    }
     UnitCache& operator=(UnitCache&& other) noexcept {
         if (this != &other) {
             newestProbe_ = other.newestProbe_;
@@ -302,11 +304,15 @@ class UnitCache {
             oldest_ = std::exchange(other.oldest_, nullptr);
             idle_ = std::exchange(other.idle_, std::make_unique<IdleUnits>());
             changed_ = std::exchange(other.changed_, std::make_unique<ChangedUnits>());
+            StepVersions(other);
         }
         return *this;
     }
 
     int Size() const { return static_cast<int>(units_.size()); }
+    // Steps whenever a unit joins or leaves the cache: while it stands, a
+    // unit found before is still the cache's unit of its number.
+    std::uint64_t Version() const { return version_; }
     // How many units the cache holds before it evicts.
     int Capacity() const { return capacity_; }
     void SetCapacity(int capacity) {
@@ -361,6 +367,7 @@ class UnitCache {
     T* Add(std::unique_ptr<T> unit) {
         T* raw = unit.get();
         assert(index_.Find(raw->Number()) == nullptr && "one cached unit per number");
+        ++version_;
         raw->slot_ = static_cast<std::uint32_t>(units_.size());
         units_.push_back(std::move(unit));
         index_.Insert(raw->Number(), raw);
@@ -377,6 +384,7 @@ class UnitCache {
 
     // Takes the unit out of the cache and the chain.
     std::unique_ptr<T> Remove(T* unit) {
+        ++version_;
         Unlink(unit);
         idle_->Unlink(unit);
         unit->idle_ = nullptr;
@@ -425,6 +433,7 @@ class UnitCache {
     // Empties the cache.
     std::vector<std::unique_ptr<T>> RemoveAll() {
         if (units_.empty()) return {};
+        ++version_;
         for (auto& unit : units_) {
             unit->older_ = unit->newer_ = nullptr;
             unit->olderIdle_ = unit->newerIdle_ = nullptr;
@@ -462,6 +471,12 @@ class UnitCache {
     }
 
   private:
+    // Both caches of a move past either's version, so that no unit found in
+    // either before matches again.
+    void StepVersions(UnitCache& other) {
+        version_ = other.version_ = std::max(version_, other.version_) + 1;
+    }
+
     void Touch(CachedUnit* unit) {
         unit->foundAgain_ = false;
         if (unit->inIdle_) {
@@ -500,6 +515,7 @@ class UnitCache {
     // Owned apart so that units keep pointing at it when the cache moves.
     std::unique_ptr<IdleUnits> idle_;
     std::unique_ptr<ChangedUnits> changed_;
+    std::uint64_t version_ = 0;
 };
 
 // A pool of idle units of one file. A unit taken from it is reset (cleared,

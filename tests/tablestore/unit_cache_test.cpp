@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -46,6 +47,43 @@ TEST(UnitCache, TheIdleListFollowsModifiedAndPinnedUnits) {
     EXPECT_EQ(all.size(), 2u);
     EXPECT_EQ(moved.OldestIdle(), nullptr);
     all[0]->ClearPins();  // outside a cache: no list to keep
+}
+
+// Pins, changes and lookups keep the version; a unit joining or leaving
+// steps it, and a move leaves both caches past either's version.
+TEST(UnitCache, TheVersionStepsWhenAUnitJoinsOrLeaves) {
+    UnitCache<Unit> cache(4);
+    std::uint64_t version = cache.Version();
+    const auto stepped = [&](const UnitCache<Unit>& c) {
+        const bool moved = c.Version() > version;
+        version = c.Version();
+        return moved;
+    };
+    cache.Add(std::make_unique<Unit>(1));
+    EXPECT_TRUE(stepped(cache));
+    cache.Add(std::make_unique<Unit>(2));
+    EXPECT_TRUE(stepped(cache));
+    cache.Peek(1)->Pin();
+    cache.Peek(1)->MarkModified();
+    cache.Find(2);
+    cache.Peek(1)->Unpin();
+    EXPECT_FALSE(stepped(cache));
+    cache.Remove(cache.Peek(2));
+    EXPECT_TRUE(stepped(cache));
+
+    UnitCache<Unit> other(4);
+    for (int i = 0; i < 5; ++i) other.Add(std::make_unique<Unit>(10 + i));
+    const std::uint64_t before = std::max(cache.Version(), other.Version());
+    cache = std::move(other);
+    EXPECT_GT(cache.Version(), before);
+    EXPECT_GT(other.Version(), before);
+    version = cache.Version();
+    UnitCache<Unit> built = std::move(cache);
+    EXPECT_GT(built.Version(), version);
+    EXPECT_GT(cache.Version(), version);
+    version = built.Version();
+    EXPECT_EQ(built.RemoveAll().size(), 5u);
+    EXPECT_TRUE(stepped(built));
 }
 
 TEST(UnitCache, AUnitFoundAgainIsSparedByTheNextEviction) {
