@@ -5,29 +5,19 @@ namespace lks::tablestore {
 IndexNavigator::IndexNavigator(TIndexFile& file, IndexWalker& walker, int keySize, LeafHint* hint)
     : file_(file), walker_(walker), keySize_(keySize), hint_(hint) {}
 
-TPage* IndexNavigator::Hinted(std::int32_t offset) const {
-    if (hint_ == nullptr || hint_->page == nullptr || hint_->offset != offset) return nullptr;
-    if (hint_->file != &file_ || hint_->version != hint_->cache->Version()) return nullptr;
-    return hint_->slot == walker_.IndexSlot() ? hint_->page : nullptr;
-}
-
-TPage& IndexNavigator::Page(std::int32_t offset, bool readAhead) {
-    if (pinned_ && pinnedOffset_ == offset) return *pinned_;
+TPage& IndexNavigator::Load(std::int32_t offset, bool readAhead) {
     // A link to the next-page offset would make a new page: only damage leads there.
     if (offset <= 0 || offset >= file_.GetNextPageOffset()) file_.PagesCorrupt();
-    TPage* page = Hinted(offset);
-    if (page == nullptr) {
-        page = file_.GetPage(walker_, offset, false, readAhead);
-        if (page == nullptr) throw TableChanged{};
-        pinned_ = PinnedPage(file_, page);
-        pinnedOffset_ = offset;
-        if (hint_ != nullptr) {
-            const int slot = walker_.IndexSlot();
-            const IndexPageCache& cache = file_.Cache(slot);
-            *hint_ = {&file_, slot, &cache, cache.Version(), offset, page};
-        }
-    }
+    TPage* page = file_.GetPage(walker_, offset, false, readAhead);
+    if (page == nullptr) throw TableChanged{};
+    pinned_ = PinnedPage(file_, page);
+    pinnedOffset_ = offset;
     if (page->Count() == 0) file_.PagesCorrupt();
+    if (hint_ != nullptr) {
+        const int slot = walker_.IndexSlot();
+        const IndexPageCache& cache = file_.Cache(slot);
+        *hint_ = {&file_, slot, &cache, cache.Version(), offset, page};
+    }
     return *page;
 }
 

@@ -78,9 +78,19 @@ class IndexNavigator {
   private:
     // Deeper trees mean a page leading back up.
     static constexpr int kMaxDepth = 32;
-    TPage& Page(std::int32_t offset, bool readAhead = false);
+    TPage& Page(std::int32_t offset, bool readAhead = false) {
+        if (pinned_ && pinnedOffset_ == offset) return *pinned_;
+        TPage* page = Hinted(offset);
+        return page != nullptr ? *page : Load(offset, readAhead);
+    }
     // The hinted page when it is still the cached page at that offset.
-    TPage* Hinted(std::int32_t offset) const;
+    TPage* Hinted(std::int32_t offset) const {
+        if (hint_ == nullptr || hint_->page == nullptr || hint_->offset != offset) return nullptr;
+        if (hint_->file != &file_ || hint_->version != hint_->cache->Version()) return nullptr;
+        return hint_->slot == walker_.IndexSlot() ? hint_->page : nullptr;
+    }
+    // Finds the page in the cache or reads it, pinned, and hints it.
+    TPage& Load(std::int32_t offset, bool readAhead);
     TPage* Root();
     // The last entry of the page whose key is at or below the key; 0 when
     // every entry lies above.
