@@ -216,6 +216,7 @@ void TDataCursor::Close(bool final) {
     slotKeys_.Clear();
     slot_ = walkSlot_ = kNaturalOrder;
     key_ = IndexKey::NaturalOrder();
+    searchKeyBuilt_ = false;
     walkKey_ = &key_;
     index_ = {};
     keepRecordIds_ = false;
@@ -1061,13 +1062,31 @@ void TDataCursor::MakeKey(const KeySource& source, bool high, bool& leadingPart,
     }
 }
 
+void TDataCursor::MakeSearchKey(const KeySource& source, bool& leadingPart, std::size_t& length) {
+    if (searchKeyBuilt_ && source.raw == searchKeyShape_.raw &&
+        source.fieldCount == searchKeyShape_.fieldCount &&
+        source.partialLength == searchKeyShape_.partialLength &&
+        std::ranges::equal(source.bytes, searchKeySource_)) {
+        leadingPart = searchKeyLeadingPart_;
+        length = searchKeyLength_;
+        return;
+    }
+    searchKeyBuilt_ = false;
+    MakeKey(source, false, leadingPart, length, searchKey_);
+    searchKeySource_.assign(source.bytes.begin(), source.bytes.end());
+    searchKeyShape_ = {{}, source.raw, source.fieldCount, source.partialLength};
+    searchKeyLeadingPart_ = leadingPart;
+    searchKeyLength_ = length;
+    searchKeyBuilt_ = true;
+}
+
 bool TDataCursor::FindKey(const KeySource& source, bool nearest, std::span<std::uint8_t> out) {
     if (!open_ || !IndexOrder()) return false;
     return Operate([&] {
         IndexNavigator nav = Navigator();
         bool leadingPart = false;
         std::size_t length = 0;
-        MakeKey(source, false, leadingPart, length, searchKey_);
+        MakeSearchKey(source, leadingPart, length);
         const std::vector<std::uint8_t>& key = searchKey_;
         bool found = false;
         if (leadingPart) {
@@ -1091,7 +1110,7 @@ bool TDataCursor::GetNextRecordOfKey(const KeySource& source, std::span<std::uin
         IndexNavigator nav = Navigator();
         bool leadingPart = false;
         std::size_t length = 0;
-        MakeKey(source, false, leadingPart, length, searchKey_);
+        MakeSearchKey(source, leadingPart, length);
         MoveBy(nav, 1);
         if (eof_) return false;
         if (key_.CompareKeys(nav.Key(entry_), searchKey_.data(), length) != 0) {
@@ -1166,6 +1185,7 @@ void TDataCursor::SelectIndex(int slot) {
         slot_ = walkSlot_ = kNaturalOrder;
         index_ = {};
         key_ = IndexKey::NaturalOrder();
+        searchKeyBuilt_ = false;
         return;
     }
     const IndexDescriptor& index = table_->IndexFile().GetIndexDescriptor(slot);
@@ -1185,6 +1205,7 @@ void TDataCursor::SelectIndex(int slot) {
     slot_ = walkSlot_ = slot;
     index_ = index;
     key_ = std::move(key);
+    searchKeyBuilt_ = false;
     keyLayoutVersion_ = table_->LayoutVersion();
     walkKey_ = &key_;
 }

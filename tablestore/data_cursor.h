@@ -574,6 +574,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void ComputeRangeBounds(IndexNavigator& nav);
     std::size_t LeadingLength(int fieldCount, int partialLength, bool& leadingPart) const;
     // The search key of source into key (kMaxKeySize bytes, reusing its room).
+    // searchKey_ for source, built again only when the source or key changed.
+    void MakeSearchKey(const KeySource& source, bool& leadingPart, std::size_t& length);
     void MakeKey(const KeySource& source, bool high, bool& leadingPart, std::size_t& length,
                  std::vector<std::uint8_t>& key) const;
     std::int32_t CopyRecordOut(std::span<std::uint8_t> buffer) const;
@@ -663,7 +665,14 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     std::uint64_t keyLayoutVersion_ = 0;  // of the layout key_ was built from
     mutable IndexKeyCache slotKeys_;
     std::vector<std::uint8_t> restartKey_;  // where an outer operation goes back to
-    std::vector<std::uint8_t> searchKey_;   // the key FindKey and GetNextRecordOfKey search
+    // The key FindKey and GetNextRecordOfKey search, and what it was built
+    // from: a walk through the records of one key builds it once.
+    std::vector<std::uint8_t> searchKey_;
+    std::vector<std::uint8_t> searchKeySource_;
+    KeySource searchKeyShape_;
+    std::size_t searchKeyLength_ = 0;
+    bool searchKeyLeadingPart_ = false;
+    bool searchKeyBuilt_ = false;
     const IndexKey* walkKey_ = &key_;
 
     // Position: the entry of index order, the physical record of natural order.

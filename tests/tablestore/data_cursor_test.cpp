@@ -240,6 +240,34 @@ TEST_F(CursorTest, NextRecordOfKeyWalksOneKeyAndStopsWithoutReadingTheNext) {
     EXPECT_FALSE(cursor->GetNextRecordOfKey({two, false, 1}, out));
 }
 
+TEST_F(CursorTest, NextRecordOfKeySearchesTheKeyItIsGivenEachTime) {
+    std::vector<Row> rows = {{0, "a", "", 2}, {0, "b", "", 2}, {0, "c", "", 2}, {0, "d", "", 5}};
+    CreateTable(engine_, "T", PeopleFields(), {{"", {kId}}, {"ByN", {kN}}}, rows);
+    auto cursor = engine_.OpenCursor("T");
+    cursor->SetIndexName("ByN");
+    std::vector<std::uint8_t> out(cursor->GetRecordSize());
+    const auto name = [&] { return testing::TextField(*cursor, kName, out).value_or(""); };
+
+    // One buffer holds the key and changes in place between the calls.
+    auto key = testing::RecordOf(*cursor, {0, "", "", 2});
+    ASSERT_TRUE(cursor->FindKey({key, false, 1}, false, out));
+    EXPECT_EQ(name(), "a");
+    ASSERT_TRUE(cursor->GetNextRecordOfKey({key, false, 1}, out));
+    EXPECT_EQ(name(), "b");
+    key = testing::RecordOf(*cursor, {0, "", "", 5});
+    EXPECT_FALSE(cursor->GetNextRecordOfKey({key, false, 1}, out));
+    ASSERT_EQ(cursor->GetCurrentRecord(out), 0);
+    EXPECT_EQ(name(), "b");
+    ASSERT_TRUE(cursor->FindKey({key, false, 1}, false, out));
+    EXPECT_EQ(name(), "d");
+
+    // The same bytes searched in another index give that index's key.
+    key = testing::RecordOf(*cursor, {0, "", "", 2});
+    ASSERT_TRUE(cursor->FindKey({key, false, 1}, false, out));
+    cursor->SetIndexNumber(0);
+    EXPECT_FALSE(cursor->FindKey({key, false, 1}, false, out));
+}
+
 TEST_F(CursorTest, WalkingTheRecordsOfAKeyReadsTheirBlocksOnce) {
     CreateTable(engine_, "PROBE", PeopleFields(), {}, {});
     const int limit = engine_.OpenCursor("PROBE")->Table().DataFile().ReadAheadLimit();
