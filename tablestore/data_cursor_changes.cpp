@@ -356,8 +356,10 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
     RunChange(false, [&](bool& ran) {
         TDataFile& data = table_->DataFile();
         const std::uint32_t n = data.GetNextSlot();
-        LockRecord(n);
-        bool locked = true;
+        // Nobody else sees a result table this cursor holds alone: its new
+        // record needs no lock.
+        bool locked = !(resultTable_ && table_->Exclusive() && !table_->TransactionActive());
+        if (locked) LockRecord(n);
         const auto unlock = [&] {
             if (locked) UnlockRecord(n);
             locked = false;
