@@ -8,7 +8,6 @@ namespace lks::tablestore {
 
 RecordArena::~RecordArena() {
     for (void* block : blocks_) EngineFree(block);
-    for (void* block : largeBlocks_) platform::FreeLargePageBlock(block);
 }
 
 void* RecordArena::Take(std::size_t bytes) {
@@ -17,27 +16,16 @@ void* RecordArena::Take(std::size_t bytes) {
         blockBytes_ =
             blockBytes_ == 0 ? kFirstBlockBytes : std::min(blockBytes_ * 2, kLargestBlockBytes);
         const std::size_t size = std::max(bytes, blockBytes_);
-        next_ = static_cast<std::byte*>(NewBlock(size));
+        blocks_.reserve(blocks_.size() + 1);
+        void* block = EngineAllocUnfilled(size);
+        blocks_.push_back(block);
+        next_ = static_cast<std::byte*>(block);
         left_ = size;
     }
     void* piece = next_;
     next_ += bytes;
     left_ -= bytes;
     return piece;
-}
-
-void* RecordArena::NewBlock(std::size_t bytes) {
-    if (bytes == kLargestBlockBytes) {
-        largeBlocks_.reserve(largeBlocks_.size() + 1);
-        if (void* block = platform::AllocateLargePageBlock(bytes); block != nullptr) {
-            largeBlocks_.push_back(block);
-            return block;
-        }
-    }
-    blocks_.reserve(blocks_.size() + 1);
-    void* block = EngineAllocUnfilled(bytes);
-    blocks_.push_back(block);
-    return block;
 }
 
 }  // namespace lks::tablestore

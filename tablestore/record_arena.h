@@ -4,13 +4,11 @@
 // from large blocks and given back all at once when the arena goes. The
 // records fill their memory themselves, so the blocks are not zero-filled. The records a cache
 // loads together lie side by side, and filling a cache costs one allocation per block instead of
-// one per record. Blocks of the largest size lie on the system's large pages where it has them,
-// so a cache that grows large takes its memory from the system in few steps.
+// one per record. The blocks come from the engine heap, not from large pages: the heap hands a
+// table opened again the memory the last one gave back, which the system need not fault in anew.
 
 #include <cstddef>
 #include <vector>
-
-#include "platform/large_pages.h"
 
 namespace lks::tablestore {
 
@@ -19,7 +17,7 @@ class RecordArena {
     // The first block is this large, and each next one twice the last up to
     // the largest, unless a piece needs more: a small table costs little.
     static constexpr std::size_t kFirstBlockBytes = std::size_t{4} << 10;
-    static constexpr std::size_t kLargestBlockBytes = platform::kLargePageBytes;
+    static constexpr std::size_t kLargestBlockBytes = std::size_t{1} << 20;
     // Pieces start at multiples of this.
     static constexpr std::size_t kAlignment = 16;
 
@@ -33,10 +31,7 @@ class RecordArena {
     void* Take(std::size_t bytes);
 
   private:
-    void* NewBlock(std::size_t bytes);
-
-    std::vector<void*> blocks_;       // from the engine heap
-    std::vector<void*> largeBlocks_;  // on large pages
+    std::vector<void*> blocks_;
     std::byte* next_ = nullptr;
     std::size_t left_ = 0;
     std::size_t blockBytes_ = 0;

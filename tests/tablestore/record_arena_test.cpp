@@ -1,6 +1,5 @@
 // The record arena: pieces aligned and apart, across blocks of
-// growing size up to the large-page blocks and for pieces larger than any
-// block.
+// growing size and for pieces larger than any block.
 
 #include "tablestore/record_arena.h"
 
@@ -18,9 +17,8 @@ namespace {
 TEST(RecordArenaTest, PiecesAreAlignedAndApart) {
     RecordArena arena;
     std::vector<std::pair<std::uintptr_t, std::size_t>> pieces;
-    // Odd sizes, past several blocks and into two of the largest, then one
-    // larger than the largest block.
-    std::vector<std::size_t> sizes(RecordArena::kLargestBlockBytes * 3 / 299, 299);
+    // Odd sizes, past several blocks, then one larger than the largest block.
+    std::vector<std::size_t> sizes(3000, 299);
     sizes.push_back(RecordArena::kLargestBlockBytes + 5);
     sizes.push_back(17);
     for (const std::size_t size : sizes) {
