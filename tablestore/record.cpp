@@ -124,6 +124,17 @@ void TRecord::Reassign(std::uint32_t number) {
     Clear(false);
 }
 
+void TRecord::LoadAs(std::uint32_t number, std::span<std::byte> source) {
+    if (size_ != file_->GetRecordSize()) SetSize(file_->GetRecordSize());
+    SetNumberField(number);
+    ClearPins();
+    const std::span<std::byte> room = image_.bytes();
+    const std::size_t loaded = std::min<std::size_t>(source.size(), size_);
+    if (loaded < room.size())
+        std::fill(room.begin() + static_cast<std::ptrdiff_t>(loaded), room.end(), std::byte{0});
+    LoadImage(source);
+}
+
 void TRecord::ResetForReuse() {
     if (size_ != file_->GetRecordSize()) SetSize(file_->GetRecordSize());
     Clear(false);

@@ -121,6 +121,10 @@ class TRecord : public CachedUnit {
 
     // For the cache: numbered anew and cleared without an ID.
     void Reassign(std::uint32_t number);
+    // For the cache: numbered anew, no pins, and loaded from the source as
+    // LoadImage does; the room past the image is zero-filled as Reassign
+    // leaves it.
+    void LoadAs(std::uint32_t number, std::span<std::byte> source);
     // For the pool: cleared without an ID, no pins.
     void ResetForReuse();
 

@@ -542,6 +542,15 @@ class UnitStack {
         return unit;
     }
 
+    // A unit for one that loads it whole (T::LoadAs): a pooled one keeps
+    // its contents and pins until then.
+    std::unique_ptr<T> AcquireUncleared() {
+        if (pool_.empty()) return Acquire();
+        std::unique_ptr<T> unit = std::move(pool_.back());
+        pool_.pop_back();
+        return unit;
+    }
+
     // Nothing for nullptr.
     void Release(std::unique_ptr<T> unit) {
         if (unit) pool_.push_back(std::move(unit));

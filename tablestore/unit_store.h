@@ -211,6 +211,12 @@ class UnitStore {
         // is handed over: the order visits the file in no order.
         constexpr std::size_t kAhead = 8;
         cache_.Reserve(cache_.Size() + static_cast<int>(order.size()));
+        // Clean units leave the count of busy ones as it is, and outside a
+        // transaction nothing spills: while the cache has room, a unit joins
+        // it loaded, with nothing to evict or write first.
+        if (changeLimit_ > 0 && DeferWrites() && cache_.BusyCount() >= changeLimit_)
+            owner_->CacheGrown();
+        const bool spills = owner_ != nullptr && owner_->SpillLimit() > 0;
         for (std::size_t i = 0; i < order.size(); ++i) {
             if (i + kAhead < order.size()) {
                 const std::uint32_t next = order[i + kAhead];
@@ -228,6 +234,10 @@ class UnitStore {
             if (number < first || number >= end) continue;
             T* unit = cache_.Peek(number);
             if (unit != nullptr && !unit->Idle()) continue;
+            if (unit == nullptr && !spills && !cache_.Full()) {
+                AddLoaded(number, imageOf(number));
+                continue;
+            }
             if (unit == nullptr) unit = TakeSlot(number);
             unit->LoadImage(imageOf(number));
         }
@@ -347,6 +357,13 @@ class UnitStore {
     T* AddPooled(std::uint32_t number) {
         std::unique_ptr<T> unit = pool_.Acquire();
         unit->Reassign(number);
+        return cache_.Add(std::move(unit));
+    }
+
+    // A unit of that number loaded from the image, at the newest end.
+    T* AddLoaded(std::uint32_t number, std::span<std::byte> image) {
+        std::unique_ptr<T> unit = pool_.AcquireUncleared();
+        unit->LoadAs(number, image);
         return cache_.Add(std::move(unit));
     }
 
