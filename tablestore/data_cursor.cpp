@@ -396,14 +396,12 @@ bool TDataCursor::RecordsAhead(std::uint32_t /*n*/, int direction, int limit,
     // A walk of its own, so that the caller's page stays pinned, and that
     // leaves the cursor's hint on its own leaf.
     IndexNavigator ahead(table_->IndexFile(), *this, key_.KeySize());
-    IndexEntry entry = entry_;
     const bool forward = direction > 0;
-    for (int step = 0; step < limit; ++step) {
-        if (!(forward ? ahead.Next(entry) : ahead.Prior(entry))) break;
-        if (forward ? entry.sequence > rangeLast_ : entry.sequence < rangeFirst_) break;
-        const std::int32_t record = ahead.Record(entry);
-        if (record > 0 && Visible(record)) records.push_back(static_cast<std::uint32_t>(record));
-    }
+    ahead.EachRecordAhead(entry_, forward, limit, forward ? rangeLast_ : rangeFirst_,
+                          [&](std::int32_t record) {
+                              if (record > 0 && Visible(record))
+                                  records.push_back(static_cast<std::uint32_t>(record));
+                          });
     return true;
 }
 

@@ -121,13 +121,7 @@ IndexEntry IndexNavigator::AtSequence(std::int32_t sequence) {
     return {page->Offset(), static_cast<int>(rest), sequence};
 }
 
-bool IndexNavigator::Next(IndexEntry& entry) {
-    TPage& page = Page(entry.leaf);
-    if (entry.entry < page.Count()) {
-        ++entry.entry;
-        ++entry.sequence;
-        return true;
-    }
+bool IndexNavigator::NextLeaf(const TPage& page, IndexEntry& entry) {
     const std::int32_t next = page.NextPage();
     if (next == 0) return false;
     Page(next, true);
@@ -155,17 +149,7 @@ const std::uint8_t* IndexNavigator::Key(const IndexEntry& entry) {
     return page.KeyAt(entry.entry);
 }
 
-std::int32_t IndexNavigator::Record(const IndexEntry& entry) {
-    TPage& page = Page(entry.leaf);
-    if (entry.entry < 1 || entry.entry > page.Count()) file_.PagesCorrupt();
-    return page.RefAt(entry.entry);
-}
-
-std::int32_t IndexNavigator::RecordNear(const IndexEntry& entry, int places) {
-    const TPage& page = Page(entry.leaf);
-    const int at = entry.entry + places;
-    if (at >= 1 && at <= page.Count()) return page.RefAt(at);
-    // Past the leaf: the neighbour leaf, when it is cached already.
+std::int32_t IndexNavigator::RecordOnNeighbour(const TPage& page, int at) {
     const std::int32_t neighbour = at > page.Count() ? page.NextPage() : page.PreviousPage();
     if (neighbour <= 0) return 0;
     const TPage* next =

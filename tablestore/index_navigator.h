@@ -12,6 +12,7 @@
 #include "tablestore/index_file.h"
 #include "tablestore/index_walker.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -57,17 +58,56 @@ class IndexNavigator {
     // The entry of a sequence number from 1 to Count().
     IndexEntry AtSequence(std::int32_t sequence);
     // One entry on; false (entry unchanged) at the end of the index.
-    bool Next(IndexEntry& entry);
+    bool Next(IndexEntry& entry) {
+        const TPage& page = Page(entry.leaf);
+        if (entry.entry < page.Count()) {
+            ++entry.entry;
+            ++entry.sequence;
+            return true;
+        }
+        return NextLeaf(page, entry);
+    }
     bool Prior(IndexEntry& entry);
 
     // The entry's key (valid until the next call) and record number.
     const std::uint8_t* Key(const IndexEntry& entry);
-    std::int32_t Record(const IndexEntry& entry);
+    std::int32_t Record(const IndexEntry& entry) {
+        const TPage& page = Page(entry.leaf);
+        if (entry.entry < 1 || entry.entry > page.Count()) file_.PagesCorrupt();
+        return page.RefAt(entry.entry);
+    }
     // The record number of the entry that many places after (before, when
     // negative) the entry, on its leaf or the neighbour leaf when that is
     // cached; 0 when it lies further or is not at hand. For hints only: a
     // cached neighbour may be out of date.
-    std::int32_t RecordNear(const IndexEntry& entry, int places);
+    std::int32_t RecordNear(const IndexEntry& entry, int places) {
+        const TPage& page = Page(entry.leaf);
+        const int at = entry.entry + places;
+        if (at >= 1 && at <= page.Count()) return page.RefAt(at);
+        return RecordOnNeighbour(page, at);
+    }
+    // Calls take(record) with the record number of each entry after the
+    // entry (before it when backward), up to limit entries and none whose
+    // sequence lies beyond bound (below it when backward). A leaf's entries
+    // are taken together, with one look for the page.
+    template <typename Take>
+    void EachRecordAhead(IndexEntry entry, bool forward, int limit, std::int32_t bound,
+                         Take&& take) {
+        while (limit > 0 && (forward ? Next(entry) : Prior(entry))) {
+            const TPage& page = Page(entry.leaf);
+            if (entry.entry < 1 || entry.entry > page.Count()) file_.PagesCorrupt();
+            const std::int64_t inBound = forward ? std::int64_t{bound} - entry.sequence + 1
+                                                 : std::int64_t{entry.sequence} - bound + 1;
+            const int onLeaf = forward ? page.Count() - entry.entry + 1 : entry.entry;
+            const int n = static_cast<int>(std::min<std::int64_t>({limit, onLeaf, inBound}));
+            if (n <= 0) return;
+            const int step = forward ? 1 : -1;
+            for (int k = 0, at = entry.entry; k < n; ++k, at += step) take(page.RefAt(at));
+            entry.entry += step * (n - 1);
+            entry.sequence += step * (n - 1);
+            limit -= n;
+        }
+    }
     // -1, 0 or 1 as the entry's key lies below, on or above the key.
     int CompareEntry(const IndexEntry& entry, const std::uint8_t* key);
     // Records contiguous from the entry on, as the page counts them.
@@ -89,6 +129,10 @@ class IndexNavigator {
         if (hint_->file != &file_ || hint_->version != hint_->cache->Version()) return nullptr;
         return hint_->slot == walker_.IndexSlot() ? hint_->page : nullptr;
     }
+    // The first entry of the next leaf; false at the end of the index.
+    bool NextLeaf(const TPage& page, IndexEntry& entry);
+    // RecordNear past the page, at entry at of its places.
+    std::int32_t RecordOnNeighbour(const TPage& page, int at);
     // Finds the page in the cache or reads it, pinned, and hints it.
     TPage& Load(std::int32_t offset, bool readAhead);
     TPage* Root();

@@ -4,10 +4,12 @@
 // meanwhile is never answered from that cache.
 
 #include "tablestore/data_cursor.h"
+#include "tablestore/index_navigator.h"
 #include "tablestore/index_page_images.h"
 
 #include "cursor_support.h"
 #include "files_support.h"
+#include "index_support.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +231,66 @@ TEST_F(OrderedScanTest, AScanInARangeGivesTheRangeAlone) {
     EXPECT_EQ(back.names.front(), sorted_[1999]);
 }
 
+// The records ahead of an entry, taken a leaf at a time, are those that
+// stepping entry by entry finds: across leaves, both ways, up to the limit
+// and the bound.
+TEST_F(OrderedScanTest, TheRecordsAheadOfAnEntryAreThoseItsStepsFind) {
+    auto cursor = engine_.OpenCursor("PEOPLE");
+    testing::ByteWalker walker(1);
+    IndexNavigator nav(cursor->Table().IndexFile(), walker, 0);
+    std::vector<IndexEntry> entries;
+    std::vector<std::int32_t> records;
+    for (IndexEntry entry = nav.First(); entry.Valid();) {
+        entries.push_back(entry);
+        records.push_back(nav.Record(entry));
+        if (!nav.Next(entry)) break;
+    }
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(kRows));
+    for (std::size_t k = 0; k < records.size(); ++k)
+        ASSERT_EQ(NameOf(records[k] - 1), sorted_[k]) << k;
+    // The last entry of the first leaf.
+    std::size_t leafEnd = 0;
+    while (entries[leafEnd + 1].leaf == entries[leafEnd].leaf) ++leafEnd;
+    ASSERT_LT(leafEnd + 2, entries.size());
+
+    struct Case {
+        std::size_t from;
+        bool forward;
+        int limit;
+        std::int32_t bound;
+    };
+    constexpr std::int32_t n = kRows;
+    const std::vector<Case> cases = {
+        {0, true, n, n},             // the whole index after the first entry
+        {0, true, 1, n},             // one
+        {leafEnd - 1, true, 1, n},   // the leaf's last entry
+        {leafEnd - 1, true, 3, n},   // into the next leaf
+        {leafEnd, true, 2, n},       // from a leaf's last entry
+        {100, true, 500, n},         // over several leaves
+        {100, true, 500, 350},       // stopped by the bound
+        {100, true, 5, 101},         // the bound at the entry: none
+        {n - 1, true, 10, n},        // the last entry: none
+        {n - 1, false, n, 1},        // the whole index back
+        {leafEnd + 1, false, 1, 1},  // back to the first leaf's last entry
+        {leafEnd + 1, false, 3, 1},  // into the leaf before
+        {3000, false, 500, 2800},    // stopped by the bound
+        {0, false, 10, 1},           // the first entry: none
+    };
+    for (const Case& c : cases) {
+        std::vector<std::int32_t> expected;
+        const int step = c.forward ? 1 : -1;
+        for (auto at = static_cast<std::int64_t>(c.from) + step;
+             at >= 0 && at < n && static_cast<int>(expected.size()) < c.limit &&
+             (c.forward ? at + 1 <= c.bound : at + 1 >= c.bound);
+             at += step)
+            expected.push_back(records[static_cast<std::size_t>(at)]);
+        std::vector<std::int32_t> got;
+        nav.EachRecordAhead(entries[c.from], c.forward, c.limit, c.bound,
+                            [&](std::int32_t record) { got.push_back(record); });
+        EXPECT_EQ(got, expected) << c.from << " " << c.forward << " " << c.limit << " " << c.bound;
+    }
+}
+
 // Another process changes a record the scan read ahead but has not reached:
 // the scan answers the changed record, with or without strict change detection.
 class ReadAheadAcrossProcesses : public OrderedScanTest,
@@ -296,6 +358,34 @@ TEST_P(ReadAheadAcrossProcesses, ALeafChangedElsewhereIsNotTakenFromTheBlockRead
     expected.push_back(renamed);
     EXPECT_EQ(seen.names, expected);
     EXPECT_EQ(seen.cities.back(), CityOf(row));
+}
+
+// After another process's change the cache lets its records go; the next
+// scan reads the table whole again into the records given back, and each
+// holds what the file now has, not what it held before.
+TEST_P(ReadAheadAcrossProcesses, AScanAfterAChangeElsewhereReadsTheTableWholeAgain) {
+    engine_.Session().StrictChangeDetection = GetParam();
+    auto cursor = engine_.OpenCursor("PEOPLE");
+    cursor->SetIndexName("ByName");
+    Seen first;
+    cursor->First();
+    Walk(*cursor, true, first);
+    ASSERT_EQ(first.names, sorted_);
+    const std::string& target = sorted_[1234];
+    ChangeElsewhere(rowOf_.at(target), target, "moved");
+
+    const std::uint64_t before = DataReads(*cursor);
+    Seen second;
+    cursor->First();
+    Walk(*cursor, true, second);
+    ASSERT_EQ(second.names, sorted_);
+    for (std::size_t k = 0; k < second.names.size(); ++k)
+        ASSERT_EQ(second.cities[k], k == 1234 ? "moved" : CityOf(rowOf_.at(second.names[k])))
+            << second.names[k];
+    EXPECT_EQ(cursor->Table().DataFile().CachedRecordCount(), kRows);
+    // A few runs, besides the counter that strict detection reads at each operation.
+    const std::uint64_t checks = GetParam() ? kRows + 2 : 0;
+    EXPECT_LE(DataReads(*cursor) - before - checks, static_cast<std::uint64_t>(kRows / 100));
 }
 
 INSTANTIATE_TEST_SUITE_P(StrictAndLazy, ReadAheadAcrossProcesses, ::testing::Bool());
