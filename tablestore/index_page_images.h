@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 namespace lks::tablestore {
 
@@ -27,11 +28,21 @@ class IndexPageImages {
     // when none is kept.
     bool Take(std::int32_t offset, std::span<std::uint8_t> out);
     // Forgets the image of the page at offset.
-    void Forget(std::int32_t offset) { images_.erase(offset); }
-    void Clear() { images_.clear(); }
+    void Forget(std::int32_t offset);
+    void Clear();
 
   private:
-    std::unordered_map<std::int32_t, std::unique_ptr<std::uint8_t[]>> images_;
+    // Room for one image: a free place, else one of a new slab.
+    std::uint8_t* Place();
+    // The place is free again; with no image kept every slab goes.
+    void Release(std::uint8_t* place);
+
+    std::unordered_map<std::int32_t, std::uint8_t*> images_;
+    // The images lie in slabs of a block's worth of pages, so that keeping
+    // the pages of a block costs one allocation; the places of images taken
+    // are used again first.
+    std::vector<std::unique_ptr<std::uint8_t[]>> slabs_;
+    std::vector<std::uint8_t*> free_;
 };
 
 }  // namespace lks::tablestore
