@@ -202,9 +202,11 @@ class UnitStore {
         const std::size_t got = ReadUpTo(position, std::span(buffer.get(), length));
         if (got < length) return false;
         const std::span<const std::uint32_t> order = name();
+        // Records step by one: the place of an image takes no division.
+        const std::uint32_t step = geometry_.step;
         const auto imageOf = [&](std::uint32_t number) {
-            return std::span(buffer.get() + static_cast<std::size_t>(number - first) /
-                                                geometry_.step * geometry_.bytes,
+            const std::uint32_t place = step == 1 ? number - first : (number - first) / step;
+            return std::span(buffer.get() + static_cast<std::size_t>(place) * geometry_.bytes,
                              geometry_.bytes);
         };
         // The images of the units a few places on are loaded while this one
