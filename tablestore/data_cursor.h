@@ -35,13 +35,13 @@
 
 #include <array>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace lks::tablestore {
@@ -733,41 +733,55 @@ inline auto TDataCursor::Operate(Body&& body, bool alreadyLocked) -> decltype(bo
     }
     const bool wasBof = bof_;
     const bool wasEof = eof_;
-    const int exceptions = std::uncaught_exceptions();
-    struct EndStep {
-        TDataCursor& cursor;
-        int exceptions;
-        ~EndStep() noexcept(false) {
-            if (std::uncaught_exceptions() > exceptions) {
-                try {
-                    cursor.End();
-                } catch (const ELksEngineError&) {
-                    // The first failure is the one reported.
+    const auto run = [&]() -> decltype(body()) {
+        Begin(alreadyLocked);
+        for (int attempt = 0;; ++attempt) {
+            try {
+                if (restarting_ && outer) {
+                    restarting_ = false;
+                    SaveChangeCounters();
+                    bof_ = wasBof;
+                    eof_ = wasEof;
+                    IndexNavigator nav = Navigator();
+                    ComputeRangeBounds(nav);
+                    BuildRecordSets();
+                    Reposition(nav, key, true);
                 }
-            } else {
-                cursor.End();
+                return body();
+            } catch (const IndexNavigator::TableChanged&) {
+                // The caches were dropped: walk again from the remembered key.
+                if (!outer || attempt > 1000) throw;
+                restarting_ = true;
             }
         }
-    } endStep{*this, exceptions};
-    Begin(alreadyLocked);
-    for (int attempt = 0;; ++attempt) {
+    };
+    // The end step runs however the operation ends; after a failure, the
+    // first failure is the one reported.
+    const auto endAfterFailure = [this] {
         try {
-            if (restarting_ && outer) {
-                restarting_ = false;
-                SaveChangeCounters();
-                bof_ = wasBof;
-                eof_ = wasEof;
-                IndexNavigator nav = Navigator();
-                ComputeRangeBounds(nav);
-                BuildRecordSets();
-                Reposition(nav, key, true);
-            }
-            return body();
-        } catch (const IndexNavigator::TableChanged&) {
-            // The caches were dropped: walk again from the remembered key.
-            if (!outer || attempt > 1000) throw;
-            restarting_ = true;
+            End();
+        } catch (const ELksEngineError&) {
         }
+    };
+    if constexpr (std::is_void_v<decltype(body())>) {
+        try {
+            run();
+        } catch (...) {
+            endAfterFailure();
+            throw;
+        }
+        End();
+    } else {
+        decltype(body()) result = [&]() -> decltype(body()) {
+            try {
+                return run();
+            } catch (...) {
+                endAfterFailure();
+                throw;
+            }
+        }();
+        End();
+        return result;
     }
 }
 
