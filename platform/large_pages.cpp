@@ -19,4 +19,8 @@ void FreeLargePageBlock(void* block) {
     std::free(block);
 }
 
+void DiscardLargePageBlock(void* block, std::size_t bytes) {
+    if (block != nullptr && bytes > 0) madvise(block, bytes, MADV_DONTNEED);
+}
+
 }  // namespace lks::platform

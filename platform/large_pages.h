@@ -19,6 +19,10 @@ inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 // FreeLargePageBlock.
 void* AllocateLargePageBlock(std::size_t bytes);
 void FreeLargePageBlock(void* block);
+// Gives the memory of a block (bytes long) back to the system and keeps its
+// addresses: the block reads as zeros and the system faults its pages in
+// again, a large page at a time, when it is next written.
+void DiscardLargePageBlock(void* block, std::size_t bytes);
 
 // An allocator for containers that grow large: an allocation of a large
 // page or more lies on large pages, a smaller one comes from the heap.

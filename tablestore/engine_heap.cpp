@@ -1,13 +1,16 @@
 #include "tablestore/engine_heap.h"
 
+#include "platform/large_pages.h"
 #include "tablestore/engine_error.h"
 
 #include <malloc.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace lks::tablestore {
@@ -61,6 +64,28 @@ std::int64_t NowMilliseconds() {
         .count();
 }
 
+static_assert(kLargeBlockBytes % platform::kLargePageBytes == 0);
+
+// Large blocks given back and kept for the next taker. Plain members, so
+// that the shelf is usable for as long as the process runs.
+struct LargeBlockShelf {
+    std::mutex mutex;
+    std::array<void*, kKeptLargeBlocks> blocks{};
+    std::size_t count = 0;
+};
+constinit LargeBlockShelf gShelf;
+
+void DiscardKeptLargeBlocks() {
+    const std::lock_guard lock(gShelf.mutex);
+    for (std::size_t i = 0; i < gShelf.count; ++i)
+        platform::DiscardLargePageBlock(gShelf.blocks[i], kLargeBlockBytes);
+}
+
+void Trim() {
+    malloc_trim(0);
+    DiscardKeptLargeBlocks();
+}
+
 void CountStep() {
     if (gCompactionCounter.fetch_add(1, std::memory_order_relaxed) + 1 == kHeapCompactionInterval) {
         gCompactionCounter.fetch_sub(kHeapCompactionInterval, std::memory_order_relaxed);
@@ -70,14 +95,14 @@ void CountStep() {
         if (now - last >= kTrimSpacing.count() &&
             gLastTrim.compare_exchange_strong(last, now, std::memory_order_relaxed) &&
             WorthTrimming())
-            malloc_trim(0);
+            Trim();
     }
 }
 
 }  // namespace
 
 void TrimEngineHeap() {
-    malloc_trim(0);
+    Trim();
     gLeastFreeSinceTrim.store(mallinfo2().fordblks, std::memory_order_relaxed);
     gLastTrim.store(NowMilliseconds(), std::memory_order_relaxed);
 }
@@ -142,6 +167,31 @@ void ReserveBuffer(std::int64_t size, std::size_t granularity, void*& buffer,
     if (rounded <= capacity) return;
     buffer = capacity == 0 ? EngineAlloc(rounded) : EngineRealloc(buffer, rounded);
     capacity = rounded;
+}
+
+void* TakeLargeBlock() {
+    {
+        const std::lock_guard lock(gShelf.mutex);
+        if (gShelf.count > 0) return gShelf.blocks[--gShelf.count];
+    }
+    return platform::AllocateLargePageBlock(kLargeBlockBytes);
+}
+
+void GiveLargeBlock(void* block) {
+    if (block == nullptr) return;
+    {
+        const std::lock_guard lock(gShelf.mutex);
+        if (gShelf.count < kKeptLargeBlocks) {
+            gShelf.blocks[gShelf.count++] = block;
+            return;
+        }
+    }
+    platform::FreeLargePageBlock(block);
+}
+
+std::size_t KeptLargeBlockCount() {
+    const std::lock_guard lock(gShelf.mutex);
+    return gShelf.count;
 }
 
 int EngineHeapCounter() {

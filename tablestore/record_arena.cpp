@@ -8,24 +8,37 @@ namespace lks::tablestore {
 
 RecordArena::~RecordArena() {
     for (void* block : blocks_) EngineFree(block);
+    for (void* block : largeBlocks_) GiveLargeBlock(block);
 }
 
 void* RecordArena::Take(std::size_t bytes) {
     bytes = (bytes + kAlignment - 1) / kAlignment * kAlignment;
     if (bytes > left_) {
-        blockBytes_ =
-            blockBytes_ == 0 ? kFirstBlockBytes : std::min(blockBytes_ * 2, kLargestBlockBytes);
+        blockBytes_ = blockBytes_ == 0                         ? kFirstBlockBytes
+                      : blockBytes_ >= kLargestSmallBlockBytes ? kLargestBlockBytes
+                                                               : blockBytes_ * 2;
         const std::size_t size = std::max(bytes, blockBytes_);
-        blocks_.reserve(blocks_.size() + 1);
-        void* block = EngineAllocUnfilled(size);
-        blocks_.push_back(block);
-        next_ = static_cast<std::byte*>(block);
+        next_ = static_cast<std::byte*>(NewBlock(size));
         left_ = size;
     }
     void* piece = next_;
     next_ += bytes;
     left_ -= bytes;
     return piece;
+}
+
+void* RecordArena::NewBlock(std::size_t bytes) {
+    if (bytes == kLargeBlockBytes) {
+        largeBlocks_.reserve(largeBlocks_.size() + 1);
+        if (void* block = TakeLargeBlock(); block != nullptr) {
+            largeBlocks_.push_back(block);
+            return block;
+        }
+    }
+    blocks_.reserve(blocks_.size() + 1);
+    void* block = EngineAllocUnfilled(bytes);
+    blocks_.push_back(block);
+    return block;
 }
 
 }  // namespace lks::tablestore

@@ -4,20 +4,25 @@
 // from large blocks and given back all at once when the arena goes. The
 // records fill their memory themselves, so the blocks are not zero-filled. The records a cache
 // loads together lie side by side, and filling a cache costs one allocation per block instead of
-// one per record. The blocks come from the engine heap, not from large pages: the heap hands a
-// table opened again the memory the last one gave back, which the system need not fault in anew.
+// one per record. The small blocks come from the engine heap, the largest are the engine's large
+// blocks: a table opened again takes the memory the last one gave back, which the system need not
+// fault in anew, and a cache that grows large faults its memory in a large page at a time.
 
 #include <cstddef>
 #include <vector>
+
+#include "tablestore/engine_heap.h"
 
 namespace lks::tablestore {
 
 class RecordArena {
   public:
     // The first block is this large, and each next one twice the last up to
-    // the largest, unless a piece needs more: a small table costs little.
+    // the largest small one, unless a piece needs more: a small table costs
+    // little. Past that, the blocks are the engine's large blocks.
     static constexpr std::size_t kFirstBlockBytes = std::size_t{4} << 10;
-    static constexpr std::size_t kLargestBlockBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kLargestSmallBlockBytes = std::size_t{256} << 10;
+    static constexpr std::size_t kLargestBlockBytes = kLargeBlockBytes;
     // Pieces start at multiples of this.
     static constexpr std::size_t kAlignment = 16;
 
@@ -31,7 +36,10 @@ class RecordArena {
     void* Take(std::size_t bytes);
 
   private:
-    std::vector<void*> blocks_;
+    void* NewBlock(std::size_t bytes);
+
+    std::vector<void*> blocks_;       // from the engine heap
+    std::vector<void*> largeBlocks_;  // the engine's large blocks
     std::byte* next_ = nullptr;
     std::size_t left_ = 0;
     std::size_t blockBytes_ = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace lks::tablestore {
 namespace {
@@ -84,6 +85,31 @@ TEST(EngineHeap, EngineBufferKeepsItsBytesWhenItGrows) {
     EngineBuffer moved = std::move(buffer);
     EXPECT_EQ(buffer.capacity(), 0u);
     EXPECT_EQ(moved.capacity(), 8192u);
+}
+
+// A large block given back serves the next taker, a trim leaves it usable,
+// and blocks beyond those kept go back to the system.
+TEST(EngineHeap, LargeBlocksGivenBackServeTheNextTaker) {
+    void* block = TakeLargeBlock();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kLargeBlockBytes, 0u);
+    std::memset(block, 0x5A, kLargeBlockBytes);
+    const std::size_t kept = KeptLargeBlockCount();
+    GiveLargeBlock(block);
+    ASSERT_EQ(KeptLargeBlockCount(), kept + 1);
+    TrimEngineHeap();
+    void* again = TakeLargeBlock();
+    EXPECT_EQ(again, block);
+    EXPECT_EQ(KeptLargeBlockCount(), kept);
+    std::memset(again, 0x33, kLargeBlockBytes);
+    EXPECT_EQ(static_cast<unsigned char*>(again)[kLargeBlockBytes - 1], 0x33);
+    GiveLargeBlock(again);
+
+    std::vector<void*> blocks;
+    for (std::size_t i = 0; i < kKeptLargeBlocks + 2; ++i) blocks.push_back(TakeLargeBlock());
+    EXPECT_EQ(KeptLargeBlockCount(), 0u);
+    for (void* taken : blocks) GiveLargeBlock(taken);
+    EXPECT_EQ(KeptLargeBlockCount(), kKeptLargeBlocks);
 }
 
 }  // namespace
