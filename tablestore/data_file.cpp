@@ -500,7 +500,8 @@ const TRecord* TDataFile::PeekRecord(TableFileCursor* cursor, std::uint32_t n, b
         appended->Unpin();
         return appended;
     }
-    if (const TRecord* cached = store_.Cache().Find(n); cached != nullptr && n != 0) return cached;
+    const TRecord* cached = n != 0 ? store_.Cache().FindInWalk(n) : nullptr;
+    if (cached != nullptr) return cached;
     return LocateRecord(cursor, n, readAhead, false, 1);
 }
 

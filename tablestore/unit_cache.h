@@ -346,6 +346,12 @@ class UnitCache {
                 return static_cast<T*>(probe);
             }
         }
+        return FindInWalk(number);
+    }
+    // The cached unit of that number, marked as used as Find marks it, found
+    // without looking among the newest first: for a walk that visits each
+    // unit once.
+    T* FindInWalk(std::uint32_t number) {
         T* unit = Peek(number);
         if (unit != nullptr) unit->foundAgain_ = true;
         return unit;
