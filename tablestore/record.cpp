@@ -66,10 +66,6 @@ void TRecord::StoreImage(std::span<std::byte> destination) {
     SetModifiedField(false);
 }
 
-bool TRecord::GetDeleted() const {
-    return Header()[kDeletedFlag] != std::byte{0};
-}
-
 void TRecord::SetDeleted(bool deleted) {
     Header()[kDeletedFlag] = deleted ? std::byte{1} : std::byte{0};
     MarkModified();

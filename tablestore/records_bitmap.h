@@ -92,15 +92,17 @@ template <typename Keep>
 void TRecordsBitmap::KeepMarked(Keep&& keep) {
     rankValid_ = false;
     for (std::int32_t w = 0; w < wordCount_; ++w) {
-        // The buffer is read again after each call, which may have grown it.
         std::uint32_t left = Words()[w];
         const std::int32_t past = recordCount_ - w * 32;
         if (past < 32) left &= (1u << past) - 1;
+        std::uint32_t dropped = 0;
         while (left != 0) {
             const int bit = std::countr_zero(left);
             left &= left - 1;
-            if (!keep(w * 32 + bit + 1)) Words()[w] &= ~(1u << bit);
+            if (!keep(w * 32 + bit + 1)) dropped |= 1u << bit;
         }
+        // The buffer is read again after the calls, which may have grown it.
+        if (dropped != 0) Words()[w] &= ~dropped;
     }
 }
 
