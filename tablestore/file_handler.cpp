@@ -70,6 +70,14 @@ void TFileHandler::CopyFrom(const std::string& sourceName) {
     Check(TFileList::Instance().CopyFileFrom(file_, handle_, sourceName, kind_));
 }
 
+void WriteCapture::TakePieces(const TFileHandler& file, std::int64_t position,
+                              std::span<const std::byte> block,
+                              std::span<const BlockPiece> pieces) {
+    for (const BlockPiece& piece : pieces)
+        Take(file, position + static_cast<std::int64_t>(piece.at),
+             block.subspan(piece.at, piece.length));
+}
+
 std::size_t TFileHandler::Read(std::span<std::byte> buffer, bool allowShort) {
     if (file_ == nullptr) SignalEngineError(err::ReadError, fileName_);
     const std::size_t count = file_->Read(handle_, buffer);
@@ -88,6 +96,18 @@ void TFileHandler::Write(std::span<const std::byte> bytes) {
     const std::int64_t count = file_->Write(handle_, bytes);
     if (count != static_cast<std::int64_t>(bytes.size()))
         SignalEngineError(err::WriteError, fileName_);
+}
+
+void TFileHandler::WritePieces(std::int64_t position, std::span<const std::byte> block,
+                               std::span<const BlockPiece> pieces) {
+    if (capture_ != nullptr) {
+        capture_->TakePieces(*this, position, block, pieces);
+        return;
+    }
+    for (const BlockPiece& piece : pieces) {
+        Seek(position + static_cast<std::int64_t>(piece.at), SeekOrigin::Begin);
+        Write(block.subspan(piece.at, piece.length));
+    }
 }
 
 void TFileHandler::Flush() {

@@ -5,6 +5,7 @@
 
 #include "tablestore/abstract_file.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,12 @@ namespace lks::tablestore {
 
 class TFileHandler;
 
+// A changed part of a block: its offset in the block and its length.
+struct BlockPiece {
+    std::size_t at;
+    std::size_t length;
+};
+
 // Takes the writes of files in their place, for a journal.
 class WriteCapture {
   public:
@@ -22,6 +29,11 @@ class WriteCapture {
     // An empty write cuts the file at the position.
     virtual void Take(const TFileHandler& file, std::int64_t position,
                       std::span<const std::byte> bytes) = 0;
+    // The changed pieces of a block at a position whose other bytes the file
+    // holds already: the pieces are what must be kept, but the block may go
+    // to the file whole. Each piece is taken as a write unless overridden.
+    virtual void TakePieces(const TFileHandler& file, std::int64_t position,
+                            std::span<const std::byte> block, std::span<const BlockPiece> pieces);
 };
 
 class TFileHandler {
@@ -70,6 +82,10 @@ class TFileHandler {
     // position.
     virtual void Write(std::span<const std::byte> bytes);
     void Truncate() { Write({}); }
+    // Writes the changed pieces of a block at a position, the rest of which
+    // the file already holds; a capture may take the block whole.
+    void WritePieces(std::int64_t position, std::span<const std::byte> block,
+                     std::span<const BlockPiece> pieces);
     // err::WriteError when the system cannot flush.
     virtual void Flush();
 

@@ -635,11 +635,8 @@ bool TIndexFile::WriteChangedPages(bool flush) {
         }
         try {
             FileLockGuard guard(*this);
-            for (const WritePiece& piece : pieces_) {
-                Seek(pages[first]->Offset() + static_cast<std::int64_t>(piece.at),
-                     SeekOrigin::Begin);
-                Write(AsBytes(std::span(writeBuffer_.data() + piece.at, piece.length)));
-            }
+            WritePieces(pages[first]->Offset(),
+                        AsBytes(std::span(writeBuffer_.data(), runLength * kPageSize)), pieces_);
         } catch (...) {
             for (std::size_t i = first; i < pages.size(); ++i) pages[i]->SetModified(true);
             throw;

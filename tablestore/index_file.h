@@ -183,12 +183,6 @@ class TIndexFile : public TFileHandler {
     // buffer to the pieces to write.
     void AddChangedPieces(std::size_t pageAt, const StoredPageChange& change);
 
-    // Bytes of the write buffer that go to the file in one write.
-    struct WritePiece {
-        std::size_t at;
-        std::size_t length;
-    };
-
     IndexFileOwner& owner_;
     IndexFileHeader header_ = IndexFileHeader::Fresh();
     bool changed_ = false;
@@ -203,7 +197,8 @@ class TIndexFile : public TFileHandler {
     IndexPageImages ahead_;
     std::uint64_t pageReads_ = 0;
     std::vector<std::uint8_t> writeBuffer_;
-    std::vector<WritePiece> pieces_;
+    // Changed bytes of the write buffer, each piece one write.
+    std::vector<BlockPiece> pieces_;
 };
 
 // Holds one pin of a page of an index file for a scope.

@@ -42,6 +42,17 @@ constexpr std::uint64_t kFileKept = 32u << 20;
 constexpr std::uint64_t kFileLeast = 64u << 10;
 // Journals in the file are read back in parts of this size.
 constexpr std::size_t kReadChunk = 1u << 20;
+// A buffer growing past this takes the size kept between writes at once.
+constexpr std::size_t kGrowWhole = 64u << 10;
+
+// Room for need bytes in a buffer. Past kGrowWhole it takes the size kept
+// between writes in one step, instead of faulting in and copying each size
+// on the way there (only the pages it comes to use are faulted in), and
+// beyond that it grows by powers of two.
+void Reserve(std::vector<std::byte>& buffer, std::size_t need) {
+    if (need <= buffer.capacity()) return;
+    buffer.reserve(need > kGrowWhole && need <= kBufferKept ? kBufferKept : std::bit_ceil(need));
+}
 
 using Header = std::array<std::byte, kHeaderSize>;
 
@@ -249,6 +260,7 @@ void TableJournal::Close() {
     if (!started_) {
         buffer_ = {};
         entries_ = {};
+        blocks_ = {};
     }
 }
 
@@ -270,6 +282,10 @@ void TableJournal::Reset() {
         entries_ = {};
     else
         entries_.clear();
+    if (blocks_.capacity() > kBufferKept)
+        blocks_ = {};
+    else
+        blocks_.clear();
     count_ = 0;
     spilled_.Clear();
 }
@@ -299,22 +315,40 @@ void TableJournal::Abandon() {
 }
 
 std::uint64_t TableJournal::Append(int file, std::int64_t position,
-                                   std::span<const std::byte> bytes) {
+                                   std::span<const std::byte> bytes, bool written) {
+    Reserve(buffer_, buffer_.size() + kEntryHead + bytes.size());
     buffer_.push_back(static_cast<std::byte>(file));
     Put(buffer_, position);
     Put(buffer_, static_cast<std::uint32_t>(bytes.size()));
     const std::uint64_t offset = End();
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-    if (bufferAt_ == 0)
+    if (bufferAt_ == 0 && written)
         entries_.push_back({file, position, offset, static_cast<std::uint32_t>(bytes.size())});
     ++count_;
-    if (buffer_.size() >= memoryLimit_) WriteOut();
+    if (buffer_.size() + blocks_.size() >= memoryLimit_) WriteOut();
     return offset;
 }
 
 void TableJournal::Take(const TFileHandler& file, std::int64_t position,
                         std::span<const std::byte> bytes) {
     Append(FileIndex(file), position, bytes);
+}
+
+void TableJournal::TakePieces(const TFileHandler& file, std::int64_t position,
+                              std::span<const std::byte> block,
+                              std::span<const BlockPiece> pieces) {
+    const int index = FileIndex(file);
+    // A block changed whole is written from its entry.
+    const bool whole = pieces.size() == 1 && pieces[0].length == block.size();
+    for (const BlockPiece& piece : pieces)
+        Append(index, position + static_cast<std::int64_t>(piece.at),
+               block.subspan(piece.at, piece.length), whole);
+    // Once entries went to the journal file they are written from there.
+    if (whole || pieces.empty() || bufferAt_ != 0) return;
+    entries_.push_back(
+        {index, position, blocks_.size(), static_cast<std::uint32_t>(block.size()), true});
+    Reserve(blocks_, blocks_.size() + block.size());
+    blocks_.insert(blocks_.end(), block.begin(), block.end());
 }
 
 void TableJournal::WriteOut() {
@@ -327,6 +361,7 @@ void TableJournal::WriteOut() {
     bufferAt_ += buffer_.size();
     buffer_.clear();
     entries_.clear();
+    blocks_.clear();
 }
 
 void TableJournal::Spill(const TFileHandler& file, std::int64_t position,
@@ -450,7 +485,9 @@ void TableJournal::Commit(bool flush) {
 
     if (inMemory) {
         for (const Entry& entry : entries_)
-            Write(entry, std::span(buffer_).subspan(entry.offset, entry.length));
+            Write(
+                entry,
+                std::span(entry.inBlocks ? blocks_ : buffer_).subspan(entry.offset, entry.length));
     } else {
         ApplyFromFile(length);
     }

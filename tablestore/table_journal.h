@@ -39,6 +39,9 @@
 // mixes in one 64-bit word at a time.
 // Bytes past the length are left from earlier, longer journals, or are zeros
 // a flushed journal added to bring the file to a power of two (64 KB at least).
+// Changed pieces of a block whose other bytes the file holds (the parts of
+// an index page) are kept in the journal as entries of their own; the file
+// is given the block whole, one write instead of one a piece.
 // With flushing asked for, the journal is flushed before the files are
 // written and each file once they are; the mark that they hold it is not
 // flushed, since writing a journal again that the files already hold
@@ -119,21 +122,29 @@ class TableJournal final : public WriteCapture {
 
     void Take(const TFileHandler& file, std::int64_t position,
               std::span<const std::byte> bytes) override;
+    // Keeps the pieces; while the image is in memory the file is later
+    // given the block whole, in one write.
+    void TakePieces(const TFileHandler& file, std::int64_t position,
+                    std::span<const std::byte> block, std::span<const BlockPiece> pieces) override;
 
   private:
-    // One write; its bytes lie in the journal at offset.
+    // One write; its bytes lie in the journal at offset, or in blocks_ when
+    // inBlocks.
     struct Entry {
         int file;
         std::int64_t position;
         std::uint64_t offset;
         std::uint32_t length;
+        bool inBlocks = false;
     };
 
     int FileIndex(const TFileHandler& file) const;
     // The image starts: header room, counters of the open files.
     void StartImage();
-    // Adds an entry; its bytes' offset in the journal.
-    std::uint64_t Append(int file, std::int64_t position, std::span<const std::byte> bytes);
+    // Adds an entry, to be written to the file as it is unless written
+    // says otherwise; its bytes' offset in the journal.
+    std::uint64_t Append(int file, std::int64_t position, std::span<const std::byte> bytes,
+                         bool written = true);
     // Moves the collected bytes into the journal file; err::WriteError on failure.
     void WriteOut();
     std::uint64_t End() const { return bufferAt_ + buffer_.size(); }
@@ -167,8 +178,11 @@ class TableJournal final : public WriteCapture {
     // those before it in the journal file.
     std::vector<std::byte> buffer_;
     std::uint64_t bufferAt_ = 0;
-    // The entries, while every one is still in buffer_.
+    // The writes the files get, in order, while every entry is still in
+    // buffer_: the entries, or for pieces of a block the block whole.
     std::vector<Entry> entries_;
+    // The blocks those writes give whole.
+    std::vector<std::byte> blocks_;
     std::uint32_t count_ = 0;
     // Spilled units by file and position: the offset of their image.
     SpilledUnits spilled_;

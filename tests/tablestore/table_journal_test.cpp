@@ -1,10 +1,13 @@
 // The redo journal beside a table's files: what renaming, backing up and
 // copying do with a journal a writer left behind, damaged, old and reused
 // journal files, the folder flush, the writes of a table held exclusively,
-// and long transactions that spill their changes into the journal.
+// long transactions that spill their changes into the journal, and blocks
+// written whole of which the journal keeps the changed pieces.
 
+#include "tablestore/table_journal.h"
 #include "tablestore/data_cursor.h"
 #include "tablestore/data_table.h"
+#include "tablestore/file_handler.h"
 
 #include "cursor_support.h"
 #include "files_support.h"
@@ -16,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <bit>
 #include <filesystem>
 #include <functional>
@@ -448,6 +452,91 @@ TEST(TableJournalTest, AnExclusiveWriterStoppedDeadLeavesNothingHalfMade) {
     // Some of the changes reached the files on the way.
     EXPECT_TRUE(names.contains(1) && names.at(1) == "m1");
 }
+
+// ---- Pieces of blocks ----
+
+// Three table files of 8 KB of 'o' each, in a scratch folder, and a journal
+// beside them. A write changes two pieces of the block at 4 KB in the first:
+// the journal keeps the pieces alone, and the file ends up with the block.
+class BlockPiecesTest : public ::testing::TestWithParam<std::size_t> {
+  protected:
+    static constexpr std::int64_t kBlockAt = 4096;
+
+    void SetUp() override {
+        for (const char* name : {"T.DAT", "T.IDX", "T.BLB"})
+            testing::WriteDiskFile(dir_.File(name), std::string(8192, 'o'));
+        block_ = std::string(4096, 'o');
+        std::fill_n(block_.begin(), 16, 'h');
+        std::fill_n(block_.begin() + 2000, 600, 'e');
+        expected_ = std::string(8192, 'o');
+        expected_.replace(kBlockAt, block_.size(), block_);
+    }
+
+    // The three files, opened, with a journal over them.
+    struct Files {
+        explicit Files(const ScratchDir& dir) {
+            const char* names[] = {"T.DAT", "T.IDX", "T.BLB"};
+            for (int i = 0; i < TableJournal::kFiles; ++i) {
+                handlers[i].SetFileName(dir.File(names[i]));
+                handlers[i].Open();
+            }
+            journal.SetPath(dir.File("T.JNL"));
+        }
+        std::array<TFileHandler, TableJournal::kFiles> handlers;
+        TableJournal journal{{&handlers[0], &handlers[1], &handlers[2]}};
+    };
+
+    // Writes the pieces of the block through the journal of files.
+    void WriteBlock(Files& files) {
+        files.journal.SetMemoryLimit(GetParam());
+        files.journal.Begin();
+        const std::array<BlockPiece, 2> pieces{BlockPiece{0, 16}, BlockPiece{2000, 600}};
+        files.handlers[0].WritePieces(kBlockAt, std::as_bytes(std::span(block_)), pieces);
+        files.journal.Commit(true);
+    }
+
+    ScratchDir dir_;
+    std::string block_;
+    std::string expected_;
+};
+
+TEST_P(BlockPiecesTest, TheJournalKeepsThePiecesAndTheFileGetsTheBlock) {
+    {
+        Files files(dir_);
+        WriteBlock(files);
+    }
+    EXPECT_EQ(testing::ReadDiskFile(dir_.File("T.DAT")), expected_);
+    // Header, two entries of 13 bytes plus their pieces, hash.
+    EXPECT_EQ(JournalLength(testing::ReadDiskFile(dir_.File("T.JNL"))),
+              40u + (13 + 16) + (13 + 600) + 8);
+}
+
+// A writer stopped dead once the journal is on disk: the next opener writes
+// the pieces from the journal.
+TEST_P(BlockPiecesTest, AJournalLeftBehindWritesThePieces) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Files files(dir_);
+        files.journal.SetAfterJournalWritten([] { _exit(0); });
+        WriteBlock(files);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(testing::ReadDiskFile(dir_.File("T.DAT")), std::string(8192, 'o'));
+    {
+        Files files(dir_);
+        ASSERT_TRUE(files.journal.Pending());
+        EXPECT_TRUE(files.journal.Recover());
+    }
+    EXPECT_EQ(testing::ReadDiskFile(dir_.File("T.DAT")), expected_);
+}
+
+// Collected in memory, or moved into the journal file as they come.
+INSTANTIATE_TEST_SUITE_P(Collected, BlockPiecesTest,
+                         ::testing::Values(std::size_t{8} << 20, std::size_t{16}));
 
 // ---- Long transactions ----
 
