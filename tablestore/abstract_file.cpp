@@ -90,6 +90,8 @@ bool TAbstractFile::Flush() {
     return true;
 }
 
+void TAbstractFile::StartFlush(std::int64_t /*position*/, std::int64_t /*length*/) {}
+
 std::int64_t TAbstractFile::Seek(int handle, std::int64_t offset, SeekOrigin origin) {
     std::lock_guard lock(mutex_);
     HandleEntry* entry = EntryOf(handle);

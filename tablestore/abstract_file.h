@@ -53,6 +53,9 @@ class TAbstractFile {
     // the file at the position and answers 0, or -1 when that fails.
     virtual std::int64_t Write(int handle, std::span<const std::byte> bytes);
     virtual bool Flush();
+    // Starts putting the bytes written in a range on disk without waiting
+    // for them; a later Flush still waits for all.
+    virtual void StartFlush(std::int64_t position, std::int64_t length);
     // The new position; 0 for an unknown handle.
     std::int64_t Seek(int handle, std::int64_t offset, SeekOrigin origin);
 

@@ -110,6 +110,10 @@ void TFileHandler::WritePieces(std::int64_t position, std::span<const std::byte>
     }
 }
 
+void TFileHandler::StartFlush(std::int64_t position, std::int64_t length) {
+    if (capture_ == nullptr && file_ != nullptr) file_->StartFlush(position, length);
+}
+
 void TFileHandler::Flush() {
     if (capture_ != nullptr) return;
     if (file_ == nullptr || !file_->Flush()) SignalEngineError(err::WriteError, fileName_);

@@ -88,6 +88,8 @@ class TFileHandler {
                      std::span<const BlockPiece> pieces);
     // err::WriteError when the system cannot flush.
     virtual void Flush();
+    // Starts putting a written range on disk; Flush still waits for it all.
+    void StartFlush(std::int64_t position, std::int64_t length);
 
     // The new position (0 without a file object).
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin);

@@ -207,6 +207,13 @@ bool TPhysicalFile::Flush() {
     return fd_.IsOpen() && (readOnly || ::fdatasync(fd_.Get()) == 0);
 }
 
+void TPhysicalFile::StartFlush(std::int64_t position, std::int64_t length) {
+    std::lock_guard lock(mutex_);
+    // Only a hint: a failure shows in the flush that follows.
+    if (fd_.IsOpen() && !readOnly)
+        ::sync_file_range(fd_.Get(), position, length, SYNC_FILE_RANGE_WRITE);
+}
+
 bool TPhysicalFile::LockRegion(std::uint32_t first, std::uint32_t length) {
     std::lock_guard lock(mutex_);
     if (!fd_.IsOpen() || length == 0 || Overlaps(first, length)) return false;

@@ -33,6 +33,7 @@ class TPhysicalFile : public TAbstractFile {
     std::size_t Read(int handle, std::span<std::byte> buffer) override;
     std::int64_t Write(int handle, std::span<const std::byte> bytes) override;
     bool Flush() override;
+    void StartFlush(std::int64_t position, std::int64_t length) override;
     bool LockRegion(std::uint32_t first, std::uint32_t length) override;
     bool UnlockRegion(std::uint32_t first, std::uint32_t length) override;
     // The file on disk this object stands for (whatever the case of its

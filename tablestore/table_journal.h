@@ -43,9 +43,10 @@
 // an index page) are kept in the journal as entries of their own; the file
 // is given the block whole, one write instead of one a piece.
 // With flushing asked for, the journal is flushed before the files are
-// written and each file once they are; the mark that they hold it is not
-// flushed, since writing a journal again that the files already hold
-// changes nothing. A journal whose length or hash fails was not finished:
+// written and each file once they are, their writes started on the way to
+// disk as they are made so that the flush has less left to wait for; the
+// mark that they hold it is not flushed, since writing a journal again that
+// the files already hold changes nothing. A journal whose length or hash fails was not finished:
 // nothing of it reached the files, and it is dropped. One found when a
 // file's counter is neither the one it held before nor the one the journal
 // writes is older than what the files hold, and is dropped too.
@@ -154,8 +155,9 @@ class TableJournal final : public WriteCapture {
     bool OpenFile(bool create);
     [[noreturn]] void FailWrite();
     void Reset();
-    // Writes the entries of the finished journal of that length into the files.
-    void ApplyFromFile(std::uint64_t length);
+    // Writes the entries of the finished journal of that length into the
+    // files, starting them on their way to disk when they will be flushed.
+    void ApplyFromFile(std::uint64_t length, bool flush);
     void Write(const Entry& entry, std::span<const std::byte> bytes);
     void FlushFiles();
     // Marks the journal done (removing it when that cannot be written).
