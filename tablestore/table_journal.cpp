@@ -46,6 +46,10 @@ constexpr std::size_t kReadChunk = 1u << 20;
 // to disk every this many, so that the disk works on them during the writes
 // after them instead of only once the files are flushed.
 constexpr std::uint64_t kStartFlushBytes = 256u << 10;
+// While a write is collected, its bytes go into the journal file ahead of
+// the commit, and are started on their way to disk, in runs of this many,
+// so that the journal's flush finds most of them there.
+constexpr std::size_t kWriteAheadBytes = 256u << 10;
 // A buffer growing past this takes the size kept between writes at once.
 constexpr std::size_t kGrowWhole = 64u << 10;
 
@@ -304,6 +308,8 @@ bool TableJournal::OpenFile(bool create) {
 void TableJournal::Close() {
     fd_.Reset();
     folderSynced_ = false;
+    // A file opened anew lacks what was written ahead into this one.
+    writtenAhead_ = 0;
     if (!started_) {
         buffer_ = {};
         entries_ = {};
@@ -325,6 +331,7 @@ void TableJournal::Reset() {
     else
         buffer_.clear();
     bufferAt_ = 0;
+    writtenAhead_ = 0;
     if (entries_.capacity() > kBufferKept / sizeof(Entry))
         entries_ = {};
     else
@@ -372,8 +379,26 @@ std::uint64_t TableJournal::Append(int file, std::int64_t position,
     if (bufferAt_ == 0 && written)
         entries_.push_back({file, position, offset, static_cast<std::uint32_t>(bytes.size())});
     ++count_;
-    if (buffer_.size() + blocks_.size() >= memoryLimit_) WriteOut();
+    if (buffer_.size() + blocks_.size() >= memoryLimit_)
+        WriteOut();
+    else if (collecting_ && bufferAt_ == 0 && spilled_.Empty() &&
+             buffer_.size() - writtenAhead_ >= kWriteAheadBytes)
+        WriteAhead();
     return offset;
+}
+
+void TableJournal::WriteAhead() {
+    // The file is checked once a write (the commit checks it again); opening
+    // it anew starts the bytes written ahead from the first.
+    if ((writtenAhead_ == 0 || !fd_.IsOpen()) && !OpenFile(true)) FailWrite();
+    const std::span<const std::byte> bytes = std::span(buffer_).subspan(writtenAhead_);
+    if (platform::WriteFullyAt(fd_.Get(), bytes, static_cast<std::int64_t>(writtenAhead_)) !=
+        bytes.size())
+        FailWrite();
+    // Only a hint: the commit's flush waits for them all.
+    ::sync_file_range(fd_.Get(), static_cast<std::int64_t>(writtenAhead_),
+                      static_cast<std::int64_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+    writtenAhead_ = buffer_.size();
 }
 
 void TableJournal::Take(const TFileHandler& file, std::int64_t position,
@@ -401,12 +426,14 @@ void TableJournal::TakePieces(const TFileHandler& file, std::int64_t position,
 void TableJournal::WriteOut() {
     // The header room goes out as zeros: the journal holds no write until
     // the commit puts its header there.
-    if (!OpenFile(true) ||
-        platform::WriteFullyAt(fd_.Get(), buffer_, static_cast<std::int64_t>(bufferAt_)) !=
-            buffer_.size())
+    if (!OpenFile(true)) FailWrite();
+    const std::span<const std::byte> bytes = std::span(buffer_).subspan(writtenAhead_);
+    if (platform::WriteFullyAt(
+            fd_.Get(), bytes, static_cast<std::int64_t>(bufferAt_ + writtenAhead_)) != bytes.size())
         FailWrite();
     bufferAt_ += buffer_.size();
     buffer_.clear();
+    writtenAhead_ = 0;
     entries_.clear();
     blocks_.clear();
 }
@@ -420,9 +447,16 @@ void TableJournal::Spill(const TFileHandler& file, std::int64_t position,
     const SpilledUnits::Place* place = spilled_.Find(key);
     if (place != nullptr && place->length == image.size()) {
         const std::uint64_t offset = place->offset;
-        if (offset >= bufferAt_) {
+        if (offset >= bufferAt_ + writtenAhead_) {
             std::copy(image.begin(), image.end(),
                       buffer_.begin() + static_cast<std::ptrdiff_t>(offset - bufferAt_));
+        } else if (offset >= bufferAt_) {
+            // Already written ahead: the file gets it again too.
+            std::copy(image.begin(), image.end(),
+                      buffer_.begin() + static_cast<std::ptrdiff_t>(offset - bufferAt_));
+            if (platform::WriteFullyAt(fd_.Get(), image, static_cast<std::int64_t>(offset)) !=
+                image.size())
+                FailWrite();
         } else if (platform::WriteFullyAt(fd_.Get(), image, static_cast<std::int64_t>(offset)) !=
                    image.size()) {
             FailWrite();
@@ -518,7 +552,12 @@ void TableJournal::Commit(bool flush) {
         if (flush && ::fstat(fd_.Get(), &info) == 0 &&
             buffer_.size() > static_cast<std::uint64_t>(info.st_size))
             buffer_.resize(std::bit_ceil(std::max<std::uint64_t>(buffer_.size(), kFileLeast)));
-        written = platform::WriteFullyAt(fd_.Get(), buffer_, 0) == buffer_.size();
+        // The bytes written ahead are in the file; the header goes last.
+        const std::span<const std::byte> rest = std::span(buffer_).subspan(writtenAhead_);
+        written = platform::WriteFullyAt(fd_.Get(), rest,
+                                         static_cast<std::int64_t>(writtenAhead_)) == rest.size();
+        if (written && writtenAhead_ != 0)
+            written = platform::WriteFullyAt(fd_.Get(), header, 0) == header.size();
     } else {
         written = platform::WriteFullyAt(fd_.Get(), hash, static_cast<std::int64_t>(End())) ==
                       hash.size() &&

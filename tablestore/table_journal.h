@@ -13,7 +13,9 @@
 // disk once, by the first write of each opener. A long transaction keeps the
 // images of changed units that leave the caches in the journal ("spilled"),
 // each in one entry that a later spill of the same unit writes over; the
-// commit then adds the rest.
+// commit then adds the rest. A write that spilled nothing goes into the file
+// as it is collected, its header (still zeros) first and its real header
+// last, at the commit.
 //
 // Journal file, little-endian:
 //   OFFSET  SIZE  MEANING
@@ -148,6 +150,10 @@ class TableJournal final : public WriteCapture {
                          bool written = true);
     // Moves the collected bytes into the journal file; err::WriteError on failure.
     void WriteOut();
+    // Writes the collected bytes not yet there into the journal file, keeping
+    // them in buffer_, and starts them on their way to disk; err::WriteError
+    // on failure.
+    void WriteAhead();
     std::uint64_t End() const { return bufferAt_ + buffer_.size(); }
     // Opens the journal file, creating it when asked; false when it cannot be.
     // A descriptor kept open is first checked to name the file still (another
@@ -180,6 +186,8 @@ class TableJournal final : public WriteCapture {
     // those before it in the journal file.
     std::vector<std::byte> buffer_;
     std::uint64_t bufferAt_ = 0;
+    // The bytes of buffer_ before this are in the journal file too.
+    std::size_t writtenAhead_ = 0;
     // The writes the files get, in order, while every entry is still in
     // buffer_: the entries, or for pieces of a block the block whole.
     std::vector<Entry> entries_;

@@ -453,6 +453,74 @@ TEST(TableJournalTest, AnExclusiveWriterStoppedDeadLeavesNothingHalfMade) {
     EXPECT_TRUE(names.contains(1) && names.at(1) == "m1");
 }
 
+// ---- Journals over bare files ----
+
+// The three files T.DAT, T.IDX and T.BLB of a folder, opened, with a journal
+// over them.
+struct JournaledFiles {
+    explicit JournaledFiles(const ScratchDir& dir) {
+        const char* names[] = {"T.DAT", "T.IDX", "T.BLB"};
+        for (int i = 0; i < TableJournal::kFiles; ++i) {
+            handlers[i].SetFileName(dir.File(names[i]));
+            handlers[i].Open();
+        }
+        journal.SetPath(dir.File("T.JNL"));
+    }
+    std::array<TFileHandler, TableJournal::kFiles> handlers;
+    TableJournal journal{{&handlers[0], &handlers[1], &handlers[2]}};
+};
+
+// Runs a write in a child process, which stops dead at its end or, with
+// stopWhenWritten, once the journal is on disk.
+void RunWriter(const std::function<void()>& write, bool stopWhenWritten) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        write();
+        _exit(stopWhenWritten ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A write of 1 MB goes into the journal file while it is collected. A
+// writer stopped dead before its commit leaves the files as they were and
+// no journal to write; one stopped once its journal is on disk leaves one
+// that writes it all.
+TEST(TableJournalTest, AWriteCollectedAheadOfItsCommitIsAllOrNothing) {
+    ScratchDir dir;
+    const std::string before(2u << 20, 'o');
+    std::string after = before;
+    std::fill_n(after.begin() + 4096, 1u << 20, 'n');
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "stopped once written" : "stopped before the commit");
+        for (const char* name : {"T.DAT", "T.IDX", "T.BLB"})
+            testing::WriteDiskFile(dir.File(name), before);
+        std::filesystem::remove(dir.File("T.JNL"));
+        RunWriter(
+            [&] {
+                JournaledFiles files(dir);
+                files.journal.SetAfterJournalWritten([] { _exit(0); });
+                files.journal.Begin();
+                const std::string page(4096, 'n');
+                for (int i = 1; i <= 256; ++i) {
+                    files.handlers[1].Seek(4096 * i, SeekOrigin::Begin);
+                    files.handlers[1].Write(std::as_bytes(std::span(page)));
+                }
+                if (commit) files.journal.Commit(true);
+            },
+            commit);
+        // The bytes went into the journal file before any commit.
+        EXPECT_GT(std::filesystem::file_size(dir.File("T.JNL")), 512u << 10);
+        EXPECT_EQ(testing::ReadDiskFile(dir.File("T.IDX")), before);
+        JournaledFiles files(dir);
+        EXPECT_EQ(files.journal.Pending(), commit);
+        EXPECT_EQ(files.journal.Recover(), commit);
+        EXPECT_EQ(testing::ReadDiskFile(dir.File("T.IDX")), commit ? after : before);
+    }
+}
+
 // ---- Pieces of blocks ----
 
 // Three table files of 8 KB of 'o' each, in a scratch folder, and a journal
@@ -472,19 +540,7 @@ class BlockPiecesTest : public ::testing::TestWithParam<std::size_t> {
         expected_.replace(kBlockAt, block_.size(), block_);
     }
 
-    // The three files, opened, with a journal over them.
-    struct Files {
-        explicit Files(const ScratchDir& dir) {
-            const char* names[] = {"T.DAT", "T.IDX", "T.BLB"};
-            for (int i = 0; i < TableJournal::kFiles; ++i) {
-                handlers[i].SetFileName(dir.File(names[i]));
-                handlers[i].Open();
-            }
-            journal.SetPath(dir.File("T.JNL"));
-        }
-        std::array<TFileHandler, TableJournal::kFiles> handlers;
-        TableJournal journal{{&handlers[0], &handlers[1], &handlers[2]}};
-    };
+    using Files = JournaledFiles;
 
     // Writes the pieces of the block through the journal of files.
     void WriteBlock(Files& files) {
@@ -514,17 +570,13 @@ TEST_P(BlockPiecesTest, TheJournalKeepsThePiecesAndTheFileGetsTheBlock) {
 // A writer stopped dead once the journal is on disk: the next opener writes
 // the pieces from the journal.
 TEST_P(BlockPiecesTest, AJournalLeftBehindWritesThePieces) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        Files files(dir_);
-        files.journal.SetAfterJournalWritten([] { _exit(0); });
-        WriteBlock(files);
-        _exit(2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    RunWriter(
+        [this] {
+            Files files(dir_);
+            files.journal.SetAfterJournalWritten([] { _exit(0); });
+            WriteBlock(files);
+        },
+        true);
     EXPECT_EQ(testing::ReadDiskFile(dir_.File("T.DAT")), std::string(8192, 'o'));
     {
         Files files(dir_);
