@@ -13,6 +13,7 @@
 #include "tablestore/engine_heap.h"
 #include "tablestore/file_handler.h"
 #include "tablestore/table_file_owner.h"
+#include "tablestore/transient_buffer.h"
 #include "tablestore/unit_cache.h"
 
 #include <algorithm>
@@ -194,11 +195,7 @@ class UnitStore {
             static_cast<std::size_t>(end - first) / geometry_.step * geometry_.bytes;
         const std::int64_t position = geometry_.PositionOf(first);
         // Filled by the read before anything reads it.
-        struct FreeBlock {
-            void operator()(std::byte* block) const { EngineFree(block); }
-        };
-        const std::unique_ptr<std::byte, FreeBlock> buffer(
-            static_cast<std::byte*>(EngineAllocUnfilled(length)));
+        const TransientBuffer buffer(length);
         const std::size_t got = ReadUpTo(position, std::span(buffer.get(), length));
         if (got < length) return false;
         const std::span<const std::uint32_t> order = name();
