@@ -72,6 +72,7 @@ struct LargeBlockShelf {
     std::mutex mutex;
     std::array<void*, kKeptLargeBlocks> blocks{};
     std::size_t count = 0;
+    LargeBuffer buffer;
 };
 constinit LargeBlockShelf gShelf;
 
@@ -79,6 +80,7 @@ void DiscardKeptLargeBlocks() {
     const std::lock_guard lock(gShelf.mutex);
     for (std::size_t i = 0; i < gShelf.count; ++i)
         platform::DiscardLargePageBlock(gShelf.blocks[i], kLargeBlockBytes);
+    platform::DiscardLargePageBlock(gShelf.buffer.data, gShelf.buffer.bytes);
 }
 
 void Trim() {
@@ -187,6 +189,25 @@ void GiveLargeBlock(void* block) {
         }
     }
     platform::FreeLargePageBlock(block);
+}
+
+LargeBuffer TakeLargeBuffer(std::size_t bytes) {
+    {
+        const std::lock_guard lock(gShelf.mutex);
+        if (gShelf.buffer.data != nullptr && gShelf.buffer.bytes >= bytes)
+            return std::exchange(gShelf.buffer, {});
+    }
+    return {platform::AllocateLargePageBlock(bytes), bytes};
+}
+
+void GiveLargeBuffer(LargeBuffer buffer) {
+    if (buffer.data == nullptr) return;
+    if (buffer.bytes <= kKeptLargeBufferBytes) {
+        // The larger of the two stays.
+        const std::lock_guard lock(gShelf.mutex);
+        if (gShelf.buffer.bytes < buffer.bytes) std::swap(gShelf.buffer, buffer);
+    }
+    platform::FreeLargePageBlock(buffer.data);
 }
 
 std::size_t KeptLargeBlockCount() {

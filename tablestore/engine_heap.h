@@ -65,6 +65,19 @@ void GiveLargeBlock(void* block);
 // Blocks kept now, for tests.
 std::size_t KeptLargeBlockCount();
 
+// A buffer of large pages for one large piece of work (a whole file read at
+// once), bytes long (a multiple of a large page), not zero-filled. The
+// engine keeps one given back, up to kKeptLargeBufferBytes, for the next
+// taker it is large enough for: reading a table again finds its memory in
+// place. A trim gives the kept buffer's memory back and keeps its addresses.
+inline constexpr std::size_t kKeptLargeBufferBytes = std::size_t{64} << 20;
+struct LargeBuffer {
+    void* data = nullptr;  // nullptr when the memory is not there
+    std::size_t bytes = 0;
+};
+LargeBuffer TakeLargeBuffer(std::size_t bytes);
+void GiveLargeBuffer(LargeBuffer buffer);
+
 // Steps counted since the last compaction, and compactions since the process
 // started.
 int EngineHeapCounter();

@@ -1,11 +1,13 @@
 #pragma once
 
 // A large buffer for one piece of work (a whole file read at once), not
-// zero-filled. Past a large page it lies on the system's large pages, which
-// a fresh buffer faults in a large page at a time rather than a small page
-// at a time.
+// zero-filled. Past a large page it is the engine's large buffer: on large
+// pages, and the memory the last such piece of work used when that is large
+// enough, so that reading a table again faults nothing in.
 
 #include <cstddef>
+
+#include "tablestore/engine_heap.h"
 
 namespace lks::tablestore {
 
@@ -20,7 +22,7 @@ class TransientBuffer {
 
   private:
     std::byte* data_ = nullptr;
-    bool largePages_ = false;
+    LargeBuffer large_;
 };
 
 }  // namespace lks::tablestore

@@ -1,5 +1,6 @@
 #include "tablestore/engine_heap.h"
 
+#include "platform/large_pages.h"
 #include "tablestore/engine_error.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,40 @@ TEST(EngineHeap, LargeBlocksGivenBackServeTheNextTaker) {
     EXPECT_EQ(KeptLargeBlockCount(), 0u);
     for (void* taken : blocks) GiveLargeBlock(taken);
     EXPECT_EQ(KeptLargeBlockCount(), kKeptLargeBlocks);
+}
+
+TEST(EngineHeap, TheLargerBufferGivenBackServesTheNextTakerItIsLargeEnoughFor) {
+    constexpr std::size_t kPage = platform::kLargePageBytes;
+    const LargeBuffer earlier = TakeLargeBuffer(0);  // whatever was kept before
+    const LargeBuffer small = TakeLargeBuffer(kPage);
+    const LargeBuffer large = TakeLargeBuffer(3 * kPage);
+    ASSERT_NE(small.data, nullptr);
+    ASSERT_NE(large.data, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large.data) % kPage, 0u);
+    std::memset(large.data, 0x5A, large.bytes);
+    GiveLargeBuffer(large);
+    GiveLargeBuffer(small);  // the larger stays
+    TrimEngineHeap();
+
+    const LargeBuffer again = TakeLargeBuffer(2 * kPage);
+    EXPECT_EQ(again.data, large.data);
+    EXPECT_EQ(again.bytes, 3 * kPage);
+    std::memset(again.data, 0x33, again.bytes);
+    EXPECT_EQ(static_cast<unsigned char*>(again.data)[again.bytes - 1], 0x33);
+    // Taken, it is not kept for another taker.
+    const LargeBuffer other = TakeLargeBuffer(kPage);
+    EXPECT_NE(other.data, again.data);
+    GiveLargeBuffer(other);
+    GiveLargeBuffer(again);
+
+    // Too large for a taker, and one past the largest kept is not kept.
+    const LargeBuffer huge = TakeLargeBuffer(kKeptLargeBufferBytes + kPage);
+    EXPECT_NE(huge.data, again.data);
+    GiveLargeBuffer(huge);
+    const LargeBuffer last = TakeLargeBuffer(kPage);
+    EXPECT_EQ(last.data, again.data);
+    GiveLargeBuffer(last);
+    GiveLargeBuffer(earlier);
 }
 
 }  // namespace
