@@ -447,20 +447,14 @@ void TableJournal::Spill(const TFileHandler& file, std::int64_t position,
     const SpilledUnits::Place* place = spilled_.Find(key);
     if (place != nullptr && place->length == image.size()) {
         const std::uint64_t offset = place->offset;
-        if (offset >= bufferAt_ + writtenAhead_) {
+        if (offset >= bufferAt_)
             std::copy(image.begin(), image.end(),
                       buffer_.begin() + static_cast<std::ptrdiff_t>(offset - bufferAt_));
-        } else if (offset >= bufferAt_) {
-            // Already written ahead: the file gets it again too.
-            std::copy(image.begin(), image.end(),
-                      buffer_.begin() + static_cast<std::ptrdiff_t>(offset - bufferAt_));
-            if (platform::WriteFullyAt(fd_.Get(), image, static_cast<std::int64_t>(offset)) !=
+        // Bytes in the journal file, written out or ahead, are written there again.
+        if (offset < bufferAt_ + writtenAhead_ &&
+            platform::WriteFullyAt(fd_.Get(), image, static_cast<std::int64_t>(offset)) !=
                 image.size())
-                FailWrite();
-        } else if (platform::WriteFullyAt(fd_.Get(), image, static_cast<std::int64_t>(offset)) !=
-                   image.size()) {
             FailWrite();
-        }
         return;
     }
     const std::uint64_t offset = Append(index, position, image);

@@ -48,10 +48,11 @@
 // written and each file once they are, their writes started on the way to
 // disk as they are made so that the flush has less left to wait for; the
 // mark that they hold it is not flushed, since writing a journal again that
-// the files already hold changes nothing. A journal whose length or hash fails was not finished:
-// nothing of it reached the files, and it is dropped. One found when a
-// file's counter is neither the one it held before nor the one the journal
-// writes is older than what the files hold, and is dropped too.
+// the files already hold changes nothing. A journal whose length or hash
+// fails was not finished: nothing of it reached the files, and it is dropped.
+// One found when a file's counter is neither the one it held before nor the
+// one the journal writes is older than what the files hold, and is dropped
+// too.
 
 #include "platform/unique_fd.h"
 #include "tablestore/file_handler.h"
