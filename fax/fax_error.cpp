@@ -21,6 +21,40 @@ std::string FaxErrorText(int code) {
             return "Bad argument passed to function";
         case fax_code::kQuitMessage:
             return "Got quit message";
+        case fax_code::kNoTriggerSlots:
+            return "No more trigger slots";
+        case fax_code::kCancelRequested:
+            return "Cancel requested";
+        case fax_code::kFatalTimeOut:
+            return "Fatal time out";
+        case fax_code::kNoFileName:
+            return "No filename specified in protocol receive";
+        case fax_code::kFileRejected:
+            return "File was rejected";
+        case fax_code::kIncompatible:
+            return "Fax incompatible with remote fax";
+        case fax_code::kBadResponse:
+            return "Bad response from modem";
+        case fax_code::kFailedToTrain:
+            return "Modems failed to train";
+        case fax_code::kInitFailed:
+            return "Error while initializing modem";
+        case fax_code::kBusy:
+            return "Called fax number was busy";
+        case fax_code::kVoiceAnswer:
+            return "Called fax number answered with voice";
+        case fax_code::kIncomingDataCall:
+            return "Incoming data call";
+        case fax_code::kNoDialTone:
+            return "No dial tone";
+        case fax_code::kNoConnect:
+            return "Failed to connect to remote fax";
+        case fax_code::kMidSessionFailure:
+            return "Fax failed in mid-session";
+        case fax_code::kPageEndFailure:
+            return "Fax failed at page end";
+        case fax_code::kNoAnswer:
+            return "Remote fax did not answer";
         case fax_code::kNotFxfFile:
             return "File is not an FXF file";
         case fax_code::kBitmapFailure:

@@ -16,12 +16,29 @@ inline constexpr int kDiskFull = -101;
 inline constexpr int kDeviceWriteError = -160;
 inline constexpr int kBadArgument = -1002;
 inline constexpr int kQuitMessage = -1003;
+inline constexpr int kNoTriggerSlots = -5001;
+inline constexpr int kCancelRequested = -6005;
+inline constexpr int kFatalTimeOut = -6006;
+inline constexpr int kNoFileName = -6010;
+inline constexpr int kFileRejected = -6011;
 inline constexpr int kNotFxfFile = -8001;
 inline constexpr int kBitmapFailure = -8005;
 inline constexpr int kNoFile = -8050;
 inline constexpr int kNoMark = -8051;
 inline constexpr int kFontResourceBad = -8052;
 inline constexpr int kFontTooLarge = -8055;
+inline constexpr int kIncompatible = -8060;
+inline constexpr int kBadResponse = -8061;
+inline constexpr int kFailedToTrain = -8062;
+inline constexpr int kInitFailed = -8063;
+inline constexpr int kBusy = -8064;
+inline constexpr int kVoiceAnswer = -8065;
+inline constexpr int kIncomingDataCall = -8066;
+inline constexpr int kNoDialTone = -8067;
+inline constexpr int kNoConnect = -8068;
+inline constexpr int kMidSessionFailure = -8069;
+inline constexpr int kPageEndFailure = -8070;
+inline constexpr int kNoAnswer = -8074;
 }  // namespace fax_code
 
 // The fixed English text of a result code, or "Error <code>" for an I/O error number.

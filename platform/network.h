@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/timer.h"
+
 namespace lks::platform {
 
 // Socket error numbers that the mail engines report as results (Winsock numbering).
@@ -67,15 +69,6 @@ class DatagramSocket {
     // Sends one datagram to address:port (a numeric address); only replies from there are passed
     // on.
     virtual void SendTo(const std::string& address, std::uint16_t port, std::string_view bytes) = 0;
-};
-
-class Timer {
-  public:
-    virtual ~Timer() = default;
-    // Starts (or restarts) periodic ticks.
-    virtual void Start(std::chrono::milliseconds period) = 0;
-    virtual void Stop() = 0;
-    virtual bool IsActive() const = 0;
 };
 
 // The event loop side of networking: sockets, timers, and work run after the current event.

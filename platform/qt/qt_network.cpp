@@ -1,5 +1,7 @@
 #include "platform/qt/qt_network.h"
 
+#include "platform/qt/qt_timer.h"
+
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkDatagram>
@@ -165,19 +167,6 @@ class QtDatagramSocket final : public DatagramSocket {
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     QHostAddress peer_;
     std::uint16_t peer_port_ = 0;
-};
-
-class QtTimer final : public Timer {
-  public:
-    explicit QtTimer(std::function<void()> on_tick) {
-        QObject::connect(&timer_, &QTimer::timeout, [tick = std::move(on_tick)] { tick(); });
-    }
-    void Start(std::chrono::milliseconds period) override { timer_.start(period); }
-    void Stop() override { timer_.stop(); }
-    bool IsActive() const override { return timer_.isActive(); }
-
-  private:
-    QTimer timer_;
 };
 
 }  // namespace
