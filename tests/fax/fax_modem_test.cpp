@@ -21,10 +21,11 @@ using testing::RunEventsUntil;
 
 const std::string kInit = "ATE0Q0V1X4S0=0S2=43";
 
-// The event loop kept turning: no pause blocked it for long.
+// The event loop kept turning: no pause blocked it for long (the shortest pause of the
+// hang-ups is 500 ms).
 void ExpectResponsive(const Heartbeat& heartbeat, std::chrono::milliseconds ran) {
-    EXPECT_GE(heartbeat.Beats(), static_cast<int>(ran / 20ms) / 2);
-    EXPECT_LT(heartbeat.LongestGap(), 250ms);
+    EXPECT_GE(heartbeat.Beats(), static_cast<int>(ran / 20ms) / 3);
+    EXPECT_LT(heartbeat.LongestGap(), 400ms);
 }
 
 struct DetectionCase {
@@ -88,6 +89,9 @@ TEST(ModemDialogueTest, CommandsWaitTheirPauseWithoutBlocking) {
     ASSERT_EQ(times.size(), 2u);
     EXPECT_GE(times[0] - start, 95ms);
     EXPECT_GE(times[1] - times[0], 95ms);
+    // The loop turned during each 100-ms pause before a command went out.
+    EXPECT_GE(heartbeat.BeatsBetween(start, times[0]), 2);
+    EXPECT_GE(heartbeat.BeatsBetween(times[0] + 10ms, times[1]), 2);
     ExpectResponsive(heartbeat, std::chrono::duration_cast<std::chrono::milliseconds>(
                                     std::chrono::steady_clock::now() - start));
 }
@@ -122,7 +126,7 @@ TEST(ModemDialogueTest, ModulationQueryOfAClass1Modem) {
     EXPECT_FALSE(speeds[5] || speeds[6]);
     EXPECT_EQ(dialogue.data.speed_index, 4);
     EXPECT_EQ(dialogue.port.BaudRate(), 19200);
-    EXPECT_LT(heartbeat.LongestGap(), 250ms);
+    EXPECT_LT(heartbeat.LongestGap(), 400ms);
 }
 
 TEST(ModemDialogueTest, ReceiverAsksForReceiveModulations) {

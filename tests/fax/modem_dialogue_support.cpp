@@ -37,9 +37,18 @@ Heartbeat::Heartbeat() : last_(std::chrono::steady_clock::now()) {
         const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_);
         if (beats_ > 0 && gap > longest_) longest_ = gap;
         last_ = now;
+        times_.push_back(now);
         ++beats_;
     });
     timer_.start(20);
+}
+
+int Heartbeat::BeatsBetween(std::chrono::steady_clock::time_point from,
+                            std::chrono::steady_clock::time_point to) const {
+    int beats = 0;
+    for (const auto time : times_)
+        if (time > from && time < to) ++beats;
+    return beats;
 }
 
 ModemDialogue::ModemDialogue() {

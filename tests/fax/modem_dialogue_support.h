@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fax/fax_common.h"
 #include "fax/fax_dispatcher.h"
@@ -30,12 +31,16 @@ class Heartbeat {
     Heartbeat();
     int Beats() const { return beats_; }
     std::chrono::milliseconds LongestGap() const { return longest_; }
+    // How many beats came between two moments.
+    int BeatsBetween(std::chrono::steady_clock::time_point from,
+                     std::chrono::steady_clock::time_point to) const;
 
   private:
     QTimer timer_;
     int beats_ = 0;
     std::chrono::steady_clock::time_point last_;
     std::chrono::milliseconds longest_{0};
+    std::vector<std::chrono::steady_clock::time_point> times_;
 };
 
 // The real serial driver, the fax port and the modem layer, talking to a scripted modem.
