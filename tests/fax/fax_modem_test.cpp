@@ -257,6 +257,98 @@ INSTANTIATE_TEST_SUITE_P(
                                  "+FIS:1,5,0,2,0,0,0,5", "+FCI:\"REMOTE 1\"", "+FHS:00"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+std::string Bytes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (const int v : values) bytes += static_cast<char>(v);
+    return bytes;
+}
+
+// The start of a Class 1 call as a machine drives it: the remote's CSI and DIS arrive as
+// frames, TSI and DCS go out as frames, each command after its pause.
+TEST(Class1FrameTest, FramesCrossTheLineBothWays) {
+    ModemDialogue dialogue;
+    dialogue.common.station_id = "12345";
+    for (int index = 1; index <= 4; ++index)
+        dialogue.data.local_speeds[static_cast<std::size_t>(index)] = true;
+    const std::string csi =
+        Bytes({0xFF, 0x03, 0x40}) + std::string(17, ' ') + "ER9" + Bytes({0x11, 0x22, 0x10, 0x03});
+    // DIS: fine, V.29 and V.27 ter, 2048 pixels, 10 ms; the FCS holds a DLE, sent twice.
+    const std::string dis =
+        Bytes({0xFF, 0x13, 0x80, 0x00, 0x4E, 0x29, 0x10, 0x10, 0x44, 0x10, 0x03});
+    FaxModemData expected_dcs;
+    expected_dcs.UseSpeed(4);
+    expected_dcs.scan_time_code = 3;
+    dialogue.modem.Expect("AT+FRH=3")
+        .Send("\r\nCONNECT\r\n" + csi + "\r\nOK\r\n", 20ms)
+        .Expect("AT+FRH=3")
+        .Send("\r\nCONNECT\r\n" + dis + "\r\nOK\r\n", 20ms)
+        .Expect("AT+FTH=3")
+        .Answer("CONNECT", 20ms)
+        .ExpectBytes(BuildTsiFrame("12345"))
+        .Answer("CONNECT", 20ms)
+        .ExpectBytes(BuildDcsFrame(expected_dcs))
+        .Answer("OK", 20ms);
+    ASSERT_TRUE(dialogue.Open()) << dialogue.open_error;
+
+    int step = 0;
+    bool failed = false;
+    dialogue.port.SetHandler([&](FaxTrigger trigger) {
+        if (trigger == FaxTrigger::kMainTimer || trigger == FaxTrigger::kPortLost) failed = true;
+        if (trigger != FaxTrigger::kData) return;
+        while (auto response = dialogue.fax_modem.ReadResponse()) {
+            if (response->kind == ModemResponse::Kind::kFrame) {
+                if (HandleHdlcFrame(dialogue.common, dialogue.data, response->text) !=
+                    FrameResult::kNone)
+                    failed = true;
+                continue;
+            }
+            if (response->text == "OK" && step == 0) {
+                dialogue.fax_modem.SendCommand("AT+FRH=3");
+                step = 1;
+            } else if (response->text == "OK" && step == 1) {
+                dialogue.fax_modem.SendCommand("AT+FTH=3");
+                step = 2;
+            } else if (response->text == "CONNECT" && step == 2) {
+                dialogue.port.Put(BuildTsiFrame(dialogue.common.station_id));
+                step = 3;
+            } else if (response->text == "CONNECT" && step == 3) {
+                dialogue.port.Put(BuildDcsFrame(dialogue.data));
+                step = 4;
+            } else if (response->text == "OK" && step == 4) {
+                step = 5;
+            }
+        }
+    });
+    dialogue.fax_modem.SendCommand("AT+FRH=3");
+    ASSERT_TRUE(RunEventsUntil([&] { return step == 5 || failed; }, 5s));
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(dialogue.modem.Errors().empty()) << dialogue.modem.Errors().front();
+    EXPECT_EQ(dialogue.common.remote_station_id, "9RE");
+    EXPECT_TRUE(dialogue.data.remote_fine);
+    EXPECT_TRUE(dialogue.data.remote_wide);
+    EXPECT_EQ(dialogue.data.connect_bps, 9600);
+    EXPECT_EQ(dialogue.data.tcf_modulation, "96");
+}
+
+TEST(OutputLevelTest, TriggersWhenTheModemHasTakenTheBytes) {
+    ModemDialogue dialogue;
+    const std::string page(6000, 'x');
+    dialogue.modem.ExpectBytes(page);
+    ASSERT_TRUE(dialogue.Open()) << dialogue.open_error;
+    std::vector<FaxTrigger> triggers;
+    dialogue.port.SetHandler([&triggers](FaxTrigger trigger) { triggers.push_back(trigger); });
+    ASSERT_TRUE(dialogue.port.Put(page));
+    EXPECT_GT(dialogue.port.OutputUsed(), 0u);
+    dialogue.port.ArmOutputUsed(0);
+    ASSERT_TRUE(RunEventsUntil([&] { return !triggers.empty(); }, 3s));
+    EXPECT_EQ(triggers, std::vector<FaxTrigger>{FaxTrigger::kOutputUsed});
+    EXPECT_EQ(dialogue.port.OutputUsed(), 0u);
+    dialogue.port.ArmOutputFree(4096);
+    ASSERT_TRUE(RunEventsUntil([&] { return triggers.size() == 2; }, 3s));
+    EXPECT_EQ(triggers.back(), FaxTrigger::kOutputFree);
+    EXPECT_TRUE(dialogue.modem.Errors().empty());
+}
+
 // A machine whose preparation is the modem layer's, for runs over the scripted modem.
 class PreparingMachine final : public FaxMachine, public FaxOwner {
   public:
