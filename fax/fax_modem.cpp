@@ -1,5 +1,6 @@
 #include "fax/fax_modem.h"
 
+#include <algorithm>
 #include <cassert>
 #include <memory>
 
@@ -60,6 +61,47 @@ std::optional<ModemResponse> FaxModem::ReadResponse() {
             return response;
     }
     return std::nullopt;
+}
+
+FrameResult FaxModem::HandleFrame(std::string_view frame) {
+    const FrameResult result = HandleHdlcFrame(common_, data_, frame);
+    reader_.Clear();
+    port_.ArmTimer(FaxTrigger::kMainTimer, FaxModemData::kResponseTimeout);
+    return result;
+}
+
+bool FaxModem::PutPageData(std::span<const std::uint8_t> data) {
+    constexpr std::size_t kStagingSize = 8192;
+    for (std::size_t at = 0; at < data.size();) {
+        const std::size_t room = (kStagingSize - std::min(staging_.size(), kStagingSize)) / 2;
+        const std::size_t take = std::min(data.size() - at, std::max<std::size_t>(room, 1));
+        AppendDleEscaped(staging_, data.subspan(at, take));
+        at += take;
+        if (staging_.size() + 1 >= kStagingSize && !FlushPageData()) return false;
+    }
+    common_.bytes_transferred += static_cast<std::int64_t>(data.size());
+    return true;
+}
+
+bool FaxModem::PutCodedLine(std::span<const std::uint8_t> line) {
+    if (!PutPageData(line)) return false;
+    if (line.size() >= static_cast<std::size_t>(std::max(data_.min_bytes_per_line, 0))) return true;
+    std::string fill;
+    PadCodedLine(fill, data_.min_bytes_per_line - static_cast<int>(line.size()));
+    return PutPageData(std::span(reinterpret_cast<const std::uint8_t*>(fill.data()), fill.size()));
+}
+
+bool FaxModem::PutBlankLeadIn() {
+    const std::string lines = BlankLeadInLines(data_.min_bytes_per_line);
+    return PutPageData(
+        std::span(reinterpret_cast<const std::uint8_t*>(lines.data()), lines.size()));
+}
+
+bool FaxModem::FlushPageData() {
+    if (staging_.empty()) return true;
+    const bool put = port_.Put(staging_);
+    staging_.clear();
+    return put;
 }
 
 void FaxModem::FinishLater(std::function<void()> work) {

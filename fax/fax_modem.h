@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "fax/fax_common.h"
 #include "fax/fax_dispatcher.h"
+#include "fax/fax_frames.h"
 #include "fax/fax_modem_data.h"
 #include "fax/modem_response_reader.h"
 
@@ -44,6 +46,20 @@ class FaxModem {
     // Reads ready characters until an answer completes.
     std::optional<ModemResponse> ReadResponse();
     void ClearResponse() { reader_.Clear(); }
+
+    // Reads a frame received after AT+FRH=3 (HandleHdlcFrame), then clears the answer and
+    // re-arms the main timer for 10 s.
+    FrameResult HandleFrame(std::string_view frame);
+
+    // Page data goes out through an 8192-byte staging buffer with every DLE sent twice; the
+    // bytes taken count into the page's bytes transferred. False when the port refused them.
+    bool PutPageData(std::span<const std::uint8_t> data);
+    // A coded header or cover line, filled with zero bytes to the minimum bytes per line.
+    bool PutCodedLine(std::span<const std::uint8_t> line);
+    // The eight blank lines before a page.
+    bool PutBlankLeadIn();
+    // Puts what the staging buffer holds.
+    bool FlushPageData();
 
     // One command and its answer, while a run is prepared: the first line other than the
     // echo decides ("ERROR" false, "OK" true); any other line is kept as the answer and one
@@ -85,6 +101,7 @@ class FaxModem {
     FaxCommonData& common_;
     ModemResponseReader reader_;
     bool command_pending_ = false;
+    std::string staging_;
 
     // The exchange in progress.
     FaxDispatcher::Handler saved_handler_;

@@ -349,6 +349,32 @@ TEST(OutputLevelTest, TriggersWhenTheModemHasTakenTheBytes) {
     EXPECT_TRUE(dialogue.modem.Errors().empty());
 }
 
+TEST(PageDataTest, DleGoesOutTwiceAndLinesAreFilled) {
+    ModemDialogue dialogue;
+    dialogue.data.min_bytes_per_line = 12;
+    std::string page;
+    for (int i = 0; i < 10000; ++i) page += static_cast<char>(i % 7 == 0 ? 0x10 : i & 0xFF);
+    std::string escaped;
+    AppendDleEscaped(escaped,
+                     std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
+    const std::string line = Bytes({0x00, 0x80, 0x10, 0x05});
+    dialogue.modem.ExpectBytes(BlankLeadInLines(12))
+        .ExpectBytes(Bytes({0x00, 0x80, 0x10, 0x10, 0x05}) + std::string(8, '\0'))
+        .ExpectBytes(escaped);
+    ASSERT_TRUE(dialogue.Open()) << dialogue.open_error;
+    const auto span = [](const std::string& bytes) {
+        return std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    };
+    ASSERT_TRUE(dialogue.fax_modem.PutBlankLeadIn());
+    ASSERT_TRUE(dialogue.fax_modem.PutCodedLine(span(line)));
+    ASSERT_TRUE(dialogue.fax_modem.PutPageData(span(page)));
+    ASSERT_TRUE(dialogue.fax_modem.FlushPageData());
+    EXPECT_EQ(dialogue.common.bytes_transferred,
+              static_cast<std::int64_t>(BlankLeadInLines(12).size()) + 12 + 10000);
+    ASSERT_TRUE(RunEventsUntil([&] { return dialogue.modem.Done(); }, 5s));
+    EXPECT_TRUE(dialogue.modem.Errors().empty()) << dialogue.modem.Errors().front();
+}
+
 // A machine whose preparation is the modem layer's, for runs over the scripted modem.
 class PreparingMachine final : public FaxMachine, public FaxOwner {
   public:
