@@ -146,7 +146,8 @@ int TRtRTFTextInput::InsertChars(std::u16string_view text) {
         for (std::size_t i = 0; i < text.size(); ++i) {
             const char16_t c = text[i];
             if (c == 0) break;
-            if (c != kBackspaceChar && c != kDeleteChar && EditFieldMode() && !CanTypeInFieldMode(c))
+            if (c != kBackspaceChar && c != kDeleteChar && EditFieldMode() &&
+                !CanTypeInFieldMode(c))
                 continue;
             bool stop = false;
             int step = kRepaintNothing;
@@ -172,8 +173,7 @@ int TRtRTFTextInput::InsertChars(std::u16string_view text) {
                     if (!internalInsertion_ && !CanInsertText(c, 1)) continue;
                     // Formats after the last character, and before any that needs the lines.
                     const bool last = i + 1 == text.size() || text[i + 1] == 0 ||
-                                      text[i + 1] == kReturnChar ||
-                                      text[i + 1] == kBackspaceChar ||
+                                      text[i + 1] == kReturnChar || text[i + 1] == kBackspaceChar ||
                                       text[i + 1] == kDeleteChar || text[i + 1] == kFormFeedChar;
                     step = InputChar(c, last);
                     break;
@@ -275,7 +275,10 @@ int TRtRTFTextInput::InputChar(char16_t c, bool formatNow) {
     int level = kRepaintNothing;
     SaveForUndoNotification();
     SaveUndo(Cursor().Par, usParagraphText, ukInput);
-    if (DeleteSelection()) level = kRepaintAll;
+    if (DeleteSelection()) {
+        level = kRepaintAll;
+        SaveUndo(Cursor().Par, usParagraphText, ukInput);  // the step reports the input
+    }
     TextPosition cur = Cursor();
     if (cur.Par == nullptr || cur.Line == nullptr) return level;
     cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length);
@@ -371,7 +374,8 @@ int TRtRTFTextInput::Backspace(bool& stop) {
 // ------------------------------------------------------------------ delete
 
 int TRtRTFTextInput::ForwardDelete(bool& stop) {
-    if (SelectedObjectId() != 0 && Options().EditOptions.Contains(TRtEditOption::rtObjectDeletion)) {
+    if (SelectedObjectId() != 0 &&
+        Options().EditOptions.Contains(TRtEditOption::rtObjectDeletion)) {
         const uint16_t id = SelectedObjectId();
         SetSelectedObject(nullptr);
         DeleteTextObject(id);
@@ -467,7 +471,8 @@ bool TRtRTFTextInput::DeleteCharsAtCaret(int n) {
         const int32_t before = ParagraphTextLength(*cur.Par);
         const int count = GetParagraphCount();
         DeleteChar(cur.Par, cur.Line, cur.Pos);
-        if (first) changed = ParagraphTextLength(*Cursor().Par) != before || GetParagraphCount() != count;
+        if (first)
+            changed = ParagraphTextLength(*Cursor().Par) != before || GetParagraphCount() != count;
         first = false;
     }
     return changed;
@@ -572,7 +577,8 @@ int TRtRTFTextInput::PageBreak() {
     if (cur.Par == nullptr) return kRepaintNothing;
     if (cur.Par->IsTableCell()) {
         TParagraph* first = cur.Par;
-        while (first->Prev != nullptr && first->HasFlag(kParCellHasLeft) && first->Prev->IsTableCell())
+        while (first->Prev != nullptr && first->HasFlag(kParCellHasLeft) &&
+               first->Prev->IsTableCell())
             first = first->Prev;
         SaveForUndoNotification();
         SaveUndo(first, usParagraph, ukInput);
@@ -581,8 +587,8 @@ int TRtRTFTextInput::PageBreak() {
         PaginateView();
         return kRepaintAll;
     }
-    const bool startsPage = cur.Par->FirstLine &&
-                            (cur.Par->FirstLine->LineFlags & kLineStartsPage) != 0;
+    const bool startsPage =
+        cur.Par->FirstLine && (cur.Par->FirstLine->LineFlags & kLineStartsPage) != 0;
     if (cur.Pos == 0 && cur.Line == cur.Par->FirstLine.get() &&
         (cur.Par == FirstPar() || startsPage)) {
         const TAttr saved = CurrentAttr();

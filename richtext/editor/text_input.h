@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -83,8 +83,7 @@ class TRtRTFTextInput;
 struct EditBoxEvents {
     // (new width, new height, change): clearing change keeps the box's size.
     std::function<void(int32_t& newWidth, int32_t& newHeight, bool& change)> OnEditBoxChangeWidth;
-    std::function<void(int32_t& newWidth, int32_t& newHeight, bool& change)>
-        OnEditBoxChangeHeight;
+    std::function<void(int32_t& newWidth, int32_t& newHeight, bool& change)> OnEditBoxChangeHeight;
     // The overflowing text as RTF.
     std::function<void(const std::string& rtf)> OnEditBoxTextFlowsOut;
     // The box whose text flows back into this one, or null.

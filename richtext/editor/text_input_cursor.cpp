@@ -117,11 +117,13 @@ void TRtRTFTextInput::StartSelectionAtCaret(bool extend) {
     const TextPosition& cur = Cursor();
     if (!extend) {
         extending_ = false;
-        if (Selection().A.Par != nullptr || MarkCount() > 0) SetSelection(nullptr, nullptr, true, false, 0);
+        if (Selection().A.Par != nullptr || MarkCount() > 0)
+            SetSelection(nullptr, nullptr, true, false, 0);
         return;
     }
     const TextSelection& sel = Selection();
-    const bool continues = sel.A.Par != nullptr && (extending_ || (sel.B.Par != nullptr && sel.B == cur));
+    const bool continues =
+        sel.A.Par != nullptr && (extending_ || (sel.B.Par != nullptr && sel.B == cur));
     if (!continues) SetSelection(cur.Par, cur.Line, false, false, cur.Pos);
     extending_ = true;
 }
@@ -182,8 +184,10 @@ void TRtRTFTextInput::CursorCommand(int kind, bool extend) {
         case ckLineEnd: {
             wantedX_ = kWantedLineEnd;
             int32_t end = cur.Line->Length;
-            if (end > 0 && cur.Line->Chars[end - 1] == kLineFeedChar) --end;
-            else if (cur.Line->Next && end > 0) --end;  // a wrapped line ends before its last blank
+            if (end > 0 && cur.Line->Chars[end - 1] == kLineFeedChar)
+                --end;
+            else if (cur.Line->Next && end > 0)
+                --end;  // a wrapped line ends before its last blank
             place(cur.Par, cur.Line, end);
             break;
         }
@@ -294,7 +298,8 @@ bool TRtRTFTextInput::StepRight(bool extend) {
     TextPosition cur = Cursor();
     cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length);
     // The last position of a wrapped line is the first of the next one.
-    const bool atEnd = cur.Line->Next ? cur.Pos >= cur.Line->Length - 1 : cur.Pos >= cur.Line->Length;
+    const bool atEnd =
+        cur.Line->Next ? cur.Pos >= cur.Line->Length - 1 : cur.Pos >= cur.Line->Length;
     if (atEnd) {
         if (cur.Line->Next) {
             SetCursor({cur.Par, cur.Line->Next.get(), 0});
@@ -707,8 +712,7 @@ bool TRtRTFTextInput::CheckFieldModeCaret() {
         found = rememberForwards_ ? FindNextEditField(target.Par, target.Line, target.Pos)
                                   : FindPrevEditField(target.Par, target.Line, target.Pos);
     }
-    if (found || rememberedCaret_.Par != nullptr)
-        SetCursor(found ? target : rememberedCaret_);
+    if (found || rememberedCaret_.Par != nullptr) SetCursor(found ? target : rememberedCaret_);
     return false;
 }
 

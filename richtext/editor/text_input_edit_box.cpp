@@ -75,7 +75,8 @@ void TRtRTFTextInput::TakeEditBoxSnapshot() {
 
 bool TRtRTFTextInput::CanChange() const {
     if (ReadOnly) return false;
-    if (!boxModes_.Contains(TRtEditBoxMode::rtemLimitTextHeight) || ClientHeight() <= 0) return true;
+    if (!boxModes_.Contains(TRtEditBoxMode::rtemLimitTextHeight) || ClientHeight() <= 0)
+        return true;
     return LayoutToScreen(TextHeight()) <= ClientHeight() + 4;
 }
 
@@ -167,7 +168,8 @@ bool TRtRTFTextInput::AdjustEditBox() {
                 }
                 if (cutPar == nullptr) ++kept;  // the paragraph end
             }
-            if (cutPar != nullptr && !(cutPar == FirstPar() && cutLine == cutPar->FirstLine.get())) {
+            if (cutPar != nullptr &&
+                !(cutPar == FirstPar() && cutLine == cutPar->FirstLine.get())) {
                 const bool wasRunning = textFlowRunning;
                 textFlowRunning = true;
                 platform::Finally restoreFlag([wasRunning] { textFlowRunning = wasRunning; });
@@ -189,7 +191,8 @@ bool TRtRTFTextInput::AdjustEditBox() {
                 if (boxModes_.Contains(TRtEditBoxMode::rtemAutoSizeHeight)) {
                     int32_t w = -1, h = LayoutToScreen(TextHeight()) + 4;
                     bool change = true;
-                    if (BoxEvents.OnEditBoxChangeHeight) BoxEvents.OnEditBoxChangeHeight(w, h, change);
+                    if (BoxEvents.OnEditBoxChangeHeight)
+                        BoxEvents.OnEditBoxChangeHeight(w, h, change);
                     if (change) {
                         BoxHeight = h;
                         SetClientSize(BoxWidth, BoxHeight);
@@ -250,7 +253,8 @@ std::string TRtRTFTextInput::TakeTextThatFits(int32_t height) {
     } else {
         // The paragraph end after the last whole paragraph goes with the text.
         TextPosition to = end;
-        if (!endLine->Next && endPar->Next) to = {endPar->Next.get(), endPar->Next->FirstLine.get(), 0};
+        if (!endLine->Next && endPar->Next)
+            to = {endPar->Next.get(), endPar->Next->FirstLine.get(), 0};
         DeleteRange(nullptr, to.Par, nullptr, to.Line, 0, to.Pos);
         SetCursor({FirstPar(), FirstPar()->FirstLine.get(), 0});
     }

@@ -32,7 +32,8 @@ int16_t Twips16(int32_t v) {
 }
 
 // Border flag bits of the four sides and of all of them.
-constexpr uint16_t kBorderSides = kBorderTop | kBorderBottom | kBorderLeft | kBorderRight | kBorderBetween;
+constexpr uint16_t kBorderSides =
+    kBorderTop | kBorderBottom | kBorderLeft | kBorderRight | kBorderBetween;
 // The border box ends at this paragraph.
 constexpr uint16_t kBorderBoxEnd = 0x2;
 
@@ -72,7 +73,8 @@ std::vector<TParagraph*> TRtRTFTextInput::TargetParagraphs() const {
     return targets;
 }
 
-void TRtRTFTextInput::FinishParagraphChange(Target target, const std::vector<TParagraph*>& changed) {
+void TRtRTFTextInput::FinishParagraphChange(Target target,
+                                            const std::vector<TParagraph*>& changed) {
     (void)target;
     for (TParagraph* p : changed) p->MarkForFormat();
     if (renumberNeeded_) {
@@ -125,7 +127,8 @@ void TRtRTFTextInput::SetSpacing(bool add, int32_t before, int32_t between, int3
     if (target == Target::Current && !targets.empty() && targets.front()->IsTableCell()) {
         // In a cell the whole row changes.
         TParagraph* first = targets.front();
-        while (first->Prev != nullptr && first->HasFlag(kParCellHasLeft) && first->Prev->IsTableCell())
+        while (first->Prev != nullptr && first->HasFlag(kParCellHasLeft) &&
+               first->Prev->IsTableCell())
             first = first->Prev;
         targets.clear();
         for (TParagraph* p = first; p != nullptr && p->IsTableCell(); p = p->Next.get()) {
@@ -197,7 +200,8 @@ void TRtRTFTextInput::SetTabs(const TTabSet& tabSet, bool remove) {
     std::vector<TParagraph*> changed = TargetParagraphs();
     for (TParagraph* p : changed) {
         SaveUndo(p, usTabSet, ukTabsModification);
-        p->TabSet = remove ? TTabSet::FromBits(p->TabSet.Bits() & ~tabSet.Bits()) : p->TabSet | tabSet;
+        p->TabSet =
+            remove ? TTabSet::FromBits(p->TabSet.Bits() & ~tabSet.Bits()) : p->TabSet | tabSet;
         p->ExplicitMask |= Bit(propTabSet);
     }
     if (target != Target::Marked && Cursor().Par != nullptr)
@@ -237,8 +241,10 @@ void TRtRTFTextInput::SetBorders(uint16_t flags, int32_t width, int leftColour, 
             p->Border.RightColor = static_cast<uint8_t>(rightColour);
             p->Border.BottomColor = static_cast<uint8_t>(bottomColour);
         } else {
-            p->Border.LeftColor = static_cast<uint8_t>((leftColour & 0x0F) | ((rightColour & 0x0F) << 4));
-            p->Border.TopColor = static_cast<uint8_t>((topColour & 0x0F) | ((bottomColour & 0x0F) << 4));
+            p->Border.LeftColor =
+                static_cast<uint8_t>((leftColour & 0x0F) | ((rightColour & 0x0F) << 4));
+            p->Border.TopColor =
+                static_cast<uint8_t>((topColour & 0x0F) | ((bottomColour & 0x0F) << 4));
         }
         p->ExplicitMask |= Bit(propBorderFlags) | Bit(propBorderWidth) | Bit(propBorderColors);
     }
@@ -350,8 +356,8 @@ bool TRtRTFTextInput::ApplyParagraphProps(const TParagraph& props,
         }
         if (has(7)) {
             // Sides in the order left, right, top, bottom.
-            uint8_t* bytes256[4] = {&p->Border.LeftColor, &p->Border.RightColor, &p->Border.TopColor,
-                                    &p->Border.BottomColor};
+            uint8_t* bytes256[4] = {&p->Border.LeftColor, &p->Border.RightColor,
+                                    &p->Border.TopColor, &p->Border.BottomColor};
             for (int s = 0; s < 4; ++s) {
                 if (!sides[s].ColourValid) continue;
                 if (colors256) {
@@ -359,8 +365,9 @@ bool TRtRTFTextInput::ApplyParagraphProps(const TParagraph& props,
                 } else {
                     uint8_t& byte = s < 2 ? p->Border.LeftColor : p->Border.TopColor;
                     const bool high = s == 1 || s == 3;
-                    byte = high ? static_cast<uint8_t>((byte & 0x0F) | ((sides[s].Colour & 0x0F) << 4))
-                                : static_cast<uint8_t>((byte & 0xF0) | (sides[s].Colour & 0x0F));
+                    byte =
+                        high ? static_cast<uint8_t>((byte & 0x0F) | ((sides[s].Colour & 0x0F) << 4))
+                             : static_cast<uint8_t>((byte & 0xF0) | (sides[s].Colour & 0x0F));
                 }
             }
             p->ExplicitMask |= Bit(propBorderColors);
@@ -488,8 +495,7 @@ uint16_t TRtRTFTextInput::InsertInsertpoint(char16_t marker, uint16_t key,
         CurrentAttr().Style.Exclude(TOneWrtStyle::afsAutomatic);
         CurrentAttr().Tag = saved.Tag;
     });
-    if (key == 0 && name.empty())
-        throw ERtEngineError(EngineString(msgInsertpointNotDefined));
+    if (key == 0 && name.empty()) throw ERtEngineError(EngineString(msgInsertpointNotDefined));
     if (!name.empty()) {
         if (key != 0) {
             MergeFieldList().AddWithText(key, name, MergeFieldData{}, text);
