@@ -61,7 +61,7 @@ void TRtRTFTextInput::Clear() {
     TRtRTFTextPaint::Clear();
     SetSelectionEnds({});
     extending_ = false;
-    wantedX_ = 0;
+    wantedX_ = -1;
     lastUndoPar_ = nullptr;
     if (TParagraph* first = FirstPar()) SetCursor({first, first->FirstLine.get(), 0});
     CurrentAttr() = DefaultAttr();
@@ -202,6 +202,7 @@ int TRtRTFTextInput::InsertChars(std::u16string_view text) {
     }
     if (CaretLine() != nullptr) CaretLine()->LineFlags |= kLineChanged;
     if (level == kRepaintNothing) level = kRepaintChangedLines;
+    wantedX_ = -1;
     lastLevel_ = level;
     AfterChange();
     return level;

@@ -309,7 +309,7 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     bool deletingSelection_ = false;
     bool repaginateAtEnd_ = false;
     int lastLevel_ = 0;
-    int32_t wantedX_ = 0;
+    int32_t wantedX_ = -1;  // -1: taken from the caret on the next vertical move
     TParagraph* lastUndoPar_ = nullptr;
     TAttr lastAttr_{};
     // Field-mode memory.
