@@ -138,7 +138,13 @@ bool TRtRTFTextInput::AdjustEditBox() {
                 TParagraph* last = FirstPar();
                 while (last->Next) last = last->Next.get();
                 TLine* lastLine = LastLineOf(*last);
-                SetCursor({last, lastLine, lastLine->Length});
+                // The text comes as paragraphs of its own after the last one.
+                if (!IsEmpty()) {
+                    SplitParagraph(last, lastLine, lastLine->Length);
+                    last = last->Next.get();
+                    lastLine = last->FirstLine.get();
+                }
+                SetCursor({last, lastLine, 0});
                 std::istringstream in(rtf);
                 LoadFromStream(in);
                 FormatAll();
@@ -266,6 +272,8 @@ void TRtRTFTextInput::ReceiveFlowedText(const std::string& rtf) {
     if (FirstPar() == nullptr || rtf.empty()) return;
     TakeEditBoxSnapshot();
     const int32_t caret = GetCursorAbsPos();
+    // The text comes as paragraphs of their own before the first one.
+    if (!IsEmpty()) SplitParagraph(FirstPar(), FirstPar()->FirstLine.get(), 0);
     SetCursor({FirstPar(), FirstPar()->FirstLine.get(), 0});
     std::istringstream in(rtf);
     LoadFromStream(in);
