@@ -180,6 +180,12 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     bool Extending() const { return extending_; }
     // The paragraph a selection ends at the very start of, or null.
     TParagraph* GetExcludedEndParagraph() const;
+    // Marks the run of hot text under the mouse at (par, line, offset); a null paragraph
+    // switches the marking off.
+    void UpdateHotStyle(TParagraph* par, TLine* line, int32_t offset);
+    // (attribute, paragraph, line, offset) of a run that became hot; and the end of it.
+    std::function<void(const TAttr&, TParagraph&, TLine&, int32_t)> OnActivateHotStyle;
+    std::function<void()> OnDeactivateHotStyle;
     // Word class of a character: 0 word character, 1 separator.
     static int CharClass(char16_t c);
 
@@ -297,6 +303,7 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     void FinishParagraphChange(Target target, const std::vector<TParagraph*>& changed);
 
     int32_t IndexOf(const TParagraph* par) const;
+    bool ClearHotMarks(TParagraph& par);
 
     bool inputRunning_ = false;
     bool groupLocked_ = false;
@@ -317,6 +324,12 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     bool rememberForwards_ = false;
     bool rememberSearch_ = false;
     uint16_t editFieldTag_ = 0;
+    // The paragraph and run of the hot text.
+    TParagraph* hotPar_ = nullptr;
+    const TCharacterAttr* hotKind_ = nullptr;
+    uint16_t hotTag_ = 0;
+    TLine* hotLine_ = nullptr;
+    int32_t hotStart_ = -1;
 
     // Edit box.
     TRtEditBoxModes boxModes_;

@@ -766,4 +766,101 @@ bool TRtRTFTextInput::IsSelectionInEditField() {
     return fieldStart(sel.A, a) && fieldStart(end, b) && a == b;
 }
 
+// ------------------------------------------------------------------ hot text
+
+// Line flag of a line that holds hot text.
+inline constexpr uint16_t kLineHot = 0x200;
+
+bool TRtRTFTextInput::ClearHotMarks(TParagraph& par) {
+    bool any = false;
+    for (TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get()) {
+        if (!l->HasAttrs()) continue;
+        bool changed = false;
+        for (int32_t i = 0; i < l->Length; ++i) {
+            if (!l->Attrs[i].Style.Contains(TOneWrtStyle::afsHotStyle)) continue;
+            l->Attrs[i].Style.Exclude(TOneWrtStyle::afsHotStyle);
+            changed = true;
+        }
+        if (changed || (l->LineFlags & kLineHot) != 0) l->LineFlags |= kLineChanged;
+        l->LineFlags &= static_cast<uint16_t>(~kLineHot);
+        any = any || changed;
+    }
+    return any;
+}
+
+void TRtRTFTextInput::UpdateHotStyle(TParagraph* par, TLine* line, int32_t offset) {
+    try {
+        auto deactivate = [this] {
+            const bool wasHot = hotPar_ != nullptr;
+            if (hotPar_ != nullptr && ClearHotMarks(*hotPar_)) PaintAll();
+            hotPar_ = nullptr;
+            hotKind_ = nullptr;
+            hotLine_ = nullptr;
+            hotStart_ = -1;
+            HotParagraph = nullptr;
+            if (wasHot && OnDeactivateHotStyle) OnDeactivateHotStyle();
+        };
+        if (hotPar_ != nullptr && hotPar_ != par) deactivate();
+        if (par == nullptr || line == nullptr || !line->HasAttrs()) {
+            deactivate();
+            return;
+        }
+        const int32_t at = std::clamp(offset, 0, std::max(line->Length - 1, 0));
+        if (line->Length == 0) {
+            deactivate();
+            return;
+        }
+        const TAttr attr = line->Attrs[at];
+        const TCharacterAttr* look = GetSpecialTextAttr(attr);
+        if (look == nullptr || !look->HotStyleIsActive) {
+            deactivate();
+            return;
+        }
+        // The run of one special kind and one tag around the offset, across the lines of
+        // the paragraph.
+        auto same = [&](const TAttr& a) {
+            return GetSpecialTextAttr(a) == look && a.Tag == attr.Tag;
+        };
+        TLine* startLine = line;
+        int32_t start = at;
+        while (true) {
+            if (start > 0 && same(startLine->Attrs[start - 1])) {
+                --start;
+            } else if (start == 0 && startLine->Prev != nullptr && startLine->Prev->Length > 0 &&
+                       same(startLine->Prev->Attrs[startLine->Prev->Length - 1])) {
+                startLine = startLine->Prev;
+                start = startLine->Length - 1;
+            } else {
+                break;
+            }
+        }
+        const bool fresh = hotPar_ != par || hotLine_ != startLine || hotStart_ != start;
+        if (!fresh) return;
+        ClearHotMarks(*par);
+        TLine* l = startLine;
+        int32_t i = start;
+        while (l != nullptr) {
+            if (i >= l->Length) {
+                l = l->Next.get();
+                i = 0;
+                continue;
+            }
+            if (!same(l->Attrs[i])) break;
+            l->Attrs[i].Style.Include(TOneWrtStyle::afsHotStyle);
+            l->LineFlags |= kLineHot | kLineChanged;
+            ++i;
+        }
+        hotPar_ = par;
+        hotKind_ = look;
+        hotTag_ = attr.Tag;
+        hotLine_ = startLine;
+        hotStart_ = start;
+        HotParagraph = par;
+        PaintAll();
+        if (OnActivateHotStyle) OnActivateHotStyle(attr, *par, *line, offset);
+    } catch (...) {
+        // The marking is a look only; a failure leaves the text as it is.
+    }
+}
+
 }  // namespace lks::richtext

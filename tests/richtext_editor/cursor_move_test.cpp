@@ -328,3 +328,33 @@ TEST(CursorMove, ChainedBoxesHandTheCaretOn) {
 
 }  // namespace
 }  // namespace lks::richtext
+
+namespace lks::richtext {
+namespace {
+
+TEST(HotText, TheRunUnderTheMouseTurnsHotAndBackAgain) {
+    testing::InputEngine e;
+    e.Load(u"see www here");
+    TLine& line = *e.Par(0)->FirstLine;
+    for (int i = 4; i < 7; ++i) line.Attrs[i].Style.Include(TOneWrtStyle::afsHyperLink);
+    e.text.Looks().HyperlinkTextAttr.HotStyleIsActive = true;
+    int activated = 0, deactivated = 0;
+    e.text.OnActivateHotStyle = [&](const TAttr&, TParagraph&, TLine&, int32_t) { ++activated; };
+    e.text.OnDeactivateHotStyle = [&] { ++deactivated; };
+    auto hot = [&](int i) { return line.Attrs[i].Style.Contains(TOneWrtStyle::afsHotStyle); };
+    e.text.UpdateHotStyle(e.Par(0), &line, 5);
+    for (int i = 0; i < line.Length; ++i) EXPECT_EQ(hot(i), i >= 4 && i < 7) << i;
+    e.text.UpdateHotStyle(e.Par(0), &line, 6);  // the same run: nothing new
+    EXPECT_EQ(activated, 1);
+    e.text.UpdateHotStyle(e.Par(0), &line, 1);  // plain text
+    for (int i = 0; i < line.Length; ++i) EXPECT_FALSE(hot(i)) << i;
+    EXPECT_EQ(deactivated, 1);
+    e.text.UpdateHotStyle(e.Par(0), &line, 4);
+    e.text.UpdateHotStyle(nullptr, nullptr, 0);  // the mouse left the window
+    EXPECT_EQ(activated, 2);
+    EXPECT_EQ(deactivated, 2);
+    EXPECT_FALSE(hot(4));
+}
+
+}  // namespace
+}  // namespace lks::richtext

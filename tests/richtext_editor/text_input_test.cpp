@@ -447,5 +447,43 @@ TEST(TextInput, TextWalking) {
     EXPECT_EQ(TRtRTFTextInput::CharAt(*l, 99), kReturnChar);
 }
 
+TEST(TextInput, PurgeDeletedCharsDropsTheMarkedCharacters) {
+    InputEngine e;
+    e.Load(u"abcdef");
+    TParagraph& par = *e.Par(0);
+    par.FirstLine->Attrs[1].Style.Include(TOneWrtStyle::afsDelete);
+    par.FirstLine->Attrs[4].Style.Include(TOneWrtStyle::afsDelete);
+    par.FirstLine->Attrs[5].Size = 20;
+    e.Place({0, 6});
+    e.text.PurgeDeletedChars(par);
+    EXPECT_EQ(Narrow(e.Dump()), "acdf");
+    EXPECT_EQ(par.FirstLine->Attrs[3].Size, 20);  // attributes stay with their characters
+    EXPECT_TRUE(par.HasFlag(kParNeedsFormat));
+    EXPECT_EQ(e.Caret(), (Spot{0, 4}));
+}
+
+TEST(TextInput, ClearLeavesOneEmptyParagraphWithTheCaretAtItsStart) {
+    InputEngine e;
+    e.Load(u"ab|cd");
+    e.Select({0, 1}, {1, 1});
+    e.text.Clear();
+    ASSERT_NE(e.text.FirstPar(), nullptr);
+    EXPECT_FALSE(e.text.FirstPar()->Next);
+    EXPECT_EQ(Narrow(e.Dump()), "");
+    EXPECT_EQ(e.Caret(), (Spot{0, 0}));
+    EXPECT_FALSE(e.text.HasSelection());
+    e.Keys(u"x");
+    EXPECT_EQ(Narrow(e.Dump()), "x");
+}
+
+TEST(TextInput, DeleteCharsAtCaretAnswersWhetherTheFirstDeletionChangedAnything) {
+    InputEngine e;
+    e.Load(u"abc");
+    e.Place({0, 1});
+    EXPECT_TRUE(e.text.DeleteCharsAtCaret(2));
+    EXPECT_EQ(Narrow(e.Dump()), "a");
+    EXPECT_FALSE(e.text.DeleteCharsAtCaret(1));
+}
+
 }  // namespace
 }  // namespace lks::richtext
