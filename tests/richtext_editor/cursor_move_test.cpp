@@ -189,6 +189,31 @@ const MoveCase kCases[] = {
      true,
      {0, 1},
      {0, 3}},
+    {"first line shown in the window keeps the offset",
+     u"ab|cd|ef|gh",
+     {2, 1},
+     [](auto& e) { Cmd(e, ckWindowTop); },
+     {0, 1}},
+    {"last line shown in the window",
+     u"a|b|c|d|e|f|g|h|i|j|k|l",
+     {0, 1},
+     [](auto& e) { Cmd(e, ckWindowBottom); },
+     {9, 1}},
+    {"a click puts the caret, a shift click extends",
+     u"abcd|efgh",
+     {0, 0},
+     [](auto& e) {
+         const TLine& first = *e.Par(0)->FirstLine;
+         const TLine& second = *e.Par(1)->FirstLine;
+         e.text.CaretFromPoint(e.text.GetCharX(*e.Par(0), first, 1) + 10, first.Y + 10, false,
+                               false);
+         e.text.CaretFromPoint(e.text.GetCharX(*e.Par(1), second, 3) + 10, second.Y + 10, false,
+                               true);
+     },
+     {1, 3},
+     true,
+     {0, 1},
+     {1, 3}},
     {"shift end selects to the line end",
      u"abcd",
      {0, 1},
