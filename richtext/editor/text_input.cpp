@@ -67,6 +67,13 @@ void TRtRTFTextInput::Clear() {
     CurrentAttr() = DefaultAttr();
 }
 
+void TRtRTFTextInput::Assign(const TPersistent& source) {
+    TRtRTFTextPaint::Assign(source);
+    lastUndoPar_ = nullptr;
+    ShowCaret();
+    TextChanged();
+}
+
 // ------------------------------------------------------------------ entry points
 
 void TRtRTFTextInput::TypeText(std::u16string_view text, bool direct) {
@@ -104,6 +111,7 @@ void TRtRTFTextInput::InputText(std::u16string_view text) {
 
 int TRtRTFTextInput::InsertChars(std::u16string_view text) {
     if (text.empty() || FirstPar() == nullptr || Cursor().Par == nullptr) return kRepaintNothing;
+    assert(PointsIntoChain(Cursor()));
     FlagScope running(inputRunning_, true);
     if (text.front() != kObjectChar && SelectedObjectId() != 0) SetSelectedObject(nullptr);
     if (!internalInsertion_) {
@@ -640,6 +648,7 @@ bool TRtRTFTextInput::DeleteSelection() {
 }
 
 bool TRtRTFTextInput::DeleteSelectionRange(TextPosition from, TextPosition to) {
+    assert(PointsIntoChain(from) && PointsIntoChain(to));
     // Protected text at either end refuses the deletion when it goes on outside.
     const TProtectProps& pp = Options().ProtectedProp;
     bool checkAll = pp.Contains(TProtectProp::ppProtectSelectedTextToo);

@@ -139,6 +139,8 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
 
     // ------------------------------------------------------------ lifecycle
     void Clear() override;
+    // The model's copy of another text, then the caret shown and the view repainted.
+    void Assign(const TPersistent& source) override;
 
     // ------------------------------------------------------------ input and deletion
     // Keyboard input and the editor's text insertion; direct for single keystrokes.
