@@ -287,5 +287,49 @@ TEST(ParagraphAttr, ValuesSetHereSurviveAnRtfSaveAndReload) {
     EXPECT_EQ(back.Par(2)->IndentLeft, 0);
 }
 
+TEST(ParagraphAttr, EndBorderGroupEndsTheBoxAtTheCaretsParagraph) {
+    InputEngine e;
+    e.Load(u"aa|bb");
+    e.Place({0, 0});
+    e.text.EndBorderGroup();  // no borders: nothing
+    EXPECT_TRUE(e.text.UndoSteps().empty());
+    e.Par(0)->Border.Flags = kBorderPresent | kBorderLeft;
+    e.text.EndBorderGroup();
+    EXPECT_EQ(e.Par(0)->Border.Flags, kBorderPresent | kBorderLeft | 0x2);
+    EXPECT_EQ(e.text.GetUndoKind(), ukBorderModification);
+}
+
+TEST(ParagraphAttr, TableIndentsChangeTheTablesOfTheTargetCells) {
+    InputEngine e;
+    e.Load(u"before");
+    std::vector<TParProps> cells(2);
+    cells[0].Text = u"a";
+    cells[1].Text = u"b";
+    cells[0].CellWidth = cells[1].CellWidth = 127;
+    TParagraph* p = e.Par(0);
+    e.text.AppendTableRow(p, cells);
+    e.text.FormatAll();
+    const int count = e.text.GetParagraphCount();
+    const int32_t id = e.text.AddTable("table", 0, 0, 0);
+    for (int i = count - 2; i < count; ++i) e.text.GetParTable(*e.Par(i))->TableId = id;
+    e.Place({count - 1, 0});
+    e.text.SetTableIndents(false, 500, U);
+    TableItem item;
+    ASSERT_TRUE(e.text.TableList().GetItem(nullptr, &item, id));
+    EXPECT_EQ(item.LeftOffset, 500);
+    EXPECT_EQ(item.RightOffset, 0);
+    EXPECT_TRUE(e.text.TableIndentChanged());
+}
+
+TEST(ParagraphAttr, PageMarginsChangeOnlyWhatIsGiven) {
+    InputEngine e;
+    e.Load(u"aa");
+    const int32_t right = e.text.Header().RightMargin();
+    e.text.SetPageMargins(1440, U, 720, U, U, U);
+    EXPECT_EQ(e.text.Header().LeftMargin(), 1440);
+    EXPECT_EQ(e.text.Header().TopMargin(), 720);
+    EXPECT_EQ(e.text.Header().RightMargin(), right);
+}
+
 }  // namespace
 }  // namespace lks::richtext

@@ -356,6 +356,10 @@ TEST(TextInput, EnterInACellBreaksTheLineAndKeepsOneParagraphPerCell) {
     e.Keys(u"\r");
     EXPECT_EQ(e.text.GetParagraphCount(), count);
     EXPECT_EQ(Narrow(e.Dump()).find("le\nft"), 7u);
+    // A page break in a cell breaks the page before the row instead.
+    e.Keys(u"\f");
+    EXPECT_EQ(e.text.GetParagraphCount(), count);
+    EXPECT_TRUE(e.Par(count - 2)->HasFlag(kParPageBreak));
     // Backspace at a cell's start never joins it with the cell before.
     TParagraph* right = e.Par(count - 1);
     e.text.SetCursor({right, right->FirstLine.get(), 0});
