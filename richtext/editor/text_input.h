@@ -191,6 +191,12 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     // Word class of a character: 0 word character, 1 separator.
     static int CharClass(char16_t c);
 
+    // ------------------------------------------------------------ view settings
+    // Sets the output-mode flags; the view is repainted while the engine has its window.
+    void SetOutputMode(uint32_t flags);
+    int32_t GetResolutionX() const { return Header().ResolutionX; }
+    int32_t GetResolutionY() const { return Header().ResolutionY; }
+
     // ------------------------------------------------------------ edit-field mode
     bool EditFieldMode() const;
     // 0 outside a field, 1 after «, 2 before », 3 both, 4 inside.

@@ -642,6 +642,18 @@ void TRtRTFTextInput::SetCursorPosition(const TPositionQuery& query) {
     if (InputNotify.OnCaretPosition) InputNotify.OnCaretPosition();
 }
 
+// ------------------------------------------------------------------ view settings
+
+void TRtRTFTextInput::SetOutputMode(uint32_t flags) {
+    const uint32_t old = OutputMode;
+    OutputMode = flags;
+    // Back in its window: the screen's resolution again.
+    if ((old & kOutLocked) != 0 && (flags & kOutLocked) == 0) UpdateResolution();
+    if ((old & kOutFixedResolution) == 0 && (flags & kOutFixedResolution) != 0 && Zoom() != 100)
+        FormatAll();
+    if ((flags & kOutLocked) == 0) PaintAll();
+}
+
 // ------------------------------------------------------------------ edit-field mode
 
 bool TRtRTFTextInput::EditFieldMode() const {

@@ -252,6 +252,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, CursorMoveTable, ::testing::ValuesIn(kCases), []
     return name;
 });
 
+TEST(CursorMove, CursorCommandsDoNothingWhileTheEngineDrawsElsewhere) {
+    InputEngine e;
+    e.Load(u"abcd");
+    e.Place({0, 1});
+    e.text.SetOutputMode(kOutNoHitTest);
+    e.text.CursorCommand(ckRight, false);
+    e.text.CursorCommand(ckTextEnd, false);
+    EXPECT_EQ(e.Caret(), (Spot{0, 1}));
+    e.text.SetOutputMode(0);
+    e.text.CursorCommand(ckRight, false);
+    EXPECT_EQ(e.Caret(), (Spot{0, 2}));
+    EXPECT_EQ(e.text.GetResolutionX(), 1440);  // the twips mode at 100 %
+}
+
 TEST(CursorMove, WordClasses) {
     EXPECT_EQ(TRtRTFTextInput::CharClass(u'0'), 0);
     EXPECT_EQ(TRtRTFTextInput::CharClass(u'9'), 0);
