@@ -74,6 +74,12 @@ void TRtRTFTextInput::Assign(const TPersistent& source) {
     TextChanged();
 }
 
+std::string TRtRTFTextInput::LoadFromStream(std::istream& stream) {
+    std::string reader = TRtRTFTextPaint::LoadFromStream(stream);
+    NotifyEditState();
+    return reader;
+}
+
 // ------------------------------------------------------------------ entry points
 
 void TRtRTFTextInput::TypeText(std::u16string_view text, bool direct) {

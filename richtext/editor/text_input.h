@@ -141,6 +141,8 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     void Clear() override;
     // The model's copy of another text, then the caret shown and the view repainted.
     void Assign(const TPersistent& source) override;
+    // The model's load, then the editor's status.
+    std::string LoadFromStream(std::istream& stream) override;
 
     // ------------------------------------------------------------ input and deletion
     // Keyboard input and the editor's text insertion; direct for single keystrokes.
