@@ -1,0 +1,194 @@
+// Edit-box limits: the maximum length, boxes limited to their height, boxes that size
+// themselves, and text flowing between chained boxes.
+#include <gtest/gtest.h>
+
+#include "tests/richtext_editor/text_input_support.h"
+
+namespace lks::richtext {
+namespace {
+
+using testing::InputEngine;
+using testing::Narrow;
+using testing::Spot;
+using M = TRtEditBoxMode;
+
+// Lines are 240 twips, 16 pixels: a box 32 pixels high holds two.
+constexpr int32_t kTwoLines = 32;
+
+struct BoxCase {
+    const char* name;
+    TRtEditBoxModes modes;
+    int32_t maxLength;
+    std::u16string_view start;
+    Spot caret;
+    std::u16string_view keys;  // one keystroke each
+    std::u16string_view text;
+    Spot caretAfter;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const BoxCase kCases[] = {
+    {"a maximum of 10 holds seven characters",
+     {},
+     10,
+     u"",
+     {0, 0},
+     u"abcdefghij",
+     u"abcdefg",
+     {0, 7}},
+    {"Enter counts two more", {}, 10, u"abcde", {0, 5}, u"\r", u"abcde", {0, 5}},
+    {"Enter fits with room for it", {}, 10, u"abcd", {0, 4}, u"\r", u"abcd|", {1, 0}},
+    {"backspace is always allowed", {}, 10, u"abcdefg", {0, 7}, u"\bx", u"abcdefx", {0, 7}},
+    {"a paragraph beyond the box height is taken back",
+     {M::rtemLimitTextHeight},
+     0,
+     u"ab|cd",
+     {1, 2},
+     u"\r",
+     u"ab|cd",
+     {1, 2}},
+    {"a wrapped line beyond the box height is taken back",
+     {M::rtemLimitTextHeight},
+     0,
+     u"ab|aaaa aaaa",
+     {1, 9},
+     u" bbbb",
+     u"ab|aaaa aaaa ",
+     {1, 10}},
+    {"text that fits stays",
+     {M::rtemLimitTextHeight},
+     0,
+     u"ab|cd",
+     {1, 2},
+     u"xy",
+     u"ab|cdxy",
+     {1, 4}},
+    {"overflow with no box to take it is refused",
+     {M::rtemCheckTextFlow},
+     0,
+     u"ab|cd",
+     {1, 2},
+     u"\r",
+     u"ab|cd",
+     {1, 2}},
+};
+
+class EditBoxTable : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(EditBoxTable, TextAndCaret) {
+    const BoxCase& c = GetParam();
+    InputEngine e;
+    e.text.SetClientSize(400, kTwoLines);
+    e.Load(c.start);
+    e.text.SetEditBoxModes(c.modes);
+    e.text.SetMaxLength(c.maxLength);
+    e.Place(c.caret);
+    e.Keys(c.keys);
+    EXPECT_EQ(Narrow(e.Dump()), Narrow(c.text));
+    EXPECT_EQ(e.Caret(), c.caretAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditBoxTable, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p != 0; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
+
+TEST(EditBox, CanInsertTextCountsEveryParagraphEndTwice) {
+    InputEngine e;
+    e.Load(u"ab|cd");
+    e.text.SetMaxLength(10);
+    EXPECT_EQ(e.text.CountedLength(), 8);
+    EXPECT_TRUE(e.text.CanInsertText(u'x', 1));
+    EXPECT_FALSE(e.text.CanInsertText(u'x', 2));
+    EXPECT_FALSE(e.text.CanInsertText(kReturnChar, 1));
+    EXPECT_TRUE(e.text.CanInsertText(kBackspaceChar, 5));
+    e.text.SetMaxLength(0);
+    EXPECT_TRUE(e.text.CanInsertText(u'x', 1000));
+}
+
+TEST(EditBox, AutoHeightGrowsAndShrinksWithTheText) {
+    InputEngine e;
+    e.Load(u"ab|cd");
+    std::vector<int32_t> heights;
+    e.text.BoxEvents.OnEditBoxChangeHeight = [&](int32_t&, int32_t& h, bool&) {
+        heights.push_back(h);
+    };
+    e.text.SetEditBoxModes({M::rtemAutoSizeHeight});
+    EXPECT_EQ(e.text.BoxHeight, 2 * 16 + 4);
+    e.Place({1, 2});
+    e.Keys(u"\ref");
+    EXPECT_EQ(e.text.BoxHeight, 3 * 16 + 4);
+    e.Keys(u"\b\b\b");  // the third line goes
+    EXPECT_EQ(e.text.BoxHeight, 2 * 16 + 4);
+    EXPECT_EQ(heights, (std::vector<int32_t>{36, 52, 36}));
+    // A handler that clears the change keeps the size.
+    e.text.BoxEvents.OnEditBoxChangeHeight = [](int32_t&, int32_t&, bool& change) {
+        change = false;
+    };
+    e.Keys(u"\r");
+    EXPECT_EQ(e.text.BoxHeight, 2 * 16 + 4);
+}
+
+TEST(EditBox, AutoWidthFollowsTheWidestParagraph) {
+    InputEngine e;
+    e.Load(u"ab|abcd");
+    e.text.SetEditBoxModes({M::rtemAutoSizeWidth});
+    // Four letters of 100 twips at 15 twips a pixel, and 16 pixels more.
+    EXPECT_NEAR(e.text.BoxWidth, 400 / 15 + 16, 1);
+}
+
+// Two boxes of two lines each; overflowing lines of the first go to the start of the second.
+struct ChainedBoxes {
+    ChainedBoxes() {
+        for (InputEngine* e : {&first, &second}) {
+            e->text.SetClientSize(400, kTwoLines);
+            e->text.SetEditBoxModes({M::rtemCheckTextFlow, M::rtemCheckCursorMovement});
+        }
+        first.text.BoxEvents.OnEditBoxTextFlowsOut = [this](const std::string& rtf) {
+            second.text.ReceiveFlowedText(rtf);
+        };
+        first.text.BoxEvents.OnEditBoxCursorLeaves = [this](bool up, char16_t) {
+            return up ? nullptr : &second.text;
+        };
+        second.text.BoxEvents.OnEditBoxTextFlowsIn = [] { return nullptr; };
+        first.text.BoxEvents.OnEditBoxTextFlowsIn = [this] { return &second.text; };
+        second.text.BoxEvents.OnEditBoxCursorLeaves = [this](bool up, char16_t) {
+            return up ? &first.text : nullptr;
+        };
+    }
+    InputEngine first, second;
+};
+
+TEST(EditBox, OverflowingLinesMoveToTheNextBoxAndTheCaretFollows) {
+    ChainedBoxes boxes;
+    boxes.first.Load(u"ab|cd");
+    boxes.second.Load(u"xy");
+    boxes.first.text.SetEditBoxModes({M::rtemCheckTextFlow, M::rtemCheckCursorMovement});
+    boxes.second.text.SetEditBoxModes({M::rtemCheckTextFlow, M::rtemCheckCursorMovement});
+    boxes.first.Place({1, 2});
+    boxes.first.text.InputString(u"\ref");
+    EXPECT_EQ(Narrow(boxes.first.Dump()), "ab|cd");
+    EXPECT_EQ(Narrow(boxes.second.Dump()), "ef|xy");
+    EXPECT_EQ(boxes.second.Caret(), (Spot{0, 2}));
+}
+
+TEST(EditBox, ADeletionPullsTextBackFromTheNextBox) {
+    ChainedBoxes boxes;
+    boxes.first.Load(u"ab|cd");
+    boxes.second.Load(u"ef|gh");
+    boxes.first.text.SetEditBoxModes({M::rtemCheckTextFlow, M::rtemCheckCursorMovement});
+    boxes.second.text.SetEditBoxModes({M::rtemCheckTextFlow, M::rtemCheckCursorMovement});
+    boxes.first.Place({1, 0});
+    boxes.first.Keys(u"\b");
+    EXPECT_EQ(Narrow(boxes.first.Dump()), "abcd|ef");
+    EXPECT_EQ(Narrow(boxes.second.Dump()), "gh");
+    EXPECT_EQ(boxes.first.Caret(), (Spot{0, 2}));
+}
+
+}  // namespace
+}  // namespace lks::richtext
