@@ -24,7 +24,8 @@ uint32_t BigEndian32(std::string_view s, std::size_t at) {
 }
 
 uint16_t BigEndian16(std::string_view s, std::size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) << 8 | static_cast<uint8_t>(s[at + 1]));
+    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) << 8 |
+                                 static_cast<uint8_t>(s[at + 1]));
 }
 
 std::optional<PixelSize> Checked(int64_t width, int64_t height) {
@@ -136,10 +137,9 @@ platform::Image DecodeJpeg(std::string_view file) {
         unsigned char* rows[1] = {row.data()};
         if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
         for (std::size_t x = 0; x < info.output_width; ++x) {
-            pixels[y * info.output_width + x] = 0xFF000000u |
-                                                static_cast<uint32_t>(row[3 * x]) << 16 |
-                                                static_cast<uint32_t>(row[3 * x + 1]) << 8 |
-                                                row[3 * x + 2];
+            pixels[y * info.output_width + x] =
+                0xFF000000u | static_cast<uint32_t>(row[3 * x]) << 16 |
+                static_cast<uint32_t>(row[3 * x + 1]) << 8 | row[3 * x + 2];
         }
     }
     jpeg_finish_decompress(&info);

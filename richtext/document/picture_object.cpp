@@ -293,7 +293,8 @@ void TRtOImage::LoadDataFromStream(std::istream& stream) {
     } else if (FileExt == "WMF" || FileExt == "EMF") {
         SetMetafile(std::move(bytes), FileExt == "EMF");
     } else if (FileExt == "PNG" || FileExt == "JPG") {
-        SetCompressedPicture(std::move(bytes), FileExt == "PNG" ? PictureKind::Png : PictureKind::Jpeg);
+        SetCompressedPicture(std::move(bytes),
+                             FileExt == "PNG" ? PictureKind::Png : PictureKind::Jpeg);
     }
 }
 

@@ -21,6 +21,8 @@ constexpr int kEndOfInput = 5;
 // Bounds on what one field keeps: its instruction and its result.
 constexpr std::size_t kFieldInstructionMax = 4000;
 constexpr std::size_t kFieldResultMax = 4000;
+// How far past the last brace reading looks for the rest of a document closed too early.
+constexpr std::size_t kLookAheadMax = 64 * 1024 * 1024;
 
 uint8_t ToByte(int32_t v) {
     return static_cast<uint8_t>(std::clamp<int32_t>(v, 0, 255));
@@ -247,17 +249,31 @@ void TRtRtfReader::ParseLoop() {
             return;
         }
         if (groupOpened_ && depth_ == 0) {
-            // A brace too many closes the document early: what follows it is read all the
-            // same, as text of the document.
-            int next = NextByte();
-            while (next == 0 || next == ' ' || next == '\t' || next == '\r' || next == '\n')
-                next = NextByte();
-            if (next < 0) return;
-            UnreadByte();
+            // The document ends here, and the stream stands after it. Only RTF that closes
+            // more groups than it opens shows a brace too many closed the document early:
+            // what follows is read all the same.
+            if (!ClosedEarly(PeekAhead(kLookAheadMax))) return;
             Fail("more groups close than were opened");
             BeginGroup();
         }
     }
+}
+
+bool TRtRtfReader::ClosedEarly(std::string_view rest) {
+    int depth = 0;
+    bool word = false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (c == '\\' && i + 1 < rest.size()) {
+            word = word || IsLetter(static_cast<unsigned char>(rest[i + 1]));
+            ++i;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth < 0) {
+            return word;
+        }
+    }
+    return false;
 }
 
 int TRtRtfReader::CurrentCodePage() const {
@@ -877,7 +893,8 @@ void TRtRtfReader::FlushListText() {
 
 void TRtRtfReader::RenumberFootnoteAnchor(const FootnoteRec& note) {
     TLine* line = noteAnchorLine_;
-    if (line != CurrentLine || line == nullptr || !line->HasAttrs() || noteAnchorStart_ >= line->Length)
+    if (line != CurrentLine || line == nullptr || !line->HasAttrs() ||
+        noteAnchorStart_ >= line->Length)
         return;
     const TAttr saved = CurrentAttr;
     CurrentAttr = line->Attrs[static_cast<std::size_t>(noteAnchorStart_)];

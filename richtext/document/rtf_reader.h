@@ -147,6 +147,9 @@ class TRtRtfReader : public TRtTextReader {
     };
 
     void ParseLoop();
+    // Whether bytes after the document's last brace are more of it: RTF that closes a group
+    // it never opened.
+    static bool ClosedEarly(std::string_view rest);
     // A "\\chftn" in the text: the footnote's number, marked as the footnote's anchor.
     void InsertFootnoteNumber();
     // Puts a list label still waiting into the text.
@@ -288,9 +291,9 @@ class TRtRtfReader : public TRtTextReader {
     std::u16string refText_;
     std::size_t refIndex_ = 0;
     bool refField_ = false;
-    bool fieldLocked_ = false;                 // "\\fldlock" in the open field
+    bool fieldLocked_ = false;                     // "\\fldlock" in the open field
     class TRtObjectField* resultField_ = nullptr;  // the field object that keeps the result
-    bool hyperlinkField_ = false;  // the result is the hyperlink's text
+    bool hyperlinkField_ = false;                  // the result is the hyperlink's text
     bool hyperlinkShown_ = false;
     std::string hyperlinkTarget_;
     int32_t autoEndnotes_ = 0;
@@ -304,7 +307,7 @@ class TRtRtfReader : public TRtTextReader {
     std::string footnoteText_;
     int footnoteSkipped_ = 0;
     char16_t footnoteMark_ = 0;
-    int32_t autoFootnotes_ = 0;  // footnotes numbered by "\\chftn" so far
+    int32_t autoFootnotes_ = 0;            // footnotes numbered by "\\chftn" so far
     TLine* footnoteAnchorLine_ = nullptr;  // where the last "\\chftn" put its number
     int32_t footnoteAnchorStart_ = 0;
     int32_t footnoteAnchorEnd_ = 0;

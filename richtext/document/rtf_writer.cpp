@@ -485,14 +485,13 @@ void TRtRtfWriter::WriteBorder(const TBorder& border, bool cell) {
 
 void TRtRtfWriter::WriteShading(bool cell, uint8_t color, uint8_t value) {
     // In 16-colour mode the byte holds the background in its high nibble and the pattern
-    // colour in its low one; in 256-colour mode it is the background, on a white pattern.
+    // colour in its low one; in 256-colour mode it is the background alone.
     const int back = colorMode256_ ? color : color >> 4;
     const int fore = colorMode256_ ? 0 : color & 0x0F;
     buffer_ += cell ? "\\clshdng" : "\\shading";
     buffer_ += Num(10000 - value * 100);
     if (back != 0) buffer_ += (cell ? "\\clcbpat" : "\\cbpat") + Num(colorMap_[back]);
-    const int pattern = fore != 0 ? colorMap_[fore] : whiteIndex_ > 0 ? whiteIndex_ : -1;
-    if (pattern >= 0) buffer_ += (cell ? "\\clcfpat" : "\\cfpat") + Num(pattern);
+    if (fore != 0) buffer_ += (cell ? "\\clcfpat" : "\\cfpat") + Num(colorMap_[fore]);
 }
 
 void TRtRtfWriter::WriteTabs(const TParagraph& par) {

@@ -89,9 +89,9 @@ class TRtRtfWriter : public TRtTextWriter {
     std::string lastWords_;   // the character words in force
     std::string groupWords_;  // those in force outside the open field group
     bool rawRun_ = false;
-    bool mergeOpen_ = false;        // a field group of a merge value is open
-    bool insertPointOpen_ = false;  // "\inspnt" was written; the value ends with "\inaut0"
-    bool scriptOpen_ = false;        // the group of a raised or lowered run is open
+    bool mergeOpen_ = false;          // a field group of a merge value is open
+    bool insertPointOpen_ = false;    // "\inspnt" was written; the value ends with "\inaut0"
+    bool scriptOpen_ = false;         // the group of a raised or lowered run is open
     bool scriptInsideMerge_ = false;  // it was opened inside the field group
     bool scriptOuterHave_ = false;
     std::string scriptOuterWords_;  // the words in force outside it

@@ -11,19 +11,28 @@ namespace {
 // A 16 x 12 PNG (16 bits a channel) and JPEG, and a placeable metafile that fills a green
 // rectangle.
 constexpr const char* kPng =
-    "iVBORw0KGgoAAAANSUhEUgAAABAAAAAMEAIAAAC0FXaVAAAABGdBTUEAALGPC/xhBQAAACBjSFJNAAB6JgAAgIQAAPoAAACA"
-    "6AAAdTAAAOpgAAA6mAAAF3CculE8AAAABmJLR0T///////8JWPfcAAAAB3RJTUUH6gwNEjEt0LGLQQAAAEVJREFUOMtjZGBo"
-    "aGCgIWARd+OZTlsLXLlpbIEbzwyaWiDhRnsf0DoOaG0BjYOIcZfeXUta+4C2qYjWccD4/////7S0AABidBAeHUPN9gAAACV0"
-    "RVh0ZGF0ZTpjcmVhdGUAMjAyNi0xMi0xM1QxODo0OTo0NSswMDowMJxiNXoAAAAldEVYdGRhdGU6bW9kaWZ5ADIwMjYtMTIt"
+    "iVBORw0KGgoAAAANSUhEUgAAABAAAAAMEAIAAAC0FXaVAAAABGdBTUEAALGPC/"
+    "xhBQAAACBjSFJNAAB6JgAAgIQAAPoAAACA"
+    "6AAAdTAAAOpgAAA6mAAAF3CculE8AAAABmJLR0T///////"
+    "8JWPfcAAAAB3RJTUUH6gwNEjEt0LGLQQAAAEVJREFUOMtjZGBo"
+    "aGCgIWARd+OZTlsLXLlpbIEbzwyaWiDhRnsf0DoOaG0BjYOIcZfeXUta+4C2qYjWccD4/////"
+    "7S0AABidBAeHUPN9gAAACV0"
+    "RVh0ZGF0ZTpjcmVhdGUAMjAyNi0xMi0xM1QxODo0OTo0NSswMDowMJxiNXoAAAAldEVYdGRhdGU6bW9kaWZ5ADIwMjYtMT"
+    "It"
     "MTNUMTg6NDk6NDUrMDA6MDDtP43GAAAAAElFTkSuQmCC";
 constexpr const char* kJpeg =
-    "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJDREN"
-    "Dg8QEBEQCgwSExIQEw8QEBD/2wBDAQMDAwQDBAgEBAgQCwkLEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQ"
-    "EBAQEBAQEBAQEBAQEBD/wAARCAAMABADAREAAhEBAxEB/8QAFgABAQEAAAAAAAAAAAAAAAAAAAcI/8QAGxAAAQQDAAAAAAAA"
-    "AAAAAAAAAAEEFRZTY5H/xAAXAQEBAQEAAAAAAAAAAAAAAAAACAUJ/8QAHBEAAQMFAAAAAAAAAAAAAAAAABYXUgQFYmOh/9oA"
+    "/9j/4AAQSkZJRgABAQAAAQABAAD/"
+    "2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJDREN"
+    "Dg8QEBEQCgwSExIQEw8QEBD/"
+    "2wBDAQMDAwQDBAgEBAgQCwkLEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQ"
+    "EBAQEBAQEBAQEBAQEBD/wAARCAAMABADAREAAhEBAxEB/8QAFgABAQEAAAAAAAAAAAAAAAAAAAcI/"
+    "8QAGxAAAQQDAAAAAAAA"
+    "AAAAAAAAAAEEFRZTY5H/xAAXAQEBAQEAAAAAAAAAAAAAAAAACAUJ/8QAHBEAAQMFAAAAAAAAAAAAAAAAABYXUgQFYmOh/"
+    "9oA"
     "DAMBAAIRAxEAPwDJtn2J03mh1lrOln0WfYnQ0OsOln0mUg6yHRZNW6BBihr5iQdZAmrdAKGvmf/Z";
 constexpr const char* kWmf =  // base64 of the placeable metafile
-    "183GmgAAAAAAAOgD7gKgBQAAAAC3UwEACQAAAygAAAABAAcAAAAAAAUAAAALAgAAAAAFAAAADALuAugDBwAAAPwCAAAiqjMA"
+    "183GmgAAAAAAAOgD7gKgBQAAAAC3UwEACQAAAygAAAABAAcAAAAAAAUAAAALAgAAAAAFAAAADALuAugDBwAAAPwCAAAiqj"
+    "MA"
     "AAAEAAAALQEAAAcAAAAbBLwCtgMyADIAAwAAAAAA";
 
 constexpr const char* kNamespaces =
@@ -119,8 +128,7 @@ std::vector<CorpusSource> OfficeCorpus() {
                     "<table:table table:name=\"T1\"><table:table-column "
                     "table:number-columns-repeated=\"3\"/>"
                     "<table:table-row><table:table-cell table:style-name=\"C1\">" +
-                    P("Item") +
-                    "</table:table-cell><table:table-cell table:style-name=\"C2\">" +
+                    P("Item") + "</table:table-cell><table:table-cell table:style-name=\"C2\">" +
                     P("Price") + "</table:table-cell><table:table-cell table:style-name=\"C1\">" +
                     P("Notes") +
                     "</table:table-cell></table:table-row>"
@@ -132,41 +140,37 @@ std::vector<CorpusSource> OfficeCorpus() {
                     "</table:table-cell></table:table-row>"
                     "<table:table-row><table:table-cell table:number-columns-spanned=\"2\">" +
                     P("Two columns") +
-                    "</table:table-cell><table:covered-table-cell/><table:table-cell>" +
-                    P("last") + "</table:table-cell></table:table-row></table:table>" +
-                    P("After the table.")),
+                    "</table:table-cell><table:covered-table-cell/><table:table-cell>" + P("last") +
+                    "</table:table-cell></table:table-row></table:table>" + P("After the table.")),
          ""});
     docs.push_back(
         {"nested.fodt",
-         Office("",
-                P("Outer:") +
-                    "<table:table table:name=\"O\"><table:table-column "
-                    "table:number-columns-repeated=\"2\"/><table:table-row><table:table-cell>" +
-                    P("left") +
-                    "</table:table-cell><table:table-cell><table:table table:name=\"N\">"
-                    "<table:table-column table:number-columns-repeated=\"2\"/>"
-                    "<table:table-row><table:table-cell>" +
-                    P("n1") + "</table:table-cell><table:table-cell>" + P("n2") +
-                    "</table:table-cell></table:table-row></table:table></table:table-cell>"
-                    "</table:table-row></table:table>" +
-                    P("After.")),
+         Office("", P("Outer:") +
+                        "<table:table table:name=\"O\"><table:table-column "
+                        "table:number-columns-repeated=\"2\"/><table:table-row><table:table-cell>" +
+                        P("left") +
+                        "</table:table-cell><table:table-cell><table:table table:name=\"N\">"
+                        "<table:table-column table:number-columns-repeated=\"2\"/>"
+                        "<table:table-row><table:table-cell>" +
+                        P("n1") + "</table:table-cell><table:table-cell>" + P("n2") +
+                        "</table:table-cell></table:table-row></table:table></table:table-cell>"
+                        "</table:table-row></table:table>" +
+                        P("After.")),
          "a table inside a cell is kept as its cells' text"});
-    docs.push_back(
-        {"lists.fodt",
-         Office("<text:list-style style:name=\"L1\"><text:list-level-style-number "
-                "text:level=\"1\" style:num-suffix=\".\" style:num-format=\"1\"/>"
-                "</text:list-style><text:list-style style:name=\"L2\">"
-                "<text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"•\"/>"
-                "</text:list-style>",
-                P("Before.") +
-                    "<text:list text:style-name=\"L1\"><text:list-item>" + P("One") +
-                    "</text:list-item><text:list-item>" + P("Two") +
-                    "</text:list-item><text:list-item>" + P("Three") +
-                    "</text:list-item></text:list><text:list text:style-name=\"L2\">"
-                    "<text:list-item>" +
-                    P("Bullet") + "</text:list-item><text:list-item>" + P("Another") +
-                    "</text:list-item></text:list>" + P("After.")),
-         ""});
+    docs.push_back({"lists.fodt",
+                    Office("<text:list-style style:name=\"L1\"><text:list-level-style-number "
+                           "text:level=\"1\" style:num-suffix=\".\" style:num-format=\"1\"/>"
+                           "</text:list-style><text:list-style style:name=\"L2\">"
+                           "<text:list-level-style-bullet text:level=\"1\" text:bullet-char=\"•\"/>"
+                           "</text:list-style>",
+                           P("Before.") + "<text:list text:style-name=\"L1\"><text:list-item>" +
+                               P("One") + "</text:list-item><text:list-item>" + P("Two") +
+                               "</text:list-item><text:list-item>" + P("Three") +
+                               "</text:list-item></text:list><text:list text:style-name=\"L2\">"
+                               "<text:list-item>" +
+                               P("Bullet") + "</text:list-item><text:list-item>" + P("Another") +
+                               "</text:list-item></text:list>" + P("After.")),
+                    ""});
     docs.push_back(
         {"fields.fodt",
          Office("<number:date-style style:name=\"N1\"><number:day/><number:text>."
@@ -183,34 +187,32 @@ std::vector<CorpusSource> OfficeCorpus() {
          "page fields take their number from the printed page"});
     docs.push_back(
         {"notes.fodt",
-         Office("",
-                P("A claim<text:note text:id=\"n1\" text:note-class=\"footnote\">"
-                  "<text:note-citation>1</text:note-citation><text:note-body>" +
-                  P("The first source.") +
-                  "</text:note-body></text:note>, another<text:note text:id=\"n2\" "
-                  "text:note-class=\"footnote\"><text:note-citation>2</text:note-citation>"
-                  "<text:note-body>" +
-                  P("The second source.") +
-                  "</text:note-body></text:note> and an end note<text:note text:id=\"n3\" "
-                  "text:note-class=\"endnote\"><text:note-citation>i</text:note-citation>"
-                  "<text:note-body>" +
-                  P("At the end.") + "</text:note-body></text:note>.")),
+         Office("", P("A claim<text:note text:id=\"n1\" text:note-class=\"footnote\">"
+                      "<text:note-citation>1</text:note-citation><text:note-body>" +
+                      P("The first source.") +
+                      "</text:note-body></text:note>, another<text:note text:id=\"n2\" "
+                      "text:note-class=\"footnote\"><text:note-citation>2</text:note-citation>"
+                      "<text:note-body>" +
+                      P("The second source.") +
+                      "</text:note-body></text:note> and an end note<text:note text:id=\"n3\" "
+                      "text:note-class=\"endnote\"><text:note-citation>i</text:note-citation>"
+                      "<text:note-body>" +
+                      P("At the end.") + "</text:note-body></text:note>.")),
          "foot and end notes are kept, not laid out"});
     docs.push_back({"pictures.fodt",
                     Office("", P("PNG " + Frame("png", kPng) + " JPEG " + Frame("jpeg", kJpeg) +
                                  " WMF " + Frame("wmf", kWmf) + " end.")),
                     ""});
-    docs.push_back(
-        {"sections.fodt",
-         Office("<style:style style:name=\"S1\" style:family=\"section\"><style:section-"
-                "properties style:editable=\"false\"/></style:style>"
-                "<style:style style:name=\"PB\" style:family=\"paragraph\" "
-                "style:parent-style-name=\"Standard\"><style:paragraph-properties "
-                "fo:break-before=\"page\"/></style:style>",
-                P("First.") + "<text:section text:name=\"S1\" text:style-name=\"S1\">" +
-                    P("In a section on the same page.") + "</text:section>" + P("After.") +
-                    P("On a new page.", "PB")),
-         ""});
+    docs.push_back({"sections.fodt",
+                    Office("<style:style style:name=\"S1\" style:family=\"section\"><style:section-"
+                           "properties style:editable=\"false\"/></style:style>"
+                           "<style:style style:name=\"PB\" style:family=\"paragraph\" "
+                           "style:parent-style-name=\"Standard\"><style:paragraph-properties "
+                           "fo:break-before=\"page\"/></style:style>",
+                           P("First.") + "<text:section text:name=\"S1\" text:style-name=\"S1\">" +
+                               P("In a section on the same page.") + "</text:section>" +
+                               P("After.") + P("On a new page.", "PB")),
+                    ""});
     docs.push_back({"unicode.fodt",
                     Office("", P("Ελληνικά γράμματα, русский текст, עברית, 日本語の文章, "
                                  "Ünïcödé Æsir, € and £.") +
@@ -264,13 +266,13 @@ std::vector<std::string> ComparableLines(std::vector<std::string> lines) {
         // A list label: a short word ending in "." or ")" or a bullet, then a blank or tab.
         const std::size_t gap = line.find_first_of(" \t", start);
         if (start > 0 || (gap != std::string::npos && line[gap] == '\t')) {
-            const std::string label = line.substr(start, gap == std::string::npos ? 0 : gap - start);
+            const std::string label =
+                line.substr(start, gap == std::string::npos ? 0 : gap - start);
             const bool isLabel = !label.empty() && label.size() <= 6 &&
-                                 (label.back() == '.' || label.back() == ')' ||
-                                  label == "\u2022" || label == "\u25E6" || label == "-");
-            const std::size_t rest = gap == std::string::npos
-                                         ? std::string::npos
-                                         : line.find_first_not_of(" \t", gap);
+                                 (label.back() == '.' || label.back() == ')' || label == "\u2022" ||
+                                  label == "\u25E6" || label == "-");
+            const std::size_t rest =
+                gap == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", gap);
             if (isLabel) line = label + (rest == std::string::npos ? "" : " " + line.substr(rest));
         }
     }

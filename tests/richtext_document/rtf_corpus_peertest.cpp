@@ -64,8 +64,8 @@ struct CorpusFile {
     std::string Origin;  // "libreoffice", "abiword" or "pandoc"
     std::string Name;    // the source's stem
     std::string NotLaidOut;
-    fs::path Original;   // the peer's RTF
-    fs::path Ours;       // the same, read and written by us
+    fs::path Original;  // the peer's RTF
+    fs::path Ours;      // the same, read and written by us
     ReadStatus Status;
     std::string OurText;  // our plain text of the original
     std::string Stem() const { return Origin + "_" + Name; }

@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "richtext/document/rtf_text.h"
 #include "richtext/document/rtf_writer.h"
@@ -130,11 +131,12 @@ TEST(RtfRoundTrip, FootnotesAreNumberedAndTheirAnchorTextIsKept) {
     const std::string expected = "Note1 n2 n3 n4 n5 n6 n7 n8 n9 n10 endi here.";
     EXPECT_EQ(Paragraphs(first), expected);
     EXPECT_EQ(Paragraphs(again), expected) << written;
-    ASSERT_EQ(again.Footnotes().size(), 11u);
-    EXPECT_EQ(again.Footnotes()[0].Name, "The first.");
-    EXPECT_EQ(again.Footnotes()[9].Name, "Note 10.");
-    EXPECT_EQ(again.Footnotes()[9].Number, 10);
-    EXPECT_TRUE(again.Footnotes()[10].Endnote);
+    const std::vector<FootnoteRec> notes(again.Footnotes().begin(), again.Footnotes().end());
+    ASSERT_EQ(notes.size(), 11u);
+    EXPECT_EQ(notes[0].Name, "The first.");
+    EXPECT_EQ(notes[9].Name, "Note 10.");
+    EXPECT_EQ(notes[9].Number, 10);
+    EXPECT_TRUE(notes[10].Endnote);
     // "10" is one anchor: both digits belong to the tenth footnote.
     const std::u16string chars = testing::Chars(again);
     const int ten = static_cast<int>(chars.find(u"10"));
@@ -232,15 +234,18 @@ TEST_P(DamagedDocuments, ReadWhatIsThereAndSayTheReadIsPartial) {
 
 INSTANTIATE_TEST_SUITE_P(
     Damage, DamagedDocuments,
-    ::testing::Values(
-        DamageCase{"Truncated", "{\\rtf1\\ansi first\\par second par", "second par"},
-        DamageCase{"NulInTheMiddle", std::string("{\\rtf1 before\0after\\par rest}", 29),
-                   "beforeafter|rest"},
-        DamageCase{"StrayControlByte", "{\\rtf1 before\x03" "after\\par rest}", "beforeafter|rest"},
-        DamageCase{"BraceTooMany", "{\\rtf1 before} after\\par rest}", "after|rest"},
-        DamageCase{"BraceTooFew", "{\\rtf1 {\\b bold\\par rest", "bold|rest"},
-        DamageCase{"BadHexEscape", "{\\rtf1 a\\'zzb\\par rest}", "rest"},
-        DamageCase{"HugeNumber", "{\\rtf1 a\\fs99999999999999 b\\par rest}", "rest"}),
+    ::testing::Values(DamageCase{"Truncated", "{\\rtf1\\ansi first\\par second par", "second par"},
+                      DamageCase{"NulInTheMiddle",
+                                 std::string("{\\rtf1 before\0after\\par rest}", 29),
+                                 "beforeafter|rest"},
+                      DamageCase{"StrayControlByte",
+                                 "{\\rtf1 before\x03"
+                                 "after\\par rest}",
+                                 "beforeafter|rest"},
+                      DamageCase{"BraceTooMany", "{\\rtf1 before} after\\par rest}", "after|rest"},
+                      DamageCase{"BraceTooFew", "{\\rtf1 {\\b bold\\par rest", "bold|rest"},
+                      DamageCase{"BadHexEscape", "{\\rtf1 a\\'zzb\\par rest}", "rest"},
+                      DamageCase{"HugeNumber", "{\\rtf1 a\\fs99999999999999 b\\par rest}", "rest"}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
