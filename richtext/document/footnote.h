@@ -14,6 +14,7 @@ struct FootnoteRec {
     std::string Body;  // RTF text of the footnote
     // When set, or when Number is 0, the mark character is shown instead of the number.
     bool CustomMark = false;
+    bool Endnote = false;  // numbered apart from the footnotes, in small roman numerals
 };
 
 }  // namespace lks::richtext

@@ -9,6 +9,7 @@
 #include "platform/utf16.h"
 
 #include "richtext/document/engine_state.h"
+#include "richtext/document/picture_codecs.h"
 #include "richtext/document/rtf_reader.h"
 #include "richtext/document/rtf_text.h"
 #include "richtext/document/units.h"
@@ -226,6 +227,23 @@ void TRtOImage::SetMetafile(std::string placeable, bool enhanced) {
     Change();
 }
 
+bool TRtOImage::SetCompressedPicture(std::string file, PictureKind kind) {
+    const std::optional<PixelSize> size = kind == PictureKind::Png    ? PngSize(file)
+                                          : kind == PictureKind::Jpeg ? JpegSize(file)
+                                                                      : std::nullopt;
+    if (!size) {
+        ClearPicture();
+        return false;
+    }
+    kind_ = kind;
+    data_ = std::move(file);
+    pixelWidth_ = size->Width;
+    pixelHeight_ = size->Height;
+    FileExt = kind == PictureKind::Png ? "PNG" : "JPG";
+    Change();
+    return true;
+}
+
 void TRtOImage::ClearPicture() {
     kind_ = PictureKind::Empty;
     data_.clear();
@@ -233,13 +251,15 @@ void TRtOImage::ClearPicture() {
 }
 
 int32_t TRtOImage::GetNaturalWidth() {
-    if (kind_ != PictureKind::Bitmap) return TRtObject::GetNaturalWidth();
+    if (kind_ != PictureKind::Bitmap && kind_ != PictureKind::Png && kind_ != PictureKind::Jpeg)
+        return TRtObject::GetNaturalWidth();
     const int ppi = OwnerText != nullptr ? OwnerText->ScreenPixelsPerInch() : 96;
     return MulDivRound(pixelWidth_, 1440, ppi);
 }
 
 int32_t TRtOImage::GetNaturalHeight() {
-    if (kind_ != PictureKind::Bitmap) return TRtObject::GetNaturalHeight();
+    if (kind_ != PictureKind::Bitmap && kind_ != PictureKind::Png && kind_ != PictureKind::Jpeg)
+        return TRtObject::GetNaturalHeight();
     const int ppi = OwnerText != nullptr ? OwnerText->ScreenPixelsPerInch() : 96;
     return MulDivRound(pixelHeight_, 1440, ppi);
 }
@@ -256,6 +276,10 @@ std::string TRtOImage::GetFileExt() {
             return "WMF";
         case PictureKind::EnhancedMetafile:
             return "EMF";
+        case PictureKind::Png:
+            return "PNG";
+        case PictureKind::Jpeg:
+            return "JPG";
         case PictureKind::Empty:
             break;
     }
@@ -268,6 +292,9 @@ void TRtOImage::LoadDataFromStream(std::istream& stream) {
         SetBitmapFile(std::move(bytes));
     } else if (FileExt == "WMF" || FileExt == "EMF") {
         SetMetafile(std::move(bytes), FileExt == "EMF");
+    } else if (FileExt == "PNG" || FileExt == "JPG") {
+        SetCompressedPicture(std::move(bytes),
+                             FileExt == "PNG" ? PictureKind::Png : PictureKind::Jpeg);
     }
 }
 
@@ -336,6 +363,11 @@ void TRtOImage::WriteRTF(RtfObjectOutput& out, const TTextObj& placement) {
                  std::to_string(MulDiv(height, 100, goalHeight)) + "\\picwgoal" +
                  std::to_string(goalWidth) + "\\pichgoal" + std::to_string(goalHeight);
         dataStart = kFileHeaderSize;
+    } else if (kind_ == PictureKind::Png || kind_ == PictureKind::Jpeg) {
+        // The file as it is, at the placement's size.
+        words += (kind_ == PictureKind::Png ? "\\pngblip" : "\\jpegblip") + std::string("\\picw") +
+                 std::to_string(pixelWidth_) + "\\pich" + std::to_string(pixelHeight_) +
+                 "\\picwgoal" + std::to_string(width) + "\\pichgoal" + std::to_string(height);
     } else if (kind_ == PictureKind::Metafile) {
         words += "\\wmetafile8\\picw" + std::to_string(MulDiv(width, 254, 144)) + "\\pich" +
                  std::to_string(MulDiv(height, 254, 144)) + "\\picwgoal" + std::to_string(width) +
@@ -394,10 +426,16 @@ void TRtOImage::ReadRTF(const RtfPictureInfo& info, std::string bytes, int scree
             SetHeightTW(h);
             return;
         }
-        default:  // PNG, JPEG and EMF blips stay empty
+        case 5:  // PNG
+            SetCompressedPicture(std::move(bytes), PictureKind::Png);
+            break;
+        case 6:  // JPEG
+            SetCompressedPicture(std::move(bytes), PictureKind::Jpeg);
+            break;
+        default:  // EMF blips stay empty
             break;
     }
-    if (kind_ == PictureKind::Bitmap) {
+    if (kind_ == PictureKind::Bitmap || kind_ == PictureKind::Png || kind_ == PictureKind::Jpeg) {
         SetWidthTW(MulDivRound(pixelWidth_, 1440, ppi));
         SetHeightTW(MulDivRound(pixelHeight_, 1440, ppi));
     }
@@ -405,13 +443,31 @@ void TRtOImage::ReadRTF(const RtfPictureInfo& info, std::string bytes, int scree
 
 void TRtOImage::Paint() {
     if (PaintCanvas == nullptr) return;
-    if (kind_ == PictureKind::Bitmap) {
-        const platform::Image image = DecodeBitmapFile(data_);
-        if (!image.IsEmpty()) {
-            if (!Transparent) PaintCanvas->FillRect(PaintRect, platform::colors::kWhite);
-            PaintCanvas->DrawImage(image, PaintRect);
-            return;
+    platform::Image image;
+    switch (kind_) {
+        case PictureKind::Bitmap:
+            image = DecodeBitmapFile(data_);
+            break;
+        case PictureKind::Png:
+            image = DecodePng(data_);
+            break;
+        case PictureKind::Jpeg:
+            image = DecodeJpeg(data_);
+            break;
+        case PictureKind::Metafile: {
+            // Drawn at the size it is shown, within the pictures a document may hold.
+            const int32_t w = std::clamp(PaintRect.right - PaintRect.left, 1, 4096);
+            const int32_t h = std::clamp(PaintRect.bottom - PaintRect.top, 1, 4096);
+            image = RenderMetafile(data_, w, h);
+            break;
         }
+        default:
+            break;
+    }
+    if (!image.IsEmpty()) {
+        if (!Transparent) PaintCanvas->FillRect(PaintRect, platform::colors::kWhite);
+        PaintCanvas->DrawImage(image, PaintRect);
+        return;
     }
     PaintPlaceholder();
 }

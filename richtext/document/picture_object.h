@@ -36,7 +36,7 @@ struct RtfPictureInfo;
 inline constexpr int64_t kMaxPicturePixels = 64LL * 1024 * 1024;
 
 // What a picture holds.
-enum class PictureKind : uint8_t { Empty, Bitmap, Metafile, EnhancedMetafile };
+enum class PictureKind : uint8_t { Empty, Bitmap, Metafile, EnhancedMetafile, Png, Jpeg };
 
 // A bitmap file built from a device-independent bitmap (an info header, a colour table and
 // the rows), checked against the data before anything is allocated; empty when the header
@@ -67,6 +67,9 @@ class TRtOImage : public TRtObject {
     const std::string& Data() const { return data_; }
     void SetBitmapFile(std::string file);
     void SetMetafile(std::string placeable, bool enhanced);
+    // A PNG or JPEG file, kept as it is; false (and the picture left empty) when its header
+    // is not whole or the picture is too large.
+    bool SetCompressedPicture(std::string file, PictureKind kind);
     void ClearPicture();
 
     int32_t GetNaturalWidth() override;

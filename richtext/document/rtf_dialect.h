@@ -53,6 +53,7 @@ enum class RtfAction : uint8_t {
     CellName,
     CellCommand,
     SkipGroup,
+    ListText,
     // Character properties.
     Plain,
     Bold,
@@ -80,6 +81,8 @@ enum class RtfAction : uint8_t {
     Pard,
     Par,
     Page,
+    Section,
+    SectionNoBreak,
     LeftIndent,
     RightIndent,
     FirstIndent,
@@ -182,6 +185,12 @@ enum class RtfAction : uint8_t {
     NumberFont,
     // Footnotes.
     FootnoteNumber,
+    FootnoteMark,
+    Endnote,
+    FieldLock,
+    NestedCell,
+    ShapePicture,
+    NonShapePicture,
     // Default code page of the document.
     AnsiCodePage,
     PageBreakBefore,

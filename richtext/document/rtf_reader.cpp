@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "richtext/document/engine_state.h"
 #include "richtext/document/rtf_text.h"
 #include "richtext/document/special_text.h"
+#include "richtext/document/text_fields.h"
 
 namespace lks::richtext {
 
@@ -15,6 +18,11 @@ namespace {
 constexpr int kContinue = 0;
 constexpr int kUnbalanced = 2;
 constexpr int kEndOfInput = 5;
+// Bounds on what one field keeps: its instruction and its result.
+constexpr std::size_t kFieldInstructionMax = 4000;
+constexpr std::size_t kFieldResultMax = 4000;
+// How far past the last brace reading looks for the rest of a document closed too early.
+constexpr std::size_t kLookAheadMax = 64 * 1024 * 1024;
 
 uint8_t ToByte(int32_t v) {
     return static_cast<uint8_t>(std::clamp<int32_t>(v, 0, 255));
@@ -42,6 +50,15 @@ bool TRtRtfReader::InHeaderFooter() const {
 void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& first) {
     ErrorCode = 0;
     pageBreaks_ = 0;
+    autoFootnotes_ = 0;
+    autoEndnotes_ = 0;
+    shapePictureDepth_ = 0;
+    shapePictureRead_ = false;
+    noteAnchorLine_ = nullptr;
+    footnoteAnchorLine_ = nullptr;
+    listText_.clear();
+    listTextPending_ = false;
+    sectionBreakPar_ = nullptr;
     keepRunDepth_ = -1;
     keepRunActive_ = false;
     automaticColor_.fill(false);
@@ -175,8 +192,9 @@ void TRtRtfReader::ParseLoop() {
         } else {
             switch (b) {
                 case 0:
-                    if (depth_ > 0) Fail("the document holds a NUL byte");
-                    return;
+                    // Damage in the middle: the byte is dropped and the rest still read.
+                    Fail("the document holds a NUL byte");
+                    break;
                 case '\t':
                 case '\n':
                 case '\r':
@@ -218,6 +236,10 @@ void TRtRtfReader::ParseLoop() {
                     result = ReadControlWord();
                     break;
                 default:
+                    if (b < 0x20) {
+                        Fail("the document holds a stray control byte");
+                        break;
+                    }
                     result = HandleDecoded(static_cast<uint8_t>(b));
                     break;
             }
@@ -226,8 +248,32 @@ void TRtRtfReader::ParseLoop() {
             if (result == kUnbalanced) Fail("more groups close than were opened");
             return;
         }
-        if (groupOpened_ && depth_ == 0) return;
+        if (groupOpened_ && depth_ == 0) {
+            // The document ends here, and the stream stands after it. Only RTF that closes
+            // more groups than it opens shows a brace too many closed the document early:
+            // what follows is read all the same.
+            if (!ClosedEarly(PeekAhead(kLookAheadMax))) return;
+            Fail("more groups close than were opened");
+            BeginGroup();
+        }
     }
+}
+
+bool TRtRtfReader::ClosedEarly(std::string_view rest) {
+    int depth = 0;
+    bool word = false;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (c == '\\' && i + 1 < rest.size()) {
+            word = word || IsLetter(static_cast<unsigned char>(rest[i + 1]));
+            ++i;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth < 0) {
+            return word;
+        }
+    }
+    return false;
 }
 
 int TRtRtfReader::CurrentCodePage() const {
@@ -308,8 +354,18 @@ int TRtRtfReader::DispatchControlWord(std::string_view name, int32_t number, boo
         hexDigits_ = 0;
         return kContinue;
     }
-    if (name == "{" || name == "}") return HandleChar(static_cast<char16_t>(name[0]));
-    if (name == "~") return HandleChar(u' ');
+    if (name == "{" || name == "}" || name == "\\")
+        return HandleChar(static_cast<char16_t>(name[0]));
+    if (name == "~") return HandleChar(u'\u00A0');  // non-breaking space
+    if (name == "-") return HandleChar(u'\u00AD');  // soft hyphen
+    if (name == "_") return HandleChar(u'\u2011');  // non-breaking hyphen
+    // Typographic characters are the characters they name.
+    static constexpr std::pair<std::string_view, char16_t> kSymbols[] = {
+        {"ldblquote", u'\u201C'}, {"rdblquote", u'\u201D'}, {"lquote", u'\u2018'},
+        {"rquote", u'\u2019'},    {"endash", u'\u2013'},    {"emdash", u'\u2014'},
+        {"enspace", u'\u2002'},   {"emspace", u'\u2003'},   {"bullet", u'\u2022'}};
+    for (const auto& [symbol, c] : kSymbols)
+        if (name == symbol) return HandleChar(c);
     const RtfControlWord* word = FindControlWord(name);
     if (word == nullptr) {
         if (ignorable_) destination_ = DestinationState::Skip;
@@ -487,10 +543,29 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
                 break;
             }
             FootnoteRec* note = Text->AddFootnote(u'#', 1, "");
+            noteAnchorLine_ = nullptr;
             footnoteKey_ = note->Key;
             footnoteText_.clear();
             footnoteSkipped_ = 0;
             footnoteMark_ = u'?';
+            if (footnoteAnchorLine_ == CurrentLine && footnoteAnchorEnd_ == CurrentLine->Length &&
+                CurrentLine->HasAttrs()) {
+                // The anchor is the number "\\chftn" put there.
+                for (int32_t i = footnoteAnchorStart_; i < footnoteAnchorEnd_; ++i) {
+                    TAttr& mark = CurrentLine->Attrs[static_cast<std::size_t>(i)];
+                    mark.Style.Include(TOneWrtStyle::afsIsFootnote);
+                    mark.Style.Exclude(TOneWrtStyle::afsSuper);
+                    mark.Tag = note->Key;
+                }
+                note->MarkChar = CurrentLine->Chars[static_cast<std::size_t>(footnoteAnchorStart_)];
+                note->Number = autoFootnotes_;
+                noteAnchorLine_ = footnoteAnchorLine_;
+                noteAnchorStart_ = footnoteAnchorStart_;
+                footnoteAnchorLine_ = nullptr;
+                footnoteMark_ = 0;
+                destination_ = DestinationState::Footnote;
+                break;
+            }
             if (CurrentLine->Length > 0) {
                 const auto at = static_cast<std::size_t>(CurrentLine->Length - 1);
                 footnoteMark_ = CurrentLine->Chars[at];
@@ -507,6 +582,9 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
         }
         case RtfAction::Field:
             if (!Text->AttrBuffersMissing()) destination_ = DestinationState::Field;
+            fieldLocked_ = false;
+            resultField_ = nullptr;
+            hyperlinkField_ = hyperlinkShown_ = false;
             pendingMergeKey_ = 0;
             valueMergeKey_ = 0;
             refField_ = false;
@@ -522,6 +600,24 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
             break;
         case RtfAction::BookmarkStart:
             StartBookmarkName();
+            break;
+        case RtfAction::ShapePicture:
+            shapePictureDepth_ = groups_.size();
+            shapePictureRead_ = false;
+            break;  // the characters stay where they were going
+        case RtfAction::NonShapePicture:
+            destination_ = shapePictureRead_ ? DestinationState::Skip : destination_;
+            shapePictureRead_ = false;
+            shapePictureDepth_ = 0;
+            break;
+        case RtfAction::ListText:
+            listText_.clear();
+            listTextPending_ = false;
+            destination_ = destination_ == DestinationState::Body ||
+                                   destination_ == DestinationState::HeaderText ||
+                                   destination_ == DestinationState::FooterText
+                               ? DestinationState::ListText
+                               : DestinationState::Skip;
             break;
         case RtfAction::BookmarkEnd:
             if (bookmarkIndex_ >= 0 &&
@@ -555,6 +651,8 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
             break;
         case RtfAction::Numbering:
         case RtfAction::NumberingLevel:
+            // The engine numbers the paragraph itself: another program's label goes.
+            listTextPending_ = false;
             numberingActive_ = true;
             numberingIsSection_ = action == RtfAction::NumberingLevel;
             numbering_ = NumberStyleRec{};
@@ -607,6 +705,15 @@ int TRtRtfReader::EndDestination(DestinationState state) {
             pendingMergeKey_ = 0;
             valueMergeKey_ = 0;
             refField_ = false;
+            // A link without a result shows its target.
+            if (hyperlinkField_ && !hyperlinkShown_) {
+                const TAttr saved = CurrentAttr;
+                CurrentAttr.Style.Include(TOneWrtStyle::afsHyperLink);
+                for (char16_t c : platform::Utf8ToUtf16(hyperlinkTarget_)) AddTextChar(c);
+                CurrentAttr = saved;
+            }
+            hyperlinkField_ = hyperlinkShown_ = false;
+            resultField_ = nullptr;
             break;
         case DestinationState::HeaderText:
         case DestinationState::FooterText:
@@ -614,6 +721,10 @@ int TRtRtfReader::EndDestination(DestinationState state) {
             break;
         case DestinationState::Footnote:
             if (FootnoteRec* note = Text->FindFootnote(footnoteKey_)) note->Name = footnoteText_;
+            break;
+        case DestinationState::ListText:
+            listTextAttr_ = CurrentAttr;
+            listTextPending_ = !listText_.empty();
             break;
         case DestinationState::TableDefinition: {
             std::string name = tableDefName_;
@@ -710,20 +821,22 @@ int TRtRtfReader::HandleChar(char16_t c) {
                 CurrentAttr.Tag = static_cast<uint16_t>(valueMergeKey_);
                 InsertCharacter(value);
                 CurrentAttr = saved;
+            } else if (hyperlinkField_) {
+                if (c == u'\r' || c == u'\n') return kContinue;
+                hyperlinkShown_ = true;
+                const TAttr saved = CurrentAttr;
+                CurrentAttr.Style.Include(TOneWrtStyle::afsHyperLink);
+                AddTextChar(c);
+                CurrentAttr = saved;
+            } else if (resultField_ != nullptr && resultField_->Result.size() < kFieldResultMax &&
+                       c != u'\r' && c != u'\n') {
+                resultField_->Result.push_back(c);
             }
             return kContinue;
         case DestinationState::FieldInstruction:
-            if (instruction_.size() >= 399) return kContinue;
-            if (instructionSkipSwitch_) {
-                if (c > 32) return kContinue;
-                instructionSkipSwitch_ = false;
-            }
-            if (c == u'"') {
-                instructionInQuotes_ = !instructionInQuotes_;
-            } else if (!instructionInQuotes_ && c == u'\\') {
-                instructionSkipSwitch_ = true;
-                return kContinue;
-            }
+            // The whole instruction, switches and quoted arguments included.
+            if (instruction_.size() >= kFieldInstructionMax) return kContinue;
+            if (c == u'"') instructionInQuotes_ = !instructionInQuotes_;
             if (instruction_.empty() && c <= 32) return kContinue;
             appendUtf8(instruction_, c);
             return kContinue;
@@ -746,6 +859,9 @@ int TRtRtfReader::HandleChar(char16_t c) {
                     c);
             }
             return kContinue;
+        case DestinationState::ListText:
+            if (listText_.size() < kNumberAffixMax) listText_.push_back(c);
+            return kContinue;
         case DestinationState::NumberTextBefore:
             if (numbering_.TextBefore.size() < kNumberAffixMax) numbering_.TextBefore.push_back(c);
             return kContinue;
@@ -759,8 +875,44 @@ int TRtRtfReader::HandleChar(char16_t c) {
 int TRtRtfReader::AddTextChar(char16_t c) {
     if (skipNumberText_) return kContinue;
     if (c == 0 || c == u'\r' || c == u'\n') return kContinue;
+    if (listTextPending_) FlushListText();
     InsertCharacter(c);
     return kContinue;
+}
+
+void TRtRtfReader::FlushListText() {
+    listTextPending_ = false;
+    const TAttr saved = CurrentAttr;
+    CurrentAttr = listTextAttr_;
+    for (char16_t c : listText_) {
+        if (c != 0 && c != u'\r' && c != u'\n') InsertCharacter(c);
+    }
+    CurrentAttr = saved;
+    listText_.clear();
+}
+
+void TRtRtfReader::RenumberFootnoteAnchor(const FootnoteRec& note) {
+    TLine* line = noteAnchorLine_;
+    if (line != CurrentLine || line == nullptr || !line->HasAttrs() ||
+        noteAnchorStart_ >= line->Length)
+        return;
+    const TAttr saved = CurrentAttr;
+    CurrentAttr = line->Attrs[static_cast<std::size_t>(noteAnchorStart_)];
+    line->Length = noteAnchorStart_;
+    const std::u16string numeral =
+        FormatListNumber(note.Number, static_cast<uint8_t>(TRtNumberStyle::wp_i));
+    for (char16_t c : numeral) InsertCharacter(c);
+    CurrentAttr = saved;
+}
+
+void TRtRtfReader::InsertFootnoteNumber() {
+    if (listTextPending_) FlushListText();
+    if (Text->AttrBuffersMissing()) return;
+    ++autoFootnotes_;
+    footnoteAnchorLine_ = CurrentLine;
+    footnoteAnchorStart_ = CurrentLine->Length;
+    for (char digit : std::to_string(autoFootnotes_)) InsertCharacter(static_cast<char16_t>(digit));
+    footnoteAnchorEnd_ = CurrentLine->Length;
 }
 
 void TRtRtfReader::InsertCharacter(char16_t c) {
@@ -789,6 +941,7 @@ void TRtRtfReader::InsertCharacter(char16_t c) {
 }
 
 void TRtRtfReader::InsertObjectChar(uint16_t id) {
+    if (listTextPending_) FlushListText();
     TAttr saved = CurrentAttr;
     CurrentAttr.Tag = id;
     CurrentAttr.Style.Exclude(TOneWrtStyle::afsIsInsertpoint);

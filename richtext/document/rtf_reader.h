@@ -45,6 +45,7 @@ enum class DestinationState : uint8_t {
     MergeParText,
     CellName,
     CellCommand,
+    ListText,
 };
 
 // How the bytes of the current group are taken.
@@ -146,6 +147,15 @@ class TRtRtfReader : public TRtTextReader {
     };
 
     void ParseLoop();
+    // Whether bytes after the document's last brace are more of it: RTF that closes a group
+    // it never opened.
+    static bool ClosedEarly(std::string_view rest);
+    // A "\\chftn" in the text: the footnote's number, marked as the footnote's anchor.
+    void InsertFootnoteNumber();
+    // Puts a list label still waiting into the text.
+    void FlushListText();
+    // Writes an end note's numeral over the number its anchor was given.
+    void RenumberFootnoteAnchor(const struct FootnoteRec& note);
     // A content byte (or the byte of a "\'hh" escape), decoded through the code page of the
     // current font.
     int HandleDecoded(uint8_t byte);
@@ -266,6 +276,9 @@ class TRtRtfReader : public TRtTextReader {
     bool pictureIsBackground_ = false;
     bool objectJustRead_ = false;
     bool pictureInQuotes_ = false;
+    // A picture's own form ("\\shppict") was read: its stand-in ("\\nonshppict") is left out.
+    std::size_t shapePictureDepth_ = 0;
+    bool shapePictureRead_ = false;
 
     // ------------------------------------------------ fields
     std::string instruction_;
@@ -278,6 +291,12 @@ class TRtRtfReader : public TRtTextReader {
     std::u16string refText_;
     std::size_t refIndex_ = 0;
     bool refField_ = false;
+    bool fieldLocked_ = false;                     // "\\fldlock" in the open field
+    class TRtObjectField* resultField_ = nullptr;  // the field object that keeps the result
+    bool hyperlinkField_ = false;                  // the result is the hyperlink's text
+    bool hyperlinkShown_ = false;
+    std::string hyperlinkTarget_;
+    int32_t autoEndnotes_ = 0;
 
     // ------------------------------------------------ bookmarks, footnotes, numbering
     std::string bookmarkName_;
@@ -288,6 +307,19 @@ class TRtRtfReader : public TRtTextReader {
     std::string footnoteText_;
     int footnoteSkipped_ = 0;
     char16_t footnoteMark_ = 0;
+    int32_t autoFootnotes_ = 0;            // footnotes numbered by "\\chftn" so far
+    TLine* footnoteAnchorLine_ = nullptr;  // where the last "\\chftn" put its number
+    int32_t footnoteAnchorStart_ = 0;
+    int32_t footnoteAnchorEnd_ = 0;
+    TLine* noteAnchorLine_ = nullptr;  // the anchor of the footnote being read
+    int32_t noteAnchorStart_ = 0;
+    // A list label other programs write for their own numbering: text of the paragraph
+    // unless the paragraph is numbered by the engine ("\\pn").
+    std::u16string listText_;
+    TAttr listTextAttr_;
+    bool listTextPending_ = false;
+    // The paragraph a section break gave a new page, until the new section says otherwise.
+    TParagraph* sectionBreakPar_ = nullptr;
     bool numberingActive_ = false;
     bool numberingIsSection_ = false;
     int32_t numberingLevel_ = 0;

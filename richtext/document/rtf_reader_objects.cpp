@@ -232,9 +232,9 @@ void TRtRtfReader::FinishParagraphs(TParagraph* first) {
 
 TRtObject* TRtRtfReader::NewFieldObject(const std::string& name, const std::string& mask) {
     const std::string objectName = "#" + name + "FIELD";
+    // Each field keeps its own instruction and result.
     std::shared_ptr<TRtObjectBase> object;
-    if (TTextObj* existing = Text->FindTextObjectByName(objectName)) object = existing->Object;
-    if (!object) {
+    {
         auto field = std::make_shared<TRtObjectField>();
         field->FieldName = name;
         field->FieldMask = mask;
@@ -270,12 +270,10 @@ void TRtRtfReader::ProcessFieldInstruction() {
         const std::string name = FieldArgument(rest(11));
         if (!name.empty()) pendingMergeKey_ = MergeFieldKey(*Text, name);
     } else if (StartsWithNoCase(ins, "HYPERLINK ")) {
-        std::string_view target = rest(10);
-        while (!target.empty() && target.front() == ' ') target.remove_prefix(1);
-        while (!target.empty() && static_cast<unsigned char>(target.back()) <= 32)
-            target.remove_suffix(1);
-        CurrentAttr.Style.Include(TOneWrtStyle::afsHyperLink);
-        for (char16_t c : platform::Utf8ToUtf16(target)) InsertCharacter(c);
+        // The result is the link's text; without one the target is shown.
+        hyperlinkTarget_ = FieldArgument(rest(10));
+        hyperlinkField_ = true;
+        hyperlinkShown_ = false;
     } else if (StartsWithNoCase(ins, "SYMBOL ")) {
         std::string_view args = rest(7);
         int32_t code = 0;
@@ -314,10 +312,23 @@ void TRtRtfReader::ProcessFieldInstruction() {
             if (!file.empty()) InsertPicture(file, 0, 0);
         }
     } else if (!ins.empty()) {
-        std::istringstream words(ins);
-        std::string name, mask;
-        words >> name >> mask;
-        if (!name.empty()) NewFieldObject(name, mask);
+        // The name, and the rest of the instruction as it stands: switches and quoted
+        // arguments with their blanks.
+        std::string_view all = ins;
+        const std::size_t nameEnd = std::min(all.find_first_of(" \t\r\n"), all.size());
+        const std::string name(all.substr(0, nameEnd));
+        std::string_view mask = all.substr(nameEnd);
+        while (!mask.empty() && static_cast<unsigned char>(mask.front()) <= 32)
+            mask.remove_prefix(1);
+        while (!mask.empty() && static_cast<unsigned char>(mask.back()) <= 32)
+            mask.remove_suffix(1);
+        if (!name.empty()) {
+            resultField_ = dynamic_cast<TRtObjectField*>(NewFieldObject(name, std::string(mask)));
+            if (resultField_ != nullptr) {
+                resultField_->HasResult = true;
+                resultField_->Locked = fieldLocked_;
+            }
+        }
     }
     CurrentAttr = saved;
 }
@@ -417,6 +428,9 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
             goalHeight = static_cast<int32_t>(int64_t{goalHeight} * picture_.ScaleY / 100);
         if (goalWidth > 0) image->SetWidthTW(goalWidth);
         if (goalHeight > 0) image->SetHeightTW(goalHeight);
+        if (shapePictureDepth_ > 0 && groups_.size() >= shapePictureDepth_ &&
+            image->Kind() != PictureKind::Empty)
+            shapePictureRead_ = true;
         object = created;
     }
     object->OwnerText = Text;

@@ -597,6 +597,51 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
         case RtfAction::NumberFont:
             numbering_.BulletFont = MapFont(value);
             break;
+        case RtfAction::FootnoteMark:
+            if (destination_ == DestinationState::Body ||
+                destination_ == DestinationState::HeaderText ||
+                destination_ == DestinationState::FooterText)
+                InsertFootnoteNumber();
+            break;
+        case RtfAction::Section: {
+            if (inStyleSheet_) break;
+            const bool hadBreak = CurrentPar != nullptr && CurrentPar->HasFlag(kParPageBreak);
+            EndParagraph(RtfAction::Page);
+            sectionBreakPar_ = !inTable_ && !hadBreak && CurrentPar != nullptr &&
+                                       CurrentPar->HasFlag(kParPageBreak)
+                                   ? CurrentPar
+                                   : nullptr;
+            break;
+        }
+        case RtfAction::SectionNoBreak:
+            // The new section goes on on the same page.
+            if (sectionBreakPar_ != nullptr && sectionBreakPar_ == CurrentPar) {
+                CurrentPar->ParFlags &= ~kParPageBreak;
+                --pageBreaks_;
+            }
+            sectionBreakPar_ = nullptr;
+            break;
+        case RtfAction::FieldLock:
+            fieldLocked_ = true;
+            break;
+        case RtfAction::Endnote:
+            // An end note counts apart from the footnotes: its anchor becomes its numeral.
+            if (destination_ == DestinationState::Footnote) {
+                FootnoteRec* note = Text->FindFootnote(footnoteKey_);
+                if (note != nullptr && !note->Endnote && note->Number == autoFootnotes_ &&
+                    noteAnchorLine_ != nullptr) {
+                    note->Endnote = true;
+                    --autoFootnotes_;
+                    note->Number = ++autoEndnotes_;
+                    RenumberFootnoteAnchor(*note);
+                }
+            }
+            break;
+        case RtfAction::NestedCell:
+            // A cell of a table inside a cell: its text ends with a tab, as other programs
+            // show it in plain text.
+            if (destination_ == DestinationState::Body) AddTextChar(u'\t');
+            break;
         case RtfAction::FootnoteNumber:
             if (FootnoteRec* note = Text->FindFootnote(footnoteKey_)) note->Number = value;
             break;
@@ -746,6 +791,7 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
     if (destination_ != DestinationState::Body && destination_ != DestinationState::HeaderText &&
         destination_ != DestinationState::FooterText)
         return;
+    if (listTextPending_) FlushListText();
     if (action == RtfAction::Cell && inTable_) {
         CellDef& cell = cells_[static_cast<std::size_t>(std::min(cellIndex_, 49))];
         if (cellIndex_ < cellCount_ && cell.MergeCount > 0) {

@@ -53,7 +53,7 @@ std::string EscapeName(std::string_view name) {
 void TRtRtfWriter::Init() {
     TRtTextWriter::Init();
     buffer_.clear();
-    haveAttr_ = rawRun_ = mergeOpen_ = insertPointOpen_ = false;
+    haveAttr_ = rawRun_ = mergeOpen_ = insertPointOpen_ = scriptOpen_ = false;
     bookmark_ = -1;
     lastTableId_ = 0;
     rowCells_ = 0;
@@ -283,6 +283,7 @@ int TRtRtfWriter::WriteBody(std::ostream& stream) {
 
 int TRtRtfWriter::WriteTrailer() {
     CloseMergeRun();
+    CloseScriptRun();
     if (bookmark_ >= 0) {
         const auto& names = Source->Bookmarks();
         buffer_ += "{\\*\\bkmkend " +
@@ -342,6 +343,7 @@ void TRtRtfWriter::WriteHeaderFooterGroup(std::string_view word, const TParagrap
     buffer_ += " ";
     WriteChain(first, nullptr);
     CloseMergeRun();
+    CloseScriptRun();
     buffer_ += "}\r\n";
     haveAttr_ = false;
     rowCells_ = 0;
@@ -448,11 +450,7 @@ void TRtRtfWriter::WriteRowDefinition(const TParagraph& firstCell) {
         const CellLayout& cl = layout[static_cast<std::size_t>(i)];
         if ((c->Border.Flags & kBorderPresent) != 0 && (Flags & kWriterNoBorders) == 0)
             WriteBorder(c->Border, true);
-        if (c->ShadingColor != 0) {
-            const int index = colorMap_[c->ShadingColor];
-            buffer_ += "\\clshdng" + Num(10000 - c->ShadingValue * 100) + "\\clcbpat" + Num(index) +
-                       "\\clcfpat" + Num(whiteIndex_ > 0 ? whiteIndex_ : index);
-        }
+        if (c->ShadingColor != 0) WriteShading(true, c->ShadingColor, c->ShadingValue);
         buffer_ += "\\cellx" + Num(cl.Right);
         if (buffer_.size() > 512) Flush();
     }
@@ -485,6 +483,17 @@ void TRtRtfWriter::WriteBorder(const TBorder& border, bool cell) {
     }
 }
 
+void TRtRtfWriter::WriteShading(bool cell, uint8_t color, uint8_t value) {
+    // In 16-colour mode the byte holds the background in its high nibble and the pattern
+    // colour in its low one; in 256-colour mode it is the background alone.
+    const int back = colorMode256_ ? color : color >> 4;
+    const int fore = colorMode256_ ? 0 : color & 0x0F;
+    buffer_ += cell ? "\\clshdng" : "\\shading";
+    buffer_ += Num(10000 - value * 100);
+    if (back != 0) buffer_ += (cell ? "\\clcbpat" : "\\cbpat") + Num(colorMap_[back]);
+    if (fore != 0) buffer_ += (cell ? "\\clcfpat" : "\\cfpat") + Num(colorMap_[fore]);
+}
+
 void TRtRtfWriter::WriteTabs(const TParagraph& par) {
     const TTextHeader& header = Source->Header();
     const uint64_t bits = par.TabSet.Bits();
@@ -514,9 +523,7 @@ void TRtRtfWriter::WriteParagraphProperties(const TParagraph& par) {
         WriteBorder(par.Border, false);
     if (!par.IsTableCell() && par.ShadingColor != 0 &&
         !Source->Header().StoreOptions.Contains(TOneStoreOption::soNoShadingInformation)) {
-        const int index = colorMap_[par.ShadingColor];
-        buffer_ += "\\shading" + Num(10000 - par.ShadingValue * 100) + "\\cbpat" + Num(index) +
-                   "\\cfpat" + Num(whiteIndex_ > 0 ? whiteIndex_ : index);
+        WriteShading(false, par.ShadingColor, par.ShadingValue);
     }
     if (par.HasFlag(kParMergeStart | kParMergeEnd)) {
         if (TParBandObject* band = Source->GetParBand(const_cast<TParagraph&>(par))) {
@@ -554,6 +561,7 @@ void TRtRtfWriter::EndParagraph(const TParagraph& par, bool hasNext) {
     CloseMergeRun();
     // The paragraph end keeps its own attribute.
     if (hasNext || par.IsTableCell()) WriteAttributes(par.EndAttr, nullptr);
+    CloseScriptRun();
     if (par.IsTableCell()) {
         if (const TParObjectTable* cell = TRtRTFText::CellDataOf(par)) {
             const auto group = [this](const char* word, const std::string& value) {
@@ -602,7 +610,11 @@ void TRtRtfWriter::WriteLine(const TParagraph& par, const TLine& line, int32_t f
         if (hideAutomatic && attr.Style.Contains(TOneWrtStyle::afsAutomatic)) continue;
         WriteAttributes(attr, next);
         if (attr.Style.Contains(TOneWrtStyle::afsIsFootnote)) {
-            WriteFootnote(attr, c);
+            // A number of several digits is one anchor.
+            const TAttr* before = i > from ? &line.Attrs[static_cast<std::size_t>(i - 1)] : nullptr;
+            if (before == nullptr || !before->Style.Contains(TOneWrtStyle::afsIsFootnote) ||
+                before->Tag != attr.Tag)
+                WriteFootnote(attr, c);
             continue;
         }
         if (attr.Style.Contains(TOneWrtStyle::afsIsObject) && c == kObjectChar) {
@@ -657,8 +669,13 @@ void TRtRtfWriter::WriteAttributes(const TAttr& attr, const TAttr* next) {
     if (s.Contains(TOneWrtStyle::afsItalic)) words += "\\i";
     if (s.Contains(TOneWrtStyle::afsUnderline)) words += "\\ul";
     if (s.Contains(TOneWrtStyle::afsHyperLink)) words += "\\uldb";
-    if (s.Contains(TOneWrtStyle::afsSuper)) words += "\\super";
-    if (s.Contains(TOneWrtStyle::afsSub)) words += "\\sub";
+    // Other readers take a raised or lowered run up to the end of its group: each such run
+    // has a group of its own.
+    const bool script = s.Contains(TOneWrtStyle::afsSuper) || s.Contains(TOneWrtStyle::afsSub);
+    if (s.Contains(TOneWrtStyle::afsSuper))
+        words += "\\super";
+    else if (s.Contains(TOneWrtStyle::afsSub))
+        words += "\\sub";
     if (s.Contains(TOneWrtStyle::afsStrikeOut)) words += "\\strike";
     if (s.Contains(TOneWrtStyle::afsProtected) && (Flags & kWriterNoShadowWords) == 0)
         words += "\\shad";
@@ -667,6 +684,15 @@ void TRtRtfWriter::WriteAttributes(const TAttr& attr, const TAttr* next) {
     const bool automatic = s.Contains(TOneWrtStyle::afsAutomatic) &&
                            (Flags & kWriterHideAutomatic) == 0 && !mergeOpen_ && !insertPointOpen_;
     if (automatic) words += "\\inaut1";
+    if (scriptOpen_ && words != lastWords_) CloseScriptRun();
+    if (script && !scriptOpen_) {
+        scriptOuterWords_ = lastWords_;
+        scriptOuterHave_ = haveAttr_;
+        scriptInsideMerge_ = mergeOpen_;
+        scriptOpen_ = true;
+        haveAttr_ = false;
+        buffer_ += "{";
+    }
     if (haveAttr_ && words == lastWords_) return;
     haveAttr_ = true;
     lastWords_ = words;
@@ -722,10 +748,19 @@ void TRtRtfWriter::WriteObject(uint16_t id) {
     const TTextObj& record = *found;
     auto* object = dynamic_cast<TRtObject*>(record.Object.get());
     if (object == nullptr) return;
-    if (const auto* field = dynamic_cast<const TRtObjectField*>(object);
+    if (auto* field = dynamic_cast<TRtObjectField*>(object);
         field != nullptr && !field->StreamOnly) {
-        buffer_ += "{\\field{\\*\\fldinst{" + EscapeName(field->FieldName) + " " +
-                   EscapeName(field->FieldMask) + "}}}";
+        buffer_ += field->Locked ? "{\\field\\fldlock" : "{\\field";
+        buffer_ += "{\\*\\fldinst{" + EscapeName(field->FieldName);
+        if (!field->FieldMask.empty()) buffer_ += " " + EscapeName(field->FieldMask);
+        buffer_ += "}}{\\fldrslt{";
+        // What the field shows now, so that every reader shows it too.
+        std::u16string shown;
+        field->GetFieldText(false, shown);
+        if (!field->HasResult && shown == u"<" + platform::Utf8ToUtf16(field->FieldName) + u">")
+            shown.clear();
+        for (char16_t c : shown) AppendChar(buffer_, c, false);
+        buffer_ += "}}}";
         return;
     }
     using Global = TRtObjectWriteRTFModeGlobal;
@@ -777,7 +812,18 @@ void TRtRtfWriter::WriteObject(uint16_t id) {
     object->SetHeightTW(height);
 }
 
+void TRtRtfWriter::CloseScriptRun() {
+    if (!scriptOpen_) return;
+    if (mergeOpen_ && !scriptInsideMerge_) CloseMergeRun();
+    buffer_ += "}";
+    scriptOpen_ = false;
+    lastWords_ = scriptOuterWords_;
+    haveAttr_ = scriptOuterHave_;
+    if (rawRun_ && !lastWords_.ends_with("\\rtrtf1")) rawRun_ = false;
+}
+
 void TRtRtfWriter::CloseMergeRun() {
+    if (scriptOpen_ && scriptInsideMerge_ && mergeOpen_) CloseScriptRun();
     if (insertPointOpen_) buffer_ += "\\inaut0 ";
     if (mergeOpen_) {
         buffer_ += "}";
@@ -797,15 +843,19 @@ void TRtRtfWriter::WriteFootnote(const TAttr& attr, char16_t mark) {
     // The footnote text takes the font and size of its mark.
     const std::string font =
         "\\f" + Num(attr.FontNr) + "\\fs" + Num(attr.Size == 0 ? 20 : 2 * attr.Size);
-    buffer_ += "{\\cs16\\super " + markText + "{\\*\\footnote ";
-    if (note->Number != 0 && !note->CustomMark) buffer_ += "\\rtfnnr" + Num(note->Number) + " ";
-    buffer_ += "\\pard\\plain \\widctlpar " + font + " {\\cs16\\super " + markText + "}\r\n";
+    // A numbered footnote's anchor is its number, which every reader counts for itself.
+    const bool numbered = note->Number != 0 && !note->CustomMark;
+    if (numbered) markText = "\\chftn ";
+    buffer_ += "{\\super " + markText + "}{\\*\\footnote ";
+    if (note->Endnote) buffer_ += "\\ftnalt ";
+    if (numbered) buffer_ += "\\rtfnnr" + Num(note->Number) + " ";
+    buffer_ += "\\pard\\plain \\widctlpar " + font + " {\\super " + markText + "}\r\n";
     if (!note->Body.empty()) {
         buffer_ += note->Body;
     } else {
         for (char16_t c : platform::Utf8ToUtf16(note->Name)) WriteChar(c, false);
     }
-    buffer_ += "}}";
+    buffer_ += "}";
 }
 
 void TRtRtfWriter::WriteEscaped(std::u16string_view text, std::string& out) {
@@ -847,6 +897,12 @@ void TRtRtfWriter::AppendChar(std::string& out, char16_t c, bool raw) {
         out.push_back(static_cast<char>(c));
     } else if (c <= 3) {
         // Object characters are written by their objects.
+    } else if (c == u'\u00A0' && !raw) {
+        out += "\\~";
+    } else if (c == u'\u00AD' && !raw) {
+        out += "\\-";
+    } else if (c == u'\u2011' && !raw) {
+        out += "\\_";
     } else if (const auto byte = platform::UnicodeToWindows1252(c); byte && c < 256) {
         out += "\\'";
         WriteHexByte(out, *byte);

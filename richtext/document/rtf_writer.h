@@ -62,6 +62,7 @@ class TRtRtfWriter : public TRtTextWriter {
     void WriteRowDefinition(const TParagraph& firstCell);
     void WriteParagraphProperties(const TParagraph& par);
     void WriteBorder(const TBorder& border, bool cell);
+    void WriteShading(bool cell, uint8_t color, uint8_t value);
     void WriteTabs(const TParagraph& par);
     void WriteLine(const TParagraph& par, const TLine& line, int32_t from, int32_t to);
     void WriteAttributes(const TAttr& attr, const TAttr* next);
@@ -77,6 +78,8 @@ class TRtRtfWriter : public TRtTextWriter {
     void WriteHeaderFooters();
     void WriteHeaderFooterGroup(std::string_view word, const TParagraph* first);
     int Flush();
+    // Ends the group of a raised or lowered run; the words outside it are in force again.
+    void CloseScriptRun();
 
     std::string buffer_;
     std::array<int, 256> colorMap_{};
@@ -86,8 +89,12 @@ class TRtRtfWriter : public TRtTextWriter {
     std::string lastWords_;   // the character words in force
     std::string groupWords_;  // those in force outside the open field group
     bool rawRun_ = false;
-    bool mergeOpen_ = false;        // a field group of a merge value is open
-    bool insertPointOpen_ = false;  // "\inspnt" was written; the value ends with "\inaut0"
+    bool mergeOpen_ = false;          // a field group of a merge value is open
+    bool insertPointOpen_ = false;    // "\inspnt" was written; the value ends with "\inaut0"
+    bool scriptOpen_ = false;         // the group of a raised or lowered run is open
+    bool scriptInsideMerge_ = false;  // it was opened inside the field group
+    bool scriptOuterHave_ = false;
+    std::string scriptOuterWords_;  // the words in force outside it
     int32_t bookmark_ = -1;
     int32_t lastTableId_ = 0;
     bool inTableCell_ = false;  // the paragraph being written is a table cell

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/text_case.h"
+#include "platform/utf16.h"
 #include "richtext/document/object_stream.h"
 #include "richtext/document/rtf_text_io.h"
 
@@ -157,8 +158,8 @@ void TRtObjectField::GetFieldText(bool forMeasure, std::u16string& text) {
     if (TRtRTFTextIo* engine = Engine(); engine != nullptr && engine->OnTextFieldGetText)
         text = engine->OnTextFieldGetText(*this, done);
     if (!done) {
-        text = StandardText();
-        if (text.empty()) text = u"<" + Utf16(FieldName) + u">";
+        text = Locked && HasResult ? Result : StandardText();
+        if (text.empty()) text = HasResult ? Result : u"<" + Utf16(FieldName) + u">";
     }
     ForMeasure = false;
 }
@@ -167,6 +168,8 @@ void TRtObjectField::WriteProperties(PropertyWriter& writer) const {
     TRtObject::WriteProperties(writer);
     writer.String("FieldName", FieldName);
     writer.String("FieldMask", FieldMask);
+    if (HasResult) writer.String("FieldResult", platform::Utf16ToUtf8(Result));
+    if (Locked) writer.Integer("FieldLocked", 1);
 }
 
 bool TRtObjectField::ReadProperty(const ObjectProperty& p) {
@@ -176,6 +179,15 @@ bool TRtObjectField::ReadProperty(const ObjectProperty& p) {
     }
     if (p.Kind == ObjectProperty::Type::String && p.Name == "FieldMask") {
         FieldMask = p.String;
+        return true;
+    }
+    if (p.Kind == ObjectProperty::Type::String && p.Name == "FieldResult") {
+        Result = Utf16(p.String);
+        HasResult = true;
+        return true;
+    }
+    if (p.Kind == ObjectProperty::Type::Integer && p.Name == "FieldLocked") {
+        Locked = p.Integer != 0;
         return true;
     }
     return TRtObject::ReadProperty(p);

@@ -45,6 +45,10 @@ class TRtObjectField : public TRtObject {
     int32_t BoundsWidth = -1;
     int32_t BoundsHeight = -1;
     int32_t BoundsBase = -1;
+    // The result another program showed for the field, kept from the file and written back.
+    std::u16string Result;
+    bool HasResult = false;
+    bool Locked = false;  // the result is fixed: it is shown instead of working it out
 
     bool IsTextField() const override { return true; }
     // The bounds the owning text's OnTextFieldGetBounds gives, or -1.

@@ -96,6 +96,25 @@ void TRtTextReader::UnreadByte() {
     if (bufferIndex_ > 0) --bufferIndex_;
 }
 
+std::string TRtTextReader::PeekAhead(std::size_t max) {
+    std::string ahead(buffer_.data() + bufferIndex_,
+                      static_cast<std::size_t>(bufferFill_ - bufferIndex_));
+    if (Input == nullptr || atEnd_ || ahead.size() >= max) return ahead;
+    const std::streampos at = Input->tellg();
+    if (at < 0) return ahead;
+    std::array<char, 64 * 1024> piece;
+    while (ahead.size() < max) {
+        Input->read(piece.data(),
+                    static_cast<std::streamsize>(std::min(piece.size(), max - ahead.size())));
+        const std::streamsize got = Input->gcount();
+        if (got <= 0) break;
+        ahead.append(piece.data(), static_cast<std::size_t>(got));
+    }
+    Input->clear();
+    Input->seekg(at);
+    return ahead;
+}
+
 int64_t TRtTextReader::BytesConsumed() const {
     return consumedBefore_ + bufferIndex_;
 }

@@ -63,6 +63,8 @@ class TRtTextReader : public TRtCustomTextReader {
     // The next byte (0..255) or -1 at the end of the stream.
     int NextByte();
     void UnreadByte();
+    // Up to max of the bytes NextByte has still to hand out, read without consuming them.
+    std::string PeekAhead(std::size_t max);
     // Puts the stream right after the last byte consumed.
     void RestoreStreamPosition();
     // Bytes consumed since Parse started.

@@ -4,6 +4,7 @@
 
 #include "platform/utf16.h"
 #include "richtext/document/rtf_text.h"
+#include "richtext/document/text_fields.h"
 
 namespace lks::richtext {
 
@@ -87,15 +88,22 @@ int TRtTextWriter::WriteBody(std::ostream& stream) {
             int32_t runStart = from;
             for (int32_t i = from; i <= to && result == kWriteOk; ++i) {
                 bool skip = false;
+                bool object = false;
                 if (i < to && l->HasAttrs()) {
-                    const TWrtStyle s = l->Attrs[static_cast<std::size_t>(i)].Style;
+                    const TAttr& attr = l->Attrs[static_cast<std::size_t>(i)];
+                    const TWrtStyle s = attr.Style;
                     skip = (hideMarkers && s.Contains(TOneWrtStyle::afsIsInsertpoint)) ||
                            (hideAutomatic && s.Contains(TOneWrtStyle::afsAutomatic));
+                    object = l->Chars[static_cast<std::size_t>(i)] == kObjectChar &&
+                             s.Contains(TOneWrtStyle::afsIsObject);
                 }
-                if (i == to || skip) {
+                if (i == to || skip || object) {
                     if (i > runStart) result = WriteChars(*l, runStart, i - runStart);
                     runStart = i + 1;
                 }
+                // A field shows its text; pictures and other objects have none.
+                if (object && !skip && result == kWriteOk)
+                    result = WriteObjectText(l->Attrs[static_cast<std::size_t>(i)].Tag);
             }
             if (endLine) break;
             if (result == kWriteOk) result = EndLine();
@@ -104,6 +112,19 @@ int TRtTextWriter::WriteBody(std::ostream& stream) {
         if (result == kWriteOk) result = EndParagraph(p->Next != nullptr);
     }
     return result;
+}
+
+int TRtTextWriter::WriteObjectText(uint16_t id) {
+    if (Source == nullptr) return kWriteOk;
+    for (const TTextObj& record : Source->TextObjects()) {
+        if (record.Id != id) continue;
+        auto* field = dynamic_cast<TRtObjectField*>(record.Object.get());
+        if (field == nullptr) return kWriteOk;
+        std::u16string text;
+        field->GetFieldText(false, text);
+        return Put(platform::Utf16ToUtf8(text));
+    }
+    return kWriteOk;
 }
 
 int TRtTextWriter::WriteTrailer() {

@@ -40,6 +40,8 @@ class TRtTextWriter : public TRtCustomTextWriter {
     virtual int WriteChars(const TLine& line, int32_t index, int32_t count);
     virtual int EndLine();
     virtual int EndParagraph(bool hasNext);
+    // The text an object shows in the text: a field's, none for others.
+    virtual int WriteObjectText(uint16_t id);
     int Put(std::string_view bytes);
 };
 

@@ -2,6 +2,7 @@
 #include <climits>
 #include <vector>
 
+#include "richtext/document/text_fields.h"
 #include "richtext/document/units.h"
 #include "richtext/editor/text_paint.h"
 
@@ -67,6 +68,21 @@ void TRtRTFTextPaint::MeasureObjectChar(TParagraph&, TLine& line, int32_t index,
         return;
     }
     record->ObjMarked = true;
+    if (auto* field = dynamic_cast<TRtObjectField*>(record->Object.get());
+        field != nullptr && record->ObjMode == omInLine) {
+        // A field is as wide as its text in the character's font, and as high as the line.
+        std::u16string shown;
+        field->GetFieldText(false, shown);
+        int32_t width = 0;
+        for (char16_t c : shown) width += MeasureChar(attr, c);
+        SelectFont(attr);
+        record->LayoutWidth = width;
+        record->LayoutHeight = current_->LineHeight;
+        attr.Width = static_cast<uint16_t>(std::clamp(width, 0, 0xFFFF));
+        attr.Height = static_cast<uint16_t>(std::clamp(current_->LineHeight, 0, 0xFFFF));
+        attr.Ascent = static_cast<uint16_t>(std::clamp(current_->Ascent, 0, 0xFFFF));
+        return;
+    }
     record->LayoutWidth = ToLayoutX(record->Width);
     record->LayoutHeight = ToLayoutY(record->Height);
     attr.Width = static_cast<uint16_t>(std::clamp(record->LayoutWidth, 0, 0xFFFF));
@@ -209,7 +225,12 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
         par->Alignment == TParAlign::paralLeft || par->Alignment == TParAlign::paralBlock;
     const int32_t blankWidth = current_->Widths[32];
     const int32_t total = static_cast<int32_t>(chars.size());
-    const int32_t spacing = par->Border.Flags != 0 ? ToLayoutX(par->Border.Spacing * 20) : 0;
+    // A cell's lines break at the cell's width, whose edges already leave room for a border.
+    const bool cell = par->IsTableCell();
+    const int32_t spacing =
+        !cell && par->Border.Flags != 0 ? ToLayoutX(par->Border.Spacing * 20) : 0;
+    const int32_t areaWidth =
+        cell ? std::max(LineEndX(*par) - LineStartX(*par), 1) : Header().TextWidth;
     const int32_t numbering = GetNumberingWidth(*par, *first);
     auto widthOf = [&](int32_t j) -> int32_t {
         if (hasAttrs) return attrs[j].Width;
@@ -225,7 +246,7 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
         const int32_t startX = spacing +
                                ToLayoutX(par->IndentLeft + (firstLine ? par->IndentFirst : 0)) +
                                (firstLine ? numbering : 0);
-        const int32_t endX = Header().TextWidth - ToLayoutX(par->IndentRight);
+        const int32_t endX = areaWidth - ToLayoutX(par->IndentRight);
         int32_t available = endX - startX - 2 * spacing;
         if (available < 1) available = 16;
         const int64_t limit = noWrap ? INT32_MAX : available;

@@ -6,6 +6,7 @@
 
 #include "platform/field_text_codec.h"
 #include "richtext/document/rt_object.h"
+#include "richtext/document/text_fields.h"
 #include "richtext/document/units.h"
 #include "richtext/editor/text_paint.h"
 
@@ -612,8 +613,25 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
         if (st.Raised && head.Ascent < lp.Line->Ascent) baseline -= head.Ascent / 3;
         if (st.Lowered && head.Ascent < lp.Line->Ascent) baseline += head.Ascent / 5;
         if (IsObjectChar(line, runStart)) {
-            if (TTextObj* record = FindTextObject(head.Tag))
+            TTextObj* record = FindTextObject(head.Tag);
+            auto* field =
+                record != nullptr ? dynamic_cast<TRtObjectField*>(record->Object.get()) : nullptr;
+            if (field != nullptr && record->ObjMode == omInLine) {
+                // A field is its text, in the character's font and colour.
+                std::u16string shown;
+                field->GetFieldText(false, shown);
+                std::vector<int> widths;
+                for (char16_t& c : shown) {
+                    widths.push_back(MeasureChar(attr, c));
+                    if (c < 32) c = u' ';
+                }
+                platform::FontRequest font = st.Font;
+                font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+                canvas->SetFont(font, textColor);
+                if (!shown.empty()) canvas->TextRun(x, baseline, shown, widths);
+            } else if (record != nullptr) {
                 PaintObject({x, lp.Baseline - head.Ascent, x + runWidth, lp.Baseline}, *record);
+            }
             x += runWidth;
             continue;
         }

@@ -52,12 +52,13 @@ INSTANTIATE_TEST_SUITE_P(
     Snippets, RtfTextCases,
     ::testing::Values(
         TextCase{"Groups", Rtf("a{b{\\b c}}d\\par e"), "abcd|e", false},
-        TextCase{"EscapedSymbols", Rtf("\\{x\\}\\\\y\\~z"), "{x}\\y z", false},
+        TextCase{"EscapedSymbols", Rtf("\\{x\\}\\\\y\\~z"), "{x}\\y\u00A0z", false},
         TextCase{"TextAfterTheLastBraceIsNotRead", Rtf("A") + "B", "A", false},
         TextCase{"MissingLastBrace", "{\\rtf1 A\\par B", "A|B", true},
         TextCase{"ExtraClosingBrace", "A}B", "A", true},
         TextCase{"BrokenHexEscapeIsDropped", Rtf("a\\'zqb"), "azqb", true},
-        TextCase{"NulByte", std::string("{\\rtf1 ab\0cd}", 13), "ab", true},
+        TextCase{"NulByteIsDroppedAndReadingGoesOn", std::string("{\\rtf1 ab\0cd}", 13), "abcd",
+                 true},
         TextCase{"NulAfterTheDocument", std::string("{\\rtf1 ab}\0", 11), "ab", false},
         TextCase{"HugeNumber", Rtf("\\fs99999999999999 x"), "x", true},
         TextCase{"EndInsideAControlWord", "{\\rtf1 ab\\", "ab", true},
@@ -66,9 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"LongWordsAreCut", Rtf("a\\abcdefghijklmnopqrstuvwxyzabcdefghijklmn b"), "ab",
                  false},
         TextCase{"BinIsIgnored", Rtf("\\bin5 hello"), "hello", false},
-        TextCase{"Quotes", Rtf("\\ldblquote x\\rdblquote\\lquote\\rquote"), "\"x\"''", false},
-        TextCase{"Dashes", Rtf("a\\endash b\\emdash c\\_d"), "a\u2013b\u2013c\u2013d", false},
-        TextCase{"Spaces", Rtf("a\\enspace b\\emspace c"), "a b c", false},
+        TextCase{"Quotes", Rtf("\\ldblquote x\\rdblquote\\lquote\\rquote"),
+                 "\u201Cx\u201D\u2018\u2019", false},
+        TextCase{"Dashes", Rtf("a\\endash b\\emdash c\\_d"), "a\u2013b\u2014c\u2011d", false},
+        TextCase{"Spaces", Rtf("a\\enspace b\\emspace c"), "a\u2002b\u2003c", false},
         TextCase{"TabAndLine", Rtf("a\\tab b\\line c"), "a\tb\nc", false},
         TextCase{"LineEndsInTheFileAreIgnored", Rtf("a\r\nb\tc"), "abc", false},
         TextCase{"UnicodeWithFallback", Rtf("\\u8364?x"), "\u20acx", false},
@@ -79,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"PageAfterParMakesNoEmptyParagraph", Rtf("A\\par\\page B"), "A|B", false},
         TextCase{"PageInsideAParagraphEndsIt", Rtf("A\\page B"), "A|B", false},
         TextCase{"InfoIsSkipped", Rtf("{\\info{\\author me}{\\title T}}x"), "x", false},
-        TextCase{"ListLabelsAreSkipped", Rtf("{\\listtext 1.\\tab}item"), "item", false},
+        TextCase{"ListLabelsAreText", Rtf("{\\listtext 1.\\tab}item"), "1.\titem", false},
         TextCase{"ParInATableCellIsALineBreak",
                  Rtf("\\trowd\\cellx1000\\intbl a\\par b\\cell\\row"), "a\nb|", false}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
@@ -392,19 +394,20 @@ TEST(RtfReader, RefFieldShowsTheBookmarkName) {
     EXPECT_EQ(Paragraphs(shortResult), "<Total>.");
 }
 
-TEST(RtfReader, OtherFieldsBecomeSharedFieldObjects) {
+TEST(RtfReader, OtherFieldsBecomeFieldObjectsWithTheirOwnResults) {
     TRtRTFText text;
     ReadRtf(text, Rtf("{\\field{\\*\\fldinst PAGE \\\\* MERGEFORMAT}{\\fldrslt 1}} / "
                       "{\\field{\\*\\fldinst PAGE}{\\fldrslt 2}}"));
     EXPECT_EQ(Chars(text), std::u16string(1, kObjectChar) + u" / " + kObjectChar);
     ASSERT_EQ(text.TextObjects().size(), 2u);
-    EXPECT_EQ(text.TextObjects().front().Object, text.TextObjects().back().Object);
+    EXPECT_NE(text.TextObjects().front().Object, text.TextObjects().back().Object);
     EXPECT_EQ(text.TextObjects().front().Object->ObjName, "#PAGEFIELD");
     const auto* field =
         dynamic_cast<const TRtObjectField*>(text.TextObjects().front().Object.get());
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->FieldName, "PAGE");
-    EXPECT_EQ(field->FieldMask, "MERGEFORMAT");  // the second word; switches lose their letters
+    EXPECT_EQ(field->FieldMask, "\\* MERGEFORMAT");  // the rest of the instruction, switches too
+    EXPECT_EQ(field->Result, u"1");
     EXPECT_TRUE(AttrAt(text, 0).Style.Contains(TOneWrtStyle::afsIsObject));
     EXPECT_EQ(AttrAt(text, 0).Tag, text.TextObjects().front().Id);
 }
@@ -413,9 +416,13 @@ TEST(RtfReader, HyperlinkAndSymbolFields) {
     TRtRTFText text;
     ReadRtf(text, Rtf("{\\field{\\*\\fldinst HYPERLINK \"http://x.org\"}{\\fldrslt here}}"
                       "{\\field{\\*\\fldinst SYMBOL 169 \\\\f \"Arial\"}{\\fldrslt x}}"));
-    EXPECT_EQ(Paragraphs(text), "\"http://x.org\"\u00a9");
+    // A link shows its result; the symbol's result stands in for the symbol, which is shown.
+    EXPECT_EQ(Paragraphs(text), "here\u00a9");
     EXPECT_TRUE(AttrAt(text, 1).Style.Contains(TOneWrtStyle::afsHyperLink));
-    EXPECT_FALSE(AttrAt(text, 14).Style.Contains(TOneWrtStyle::afsHyperLink));
+    EXPECT_FALSE(AttrAt(text, 4).Style.Contains(TOneWrtStyle::afsHyperLink));
+    TRtRTFText bare;
+    ReadRtf(bare, Rtf("{\\field{\\*\\fldinst HYPERLINK \"http://x.org\"}}."));
+    EXPECT_EQ(Paragraphs(bare), "http://x.org.");
 }
 
 // ------------------------------------------------------------------ styles

@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
             "FootnoteInTheDocumentsOwnFont",
             Rtf("\\f1\\fs24 x{\\super 1{\\*\\footnote\\rtfnnr1 note}} y"),
             kPlainPar +
-                "\\plain\\f1\\fs24\\cf0 x{\\cs16\\super 1{\\*\\footnote \\rtfnnr1 \\pard\\plain "
-                "\\widctlpar \\f1\\fs24 {\\cs16\\super 1}\r\nnote}} y"},
+                "\\plain\\f1\\fs24\\cf0 x{\\super \\chftn }{\\*\\footnote \\rtfnnr1 \\pard\\plain "
+                "\\widctlpar \\f1\\fs24 {\\super \\chftn }\r\nnote} y"},
         // With stored line breaks a TAB that starts a hanging-indent paragraph keeps its
         // own word; other TABs stay "\tab".
         GoldenCase{"HangingTabWithStoredLines",
@@ -186,7 +186,7 @@ TEST(RtfWriter, ObjectsAreWrittenAsFieldsAndObjectStreams) {
     ASSERT_EQ(text.TextObjects().size(), 2u);
     const std::string rtf = Write(text);
     EXPECT_NE(rtf.find("{\\*\\rttools{"), std::string::npos) << rtf;
-    EXPECT_NE(rtf.find("{\\field{\\*\\fldinst{PAGE }}}"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("{\\field{\\*\\fldinst{PAGE}}{\\fldrslt{"), std::string::npos) << rtf;
     TRtRTFText back;
     ReadRtf(back, rtf);
     ASSERT_EQ(back.TextObjects().size(), 2u);

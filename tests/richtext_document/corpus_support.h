@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lks::richtext::testing {
+
+// One document of the corpus: its file name and contents, and whether the layout engine lays
+// out everything in it (else why not).
+struct CorpusSource {
+    std::string Name;  // with its extension: ".fodt" for LibreOffice, ".html" for the others
+    std::string Contents;
+    std::string NotLaidOut;  // empty when the engine lays out all it holds
+};
+
+// Documents for LibreOffice to convert: letters, tables with shading and merged cells, nested
+// tables, lists, fields with fixed results, footnotes and end notes, PNG, JPEG and WMF
+// pictures, colours, sections and text of several scripts.
+std::vector<CorpusSource> OfficeCorpus();
+// Web pages for AbiWord and pandoc to convert: headings, runs, lists, a table, scripts.
+std::vector<CorpusSource> WebCorpus();
+
+// Writes the sources into folder; answers their paths.
+std::vector<std::filesystem::path> WriteCorpus(const std::vector<CorpusSource>& sources,
+                                               const std::filesystem::path& folder);
+
+// Lines of plain text compared as LibreOffice shows a list: the blanks before a list label
+// and the tab after it count as one blank.
+std::vector<std::string> ComparableLines(std::vector<std::string> lines);
+
+}  // namespace lks::richtext::testing

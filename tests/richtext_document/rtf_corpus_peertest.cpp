@@ -1,0 +1,220 @@
+// Documents the tests write, turned into RTF by LibreOffice, AbiWord and pandoc: read whole,
+// written back whole, and the same to LibreOffice before and after.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "richtext/document/rtf_writer.h"
+#include "richtext/document/text_writer.h"
+#include "tests/richtext_document/corpus_support.h"
+#include "tests/richtext_document/libreoffice_support.h"
+#include "tests/richtext_document/rtf_read_support.h"
+#include "tests/shell/child_process.h"
+
+namespace lks::richtext {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Lines;
+using testing::ReadFile;
+
+std::string PlainText(const TRtRTFText& text) {
+    TRtTextWriter writer;
+    writer.Source = &text;
+    writer.Flags = kWriterOmitNul;
+    std::ostringstream out;
+    writer.Execute(out);
+    return out.str();
+}
+
+std::string RtfText(const TRtRTFText& text) {
+    TRtRtfWriter writer;
+    writer.Source = &text;
+    std::ostringstream out;
+    writer.Execute(out);
+    return out.str();
+}
+
+int PdfPages(const fs::path& pdf) {
+    const std::string info = testing::ProgramOutput({"pdfinfo", pdf.string()});
+    std::smatch m;
+    return std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(m[1]) : -1;
+}
+
+int PdfPictures(const fs::path& pdf) {
+    const std::vector<std::string> lines =
+        Lines(testing::ProgramOutput({"pdfimages", "-list", pdf.string()}));
+    // Two header lines, then one line an image; soft masks are not pictures of their own.
+    int count = 0;
+    for (std::size_t i = 2; i < lines.size(); ++i)
+        if (lines[i].find(" smask ") == std::string::npos) ++count;
+    return count;
+}
+
+// One RTF of the corpus: who made it, and what the tests found.
+struct CorpusFile {
+    std::string Origin;  // "libreoffice", "abiword" or "pandoc"
+    std::string Name;    // the source's stem
+    std::string NotLaidOut;
+    fs::path Original;  // the peer's RTF
+    fs::path Ours;      // the same, read and written by us
+    ReadStatus Status;
+    std::string OurText;  // our plain text of the original
+    std::string Stem() const { return Origin + "_" + Name; }
+};
+
+// Converts the corpus once for all the tests: each peer in one run.
+class RtfCorpus : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        office_ = std::make_unique<testing::LibreOffice>();
+        const fs::path dir = office_->Folder();
+        const std::vector<testing::CorpusSource> office = testing::OfficeCorpus();
+        const std::vector<testing::CorpusSource> web = testing::WebCorpus();
+        const std::vector<fs::path> officeSources = testing::WriteCorpus(office, dir / "src");
+        const std::vector<fs::path> webSources = testing::WriteCorpus(web, dir / "src");
+        fs::create_directories(dir / "all");
+
+        ASSERT_EQ(office_->Convert(officeSources, "rtf", dir / "lo"), 0) << "soffice failed";
+        for (const testing::CorpusSource& s : office) {
+            const std::string stem = fs::path(s.Name).stem().string();
+            Add("libreoffice", stem, s.NotLaidOut, dir / "lo" / (stem + ".rtf"));
+        }
+        for (const testing::CorpusSource& s : web) {
+            const std::string stem = fs::path(s.Name).stem().string();
+            const fs::path abi = dir / "abi" / (stem + ".rtf");
+            const fs::path pan = dir / "pandoc" / (stem + ".rtf");
+            fs::create_directories(abi.parent_path());
+            fs::create_directories(pan.parent_path());
+            ASSERT_EQ(lks::testing::RunProgram({"abiword", "--to=rtf", "--to-name=" + abi.string(),
+                                                (dir / "src" / s.Name).string()}),
+                      0);
+            ASSERT_EQ(lks::testing::RunProgram({"pandoc", "-s", "-f", "html", "-t", "rtf", "-o",
+                                                pan.string(), (dir / "src" / s.Name).string()}),
+                      0);
+            Add("abiword", stem, s.NotLaidOut, abi);
+            Add("pandoc", stem, s.NotLaidOut, pan);
+        }
+
+        std::vector<fs::path> both;
+        for (const CorpusFile& f : files_) {
+            both.push_back(f.Original);
+            both.push_back(f.Ours);
+        }
+        ASSERT_EQ(office_->Convert(both, "txt:Text (encoded):UTF8", dir / "txt"), 0);
+        ASSERT_EQ(office_->Convert(both, "pdf", dir / "pdf"), 0);
+    }
+
+    static void TearDownTestSuite() {
+        files_.clear();
+        office_.reset();
+    }
+
+    // Reads a peer's RTF, keeps our plain text of it and writes it back as ours.
+    static void Add(const std::string& origin, const std::string& name,
+                    const std::string& notLaidOut, const fs::path& made) {
+        const fs::path dir = office_->Folder() / "all";
+        CorpusFile f{origin, name, notLaidOut, {}, {}, {}, {}};
+        f.Original = dir / (f.Stem() + ".rtf");
+        f.Ours = dir / (f.Stem() + "_ours.rtf");
+        std::error_code ec;
+        fs::copy_file(made, f.Original, fs::copy_options::overwrite_existing, ec);
+        TRtRTFText text;
+        f.Status = testing::ReadRtf(text, ReadFile(f.Original));
+        f.OurText = PlainText(text);
+        std::ofstream(f.Ours, std::ios::binary) << RtfText(text);
+        files_.push_back(std::move(f));
+    }
+
+    static fs::path Output(const fs::path& rtf, const char* extension) {
+        return office_->Folder() / (extension + 1) / rtf.filename().replace_extension(extension);
+    }
+
+    static std::vector<std::string> OfficeLines(const fs::path& rtf) {
+        return testing::ComparableLines(Lines(ReadFile(Output(rtf, ".txt"))));
+    }
+
+    static std::unique_ptr<testing::LibreOffice> office_;
+    static std::vector<CorpusFile> files_;
+};
+
+std::unique_ptr<testing::LibreOffice> RtfCorpus::office_;
+std::vector<CorpusFile> RtfCorpus::files_;
+
+TEST_F(RtfCorpus, EveryPeerMadeItsFiles) {
+    ASSERT_EQ(files_.size(), testing::OfficeCorpus().size() + 2 * testing::WebCorpus().size());
+    for (const CorpusFile& f : files_) {
+        SCOPED_TRACE(f.Stem());
+        EXPECT_GT(fs::file_size(f.Original), 0u);
+        EXPECT_FALSE(f.Status.Partial) << f.Status.Reason << " at " << f.Status.Offset;
+    }
+}
+
+TEST_F(RtfCorpus, OurPlainTextIsLibreOfficesText) {
+    for (const CorpusFile& f : files_) {
+        SCOPED_TRACE(f.Stem());
+        EXPECT_EQ(testing::ComparableLines(Lines(f.OurText)), OfficeLines(f.Original));
+    }
+}
+
+TEST_F(RtfCorpus, WhatWeWriteBackIsTheSameTextToLibreOffice) {
+    for (const CorpusFile& f : files_) {
+        SCOPED_TRACE(f.Stem());
+        EXPECT_EQ(OfficeLines(f.Ours), OfficeLines(f.Original));
+    }
+}
+
+TEST_F(RtfCorpus, WhatWeWriteBackHasTheSamePagesAndPicturesInLibreOffice) {
+    for (const CorpusFile& f : files_) {
+        SCOPED_TRACE(f.Stem());
+        const fs::path original = Output(f.Original, ".pdf");
+        const fs::path ours = Output(f.Ours, ".pdf");
+        ASSERT_GT(PdfPages(original), 0);
+        EXPECT_EQ(PdfPages(ours), PdfPages(original));
+        EXPECT_EQ(PdfPictures(ours), PdfPictures(original));
+    }
+    // The corpus holds pictures, and they are there after our round trip.
+    const auto pictures = std::find_if(files_.begin(), files_.end(),
+                                       [](const CorpusFile& f) { return f.Name == "pictures"; });
+    ASSERT_NE(pictures, files_.end());
+    EXPECT_GE(PdfPictures(Output(pictures->Ours, ".pdf")), 2);
+}
+
+// Damage to every file of the corpus: cut short, braces lost or added, bytes broken. Reading
+// ends, keeps what it read and says the read is partial.
+TEST_F(RtfCorpus, DamagedFilesReadInPartAndSaySo) {
+    for (const CorpusFile& f : files_) {
+        const std::string rtf = ReadFile(f.Original);
+        const std::size_t middle = rtf.size() / 2;
+        const std::pair<const char*, std::string> damage[] = {
+            {"cut in the middle", rtf.substr(0, middle)},
+            {"cut before the end", rtf.substr(0, rtf.rfind('}'))},
+            {"NUL bytes", rtf.substr(0, middle) + std::string(3, '\0') + rtf.substr(middle)},
+            {"a brace too many", rtf.substr(0, middle) + "}}" + rtf.substr(middle)},
+            {"a broken escape", rtf.substr(0, middle) + "\\'zq" + rtf.substr(middle)},
+            {"a huge number", rtf.substr(0, middle) + "\\fs999999999999 " + rtf.substr(middle)},
+        };
+        for (const auto& [what, bytes] : damage) {
+            SCOPED_TRACE(f.Stem() + ": " + what);
+            TRtRTFText text;
+            const ReadStatus status = testing::ReadRtf(text, bytes);
+            EXPECT_TRUE(status.Partial);
+            // What came before the damage is there.
+            TRtRTFText whole;
+            testing::ReadRtf(whole, rtf);
+            const std::string read = PlainText(text).substr(0, 5);
+            EXPECT_EQ(PlainText(whole).substr(0, read.size()), read);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lks::richtext

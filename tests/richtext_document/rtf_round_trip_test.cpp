@@ -1,0 +1,252 @@
+// What other word processors write survives reading and writing back: shading colours, raised
+// runs, footnotes, fields, list labels, special characters, sections, and damaged input.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "richtext/document/rtf_text.h"
+#include "richtext/document/rtf_writer.h"
+#include "richtext/document/text_fields.h"
+#include "richtext/document/text_writer.h"
+#include "tests/richtext_document/rtf_read_support.h"
+
+namespace lks::richtext {
+namespace {
+
+using testing::Paragraphs;
+using testing::ReadRtf;
+using testing::ToUtf8;
+
+std::string Rtf(std::string_view body) {
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}"
+           "{\\colortbl;\\red0\\green0\\blue0;\\red192\\green192\\blue192;"
+           "\\red0\\green0\\blue255;\\red255\\green0\\blue0;}" +
+           std::string(body) + "}";
+}
+
+std::string WriteRtf(const TRtRTFText& text) {
+    TRtRtfWriter writer;
+    writer.Source = &text;
+    std::ostringstream out;
+    EXPECT_EQ(writer.Execute(out), kWriteOk);
+    return out.str();
+}
+
+std::string WritePlain(const TRtRTFText& text) {
+    TRtTextWriter writer;
+    writer.Source = &text;
+    writer.Flags = kWriterOmitNul;
+    std::ostringstream out;
+    EXPECT_EQ(writer.Execute(out), kWriteOk);
+    return out.str();
+}
+
+// Reads rtf, writes it back and reads that into again.
+void RoundTrip(std::string_view rtf, TRtRTFText& first, TRtRTFText& again, std::string& written) {
+    EXPECT_FALSE(ReadRtf(first, rtf).Partial);
+    written = WriteRtf(first);
+    EXPECT_FALSE(ReadRtf(again, written).Partial) << written;
+}
+
+ColorEntry Entry(const TRtRTFText& text, int index) {
+    return text.Header().ColorTable.Entries[static_cast<std::size_t>(index)];
+}
+
+// The colour of a cell's shading background and pattern in 16-colour mode.
+std::pair<ColorEntry, ColorEntry> CellShading(const TRtRTFText& text, int cell) {
+    const TParagraph* p = text.FirstPar();
+    for (int i = 0; p != nullptr && i < cell; ++i) p = p->Next.get();
+    EXPECT_NE(p, nullptr);
+    if (p == nullptr) return {};
+    EXPECT_TRUE(p->IsTableCell());
+    return {Entry(text, p->ShadingColor >> 4), Entry(text, p->ShadingColor & 0x0F)};
+}
+
+TEST(RtfRoundTrip, ShadedCellsKeepTheirBackAndPatternColours) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(Rtf("\\trowd\\clcbpat2\\cellx2000\\clcbpat3\\clcfpat4\\clshdng2500\\cellx4000"
+                  "\\intbl a\\cell b\\cell\\row\\pard after"),
+              first, again, written);
+    const ColorEntry silver{192, 192, 192, true}, blue{0, 0, 255, true}, red{255, 0, 0, true};
+    for (const TRtRTFText* text : {&first, &again}) {
+        SCOPED_TRACE(text == &first ? "read" : "written back");
+        EXPECT_EQ(CellShading(*text, 0).first, silver);
+        EXPECT_EQ(CellShading(*text, 1).first, blue);
+        EXPECT_EQ(CellShading(*text, 1).second, red);
+    }
+    EXPECT_EQ(first.FirstPar()->ShadingColor, again.FirstPar()->ShadingColor) << written;
+    EXPECT_EQ(first.FirstPar()->ShadingValue, again.FirstPar()->ShadingValue) << written;
+}
+
+// The byte offset where the group that holds offset ends.
+std::size_t GroupEnd(const std::string& rtf, std::size_t offset) {
+    int depth = 0;
+    for (std::size_t i = offset; i < rtf.size(); ++i) {
+        if (rtf[i] == '\\') {
+            ++i;
+        } else if (rtf[i] == '{') {
+            ++depth;
+        } else if (rtf[i] == '}' && depth-- == 0) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+TEST(RtfRoundTrip, RaisedAndLoweredRunsEndWhereTheirTextEnds) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(Rtf("H{\\sub 2}O and x{\\super 2} y\\par next"), first, again, written);
+    for (const char* word : {"\\sub", "\\super"}) {
+        const std::size_t at = written.find(word);
+        ASSERT_NE(at, std::string::npos) << written;
+        const std::size_t end = GroupEnd(written, at);
+        ASSERT_NE(end, std::string::npos) << written;
+        // Only the raised character lies inside the group.
+        EXPECT_EQ(written.find('O', at), written.find('O', end)) << written;
+        EXPECT_EQ(written.find(" y", at), written.find(" y", end)) << written;
+    }
+    EXPECT_EQ(Paragraphs(again), "H2O and x2 y|next");
+    const std::u16string chars = testing::Chars(again);
+    EXPECT_TRUE(testing::AttrAt(again, 1).Style.Contains(TOneWrtStyle::afsSub));
+    EXPECT_FALSE(testing::AttrAt(again, 2).Style.Contains(TOneWrtStyle::afsSub));
+    const int raised = static_cast<int>(chars.find(u"x2") + 1);
+    EXPECT_TRUE(testing::AttrAt(again, raised).Style.Contains(TOneWrtStyle::afsSuper));
+    EXPECT_FALSE(testing::AttrAt(again, raised + 1).Style.Contains(TOneWrtStyle::afsSuper));
+}
+
+TEST(RtfRoundTrip, FootnotesAreNumberedAndTheirAnchorTextIsKept) {
+    TRtRTFText first, again;
+    std::string written;
+    std::string body = "Note{\\super \\chftn{\\*\\footnote \\chftn\\pard\\plain \\tab The first.}}";
+    for (int i = 2; i <= 10; ++i)
+        body += " n{\\super \\chftn{\\*\\footnote \\chftn\\pard\\plain Note " + std::to_string(i) +
+                ".}}";
+    body += " end{\\super \\chftn{\\*\\footnote\\ftnalt \\chftn\\pard\\plain The end note.}} here.";
+    RoundTrip(Rtf(body), first, again, written);
+    const std::string expected = "Note1 n2 n3 n4 n5 n6 n7 n8 n9 n10 endi here.";
+    EXPECT_EQ(Paragraphs(first), expected);
+    EXPECT_EQ(Paragraphs(again), expected) << written;
+    const std::vector<FootnoteRec> notes(again.Footnotes().begin(), again.Footnotes().end());
+    ASSERT_EQ(notes.size(), 11u);
+    EXPECT_EQ(notes[0].Name, "The first.");
+    EXPECT_EQ(notes[9].Name, "Note 10.");
+    EXPECT_EQ(notes[9].Number, 10);
+    EXPECT_TRUE(notes[10].Endnote);
+    // "10" is one anchor: both digits belong to the tenth footnote.
+    const std::u16string chars = testing::Chars(again);
+    const int ten = static_cast<int>(chars.find(u"10"));
+    EXPECT_EQ(testing::AttrAt(again, ten).Tag, testing::AttrAt(again, ten + 1).Tag);
+    EXPECT_TRUE(testing::AttrAt(again, ten + 1).Style.Contains(TOneWrtStyle::afsIsFootnote));
+}
+
+TEST(RtfRoundTrip, FieldsKeepTheirWholeInstructionAndShowTheirResult) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(Rtf("Date {\\field\\fldlock{\\*\\fldinst  DATE \\\\@\"d MMMM yyyy\" }"
+                  "{\\fldrslt 1 May 2024}}, seq {\\field{\\*\\fldinst SEQ Figure \\\\* ARABIC}"
+                  "{\\fldrslt 7}}, link {\\field{\\*\\fldinst HYPERLINK \"https://example.org/\"}"
+                  "{\\fldrslt {\\ul Example}}}, title {\\field{\\*\\fldinst TITLE}{\\fldrslt }}."),
+              first, again, written);
+    for (const TRtRTFText* text : {&first, &again}) {
+        SCOPED_TRACE(text == &first ? "read" : "written back");
+        EXPECT_EQ(WritePlain(*text), "Date 1 May 2024, seq 7, link Example, title .");
+        const TRtObjectField* date = nullptr;
+        for (const TTextObj& record : text->TextObjects()) {
+            const auto* field = dynamic_cast<const TRtObjectField*>(record.Object.get());
+            if (field != nullptr && field->FieldName == "DATE") date = field;
+        }
+        ASSERT_NE(date, nullptr);
+        EXPECT_EQ(date->FieldMask, "\\@\"d MMMM yyyy\"");
+        EXPECT_TRUE(date->Locked);
+    }
+    EXPECT_NE(written.find("{\\fldrslt{1 May 2024}}"), std::string::npos) << written;
+    EXPECT_NE(written.find("SEQ Figure \\\\* ARABIC"), std::string::npos) << written;
+}
+
+TEST(RtfRoundTrip, ListLabelsOfOtherProgramsStayTextAndTheEnginesNumberingStaysNumbering) {
+    TRtRTFText text;
+    EXPECT_FALSE(ReadRtf(text, Rtf("{\\listtext\\pard\\plain  1.\\tab}\\ls1 One\\par"
+                                   "{\\listtext\\pard\\plain  \\u8226\\'95\\tab}\\ls2 Dot\\par"
+                                   "{\\pntext 3.\\tab}{\\*\\pn\\pnlvlbody\\pndec}Own\\par"))
+                     .Partial);
+    EXPECT_EQ(Paragraphs(text), " 1.\tOne| \u2022\tDot|Own|");
+    EXPECT_NE(text.ParagraphAt(2)->NumberStyle, 0);
+    TRtRTFText again;
+    const std::string written = WriteRtf(text);
+    EXPECT_FALSE(ReadRtf(again, written).Partial);
+    EXPECT_EQ(Paragraphs(again), Paragraphs(text)) << written;
+    EXPECT_NE(again.ParagraphAt(2)->NumberStyle, 0) << written;
+}
+
+TEST(RtfRoundTrip, SpecialCharactersKeepTheirMeaning) {
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(Rtf("A\\~B soft\\-hyphen nb\\_hy C:\\\\dir"), first, again, written);
+    const std::string expected = "A\u00A0B soft\u00ADhyphen nb\u2011hy C:\\dir";
+    EXPECT_EQ(Paragraphs(first), expected);
+    EXPECT_EQ(Paragraphs(again), expected) << written;
+}
+
+TEST(RtfRoundTrip, NestedCellsAreSeparated) {
+    TRtRTFText text;
+    EXPECT_FALSE(ReadRtf(text, Rtf("\\trowd\\cellx3000\\cellx6000\\pard\\intbl a\\cell"
+                                   "\\pard\\intbl\\itap2 n1\\nestcell n2\\nestcell"
+                                   "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
+                                   "{\\nonesttables\\par}\\cell\\row\\pard after"))
+                     .Partial);
+    EXPECT_EQ(Paragraphs(text), "a|n1\tn2\t|after");
+}
+
+TEST(RtfRoundTrip, ASectionThatGoesOnOnTheSamePageStartsNoPage) {
+    TRtRTFText text;
+    EXPECT_FALSE(ReadRtf(text, Rtf("First\\par\\sect\\sectd\\sbknone\\pard Same page\\par"
+                                   "\\sect\\sectd\\pard New page\\par"
+                                   "\\page\\sect\\sectd\\sbknone\\pard Still new"))
+                     .Partial);
+    EXPECT_EQ(Paragraphs(text), "First|Same page|New page|Still new");
+    EXPECT_FALSE(text.ParagraphAt(1)->HasFlag(kParPageBreak));
+    EXPECT_TRUE(text.ParagraphAt(2)->HasFlag(kParPageBreak));
+    EXPECT_TRUE(text.ParagraphAt(3)->HasFlag(kParPageBreak));
+}
+
+// ------------------------------------------------------------------ damaged documents
+
+struct DamageCase {
+    const char* name;
+    std::string rtf;
+    const char* kept;  // text that must be read all the same
+};
+
+class DamagedDocuments : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedDocuments, ReadWhatIsThereAndSayTheReadIsPartial) {
+    TRtRTFText text;
+    const ReadStatus status = ReadRtf(text, GetParam().rtf);
+    EXPECT_TRUE(status.Partial);
+    EXPECT_FALSE(status.Reason.empty());
+    EXPECT_NE(Paragraphs(text).find(GetParam().kept), std::string::npos) << Paragraphs(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedDocuments,
+    ::testing::Values(DamageCase{"Truncated", "{\\rtf1\\ansi first\\par second par", "second par"},
+                      DamageCase{"NulInTheMiddle",
+                                 std::string("{\\rtf1 before\0after\\par rest}", 29),
+                                 "beforeafter|rest"},
+                      DamageCase{"StrayControlByte",
+                                 "{\\rtf1 before\x03"
+                                 "after\\par rest}",
+                                 "beforeafter|rest"},
+                      DamageCase{"BraceTooMany", "{\\rtf1 before} after\\par rest}", "after|rest"},
+                      DamageCase{"BraceTooFew", "{\\rtf1 {\\b bold\\par rest", "bold|rest"},
+                      DamageCase{"BadHexEscape", "{\\rtf1 a\\'zzb\\par rest}", "rest"},
+                      DamageCase{"HugeNumber", "{\\rtf1 a\\fs99999999999999 b\\par rest}", "rest"}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace lks::richtext
