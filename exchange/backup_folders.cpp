@@ -12,6 +12,7 @@ namespace fs = std::filesystem;
 using platform::AsciiUpperCase;
 using platform::EndsWithIgnoringAsciiCase;
 using platform::EqualsIgnoringAsciiCase;
+using platform::StartsWithIgnoringAsciiCase;
 
 namespace {
 
@@ -125,12 +126,16 @@ std::string StoredNameOf(const std::string& path, const BackupFolders& folders) 
             return std::string(kind.label) + "/" + *below;
     }
     if (auto below = Below(path, folders.program)) return *below;
-    return std::string(kOther) + "/" + FileNameOf(path);
+    std::string_view full = path;
+    while (full.starts_with('/')) full.remove_prefix(1);
+    return std::string(kOther) + "/" + std::string(full);
 }
 
 std::optional<std::string> KindTargetOf(std::string_view stored_name,
                                         const BackupFolders& folders) {
     if (!IsSafeRelative(stored_name)) return std::nullopt;
+    // A file added by browsing keeps out of the kind folders, whatever folder it came from.
+    if (StartsWithIgnoringAsciiCase(stored_name, std::string(kOther) + "/")) return std::nullopt;
     const std::string upper = "/" + AsciiUpperCase(stored_name);
     const std::string extension = ExtensionOf(stored_name);
     for (const KindFolder& kind : KindFolders()) {
@@ -150,16 +155,38 @@ std::optional<std::string> RestoreTargetOf(std::string_view stored_name,
                                            const BackupFolders& folders) {
     if (!IsSafeRelative(stored_name)) return std::nullopt;
     if (auto target = KindTargetOf(stored_name, folders)) return target;
-    // Under a kind folder's label only its own extensions come back; "Other/" never does.
-    const std::size_t slash = stored_name.find('/');
-    if (slash != std::string_view::npos) {
-        const std::string_view first = stored_name.substr(0, slash);
-        if (EqualsIgnoringAsciiCase(first, kOther)) return std::nullopt;
-        for (const KindFolder& kind : KindFolders())
-            if (EqualsIgnoringAsciiCase(first, kind.label)) return std::nullopt;
-    }
-    if (folders.program.empty()) return std::nullopt;
-    return folders.program + std::string(stored_name);
+    // The program folder takes back only the files of its own groups.
+    if (stored_name.find('/') != std::string_view::npos || folders.program.empty())
+        return std::nullopt;
+    const std::string extension = ExtensionOf(stored_name);
+    if (extension == ".INI" || extension == ".LOG" || extension == ".LST" ||
+        EqualsIgnoringAsciiCase(stored_name, "RETURN.DTA"))
+        return folders.program + std::string(stored_name);
+    return std::nullopt;
+}
+
+bool NeedsChosenFolder(std::string_view stored_name, const BackupFolders& folders) {
+    return IsSafeRelative(stored_name) && !RestoreTargetOf(stored_name, folders);
+}
+
+std::string ChosenTargetOf(std::string_view stored_name, const std::string& chosen_folder) {
+    return chosen_folder + FileNameOf(stored_name);
+}
+
+std::string DefaultBackupFolder(const std::optional<std::string>& home,
+                                const std::string& program_folder) {
+    constexpr std::string_view kFolderName = "Larkspur Backups/";
+    std::error_code error;
+    if (home && home->starts_with('/') && fs::is_directory(*home, error))
+        return (fs::path(*home) / "").string() + std::string(kFolderName);
+    fs::path program(program_folder);
+    if (!program.has_filename()) program = program.parent_path();
+    return (program.parent_path() / "").string() + std::string(kFolderName);
+}
+
+bool IsDriveFolder(std::string_view folder) {
+    return folder.size() >= 2 && folder[1] == ':' &&
+           ((folder[0] >= 'A' && folder[0] <= 'Z') || (folder[0] >= 'a' && folder[0] <= 'z'));
 }
 
 }  // namespace lks::exchange

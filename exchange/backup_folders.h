@@ -51,15 +51,34 @@ std::vector<std::string> ListFilesByMask(const std::string& folder, std::string_
 // The name a file gets in the archive: the label of the kind folder it lies in, then its
 // path below that folder ("Data/ADDRESS.DAT", "AddBooks/Friends.bks"); a file elsewhere in
 // the program folder keeps its path below it ("Larkspur.INI"); any other file is stored as
-// "Other/" + its name. Names are always relative.
+// "Other/" + its full path without the leading "/" ("Other/home/ann/notes.txt"), so that two
+// files of one name from two folders both stay. Names are always relative.
 std::string StoredNameOf(const std::string& path, const BackupFolders& folders);
 
-// Where a stored name is restored: a name holding a kind folder's label goes to that folder
-// when its extension is one of the kind's; a name without a label goes below the program
-// folder. Nothing for a name that is absolute, holds "..", a backslash, a drive or an empty
-// part, lies under "Other/", or carries a label with a foreign extension.
+// Where a stored name is restored among the program's own folders: a name holding a kind
+// folder's label goes to that folder when its extension is one of the kind's; a file of the
+// program folder's own groups (".ini", ".log", ".lst", "RETURN.DTA", without a folder) goes
+// into the program folder. Nothing for a name that is unsafe (absolute, "..", a backslash, a
+// drive or an empty part) or has no place there (see NeedsChosenFolder).
 std::optional<std::string> RestoreTargetOf(std::string_view stored_name,
                                            const BackupFolders& folders);
+
+// Whether a stored name is a safe one that has no place among the program's folders: a file
+// added by browsing ("Other/..."), or one whose extension is not its group's. Such files are
+// restored into a folder the user chooses.
+bool NeedsChosenFolder(std::string_view stored_name, const BackupFolders& folders);
+
+// Where such a file goes in the chosen folder ("/"-terminated): the folder + its file name.
+std::string ChosenTargetOf(std::string_view stored_name, const std::string& chosen_folder);
+
+// The folder offered for backups at first: "Larkspur Backups/" in the user's home folder, or,
+// without a usable home, beside the program folder.
+std::string DefaultBackupFolder(const std::optional<std::string>& home,
+                                const std::string& program_folder);
+
+// Whether a folder setting names a drive of another system ("A:\", "c:/backup") rather
+// than a folder of this one.
+bool IsDriveFolder(std::string_view folder);
 
 // The kind-folder rule alone: where a stored name holding a kind folder's label and one of
 // its extensions goes; nothing for any other name.

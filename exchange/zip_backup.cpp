@@ -101,8 +101,9 @@ int OnCancel(zip_t*, void* state) {
 }
 
 // The folder exists (or is made) and, with links resolved, lies inside one of the program's
-// folders.
-bool PrepareFolder(const fs::path& folder, const BackupFolders& folders) {
+// folders or the folder the user chose.
+bool PrepareFolder(const fs::path& folder, const BackupFolders& folders,
+                   const std::string& chosen_folder) {
     std::error_code error;
     fs::create_directories(folder, error);
     const fs::path real = fs::canonical(folder, error);
@@ -110,7 +111,7 @@ bool PrepareFolder(const fs::path& folder, const BackupFolders& folders) {
     for (const std::string* root :
          {&folders.program, &folders.data, &folders.address_books, &folders.config,
           &folders.templates, &folders.reports, &folders.layouts, &folders.email_books,
-          &folders.fax_books, &folders.filters}) {
+          &folders.fax_books, &folders.filters, &chosen_folder}) {
         if (root->empty()) continue;
         const fs::path real_root = fs::canonical(*root, error);
         if (error) continue;
@@ -174,8 +175,24 @@ std::string ReadArchiveComment(const std::string& archive_path) {
     return ZipArchiveComment(OpenZipArchive(archive_path, ZIP_RDONLY).get());
 }
 
+std::vector<std::string> EntriesNeedingFolder(const std::string& archive_path,
+                                              const BackupFolders& folders) {
+    ZipArchive archive = OpenZipArchive(archive_path, ZIP_RDONLY);
+    std::vector<std::string> names;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* name = zip_get_name(archive.get(), index, 0);
+        if (name != nullptr && NeedsChosenFolder(name, folders) &&
+            IsRegularEntry(archive.get(), index))
+            names.emplace_back(name);
+    }
+    return names;
+}
+
 int UnzipFiles(const std::string& archive_path, const BackupFolders& folders,
-               const std::string& open_address_file, ZipRestoreEvents& events) {
+               const std::string& open_address_file, const std::string& chosen_folder,
+               ZipRestoreEvents& events) {
     ZipArchive archive = OpenZipArchive(archive_path, ZIP_RDONLY);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     std::uint64_t total = 0;
@@ -198,6 +215,14 @@ int UnzipFiles(const std::string& archive_path, const BackupFolders& folders,
             events.TotalPercentDone(total == 0 ? 100 : static_cast<int>(done * 100 / total));
         };
         std::optional<std::string> target = RestoreTargetOf(name, folders);
+        if (!target && NeedsChosenFolder(name, folders)) {
+            if (chosen_folder.empty()) {
+                events.SkippingFile(name, SkipReason::NotChosen);
+                advance();
+                continue;
+            }
+            target = ChosenTargetOf(name, chosen_folder);
+        }
         std::error_code error;
         if (!target || !IsRegularEntry(archive.get(), index) || fs::is_symlink(*target, error) ||
             (fs::exists(*target, error) && !fs::is_regular_file(*target, error))) {
@@ -222,7 +247,7 @@ int UnzipFiles(const std::string& archive_path, const BackupFolders& folders,
             }
         }
         events.StartUnZip(static_cast<int>(i), static_cast<int>(count), *target);
-        if (!PrepareFolder(fs::path(*target).parent_path(), folders)) {
+        if (!PrepareFolder(fs::path(*target).parent_path(), folders, chosen_folder)) {
             events.SkippingFile(name, SkipReason::Refused);
             advance();
             continue;

@@ -41,7 +41,8 @@ enum class OverwriteAnswer { Yes, No, All, NoToAll };
 
 // Why a file of the archive was not restored.
 enum class SkipReason {
-    Refused,      // absolute, "..", a link or device, or outside the program's folders
+    Refused,      // absolute, "..", a link or device, or outside the folders it may go to
+    NotChosen,    // it has no place among the program's folders and no folder was chosen
     FileOpen,     // the open address table's data file
     Damaged,      // the entry failed its CRC or could not be read; the old file is kept
     WriteFailed,  // the target could not be written; the old file is kept
@@ -62,11 +63,18 @@ class ZipRestoreEvents {
 // The archive's comment. Throws ZipBackupError when it cannot be opened as a zip archive.
 std::string ReadArchiveComment(const std::string& archive_path);
 
-// Restores every entry of the archive to its place (RestoreTargetOf), each file written to a
-// temporary file in its folder and renamed over the old one only after its data passed the
-// CRC check. `open_address_file` (may be empty) is skipped. Returns the number of files
-// restored. Throws ZipBackupError when the archive cannot be opened.
+// The stored names of the archive's files that have no place among the program's folders
+// (NeedsChosenFolder), in archive order. Throws ZipBackupError when it cannot be opened.
+std::vector<std::string> EntriesNeedingFolder(const std::string& archive_path,
+                                              const BackupFolders& folders);
+
+// Restores every entry of the archive to its place (RestoreTargetOf), and the entries that
+// have none into `chosen_folder` ("/"-terminated; empty: they are skipped as NotChosen). Each
+// file is written to a temporary file in its folder and renamed over the old one only after
+// its data passed the CRC check. `open_address_file` (may be empty) is skipped. Returns the
+// number of files restored. Throws ZipBackupError when the archive cannot be opened.
 int UnzipFiles(const std::string& archive_path, const BackupFolders& folders,
-               const std::string& open_address_file, ZipRestoreEvents& events);
+               const std::string& open_address_file, const std::string& chosen_folder,
+               ZipRestoreEvents& events);
 
 }  // namespace lks::exchange

@@ -194,6 +194,10 @@ void TSmtpCli::StartAuth() {
         return RefuseRequest("500 No Authentication Type Selected.");
     // A login said in clear could be read by anyone on the way.
     if (!Encrypted()) return RefuseRequest("500 Authentication needs an encrypted connection.");
+    // Nor to a server whose certificate did not prove who it is.
+    if (!socket_->IsPeerVerified())
+        return RefuseRequest(
+            "500 The server's certificate could not be checked, so the login was not sent.");
     switch (type) {
         case TSmtpAuthType::smtpAuthPlain: {
             // No authorization identity: the server derives it from the user name.
@@ -327,7 +331,7 @@ void TSmtpCli::StartConnect() {
             throw SmtpException("Cannot bind to local address " + LocalAddr);
         socket_->Connect(Host, Port);
     } catch (const std::exception& e) {
-        last_response_ = std::string("500 ") + typeid(e).name() + ": " + e.what();
+        last_response_ = "500 Cannot connect to " + Host + ": " + e.what();
         status_code_ = 500;
         NoteError(last_response_);
         DropSocket();

@@ -105,8 +105,10 @@ inline constexpr int kSmtpProtocolError = 500;
 //
 // Ehlo and Auth serve servers that want a login: Ehlo learns the mechanisms the server
 // offers, after STARTTLS when it offers that, and Auth logs in with PLAIN, LOGIN or
-// CRAM-MD5. Credentials are only ever sent over an encrypted connection: a server that
-// does not offer STARTTLS gets none.
+// CRAM-MD5. Credentials are only ever sent over an encrypted connection whose certificate
+// was checked (by a system authority or one the user added): a server that does not offer
+// STARTTLS, or whose certificate fails the check, gets none. Without a login the session is
+// encrypted whenever the server offers it, checked or not.
 class TSmtpCli final : private platform::StreamSocketEvents {
   public:
     TSmtpCli(platform::Network& network, const platform::Clock& clock);

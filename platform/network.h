@@ -51,6 +51,10 @@ class StreamSocket {
     // Starts TLS on the open connection; peer_name is the name the certificate is checked for.
     virtual void StartEncryption(const std::string& peer_name) = 0;
     virtual bool IsEncrypted() const = 0;
+    // Whether the session is encrypted and the peer's certificate was checked: valid for the
+    // name given to StartEncryption and signed by an authority of the system or one the user
+    // added.
+    virtual bool IsPeerVerified() const = 0;
     // Closes in order once the queued bytes have gone.
     virtual void Close() = 0;
 };

@@ -8,6 +8,7 @@
 #include "addresses/address_table.h"
 #include "addresses/address_table_files.h"
 #include "addresses/field_names.h"
+#include "addresses/sample_addresses.h"
 #include "addresses/table_operations.h"
 #include "platform/file_case.h"
 #include "platform/folders.h"
@@ -64,8 +65,8 @@ class AddressTableDataModule::Host final : public addresses::TAddressModuleHost 
         module_->SetAddressFormats(formats != nullptr ? formats : &formats_);
     }
 
-    // A new program folder has no tables yet: the sample table it starts on is made empty,
-    // where an installation would have brought one.
+    // A new program folder has no tables yet: the sample table it starts on is made here,
+    // where an installation would have brought one, with its sample addresses.
     void InstallSampleTable() {
         const std::string sample = globals_.DataDir + "SampleLKS.dat";
         std::error_code error;
@@ -76,6 +77,7 @@ class AddressTableDataModule::Host final : public addresses::TAddressModuleHost 
         addresses::WithEngineSession([&](tablestore::TDataSession& session) {
             addresses::CreateAddressTable(session, sample);
         });
+        addresses::SeedSampleTable(sample, globals_.LocDataDir);
     }
     addresses::tAddDbi& Dbi() { return module_->AddDbi(); }
     AddressTableDisplay* display = nullptr;

@@ -95,7 +95,7 @@ void BM_Restore(benchmark::State& state) {
     CountingEvents events;
     if (!fs::exists(f.archive)) ZipFiles(f.archive, f.files, f.folders, "Archived: bench", events);
     events.events = 0;
-    for (auto _ : state) UnzipFiles(f.archive, f.folders, "", events);
+    for (auto _ : state) UnzipFiles(f.archive, f.folders, "", "", events);
     state.SetBytesProcessed(
         static_cast<std::int64_t>(state.iterations() * f.files.size() * kFileSize));
     state.counters["progress_events"] = benchmark::Counter(static_cast<double>(events.events) /

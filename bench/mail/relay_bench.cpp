@@ -62,6 +62,7 @@ class CountingNetwork final : public platform::Network {
             inner_->StartEncryption(peer_name);
         }
         bool IsEncrypted() const override { return inner_->IsEncrypted(); }
+        bool IsPeerVerified() const override { return inner_->IsPeerVerified(); }
         void Close() override { inner_->Close(); }
 
       private:

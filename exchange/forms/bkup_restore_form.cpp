@@ -92,6 +92,21 @@ BackupFolders FoldersOf(const shell::Globals& g) {
     return f;
 }
 
+std::string ReasonText(SkipReason reason) {
+    switch (reason) {
+        case SkipReason::Refused:
+            return "it would lie outside the folders it may go to";
+        case SkipReason::NotChosen:
+            return "no folder was chosen for it";
+        case SkipReason::Damaged:
+            return "damaged in the backup";
+        case SkipReason::WriteFailed:
+            return "could not be written";
+        default:
+            return "skipped";
+    }
+}
+
 bool IsReadOnlyMedium(const std::string& folder) {
     const QStorageInfo storage(Q(folder));
     const QByteArray type = storage.fileSystemType();
@@ -140,7 +155,7 @@ class TBkUpRestoreForm::ZipProgress : public ZipBackupEvents, public ZipRestoreE
             form_.Tell("Unable to write to " + name + "\r\nThis file is currently open in " +
                        "Larkspur.\r\n\r\nThis file will be skipped in this restore");
         } else if (reason != SkipReason::Declined) {
-            not_restored.push_back(name);
+            not_restored.push_back(name + " (" + ReasonText(reason) + ")");
         }
     }
 
@@ -164,6 +179,11 @@ TBkUpRestoreForm::TBkUpRestoreForm(BackupFormServices services, QWidget* parent)
     }
     tabs_->setCurrentIndex(0);
     shell::GetIniBackup(*services_.settings, config_);
+    // A drive of another system (the old "A:\\" default) becomes a folder of this one.
+    const std::string default_folder =
+        DefaultBackupFolder(platform::ProcessEnvironment()("HOME"), folders_.program);
+    for (std::string* folder : {&config_.BackupToFolder, &config_.RestoreFromFolder})
+        if (folder->empty() || IsDriveFolder(*folder)) *folder = default_folder;
     SettingsToControls();
     FillRestoreList();
     if (restore_files_->count() > 0) restore_files_->setCurrentRow(0);
@@ -492,15 +512,50 @@ void TBkUpRestoreForm::ZipRestore(const std::string& selected) {
             "This backup was: " + comment + "\r\n\r\nDo you want to restore from this backup?") !=
         DialogResult::Yes)
         return;
+    std::string chosen_folder;
+    if (!ChooseFolderForOthers(archive, chosen_folder)) return;
     ZipProgress progress(*this);
-    const int restored = UnzipFiles(archive, folders_, services_.open_address_file, progress);
+    const int restored =
+        UnzipFiles(archive, folders_, services_.open_address_file, chosen_folder, progress);
     std::string text = std::to_string(restored) + " files restored from: \r\n" + archive;
     if (!progress.not_restored.empty()) {
-        text += "\r\n\r\nThese files were not restored (damaged, or not Larkspur's own):";
+        text += "\r\n\r\nThese files were not restored:";
         for (const std::string& file : progress.not_restored) text += "\r\n" + file;
     }
     Tell(text);
     accept();
+}
+
+bool TBkUpRestoreForm::ChooseFolderForOthers(const std::string& archive, std::string& folder) {
+    const std::vector<std::string> others = EntriesNeedingFolder(archive, folders_);
+    if (others.empty()) return true;
+    constexpr std::size_t kListed = 10;
+    std::string text =
+        "These files of the backup have no place among Larkspur's folders (files added with "
+        "Browse for Files, or files of a type their folder does not hold):";
+    for (std::size_t i = 0; i < others.size() && i < kListed; ++i)
+        text += "\r\n" + fs::path(others[i]).filename().string();
+    if (others.size() > kListed)
+        text += "\r\n... and " + std::to_string(others.size() - kListed) + " more";
+    text +=
+        "\r\n\r\nYes: choose a folder to restore them into.\r\nNo: restore the other files "
+        "without them.\r\nCancel: restore nothing.";
+    switch (Ask(MessageKind::Confirmation, Buttons::YesNoCancel, text)) {
+        case DialogResult::Yes:
+            break;
+        case DialogResult::No:
+            return true;
+        default:
+            return false;
+    }
+    const auto chosen =
+        services_.dialogs->ChooseFolder({"Select Folder",
+                                         "Restore the other files of the backup into this folder",
+                                         restore_folder_->text().toStdString(),
+                                         {}});
+    if (!chosen) return false;
+    folder = WithTrailingSlash(*chosen);
+    return true;
 }
 
 void TBkUpRestoreForm::LegacyRestore(const std::string& selected) {

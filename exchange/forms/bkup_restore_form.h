@@ -81,6 +81,9 @@ class TBkUpRestoreForm : public QDialog {
     void RefreshCount();
     std::vector<std::string> ListedFiles() const;
     void ZipRestore(const std::string& folder);
+    // Asks where the archive's files that have no place among the program's folders go; the
+    // chosen folder, or empty when they stay out. False: the user cancelled the restore.
+    bool ChooseFolderForOthers(const std::string& archive, std::string& folder);
     void LegacyRestore(const std::string& folder);
     platform::DialogResult Ask(platform::MessageKind kind, platform::Buttons buttons,
                                const std::string& text);

@@ -42,13 +42,16 @@ class QtStreamSocket final : public StreamSocket {
     QtStreamSocket(StreamSocketEvents& events, const TlsSettings& tls)
         : events_(events), socket_(new QSslSocket) {
         QSslConfiguration config = socket_->sslConfiguration();
-        if (tls.verify_peer) {
-            config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-            if (!tls.extra_authorities.isEmpty()) config.addCaCertificates(tls.extra_authorities);
-        } else {
-            config.setPeerVerifyMode(QSslSocket::VerifyNone);
-        }
+        config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        if (!tls.extra_authorities.isEmpty()) config.addCaCertificates(tls.extra_authorities);
         socket_->setSslConfiguration(config);
+        if (!tls.verify_peer) {
+            // Opportunistic: a certificate that fails the check still encrypts, unchecked.
+            QObject::connect(socket_.get(), &QSslSocket::sslErrors, &guard_, [this] {
+                unchecked_ = true;
+                socket_->ignoreSslErrors();
+            });
+        }
         QObject::connect(socket_.get(), &QSslSocket::connected, &guard_,
                          [this] { events_.OnConnected(); });
         QObject::connect(socket_.get(), &QSslSocket::readyRead, &guard_, [this] {
@@ -101,6 +104,9 @@ class QtStreamSocket final : public StreamSocket {
         socket_->startClientEncryption();
     }
     bool IsEncrypted() const override { return socket_->isEncrypted(); }
+    bool IsPeerVerified() const override {
+        return socket_->isEncrypted() && !unchecked_ && socket_->sslHandshakeErrors().isEmpty();
+    }
     void Close() override {
         QTimer::singleShot(0, &guard_, [this] { socket_->disconnectFromHost(); });
     }
@@ -110,6 +116,7 @@ class QtStreamSocket final : public StreamSocket {
     QObject guard_;
     std::unique_ptr<QSslSocket, LaterDeleter> socket_;
     bool finished_ = false;
+    bool unchecked_ = false;  // the certificate failed its check and was let through
 };
 
 class QtDatagramSocket final : public DatagramSocket {

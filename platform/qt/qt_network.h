@@ -8,11 +8,12 @@
 
 namespace lks::platform {
 
-// How STARTTLS checks the server. Mail exchangers often present certificates no public
-// authority signed, so by default the session is encrypted without checking who answers
-// (opportunistic encryption, as mail servers deliver to each other); with verify_peer the
-// certificate must be valid for the exchanger's name and signed by a system authority or
-// one of extra_authorities.
+// How STARTTLS checks the server. Every certificate is checked: it must be valid for the
+// server's name and signed by a system authority or one of extra_authorities (those the
+// user added), and IsPeerVerified says whether it was. Mail exchangers often present
+// certificates no public authority signed, so by default a session whose certificate fails
+// the check is still encrypted (opportunistic encryption, as mail servers deliver to each
+// other) but counts as unchecked; with verify_peer such a session fails instead.
 struct TlsSettings {
     bool verify_peer = false;
     QList<QSslCertificate> extra_authorities;

@@ -40,7 +40,7 @@ TEST(BackupFolders, StoredNamesAreRelative) {
     EXPECT_EQ(StoredNameOf(f.data + "ADDRESS.DAT", f), "Data/ADDRESS.DAT");
     EXPECT_EQ(StoredNameOf(f.address_books + "Friends.bks", f), "AddBooks/Friends.bks");
     EXPECT_EQ(StoredNameOf(f.program + "Larkspur.INI", f), "Larkspur.INI");
-    EXPECT_EQ(StoredNameOf("/etc/hosts", f), "Other/hosts");
+    EXPECT_EQ(StoredNameOf("/etc/hosts", f), "Other/etc/hosts");
 }
 
 TEST(BackupFolders, RoutesAndRefusesStoredNames) {
@@ -69,6 +69,42 @@ TEST(BackupFolders, RoutesAndRefusesStoredNames) {
     for (const Case& c : cases) EXPECT_EQ(RestoreTargetOf(c.stored, f), c.target) << c.stored;
 }
 
+TEST(BackupFolders, FilesWithoutAPlaceGoToTheChosenFolder) {
+    ProgramTree tree;
+    const auto& f = tree.folders;
+    struct Case {
+        const char* stored;
+        bool chosen;
+    } cases[] = {
+        {"Other/home/ann/notes.txt", true},
+        {"Other/home/ann/Data/x.dat", true},  // browsed: never into the data folder
+        {"Data/notes.txt", true},
+        {"AddBooks/photo.jpg", true},
+        {"notes.txt", true},
+        {"Logos/logo.bmp", true},
+        {"Larkspur.INI", false},
+        {"return.dta", false},
+        {"Data/ADDRESS.DAT", false},
+        {"../x.txt", false},
+        {"Other/../../x.txt", false},
+        {"/etc/passwd", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NeedsChosenFolder(c.stored, f), c.chosen) << c.stored;
+    EXPECT_EQ(ChosenTargetOf("Other/home/ann/notes.txt", "/mnt/usb/"), "/mnt/usb/notes.txt");
+}
+
+TEST(BackupFolders, TheDefaultFolderIsInTheHomeOrBesideTheProgramFolder) {
+    ScratchFolder home;
+    EXPECT_EQ(DefaultBackupFolder(home.path().string(), "/srv/lks/Larkspur/"),
+              home.path().string() + "/Larkspur Backups/");
+    EXPECT_EQ(DefaultBackupFolder(std::nullopt, "/srv/lks/Larkspur/"),
+              "/srv/lks/Larkspur Backups/");
+    EXPECT_EQ(DefaultBackupFolder("/no/such/home", "/srv/lks/Larkspur/"),
+              "/srv/lks/Larkspur Backups/");
+    for (const char* drive : {"A:\\", "a:", "C:/backup"}) EXPECT_TRUE(IsDriveFolder(drive));
+    for (const char* folder : {"/mnt/usb/", "", "A"}) EXPECT_FALSE(IsDriveFolder(folder));
+}
+
 struct ZipBackupTest : ::testing::Test {
     ProgramTree tree;
     ScratchFolder destination;
@@ -91,7 +127,7 @@ TEST_F(ZipBackupTest, RoundTripsEveryFileWithTheComment) {
 
     for (const auto& file : files) WriteText(file, "changed");
     RecordingEvents restore;
-    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", restore), 4);
+    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", "", restore), 4);
     EXPECT_EQ(restore.asked.size(), 4u);
     EXPECT_EQ(ReadText(files[0]), std::string(20000, 'a'));
     EXPECT_EQ(ReadText(files[3]), "[BACK UP]\n");
@@ -130,12 +166,38 @@ TEST_F(ZipBackupTest, RestoreRefusesEntriesOutsideTheProgramFolder) {
                      {"Other/hosts", "x"},
                      {"Data/GOOD.DAT", "good"}},
                     "Archived: x", "Data/link.dat");
-    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", events), 1);
+    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", "", events), 1);
     EXPECT_EQ(ReadText(tree.folders.data + "GOOD.DAT"), "good");
     EXPECT_FALSE(fs::exists(tree.folders.data + "link.dat"));
     EXPECT_FALSE(fs::exists(tree.root.path().parent_path().parent_path() / "escaped.dat"));
     ASSERT_EQ(events.skipped.size(), 4u);
-    for (const auto& [name, reason] : events.skipped) EXPECT_EQ(reason, SkipReason::Refused);
+    for (const auto& [name, reason] : events.skipped)
+        EXPECT_EQ(reason, name == "Other/hosts" ? SkipReason::NotChosen : SkipReason::Refused)
+            << name;
+}
+
+TEST_F(ZipBackupTest, FilesWithoutAPlaceAreRestoredIntoTheChosenFolderOnly) {
+    ScratchFolder chosen;
+    WriteRawArchive(archive,
+                    {{"Other/home/ann/notes.txt", "browsed"},
+                     {"Other/home/bea/Data/x.dat", "browsed data"},
+                     {"Data/readme.txt", "foreign"},
+                     {"Data/GOOD.DAT", "good"},
+                     {"Other/../../escaped.txt", "x"}},
+                    "Archived: x");
+    EXPECT_EQ(EntriesNeedingFolder(archive, tree.folders),
+              (std::vector<std::string>{"Other/home/ann/notes.txt", "Other/home/bea/Data/x.dat",
+                                        "Data/readme.txt"}));
+    const std::string folder = chosen.path().string() + "/";
+    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", folder, events), 4);
+    EXPECT_EQ(ReadText(chosen / "notes.txt"), "browsed");
+    EXPECT_EQ(ReadText(chosen / "x.dat"), "browsed data");
+    EXPECT_EQ(ReadText(chosen / "readme.txt"), "foreign");
+    EXPECT_EQ(ReadText(tree.folders.data + "GOOD.DAT"), "good");
+    EXPECT_FALSE(fs::exists(tree.folders.data + "x.dat"));
+    EXPECT_FALSE(fs::exists(tree.folders.data + "readme.txt"));
+    ASSERT_EQ(events.skipped.size(), 1u);
+    EXPECT_EQ(events.skipped[0].second, SkipReason::Refused);
 }
 
 TEST_F(ZipBackupTest, RestoreDoesNotWriteThroughALinkedFolder) {
@@ -146,12 +208,12 @@ TEST_F(ZipBackupTest, RestoreDoesNotWriteThroughALinkedFolder) {
     WriteRawArchive(archive, {{"Reports/r.rpc", "report"}}, "Archived: x");
     // The reports folder is a link out of the program folder, but it is the program's own
     // reports folder, so the file goes there; a stray link below a folder does not.
-    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", events), 1);
+    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", "", events), 1);
     ScratchFolder outside;
     fs::create_directory_symlink(outside.path(), tree.root.path() / "Sub");
     WriteRawArchive(archive, {{"Sub/x.lst", "x"}}, "Archived: x");
     RecordingEvents second;
-    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", second), 0);
+    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", "", second), 0);
     EXPECT_FALSE(fs::exists(outside / "x.lst"));
 }
 
@@ -168,7 +230,7 @@ TEST_F(ZipBackupTest, ADamagedEntryKeepsTheOldFile) {
     WriteText(archive, bytes);
     WriteText(files[2], "the good one");
     RecordingEvents restore;
-    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", restore), 0);
+    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", "", restore), 0);
     EXPECT_EQ(ReadText(files[2]), "the good one");
     ASSERT_EQ(restore.skipped.size(), 1u);
     EXPECT_EQ(restore.skipped[0].second, SkipReason::Damaged);
@@ -181,7 +243,7 @@ TEST_F(ZipBackupTest, OverwriteAnswersAndTheOpenAddressFile) {
     RecordingEvents restore;
     restore.answers = {OverwriteAnswer::No, OverwriteAnswer::NoToAll};
     // The data file is open: skipped without a question.
-    EXPECT_EQ(UnzipFiles(archive, tree.folders, files[0], restore), 0);
+    EXPECT_EQ(UnzipFiles(archive, tree.folders, files[0], "", restore), 0);
     EXPECT_EQ(restore.asked.size(), 2u);
     ASSERT_EQ(restore.skipped.size(), 4u);
     EXPECT_EQ(restore.skipped[0], std::make_pair(files[0], SkipReason::FileOpen));
@@ -189,7 +251,7 @@ TEST_F(ZipBackupTest, OverwriteAnswersAndTheOpenAddressFile) {
 
     RecordingEvents all;
     all.answers = {OverwriteAnswer::All};
-    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", all), 4);
+    EXPECT_EQ(UnzipFiles(archive, tree.folders, "", "", all), 4);
     EXPECT_EQ(all.asked.size(), 1u);
     EXPECT_EQ(ReadText(files[2]), "book");
 }

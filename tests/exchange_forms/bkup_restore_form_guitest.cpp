@@ -11,6 +11,8 @@
 #include <filesystem>
 #include "tests/qt_test_application.h"
 
+#include "platform/folders.h"
+#include "platform/ini_file.h"
 #include "platform/scripted_dialogs.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_file.h"
@@ -160,6 +162,91 @@ TEST_F(BackupFormTest, RestoresTheZipArchiveAndSkipsTheOpenTable) {
     EXPECT_TRUE(texts.back().starts_with("2 files restored from: "));
     EXPECT_EQ(ReadText(program / "Data/ADDRESS.IDX"), "index");
     EXPECT_EQ(overwrite_texts.size(), 1u);  // "All" answers the rest
+}
+
+TEST_F(BackupFormTest, TheFoldersStartInAFolderOfThisSystem) {
+    const std::string expected =
+        DefaultBackupFolder(platform::ProcessEnvironment()("HOME"), globals.ProgramDir);
+    {
+        TBkUpRestoreForm form(Services());
+        EXPECT_EQ(form.findChild<QLineEdit*>("edBackupLocation")->text().toStdString(), expected);
+        EXPECT_EQ(form.findChild<QLineEdit*>("edRestoreFileDir")->text().toStdString(), expected);
+    }
+    // A drive letter kept by an older version is replaced; a folder of this system stays.
+    settings.Update("test", [](platform::IniFile& ini) {
+        ini.WriteString("BACK UP", "Backup to Folder", "A:\\");
+        ini.WriteString("BACK UP", "Restore from Folder", "/mnt/usb/");
+    });
+    TBkUpRestoreForm form(Services());
+    EXPECT_EQ(form.findChild<QLineEdit*>("edBackupLocation")->text().toStdString(), expected);
+    EXPECT_EQ(form.findChild<QLineEdit*>("edRestoreFileDir")->text().toStdString(), "/mnt/usb/");
+}
+
+struct BrowsedFileTest : BackupFormTest {
+    ScratchFolder outside;
+    ScratchFolder chosen;
+
+    // Backs up the data files and a browsed file, then changes both.
+    void BackUpWithABrowsedFile() {
+        WriteText(outside / "notes.txt", "my notes");
+        BackupFormServices services = Services();
+        services.choose_files = [this](const std::string&) {
+            return std::vector<std::string>{(outside / "notes.txt").string()};
+        };
+        TBkUpRestoreForm form(std::move(services));
+        form.BrowseCMDClick();
+        BackUp(form, "Yes");
+        WriteText(outside / "notes.txt", "changed");
+        WriteText(program / "Data/ADDRESS.IDX", "changed");
+    }
+
+    // Starts the restore of the archive in `destination`, answering the dialogs in turn.
+    void Restore(std::initializer_list<std::string_view> answers) {
+        TBkUpRestoreForm form(Services());
+        SetFolder(form, "edRestoreFileDir", destination.path().string());
+        form.FillRestoreList();
+        form.findChild<QListWidget*>("lbRestoreFiles")->setCurrentRow(0);
+        for (std::string_view answer : answers) dialogs.Answer(answer);
+        form.RestoreCMDClick();
+    }
+};
+
+TEST_F(BrowsedFileTest, IsRestoredIntoTheFolderChosenBeforeTheRestore) {
+    BackUpWithABrowsedFile();
+    const std::size_t before = dialogs.Texts().size();
+    Restore({"Yes", "Yes", chosen.path().string(), "OK"});
+    const auto& texts = dialogs.Texts();
+    ASSERT_EQ(texts.size(), before + 4);
+    EXPECT_EQ(texts[before + 1],
+              "These files of the backup have no place among Larkspur's folders (files added "
+              "with Browse for Files, or files of a type their folder does not hold):\r\n"
+              "notes.txt\r\n\r\nYes: choose a folder to restore them into.\r\nNo: restore "
+              "the other files without them.\r\nCancel: restore nothing.");
+    ASSERT_EQ(dialogs.FolderRequests().size(), 1u);
+    EXPECT_TRUE(texts.back().starts_with("4 files restored from: ")) << texts.back();
+    EXPECT_EQ(ReadText(chosen / "notes.txt"), "my notes");
+    EXPECT_EQ(ReadText(outside / "notes.txt"), "changed");
+    EXPECT_EQ(ReadText(program / "Data/ADDRESS.IDX"), "index");
+}
+
+TEST_F(BrowsedFileTest, NoRestoresTheRestAndNamesTheFileLeftOut) {
+    BackUpWithABrowsedFile();
+    Restore({"Yes", "No", "OK"});
+    EXPECT_EQ(ReadText(program / "Data/ADDRESS.IDX"), "index");
+    EXPECT_EQ(ReadText(outside / "notes.txt"), "changed");
+    EXPECT_TRUE(dialogs.FolderRequests().empty());
+    const std::string& last = dialogs.Texts().back();
+    EXPECT_TRUE(last.starts_with("3 files restored from: ")) << last;
+    EXPECT_NE(last.find("notes.txt (no folder was chosen for it)"), std::string::npos) << last;
+}
+
+TEST_F(BrowsedFileTest, CancelOrNoFolderRestoresNothing) {
+    BackUpWithABrowsedFile();
+    Restore({"Yes", "Cancel"});
+    Restore({"Yes", "Yes", "Cancel"});
+    EXPECT_EQ(ReadText(program / "Data/ADDRESS.IDX"), "changed");
+    EXPECT_TRUE(fs::is_empty(chosen.path()));
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
 }
 
 TEST_F(BackupFormTest, RefusesAnArchiveWithoutTheComment) {

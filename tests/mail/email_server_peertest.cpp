@@ -21,7 +21,13 @@ class EmailServerPeerTest : public ::testing::Test {
   protected:
     EmailServerPeerTest() {
         testing::PeerTestApplication();
-        network = std::make_unique<platform::QtNetwork>(peers.TrustingTls());
+        MakeServer(peers.TrustingTls());
+    }
+
+    // A new server over a network with these TLS settings.
+    void MakeServer(platform::TlsSettings tls) {
+        server.reset();
+        network = std::make_unique<platform::QtNetwork>(std::move(tls));
         server = std::make_unique<TEmailServer>(*network, clock);
         server->From = "sender@larkspur.test";
         server->HeaderFrom = "Larkspur <sender@larkspur.test>";
@@ -102,6 +108,56 @@ TEST_F(EmailServerPeerTest, AReportGoesOnlyOverAnEncryptedSession) {
     ASSERT_EQ(received.size(), 1u);
     EXPECT_TRUE(
         QJsonDocument::fromJson(QByteArray::fromStdString(received[0])).object()["tls"].toBool());
+}
+
+TEST_F(EmailServerPeerTest, DirectDeliveryEncryptsWithAnUncheckedCertificate) {
+    // The program's own settings: no authority trusts the exchanger's self-signed certificate.
+    MakeServer(platform::TlsSettings{});
+    server->SetRecipients({"bea@tls.test"});
+    server->Send();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(codes[0], kDelivered);
+    const auto received = peers.ReceivedLines();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_TRUE(
+        QJsonDocument::fromJson(QByteArray::fromStdString(received[0])).object()["tls"].toBool());
+}
+
+TEST_F(EmailServerPeerTest, ALoginGoesOnlyOverACertificateTheSystemOrTheUserTrusts) {
+    const auto relay = [this] {
+        finished.clear();
+        codes.clear();
+        server->SetHostType(THostType::htExternal);
+        server->SetAuthType(TAuthType::atAuthPlain);
+        server->Username = "tim";
+        server->Password = "tanstaaftanstaaf";
+        server->Host = "127.0.0.3";
+        server->TlsPeerName = "tls.mx.test";
+        server->SetRecipients({"ann@far.test"});
+        server->Send();
+        return RunToEnd();
+    };
+    // Encrypted, but nobody vouches for the relay's certificate: no login, no message.
+    MakeServer(platform::TlsSettings{});
+    ASSERT_TRUE(relay());
+    EXPECT_EQ(codes[0], (std::vector<int>{kConnected, 500}));
+    EXPECT_TRUE(peers.LoginLines().empty());
+    EXPECT_TRUE(peers.ReceivedLines().empty());
+
+    // The user added the relay's certificate: the login goes and the message arrives.
+    platform::TlsSettings added;
+    added.extra_authorities =
+        QSslCertificate::fromPath(QString::fromStdString(peers.certificate_path()));
+    ASSERT_EQ(added.extra_authorities.size(), 1);
+    MakeServer(added);
+    ASSERT_TRUE(relay());
+    EXPECT_EQ(codes[0], kDelivered);
+    ASSERT_EQ(peers.LoginLines().size(), 1u);
+    ASSERT_EQ(peers.ReceivedLines().size(), 1u);
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(peers.ReceivedLines()[0]))
+                  .object()["login"]
+                  .toString(),
+              "tim");
 }
 
 TEST_F(EmailServerPeerTest, ASilentServerEndsWithTimeout) {

@@ -33,6 +33,7 @@ class FakeStreamSocket final : public platform::StreamSocket {
     std::size_t BytesToWrite() const override { return 0; }
     void StartEncryption(const std::string& peer_name) override { tls_peer_name_ = peer_name; }
     bool IsEncrypted() const override { return encrypted_; }
+    bool IsPeerVerified() const override { return encrypted_ && verified_; }
     void Close() override { closed_ = true; }
 
     platform::StreamSocketEvents& events() { return events_; }
@@ -42,7 +43,11 @@ class FakeStreamSocket final : public platform::StreamSocket {
     const std::string& tls_peer_name() const { return tls_peer_name_; }
     // What has been written since the last call.
     std::string TakeWritten() { return std::exchange(written_, {}); }
-    void SetEncrypted() { encrypted_ = true; }
+    // Encrypted; `verified`: the server's certificate passed its check.
+    void SetEncrypted(bool verified = true) {
+        encrypted_ = true;
+        verified_ = verified;
+    }
     bool closed() const { return closed_; }
 
   private:
@@ -54,6 +59,7 @@ class FakeStreamSocket final : public platform::StreamSocket {
     std::string written_;
     std::string tls_peer_name_;
     bool encrypted_ = false;
+    bool verified_ = false;
     bool closed_ = false;
 };
 

@@ -97,6 +97,29 @@ TEST_F(SmtpAuthPeerTest, WrongPasswordIsRefusedWithTheServersCode) {
     EXPECT_EQ(Run(&TSmtpCli::Auth), 535);
 }
 
+TEST_F(SmtpAuthPeerTest, AnUncheckedCertificateGetsNoCredentials) {
+    // Opportunistic settings and no authority for the self-signed certificate.
+    client.reset();
+    network = std::make_unique<platform::QtNetwork>(platform::TlsSettings{});
+    client = std::make_unique<TSmtpCli>(*network, clock);
+    client->OnRequestDone = [this](TSmtpRequest, int error) { errors.push_back(error); };
+    client->Port = peers.smtp_port();
+    client->SignOn = "larkspur.test";
+    client->Username = "tim";
+    client->Password = "tanstaaftanstaaf";
+    client->Host = "127.0.0.3";
+    client->TlsPeerName = "tls.mx.test";
+    client->AuthType = TSmtpAuthType::smtpAuthPlain;
+    ASSERT_EQ(Run(&TSmtpCli::Connect), 0);
+    ASSERT_EQ(Run(&TSmtpCli::Ehlo), 0);
+    EXPECT_TRUE(client->Encrypted());
+    EXPECT_EQ(Run(&TSmtpCli::Auth), 500);
+    EXPECT_EQ(client->LastResponse(),
+              "500 The server's certificate could not be checked, so the login was not sent.");
+    EXPECT_EQ(Run(&TSmtpCli::Quit), 0);
+    EXPECT_TRUE(peers.LoginLines().empty());
+}
+
 TEST_F(SmtpAuthPeerTest, AServerWithoutStartTlsGetsNoCredentials) {
     // The plain server offers logins in clear.
     client->Host = "127.0.0.1";

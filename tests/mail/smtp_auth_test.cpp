@@ -214,6 +214,29 @@ TEST_F(SmtpAuthTest, NoCredentialsWithoutEncryption) {
     }
 }
 
+TEST_F(SmtpAuthTest, NoCredentialsOverAnUncheckedCertificate) {
+    Connect();
+    client.Ehlo();
+    Sent();
+    Server("250-mx.test\r\n250 STARTTLS\r\n");
+    ASSERT_EQ(Sent(), "STARTTLS\r\n");
+    Server("220 go ahead\r\n");
+    Socket().SetEncrypted(false);
+    Socket().events().OnEncrypted();
+    Sent();
+    Server("250-mx.test\r\n250 AUTH PLAIN LOGIN CRAM-MD5\r\n");
+    ASSERT_EQ(LastError(), 0);
+    for (auto type : {TSmtpAuthType::smtpAuthPlain, TSmtpAuthType::smtpAuthLogin,
+                      TSmtpAuthType::smtpAuthCramMD5, TSmtpAuthType::smtpAuthAutoSelect}) {
+        client.AuthType = type;
+        client.Auth();
+        EXPECT_EQ(LastError(), 500);
+        EXPECT_EQ(client.LastResponse(),
+                  "500 The server's certificate could not be checked, so the login was not sent.");
+        EXPECT_EQ(Sent(), "");
+    }
+}
+
 TEST_F(SmtpAuthTest, RefusedEhloEndsWithoutHelo) {
     Connect();
     client.Ehlo();

@@ -345,8 +345,9 @@ TEST_F(SmtpClientTest, LocalAddressIsBoundWhenOneIsGiven) {
     network.RunPosted();
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].error, 500);
-    EXPECT_NE(client.LastResponse().find("Cannot bind to local address 192.0.2.1"),
-              std::string::npos);
+    // The reply names the failure in words.
+    EXPECT_EQ(client.LastResponse(),
+              "500 Cannot connect to 192.0.2.1: Cannot bind to local address 192.0.2.1");
 }
 
 TEST_F(SmtpClientTest, SessionConnectedWhenTheGreetingArrives) {

@@ -9,7 +9,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/scratch_folder.h"
 #include "tests/shell/address_table_form_support.h"
 #include "tests/shell/gui_app_support.h"
 
@@ -183,6 +186,61 @@ TEST(DataBackup, BothMenuItemsOpenTheBackupAndRestoreWindow) {
         EXPECT_EQ(seen.name, "TBkUpRestoreForm");
     }
     EXPECT_TRUE(t.Messages().empty());
+}
+
+TEST(DataBackup, ABrowsedFileComesBackIntoTheFolderTheUserChooses) {
+    AddressTableForm t = Tools(NumberedRows(10));
+    lks::testing::ScratchFolder outside, backups, chosen;
+    const fs::path notes = outside / "notes.txt";
+    lks::testing::WriteText(notes, "my notes");
+    ModalWindow seen;
+    QString offered;
+    OnNextWindow(seen, [&](QDialog& window) {
+        offered = Component<QLineEdit>(window, "edBackupLocation")->text();
+        Component<QCheckBox>(window, "cbData")->setChecked(false);
+        Component<QCheckBox>(window, "cbBooks")->setChecked(false);
+        // "Browse for Files" opens the file dialog of the system.
+        OnNextModal([&notes](QWidget& dialog) {
+            auto* files = qobject_cast<QFileDialog*>(&dialog);
+            ASSERT_NE(files, nullptr);
+            files->selectFile(QString::fromStdString(notes.string()));
+            static_cast<QDialog*>(files)
+                ->accept();  // through the dialog: the override is protected
+        });
+        ClickButton(window, "BrowseCMD");
+        Component<QLineEdit>(window, "edBackupLocation")
+            ->setText(QString::fromStdString(backups.path().string()));
+        ClickButton(window, "BackupCMD");
+    });
+    t.h.dialogs.Answer("Yes");  // "We are about to backup 1 ..."
+    t.h.dialogs.Answer("OK");   // "1 files archived to: ..."
+    t.Choose("BackupData1");
+    EXPECT_EQ(seen.name, "TBkUpRestoreForm");
+    EXPECT_NE(offered, "A:\\");
+    EXPECT_TRUE(offered.startsWith('/') && offered.endsWith("/Larkspur Backups/"))
+        << offered.toStdString();
+    ASSERT_TRUE(fs::exists(backups / "lksv2bk.zip")) << Joined(t.Messages());
+
+    lks::testing::WriteText(notes, "changed");
+    OnNextWindow(seen, [&](QDialog& window) {
+        ClickButton(window, "SelRestoreDirCMD");
+        auto* list = Component<QListWidget>(window, "lbRestoreFiles");
+        ASSERT_EQ(list->count(), 1);
+        list->setCurrentRow(0);
+        ClickButton(window, "RestoreCMD");
+    });
+    t.h.dialogs.Answer(backups.path().string());  // the folder to restore from
+    t.h.dialogs.Answer("Yes");                    // restore from this backup
+    t.h.dialogs.Answer("Yes");                    // choose a folder for notes.txt
+    t.h.dialogs.Answer(chosen.path().string());
+    t.h.dialogs.Answer("OK");  // "1 files restored from: ..."
+    t.Choose("BackupData1");
+    const std::vector<std::string> messages = t.Messages();
+    ASSERT_EQ(messages.size(), 5u);
+    EXPECT_TRUE(messages[3].starts_with("These files of the backup have no place")) << messages[3];
+    EXPECT_TRUE(messages[4].starts_with("1 files restored from: ")) << messages[4];
+    EXPECT_EQ(lks::testing::ReadText(chosen / "notes.txt"), "my notes");
+    EXPECT_EQ(lks::testing::ReadText(notes), "changed");
 }
 
 TEST(WebZip, EveryTabsHelpMenuOpensTheVerificationPage) {
