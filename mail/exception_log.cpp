@@ -13,6 +13,7 @@
 #include "platform/executable_path.h"
 #include "platform/posix_io.h"
 #include "platform/scope_guard.h"
+#include "platform/source_position.h"
 #include "platform/unique_fd.h"
 
 namespace lks::mail {
@@ -81,6 +82,25 @@ std::string ExceptionClassName(const std::exception_ptr& error) {
     return {};
 }
 
+std::string SourceText(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        const auto where = platform::SourcePositionOf(e);
+        if (!where) return {};
+        std::string text;
+        const std::string unit = std::filesystem::path(where->file_name()).filename().string();
+        if (!unit.empty()) text += " Unit:      " + unit + "\r\n";
+        if (*where->function_name() != '\0')
+            text += std::string(" ") + "Procedure: " + where->function_name() + "\r\n";
+        if (where->line() > 0)
+            text += std::string(" ") + "Line No: " + "  " + std::to_string(where->line());
+        return text;
+    } catch (...) {
+    }
+    return {};
+}
+
 TmyExceptionLog::TmyExceptionLog(std::string folder)
     : folder_(platform::WithTrailingSlash(std::move(folder))),
       log_file_(folder_ + "errorlog.log"),
@@ -114,6 +134,7 @@ std::string TmyExceptionLog::EntryText(const std::exception_ptr& error) const {
     if (HasFormat(TXLogFormat::lfTime)) entry += LocalTimeText("%X") + " ";
     // A thrown exception has no fault address here; crash entries carry theirs.
     if (HasFormat(TXLogFormat::lfMessage)) entry += "\r\nMessage: " + StandardText(error);
+    if (HasFormat(TXLogFormat::lfSourceLine)) entry += SourceText(error);
     if (HasFormat(TXLogFormat::lfSeparator)) entry += "\r\n======\r\n";
     return entry;
 }
@@ -162,6 +183,10 @@ void TmyExceptionLog::HandleException(const std::exception_ptr& error) {
         case TXLogErrorDialog::edExtended: {
             ErrorReport report;
             report.error_text = " Error:     " + message;
+            if (ShowSourceLine) {
+                const std::string source = SourceText(error);
+                if (!source.empty()) report.error_text += "\r\n" + source;
+            }
             report.subject = SendToEMailSubject + message.substr(0, 30);
             report.recipient = SendToEMail;
             report.log_file = log_file_;

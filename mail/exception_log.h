@@ -76,5 +76,9 @@ class TmyExceptionLog {
 // The message of an exception and its class name ("std::runtime_error").
 std::string ExceptionMessage(const std::exception_ptr& error);
 std::string ExceptionClassName(const std::exception_ptr& error);
+// Where the exception was raised, when it carries its source position: " Unit:      " and the
+// source file, " Procedure: " and the function, " Line No:  " and the line, each ending in
+// CR LF but the last; empty otherwise.
+std::string SourceText(const std::exception_ptr& error);
 
 }  // namespace lks::mail

@@ -17,6 +17,10 @@ ApplicationExceptionHandler SetApplicationExceptionHandler(ApplicationExceptionH
     return std::exchange(Handler(), std::move(handler));
 }
 
+bool HasApplicationExceptionHandler() {
+    return static_cast<bool>(Handler());
+}
+
 void HandleApplicationException(std::exception_ptr error) {
     if (!error) return;
     if (Handler()) {

@@ -12,6 +12,8 @@ using ApplicationExceptionHandler = std::function<void(std::exception_ptr)>;
 
 // Installs a handler and returns the previous one.
 ApplicationExceptionHandler SetApplicationExceptionHandler(ApplicationExceptionHandler handler);
+// Whether a handler is installed.
+bool HasApplicationExceptionHandler();
 // Hands the exception that is being handled (or `error`) to the handler.
 void HandleApplicationException(std::exception_ptr error = std::current_exception());
 

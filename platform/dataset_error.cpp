@@ -19,12 +19,13 @@ std::string FormatMessage(std::string_view pattern, std::initializer_list<std::s
     return out;
 }
 
-void DatabaseError(std::string_view message) {
-    throw EDatabaseError(std::string(message));
+void DatabaseError(std::string_view message, std::source_location where) {
+    throw EDatabaseError(std::string(message), where);
 }
 
-void DatabaseErrorFmt(std::string_view pattern, std::initializer_list<std::string_view> args) {
-    throw EDatabaseError(FormatMessage(pattern, args));
+void DatabaseErrorFmt(std::string_view pattern, std::initializer_list<std::string_view> args,
+                      std::source_location where) {
+    throw EDatabaseError(FormatMessage(pattern, args), where);
 }
 
 }  // namespace lks::platform

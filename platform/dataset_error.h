@@ -1,30 +1,39 @@
 #pragma once
 
+#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "platform/source_position.h"
+
 namespace lks::platform {
 
 // The dataset layer's own failures, raised with the class library's fixed English texts.
-class EDatabaseError : public std::runtime_error {
+class EDatabaseError : public std::runtime_error, public SourcePositioned {
   public:
-    explicit EDatabaseError(const std::string& message) : std::runtime_error(message) {}
+    explicit EDatabaseError(const std::string& message,
+                            std::source_location where = std::source_location::current())
+        : std::runtime_error(message), SourcePositioned(where) {}
 };
 
 // A text that cannot be converted to a field's type ("'x' is not a valid integer value").
-class EConvertError : public std::runtime_error {
+class EConvertError : public std::runtime_error, public SourcePositioned {
   public:
-    explicit EConvertError(const std::string& message) : std::runtime_error(message) {}
+    explicit EConvertError(const std::string& message,
+                           std::source_location where = std::source_location::current())
+        : std::runtime_error(message), SourcePositioned(where) {}
 };
 
 // printf-style "%s"/"%d" substitution for the message templates below; the arguments are
 // taken in order, any other character is copied.
 std::string FormatMessage(std::string_view pattern, std::initializer_list<std::string_view> args);
 
-[[noreturn]] void DatabaseError(std::string_view message);
+[[noreturn]] void DatabaseError(std::string_view message,
+                                std::source_location where = std::source_location::current());
 [[noreturn]] void DatabaseErrorFmt(std::string_view pattern,
-                                   std::initializer_list<std::string_view> args);
+                                   std::initializer_list<std::string_view> args,
+                                   std::source_location where = std::source_location::current());
 
 // The class library's message texts.
 namespace msg {

@@ -10,6 +10,7 @@
 #include "addresses/field_names.h"
 #include "addresses/sample_addresses.h"
 #include "addresses/table_operations.h"
+#include "addresses/v1_conversion.h"
 #include "platform/file_case.h"
 #include "platform/folders.h"
 #include "platform/scope_guard.h"
@@ -17,6 +18,7 @@
 #include "shell/core/maker_info.h"
 #include "shell/core/settings_writers.h"
 #include "tabledb/session.h"
+#include "tabledb/table.h"
 
 #include "shell/address_grid_columns.h"
 #include "shell/file_routines.h"
@@ -25,6 +27,7 @@
 #include <QClipboard>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <cctype>
 
 namespace lks::shell {
 
@@ -191,8 +194,32 @@ platform::TDataSource* AddressTableDataModule::AddressSource() {
     return &host_->Module().srcAdd();
 }
 
+namespace {
+
+// A table of the first version (".DTA", or dBase ".dbf"), which only a conversion opens.
+bool IsVersion1Table(const std::string& file) {
+    std::string extension = std::filesystem::path(file).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".dta" || extension == ".dbf";
+}
+
+}  // namespace
+
 void AddressTableDataModule::OpenLastDatabase(bool newBlank) {
     host_->InstallSampleTable();
+    std::string& lastUsed = host_->Module().Globals().AddressFileName;
+    std::error_code error;
+    if (!newBlank && IsVersion1Table(lastUsed) &&
+        std::filesystem::exists(platform::ResolveFileCase(lastUsed), error)) {
+        // The engine cannot read it: a blank table stands in until the Database tab offers the
+        // conversion, and the version-1 table stays the last-used one.
+        const std::string version1 = lastUsed;
+        standIn_ = host_->Dbi().GetBlankTableName();
+        host_->Dbi().NewAddressTable(standIn_);
+        lastUsed = version1;
+        host_->WriteAddressFileSetting();
+        return;
+    }
     host_->newBlank = newBlank;
     const platform::Finally reset([this] { host_->newBlank = false; });
     host_->Module().OpenLastDatabase();
@@ -239,12 +266,37 @@ void AddressTableDataModule::CloseTable() {
     host_->Dbi().CloseTable();
 }
 
-// Converting older tables belongs to the table-wide operations, which are not here yet.
-std::string AddressTableDataModule::ConvertV1Table(const std::string& /*file*/) {
-    return {};
+// A converted table becomes the open address table.
+std::string AddressTableDataModule::OpenConverted(const std::filesystem::path& converted) {
+    if (converted.empty()) return {};
+    host_->Dbi().OpenAddressTable(converted.string(), false);
+    if (!standIn_.empty()) {
+        addresses::DeleteTableFiles(standIn_);
+        standIn_.clear();
+    }
+    return converted.string();
 }
-std::string AddressTableDataModule::ConvertDbfTable(const std::string& /*file*/) {
-    return {};
+
+std::string AddressTableDataModule::ConvertV1Table(const std::string& file) {
+    addresses::V1TableConverter converter(
+        {host_->Dialogs(), host_->Progress(), host_->BulkState()});
+    tabledb::TLksTable target;
+    target.SetAutoDisplayLabels(false);
+    target.CopyOnAppend = false;
+    const std::filesystem::path converted = converter.ConvertV1Table(file, target);
+    target.Close();
+    return OpenConverted(converted);
+}
+
+std::string AddressTableDataModule::ConvertDbfTable(const std::string& file) {
+    std::filesystem::path converted;
+    {
+        addresses::TDM_dbfConvert conversion(
+            {host_->Dialogs(), host_->Progress(), host_->BulkState()});
+        converted = conversion.ConvertDbf(file);
+        conversion.tblLks().Close();
+    }
+    return OpenConverted(converted);
 }
 
 }  // namespace lks::shell

@@ -5,6 +5,7 @@
 
 #include "shell/core/address_services.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace lks::platform {
@@ -59,8 +60,12 @@ class AddressTableDataModule final : public AddressTableModule {
     std::string ConvertDbfTable(const std::string& file) override;
 
   private:
+    std::string OpenConverted(const std::filesystem::path& converted);
+
     class Host;
     std::unique_ptr<Host> host_;
+    // The blank table that stands in for a version-1 table until it is converted.
+    std::string standIn_;
 };
 
 }  // namespace lks::shell

@@ -4,10 +4,13 @@
 #include "addresses/forms/duplicate_form.h"
 #include "addresses/forms/print_grid_form.h"
 #include "addresses/forms/quick_search_form.h"
+#include "addresses/forms/repair_form.h"
 #include "addresses/forms/table_backup_forms.h"
 #include "addresses/forms/web_zip_form.h"
+#include "addresses/forms/zip_lookup_form.h"
 #include "addresses/grid_layout.h"
 #include "addresses/table_operations.h"
+#include "addresses/zip_module.h"
 #include "exchange/forms/bkup_restore_form.h"
 #include "platform/dialogs.h"
 #include "tabledb/table.h"
@@ -68,6 +71,19 @@ class DuplicateFormServices final : public addresses::TDuplicateFormServices {
     TMainForm& form_;
     AddressFormServices& services_;
     addresses::TDBIDM& module_;
+};
+
+// "Insert in Document" of the ZIP lookup: the letter editor is not there yet.
+class NoDocumentInput final : public addresses::TZipDocumentInput {
+  public:
+    explicit NoDocumentInput(platform::Dialogs& dialogs) : dialogs_(dialogs) {}
+    void InputString(const QString&) override {
+        dialogs_.ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok,
+                              TMainForm::NotAvailableText("Insert in Document").toStdString()});
+    }
+
+  private:
+    platform::Dialogs& dialogs_;
 };
 
 // Owns the commands, as a child of the main window.
@@ -169,6 +185,28 @@ void DatabaseToolCommands::WebZip4Verification1Click() {
     host.ShowModal(page);
 }
 
+void DatabaseToolCommands::ZipCodeLookUp1Click() {
+    DatabaseTab tab(form_);
+    RecordFormHost host(tab);
+    if (!zips_)
+        zips_ = std::make_unique<addresses::TZipModule>(form_.Environment().globals.LocDataDir,
+                                                        form_.Environment().dialogs);
+    NoDocumentInput editor(form_.Environment().dialogs);
+    addresses::TZipLookupForm lookup(*zips_, host, editor, &form_);
+    host.ShowModal(lookup);
+}
+
+void DatabaseToolCommands::PackandReindexCurrentTable1Click() {
+    AddressTableDataModule* table = Table("Re Index Database Tables");
+    if (table == nullptr) return;
+    {
+        addresses::TRepairForm repair(table->Module().OpenTable(), *services_, &form_);
+        repair.exec();
+    }
+    // The open table was set aside and opened again, or another left open in its place.
+    form_.RefreshDatabaseStatus();
+}
+
 void DatabaseToolCommands::ScanDateFormats1Click() {
     AddressTableDataModule* table = Table("Check Date Formats");
     if (table == nullptr) return;
@@ -193,6 +231,9 @@ void RegisterDatabaseToolCommands(TMainForm& form) {
         {"RestorefromBackup1Click", &DatabaseToolCommands::RestorefromBackup1Click},
         {"BackupData1Click", &DatabaseToolCommands::BackupData1Click},
         {"WebZip4Verification1Click", &DatabaseToolCommands::WebZip4Verification1Click},
+        {"ZipCodeLookUp1Click", &DatabaseToolCommands::ZipCodeLookUp1Click},
+        {"PackandReindexCurrentTable1Click",
+         &DatabaseToolCommands::PackandReindexCurrentTable1Click},
         {"ScanDateFormats1Click", &DatabaseToolCommands::ScanDateFormats1Click},
     };
     for (const auto& [name, method] : handlers)

@@ -3,9 +3,14 @@
 // The Database tab's search and its tool windows: the quick search (also behind the Search
 // buttons of the Address Book and Envelopes tabs while the address table is the address
 // source), duplicate records, the backup and restore of the open table, the backup of all
-// data, the ZIP+4 verification page and the check of the date fields.
+// data, the ZIP+4 verification page, the ZIP lookup, the repair of tables and the check of
+// the date fields.
 
 #include <memory>
+
+namespace lks::addresses {
+class TZipModule;
+}
 
 namespace lks::shell {
 
@@ -30,6 +35,8 @@ class DatabaseToolCommands {
     void RestorefromBackup1Click();
     void BackupData1Click();
     void WebZip4Verification1Click();
+    void ZipCodeLookUp1Click();
+    void PackandReindexCurrentTable1Click();
     void ScanDateFormats1Click();
 
   private:
@@ -38,6 +45,8 @@ class DatabaseToolCommands {
 
     TMainForm& form_;
     std::unique_ptr<AddressFormServices> services_;
+    // Made at the first lookup; keeps every ZIP table it loaded.
+    std::unique_ptr<addresses::TZipModule> zips_;
 };
 
 // Registers the commands and the Search buttons on the main window, which keeps them.

@@ -1,5 +1,7 @@
 #include "shell/main_form.h"
 
+#include "platform/application_exception.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -135,8 +137,12 @@ void TMainForm::Report(const std::function<void()>& action) {
     try {
         action();
     } catch (const std::exception& e) {
-        // As the default error box of the class library: the message, then work goes on.
-        env_.dialogs.ShowMessage({MessageKind::Error, Buttons::Ok, e.what()});
+        // The application's handler (the exception log) takes it; without one, the default
+        // error box of the class library: the message, then work goes on.
+        if (platform::HasApplicationExceptionHandler())
+            platform::HandleApplicationException(std::current_exception());
+        else
+            env_.dialogs.ShowMessage({MessageKind::Error, Buttons::Ok, e.what()});
     }
 }
 

@@ -15,6 +15,12 @@ PreferencesCommands::PreferencesCommands(TMainForm& form) : QObject(&form), form
 }
 
 void PreferencesCommands::ShowAddressFormatPage() {
+    if (maker_) {
+        if (std::unique_ptr<PreferencesDialog> dialog = maker_()) {
+            dialog->ShowPage(PreferencesDialog::kAddressFormatPage);
+            return;
+        }
+    }
     if (dialog_ == nullptr) {
         form_.Environment().dialogs.ShowMessage(
             {platform::MessageKind::Plain, platform::Buttons::Ok,

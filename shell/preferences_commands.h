@@ -5,6 +5,9 @@
 
 #include <QObject>
 
+#include <functional>
+#include <memory>
+
 namespace lks::shell {
 
 class PreferencesDialog;
@@ -16,12 +19,17 @@ class PreferencesCommands : public QObject {
 
     // Without a dialog the command says it is not available.
     void SetDialog(PreferencesDialog* dialog) { dialog_ = dialog; }
+    // A dialog made for each opening and freed after it closes, in place of the one set.
+    void SetDialogMaker(std::function<std::unique_ptr<PreferencesDialog>()> maker) {
+        maker_ = std::move(maker);
+    }
 
     void ShowAddressFormatPage();
 
   private:
     TMainForm& form_;
     PreferencesDialog* dialog_ = nullptr;
+    std::function<std::unique_ptr<PreferencesDialog>()> maker_;
 };
 
 // Adds the link to the main window, which owns it (find it as "PreferencesCommands").

@@ -128,26 +128,27 @@ const std::string& NameOf(Slot slot) {
 
 }  // namespace
 
-ELksEngineError::ELksEngineError(EngineErrorCode code)
-    : platform::EDatabaseError("Table Engine Error # " + std::to_string(code) + " " +
-                               GetEngineErrorMessage(code)) {
+ELksEngineError::ELksEngineError(EngineErrorCode code, std::source_location where)
+    : platform::EDatabaseError(
+          "Table Engine Error # " + std::to_string(code) + " " + GetEngineErrorMessage(code),
+          where) {
     errors_.push_back(TLksError{code, GetEngineErrorMessage(code)});
 }
 
 void SignalEngineError(EngineErrorCode code, std::string_view tableName,
                        std::string_view secondName, std::string_view thirdName,
-                       std::string_view fourthText) {
+                       std::string_view fourthText, std::source_location where) {
     ClearEngineError();
     tState.code = code;
     tState.tableName = Bounded(tableName);
     tState.secondName = Bounded(secondName);
     tState.thirdName = Bounded(thirdName);
     tState.fourthText = Bounded(fourthText);
-    RaiseEngineError(code);
+    RaiseEngineError(code, where);
 }
 
-void RaiseEngineError(EngineErrorCode code) {
-    throw ELksEngineError(code);
+void RaiseEngineError(EngineErrorCode code, std::source_location where) {
+    throw ELksEngineError(code, where);
 }
 
 int CheckEngineResult(EngineErrorCode code) {

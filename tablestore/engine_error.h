@@ -5,6 +5,7 @@
 // "Table Engine Error # " + code + " " + the code's text with the names filled in.
 
 #include <cstdint>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -111,7 +112,8 @@ struct TLksError {
 class ELksEngineError : public platform::EDatabaseError {
   public:
     // Builds the message from the calling thread's error state.
-    explicit ELksEngineError(EngineErrorCode code);
+    explicit ELksEngineError(EngineErrorCode code,
+                             std::source_location where = std::source_location::current());
 
     // Code of item 0 of the error list: what callers tell failures apart by.
     std::int32_t Code() const { return errors_.front().code; }
@@ -127,10 +129,12 @@ class ELksEngineError : public platform::EDatabaseError {
 [[noreturn]] void SignalEngineError(EngineErrorCode code, std::string_view tableName = {},
                                     std::string_view secondName = {},
                                     std::string_view thirdName = {},
-                                    std::string_view fourthText = {});
+                                    std::string_view fourthText = {},
+                                    std::source_location where = std::source_location::current());
 
 // Raises ELksEngineError for the code with the names of the current error state.
-[[noreturn]] void RaiseEngineError(EngineErrorCode code);
+[[noreturn]] void RaiseEngineError(EngineErrorCode code,
+                                   std::source_location where = std::source_location::current());
 
 // Raises for a nonzero code; answers 0 otherwise.
 int CheckEngineResult(EngineErrorCode code);

@@ -1,0 +1,219 @@
+// The address data's and the engine's headers come before Qt's, whose keywords they would meet
+// otherwise.
+#include "mail/email_server.h"
+#include "mail/error_report.h"
+#include "mail/exception_log.h"
+#include "tabledb/session.h"
+
+#include "shell/program_window.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "mail/crash_signal_log.h"
+#include "mail/forms/error_report_form.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/qt/password_dialog.h"
+#include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_key_state.h"
+#include "platform/qt/qt_network.h"
+#include "platform/qt/qt_printer_device.h"
+#include "shell/address_objects.h"
+#include "shell/address_table_data_module.h"
+#include "shell/address_view_objects.h"
+#include "shell/bitmap_resources.h"
+#include "shell/core/globals.h"
+#include "shell/core/maker_info.h"
+#include "shell/core/settings_file.h"
+#include "shell/core/standard_envelope_label_services.h"
+#include "shell/form_shell_dialogs.h"
+#include "shell/global_dialog_settings.h"
+#include "shell/main_form.h"
+#include "shell/placeholder_document_window.h"
+#include "shell/preferences_commands.h"
+#include "shell/preferences_form.h"
+#include "shell/system_info.h"
+#include "shell/table_commands.h"
+#include "shell/warn_backup_form.h"
+
+namespace lks::shell {
+
+namespace {
+
+// Encrypted tables ask for their password while the program runs.
+class PasswordDialogInstalled {
+  public:
+    PasswordDialogInstalled() {
+        tabledb::SetPasswordDialog(
+            [](tabledb::TLksSession& session) { return platform::ShowPasswordDialog(session); });
+    }
+    ~PasswordDialogInstalled() { tabledb::SetPasswordDialog({}); }
+    PasswordDialogInstalled(const PasswordDialogInstalled&) = delete;
+    PasswordDialogInstalled& operator=(const PasswordDialogInstalled&) = delete;
+};
+
+// The error report's mail, sent straight to the support address's mail exchanger.
+class ReportMail {
+  public:
+    ReportMail() : server_(network_, platform::TheSystemClock()) {}
+    void Send(const std::string& recipient, const std::string& subject,
+              const std::vector<std::string>& body,
+              std::function<void(bool sent, std::string error)> done) {
+        mail::SendReport(server_, recipient, subject, body, std::move(done));
+    }
+    void Abort() { server_.Abort(); }
+
+  private:
+    platform::QtNetwork network_;
+    mail::TEmailServer server_;
+};
+
+}  // namespace
+
+struct ProgramWindow::Parts {
+    Parts(const ProgramPlaces& places, platform::Dialogs& shown)
+        : dialogs(shown),
+          settings(places.dataDir + "Larkspur.INI"),
+          dialogSettings(globals, settings),
+          shellDialogs(dialogSettings),
+          exceptionLog(places.stateDir) {}
+
+    platform::Dialogs& dialogs;
+    Globals globals;
+    const SettingsFile settings;
+    GlobalDialogSettings dialogSettings;
+    FormShellDialogs shellDialogs;
+    const platform::QtKeyState keys;
+    platform::QtPrinterDevice printer;
+    const QtResourceBitmaps bitmaps;
+    StandardEnvelopeLabelServices envelopesAndLabels;
+    ApplicationModules modules;
+    PasswordDialogInstalled passwordDialog;
+    mail::TmyExceptionLog exceptionLog;
+    std::unique_ptr<ReportMail> reportMail;
+    AddressTableDataModule* addressTable = nullptr;
+    std::unique_ptr<TMainForm> mainWindow;
+    std::unique_ptr<PlaceholderDocumentWindow> documentWindow;
+
+    void SetUpExceptionLog();
+    void ShowErrorReport(const mail::ErrorReport& report);
+};
+
+// The log as the main window carries it: every exception that reaches the application is
+// written to "errorlog.log" and offered as a report to program support.
+void ProgramWindow::Parts::SetUpExceptionLog() {
+    exceptionLog.Active = true;
+    exceptionLog.SetLogFile("errorlog.log");
+    exceptionLog.SendToEMail = kSupportEmail;
+    exceptionLog.SendToEMailSubject = "LKS: ";
+    exceptionLog.ShowSourceLine = true;
+    exceptionLog.DataLines[2] = "MS User Name:        " + GetWindowsUserName().toStdString();
+    exceptionLog.DataLines[3] = "Operating System:    " + GetWindowsVersionName().toStdString();
+    exceptionLog.ShowMessage = [this](std::string_view text) {
+        dialogs.ShowMessage(
+            {platform::MessageKind::Error, platform::Buttons::Ok, std::string(text)});
+    };
+    // Yes sends; No stands for Ignore.
+    exceptionLog.AskToSend = [this](std::string_view question) {
+        return dialogs.ShowMessage({platform::MessageKind::Error, platform::Buttons::YesNo,
+                                    std::string(question)}) == platform::DialogResult::Yes;
+    };
+    exceptionLog.ShowReport = [this](const mail::ErrorReport& report) { ShowErrorReport(report); };
+    mail::InstallCrashSignalLog(exceptionLog.LogFile());
+}
+
+void ProgramWindow::Parts::ShowErrorReport(const mail::ErrorReport& report) {
+    if (!reportMail) reportMail = std::make_unique<ReportMail>();
+    ReportMail& mail = *reportMail;
+    mail::TMyLogErrorForm form(
+        report,
+        [&mail](const std::string& recipient, const std::string& subject,
+                const std::vector<std::string>& body, std::function<void(bool, std::string)> done) {
+            mail.Send(recipient, subject, body, std::move(done));
+        },
+        [](const std::string& url) {
+            return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+        },
+        mainWindow.get());
+    form.AbortSend = [&mail] { mail.Abort(); };
+    form.ShowMessage = [this](const QString& text) {
+        dialogs.ShowMessage(
+            {platform::MessageKind::Plain, platform::Buttons::Ok, text.toStdString()});
+    };
+    form.exec();
+}
+
+ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dialogs)
+    : parts_(std::make_unique<Parts>(places, dialogs)) {
+    Parts& p = *parts_;
+    p.SetUpExceptionLog();
+    MainFormEnvironment environment{
+        .globals = p.globals,
+        .settings = p.settings,
+        .dialogs = dialogs,
+        .shellDialogs = p.shellDialogs,
+        .keys = p.keys,
+        .printer = p.printer,
+        .bitmaps = p.bitmaps,
+        .envelopeLabels = p.envelopesAndLabels,
+        .modules = p.modules,
+        .makers = MakeInMemoryObjects(p.printer),
+        .programDir = places.dataDir,
+        .windowsDir = places.configDir,
+        .searchPath = places.searchPath,
+        .arguments = places.arguments,
+        .programFile = places.programFile,
+    };
+    environment.makers.backupWarning = [&p] {
+        return std::make_unique<WarnBackupDialog>(p.dialogSettings);
+    };
+    environment.makers.fieldNames = [&dialogs] {
+        return std::make_unique<FieldNamesObject>(dialogs);
+    };
+    environment.makers.addressFormats = [&dialogs] {
+        return std::make_unique<AddressFormatsObject>(dialogs, kSupportEmail);
+    };
+    environment.makers.addressTable = [&p, &dialogs] {
+        auto made = std::make_unique<AddressTableDataModule>(p.globals, p.settings, dialogs);
+        p.addressTable = made.get();
+        return made;
+    };
+    UseAddressViewObjects(environment.makers, p.modules, p.globals, dialogs);
+    p.mainWindow = std::make_unique<TMainForm>(std::move(environment));
+    if (p.addressTable != nullptr)
+        RegisterTableCommands(*p.mainWindow,
+                              std::make_shared<TableCommands>(*p.mainWindow, *p.addressTable,
+                                                              p.globals, dialogs, p.shellDialogs));
+    if (auto* preferences = p.mainWindow->findChild<PreferencesCommands*>("PreferencesCommands"))
+        preferences->SetDialogMaker([&p]() -> std::unique_ptr<PreferencesDialog> {
+            TMainForm& form = *p.mainWindow;
+            addresses::TAddrFrmtObj* formats =
+                form.AddrFrmtObj() != nullptr ? form.AddrFrmtObj()->Formats() : nullptr;
+            addresses::TFldObj* names = form.FldObj() != nullptr ? form.FldObj()->Names() : nullptr;
+            if (formats == nullptr || names == nullptr) return nullptr;
+            return std::make_unique<TPrefForm>(form, *formats, *names);
+        });
+    if (auto* shown = dynamic_cast<platform::QtDialogs*>(&dialogs))
+        shown->SetParent(p.mainWindow.get());
+    // The document window is made after the main window, which docks it when first activated.
+    p.documentWindow = std::make_unique<PlaceholderDocumentWindow>();
+    p.mainWindow->AttachDocumentWindow(*p.documentWindow);
+}
+
+ProgramWindow::~ProgramWindow() {
+    Parts& p = *parts_;
+    if (auto* shown = dynamic_cast<platform::QtDialogs*>(&p.dialogs)) shown->SetParent(nullptr);
+    p.mainWindow.reset();
+    p.documentWindow.reset();
+}
+
+TMainForm& ProgramWindow::MainWindow() {
+    return *parts_->mainWindow;
+}
+
+AddressTableDataModule& ProgramWindow::AddressTable() {
+    return *parts_->addressTable;
+}
+
+}  // namespace lks::shell

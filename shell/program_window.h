@@ -1,0 +1,51 @@
+#pragma once
+
+// The program as it runs: its settings and services, the main window wired to the real address
+// data, the document window, the table password dialog and the exception log. RunProgram makes
+// one after the start-up checks; tests make one to walk the program's own roads.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lks::platform {
+class Dialogs;
+}
+
+namespace lks::shell {
+
+class AddressTableDataModule;
+class TMainForm;
+
+struct ProgramPlaces {
+    // The program (data) folder and the folder standing for the Windows folder, each ending in
+    // "/".
+    std::string dataDir;
+    std::string configDir;
+    // Where the exception log is kept.
+    std::string stateDir;
+    std::string programFile;
+    std::vector<std::string> arguments;
+    // The PATH list the picture editor is looked for in.
+    std::string searchPath;
+};
+
+class ProgramWindow {
+  public:
+    // Makes the main window (its create handler runs) and the document window; `dialogs`
+    // answers every message box and outlives the program window.
+    ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dialogs);
+    ~ProgramWindow();
+    ProgramWindow(const ProgramWindow&) = delete;
+    ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+    TMainForm& MainWindow();
+    // The address table the main window works on.
+    AddressTableDataModule& AddressTable();
+
+  private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace lks::shell
