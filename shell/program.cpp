@@ -19,9 +19,9 @@
 #include "shell/core/maker_info.h"
 #include "shell/core/program_startup.h"
 #include "shell/core/settings_file.h"
-#include "shell/core/standard_envelope_label_services.h"
 #include "shell/form_shell_dialogs.h"
 #include "shell/global_dialog_settings.h"
+#include "shell/label_objects.h"
 #include "shell/main_form.h"
 #include "shell/placeholder_document_window.h"
 #include "shell/shutdown_signals.h"
@@ -83,7 +83,7 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
     const platform::QtKeyState keys;
     platform::QtPrinterDevice printer;
     const QtResourceBitmaps bitmaps;
-    StandardEnvelopeLabelServices envelopes_and_labels;
+    LabelKindServices envelopes_and_labels(globals, *dialogs);
     ApplicationModules modules;
 
     MainFormEnvironment environment{
@@ -105,6 +105,9 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
     };
     environment.makers.backupWarning = [&dialog_settings] {
         return std::make_unique<WarnBackupDialog>(dialog_settings);
+    };
+    environment.makers.returnAddresses = [&folders, &globals, &settings, &dialogs] {
+        return std::make_unique<ReturnAddressObjects>(folders.data, globals, settings, *dialogs);
     };
     environment.makers.fieldNames = [&dialogs] {
         return std::make_unique<FieldNamesObject>(*dialogs);
