@@ -1,77 +1,32 @@
 #include "labels/envelope_type.h"
 
-#include <bit>
 #include <cmath>
-#include <cstring>
+
+#include "labels/record_bytes.h"
 
 namespace lks::labels {
 
 namespace {
 
-class RecordWriter {
-  public:
-    explicit RecordWriter(EnvelopeTypeRecord::Bytes& bytes) : bytes_(bytes) { bytes_.fill(0); }
+void WriteBlock(RecordWriter& out, const EnvelopeTextBlock& block) {
+    out.Single(block.x);
+    out.Single(block.y);
+    out.String(block.fontName, 31);
+    out.Int(static_cast<std::uint16_t>(block.fontSize), 2);
+    out.Byte(block.fontStyle);
+    out.Int(static_cast<std::uint32_t>(block.fontColor), 4);
+}
 
-    void Byte(std::uint8_t value) { bytes_[at_++] = value; }
-    void Int(std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) Byte(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-    void Single(float value) { Int(std::bit_cast<std::uint32_t>(value), 4); }
-    // A length byte and `room` bytes, the text cut to the room and zeros after it.
-    void String(const std::string& text, std::size_t room) {
-        const std::size_t length = std::min(text.size(), room);
-        Byte(static_cast<std::uint8_t>(length));
-        std::memcpy(bytes_.data() + at_, text.data(), length);
-        at_ += room;
-    }
-    void Block(const EnvelopeTextBlock& block) {
-        Single(block.x);
-        Single(block.y);
-        String(block.fontName, 31);
-        Int(static_cast<std::uint16_t>(block.fontSize), 2);
-        Byte(block.fontStyle);
-        Int(static_cast<std::uint32_t>(block.fontColor), 4);
-    }
-    std::size_t At() const { return at_; }
-
-  private:
-    EnvelopeTypeRecord::Bytes& bytes_;
-    std::size_t at_ = 0;
-};
-
-class RecordReader {
-  public:
-    explicit RecordReader(std::span<const std::uint8_t, EnvelopeTypeRecord::kSize> bytes)
-        : bytes_(bytes) {}
-
-    std::uint8_t Byte() { return bytes_[at_++]; }
-    std::uint32_t Int(int size) {
-        std::uint32_t value = 0;
-        for (int i = 0; i < size; ++i) value |= std::uint32_t{Byte()} << (8 * i);
-        return value;
-    }
-    float Single() { return std::bit_cast<float>(Int(4)); }
-    std::string String(std::size_t room) {
-        const std::size_t length = std::min<std::size_t>(Byte(), room);
-        std::string text(reinterpret_cast<const char*>(bytes_.data() + at_), length);
-        at_ += room;
-        return text;
-    }
-    EnvelopeTextBlock Block() {
-        EnvelopeTextBlock block;
-        block.x = Single();
-        block.y = Single();
-        block.fontName = String(31);
-        block.fontSize = static_cast<std::int16_t>(Int(2));
-        block.fontStyle = Byte();
-        block.fontColor = static_cast<std::int32_t>(Int(4));
-        return block;
-    }
-
-  private:
-    std::span<const std::uint8_t, EnvelopeTypeRecord::kSize> bytes_;
-    std::size_t at_ = 0;
-};
+EnvelopeTextBlock ReadBlock(RecordReader& in) {
+    EnvelopeTextBlock block;
+    block.x = in.Single();
+    block.y = in.Single();
+    block.fontName = in.String(31);
+    block.fontSize = static_cast<std::int16_t>(in.Int(2));
+    block.fontStyle = in.Byte();
+    block.fontColor = static_cast<std::int32_t>(in.Int(4));
+    return block;
+}
 
 bool Finite(float value) {
     return std::isfinite(value);
@@ -91,10 +46,10 @@ EnvelopeTypeRecord::Bytes EnvelopeTypeRecord::ToBytes() const {
     out.Single(logoY);
     out.Single(logoWidth);
     out.Single(logoHeight);
-    out.Block(returnBlock);
-    out.Block(addressBlock);
-    out.Block(barcodeBlock);
-    out.Block(noteBlock);
+    WriteBlock(out, returnBlock);
+    WriteBlock(out, addressBlock);
+    WriteBlock(out, barcodeBlock);
+    WriteBlock(out, noteBlock);
     out.String(reserved1, 255);
     out.Byte(printLogo ? 1 : 0);
     out.String(reserved2, 255);
@@ -116,10 +71,10 @@ EnvelopeTypeRecord EnvelopeTypeRecord::FromBytes(std::span<const std::uint8_t, k
     record.logoY = in.Single();
     record.logoWidth = in.Single();
     record.logoHeight = in.Single();
-    record.returnBlock = in.Block();
-    record.addressBlock = in.Block();
-    record.barcodeBlock = in.Block();
-    record.noteBlock = in.Block();
+    record.returnBlock = ReadBlock(in);
+    record.addressBlock = ReadBlock(in);
+    record.barcodeBlock = ReadBlock(in);
+    record.noteBlock = ReadBlock(in);
     record.reserved1 = in.String(255);
     record.printLogo = in.Byte() != 0;
     record.reserved2 = in.String(255);

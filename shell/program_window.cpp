@@ -26,9 +26,9 @@
 #include "shell/core/globals.h"
 #include "shell/core/maker_info.h"
 #include "shell/core/settings_file.h"
-#include "shell/core/standard_envelope_label_services.h"
 #include "shell/form_shell_dialogs.h"
 #include "shell/global_dialog_settings.h"
+#include "shell/label_objects.h"
 #include "shell/main_form.h"
 #include "shell/placeholder_document_window.h"
 #include "shell/preferences_commands.h"
@@ -77,6 +77,7 @@ struct ProgramWindow::Parts {
           settings(places.dataDir + "Larkspur.INI"),
           dialogSettings(globals, settings),
           shellDialogs(dialogSettings),
+          envelopesAndLabels(globals, shown),
           exceptionLog(places.stateDir) {}
 
     platform::Dialogs& dialogs;
@@ -87,7 +88,7 @@ struct ProgramWindow::Parts {
     const platform::QtKeyState keys;
     platform::QtPrinterDevice printer;
     const QtResourceBitmaps bitmaps;
-    StandardEnvelopeLabelServices envelopesAndLabels;
+    LabelKindServices envelopesAndLabels;
     ApplicationModules modules;
     PasswordDialogInstalled passwordDialog;
     mail::TmyExceptionLog exceptionLog;
@@ -167,6 +168,9 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     };
     environment.makers.backupWarning = [&p] {
         return std::make_unique<WarnBackupDialog>(p.dialogSettings);
+    };
+    environment.makers.returnAddresses = [data_dir = places.dataDir, &p, &dialogs] {
+        return std::make_unique<ReturnAddressObjects>(data_dir, p.globals, p.settings, dialogs);
     };
     environment.makers.fieldNames = [&dialogs] {
         return std::make_unique<FieldNamesObject>(dialogs);

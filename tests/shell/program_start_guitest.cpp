@@ -308,3 +308,23 @@ TEST_F(ProgramStart, TheDataFolderAndSettingsFileAreTheOwnersOnly) {
 
 }  // namespace
 }  // namespace lks::shell
+
+namespace lks::shell {
+namespace {
+
+// Without RETURN.DTA the sample return address is the default, in memory only; a saved store
+// is read and keeps the sample out.
+TEST_F(ProgramStart, AFirstStartUsesTheSampleReturnAddressWithoutWritingTheFile) {
+    const fs::path data = scratch_ / "data";
+    auto run = Start("", {"--data-dir", data.string()});
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(data / "PrnInit.cfg") || !run->Running(); }));
+    ASSERT_TRUE(run->Running()) << LastStderr();
+    run->Signal(SIGTERM);
+    EXPECT_EQ(run->Wait(20s), 0) << LastStderr();
+    EXPECT_NE(ReadText(data / "Larkspur.INI").find("DEFAULT=Sample Return Address"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(data / "RETURN.DTA"));
+}
+
+}  // namespace
+}  // namespace lks::shell

@@ -37,7 +37,7 @@ int RecordingCanvas::TextWidth(std::string_view text) const {
 }
 
 void RecordingCanvas::TextOut(int x, int y, std::string_view text, int angleDegrees) {
-    texts.push_back({x, y, angleDegrees, std::string(text), font_, fontColor_});
+    texts.push_back({x, y, angleDegrees, std::string(text), font_, fontColor_, pages});
 }
 
 void RecordingCanvas::DrawImage(const Image& image, const PixelRect& target) {

@@ -18,6 +18,7 @@ class RecordingCanvas final : public Canvas {
         std::string text;
         FontRequest font;
         Color color;
+        int page = 1;  // the page of the job it was drawn on
     };
     struct Line {
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;

@@ -1,0 +1,106 @@
+#include "labels/label_sheet.h"
+
+#include <cassert>
+
+#include "platform/locale_compare.h"
+
+namespace lks::labels {
+
+namespace {
+
+// The text cut to at most `length` characters, on a character boundary.
+std::string CutCharacters(const std::string& text, std::size_t length) {
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+        if (characters == length) return text.substr(0, at);
+        ++characters;
+    }
+    return text;
+}
+
+}  // namespace
+
+TPrintObj TPrintObj::FromLines(std::span<const std::string> lines) {
+    TPrintObj entry;
+    for (std::size_t i = 0; i < lines.size() && i < kLines; ++i)
+        entry.lines[i] = CutCharacters(lines[i], kLineLength);
+    return entry;
+}
+
+int TPrintList::AddAddress(std::span<const std::string> lines) {
+    auto entry = std::make_unique<TPrintObj>(TPrintObj::FromLines(lines));
+    const std::string first = entry->lines[0];
+    return AddObject(first, std::move(entry));
+}
+
+void TPrintList::GetEntryLines(std::vector<std::string>& lines, int index,
+                               bool printBlankLines) const {
+    lines.clear();
+    if (!IsValidIndex(index)) return;
+    bool blankKept = false;
+    for (const std::string& line : Objects(index)->lines) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        } else if (printBlankLines && !blankKept) {
+            lines.push_back(line);
+            blankKept = true;
+        }
+    }
+}
+
+int TPrintList::Compare(int a, int b) const {
+    const int key = SortKey();
+    if (key < 1 || key > 4) return TSortableList::Compare(a, b);
+    const auto line = static_cast<std::size_t>(key - 1);
+    return platform::CompareTextInUserLocale(Objects(a)->lines[line], Objects(b)->lines[line]);
+}
+
+bool LabelSheet::BuildSheetCells(const LabelKindRecord& working, int kind) {
+    working_ = working;
+    kind_ = kind;
+    cellCount_ = 0;
+    cells_.clear();
+    ClearAssignments();
+    const int count = working.CellCount();
+    if (count <= 0 || count > kMostCells) return false;
+    cellCount_ = count;
+    cells_.reserve(static_cast<std::size_t>(count));
+    for (int row = 1; row <= working.rows; ++row)
+        for (int column = 1; column <= working.columns; ++column) {
+            LabelKindRecord cell = working;
+            cell.left = (working.width + working.horizontalGap) * static_cast<float>(column - 1) +
+                        working.left;
+            cell.top =
+                (working.height + working.verticalGap) * static_cast<float>(row - 1) + working.top;
+            cells_.push_back(std::move(cell));
+        }
+    return true;
+}
+
+const LabelKindRecord& LabelSheet::Cell(int cell) const {
+    assert(cell >= 1 && cell <= cellCount_);
+    return cells_.at(static_cast<std::size_t>(cell - 1));
+}
+
+const LabelSheet::Assignment& LabelSheet::AssignmentOf(int cell) const {
+    assert(cell >= 1 && cell <= kMostCells);
+    return assignments_.at(static_cast<std::size_t>(cell - 1));
+}
+
+void LabelSheet::Assign(int cell, int entry, LineAlignment alignment) {
+    assert(cell >= 1 && cell <= kMostCells);
+    assignments_.at(static_cast<std::size_t>(cell - 1)) = {entry, alignment};
+}
+
+void LabelSheet::ClearAssignments() {
+    assignments_.fill({});
+}
+
+bool LabelSheet::AnyAssigned() const {
+    for (int cell = 1; cell <= cellCount_; ++cell)
+        if (AssignmentOf(cell).entry != kNoAddress) return true;
+    return false;
+}
+
+}  // namespace lks::labels

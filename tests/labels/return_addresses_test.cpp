@@ -1,0 +1,115 @@
+#include "labels/return_addresses.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/platform/scratch_folder.h"
+
+namespace lks::labels {
+namespace {
+
+using lks::testing::ReadText;
+using lks::testing::ScratchFolder;
+using lks::testing::WriteText;
+using Lines = std::vector<std::string>;
+
+class ReturnAddressesTest : public ::testing::Test {
+  protected:
+    std::filesystem::path File() const { return folder / kReturnAddressFile; }
+
+    ScratchFolder folder;
+};
+
+TEST_F(ReturnAddressesTest, SampleLivesInMemoryUntilTheFirstSave) {
+    TDMReturn store(File());
+    tRT rt(store);
+    EXPECT_TRUE(rt.IsEmpty());
+    rt.CreateSampleEntry();
+    EXPECT_FALSE(rt.IsEmpty());
+    Lines lines;
+    rt.GetLines(kSampleReturnAddress, lines);
+    EXPECT_EQ(lines, (Lines{"Sample Return Address", "500 Broadway", "Anytown, USA  99000"}));
+    EXPECT_FALSE(std::filesystem::exists(File()));
+
+    rt.DeleteEntry(kSampleReturnAddress);
+    rt.AddEntry("Office", Lines{"Larkspur Office", "1 Main St", "Boston MA 02101"});
+    ASSERT_TRUE(std::filesystem::exists(File()));
+    TDMReturn again(File());
+    tRT read(again);
+    Lines descriptions;
+    read.ListDescriptions(descriptions);
+    EXPECT_EQ(descriptions, Lines{"Office"});
+    EXPECT_TRUE(again.LoadError().empty());
+}
+
+TEST_F(ReturnAddressesTest, SixLinesKeptAndEmptyLinesLeaveTheirFieldsEmpty) {
+    TDMReturn store(File());
+    tRT rt(store);
+    rt.AddEntry("Seven", Lines{"1", "2", "3", "4", "5", "6", "7"});
+    rt.AddEntry("Gap", Lines{"Jane Doe", "", "Springfield"});
+    TDMReturn again(File());
+    tRT read(again);
+    Lines lines;
+    read.GetLines("Seven", lines);
+    EXPECT_EQ(lines, (Lines{"1", "2", "3", "4", "5", "6"}));
+    read.GetLines("Gap", lines);
+    EXPECT_EQ(lines, (Lines{"Jane Doe", "Springfield"}));
+    auto& table = again.tblReturn();
+    table.Open();
+    ASSERT_TRUE(table.Locate("DESCRIPT", platform::Variant(std::string("Gap")), {}));
+    EXPECT_EQ(table.FieldByName("LINE1").AsString(), "Jane Doe");
+    EXPECT_EQ(table.FieldByName("LINE2").AsString(), "");
+    EXPECT_EQ(table.FieldByName("LINE3").AsString(), "Springfield");
+    table.Close();
+    // A description that is not there leaves the list alone.
+    lines = {"kept"};
+    read.GetLines("gap", lines);
+    EXPECT_EQ(lines, Lines{"kept"});
+}
+
+TEST_F(ReturnAddressesTest, ReplaceDeleteRenameAndOrder) {
+    TDMReturn store(File());
+    tRT rt(store);
+    rt.AddEntry("Zeta", Lines{"Z1", "Z2", "Z3"});
+    rt.AddEntry("Alpha", Lines{"A1"});
+    rt.ReplaceLines("Zeta", Lines{"New 1"});
+    rt.Rename("Alpha", "Beta");
+    EXPECT_FALSE(rt.Exists("Alpha"));
+    EXPECT_TRUE(rt.Exists("Beta"));
+    EXPECT_FALSE(rt.Exists("beta"));
+    rt.ReplaceLines("Missing", Lines{"x"});
+    rt.DeleteEntry("Missing");
+
+    TDMReturn again(File());
+    tRT read(again);
+    Lines descriptions;
+    read.ListDescriptions(descriptions);
+    EXPECT_EQ(descriptions, (Lines{"Beta", "Zeta"}));  // ordered by description
+    Lines lines;
+    read.GetLines("Zeta", lines);
+    EXPECT_EQ(lines, Lines{"New 1"});
+    read.DeleteEntry("Beta");
+    TDMReturn third(File());
+    tRT last(third);
+    last.ListDescriptions(descriptions);
+    EXPECT_EQ(descriptions, Lines{"Zeta"});
+}
+
+TEST_F(ReturnAddressesTest, UnreadableFileIsKeptAside) {
+    WriteText(File(), "not a table");
+    TDMReturn store(File());
+    EXPECT_FALSE(store.LoadError().empty());
+    tRT rt(store);
+    EXPECT_TRUE(rt.IsEmpty());
+    EXPECT_EQ(ReadText(File()), "not a table");
+    rt.AddEntry("Office", Lines{"1 Main St"});
+    EXPECT_EQ(ReadText(folder / "RETURN.DTA.bad"), "not a table");
+    TDMReturn again(File());
+    tRT read(again);
+    EXPECT_TRUE(read.Exists("Office"));
+}
+
+}  // namespace
+}  // namespace lks::labels
