@@ -33,6 +33,8 @@ class TAbstractFile {
     bool exclusive = false;
     bool readOnlyAttribute = false;
     bool readOnly = false;
+    // Asked for by the first opener: reading only, whatever the attributes.
+    bool openReadOnly = false;
     bool temporary = false;
 
     // Index of the handle's entry; -1 when unknown or nothing is open.

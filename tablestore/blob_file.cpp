@@ -26,8 +26,6 @@ void Log(TableFileCursor* cursor, std::string_view fault, std::uint32_t recordNu
 constexpr std::string_view kInvalidOffset = "Invalid BLOB offset";
 constexpr std::string_view kInvalidPointer = "Invalid intra-block pointer";
 constexpr std::string_view kRecursivePointer = "Recursive intra-block pointer";
-constexpr std::string_view kInvalidBlockSize = "Invalid block size";
-constexpr std::string_view kSizeMismatch = "BLOB size mismatch";
 constexpr std::string_view kOtherChain = "BLOB chain linked into another BLOB, linked blocks left";
 constexpr std::string_view kBeyondLength =
     "BLOB chain longer than its length, blocks beyond it left";
@@ -349,68 +347,6 @@ TBlock* TBlobFile::FetchChainLink(TableFileCursor* cursor, std::int32_t link, in
         next->SetBlobId(blobId);
     }
     return next.Release();
-}
-
-void TBlobFile::CheckChain(TableFileCursor* cursor, bool verifyOnly, bool force,
-                           std::uint32_t recordNumber, std::int32_t blobId,
-                           std::int32_t& firstBlock) {
-    if (firstBlock == 0) return;
-    if (!IsBlockOffset(firstBlock)) {
-        Log(cursor, kInvalidOffset, recordNumber, verifyOnly);
-        if (!verifyOnly) firstBlock = 0;
-        return;
-    }
-    BlockPin first(*this, FetchBlock(cursor, static_cast<std::uint32_t>(firstBlock), 1, false));
-    if (first->BlobId() != blobId) {
-        if (!force) {
-            Log(cursor, kInvalidOffset, recordNumber, verifyOnly);
-            if (!verifyOnly) firstBlock = 0;
-            return;
-        }
-        first->SetBlobId(blobId);
-    }
-    if (!verifyOnly) first->SetPrevious(0);
-    const std::int64_t total = first->TotalLength();
-    if (total <= 0) {
-        first->Pin();
-        FreeChainFrom(cursor, verifyOnly, force, recordNumber, blobId, 1, first.get());
-        if (!verifyOnly) firstBlock = 0;
-        return;
-    }
-
-    const std::size_t payload = GetPayloadSize();
-    first->Pin();
-    BlockPin current(*this, first.get());
-    std::unordered_set<std::uint32_t> walked{current->Offset()};
-    const auto fault = [&](std::string_view line) {
-        Log(cursor, line, recordNumber, verifyOnly);
-        if (!verifyOnly) current->SetNext(0);
-    };
-    std::int64_t sum = 0;
-    while (true) {
-        sum += current->BytesUsed();
-        if (current->Next() == 0) break;
-        // A block with a successor is full; one whose value seems to end
-        // inside it has a damaged length, which the size check below mends.
-        if (current->BytesUsed() != payload) {
-            fault(kInvalidBlockSize);
-            break;
-        }
-        const int needed = std::max(BlocksFor(total - sum, payload), 1);
-        std::string_view line;
-        TBlock* next = FetchChainLink(cursor, current->Next(), needed, blobId, force, walked, line);
-        if (next == nullptr) {
-            fault(line);
-            break;
-        }
-        if (!verifyOnly) next->SetPrevious(static_cast<std::int32_t>(current->Offset()));
-        walked.insert(next->Offset());
-        current.Reset(next);
-    }
-    if (sum != total) {
-        Log(cursor, kSizeMismatch, recordNumber, verifyOnly);
-        if (!verifyOnly) first->SetTotalLength(static_cast<std::int32_t>(sum));
-    }
 }
 
 bool TBlobFile::WriteChangedBlocks(bool flush) {

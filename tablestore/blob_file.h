@@ -88,10 +88,6 @@ class TBlobFile : public TFileHandler {
     void FreeChainFrom(TableFileCursor* cursor, bool verifyOnly, bool force,
                        std::uint32_t recordNumber, std::int32_t blobId, int count, TBlock* block,
                        const std::unordered_set<std::uint32_t>* keep = nullptr);
-    // Checks and, unless verify only, mends the chain of a record's BLOB
-    // field, logging each fault through the cursor (table repair).
-    void CheckChain(TableFileCursor* cursor, bool verifyOnly, bool force,
-                    std::uint32_t recordNumber, std::int32_t blobId, std::int32_t& firstBlock);
 
     bool WriteChangedBlocks(bool flush);
     void DropBlocks();
@@ -106,6 +102,11 @@ class TBlobFile : public TFileHandler {
     std::int32_t GetNextBlockOffset() const { return header_.NextBlockOffset(); }
     std::int32_t GetChangeCounter() const { return header_.ChangeCounter(); }
     std::int32_t GetFreeListHead() const { return header_.FreeListHead(); }
+    // A repair's rebuilt free list; the list's blocks must already link on.
+    void SetFreeListHead(std::int32_t offset) {
+        header_.SetFreeListHead(offset);
+        MarkHeaderChanged();
+    }
     // Whether the offset names a block of the file: on a block boundary and
     // below the next-block offset.
     bool IsBlockOffset(std::int64_t offset) const;

@@ -96,7 +96,8 @@ void TDataCursor::Open() {
     if (open_) return;
     fields_.clear();
     TableOpenRequest request;
-    request.settings = {exclusive_, temporary_, resultTable_, querySource_, repairMode_};
+    request.settings = {exclusive_,   temporary_,  resultTable_,
+                        querySource_, repairMode_, repairMode_ && readOnly_};
     request.kind = inMemory_ ? FileKind::Memory : FileKind::Disk;
     request.shareExclusive = shareExclusive_;
     DirectoryTable* opened = nullptr;

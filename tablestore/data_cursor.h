@@ -38,15 +38,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace lks::tablestore {
 
 class TDataDirectory;
+class BlobSpaceCheck;
 struct SortRequest;
 
 // Where a search or range key comes from.
@@ -486,6 +489,16 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // New BLOB ids and the caller's changed BLOBs written into the record to
     // store; true when any was.
     bool StoreChangedBlobs(std::span<std::uint8_t> record, std::span<std::uint8_t> caller);
+    // A stored value's chain: its first block and BLOB ID.
+    struct ChainOf {
+        std::int32_t firstBlock = 0;
+        std::int32_t blobId = 0;
+    };
+    // The chains of the values a change sets NULL without an open buffer; their
+    // fields in the new image become all zero.
+    std::vector<ChainOf> TakeNulledBlobs(std::span<const std::uint8_t> old,
+                                         std::span<std::uint8_t> image) const;
+    void FreeChains(std::uint32_t n, const std::vector<ChainOf>& chains);
     // Runs a record change under the write lock inside one operation; the
     // change sets written once it is in the files, so a reload after that
     // does not run it again.
@@ -523,8 +536,12 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // Removes an active record whose key a new unique index already holds.
     void RemoveDuplicateRecord(std::uint32_t n, const std::vector<int>& keyedSlots);
     // Repair steps.
+    // A BLOB field of a record: its physical record number and field number.
+    using BlobFieldOf = std::pair<std::uint32_t, int>;
+    void ClaimReadableBlobs(BlobSpaceCheck& space, std::set<BlobFieldOf>& readable);
     void CheckBlobFields(std::span<std::byte> image, std::uint32_t n, bool deleted, bool verifyOnly,
-                         bool blobCheck, bool& changed);
+                         bool blobCheck, bool& changed, BlobSpaceCheck& space,
+                         const std::set<BlobFieldOf>& readable);
     // Order, range and record set start afresh on the slot, before the first record.
     void ResetOrder(int slot);
     // EvaluateIntoBitmap's walk over the records; without pin the test must

@@ -453,6 +453,34 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
     });
 }
 
+std::vector<TDataCursor::ChainOf> TDataCursor::TakeNulledBlobs(
+    std::span<const std::uint8_t> old, std::span<std::uint8_t> image) const {
+    std::vector<ChainOf> dropped;
+    if (!table_->HasBlobFields()) return dropped;
+    for (const FieldDescriptor& field : table_->Layout().Fields()) {
+        if (field.type != FieldType::Blob) continue;
+        const auto at = static_cast<std::size_t>(field.offset);
+        const std::int32_t oldReference = ReferenceOf(field, old);
+        if (old[at] == 0 || oldReference <= 0) continue;
+        // An open buffer of this cursor stands for the value and frees it itself.
+        const std::int32_t reference = ReferenceOf(field, image);
+        if (reference < 0 || (image[at] != 0 && reference != 0)) continue;
+        dropped.push_back({oldReference, ReadInt32(old.data() + at + 5)});
+        std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(at), 9, std::uint8_t{0});
+    }
+    return dropped;
+}
+
+void TDataCursor::FreeChains(std::uint32_t n, const std::vector<ChainOf>& chains) {
+    for (ChainOf chain : chains) {
+        try {
+            table_->BlobFile().FreeChain(this, false, false, n, chain.blobId, chain.firstBlock);
+        } catch (const ELksEngineError&) {
+            // A damaged chain is left whole; a repair takes its blocks back.
+        }
+    }
+}
+
 void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool reposition) {
     RunChange(true, [&](bool& ran) {
         TDataFile& data = table_->DataFile();
@@ -524,7 +552,12 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool
                             DeletedRecordsKey(deletedKey, image, false), n);
                 indexes = true;
             }
+            const std::vector<ChainOf> dropped = TakeNulledBlobs(old, image);
             blobs = StoreChangedBlobs(image, buffer);
+            if (!dropped.empty()) {
+                FreeChains(n, dropped);
+                blobs = true;
+            }
         } catch (...) {
             pinned.Release();
             if (changing) UndoFailedChange([&] { keys.Undo(); });
@@ -591,6 +624,16 @@ void TDataCursor::DeleteRecord(std::span<const std::uint8_t> buffer, bool reposi
                 blobs = WriteChangedBlobs(image);
                 RestoreBlobReferences(image, true);
                 FreeBlobBuffers(false);
+                // The freed chains' blocks go to other values: the deleted
+                // record keeps no reference to them.
+                const auto stored = record.GetImage();
+                for (const FieldDescriptor& field : table_->Layout().Fields()) {
+                    if (field.type != FieldType::Blob) continue;
+                    const auto at = static_cast<std::size_t>(field.offset);
+                    if (at + 9 <= stored.size())
+                        std::fill_n(stored.begin() + static_cast<std::ptrdiff_t>(at), 9,
+                                    std::byte{0});
+                }
             }
             table_->IndexFile().DecActiveCount();
             data.FreeRecord(record);

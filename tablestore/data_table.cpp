@@ -89,6 +89,7 @@ void TDataTable::ApplySettings(const TableOpenSettings& settings) {
     resultTable_ = settings.resultTable;
     querySource_ = settings.querySource;
     repairing_ = settings.repair;
+    readOnlyOpen_ = settings.readOnly;
 }
 
 std::string TDataTable::BaseName(std::string_view name) const {
@@ -105,6 +106,7 @@ void TDataTable::SetFileNames() {
         files[i]->SetExclusive(exclusive_);
         files[i]->SetTemporary(temporary_);
         files[i]->SetRepairing(repairing_);
+        files[i]->SetReadOnlyOpen(readOnlyOpen_);
     }
     journal_.SetPath(BaseName(ForceFileExt(tableName_, ".JNL")));
 }
@@ -159,7 +161,7 @@ void TDataTable::Open() {
         try {
             indexFile_.Open();
         } catch (const ELksEngineError& e) {
-            if (!FailsWith(e, err::InvalidPath)) throw;
+            if (!FailsWith(e, err::InvalidPath) || readOnlyOpen_) throw;
             indexRecreated_ = true;
             indexRebuildPending_ = true;
             indexFile_.CreateFile();

@@ -238,6 +238,7 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     bool exclusive_ = false;
     bool readOnly_ = false;
     bool filesReadOnly_ = false;
+    bool readOnlyOpen_ = false;
     bool resultTable_ = false;
     bool querySource_ = false;
     bool temporary_ = false;

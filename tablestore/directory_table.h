@@ -23,6 +23,8 @@ struct TableOpenSettings {
     bool querySource = false;
     // Opened for a table repair: stored layouts that disagree are let in.
     bool repair = false;
+    // The files are opened for reading only, whatever their attributes.
+    bool readOnly = false;
 };
 
 class DirectoryTable {

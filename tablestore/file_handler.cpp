@@ -23,7 +23,7 @@ void TFileHandler::Open() {
     if (opened_) return;
     TFileList& list = TFileList::Instance();
     if (!list.FileExists(fileName_, kind_)) SignalEngineError(err::InvalidPath, fileName_);
-    bool readOnly = false;
+    bool readOnly = readOnlyOpen_;
     TAbstractFile* file = nullptr;
     const int handle = list.OpenFile(fileName_, kind_, temporary_, exclusive_, readOnly, file);
     Check(handle);

@@ -59,6 +59,8 @@ class TFileHandler {
     bool Repairing() const { return repairing_; }
     void SetRepairing(bool repairing) { repairing_ = repairing; }
     bool ReadOnly() const { return readOnly_; }
+    // Opened for reading only, whatever the file's attributes.
+    void SetReadOnlyOpen(bool readOnly) { readOnlyOpen_ = readOnly; }
     bool Opened() const { return opened_; }
     TAbstractFile* FileObject() const { return file_; }
     int Handle() const { return handle_; }
@@ -121,6 +123,7 @@ class TFileHandler {
     int handle_ = 0;
     bool exclusive_ = false;
     bool readOnly_ = false;
+    bool readOnlyOpen_ = false;
     bool opened_ = false;
     bool temporary_ = false;
     bool repairing_ = false;

@@ -1,6 +1,7 @@
 #include "tablestore/file_list.h"
 
 #include "platform/posix_io.h"
+#include "platform/private_file.h"
 #include "tablestore/engine_heap.h"
 #include "tablestore/file_names.h"
 #include "tablestore/memory_file.h"
@@ -108,12 +109,14 @@ int TFileList::OpenFile(std::string_view name, FileKind kind, bool temporary, bo
     } else if (entry != nullptr) {
         entry->exclusive = exclusive;
         entry->temporary = temporary;
+        entry->openReadOnly = readOnly;
     } else {
         if (kind == FileKind::Memory) return Negated(err::InvalidPath);
         files_.push_back(MakeFile(name, kind));
         entry = files_.back().get();
         entry->exclusive = exclusive;
         entry->temporary = temporary;
+        entry->openReadOnly = readOnly;
         added = true;
     }
     const int result = entry->Open();
@@ -231,7 +234,7 @@ bool TFileList::ReserveName(std::string_view name, FileKind kind) {
         return true;
     }
     const platform::UniqueFd fd =
-        platform::OpenFile(TrimName(name), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        platform::OpenPrivateFile(TrimName(name), O_WRONLY | O_EXCL | O_CLOEXEC);
     return fd.IsOpen() || errno != EEXIST;
 }
 

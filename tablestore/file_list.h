@@ -23,6 +23,8 @@ class TFileList {
 
     // Creates the file anew (replacing it) and holds it exclusively.
     int CreateFile(std::string_view name, FileKind kind, bool temporary, TAbstractFile*& file);
+    // readOnly in: the first opener asks for reading only; out: whether the
+    // file is open for reading only.
     int OpenFile(std::string_view name, FileKind kind, bool temporary, bool exclusive,
                  bool& readOnly, TAbstractFile*& file);
     // The last close of a disk file drops its object; a temporary in-memory

@@ -3,6 +3,7 @@
 #include "platform/file_lock.h"
 #include "platform/file_move.h"
 #include "platform/posix_io.h"
+#include "platform/private_file.h"
 #include "tablestore/file_names.h"
 #include "tablestore/os_error.h"
 #include "tablestore/table_locks.h"
@@ -85,7 +86,7 @@ int TPhysicalFile::Open() {
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0) return NegatedOsError(errno);
         readOnlyAttribute = NoWriteBits(status) || ::access(path.c_str(), W_OK) != 0;
-        readOnly = readOnlyAttribute;
+        readOnly = readOnlyAttribute || openReadOnly;
         UniqueFd fd = OpenFile(path, (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
         if (!fd.IsOpen()) return NegatedOsError(errno);
         if (!TakeShareMode(fd.Get(), exclusive ? LockKind::Exclusive : LockKind::Shared, readOnly))
@@ -107,11 +108,13 @@ int TPhysicalFile::CreateFile() {
     if (struct stat status{};
         ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && NoWriteBits(status))
         return -static_cast<int>(err::AccessDenied);
-    UniqueFd fd = OpenFile(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    UniqueFd fd = platform::OpenPrivateFile(path, O_RDWR | O_CLOEXEC);
     if (!fd.IsOpen()) return NegatedOsError(errno);
     // Another program's open file is never cut: the lock comes first.
     if (!TakeShareMode(fd.Get(), LockKind::Exclusive, false)) return NegatedOsError(errno);
     if (::ftruncate(fd.Get(), 0) != 0) return NegatedOsError(errno);
+    // The table starts anew as its owner's alone.
+    if (::fchmod(fd.Get(), platform::kPrivateFileMode) != 0) return NegatedOsError(errno);
     readOnlyAttribute = false;
     readOnly = false;
     fd_ = std::move(fd);

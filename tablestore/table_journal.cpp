@@ -1,6 +1,7 @@
 #include "tablestore/table_journal.h"
 
 #include "platform/posix_io.h"
+#include "platform/private_file.h"
 #include "tablestore/engine_error.h"
 
 #include <fcntl.h>
@@ -298,7 +299,8 @@ bool TableJournal::OpenFile(bool create) {
             return true;
         Close();
     }
-    fd_ = platform::OpenFile(path_.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    fd_ = create ? platform::OpenPrivateFile(path_, O_RDWR | O_CLOEXEC)
+                 : platform::OpenFile(path_.c_str(), O_RDWR | O_CLOEXEC);
     if (!fd_.IsOpen() && !create && errno == EACCES)
         fd_ = platform::OpenFile(path_.c_str(), O_RDONLY | O_CLOEXEC);
     folderSynced_ = false;

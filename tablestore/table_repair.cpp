@@ -5,6 +5,7 @@
 #include "tablestore/data_cursor.h"
 
 #include "platform/scope_guard.h"
+#include "tablestore/blob_space_check.h"
 #include "tablestore/date_time.h"
 #include "tablestore/engine_error.h"
 #include "tablestore/index_key_walker.h"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <ctime>
 #include <optional>
+#include <set>
 
 namespace lks::tablestore {
 namespace {
@@ -53,7 +55,8 @@ std::span<const std::uint8_t> Bytes(std::span<const std::byte> image) {
 }  // namespace
 
 void TDataCursor::CheckBlobFields(std::span<std::byte> image, std::uint32_t n, bool deleted,
-                                  bool verifyOnly, bool blobCheck, bool& changed) {
+                                  bool verifyOnly, bool blobCheck, bool& changed,
+                                  BlobSpaceCheck& space, const std::set<BlobFieldOf>& readable) {
     TBlobFile& blobs = table_->BlobFile();
     const std::string invalid = "Invalid BLOB offset into BLOB file for physical record # " +
                                 std::to_string(n) + ", " +
@@ -63,6 +66,15 @@ void TDataCursor::CheckBlobFields(std::span<std::byte> image, std::uint32_t n, b
         if (field.type != FieldType::Blob) continue;
         const auto at = static_cast<std::size_t>(field.offset);
         if (at + 9 > image.size()) continue;
+        // A deleted record's chains went to the free list: its references lead nowhere.
+        if (deleted) {
+            if (!verifyOnly &&
+                std::any_of(bytes + at, bytes + at + 9, [](auto b) { return b != 0; })) {
+                std::fill_n(bytes + at, 9, std::uint8_t{0});
+                changed = true;
+            }
+            continue;
+        }
         const bool isNull = bytes[at] == 0;
         std::int32_t reference = ReadInt32(bytes + at + 1);
         const std::int32_t blobId = ReadInt32(bytes + at + 5);
@@ -72,25 +84,35 @@ void TDataCursor::CheckBlobFields(std::span<std::byte> image, std::uint32_t n, b
             std::fill_n(bytes + at, 9, std::uint8_t{0});
             changed = true;
         };
-        if (isNull) {
+        if (isNull || reference < TBlobFile::kFirstBlock ||
+            reference > blobs.GetNextBlockOffset()) {
             LogRepair(invalid);
             setNull();
             continue;
         }
-        if (reference < TBlobFile::kFirstBlock || reference > blobs.GetNextBlockOffset()) {
-            LogRepair(invalid);
-            setNull();
-            continue;
-        }
-        const std::int32_t before = reference;
-        if (deleted)
-            blobs.FreeChain(this, verifyOnly, blobCheck, n, blobId, reference);
-        else
-            blobs.CheckChain(this, verifyOnly, blobCheck, n, blobId, reference);
-        if (!verifyOnly && reference != before) {
-            WriteInt32(bytes + at + 1, reference);
-            if (reference == 0) bytes[at] = 0;
-            changed = true;
+        if (readable.contains({n, field.number})) continue;
+        space.MendChain(n, blobId, blobCheck, reference);
+        if (!verifyOnly && reference == 0) setNull();
+    }
+}
+
+void TDataCursor::ClaimReadableBlobs(BlobSpaceCheck& space, std::set<BlobFieldOf>& readable) {
+    TDataFile& data = table_->DataFile();
+    for (std::int32_t n = 1; n <= data.GetPhysicalRecordCount(); ++n) {
+        const auto number = static_cast<std::uint32_t>(n);
+        TRecord* record = data.FetchRecord(nullptr, number, true);
+        const platform::Finally release([&] { data.ReleaseRecord(record); });
+        if (record->GetDeleted()) continue;
+        const std::span<std::byte> image = record->GetImage();
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.data());
+        for (const FieldDescriptor& field : table_->Layout().Fields()) {
+            if (field.type != FieldType::Blob) continue;
+            const auto at = static_cast<std::size_t>(field.offset);
+            if (at + 9 > image.size() || bytes[at] == 0) continue;
+            const std::int32_t reference = ReadInt32(bytes + at + 1);
+            if (reference == 0) continue;
+            if (space.ClaimReadable(number, ReadInt32(bytes + at + 5), reference))
+                readable.insert({number, field.number});
         }
     }
 }
@@ -100,6 +122,9 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
     if (!exclusive_) SignalEngineError(err::NeedsExclusive, tableName_);
     if (!verifyOnly && readOnly_) SignalEngineError(err::AccessDenied, tableName_);
     repairMode_ = true;
+    // A verification opens the files for reading only: it changes no byte of them.
+    const bool wasReadOnly = readOnly_;
+    if (verifyOnly) readOnly_ = true;
     const platform::Finally endRepair([&] {
         repairMode_ = false;
         try {
@@ -107,6 +132,7 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
         } catch (const ELksEngineError&) {
             // The first failure is the one reported.
         }
+        readOnly_ = wasReadOnly;
     });
     const std::string what = verifyOnly ? "Verification of table " : "Repair of table ";
     // A failed open lets the cursor's handlers go; the log keeps its own.
@@ -132,6 +158,7 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
     if (!verifyOnly) table_->ReloadLayout();
     index.RepairHeader([this](const std::string& line) { LogRepair(line); }, verifyOnly);
     const bool hasBlobs = table_->HasBlobFields() && table_->BlobFile().Opened();
+    const std::int32_t oldFreeListHead = hasBlobs ? table_->BlobFile().GetFreeListHead() : 0;
     if (hasBlobs && !verifyOnly) table_->BlobFile().RepairHeader(this);
     if (!verifyOnly) table_->CheckLayout();
 
@@ -145,19 +172,31 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
             }
         }
     }
-    // New record IDs start above every ID in use, so that they repeat none.
+    // New record IDs start above every ID in use, so that they repeat none; a
+    // record whose ID an earlier record has takes a new one.
     const std::int32_t storedLastId = data.GetLastRecordId();
     std::int32_t highestId = 0;
-    if (!verifyOnly) {
+    std::set<std::uint32_t> repeatedIds;
+    {
+        std::set<std::int32_t> ids;
         for (std::int32_t n = 1; n <= data.GetPhysicalRecordCount(); ++n) {
             TRecord* record = data.FetchRecord(nullptr, static_cast<std::uint32_t>(n), true);
-            highestId = std::max(
-                highestId,
-                ReadInt32(reinterpret_cast<const std::uint8_t*>(record->GetImage().data()) +
-                          kRecordIdOffset));
+            const std::int32_t id = ReadInt32(
+                reinterpret_cast<const std::uint8_t*>(record->GetImage().data()) + kRecordIdOffset);
             data.ReleaseRecord(record);
+            highestId = std::max(highestId, id);
+            if (id != 0 && !ids.insert(id).second)
+                repeatedIds.insert(static_cast<std::uint32_t>(n));
         }
-        if (storedLastId < highestId) data.SetLastRecordId(highestId);
+        if (!verifyOnly && storedLastId < highestId) data.SetLastRecordId(highestId);
+    }
+    const std::int32_t highestStoredId = highestId;
+    // The values that read whole keep their blocks before any chain is mended.
+    std::optional<BlobSpaceCheck> space;
+    std::set<BlobFieldOf> readable;
+    if (hasBlobs) {
+        space.emplace(table_->BlobFile(), *this, verifyOnly, oldFreeListHead);
+        ClaimReadableBlobs(*space, readable);
     }
     std::vector<std::uint8_t> key(kMaxKeySize + kRecordIdKeySize);
     std::int32_t active = 0;
@@ -169,9 +208,11 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
         auto* bytes = reinterpret_cast<std::uint8_t*>(image.data());
         bool changed = false;
         std::int32_t id = ReadInt32(bytes + kRecordIdOffset);
-        if (id == 0) {
+        const bool repeated = repeatedIds.contains(number);
+        if (id == 0 || repeated) {
             LogRepair("Logical record ID for physical record # " + std::to_string(n) + " is " +
-                      (verifyOnly ? "invalid, error not fixed" : "invalid, error fixed"));
+                      (repeated ? "repeated, " : "invalid, ") +
+                      (verifyOnly ? "error not fixed" : "error fixed"));
             if (!verifyOnly) {
                 id = data.NextRecordId();
                 WriteInt32(bytes + kRecordIdOffset, id);
@@ -184,17 +225,16 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
                 data.FreeRecord(*record);
                 changed = true;
             }
-            if (hasBlobs) {
-                try {
-                    CheckBlobFields(image, number, true, verifyOnly, blobCheck, changed);
-                } catch (const ELksEngineError&) {
-                }
-            }
+            if (hasBlobs)
+                CheckBlobFields(image, number, true, verifyOnly, blobCheck, changed, *space,
+                                readable);
             if (!verifyOnly) PutDeletedRecordsKey(Bytes(image), number, true, true);
         } else {
             bool counted = true;
             try {
-                if (hasBlobs) CheckBlobFields(image, number, false, verifyOnly, blobCheck, changed);
+                if (hasBlobs)
+                    CheckBlobFields(image, number, false, verifyOnly, blobCheck, changed, *space,
+                                    readable);
                 if (!verifyOnly) {
                     for (const auto& [slot, slotKey] : keys) {
                         if (!index.GetIndexDescriptor(slot).unique) continue;
@@ -218,15 +258,8 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
                         for (const FieldDescriptor& field : table_->Layout().Fields()) {
                             if (field.type != FieldType::Blob) continue;
                             const auto at = static_cast<std::size_t>(field.offset);
-                            std::int32_t reference = ReadInt32(bytes + at + 1);
-                            if (bytes[at] != 0 && reference != 0) {
-                                try {
-                                    table_->BlobFile().FreeChain(this, false, true, number,
-                                                                 ReadInt32(bytes + at + 5),
-                                                                 reference);
-                                } catch (const ELksEngineError&) {
-                                }
-                            }
+                            const std::int32_t reference = ReadInt32(bytes + at + 1);
+                            if (bytes[at] != 0 && reference != 0) space->Release(reference);
                             std::fill_n(bytes + at, 9, std::uint8_t{0});
                         }
                     }
@@ -243,12 +276,12 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
         if (changed) record->MarkModified();
         if (repairProgress_) repairProgress_(n, ProgressPercent(n, data.GetPhysicalRecordCount()));
     }
+    if (hasBlobs) space->CheckFreeList();
     if (!verifyOnly) index.SetActiveCount(active);
-    if (storedLastId < highestId) {
+    if (storedLastId < highestStoredId)
         LogRepair(verifyOnly ? "Invalid next available record ID (auto-increment), error not fixed"
                              : "Invalid next available record ID (auto-increment), error fixed");
-        if (!verifyOnly) data.SetLastRecordId(highestId);
-    }
+    if (!verifyOnly && data.GetLastRecordId() < highestId) data.SetLastRecordId(highestId);
     if (!verifyOnly) table_->MarkChanged(true, true, hasBlobs);
     LogRepair(what + tableName_ + " completed at " + NowText());
 }

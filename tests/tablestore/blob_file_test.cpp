@@ -5,6 +5,7 @@
 #include "files_support.h"
 #include "table_files_support.h"
 #include "tablestore/blob_buffer.h"
+#include "tablestore/blob_space_check.h"
 #include "tablestore/engine_error.h"
 
 #include <gtest/gtest.h>
@@ -429,7 +430,8 @@ TEST_F(BlobFileTest, CheckingChainsLogsEachFault) {
             FakeFileCursor cursor;
             cursor.repair = true;
             std::int32_t first = 512;
-            file_->CheckChain(&cursor, verifyOnly, false, 8, c.id, first);
+            BlobSpaceCheck(*file_, cursor, verifyOnly, file_->GetFreeListHead())
+                .MendChain(8, c.id, false, first);
             std::vector<std::string> expected = c.lines;
             if (!verifyOnly)
                 for (std::string& line : expected) line.replace(line.size() - 9, 9, "fixed");
@@ -445,7 +447,8 @@ TEST_F(BlobFileTest, CheckingChainsLogsEachFault) {
             // The mended chain checks clean and loads what it holds.
             FakeFileCursor again;
             again.repair = true;
-            file_->CheckChain(&again, true, false, 8, 1, first);
+            BlobSpaceCheck(*file_, again, true, file_->GetFreeListHead())
+                .MendChain(8, 1, false, first);
             EXPECT_TRUE(again.log.empty()) << again.log.front();
             EXPECT_EQ(Load(first, 1).size(), static_cast<std::size_t>(Facts(512).total));
         }

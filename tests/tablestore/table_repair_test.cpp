@@ -1,3 +1,4 @@
+#include "blob_space_support.h"
 #include "cursor_support.h"
 #include "files_support.h"
 #include "table_definition_support.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -31,6 +33,8 @@ constexpr std::size_t kRecordsStart = 127 + 5 * 768;
 constexpr std::size_t kLastRecordId = 17;
 constexpr std::size_t kIndexSlots = 14;
 constexpr std::size_t kSlotSize = 120;
+// The presence byte of NOTES in a record.
+constexpr std::size_t kNotesField = 9 + 14 + 10 + 5;
 
 class TableRepairTest : public ::testing::Test {
   protected:
@@ -103,6 +107,35 @@ class TableRepairTest : public ::testing::Test {
         return names;
     }
 
+    // Gives the record at the physical number new notes through the cursor.
+    static void SetNotes(TDataCursor& cursor, int physical, const std::string& notes) {
+        using Access = TDataCursor::BlobAccess;
+        cursor.SetIndexNumber(TDataCursor::kNaturalOrder);
+        cursor.SetRecordNumber(physical);
+        std::vector<std::uint8_t> record(cursor.GetRecordSize());
+        ASSERT_EQ(cursor.GetCurrentRecord(record), 0);
+        ASSERT_EQ(cursor.OpenBlob(testing::kNotes, record, false, true, Access::Write), 0);
+        ASSERT_EQ(cursor.TruncateBlob(testing::kNotes, record, true, 0), 0);
+        std::vector<std::byte> bytes(notes.size());
+        std::memcpy(bytes.data(), notes.data(), bytes.size());
+        ASSERT_EQ(cursor.WriteBlob(testing::kNotes, record, true, bytes, 0), 0);
+        cursor.ModifyRecord(record);
+        cursor.CloseBlob(testing::kNotes, record, false, true);
+    }
+
+    static void DeleteAt(TDataCursor& cursor, int physical) {
+        cursor.SetIndexNumber(TDataCursor::kNaturalOrder);
+        cursor.SetRecordNumber(physical);
+        std::vector<std::uint8_t> record(cursor.GetRecordSize());
+        ASSERT_EQ(cursor.GetCurrentRecord(record), 0);
+        cursor.DeleteRecord(record);
+    }
+
+    std::vector<std::string> BlobFaults() const {
+        return testing::BlobSpaceFaults(dir_.File("PEOPLE.DAT"), dir_.File("PEOPLE.BLB"),
+                                        {kNotesField});
+    }
+
     const std::vector<PeopleRow> kRows = {
         {0, "Cid", "Camden", 3, "third"}, {0, "Ann", "Austin", 1, std::string(1500, 'a')},
         {0, "Bob", "Boston", 2, ""},      {0, "Dee", "Austin", 4, "fourth"},
@@ -124,7 +157,7 @@ TEST_F(TableRepairTest, VerifyingASoundTableWritesTwoLinesAndChangesNothing) {
     cursor->SetRepairProgressHandler(
         [&](std::int32_t, int percent) { progress.push_back(percent); });
     cursor->RepairTable(true, true);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
     EXPECT_TRUE(std::regex_match(
         lines[0], std::regex("Verification of table PEOPLE.DAT started at .*[0-9]+:[0-9]+.*")))
         << lines[0];
@@ -226,16 +259,18 @@ TEST_F(TableRepairTest, DamagedBlobReferencesAndChainsAreReportedAndMended) {
             << length << " " << testing::TextField(*reader, 2, record).value_or("-");
     }
 
+    // Record 1's block is held by nothing now.
     const std::vector<std::string> verify = Run(true);
-    ASSERT_EQ(verify.size(), 5u) << ::testing::PrintToString(verify);
+    ASSERT_EQ(verify.size(), 6u) << ::testing::PrintToString(verify);
     EXPECT_EQ(verify[1],
               "Invalid BLOB offset into BLOB file for physical record # 1, error not fixed");
     EXPECT_EQ(verify[2],
               "BLOB size mismatch in BLOB file for physical record # 2, error not fixed");
     EXPECT_EQ(verify[3],
               "Invalid BLOB offset into BLOB file for physical record # 5, error not fixed");
+    EXPECT_EQ(verify[4], "1 unused blocks not in free block list of BLOB file, error not fixed");
     const std::vector<std::string> repair = Run(false);
-    ASSERT_EQ(repair.size(), 5u) << ::testing::PrintToString(repair);
+    ASSERT_EQ(repair.size(), 6u) << ::testing::PrintToString(repair);
     EXPECT_EQ(repair[1], "Invalid BLOB offset into BLOB file for physical record # 1, error fixed");
     EXPECT_EQ(Run(true), Framed(true, {}));
     const std::vector<PeopleRow> people = People();
@@ -326,6 +361,167 @@ TEST_F(TableRepairTest, HeadersTheOpenRefusesAreRebuiltOrReportedUnfixable) {
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Bob", "Cid", "Dee", "Eve"}));
     }
+}
+
+// A deleted record's old references name blocks a live value took over since:
+// a verify changes no byte, and neither it nor a repair touches the live value.
+TEST_F(TableRepairTest, ADeletedRecordsOldReferencesNeverReachALiveValue) {
+    NewCursor()->CreateTable(PeopleDefinition(), true);
+    {
+        auto cursor = NewCursor();
+        cursor->Open();
+        InsertPerson(*cursor, {0, "Ann", "Austin", 1, std::string(100, 'a')});
+        InsertPerson(*cursor, {0, "Bob", "Boston", 2, std::string(100, 'b')});
+        DeleteAt(*cursor, 1);
+        SetNotes(*cursor, 1, std::string(1000, 'c'));
+    }
+    // The deleted record names no block.
+    const std::string data = ReadDiskFile(dir_.File("PEOPLE.DAT"));
+    EXPECT_EQ(data.substr(kRecordsStart + kNotesField, 9), std::string(9, '\0'));
+    EXPECT_EQ(BlobFaults(), std::vector<std::string>{});
+
+    const std::vector<PeopleRow> before = People();
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(before[0].notes, std::string(1000, 'c'));
+    const Snapshot files = SnapshotOf(dir_.Path());
+    for (bool blobCheck : {false, true}) {
+        EXPECT_EQ(Run(true, blobCheck), Framed(true, {}));
+        EXPECT_EQ(SnapshotOf(dir_.Path()), files);
+    }
+    EXPECT_EQ(Run(false, true), Framed(false, {}));
+    EXPECT_EQ(People(), before);
+    EXPECT_EQ(BlobFaults(), std::vector<std::string>{});
+}
+
+// A table written by an older build kept a deleted record's references: they
+// lead a verify nowhere and a repair only clears them.
+TEST_F(TableRepairTest, StaleReferencesOfDeletedRecordsAreClearedWithoutTouchingLiveBlocks) {
+    NewCursor()->CreateTable(PeopleDefinition(), true);
+    {
+        auto cursor = NewCursor();
+        cursor->Open();
+        InsertPerson(*cursor, {0, "Ann", "Austin", 1, std::string(100, 'a')});
+        InsertPerson(*cursor, {0, "Bob", "Boston", 2, std::string(100, 'b')});
+        recordSize_ = cursor->GetRecordSize();
+    }
+    const std::string annReference =
+        ReadDiskFile(dir_.File("PEOPLE.DAT")).substr(RecordAt(1) + kNotesField, 9);
+    {
+        auto cursor = NewCursor();
+        cursor->Open();
+        DeleteAt(*cursor, 1);
+        SetNotes(*cursor, 1, std::string(1000, 'c'));
+    }
+    // Put back the reference the deleted record kept before.
+    Patch(".DAT", RecordAt(1) + kNotesField, annReference);
+    const std::vector<PeopleRow> before = People();
+    const Snapshot files = SnapshotOf(dir_.Path());
+    for (bool blobCheck : {false, true}) {
+        EXPECT_EQ(Run(true, blobCheck), Framed(true, {}));
+        EXPECT_EQ(SnapshotOf(dir_.Path()), files);
+    }
+    EXPECT_EQ(Run(false, true), Framed(false, {}));
+    EXPECT_EQ(People(), before);
+    EXPECT_EQ(ReadDiskFile(dir_.File("PEOPLE.DAT")).substr(RecordAt(1) + kNotesField, 9),
+              std::string(9, '\0'));
+    EXPECT_EQ(BlobFaults(), std::vector<std::string>{});
+}
+
+// Repairs of a sound table with deleted, grown and shrunk values leave a free
+// list an independent reading finds sound, and later values overwrite none.
+TEST_F(TableRepairTest, RepairingASoundTableLeavesASoundFreeList) {
+    Create();
+    {
+        auto cursor = NewCursor();
+        cursor->Open();
+        for (int i = 0; i < 12; ++i)
+            InsertPerson(*cursor, {0, "P" + std::to_string(i), "C", i,
+                                   std::string(static_cast<std::size_t>(300 + i * 211), 'p')});
+        DeleteAt(*cursor, 2);
+        DeleteAt(*cursor, 8);
+        SetNotes(*cursor, 10, std::string(3000, 'g'));
+        SetNotes(*cursor, 11, "short");
+        DeleteAt(*cursor, 12);
+    }
+    EXPECT_EQ(BlobFaults(), std::vector<std::string>{});
+    const std::vector<PeopleRow> before = People();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Run(false, round == 1), Framed(false, {}));
+        EXPECT_EQ(BlobFaults(), std::vector<std::string>{});
+        EXPECT_EQ(People(), before);
+    }
+    {
+        auto cursor = NewCursor();
+        cursor->Open();
+        for (int i = 0; i < 10; ++i) {
+            const PeopleRow p{
+                0, "N" + std::to_string(i), "D", i,
+                std::string(static_cast<std::size_t>(100 + i * 400), static_cast<char>('A' + i))};
+            InsertPerson(*cursor, p);
+        }
+    }
+    const std::vector<PeopleRow> after = People();
+    for (const PeopleRow& p : before)
+        EXPECT_NE(std::find(after.begin(), after.end(), p), after.end()) << p;
+    for (const PeopleRow& p : after) {
+        if (p.name[0] != 'N') continue;
+        EXPECT_EQ(p.notes, std::string(100 + static_cast<std::size_t>(p.n.value_or(0)) * 400,
+                                       static_cast<char>('A' + p.n.value_or(0))));
+    }
+    EXPECT_EQ(BlobFaults(), std::vector<std::string>{});
+    EXPECT_EQ(Run(true, true), Framed(true, {}));
+}
+
+// Blocks no value holds and the free list misses (a chain orphaned by an older
+// build) are taken back by a repair.
+TEST_F(TableRepairTest, OrphanedBlocksAreTakenBackIntoTheFreeList) {
+    Create();
+    // Cid's notes lose their reference: its block is held by nothing.
+    Patch(".DAT", RecordAt(1) + kNotesField, std::string(9, '\0'));
+    EXPECT_EQ(
+        testing::BlobSpaceFaults(dir_.File("PEOPLE.DAT"), dir_.File("PEOPLE.BLB"), {kNotesField}),
+        std::vector<std::string>{"1 blocks neither held nor free"});
+    EXPECT_EQ(
+        Run(true),
+        Framed(true, {"1 unused blocks not in free block list of BLOB file, error not fixed"}));
+    EXPECT_EQ(Run(false),
+              Framed(false, {"1 unused blocks not in free block list of BLOB file, error fixed"}));
+    EXPECT_EQ(BlobFaults(), std::vector<std::string>{});
+    EXPECT_EQ(Run(true), Framed(true, {}));
+}
+
+// A record ID two records carry: the later record takes a new one and both stay.
+TEST_F(TableRepairTest, ARepeatedRecordIdIsRenumberedAndTheRecordKept) {
+    Create();
+    Patch(".DAT", RecordAt(4) + 5, Int32(2));
+    const std::vector<PeopleRow> before = People();
+    EXPECT_EQ(Run(true), Framed(true, {"Logical record ID for physical record # 4 is repeated, "
+                                       "error not fixed"}));
+    EXPECT_EQ(Run(false), Framed(false, {"Logical record ID for physical record # 4 is repeated, "
+                                         "error fixed"}));
+    std::vector<PeopleRow> after = People();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[3].id, 6);
+    after[3].id = before[3].id;
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(Run(true), Framed(true, {}));
+}
+
+// A block whose bytes-in-use count is wrong where a reader does not look:
+// the value reads whole before the repair and after it.
+TEST_F(TableRepairTest, AWrongUsedCountInAReadableValueIsMendedKeepingTheValue) {
+    Create();
+    // Ann's 1500 bytes fill blocks 2 to 5; the second says it holds 60000.
+    const std::size_t second = 512 + 2 * 512;
+    Patch(".BLB", second + 8, std::string("\x60\xea", 2));
+    const std::vector<PeopleRow> before = People();
+    ASSERT_EQ(before[1].notes, std::string(1500, 'a'));
+    EXPECT_EQ(Run(true), Framed(true, {"Invalid block size in BLOB file for physical record # 2, "
+                                       "error not fixed"}));
+    EXPECT_EQ(Run(false), Framed(false, {"Invalid block size in BLOB file for physical record "
+                                         "# 2, error fixed"}));
+    EXPECT_EQ(People(), before);
+    EXPECT_EQ(Run(true), Framed(true, {}));
 }
 
 // Random damage to copies of a table: each repair ends with a table that
