@@ -200,7 +200,8 @@ void DatabaseToolCommands::PackandReindexCurrentTable1Click() {
     AddressTableDataModule* table = Table("Re Index Database Tables");
     if (table == nullptr) return;
     {
-        addresses::TRepairForm repair(table->Module().OpenTable(), *services_, &form_);
+        addresses::TRepairForm repair(table->Module().OpenTable(), *services_,
+                                      addresses::RepairTableFile, &form_);
         repair.exec();
     }
     // The open table was set aside and opened again, or another left open in its place.

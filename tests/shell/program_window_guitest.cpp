@@ -296,7 +296,7 @@ TEST_F(ProgramWindowTest, ALastUsedDbaseTableIsConvertedWhenTheDatabaseTabOpens)
     EXPECT_EQ(table.RecordCount(), 3);
     auto names = Column(table, "LAST");
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Müller", "Smith", "Wong"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Müller", "O'Brien", "Smith"}));
     // The stand-in is gone, and the dBase file is only read (its index flag excepted).
     for (const auto& entry : fs::directory_iterator(Data()))
         EXPECT_FALSE(entry.path().filename().string().starts_with("Blank")) << entry.path();
@@ -319,11 +319,11 @@ TEST_F(ProgramWindowTest, ReIndexDatabaseTablesRepairsADamagedTable) {
     }
 
     TMainForm& form = Start();
-    std::vector<std::string> logLines;
+    bool logShown = false;
     OnModal<addresses::TRepairForm>([&](addresses::TRepairForm& repair) {
         EXPECT_EQ(repair.windowTitle(), "Re Index Database Tables");
         OnModal<addresses::TRepairLogDlg>([&](addresses::TRepairLogDlg& log) {
-            for (const QString& line : log.Lines()) logLines.push_back(line.toStdString());
+            logShown = true;
             log.CloseBtnClick();
         });
         repair.RepairFile(QString::fromStdString(other.string()));
@@ -332,6 +332,7 @@ TEST_F(ProgramWindowTest, ReIndexDatabaseTablesRepairsADamagedTable) {
     form.SelectTab(MainTab::Database);
     form.MenuAction("PackandReindexCurrentTable1")->trigger();
 
+    EXPECT_TRUE(logShown);
     EXPECT_EQ(Messages(), std::vector<std::string>{"The table " + other.string() +
                                                    " was successfully repaired."});
     tabledb::TLksTable repaired;
