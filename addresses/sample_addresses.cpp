@@ -138,8 +138,9 @@ std::vector<TZipDataRow> SamplePlaces(const fs::path& locDataDir, std::size_t co
     for (std::size_t t = 0; t < tables.size(); ++t) {
         const std::size_t share = count / tables.size() + (t < count % tables.size() ? 1 : 0);
         const std::vector<TZipDataRow>& places = tables[t];
-        for (std::size_t k = 0; k < share && k < places.size(); ++k)
-            take(places[(2 * k + 1) * places.size() / (2 * share)]);
+        const std::size_t picks = std::min(share, places.size());
+        for (std::size_t k = 0; k < picks; ++k)
+            take(places[(2 * k + 1) * places.size() / (2 * picks)]);
     }
     for (const Place& place : kBuiltInPlaces)
         take({std::string(place.zip), std::string(place.city), std::string(place.state)});

@@ -57,17 +57,18 @@ TEST(SampleAddresses, PlacesSpreadOverTheInstalledZipTables) {
 TEST(SampleAddresses, TheBuiltInPlacesFillInWhatTheTablesLack) {
     ScratchFolder folder;
     EXPECT_EQ(SamplePlaces(folder.path(), kSampleAddressCount).size(), kSampleAddressCount);
-    const std::vector<TZipDataRow> few = {{"10001", "NEW YORK CITY", "NY"}, {"60601", "CHI", "IL"}};
+    const std::vector<TZipDataRow> few = {
+        {"10001", "NEW YORK CITY", "NY"}, {"19103", "PHILLY", "PA"}, {"60601", "CHI", "IL"}};
     WriteZipDataFiles(folder.path(), few);
     const std::vector<TZipDataRow> places = SamplePlaces(folder.path(), kSampleAddressCount);
     ASSERT_EQ(places.size(), kSampleAddressCount);
     std::set<std::string> zips;
     for (const TZipDataRow& place : places) zips.insert(place.Zip);
     EXPECT_EQ(zips.size(), places.size());
-    // The installed places win over the built-in ones of the same ZIP.
+    // Every installed place is taken, and wins over the built-in one of the same ZIP.
     int installed = 0;
     for (const TZipDataRow& place : places) installed += IsInstalled(place, few) ? 1 : 0;
-    EXPECT_EQ(installed, 2);
+    EXPECT_EQ(installed, 3);
 }
 
 TEST(SampleAddresses, EveryFieldIsValidAndFictional) {

@@ -3,10 +3,13 @@
 // with their messages.
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
+#include "addresses/address_table_files.h"
 #include "addresses/field_names.h"
 #include "addresses/forms/sort_form.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -75,6 +78,9 @@ class DatabaseTabTest : public ::testing::Test {
         h.makers.addressTable = [this] {
             return std::make_unique<AddressTableDataModule>(h.globals, *h.settings, h.dialogs);
         };
+        // These tests fill the sample table themselves: it is there, empty, before the start.
+        std::filesystem::create_directories(h.Data() / "Data");
+        addresses::MakeAddressTable(h.Data() / "Data" / "SampleLKS.dat");
         form = &h.Create();
         commands = form->findChild<DatabaseTabCommands*>("DatabaseTabCommands");
         commands->SetModalRunner([this](QDialog& dialog) {

@@ -3,6 +3,7 @@
 
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
+#include "addresses/address_table_files.h"
 #include "addresses/field_names.h"
 #include "addresses/quick_filter.h"
 #include "platform/application_exception.h"
@@ -109,6 +110,9 @@ class DatabaseView : public ::testing::Test {
                     errors.push_back(e.what());
                 }
             });
+        // These tests fill the sample table themselves: it is there, empty, before the start.
+        std::filesystem::create_directories(h.Data() / "Data");
+        addresses::MakeAddressTable(h.Data() / "Data" / "SampleLKS.dat");
         form = &h.Create();
         FillTable();
         h.ShowAndActivate();

@@ -1,5 +1,6 @@
 // The sample address table of a first start, made by the real program started as a process on
 // the offscreen platform.
+#include "addresses/address_dbi.h"
 #include "addresses/address_table_files.h"
 #include "addresses/zip_data_file.h"
 #include "tabledb/table.h"
@@ -37,6 +38,7 @@ struct Record {
     bool operator==(const Record&) const = default;
 };
 
+// The address records of the table, without its settings record.
 std::vector<Record> Records(const fs::path& file) {
     tabledb::TLksTable table;
     table.SetTableName(file.string());
@@ -44,6 +46,7 @@ std::vector<Record> Records(const fs::path& file) {
     std::vector<Record> records;
     for (table.First(); !table.Eof(); table.Next()) {
         const auto text = [&](const char* field) { return table.FieldByName(field).AsString(); };
+        if (text("LAST") == addresses::kConfigRecordMarker) continue;  // the table's settings
         records.push_back({text("FIRST"), text("LAST"), text("ADDRESS1"), text("CITY"),
                            text("STATE"), text("ZIP"), text("PHONE1"), text("EMAIL")});
     }
@@ -56,6 +59,7 @@ class SampleTable : public ::testing::Test {
     SampleTable() {
         fs::create_directories(scratch_ / "home");
         // Small ZIP tables of real places, as the ZIP lookup would have them.
+        fs::create_directories(data_ / "LocData");
         addresses::WriteZipDataFiles(data_ / "LocData", kZips);
     }
 
@@ -99,7 +103,7 @@ class SampleTable : public ::testing::Test {
 TEST_F(SampleTable, AFirstStartFillsTheSampleTableOnceAndANewTableStaysEmpty) {
     const fs::path sample = data_ / "Data" / "SampleLKS.dat";
     RunOnce([&] {
-        return addresses::TableFileExists(sample) && addresses::CountTableRecords(sample) == 40;
+        return addresses::TableFileExists(sample) && addresses::CountTableRecords(sample) >= 40;
     });
     const std::vector<Record> first = Records(sample);
     ASSERT_EQ(first.size(), 40u);
@@ -138,7 +142,7 @@ TEST_F(SampleTable, AFirstStartFillsTheSampleTableOnceAndANewTableStaysEmpty) {
         ini.WriteString("ADDRESS FILE", "Address File Name", mine.string());
     });
     RunOnce([] { return true; });
-    EXPECT_EQ(addresses::CountTableRecords(mine), 0);
+    EXPECT_TRUE(Records(mine).empty());
     EXPECT_EQ(Records(sample), first);
 }
 
