@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include <QSessionManager>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -23,6 +24,7 @@
 #include "shell/form_shell_dialogs.h"
 #include "shell/global_dialog_settings.h"
 #include "shell/main_form.h"
+#include "shell/menu_audit.h"
 #include "shell/placeholder_document_window.h"
 #include "shell/shutdown_signals.h"
 #include "shell/table_commands.h"
@@ -138,11 +140,18 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
     });
 
     main_window->show();
+    // Tests that start the program may ask it to choose every command once and end.
+    std::unique_ptr<MenuAudit> menu_audit;
+    if (env(kMenuAuditVariable)) {
+        menu_audit = std::make_unique<MenuAudit>(*main_window, stderr);
+        QTimer::singleShot(0, menu_audit.get(), [&menu_audit] { menu_audit->Run(); });
+    }
     int code = 0;
     if (shutdown_requested && !main_window->TerminateRequested())
         main_window->CloseForShutdown();
     else if (!main_window->TerminateRequested())
         code = app.exec();
+    menu_audit.reset();
     main_window.reset();
     document_window.reset();
     return code;
