@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -414,7 +415,9 @@ void TMainForm::ColorScheme1Click() {
     if (form.exec() != QDialog::Accepted) return;
     ApplyColorScheme();
     if (auto* columns = dynamic_cast<AddressGridColumns*>(GridObj())) columns->ApplyCaptions();
-    for (auto* titles : findChildren<GridTitleHeader*>()) {
+    for (auto* header : findChildren<QHeaderView*>()) {
+        auto* titles = dynamic_cast<GridTitleHeader*>(header);
+        if (titles == nullptr) continue;
         titles->SetColors(platform::ToQColor(g_.GridTitleColor),
                           platform::ToQColor(g_.GridTitleFontColor), QColor(Qt::yellow));
         titles->viewport()->update();

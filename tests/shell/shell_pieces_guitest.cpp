@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
@@ -90,7 +91,7 @@ TEST_F(ShellPieces, ContactUsOnEachTabsHelpMenuOpensTheContactFormBesideTheWindo
 
 TEST_F(ShellPieces, AColourSchemeChosenAndClosedRecoloursTheWindowAndIsKept) {
     auto* backdrop = Component<TGradPanel>(*form, "GradPanel1");
-    const platform::Color before = backdrop->BeginColor();
+    const int before = h.globals.ColorScheme;
     AnswerModal([&] { form->MenuAction("ColorScheme1")->trigger(); },
                 [&](QWidget& modal) {
                     auto* scheme = dynamic_cast<TColorSchemeForm*>(&modal);
@@ -99,8 +100,9 @@ TEST_F(ShellPieces, AColourSchemeChosenAndClosedRecoloursTheWindowAndIsKept) {
                     scheme->Items[other]->click();
                     scheme->acceptCMD->click();
                 });
-    EXPECT_NE(backdrop->BeginColor(), before);
+    EXPECT_NE(h.globals.ColorScheme, before);
     EXPECT_EQ(backdrop->BeginColor(), h.globals.GradientBeginColor);
+    EXPECT_EQ(backdrop->EndColor(), h.globals.GradientEndColor);
     EXPECT_NE(h.IniText().find("ColorScheme=" + std::to_string(h.globals.ColorScheme)),
               std::string::npos)
         << h.IniText();
@@ -127,6 +129,8 @@ TEST_F(ShellPieces, TheWheelOverTheMainWindowScrollsItsFocusedControl) {
     EXPECT_FALSE(wheel->AutoUpdate);
     EXPECT_FALSE(wheel->SendWMToAll);
     wheel->UseSettings({3, true, false});
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     // A scrolling control of the window, focused, with the pointer elsewhere on the window.
     auto* text = new QPlainTextEdit(form->centralWidget());
     text->setGeometry(0, 0, 200, 80);
