@@ -1,7 +1,7 @@
 #include "addresses/recent_tables.h"
 
 #include "platform/atomic_file.h"
-#include "platform/text_case.h"
+#include "platform/file_identity.h"
 
 #include <algorithm>
 #include <fstream>
@@ -26,8 +26,11 @@ void RecentTables::Save(const std::string& file) const {
 
 void RecentTables::Add(std::string_view name) {
     if (name.empty()) return;
-    std::erase_if(names_,
-                  [&](const std::string& known) { return platform::SameText(known, name); });
+    // Names of one file are one table, as the file system sees them: letter case counts.
+    const std::optional<platform::FileIdentity> file = platform::IdentityOf(std::string(name));
+    std::erase_if(names_, [&](const std::string& known) {
+        return known == name || (file && platform::IdentityOf(known) == file);
+    });
     names_.insert(names_.begin(), std::string(name));
     if (names_.size() > kMaximum) names_.resize(kMaximum);
 }

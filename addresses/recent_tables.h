@@ -35,8 +35,9 @@ class RecentTables {
     // Writes the list, replacing the file. Throws platform::FileWriteError.
     void Save(const std::string& file) const;
 
-    // Moves the name to the top (the same name in other letter case counts as
-    // the same table), adding it when new, and keeps at most kMaximum names.
+    // Moves the name to the top (another name of the same existing file counts as
+    // the same table; names in other letter case are other files), adding it when
+    // new, and keeps at most kMaximum names.
     // An empty name changes nothing.
     void Add(std::string_view name);
 

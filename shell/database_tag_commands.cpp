@@ -159,15 +159,14 @@ void DatabaseTagCommands::ChangeCurrentRecord(const std::function<void()>& chang
 }
 
 void DatabaseTagCommands::OfferTableBackup() {
-    if (!Confirm("Do you want to backup the database first?\r\n\r\n")) return;
-    if (module_.tblAddress().Filtered() &&
-        dialogs_.ShowMessage({MessageKind::Confirmation, Buttons::YesNo,
-                              "The table is filtered.\rOnly the visible records will be backed "
-                              "up.\r\rContinue?",
-                              "Table is Filtered!"}) != DialogResult::Yes)
-        return;
     const fs::path open(globals_.AddressFileName);
     const fs::path backup = open.parent_path() / (open.stem().string() + "Bak.dat");
+    // The copy holds the whole table, whatever a filter shows: the question says so.
+    const bool filtered = module_.tblAddress().Filtered();
+    if (!Confirm("Do you want to backup the database first?\r\n\r\nEvery record of " +
+                 open.filename().string() + " is copied to " + backup.filename().string() +
+                 (filtered ? ", also those the filter hides." : ".")))
+        return;
     RunBulk([&backup](addresses::TableOperations& operations) { operations.SaveTableAs(backup); });
 }
 

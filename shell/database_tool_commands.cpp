@@ -27,8 +27,10 @@
 #include "shell/address_form_services.h"
 #include "shell/address_grid_columns.h"
 #include "shell/address_table_data_module.h"
+#include "shell/browse_for_folder.h"
 #include "shell/core/globals.h"
 #include "shell/database_tab.h"
+#include "shell/form_placement.h"
 #include "shell/main_form.h"
 #include "shell/record_form_host.h"
 
@@ -66,6 +68,12 @@ class DuplicateFormServices final : public addresses::TDuplicateFormServices {
         printing.exec();
     }
     bool FlatButtons() const override { return form_.Environment().globals.ToolBarAppearance; }
+    void RestoreFormPlacement(QWidget& form) override {
+        shell::RestoreFormPlacement(form_.Environment().globals.PlacementFile, form);
+    }
+    void SaveFormPlacement(const QWidget& form) override {
+        shell::SaveFormPlacement(form_.Environment().globals.PlacementFile, form);
+    }
 
   private:
     TMainForm& form_;
@@ -172,6 +180,13 @@ void DatabaseToolCommands::BackupData1Click() {
     services.globals = &env.globals;
     services.settings = &env.settings;
     services.dialogs = &env.dialogs;
+    services.choose_folder = [&env](const std::string& start) -> std::optional<std::string> {
+        TBrowseForFolder picker(env.dialogs);
+        picker.SetFlags(bf_statustext | bf_ReturnOnlyFSDIRS);
+        picker.FolderName = QString::fromStdString(start);
+        if (!picker.Execute()) return std::nullopt;
+        return picker.FolderName.toStdString();
+    };
     if (auto* table = dynamic_cast<AddressTableDataModule*>(env.modules.addressTable.get()))
         services.open_address_file = table->Module().OpenTable().AddressFileName();
     exchange::ShowBackupRestoreForm(std::move(services), &form_);

@@ -4,9 +4,9 @@
 #include <QWidget>
 
 #include "platform/dialogs.h"
-#include "platform/ini_file.h"
 #include "shell/control_routines.h"
 #include "shell/core/globals.h"
+#include "shell/form_placement.h"
 #include "shell/grad_panel.h"
 #include "shell/gradient.h"
 #include "shell/input_dlg.h"
@@ -15,12 +15,6 @@
 #include "shell/shell_dialogs.h"
 
 namespace lks::shell {
-
-namespace {
-
-constexpr const char* kGeometryKey = "Geometry";
-
-}  // namespace
 
 platform::Dialogs& MainBookFormShell::Dialogs() {
     return context_.dialogs;
@@ -78,24 +72,11 @@ std::optional<QString> MainBookFormShell::ChooseSaveFile(const QString& title,
 }
 
 void MainBookFormShell::RestorePlacement(QWidget& form) {
-    if (context_.globals.PlacementFile.empty()) return;
-    const platform::IniFile placement(context_.globals.PlacementFile);
-    const std::string geometry =
-        placement.ReadString(form.objectName().toStdString(), kGeometryKey, "");
-    if (!geometry.empty())
-        form.restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(geometry)));
+    RestoreFormPlacement(context_.globals.PlacementFile, form);
 }
 
 void MainBookFormShell::SavePlacement(const QWidget& form) {
-    if (context_.globals.PlacementFile.empty()) return;
-    try {
-        platform::IniFile placement(context_.globals.PlacementFile);
-        placement.WriteString(form.objectName().toStdString(), kGeometryKey,
-                              form.saveGeometry().toBase64().toStdString());
-        placement.Save();
-    } catch (const std::exception&) {
-        // A placement that cannot be kept is not worth a message.
-    }
+    SaveFormPlacement(context_.globals.PlacementFile, form);
 }
 
 }  // namespace lks::shell

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,11 +29,17 @@
 
 #include "addresses/address_book.h"
 #include "platform/dialogs.h"
+#include "platform/file_version.h"
+#include "platform/qt/qt_color.h"
+#include "shell/about_box.h"
 #include "shell/address_book_commands.h"
 #include "shell/address_book_tab.h"
+#include "shell/address_grid_columns.h"
+#include "shell/address_grid_look.h"
 #include "shell/address_source.h"
 #include "shell/bitmap_resources.h"
 #include "shell/book_exchange_commands.h"
+#include "shell/color_scheme_form.h"
 #include "shell/core/envelope_label_services.h"
 #include "shell/core/settings_file.h"
 #include "shell/core/settings_writers.h"
@@ -46,6 +53,8 @@
 #include "shell/preferences_commands.h"
 #include "shell/sheet_buttons.h"
 #include "shell/system_info.h"
+#include "shell/url_form.h"
+#include "shell/wheel_mouse.h"
 
 namespace lks::shell {
 
@@ -78,6 +87,11 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     connect(tabs_, &QTabWidget::currentChanged, this,
             [this] { Report([this] { pgControlChange(); }); });
     qApp->installEventFilter(this);
+    // Wheel turns over the window scroll its focused control.
+    auto* wheel = new TWheelMouse(this);
+    wheel->setObjectName("WheelMouse1");
+    wheel->AutoUpdate = false;
+    wheel->SendWMToAll = false;
     FormCreate();
 }
 
@@ -121,6 +135,7 @@ QString TMainForm::NotAvailableText(const QString& caption) {
 
 void TMainForm::RunCommand(const std::string& handler, QAction* sender) {
     const auto found = commands_.find(handler);
+    if (commandObserver_) commandObserver_(handler, found != commands_.end());
     QAction* const previous = currentSender_;
     currentSender_ = sender;
     if (found == commands_.end()) {
@@ -131,6 +146,15 @@ void TMainForm::RunCommand(const std::string& handler, QAction* sender) {
         Report([&] { found->second(sender); });
     }
     currentSender_ = previous;
+}
+
+void TMainForm::RunButtonCommand(const std::string& handler, const QString& caption) {
+    if (HasCommand(handler)) {
+        RunCommand(handler);
+        return;
+    }
+    if (commandObserver_) commandObserver_(handler, false);
+    Message(NotAvailableText(caption).toStdString());
 }
 
 void TMainForm::Report(const std::function<void()>& action) {
@@ -175,6 +199,9 @@ void TMainForm::RegisterOwnCommands() {
         {"View3Click", &TMainForm::View3Click},
         {"View4Click", &TMainForm::View4Click},
         {"SystemInfo1Click", &TMainForm::SystemInfo1Click},
+        {"About1Click", &TMainForm::About1Click},
+        {"ColorScheme1Click", &TMainForm::ColorScheme1Click},
+        {"SupportViaInternet1Click", &TMainForm::SupportViaInternet1Click},
         {"New1Click", &TMainForm::New1Click},
         {"Open1Click", &TMainForm::Open1Click},
         {"OpenFromTemplate1Click", &TMainForm::OpenFromTemplate1Click},
@@ -376,6 +403,31 @@ void TMainForm::EXit1Click() {
 
 void TMainForm::SystemInfo1Click() {
     ShowSystemInformation(env_.dialogs);
+}
+
+void TMainForm::About1Click() {
+    ShowAboutBox(g_, this);
+}
+
+void TMainForm::SupportViaInternet1Click() {
+    // It frees itself when closed.
+    auto* contact = new TURLform(platform::RunningProgramVersion(), this);
+    contact->show();
+}
+
+void TMainForm::ColorScheme1Click() {
+    TColorSchemeForm form(
+        g_, env_.settings, [this] { ApplyColorScheme(); }, this);
+    if (form.exec() != QDialog::Accepted) return;
+    ApplyColorScheme();
+    if (auto* columns = dynamic_cast<AddressGridColumns*>(GridObj())) columns->ApplyCaptions();
+    for (auto* header : findChildren<QHeaderView*>()) {
+        auto* titles = dynamic_cast<GridTitleHeader*>(header);
+        if (titles == nullptr) continue;
+        titles->SetColors(platform::ToQColor(g_.GridTitleColor),
+                          platform::ToQColor(g_.GridTitleFontColor), QColor(Qt::yellow));
+        titles->viewport()->update();
+    }
 }
 
 // --- Tabs and the address source ---

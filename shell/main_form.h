@@ -74,6 +74,12 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     bool HasCommand(const std::string& handler) const;
     // Runs the handler; one that does not exist yet says so with the item's caption.
     void RunCommand(const std::string& handler, QAction* sender = nullptr);
+    // Told of every command run by name: the handler, and whether it exists (the menu audit).
+    void SetCommandObserver(std::function<void(const std::string&, bool)> observer) {
+        commandObserver_ = std::move(observer);
+    }
+    // Runs a button's handler; one that does not exist yet says so with the button's caption.
+    void RunButtonCommand(const std::string& handler, const QString& caption);
     // The message for a command whose part of the program is not there yet.
     static QString NotAvailableText(const QString& caption);
     // The action of the item or menu of that name, on any tab's menu; null when none.
@@ -164,6 +170,13 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     void View3Click();
     void View4Click();
     void SystemInfo1Click();
+    // "&About": the About box, after its zoom animation.
+    void About1Click();
+    // "Color Scheme": the colour-scheme form; on "&Close" the window and the address grid's
+    // titles take the scheme's colours.
+    void ColorScheme1Click();
+    // "Contact &Us": the contact form, modeless.
+    void SupportViaInternet1Click();
 
     // E&xit on each tab: the normal close.
     void EXit1Click();
@@ -322,6 +335,7 @@ class TMainForm : public QMainWindow, private AddressTableDisplay {
     Globals& g_;
     DocumentWindow* memoForm_ = nullptr;
     std::map<std::string, Command> commands_;
+    std::function<void(const std::string&, bool)> commandObserver_;
     std::array<BuiltMainMenu, kMainTabCount> menus_;
     std::function<bool()> passwordPrompt_;
     std::function<std::string()> databaseFilePrompt_;

@@ -1,4 +1,5 @@
 // The components of the main window and its five tabs.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -253,6 +254,15 @@ void TMainForm::BuildAddressBookSheet() {
 void TMainForm::BuildEnvelopeSheet() {
     auto* layout = PageLayout(envelopePage_);
     envelopeToolbar_ = AddToolbar(*layout, new QWidget(envelopePage_), MainToolbar::Envelopes);
+    // Each button runs the handler of its name, as the tab's menu items do ("Search" is the
+    // address tools' button).
+    for (const ToolbarButtonSpec& spec : ToolbarButtons(MainToolbar::Envelopes)) {
+        auto* button = envelopeToolbar_->findChild<QAbstractButton*>(spec.name);
+        if (button == nullptr || std::string_view(spec.name) == "SearchCMD") continue;
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler = std::string(spec.name) + "Click",
+                 caption = PlainCaption(spec.caption)] { RunButtonCommand(handler, caption); });
+    }
 
     auto* row = new QHBoxLayout;
     layout->addLayout(row, 1);

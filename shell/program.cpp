@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include <QSessionManager>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "shell/core/dialog_script.h"
 #include "shell/core/program_startup.h"
 #include "shell/main_form.h"
+#include "shell/menu_audit.h"
 #include "shell/program_window.h"
 #include "shell/shutdown_signals.h"
 
@@ -89,11 +91,18 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
     });
 
     main_window->show();
+    // Tests that start the program may ask it to choose every command once and end.
+    std::unique_ptr<MenuAudit> menu_audit;
+    if (env(kMenuAuditVariable)) {
+        menu_audit = std::make_unique<MenuAudit>(*main_window, stderr);
+        QTimer::singleShot(0, menu_audit.get(), [&menu_audit] { menu_audit->Run(); });
+    }
     int code = 0;
     if (shutdown_requested && !main_window->TerminateRequested())
         main_window->CloseForShutdown();
     else if (!main_window->TerminateRequested())
         code = app.exec();
+    menu_audit.reset();
     window = nullptr;
     program.reset();
     return code;

@@ -166,6 +166,7 @@ TDuplicateForm::TDuplicateForm(AddressTableContext tables, const TGridColumns& c
     labels->addWidget(lblDuplicates_, 1);
     labels->addWidget(lblSearchString_);
     layout->addLayout(labels);
+    services_.RestoreFormPlacement(*this);
 }
 
 TDuplicateForm::~TDuplicateForm() {
@@ -392,6 +393,12 @@ void TDuplicateForm::paintEvent(QPaintEvent* event) {
 void TDuplicateForm::closeEvent(QCloseEvent* event) {
     duplicates_.List().Close();
     QDialog::closeEvent(event);
+}
+
+void TDuplicateForm::hideEvent(QHideEvent* event) {
+    // Closed by its button, the close box or Escape: each hides it.
+    services_.SaveFormPlacement(*this);
+    QDialog::hideEvent(event);
 }
 
 }  // namespace lks::addresses

@@ -38,6 +38,9 @@ class TDuplicateFormServices : public TAddressFormShell {
     // Opens the grid printing window for the grid.
     virtual void PrintGrid(QTableView& grid) = 0;
     virtual bool FlatButtons() const = 0;
+    // The window's position and size, kept between its showings.
+    virtual void RestoreFormPlacement(QWidget& form) = 0;
+    virtual void SaveFormPlacement(const QWidget& form) = 0;
 };
 
 // "Manage Duplicate Records": finds records of the address table with equal compare fields,
@@ -74,6 +77,7 @@ class TDuplicateForm : public QDialog {
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void Tell(const std::string& text);

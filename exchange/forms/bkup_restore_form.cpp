@@ -380,15 +380,18 @@ void TBkUpRestoreForm::RemoveSelectedCMDClick() {
     RefreshCount();
 }
 
+std::optional<std::string> TBkUpRestoreForm::ChooseFolder(const std::string& start) {
+    if (services_.choose_folder) return services_.choose_folder(start);
+    return services_.dialogs->ChooseFolder({"Select Folder", "Plase select folder", start, {}});
+}
+
 void TBkUpRestoreForm::SelBackupFolderCMDClick() {
-    const auto folder = services_.dialogs->ChooseFolder(
-        {"Select Folder", "Plase select folder", backup_location_->text().toStdString(), {}});
+    const auto folder = ChooseFolder(backup_location_->text().toStdString());
     if (folder) backup_location_->setText(Q(WithTrailingSlash(*folder)));
 }
 
 void TBkUpRestoreForm::SelRestoreDirCMDClick() {
-    const auto folder = services_.dialogs->ChooseFolder(
-        {"Select Folder", "Plase select folder", restore_folder_->text().toStdString(), {}});
+    const auto folder = ChooseFolder(restore_folder_->text().toStdString());
     if (!folder) return;
     restore_folder_->setText(Q(WithTrailingSlash(*folder)));
     FillRestoreList();

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct BackupFormServices {
     platform::Dialogs* dialogs = nullptr;
     // The open address table's data file; empty when none is open.
     std::string open_address_file;
+    // The folder picked in the folder picker, starting at the given folder (none: cancelled);
+    // without it the dialogs service's picker is shown.
+    std::function<std::optional<std::string>(const std::string& start_folder)> choose_folder;
     // The files picked in the "Browse for Files to Backup" dialog (empty: cancelled).
     std::function<std::vector<std::string>(const std::string& start_folder)> choose_files;
     // Answers "Overwrite existing file?" with Yes, No, All or No to All.
@@ -78,6 +82,8 @@ class TBkUpRestoreForm : public QDialog {
     void AddGroupFiles(const std::string& folder, const std::string& pattern);
     void RemoveGroupFiles(const std::string& folder, const std::string& extension);
     void AddFile(const std::string& path);
+    // The folder picker's choice, starting at `start`; none when cancelled.
+    std::optional<std::string> ChooseFolder(const std::string& start);
     void RefreshCount();
     std::vector<std::string> ListedFiles() const;
     void ZipRestore(const std::string& folder);

@@ -8,12 +8,21 @@ TranscribedDialogs::TranscribedDialogs(std::string_view script, std::FILE* trans
     : transcript_(transcript) {
     while (!script.empty()) {
         const std::size_t comma = script.find(',');
-        Answer(script.substr(0, comma));
+        const std::string_view answer = script.substr(0, comma);
+        if (answer == "Close*")
+            closeRest_ = true;
+        else
+            Answer(answer);
         script = comma == std::string_view::npos ? std::string_view() : script.substr(comma + 1);
     }
 }
 
+void TranscribedDialogs::CloseWhenUnanswered(std::string_view answer) {
+    if (closeRest_ && PendingAnswers() == 0) Answer(answer);
+}
+
 platform::DialogResult TranscribedDialogs::ShowMessage(const platform::MessageRequest& request) {
+    CloseWhenUnanswered(platform::NameOf(platform::CloseResult(request.buttons)));
     return Transcribed(std::string(platform::NameOf(request.kind)) + " " +
                            std::string(platform::NameOf(request.buttons)) + " " +
                            EscapeForTranscript(request.text),
@@ -22,11 +31,13 @@ platform::DialogResult TranscribedDialogs::ShowMessage(const platform::MessageRe
 
 std::optional<std::string> TranscribedDialogs::ChooseFolder(
     const platform::FolderRequest& request) {
+    CloseWhenUnanswered("Cancel");
     return Transcribed("folder " + EscapeForTranscript(request.title),
                        [&] { return ScriptedDialogs::ChooseFolder(request); });
 }
 
 std::optional<std::string> TranscribedDialogs::ChooseFile(const platform::FileRequest& request) {
+    CloseWhenUnanswered("Cancel");
     return Transcribed("file " + EscapeForTranscript(request.title),
                        [&] { return ScriptedDialogs::ChooseFile(request); });
 }

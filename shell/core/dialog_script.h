@@ -17,7 +17,9 @@ namespace lks::shell {
 //     larkspur-dialog: <kind> <buttons> <text>
 // with backslash, carriage return and line feed in the text written as \\, \r and \n.
 // A dialog asked when no answer is left is written as such and ends the process with
-// kUnscriptedDialogExitCode. An empty script answers nothing.
+// kUnscriptedDialogExitCode. An empty script answers nothing. A last answer "Close*" answers
+// every dialog the script leaves unanswered as closing it does (Cancel where offered, else No,
+// else OK; the pickers cancelled).
 inline constexpr std::string_view kDialogScriptVariable = "LARKSPUR_DIALOG_SCRIPT";
 inline constexpr int kUnscriptedDialogExitCode = 70;
 
@@ -44,8 +46,11 @@ class TranscribedDialogs final : public platform::ScriptedDialogs {
         }
     }
     [[noreturn]] void Unanswered(const std::logic_error& error);
+    // With "Close*" and no answer left, queues the closing answer.
+    void CloseWhenUnanswered(std::string_view answer);
 
     std::FILE* transcript_;
+    bool closeRest_ = false;
 };
 
 // The scripted dialogs when the variable is set in `env`, else null.

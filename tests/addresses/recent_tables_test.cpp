@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ TEST(RecentTables, ATableAlreadyListedMovesToTheTopOnce) {
     };
     for (const Case& c : std::vector<Case>{
              {"/d/b.dat", {"/d/b.dat", "/d/a.dat", "/d/c.dat"}},
-             {"/D/B.DAT", {"/D/B.DAT", "/d/a.dat", "/d/c.dat"}},
+             // Letter case makes another file, as the file system sees it.
+             {"/d/B.DAT", {"/d/B.DAT", "/d/a.dat", "/d/b.dat", "/d/c.dat"}},
              {"", {"/d/a.dat", "/d/b.dat", "/d/c.dat"}},
          }) {
         RecentTables list;
@@ -47,6 +49,20 @@ TEST(RecentTables, ATableAlreadyListedMovesToTheTopOnce) {
         list.Add(c.added);
         EXPECT_EQ(list.Names(), c.names) << c.added;
     }
+}
+
+TEST(RecentTables, AnotherNameOfTheSameFileIsTheSameTable) {
+    ScratchFolder folder;
+    const std::filesystem::path table = folder.path() / "Addr.dat";
+    WriteText(table, "x");
+    std::filesystem::create_symlink(table, folder.path() / "link.dat");
+    WriteText(folder.path() / "addr.dat", "y");
+    RecentTables list;
+    list.Add(table.string());
+    list.Add((folder.path() / "addr.dat").string());
+    list.Add((folder.path() / "link.dat").string());
+    EXPECT_EQ(list.Names(), (std::vector<std::string>{(folder.path() / "link.dat").string(),
+                                                      (folder.path() / "addr.dat").string()}));
 }
 
 TEST(RecentTables, TheFileIsReadToItsFirstTenLinesAndWrittenWhole) {

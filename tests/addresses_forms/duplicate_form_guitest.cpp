@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRect>
 #include <QTableView>
 #include <QTest>
 
@@ -35,7 +36,12 @@ class FakeServices : public TDuplicateFormServices {
     }
     void PrintGrid(QTableView& grid) override { Printed.push_back(grid.objectName()); }
     bool FlatButtons() const override { return true; }
+    void RestoreFormPlacement(QWidget& form) override {
+        if (Placement.isValid()) form.setGeometry(Placement);
+    }
+    void SaveFormPlacement(const QWidget& form) override { Placement = form.geometry(); }
 
+    QRect Placement;
     int Refreshes = 0;
     std::vector<bool> TagAll;
     std::vector<std::string> Searches;
@@ -89,6 +95,15 @@ TEST_F(DuplicateFormTest, FindingListsTheGroupAndOffersToDeleteTheTaggedCopies) 
     EXPECT_FALSE(testing::Child<QLabel>(*form_, "pnlWarning")->isVisible());
     form_->PrintGridCMDClick();
     EXPECT_EQ(services_.Printed, (std::vector<QString>{"dbgDup"}));
+}
+
+TEST_F(DuplicateFormTest, TheWindowComesBackWhereItWasClosed) {
+    form_->show();
+    form_->setGeometry(120, 130, 640, 420);
+    form_->close();
+    EXPECT_EQ(services_.Placement, QRect(120, 130, 640, 420));
+    TDuplicateForm again(Context(), TGridColumns{}, services_);
+    EXPECT_EQ(again.geometry(), QRect(120, 130, 640, 420));
 }
 
 TEST_F(DuplicateFormTest, YesDeletesTheTaggedRecordsAfterItsOwnQuestion) {

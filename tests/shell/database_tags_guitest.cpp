@@ -453,22 +453,32 @@ TEST(OfferBackup, YesCopiesTheTableToItsBakNameBeforeTheFieldValueForm) {
     const fs::path backup = addresses::ExistingTableFile(t.DataDir() / "ClientsBak.dat");
     ASSERT_TRUE(fs::exists(backup));
     EXPECT_EQ(TableFileColumn(backup, "LAST").size(), static_cast<size_t>(kRecords));
-    EXPECT_EQ(t.Messages().front(), "Do you want to backup the database first?\r\n\r\n");
+    EXPECT_EQ(t.Messages().front(),
+              "Do you want to backup the database first?\r\n\r\nEvery record of Clients.dat is "
+              "copied to ClientsBak.dat.");
     EXPECT_EQ(t.Messages().back(), (t.DataDir() / "ClientsBak.DAT").string() + " saved");
     EXPECT_EQ(t.fieldValueForms, std::vector<bool>{false});
 }
 
-TEST(OfferBackup, AFilteredTableAsksAgainAndNoSkipsTheBackupButNotTheForm) {
+TEST(OfferBackup, AFilteredTableIsBackedUpWholeAndTheQuestionSaysSo) {
     AddressTableForm t(NumberedRows(kRecords));
     FilterFirstHundred(t.Module());
     t.h.dialogs.Answer("Yes");
+    t.h.dialogs.Answer("OK");
+    t.Choose("ChangeValuesinIndividualFieldsofAllRecords1");
+    EXPECT_EQ(t.Messages().front(),
+              "Do you want to backup the database first?\r\n\r\nEvery record of Clients.dat is "
+              "copied to ClientsBak.dat, also those the filter hides.");
+    const fs::path backup = addresses::ExistingTableFile(t.DataDir() / "ClientsBak.dat");
+    ASSERT_TRUE(fs::exists(backup));
+    EXPECT_EQ(TableFileColumn(backup, "LAST").size(), static_cast<size_t>(kRecords));
+    EXPECT_EQ(t.fieldValueForms, std::vector<bool>{false});
+}
+
+TEST(OfferBackup, NoSkipsTheBackupButNotTheForm) {
+    AddressTableForm t(NumberedRows(kRecords));
     t.h.dialogs.Answer("No");
     t.Choose("ChangeValuesinIndividualFieldsofAllRecords1");
-    const auto& question = t.h.dialogs.Messages().back();
-    EXPECT_EQ(question.title, "Table is Filtered!");
-    EXPECT_EQ(question.text,
-              "The table is filtered.\rOnly the visible records will be backed up.\r\rContinue?");
-    EXPECT_EQ(question.kind, MessageKind::Confirmation);
     EXPECT_FALSE(addresses::TableFileExists(t.DataDir() / "ClientsBak.dat"));
     EXPECT_EQ(t.fieldValueForms, std::vector<bool>{false});
 }
@@ -489,7 +499,8 @@ TEST(EditTagged, AsksWithTheCountThenOpensTheFormForTaggedRecordsOnly) {
     EXPECT_EQ(t.Messages(),
               (std::vector<std::string>{
                   "You can insert a value into a field In all 3 tagged records.\r\n\r\nContinue?",
-                  "Do you want to backup the database first?\r\n\r\n"}));
+                  "Do you want to backup the database first?\r\n\r\nEvery record of "
+                  "Clients.dat is copied to ClientsBak.dat."}));
     EXPECT_EQ(t.fieldValueForms, std::vector<bool>{true});
 
     AddressTableForm none(TaggedRows(20, {}));

@@ -243,6 +243,23 @@ TEST(DataBackup, ABrowsedFileComesBackIntoTheFolderTheUserChooses) {
     EXPECT_EQ(lks::testing::ReadText(notes), "changed");
 }
 
+TEST(DataBackup, TheBackupFolderComesFromTheFolderPicker) {
+    AddressTableForm t = Tools(NumberedRows(10));
+    t.h.dialogs.Answer("/srv/backups");
+    ModalWindow seen;
+    QString location;
+    OnNextWindow(seen, [&location](QDialog& window) {
+        ClickButton(window, "SelBackupFolderCMD");
+        location = Component<QLineEdit>(window, "edBackupLocation")->text();
+        window.reject();
+    });
+    t.Choose("BackupData1");
+    ASSERT_EQ(t.h.dialogs.FolderRequests().size(), 1u);
+    EXPECT_EQ(t.h.dialogs.FolderRequests()[0].title, "Select Folder");
+    EXPECT_EQ(t.h.dialogs.FolderRequests()[0].status_text, "Plase select folder");
+    EXPECT_EQ(location, "/srv/backups/");
+}
+
 TEST(WebZip, EveryTabsHelpMenuOpensTheVerificationPage) {
     AddressTableForm t = Tools(NumberedRows(10));
     for (const char* item : {"WebZip4Verification1", "WebZip4Verification2", "WebZip4Verification3",

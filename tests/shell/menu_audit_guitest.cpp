@@ -63,11 +63,9 @@ const std::map<std::string, std::string> kElsewhere = {
     {"PrintLabelfor1", "current-record tasks"},
     {"WriteLetterto1", "current-record tasks"},
     {"Emailto1", "current-record tasks"},
-    // The tools, update, contact and About commands.
+    // The tools, update and contact commands.
     {"Calendar2", "tools and updates"},
     {"Calculator2", "tools and updates"},
-    {"ColorScheme1", "tools and updates"},
-    {"ColorScheme3", "tools and updates"},
     {"ProgramUpdate2", "tools and updates"},
     {"ProgramUpdate3", "tools and updates"},
     {"DownloadZipData2", "tools and updates"},
@@ -82,10 +80,6 @@ const std::map<std::string, std::string> kElsewhere = {
     {"DatabaseEngine3", "tools and updates"},
     {"RevertToPreviousVersion2", "tools and updates"},
     {"ReverttoPreviousVersion3", "tools and updates"},
-    {"SupportviaInternet1", "tools and updates"},
-    {"SupportviaInternet3", "tools and updates"},
-    {"About2", "tools and updates"},
-    {"About3", "tools and updates"},
 };
 
 // The import and export forms, doing nothing.
