@@ -261,16 +261,13 @@ void TRtRtfReader::ParseLoop() {
 
 bool TRtRtfReader::ClosedEarly(std::string_view rest) {
     int depth = 0;
-    bool word = false;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        const char c = rest[i];
-        if (c == '\\' && i + 1 < rest.size()) {
-            word = word || IsLetter(static_cast<unsigned char>(rest[i + 1]));
+        if (rest[i] == '\\') {
             ++i;
-        } else if (c == '{') {
+        } else if (rest[i] == '{') {
             ++depth;
-        } else if (c == '}' && --depth < 0) {
-            return word;
+        } else if (rest[i] == '}' && --depth < 0) {
+            return true;
         }
     }
     return false;

@@ -147,8 +147,8 @@ class TRtRtfReader : public TRtTextReader {
     };
 
     void ParseLoop();
-    // Whether bytes after the document's last brace are more of it: RTF that closes a group
-    // it never opened.
+    // Whether bytes after the document's last brace are more of it: they close a group they
+    // never opened.
     static bool ClosedEarly(std::string_view rest);
     // A "\\chftn" in the text: the footnote's number, marked as the footnote's anchor.
     void InsertFootnoteNumber();
