@@ -84,7 +84,7 @@ class RtfCorpus : public ::testing::Test {
         const std::vector<fs::path> webSources = testing::WriteCorpus(web, dir / "src");
         fs::create_directories(dir / "all");
 
-        ASSERT_EQ(office_->Convert(officeSources, "rtf", dir / "lo"), 0) << "soffice failed";
+        ASSERT_EQ(office_->ConvertCached(officeSources, "rtf", dir / "lo"), 0) << "soffice failed";
         for (const testing::CorpusSource& s : office) {
             const std::string stem = fs::path(s.Name).stem().string();
             Add("libreoffice", stem, s.NotLaidOut, dir / "lo" / (stem + ".rtf"));
@@ -110,8 +110,8 @@ class RtfCorpus : public ::testing::Test {
             both.push_back(f.Original);
             both.push_back(f.Ours);
         }
-        ASSERT_EQ(office_->Convert(both, "txt:Text (encoded):UTF8", dir / "txt"), 0);
-        ASSERT_EQ(office_->Convert(both, "pdf", dir / "pdf"), 0);
+        ASSERT_EQ(office_->ConvertCached(both, "txt:Text (encoded):UTF8", dir / "txt"), 0);
+        ASSERT_EQ(office_->ConvertCached(both, "pdf", dir / "pdf"), 0);
     }
 
     static void TearDownTestSuite() {
