@@ -216,6 +216,31 @@ TEST(RtfRoundTrip, ASectionThatGoesOnOnTheSamePageStartsNoPage) {
     EXPECT_TRUE(text.ParagraphAt(3)->HasFlag(kParPageBreak));
 }
 
+TEST(RtfRoundTrip, ColoursOutsideTheStandardSixteenSurviveASave) {
+    const std::string rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red31\\green122\\blue58;"
+        "\\red255\\green228\\blue181;\\red255\\green0\\blue0;}"
+        "{\\cf1\\cb2 green on wheat} {\\cf3 red}}";
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(rtf, first, again, written);
+    EXPECT_NE(written.find("\\red31\\green122\\blue58;"), std::string::npos) << written;
+    for (const TRtRTFText* text : {&first, &again}) {
+        SCOPED_TRACE(text == &first ? "read" : "written back");
+        EXPECT_TRUE(text->Options().ColorMode256);
+        const TAttr& green = testing::AttrAt(*text, 0);
+        EXPECT_EQ(Entry(*text, green.TextColorIndex(true)), (ColorEntry{31, 122, 58, true}));
+        EXPECT_EQ(Entry(*text, green.BackColorIndex(true)), (ColorEntry{255, 228, 181, true}));
+        const TAttr& red = testing::AttrAt(*text, 15);
+        EXPECT_EQ(Entry(*text, red.TextColorIndex(true)), (ColorEntry{255, 0, 0, true}));
+    }
+    // Standard colours alone leave the text in 16-colour mode.
+    TRtRTFText standard;
+    ReadRtf(standard, "{\\rtf1{\\colortbl;\\red250\\green0\\blue0;}{\\cf1 x}}");
+    EXPECT_FALSE(standard.Options().ColorMode256);
+    EXPECT_EQ(testing::AttrAt(standard, 0).TextColorIndex(false), 1);
+}
+
 // ------------------------------------------------------------------ pictures
 
 std::string Hex(std::string_view bytes) {
