@@ -721,7 +721,10 @@ int TRtRtfReader::EndDestination(DestinationState state) {
             break;
         case DestinationState::ListText:
             listTextAttr_ = CurrentAttr;
-            listTextPending_ = !listText_.empty();
+            // A label of blanks alone (an outline level without a number) shows nothing.
+            listTextPending_ = std::any_of(listText_.begin(), listText_.end(), [](char16_t c) {
+                return c != u' ' && c != u'\t' && c != u'\u00A0';
+            });
             break;
         case DestinationState::TableDefinition: {
             std::string name = tableDefName_;

@@ -174,9 +174,10 @@ TEST(RtfRoundTrip, ListLabelsOfOtherProgramsStayTextAndTheEnginesNumberingStaysN
     TRtRTFText text;
     EXPECT_FALSE(ReadRtf(text, Rtf("{\\listtext\\pard\\plain  1.\\tab}\\ls1 One\\par"
                                    "{\\listtext\\pard\\plain  \\u8226\\'95\\tab}\\ls2 Dot\\par"
-                                   "{\\pntext 3.\\tab}{\\*\\pn\\pnlvlbody\\pndec}Own\\par"))
+                                   "{\\pntext 3.\\tab}{\\*\\pn\\pnlvlbody\\pndec}Own\\par"
+                                   "{\\listtext\\pard\\plain \\tab}\\ls3 Heading\\par"))
                      .Partial);
-    EXPECT_EQ(Paragraphs(text), " 1.\tOne| \u2022\tDot|Own|");
+    EXPECT_EQ(Paragraphs(text), " 1.\tOne| \u2022\tDot|Own|Heading|");
     EXPECT_NE(text.ParagraphAt(2)->NumberStyle, 0);
     TRtRTFText again;
     const std::string written = WriteRtf(text);
