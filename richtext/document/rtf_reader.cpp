@@ -261,16 +261,13 @@ void TRtRtfReader::ParseLoop() {
 
 bool TRtRtfReader::ClosedEarly(std::string_view rest) {
     int depth = 0;
-    bool word = false;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        const char c = rest[i];
-        if (c == '\\' && i + 1 < rest.size()) {
-            word = word || IsLetter(static_cast<unsigned char>(rest[i + 1]));
+        if (rest[i] == '\\') {
             ++i;
-        } else if (c == '{') {
+        } else if (rest[i] == '{') {
             ++depth;
-        } else if (c == '}' && --depth < 0) {
-            return word;
+        } else if (rest[i] == '}' && --depth < 0) {
+            return true;
         }
     }
     return false;
@@ -724,7 +721,10 @@ int TRtRtfReader::EndDestination(DestinationState state) {
             break;
         case DestinationState::ListText:
             listTextAttr_ = CurrentAttr;
-            listTextPending_ = !listText_.empty();
+            // A label of blanks alone (an outline level without a number) shows nothing.
+            listTextPending_ = std::any_of(listText_.begin(), listText_.end(), [](char16_t c) {
+                return c != u' ' && c != u'\t' && c != u'\u00A0';
+            });
             break;
         case DestinationState::TableDefinition: {
             std::string name = tableDefName_;
@@ -972,9 +972,17 @@ void TRtRtfReader::CompleteFontEntry() {
 }
 
 void TRtRtfReader::CompleteColorEntry() {
+    const platform::Color color = platform::Color::Rgb(red_, green_, blue_);
+    // A whole document with a colour the 16 standard ones cannot show takes the text into
+    // 256-colour mode before any character has a colour, so the colour survives.
+    if (!Text->Options().ColorMode256 && wholeDocument_ && !KeepDocumentSettings &&
+        CharCount == 0 && !NearStandardColor(color)) {
+        Text->Options().ColorMode256 = true;
+        CurrentAttr.Color &= 0x0F;
+        CurrentAttr.BackColor = 0;
+    }
     const bool mode256 = Text->Options().ColorMode256;
-    const ColorMatch match =
-        Header->FindOrAddColor(platform::Color::Rgb(red_, green_, blue_), mode256);
+    const ColorMatch match = Header->FindOrAddColor(color, mode256);
     if (match.Success && colorEntries_ < 255 && match.Index >= 0 && match.Index < kColorTableSize) {
         ColorMap[static_cast<std::size_t>(colorEntries_)] = match.Index;
         if (red_ == 255 && green_ == 255 && blue_ == 255)
@@ -984,6 +992,16 @@ void TRtRtfReader::CompleteColorEntry() {
     ++colorEntries_;
     if (colorEntries_ < 255) red_ = green_ = blue_ = 0;
     ColorMap[0] = 0;
+}
+
+bool TRtRtfReader::NearStandardColor(platform::Color color) const {
+    for (int i = 0; i < 16; ++i) {
+        const ColorEntry& e = Header->ColorTable.Entries[static_cast<std::size_t>(i)];
+        const int dr = e.Red - color.Red(), dg = e.Green - color.Green(),
+                  db = e.Blue - color.Blue();
+        if (dr * dr + dg * dg + db * db <= 256) return true;
+    }
+    return false;
 }
 
 int32_t TRtRtfReader::MapColor(int32_t fileColor) const {

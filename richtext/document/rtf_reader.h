@@ -147,8 +147,11 @@ class TRtRtfReader : public TRtTextReader {
     };
 
     void ParseLoop();
-    // Whether bytes after the document's last brace are more of it: RTF that closes a group
-    // it never opened.
+    // Whether one of the 16 standard colours shows color (within the distance colour
+    // matching allows).
+    bool NearStandardColor(platform::Color color) const;
+    // Whether bytes after the document's last brace are more of it: they close a group they
+    // never opened.
     static bool ClosedEarly(std::string_view rest);
     // A "\\chftn" in the text: the footnote's number, marked as the footnote's anchor.
     void InsertFootnoteNumber();

@@ -184,7 +184,7 @@ std::vector<CorpusSource> OfficeCorpus() {
                     P("Author <text:author-name text:fixed=\"true\">Ann Smith</text:author-name>"
                       ", figure <text:sequence text:name=\"Figure\" "
                       "text:formula=\"ooow:Figure+1\" style:num-format=\"1\">1</text:sequence>.")),
-         "page fields take their number from the printed page"});
+         ""});
     docs.push_back(
         {"notes.fodt",
          Office("", P("A claim<text:note text:id=\"n1\" text:note-class=\"footnote\">"

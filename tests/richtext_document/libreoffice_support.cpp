@@ -1,5 +1,7 @@
 #include "tests/richtext_document/libreoffice_support.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +118,45 @@ int LibreOffice::Convert(const std::vector<fs::path>& files, const std::string& 
     // then converts, while a real failure fails again.
     const int first = lks::testing::RunProgram(args);
     return first == 0 ? 0 : lks::testing::RunProgram(args);
+}
+
+int LibreOffice::ConvertCached(const std::vector<fs::path>& files, const std::string& format,
+                               const fs::path& folder) const {
+    const fs::path cache = fs::path(LKS_TEST_BINARY_DIR) / "libreoffice-cache";
+    fs::create_directories(cache);
+    fs::create_directories(folder);
+    const std::string extension = "." + format.substr(0, format.find(':'));
+    std::vector<fs::path> cached;
+    for (const fs::path& f : files) {
+        const std::size_t key =
+            std::hash<std::string>{}(f.filename().string() + '\n' + format + '\n' + ReadFile(f));
+        cached.push_back(cache / (std::to_string(key) + "-" + f.stem().string() + extension));
+    }
+    // One process converts at a time; the others find its files.
+    const int lock = open((cache / "lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (lock >= 0) flock(lock, LOCK_EX);
+    std::vector<fs::path> missing;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!fs::exists(cached[i])) missing.push_back(files[i]);
+    int result = 0;
+    if (!missing.empty()) {
+        const fs::path made = dir_ / "cache-made";
+        fs::remove_all(made);
+        result = Convert(missing, format, made);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const fs::path out = made / files[i].filename().replace_extension(extension);
+            std::error_code ec;
+            if (fs::exists(out))
+                fs::copy_file(out, cached[i], fs::copy_options::overwrite_existing, ec);
+        }
+    }
+    if (lock >= 0) close(lock);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::error_code ec;
+        fs::copy_file(cached[i], folder / files[i].filename().replace_extension(extension),
+                      fs::copy_options::overwrite_existing, ec);
+    }
+    return result;
 }
 
 }  // namespace lks::richtext::testing

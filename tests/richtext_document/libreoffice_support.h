@@ -36,6 +36,11 @@ class LibreOffice {
     // Converts every file to format into folder, in one run; answers soffice's exit code.
     int Convert(const std::vector<std::filesystem::path>& files, const std::string& format,
                 const std::filesystem::path& folder) const;
+    // The same, through a cache in the build folder that every test process of one run
+    // shares: a file's conversion is made once for its name, contents and format, by one
+    // process at a time, and copied into folder.
+    int ConvertCached(const std::vector<std::filesystem::path>& files, const std::string& format,
+                      const std::filesystem::path& folder) const;
 
   private:
     std::filesystem::path dir_;

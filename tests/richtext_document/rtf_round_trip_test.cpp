@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "richtext/document/picture_codecs.h"
+#include "richtext/document/picture_object.h"
 #include "richtext/document/rtf_text.h"
 #include "richtext/document/rtf_writer.h"
 #include "richtext/document/text_fields.h"
@@ -172,9 +174,10 @@ TEST(RtfRoundTrip, ListLabelsOfOtherProgramsStayTextAndTheEnginesNumberingStaysN
     TRtRTFText text;
     EXPECT_FALSE(ReadRtf(text, Rtf("{\\listtext\\pard\\plain  1.\\tab}\\ls1 One\\par"
                                    "{\\listtext\\pard\\plain  \\u8226\\'95\\tab}\\ls2 Dot\\par"
-                                   "{\\pntext 3.\\tab}{\\*\\pn\\pnlvlbody\\pndec}Own\\par"))
+                                   "{\\pntext 3.\\tab}{\\*\\pn\\pnlvlbody\\pndec}Own\\par"
+                                   "{\\listtext\\pard\\plain \\tab}\\ls3 Heading\\par"))
                      .Partial);
-    EXPECT_EQ(Paragraphs(text), " 1.\tOne| \u2022\tDot|Own|");
+    EXPECT_EQ(Paragraphs(text), " 1.\tOne| \u2022\tDot|Own|Heading|");
     EXPECT_NE(text.ParagraphAt(2)->NumberStyle, 0);
     TRtRTFText again;
     const std::string written = WriteRtf(text);
@@ -212,6 +215,141 @@ TEST(RtfRoundTrip, ASectionThatGoesOnOnTheSamePageStartsNoPage) {
     EXPECT_FALSE(text.ParagraphAt(1)->HasFlag(kParPageBreak));
     EXPECT_TRUE(text.ParagraphAt(2)->HasFlag(kParPageBreak));
     EXPECT_TRUE(text.ParagraphAt(3)->HasFlag(kParPageBreak));
+}
+
+TEST(RtfRoundTrip, ColoursOutsideTheStandardSixteenSurviveASave) {
+    const std::string rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red31\\green122\\blue58;"
+        "\\red255\\green228\\blue181;\\red255\\green0\\blue0;}"
+        "{\\cf1\\cb2 green on wheat} {\\cf3 red}}";
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(rtf, first, again, written);
+    EXPECT_NE(written.find("\\red31\\green122\\blue58;"), std::string::npos) << written;
+    for (const TRtRTFText* text : {&first, &again}) {
+        SCOPED_TRACE(text == &first ? "read" : "written back");
+        EXPECT_TRUE(text->Options().ColorMode256);
+        const TAttr& green = testing::AttrAt(*text, 0);
+        EXPECT_EQ(Entry(*text, green.TextColorIndex(true)), (ColorEntry{31, 122, 58, true}));
+        EXPECT_EQ(Entry(*text, green.BackColorIndex(true)), (ColorEntry{255, 228, 181, true}));
+        const TAttr& red = testing::AttrAt(*text, 15);
+        EXPECT_EQ(Entry(*text, red.TextColorIndex(true)), (ColorEntry{255, 0, 0, true}));
+    }
+    // Standard colours alone leave the text in 16-colour mode.
+    TRtRTFText standard;
+    ReadRtf(standard, "{\\rtf1{\\colortbl;\\red250\\green0\\blue0;}{\\cf1 x}}");
+    EXPECT_FALSE(standard.Options().ColorMode256);
+    EXPECT_EQ(testing::AttrAt(standard, 0).TextColorIndex(false), 1);
+}
+
+// ------------------------------------------------------------------ pictures
+
+std::string Hex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out.push_back(kDigits[c >> 4]);
+        out.push_back(kDigits[c & 15]);
+    }
+    return out;
+}
+
+std::string FromBase64(std::string_view text) {
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        const std::string_view alphabet =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const std::size_t v = alphabet.find(c);
+        if (v == std::string_view::npos) continue;
+        bits = bits << 6 | static_cast<uint32_t>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<char>((bits >> count) & 0xFF));
+        }
+    }
+    return out;
+}
+
+// A 16 x 12 PNG and JPEG, and a placeable metafile that fills a green rectangle over most of
+// its 1000 x 750 units.
+const std::string kPng = FromBase64(
+    "iVBORw0KGgoAAAANSUhEUgAAABAAAAAMEAIAAAC0FXaVAAAABGdBTUEAALGPC/"
+    "xhBQAAACBjSFJNAAB6JgAAgIQAAPoAAACA"
+    "6AAAdTAAAOpgAAA6mAAAF3CculE8AAAABmJLR0T///////"
+    "8JWPfcAAAAB3RJTUUH6gwNEjEt0LGLQQAAAEVJREFUOMtjZGBo"
+    "aGCgIWARd+OZTlsLXLlpbIEbzwyaWiDhRnsf0DoOaG0BjYOIcZfeXUta+4C2qYjWccD4/////"
+    "7S0AABidBAeHUPN9gAAACV0"
+    "RVh0ZGF0ZTpjcmVhdGUAMjAyNi0xMi0xM1QxODo0OTo0NSswMDowMJxiNXoAAAAldEVYdGRhdGU6bW9kaWZ5ADIwMjYtMT"
+    "It"
+    "MTNUMTg6NDk6NDUrMDA6MDDtP43GAAAAAElFTkSuQmCC");
+const std::string kJpeg = FromBase64(
+    "/9j/4AAQSkZJRgABAQAAAQABAAD/"
+    "2wBDAAMCAgICAgMCAgIDAwMDBAYEBAQEBAgGBgUGCQgKCgkICQkKDA8MCgsOCwkJDREN"
+    "Dg8QEBEQCgwSExIQEw8QEBD/"
+    "2wBDAQMDAwQDBAgEBAgQCwkLEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQ"
+    "EBAQEBAQEBAQEBAQEBD/wAARCAAMABADAREAAhEBAxEB/8QAFgABAQEAAAAAAAAAAAAAAAAAAAcI/"
+    "8QAGxAAAQQDAAAAAAAA"
+    "AAAAAAAAAAEEFRZTY5H/xAAXAQEBAQEAAAAAAAAAAAAAAAAACAUJ/8QAHBEAAQMFAAAAAAAAAAAAAAAAABYXUgQFYmOh/"
+    "9oA"
+    "DAMBAAIRAxEAPwDJtn2J03mh1lrOln0WfYnQ0OsOln0mUg6yHRZNW6BBihr5iQdZAmrdAKGvmf/Z");
+const std::string kWmf = FromBase64(
+    "183GmgAAAAAAAOgD7gKgBQAAAAC3UwEACQAAAygAAAABAAcAAAAAAAUAAAALAgAAAAAFAAAADALuAugDBwAAAPwCAAAiqj"
+    "MA"
+    "AAAEAAAALQEAAAcAAAAbBLwCtgMyADIAAwAAAAAA");
+
+std::vector<const TRtOImage*> Pictures(const TRtRTFText& text) {
+    std::vector<const TRtOImage*> out;
+    for (const TTextObj& record : text.TextObjects())
+        if (const auto* image = dynamic_cast<const TRtOImage*>(record.Object.get()))
+            out.push_back(image);
+    return out;
+}
+
+TEST(RtfRoundTrip, PngAndJpegPicturesAreKeptAndWrittenBack) {
+    // LibreOffice's form: the PNG in "\shppict", a metafile stand-in in "\nonshppict".
+    const std::string rtf = Rtf(
+        "a{\\*\\shppict{\\pict\\picw16\\pich12\\picwgoal240\\pichgoal180\\pngblip " + Hex(kPng) +
+        "}}{\\nonshppict{\\pict\\wmetafile8\\picw423\\pich317\\picwgoal240\\pichgoal180 " +
+        Hex(kWmf.substr(22)) + "}} b{\\pict\\jpegblip\\picwgoal480\\pichgoal360 " + Hex(kJpeg) +
+        "} c");
+    TRtRTFText first, again;
+    std::string written;
+    RoundTrip(rtf, first, again, written);
+    for (const TRtRTFText* text : {&first, &again}) {
+        SCOPED_TRACE(text == &first ? "read" : "written back");
+        const std::vector<const TRtOImage*> pictures = Pictures(*text);
+        ASSERT_EQ(pictures.size(), 2u);
+        EXPECT_EQ(pictures[0]->Kind(), PictureKind::Png);
+        EXPECT_EQ(pictures[0]->Data(), kPng);
+        EXPECT_EQ(pictures[0]->WidthTW(), 240);
+        EXPECT_EQ(pictures[1]->Kind(), PictureKind::Jpeg);
+        EXPECT_EQ(pictures[1]->Data(), kJpeg);
+        EXPECT_EQ(pictures[1]->HeightTW(), 360);
+    }
+    EXPECT_NE(written.find("\\pngblip"), std::string::npos);
+    EXPECT_NE(written.find("\\jpegblip"), std::string::npos);
+    const platform::Image png = DecodePng(kPng);
+    const platform::Image jpeg = DecodeJpeg(kJpeg);
+    EXPECT_EQ(png.width, 16);
+    EXPECT_EQ(png.height, 12);
+    EXPECT_EQ(jpeg.width, 16);
+    EXPECT_EQ(jpeg.height, 12);
+}
+
+TEST(RtfRoundTrip, MetafilesAreDrawnWithinTheSizeLimits) {
+    const platform::Image image = RenderMetafile(kWmf, 100, 75);
+    ASSERT_EQ(image.width, 100);
+    ASSERT_EQ(image.height, 75);
+    // The rectangle's fill in the middle, green (0x22, 0xAA, 0x33).
+    const uint32_t middle = image.Pixel(50, 37) & 0xFFFFFF;
+    EXPECT_EQ(middle, 0x22AA33u) << std::hex << middle;
+    EXPECT_TRUE(RenderMetafile(kWmf, 100000, 100000).IsEmpty());
+    EXPECT_TRUE(RenderMetafile(kWmf.substr(0, 30), 100, 75).IsEmpty());
+    EXPECT_TRUE(DecodePng(kPng.substr(0, 40)).IsEmpty());
+    EXPECT_TRUE(DecodeJpeg(kJpeg.substr(0, 100)).IsEmpty());
 }
 
 // ------------------------------------------------------------------ damaged documents

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "richtext/document/text_fields.h"
 #include "richtext/editor/text_paint.h"
 #include "tests/doubles/platform/fixed_font_metrics.h"
 
@@ -327,6 +329,36 @@ TEST_F(LineBreakingTest, ReformattingMoreThanAHundredParagraphsReportsProgress) 
     for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) p->MarkForFormat();
     text.ReformatAll(true);
     EXPECT_FALSE(gauge.empty());
+}
+
+TEST_F(LineBreakingTest, TextInATableCellBreaksAtTheCellsWidth) {
+    // Words of 400 and blanks of 50: two words fit the text area of 1000, one a cell of
+    // half of it.
+    TParagraph* par = Paragraph(u"aaaa aaaa aaaa aaaa");
+    text.FormatAll();
+    EXPECT_EQ(Lengths(*par), (std::vector<int32_t>{10, 9}));
+    par->ParFlags |= kParTableCell;
+    TParObjectTable* cell = text.GetParTable(*par);
+    cell->CellLeft = 0;
+    cell->CellWidth = 128;
+    text.FormatAll();
+    EXPECT_EQ(Lengths(*par), (std::vector<int32_t>{5, 5, 5, 4}));
+}
+
+TEST_F(LineBreakingTest, AFieldIsAsWideAsItsText) {
+    TParagraph* par = Paragraph(u"a\u0001b");
+    auto field = std::make_shared<TRtObjectField>();
+    field->FieldName = "DATE";
+    field->Result = u"1 May";
+    field->HasResult = field->Locked = true;
+    TTextObj* record = text.AddTextObject(field);
+    TAttr& object = AttrAt(*par, 1);
+    object.Style.Include(S::afsIsObject);
+    object.Tag = record->Id;
+    text.FormatAll();
+    // "1 May": a digit 100, a blank 50, a capital 125, two letters 100 each.
+    EXPECT_EQ(AttrAt(*par, 1).Width, 475);
+    EXPECT_EQ(AttrAt(*par, 1).Height, 240);
 }
 
 }  // namespace

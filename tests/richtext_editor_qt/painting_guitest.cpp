@@ -10,7 +10,9 @@
 #include "platform/qt/qt_canvas.h"
 #include "platform/qt/qt_color.h"
 #include "platform/qt/qt_font_metrics.h"
+#include "richtext/document/picture_object.h"
 #include "richtext/document/rt_object.h"
+#include "richtext/document/text_fields.h"
 #include "richtext/editor/text_paint.h"
 #include "tests/qt_test_application.h"
 
@@ -546,6 +548,48 @@ TEST_F(PaintingTest, RunsBelowTheMinimumTextHeightBecomeGreyBlocks) {
     image = Render();
     EXPECT_EQ(Scan(image, hello, grey).matching, 0);
     EXPECT_GT(Scan(image, world, dark).matching, 5);
+}
+
+TEST_F(PaintingTest, FieldsAndPicturesPaintWhatTheyHold) {
+    TParagraph* par = Add(u"a\u0001b\u0001c");
+    auto field = std::make_shared<TRtObjectField>();
+    field->FieldName = "DATE";
+    field->Result = u"1 May 2024";
+    field->HasResult = field->Locked = true;
+    auto picture = std::make_shared<TRtOImage>();
+    // A placeable metafile that fills a green rectangle over most of its 1000 x 750 units.
+    const uint8_t wmf[] = {
+        0xd7, 0xcd, 0xc6, 0x9a, 0,    0,    0,    0, 0,    0,    0xe8, 0x03, 0xee, 0x02, 0xa0,
+        0x05, 0,    0,    0,    0,    0xb7, 0x53, 1, 0,    9,    0,    0,    3,    0x28, 0,
+        0,    0,    1,    0,    7,    0,    0,    0, 0,    0,    5,    0,    0,    0,    0x0b,
+        2,    0,    0,    0,    0,    5,    0,    0, 0,    0x0c, 2,    0xee, 2,    0xe8, 3,
+        7,    0,    0,    0,    0xfc, 2,    0,    0, 0x22, 0xaa, 0x33, 0,    0,    0,    4,
+        0,    0,    0,    0x2d, 1,    0,    0,    7, 0,    0,    0,    0x1b, 4,    0xbc, 2,
+        0xb6, 3,    0x32, 0,    0x32, 0,    3,    0, 0,    0,    0,    0};
+    picture->SetMetafile(std::string(reinterpret_cast<const char*>(wmf), sizeof wmf), false);
+    picture->SetWidthTW(1440);
+    picture->SetHeightTW(1080);
+    int position = 1;
+    for (const std::shared_ptr<TRtObject>& object :
+         {std::shared_ptr<TRtObject>(field), std::shared_ptr<TRtObject>(picture)}) {
+        TTextObj* record = text.AddTextObject(object);
+        record->Width = object->WidthTW();
+        record->Height = object->HeightTW();
+        TAttr& a = par->FirstLine->Attrs[position];
+        a.Style.Include(S::afsIsObject);
+        a.Tag = record->Id;
+        position += 2;
+    }
+    const QImage image = Render();
+    // The field shows its text in black, as wide as the text.
+    const QRect shown = CharRect(*par, 1, 2);
+    EXPECT_GT(shown.width(), 40);
+    EXPECT_TRUE(Near(Scan(image, shown, nullptr).darkest, Qt::black, 60));
+    // The metafile is drawn: its green fills the middle of the picture.
+    const QRect drawn = CharRect(*par, 3, 4);
+    const QColor green(0x22, 0xaa, 0x33);
+    EXPECT_GT(Scan(image, drawn, [&](QColor c) { return Near(c, green, 10); }).matching,
+              drawn.width() * drawn.height() / 3);
 }
 
 }  // namespace
