@@ -24,6 +24,7 @@
 #include "shell/label_objects.h"
 #include "shell/main_form.h"
 #include "shell/placeholder_document_window.h"
+#include "shell/return_address_forms.h"
 #include "shell/shutdown_signals.h"
 #include "shell/table_commands.h"
 #include "shell/warn_backup_form.h"
@@ -127,6 +128,13 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
         RegisterTableCommands(*main_window,
                               std::make_shared<TableCommands>(*main_window, *address_table, globals,
                                                               *dialogs, shell_dialogs));
+    main_window->SetCommand("ReturnCMDClick", [&](QAction*) {
+        auto* store = dynamic_cast<ReturnAddressObjects*>(modules.returnAddresses.get());
+        if (store == nullptr) return;
+        TSelectReturnForm editor({store->Operations(), globals, settings, *dialogs, shell_dialogs},
+                                 main_window.get());
+        editor.exec();
+    });
     if (qt_dialogs != nullptr) qt_dialogs->SetParent(main_window.get());
     // The document window is made after the main window, which docks it when first activated.
     auto document_window = std::make_unique<PlaceholderDocumentWindow>();
