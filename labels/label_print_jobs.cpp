@@ -23,21 +23,21 @@ void ClearSheet(LabelSheet& sheet) {
     sheet.ClearAssignments();
 }
 
-// Ends the run's job when it did not end the normal way.
+// Drops the run's job when the run did not end with its last page (cancelled or failed).
 class JobFrame {
   public:
     explicit JobFrame(LabelSheetPrinter& printer) : printer_(printer) {}
     ~JobFrame() {
-        if (open_) printer_.AbortJob();
+        if (!finished_) printer_.AbortJob();
     }
     JobFrame(const JobFrame&) = delete;
     JobFrame& operator=(const JobFrame&) = delete;
 
-    void Printed(bool lastPage) { open_ = !lastPage; }
+    void Printed(bool lastPage) { finished_ = lastPage; }
 
   private:
     LabelSheetPrinter& printer_;
-    bool open_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "shell/placeholder_document_window.h"
 #include "shell/preferences_commands.h"
 #include "shell/preferences_form.h"
+#include "shell/return_address_forms.h"
 #include "shell/system_info.h"
 #include "shell/table_commands.h"
 #include "shell/warn_backup_form.h"
@@ -189,6 +190,14 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         RegisterTableCommands(*p.mainWindow,
                               std::make_shared<TableCommands>(*p.mainWindow, *p.addressTable,
                                                               p.globals, dialogs, p.shellDialogs));
+    p.mainWindow->SetCommand("ReturnCMDClick", [&p, &dialogs](QAction*) {
+        auto* store = dynamic_cast<ReturnAddressObjects*>(p.modules.returnAddresses.get());
+        if (store == nullptr) return;
+        TSelectReturnForm editor(
+            {store->Operations(), p.globals, p.settings, dialogs, p.shellDialogs},
+            p.mainWindow.get());
+        editor.exec();
+    });
     if (auto* preferences = p.mainWindow->findChild<PreferencesCommands*>("PreferencesCommands"))
         preferences->SetDialogMaker([&p]() -> std::unique_ptr<PreferencesDialog> {
             TMainForm& form = *p.mainWindow;

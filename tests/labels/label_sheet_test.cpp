@@ -414,3 +414,21 @@ TEST_F(LabelSheetTest, RightAndCentredAddresses) {
 
 }  // namespace
 }  // namespace lks::labels
+
+namespace lks::labels {
+namespace {
+
+TEST_F(LabelSheetTest, PrinterFailureEndsTheRunAndPutsEverythingBack) {
+    Fill(40);
+    printer.failWith = "The printer is out of paper";
+    printer.paperSize = platform::paper::kA4;
+    dialogs.Answer("Yes");
+    EXPECT_THROW(jobs.PrintEveryAddress(source, sheet, options), platform::PrinterIoError);
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_FALSE(source.walking);
+    EXPECT_EQ(host.ended, 1);
+    EXPECT_EQ(printer.paperSize, platform::paper::kA4);
+}
+
+}  // namespace
+}  // namespace lks::labels

@@ -94,7 +94,7 @@ TEST(LabelPrintProgress, CancelAbortsTheJobAndGivesTheWindowBack) {
         EXPECT_EQ(jobs.PrintEveryAddress(addresses, sheet, {}, &progress),
                   labels::LabelJobResult::Cancelled);
         EXPECT_FALSE(progress.originEnabled);
-        EXPECT_EQ(shown.Dialog().value(), 75);
+        EXPECT_TRUE(shown.Dialog().wasCanceled());
     }
     EXPECT_TRUE(origin.isEnabled());
     EXPECT_FALSE(printer.Printing());

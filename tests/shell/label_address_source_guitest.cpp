@@ -1,0 +1,78 @@
+// The address table as label runs walk it: counts, tagged records, address lines, reference
+// dates, and the table's position afterwards.
+#include "shell/label_address_source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "labels/barcode.h"
+#include "labels/label_kinds.h"
+#include "labels/label_sheet_printer.h"
+#include "platform/scripted_dialogs.h"
+#include "tests/doubles/platform/fake_printer_device.h"
+#include "tests/shell/address_table_form_support.h"
+
+namespace lks::shell {
+namespace {
+
+using testing::AddressRow;
+using testing::AddressTableForm;
+using testing::NumberedRows;
+
+class Host final : public labels::LabelJobHost {
+  public:
+    std::optional<std::string> AskSortField() override { return "FIRST"; }
+    bool ConfirmLabelPrint() override { return true; }
+    bool ConfirmUpdateReferenceDates() override { return true; }
+    void ShowPrinting(const std::string&) override {}
+    void EndPrinting() override {}
+};
+
+TEST(LabelAddressSource, TaggedRecordsPrintWithTheirDatesStampedAndThePositionKept) {
+    std::vector<AddressRow> rows = NumberedRows(45);
+    for (int i : {3, 17, 40}) rows[static_cast<std::size_t>(i)]["TAG"] = "T";
+    AddressTableForm t(rows);
+    t.GoTo("Last020");
+    AddressTableLabelSource source(t.Module());
+    EXPECT_EQ(source.Count(), 45);
+    EXPECT_EQ(source.CountTagged(), 3);
+    EXPECT_EQ(source.FileName(), "Clients.dat");
+
+    platform::ScriptedDialogs dialogs{"Yes"};
+    labels::LabelKindTable kinds(dialogs);
+    kinds.EnsureLabelKindsLoaded();
+    labels::LabelSheet sheet;
+    ASSERT_TRUE(sheet.BuildSheetCells(kinds.Kind(1), 1));
+    platform::FakePrinterDevice printer;
+    labels::TSSBarcode barcode;
+    labels::LabelSheetPrinter sheetPrinter(printer, barcode);
+    Host host;
+    labels::LabelPrintJobs jobs(sheetPrinter, dialogs, host);
+    EXPECT_EQ(jobs.PrintTaggedAddresses(source, sheet, {}), labels::LabelJobResult::Printed);
+    EXPECT_EQ(dialogs.Messages().at(0).text,
+              "Print all 3 tagged addresses from Clients.dat?\n\r\n\rLoad 1 label sheet.");
+
+    ASSERT_EQ(printer.pageJobs.size(), 1U);
+    std::vector<std::string> printed;
+    for (const auto& text : printer.pageJobs[0].canvas->texts) printed.push_back(text.text);
+    for (const char* last : {"Last003", "Last017", "Last040"})
+        EXPECT_TRUE(std::any_of(printed.begin(), printed.end(), [&](const std::string& line) {
+            return line.find(last) != std::string::npos;
+        })) << last;
+    EXPECT_FALSE(std::any_of(printed.begin(), printed.end(), [](const std::string& line) {
+        return line.find("Last004") != std::string::npos;
+    }));
+    const std::vector<std::string> lastUsed = t.Column("LASTUSED");
+    const std::vector<std::string> lasts = t.Column("LAST");
+    for (std::size_t i = 0; i < lasts.size(); ++i) {
+        const bool tagged = lasts[i] == "Last003" || lasts[i] == "Last017" || lasts[i] == "Last040";
+        EXPECT_EQ(!lastUsed[i].empty(), tagged) << lasts[i];
+    }
+    EXPECT_EQ(t.Current("LAST"), "Last020");
+}
+
+}  // namespace
+}  // namespace lks::shell
