@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "addresses/open_address_table.h"
@@ -60,6 +61,26 @@ void AddressTableLabelSource::EndWalk() {
     addresses::tAddDbi& dbi = module_.AddDbi();
     dbi.EnableControls();
     dbi.RestoreBookmark();
+}
+
+int AddressBookLabelSource::Count() {
+    return book_.Count();
+}
+
+int AddressBookLabelSource::CountTagged() {
+    return book_.CountTagged();
+}
+
+std::string AddressBookLabelSource::FileName() {
+    return std::filesystem::path(book_.FileName()).filename().string();
+}
+
+bool AddressBookLabelSource::CurrentTagged() {
+    return book_.GetTag(entry_) != 0;
+}
+
+std::vector<std::string> AddressBookLabelSource::CurrentLines() {
+    return book_.GetLines(entry_);
 }
 
 }  // namespace lks::shell

@@ -8,8 +8,9 @@
 #include "labels/label_print_jobs.h"
 
 namespace lks::addresses {
+class TBookList;
 class TDBIDM;
-}
+}  // namespace lks::addresses
 
 namespace lks::shell {
 
@@ -33,6 +34,30 @@ class AddressTableLabelSource final : public labels::LabelAddressSource {
 
   private:
     addresses::TDBIDM& module_;
+};
+
+// The current address book as the label print jobs walk it: entry by entry from the first,
+// each entry's non-empty lines.
+class AddressBookLabelSource final : public labels::LabelAddressSource {
+  public:
+    explicit AddressBookLabelSource(const addresses::TBookList& book) : book_(book) {}
+
+    int Count() override;
+    int CountTagged() override;
+    std::string FileName() override;
+    bool IsAddressTable() override { return false; }
+    void SelectSortField(const std::string&) override {}
+    void BeginWalk() override { entry_ = 0; }
+    bool AtEnd() override { return entry_ >= Count(); }
+    bool CurrentTagged() override;
+    std::vector<std::string> CurrentLines() override;
+    void StampReferenceDate() override {}
+    void Next() override { ++entry_; }
+    void EndWalk() override {}
+
+  private:
+    const addresses::TBookList& book_;
+    int entry_ = 0;
 };
 
 }  // namespace lks::shell

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "addresses/address_book.h"
 #include "labels/barcode.h"
 #include "labels/label_kinds.h"
 #include "labels/label_sheet_printer.h"
@@ -72,6 +73,34 @@ TEST(LabelAddressSource, TaggedRecordsPrintWithTheirDatesStampedAndThePositionKe
         EXPECT_EQ(!lastUsed[i].empty(), tagged) << lasts[i];
     }
     EXPECT_EQ(t.Current("LAST"), "Last020");
+}
+
+TEST(LabelAddressSource, AddressBookEntriesPrintWithoutSortOrDates) {
+    addresses::TBookList book;
+    book.SetFileName("/books/Friends.bks");
+    for (int i = 0; i < 5; ++i) {
+        const std::vector<std::string> lines{"Friend " + std::to_string(i), "", "Town"};
+        book.AddEntry(lines, "Friend " + std::to_string(i), i % 2, "", {});
+    }
+    AddressBookLabelSource source(book);
+    EXPECT_EQ(source.Count(), 5);
+    EXPECT_EQ(source.CountTagged(), 2);
+    EXPECT_EQ(source.FileName(), "Friends.bks");
+
+    platform::ScriptedDialogs dialogs{"Yes"};
+    labels::LabelKindTable kinds(dialogs);
+    kinds.EnsureLabelKindsLoaded();
+    labels::LabelSheet sheet;
+    ASSERT_TRUE(sheet.BuildSheetCells(kinds.Kind(1), 1));
+    platform::FakePrinterDevice printer;
+    labels::TSSBarcode barcode;
+    labels::LabelSheetPrinter sheetPrinter(printer, barcode);
+    Host host;
+    labels::LabelPrintJobs jobs(sheetPrinter, dialogs, host);
+    EXPECT_EQ(jobs.PrintTaggedAddresses(source, sheet, {}), labels::LabelJobResult::Printed);
+    std::vector<std::string> printed;
+    for (const auto& text : printer.pageJobs.at(0).canvas->texts) printed.push_back(text.text);
+    EXPECT_EQ(printed, (std::vector<std::string>{"Friend 1", "Town", "Friend 3", "Town"}));
 }
 
 }  // namespace
