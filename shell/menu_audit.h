@@ -12,10 +12,10 @@
 //     larkspur-audit: form <object name> <title>        (a modal form, answered with Escape)
 //     larkspur-audit: window <object name> <title>      (a window left open, then closed)
 // and, after the last tab, the last tab's Exit item as an item of its own, then
-// "larkspur-audit: end" (a window that a question kept open is then closed without questions). The
-// dialogs service's lines ("larkspur-dialog: ...") fall between them. A menu path is the tab's name
-// and the plain captions of the menus down to the item, joined by " > " ("Database > File > Open");
-// a toolbar button's is "<tab> > Toolbar > <caption>".
+// "larkspur-audit: end" (a window that a question kept open is then closed without
+// questions). The dialogs service's lines ("larkspur-dialog: ...") fall between them. A menu
+// path is the tab's name and the plain captions of the menus down to the item, joined by
+// " > " ("Database > File > Open"); a toolbar button's is "<tab> > Toolbar > <caption>".
 
 #include <QObject>
 #include <QPointer>

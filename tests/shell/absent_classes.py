@@ -7,10 +7,12 @@ source file of those folders defines a member of it) is there when the program's
 demangled symbols (nm -C) name one of its members, its vtable or its type information. A
 class without code of its own (an interface, a record, a header-only template) is there
 when a source file compiled into the program (its debug information names the file) names
-the class, or a header compiled into it names it outside the class's own body. The classes that are not there must be the ones in the expected list, each
-with the reason it is absent ("Class: reason", one a line, "#" starts a comment). Fails
-for a class that is absent and not listed, for one listed that is there, for a listed
-class that no header declares any more, and for a listed class without a reason.
+the class, or a header compiled into it names it outside the class's own body. The
+classes that are not there must be the ones in the expected list, each with the reason it
+is absent ("Class: reason", one a line, "#" starts a comment). Fails for a class that is
+absent and not listed, for one listed that is there, for a listed class that no header
+declares any more, and for a listed class without a reason. Exits with 77 (skipped) for a
+program built without debug information.
 
     absent_classes.py --source DIR --binary PROGRAM --expected LIST
 """
