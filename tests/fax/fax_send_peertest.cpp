@@ -138,5 +138,115 @@ TEST_F(SentPagesTest, Class1TwoPagesDecodeToThePagesSent) {
     EXPECT_EQ(dialogue.fax.ConnectBPS(), 9600);
 }
 
+// Class 2: the modem runs T.30; the first page is rejected ("+FPTS:2") and sent again.
+TEST_F(SentPagesTest, Class2RejectedPageGoesAgainAndDecodes) {
+    lks::testing::SendDialogue dialogue;
+    Configure(dialogue, FaxClass::fcClass2,
+              WriteFax({{TestPage::Text, true}, {TestPage::Stripes, true}}));
+    dialogue.modem.Expect(lks::testing::kDefaultInit)
+        .Answer("OK")
+        .Expect("AT+FCLASS=2")
+        .Answer("OK")
+        .Expect("AT+FLID=\"555 1234\"")
+        .Answer("OK")
+        .Expect("AT+FDIS=1,3,0,2,0,0,0,0")
+        .Answer("OK")
+        .Expect("ATDT5551234")
+        .Answer("+FCON", 50ms)
+        .Answer("+FDIS:1,3,0,2,0,0,0,0")
+        .Answer("+FCSI:\"REMOTE 1\"")
+        .Answer("OK")
+        .Expect("AT+FDT")
+        .Answer("+FDCS:1,3,0,2,0,0,0,0")
+        .Answer("CONNECT")
+        .Send("\x11")
+        .Capture()
+        .Answer("OK")
+        .Expect("AT+FET=0")
+        .Answer("+FPTS:2")
+        .Answer("OK")
+        .Expect("AT+FDT")
+        .Answer("CONNECT")
+        .Send("\x11")
+        .Capture()
+        .Answer("OK")
+        .Expect("AT+FET=0")
+        .Answer("+FPTS:1")
+        .Answer("OK")
+        .Expect("AT+FDT")
+        .Answer("CONNECT")
+        .Send("\x11")
+        .Capture()
+        .Answer("OK")
+        .Expect("AT+FET=2")
+        .Answer("+FPTS:1")
+        .Answer("+FHNG:0")
+        .Answer("OK");
+    ASSERT_TRUE(dialogue.Run(60s)) << ::testing::PrintToString(dialogue.modem.Errors());
+    EXPECT_TRUE(dialogue.modem.Errors().empty())
+        << ::testing::PrintToString(dialogue.modem.Errors());
+    EXPECT_EQ(*dialogue.finished, 0);
+    EXPECT_EQ(dialogue.events,
+              (std::vector<std::string>{"first", "log 1", "log 2", "last", "finish 0"}));
+    EXPECT_EQ(dialogue.fax.RemoteID(), "REMOTE 1");
+    EXPECT_NE(std::find(dialogue.statuses.begin(), dialogue.statuses.end(), 4806),
+              dialogue.statuses.end());
+    const auto captures = dialogue.modem.Captures();
+    ASSERT_EQ(captures.size(), 3u);
+    for (const auto& capture : captures) EXPECT_EQ(capture.end, '\x03');
+    ExpectPage(captures[0].data, 0, 1, 2);
+    ExpectPage(captures[1].data, 0, 1, 2);
+    ExpectPage(captures[2].data, 1, 2, 2);
+}
+
+// Class 2.0: a standard page after a fine one ends the first with DLE ";" and sends the new
+// resolution with AT+FIS=; the last page ends with DLE ".".
+TEST_F(SentPagesTest, Class20ResolutionChangeAndPagesDecode) {
+    lks::testing::SendDialogue dialogue;
+    Configure(dialogue, FaxClass::fcClass2_0,
+              WriteFax({{TestPage::Text, true}, {TestPage::Text, false}}));
+    dialogue.modem.Expect(lks::testing::kDefaultInit)
+        .Answer("OK")
+        .Expect("AT+FCLASS=2.0")
+        .Answer("OK")
+        .Expect("AT+FLI=\"555 1234\"")
+        .Answer("OK")
+        .Expect("AT+FLO=2")
+        .Answer("OK")
+        .Expect("AT+FNR=1,1,1,0")
+        .Answer("OK")
+        .Expect("AT+FIS=1,3,0,2,0,0,0,0")
+        .Answer("OK")
+        .Expect("ATDT5551234")
+        .Answer("+FCO", 50ms)
+        .Answer("+FIS:1,3,0,2,0,0,0,0")
+        .Answer("+FCI:\"REMOTE 20\"")
+        .Answer("OK")
+        .Expect("AT+FDT")
+        .Answer("+FCS:1,3,0,2,0,0,0,0")
+        .Answer("CONNECT")
+        .Capture()
+        .Answer("OK")
+        .Expect("AT+FIS=0")
+        .Answer("OK")
+        .Expect("AT+FDT")
+        .Answer("+FCS:0,3,0,2,0,0,0,0")
+        .Answer("CONNECT")
+        .Capture()
+        .Answer("+FHS:00")
+        .Answer("OK");
+    ASSERT_TRUE(dialogue.Run(60s)) << ::testing::PrintToString(dialogue.modem.Errors());
+    EXPECT_TRUE(dialogue.modem.Errors().empty())
+        << ::testing::PrintToString(dialogue.modem.Errors());
+    EXPECT_EQ(*dialogue.finished, 0);
+    EXPECT_EQ(dialogue.fax.RemoteID(), "REMOTE 20");
+    const auto captures = dialogue.modem.Captures();
+    ASSERT_EQ(captures.size(), 2u);
+    EXPECT_EQ(captures[0].end, ';');
+    EXPECT_EQ(captures[1].end, '.');
+    ExpectPage(captures[0].data, 0, 1, 2);
+    ExpectPage(captures[1].data, 1, 2, 2);
+}
+
 }  // namespace
 }  // namespace lks::fax
