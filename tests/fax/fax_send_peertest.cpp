@@ -115,7 +115,10 @@ TEST_F(SentPagesTest, Class1TwoPagesDecodeToThePagesSent) {
     lks::testing::Class1Page(modem, "96");
     lks::testing::Class1PageEnd(modem, fcf::kMcf);
     lks::testing::Class1End(modem);
+    lks::testing::Heartbeat heartbeat;
     ASSERT_TRUE(dialogue.Run(60s)) << ::testing::PrintToString(modem.Errors());
+    // Every pause of the dialogue (200 ms, 500 ms, the XON wait) left the event loop running.
+    EXPECT_LT(heartbeat.LongestGap(), 150ms);
     EXPECT_TRUE(modem.Errors().empty()) << ::testing::PrintToString(modem.Errors());
     EXPECT_EQ(*dialogue.finished, 0);
     EXPECT_EQ(dialogue.events,

@@ -13,6 +13,7 @@
 #include "fax/fax_error.h"
 #include "fax/fax_frames.h"
 #include "fax/fxf_file.h"
+#include "fax/t4_line_encoder.h"
 #include "tests/fax/fax_pages.h"
 #include "tests/fax/send_dialogue_support.h"
 #include "tests/platform/scratch_folder.h"
@@ -353,6 +354,59 @@ TEST_F(SendTest, FaxFileReplacesTheListAndDialWaitsReadBackInSeconds) {
     EXPECT_EQ(fax.DialWait(), 60);
     fax.SetDialRetryWait(61);
     EXPECT_EQ(fax.DialRetryWait(), TicksToSeconds(SecondsToTicks(61)));
+}
+
+// A text cover goes first as a page of its own, drawn in the large fax font with its tags
+// replaced; the status shows page 0 meanwhile.
+TEST_F(SendTest, TextCoverGoesBeforeThePages) {
+    SendDialogue dialogue;
+    dialogue.fax.fax_class = FaxClass::fcClass2;
+    dialogue.fax.SetFaxFile(WriteFax(folder_ / "one.fxf", {TestPage::Blank}));
+    std::ofstream(folder_ / "cover.txt") << "To: $R\r\nPage $P of $N\r\n\r\nThree lines.\r\n";
+    dialogue.fax.Cover = (folder_ / "cover.txt").string();
+    dialogue.fax.HeaderRecipient = "Ann";
+    Class2Start(dialogue.modem);
+    dialogue.modem.Expect("ATDT5551234")
+        .Answer("+FCON", 50ms)
+        .Answer("+FDIS:0,3,0,2,0,0,0,0")
+        .Answer("OK")
+        .Expect("AT+FDT")
+        .Answer("CONNECT")
+        .Send("\x11")
+        .Capture()
+        .Answer("OK")
+        .Expect("AT+FET=0")
+        .Answer("+FPTS:1")
+        .Answer("OK")
+        .Expect("AT+FDT")
+        .Answer("CONNECT")
+        .Send("\x11")
+        .Capture()
+        .Answer("OK")
+        .Expect("AT+FET=2")
+        .Answer("+FPTS:1")
+        .Answer("+FHNG:0")
+        .Answer("OK");
+    std::vector<int> pages_while_sending;
+    dialogue.fax.OnFaxStatus = [&](TFxSendFax& fax, bool, bool last) {
+        if (last) dialogue.events.push_back("last");
+        if (fax.FaxStatus() == fax_status::kSendingPage)
+            pages_while_sending.push_back(fax.CurrentPage());
+    };
+    ASSERT_TRUE(dialogue.Run(30s)) << ::testing::PrintToString(dialogue.modem.Errors());
+    EXPECT_TRUE(dialogue.modem.Errors().empty())
+        << ::testing::PrintToString(dialogue.modem.Errors());
+    EXPECT_EQ(*dialogue.finished, 0);
+    ASSERT_FALSE(pages_while_sending.empty());
+    EXPECT_EQ(pages_while_sending.front(), 0);
+    EXPECT_EQ(pages_while_sending.back(), 1);
+    const auto captures = dialogue.modem.Captures();
+    ASSERT_EQ(captures.size(), 2u);
+    // Eight blank lines and four text lines of 16 rows, each at least an EOL and a run.
+    EXPECT_GT(captures[0].data.size(), 1000u + 4 * 16 * 6);
+    // The cover ends with the end-of-page sequence.
+    const auto end = T4LineEncoder::EndOfPage();
+    EXPECT_NE(captures[0].data.find(std::string(end.begin(), end.end())), std::string::npos);
 }
 
 // Without OnFaxNext and with no phone number the run ends at once, without dialling.
