@@ -317,6 +317,17 @@ void FaxSendEngine::HandleFrame(std::string_view frame) {
                 Abort(fax_code::kFailedToTrain);
                 break;
             }
+            if ((modem_data_.last_fcf & ~fcf::kXBit) == fcf::kRtn) {
+                // The remote did not take the page: it goes again after the new training.
+                if (++page_retries_ > kPageRetryLimit) {
+                    Abort(fax_code::kMidSessionFailure);
+                    break;
+                }
+                if (const int code = ReturnToSentPage(); code != 0) {
+                    Abort(code);
+                    break;
+                }
+            }
             modem_.SendCommand("AT+FTH=3");
             Goto(S::tf1TSIRespns);
             break;
@@ -707,21 +718,9 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
                 break;
             }
             modem_.SendCommand("AT+FDT");
-            // The rejected page goes again.
-            if (sent_cover_) {
-                if (cover_text_active_) {
-                    cover_text_.close();
-                    cover_text_active_ = false;
-                }
-                if (modem_data_.cover_is_fxf) CloseFile();
-                common_.sending_cover = true;
-            } else {
-                common_.sending_cover = false;
-                common_.current_page = sent_page_;
-                if (const int code = ReadPageHeader(sent_page_); code != 0) {
-                    Abort(code);
-                    break;
-                }
+            if (const int code = ReturnToSentPage(); code != 0) {
+                Abort(code);
+                break;
             }
             Goto(S::tf2GetParams);
             break;
@@ -771,6 +770,21 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
             break;
     }
     (void)class1;
+}
+
+int FaxSendEngine::ReturnToSentPage() {
+    if (sent_cover_) {
+        if (cover_text_active_) {
+            cover_text_.close();
+            cover_text_active_ = false;
+        }
+        if (modem_data_.cover_is_fxf) CloseFile();
+        common_.sending_cover = true;
+        return 0;
+    }
+    common_.sending_cover = false;
+    common_.current_page = sent_page_;
+    return ReadPageHeader(sent_page_);
 }
 
 void FaxSendEngine::GetEntry() {

@@ -161,6 +161,8 @@ class FaxSendEngine final : public FaxMachine {
     std::string WithExtension(const std::string& name) const;
     bool ResolutionChanges() const;
     bool MorePagesFollow() const;
+    // Makes the page the modem sent last current again, for a page the remote rejected.
+    int ReturnToSentPage();
 
     // Puts page bytes and text rows.
     bool TopUp();

@@ -137,6 +137,34 @@ TEST_F(SendTest, FailedTrainingStepsDownAndTrainsAgain) {
     EXPECT_EQ(captures[4].data, BuildTcf(7200));
 }
 
+// RTN after a page: the machine steps down, trains again and sends the rejected page again.
+TEST_F(SendTest, RejectedPageIsSentAgainAfterRetraining) {
+    SendDialogue dialogue;
+    dialogue.fax.fax_class = FaxClass::fcClass1;
+    dialogue.fax.SetFaxFile(WriteFax(folder_ / "two.fxf", {TestPage::Stripes, TestPage::Blank}));
+    auto& modem = dialogue.modem;
+    lks::testing::Class1Start(modem, "ATDT5551234");
+    lks::testing::Class1Answer(modem, lks::testing::FineDis());
+    lks::testing::Class1Train(modem, "96", fcf::kCfr);
+    lks::testing::Class1Page(modem, "96");
+    lks::testing::Class1PageEnd(modem, fcf::kRtn);
+    lks::testing::Class1Train(modem, "72", fcf::kCfr, false);
+    lks::testing::Class1Page(modem, "72");
+    lks::testing::Class1PageEnd(modem, fcf::kMcf);
+    lks::testing::Class1Page(modem, "72");
+    lks::testing::Class1PageEnd(modem, fcf::kMcf);
+    lks::testing::Class1End(modem);
+    ASSERT_TRUE(dialogue.Run(60s)) << ::testing::PrintToString(modem.Errors());
+    EXPECT_TRUE(modem.Errors().empty()) << ::testing::PrintToString(modem.Errors());
+    EXPECT_EQ(*dialogue.finished, 0);
+    const auto captures = modem.Captures();
+    ASSERT_EQ(captures.size(), 12u);
+    EXPECT_EQ(captures[7].data, captures[3].data);  // page 1 again
+    EXPECT_EQ(captures[8].data + "\x10\x03", BuildSenderCommandFrame(fcf::kMps));
+    EXPECT_NE(captures[9].data, captures[3].data);  // then page 2
+    EXPECT_EQ(captures[10].data + "\x10\x03", BuildSenderCommandFrame(fcf::kEop));
+}
+
 TEST_F(SendTest, FailedTrainingAtTheLowestSpeedEndsTheFax) {
     SendDialogue dialogue;
     dialogue.fax.fax_class = FaxClass::fcClass1;
