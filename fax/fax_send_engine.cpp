@@ -94,7 +94,7 @@ FaxSendEngine::FaxSendEngine(FaxDispatcher& port, std::string_view station_id, F
       common_(MakeFaxCommonData(station_id, owner)),
       modem_(port, modem_data_, common_) {
     common_.sending = true;
-    modem_.OnCommandFailed = [this] { port_.Post([this] { OnTrigger(FaxTrigger::kPortLost); }); };
+    modem_.OnCommandFailed = [this] { Later(FaxTrigger::kPortLost); };
 }
 
 FaxSendEngine::~FaxSendEngine() = default;
@@ -153,7 +153,12 @@ void FaxSendEngine::OnTrigger(FaxTrigger trigger) {
         return;
     }
     if (trigger == FaxTrigger::kAbort) {
-        if (state_ == S::tfAbort || in_loop_) return;
+        if (state_ == S::tfAbort) return;
+        if (in_loop_) {
+            // Asked from inside a report of this machine: taken once the call has returned.
+            Later(FaxTrigger::kAbort);
+            return;
+        }
         port_.CancelPause();
         waiting_ = false;
         user_abort_ = true;
@@ -177,7 +182,14 @@ void FaxSendEngine::OnTrigger(FaxTrigger trigger) {
     Loop(trigger, false);
 }
 
+void FaxSendEngine::Later(FaxTrigger trigger) {
+    port_.Post([this, alive = std::weak_ptr<int>(alive_), trigger] {
+        if (!alive.expired()) OnTrigger(trigger);
+    });
+}
+
 void FaxSendEngine::Loop(FaxTrigger trigger, bool continuation) {
+    assert(state_ != S::tfNone);
     if (in_loop_) return;
     in_loop_ = true;
     for (;;) {
@@ -1029,6 +1041,7 @@ void FaxSendEngine::PrepPage() {
 }
 
 void FaxSendEngine::SendPage() {
+    assert(file_open_);
     bool complete = false;
     for (int block = 0; block < max_send_count; ++block) {
         if (port_.OutputUsed() > buffer_minimum || port_.OutputFree() < kOutputFreeLevel) break;

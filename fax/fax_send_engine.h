@@ -132,6 +132,8 @@ class FaxSendEngine final : public FaxMachine {
     void ReportStatus();
     // Waits a fixed pause, then goes on in the given state.
     void PauseThen(std::chrono::milliseconds pause, std::function<void()> then);
+    // Hands a trigger to the machine once the current event has returned.
+    void Later(FaxTrigger trigger);
     // Goes on after a pause has ended.
     void Resume();
 
@@ -196,6 +198,7 @@ class FaxSendEngine final : public FaxMachine {
     // The page the modem last sent, for a page the remote rejects.
     int sent_page_ = 1;
     bool sent_cover_ = false;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace lks::fax

@@ -236,6 +236,25 @@ TEST_F(SendTest, CancelWhileWaitingToRedialEndsAtOnce) {
     EXPECT_EQ(dialogue.statuses.back(), fax_status::kUserAbort);
 }
 
+// AbortFax called from inside the component's own status event takes effect once the event
+// has returned.
+TEST_F(SendTest, CancelFromInsideAStatusEventEndsTheRun) {
+    SendDialogue dialogue;
+    dialogue.fax.fax_class = FaxClass::fcClass2;
+    dialogue.fax.SetFaxFile(WriteFax(folder_ / "one.fxf", {TestPage::Blank}));
+    Class2Start(dialogue.modem);
+    // The dial command was still waiting for its pause: it never goes out.
+    dialogue.modem.Expect("ATH0").Answer("OK");
+    dialogue.fax.OnFaxStatus = [&](TFxSendFax& fax, bool, bool last) {
+        if (last) dialogue.events.push_back("last");
+        if (fax.FaxStatus() == fax_status::kDialing) fax.AbortFax();
+    };
+    ASSERT_TRUE(dialogue.Run(20s));
+    EXPECT_EQ(*dialogue.finished, fax_code::kCancelRequested);
+    EXPECT_TRUE(dialogue.modem.Errors().empty())
+        << ::testing::PrintToString(dialogue.modem.Errors());
+}
+
 // An entry without files ends that fax with -6010; the batch goes on with the next entry,
 // and the run finishes with the last error of the run.
 TEST_F(SendTest, EntryWithoutFilesFailsAndTheBatchGoesOn) {
