@@ -137,6 +137,62 @@ TEST_F(SendTest, FailedTrainingStepsDownAndTrainsAgain) {
     EXPECT_EQ(captures[4].data, BuildTcf(7200));
 }
 
+// A remote that cannot take fine pages ends a fine fax before TSI goes out.
+TEST_F(SendTest, RemoteWithoutFinePagesEndsAFineFaxBeforeTsi) {
+    SendDialogue dialogue;
+    dialogue.fax.fax_class = FaxClass::fcClass1;
+    dialogue.fax.AbortNoConnect = true;
+    std::vector<testing::FxfPageData> data{
+        {kFxfFine, testing::EncodePage(testing::MakeTestPage(TestPage::Blank, true), false)}};
+    testing::WriteFxfBytes(folder_ / "fine.fxf", data);
+    dialogue.fax.SetFaxFile((folder_ / "fine.fxf").string());
+    lks::testing::Class1Start(dialogue.modem, "ATDT5551234");
+    lks::testing::Class1Answer(
+        dialogue.modem,
+        lks::testing::ReceivedFrame({0xFF, 0x13, fcf::kDis, 0x00, 0x0C, 0x70, 0x00}));
+    dialogue.modem.Expect("ATH0").Answer("OK");
+    ASSERT_TRUE(dialogue.Run(20s)) << ::testing::PrintToString(dialogue.modem.Errors());
+    EXPECT_TRUE(dialogue.modem.Errors().empty())
+        << ::testing::PrintToString(dialogue.modem.Errors());
+    EXPECT_EQ(*dialogue.finished, fax_code::kIncompatible);
+    EXPECT_TRUE(dialogue.modem.Captures().empty());  // no TSI
+}
+
+// A cover page alone is the whole fax: Class 2.0 ends it with DLE ".".
+TEST_F(SendTest, CoverAloneIsTheOnlyPage) {
+    SendDialogue dialogue;
+    dialogue.fax.fax_class = FaxClass::fcClass2_0;
+    std::ofstream(folder_ / "note.txt") << "Only a note.\n";
+    dialogue.fax.Cover = (folder_ / "note.txt").string();
+    dialogue.modem.Expect(lks::testing::kDefaultInit)
+        .Answer("OK")
+        .Expect("AT+FCLASS=2.0")
+        .Answer("OK")
+        .Expect("AT+FLI=\"555 1234\"")
+        .Answer("OK")
+        .Expect("AT+FLO=2")
+        .Answer("OK")
+        .Expect("AT+FNR=1,1,1,0")
+        .Answer("OK")
+        .Expect("AT+FIS=0,3,0,2,0,0,0,0")
+        .Answer("OK")
+        .Expect("ATDT5551234")
+        .Answer("+FCO", 50ms)
+        .Answer("OK")
+        .Expect("AT+FDT")
+        .Answer("CONNECT")
+        .Capture()
+        .Answer("+FHS:00")
+        .Answer("OK");
+    ASSERT_TRUE(dialogue.Run(20s)) << ::testing::PrintToString(dialogue.modem.Errors());
+    EXPECT_TRUE(dialogue.modem.Errors().empty())
+        << ::testing::PrintToString(dialogue.modem.Errors());
+    EXPECT_EQ(*dialogue.finished, 0);
+    ASSERT_EQ(dialogue.modem.Captures().size(), 1u);
+    EXPECT_EQ(dialogue.modem.Captures()[0].end, '.');
+    EXPECT_EQ(dialogue.fax.PageCount(), 0);
+}
+
 // RTN after a page: the machine steps down, trains again and sends the rejected page again.
 TEST_F(SendTest, RejectedPageIsSentAgainAfterRetraining) {
     SendDialogue dialogue;
