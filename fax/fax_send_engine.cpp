@@ -369,7 +369,6 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
     const bool real = !continuation;
     const auto ok = [this] { return line_.find("OK") != std::string::npos; };
     const auto holds = [this](const char* part) { return line_.find(part) != std::string::npos; };
-    const bool class1 = common_.fax_class == FaxClass::fcClass1;
     const bool class20 = common_.fax_class == FaxClass::fcClass2_0;
     const auto init_step = [&](auto then) {
         if (!ok()) {
@@ -781,7 +780,6 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
             AbortFax();
             break;
     }
-    (void)class1;
 }
 
 int FaxSendEngine::ReturnToSentPage() {

@@ -13,6 +13,7 @@
 
 #include "fax/fax_error.h"
 #include "fax/qt/fax_status_display.h"
+#include "fax/qt/qt_fax_text_painter.h"
 #include "tests/fax/fax_pages.h"
 #include "tests/fax/send_dialogue_support.h"
 #include "tests/platform/scratch_folder.h"
@@ -170,6 +171,68 @@ TEST_F(FaxStatusWindowTest, CancelWhileDialingEndsTheRun) {
     EXPECT_FALSE(status_.Display()->isVisible());
     EXPECT_TRUE(dialogue_.modem.Errors().empty())
         << ::testing::PrintToString(dialogue_.modem.Errors());
+}
+
+// With the enhanced text converter the header line is drawn with a desktop font.
+TEST_F(FaxStatusWindowTest, HeaderInADesktopFont) {
+    dialogue_.fax.fax_class = FaxClass::fcClass2_0;
+    dialogue_.fax.SetFaxFile(WriteFax("letter.fxf"));
+    dialogue_.fax.HeaderLine = "$S  Page $P of $N";
+    dialogue_.fax.HeaderTitle = "Larkspur";
+    dialogue_.fax.EnhTextEnabled = true;
+    dialogue_.fax.EnhHeaderFont = {"Liberation Sans", 12};
+    dialogue_.fax.SetPainterFactory([] { return std::make_unique<QtFaxTextPainter>(); });
+    dialogue_.modem.Expect(lks::testing::kDefaultInit)
+        .Answer("OK")
+        .Expect("AT+FCLASS=2.0")
+        .Answer("OK")
+        .Expect("AT+FLI=\"555 1234\"")
+        .Answer("OK")
+        .Expect("AT+FLO=2")
+        .Answer("OK")
+        .Expect("AT+FNR=1,1,1,0")
+        .Answer("OK")
+        .Expect("AT+FIS=0,3,0,2,0,0,0,0")
+        .Answer("OK")
+        .Expect("ATDT5551234")
+        .Answer("+FCO", 50ms)
+        .Answer("OK")
+        .Expect("AT+FDT")
+        .Answer("CONNECT")
+        .Capture()
+        .Answer("OK");
+    ASSERT_TRUE(dialogue_.Run(20s)) << ::testing::PrintToString(dialogue_.modem.Errors());
+    EXPECT_EQ(*dialogue_.finished, 0);
+    ASSERT_EQ(dialogue_.modem.Captures().size(), 1u);
+
+    // The same page with the fax font differs only in its header rows.
+    lks::testing::SendDialogue plain;
+    plain.fax.fax_class = FaxClass::fcClass2_0;
+    plain.fax.SetFaxFile(WriteFax("letter.fxf"));
+    plain.fax.HeaderLine = "$S  Page $P of $N";
+    plain.fax.HeaderTitle = "Larkspur";
+    plain.modem.Expect(lks::testing::kDefaultInit)
+        .Answer("OK")
+        .Expect("AT+FCLASS=2.0")
+        .Answer("OK")
+        .Expect("AT+FLI=\"555 1234\"")
+        .Answer("OK")
+        .Expect("AT+FLO=2")
+        .Answer("OK")
+        .Expect("AT+FNR=1,1,1,0")
+        .Answer("OK")
+        .Expect("AT+FIS=0,3,0,2,0,0,0,0")
+        .Answer("OK")
+        .Expect("ATDT5551234")
+        .Answer("+FCO", 50ms)
+        .Answer("OK")
+        .Expect("AT+FDT")
+        .Answer("CONNECT")
+        .Capture()
+        .Answer("OK");
+    ASSERT_TRUE(plain.Run(20s));
+    ASSERT_EQ(plain.modem.Captures().size(), 1u);
+    EXPECT_NE(plain.modem.Captures()[0].data, dialogue_.modem.Captures()[0].data);
 }
 
 }  // namespace
