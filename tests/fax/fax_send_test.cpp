@@ -137,6 +137,33 @@ TEST_F(SendTest, FailedTrainingStepsDownAndTrainsAgain) {
     EXPECT_EQ(captures[4].data, BuildTcf(7200));
 }
 
+// No answer to the post-page frame: it goes again after 54 ticks, three times at most; then
+// the fax ends with "Fatal time out". The blank that ends each frame reception leads the
+// next command.
+TEST_F(SendTest, UnansweredPostPageFrameIsSentThreeTimes) {
+    SendDialogue dialogue;
+    dialogue.fax.fax_class = FaxClass::fcClass1;
+    dialogue.fax.SetFaxFile(WriteFax(folder_ / "one.fxf", {TestPage::Blank}));
+    auto& modem = dialogue.modem;
+    lks::testing::Class1Start(modem, "ATDT5551234");
+    lks::testing::Class1Answer(modem, lks::testing::FineDis());
+    lks::testing::Class1Train(modem, "96", fcf::kCfr);
+    lks::testing::Class1Page(modem, "96");
+    modem.Answer("OK").Expect("AT+FTH=3");
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (attempt > 1) modem.Expect(" AT+FTH=3");
+        modem.Answer("CONNECT").Capture().Answer("OK").Expect("AT+FRH=3");
+    }
+    modem.Expect(" ATH0").Answer("OK");
+    ASSERT_TRUE(dialogue.Run(40s)) << ::testing::PrintToString(modem.Errors());
+    EXPECT_TRUE(modem.Errors().empty()) << ::testing::PrintToString(modem.Errors());
+    EXPECT_EQ(*dialogue.finished, fax_code::kFatalTimeOut);
+    const auto captures = modem.Captures();
+    ASSERT_EQ(captures.size(), 7u);
+    for (std::size_t i = 4; i < 7; ++i)
+        EXPECT_EQ(captures[i].data + "\x10\x03", BuildSenderCommandFrame(fcf::kEop));
+}
+
 // A remote that cannot take fine pages ends a fine fax before TSI goes out.
 TEST_F(SendTest, RemoteWithoutFinePagesEndsAFineFaxBeforeTsi) {
     SendDialogue dialogue;
