@@ -21,6 +21,10 @@ std::string FaxErrorText(int code) {
             return "Bad argument passed to function";
         case fax_code::kQuitMessage:
             return "Got quit message";
+        case fax_code::kPortNotAssigned:
+            return "ComPort component not assigned";
+        case fax_code::kOutputBufferTooSmall:
+            return "Output buffer too small for block";
         case fax_code::kNoTriggerSlots:
             return "No more trigger slots";
         case fax_code::kCancelRequested:

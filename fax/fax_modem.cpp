@@ -37,6 +37,16 @@ void FaxModem::SendCommand(std::string command) {
     });
 }
 
+void FaxModem::SendCommand(std::string command, std::function<void()> sent) {
+    SendCommandThen(std::move(command), [this, sent = std::move(sent)](bool put) {
+        if (!put) {
+            if (OnCommandFailed) OnCommandFailed();
+            return;
+        }
+        if (sent) sent();
+    });
+}
+
 void FaxModem::SendCommandThen(std::string command, std::function<void(bool put)> then) {
     const auto pause = IsHdlcOrModulationCommand(command) && command.find('?') == std::string::npos
                            ? kHdlcPause

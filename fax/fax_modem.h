@@ -38,6 +38,8 @@ class FaxModem {
     // AT+FTH=3, AT+FTM= and AT+FRM=), then clears the answer collected so far and arms the
     // main timer for 10 s. The machine's state waits for the answer meanwhile.
     void SendCommand(std::string command);
+    // The same; sent runs once the command has gone out (to arm a timer of its own).
+    void SendCommand(std::string command, std::function<void()> sent);
     // Whether a command is waiting for its pause to end.
     bool CommandPending() const { return command_pending_; }
     // Called when a command could not be put (the port is gone).

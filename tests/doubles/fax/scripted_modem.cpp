@@ -72,6 +72,16 @@ ScriptedModem& ScriptedModem::Answer(std::string line, Milliseconds pause) {
     return Send("\r\n" + line + "\r\n", pause);
 }
 
+ScriptedModem& ScriptedModem::Capture() {
+    script_.push_back({Step::Kind::kCapture, {}, Milliseconds{0}});
+    return *this;
+}
+
+std::vector<ScriptedModem::Captured> ScriptedModem::Captures() const {
+    std::lock_guard lock(mutex_);
+    return captures_;
+}
+
 ScriptedModem& ScriptedModem::HangUp(Milliseconds pause) {
     script_.push_back({Step::Kind::kHangUp, {}, pause});
     return *this;
@@ -127,6 +137,18 @@ void ScriptedModem::Play() {
                     return;
                 }
                 NoteCommand(bytes);
+                break;
+            }
+            case Step::Kind::kCapture: {
+                Captured captured;
+                if (!ReadCapture(captured)) {
+                    Fail("no end of data after " + std::to_string(captured.data.size()) + " bytes");
+                    Drain();
+                    return;
+                }
+                NoteCommand(std::string("<data ") + captured.end + ">");
+                std::lock_guard lock(mutex_);
+                captures_.push_back(std::move(captured));
                 break;
             }
             case Step::Kind::kSend: {
@@ -201,6 +223,33 @@ bool ScriptedModem::ReadBytes(std::size_t count, std::string& bytes) {
     bytes = pending_.substr(0, count);
     pending_.erase(0, count);
     return true;
+}
+
+bool ScriptedModem::ReadCapture(Captured& captured) {
+    const auto deadline = Clock::now() + command_timeout_;
+    std::size_t at = 0;
+    for (;;) {
+        while (at + 1 < pending_.size()) {
+            const char c = pending_[at];
+            if (c != '\x10') {
+                captured.data += c;
+                ++at;
+                continue;
+            }
+            const char next = pending_[at + 1];
+            at += 2;
+            if (next == '\x10') {
+                captured.data += next;
+                continue;
+            }
+            if (next == '\x03' || next == ',' || next == ';' || next == '.') {
+                captured.end = next;
+                pending_.erase(0, at);
+                return true;
+            }
+        }
+        if (!Fill(deadline)) return false;
+    }
 }
 
 void ScriptedModem::Drain() {

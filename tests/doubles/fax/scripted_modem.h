@@ -31,6 +31,9 @@ class ScriptedModem {
     ScriptedModem& Send(std::string bytes, Milliseconds pause = Milliseconds{0});
     // Sends "\r\n" + line + "\r\n" after a pause, as a modem in verbose mode answers.
     ScriptedModem& Answer(std::string line, Milliseconds pause = Milliseconds{0});
+    // Takes page data or a frame up to its end, DLE ETX (or DLE "," ";" "." of a Class 2.0
+    // page), with every doubled DLE undone, and keeps it.
+    ScriptedModem& Capture();
     // Closes the modem's end of the line after a pause: the program's port sees a hang-up.
     ScriptedModem& HangUp(Milliseconds pause = Milliseconds{0});
     // Echoes every byte it reads back, as a modem with echo on.
@@ -48,12 +51,18 @@ class ScriptedModem {
     std::vector<std::string> Commands() const;
     // When each command line arrived, in the order of Commands().
     std::vector<std::chrono::steady_clock::time_point> CommandTimes() const;
+    struct Captured {
+        std::string data;
+        char end = 0;  // the character after the final DLE
+    };
+    // What the Capture steps took, in order.
+    std::vector<Captured> Captures() const;
     // How long a step waits for its command before it counts as a time-out.
     void SetCommandTimeout(Milliseconds timeout) { command_timeout_ = timeout; }
 
   private:
     struct Step {
-        enum class Kind { kExpect, kExpectBytes, kSend, kHangUp };
+        enum class Kind { kExpect, kExpectBytes, kSend, kHangUp, kCapture };
         Kind kind;
         std::string text;
         Milliseconds pause;
@@ -62,6 +71,7 @@ class ScriptedModem {
     void Play();
     bool ReadCommand(std::string& command);
     bool ReadBytes(std::size_t count, std::string& bytes);
+    bool ReadCapture(Captured& captured);
     // Reads what is there into pending_, waiting at most until deadline; false at time-out
     // or when the program closed its end.
     bool Fill(std::chrono::steady_clock::time_point deadline);
@@ -83,6 +93,7 @@ class ScriptedModem {
     mutable std::mutex mutex_;
     std::vector<std::string> errors_;
     std::vector<std::string> commands_;
+    std::vector<Captured> captures_;
     std::vector<std::chrono::steady_clock::time_point> times_;
 };
 
