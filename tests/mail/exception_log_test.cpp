@@ -6,10 +6,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <source_location>
 #include <sstream>
 
 #include "../platform/scratch_folder.h"
 #include "mail/crash_signal_log.h"
+#include "platform/dataset_error.h"
 
 namespace lks::mail {
 namespace {
@@ -90,6 +92,29 @@ TEST_F(ExceptionLogTest, AsksToSendAndHandsTheReportOn) {
     send = false;
     platform::HandleApplicationException(Error("Again"));
     EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST_F(ExceptionLogTest, TheSourcePositionOfAnErrorIsShownAndLoggedWhenAsked) {
+    const int line = __LINE__ + 1;
+    const auto positioned = std::make_exception_ptr(platform::EDatabaseError("No table"));
+    EXPECT_EQ(SourceText(positioned),
+              " Unit:      exception_log_test.cpp\r\n Procedure: " +
+                  std::string(std::source_location::current().function_name()) +
+                  "\r\n Line No:   " + std::to_string(line));
+    EXPECT_EQ(SourceText(Error("plain")), "");
+
+    // The report names it with the main window's options; the entry only with lfSourceLine.
+    log.ShowSourceLine = true;
+    platform::HandleApplicationException(positioned);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].error_text, " Error:     No table\r\n" + SourceText(positioned));
+    platform::HandleApplicationException(Error("plain"));
+    EXPECT_EQ(reports[1].error_text, " Error:     plain");
+    EXPECT_EQ(ReadAll(log.LogFile()).find("Unit:"), std::string::npos);
+    log.SetFormat(TXLogFormat::lfSourceLine, true);
+    platform::HandleApplicationException(positioned);
+    EXPECT_NE(ReadAll(log.LogFile()).find(SourceText(positioned) + "\r\n======\r\n"),
+              std::string::npos);
 }
 
 TEST_F(ExceptionLogTest, RefusedEntryStillAsks) {

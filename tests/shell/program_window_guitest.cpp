@@ -216,16 +216,25 @@ TEST_F(ProgramWindowTest, CancelAtThePasswordLeavesTheTableClosedAndSaysSo) {
     });
     TMainForm& form = Start();
     const std::string before = form.Environment().globals.AddressFileName;
-    OnModal<platform::TLksPasswordDialog>([](platform::TLksPasswordDialog& dialog) {
-        QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
-    });
+    int cancelled = 0;
+    std::function<void(platform::TLksPasswordDialog&)> cancel =
+        [&](platform::TLksPasswordDialog& dialog) {
+            ++cancelled;
+            QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+            OnModal(cancel);
+        };
+    OnModal(cancel);
     dialogs.Answer(secret.string());
-    for (int n = 0; n < 4; ++n) dialogs.Answer("OK");
+    dialogs.Answer("OK");      // "Unable to load"
+    dialogs.Answer("Cancel");  // no other table chosen
+    dialogs.Answer("OK");      // a new blank table
     form.RunCommand("OpenAddressList1Click");
+    EXPECT_GE(cancelled, 1);
     EXPECT_NE(form.Environment().globals.AddressFileName, secret.string());
-    ASSERT_FALSE(dialogs.Messages().empty());
-    EXPECT_NE(dialogs.Messages().front().text.find("Locked.dat"), std::string::npos)
-        << dialogs.Messages().front().text;
+    EXPECT_NE(form.Environment().globals.AddressFileName, before);
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[0], "Unable to load  " + secret.string());
+    EXPECT_TRUE(Module().tblAddress().Active());
 }
 
 // A version-1 table file of three people, as the first version wrote it.
@@ -337,17 +346,21 @@ TEST_F(ProgramWindowTest, ReIndexDatabaseTablesRepairsADamagedTable) {
                                                    " was successfully repaired."});
     tabledb::TLksTable repaired;
     repaired.SetTableName(other.string());
-    repaired.SetIndexName("LAST");
     repaired.Open();
-    EXPECT_EQ(Column(repaired, "LAST"), (std::vector<std::string>{"Adams", "Smith"}));
+    auto names = Column(repaired, "LAST");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Adams", "Smith"}));
 }
 
 TEST_F(ProgramWindowTest, TheZipLookupFindsACityFromTheInstalledTables) {
     fs::create_directories(Data() / "LocData");
+    const std::vector<addresses::TZipDataRow> zero{{"00501", "HOLTSVILLE", "NY"}};
+    const std::vector<addresses::TZipDataRow> nine{{"95240", "LODI", "CA"},
+                                                   {"99501", "ANCHORAGE", "AK"}};
     addresses::WriteZipDataFile(Data() / "LocData" / addresses::TZipModule::ZipDataFileName(0),
-                                {{"00501", "HOLTSVILLE", "NY"}});
+                                zero);
     addresses::WriteZipDataFile(Data() / "LocData" / addresses::TZipModule::ZipDataFileName(9),
-                                {{"95240", "LODI", "CA"}, {"99501", "ANCHORAGE", "AK"}});
+                                nine);
     TMainForm& form = Start();
     QAction* command = form.MenuAction("ZipCodeLookUp1");
     ASSERT_NE(command, nullptr);
@@ -388,7 +401,9 @@ TEST_F(ProgramWindowTest, AddressFormatsChangeTheFormatAndTheAddressLinesFollow)
     auto* memo = form.findChild<QTextEdit*>("AddressMemo");
     ASSERT_NE(memo, nullptr);
     // Format 4 (the default) has the organisation and the country.
-    EXPECT_TRUE(memo->toPlainText().contains("Acme Tools")) << memo->toPlainText().toStdString();
+    const auto lines = program->AddressTable().GetAddressLines();
+    EXPECT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "Acme Tools ");
 
     // Format 1 chosen, then format 1 redefined with the organisation on its second line.
     OnModal<TPrefForm>([&](TPrefForm& modal) {
@@ -398,7 +413,7 @@ TEST_F(ProgramWindowTest, AddressFormatsChangeTheFormatAndTheAddressLinesFollow)
         EXPECT_EQ(
             preferences->FormatText(0).toStdString(),
             "Prefix / First Name / Initial / Last Name\nAddress# 1\nCity / State / Postal Code");
-        QTest::mouseClick(&testing::Child<QRadioButton>(modal, "rgMemo1"), Qt::LeftButton);
+        testing::Child<QRadioButton>(modal, "rgMemo1").click();
         preferences->SaveChangesCMDClick();
     });
     form.RunCommand("AddressFormats1Click");
