@@ -21,7 +21,9 @@ namespace {
 constexpr int kAutoZoomMessage = 6;
 const QEvent::Type kAutoZoomEvent = static_cast<QEvent::Type>(QEvent::User + kAutoZoomMessage);
 
-std::unique_ptr<TRtRTFTextPaint> MakeEngine() { return std::make_unique<TRtRTFTextInput>(); }
+std::unique_ptr<TRtRTFTextPaint> MakeEngine() {
+    return std::make_unique<TRtRTFTextInput>();
+}
 
 QByteArray ToBytes(const std::string& s) {
     return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
@@ -110,7 +112,9 @@ void TRtCustomRtfEdit::SetRtfText(const TRtRTFTextIo& source) {
 
 // ------------------------------------------------------------------ properties
 
-void TRtCustomRtfEdit::SetReadOnly(bool readOnly) { input_.ReadOnly = readOnly; }
+void TRtCustomRtfEdit::SetReadOnly(bool readOnly) {
+    input_.ReadOnly = readOnly;
+}
 
 void TRtCustomRtfEdit::SetEditBoxModes(TRtEditBoxModes modes) {
     using M = TRtEditBoxMode;
@@ -155,8 +159,7 @@ void TRtCustomRtfEdit::SetZooming(int32_t percent) {
     zooming_ = percent;
     input_.SetSelectedObject(nullptr);
     if (!adjusting_) autoZoom_ = TRtAutoZoom::rtAutoZoomOff;
-    if (percent < input_.Zoom() && input_.HorzScrollPos() < 0)
-        input_.HorzScrollCommand(sbTop, 0);
+    if (percent < input_.Zoom() && input_.HorzScrollPos() < 0) input_.HorzScrollCommand(sbTop, 0);
     input_.SetZoom(percent);
     input_.PaginateView();
     UpdateVertScrollBar();
@@ -177,8 +180,8 @@ void TRtCustomRtfEdit::SetAutoZoom(TRtAutoZoom mode) {
 void TRtCustomRtfEdit::ApplyAutoZoom() {
     if (autoZoom_ == TRtAutoZoom::rtAutoZoomOff) return;
     const TTextHeader& h = input_.Header();
-    const bool page = layoutMode_ == TRtLayoutMode::rtlayLayout ||
-                      layoutMode_ == TRtLayoutMode::rtlayFullLayout;
+    const bool page =
+        layoutMode_ == TRtLayoutMode::rtlayLayout || layoutMode_ == TRtLayoutMode::rtlayFullLayout;
     const int32_t widthTwips =
         page ? h.PageWidth() : h.PageWidth() - h.LeftMargin() - h.RightMargin();
     const int32_t heightTwips =
@@ -271,8 +274,10 @@ std::unique_ptr<QMimeData> TRtCustomRtfEdit::SelectionMimeData() {
         format = "ANSI";
         std::ostringstream plain;
         input_.SaveSelectionToStream(plain);
-        data->setText(QString::fromUtf8(plain.str().data(),
-                                        static_cast<qsizetype>(plain.str().size())));
+        std::string bytes = plain.str();
+        // The text writer closes its output with zero bytes; plain text holds none.
+        if (const std::size_t end = bytes.find('\0'); end != std::string::npos) bytes.resize(end);
+        data->setText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
     }
     return data;
 }
@@ -334,9 +339,12 @@ void TRtCustomRtfEdit::PasteMimeData(const QMimeData& data) {
         input_.OnBeforeInsert = [this](TParagraph* par, bool& doIt) {
             OnBeforePasteEvent(doIt, par);
         };
-    input_.PasteOptions.Borders = ClipboardOptions.Contains(TRtClipboardOption::rtcoPreserveBorders);
-    input_.PasteOptions.Shading = ClipboardOptions.Contains(TRtClipboardOption::rtcoPreserveShading);
-    input_.PasteOptions.Indents = ClipboardOptions.Contains(TRtClipboardOption::rtcoPreserveIndents);
+    input_.PasteOptions.Borders =
+        ClipboardOptions.Contains(TRtClipboardOption::rtcoPreserveBorders);
+    input_.PasteOptions.Shading =
+        ClipboardOptions.Contains(TRtClipboardOption::rtcoPreserveShading);
+    input_.PasteOptions.Indents =
+        ClipboardOptions.Contains(TRtClipboardOption::rtcoPreserveIndents);
     options.TextLoadFormat = format;
     std::istringstream stream(bytes);
     input_.LoadFromStream(stream);
@@ -372,7 +380,9 @@ void TRtCustomRtfEdit::SetCaretPos(int32_t position) {
 
 // ------------------------------------------------------------------ load and save
 
-void TRtCustomRtfEdit::SaveToStream(std::ostream& stream) { input_.SaveToStream(stream); }
+void TRtCustomRtfEdit::SaveToStream(std::ostream& stream) {
+    input_.SaveToStream(stream);
+}
 
 void TRtCustomRtfEdit::LoadFromStream(std::istream& stream, std::string_view format) {
     TextOptions& options = input_.Options();
@@ -569,7 +579,8 @@ void TRtCustomRtfEdit::MergeTextFast() {
 // ------------------------------------------------------------------ view
 
 void TRtCustomRtfEdit::PlaceScrollBars() {
-    const bool vert = scrollBars_ == TScrollStyle::ssVertical || scrollBars_ == TScrollStyle::ssBoth;
+    const bool vert =
+        scrollBars_ == TScrollStyle::ssVertical || scrollBars_ == TScrollStyle::ssBoth;
     const bool horz =
         scrollBars_ == TScrollStyle::ssHorizontal || scrollBars_ == TScrollStyle::ssBoth;
     const int vw = vert ? vertBar_->sizeHint().width() : 0;
