@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
 #include <map>
 #include <memory>
@@ -18,6 +21,7 @@
 #include "richtext/document/mail_merge.h"
 #include "richtext/editor/editor_view_metrics.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/spell_dictionary.h"
 #include "tests/qt_test_application.h"
 
 namespace lks::richtext {
@@ -391,6 +395,73 @@ TEST_F(RtfEditTest, TextBuildingNestsAndFormatsOnce) {
     const std::string rtf = edit->GetAsString();
     EXPECT_EQ(rtf.find("{\\rtf"), 0u);
     EXPECT_EQ(rtf.find("{\\rtf", 1), std::string::npos);
+}
+
+// A small picture as the hex of a PNG file.
+std::string PictureHex() {
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(QColor(250, 246, 232));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(110, 160, 70));
+    painter.drawRect(55, 40, 10, 40);
+    painter.setBrush(QColor(160, 90, 200));
+    for (int i = 0; i < 5; ++i)
+        painter.drawEllipse(QPoint(45 + (i % 3) * 15, 20 + (i / 3) * 15), 12, 12);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toHex().toStdString();
+}
+
+// A letter with a header, a picture, a table and a few misspelled words, shown in the page
+// layout; LKS_SCREENSHOT_DIR keeps a picture of it (and keeps the window up a moment so that
+// the screen can be captured).
+TEST_F(RtfEditTest, ALetterWithTablePictureHeaderAndMisspellings) {
+    SpellDictionary dictionary;
+    edit->RtfText().OnSpellCheckWord = SpellCheckHandler(dictionary);
+    edit->resize(900, 700);
+    const std::string rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}}"
+        "{\\header\\pard\\qc\\f1\\fs18 Larkspur Garden Supplies \\u8226? 12 Mill Lane \\u8226? "
+        "Springfield\\par}"
+        "\\pard\\qr\\f0\\fs24 December 12, 2026\\par\\pard\\par "
+        "Ms. Ada Whitfield\\par 47 Orchard Road\\par Riverton, NJ 08077\\par\\par "
+        "Dear Ms. Whitfield,\\par\\par "
+        "Thank you for your ordr of the twelfth. The seedlings you chose are hardy and will do "
+        "wel in the sheltered corner you described.\\par\\par"
+        "{\\pict\\pngblip\\picwgoal1800\\pichgoal1200 " +
+        PictureHex() +
+        "}\\par\\par"
+        "\\trowd\\trgaph70\\cellx2800\\cellx5600\\cellx8400"
+        "\\pard\\intbl\\b Item\\b0\\cell\\b Quantity\\b0\\cell\\b Price\\b0\\cell\\row"
+        "\\trowd\\trgaph70\\cellx2800\\cellx5600\\cellx8400"
+        "\\pard\\intbl Lavendr seedlings\\cell 12\\cell 18.00\\cell\\row"
+        "\\pard\\par We look forwrd to hearing how your garden grows.\\par\\par "
+        "Yours sincerely,\\par\\par Thomas Reed}";
+    edit->SetText(rtf);
+    edit->SetLayoutMode(TRtLayoutMode::rtlayFullLayout);
+    edit->SetScrollBars(TScrollStyle::ssBoth);
+    QApplication::processEvents();
+    const std::u16string plain = Plain(*edit);
+    EXPECT_NE(plain.find(u"Quantity"), std::u16string::npos);
+    EXPECT_GE(edit->RtfText().GetParagraphCount(), 10);
+    // The misspelled words are marked.
+    int marked = 0;
+    for (const TParagraph* par = edit->RtfText().FirstPar(); par != nullptr; par = par->Next.get())
+        for (const TLine* line = par->FirstLine.get(); line != nullptr; line = line->Next.get())
+            for (int32_t i = 0; i < line->Length; ++i)
+                if (line->Attrs.size() > static_cast<std::size_t>(i) &&
+                    line->Attrs[i].Style.Contains(S::afsMisSpelled))
+                    ++marked;
+    EXPECT_GT(marked, 10);
+    const QImage shot = edit->grab().toImage();
+    if (const QByteArray dir = qgetenv("LKS_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        shot.save(QString("%1/rtf-edit-letter.png").arg(dir.constData()));
+        QTest::qWait(2500);
+    }
 }
 
 }  // namespace
