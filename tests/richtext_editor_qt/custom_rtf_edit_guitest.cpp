@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/utf16.h"
+#include "richtext/document/engine_error.h"
 #include "richtext/document/mail_merge.h"
 #include "richtext/editor/editor_view_metrics.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
@@ -395,6 +396,55 @@ TEST_F(RtfEditTest, TextBuildingNestsAndFormatsOnce) {
     const std::string rtf = edit->GetAsString();
     EXPECT_EQ(rtf.find("{\\rtf"), 0u);
     EXPECT_EQ(rtf.find("{\\rtf", 1), std::string::npos);
+}
+
+TEST_F(RtfEditTest, AppendTextCopiesLineByLine) {
+    auto source = MakeEdit();
+    source->SetText("one\r\ntwo\r\nthree");
+    source->SetCaretPos(0);
+    EXPECT_THROW(edit->AppendText(*edit), ERtEngineError);
+    try {
+        edit->AppendText(*edit);
+    } catch (const ERtEngineError& e) {
+        EXPECT_STREQ(e.what(), "cannot append text to <self>");
+    }
+    // The call that copies the last line answers false.
+    int calls = 1;
+    while (edit->AppendText(*source) && calls < 10) ++calls;
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(Plain(*edit), u"one\r\ntwo\r\nthree");
+}
+
+TEST_F(RtfEditTest, CountsPagesTabsAndAttributes) {
+    edit->SetText("a1 b2 12 34 words");
+    EXPECT_EQ(edit->GetWordCount(), 3);
+    EXPECT_EQ(edit->GetPageCount(), 1);
+    EXPECT_EQ(edit->GetCaretPage(), 0);
+    EXPECT_FALSE(edit->SetTabStop(0, 0, false));
+    EXPECT_FALSE(edit->SetTabStop(edit->RtfText().TextWidthTwips() + 10, 0, false));
+    EXPECT_TRUE(edit->SetTabStop(1440, 0, false));
+    TParagraph& par = *edit->RtfText().FirstPar();
+    EXPECT_NE(par.TabSet.Bits(), 0u);
+    EXPECT_TRUE(edit->SetTabStop(0, 4, false));
+    EXPECT_EQ(par.TabSet.Bits(), 0u);
+    // The current attribute applies to the selection.
+    edit->SelectText(0, 2);
+    TAttr bold = edit->GetCurrentAttr();
+    bold.Style.Include(S::afsBold);
+    edit->SetCurrentAttr(bold);
+    EXPECT_TRUE(par.FirstLine->Attrs[0].Style.Contains(S::afsBold));
+    EXPECT_FALSE(par.FirstLine->Attrs[3].Style.Contains(S::afsBold));
+}
+
+TEST_F(RtfEditTest, EditStateFollowsTheSelection) {
+    std::vector<bool> marked;
+    edit->EditStateEvent = [&](bool selection, bool) { marked.push_back(selection); };
+    Type(*edit, "abc");
+    ASSERT_FALSE(marked.empty());
+    EXPECT_FALSE(marked.back());
+    QTest::keyClick(edit.get(), Qt::Key_Left, Qt::ShiftModifier);
+    Type(*edit, "d");
+    EXPECT_EQ(Plain(*edit), u"abd");
 }
 
 // A small picture as the hex of a PNG file.

@@ -13,6 +13,8 @@
 
 #include "platform/scope_guard.h"
 #include "platform/utf16.h"
+#include "richtext/document/engine_error.h"
+#include "richtext/document/engine_messages.h"
 
 namespace lks::richtext {
 
@@ -370,9 +372,7 @@ void TRtCustomRtfEdit::SelectText(int32_t start, int32_t length) {
 }
 
 void TRtCustomRtfEdit::SetCaretPos(int32_t position) {
-    TPositionQuery query;
-    query.AbsolutePos = std::max(0, position);
-    input_.SetCursorPosition(query);
+    input_.SetCursorCharPos(std::max(0, position));
     input_.ShowCaret();
     UpdateVertScrollBar();
     update();
@@ -461,12 +461,9 @@ void TRtCustomRtfEdit::SetText(std::string_view text) {
 }
 
 std::u16string TRtCustomRtfEdit::GetPlainText() const {
-    std::u16string text;
-    for (const TParagraph* par = input_.FirstPar(); par != nullptr; par = par->Next.get()) {
-        if (!text.empty() || par != input_.FirstPar()) text += u"\r\n";
-        for (const TLine* line = par->FirstLine.get(); line != nullptr; line = line->Next.get())
-            text.append(line->Chars.data(), static_cast<std::size_t>(line->Length));
-    }
+    const int32_t count = input_.CopyText({}, {});
+    std::u16string text(static_cast<std::size_t>(count) + 1, u'\0');
+    text.resize(static_cast<std::size_t>(input_.CopyText(text, {})));
     return text;
 }
 
@@ -551,6 +548,70 @@ void TRtCustomRtfEdit::Reformat() {
     input_.PaginateView();
     if (isVisible()) input_.ShowCaret();
     UpdateVertScrollBar();
+}
+
+bool TRtCustomRtfEdit::AppendText(TRtCustomRtfEdit& other) {
+    if (&other == this) throw ERtEngineError(EngineString(msgCannotAppendToSelf));
+    TRtRTFTextInput& source = other.input_;
+    TParagraph* par = source.Cursor().Par;
+    if (par != nullptr && (par->ParFlags & kParTableCell) != 0 &&
+        source.Cursor().Line == par->FirstLine.get()) {
+        // A whole row: from the row's last cell on.
+        TParagraph* last = par;
+        while ((last->ParFlags & kParCellHasRight) != 0 && last->Next) last = last->Next.get();
+        TLine* line = last->FirstLine.get();
+        while (line->Next) line = line->Next.get();
+        source.SetCursor({last, line, 0});
+    }
+    const bool appended = input_.AppendLineFrom(source);
+    if (textBuild_ == 0) Reformat();
+    return appended;
+}
+
+bool TRtCustomRtfEdit::SetTabStop(int32_t twips, uint8_t kind, bool remove) {
+    BeginChange();
+    constexpr uint8_t kRemoveAll = 4;
+    if (kind == kRemoveAll) {
+        input_.SetTabs(TTabSet::FromBits(~uint64_t{0}), true);
+        update();
+        return true;
+    }
+    if (twips <= 0 || twips >= input_.TextWidthTwips()) return false;
+    const int index = input_.Header().AddTabStop(twips, kind);
+    if (index < 0) return false;
+    TTabSet set;
+    set.Include(index);
+    input_.SetTabs(set, remove);
+    update();
+    return true;
+}
+
+void TRtCustomRtfEdit::GotoPage(int page) {
+    if (page < 0 || page >= input_.PageCount()) return;
+    TParagraph* par = nullptr;
+    TLine* line = nullptr;
+    int32_t chars = 0;
+    input_.FindPageStart(page, par, line, chars);
+    if (par == nullptr || line == nullptr) return;
+    input_.SetCursor({par, line, 0});
+    input_.ShowCaret();
+    UpdateVertScrollBar();
+    update();
+}
+
+void TRtCustomRtfEdit::SetCurrentAttr(const TAttr& attr) {
+    if (textBuild_ > 0) {
+        input_.CurrentAttr() = attr;
+        return;
+    }
+    if (!BeginChange()) return;
+    // The whole attribute: font, size, colours and the character styles.
+    constexpr uint32_t kAttrMask = kAttrChangeFont | kAttrChangeSize | kAttrChangeColor |
+                                   kAttrChangeBackColor | kAttrChangeAllStyles;
+    input_.CurrentAttr() = attr;
+    input_.ApplyAttr(attr, kAttrMask);
+    update();
+    DoChange();
 }
 
 // ------------------------------------------------------------------ mail merge

@@ -137,6 +137,25 @@ class TRtCustomRtfEdit : public TextPaintView {
     void UnlockScreen(bool restoreScroll);
     void Reformat();
 
+    // Appends one line of other's text at its cursor (a whole row from a cell's first line)
+    // and moves other's cursor on; false when other has no further line. Throws
+    // ERtEngineError "cannot append text to <self>" for this editor itself.
+    bool AppendText(TRtCustomRtfEdit& other);
+    // Sets (or with remove takes away) a tab stop at a position in twips on the selected
+    // paragraphs; kind 4 removes every tab stop. False for a position outside the text.
+    bool SetTabStop(int32_t twips, uint8_t kind, bool remove);
+
+    // ------------------------------------------------------------ counts and pages
+    int GetWordCount() const { return input_.CountWords(); }
+    int GetPageCount() const { return input_.PageCount(); }
+    int GetCaretPage() const { return input_.GetCursorPage(); }
+    int GetCaretLine() const { return input_.GetCursorLineInPage(); }
+    // The caret to the start of page (0-based) when it exists.
+    void GotoPage(int page);
+    const TAttr& GetCurrentAttr() const { return input_.CurrentAttr(); }
+    // Stored during a text build; else applied to the selection as a change.
+    void SetCurrentAttr(const TAttr& attr);
+
     // ------------------------------------------------------------ mail merge
     void MergeText();
     void MergeTextFast();
