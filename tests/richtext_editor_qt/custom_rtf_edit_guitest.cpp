@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/qt_canvas.h"
 #include "platform/utf16.h"
 #include "richtext/document/engine_error.h"
 #include "richtext/document/mail_merge.h"
@@ -445,6 +446,47 @@ TEST_F(RtfEditTest, EditStateFollowsTheSelection) {
     QTest::keyClick(edit.get(), Qt::Key_Left, Qt::ShiftModifier);
     Type(*edit, "d");
     EXPECT_EQ(Plain(*edit), u"abd");
+}
+
+// Lines of the twips layout drawn onto a canvas, all at once or a height at a time.
+TEST_F(RtfEditTest, PrintingLinesOnACanvas) {
+    edit->SetText("first line\r\nsecond line\r\nthird line");
+    QImage image(600, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    platform::QtCanvas canvas(painter, 1440, 1440);
+    edit->setObjectName("LabelText");
+    try {
+        edit->PrintLinesOnCanvas(canvas, 0, 0, 0, 0, 0);
+        ADD_FAILURE() << "printing in the screen layout";
+    } catch (const ERtEngineError& e) {
+        EXPECT_STREQ(e.what(), "Wrong ScreenResMode in object LabelText");
+    }
+    edit->SetScreenResMode(TRtScreenResMode::rm1440);
+    EXPECT_EQ(edit->PrintLinesOnCanvas(canvas, 720, 0, 0, 0, 720), 0);
+    const int32_t whole = edit->LastPrintedBottom();
+    EXPECT_GT(whole, 720);
+    EXPECT_EQ(edit->PrintLinesOnCanvas(canvas, 0, 0, 7, 0, 0), -1);
+    // A height of one line at a time walks the lines.
+    const int32_t oneLine = (whole - 720) / 3;
+    EXPECT_EQ(edit->PrintLinesOnCanvas(canvas, 720, 0, 0, oneLine, 2000), 1);
+    EXPECT_EQ(edit->PrintLinesOnCanvas(canvas, 720, 0, 1, oneLine, 2000 + oneLine), 2);
+    EXPECT_EQ(edit->PrintLinesOnCanvas(canvas, 720, 0, 2, oneLine, 2000 + 2 * oneLine), 0);
+    EXPECT_EQ(edit->LastPrintedBottom(), 2000 + 3 * oneLine);
+    // A last line stops after it.
+    EXPECT_EQ(edit->PrintLinesOnCanvas(canvas, 720, 1, 0, 0, 0), 2);
+    painter.end();
+    // Ink at the top-left (half an inch in: 48 pixels) and in the second block.
+    int dark = 0;
+    for (int yy = 48; yy < 110; ++yy)
+        for (int xx = 48; xx < 200; ++xx)
+            if (qGray(image.pixel(xx, yy)) < 100) ++dark;
+    EXPECT_GT(dark, 50);
+    int darkLower = 0;
+    for (int yy = 134; yy < 200; ++yy)
+        for (int xx = 48; xx < 200; ++xx)
+            if (qGray(image.pixel(xx, yy)) < 100) ++darkLower;
+    EXPECT_GT(darkLower, 50);
 }
 
 // A small picture as the hex of a PNG file.

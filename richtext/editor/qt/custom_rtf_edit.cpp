@@ -614,6 +614,17 @@ void TRtCustomRtfEdit::SetCurrentAttr(const TAttr& attr) {
     DoChange();
 }
 
+int32_t TRtCustomRtfEdit::PrintLinesOnCanvas(platform::Canvas& canvas, int32_t x, int32_t lastLine,
+                                             int32_t startLine, int32_t heightLimit, int32_t y) {
+    if (input_.ResolutionMode() != TRtScreenResMode::rm1440)
+        throw ERtEngineError(EngineString(msgWrongScreenResMode) + objectName().toStdString());
+    if (input_.MergeRunning()) return -1;
+    int32_t bottom = y;
+    const int32_t next = input_.PrintLines(canvas, x, y, startLine, lastLine, heightLimit, bottom);
+    if (next >= 0) lastPrintedBottom_ = bottom;
+    return next;
+}
+
 // ------------------------------------------------------------------ mail merge
 
 void TRtCustomRtfEdit::MergeText() {

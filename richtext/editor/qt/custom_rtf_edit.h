@@ -156,6 +156,15 @@ class TRtCustomRtfEdit : public TextPaintView {
     // Stored during a text build; else applied to the selection as a change.
     void SetCurrentAttr(const TAttr& attr);
 
+    // ------------------------------------------------------------ printing
+    // Draws lines of the twips layout onto any canvas (office labels use the printer's), the
+    // start line's top-left at (x, y) in twips; see TRtRTFTextPaint::PrintLines. Throws
+    // "Wrong ScreenResMode in object " + name outside rm1440; -1 while a merge runs.
+    int32_t PrintLinesOnCanvas(platform::Canvas& canvas, int32_t x, int32_t lastLine,
+                               int32_t startLine, int32_t heightLimit, int32_t y);
+    // The y just below the last line PrintLinesOnCanvas drew.
+    int32_t LastPrintedBottom() const { return lastPrintedBottom_; }
+
     // ------------------------------------------------------------ mail merge
     void MergeText();
     void MergeTextFast();
@@ -202,6 +211,7 @@ class TRtCustomRtfEdit : public TextPaintView {
     TRtLayoutMode layoutMode_ = TRtLayoutMode::rtlayNormal;
     int32_t zooming_ = 100;
     int32_t xOffset_ = 0;
+    int32_t lastPrintedBottom_ = 0;
     bool modified_ = false;
     bool selecting_ = false;
     bool selectionMode_ = false;  // the string operations work on the selection
