@@ -489,6 +489,22 @@ TEST_F(RtfEditTest, PrintingLinesOnACanvas) {
     EXPECT_GT(darkLower, 50);
 }
 
+TEST_F(RtfEditTest, APictureOnTheClipboardIsPastedAsAnObject) {
+    Type(*edit, "ab");
+    QTest::keyClick(edit.get(), Qt::Key_Left);
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QApplication::clipboard()->setImage(image);
+    edit->PasteFromClipboard();
+    const TLine& line = *edit->RtfText().FirstPar()->FirstLine;
+    ASSERT_EQ(line.Length, 3);
+    EXPECT_TRUE(line.Attrs[1].Style.Contains(S::afsIsObject));
+    // Without graphics nothing is pasted.
+    edit->ClipboardOptions.Include(TRtClipboardOption::rtcoDontPasteGraphics);
+    edit->PasteFromClipboard();
+    EXPECT_EQ(edit->RtfText().FirstPar()->FirstLine->Length, 3);
+}
+
 // A small picture as the hex of a PNG file.
 std::string PictureHex() {
     QImage image(120, 80, QImage::Format_RGB32);

@@ -1,7 +1,9 @@
 #include "richtext/editor/qt/custom_rtf_edit.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -41,6 +43,25 @@ std::string PlainForReader(const QString& text) {
     return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
+// A picture as an RTF document holding it as PNG, at its own size (96 pixels per inch when
+// it names none).
+std::string PictureAsRtf(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG")) return {};
+    constexpr double kInchesPerMetre = 39.37;
+    const int dpiX =
+        image.dotsPerMeterX() > 0 ? qRound(image.dotsPerMeterX() / kInchesPerMetre) : 96;
+    const int dpiY =
+        image.dotsPerMeterY() > 0 ? qRound(image.dotsPerMeterY() / kInchesPerMetre) : 96;
+    const int twipsX = image.width() * 1440 / std::max(dpiX, 1);
+    const int twipsY = image.height() * 1440 / std::max(dpiY, 1);
+    return "{\\rtf1{\\pict\\pngblip\\picw" + std::to_string(image.width()) + "\\pich" +
+           std::to_string(image.height()) + "\\picwgoal" + std::to_string(twipsX) + "\\pichgoal" +
+           std::to_string(twipsY) + " " + png.toHex().toStdString() + "}}";
+}
+
 }  // namespace
 
 TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
@@ -67,6 +88,14 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
         if (OnXPosChanged) OnXPosChanged();
     });
     WireEngine();
+    // The engine's deferred updates: the scroll bars, the status and a repaint.
+    connect(this, &TextPaintView::UpdatesArrived, this, [this](uint32_t kinds) {
+        if (kinds == 0) return;
+        UpdateVertScrollBar();
+        UpdateHorzScrollBar();
+        if (input_.InputNotify.OnEditState) input_.InputNotify.OnEditState();
+        update();
+    });
     input_.Clear();
 }
 
@@ -326,6 +355,12 @@ void TRtCustomRtfEdit::PasteMimeData(const QMimeData& data) {
         data.hasText()) {
         bytes = PlainForReader(data.text());
         format = "ANSI";
+    }
+    if (format.empty() && !ClipboardOptions.Contains(TRtClipboardOption::rtcoDontPasteGraphics) &&
+        data.hasImage()) {
+        // A picture goes in as a picture object; one that cannot be read is left out.
+        bytes = PictureAsRtf(qvariant_cast<QImage>(data.imageData()));
+        format = "RTF";
     }
     if (bytes.empty() || !BeginChange()) return;
     TextOptions& options = input_.Options();
