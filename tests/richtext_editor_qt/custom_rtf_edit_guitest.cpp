@@ -505,6 +505,24 @@ TEST_F(RtfEditTest, APictureOnTheClipboardIsPastedAsAnObject) {
     EXPECT_EQ(edit->RtfText().FirstPar()->FirstLine->Length, 3);
 }
 
+TEST_F(RtfEditTest, LayoutOffsetsAndResizing) {
+    edit->SetLayoutMode(TRtLayoutMode::rtlayFullLayout);
+    EXPECT_EQ(edit->RtfText().LayoutFlags(), 191);
+    edit->SetLayoutMode(static_cast<TRtLayoutMode>(7));
+    EXPECT_EQ(edit->LayoutMode(), TRtLayoutMode::rtlayNormal);
+    EXPECT_EQ(edit->RtfText().LayoutFlags(), 0);
+    EXPECT_EQ(edit->YOffset(), 141);
+    edit->SetYOffset(10);
+    EXPECT_EQ(edit->RtfText().Header().PageGap, 20);
+    EXPECT_EQ(edit->YOffset(), 10);
+    edit->RtfText().Header().PageGap = -3;
+    EXPECT_EQ(edit->YOffset(), -1);
+    for (const auto& [given, stored] : {std::pair{0, 100}, {-3, 100}, {7, 10}, {120, 120}}) {
+        edit->SetResizing(given);
+        EXPECT_EQ(edit->Resizing(), stored) << given;
+    }
+}
+
 // A small picture as the hex of a PNG file.
 std::string PictureHex() {
     QImage image(120, 80, QImage::Format_RGB32);

@@ -265,6 +265,27 @@ void TRtCustomRtfEdit::SetLayoutMode(TRtLayoutMode mode) {
     update();
 }
 
+void TRtCustomRtfEdit::SetXOffset(int32_t pixels) {
+    xOffset_ = pixels;
+    input_.XOffset = pixels;
+    input_.UpdatePageMetrics(false);
+    update();
+}
+
+void TRtCustomRtfEdit::SetYOffset(int32_t gap) {
+    input_.Header().PageGap = 2 * gap;
+    input_.ReformatAll(true);
+    input_.PaginateView();
+    update();
+}
+
+void TRtCustomRtfEdit::SetResizing(int32_t percent) {
+    resizing_ = ClampZoomPercent(percent);
+    UpdateVertScrollBar();
+    input_.ShowCaret();
+    update();
+}
+
 // ------------------------------------------------------------------ changes
 
 bool TRtCustomRtfEdit::BeginChange() {

@@ -73,6 +73,14 @@ class TRtCustomRtfEdit : public TextPaintView {
     TRtLayoutMode LayoutMode() const { return layoutMode_; }
     void SetLayoutMode(TRtLayoutMode mode);
     int32_t XOffset() const { return xOffset_; }
+    // The page's left offset in the view (pixels).
+    void SetXOffset(int32_t pixels);
+    // The gap between pages: the document keeps twice the value.
+    int32_t YOffset() const { return input_.Header().PageGap / 2; }
+    void SetYOffset(int32_t gap);
+    // The size factor (percent) of the view; stored like the zoom.
+    int32_t Resizing() const { return resizing_; }
+    void SetResizing(int32_t percent);
     TRtClipboardOptions ClipboardOptions;
     bool WantTabs = true;
     bool Modified() const { return modified_; }
@@ -211,6 +219,7 @@ class TRtCustomRtfEdit : public TextPaintView {
     TRtLayoutMode layoutMode_ = TRtLayoutMode::rtlayNormal;
     int32_t zooming_ = 100;
     int32_t xOffset_ = 0;
+    int32_t resizing_ = 100;
     int32_t lastPrintedBottom_ = 0;
     bool modified_ = false;
     bool selecting_ = false;
