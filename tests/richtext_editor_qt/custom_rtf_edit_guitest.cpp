@@ -305,6 +305,22 @@ TEST_F(RtfEditTest, ZoomAndScrollBars) {
     EXPECT_EQ(edit->AutoZoom(), TRtAutoZoom::rtAutoZoomOff);
 }
 
+TEST_F(RtfEditTest, AutoZoomFollowsTheWindowOnceAfterResizing) {
+    edit->SetAutoZoom(TRtAutoZoom::rtAutoZoomWidth);
+    const int32_t before = edit->Zooming();
+    int zoomEvents = 0;
+    edit->OnChangeZooming = [&] { ++zoomEvents; };
+    edit->resize(800, 400);
+    edit->resize(1000, 400);
+    EXPECT_EQ(edit->Zooming(), before);
+    QCoreApplication::sendPostedEvents(edit.get());
+    EXPECT_EQ(zoomEvents, 1);
+    EXPECT_GT(edit->Zooming(), before);
+    EXPECT_EQ(edit->AutoZoom(), TRtAutoZoom::rtAutoZoomWidth);
+    edit->SetAutoZoom(TRtAutoZoom::rtAutoZoomFullPage);
+    EXPECT_LT(edit->Zooming(), before);
+}
+
 TEST_F(RtfEditTest, LoadAndSaveThroughStreamsAndStrings) {
     EXPECT_EQ(edit->GetAsString(), "");
     edit->SetText("plain words");

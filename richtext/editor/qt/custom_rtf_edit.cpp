@@ -189,7 +189,7 @@ void TRtCustomRtfEdit::SetZooming(int32_t percent) {
     if (percent == zooming_) return;
     zooming_ = percent;
     input_.SetSelectedObject(nullptr);
-    if (!adjusting_) autoZoom_ = TRtAutoZoom::rtAutoZoomOff;
+    if (!autoZooming_) autoZoom_ = TRtAutoZoom::rtAutoZoomOff;
     if (percent < input_.Zoom() && input_.HorzScrollPos() < 0) input_.HorzScrollCommand(sbTop, 0);
     input_.SetZoom(percent);
     input_.PaginateView();
@@ -220,8 +220,8 @@ void TRtCustomRtfEdit::ApplyAutoZoom() {
     const int ppi = logicalDpiX() > 0 ? logicalDpiX() : 96;
     const int32_t byWidth = AutoZoomPercent(input_.ClientWidth(), widthTwips, ppi, xOffset_);
     const int32_t byHeight = AutoZoomPercent(input_.ClientHeight(), heightTwips, ppi, xOffset_);
-    platform::Finally reset([this] { adjusting_ = false; });
-    adjusting_ = true;
+    platform::Finally reset([this] { autoZooming_ = false; });
+    autoZooming_ = true;
     if (autoZoom_ == TRtAutoZoom::rtAutoZoomFullPage) {
         SetZooming(std::min(byWidth, byHeight));
     } else {

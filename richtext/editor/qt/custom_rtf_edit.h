@@ -225,7 +225,8 @@ class TRtCustomRtfEdit : public TextPaintView {
     bool selecting_ = false;
     bool selectionMode_ = false;  // the string operations work on the selection
     bool autoZoomPosted_ = false;
-    bool adjusting_ = false;
+    bool adjusting_ = false;    // AdjustToClientArea runs
+    bool autoZooming_ = false;  // the zoom is set by the auto zoom
     bool updatingBars_ = false;
     int textBuild_ = 0;
     uint32_t savedOutputMode_ = 0;
