@@ -145,6 +145,24 @@ TEST_F(RtfEditTest, CopyAndPasteBetweenTwoControlsKeepsFormatting) {
     EXPECT_EQ(Plain(*other), u"[bold]plain");
 }
 
+TEST_F(RtfEditTest, CopyAcrossTableRowsTakesWholeRows) {
+    edit->SetText(
+        "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\pard\\intbl a1\\cell b1\\cell\\row"
+        "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a2\\cell b2\\cell\\row\\pard after}");
+    ASSERT_EQ(Plain(*edit).substr(0, 14), u"a1\r\nb1\r\na2\r\nb2");
+    // From inside "b1" to inside "a2".
+    edit->SelectText(4, 3);
+    edit->CopyToClipboard();
+    auto other = MakeEdit();
+    other->PasteFromClipboard();
+    const std::u16string pasted = Plain(*other);
+    for (const char16_t* cell : {u"a1", u"b1", u"a2", u"b2"})
+        EXPECT_NE(pasted.find(cell), std::u16string::npos) << std::string(cell, cell + 2);
+    EXPECT_EQ(pasted.find(u"after"), std::u16string::npos);
+    // The source keeps its own selection.
+    EXPECT_EQ(Selected(*edit), "1\r\na");
+}
+
 TEST_F(RtfEditTest, PlainTextOnlyWhenRtfIsRefused) {
     edit->SetText("{\\rtf1\\ansi \\b strong\\b0\\par}");
     edit->SelectText(0, 6);

@@ -310,9 +310,35 @@ void TRtCustomRtfEdit::AfterEdit() {
 
 // ------------------------------------------------------------------ clipboard
 
+void TRtCustomRtfEdit::WidenSelectionToRows() {
+    TextSelection sel = input_.Selection();
+    TextPosition& first = sel.AFirst ? sel.A : sel.B;
+    TextPosition& last = sel.AFirst ? sel.B : sel.A;
+    if (first.Par == nullptr || last.Par == nullptr || first.Par == last.Par) return;
+    if (first.Par->HasFlag(kParTableCell)) {
+        while (first.Par->HasFlag(kParCellHasLeft) && first.Par->Prev != nullptr)
+            first.Par = first.Par->Prev;
+        first.Line = first.Par->FirstLine.get();
+        first.Pos = 0;
+    }
+    if (last.Par->HasFlag(kParTableCell)) {
+        while (last.Par->HasFlag(kParCellHasRight) && last.Par->Next)
+            last.Par = last.Par->Next.get();
+        TLine* line = last.Par->FirstLine.get();
+        while (line->Next) line = line->Next.get();
+        last.Line = line;
+        last.Pos = line->Length;
+    }
+    input_.SetSelectionEnds(sel);
+}
+
 std::unique_ptr<QMimeData> TRtCustomRtfEdit::SelectionMimeData() {
     if (!input_.HasSelection()) return nullptr;
     auto data = std::make_unique<QMimeData>();
+    // A selection over several paragraphs takes whole table rows; it is put back afterwards.
+    const TextSelection original = input_.Selection();
+    platform::Finally back([&] { input_.SetSelectionEnds(original); });
+    WidenSelectionToRows();
     std::string& format = input_.Options().TextSaveFormat;
     const std::string saved = format;
     platform::Finally restore([&] { format = saved; });

@@ -203,6 +203,7 @@ class TRtCustomRtfEdit : public TextPaintView {
     bool TypeKeys(std::u16string_view text);
     bool CursorKey(int key, Qt::KeyboardModifiers modifiers);
     void AfterEdit();
+    void WidenSelectionToRows();
     void ApplyAutoZoom();
     void PlaceScrollBars();
     void WireEngine();
