@@ -339,6 +339,31 @@ TEST_F(RtfEditTest, AutoZoomFollowsTheWindowOnceAfterResizing) {
     EXPECT_LT(edit->Zooming(), before);
 }
 
+TEST_F(RtfEditTest, WordWrapWrapsAtTheWindow) {
+    edit->resize(400, 300);
+    edit->SetScrollBars(TScrollStyle::ssBoth);
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";
+    edit->SetText(words);
+    const auto lines = [&] {
+        int n = 0;
+        for (const TLine* l = edit->RtfText().FirstPar()->FirstLine.get(); l != nullptr;
+             l = l->Next.get())
+            ++n;
+        return n;
+    };
+    const int pageLines = lines();
+    EXPECT_TRUE(edit->HorizontalBar().isEnabled());
+    edit->SetWordWrap(true);
+    EXPECT_GT(lines(), pageLines);
+    EXPECT_FALSE(edit->HorizontalBar().isEnabled());
+    // Every line fits into the window.
+    for (const TLine* l = edit->RtfText().FirstPar()->FirstLine.get(); l != nullptr;
+         l = l->Next.get())
+        EXPECT_LE(edit->RtfText().LayoutToScreen(edit->RtfText().GetTextWidth(*l)),
+                  edit->RtfText().ClientWidth());
+}
+
 TEST_F(RtfEditTest, LoadAndSaveThroughStreamsAndStrings) {
     EXPECT_EQ(edit->GetAsString(), "");
     edit->SetText("plain words");
