@@ -94,6 +94,28 @@ TEST_F(RtfEditTest, TypingMovingAndSelectingWithKeys) {
     EXPECT_EQ(Plain(*edit), u",\tworld\r\nsecond\nrow");
 }
 
+// A paint asks for no further paint: the view settles.
+TEST_F(RtfEditTest, PaintingSettles) {
+    Type(*edit, "settle");
+    int paints = 0;
+    struct Counter : QObject {
+        int* count;
+        explicit Counter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++*count;
+            return false;
+        }
+    } counter(&paints);
+    edit->installEventFilter(&counter);
+    edit->update();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    const int first = paints;
+    EXPECT_GE(first, 1);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(paints, first);
+    edit->removeEventFilter(&counter);
+}
+
 TEST_F(RtfEditTest, MouseSelectsByPressAndDrag) {
     edit->SetText("alpha beta gamma");
     const CaretBox start = [&] {

@@ -130,8 +130,12 @@ void TRtCustomRtfEdit::WireEngine() {
         UpdateVertScrollBar();
         if (OnYPosChanged) OnYPosChanged();
     };
-    input_.Notify.OnShowCaret = [this] { update(); };
-    input_.Notify.OnHideCaret = [this] { update(); };
+    input_.Notify.OnShowCaret = [this] {
+        if (!inPaint_) update();
+    };
+    input_.Notify.OnHideCaret = [this] {
+        if (!inPaint_) update();
+    };
 }
 
 void TRtCustomRtfEdit::SetRtfText(const TRtRTFTextIo& source) {
@@ -806,6 +810,8 @@ void TRtCustomRtfEdit::resizeEvent(QResizeEvent* event) {
 
 void TRtCustomRtfEdit::paintEvent(QPaintEvent* event) {
     if (textBuild_ > 0) return;
+    platform::Finally done([this] { inPaint_ = false; });
+    inPaint_ = true;
     TextPaintView::paintEvent(event);
 }
 

@@ -229,6 +229,7 @@ class TRtCustomRtfEdit : public TextPaintView {
     bool adjusting_ = false;    // AdjustToClientArea runs
     bool autoZooming_ = false;  // the zoom is set by the auto zoom
     bool updatingBars_ = false;
+    bool inPaint_ = false;  // the engine paints: its caret notices need no repaint
     int textBuild_ = 0;
     uint32_t savedOutputMode_ = 0;
     int screenLock_ = 0;
