@@ -334,6 +334,14 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Set while pages are rendered small: runs of characters lower than this (layout units)
     // are shown as grey blocks instead of text; 0 writes every run.
     int32_t MinimumTextHeight = 0;
+    // Draws the lines of the text from line index start on (0-based, over all paragraphs) onto
+    // canvas, the start line's top-left at (x, y) in layout units: up to the text's end, up to
+    // line index last when it is not 0, and while the next line's bottom stays within
+    // heightLimit when that is above 0. Answers the index of the next line to draw, 0 when
+    // the text is finished, -1 when start does not exist; bottom gets the y just below the
+    // last line drawn. Canvas, offsets, scroll position and output mode are restored.
+    int32_t PrintLines(platform::Canvas& canvas, int32_t x, int32_t y, int32_t start, int32_t last,
+                       int32_t heightLimit, int32_t& bottom);
     // Paints a rectangle of the client area (screen pixels) on the canvas.
     void PaintRect(int32_t x, int32_t y, int32_t height, int32_t width);
     // The page-end mark style of a line's gap below (0 none, 1 dotted, 2 dashed, 3 solid,

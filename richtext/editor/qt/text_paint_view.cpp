@@ -31,6 +31,11 @@ TextPaintView::TextPaintView(TRtRTFTextPaint& engine, QWidget* parent)
     engine_.SetEditorWindow(this);
 }
 
+TextPaintView::TextPaintView(std::unique_ptr<TRtRTFTextPaint> engine, QWidget* parent)
+    : TextPaintView(*engine, parent) {
+    ownedEngine_ = std::move(engine);
+}
+
 TextPaintView::~TextPaintView() {
     engine_.SetEditorWindow(nullptr);
     controls_.reset();  // before the widgets it made go with the window

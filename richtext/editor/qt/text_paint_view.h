@@ -24,6 +24,8 @@ class TextPaintView : public QWidget, public EditorWindow {
     static const QEvent::Type kUpdateEvent;
 
     explicit TextPaintView(TRtRTFTextPaint& engine, QWidget* parent = nullptr);
+    // A view that owns its engine.
+    explicit TextPaintView(std::unique_ptr<TRtRTFTextPaint> engine, QWidget* parent = nullptr);
     ~TextPaintView() override;
 
     TRtRTFTextPaint& Engine() const { return engine_; }
@@ -52,6 +54,7 @@ class TextPaintView : public QWidget, public EditorWindow {
     void wheelEvent(QWheelEvent* event) override;
 
   private:
+    std::unique_ptr<TRtRTFTextPaint> ownedEngine_;
     TRtRTFTextPaint& engine_;
     std::unique_ptr<FormControlHost> controls_;
     int handledUpdates_ = 0;

@@ -1,0 +1,980 @@
+#include "richtext/editor/qt/custom_rtf_edit.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <cassert>
+#include <sstream>
+
+#include "platform/scope_guard.h"
+#include "platform/utf16.h"
+#include "richtext/document/engine_error.h"
+#include "richtext/document/engine_messages.h"
+
+namespace lks::richtext {
+
+namespace {
+
+constexpr int kAutoZoomMessage = 6;
+const QEvent::Type kAutoZoomEvent = static_cast<QEvent::Type>(QEvent::User + kAutoZoomMessage);
+
+std::unique_ptr<TRtRTFTextPaint> MakeEngine() {
+    return std::make_unique<TRtRTFTextInput>();
+}
+
+QByteArray ToBytes(const std::string& s) {
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The plain text of the clipboard as the text reader reads it: UTF-8 with CR LF line ends.
+std::string PlainForReader(const QString& text) {
+    QString normalised = text;
+    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    normalised.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    const QByteArray utf8 = normalised.toUtf8();
+    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+// A picture as an RTF document holding it as PNG, at its own size (96 pixels per inch when
+// it names none).
+std::string PictureAsRtf(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG")) return {};
+    constexpr double kInchesPerMetre = 39.37;
+    const int dpiX =
+        image.dotsPerMeterX() > 0 ? qRound(image.dotsPerMeterX() / kInchesPerMetre) : 96;
+    const int dpiY =
+        image.dotsPerMeterY() > 0 ? qRound(image.dotsPerMeterY() / kInchesPerMetre) : 96;
+    const int twipsX = image.width() * 1440 / std::max(dpiX, 1);
+    const int twipsY = image.height() * 1440 / std::max(dpiY, 1);
+    return "{\\rtf1{\\pict\\pngblip\\picw" + std::to_string(image.width()) + "\\pich" +
+           std::to_string(image.height()) + "\\picwgoal" + std::to_string(twipsX) + "\\pichgoal" +
+           std::to_string(twipsY) + " " + png.toHex().toStdString() + "}}";
+}
+
+}  // namespace
+
+TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
+    : TextPaintView(MakeEngine(), parent), input_(static_cast<TRtRTFTextInput&>(Engine())) {
+    setObjectName("RtfEdit");
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setMouseTracking(true);
+    input_.SetFontMetrics(&metrics_);
+    vertBar_ = new QScrollBar(Qt::Vertical, this);
+    horzBar_ = new QScrollBar(Qt::Horizontal, this);
+    vertBar_->hide();
+    horzBar_->hide();
+    vertBar_->setFocusPolicy(Qt::NoFocus);
+    horzBar_->setFocusPolicy(Qt::NoFocus);
+    connect(vertBar_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (updatingBars_) return;
+        input_.VertScrollCommand(sbThumbPosition,
+                                 input_.ScreenToLayout(value << vertScroll_.Shift));
+        if (OnYPosChanged) OnYPosChanged();
+    });
+    connect(horzBar_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (updatingBars_) return;
+        input_.HorzScrollCommand(sbThumbPosition, input_.ScreenToLayout(value));
+        if (OnXPosChanged) OnXPosChanged();
+    });
+    WireEngine();
+    // The engine's deferred updates: the scroll bars, the status and a repaint.
+    connect(this, &TextPaintView::UpdatesArrived, this, [this](uint32_t kinds) {
+        if (kinds == 0) return;
+        UpdateVertScrollBar();
+        UpdateHorzScrollBar();
+        if (input_.InputNotify.OnEditState) input_.InputNotify.OnEditState();
+        update();
+    });
+    input_.Clear();
+}
+
+TRtCustomRtfEdit::~TRtCustomRtfEdit() {
+    input_.InputNotify = {};
+    input_.Notify = {};
+    input_.SetFontMetrics(nullptr);
+}
+
+void TRtCustomRtfEdit::WireEngine() {
+    input_.InputNotify.OnEditState = [this] {
+        if (!EditStateEvent) return;
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        EditStateEvent(input_.HasSelection(), data != nullptr && !data->formats().isEmpty());
+    };
+    input_.InputNotify.OnCaretPosition = [this] { update(); };
+    input_.InputNotify.OnClearCellMarking = [this] {
+        input_.ClearMarkedParagraphs();
+        input_.UnmarkAllParagraphs();
+        update();
+    };
+    input_.InputNotify.OnInputFailed = [this](const std::string& message) {
+        if (OnInputFailed) OnInputFailed(message);
+    };
+    input_.Notify.OnVertScrollBar = [this] { UpdateVertScrollBar(); };
+    input_.Notify.OnHorzScrollBar = [this] { UpdateHorzScrollBar(); };
+    input_.Notify.OnXPosChanged = [this] {
+        UpdateHorzScrollBar();
+        if (OnXPosChanged) OnXPosChanged();
+    };
+    input_.Notify.OnYPosChanged = [this] {
+        UpdateVertScrollBar();
+        if (OnYPosChanged) OnYPosChanged();
+    };
+    input_.Notify.OnShowCaret = [this] {
+        if (!inPaint_) update();
+    };
+    input_.Notify.OnHideCaret = [this] {
+        if (!inPaint_) update();
+    };
+}
+
+void TRtCustomRtfEdit::SetRtfText(const TRtRTFTextIo& source) {
+    BeginChange();
+    input_.Assign(source);
+    UpdateVertScrollBar();
+    update();
+}
+
+// ------------------------------------------------------------------ properties
+
+void TRtCustomRtfEdit::SetReadOnly(bool readOnly) {
+    input_.ReadOnly = readOnly;
+}
+
+void TRtCustomRtfEdit::SetEditBoxModes(TRtEditBoxModes modes) {
+    using M = TRtEditBoxMode;
+    const TRtEditBoxModes old = input_.EditBoxModes();
+    // Limiting the height and handing overflow on exclude each other: the new one wins, and
+    // the limit when both arrive at once.
+    if (modes.Contains(M::rtemLimitTextHeight) && modes.Contains(M::rtemCheckTextFlow)) {
+        if (old.Contains(M::rtemLimitTextHeight) && !old.Contains(M::rtemCheckTextFlow))
+            modes.Exclude(M::rtemLimitTextHeight);
+        else
+            modes.Exclude(M::rtemCheckTextFlow);
+    }
+    input_.SetEditBoxModes(modes);
+    if (modes.Contains(M::rtemLimitTextWidth) != input_.WrapToWindow())
+        input_.SetWrapToWindow(modes.Contains(M::rtemLimitTextWidth));
+    if (modes.Contains(M::rtemLimitTextHeight) && scrollBars_ == TScrollStyle::ssBoth)
+        SetScrollBars(TScrollStyle::ssHorizontal);
+    input_.EditBoxLimitsChanged();
+}
+
+void TRtCustomRtfEdit::SetMaxLength(int32_t maxLength) {
+    input_.SetMaxLength(std::max(0, maxLength));
+    input_.EditBoxLimitsChanged();
+}
+
+void TRtCustomRtfEdit::SetWordWrap(bool wrap) {
+    TRtEditBoxModes modes = input_.EditBoxModes();
+    if (wrap)
+        modes.Include(TRtEditBoxMode::rtemLimitTextWidth);
+    else
+        modes.Exclude(TRtEditBoxMode::rtemLimitTextWidth);
+    input_.SetEditBoxModes(modes);
+    input_.SetWrapToWindow(wrap);
+    AdjustToClientArea();
+    UpdateHorzScrollBar();
+    update();
+}
+
+void TRtCustomRtfEdit::SetZooming(int32_t percent) {
+    percent = ClampZoomPercent(percent);
+    if (percent == zooming_) return;
+    zooming_ = percent;
+    input_.SetSelectedObject(nullptr);
+    if (!autoZooming_) autoZoom_ = TRtAutoZoom::rtAutoZoomOff;
+    if (percent < input_.Zoom() && input_.HorzScrollPos() < 0) input_.HorzScrollCommand(sbTop, 0);
+    input_.SetZoom(percent);
+    input_.PaginateView();
+    UpdateVertScrollBar();
+    UpdateHorzScrollBar();
+    input_.ShowCaret();
+    update();
+    if (OnXPosChanged) OnXPosChanged();
+    if (OnYPosChanged) OnYPosChanged();
+    if (OnChangeZooming) OnChangeZooming();
+}
+
+void TRtCustomRtfEdit::SetAutoZoom(TRtAutoZoom mode) {
+    if (mode == autoZoom_) return;
+    autoZoom_ = mode;
+    ApplyAutoZoom();
+}
+
+void TRtCustomRtfEdit::ApplyAutoZoom() {
+    if (autoZoom_ == TRtAutoZoom::rtAutoZoomOff) return;
+    const TTextHeader& h = input_.Header();
+    const bool page =
+        layoutMode_ == TRtLayoutMode::rtlayLayout || layoutMode_ == TRtLayoutMode::rtlayFullLayout;
+    const int32_t widthTwips =
+        page ? h.PageWidth() : h.PageWidth() - h.LeftMargin() - h.RightMargin();
+    const int32_t heightTwips =
+        page ? h.PageHeight() : h.PageHeight() - h.TopMargin() - h.BottomMargin();
+    const int ppi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    const int32_t byWidth = AutoZoomPercent(input_.ClientWidth(), widthTwips, ppi, xOffset_);
+    const int32_t byHeight = AutoZoomPercent(input_.ClientHeight(), heightTwips, ppi, xOffset_);
+    platform::Finally reset([this] { autoZooming_ = false; });
+    autoZooming_ = true;
+    if (autoZoom_ == TRtAutoZoom::rtAutoZoomFullPage) {
+        SetZooming(std::min(byWidth, byHeight));
+    } else {
+        input_.HorzScrollCommand(sbTop, 0);
+        SetZooming(byWidth);
+    }
+    input_.ShowCaret();
+}
+
+void TRtCustomRtfEdit::SetScrollBars(TScrollStyle style) {
+    scrollBars_ = style;
+    PlaceScrollBars();
+    UpdateVertScrollBar();
+    UpdateHorzScrollBar();
+}
+
+void TRtCustomRtfEdit::SetScreenResMode(TRtScreenResMode mode) {
+    if (mode == input_.ResolutionMode()) return;
+    input_.SetResolutionMode(mode);
+    if (mode == TRtScreenResMode::rmNormal && input_.WrapToWindow()) AdjustToClientArea();
+    input_.PaginateView();
+    input_.ShowCaret();
+    update();
+}
+
+void TRtCustomRtfEdit::SetLayoutMode(TRtLayoutMode mode) {
+    switch (mode) {
+        case TRtLayoutMode::rtlayNormal:
+        case TRtLayoutMode::rtlayPageGap:
+        case TRtLayoutMode::rtlayLayout:
+        case TRtLayoutMode::rtlayFullLayout:
+        case TRtLayoutMode::rtlayShowManualPageBreaks:
+            break;
+        default:
+            mode = TRtLayoutMode::rtlayNormal;
+    }
+    if (mode == layoutMode_) return;
+    layoutMode_ = mode;
+    input_.SetLayoutMode(mode);
+    UpdateVertScrollBar();
+    update();
+}
+
+void TRtCustomRtfEdit::SetXOffset(int32_t pixels) {
+    xOffset_ = pixels;
+    input_.XOffset = pixels;
+    input_.UpdatePageMetrics(false);
+    update();
+}
+
+void TRtCustomRtfEdit::SetYOffset(int32_t gap) {
+    input_.Header().PageGap = 2 * gap;
+    input_.ReformatAll(true);
+    input_.PaginateView();
+    update();
+}
+
+void TRtCustomRtfEdit::SetResizing(int32_t percent) {
+    resizing_ = ClampZoomPercent(percent);
+    UpdateVertScrollBar();
+    input_.ShowCaret();
+    update();
+}
+
+// ------------------------------------------------------------------ changes
+
+bool TRtCustomRtfEdit::BeginChange() {
+    if (input_.ReadOnly) return false;
+    if (!input_.CanChange()) return false;
+    input_.TakeEditBoxSnapshot();
+    modified_ = true;
+    RefreshPending = true;
+    return true;
+}
+
+void TRtCustomRtfEdit::DoChange() {
+    if (OnChange) OnChange();
+}
+
+void TRtCustomRtfEdit::AfterEdit() {
+    input_.ShowCaret();
+    UpdateVertScrollBar();
+    update();
+    DoChange();
+}
+
+// ------------------------------------------------------------------ clipboard
+
+void TRtCustomRtfEdit::WidenSelectionToRows() {
+    TextSelection sel = input_.Selection();
+    TextPosition& first = sel.AFirst ? sel.A : sel.B;
+    TextPosition& last = sel.AFirst ? sel.B : sel.A;
+    if (first.Par == nullptr || last.Par == nullptr || first.Par == last.Par) return;
+    if (first.Par->HasFlag(kParTableCell)) {
+        while (first.Par->HasFlag(kParCellHasLeft) && first.Par->Prev != nullptr)
+            first.Par = first.Par->Prev;
+        first.Line = first.Par->FirstLine.get();
+        first.Pos = 0;
+    }
+    if (last.Par->HasFlag(kParTableCell)) {
+        while (last.Par->HasFlag(kParCellHasRight) && last.Par->Next)
+            last.Par = last.Par->Next.get();
+        TLine* line = last.Par->FirstLine.get();
+        while (line->Next) line = line->Next.get();
+        last.Line = line;
+        last.Pos = line->Length;
+    }
+    input_.SetSelectionEnds(sel);
+}
+
+std::unique_ptr<QMimeData> TRtCustomRtfEdit::SelectionMimeData() {
+    if (!input_.HasSelection()) return nullptr;
+    auto data = std::make_unique<QMimeData>();
+    // A selection over several paragraphs takes whole table rows; it is put back afterwards.
+    const TextSelection original = input_.Selection();
+    platform::Finally back([&] { input_.SetSelectionEnds(original); });
+    WidenSelectionToRows();
+    std::string& format = input_.Options().TextSaveFormat;
+    const std::string saved = format;
+    platform::Finally restore([&] { format = saved; });
+    if (!ClipboardOptions.Contains(TRtClipboardOption::rtcoDontCopyRTF)) {
+        format = "RTF";
+        std::ostringstream rtf;
+        input_.SaveSelectionToStream(rtf);
+        if (!rtf.str().empty()) data->setData(kRtfMime, ToBytes(rtf.str()));
+    }
+    if (!ClipboardOptions.Contains(TRtClipboardOption::rtcoDontCopyANSI)) {
+        format = "ANSI";
+        std::ostringstream plain;
+        input_.SaveSelectionToStream(plain);
+        std::string bytes = plain.str();
+        // The text writer closes its output with zero bytes; plain text holds none.
+        if (const std::size_t end = bytes.find('\0'); end != std::string::npos) bytes.resize(end);
+        data->setText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    }
+    return data;
+}
+
+void TRtCustomRtfEdit::CopyToClipboard() {
+    bool doIt = true;
+    if (OnBeforeCopyEvent) OnBeforeCopyEvent(doIt);
+    if (!doIt) return;
+    std::unique_ptr<QMimeData> data = SelectionMimeData();
+    if (data) QGuiApplication::clipboard()->setMimeData(data.release());
+}
+
+void TRtCustomRtfEdit::CutToClipboard() {
+    if (!input_.HasSelection()) return;
+    bool doIt = true;
+    if (OnBeforeCopyEvent) OnBeforeCopyEvent(doIt);
+    if (!doIt) return;
+    if (std::unique_ptr<QMimeData> data = SelectionMimeData())
+        QGuiApplication::clipboard()->setMimeData(data.release());
+    if (input_.ReadOnly || !BeginChange()) return;
+    input_.DeleteSelection();
+    AfterEdit();
+}
+
+void TRtCustomRtfEdit::PasteFromClipboard() {
+    if (const QMimeData* data = QGuiApplication::clipboard()->mimeData()) PasteMimeData(*data);
+}
+
+void TRtCustomRtfEdit::PasteMimeData(const QMimeData& data) {
+    if (input_.ReadOnly) return;
+    // The data's real length: RTF may carry binary pictures with zero bytes in them.
+    std::string bytes;
+    std::string format;
+    if (!ClipboardOptions.Contains(TRtClipboardOption::rtcoDontPasteRTF)) {
+        for (const char* mime : {kRtfMime, kRtfMimeAlternative}) {
+            if (!data.hasFormat(mime)) continue;
+            const QByteArray rtf = data.data(mime);
+            bytes.assign(rtf.constData(), static_cast<std::size_t>(rtf.size()));
+            format = "RTF";
+            break;
+        }
+    }
+    if (format.empty() && !ClipboardOptions.Contains(TRtClipboardOption::rtcoDontPasteANSI) &&
+        data.hasText()) {
+        bytes = PlainForReader(data.text());
+        format = "ANSI";
+    }
+    if (format.empty() && !ClipboardOptions.Contains(TRtClipboardOption::rtcoDontPasteGraphics) &&
+        data.hasImage()) {
+        // A picture goes in as a picture object; one that cannot be read is left out.
+        bytes = PictureAsRtf(qvariant_cast<QImage>(data.imageData()));
+        format = "RTF";
+    }
+    if (bytes.empty() || !BeginChange()) return;
+    TextOptions& options = input_.Options();
+    const std::string savedFormat = options.TextLoadFormat;
+    platform::Finally restore([&] {
+        options.TextLoadFormat = savedFormat;
+        input_.OnBeforeInsert = nullptr;
+        input_.PasteOptions = {};
+    });
+    if (input_.InputNotify.OnSaveForUNDO) input_.InputNotify.OnSaveForUNDO();
+    if (input_.HasSelection()) input_.DeleteSelection();
+    if (OnBeforePasteEvent)
+        input_.OnBeforeInsert = [this](TParagraph* par, bool& doIt) {
+            OnBeforePasteEvent(doIt, par);
+        };
+    input_.PasteOptions.Borders =
+        ClipboardOptions.Contains(TRtClipboardOption::rtcoPreserveBorders);
+    input_.PasteOptions.Shading =
+        ClipboardOptions.Contains(TRtClipboardOption::rtcoPreserveShading);
+    input_.PasteOptions.Indents =
+        ClipboardOptions.Contains(TRtClipboardOption::rtcoPreserveIndents);
+    options.TextLoadFormat = format;
+    std::istringstream stream(bytes);
+    input_.LoadFromStream(stream);
+    input_.FormatAll();
+    input_.PaginateView();
+    AfterEdit();
+}
+
+void TRtCustomRtfEdit::DeleteSelection() {
+    if (!BeginChange()) return;
+    input_.DeleteSelection();
+    AfterEdit();
+}
+
+void TRtCustomRtfEdit::HideSelection() {
+    if (input_.HasSelection()) input_.SetSelection(nullptr, nullptr, true, false, 0);
+    update();
+}
+
+void TRtCustomRtfEdit::SelectText(int32_t start, int32_t length) {
+    input_.SelectRange(start, length);
+    update();
+}
+
+void TRtCustomRtfEdit::SetCaretPos(int32_t position) {
+    input_.SetCursorCharPos(std::max(0, position));
+    input_.ShowCaret();
+    UpdateVertScrollBar();
+    update();
+}
+
+// ------------------------------------------------------------------ load and save
+
+void TRtCustomRtfEdit::SaveToStream(std::ostream& stream) {
+    input_.SaveToStream(stream);
+}
+
+void TRtCustomRtfEdit::LoadFromStream(std::istream& stream, std::string_view format) {
+    TextOptions& options = input_.Options();
+    const std::string saved = options.TextLoadFormat;
+    platform::Finally restore([&] { options.TextLoadFormat = saved; });
+    if (!format.empty()) options.TextLoadFormat = std::string(format);
+    input_.LoadFromStream(stream);
+    if (textBuild_ > 0) return;
+    input_.FormatAll();
+    input_.PaginateView();
+    UpdateVertScrollBar();
+    update();
+}
+
+void TRtCustomRtfEdit::SaveToStreamAndClear(bool clear, std::ostream& stream) {
+    const uint32_t output = input_.OutputMode;
+    {
+        platform::Finally restore([&] { input_.OutputMode = output; });
+        input_.OutputMode |= kOutLocked;
+        SaveToStream(stream);
+    }
+    if (clear) Clear();
+}
+
+std::string TRtCustomRtfEdit::GetAsString() {
+    if (input_.IsEmpty()) return {};
+    std::ostringstream stream;
+    if (selectionMode_) {
+        if (!input_.HasSelection()) return {};
+        input_.SaveSelectionToStream(stream);
+    } else {
+        SaveToStream(stream);
+    }
+    std::string bytes = stream.str();
+    // The string ends at the first zero byte.
+    if (const std::size_t end = bytes.find('\0'); end != std::string::npos) bytes.resize(end);
+    return bytes;
+}
+
+void TRtCustomRtfEdit::SetAsString(std::string_view bytes) {
+    BeginTextBuild();
+    platform::Finally end([this] { EndTextBuild(); });
+    if (!selectionMode_) input_.Clear();
+    if (bytes.empty()) return;
+    if (selectionMode_ && input_.HasSelection()) input_.DeleteSelection();
+    std::istringstream stream{std::string(bytes)};
+    LoadFromStream(stream, {});
+}
+
+std::string TRtCustomRtfEdit::GetSelAsString() {
+    platform::Finally off([this] { selectionMode_ = false; });
+    selectionMode_ = true;
+    return GetAsString();
+}
+
+void TRtCustomRtfEdit::SetSelAsString(std::string_view bytes) {
+    platform::Finally off([this] { selectionMode_ = false; });
+    selectionMode_ = true;
+    SetAsString(bytes);
+}
+
+void TRtCustomRtfEdit::SetText(std::string_view text) {
+    if (text.empty()) {
+        Clear();
+        return;
+    }
+    {
+        platform::Finally after([this] {
+            DoChange();
+            update();
+        });
+        input_.Clear();
+        std::istringstream stream{std::string(text)};
+        LoadFromStream(stream, "AUTO");
+    }
+}
+
+std::u16string TRtCustomRtfEdit::GetPlainText() const {
+    const int32_t count = input_.CopyText({}, {});
+    std::u16string text(static_cast<std::size_t>(count) + 1, u'\0');
+    text.resize(static_cast<std::size_t>(input_.CopyText(text, {})));
+    return text;
+}
+
+void TRtCustomRtfEdit::Clear() {
+    input_.SetSelectedObject(nullptr);
+    input_.Clear();
+    input_.VertScrollCommand(sbTop, 0);
+    input_.HorzScrollCommand(sbTop, 0);
+    UpdateVertScrollBar();
+    update();
+}
+
+// ------------------------------------------------------------------ text input and building
+
+void TRtCustomRtfEdit::InputText(std::u16string_view text) {
+    if (textBuild_ > 0) {
+        input_.InputText(text);
+        return;
+    }
+    if (!BeginChange()) return;
+    platform::Finally after([this] {
+        input_.ShowCaret();
+        update();
+    });
+    input_.InputText(text);
+    DoChange();
+}
+
+void TRtCustomRtfEdit::InputString(std::u16string_view text) {
+    if (textBuild_ > 0) {
+        if (input_.HasSelection()) input_.DeleteSelection();
+        input_.InputText(text);
+        return;
+    }
+    InputText(text);
+}
+
+int TRtCustomRtfEdit::BeginTextBuild() {
+    if (++textBuild_ == 1) {
+        savedOutputMode_ = input_.OutputMode;
+        input_.OutputMode |= kOutLocked;
+        input_.SuspendFormatting = true;
+    }
+    return textBuild_;
+}
+
+int TRtCustomRtfEdit::EndTextBuild() {
+    if (--textBuild_ <= 0) {
+        input_.OutputMode = savedOutputMode_;
+        input_.SuspendFormatting = false;
+        Reformat();
+    }
+    return textBuild_;
+}
+
+void TRtCustomRtfEdit::LockScreen() {
+    if (screenLock_++ == 0) {
+        savedScrollX_ = input_.HorzScrollPos();
+        savedScrollY_ = input_.VertScrollPos();
+        setUpdatesEnabled(false);
+    }
+}
+
+void TRtCustomRtfEdit::UnlockScreen(bool restoreScroll) {
+    if (--screenLock_ > 0) return;
+    screenLock_ = 0;
+    if (restoreScroll) {
+        input_.VertScrollCommand(sbThumbPosition, savedScrollY_);
+        input_.HorzScrollCommand(sbThumbPosition, savedScrollX_);
+        input_.PaginateView();
+    }
+    setUpdatesEnabled(true);
+    update();
+}
+
+void TRtCustomRtfEdit::Reformat() {
+    if (textBuild_ > 0) return;
+    LockScreen();
+    platform::Finally unlock([this] { UnlockScreen(false); });
+    input_.UpdateNumbering();
+    input_.FormatAll();
+    input_.PaginateView();
+    if (isVisible()) input_.ShowCaret();
+    UpdateVertScrollBar();
+}
+
+bool TRtCustomRtfEdit::AppendText(TRtCustomRtfEdit& other) {
+    if (&other == this) throw ERtEngineError(EngineString(msgCannotAppendToSelf));
+    TRtRTFTextInput& source = other.input_;
+    TParagraph* par = source.Cursor().Par;
+    if (par != nullptr && (par->ParFlags & kParTableCell) != 0 &&
+        source.Cursor().Line == par->FirstLine.get()) {
+        // A whole row: from the row's last cell on.
+        TParagraph* last = par;
+        while ((last->ParFlags & kParCellHasRight) != 0 && last->Next) last = last->Next.get();
+        TLine* line = last->FirstLine.get();
+        while (line->Next) line = line->Next.get();
+        source.SetCursor({last, line, 0});
+    }
+    const bool appended = input_.AppendLineFrom(source);
+    if (textBuild_ == 0) Reformat();
+    return appended;
+}
+
+bool TRtCustomRtfEdit::SetTabStop(int32_t twips, uint8_t kind, bool remove) {
+    BeginChange();
+    constexpr uint8_t kRemoveAll = 4;
+    if (kind == kRemoveAll) {
+        input_.SetTabs(TTabSet::FromBits(~uint64_t{0}), true);
+        update();
+        return true;
+    }
+    if (twips <= 0 || twips >= input_.TextWidthTwips()) return false;
+    const int index = input_.Header().AddTabStop(twips, kind);
+    if (index < 0) return false;
+    TTabSet set;
+    set.Include(index);
+    input_.SetTabs(set, remove);
+    update();
+    return true;
+}
+
+void TRtCustomRtfEdit::GotoPage(int page) {
+    if (page < 0 || page >= input_.PageCount()) return;
+    TParagraph* par = nullptr;
+    TLine* line = nullptr;
+    int32_t chars = 0;
+    input_.FindPageStart(page, par, line, chars);
+    if (par == nullptr || line == nullptr) return;
+    input_.SetCursor({par, line, 0});
+    input_.ShowCaret();
+    UpdateVertScrollBar();
+    update();
+}
+
+void TRtCustomRtfEdit::SetCurrentAttr(const TAttr& attr) {
+    if (textBuild_ > 0) {
+        input_.CurrentAttr() = attr;
+        return;
+    }
+    if (!BeginChange()) return;
+    // The whole attribute: font, size, colours and the character styles.
+    constexpr uint32_t kAttrMask = kAttrChangeFont | kAttrChangeSize | kAttrChangeColor |
+                                   kAttrChangeBackColor | kAttrChangeAllStyles;
+    input_.CurrentAttr() = attr;
+    input_.ApplyAttr(attr, kAttrMask);
+    update();
+    DoChange();
+}
+
+int32_t TRtCustomRtfEdit::PrintLinesOnCanvas(platform::Canvas& canvas, int32_t x, int32_t lastLine,
+                                             int32_t startLine, int32_t heightLimit, int32_t y) {
+    if (input_.ResolutionMode() != TRtScreenResMode::rm1440)
+        throw ERtEngineError(EngineString(msgWrongScreenResMode) + objectName().toStdString());
+    if (input_.MergeRunning()) return -1;
+    int32_t bottom = y;
+    const int32_t next = input_.PrintLines(canvas, x, y, startLine, lastLine, heightLimit, bottom);
+    if (next >= 0) lastPrintedBottom_ = bottom;
+    return next;
+}
+
+// ------------------------------------------------------------------ mail merge
+
+void TRtCustomRtfEdit::MergeText() {
+    BeginChange();
+    input_.SetSelLength(0);
+    HideSelection();
+    platform::Finally after([this] {
+        Reformat();
+        DoChange();
+    });
+    input_.MergeText();
+    SetCaretPos(0);
+    input_.VertScrollCommand(sbTop, 0);
+}
+
+void TRtCustomRtfEdit::MergeTextFast() {
+    input_.SetSelection(nullptr, nullptr, false, false, 0);
+    input_.MergeText();
+    TPositionQuery query;
+    input_.SetCursorPosition(query);
+    input_.VertScrollCommand(sbTop, 0);
+}
+
+// ------------------------------------------------------------------ view
+
+void TRtCustomRtfEdit::PlaceScrollBars() {
+    const bool vert =
+        scrollBars_ == TScrollStyle::ssVertical || scrollBars_ == TScrollStyle::ssBoth;
+    const bool horz =
+        scrollBars_ == TScrollStyle::ssHorizontal || scrollBars_ == TScrollStyle::ssBoth;
+    const int vw = vert ? vertBar_->sizeHint().width() : 0;
+    const int hh = horz ? horzBar_->sizeHint().height() : 0;
+    vertBar_->setGeometry(width() - vw, 0, vw, height() - hh);
+    horzBar_->setGeometry(0, height() - hh, width() - vw, hh);
+    vertBar_->setVisible(vert);
+    horzBar_->setVisible(horz);
+    input_.SetClientSize(std::max(1, width() - vw), std::max(1, height() - hh));
+}
+
+void TRtCustomRtfEdit::UpdateVertScrollBar() {
+    if (screenLock_ > 0 || textBuild_ > 0) return;
+    const int64_t total = input_.LayoutToScreen(input_.TextHeight());
+    vertScroll_ = ComputeVertScroll(total, input_.ClientHeight());
+    platform::Finally done([this] { updatingBars_ = false; });
+    updatingBars_ = true;
+    vertBar_->setRange(0, vertScroll_.Range);
+    vertBar_->setPageStep(vertScroll_.Page);
+    vertBar_->setSingleStep(1);
+    vertBar_->setValue(input_.LayoutToScreen(input_.VertScrollPos()) >> vertScroll_.Shift);
+    vertBar_->setEnabled(vertScroll_.Range > 0);
+}
+
+void TRtCustomRtfEdit::UpdateHorzScrollBar() {
+    if (screenLock_ > 0 || textBuild_ > 0) return;
+    const int32_t range = input_.TextWidthScreen() + input_.LeftPageOffset() +
+                          input_.RightPageOffset() - input_.ClientWidth();
+    platform::Finally done([this] { updatingBars_ = false; });
+    updatingBars_ = true;
+    const bool show = !input_.WrapToWindow() && range > 0;
+    horzBar_->setRange(0, show ? range : 0);
+    horzBar_->setPageStep(std::max(1, input_.ClientWidth()));
+    horzBar_->setValue(input_.LayoutToScreen(-input_.HorzScrollPos()));
+    horzBar_->setEnabled(show);
+}
+
+void TRtCustomRtfEdit::AdjustToClientArea() {
+    if (adjusting_) return;
+    platform::Finally reset([this] { adjusting_ = false; });
+    adjusting_ = true;
+    PlaceScrollBars();
+    input_.PaginateView();
+}
+
+bool TRtCustomRtfEdit::event(QEvent* event) {
+    if (event->type() == kAutoZoomEvent) {
+        autoZoomPosted_ = false;
+        ApplyAutoZoom();
+        return true;
+    }
+    return TextPaintView::event(event);
+}
+
+void TRtCustomRtfEdit::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (autoZoom_ == TRtAutoZoom::rtAutoZoomOff || input_.WrapToWindow()) {
+        AdjustToClientArea();
+    } else {
+        PlaceScrollBars();
+        if (!autoZoomPosted_) {
+            autoZoomPosted_ = true;
+            QCoreApplication::postEvent(this, new QEvent(kAutoZoomEvent));
+        }
+    }
+    UpdateVertScrollBar();
+    UpdateHorzScrollBar();
+}
+
+void TRtCustomRtfEdit::paintEvent(QPaintEvent* event) {
+    if (textBuild_ > 0) return;
+    platform::Finally done([this] { inPaint_ = false; });
+    inPaint_ = true;
+    TextPaintView::paintEvent(event);
+}
+
+// ------------------------------------------------------------------ keyboard
+
+bool TRtCustomRtfEdit::TypeKeys(std::u16string_view text) {
+    if (!BeginChange()) return false;
+    input_.InputString(text);
+    AfterEdit();
+    return true;
+}
+
+bool TRtCustomRtfEdit::CursorKey(int key, Qt::KeyboardModifiers modifiers) {
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    int kind = -1;
+    switch (key) {
+        case Qt::Key_Left:
+            kind = ctrl ? ckWordLeft : ckLeft;
+            break;
+        case Qt::Key_Right:
+            kind = ctrl ? ckWordRight : ckRight;
+            break;
+        case Qt::Key_Up:
+            kind = ctrl ? ckWindowTop : ckLineUp;
+            break;
+        case Qt::Key_Down:
+            kind = ctrl ? ckWindowBottom : ckLineDown;
+            break;
+        case Qt::Key_Home:
+            kind = ctrl ? ckTextStart : ckLineStart;
+            break;
+        case Qt::Key_End:
+            kind = ctrl ? ckTextEnd : ckLineEnd;
+            break;
+        case Qt::Key_PageUp:
+            kind = ckPageUp;
+            break;
+        case Qt::Key_PageDown:
+            kind = ckPageDown;
+            break;
+        default:
+            return false;
+    }
+    input_.CursorCommand(kind, shift);
+    UpdateVertScrollBar();
+    UpdateHorzScrollBar();
+    update();
+    return true;
+}
+
+bool TRtCustomRtfEdit::focusNextPrevChild(bool next) {
+    // Tab types into the editor while WantTabs is on.
+    if (WantTabs) return false;
+    return TextPaintView::focusNextPrevChild(next);
+}
+
+void TRtCustomRtfEdit::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool shift = mods & Qt::ShiftModifier;
+    const int key = event->key();
+    if (event->matches(QKeySequence::Copy) || (ctrl && key == Qt::Key_Insert)) {
+        CopyToClipboard();
+    } else if (event->matches(QKeySequence::Cut) || (shift && key == Qt::Key_Delete)) {
+        CutToClipboard();
+    } else if (event->matches(QKeySequence::Paste) || (shift && key == Qt::Key_Insert)) {
+        PasteFromClipboard();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        SelectText(0, 16777215);
+    } else if (event->matches(QKeySequence::Undo)) {
+        if (BeginChange()) {
+            input_.Undo();
+            AfterEdit();
+        }
+    } else if (CursorKey(key, mods)) {
+    } else if (key == Qt::Key_Backspace) {
+        TypeKeys(u"\b");
+    } else if (key == Qt::Key_Delete) {
+        TypeKeys(u"\x7f");
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        TypeKeys(ctrl ? u"\f" : shift ? u"\n" : u"\r");
+    } else if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        if (!WantTabs) {
+            event->ignore();
+            return;
+        }
+        TypeKeys(u"\t");
+    } else if (key == Qt::Key_Insert && mods == Qt::NoModifier) {
+        input_.Options().Inserting = !input_.Options().Inserting;
+        input_.ShowCaret();
+    } else {
+        const QString text = event->text();
+        if (text.isEmpty() || ctrl || !text.at(0).isPrint()) {
+            TextPaintView::keyPressEvent(event);
+            return;
+        }
+        TypeKeys(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                     static_cast<std::size_t>(text.size())));
+    }
+    event->accept();
+}
+
+void TRtCustomRtfEdit::inputMethodEvent(QInputMethodEvent* event) {
+    const QString commit = event->commitString();
+    if (!commit.isEmpty())
+        TypeKeys(std::u16string_view(reinterpret_cast<const char16_t*>(commit.utf16()),
+                                     static_cast<std::size_t>(commit.size())));
+    event->accept();
+}
+
+QVariant TRtCustomRtfEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query == Qt::ImEnabled) return true;
+    if (query == Qt::ImCursorRectangle) {
+        const CaretBox& c = input_.Caret();
+        return QRect(input_.LayoutToScreen(c.X), input_.LayoutToScreen(c.Y), 1,
+                     input_.LayoutToScreen(c.Height));
+    }
+    return TextPaintView::inputMethodQuery(query);
+}
+
+// ------------------------------------------------------------------ mouse
+
+void TRtCustomRtfEdit::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const QPoint p = event->position().toPoint();
+    const bool extend = (event->modifiers() & Qt::ShiftModifier) && input_.HasSelection();
+    input_.CaretFromPoint(LayoutX(p.x()), LayoutY(p.y()), true, extend);
+    if (!extend) input_.StartSelectionAtCaret(false);
+    selecting_ = true;
+    UpdateVertScrollBar();
+    update();
+}
+
+void TRtCustomRtfEdit::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (selecting_ && (event->buttons() & Qt::LeftButton)) {
+        input_.CaretFromPoint(LayoutX(p.x()), LayoutY(p.y()), true, true);
+        UpdateVertScrollBar();
+        update();
+        return;
+    }
+    TParagraph* par = nullptr;
+    TLine* line = nullptr;
+    const int32_t x = LayoutX(p.x());
+    if (input_.FindLineAt(par, line, x, LayoutY(p.y())) && par != nullptr && line != nullptr)
+        input_.UpdateHotStyle(par, line, input_.GetCharIndexAt(*par, *line, x));
+    else
+        input_.UpdateHotStyle(nullptr, nullptr, 0);
+}
+
+void TRtCustomRtfEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) selecting_ = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TRtCustomRtfEdit::leaveEvent(QEvent* event) {
+    input_.UpdateHotStyle(nullptr, nullptr, 0);
+    QWidget::leaveEvent(event);
+}
+
+}  // namespace lks::richtext

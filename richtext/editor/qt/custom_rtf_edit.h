@@ -1,0 +1,240 @@
+#pragma once
+
+#include <QScrollBar>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/qt/qt_font_metrics.h"
+#include "platform/small_set.h"
+#include "richtext/editor/editor_view_metrics.h"
+#include "richtext/editor/qt/text_paint_view.h"
+#include "richtext/editor/text_input.h"
+
+class QMimeData;
+
+namespace lks::richtext {
+
+enum class TRtAutoZoom : uint8_t { rtAutoZoomOff, rtAutoZoomWidth, rtAutoZoomFullPage };
+enum class TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+enum class TRtClipboardOption : uint8_t {
+    rtcoDontCopyRTF,
+    rtcoDontCopyANSI,
+    rtcoDontPasteRTF,
+    rtcoDontPasteANSI,
+    rtcoDontPasteGraphics,
+    rtcoPreserveBorders,
+    rtcoPreserveShading,
+    rtcoPreserveIndents,
+};
+using TRtClipboardOptions = platform::SmallSet<TRtClipboardOption, uint8_t>;
+
+// The window control that shows and edits one rich-text document: it owns the editing
+// engine, feeds it keys, mouse and input-method text, runs the scroll bars, zoom and
+// edit-box limits, and offers the operations forms call (clipboard, load and save, merge,
+// text building).
+class TRtCustomRtfEdit : public TextPaintView {
+    Q_OBJECT
+
+  public:
+    // The clipboard formats the editor writes and reads.
+    static constexpr const char* kRtfMime = "text/rtf";
+    static constexpr const char* kRtfMimeAlternative = "application/rtf";
+
+    explicit TRtCustomRtfEdit(QWidget* parent = nullptr);
+    ~TRtCustomRtfEdit() override;
+
+    // The engine (property RtfText); setting copies another text into it.
+    TRtRTFTextInput& RtfText() { return input_; }
+    const TRtRTFTextInput& RtfText() const { return input_; }
+    void SetRtfText(const TRtRTFTextIo& source);
+
+    // ------------------------------------------------------------ properties
+    bool GetReadOnly() const { return input_.ReadOnly; }
+    virtual void SetReadOnly(bool readOnly);
+    TRtEditBoxModes EditBoxModes() const { return input_.EditBoxModes(); }
+    void SetEditBoxModes(TRtEditBoxModes modes);
+    int32_t MaxLength() const { return input_.MaxLength(); }
+    void SetMaxLength(int32_t maxLength);
+    bool WordWrap() const { return input_.WrapToWindow(); }
+    void SetWordWrap(bool wrap);
+    int32_t Zooming() const { return zooming_; }
+    virtual void SetZooming(int32_t percent);
+    TRtAutoZoom AutoZoom() const { return autoZoom_; }
+    void SetAutoZoom(TRtAutoZoom mode);
+    TScrollStyle ScrollBars() const { return scrollBars_; }
+    void SetScrollBars(TScrollStyle style);
+    TRtScreenResMode ScreenResMode() const { return input_.ResolutionMode(); }
+    void SetScreenResMode(TRtScreenResMode mode);
+    TRtLayoutMode LayoutMode() const { return layoutMode_; }
+    void SetLayoutMode(TRtLayoutMode mode);
+    int32_t XOffset() const { return xOffset_; }
+    // The page's left offset in the view (pixels).
+    void SetXOffset(int32_t pixels);
+    // The gap between pages: the document keeps twice the value.
+    int32_t YOffset() const { return input_.Header().PageGap / 2; }
+    void SetYOffset(int32_t gap);
+    // The size factor (percent) of the view; stored like the zoom.
+    int32_t Resizing() const { return resizing_; }
+    void SetResizing(int32_t percent);
+    TRtClipboardOptions ClipboardOptions;
+    bool WantTabs = true;
+    bool Modified() const { return modified_; }
+    void SetModified(bool modified) { modified_ = modified; }
+    // Set by every accepted change; a linked preview clears it.
+    bool RefreshPending = false;
+
+    // ------------------------------------------------------------ events
+    std::function<void()> OnChange;
+    std::function<void(bool selectionMarked, bool clipboardNotEmpty)> EditStateEvent;
+    std::function<void()> OnChangeZooming;
+    std::function<void()> OnXPosChanged;
+    std::function<void()> OnYPosChanged;
+    std::function<void(bool& doIt)> OnBeforeCopyEvent;
+    std::function<void(bool& doIt, TParagraph* par)> OnBeforePasteEvent;
+    std::function<void(const std::string& message)> OnInputFailed;
+
+    // ------------------------------------------------------------ changes
+    // Whether a change may start (not read-only, the box not overflowing); takes the
+    // snapshot the edit-box limits check against and marks the editor modified.
+    virtual bool BeginChange();
+    // Fires OnChange.
+    virtual void DoChange();
+
+    // ------------------------------------------------------------ clipboard
+    virtual void CopyToClipboard();
+    virtual void CutToClipboard();
+    virtual void PasteFromClipboard();
+    // The clipboard formats of the selection ("text/rtf" and plain text); null without one.
+    std::unique_ptr<QMimeData> SelectionMimeData();
+    // Pastes data at the caret: RTF of its full length, else its text.
+    void PasteMimeData(const QMimeData& data);
+    virtual void DeleteSelection();
+    virtual void HideSelection();
+    void SelectText(int32_t start, int32_t length);
+    void SetCaretPos(int32_t position);
+    int32_t GetCaretCharPos() const { return input_.GetCursorCharPos(); }
+
+    // ------------------------------------------------------------ load and save
+    virtual void SaveToStream(std::ostream& stream);
+    // Reads the stream (format by name; empty takes TextLoadFormat) into an empty text or
+    // at the caret.
+    virtual void LoadFromStream(std::istream& stream, std::string_view format);
+    virtual void SaveToStreamAndClear(bool clear, std::ostream& stream);
+    virtual std::string GetAsString();
+    virtual void SetAsString(std::string_view bytes);
+    virtual std::string GetSelAsString();
+    virtual void SetSelAsString(std::string_view bytes);
+    // Replaces the text: "{\rtf" text as RTF, any other as plain text; empty clears.
+    void SetText(std::string_view text);
+    // The whole text as plain characters, CR LF between paragraphs.
+    std::u16string GetPlainText() const;
+    void Clear();
+
+    // ------------------------------------------------------------ text input and building
+    void InputText(std::u16string_view text);
+    void InputString(std::u16string_view text);
+    int BeginTextBuild();
+    int EndTextBuild();
+    bool TextBuilding() const { return textBuild_ > 0; }
+    void LockScreen();
+    void UnlockScreen(bool restoreScroll);
+    void Reformat();
+
+    // Appends one line of other's text at its cursor (a whole row from a cell's first line)
+    // and moves other's cursor on; false when other has no further line. Throws
+    // ERtEngineError "cannot append text to <self>" for this editor itself.
+    bool AppendText(TRtCustomRtfEdit& other);
+    // Sets (or with remove takes away) a tab stop at a position in twips on the selected
+    // paragraphs; kind 4 removes every tab stop. False for a position outside the text.
+    bool SetTabStop(int32_t twips, uint8_t kind, bool remove);
+
+    // ------------------------------------------------------------ counts and pages
+    int GetWordCount() const { return input_.CountWords(); }
+    int GetPageCount() const { return input_.PageCount(); }
+    int GetCaretPage() const { return input_.GetCursorPage(); }
+    int GetCaretLine() const { return input_.GetCursorLineInPage(); }
+    // The caret to the start of page (0-based) when it exists.
+    void GotoPage(int page);
+    const TAttr& GetCurrentAttr() const { return input_.CurrentAttr(); }
+    // Stored during a text build; else applied to the selection as a change.
+    void SetCurrentAttr(const TAttr& attr);
+
+    // ------------------------------------------------------------ printing
+    // Draws lines of the twips layout onto any canvas (office labels use the printer's), the
+    // start line's top-left at (x, y) in twips; see TRtRTFTextPaint::PrintLines. Throws
+    // "Wrong ScreenResMode in object " + name outside rm1440; -1 while a merge runs.
+    int32_t PrintLinesOnCanvas(platform::Canvas& canvas, int32_t x, int32_t lastLine,
+                               int32_t startLine, int32_t heightLimit, int32_t y);
+    // The y just below the last line PrintLinesOnCanvas drew.
+    int32_t LastPrintedBottom() const { return lastPrintedBottom_; }
+
+    // ------------------------------------------------------------ mail merge
+    void MergeText();
+    void MergeTextFast();
+
+    // ------------------------------------------------------------ view
+    void UpdateVertScrollBar();
+    void UpdateHorzScrollBar();
+    virtual void AdjustToClientArea();
+    const VertScrollMetrics& VertScroll() const { return vertScroll_; }
+    QScrollBar& VerticalBar() { return *vertBar_; }
+    QScrollBar& HorizontalBar() { return *horzBar_; }
+
+  protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+  private:
+    // Runs one change from the keyboard or a programmatic input; false when refused.
+    bool TypeKeys(std::u16string_view text);
+    bool CursorKey(int key, Qt::KeyboardModifiers modifiers);
+    void AfterEdit();
+    void WidenSelectionToRows();
+    void ApplyAutoZoom();
+    void PlaceScrollBars();
+    void WireEngine();
+    int32_t LayoutX(int x) const { return input_.ScreenToLayout(x); }
+    int32_t LayoutY(int y) const { return input_.ScreenToLayout(y); }
+
+    TRtRTFTextInput& input_;
+    platform::QtFontMetrics metrics_;
+    QScrollBar* vertBar_ = nullptr;
+    QScrollBar* horzBar_ = nullptr;
+    VertScrollMetrics vertScroll_;
+    TScrollStyle scrollBars_ = TScrollStyle::ssNone;
+    TRtAutoZoom autoZoom_ = TRtAutoZoom::rtAutoZoomOff;
+    TRtLayoutMode layoutMode_ = TRtLayoutMode::rtlayNormal;
+    int32_t zooming_ = 100;
+    int32_t xOffset_ = 0;
+    int32_t resizing_ = 100;
+    int32_t lastPrintedBottom_ = 0;
+    bool modified_ = false;
+    bool selecting_ = false;
+    bool selectionMode_ = false;  // the string operations work on the selection
+    bool autoZoomPosted_ = false;
+    bool adjusting_ = false;    // AdjustToClientArea runs
+    bool autoZooming_ = false;  // the zoom is set by the auto zoom
+    bool updatingBars_ = false;
+    bool inPaint_ = false;  // the engine paints: its caret notices need no repaint
+    int textBuild_ = 0;
+    uint32_t savedOutputMode_ = 0;
+    int screenLock_ = 0;
+    int32_t savedScrollX_ = 0;
+    int32_t savedScrollY_ = 0;
+};
+
+}  // namespace lks::richtext
