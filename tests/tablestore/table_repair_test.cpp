@@ -530,6 +530,33 @@ TEST_F(TableRepairTest, RepairingASoundTableLeavesASoundFreeList) {
     EXPECT_EQ(Run(true, true), Framed(true, {}));
 }
 
+// A value set NULL through the record buffer, without a BLOB buffer, gives its blocks
+// back: none is left that nothing holds.
+TEST_F(TableRepairTest, ABlobSetNullFreesItsChain) {
+    Create();
+    {
+        auto cursor = NewCursor();
+        cursor->Open();
+        cursor->SetIndexNumber(TDataCursor::kNaturalOrder);
+        cursor->SetRecordNumber(2);
+        std::vector<std::uint8_t> record(cursor->GetRecordSize());
+        ASSERT_EQ(cursor->GetCurrentRecord(record), 0);
+        cursor->SetTableFieldValue(testing::kNotes, record, std::nullopt);
+        cursor->ModifyRecord(record);
+    }
+    EXPECT_EQ(People()[1].notes, "");
+    EXPECT_EQ(BlobFaults(), std::vector<std::string>{});
+    EXPECT_EQ(Run(true), Framed(true, {}));
+    // The next value takes the freed blocks: the file keeps its size.
+    const auto size = std::filesystem::file_size(dir_.File("PEOPLE.BLB"));
+    {
+        auto cursor = NewCursor();
+        cursor->Open();
+        SetNotes(*cursor, 3, std::string(1500, 'n'));
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir_.File("PEOPLE.BLB")), size);
+}
+
 // Blocks no value holds and the free list misses (a chain orphaned by an older
 // build) are taken back by a repair.
 TEST_F(TableRepairTest, OrphanedBlocksAreTakenBackIntoTheFreeList) {
