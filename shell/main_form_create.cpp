@@ -233,7 +233,8 @@ void TMainForm::OpenAddressBook() {
 void TMainForm::WriteProgramFolderRecord() {
     std::error_code ec;
     platform::CreateOwnerOnlyFolders(env_.windowsDir, ec);
-    platform::WriteFileAtomically(fs::path(env_.windowsDir) / "lksloc.dsp", g_.ProgramDir + "\n");
+    platform::WriteFileAtomicallyOwnerOnly(fs::path(env_.windowsDir) / "lksloc.dsp",
+                                           g_.ProgramDir + "\n");
     g_.PathSpecified = true;
     WriteSetting(env_.settings, g_, &Globals::PathSpecified);
 }
