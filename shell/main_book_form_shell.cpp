@@ -79,7 +79,8 @@ std::optional<QString> MainBookFormShell::ChooseSaveFile(const QString& title,
 
 void MainBookFormShell::RestorePlacement(QWidget& form) {
     if (context_.globals.PlacementFile.empty()) return;
-    const platform::IniFile placement(context_.globals.PlacementFile);
+    const platform::IniFile placement(context_.globals.PlacementFile,
+                                      platform::IniFile::Access::OwnerOnly);
     const std::string geometry =
         placement.ReadString(form.objectName().toStdString(), kGeometryKey, "");
     if (!geometry.empty())
@@ -89,7 +90,8 @@ void MainBookFormShell::RestorePlacement(QWidget& form) {
 void MainBookFormShell::SavePlacement(const QWidget& form) {
     if (context_.globals.PlacementFile.empty()) return;
     try {
-        platform::IniFile placement(context_.globals.PlacementFile);
+        platform::IniFile placement(context_.globals.PlacementFile,
+                                    platform::IniFile::Access::OwnerOnly);
         placement.WriteString(form.objectName().toStdString(), kGeometryKey,
                               form.saveGeometry().toBase64().toStdString());
         placement.Save();

@@ -378,7 +378,7 @@ void TMainForm::ApplyColorScheme() {
 }
 
 void TMainForm::RestorePlacement() {
-    const platform::IniFile placement(g_.PlacementFile);
+    const platform::IniFile placement(g_.PlacementFile, platform::IniFile::Access::OwnerOnly);
     const std::string geometry = placement.ReadString(kPlacementSection, kPlacementKey, "");
     if (!geometry.empty())
         restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(geometry)));
@@ -387,7 +387,7 @@ void TMainForm::RestorePlacement() {
 void TMainForm::SavePlacement() {
     if (g_.PlacementFile.empty()) return;
     try {
-        platform::IniFile placement(g_.PlacementFile);
+        platform::IniFile placement(g_.PlacementFile, platform::IniFile::Access::OwnerOnly);
         placement.WriteString(kPlacementSection, kPlacementKey,
                               saveGeometry().toBase64().toStdString());
         placement.Save();
