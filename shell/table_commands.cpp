@@ -8,6 +8,7 @@
 #include "addresses/table_operations.h"
 #include "addresses/zip_report.h"
 #include "platform/dialogs.h"
+#include "platform/owner_only_file.h"
 #include "platform/scope_guard.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
@@ -347,9 +348,11 @@ void TableCommands::RebuildDatabase1Click() {
             });
             for (const char* extension : {".dat", ".idx", ".blb"}) {
                 const fs::path from = addresses::CompanionFile(dataFile, extension);
-                if (Exists(from))
-                    fs::copy_file(from, fs::path(copy).replace_extension(extension),
-                                  fs::copy_options::overwrite_existing);
+                if (Exists(from)) {
+                    const fs::path to = fs::path(copy).replace_extension(extension);
+                    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+                    platform::MakeFilePrivate(to);
+                }
             }
         }
         Say("Database backed up to:" + copy.string());
