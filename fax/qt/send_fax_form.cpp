@@ -189,6 +189,7 @@ TSendFaxForm::TSendFaxForm(SendFaxSetup setup, QWidget* parent)
     fax_->HeaderLine = kHeaderLine;
     fax_->DesiredBPS =
         setup_.desiredBps == 12000 || setup_.desiredBps == 14400 ? setup_.desiredBps : 9600;
+    fax_->fax_class = setup_.faxClass;
     fax_->EnhTextEnabled = true;
     fax_->SetPainterFactory([] { return std::make_unique<QtFaxTextPainter>(); });
     fax_->OnFaxLog = [this](TFxSendFax&, FaxLogCode code) { FaxLog(code); };

@@ -38,6 +38,9 @@ struct FaxRecipient {
 // What the send-fax form works with: the modem, the folders, the user's fax data and log
 // settings, and the program's document.
 struct SendFaxSetup {
+    SendFaxSetup(platform::SerialPorts& serialPorts, platform::Dialogs& shown)
+        : ports(serialPorts), dialogs(shown) {}
+
     platform::SerialPorts& ports;
     platform::Dialogs& dialogs;
     std::string device;  // the fax modem's device, "/dev/ttyS0"
@@ -51,6 +54,7 @@ struct SendFaxSetup {
     bool useCoverPage = false;
     bool useEditorDocument = true;
     std::int32_t desiredBps = 9600;
+    FaxClass faxClass = FaxClass::fcUnknown;  // OPTIONS "Fax Class"
     bool logFaxPrintJobs = true;
     int maxFaxLogLines = 200;
     int whenShowFaxLog = 0;  // 0 always, 1 on failure, 2 never
