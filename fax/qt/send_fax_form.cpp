@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -216,14 +215,14 @@ void TSendFaxForm::Message(const std::string& text) {
     setup_.dialogs.ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok, text});
 }
 
-void TSendFaxForm::closeEvent(QCloseEvent* event) {
+void TSendFaxForm::done(int result) {
     if (fax_->InProgress()) fax_->AbortFax();
     try {
         WriteFaxLogLines(setup_.programDir / kFaxHistoryLogName, history_.Lines());
     } catch (const std::exception& e) {
         Message(e.what());
     }
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 void TSendFaxForm::AddAttachment(const QString& file) {

@@ -101,7 +101,8 @@ class TSendFaxForm : public QDialog {
     void FaxFinished(int code);
 
   protected:
-    void closeEvent(QCloseEvent* event) override;
+    // Closing stops a transmission in progress and saves the history.
+    void done(int result) override;
 
   private:
     int PrepareFax(bool preview, bool interactive, bool transmit);
