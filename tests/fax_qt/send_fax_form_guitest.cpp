@@ -145,7 +145,7 @@ TEST_F(SendFaxFormTest, SendsLetterCoverAndAttachmentAndLogsTheResult) {
     EXPECT_EQ(ReadFaxLogLines(programDir / kFaxResultLogName), logLines);
     EXPECT_EQ(form.History().Lines(), logLines);
     EXPECT_TRUE(form.findChild<QListWidget*>("lbFiles")->count() == 0);
-    form.close();
+    form.reject();
     EXPECT_EQ(ReadFaxLogLines(programDir / kFaxHistoryLogName), logLines);
 }
 
