@@ -69,6 +69,16 @@ void RegisterSendFaxCommand(SendFaxCommandParts parts) {
         setup.maxFaxLogLines = g.MaxFaxLogLines;
         setup.whenShowFaxLog = g.WhenShowFaxLog;
         setup.documentText = parts.documentText;
+        setup.writeOption = [&settings = parts.settings, &globals = parts.globals](
+                                const std::string& key, int value) {
+            if (key == "Desired Fax Baud")
+                globals.DesiredFaxBaud = static_cast<std::uint16_t>(value);
+            if (key == "When to Show Fax Log")
+                globals.WhenShowFaxLog = static_cast<std::uint8_t>(value);
+            settings.Update("SetIniFaxOptions", [&](platform::IniFile& ini) {
+                ini.WriteInteger("OPTIONS", key, value);
+            });
+        };
         setup.currentAddress = [table = parts.addressTable] { return CurrentAddress(table()); };
         fax::TSendFaxForm sendFax(std::move(setup), &parts.form);
         sendFax.exec();

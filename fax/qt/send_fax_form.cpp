@@ -1,5 +1,6 @@
 #include "fax/qt/send_fax_form.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
@@ -90,7 +91,57 @@ TSendFaxForm::TSendFaxForm(SendFaxSetup setup, QWidget* parent)
     setWindowTitle("Send Fax");
     auto* layout = new QVBoxLayout(this);
     auto* menus = new QMenuBar(this);
+    QMenu* options = menus->addMenu("&Options");
+    QMenu* rates = options->addMenu("&Desired Fax BPS Rate");
+    auto* rateGroup = new QActionGroup(this);
+    for (const int bps : {9600, 12000, 14400}) {
+        QAction* item = rates->addAction(bps == 9600 ? " 9600" : QString::number(bps));
+        item->setCheckable(true);
+        item->setActionGroup(rateGroup);
+        connect(item, &QAction::triggered, this, [this, bps] { SetDesiredBps(bps); });
+    }
+    connect(rates, &QMenu::aboutToShow, this, [this, rateGroup] {
+        const int index = fax_->DesiredBPS == 14400 ? 2 : fax_->DesiredBPS == 12000 ? 1 : 0;
+        rateGroup->actions()[index]->setChecked(true);
+    });
+    QMenu* classes = options->addMenu("&Select Fax Class");
+    auto* classGroup = new QActionGroup(this);
+    const std::pair<const char*, FaxClass> classItems[] = {{"&Auto Detect", FaxClass::fcUnknown},
+                                                           {"Class&1", FaxClass::fcClass1},
+                                                           {"Class&2", FaxClass::fcClass2},
+                                                           {"Class2.&0", FaxClass::fcClass2_0}};
+    for (const auto& [caption, faxClass] : classItems) {
+        QAction* item = classes->addAction(caption);
+        item->setCheckable(true);
+        item->setActionGroup(classGroup);
+        item->setData(static_cast<int>(faxClass));
+        connect(item, &QAction::triggered, this, [this, c = faxClass] { SetFaxClass(c); });
+    }
+    connect(classes, &QMenu::aboutToShow, this, [this, classGroup] {
+        FaxClass current = fax_->fax_class;
+        if (current == FaxClass::fcDetect) current = FaxClass::fcUnknown;
+        for (QAction* item : classGroup->actions())
+            item->setChecked(item->data().toInt() == static_cast<int>(current));
+    });
+    QAction* diagnostic = options->addAction("Enable Fax Diagnostic Log");
+    diagnostic->setCheckable(true);
+    connect(diagnostic, &QAction::toggled, this, &TSendFaxForm::SetDiagnosticLog);
+
     QMenu* view = menus->addMenu("&View");
+    auto* showGroup = new QActionGroup(this);
+    const char* showItems[] = {"Show Results &Always", "Show Results on &Fail",
+                               "Show Results &Never"};
+    for (int when = 0; when < 3; ++when) {
+        QAction* item = view->addAction(showItems[when]);
+        item->setCheckable(true);
+        item->setActionGroup(showGroup);
+        connect(item, &QAction::triggered, this, [this, when] { SetWhenShowFaxLog(when); });
+    }
+    connect(view, &QMenu::aboutToShow, this, [this, showGroup] {
+        if (setup_.whenShowFaxLog >= 0 && setup_.whenShowFaxLog < 3)
+            showGroup->actions()[setup_.whenShowFaxLog]->setChecked(true);
+    });
+    view->addSeparator();
     view->addAction("&View Last Result", this, &TSendFaxForm::ViewLastResults1Click);
     view->addAction("View &History", this, &TSendFaxForm::ViewHistory1Click);
     layout->setMenuBar(menus);
@@ -101,7 +152,7 @@ TSendFaxForm::TSendFaxForm(SendFaxSetup setup, QWidget* parent)
     edPhoneNumber_ = new QLineEdit(faxTab);
     edPhoneNumber_->setObjectName("edPhoneNumber");
     edPhoneNumber_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression("[0-9 .+-]*"), edPhoneNumber_));
+        new QRegularExpressionValidator(QRegularExpression("[0-9 .-]*"), edPhoneNumber_));
     edRecipient_ = new QLineEdit(faxTab);
     edRecipient_->setObjectName("edRecipient");
     edCompany_ = new QLineEdit(faxTab);
@@ -223,6 +274,35 @@ void TSendFaxForm::done(int result) {
         Message(e.what());
     }
     QDialog::done(result);
+}
+
+void TSendFaxForm::SetDesiredBps(int bps) {
+    if (bps == fax_->DesiredBPS) return;
+    if (bps != 9600 &&
+        setup_.dialogs.ShowMessage(
+            {platform::MessageKind::Warning, platform::Buttons::OkCancel,
+             "Set the Desired bps (bits per second) to determine the maximum transmission speed "
+             "allowed.\r\nMany factors determine the maximum speed for sending a fax without "
+             "errors.\r\nAll machines should be able to send at 9600 bps.\r\n\r\nBe sure to "
+             "test to determine that your faxes are being sent properly after setting a faster "
+             "speed.\r\n\r\nContinue?"}) != platform::DialogResult::Ok)
+        return;
+    fax_->DesiredBPS = bps;
+    if (setup_.writeOption) setup_.writeOption("Desired Fax Baud", bps);
+}
+
+void TSendFaxForm::SetFaxClass(FaxClass faxClass) {
+    fax_->fax_class = faxClass;
+    if (setup_.writeOption) setup_.writeOption("Fax Class", static_cast<int>(faxClass));
+}
+
+void TSendFaxForm::SetWhenShowFaxLog(int when) {
+    setup_.whenShowFaxLog = when;
+    if (setup_.writeOption) setup_.writeOption("When to Show Fax Log", when);
+}
+
+void TSendFaxForm::SetDiagnosticLog(bool on) {
+    diagnosticLog_ = on;
 }
 
 void TSendFaxForm::AddAttachment(const QString& file) {
@@ -389,6 +469,24 @@ void TSendFaxForm::StartFaxTransmit() {
     fax_->Cover.clear();
     fax_->StationID = setup_.senderPhone;
     SetStatus("Sending fax");
+    port_->Dispatcher().SetLog({});
+    diagnosticFile_.reset();
+    if (diagnosticLog_) {
+        // The port's dispatch log, started afresh for each transmission.
+        const fs::path log = setup_.programDir / "FAXLOG.LOG";
+        std::error_code ec;
+        fs::remove(log, ec);
+        diagnosticFile_.reset(std::fopen(log.c_str(), "w"), [](std::FILE* f) {
+            if (f != nullptr) std::fclose(f);
+        });
+        if (std::FILE* file = diagnosticFile_.get())
+            port_->Dispatcher().SetLog([file](std::string_view kind, std::string_view text) {
+                if (std::ftell(file) > 16000000) return;
+                std::fprintf(file, "%.*s %.*s\n", static_cast<int>(kind.size()), kind.data(),
+                             static_cast<int>(text.size()), text.data());
+                std::fflush(file);
+            });
+    }
     fax_->SetDialWait(setup_.dialWait);
     BeginSending();
 }
@@ -484,7 +582,8 @@ void TSendFaxForm::ShowLog(const QString& caption, std::vector<std::string> line
     else
         viewer.ShowLines(lines);
     viewer.exec();
-    if (!history) setup_.whenShowFaxLog = viewer.WhenShowFaxLog();
+    if (!history && viewer.WhenShowFaxLog() != setup_.whenShowFaxLog)
+        SetWhenShowFaxLog(viewer.WhenShowFaxLog());
 }
 
 void TSendFaxForm::ViewLastResults1Click() {

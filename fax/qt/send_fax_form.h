@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -60,6 +61,9 @@ struct SendFaxSetup {
     int whenShowFaxLog = 0;  // 0 always, 1 on failure, 2 never
     // The text of the document open in the document window.
     std::function<std::string()> documentText;
+    // Writes an OPTIONS setting at once ("Desired Fax Baud", "Fax Class", "When to Show Fax
+    // Log").
+    std::function<void(const std::string& key, int value)> writeOption;
     // The current record of the address table, when there is one.
     std::function<std::optional<FaxRecipient>()> currentAddress;
 };
@@ -87,6 +91,11 @@ class TSendFaxForm : public QDialog {
     void ViewLastResults1Click();
     void ViewHistory1Click();
     void AddAttachment(const QString& file);
+    // Options and View menu choices.
+    void SetDesiredBps(int bps);
+    void SetFaxClass(FaxClass faxClass);
+    void SetWhenShowFaxLog(int when);
+    void SetDiagnosticLog(bool on);
     void UseCurrentAddress();
     // Sends a past fax again through this form's engine.
     void Resend(const std::string& archive, const std::string& phone, const std::string& recipient);
@@ -126,6 +135,8 @@ class TSendFaxForm : public QDialog {
     FaxResultLog result_;
     FaxHistory history_;
     int totalPages_ = 0;
+    bool diagnosticLog_ = false;
+    std::shared_ptr<std::FILE> diagnosticFile_;
 
     QLineEdit* edPhoneNumber_;
     QLineEdit* edRecipient_;

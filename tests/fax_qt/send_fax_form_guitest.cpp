@@ -165,6 +165,12 @@ TEST_F(SendFaxFormTest, AFailedCallWritesFourResultLinesAndTheHistoryIsTrimmedOn
     EXPECT_EQ(form.History().Lines().size(), 3u);
     EXPECT_FALSE(fs::exists(old));
 
+    // A faster rate asks first; Cancel keeps the rate and the setting.
+    dialogs.Answer(platform::DialogResult::Cancel);
+    form.SetDesiredBps(12000);
+    EXPECT_EQ(form.Fax().DesiredBPS, 9600);
+    form.SetDiagnosticLog(true);
+
     std::optional<int> finished;
     QObject::connect(&form, &TSendFaxForm::FaxFinished, [&](int code) { finished = code; });
     form.findChild<QLineEdit*>("edPhoneNumber")->setText("555-0000");
@@ -179,6 +185,8 @@ TEST_F(SendFaxFormTest, AFailedCallWritesFourResultLinesAndTheHistoryIsTrimmedOn
     EXPECT_EQ(result[2].rfind("Transmission to: 5550000 <> failed on ", 0), 0u);
     EXPECT_EQ(result[3], FaxErrorText(*finished));
     EXPECT_EQ(form.History().Lines().size(), 7u);
+    // The port's dispatch log of the transmission.
+    EXPECT_GT(fs::file_size(programDir / "FAXLOG.LOG"), 0u);
 }
 
 }  // namespace
