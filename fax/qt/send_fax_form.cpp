@@ -495,11 +495,14 @@ bool TSendFaxForm::BeginSending() {
     try {
         fax_->BeginSending();
         return true;
-    } catch (const std::exception& e) {
+    } catch (const EFaxError& e) {
         SetStatus(" Waiting to send");
         Message(e.what());
-        return false;
+    } catch (const std::runtime_error& e) {
+        SetStatus(" Waiting to send");
+        Message("The fax modem on " + port_->DeviceName + " cannot be used: " + e.what());
     }
+    return false;
 }
 
 void TSendFaxForm::Resend(const std::string& archive, const std::string& phone,
