@@ -70,7 +70,12 @@ std::string DialNumber(const std::string& typed) {
 std::string ReadTextFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + file);
-    return {std::istreambuf_iterator<char>(in), {}};
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    // Rich text is not printed as its code.
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start != std::string::npos && text.compare(start, 5, "{\\rtf") == 0)
+        throw std::runtime_error("rich text " + file);
+    return text;
 }
 
 int CountPages(const std::string& file) {
@@ -382,7 +387,7 @@ bool TSendFaxForm::PrintPart(const std::string& file, const std::string& name,
     return true;
 }
 
-std::vector<std::string> TSendFaxForm::PrintFaxParts(const fs::path& folder, int total_pages) {
+std::vector<std::string> TSendFaxForm::PrintFaxParts(const fs::path& folder, bool interactive) {
     const std::vector<FaxPart> parts = WhatToSend();
     const auto has = [&](FaxPart part) {
         return std::find(parts.begin(), parts.end(), part) != parts.end();
@@ -391,7 +396,7 @@ std::vector<std::string> TSendFaxForm::PrintFaxParts(const fs::path& folder, int
     std::vector<std::string> files;
     if (has(FaxPart::fpCover) || has(FaxPart::fpCoverOnly)) {
         const std::string file = (folder / "TempCvr.fxf").string();
-        PrintPart(file, "Cover Page", CoverText(total_pages));
+        PrintPart(file, "Cover Page", CoverText(totalPages_));
         files.push_back(file);
     }
     if (has(FaxPart::fpDocument)) {
@@ -412,6 +417,7 @@ std::vector<std::string> TSendFaxForm::PrintFaxParts(const fs::path& folder, int
                           ReadTextFile(name.toStdString()));
                 files.push_back(file);
             } catch (const std::exception&) {
+                if (!interactive) continue;
                 QApplication::restoreOverrideCursor();
                 Message("Unable to attach: " + name.toStdString());
                 QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -427,7 +433,7 @@ int TSendFaxForm::PrepareFax(bool preview, bool interactive, bool transmit) {
     platform::PrivateFolder folder("larkspur-fax-");
     std::vector<std::string> parts;
     try {
-        parts = PrintFaxParts(folder.Path(), totalPages_);
+        parts = PrintFaxParts(folder.Path(), interactive);
     } catch (const std::exception& e) {
         Message(e.what());
         return 0;

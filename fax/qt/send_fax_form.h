@@ -115,7 +115,7 @@ class TSendFaxForm : public QDialog {
 
   private:
     int PrepareFax(bool preview, bool interactive, bool transmit);
-    std::vector<std::string> PrintFaxParts(const std::filesystem::path& folder, int total_pages);
+    std::vector<std::string> PrintFaxParts(const std::filesystem::path& folder, bool interactive);
     bool PrintPart(const std::string& file, const std::string& name, const std::string& text);
     void StartFaxTransmit();
     bool BeginSending();

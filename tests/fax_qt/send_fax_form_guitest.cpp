@@ -100,6 +100,22 @@ TEST_F(SendFaxFormTest, WhatToSendAndArchiveNames) {
     EXPECT_EQ(form.MakeFaxArchiveName(), archiveDir / "A_B_Smith.fxf");
     std::ofstream(archiveDir / "A_B_Smith.fxf") << "x";
     EXPECT_EQ(form.MakeFaxArchiveName(), archiveDir / "A_B_Smith2.fxf");
+
+    // An attachment that cannot be printed is named once, in the sending pass, and the others
+    // go on; without a number nothing is dialled and the archive stays.
+    std::ofstream(userDir / "letter.rtf") << "{\\rtf1 Hello}";
+    form.AddAttachment(QString::fromStdString((userDir / "letter.rtf").string()));
+    form.AddAttachment(QString::fromStdString(attachment.string()));
+    dialogs.Answer(platform::DialogResult::Ok);
+    dialogs.Answer(platform::DialogResult::Ok);
+    form.SendCMDClick();
+    ASSERT_EQ(dialogs.Messages().size(), 3u);
+    EXPECT_EQ(dialogs.Messages()[1].text, "Unable to attach: " + (userDir / "letter.rtf").string());
+    EXPECT_EQ(dialogs.Messages()[2].text, " No phone number to dial");
+    FxfReader reader;
+    ASSERT_EQ(reader.Open((archiveDir / "A_B_Smith2.fxf").string()), 0);
+    EXPECT_EQ(reader.Header().pageCount, 1);
+    EXPECT_FALSE(form.Sending());
 }
 
 TEST_F(SendFaxFormTest, SendsLetterCoverAndAttachmentAndLogsTheResult) {
