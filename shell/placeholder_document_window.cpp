@@ -51,4 +51,8 @@ void PlaceholderDocumentWindow::RefreshStatusLine() {
     status_->setText(QString("  Page: 1    Line: %1").arg(caret.blockNumber() + 1));
 }
 
+QString PlaceholderDocumentWindow::Text() const {
+    return text_->toPlainText();
+}
+
 }  // namespace lks::shell

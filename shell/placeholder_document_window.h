@@ -28,6 +28,8 @@ class PlaceholderDocumentWindow final : public QWidget, public DocumentWindow {
     void SetScreenResMode(int mode) override { screenResMode_ = mode; }
     void SetEngineModeValue(int) override {}
     void SetNavigatorVisible(bool) override {}
+    // The document's text, as the fax prints it.
+    QString Text() const;
 
   private:
     QLabel* notice_;

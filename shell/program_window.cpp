@@ -34,6 +34,7 @@
 #include "shell/preferences_commands.h"
 #include "shell/preferences_form.h"
 #include "shell/return_address_forms.h"
+#include "shell/send_fax_command.h"
 #include "shell/system_info.h"
 #include "shell/table_commands.h"
 #include "shell/warn_backup_form.h"
@@ -212,6 +213,14 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     // The document window is made after the main window, which docks it when first activated.
     p.documentWindow = std::make_unique<PlaceholderDocumentWindow>();
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);
+    RegisterSendFaxCommand(
+        {.form = *p.mainWindow,
+         .globals = p.globals,
+         .settings = p.settings,
+         .dialogs = dialogs,
+         .programDir = places.dataDir,
+         .addressTable = [&p] { return p.addressTable; },
+         .documentText = [&p] { return p.documentWindow->Text().toLatin1().toStdString(); }});
 }
 
 ProgramWindow::~ProgramWindow() {
