@@ -8,8 +8,8 @@
 #include <cstring>
 #include <random>
 
-#include "platform/posix_io.h"
 #include "platform/owner_only_file.h"
+#include "platform/posix_io.h"
 
 namespace lks::exchange {
 

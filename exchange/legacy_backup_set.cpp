@@ -17,8 +17,8 @@
 
 #include "platform/dialogs.h"
 #include "platform/folders.h"
-#include "platform/posix_io.h"
 #include "platform/owner_only_file.h"
+#include "platform/posix_io.h"
 #include "platform/scope_guard.h"
 #include "platform/text_case.h"
 

@@ -13,8 +13,8 @@
 #include <system_error>
 
 #include "platform/atomic_file.h"
-#include "platform/posix_io.h"
 #include "platform/owner_only_file.h"
+#include "platform/posix_io.h"
 #include "platform/text_case.h"
 
 namespace lks::exchange {
