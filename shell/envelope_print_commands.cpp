@@ -234,6 +234,7 @@ void EnvelopeJob::Walk(labels::LabelAddressSource& source, Run run, int total) {
     progress.Dialog().setObjectName("EnvelopePrintProgress");
     progress.Dialog().setWindowTitle("Printing Envelopes");
     progress.Dialog().setLabelText("Printing envelopes...");
+    progress.SetItemName("envelope");
     // The envelopes printed before a failure or Cancel stay in the log.
     const platform::Finally done([this] {
         QApplication::restoreOverrideCursor();
