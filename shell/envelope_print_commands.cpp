@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +21,7 @@
 #include "shell/core/globals.h"
 #include "shell/core/main_form_services.h"
 #include "shell/database_tab.h"
+#include "shell/envelope_print_log_form.h"
 #include "shell/label_address_source.h"
 #include "shell/label_print_progress.h"
 #include "shell/main_form.h"
@@ -327,7 +329,19 @@ void EnvelopeJob::ShowLog() {
             "Preferences Form to change the settings.");
         return;
     }
-    form_.RunCommand("ShowEnvelopePrintLogForm");
+    EnvelopeLogObject* log = Log();
+    if (log == nullptr) return;
+    TEnvPrtLogForm form({log->Book(), env_.dialogs, env_.printer, g_.ProgramDir,
+                         [this](const QString& folder) {
+                             return QFileDialog::getSaveFileName(&form_, "Save", folder,
+                                                                 "*.LOG (*.LOG);;*.* (*)");
+                         },
+                         [this](const QStringList& lines) {
+                             if (auto* memo = form_.findChild<QTextEdit*>("AddressMemo"))
+                                 memo->setPlainText(lines.join('\n'));
+                         }},
+                        &form_);
+    form.exec();
 }
 
 }  // namespace

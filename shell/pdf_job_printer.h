@@ -19,7 +19,8 @@ class PdfJobPrinter final : public platform::PrinterDevice {
     int Jobs() const { return jobs_; }
     platform::QtPrinterDevice& Device() { return device_; }
 
-    std::string Name() const override { return device_.Name(); }
+    // "PDF file" and the first file's name.
+    std::string Name() const override { return "PDF file " + firstFile_.toStdString(); }
     std::vector<std::string> Printers() const override { return device_.Printers(); }
     bool SelectPrinter(std::string_view name) override { return device_.SelectPrinter(name); }
     int HorizontalDpi() const override { return device_.HorizontalDpi(); }
