@@ -26,10 +26,12 @@
 #include "shell/core/globals.h"
 #include "shell/core/maker_info.h"
 #include "shell/core/settings_file.h"
+#include "shell/envelope_print_commands.h"
 #include "shell/form_shell_dialogs.h"
 #include "shell/global_dialog_settings.h"
 #include "shell/label_objects.h"
 #include "shell/main_form.h"
+#include "shell/pdf_job_printer.h"
 #include "shell/placeholder_document_window.h"
 #include "shell/preferences_commands.h"
 #include "shell/preferences_form.h"
@@ -71,6 +73,12 @@ class ReportMail {
     mail::TEmailServer server_;
 };
 
+std::unique_ptr<platform::PrinterDevice> MakePrinter() {
+    const QString pdf = qEnvironmentVariable("LARKSPUR_PRINT_TO_PDF");
+    if (!pdf.isEmpty()) return std::make_unique<PdfJobPrinter>(pdf);
+    return std::make_unique<platform::QtPrinterDevice>();
+}
+
 }  // namespace
 
 struct ProgramWindow::Parts {
@@ -88,7 +96,9 @@ struct ProgramWindow::Parts {
     GlobalDialogSettings dialogSettings;
     FormShellDialogs shellDialogs;
     const platform::QtKeyState keys;
-    platform::QtPrinterDevice printer;
+    // The system's printer, or PDF files when LARKSPUR_PRINT_TO_PDF names the first one.
+    std::unique_ptr<platform::PrinterDevice> printerDevice = MakePrinter();
+    platform::PrinterDevice& printer = *printerDevice;
     const QtResourceBitmaps bitmaps;
     LabelKindServices envelopesAndLabels;
     ApplicationModules modules;
@@ -167,6 +177,9 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         .searchPath = places.searchPath,
         .arguments = places.arguments,
         .programFile = places.programFile,
+    };
+    environment.makers.envelopePrintLog = [&p] {
+        return std::make_unique<EnvelopeLogObject>(p.globals);
     };
     environment.makers.backupWarning = [&p] {
         return std::make_unique<WarnBackupDialog>(p.dialogSettings);
