@@ -408,7 +408,8 @@ void TableCommands::ImportAddressesFromOutlook1Click() {
 }
 
 void TableCommands::Import1Click() {
-    if (importExport_ == nullptr) return NotAvailable("Import From Other &Formats");
+    if (importExport_ == nullptr || !importExport_->HasOtherFormats())
+        return NotAvailable("Import From Other &Formats");
     const int answer = shellDialogs_.ShowThreeButtonDialog(kImportQuestion, kImportToNew,
                                                            "Append to Current File?",
                                                            "Replace Contents of Current File");
@@ -442,12 +443,13 @@ void TableCommands::ExporttoTextFile1Click() {
 }
 
 void TableCommands::ExportDataClick() {
-    if (importExport_ == nullptr) return NotAvailable("Export To &Other Formats...");
+    if (importExport_ == nullptr || !importExport_->HasOtherFormats())
+        return NotAvailable("Export To &Other Formats...");
     table_.TableOps().RunExportWizard(*importExport_);
 }
 
 void TableCommands::ExporttoExcelFile1Click() {
-    if (importExport_ == nullptr || exchangeForms_ == nullptr)
+    if (importExport_ == nullptr || exchangeForms_ == nullptr || !importExport_->HasOtherFormats())
         return NotAvailable("Export to E&xcel File");
     const int how = exchangeForms_->ExcelExportOptions();
     if (how != ExchangeForms::kWriteXlsFile && how != ExchangeForms::kThroughSpreadsheet) return;
