@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -327,11 +328,7 @@ TImportMemForm::TImportMemForm(Context context, const TGetImportFieldsForm& layo
     setWindowTitle("Import Address Data");
     auto* menus = new QMenuBar(this);
     QMenu* file = menus->addMenu("&File");
-    file->addAction("&View", this, [this] {
-        platform::MessageRequest request(platform::MessageKind::Information, platform::Buttons::Ok,
-                                         "Source file: " + layoutForm_.SourceFileName());
-        context_.dialogs.ShowMessage(request);
-    });
+    file->addAction("&View", this, &TImportMemForm::ViewSource);
     file->addAction("E&xit", this, &QDialog::reject);
     QMenu* setups = menus->addMenu("&Setups");
     setups->addAction("Save &Current Setup", this, &TImportMemForm::SaveCurrentSetup);
@@ -351,6 +348,8 @@ TImportMemForm::TImportMemForm(Context context, const TGetImportFieldsForm& layo
         auto* caption = new QLabel(Q(shown.empty() ? field : shown), this);
         auto* box = new QComboBox(this);
         box->setObjectName(DropLabelName(field));
+        box->setMinimumContentsLength(14);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->addItem("");
         for (int s = 0; s < source_->count(); ++s) box->addItem(source_->item(s)->text());
         targets_[i] = box;
@@ -388,6 +387,39 @@ TImportMemForm::TImportMemForm(Context context, const TGetImportFieldsForm& layo
         if (ran) accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TImportMemForm::ViewSource() {
+    const std::string& path = layoutForm_.SourceFileName();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        context_.dialogs.ShowMessage(
+            {platform::MessageKind::Error, platform::Buttons::Ok, "Can't open " + path});
+        return;
+    }
+    if (viewer_ == nullptr) {
+        viewer_ = new QDialog(this);
+        viewer_->setObjectName("SourceViewForm");
+        viewer_->setWindowTitle("View Source File");
+        auto* layout = new QVBoxLayout(viewer_);
+        auto* name = new QLabel(viewer_);
+        name->setObjectName("lblSourceName");
+        auto* memo = new QPlainTextEdit(viewer_);
+        memo->setObjectName("Memo1");
+        memo->setReadOnly(true);
+        memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+        auto* close = new QPushButton(" &Close ", viewer_);
+        connect(close, &QPushButton::clicked, viewer_, &QDialog::close);
+        layout->addWidget(name);
+        layout->addWidget(memo);
+        layout->addWidget(close);
+        viewer_->resize(640, 480);
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    viewer_->findChild<QLabel*>("lblSourceName")->setText(Q(path));
+    viewer_->findChild<QPlainTextEdit*>("Memo1")->setPlainText(QString::fromLocal8Bit(text));
+    viewer_->show();
+    viewer_->raise();
 }
 
 QComboBox* TImportMemForm::TargetBox(std::string_view field) const {

@@ -121,6 +121,8 @@ class TImportMemForm final : public QDialog {
     // The import run; false when the source could not be read.
     bool RunImport();
     const ImportReport& Report() const { return report_; }
+    // The modeless viewer of the raw source file.
+    void ViewSource();
 
   private:
     QComboBox* TargetBox(std::string_view field) const;
@@ -135,6 +137,7 @@ class TImportMemForm final : public QDialog {
     QPushButton* useLast_ = nullptr;
     QLabel* warn_ = nullptr;
     ImportReport report_;
+    QDialog* viewer_ = nullptr;
 };
 
 }  // namespace lks::transfer
