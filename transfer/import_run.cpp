@@ -1,5 +1,8 @@
 #include "transfer/import_run.h"
 
+#include "platform/utf16.h"
+#include "platform/windows1252.h"
+
 namespace lks::transfer {
 
 std::string ImportReportText(const ImportReport& report) {
@@ -33,7 +36,12 @@ ImportReport RunImport(std::istream& source, const TextLayout& layout, const Imp
             const int column = mapping.columns[i];
             if (column < 0 || static_cast<std::size_t>(column) >= fields.size()) continue;
             try {
-                target.SetText(kImportTargets[i], fields[static_cast<std::size_t>(column)]);
+                const std::string& text = fields[static_cast<std::size_t>(column)];
+                // Text that is not UTF-8 is taken as Windows-1252.
+                if (platform::IsValidUtf8(text))
+                    target.SetText(kImportTargets[i], text);
+                else
+                    target.SetText(kImportTargets[i], platform::Windows1252ToUtf8(text));
                 target.MarkImported();
             } catch (const std::exception&) {
                 ++report.refusedValues;

@@ -38,8 +38,9 @@ struct ImportReport {
 // when there were any.
 std::string ImportReportText(const ImportReport& report);
 
-// Reads every record of the stream; `progress` (may be empty) gets the count after each.
-// A failure of Append or Post ends the run with its exception; what was posted stays.
+// Reads every record of the stream; a field that is not UTF-8 is read as Windows-1252; `progress`
+// (may be empty) gets the count after each. A failure of Append or Post ends the run with its
+// exception; what was posted stays.
 ImportReport RunImport(std::istream& source, const TextLayout& layout, const ImportMapping& mapping,
                        const ImportOptions& options, ImportTarget& target,
                        const std::function<void(int)>& progress = {});

@@ -80,6 +80,14 @@ TEST(RunImport, CsvWithLineBreaksInQuotesImportsWhole) {
     EXPECT_EQ(target.records[0]["CITY"], "Bath");
 }
 
+TEST(RunImport, TextThatIsNotUtf8IsReadAsWindows1252) {
+    MemoryTarget target;
+    ImportText("Zo\xEB,M\xC3\xBCller,Caf\xE9\r\n", {}, target);
+    EXPECT_EQ(target.records[0]["FIRST"], "Zo\u00EB");
+    EXPECT_EQ(target.records[0]["LAST"], "M\u00FCller");
+    EXPECT_EQ(target.records[0]["CITY"], "Caf\u00E9");
+}
+
 TEST(ImportSetup, SavesTwentyNineLinesAndReadsThemBack) {
     const ImportMapping empty;
     const std::string text = FormatImportSetup(empty);
