@@ -401,8 +401,13 @@ void TableCommands::ImportFromTextFile1Click() {
     importExport_->ImportTextFile();
 }
 
-// Outlook contacts come through Outlook's own automation, which Linux does not have.
+// Outlook contacts come through Outlook's own automation, which Linux does not have; its
+// contacts come in as vCard files instead.
 void TableCommands::ImportAddressesFromOutlook1Click() {
+    if (importExport_ != nullptr && importExport_->ImportContacts()) {
+        form_.RefreshDatabaseStatus();
+        return;
+    }
     Say("Importing contacts from Outlook needs Microsoft Outlook, which is not available on "
         "Linux.");
 }

@@ -2,11 +2,16 @@
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "transfer/address_table_transfer.h"
+#include "transfer/contact_import.h"
 
 #include "shell/transfer_forms.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/dialogs.h"
 #include "shell/address_table_data_module.h"
@@ -42,6 +47,50 @@ void TransferForms::ImportTextFile() {
     module.AddDbi().PostPending();
     module.AddDbi().EnableControls();
     table_.Refresh();
+}
+
+bool TransferForms::ImportContacts() {
+    platform::FileRequest request;
+    request.title = "Select a Contact File";
+    request.folder = globals_.DataDir;
+    request.filter = "vCard Files (*.vcf)|*.vcf;*.vcard|All Files (*.*)|*.*|";
+    const auto chosen = dialogs_.ChooseFile(request);
+    if (!chosen) return true;
+    std::ifstream in(*chosen, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const auto contacts = transfer::ReadVCards(text.str());
+    if (!in || contacts.empty()) {
+        dialogs_.ShowMessage({platform::MessageKind::Information, platform::Buttons::Ok,
+                              "No contact information found."});
+        return true;
+    }
+    const std::string question = "Do you want to import all " + std::to_string(contacts.size()) +
+                                 " records to the Larkspur database:  " + globals_.AddressFileName +
+                                 "?";
+    if (dialogs_.ShowMessage({platform::MessageKind::Confirmation, platform::Buttons::YesNo,
+                              question}) != platform::DialogResult::Yes)
+        return true;
+    addresses::TDBIDM& module = table_.Module();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    module.AddDbi().DisableControls();
+    std::vector<std::string> failures;
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        try {
+            transfer::ImportContactToTable(transfer::ContactRecordOf(contacts[i]), module);
+        } catch (const std::exception&) {
+            failures.push_back("Unable to obtain data from record " + std::to_string(i + 1));
+        }
+    }
+    module.AddDbi().EnableControls();
+    module.AddDbi().First();
+    QApplication::restoreOverrideCursor();
+    table_.Refresh();
+    for (const std::string& failure : failures)
+        dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, failure});
+    dialogs_.ShowMessage({platform::MessageKind::Information, platform::Buttons::Ok,
+                          std::to_string(contacts.size()) + " contacts processed"});
+    return true;
 }
 
 void TransferForms::RunImportWizard(tabledb::TLksTable&, addresses::ImportWizardMode) {

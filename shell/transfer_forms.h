@@ -23,6 +23,8 @@ class TransferForms final : public addresses::AddressImportExport, public Exchan
 
     void ImportTextFile() override;
     bool HasOtherFormats() const override { return false; }
+    // Contacts from a vCard file, all of them, into the address table.
+    bool ImportContacts() override;
     void RunImportWizard(tabledb::TLksTable& table, addresses::ImportWizardMode mode) override;
     int RunExportWizard(tabledb::TLksTable& table) override;
     int ExportToXls(const std::filesystem::path& file, tabledb::TLksTable& table) override;

@@ -178,5 +178,27 @@ TEST_F(TextTransferTest, ImportFromTextFileMergesMappedRecordsAndExportWritesThe
     EXPECT_EQ(ReadAll(config / "txtexprt.cfg"), "LAST\r\nNOTE\r\n");
 }
 
+TEST_F(TextTransferTest, ImportFromOutlookReadsAVCardFileIntoTheTable) {
+    const fs::path cards = scratch.path() / "contacts.vcf";
+    std::ofstream(cards, std::ios::binary)
+        << "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;Zo="
+           "C3=AB\r\n"
+           "ADR;WORK:;;1 Main St;Bath;;BA1;UK\r\nEND:VCARD\r\n"
+           "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Brown;Bo;;;\r\nEND:VCARD\r\n";
+    TMainForm& form = Start();
+    dialogs.Answer(cards.string());
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    form.RunCommand("ImportAddressesFromOutlook1Click");
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages().back().text, "2 contacts processed");
+    std::vector<std::string> lasts;
+    tabledb::TLksTable& table = Table();
+    for (table.First(); !table.Eof(); table.Next())
+        lasts.push_back(table.FieldByName("LAST").AsString());
+    std::sort(lasts.begin(), lasts.end());
+    EXPECT_EQ(lasts, (std::vector<std::string>{"Brown", "Müller", "Smith"}));
+}
+
 }  // namespace
 }  // namespace lks::shell
