@@ -39,6 +39,7 @@
 #include "shell/send_fax_command.h"
 #include "shell/system_info.h"
 #include "shell/table_commands.h"
+#include "shell/transfer_forms.h"
 #include "shell/warn_backup_form.h"
 
 namespace lks::shell {
@@ -106,6 +107,7 @@ struct ProgramWindow::Parts {
     mail::TmyExceptionLog exceptionLog;
     std::unique_ptr<ReportMail> reportMail;
     AddressTableDataModule* addressTable = nullptr;
+    std::unique_ptr<TransferForms> transferForms;
     std::unique_ptr<TMainForm> mainWindow;
     std::unique_ptr<PlaceholderDocumentWindow> documentWindow;
 
@@ -200,10 +202,15 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     };
     UseAddressViewObjects(environment.makers, p.modules, p.globals, dialogs);
     p.mainWindow = std::make_unique<TMainForm>(std::move(environment));
-    if (p.addressTable != nullptr)
-        RegisterTableCommands(*p.mainWindow,
-                              std::make_shared<TableCommands>(*p.mainWindow, *p.addressTable,
-                                                              p.globals, dialogs, p.shellDialogs));
+    if (p.addressTable != nullptr) {
+        auto commands = std::make_shared<TableCommands>(*p.mainWindow, *p.addressTable, p.globals,
+                                                        dialogs, p.shellDialogs);
+        p.transferForms =
+            std::make_unique<TransferForms>(*p.mainWindow, *p.addressTable, p.globals, dialogs);
+        commands->SetImportExport(p.transferForms.get());
+        commands->SetExchangeForms(p.transferForms.get());
+        RegisterTableCommands(*p.mainWindow, std::move(commands));
+    }
     p.mainWindow->SetCommand("ReturnCMDClick", [&p, &dialogs](QAction*) {
         auto* store = dynamic_cast<ReturnAddressObjects*>(p.modules.returnAddresses.get());
         if (store == nullptr) return;
