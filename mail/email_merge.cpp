@@ -27,7 +27,6 @@ std::string LowerCase(std::string_view text) {
     return out;
 }
 
-
 const char* const kWholeName = "<<Whole_Name>>";
 const char* const kWholeAddress = "<<Whole_Address>>";
 
@@ -225,7 +224,7 @@ bool EmailMergeRun::FindMergeFields() {
 
 void EmailMergeRun::Start(std::vector<MergeRecipient> recipients) {
     if (relay_.Busy()) throw TSmtpRelayServerException("Component is busy");
-    if (copyToSender) recipients.push_back({senderName, senderAddress, std::nullopt});
+    if (copyToSender) recipients.push_back({senderName, senderAddress, {}});
     failures_.clear();
     failed_.clear();
     runLog_ = {"Email transmission started: " + NowText(), ""};

@@ -35,11 +35,12 @@ void RememberRecipient(std::vector<std::string>& recent, const std::string& entr
 // Lines of a text, split at CR LF, LF or CR.
 std::vector<std::string> SplitLines(std::string_view text);
 
-// One recipient of a run; record identifies the address record the message is merged with.
+// One recipient of a run; record identifies the address record the message is merged with
+// (the table's bookmark of it; empty when the recipient has none).
 struct MergeRecipient {
     std::string name;
     std::string address;
-    std::optional<std::int32_t> record;
+    std::vector<std::uint8_t> record;
 };
 
 // A placeholder of the message and the address-table field it stands for.

@@ -1,6 +1,5 @@
 #include "shell/email_address_source.h"
 
-#include <charconv>
 #include <filesystem>
 
 #include "addresses/address_book.h"
@@ -59,7 +58,7 @@ std::vector<mail::MergeRecipient> EmailAddressTable::Recipients(bool taggedOnly)
             if (taggedOnly && book->GetTag(i) == 0) continue;
             std::string address = Trimmed(book->GetFieldValue("EMAIL", i));
             if (address.empty()) continue;
-            out.push_back({Trimmed(book->GetDescription(i)), std::move(address), std::nullopt});
+            out.push_back({Trimmed(book->GetDescription(i)), std::move(address), {}});
         }
         return out;
     }
@@ -72,13 +71,8 @@ std::vector<mail::MergeRecipient> EmailAddressTable::Recipients(bool taggedOnly)
         if (taggedOnly && dbi.GetFieldText("TAG") != addresses::kTagged) continue;
         std::string address = Trimmed(dbi.GetFieldText("EMAIL"));
         if (address.empty()) continue;
-        std::int32_t id = 0;
-        const std::string idText = dbi.GetFieldText("ID");
-        std::optional<std::int32_t> record;
-        if (std::from_chars(idText.data(), idText.data() + idText.size(), id).ec == std::errc())
-            record = id;
         out.push_back({Trimmed(dbi.GetFieldText("FIRST") + " " + dbi.GetFieldText("LAST")),
-                       std::move(address), record});
+                       std::move(address), table.GetBookmark()});
     }
     dbi.EnableControls();
     dbi.RestoreBookmark();
@@ -88,9 +82,11 @@ std::vector<mail::MergeRecipient> EmailAddressTable::Recipients(bool taggedOnly)
 bool EmailAddressTable::SelectRecord(const mail::MergeRecipient& recipient) {
     auto& table = module_.tblAddress();
     if (!table.Active()) return false;
-    if (recipient.record)
-        return table.Locate("ID", platform::Variant(static_cast<int>(*recipient.record)),
-                            platform::LocateOptions{});
+    if (!recipient.record.empty()) {
+        if (!table.BookmarkValid(recipient.record)) return false;
+        table.GotoBookmark(recipient.record);
+        return true;
+    }
     if (recipient.address.empty()) return false;
     platform::LocateOptions options;
     options.Set(platform::LocateOption::CaseInsensitive, true);

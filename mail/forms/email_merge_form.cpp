@@ -284,7 +284,7 @@ void TEmail2form::QuickCMDClick() {
     if (Running()) return Say("Component is busy");
     if (!ValidateSend()) return;
     if (Trim(quick_to_->text()).empty()) return Say("Please provide a recipient's email address");
-    MergeRecipient recipient{Trim(quick_name_->text()), Trim(quick_to_->text()), std::nullopt};
+    MergeRecipient recipient{Trim(quick_name_->text()), Trim(quick_to_->text()), {}};
     StartRun({recipient}, true, true);
 }
 
