@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "mail/forms/email_list_forms.h"
 #include "mail/forms/email_log_viewer.h"
 #include "mail/smtp_relay_server.h"
 #include "platform/dialogs.h"
@@ -138,6 +139,10 @@ void TEmail2form::BuildWidgets() {
     quick_ = Button("QuickCMD", " &Quick Send ", central);
     list_ = Button("ListCMD", " Send to &List ", central);
     tagged_ = Button("TaggedCMD", " Send to &Tagged ", central);
+    auto* addToList = Button("AddToListCMD", "+", central);
+    addToList->setToolTip("Add to Email Recipient List");
+    fields->addWidget(addToList, 2, 4);
+    connect(addToList, &QPushButton::clicked, this, [this] { AddToListClick(); });
     abort_ = Button("AbortCMD", "Abort all emailing", central);
     abort_->setEnabled(false);
     close_ = Button("CloseCMD", " &Close ", central);
@@ -465,6 +470,17 @@ void TEmail2form::ViewHistoryClick() {
     viewer.SetLines(history_);
     ShowLogViewer(viewer);
     history_ = viewer.Lines();
+}
+
+void TEmail2form::AddToListClick() {
+    if (!list_form_)
+        list_form_ = std::make_unique<TEmailListForm>(
+            dialogs(), services_.programDir, [this] { return recent_; },
+            [this](const std::vector<std::string>& entries) { SendList(entries); }, this);
+    const std::string address = Trim(quick_to_->text());
+    if (!address.empty()) list_form_->AddRecipient(Trim(quick_name_->text()), address);
+    list_form_->show();
+    list_form_->raise();
 }
 
 void TEmail2form::SetWhenShowLog(int value) {

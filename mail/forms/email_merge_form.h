@@ -25,6 +25,7 @@ class Dialogs;
 
 namespace lks::mail {
 
+class TEmailListForm;
 class TEmailLogVuForm;
 class TSmtpRelayServer;
 
@@ -78,6 +79,10 @@ class TEmail2form final : public QMainWindow {
     void ViewLastResultsClick();
     void ViewHistoryClick();
     void SetWhenShowLog(int value);
+    // "+": the recipient-list form (made once, shown modelessly), with the quick recipient
+    // added when there is one.
+    void AddToListClick();
+    TEmailListForm* EmailListForm() const { return list_form_.get(); }
     // Sends to recipient entries made by FormatRecipient.
     void SendList(const std::vector<std::string>& entries);
 
@@ -129,6 +134,7 @@ class TEmail2form final : public QMainWindow {
 
     EmailFormServices services_;
     std::unique_ptr<EmailMergeRun> run_;
+    std::unique_ptr<TEmailListForm> list_form_;
     std::vector<std::string> recent_;
     std::vector<std::string> history_;
     bool copy_document_ = false;

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "mail/email_merge.h"
+#include "mail/forms/email_list_forms.h"
 #include "mail/forms/email_log_viewer.h"
 #include "mail/forms/email_merge_form.h"
 #include "platform/scripted_dialogs.h"
@@ -324,6 +326,56 @@ TEST_F(EmailMergeTest, TheLogViewerStoresTheChosenWhenToShowResults) {
     EXPECT_EQ(program->MainWindow().Environment().globals.WhenShowEmailLog, 2);
     const auto ini = ReadLines(Data() / "Larkspur.INI");
     EXPECT_NE(std::find(ini.begin(), ini.end(), "When to Show Email Log=2"), ini.end());
+}
+
+TEST_F(EmailMergeTest, ARecipientListIsBuiltSavedLoadedAndSentTo) {
+    AddPeople(3);
+    mail::TEmail2form& form = OpenForm();
+    form.edQuickName()->setText("Given1 Family1");
+    form.edQuickTo()->setText("person1@mx.test");
+    form.AddToListClick();
+    mail::TEmailListForm& list = *form.EmailListForm();
+    list.edEmail()->setText("person2@mx.test");
+    list.AddCMDClick();
+    // The same recipient again: asked, and No keeps the list as it is.
+    dialogs.Answer("No");
+    list.AddRecipient("", "PERSON2@mx.test");
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "<PERSON2@mx.test> is already in the list.\r\n\r\nSend another message to: "
+              "<PERSON2@mx.test>?\r\n\r\n");
+    EXPECT_EQ(list.Entries(), (std::vector<std::string>{"\"Given1 Family1\" <person1@mx.test>",
+                                                        "<person2@mx.test>"}));
+
+    const std::string saved = (scratch.path() / "friends.lst").string();
+    dialogs.Answer(saved);
+    list.SaveListCMDClick();
+    list.ListBox1()->setCurrentRow(0);
+    list.EditCMDClick();
+    EXPECT_EQ(list.edName()->text(), "Given1 Family1");
+    EXPECT_EQ(list.Entries().size(), 1u);
+    dialogs.Answer(saved);
+    list.LoadListCMDClick();
+    EXPECT_EQ(list.Entries().size(), 2u);
+
+    dialogs.Answer("Yes");
+    list.SendCMDClick();
+    ASSERT_TRUE(WaitForRun(1));
+    std::set<std::string> to;
+    for (const auto& [address, m] : Received()) to.insert(address);
+    EXPECT_EQ(to, (std::set<std::string>{"person1@mx.test", "person2@mx.test"}));
+    // Both merged with their own records, found by address.
+    EXPECT_EQ(Received().at("person2@mx.test")["body"].toString(),
+              "Dear Given2 Family2,\nhow is City2?\n");
+    // A recent address picked from the recent-address form.
+    list.RunRecentForm = [](mail::TRecentEmailForm& recent) {
+        EXPECT_EQ(recent.ListBox1()->count(), 2);
+        recent.ListBox1()->setCurrentRow(1);
+        return static_cast<int>(QDialog::Accepted);
+    };
+    dialogs.Answer("Yes");
+    list.RecentCMDClick();
+
+    EXPECT_EQ(list.Entries().size(), 3u);
 }
 
 }  // namespace
