@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "mail/forms/connection_wizard.h"
 #include "mail/forms/email_list_forms.h"
 #include "mail/forms/email_log_viewer.h"
 #include "mail/smtp_relay_server.h"
@@ -179,6 +180,7 @@ void TEmail2form::BuildMenus() {
     QMenu* file = menuBar()->addMenu("&File");
     resend_ = file->addAction("&Re-send Failed Messages", this, [this] { ResendFailedClick(); });
     resend_->setObjectName("ResendFailed1");
+    file->addAction("&Connection Setup Wizard", this, [this] { RunSetupWizard(); });
     file->addSeparator();
     file->addAction("E&xit", this, [this] { close(); });
     connect(file, &QMenu::aboutToShow, this, [this] {
@@ -222,14 +224,39 @@ void TEmail2form::Activate() {
         copy_document_ = false;
     }
     memo_->document()->setModified(false);
-    // The DNS servers are read afresh at each activation; a running run keeps its own.
-    if (!services_.relay.Busy()) {
-        std::string servers;
-        for (const std::string& s : ReadResolvConf(services_.relay.ResolvConfPath))
-            servers += (servers.empty() ? "" : " ") + s;
-        services_.relay.SetDns(servers);
+    if (in_wizard_) return;
+    const std::string signOn = services_.programDir + "Signon.cfg";
+    if (std::filesystem::exists(signOn)) {
+        ReadSignOn(signOn, profile_);
+        if (Trim(QString::fromStdString(profile_.DnsNumber)).empty() &&
+            Ask("Do you want to run the email setup wizard?\r\n"))
+            return RunSetupWizard();
+    } else {
+        return RunSetupWizard();
     }
+    sender_mail_->setText(QString::fromStdString(profile_.ReturnEmail));
+    from_->setText(QString::fromStdString(profile_.FullName));
+    // The DNS list is rebuilt at each activation; a running run keeps its own.
+    if (!services_.relay.Busy())
+        services_.relay.SetDns(
+            DnsServerList(profile_.DnsNumber, ReadResolvConf(services_.relay.ResolvConfPath)));
     status_->setText(QString::fromStdString("Connected .. " + services_.relay.Dns()));
+}
+
+void TEmail2form::RunSetupWizard() {
+    if (in_wizard_) return;
+    in_wizard_ = true;
+    {
+        TConnectionWizForm wizard(services_.programDir + "Signon.cfg", profile_,
+                                  services_.relay.ResolvConfPath, this);
+        if (RunWizard)
+            RunWizard(wizard);
+        else
+            wizard.exec();
+    }
+    in_wizard_ = false;
+    // Without a profile the wizard is asked for again at the next activation.
+    if (std::filesystem::exists(services_.programDir + "Signon.cfg")) Activate();
 }
 
 void TEmail2form::SetQuickRecipient(const std::string& name, const std::string& address) {

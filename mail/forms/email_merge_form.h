@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mail/email_merge.h"
+#include "mail/sender_profile.h"
 
 class QAction;
 class QCheckBox;
@@ -25,6 +26,7 @@ class Dialogs;
 
 namespace lks::mail {
 
+class TConnectionWizForm;
 class TEmailListForm;
 class TEmailLogVuForm;
 class TSmtpRelayServer;
@@ -79,6 +81,9 @@ class TEmail2form final : public QMainWindow {
     void ViewLastResultsClick();
     void ViewHistoryClick();
     void SetWhenShowLog(int value);
+    // "&Connection Setup Wizard": the wizard, then the activation steps.
+    void RunSetupWizard();
+    const TSignOnRec& SignOn() const { return profile_; }
     // "+": the recipient-list form (made once, shown modelessly), with the quick recipient
     // added when there is one.
     void AddToListClick();
@@ -107,6 +112,8 @@ class TEmail2form final : public QMainWindow {
 
     // Shows a log viewer modally; tests answer it instead.
     std::function<void(TEmailLogVuForm&)> RunLogViewer;
+    // Shows the connection wizard modally; tests answer it instead.
+    std::function<void(TConnectionWizForm&)> RunWizard;
     // After the end of a run, the outcome shown.
     std::function<void()> OnRunEnded;
 
@@ -136,6 +143,8 @@ class TEmail2form final : public QMainWindow {
     std::unique_ptr<EmailMergeRun> run_;
     std::unique_ptr<TEmailListForm> list_form_;
     std::vector<std::string> recent_;
+    TSignOnRec profile_;
+    bool in_wizard_ = false;
     std::vector<std::string> history_;
     bool copy_document_ = false;
     bool state_saved_ = false;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "mail/email_merge.h"
+#include "mail/forms/connection_wizard.h"
 #include "mail/forms/email_list_forms.h"
 #include "mail/forms/email_log_viewer.h"
 #include "mail/forms/email_merge_form.h"
@@ -65,6 +66,7 @@ class EmailMergeTest : public ::testing::Test {
         fs::create_directories(Data() / "Data");
         fs::create_directories(scratch.path() / "config");
         std::ofstream(scratch.path() / "resolv.conf") << "# loopback\nnameserver 127.0.0.1\n";
+        WriteProfile("None Entered");
         places.dataDir = Data().string() + "/";
         places.configDir = (scratch.path() / "config").string() + "/";
         places.stateDir = (scratch.path() / "state").string() + "/";
@@ -92,6 +94,12 @@ class EmailMergeTest : public ::testing::Test {
     }
 
     fs::path Data() const { return scratch.path() / "Larkspur"; }
+    void WriteProfile(const std::string& dns) {
+        std::ofstream(Data() / "Signon.cfg")
+            << "[SIGN ON]\nService=Non-Dialup\n[NON-DIALUP]\nFull Name=Larkspur Office\n"
+               "Return Email=sender@larkspur.test\nDNS Number="
+            << dns << "\nModem Always On=1\n";
+    }
     addresses::TDBIDM& Module() { return program->AddressTable().Module(); }
 
     // Person i: FIRST "Given<i>", LAST "Family<i>", EMAIL "person<i>@mx.test".
@@ -124,11 +132,11 @@ class EmailMergeTest : public ::testing::Test {
         mail::TEmail2form* form = program->Email()->Form();
         EXPECT_NE(form, nullptr);
         form->SetWhenShowLog(2);
-        form->edSenderMail()->setText("sender@larkspur.test");
-        form->edFrom()->setText("Larkspur Office");
         form->edSubject()->setText("Spring news for you");
         form->memo1()->setPlainText("Dear <<First_Name>> <<Last_Name>>,\nhow is <<City>>?");
         form->Activate();
+        EXPECT_EQ(form->edSenderMail()->text(), "sender@larkspur.test");
+        EXPECT_EQ(form->edFrom()->text(), "Larkspur Office");
         form->OnRunEnded = [this] { ++runs; };
         return *form;
     }
@@ -305,6 +313,43 @@ TEST_F(EmailMergeTest, TheDnsListIsRebuiltAtEachActivation) {
     form.Activate();
     EXPECT_EQ(program->Email()->Relay().Dns(), "127.0.0.1");
     EXPECT_EQ(form.lblStatus()->text(), "Connected .. 127.0.0.1");
+    // The profile's server goes first, once, however often the form is activated.
+    WriteProfile("10.9.8.7");
+    form.Activate();
+    form.Activate();
+    EXPECT_EQ(program->Email()->Relay().Dns(), "10.9.8.7 127.0.0.1");
+}
+
+TEST_F(EmailMergeTest, WithoutAProfileTheWizardAsksForItAndStoresIt) {
+    fs::remove(Data() / "Signon.cfg");
+    program->MainWindow().RunCommand("EmailCurrentRecord1Click");
+    mail::TEmail2form& form = *program->Email()->Form();
+    int asked = 0;
+    form.RunWizard = [&](mail::TConnectionWizForm& wizard) {
+        ++asked;
+        EXPECT_EQ(wizard.windowTitle(), "Connection  Setup Wizard");
+        wizard.NextCMDClick();
+        wizard.edSenderName()->setText("Mary Smith");
+        wizard.NextCMDClick();
+        wizard.edSenderEmail()->setText("mary@larkspur.test");
+        wizard.NextCMDClick();
+        // The search reads the resolver configuration; nothing is run or written.
+        wizard.Button1Click();
+        EXPECT_EQ(wizard.edHostNumber()->text(), "127.0.0.1");
+        wizard.NextCMDClick();
+        EXPECT_EQ(wizard.lbDone()->count(), 3);
+        wizard.FinishedCMDClick();
+    };
+    form.Activate();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(form.edSenderMail()->text(), "mary@larkspur.test");
+    EXPECT_EQ(form.edFrom()->text(), "Mary Smith");
+    const auto profile = ReadLines(Data() / "Signon.cfg");
+    EXPECT_NE(std::find(profile.begin(), profile.end(), "Return Email=mary@larkspur.test"),
+              profile.end());
+    EXPECT_NE(std::find(profile.begin(), profile.end(), "DNS Number=127.0.0.1"), profile.end());
+    EXPECT_EQ(fs::status(Data() / "Signon.cfg").permissions() & fs::perms::others_read,
+              fs::perms::none);
 }
 
 TEST_F(EmailMergeTest, TheLogViewerStoresTheChosenWhenToShowResults) {
