@@ -142,6 +142,51 @@ void RememberRecipient(std::vector<std::string>& recent, const std::string& entr
     recent.insert(recent.begin(), entry);
 }
 
+std::string MailtoUrl(std::string_view to, std::string_view subject,
+                      const std::vector<std::string>& lines, std::size_t maxLength) {
+    std::string url = "mailto:";
+    // Appends text encoded, one whole character at a time, while it fits.
+    bool full = false;
+    auto append = [&](std::string_view text, bool address) {
+        static const char* const kHex = "0123456789ABCDEF";
+        for (std::size_t i = 0; i < text.size() && !full;) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            std::size_t length = 1;
+            if (c >= 0xC0) length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            length = std::min(length, text.size() - i);
+            std::string encoded;
+            for (std::size_t k = 0; k < length; ++k) {
+                const auto b = static_cast<unsigned char>(text[i + k]);
+                if (std::isalnum(b) || b == '-' || b == '.' || b == '_' || b == '~' ||
+                    (address && b == '@'))
+                    encoded += static_cast<char>(b);
+                else
+                    encoded += {'%', kHex[b >> 4], kHex[b & 15]};
+            }
+            if (url.size() + encoded.size() > maxLength) {
+                full = true;
+                break;
+            }
+            url += encoded;
+            i += length;
+        }
+    };
+    append(to, true);
+    if (!full && url.size() + 9 <= maxLength)
+        url += "?subject=";
+    else
+        full = true;
+    append(subject, false);
+    std::string body;
+    for (std::size_t i = 0; i < lines.size(); ++i) body += (i > 0 ? "\r\n" : "") + lines[i];
+    if (!full && url.size() + 6 <= maxLength)
+        url += "&body=";
+    else
+        full = true;
+    append(body, false);
+    return url;
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
     std::string line;

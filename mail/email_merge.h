@@ -32,6 +32,11 @@ bool IsValidMailAddress(std::string_view address);
 // Puts entry at the top of recent (an entry already there, compared without regard to
 // case, moves up).
 void RememberRecipient(std::vector<std::string>& recent, const std::string& entry);
+// "mailto:" + to + "?subject=" + subject + "&body=" + the lines joined by CR LF, every
+// character outside the unreserved set percent-encoded (UTF-8); at most maxLength
+// characters, cut only between whole encoded characters.
+std::string MailtoUrl(std::string_view to, std::string_view subject,
+                      const std::vector<std::string>& lines, std::size_t maxLength = 255);
 // Lines of a text, split at CR LF, LF or CR.
 std::vector<std::string> SplitLines(std::string_view text);
 

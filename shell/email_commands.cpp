@@ -8,6 +8,9 @@
 
 #include "shell/email_commands.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include "mail/forms/email_merge_form.h"
 #include "platform/clock.h"
 #include "platform/qt/qt_network.h"
@@ -116,6 +119,10 @@ void EmailCommands::EmailCurrentRecord1Click() {
                 if (showChanged) SetIniWhenShowEmailLog(p.settings, p.globals);
             },
         .documentText = {},
+        .openUrl =
+            [](const std::string& url) {
+                return QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(url)));
+            },
     };
     form_ = std::make_unique<mail::TEmail2form>(std::move(services));
     // The current record (or address-book entry) is the quick recipient.

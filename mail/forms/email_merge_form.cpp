@@ -144,10 +144,12 @@ void TEmail2form::BuildWidgets() {
     addToList->setToolTip("Add to Email Recipient List");
     fields->addWidget(addToList, 2, 4);
     connect(addToList, &QPushButton::clicked, this, [this] { AddToListClick(); });
+    auto* client = Button("runemailclientCMD", "Use my email program", central);
+    connect(client, &QPushButton::clicked, this, [this] { runemailclientCMDClick(); });
     abort_ = Button("AbortCMD", "Abort all emailing", central);
     abort_->setEnabled(false);
     close_ = Button("CloseCMD", " &Close ", central);
-    for (QPushButton* b : {quick_, list_, tagged_, abort_, close_}) buttons->addWidget(b);
+    for (QPushButton* b : {quick_, list_, tagged_, client, abort_, close_}) buttons->addWidget(b);
     layout->addLayout(buttons);
 
     status_ = new QLabel(central);
@@ -337,6 +339,14 @@ void TEmail2form::ResendFailedClick() {
     if (run_->Failures().empty()) return Say("No failed messages");
     if (!ValidateSend()) return;
     StartRun(run_->FailedRecipients(), false, false);
+}
+
+void TEmail2form::runemailclientCMDClick() {
+    if (Trim(quick_to_->text()).empty()) return Say("Please provide a recipient's email address");
+    const std::string url = MailtoUrl(Trim(quick_to_->text()), subject_->text().toStdString(),
+                                      SplitLines(memo_->toPlainText().toStdString()));
+    if (!services_.openUrl || !services_.openUrl(url))
+        Say("We were unable to access your email program");
 }
 
 void TEmail2form::AbortCMDClick() {

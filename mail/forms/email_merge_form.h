@@ -57,6 +57,8 @@ struct EmailFormServices {
     std::function<void(const EmailFormOptions&)> saveOptions;
     // The letter's text, for the letter editor's e-mail command.
     std::function<std::string()> documentText;
+    // Hands a "mailto:" link to the user's e-mail program; false when that failed.
+    std::function<bool(const std::string& url)> openUrl;
 };
 
 // " Email Form ": sends one message, merged with each recipient's address record, to the
@@ -77,6 +79,8 @@ class TEmail2form final : public QMainWindow {
     void ListCMDClick();
     void TaggedCMDClick();
     void AbortCMDClick();
+    // Hands the quick recipient, the subject and the message to the user's e-mail program.
+    void runemailclientCMDClick();
     void ResendFailedClick();
     void ViewLastResultsClick();
     void ViewHistoryClick();

@@ -46,6 +46,17 @@ TEST(EmailMergeTest, AddressesAreCheckedBeforeARun) {
         EXPECT_FALSE(IsValidMailAddress(bad)) << bad;
 }
 
+TEST(EmailMergeTest, MailtoLinksAreFullyPercentEncoded) {
+    EXPECT_EQ(MailtoUrl("ann@x.test", "Q&A? #1", {"Hi Ann,", "cc=boss@x.test"}),
+              "mailto:ann@x.test?subject=Q%26A%3F%20%231&body=Hi%20Ann%2C%0D%0Acc%3Dboss%40x.test");
+    EXPECT_EQ(MailtoUrl("a@x.test", "Grüße", {}), "mailto:a@x.test?subject=Gr%C3%BC%C3%9Fe&body=");
+    // Cut only between whole encoded characters.
+    const std::string cut = MailtoUrl("a@x.test", std::string(40, 'x') + "ü", {}, 56);
+    EXPECT_EQ(cut, "mailto:a@x.test?subject=" + std::string(32, 'x'));
+    const std::string cut2 = MailtoUrl("a@x.test", std::string(29, 'x') + "üü", {}, 60);
+    EXPECT_EQ(cut2, "mailto:a@x.test?subject=" + std::string(29, 'x') + "%C3%BC");
+}
+
 TEST(EmailMergeTest, ResultTexts) {
     EXPECT_EQ(EmailResultText(0, ""), "Delivered and available to the recipient!");
     EXPECT_EQ(EmailResultText(550, ""), "Failed: Mailbox unavailable");
