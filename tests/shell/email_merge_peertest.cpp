@@ -58,9 +58,9 @@ std::vector<std::string> ReadLines(const fs::path& path) {
     return lines;
 }
 
-class EmailMergeTest : public ::testing::Test {
+class EmailFormRoadTest : public ::testing::Test {
   protected:
-    EmailMergeTest() {
+    EmailFormRoadTest() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         testing::EnsureQtApp();
         fs::create_directories(Data() / "Data");
@@ -88,7 +88,7 @@ class EmailMergeTest : public ::testing::Test {
         relay.Signon = "larkspur.test";
         relay.ResolvConfPath = (scratch.path() / "resolv.conf").string();
     }
-    ~EmailMergeTest() override {
+    ~EmailFormRoadTest() override {
         program.reset();
         tabledb::Session().RemoveAllPasswords();
     }
@@ -164,7 +164,7 @@ class EmailMergeTest : public ::testing::Test {
     int runs = 0;
 };
 
-TEST_F(EmailMergeTest, ListAndTaggedRunsMergeEachMessageWithItsOwnRecord) {
+TEST_F(EmailFormRoadTest, ListAndTaggedRunsMergeEachMessageWithItsOwnRecord) {
     AddPeople(200);
     mail::TEmail2form& form = OpenForm();
     const int total = Module().tblAddress().RecordCount();
@@ -211,7 +211,7 @@ TEST_F(EmailMergeTest, ListAndTaggedRunsMergeEachMessageWithItsOwnRecord) {
                                      "person123@mx.test", "person163@mx.test"}));
 }
 
-TEST_F(EmailMergeTest, RecordsSharingAnAddressEachGetTheirOwnDataAndHeadersStayClean) {
+TEST_F(EmailFormRoadTest, RecordsSharingAnAddressEachGetTheirOwnDataAndHeadersStayClean) {
     AddPerson("Alpha", "One", "Lodi", "shared@mx.test");
     AddPerson("Beta", "Two", "Napa", "shared@mx.test");
     // A longer address that begins with another one.
@@ -250,7 +250,7 @@ TEST_F(EmailMergeTest, RecordsSharingAnAddressEachGetTheirOwnDataAndHeadersStayC
     EXPECT_EQ(bodies.count("Dear Carol Three,\nhow is Yuba?\n"), 1u);
 }
 
-TEST_F(EmailMergeTest, QuickSavedListAndResendRuns) {
+TEST_F(EmailFormRoadTest, QuickSavedListAndResendRuns) {
     AddPeople(10);
     mail::TEmail2form& form = OpenForm();
     // The main window's command put the current record in the quick fields.
@@ -295,7 +295,7 @@ TEST_F(EmailMergeTest, QuickSavedListAndResendRuns) {
     EXPECT_EQ(form.Run().Bad(), 2);
 }
 
-TEST_F(EmailMergeTest, InvalidAddressesStopTheRunBeforeAnythingIsSent) {
+TEST_F(EmailFormRoadTest, InvalidAddressesStopTheRunBeforeAnythingIsSent) {
     AddPeople(3);
     mail::TEmail2form& form = OpenForm();
     dialogs.Answer("OK");
@@ -307,7 +307,7 @@ TEST_F(EmailMergeTest, InvalidAddressesStopTheRunBeforeAnythingIsSent) {
     EXPECT_TRUE(peers.ReceivedLines().empty());
 }
 
-TEST_F(EmailMergeTest, TheDnsListIsRebuiltAtEachActivation) {
+TEST_F(EmailFormRoadTest, TheDnsListIsRebuiltAtEachActivation) {
     mail::TEmail2form& form = OpenForm();
     form.Activate();
     form.Activate();
@@ -320,7 +320,7 @@ TEST_F(EmailMergeTest, TheDnsListIsRebuiltAtEachActivation) {
     EXPECT_EQ(program->Email()->Relay().Dns(), "10.9.8.7 127.0.0.1");
 }
 
-TEST_F(EmailMergeTest, WithoutAProfileTheWizardAsksForItAndStoresIt) {
+TEST_F(EmailFormRoadTest, WithoutAProfileTheWizardAsksForItAndStoresIt) {
     fs::remove(Data() / "Signon.cfg");
     program->MainWindow().RunCommand("EmailCurrentRecord1Click");
     mail::TEmail2form& form = *program->Email()->Form();
@@ -352,7 +352,7 @@ TEST_F(EmailMergeTest, WithoutAProfileTheWizardAsksForItAndStoresIt) {
               fs::perms::none);
 }
 
-TEST_F(EmailMergeTest, TheLogViewerStoresTheChosenWhenToShowResults) {
+TEST_F(EmailFormRoadTest, TheLogViewerStoresTheChosenWhenToShowResults) {
     AddPeople(1);
     mail::TEmail2form& form = OpenForm();
     form.SetWhenShowLog(0);
@@ -373,7 +373,7 @@ TEST_F(EmailMergeTest, TheLogViewerStoresTheChosenWhenToShowResults) {
     EXPECT_NE(std::find(ini.begin(), ini.end(), "When to Show Email Log=2"), ini.end());
 }
 
-TEST_F(EmailMergeTest, ARecipientListIsBuiltSavedLoadedAndSentTo) {
+TEST_F(EmailFormRoadTest, ARecipientListIsBuiltSavedLoadedAndSentTo) {
     AddPeople(3);
     mail::TEmail2form& form = OpenForm();
     form.edQuickName()->setText("Given1 Family1");
