@@ -26,6 +26,7 @@
 #include "shell/core/globals.h"
 #include "shell/core/maker_info.h"
 #include "shell/core/settings_file.h"
+#include "shell/email_commands.h"
 #include "shell/envelope_print_commands.h"
 #include "shell/form_shell_dialogs.h"
 #include "shell/global_dialog_settings.h"
@@ -110,6 +111,7 @@ struct ProgramWindow::Parts {
     std::unique_ptr<TransferForms> transferForms;
     std::unique_ptr<TMainForm> mainWindow;
     std::unique_ptr<PlaceholderDocumentWindow> documentWindow;
+    std::unique_ptr<EmailCommands> email;
 
     void SetUpExceptionLog();
     void ShowErrorReport(const mail::ErrorReport& report);
@@ -211,6 +213,9 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         commands->SetExchangeForms(p.transferForms.get());
         RegisterTableCommands(*p.mainWindow, std::move(commands));
     }
+    if (p.addressTable != nullptr)
+        p.email = std::make_unique<EmailCommands>(*p.mainWindow, *p.addressTable, p.globals,
+                                                  p.settings, dialogs);
     p.mainWindow->SetCommand("ReturnCMDClick", [&p, &dialogs](QAction*) {
         auto* store = dynamic_cast<ReturnAddressObjects*>(p.modules.returnAddresses.get());
         if (store == nullptr) return;
@@ -246,12 +251,17 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
 ProgramWindow::~ProgramWindow() {
     Parts& p = *parts_;
     if (auto* shown = dynamic_cast<platform::QtDialogs*>(&p.dialogs)) shown->SetParent(nullptr);
+    p.email.reset();
     p.mainWindow.reset();
     p.documentWindow.reset();
 }
 
 TMainForm& ProgramWindow::MainWindow() {
     return *parts_->mainWindow;
+}
+
+EmailCommands* ProgramWindow::Email() {
+    return parts_->email.get();
 }
 
 AddressTableDataModule& ProgramWindow::AddressTable() {
