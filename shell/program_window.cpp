@@ -29,6 +29,7 @@
 #include "shell/form_shell_dialogs.h"
 #include "shell/global_dialog_settings.h"
 #include "shell/label_objects.h"
+#include "shell/label_tab_commands.h"
 #include "shell/main_form.h"
 #include "shell/placeholder_document_window.h"
 #include "shell/preferences_commands.h"
@@ -190,6 +191,8 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         RegisterTableCommands(*p.mainWindow,
                               std::make_shared<TableCommands>(*p.mainWindow, *p.addressTable,
                                                               p.globals, dialogs, p.shellDialogs));
+    RegisterLabelTabCommands(*p.mainWindow, p.envelopesAndLabels, p.addressTable, p.settings,
+                             dialogs, p.printer);
     p.mainWindow->SetCommand("ReturnCMDClick", [&p, &dialogs](QAction*) {
         auto* store = dynamic_cast<ReturnAddressObjects*>(p.modules.returnAddresses.get());
         if (store == nullptr) return;
