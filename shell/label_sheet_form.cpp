@@ -51,6 +51,20 @@ class CellPanel final : public QLabel {
     TNewLabelForm& form_;
 };
 
+// The progress box, shown with the first printed label: the questions before the run come first.
+class ProgressOnFirstLabel final : public labels::LabelPrintProgress {
+  public:
+    explicit ProgressOnFirstLabel(QWidget& origin) : origin_(origin) {}
+    bool LabelDone(int done, int total) override {
+        if (!shown_) shown_ = std::make_unique<LabelPrintProgressDialog>(origin_);
+        return shown_->LabelDone(done, total);
+    }
+
+  private:
+    QWidget& origin_;
+    std::unique_ptr<LabelPrintProgressDialog> shown_;
+};
+
 int Px(double inches) {
     return static_cast<int>(std::lround(inches * kMapPixelsPerInch));
 }
@@ -189,6 +203,8 @@ void TNewLabelForm::BuildWindow() {
     grid_->setColumnWidth(0, 16);
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->verticalHeader()->hide();
+    grid_->verticalHeader()->setDefaultSectionSize(18);
+    grid_->setWordWrap(false);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(grid_, &QTableWidget::cellClicked, this,
@@ -515,7 +531,7 @@ labels::LabelJobResult TNewLabelForm::PrintCMDClick() {
 labels::LabelJobResult TNewLabelForm::PrintListCMDClick() {
     if (!usable_) return labels::LabelJobResult::NothingPrinted;
     const auto result = RunPrint([this](labels::LabelPrintJobs& jobs, labels::LabelSheetPrinter&) {
-        LabelPrintProgressDialog progress(*this);
+        ProgressOnFirstLabel progress(*this);
         return jobs.PrintEveryAddress(parts_.source, sheet_, PrintOptions(), &progress);
     });
     ClearAllCMDClick();
@@ -526,7 +542,7 @@ labels::LabelJobResult TNewLabelForm::PrintListCMDClick() {
 labels::LabelJobResult TNewLabelForm::PrintTagsCMDClick() {
     if (!usable_) return labels::LabelJobResult::NothingPrinted;
     const auto result = RunPrint([this](labels::LabelPrintJobs& jobs, labels::LabelSheetPrinter&) {
-        LabelPrintProgressDialog progress(*this);
+        ProgressOnFirstLabel progress(*this);
         return jobs.PrintTaggedAddresses(parts_.source, sheet_, PrintOptions(), &progress);
     });
     ClearAllCMDClick();
