@@ -20,6 +20,7 @@
 #include "shell/label_address_source.h"
 #include "shell/label_choice_forms.h"
 #include "shell/label_objects.h"
+#include "shell/label_setup_forms.h"
 #include "shell/main_form.h"
 #include "shell/sheet_buttons.h"
 #include "shell/sort_print_form.h"
@@ -208,6 +209,18 @@ LabelTabCommands& RegisterLabelTabCommands(TMainForm& form, LabelKindServices& l
                     [commands](QAction*) { commands->PrintLabelforCurrentRecord1Click(); });
     form.SetCommand("USASizes1Click", [commands](QAction*) { commands->SetMetricMode(false); });
     form.SetCommand("MetricSizes1Click", [commands](QAction*) { commands->SetMetricMode(true); });
+    form.SetCommand("AdjustLabelText1Click", [&form, &labels, &dialogs](QAction*) {
+        TLabelAdjustForm margins(labels.Kinds(), dialogs, form.Environment().globals.MetricMode,
+                                 &form);
+        margins.exec();
+    });
+    form.SetCommand("ChangeLabelLayout1Click", [&form, &labels, &dialogs](QAction*) {
+        TLabelCustomizeForm setup(labels.Kinds(), dialogs, form.Environment().globals.MetricMode,
+                                  &form);
+        setup.exec();
+        SetupLabelSheetButtons(form, form.Environment().globals, labels,
+                               form.Environment().bitmaps);
+    });
     form.SetCommand("MiniLabelSheetFeedOptions1Click", [commands, &form, &settings](QAction*) {
         Globals& g = form.Environment().globals;
         TMiniLabelSetupForm feed(g.MiniLabelFeed, &form);
