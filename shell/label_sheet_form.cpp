@@ -23,8 +23,10 @@
 #include "labels/label_sheet_printer.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
+#include "shell/bmp_img.h"
 #include "shell/core/globals.h"
 #include "shell/label_print_progress.h"
+#include "shell/logo_picker.h"
 
 namespace lks::shell {
 
@@ -64,6 +66,26 @@ class ProgressOnFirstLabel final : public labels::LabelPrintProgress {
     QWidget& origin_;
     std::unique_ptr<LabelPrintProgressDialog> shown_;
 };
+
+// The logo file's picture as the printer takes it; empty when it cannot be read.
+platform::Image LogoImage(const std::string& file) {
+    platform::Image image;
+    if (file.empty()) return image;
+    try {
+        const QImage picture =
+            LoadPictureFile(QString::fromStdString(file)).convertToFormat(QImage::Format_ARGB32);
+        image.width = picture.width();
+        image.height = picture.height();
+        image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height);
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            image.pixels.insert(image.pixels.end(), line, line + picture.width());
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return image;
+}
 
 int Px(double inches) {
     return static_cast<int>(std::lround(inches * kMapPixelsPerInch));
@@ -141,6 +163,7 @@ void TNewLabelForm::BuildWindow() {
         {"PrintCMD", "&Print", [this] { PrintCMDClick(); }},
         {"PrintListCMD", "Print &List", [this] { PrintListCMDClick(); }},
         {"PrintTagsCMD", "Print &Tags", [this] { PrintTagsCMDClick(); }},
+        {"LogoCMD", "Lo&go", [this] { SelectAddLogo1Click(); }},
         {"CloseCMD", "Clo&se", [this] { close(); }},
     };
     for (const auto& button : buttons) {
@@ -425,6 +448,32 @@ void TNewLabelForm::SetAddress(const std::vector<std::string>& lines) {
     addressMemo_->document()->setDefaultTextOption(QTextOption(ToQt(labels::LineAlignment::Left)));
 }
 
+bool TNewLabelForm::SelectAddLogo1Click(const std::function<void(TGetLogoForm&)>& drive) {
+    TGetLogoForm picker(parts_.globals, parts_.dialogs, this);
+    const labels::LabelKindRecord& record = sheet_.Working();
+    const bool metric = parts_.globals.MetricMode;
+    picker.setWindowTitle("Select Logo for: " + Unit(record.height, metric) + " x " +
+                          Unit(record.width, metric) + " Labels");
+    if (drive)
+        drive(picker);
+    else
+        picker.exec();
+    if (picker.result() != QDialog::Accepted) return false;
+    labels::LabelKindRecord& stored = parts_.kinds.Kind(kind_);
+    stored.logoFile = parts_.globals.LogoFileName;
+    stored.printLogo = true;
+    parts_.kinds.SaveLabelKinds();
+    // The cells take the new logo; what the sheet map assigned stays.
+    std::vector<labels::LabelSheet::Assignment> kept;
+    for (int cell = 1; cell <= sheet_.CellCount(); ++cell)
+        kept.push_back(sheet_.AssignmentOf(cell));
+    sheet_.BuildSheetCells(stored, kind_);
+    for (int cell = 1; cell <= sheet_.CellCount() && cell <= static_cast<int>(kept.size()); ++cell)
+        sheet_.Assign(cell, kept[static_cast<std::size_t>(cell - 1)].entry,
+                      kept[static_cast<std::size_t>(cell - 1)].alignment);
+    return true;
+}
+
 // --- The address grid ---
 
 void TNewLabelForm::FillGrid() {
@@ -510,6 +559,7 @@ labels::LabelPrintOptions TNewLabelForm::PrintOptions() const {
     options.miniLabelFeed = g.MiniLabelFeed;
     options.labelPaperSize = paperSize_;
     options.useDeliveryPoint = g.UseDeliveryPoint;
+    if (sheet_.Working().printLogo) options.logo = LogoImage(sheet_.Working().logoFile);
     return options;
 }
 

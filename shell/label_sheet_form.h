@@ -35,6 +35,7 @@ class PrinterDevice;
 namespace lks::shell {
 
 struct Globals;
+class TGetLogoForm;
 
 // What the window works with: the stored kinds, the settings, the printer and the address store
 // of the mode in force (the address table or the current address book).
@@ -80,6 +81,10 @@ class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
     void EntireCMDClick();
     void ClearAllCMDClick();
     QString CellText(int cell) const;
+
+    // The logo picker; on OK the kind prints the chosen logo. `drive` runs the picker in place
+    // of showing it (tests).
+    bool SelectAddLogo1Click(const std::function<void(TGetLogoForm&)>& drive = {});
 
     // --- The address grid ---
     int GridRows() const;
