@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -36,6 +38,7 @@
 #include "shell/label_choice_forms.h"
 #include "shell/label_sheet_form.h"
 #include "shell/label_tab_commands.h"
+#include "shell/logo_picker.h"
 #include "shell/main_form.h"
 #include "shell/program_window.h"
 #include "shell/sort_print_form.h"
@@ -195,6 +198,29 @@ TEST_F(LabelSheetFormTest, TheSheetMapFeedsThePrintListAndTheSheetPrints) {
     window.EntireCMDClick();
     for (int cell = 1; cell <= window.Sheet().CellCount(); ++cell)
         EXPECT_NE(window.Sheet().AssignmentOf(cell).entry, labels::LabelSheet::kNoAddress);
+}
+
+TEST_F(LabelSheetFormTest, AChosenLogoIsStoredWithTheKindAndPrinted) {
+    const fs::path logos = scratch.path() / "logos";
+    fs::create_directories(logos);
+    QImage picture(60, 40, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString((logos / "dove.bmp").string()), "BMP"));
+    form->Environment().globals.LogosDir = logos.string() + "/";
+    TNewLabelForm& window = OpenSheet("Label5163CMD");
+    EXPECT_TRUE(window.SelectAddLogo1Click([](TGetLogoForm& picker) {
+        EXPECT_EQ(picker.windowTitle(), "Select Logo for: 2.00 x 4.00 Labels");
+        picker.PanelClick(0);
+        picker.CloseCMDClick();
+    }));
+    EXPECT_EQ(window.Sheet().Working().logoFile, (logos / "dove.bmp").string());
+    EXPECT_TRUE(window.Sheet().Working().printLogo);
+    window.GridCellClick(2, 1);
+    window.PanelClick(1);
+    EXPECT_EQ(window.PrintCMDClick(), labels::LabelJobResult::Printed);
+    const QString images = platform::testing::RunPeer("pdfimages", {"-list", Pdf()});
+    EXPECT_GE(images.count('\n'), 3) << images.toStdString();
+    EXPECT_TRUE(PrintedText().contains("Zeta02"));
 }
 
 TEST_F(LabelSheetFormTest, PrintListPrintsEveryAddress) {
