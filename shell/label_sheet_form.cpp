@@ -27,6 +27,7 @@
 #include "shell/core/globals.h"
 #include "shell/label_print_progress.h"
 #include "shell/logo_picker.h"
+#include "shell/my_stretch_move.h"
 
 namespace lks::shell {
 
@@ -212,6 +213,14 @@ void TNewLabelForm::BuildWindow() {
     returnMemo_->setObjectName("ReturnMemo");
     addressMemo_ = new QPlainTextEdit(labelPanel_);
     addressMemo_->setObjectName("AddressMemo");
+    logo_ = new QLabel(labelPanel_);
+    logo_->setObjectName("imgLogo");
+    logo_->setScaledContents(true);
+    mover_ = new TMyStretchMove(labelPanel_);
+    mover_->setObjectName("MyStretchMove1");
+    mover_->OnMouseUp = [this](Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
+        MyStretchMove1MouseUp();
+    };
     for (QPlainTextEdit* box : {returnMemo_, addressMemo_}) {
         box->setFrameShape(QFrame::NoFrame);
         box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -294,6 +303,12 @@ void TNewLabelForm::BuildMenus() {
     file->addSeparator();
     file->addAction("Clo&se", this, [this] { close(); });
 
+    QMenu* move = bar->addMenu("&Move");
+    move->addAction("Move &Address", this, [this] { MoveAddress1Click(); });
+    move->addAction("Move &Return Address", this, [this] { MoveReturnAddress1Click(); });
+    move->addAction("Move &Logo", this, [this] { MoveLogo1Click(); });
+    move->addAction("Re&size Logo", this, [this] { ResizeLogo1Click(); });
+
     QMenu* tags = bar->addMenu("&Tags");
     tags->addAction("&Tag/Untag Current Record", this, [this] {
         const int row = grid_->currentRow();
@@ -338,6 +353,19 @@ void TNewLabelForm::LayoutPreview() {
     while (size(record.height) > roomHeight) {
         b += 2;
         scale = 100.0 / b;
+    }
+    scale_ = scale;
+    dpi_ = dpi;
+    logo_->setGeometry(size(record.logoX), size(record.logoY), qMax(1, size(record.logoWidth)),
+                       qMax(1, size(record.logoHeight)));
+    logo_->setVisible(record.printLogo);
+    if (record.printLogo && !record.logoFile.empty()) {
+        try {
+            logo_->setPixmap(
+                QPixmap::fromImage(LoadPictureFile(QString::fromStdString(record.logoFile))));
+        } catch (const std::exception&) {
+            logo_->clear();
+        }
     }
     labelPanel_->setGeometry((qMax(scrollBox_->width(), 680) - size(record.width)) / 2, 0,
                              size(record.width), size(record.height));
@@ -459,19 +487,111 @@ bool TNewLabelForm::SelectAddLogo1Click(const std::function<void(TGetLogoForm&)>
     else
         picker.exec();
     if (picker.result() != QDialog::Accepted) return false;
-    labels::LabelKindRecord& stored = parts_.kinds.Kind(kind_);
-    stored.logoFile = parts_.globals.LogoFileName;
-    stored.printLogo = true;
+    labels::LabelKindRecord chosen = sheet_.Working();
+    chosen.logoFile = parts_.globals.LogoFileName;
+    chosen.printLogo = true;
+    SaveKind(chosen);
+    LayoutPreview();
+    return true;
+}
+
+void TNewLabelForm::SaveKind(const labels::LabelKindRecord& record) {
+    parts_.kinds.Kind(kind_) = record;
     parts_.kinds.SaveLabelKinds();
-    // The cells take the new logo; what the sheet map assigned stays.
+    // The cells take the new layout; what the sheet map assigned stays.
     std::vector<labels::LabelSheet::Assignment> kept;
     for (int cell = 1; cell <= sheet_.CellCount(); ++cell)
         kept.push_back(sheet_.AssignmentOf(cell));
-    sheet_.BuildSheetCells(stored, kind_);
+    sheet_.BuildSheetCells(record, kind_);
     for (int cell = 1; cell <= sheet_.CellCount() && cell <= static_cast<int>(kept.size()); ++cell)
         sheet_.Assign(cell, kept[static_cast<std::size_t>(cell - 1)].entry,
                       kept[static_cast<std::size_t>(cell - 1)].alignment);
+}
+
+// --- Moving and sizing ---
+
+QWidget* TNewLabelForm::MovedWidget(MoveItem item) const {
+    switch (item) {
+        case MoveItem::Return:
+            return returnMemo_;
+        case MoveItem::Address:
+            return addressMemo_;
+        case MoveItem::Logo:
+            return logo_;
+        case MoveItem::Barcode:
+        case MoveItem::None:
+            break;
+    }
+    return nullptr;
+}
+
+bool TNewLabelForm::MoveAddress1Click() {
+    Globals& g = parts_.globals;
+    if (g.CenterLabelHorizontally || g.CenterLabelVertically) {
+        if (parts_.dialogs.ShowMessage(
+                {platform::MessageKind::Confirmation, platform::Buttons::OkCancel,
+                 "Automatic positioning is in effect. \r\n\r\nDo you want to turn automatic "
+                 "positioning off, so you can move the address?\r\n"}) !=
+            platform::DialogResult::Ok)
+            return false;
+        g.CenterLabelHorizontally = false;
+        g.CenterLabelVertically = false;
+        if (parts_.saveSettings) parts_.saveSettings();
+    }
+    StartMove(MoveItem::Address);
     return true;
+}
+
+void TNewLabelForm::StartMove(MoveItem item) {
+    QWidget* widget = MovedWidget(item);
+    if (widget == nullptr) return;
+    if (item == MoveItem::Logo) widget->show();
+    moving_ = item;
+    resizing_ = false;
+    moveStart_ = widget->pos();
+    mover_->SetResizing(false);
+    mover_->AttachTo(widget);
+}
+
+void TNewLabelForm::ResizeLogo1Click() {
+    StartMove(MoveItem::Logo);
+    resizing_ = true;
+    logoStart_ = logo_->size();
+    mover_->SetResizing(true);
+    mover_->SetColor(Qt::magenta);
+}
+
+void TNewLabelForm::MyStretchMove1MouseUp() {
+    QWidget* widget = MovedWidget(moving_);
+    if (widget == nullptr) return;
+    const double pixelsPerInch = dpi_ * scale_;
+    labels::LabelKindRecord record = sheet_.Working();
+    if (resizing_) {
+        record.logoWidth +=
+            static_cast<float>((widget->width() - logoStart_.width()) / pixelsPerInch);
+        record.logoHeight +=
+            static_cast<float>((widget->height() - logoStart_.height()) / pixelsPerInch);
+    } else {
+        const QPoint moved = widget->pos() - moveStart_;
+        const auto dx = static_cast<float>(moved.x() / pixelsPerInch);
+        const auto dy = static_cast<float>(moved.y() / pixelsPerInch);
+        labels::LabelTextBlock* block = moving_ == MoveItem::Address  ? &record.addressBlock
+                                        : moving_ == MoveItem::Return ? &record.returnBlock
+                                                                      : nullptr;
+        if (block != nullptr) {
+            block->x += dx;
+            block->y += dy;
+        } else {
+            record.logoX += dx;
+            record.logoY += dy;
+        }
+    }
+    SaveKind(record);
+    mover_->Detach();
+    mover_->SetColor(Qt::red);
+    moving_ = MoveItem::None;
+    resizing_ = false;
+    LayoutPreview();
 }
 
 // --- The address grid ---

@@ -36,6 +36,7 @@ namespace lks::shell {
 
 struct Globals;
 class TGetLogoForm;
+class TMyStretchMove;
 
 // What the window works with: the stored kinds, the settings, the printer and the address store
 // of the mode in force (the address table or the current address book).
@@ -86,6 +87,21 @@ class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
     // of showing it (tests).
     bool SelectAddLogo1Click(const std::function<void(TGetLogoForm&)>& drive = {});
 
+    // --- Moving and sizing on the label (the inches follow the pixels moved) ---
+    enum class MoveItem { Return = 0, Address = 1, Logo = 2, Barcode = 4, None = 5 };
+    // Asks first while automatic centring is on; false when the move did not start.
+    bool MoveAddress1Click();
+    void MoveReturnAddress1Click() { StartMove(MoveItem::Return); }
+    void MoveLogo1Click() { StartMove(MoveItem::Logo); }
+    void ResizeLogo1Click();
+    // The drop: the moved item's position or the logo's size grows by the pixel change / the
+    // screen's pixels per inch / the preview's scale, and the kind is saved.
+    void MyStretchMove1MouseUp();
+    MoveItem Moving() const { return moving_; }
+    double PreviewScale() const { return scale_; }
+    double ScreenDpi() const { return dpi_; }
+    QLabel& LogoPicture() { return *logo_; }
+
     // --- The address grid ---
     int GridRows() const;
     // A click in the tag column toggles the address's tag; elsewhere the address fills the box.
@@ -113,6 +129,10 @@ class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
     void ShowPrinting(const std::string& text) override;
     void EndPrinting() override;
 
+    void StartMove(MoveItem item);
+    QWidget* MovedWidget(MoveItem item) const;
+    // Writes the working record into the kind's slot and the file; the sheet map stays.
+    void SaveKind(const labels::LabelKindRecord& record);
     void BuildWindow();
     void BuildMenus();
     void BuildSheetMap();
@@ -134,6 +154,14 @@ class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
     std::vector<bool> rowTags_;
     std::vector<std::string> rowCaptions_;
 
+    MoveItem moving_ = MoveItem::None;
+    bool resizing_ = false;
+    QPoint moveStart_;
+    QSize logoStart_;
+    double scale_ = 1;
+    double dpi_ = 96;
+    TMyStretchMove* mover_ = nullptr;
+    QLabel* logo_ = nullptr;
     QLabel* lblLabel_ = nullptr;
     QLabel* lblDimensions_ = nullptr;
     QLabel* lblPrinting_ = nullptr;

@@ -129,7 +129,12 @@ LabelSheetFormParts LabelTabCommands::Parts() {
                 QPrintDialog dialog(&device->Printer(), window_.get());
                 return dialog.exec() == QDialog::Accepted;
             },
-        .saveSettings = {},
+        .saveSettings =
+            [this] {
+                Globals& globals = form_.Environment().globals;
+                WriteSetting(settings_, globals, &Globals::CenterLabelHorizontally);
+                WriteSetting(settings_, globals, &Globals::CenterLabelVertically);
+            },
     };
 }
 

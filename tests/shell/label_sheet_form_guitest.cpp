@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "labels/label_kinds.h"
 #include "platform/qt/qt_printer_device.h"
 #include "platform/scripted_dialogs.h"
 #include "shell/address_table_data_module.h"
@@ -221,6 +222,40 @@ TEST_F(LabelSheetFormTest, AChosenLogoIsStoredWithTheKindAndPrinted) {
     const QString images = platform::testing::RunPeer("pdfimages", {"-list", Pdf()});
     EXPECT_GE(images.count('\n'), 3) << images.toStdString();
     EXPECT_TRUE(PrintedText().contains("Zeta02"));
+}
+
+TEST_F(LabelSheetFormTest, MovingAndSizingOnTheLabelUpdateTheInches) {
+    TNewLabelForm& window = OpenSheet("Label5163CMD");
+    const labels::LabelKindRecord before = window.Working();
+    const double pixelsPerInch = window.ScreenDpi() * window.PreviewScale();
+
+    form->Environment().globals.CenterLabelHorizontally = true;
+    dialogs.Answer("Cancel");
+    EXPECT_FALSE(window.MoveAddress1Click());
+    EXPECT_EQ(window.Moving(), TNewLabelForm::MoveItem::None);
+    dialogs.Answer("OK");
+    ASSERT_TRUE(window.MoveAddress1Click());
+    EXPECT_FALSE(form->Environment().globals.CenterLabelHorizontally);
+    EXPECT_EQ(window.Moving(), TNewLabelForm::MoveItem::Address);
+    window.AddressMemo().move(window.AddressMemo().pos() + QPoint(48, 24));
+    window.MyStretchMove1MouseUp();
+    EXPECT_NEAR(window.Working().addressBlock.x - before.addressBlock.x, 48 / pixelsPerInch, 1e-3);
+    EXPECT_NEAR(window.Working().addressBlock.y - before.addressBlock.y, 24 / pixelsPerInch, 1e-3);
+    EXPECT_EQ(window.Moving(), TNewLabelForm::MoveItem::None);
+
+    window.ResizeLogo1Click();
+    QLabel& logo = window.LogoPicture();
+    logo.resize(logo.size() + QSize(30, 15));
+    window.MyStretchMove1MouseUp();
+    EXPECT_NEAR(window.Working().logoWidth - before.logoWidth, 30 / pixelsPerInch, 1e-3);
+    EXPECT_NEAR(window.Working().logoHeight - before.logoHeight, 15 / pixelsPerInch, 1e-3);
+
+    // The kind's file keeps the new places.
+    labels::LabelKindTable again(dialogs);
+    again.SetLabelKindFile(form->Environment().globals.ConfigDir + "LABUSA.CFG", false);
+    again.EnsureLabelKindsLoaded();
+    EXPECT_NEAR(again.Kind(5).addressBlock.x, window.Working().addressBlock.x, 1e-5);
+    EXPECT_NEAR(again.Kind(5).logoWidth, window.Working().logoWidth, 1e-5);
 }
 
 TEST_F(LabelSheetFormTest, PrintListPrintsEveryAddress) {

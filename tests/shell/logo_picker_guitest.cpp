@@ -110,7 +110,7 @@ TEST_F(LogoPickerTest, TheEditorGetsTheFileAsOneArgumentAndNoShellReadsIt) {
     ASSERT_TRUE(fs::exists(out));
     EXPECT_EQ(lks::testing::ReadText(out), "1|" + hostile.string());
     EXPECT_FALSE(fs::exists(folder / "pwned"));
-    EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
+    EXPECT_FALSE(fs::exists(scratch.path() / "pwned"));
 }
 
 TEST_F(LogoPickerTest, EditingWithoutAnEditorSaysHowToChooseOne) {

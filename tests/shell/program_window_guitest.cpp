@@ -345,9 +345,9 @@ TEST_F(ProgramWindowTest, ReIndexDatabaseTablesRepairsADamagedTable) {
 TEST_F(ProgramWindowTest, TheZipLookupFindsACityFromTheInstalledTables) {
     fs::create_directories(Data() / "LocData");
     addresses::WriteZipDataFile(Data() / "LocData" / addresses::TZipModule::ZipDataFileName(0),
-                                {{"00501", "HOLTSVILLE", "NY"}});
+                                std::vector<addresses::TZipDataRow>{{"00501", "HOLTSVILLE", "NY"}});
     addresses::WriteZipDataFile(Data() / "LocData" / addresses::TZipModule::ZipDataFileName(9),
-                                {{"95240", "LODI", "CA"}, {"99501", "ANCHORAGE", "AK"}});
+                                std::vector<addresses::TZipDataRow>{{"95240", "LODI", "CA"}, {"99501", "ANCHORAGE", "AK"}});
     TMainForm& form = Start();
     QAction* command = form.MenuAction("ZipCodeLookUp1");
     ASSERT_NE(command, nullptr);
