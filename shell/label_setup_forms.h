@@ -1,0 +1,102 @@
+#pragma once
+
+// The two set-up dialogs of the stored label kinds: "Set Text Margins" (where the address and
+// the return address start on the label) and "Configure new label Sheet" (the sheet's columns,
+// rows, label size, margins and gaps).
+
+#include <QDialog>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace lks::labels {
+class LabelKindTable;
+}
+namespace lks::platform {
+class Dialogs;
+}
+
+namespace lks::shell {
+
+// The eight kind buttons and the entry panel both dialogs share.
+class LabelKindDialog : public QDialog {
+  public:
+    // The kind buttons in the dialog's order, with their captions.
+    static constexpr struct {
+        const char* name;
+        const char* caption;
+        int kind;
+    } kButtons[] = {
+        {"Label5160CMD", "5160", 1},           {"Label5161CMD", "5161", 2},
+        {"Label5162CMD", "5162", 3},           {"Label5163CMD", "5163", 5},
+        {"Label5197CMD", "5197", 4},           {"Label5267CMD", "5267", 0},
+        {"Label5164PCMD", "5164 Portrait", 6}, {"Label5164LCMD", "5164 Landscape", 7},
+    };
+
+    // Marks the kind's button and shows its values in the entry panel.
+    void SelectKind(int kind);
+    int SelectedKind() const { return kind_; }
+    QLineEdit& Box(const char* name) { return *boxes_.at(name); }
+    QPushButton& KindButton(const char* name) { return *buttons_.at(name); }
+    bool EntryVisible() const;
+
+  protected:
+    LabelKindDialog(labels::LabelKindTable& kinds, platform::Dialogs& dialogs, bool metric,
+                    QWidget* parent);
+    // Adds a box with its caption to the entry panel.
+    void AddBox(const char* name, const char* caption);
+    virtual void ShowValues() = 0;
+    void HideEntry();
+    QString Length(float inches) const;
+    // A length box in inches; nothing when it holds no number.
+    std::optional<double> Inches(const char* name) const;
+    void Say(const std::string& text);
+
+    labels::LabelKindTable& kinds_;
+    platform::Dialogs& dialogs_;
+    bool metric_;
+    int kind_ = -1;
+    QLabel* status_;
+
+  private:
+    QWidget* entry_;
+    std::map<std::string, QLineEdit*> boxes_;
+    std::map<std::string, QPushButton*> buttons_;
+};
+
+// "Set Text Margins".
+class TLabelAdjustForm final : public LabelKindDialog {
+  public:
+    TLabelAdjustForm(labels::LabelKindTable& kinds, platform::Dialogs& dialogs, bool metric,
+                     QWidget* parent = nullptr);
+    // Stores the four margins into the kind once every box holds a number, and saves the kinds.
+    bool SaveCMDClick();
+    void DefaultCMDClick();
+
+  private:
+    void ShowValues() override;
+};
+
+// "Configure new label Sheet".
+class TLabelCustomizeForm final : public LabelKindDialog {
+  public:
+    TLabelCustomizeForm(labels::LabelKindTable& kinds, platform::Dialogs& dialogs, bool metric,
+                        QWidget* parent = nullptr);
+    // Checks every box first, asks when the sheet looks too big for the paper, and only then
+    // stores the eight values and saves the kinds; false when nothing was stored.
+    bool SaveCMDClick();
+    void DefaultCMDClick();
+    // Told after a save (the main window re-labels its sheet buttons).
+    std::function<void()> Saved;
+
+  private:
+    void ShowValues() override;
+};
+
+}  // namespace lks::shell
