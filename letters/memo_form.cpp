@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <exception>
 #include <filesystem>
@@ -76,6 +78,10 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     fileNameItem_ = StatusItem("stFileName", statusBar, *bar);
     bar->addStretch(1);
     layout->addWidget(statusBar);
+    fileNamePopup_ = new QMenu(this);
+    fileNamePopup_->setObjectName("PopupFName");
+    fileNamePopup_->addAction(QString())->setObjectName("FnameItem");
+    fileNameItem_->installEventFilter(this);
 
     editor_->OnChange = [this] {
         if (editor_->Modified() != (shownModified_ != 0)) SetModified(1);
@@ -367,6 +373,17 @@ void TMemoForm::AfterSave(const std::string& file, bool fullCaption) {
 }
 
 // ------------------------------------------------------------------ state shown
+
+bool TMemoForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fileNameItem_ && event->type() == QEvent::MouseButtonPress &&
+        !lastFileName_.empty()) {
+        const auto* click = static_cast<QMouseEvent*>(event);
+        fileNamePopup_->actions().front()->setText(Text(lastFileName_).replace('&', "&&"));
+        fileNamePopup_->popup(fileNameItem_->mapToGlobal(click->position().toPoint()));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void TMemoForm::SetModified(int state) {
     editor_->SetModified(state != 0);

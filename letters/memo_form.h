@@ -10,6 +10,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 
 namespace lks::platform {
 class Dialogs;
@@ -78,6 +79,9 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     // 0 writes blanks into the status line's changed mark, 1 "modified".
     void SetModified(int state);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     enum class SaveKind { Document, PlainText, Template };
 
@@ -103,6 +107,8 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     QLabel* lineItem_;
     QLabel* changedItem_;
     QLabel* fileNameItem_;
+    // Shows the document's full path when the file name in the status line is clicked.
+    QMenu* fileNamePopup_;
     RecentFiles recent_;
     std::string lastFileName_;
     int shownModified_ = 0;

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
@@ -186,6 +188,15 @@ TEST_F(DocumentWindowTest, ALetterTypedIsSavedAsADocumentAndOpensAgainFromTheRec
     EXPECT_EQ(Memo().LastFileName(), saved.string());
     EXPECT_FALSE(Memo().IsModified());
     EXPECT_EQ(questions.Pending(), 0u);
+
+    // The file name in the status line shows the full path when clicked.
+    auto* fileName = Memo().findChild<QLabel*>("stFileName");
+    EXPECT_EQ(fileName->text().toStdString(), "  Ann.rtf    (Click for full path)");
+    QTest::mouseClick(fileName, Qt::LeftButton);
+    auto* popup = Memo().findChild<QMenu*>("PopupFName");
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->actions().front()->text().toStdString(), saved.string());
+    popup->hide();
 }
 
 // New goes on only after a save that happened; Cancel and a closed question stop it.
