@@ -148,7 +148,8 @@ bool TBookList::ConvertVersion12(const std::string& contents) {
     }
     EndReading(static_cast<std::int32_t>(entries), contents.size() % kOldSize != 0);
     // The old book's bytes stay beside the converted one.
-    platform::WriteFileAtomically(platform::ResolveFileCase(fileName_).string() + ".bak", contents);
+    platform::WriteFileAtomicallyOwnerOnly(platform::ResolveFileCase(fileName_).string() + ".bak",
+                                           contents);
     SaveToFile();
     return true;
 }
@@ -176,7 +177,7 @@ bool TBookList::SaveToFile() {
     append(header);
     for (int i = 0; i < Count(); ++i) append(*Objects(i));
     try {
-        platform::WriteFileAtomically(platform::ResolveFileCase(fileName_), contents);
+        platform::WriteFileAtomicallyOwnerOnly(platform::ResolveFileCase(fileName_), contents);
     } catch (const platform::FileWriteError& e) {
         lastSaveError_ = e.what();
         return false;

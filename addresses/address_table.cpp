@@ -1,5 +1,6 @@
 #include "addresses/address_table.h"
 
+#include "platform/owner_only_file.h"
 #include "platform/scope_guard.h"
 #include "platform/text_case.h"
 #include "tablestore/data_cursor.h"
@@ -368,6 +369,7 @@ std::vector<fs::path> KeepOriginalFiles(const fs::path& fileName) {
     for (const fs::path& file : originals) {
         const fs::path copy = fs::path(file) += suffix;
         fs::copy_file(file, copy, fs::copy_options::none);
+        platform::MakeFilePrivate(copy);
         copies.push_back(copy);
     }
     return copies;

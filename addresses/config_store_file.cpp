@@ -33,7 +33,7 @@ std::optional<std::string> ReadConfigStore(const std::filesystem::path& file) {
 bool WriteConfigStore(const std::filesystem::path& file, std::string_view bytes,
                       platform::Dialogs& dialogs) {
     try {
-        platform::WriteFileAtomically(platform::ResolveFileCase(file), bytes);
+        platform::WriteFileAtomicallyOwnerOnly(platform::ResolveFileCase(file), bytes);
         return true;
     } catch (const platform::FileWriteError&) {
         dialogs.ShowMessage(

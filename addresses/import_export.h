@@ -28,6 +28,10 @@ class AddressImportExport {
     virtual int ExportToExcel(const std::filesystem::path& file, tabledb::TLksTable& table) = 0;
     // "Read Import Fields", then on OK "Import Address Data".
     virtual void ImportTextFile() = 0;
+    // Imports contacts from a contact file into the table; false when there is no such import.
+    virtual bool ImportContacts() { return false; }
+    // Whether the wizard of other formats and the spreadsheet writers are there.
+    virtual bool HasOtherFormats() const { return true; }
 };
 
 }  // namespace lks::addresses

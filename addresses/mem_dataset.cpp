@@ -173,7 +173,7 @@ void TMemDataSet::SaveToFile(const std::filesystem::path& fileName) {
     std::string bytes;
     MemTableFile::Write(*this, bytes);
     try {
-        WriteFileAtomically(ResolveFileCase(fileName), bytes);
+        WriteFileAtomicallyOwnerOnly(ResolveFileCase(fileName), bytes);
     } catch (const FileWriteError&) {
         throw EMemFileError("Cannot create file " + fileName.string());
     }

@@ -74,7 +74,7 @@ bool TSortList::SaveFile() {
     for (int i = 0; i < Count(); ++i)
         contents.append(reinterpret_cast<const char*>(Objects(i)->Bytes().data()), kRecordSize);
     try {
-        platform::WriteFileAtomically(platform::ResolveFileCase(fileName_), contents);
+        platform::WriteFileAtomicallyOwnerOnly(platform::ResolveFileCase(fileName_), contents);
     } catch (const platform::FileWriteError&) {
         return false;
     }

@@ -48,7 +48,7 @@ std::optional<PickList> ReadPickList(const fs::path& file) {
 void WritePickList(const fs::path& file, std::span<const std::string> items) {
     std::string text;
     for (const std::string& item : items) text += item + "\r\n";
-    platform::WriteFileAtomically(file, text);
+    platform::WriteFileAtomicallyOwnerOnly(file, text);
 }
 
 PickList LoadOrCreatePickList(const fs::path& file, std::span<const std::string> defaults,

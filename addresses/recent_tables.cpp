@@ -21,7 +21,7 @@ void RecentTables::Load(const std::string& file) {
 void RecentTables::Save(const std::string& file) const {
     std::string text;
     for (const std::string& name : names_) text += name + "\n";
-    platform::WriteFileAtomically(file, text);
+    platform::WriteFileAtomicallyOwnerOnly(file, text);
 }
 
 void RecentTables::Add(std::string_view name) {

@@ -3,6 +3,7 @@
 #include "exchange/zip_archive.h"
 #include "platform/atomic_file.h"
 #include "platform/file_case.h"
+#include "platform/owner_only_file.h"
 #include "platform/private_folder.h"
 
 #include <linux/magic.h>
@@ -97,8 +98,9 @@ int ZipTableFiles(const fs::path& tableFile, const fs::path& archivePath) {
         }
         const auto entry = static_cast<zip_uint64_t>(index);
         zip_set_file_compression(archive.get(), entry, ZIP_CM_DEFLATE, kHighestLevel);
-        zip_file_set_external_attributes(archive.get(), entry, 0, ZIP_OPSYS_UNIX,
-                                         static_cast<zip_uint32_t>(S_IFREG | 0644) << 16);
+        zip_file_set_external_attributes(
+            archive.get(), entry, 0, ZIP_OPSYS_UNIX,
+            static_cast<zip_uint32_t>(S_IFREG | platform::kPrivateFileMode) << 16);
     }
     exchange::CloseZipArchive(std::move(archive), archivePath.string());
     return static_cast<int>(present.size());
@@ -108,7 +110,7 @@ bool CopyTableArchive(const fs::path& archivePath, const fs::path& target) {
     const std::optional<std::string> bytes = ReadFileBytes(archivePath);
     if (!bytes) return false;
     try {
-        platform::WriteFileAtomically(target, *bytes);
+        platform::WriteFileAtomicallyOwnerOnly(target, *bytes);
     } catch (const platform::FileWriteError&) {
         return false;
     }
@@ -173,7 +175,7 @@ RestoreOutcome RestoreTableFiles(const fs::path& archivePath, const fs::path& fo
         if (!contents) return RestoreOutcome::Damaged;
         unpacked[i] = work->File("new" + std::to_string(i));
         try {
-            platform::WriteFileAtomically(unpacked[i], *contents);
+            platform::WriteFileAtomicallyOwnerOnly(unpacked[i], *contents);
         } catch (const platform::FileWriteError&) {
             return RestoreOutcome::WriteFailed;
         }

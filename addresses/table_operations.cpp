@@ -278,7 +278,7 @@ fs::path TableOperations::BuildZipReport(int prefixLength) {
         recordCount = address.RecordCount();
     }
     const fs::path file = context_.dataFolder / kZipReportFileName;
-    platform::WriteFileAtomically(file, report.Finish(recordCount));
+    platform::WriteFileAtomicallyOwnerOnly(file, report.Finish(recordCount));
     return file;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/owner_only_file.h"
 #include "platform/posix_io.h"
 
 namespace lks::exchange {
@@ -98,6 +99,7 @@ void TLogFile::CreateNew() {
     Close();
     out_.open(file_name_, std::ios::binary | std::ios::trunc);
     if (!out_) throw InOutError("Cannot create " + file_name_ + ": " + std::strerror(errno));
+    platform::MakeFilePrivate(file_name_);
     state_ = State::CreatedNew;
 }
 
@@ -105,6 +107,7 @@ void TLogFile::OpenAppend() {
     if (state_ != State::Closed) return;
     out_.open(file_name_, std::ios::binary | std::ios::app);
     if (!out_) throw InOutError("Cannot open " + file_name_ + ": " + std::strerror(errno));
+    platform::MakeFilePrivate(file_name_);
     state_ = State::Appended;
 }
 

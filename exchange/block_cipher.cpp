@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/owner_only_file.h"
 #include "platform/posix_io.h"
 
 namespace lks::exchange {
@@ -83,7 +84,7 @@ void TCrypto::DecryptFile() {
     if (!in.IsOpen())
         throw CipherFileError("Cannot open " + input_file_path_ + ": " + std::strerror(errno));
     platform::UniqueFd out =
-        platform::OpenFile(output_file_path_, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        platform::OpenPrivateFile(output_file_path_, O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (!out.IsOpen())
         throw CipherFileError("Cannot create " + output_file_path_ + ": " + std::strerror(errno));
     std::int64_t offset = 0;

@@ -17,6 +17,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/owner_only_file.h"
 #include "platform/posix_io.h"
 #include "platform/scope_guard.h"
 #include "platform/text_case.h"
@@ -447,7 +448,9 @@ void TUBackPro::RestoreEntry(const LegacySetEntry& entry, const std::string& tar
     if (FileCrc32(temp) != entry.crc)
         Fail(BackupResult::VerifyError,
              "CRC checksum is different from original file and data most likely damaged");
-    ::chmod(temp.c_str(), settings_.RestoreAttributes && (entry.attributes & 1) ? 0444 : 0644);
+    ::chmod(temp.c_str(), settings_.RestoreAttributes && (entry.attributes & 1)
+                              ? 0400
+                              : platform::kPrivateFileMode);
     SetFileDosTime(temp, DosDateTimeOf(UnixSecondsOfDays(entry.modified)));
     if (::rename(temp.c_str(), target.c_str()) != 0)
         Fail(BackupResult::FileWriteError,

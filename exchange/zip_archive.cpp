@@ -1,5 +1,7 @@
 #include "exchange/zip_archive.h"
 
+#include "platform/owner_only_file.h"
+
 #include <sys/stat.h>
 
 #include <string_view>
@@ -27,6 +29,8 @@ void CloseZipArchive(ZipArchive archive, const std::string& path) {
     if (zip_close(archive.get()) != 0)
         throw ZipBackupError("Cannot write " + path + ": " + ZipErrorText(archive.get()));
     (void)archive.release();
+    // libzip gives a new archive the umask's mode; it holds the user's data.
+    platform::MakeFilePrivate(path);
 }
 
 std::string ZipArchiveComment(zip_t* archive) {

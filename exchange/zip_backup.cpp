@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/atomic_file.h"
+#include "platform/owner_only_file.h"
 #include "platform/posix_io.h"
 #include "platform/text_case.h"
 
@@ -162,9 +163,9 @@ int ZipFiles(const std::string& archive_path, const std::vector<std::string>& fi
         // zlib's usual level: the top level costs more than twice the time for little gain.
         zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
                                  kDeflateLevel);
-        zip_file_set_external_attributes(archive.get(), static_cast<zip_uint64_t>(index), 0,
-                                         ZIP_OPSYS_UNIX,
-                                         static_cast<zip_uint32_t>(S_IFREG | 0644) << 16);
+        zip_file_set_external_attributes(
+            archive.get(), static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+            static_cast<zip_uint32_t>(S_IFREG | platform::kPrivateFileMode) << 16);
     }
     // libzip writes a temporary file beside the archive and renames it over the old one.
     CloseZipArchive(std::move(archive), archive_path);
@@ -260,7 +261,7 @@ int UnzipFiles(const std::string& archive_path, const BackupFolders& folders,
             continue;
         }
         try {
-            platform::WriteFileAtomically(*target, *contents);
+            platform::WriteFileAtomicallyOwnerOnly(*target, *contents);
         } catch (const platform::FileWriteError&) {
             events.SkippingFile(*target, SkipReason::WriteFailed);
             advance();

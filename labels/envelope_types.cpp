@@ -201,7 +201,7 @@ void EnvelopeTypes::SaveEnvelopeTypes(const std::string& fileName) {
         contents.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     try {
-        platform::WriteFileAtomically(platform::ResolveFileCase(fileName), contents);
+        platform::WriteFileAtomicallyOwnerOnly(platform::ResolveFileCase(fileName), contents);
     } catch (const platform::FileWriteError& error) {
         // The file could not be made at all, or failed while being written.
         const bool created = error.code() != std::errc::permission_denied &&

@@ -29,12 +29,12 @@ namespace {
 constexpr const char* kCaption = "Wrenfield for Windows 95 and NT          ";
 constexpr int kCaptionPathLength = 40;
 
-QString Text(const std::string& text) {
+QString QText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
 std::string FileNameOnly(const std::string& file) {
-    return QFileInfo(Text(file)).fileName().toStdString();
+    return QFileInfo(QText(file)).fileName().toStdString();
 }
 
 std::string WithExtension(const std::string& file, const char* extension) {
@@ -111,6 +111,10 @@ fs::path TMemoForm::RecentListFile() const {
     return fs::path(services_.globals.ProgramDir) / kRecentFileName;
 }
 
+QString TMemoForm::Text() const {
+    return QString::fromStdU16String(editor_->GetPlainText());
+}
+
 bool TMemoForm::IsModified() const {
     return editor_->Modified();
 }
@@ -155,7 +159,7 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
 
 bool TMemoForm::SaveFirst(bool throughSaveAs) {
     if (!IsModified()) return true;
-    switch (services_.askSaveFirst(Text(FileNameOnly(lastFileName_)), true)) {
+    switch (services_.askSaveFirst(QText(FileNameOnly(lastFileName_)), true)) {
         case 1:
             return throughSaveAs ? SaveAsClick() : Save1Click();
         case 2:
@@ -192,12 +196,12 @@ bool TMemoForm::OpenCMDClick() {
 
 void TMemoForm::OpenDocument(const std::string& file) {
     if (!SaveFirst(false)) return;
-    if (LoadFile(file)) SetCaption(Text(FileNameOnly(file)));
+    if (LoadFile(file)) SetCaption(QText(FileNameOnly(file)));
 }
 
 bool TMemoForm::LoadDocumentFile(const std::string& file) {
     if (!LoadFile(file)) return false;
-    SetCaption(Text(platform::ShortenPathText(file, kCaptionPathLength)));
+    SetCaption(QText(platform::ShortenPathText(file, kCaptionPathLength)));
     return true;
 }
 
@@ -207,7 +211,7 @@ bool TMemoForm::MRUitemClick(int index) {
     if (!SaveFirst(true)) return false;
     if (!LoadFile(file)) return false;
     RememberFolderOf(file);
-    SetCaption(Text(platform::ShortenPathText(file, kCaptionPathLength)));
+    SetCaption(QText(platform::ShortenPathText(file, kCaptionPathLength)));
     return true;
 }
 
@@ -253,7 +257,7 @@ void TMemoForm::LoadStartupDocument() {
         file = g.LastFileName;
     }
     if (!file.empty() && LoadFile(file))
-        SetCaption(Text(platform::ShortenPathText(file, kCaptionPathLength)));
+        SetCaption(QText(platform::ShortenPathText(file, kCaptionPathLength)));
 }
 
 bool TMemoForm::Save1Click() {
@@ -323,7 +327,7 @@ bool TMemoForm::SaveAsClick() {
     const bool plainText = kind == SaveKind::PlainText;
     if (!ConfirmSave(file, plainText)) return false;
     if (fs::exists(file) && services_.shellDialogs.AskWithButtons(
-                                Text(file) + " exists. Overwrite?", " &Yes ", " &No ", "") != 1)
+                                QText(file) + " exists. Overwrite?", " &Yes ", " &No ", "") != 1)
         return false;
     if (!WriteFile(file, plainText ? "ANSI" : "AUTO")) return false;
     AfterSave(file, true);
@@ -333,7 +337,7 @@ bool TMemoForm::SaveAsClick() {
 bool TMemoForm::ConfirmSave(const std::string& file, bool plainText) {
     shell::Globals& g = services_.globals;
     if (!g.ConfirmSavedFile) return true;
-    QString question = "Save File to: " + Text(file) + "?";
+    QString question = "Save File to: " + QText(file) + "?";
     if (plainText) question += "\nFormatting will not be saved.";
     bool alwaysConfirm = true;
     const int answer = services_.shellDialogs.AskWithButtonsAndCheck(question, " &Ok ", "&Cancel",
@@ -368,8 +372,8 @@ void TMemoForm::AfterSave(const std::string& file, bool fullCaption) {
     SetModified(0);
     RememberFolderOf(file);
     AddRecentFile(file);
-    SetCaption(fullCaption ? Text(file)
-                           : Text(platform::ShortenPathText(file, kCaptionPathLength)));
+    SetCaption(fullCaption ? QText(file)
+                           : QText(platform::ShortenPathText(file, kCaptionPathLength)));
 }
 
 // ------------------------------------------------------------------ state shown
@@ -378,7 +382,7 @@ bool TMemoForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == fileNameItem_ && event->type() == QEvent::MouseButtonPress &&
         !lastFileName_.empty()) {
         const auto* click = static_cast<QMouseEvent*>(event);
-        fileNamePopup_->actions().front()->setText(Text(lastFileName_).replace('&', "&&"));
+        fileNamePopup_->actions().front()->setText(QText(lastFileName_).replace('&', "&&"));
         fileNamePopup_->popup(fileNameItem_->mapToGlobal(click->position().toPoint()));
         return true;
     }
@@ -390,7 +394,7 @@ void TMemoForm::SetModified(int state) {
     shownModified_ = state != 0 ? 1 : 0;
     changedItem_->setText(state == 0 ? QString(8, ' ') : QString("modified"));
     fileNameItem_->setText(lastFileName_.empty() ? QString(3, ' ')
-                                                 : "  " + Text(FileNameOnly(lastFileName_)) +
+                                                 : "  " + QText(FileNameOnly(lastFileName_)) +
                                                        "    (Click for full path)");
 }
 
@@ -432,7 +436,7 @@ void TMemoForm::RefreshRecentMenu() {
         if (item == nullptr) continue;
         const bool shown = i < entries.size();
         item->setVisible(shown);
-        if (shown) item->setText(Text(entries[i]).replace('&', "&&"));
+        if (shown) item->setText(QText(entries[i]).replace('&', "&&"));
     }
     const bool any = !entries.empty();
     for (const char* name : {"RecentFiles1", "SepF1"})

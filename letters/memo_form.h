@@ -65,6 +65,8 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     void SetNavigatorVisible(bool) override {}
 
     richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
+    // The document's text, as the fax prints it.
+    QString Text() const;
     const RecentFiles& Recent() const { return recent_; }
 
     // The roads of the File menu; each answers whether it went through.

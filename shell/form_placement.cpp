@@ -15,7 +15,7 @@ constexpr const char* kGeometryKey = "Geometry";
 
 void RestoreFormPlacement(const std::string& placementFile, QWidget& form) {
     if (placementFile.empty()) return;
-    const platform::IniFile placement(placementFile);
+    const platform::IniFile placement(placementFile, platform::IniFile::Access::OwnerOnly);
     const std::string geometry =
         placement.ReadString(form.objectName().toStdString(), kGeometryKey, "");
     if (!geometry.empty())
@@ -25,7 +25,7 @@ void RestoreFormPlacement(const std::string& placementFile, QWidget& form) {
 void SaveFormPlacement(const std::string& placementFile, const QWidget& form) {
     if (placementFile.empty()) return;
     try {
-        platform::IniFile placement(placementFile);
+        platform::IniFile placement(placementFile, platform::IniFile::Access::OwnerOnly);
         placement.WriteString(form.objectName().toStdString(), kGeometryKey,
                               form.saveGeometry().toBase64().toStdString());
         placement.Save();

@@ -36,7 +36,7 @@ bool LabelPrintProgressDialog::LabelDone(int done, int total) {
         lastUpdate_ = now;
         dialog_->setMaximum(total);
         dialog_->setValue(done);
-        dialog_->setLabelText("Printing label " + QString::number(done) + " of " +
+        dialog_->setLabelText("Printing " + item_ + " " + QString::number(done) + " of " +
                               QString::number(total) + "...");
         QCoreApplication::processEvents();
     }

@@ -26,6 +26,8 @@ class LabelPrintProgressDialog final : public labels::LabelPrintProgress {
     bool LabelDone(int done, int total) override;
 
     QProgressDialog& Dialog() { return *dialog_; }
+    // What the bar counts ("label" unless set, "envelope").
+    void SetItemName(QString item) { item_ = std::move(item); }
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -34,6 +36,7 @@ class LabelPrintProgressDialog final : public labels::LabelPrintProgress {
     bool originWasEnabled_ = true;
     std::unique_ptr<QProgressDialog> dialog_;
     Clock::time_point lastUpdate_{};
+    QString item_ = "label";
 };
 
 }  // namespace lks::shell

@@ -47,6 +47,7 @@
 #include "shell/database_tool_commands.h"
 #include "shell/database_view_commands.h"
 #include "shell/dialer_commands.h"
+#include "shell/envelope_print_commands.h"
 #include "shell/help_commands.h"
 #include "shell/input_dlg.h"
 #include "shell/popup_form.h"
@@ -84,6 +85,7 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     RegisterDialerCommands(*this);
     RegisterBookExchangeCommands(*this);
     RegisterPreferencesCommands(*this);
+    RegisterEnvelopePrintCommands(*this);
     connect(tabs_, &QTabWidget::currentChanged, this,
             [this] { Report([this] { pgControlChange(); }); });
     qApp->installEventFilter(this);

@@ -233,7 +233,8 @@ void TMainForm::OpenAddressBook() {
 void TMainForm::WriteProgramFolderRecord() {
     std::error_code ec;
     platform::CreateOwnerOnlyFolders(env_.windowsDir, ec);
-    platform::WriteFileAtomically(fs::path(env_.windowsDir) / "lksloc.dsp", g_.ProgramDir + "\n");
+    platform::WriteFileAtomicallyOwnerOnly(fs::path(env_.windowsDir) / "lksloc.dsp",
+                                           g_.ProgramDir + "\n");
     g_.PathSpecified = true;
     WriteSetting(env_.settings, g_, &Globals::PathSpecified);
 }
@@ -377,7 +378,7 @@ void TMainForm::ApplyColorScheme() {
 }
 
 void TMainForm::RestorePlacement() {
-    const platform::IniFile placement(g_.PlacementFile);
+    const platform::IniFile placement(g_.PlacementFile, platform::IniFile::Access::OwnerOnly);
     const std::string geometry = placement.ReadString(kPlacementSection, kPlacementKey, "");
     if (!geometry.empty())
         restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(geometry)));
@@ -386,7 +387,7 @@ void TMainForm::RestorePlacement() {
 void TMainForm::SavePlacement() {
     if (g_.PlacementFile.empty()) return;
     try {
-        platform::IniFile placement(g_.PlacementFile);
+        platform::IniFile placement(g_.PlacementFile, platform::IniFile::Access::OwnerOnly);
         placement.WriteString(kPlacementSection, kPlacementKey,
                               saveGeometry().toBase64().toStdString());
         placement.Save();

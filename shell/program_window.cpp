@@ -27,16 +27,21 @@
 #include "shell/core/globals.h"
 #include "shell/core/maker_info.h"
 #include "shell/core/settings_file.h"
+#include "shell/email_commands.h"
+#include "shell/envelope_print_commands.h"
 #include "shell/form_shell_dialogs.h"
 #include "shell/global_dialog_settings.h"
 #include "shell/label_objects.h"
 #include "shell/main_form.h"
+#include "shell/pdf_job_printer.h"
 #include "shell/preferences_commands.h"
 #include "shell/preferences_form.h"
 #include "shell/question_routines.h"
 #include "shell/return_address_forms.h"
+#include "shell/send_fax_command.h"
 #include "shell/system_info.h"
 #include "shell/table_commands.h"
+#include "shell/transfer_forms.h"
 #include "shell/warn_backup_form.h"
 
 namespace lks::shell {
@@ -71,6 +76,12 @@ class ReportMail {
     mail::TEmailServer server_;
 };
 
+std::unique_ptr<platform::PrinterDevice> MakePrinter() {
+    const QString pdf = qEnvironmentVariable("LARKSPUR_PRINT_TO_PDF");
+    if (!pdf.isEmpty()) return std::make_unique<PdfJobPrinter>(pdf);
+    return std::make_unique<platform::QtPrinterDevice>();
+}
+
 }  // namespace
 
 struct ProgramWindow::Parts {
@@ -88,7 +99,9 @@ struct ProgramWindow::Parts {
     GlobalDialogSettings dialogSettings;
     FormShellDialogs shellDialogs;
     const platform::QtKeyState keys;
-    platform::QtPrinterDevice printer;
+    // The system's printer, or PDF files when LARKSPUR_PRINT_TO_PDF names the first one.
+    std::unique_ptr<platform::PrinterDevice> printerDevice = MakePrinter();
+    platform::PrinterDevice& printer = *printerDevice;
     const QtResourceBitmaps bitmaps;
     LabelKindServices envelopesAndLabels;
     ApplicationModules modules;
@@ -96,8 +109,10 @@ struct ProgramWindow::Parts {
     mail::TmyExceptionLog exceptionLog;
     std::unique_ptr<ReportMail> reportMail;
     AddressTableDataModule* addressTable = nullptr;
+    std::unique_ptr<TransferForms> transferForms;
     std::unique_ptr<TMainForm> mainWindow;
     std::unique_ptr<letters::TMemoForm> documentWindow;
+    std::unique_ptr<EmailCommands> email;
 
     void SetUpExceptionLog();
     void ShowErrorReport(const mail::ErrorReport& report);
@@ -168,6 +183,9 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         .arguments = places.arguments,
         .programFile = places.programFile,
     };
+    environment.makers.envelopePrintLog = [&p] {
+        return std::make_unique<EnvelopeLogObject>(p.globals);
+    };
     environment.makers.backupWarning = [&p] {
         return std::make_unique<WarnBackupDialog>(p.dialogSettings);
     };
@@ -187,10 +205,18 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     };
     UseAddressViewObjects(environment.makers, p.modules, p.globals, dialogs);
     p.mainWindow = std::make_unique<TMainForm>(std::move(environment));
+    if (p.addressTable != nullptr) {
+        auto commands = std::make_shared<TableCommands>(*p.mainWindow, *p.addressTable, p.globals,
+                                                        dialogs, p.shellDialogs);
+        p.transferForms =
+            std::make_unique<TransferForms>(*p.mainWindow, *p.addressTable, p.globals, dialogs);
+        commands->SetImportExport(p.transferForms.get());
+        commands->SetExchangeForms(p.transferForms.get());
+        RegisterTableCommands(*p.mainWindow, std::move(commands));
+    }
     if (p.addressTable != nullptr)
-        RegisterTableCommands(*p.mainWindow,
-                              std::make_shared<TableCommands>(*p.mainWindow, *p.addressTable,
-                                                              p.globals, dialogs, p.shellDialogs));
+        p.email = std::make_unique<EmailCommands>(*p.mainWindow, *p.addressTable, p.globals,
+                                                  p.settings, dialogs);
     p.mainWindow->SetCommand("ReturnCMDClick", [&p, &dialogs](QAction*) {
         auto* store = dynamic_cast<ReturnAddressObjects*>(p.modules.returnAddresses.get());
         if (store == nullptr) return;
@@ -222,17 +248,30 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         .menuAction = [&p](const QString& name) { return p.mainWindow->MenuAction(name); },
     });
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);
+    RegisterSendFaxCommand(
+        {.form = *p.mainWindow,
+         .globals = p.globals,
+         .settings = p.settings,
+         .dialogs = dialogs,
+         .programDir = places.dataDir,
+         .addressTable = [&p] { return p.addressTable; },
+         .documentText = [&p] { return p.documentWindow->Text().toLatin1().toStdString(); }});
 }
 
 ProgramWindow::~ProgramWindow() {
     Parts& p = *parts_;
     if (auto* shown = dynamic_cast<platform::QtDialogs*>(&p.dialogs)) shown->SetParent(nullptr);
+    p.email.reset();
     p.mainWindow.reset();
     p.documentWindow.reset();
 }
 
 TMainForm& ProgramWindow::MainWindow() {
     return *parts_->mainWindow;
+}
+
+EmailCommands* ProgramWindow::Email() {
+    return parts_->email.get();
 }
 
 AddressTableDataModule& ProgramWindow::AddressTable() {

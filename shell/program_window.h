@@ -15,6 +15,7 @@ class Dialogs;
 namespace lks::shell {
 
 class AddressTableDataModule;
+class EmailCommands;
 class TMainForm;
 
 struct ProgramPlaces {
@@ -42,6 +43,8 @@ class ProgramWindow {
     TMainForm& MainWindow();
     // The address table the main window works on.
     AddressTableDataModule& AddressTable();
+    // The e-mail command and its form; null without an address table.
+    EmailCommands* Email();
 
   private:
     struct Parts;

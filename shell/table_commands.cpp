@@ -8,6 +8,7 @@
 #include "addresses/table_operations.h"
 #include "addresses/zip_report.h"
 #include "platform/dialogs.h"
+#include "platform/owner_only_file.h"
 #include "platform/scope_guard.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
@@ -347,9 +348,11 @@ void TableCommands::RebuildDatabase1Click() {
             });
             for (const char* extension : {".dat", ".idx", ".blb"}) {
                 const fs::path from = addresses::CompanionFile(dataFile, extension);
-                if (Exists(from))
-                    fs::copy_file(from, fs::path(copy).replace_extension(extension),
-                                  fs::copy_options::overwrite_existing);
+                if (Exists(from)) {
+                    const fs::path to = fs::path(copy).replace_extension(extension);
+                    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+                    platform::MakeFilePrivate(to);
+                }
             }
         }
         Say("Database backed up to:" + copy.string());
@@ -401,14 +404,20 @@ void TableCommands::ImportFromTextFile1Click() {
     importExport_->ImportTextFile();
 }
 
-// Outlook contacts come through Outlook's own automation, which Linux does not have.
+// Outlook contacts come through Outlook's own automation, which Linux does not have; its
+// contacts come in as vCard files instead.
 void TableCommands::ImportAddressesFromOutlook1Click() {
+    if (importExport_ != nullptr && importExport_->ImportContacts()) {
+        form_.RefreshDatabaseStatus();
+        return;
+    }
     Say("Importing contacts from Outlook needs Microsoft Outlook, which is not available on "
         "Linux.");
 }
 
 void TableCommands::Import1Click() {
-    if (importExport_ == nullptr) return NotAvailable("Import From Other &Formats");
+    if (importExport_ == nullptr || !importExport_->HasOtherFormats())
+        return NotAvailable("Import From Other &Formats");
     const int answer = shellDialogs_.ShowThreeButtonDialog(kImportQuestion, kImportToNew,
                                                            "Append to Current File?",
                                                            "Replace Contents of Current File");
@@ -442,12 +451,13 @@ void TableCommands::ExporttoTextFile1Click() {
 }
 
 void TableCommands::ExportDataClick() {
-    if (importExport_ == nullptr) return NotAvailable("Export To &Other Formats...");
+    if (importExport_ == nullptr || !importExport_->HasOtherFormats())
+        return NotAvailable("Export To &Other Formats...");
     table_.TableOps().RunExportWizard(*importExport_);
 }
 
 void TableCommands::ExporttoExcelFile1Click() {
-    if (importExport_ == nullptr || exchangeForms_ == nullptr)
+    if (importExport_ == nullptr || exchangeForms_ == nullptr || !importExport_->HasOtherFormats())
         return NotAvailable("Export to E&xcel File");
     const int how = exchangeForms_->ExcelExportOptions();
     if (how != ExchangeForms::kWriteXlsFile && how != ExchangeForms::kThroughSpreadsheet) return;

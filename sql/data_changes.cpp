@@ -298,6 +298,12 @@ void TDataQuery::ExecuteUpdate() {
         std::vector<ExpTokenPtr> values;
         for (const TUpdateValue& value : values_)
             values.push_back(columns_->Evaluate(*value.expression));
+        // The BLOB buffers the row opened close with it, written or not.
+        const platform::Finally closeBlobs([&] {
+            for (int field : targetFields_)
+                if (cursor.GetTableFieldDef(field).type == FieldType::Blob)
+                    cursor.CloseBlob(field, target.Record(), false, true);
+        });
         for (std::size_t c = 0; c < values.size(); ++c) SetTargetColumn(c, *values[c], true);
         cursor.ModifyRecord(target.Record(), true, false);
         modified = true;

@@ -533,12 +533,19 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     bool DataLost(int reason, std::string_view name, bool& dontAskAgain, bool& continueWork);
     void ChangeIndexes(const TableDefinition& definition, bool noBackup, bool& stopped);
     void StoreDefinitions(const TableDefinition& definition);
+    // Copies the records of the images, BLOBs included, into a new table beside this one
+    // (the table's name and "_SetAside"); answers its name.
+    std::string SetAsideRecords(const std::vector<std::vector<std::uint8_t>>& images);
     // Removes an active record whose key a new unique index already holds.
     void RemoveDuplicateRecord(std::uint32_t n, const std::vector<int>& keyedSlots);
     // Repair steps.
     // A BLOB field of a record: its physical record number and field number.
     using BlobFieldOf = std::pair<std::uint32_t, int>;
     void ClaimReadableBlobs(BlobSpaceCheck& space, std::set<BlobFieldOf>& readable);
+    // Moves the records a repair deleted for repeated keys to a table of their own and
+    // gives their chains back.
+    void SetAside(const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& records,
+                  BlobSpaceCheck* space);
     void CheckBlobFields(std::span<std::byte> image, std::uint32_t n, bool deleted, bool verifyOnly,
                          bool blobCheck, bool& changed, BlobSpaceCheck& space,
                          const std::set<BlobFieldOf>& readable);

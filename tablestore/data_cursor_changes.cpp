@@ -159,6 +159,8 @@ bool TDataCursor::StoreChangedBlobs(std::span<std::uint8_t> record,
     if (!table_->HasBlobFields()) return false;
     AssignNewBlobIds(record);
     const bool written = WriteChangedBlobs(record);
+    // A buffer opened but not written leaves the stored chain named, never its handle.
+    RestoreBlobReferences(record, true);
     // The stored record keeps the chains just written. The caller's buffer
     // gets back the references of the buffers freed now; the ones the caller
     // opened stay named there until it closes them.

@@ -1,7 +1,7 @@
 #include "tablestore/file_list.h"
 
+#include "platform/owner_only_file.h"
 #include "platform/posix_io.h"
-#include "platform/private_file.h"
 #include "tablestore/engine_heap.h"
 #include "tablestore/file_names.h"
 #include "tablestore/memory_file.h"

@@ -2,8 +2,8 @@
 
 #include "platform/file_lock.h"
 #include "platform/file_move.h"
+#include "platform/owner_only_file.h"
 #include "platform/posix_io.h"
-#include "platform/private_file.h"
 #include "tablestore/file_names.h"
 #include "tablestore/os_error.h"
 #include "tablestore/table_locks.h"

@@ -1,7 +1,7 @@
 #include "tablestore/table_journal.h"
 
+#include "platform/owner_only_file.h"
 #include "platform/posix_io.h"
-#include "platform/private_file.h"
 #include "tablestore/engine_error.h"
 
 #include <fcntl.h>

@@ -48,6 +48,14 @@ std::optional<std::string> UnrepairableText(EngineErrorCode code) {
     }
 }
 
+// A record counts as deleted only when its flag says so and its link is not its own
+// number: a freed slot links to the next free one, a live record to itself.
+bool IsDeleted(const TRecord& record) {
+    if (!record.GetDeleted()) return false;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(record.GetImage().data());
+    return ReadInt32(bytes + kRecordNumberOffset) != static_cast<std::int32_t>(record.Number());
+}
+
 std::span<const std::uint8_t> Bytes(std::span<const std::byte> image) {
     return {reinterpret_cast<const std::uint8_t*>(image.data()), image.size()};
 }
@@ -102,7 +110,7 @@ void TDataCursor::ClaimReadableBlobs(BlobSpaceCheck& space, std::set<BlobFieldOf
         const auto number = static_cast<std::uint32_t>(n);
         TRecord* record = data.FetchRecord(nullptr, number, true);
         const platform::Finally release([&] { data.ReleaseRecord(record); });
-        if (record->GetDeleted()) continue;
+        if (IsDeleted(*record)) continue;
         const std::span<std::byte> image = record->GetImage();
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.data());
         for (const FieldDescriptor& field : table_->Layout().Fields()) {
@@ -113,6 +121,29 @@ void TDataCursor::ClaimReadableBlobs(BlobSpaceCheck& space, std::set<BlobFieldOf
             if (reference == 0) continue;
             if (space.ClaimReadable(number, ReadInt32(bytes + at + 5), reference))
                 readable.insert({number, field.number});
+        }
+    }
+}
+
+void TDataCursor::SetAside(
+    const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& records,
+    BlobSpaceCheck* space) {
+    std::vector<std::vector<std::uint8_t>> images;
+    for (const auto& [n, image] : records) images.push_back(image);
+    try {
+        const std::string name = SetAsideRecords(images);
+        for (const auto& [n, image] : records)
+            LogRepair("Physical record # " + std::to_string(n) + " set aside in table " + name);
+    } catch (const std::exception&) {
+        LogRepair("Records deleted for repeated keys could not be set aside");
+    }
+    if (space == nullptr) return;
+    for (const auto& [n, image] : records) {
+        for (const FieldDescriptor& field : table_->Layout().Fields()) {
+            if (field.type != FieldType::Blob) continue;
+            const auto at = static_cast<std::size_t>(field.offset);
+            const std::int32_t reference = ReadInt32(image.data() + at + 1);
+            if (image[at] != 0 && reference != 0) space->Release(reference);
         }
     }
 }
@@ -200,6 +231,8 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
     }
     std::vector<std::uint8_t> key(kMaxKeySize + kRecordIdKeySize);
     std::int32_t active = 0;
+    // Records a unique index refuses: physical number and image.
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> setAside;
     for (std::int32_t n = 1; n <= data.GetPhysicalRecordCount(); ++n) {
         const auto number = static_cast<std::uint32_t>(n);
         TRecord* record = data.FetchRecord(nullptr, number, true);
@@ -220,7 +253,15 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
             }
         }
         highestId = std::max(highestId, id);
-        if (record->GetDeleted()) {
+        if (record->GetDeleted() && !IsDeleted(*record)) {
+            LogRepair("Deleted flag for physical record # " + std::to_string(n) + " is " +
+                      (verifyOnly ? "invalid, error not fixed" : "invalid, error fixed"));
+            if (!verifyOnly) {
+                record->SetDeleted(false);
+                changed = true;
+            }
+        }
+        if (IsDeleted(*record)) {
             if (!verifyOnly) {
                 data.FreeRecord(*record);
                 changed = true;
@@ -254,14 +295,14 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
                 if (!verifyOnly && e.Code() == err::DuplicateKey) {
                     LogRepair("Error rebuilding index keys for physical record # " +
                               std::to_string(n) + ", error fixed but physical record deleted");
+                    // Its values go to a table of their own; its chains stay claimed
+                    // until they are copied there.
+                    setAside.emplace_back(number,
+                                          std::vector<std::uint8_t>(bytes, bytes + image.size()));
                     if (hasBlobs) {
-                        for (const FieldDescriptor& field : table_->Layout().Fields()) {
-                            if (field.type != FieldType::Blob) continue;
-                            const auto at = static_cast<std::size_t>(field.offset);
-                            const std::int32_t reference = ReadInt32(bytes + at + 1);
-                            if (bytes[at] != 0 && reference != 0) space->Release(reference);
-                            std::fill_n(bytes + at, 9, std::uint8_t{0});
-                        }
+                        for (const FieldDescriptor& field : table_->Layout().Fields())
+                            if (field.type == FieldType::Blob)
+                                std::fill_n(bytes + field.offset, 9, std::uint8_t{0});
                     }
                     data.FreeRecord(*record);
                     changed = true;
@@ -276,6 +317,7 @@ void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
         if (changed) record->MarkModified();
         if (repairProgress_) repairProgress_(n, ProgressPercent(n, data.GetPhysicalRecordCount()));
     }
+    if (!setAside.empty()) SetAside(setAside, hasBlobs ? &*space : nullptr);
     if (hasBlobs) space->CheckFreeList();
     if (!verifyOnly) index.SetActiveCount(active);
     if (storedLastId < highestStoredId)

@@ -324,6 +324,34 @@ TableDefinition TDataCursor::DefinitionOfTable() const {
     return d;
 }
 
+std::string TDataCursor::SetAsideRecords(const std::vector<std::vector<std::uint8_t>>& images) {
+    // A table of its own beside this one, with the same fields and no index to collide in.
+    const std::string stem = StripFileExt(ExtractBareFileName(tableName_)) + "_SetAside";
+    std::string name = ForceFileExt(stem, ".DAT");
+    for (int i = 2; directory_.TableExists(name, FilesKind()); ++i)
+        name = ForceFileExt(stem + std::to_string(i), ".DAT");
+    TableDefinition definition = DefinitionOfTable();
+    definition.indexes = {IndexDescriptor{}};
+    definition.lastRecordId = 0;
+    SessionPassword password(directory_.Session(), definition.encrypted,
+                             TrimName(definition.password));
+    TDataCursor target(directory_);
+    OpenNewTable(target, name, inMemory_, definition, true);
+    std::vector<FieldMove> moves;
+    for (const FieldDescriptor& field : table_->Layout().Fields())
+        moves.push_back({field.number, field.number, false});
+    RecordCopier copier{*this, target, moves};
+    std::vector<std::uint8_t> out(target.GetRecordSize());
+    for (std::vector<std::uint8_t> image : images) {
+        copier.Copy(image, out, [](const RecordCopier::Loss&) { return true; });
+        target.InsertRecord(out, false);
+        target.FreeBlobBuffers(true);
+        FreeBlobBuffers(false);
+    }
+    target.Close();
+    return name;
+}
+
 bool TDataCursor::DataLost(int reason, std::string_view name, bool& dontAskAgain,
                            bool& continueWork) {
     if (!dontAskAgain && dataLost_) dataLost_(reason, name, dontAskAgain, continueWork);

@@ -87,7 +87,7 @@ void TLogViewForm::SaveCMDClick() {
     for (const QString& line : memo_->toPlainText().split(QLatin1Char('\n')))
         text += (line + QLatin1Char('\n')).toStdString();
     try {
-        platform::WriteFileAtomically(file->toStdString(), text);
+        platform::WriteFileAtomicallyOwnerOnly(file->toStdString(), text);
     } catch (const platform::FileWriteError& e) {
         shell_.Dialogs().ShowMessage(
             {platform::MessageKind::Error, platform::Buttons::Ok, e.what()});

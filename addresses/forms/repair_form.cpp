@@ -85,7 +85,7 @@ void TRepairLogDlg::SaveButtonClick() {
     std::string text;
     for (const QString& line : Lines()) text += line.toStdString() + "\n";
     try {
-        platform::WriteFileAtomically(file.toStdString(), text);
+        platform::WriteFileAtomicallyOwnerOnly(file.toStdString(), text);
     } catch (const platform::FileWriteError& e) {
         form_.Shell().Dialogs().ShowMessage(
             {platform::MessageKind::Error, platform::Buttons::Ok, e.what()});

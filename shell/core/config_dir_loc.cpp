@@ -38,7 +38,7 @@ bool ReadConfigDirLoc(Globals& globals) {
 void WriteConfigDirLoc(const Globals& globals) {
     std::string text;
     for (std::string Globals::*folder : RedirectedFolders()) text += globals.*folder + "\n";
-    platform::WriteFileAtomically(globals.ConfigDirLocFile, text);
+    platform::WriteFileAtomicallyOwnerOnly(globals.ConfigDirLocFile, text);
 }
 
 }  // namespace lks::shell

@@ -38,7 +38,7 @@ void NamedPrinterStore::SaveToFile(const std::string& file) {
     const std::string device = FitName(printer_.Name());
     head.replace(0, device.size(), device);
     // Bytes 100 to 103: the device settings' length, little-endian; none are stored yet.
-    platform::WriteFileAtomically(file, head);
+    platform::WriteFileAtomicallyOwnerOnly(file, head);
 }
 
 void NamedPrinterStore::RestoreFromFile(const std::string& file) {

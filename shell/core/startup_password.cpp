@@ -93,12 +93,23 @@ bool HasHashedLayout(const std::vector<std::string>& lines) {
            lines[3] == kDecoyLine4;
 }
 
+// Whether the file's lines are those earlier versions wrote around a scrambled password:
+// four lines, the first, third and fourth printable decoys of 9, 6 and 12 characters.
+bool HasScrambledLayout(const std::vector<std::string>& lines) {
+    const auto decoy = [](const std::string& line, std::size_t size) {
+        return line.size() == size &&
+               std::all_of(line.begin(), line.end(), [](char c) { return c >= 32 && c < 127; });
+    };
+    return lines.size() == 4 && decoy(lines[0], 9) && decoy(lines[2], 6) && decoy(lines[3], 12) &&
+           !HasHashedLayout(lines);
+}
+
 // Whether line 2 of such a file can be an older scrambled password: a file laid out by
 // earlier versions, a line that is not empty, holds no control character but a tab and does
 // not begin as a hash does (a damaged hash would otherwise become the password).
 bool IsScrambledPasswordLine(const std::vector<std::string>& lines) {
     const std::string& line = lines[1];
-    if (HasHashedLayout(lines) || line.empty() || line.starts_with("$argon2")) return false;
+    if (!HasScrambledLayout(lines) || line.empty() || line.starts_with("$argon2")) return false;
     return std::none_of(line.begin(), line.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte < 32 && byte != '\t';
@@ -147,9 +158,38 @@ std::string HashPassword(std::string_view password) {
     return out;
 }
 
+namespace {
+
+// Whether the hash's cost parameters ("$v=19$m=<KiB>,t=<passes>,p=<lanes>$") lie within those
+// this program writes: a hash asking for more would make each check take as long and as much
+// memory as the file says.
+bool CostWithinLimits(std::string_view line) {
+    line.remove_prefix(std::string_view(crypto_pwhash_argon2id_STRPREFIX).size());
+    const auto number = [&](std::string_view name, std::uint64_t& value) {
+        if (!line.starts_with(name)) return false;
+        line.remove_prefix(name.size());
+        std::size_t digits = 0;
+        value = 0;
+        while (digits < line.size() && digits < 10 && line[digits] >= '0' && line[digits] <= '9')
+            value = value * 10 + static_cast<std::uint64_t>(line[digits++] - '0');
+        line.remove_prefix(digits);
+        return digits > 0;
+    };
+    std::uint64_t version = 0;
+    std::uint64_t memory = 0;
+    std::uint64_t passes = 0;
+    std::uint64_t lanes = 0;
+    return number("v=", version) && number("$m=", memory) && number(",t=", passes) &&
+           number(",p=", lanes) && line.starts_with("$") && memory >= 1 &&
+           memory <= crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024 && passes >= 1 &&
+           passes <= crypto_pwhash_OPSLIMIT_INTERACTIVE && lanes == 1;
+}
+
+}  // namespace
+
 bool IsPasswordHash(std::string_view line) {
     if (!line.starts_with(crypto_pwhash_argon2id_STRPREFIX) ||
-        line.size() >= crypto_pwhash_STRBYTES)
+        line.size() >= crypto_pwhash_STRBYTES || !CostWithinLimits(line))
         return false;
     // The library reads the whole hash to tell whether it needs a new one: -1 when it cannot.
     EnsureSodium();
@@ -188,7 +228,7 @@ bool StartupPassword::Required() const {
 
 std::string StartupPassword::ReadStoredPassword() const {
     const std::vector<std::string> lines = ReadLines(file_);
-    if (IsPasswordHash(lines[1])) return lines[1];
+    if (HasHashedLayout(lines) && IsPasswordHash(lines[1])) return lines[1];
     if (!IsScrambledPasswordLine(lines))
         throw PasswordFileError("The password file " + file_.string() +
                                 " is damaged: only the master password can open the program.");

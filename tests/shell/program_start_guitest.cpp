@@ -293,6 +293,32 @@ TEST_F(ProgramStart, DotDotInTheDataDirIsResolvedAsTheFileSystemDoes) {
     EXPECT_FALSE(fs::exists(scratch_ / "data"));
 }
 
+// A first start in a data folder others may read, under the usual umask, makes every file
+// its owner's alone.
+TEST_F(ProgramStart, AFirstStartInAFolderOthersMayReadMakesEveryFileTheOwnersOnly) {
+    const fs::path data = scratch_ / "shared-data";
+    fs::create_directories(data);
+    fs::permissions(data, fs::perms(0755));
+    const mode_t oldMask = ::umask(022);
+    auto run = Start("", {"--data-dir", data.string()});
+    ::umask(oldMask);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(data / "PrnInit.cfg") || !run->Running(); }));
+    EXPECT_TRUE(run->Running()) << LastStderr();
+    std::vector<std::string> shared;
+    int files = 0;
+    for (const fs::path& folder : {data, Home() / ".config/Larkspur"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            struct stat info {};
+            if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+            ++files;
+            if ((info.st_mode & 077) != 0)
+                shared.push_back(entry.path().string() + " " + std::to_string(info.st_mode & 0777));
+        }
+    }
+    EXPECT_GT(files, 5);
+    EXPECT_EQ(shared, std::vector<std::string>{});
+}
+
 // The data folder and the settings file are for their owner only.
 TEST_F(ProgramStart, TheDataFolderAndSettingsFileAreTheOwnersOnly) {
     auto run = Start("");

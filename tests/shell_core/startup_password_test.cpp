@@ -1,8 +1,10 @@
 #include "shell/core/startup_password.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -166,6 +168,56 @@ TEST_F(StartupPasswordTest, ADamagedFileOpensOnlyToTheMasterPassword) {
                   "The password file " + File().string() +
                       " is damaged: only the master password can open the program.");
     }
+}
+
+// A hash asking for more work than this program ever writes is damage: checking it would
+// hold the prompt for as long and as much memory as the file asks.
+TEST_F(StartupPasswordTest, AHashWithCostsBeyondThoseWrittenIsDamage) {
+    password_.Save("mine");
+    const std::vector<std::string> saved = Lines(ReadText(File()));
+    const std::string hash = saved[1];
+    const std::size_t costs = hash.find("$m=");
+    const std::size_t salt = hash.find('$', costs + 1);
+    ASSERT_NE(salt, std::string::npos);
+    EXPECT_EQ(hash.substr(costs, salt - costs), "$m=65536,t=2,p=1");
+    for (const char* crafted : {"$m=4194304,t=2,p=1", "$m=65536,t=100,p=1", "$m=65536,t=2,p=4",
+                                "$m=0,t=2,p=1", "$m=65536,t=2", "$m=99999999999999,t=2,p=1"}) {
+        SCOPED_TRACE(crafted);
+        const std::string line = hash.substr(0, costs) + crafted + hash.substr(salt);
+        EXPECT_FALSE(IsPasswordHash(line));
+        WriteText(File(),
+                  saved[0] + "\r\n" + line + "\r\n" + saved[2] + "\r\n" + saved[3] + "\r\n");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THROW(password_.Accepts("mine"), PasswordFileError);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_TRUE(password_.Accepts("quorbint"));
+    }
+    // Cheaper costs than those written still check.
+    EXPECT_TRUE(IsPasswordHash(hash));
+}
+
+// Only the two known layouts are read: a file with other lines around its second is
+// damaged, even when that line would unscramble.
+TEST_F(StartupPasswordTest, AFileWithoutTheMarkerLinesOfEitherLayoutIsDamaged) {
+    std::string line = "old-secret";
+    ScramblePasswordText(line);
+    fs::create_directories(File().parent_path());
+    for (const std::string& text :
+         {"short\r\n" + line + "\r\nABCDEF\r\nABCDEFGHIJKL\r\n",
+          "ABCDEFGHI\r\n" + line + "\r\nABCDEF\r\n",
+          "ABCDEFGHI\r\n" + line + "\r\nABCDEF\r\nABCDEFGHIJKL\r\nmore\r\n",
+          line + "\r\n" + line + "\r\n"}) {
+        SCOPED_TRACE(text);
+        WriteText(File(), text);
+        EXPECT_THROW(password_.Accepts("old-secret"), PasswordFileError);
+        EXPECT_TRUE(password_.Accepts("quorbint"));
+        EXPECT_EQ(ReadText(File()), text);
+    }
+    // A hash is read only between the markers this program writes.
+    password_.Save("mine");
+    std::vector<std::string> saved = Lines(ReadText(File()));
+    WriteText(File(), "ABCDEFGHI\r\n" + saved[1] + "\r\nABCDEF\r\nABCDEFGHIJKL\r\n");
+    EXPECT_THROW(password_.Accepts("mine"), PasswordFileError);
 }
 
 TEST_F(StartupPasswordTest, AFileWithoutItsSecondLineCannotBeRead) {

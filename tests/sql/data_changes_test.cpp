@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "sql_support.h"
@@ -54,6 +55,31 @@ class DataChangesTest : public ::testing::Test {
         }
         fixture_.Session().CloseDirectory(directory);
     }
+    // How many records of the table hold the text in the BLOB field.
+    int CountNotes(std::string_view table, int field, const std::string& text) {
+        tablestore::TDataDirectory* directory =
+            fixture_.Session().OpenDirectory("", fixture_.Folder());
+        int count = 0;
+        {
+            using Access = tablestore::TDataCursor::BlobAccess;
+            tablestore::TDataCursor cursor(*directory);
+            cursor.SetTableName(table);
+            cursor.Open();
+            std::vector<std::uint8_t> record(cursor.GetRecordSize());
+            cursor.First();
+            while (cursor.GetNextRecord(record) == 0) {
+                if (cursor.OpenBlob(field, record, false, true, Access::Read) != 0) continue;
+                std::vector<std::byte> bytes(text.size() + 1);
+                std::size_t read = 0;
+                cursor.ReadBlob(field, record, true, read, bytes, 0);
+                cursor.CloseBlob(field, record, false, true);
+                if (read == text.size() && std::memcmp(bytes.data(), text.data(), read) == 0)
+                    ++count;
+            }
+        }
+        fixture_.Session().CloseDirectory(directory);
+        return count;
+    }
     std::string Count(std::string_view table) {
         return fixture_.Select("SELECT COUNT(*) FROM " + std::string(table)).front();
     }
@@ -69,6 +95,27 @@ TEST_F(DataChangesTest, UpdateValuesReadTheRecordAsItWas) {
     EXPECT_EQ(fixture_.Change("DELETE FROM T WHERE N > 100"), 0);
     EXPECT_EQ(fixture_.Change("DELETE FROM T WHERE ID > 8 OR M = 1"), 3);
     EXPECT_EQ(Count("T"), "7");
+}
+
+// An UPDATE of a BLOB column over many rows closes each row's buffer; setting
+// the column NULL frees the chains, whose blocks the next values take.
+TEST_F(DataChangesTest, BlobUpdatesOverManyRowsFreeWhatTheyReplace) {
+    fixture_.Run("CREATE TABLE B (ID INT, NOTE BLOB(0,1), PRIMARY KEY (ID))");
+    for (int i = 1; i <= 100; ++i)
+        fixture_.Run("INSERT INTO B (ID, NOTE) VALUES (" + std::to_string(i) + ", 'n" +
+                     std::to_string(i) + "')");
+    const std::string text(700, 'u');
+    EXPECT_EQ(fixture_.Change("UPDATE B SET NOTE = '" + text + "'"), 100);
+    EXPECT_EQ(CountNotes("B", 2, text), 100);
+    const std::string blobs = fixture_.Folder() + "B.BLB";
+    const auto grown = std::filesystem::file_size(blobs);
+    EXPECT_EQ(fixture_.Change("UPDATE B SET NOTE = NULL WHERE ID > 50"), 50);
+    EXPECT_EQ(fixture_.Select("SELECT COUNT(*) FROM B WHERE NOTE IS NULL"), Rows{"50"});
+    // The 50 freed chains take the next 50 values: the file does not grow.
+    EXPECT_EQ(fixture_.Change("UPDATE B SET NOTE = '" + text + "' WHERE ID > 50"), 50);
+    EXPECT_EQ(std::filesystem::file_size(blobs), grown);
+    EXPECT_EQ(fixture_.Select("SELECT COUNT(*) FROM B WHERE NOTE IS NULL"), Rows{"0"});
+    EXPECT_EQ(CountNotes("B", 2, text), 100);
 }
 
 TEST_F(DataChangesTest, ValuesAreCheckedAgainstTheirColumns) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace lks::tabledb {
@@ -107,6 +108,32 @@ TEST_F(BlobStreamTest, TruncateAndOverwriteInAnEdit) {
     table_->Cancel();
     EXPECT_EQ(Notes().AsString(), "first!");
     EXPECT_EQ(table_->Handle()->OpenBlobCount(), 0);
+}
+
+// Clearing a memo frees its blocks, which the next memo takes: the file keeps its size.
+TEST_F(BlobStreamTest, ClearingAMemoFreesItsBlocksForTheNext) {
+    const std::string memo(3000, 'm');
+    table_->Edit();
+    Notes().SetAsString(memo);
+    table_->Post();
+    const std::string blobs = dir_.File("PEOPLE.BLB");
+    table_->Close();
+    const auto size = std::filesystem::file_size(blobs);
+    table_->Open();
+    table_->Edit();
+    Notes().Clear();
+    table_->Post();
+    EXPECT_TRUE(Notes().IsNull());
+    table_->Next();
+    table_->Edit();
+    Notes().SetAsString(memo);
+    table_->Post();
+    table_->Close();
+    EXPECT_EQ(std::filesystem::file_size(blobs), size);
+    table_->Open();
+    EXPECT_TRUE(Notes().IsNull());
+    table_->Next();
+    EXPECT_EQ(Notes().AsString(), memo);
 }
 
 TEST_F(BlobStreamTest, WritingNeedsAnEditAndAWritableField) {

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <regex>
 
@@ -35,6 +36,51 @@ constexpr std::size_t kIndexSlots = 14;
 constexpr std::size_t kSlotSize = 120;
 // The presence byte of NOTES in a record.
 constexpr std::size_t kNotesField = 9 + 14 + 10 + 5;
+
+// The records of the PEOPLE table in the folder that read whole, notes included,
+// by physical record number, without their record IDs; none when it does not open.
+std::map<std::uint32_t, PeopleRow> ReadableRecords(const std::string& folder) {
+    std::map<std::uint32_t, PeopleRow> rows;
+    EngineSession session(folder);
+    TDataCursor cursor(session.Directory());
+    cursor.SetTableName("PEOPLE");
+    cursor.SetExclusive(true);
+    cursor.SetReadOnly(true);
+    try {
+        cursor.Open();
+        cursor.SetIndexNumber(TDataCursor::kNaturalOrder);
+        std::vector<std::uint8_t> record(cursor.GetRecordSize());
+        cursor.First();
+        while (cursor.GetNextRecord(record) == 0) {
+            PeopleRow p;
+            p.name = testing::TextField(cursor, testing::kName, record).value_or("");
+            p.city = testing::TextField(cursor, testing::kCity, record).value_or("");
+            p.n = testing::IntField(cursor, testing::kN, record);
+            // A NULL field shows no value, whatever its reference says.
+            if (cursor.GetTableFieldValue(testing::kNotes, record)) {
+                rows[cursor.CurrentPhysicalRecord()] = p;
+                continue;
+            }
+            using Access = TDataCursor::BlobAccess;
+            int code = cursor.OpenBlob(testing::kNotes, record, false, true, Access::Read);
+            if (code == err::InvalidBlobHandle) code = 0;  // NULL
+            std::size_t length = 0;
+            if (code == 0) code = cursor.GetBlobSize(testing::kNotes, record, true, length);
+            if (code == err::InvalidBlobHandle) code = 0;
+            std::vector<std::byte> bytes(length);
+            std::size_t read = 0;
+            if (code == 0 && length > 0)
+                code = cursor.ReadBlob(testing::kNotes, record, true, read, bytes, 0);
+            cursor.CloseBlob(testing::kNotes, record, false, true);
+            if (code != 0 || read != length) continue;
+            p.notes.assign(reinterpret_cast<const char*>(bytes.data()), read);
+            rows[cursor.CurrentPhysicalRecord()] = p;
+        }
+    } catch (const ELksEngineError&) {
+        // What was read so far read whole.
+    }
+    return rows;
+}
 
 class TableRepairTest : public ::testing::Test {
   protected:
@@ -192,7 +238,9 @@ TEST_F(TableRepairTest, AGarbageIndexFileIsRebuiltFromTheRecords) {
     EXPECT_EQ(Run(true), Framed(true, {}));
 }
 
-TEST_F(TableRepairTest, ADuplicateOfAUniqueKeyIsDeleted) {
+// A record a unique index refuses leaves the table for a table of its own,
+// values and notes whole.
+TEST_F(TableRepairTest, ADuplicateOfAUniqueKeyIsSetAside) {
     Create();
     // ByCity becomes unique: its stored key size loses the record-ID suffix.
     Patch(".IDX", kIndexSlots + kSlotSize + 35, std::string(1, '\1'));
@@ -205,8 +253,18 @@ TEST_F(TableRepairTest, ADuplicateOfAUniqueKeyIsDeleted) {
                              "Error rebuilding index keys for physical record # 4, error fixed "
                              "but physical record deleted",
                              "Error rebuilding index keys for physical record # 5, error fixed "
-                             "but physical record deleted"}));
+                             "but physical record deleted",
+                             "Physical record # 4 set aside in table PEOPLE_SetAside.DAT",
+                             "Physical record # 5 set aside in table PEOPLE_SetAside.DAT"}));
     EXPECT_EQ(NamesBy("ByCity"), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
+    {
+        auto aside = std::make_unique<TDataCursor>(engine_.Directory());
+        aside->SetTableName("PEOPLE_SetAside");
+        aside->Open();
+        EXPECT_EQ(ReadPeople(*aside), (std::vector<PeopleRow>{{4, "Dee", "Austin", 4, "fourth"},
+                                                              {5, "Eve", "Boston", 5, ""}}));
+    }
+    EXPECT_EQ(BlobFaults(), std::vector<std::string>{});
     EXPECT_EQ(Run(true), Framed(true, {}));
     // The freed slots are reused.
     auto cursor = NewCursor();
@@ -472,6 +530,33 @@ TEST_F(TableRepairTest, RepairingASoundTableLeavesASoundFreeList) {
     EXPECT_EQ(Run(true, true), Framed(true, {}));
 }
 
+// A value set NULL through the record buffer, without a BLOB buffer, gives its blocks
+// back: none is left that nothing holds.
+TEST_F(TableRepairTest, ABlobSetNullFreesItsChain) {
+    Create();
+    {
+        auto cursor = NewCursor();
+        cursor->Open();
+        cursor->SetIndexNumber(TDataCursor::kNaturalOrder);
+        cursor->SetRecordNumber(2);
+        std::vector<std::uint8_t> record(cursor->GetRecordSize());
+        ASSERT_EQ(cursor->GetCurrentRecord(record), 0);
+        cursor->SetTableFieldValue(testing::kNotes, record, std::nullopt);
+        cursor->ModifyRecord(record);
+    }
+    EXPECT_EQ(People()[1].notes, "");
+    EXPECT_EQ(BlobFaults(), std::vector<std::string>{});
+    EXPECT_EQ(Run(true), Framed(true, {}));
+    // The next value takes the freed blocks: the file keeps its size.
+    const auto size = std::filesystem::file_size(dir_.File("PEOPLE.BLB"));
+    {
+        auto cursor = NewCursor();
+        cursor->Open();
+        SetNotes(*cursor, 3, std::string(1500, 'n'));
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir_.File("PEOPLE.BLB")), size);
+}
+
 // Blocks no value holds and the free list misses (a chain orphaned by an older
 // build) are taken back by a repair.
 TEST_F(TableRepairTest, OrphanedBlocksAreTakenBackIntoTheFreeList) {
@@ -524,6 +609,21 @@ TEST_F(TableRepairTest, AWrongUsedCountInAReadableValueIsMendedKeepingTheValue) 
     EXPECT_EQ(Run(true), Framed(true, {}));
 }
 
+// A live record links to its own number; a deleted flag on such a record is damage, and
+// the repair keeps the record.
+TEST_F(TableRepairTest, ADamagedDeletedFlagOnALiveRecordKeepsTheRecord) {
+    Create();
+    Patch(".DAT", RecordAt(2), std::string(1, '\x37'));
+    const std::vector<PeopleRow> before = People();
+    EXPECT_EQ(Run(true), Framed(true, {"Deleted flag for physical record # 2 is invalid, error "
+                                       "not fixed"}));
+    EXPECT_EQ(Run(false),
+              Framed(false, {"Deleted flag for physical record # 2 is invalid, error fixed"}));
+    EXPECT_EQ(People(), before);
+    EXPECT_EQ(People()[1].notes, std::string(1500, 'a'));
+    EXPECT_EQ(Run(true), Framed(true, {}));
+}
+
 // Random damage to copies of a table: each repair ends with a table that
 // opens and verifies clean, or refuses with a log line saying the damage
 // cannot be fixed; none crashes or ends with another engine error.
@@ -561,6 +661,7 @@ TEST_F(TableRepairTest, RepairSurvivesRandomDamage) {
             if (random() % 10 == 0) damaged.resize(random() % (damaged.size() + 1));
             WriteDiskFile(copy.File(name), damaged);
         }
+        const std::map<std::uint32_t, PeopleRow> readable = ReadableRecords(copy.Path());
         EngineSession session(copy.Path());
         auto cursor = std::make_unique<TDataCursor>(session.Directory());
         cursor->SetTableName("PEOPLE");
@@ -595,6 +696,21 @@ TEST_F(TableRepairTest, RepairSurvivesRandomDamage) {
             EXPECT_EQ(count, cursor->GetRecordCount()) << "round " << round;
         }
         cursor->Close();
+        // Whatever read whole before the repair reads the same after it.
+        const std::map<std::uint32_t, PeopleRow> after = ReadableRecords(copy.Path());
+        for (const auto& [n, p] : readable) {
+            const auto found = after.find(n);
+            const std::string asideLine = "Physical record # " + std::to_string(n) + " set aside";
+            const bool setAside =
+                std::any_of(repairLines.begin(), repairLines.end(),
+                            [&](const std::string& line) { return line.starts_with(asideLine); });
+            if (found == after.end() && setAside) continue;
+            if (found == after.end())
+                ADD_FAILURE() << "round " << round << ": record " << n << " lost: " << p << "\n"
+                              << ::testing::PrintToString(repairLines);
+            else
+                EXPECT_EQ(found->second, p) << "round " << round << ": record " << n;
+        }
     }
     EXPECT_EQ(repaired + refused, 300);
     EXPECT_GT(repaired, 280);

@@ -1,0 +1,101 @@
+// A merged e-mail run of 5,000 messages through the relay to a local aiosmtpd, with dnsmasq
+// as the DNS server: messages per second, and the resident memory after the first 1,000
+// messages and at the end (it stays flat: each message is merged as it is sent).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+
+#include <fstream>
+#include <string>
+
+#include "mail/email_merge.h"
+#include "mail/smtp_relay_server.h"
+#include "mail_peers_support.h"
+#include "platform/clock.h"
+#include "platform/qt/qt_network.h"
+
+namespace {
+
+using namespace lks;
+
+QCoreApplication& Application() {
+    static int argc = 1;
+    static char name[] = "mail_merge_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// Resident set size in KB, from /proc.
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// Record i of a table of people, found by the position the recipient carries.
+class People final : public mail::MergeRecords {
+  public:
+    bool SelectRecord(const mail::MergeRecipient& r) override {
+        current_ = r.record.empty() ? -1 : r.record[0] | (r.record[1] << 8);
+        return current_ >= 0;
+    }
+    std::string FieldText(std::string_view field) override {
+        return std::string(field) + std::to_string(current_);
+    }
+    std::string WholeName() override { return "Person " + std::to_string(current_); }
+    std::string WholeAddress() override { return "1 Main Street\nLodi CA 95240"; }
+
+  private:
+    int current_ = -1;
+};
+
+void BM_MergedRun5000(benchmark::State& state) {
+    Application();
+    constexpr int kMessages = 5000;
+    testing::MailPeers peers(true);
+    platform::QtNetwork network;
+    platform::SystemClock clock;
+    mail::TSmtpRelayServer relay(network, clock);
+    relay.SmtpPort = peers.smtp_port();
+    relay.DnsPort = peers.dns_port();
+    relay.SetDns("127.0.0.1");
+    People people;
+    mail::EmailMergeRun run(relay);
+    run.senderName = "Larkspur";
+    run.senderAddress = "sender@larkspur.test";
+    run.subject = "Spring news";
+    run.body = {"Dear <<First_Name>> <<Last_Name>>,", "", "<<Whole_Address>>", "", "Regards"};
+    run.mergeFields = {{"<<First_Name>>", "FIRST"}, {"<<Last_Name>>", "LAST"}};
+    run.records = &people;
+    run.connections = 10;
+    long afterThousand = 0;
+    bool finished = false;
+    run.OnChange = [&] {
+        if (run.Good() + run.Bad() == 1000 && afterThousand == 0) afterThousand = ResidentKb();
+    };
+    run.OnFinished = [&](bool) { finished = true; };
+    for (auto _ : state) {
+        std::vector<mail::MergeRecipient> recipients;
+        for (int i = 0; i < kMessages; ++i)
+            recipients.push_back(
+                {"Person " + std::to_string(i),
+                 "person" + std::to_string(i) + "@mx.test",
+                 {static_cast<std::uint8_t>(i & 0xff), static_cast<std::uint8_t>(i >> 8)}});
+        finished = false;
+        afterThousand = 0;
+        run.Start(std::move(recipients));
+        testing::RunEventsUntil([&] { return finished; }, 600000);
+    }
+    state.counters["messages_per_s"] =
+        benchmark::Counter(kMessages, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["good"] = run.Good();
+    state.counters["rss_kb_after_1000"] = static_cast<double>(afterThousand);
+    state.counters["rss_kb_at_end"] = static_cast<double>(ResidentKb());
+}
+BENCHMARK(BM_MergedRun5000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+

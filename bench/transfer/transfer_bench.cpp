@@ -1,0 +1,176 @@
+// Importing and exporting 100,000 addresses as CSV through the address table in real files
+// (records per second and the process's peak memory), beside the sqlite3 shell's ".import" of
+// the same file into a table with the same columns and the indexes over them.
+
+#include "address_module_support.h"
+#include "addresses/address_table.h"
+#include "tabledb/table.h"
+#include "transfer/address_table_transfer.h"
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+
+extern char** environ;
+
+namespace {
+
+using namespace lks;
+using namespace lks::transfer;
+namespace fs = std::filesystem;
+
+constexpr int kRecords = 100'000;
+
+double PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss);
+}
+
+// The CSV file: the 29 importable fields of each address, in mapping order, no header.
+const fs::path& Source() {
+    static const fs::path file = [] {
+        const fs::path made = fs::temp_directory_path() / "lks-transfer-bench.csv";
+        std::ofstream out(made, std::ios::binary);
+        std::vector<std::string> row(kImportTargets.size());
+        for (int i = 0; i < kRecords; ++i) {
+            for (std::size_t f = 0; f < kImportTargets.size(); ++f) row[f].clear();
+            row[1] = "First" + std::to_string(i % 997);
+            row[3] = "Last" + std::to_string(i);
+            row[7] = i % 3 == 0 ? "Acme, Inc." : "";
+            row[8] = std::to_string(i % 900 + 1) + " Main Street";
+            row[11] = "City" + std::to_string(i % 500);
+            row[12] = "CA";
+            row[13] = std::to_string(90000 + i % 9000);
+            row[15] = "555-" + std::to_string(1000 + i % 9000);
+            row[20] = "person" + std::to_string(i) + "@example.com";
+            row[27] = i % 10 == 0 ? "A note \"quoted\"\r\nover two lines" : "";
+            out << ExportLine(row, ExportSeparator::Comma) << "\r\n";
+        }
+        return made;
+    }();
+    return file;
+}
+
+ImportMapping AllColumns() {
+    ImportMapping mapping;
+    for (std::size_t i = 0; i < kImportTargets.size(); ++i)
+        mapping.columns[i] = static_cast<int>(i);
+    return mapping;
+}
+
+void BM_ImportCsv(benchmark::State& state) {
+    const fs::path source = Source();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fixture = std::make_unique<addresses::testing::ModuleFixture>();
+        const std::string table = fixture->File("Import.dat");
+        fixture->MakeTable(table, {});
+        fixture->Dbi().OpenAddressTable(table, false);
+        std::ifstream in(source, std::ios::binary);
+        const TextLayout layout;
+        AddressTableImportTarget target(fixture->Module());
+        state.ResumeTiming();
+        fixture->Dbi().DisableControls();
+        const ImportReport report = RunImport(in, layout, AllColumns(), {}, target);
+        fixture->Dbi().EnableControls();
+        fixture->Dbi().FlushBuffers();
+        state.PauseTiming();
+        if (report.imported != kRecords) state.SkipWithError("not every record was imported");
+        fixture.reset();
+        state.ResumeTiming();
+    }
+    state.counters["records/s"] =
+        benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_kB"] = PeakKilobytes();
+}
+BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_ExportCsv(benchmark::State& state) {
+    addresses::testing::ModuleFixture fixture;
+    const std::string table = fixture.File("Export.dat");
+    fixture.MakeTable(table, {});
+    fixture.Dbi().OpenAddressTable(table, false);
+    {
+        std::ifstream in(Source(), std::ios::binary);
+        const TextLayout layout;
+        AddressTableImportTarget target(fixture.Module());
+        RunImport(in, layout, AllColumns(), {}, target);
+    }
+    const std::vector<std::string> fields(kImportTargets.begin(), kImportTargets.end());
+    const fs::path out = fs::path(fixture.ProgramDir) / "out.csv";
+    for (auto _ : state) {
+        const int count =
+            ExportAddressTable(fixture.Module(), nullptr, fields, ExportSeparator::Comma, out);
+        if (count != kRecords) state.SkipWithError("not every record was exported");
+    }
+    state.counters["records/s"] =
+        benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_kB"] = PeakKilobytes();
+}
+BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The sqlite3 shell reading a script from a file: no shell in between.
+int RunSqlite(const fs::path& database, const fs::path& script) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, script.c_str(), O_RDONLY, 0);
+    const std::string db = database.string();
+    char* argv[] = {const_cast<char*>("sqlite3"), const_cast<char*>(db.c_str()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_SqliteImportCsv(benchmark::State& state) {
+    const fs::path source = Source();
+    const fs::path folder = fs::temp_directory_path() / "lks-transfer-bench-sqlite";
+    fs::create_directories(folder);
+    std::string schema = "CREATE TABLE address(";
+    for (std::size_t i = 0; i < kImportTargets.size(); ++i)
+        schema += std::string(i ? "," : "") + std::string(kImportTargets[i]) + " TEXT";
+    schema += ");\n";
+    // The address table's indexes over the columns the file holds.
+    int n = 0;
+    for (const auto& index : addresses::AddressIndexSet()) {
+        std::string columns(index.fields);
+        bool present = true;
+        std::string list;
+        for (std::size_t at = 0; at <= columns.size();) {
+            std::size_t end = columns.find(';', at);
+            if (end == std::string::npos) end = columns.size();
+            const std::string field = columns.substr(at, end - at);
+            present = present && std::find(kImportTargets.begin(), kImportTargets.end(), field) !=
+                                     kImportTargets.end();
+            list += (list.empty() ? "" : ",") + field +
+                    (index.caseInsensitive ? " COLLATE NOCASE" : "");
+            at = end + 1;
+        }
+        if (present)
+            schema += "CREATE INDEX i" + std::to_string(++n) + " ON address(" + list + ");\n";
+    }
+    const fs::path script = folder / "import.sql";
+    std::ofstream(script) << schema << ".mode csv\n.import " << source.string() << " address\n";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(folder / "bench.db");
+        state.ResumeTiming();
+        if (RunSqlite(folder / "bench.db", script) != 0) state.SkipWithError("sqlite3 failed");
+    }
+    state.counters["records/s"] =
+        benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["indexes"] = n;
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_SqliteImportCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QDialog>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fax/fax_components.h"
+#include "fax/fax_logs.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace lks::platform {
+class Dialogs;
+class SerialPorts;
+}  // namespace lks::platform
+
+namespace lks::fax {
+
+class TFaxLogVuForm;
+class TFxFaxStatus;
+
+// Who a fax goes to.
+struct FaxRecipient {
+    std::string name;
+    std::string company;
+    std::string fax;
+};
+
+// What the send-fax form works with: the modem, the folders, the user's fax data and log
+// settings, and the program's document.
+struct SendFaxSetup {
+    SendFaxSetup(platform::SerialPorts& serialPorts, platform::Dialogs& shown)
+        : ports(serialPorts), dialogs(shown) {}
+
+    platform::SerialPorts& ports;
+    platform::Dialogs& dialogs;
+    std::string device;  // the fax modem's device, "/dev/ttyS0"
+    std::filesystem::path programDir;
+    std::filesystem::path archiveDir;
+    int dialAttempts = 3;
+    int dialWait = 60;  // seconds
+    std::string senderName;
+    std::string senderPhone;
+    std::string senderTitle;
+    bool useCoverPage = false;
+    bool useEditorDocument = true;
+    std::int32_t desiredBps = 9600;
+    FaxClass faxClass = FaxClass::fcUnknown;  // OPTIONS "Fax Class"
+    bool logFaxPrintJobs = true;
+    int maxFaxLogLines = 200;
+    int whenShowFaxLog = 0;  // 0 always, 1 on failure, 2 never
+    // The text of the document open in the document window.
+    std::function<std::string()> documentText;
+    // Writes an OPTIONS setting at once ("Desired Fax Baud", "Fax Class", "When to Show Fax
+    // Log").
+    std::function<void(const std::string& key, int value)> writeOption;
+    // The current record of the address table, when there is one.
+    std::function<std::optional<FaxRecipient>()> currentAddress;
+};
+
+// The parts a send is made of.
+enum class FaxPart { fpDocument, fpCover, fpAttachments, fpCoverOnly, fpNothing };
+
+// The send-fax form: one fax to one recipient per send, made of the document, a cover page
+// and attached text files, printed to fax pages in a private temporary folder, joined into an
+// archive in the fax archive folder, optionally previewed, and sent through the fax modem.
+// The outcome goes to the result log and the history.
+class TSendFaxForm : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit TSendFaxForm(SendFaxSetup setup, QWidget* parent = nullptr);
+    ~TSendFaxForm() override;
+
+    std::vector<FaxPart> WhatToSend() const;
+    // The archive's name in the archive folder, numbered past existing files.
+    std::filesystem::path MakeFaxArchiveName() const;
+
+    void SendCMDClick();
+    void PreviewFaxCMDClick();
+    void ViewLastResults1Click();
+    void ViewHistory1Click();
+    void AddAttachment(const QString& file);
+    // Options and View menu choices.
+    void SetDesiredBps(int bps);
+    void SetFaxClass(FaxClass faxClass);
+    void SetWhenShowFaxLog(int when);
+    void SetDiagnosticLog(bool on);
+    void UseCurrentAddress();
+    // Sends a past fax again through this form's engine.
+    void Resend(const std::string& archive, const std::string& phone, const std::string& recipient);
+
+    TFxSendFax& Fax() { return *fax_; }
+    const FaxHistory& History() const { return history_; }
+    bool Sending() const { return fax_->InProgress(); }
+    QString Status() const;
+
+  signals:
+    // The last transmission ended with this code (0 for success).
+    void FaxFinished(int code);
+
+  protected:
+    // Closing stops a transmission in progress and saves the history.
+    void done(int result) override;
+
+  private:
+    int PrepareFax(bool preview, bool interactive, bool transmit);
+    std::vector<std::string> PrintFaxParts(const std::filesystem::path& folder, bool interactive);
+    bool PrintPart(const std::string& file, const std::string& name, const std::string& text);
+    void StartFaxTransmit();
+    bool BeginSending();
+    void FaxLog(FaxLogCode code);
+    void FaxFinish(int code);
+    void ShowFaxOutcome(int code);
+    void ShowNoticePanel(const QString& text, int milliseconds);
+    void ShowLog(const QString& caption, std::vector<std::string> lines, bool history);
+    std::string CoverText(int total_pages) const;
+    void Message(const std::string& text);
+    void SetStatus(const QString& text);
+
+    SendFaxSetup setup_;
+    std::unique_ptr<TFxComPort> port_;
+    std::unique_ptr<TFxSendFax> fax_;
+    std::unique_ptr<TFxFaxStatus> status_;
+    FaxResultLog result_;
+    FaxHistory history_;
+    int totalPages_ = 0;
+    bool diagnosticLog_ = false;
+    std::shared_ptr<std::FILE> diagnosticFile_;
+
+    QLineEdit* edPhoneNumber_;
+    QLineEdit* edRecipient_;
+    QLineEdit* edCompany_;
+    QPushButton* SendCMD_;
+    QPushButton* PreviewFaxCMD_;
+    QCheckBox* cbUseDoc_;
+    QCheckBox* cbCoverPage_;
+    QListWidget* lbFiles_;
+    QLabel* lblStatus_;
+    QLabel* notice_;
+};
+
+}  // namespace lks::fax

@@ -1,0 +1,153 @@
+#include "mail/forms/connection_wizard.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "mail/smtp_relay_server.h"
+
+namespace lks::mail {
+
+namespace {
+
+QWidget* Page(const char* name, const QString& text, QWidget* field, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(name);
+    auto* layout = new QVBoxLayout(page);
+    auto* label = new QLabel(text, page);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    if (field != nullptr) layout->addWidget(field);
+    layout->addStretch();
+    return page;
+}
+
+QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+}  // namespace
+
+TConnectionWizForm::TConnectionWizForm(std::string signOnPath, TSignOnRec& profile,
+                                       std::string resolvConf, QWidget* parent)
+    : QDialog(parent),
+      sign_on_path_(std::move(signOnPath)),
+      profile_(profile),
+      resolv_conf_(std::move(resolvConf)) {
+    setObjectName("ConnectionWizForm");
+    setWindowTitle("Connection  Setup Wizard");
+    auto* layout = new QVBoxLayout(this);
+    pages_ = new QStackedWidget(this);
+    pages_->setObjectName("Nbook1");
+    name_ = new QLineEdit(QString::fromStdString(profile.FullName), this);
+    name_->setObjectName("edSenderName");
+    name_->setPlaceholderText("Mary Smith");
+    email_ = new QLineEdit(QString::fromStdString(profile.ReturnEmail), this);
+    email_->setObjectName("edSenderEmail");
+    auto* dns = new QWidget(this);
+    auto* dnsLayout = new QHBoxLayout(dns);
+    dnsLayout->setContentsMargins(0, 0, 0, 0);
+    host_ = new QLineEdit(QString::fromStdString(profile.DnsNumber), dns);
+    host_->setObjectName("edHostNumber");
+    host_->setPlaceholderText("192.168.1.1");
+    auto* search = Button("Button1", "&Search for DNS Number", dns);
+    dnsLayout->addWidget(host_);
+    dnsLayout->addWidget(search);
+    done_ = new QListWidget(this);
+    done_->setObjectName("lbDone");
+    pages_->addWidget(Page("pgIntro",
+                           "This wizard sets up who your e-mail comes from and the DNS server "
+                           "that finds each recipient's mail server.\n\nPress NEXT to go on, "
+                           "BACK to return to a page and FINISH to save.",
+                           nullptr, pages_));
+    pages_->addWidget(Page("pgName", "Enter your name as recipients should see it", name_, pages_));
+    pages_->addWidget(Page("pgYourEmail",
+                           "Enter your Return Email Address\n\nIt will be the reply-to address "
+                           "of your messages.",
+                           email_, pages_));
+    pages_->addWidget(Page("pgHostNumber",
+                           "Enter the address of a DNS server (for example 192.168.1.1), or "
+                           "search for the one this computer uses.",
+                           dns, pages_));
+    pages_->addWidget(
+        Page("pgDone", " Press FINISH to save data or BACK to make changes.", done_, pages_));
+    layout->addWidget(pages_, 1);
+    always_on_ = new QCheckBox(" My Modem is always connected", this);
+    always_on_->setObjectName("cbAlwaysOn");
+    always_on_->setToolTip("Do not check this if you need to dial to connect to the internet");
+    always_on_->setChecked(profile.ModemAlwaysOn || profile.Service == "Non-Dialup" ||
+                           profile.Service.empty());
+    layout->addWidget(always_on_);
+    auto* buttons = new QHBoxLayout;
+    back_ = Button("BackCMD", " &Back", this);
+    next_ = Button("NextCMD", " &Next ", this);
+    finished_ = Button("FinishedCMD", " &Finished ", this);
+    auto* cancel = Button("CancelCMD", " &Cancel ", this);
+    buttons->addStretch();
+    for (QPushButton* b : {back_, next_, finished_, cancel}) buttons->addWidget(b);
+    layout->addLayout(buttons);
+    connect(back_, &QPushButton::clicked, this, [this] { BackCMDClick(); });
+    connect(next_, &QPushButton::clicked, this, [this] { NextCMDClick(); });
+    connect(finished_, &QPushButton::clicked, this, [this] { FinishedCMDClick(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(search, &QPushButton::clicked, this, [this] { Button1Click(); });
+    ShowPage(0);
+    resize(520, 360);
+}
+
+int TConnectionWizForm::PageIndex() const {
+    return pages_->currentIndex();
+}
+
+void TConnectionWizForm::ShowPage(int index) {
+    pages_->setCurrentIndex(index);
+    back_->setEnabled(index > 0);
+    next_->setEnabled(index < pages_->count() - 1);
+    finished_->setEnabled(index == pages_->count() - 1);
+    if (index == pages_->count() - 1) {
+        done_->clear();
+        done_->addItem("Name: " + name_->text());
+        done_->addItem("Return Email: " + email_->text());
+        done_->addItem("DNS Number: " +
+                       (host_->text().trimmed().isEmpty() ? "None Entered" : host_->text()));
+    }
+}
+
+void TConnectionWizForm::BackCMDClick() {
+    if (PageIndex() > 0) ShowPage(PageIndex() - 1);
+}
+
+void TConnectionWizForm::NextCMDClick() {
+    if (PageIndex() < pages_->count() - 1) ShowPage(PageIndex() + 1);
+}
+
+void TConnectionWizForm::Button1Click() {
+    // The system's resolver configuration, read directly: no tool is run, no file written.
+    for (const std::string& server : ReadResolvConf(resolv_conf_)) {
+        if (IsValidIPv4(server)) {
+            host_->setText(QString::fromStdString(server));
+            return;
+        }
+    }
+    QMessageBox::information(this, windowTitle(), "No DNS server found");
+}
+
+void TConnectionWizForm::FinishedCMDClick() {
+    profile_.FullName = name_->text().trimmed().toStdString();
+    profile_.ReturnEmail = email_->text().trimmed().toStdString();
+    const std::string host = host_->text().trimmed().toStdString();
+    profile_.DnsNumber = host.empty() ? "None Entered" : host;
+    profile_.ModemAlwaysOn = always_on_->isChecked();
+    WriteSignOn(sign_on_path_, profile_);
+    accept();
+}
+
+}  // namespace lks::mail

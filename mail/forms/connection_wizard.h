@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+#include "mail/sender_profile.h"
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+
+namespace lks::mail {
+
+// "Connection  Setup Wizard": asks for the sender's name, return address and DNS server in
+// five pages and stores them as the sender profile in "Signon.cfg".
+class TConnectionWizForm final : public QDialog {
+  public:
+    // resolvConf: where the system's DNS servers are read by "&Search for DNS Number".
+    TConnectionWizForm(std::string signOnPath, TSignOnRec& profile, std::string resolvConf,
+                       QWidget* parent = nullptr);
+
+    void BackCMDClick();
+    void NextCMDClick();
+    void FinishedCMDClick();
+    void Button1Click();
+
+    int PageIndex() const;
+    QLineEdit* edSenderName() const { return name_; }
+    QLineEdit* edSenderEmail() const { return email_; }
+    QLineEdit* edHostNumber() const { return host_; }
+    QCheckBox* cbAlwaysOn() const { return always_on_; }
+    QListWidget* lbDone() const { return done_; }
+
+  private:
+    void ShowPage(int index);
+
+    std::string sign_on_path_;
+    TSignOnRec& profile_;
+    std::string resolv_conf_;
+    QStackedWidget* pages_;
+    QLineEdit* name_;
+    QLineEdit* email_;
+    QLineEdit* host_;
+    QCheckBox* always_on_;
+    QListWidget* done_;
+    QPushButton* back_;
+    QPushButton* next_;
+    QPushButton* finished_;
+};
+
+}  // namespace lks::mail

@@ -1,0 +1,144 @@
+// The address data's and the engine's headers come before Qt's.
+#include "addresses/address_book.h"
+#include "addresses/address_data_module.h"
+#include "addresses/address_dbi.h"
+#include "addresses/field_names.h"
+#include "mail/smtp_relay_server.h"
+#include "tabledb/table.h"
+
+#include "shell/email_commands.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "mail/forms/email_merge_form.h"
+#include "platform/clock.h"
+#include "platform/qt/qt_network.h"
+#include "shell/address_table_data_module.h"
+#include "shell/core/globals.h"
+#include "shell/core/settings_writers.h"
+#include "shell/email_address_source.h"
+#include "shell/main_form.h"
+
+namespace lks::shell {
+
+namespace {
+
+std::string SpacesToUnderscores(std::string text) {
+    for (char& c : text)
+        if (c == ' ') c = '_';
+    return text;
+}
+
+std::string Trimmed(std::string text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+struct EmailCommands::Parts {
+    Parts(TMainForm& form, AddressTableDataModule& table, Globals& globals,
+          const SettingsFile& settings, platform::Dialogs& dialogs)
+        : form(form),
+          table(table),
+          globals(globals),
+          settings(settings),
+          dialogs(dialogs),
+          relay(network, platform::TheSystemClock()),
+          source(
+              table.Module(), [&form] { return form.Booklist(); },
+              [&globals] { return globals.DatabaseMode; }) {}
+
+    TMainForm& form;
+    AddressTableDataModule& table;
+    Globals& globals;
+    const SettingsFile& settings;
+    platform::Dialogs& dialogs;
+    platform::QtNetwork network;
+    mail::TSmtpRelayServer relay;
+    EmailAddressTable source;
+};
+
+EmailCommands::EmailCommands(TMainForm& form, AddressTableDataModule& table, Globals& globals,
+                             const SettingsFile& settings, platform::Dialogs& dialogs)
+    : parts_(std::make_unique<Parts>(form, table, globals, settings, dialogs)) {
+    form.SetCommand("EmailCurrentRecord1Click", [this](QAction*) { EmailCurrentRecord1Click(); });
+}
+
+EmailCommands::~EmailCommands() {
+    form_.reset();
+}
+
+mail::TSmtpRelayServer& EmailCommands::Relay() {
+    return parts_->relay;
+}
+
+void EmailCommands::EmailCurrentRecord1Click() {
+    Parts& p = *parts_;
+    if (form_ && form_->Running()) {
+        form_->show();
+        form_->raise();
+        form_->activateWindow();
+        return;
+    }
+    form_.reset();
+    std::vector<mail::MergeField> fields;
+    const addresses::TFldObj* names =
+        p.form.FldObj() != nullptr ? p.form.FldObj()->Names() : nullptr;
+    for (int i = 0; i < addresses::TFldObj::kEntryCount; ++i) {
+        const addresses::FieldNameEntry& entry =
+            names != nullptr ? names->Entry(i) : addresses::TFldObj::DefaultEntry(i);
+        fields.push_back({"<<" + SpacesToUnderscores(entry.DisplayName) + ">>", entry.FieldName});
+    }
+    mail::EmailFormOptions options;
+    options.connections = p.globals.EmailConnections;
+    options.timeOut = p.globals.EmailTimeOut;
+    options.whenShowLog = p.globals.WhenShowEmailLog;
+    options.maxLogLines = p.globals.MaxEmailLogLines;
+    options.logJobs = p.globals.LogEmailPrintJobs;
+    mail::EmailFormServices services{
+        .dialogs = p.dialogs,
+        .relay = p.relay,
+        .addresses = p.source,
+        .records = p.source,
+        .mergeFields = std::move(fields),
+        .programDir = p.globals.ProgramDir,
+        .configDir = p.globals.ConfigDir,
+        .options = options,
+        .saveOptions =
+            [&p](const mail::EmailFormOptions& chosen) {
+                const bool connectionsChanged = chosen.connections != p.globals.EmailConnections ||
+                                                chosen.timeOut != p.globals.EmailTimeOut;
+                const bool showChanged = chosen.whenShowLog != p.globals.WhenShowEmailLog;
+                p.globals.EmailConnections = chosen.connections;
+                p.globals.EmailTimeOut = chosen.timeOut;
+                p.globals.WhenShowEmailLog = static_cast<std::uint8_t>(chosen.whenShowLog);
+                if (connectionsChanged) SetIniEmailConnections(p.settings, p.globals);
+                if (showChanged) SetIniWhenShowEmailLog(p.settings, p.globals);
+            },
+        .documentText = {},
+        .openUrl =
+            [](const std::string& url) {
+                return QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(url)));
+            },
+    };
+    form_ = std::make_unique<mail::TEmail2form>(std::move(services));
+    // The current record (or address-book entry) is the quick recipient.
+    std::string name;
+    std::string address;
+    if (p.globals.DatabaseMode) {
+        if (p.table.Module().tblAddress().Active() && !p.table.Module().tblAddress().IsEmpty()) {
+            addresses::tAddDbi& dbi = p.table.Module().AddDbi();
+            name = Trimmed(dbi.GetFieldText("FIRST") + " " + dbi.GetFieldText("LAST"));
+            address = Trimmed(dbi.GetFieldText("EMAIL"));
+        }
+    }
+    form_->SetQuickRecipient(name, address);
+    form_->show();
+    form_->raise();
+    form_->activateWindow();
+}
+
+}  // namespace lks::shell

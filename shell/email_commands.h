@@ -1,0 +1,43 @@
+#pragma once
+
+// The main window's e-mail command: the e-mail form, one at a time, over the address table
+// and a direct-delivery relay of its own.
+
+#include <memory>
+
+namespace lks::platform {
+class Dialogs;
+}
+namespace lks::mail {
+class TEmail2form;
+class TSmtpRelayServer;
+}  // namespace lks::mail
+
+namespace lks::shell {
+
+class AddressTableDataModule;
+class SettingsFile;
+class TMainForm;
+struct Globals;
+
+class EmailCommands {
+  public:
+    EmailCommands(TMainForm& form, AddressTableDataModule& table, Globals& globals,
+                  const SettingsFile& settings, platform::Dialogs& dialogs);
+    ~EmailCommands();
+    EmailCommands(const EmailCommands&) = delete;
+    EmailCommands& operator=(const EmailCommands&) = delete;
+
+    // Frees any e-mail form, makes a new one with the current record as its quick recipient
+    // and shows it.
+    void EmailCurrentRecord1Click();
+    mail::TEmail2form* Form() const { return form_.get(); }
+    mail::TSmtpRelayServer& Relay();
+
+  private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    std::unique_ptr<mail::TEmail2form> form_;
+};
+
+}  // namespace lks::shell

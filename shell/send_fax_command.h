@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace lks::platform {
+class Dialogs;
+}
+
+namespace lks::shell {
+
+class AddressTableDataModule;
+class Globals;
+class SettingsFile;
+class TMainForm;
+
+// The integrated fax: "Print to Integrated Fax Driver" opens the send-fax form on the
+// document window's text, with the fax modem and the user's fax data from the settings.
+struct SendFaxCommandParts {
+    TMainForm& form;
+    Globals& globals;
+    const SettingsFile& settings;
+    platform::Dialogs& dialogs;
+    std::string programDir;
+    std::function<AddressTableDataModule*()> addressTable;
+    std::function<std::string()> documentText;
+};
+void RegisterSendFaxCommand(SendFaxCommandParts parts);
+
+// The fax modem's device: FAX DATA "Fax Device" when set, else the serial port numbered by
+// the fax user data (1 is /dev/ttyS0).
+std::string FaxDeviceName(const SettingsFile& settings, int port);
+
+}  // namespace lks::shell

@@ -1,0 +1,49 @@
+#pragma once
+
+// The text import and export windows, offered to the Database tab's commands. The other
+// formats' wizard, the spreadsheet writers and the address-book forms are not among them.
+
+#include "addresses/import_export.h"
+#include "shell/exchange_forms.h"
+
+namespace lks::platform {
+class Dialogs;
+}
+
+namespace lks::shell {
+
+class AddressTableDataModule;
+class TMainForm;
+struct Globals;
+
+class TransferForms final : public addresses::AddressImportExport, public ExchangeForms {
+  public:
+    TransferForms(TMainForm& form, AddressTableDataModule& table, Globals& globals,
+                  platform::Dialogs& dialogs);
+
+    void ImportTextFile() override;
+    bool HasOtherFormats() const override { return false; }
+    // Contacts from a vCard file, all of them, into the address table.
+    bool ImportContacts() override;
+    void RunImportWizard(tabledb::TLksTable& table, addresses::ImportWizardMode mode) override;
+    int RunExportWizard(tabledb::TLksTable& table) override;
+    int ExportToXls(const std::filesystem::path& file, tabledb::TLksTable& table) override;
+    int ExportToExcel(const std::filesystem::path& file, tabledb::TLksTable& table) override;
+
+    void SelectFieldsExport(ExportSource source) override;
+    int ExcelExportOptions() override;
+    void CopyTableToBook(bool allRecords) override;
+    void ConvertAddressBook(BookConversion direction, const QString& selectCaption,
+                            const QString& captionSuffix) override;
+    void BookReports() override;
+
+  private:
+    void NotAvailable(const char* caption);
+
+    TMainForm& form_;
+    AddressTableDataModule& table_;
+    Globals& globals_;
+    platform::Dialogs& dialogs_;
+};
+
+}  // namespace lks::shell

@@ -1,0 +1,209 @@
+#include "fax/qt/send_fax_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "fax/fax_error.h"
+#include "fax/fax_frames.h"
+#include "fax/fxf_file.h"
+#include "fax/qt/fax_log_form.h"
+#include "platform/private_folder.h"
+#include "platform/scripted_dialogs.h"
+#include "tests/fax/send_dialogue_support.h"
+#include "tests/qt_test_application.h"
+
+namespace lks::fax {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class SendFaxFormTest : public ::testing::Test {
+  protected:
+    SendFaxFormTest() {
+        testing::TestApplication();
+        fs::create_directories(programDir);
+        fs::create_directories(userDir);
+        std::ofstream(attachment) << "Price list\r\nWidgets 4.00\r\n";
+    }
+
+    SendFaxSetup MakeSetup() {
+        SendFaxSetup setup(ports, dialogs);
+        setup.device = modem.DevicePath();
+        setup.programDir = programDir;
+        setup.archiveDir = archiveDir;
+        setup.dialAttempts = 1;
+        setup.dialWait = 45;
+        setup.senderName = "Larkspur Office";
+        setup.senderPhone = "555 1234";
+        setup.useCoverPage = true;
+        setup.faxClass = FaxClass::fcClass1;
+        setup.documentText = [] { return std::string("Dear Ann,\r\nThe widgets are ready."); };
+        setup.currentAddress = [] {
+            return std::optional<FaxRecipient>({"Ann Lee", "Acme", "555-9876"});
+        };
+        return setup;
+    }
+
+    // Closes the result log when it opens and keeps its lines.
+    void CloseLogWhenShown() {
+        auto* timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, [this, timer] {
+            auto* log = qobject_cast<TFaxLogVuForm*>(QApplication::activeModalWidget());
+            if (log == nullptr) return;
+            caption = log->windowTitle().toStdString();
+            for (int i = 0; i < log->List().count(); ++i)
+                logLines.push_back(log->List().item(i)->text().toStdString());
+            log->accept();
+            timer->deleteLater();
+        });
+        timer->start(20);
+    }
+
+    platform::PrivateFolder folder{"sendfax"};
+    fs::path programDir = folder.File("program");
+    fs::path archiveDir = folder.File("program") / "FaxArchive";
+    fs::path userDir = folder.File("letters");
+    fs::path attachment = userDir / "prices.txt";
+    testing::ScriptedModem modem;
+    platform::QtSerialPorts ports;
+    platform::ScriptedDialogs dialogs;
+    std::string caption;
+    std::vector<std::string> logLines;
+};
+
+TEST_F(SendFaxFormTest, WhatToSendAndArchiveNames) {
+    TSendFaxForm form(MakeSetup());
+    auto* cover = form.findChild<QCheckBox*>("cbCoverPage");
+    auto* doc = form.findChild<QCheckBox*>("cbUseDoc");
+    doc->setChecked(false);
+    EXPECT_EQ(form.WhatToSend(), std::vector{FaxPart::fpCoverOnly});
+    cover->setChecked(false);
+    EXPECT_EQ(form.WhatToSend(), std::vector{FaxPart::fpNothing});
+    dialogs.Answer(platform::DialogResult::Ok);
+    form.SendCMDClick();
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].text,
+              "Nothing has been selected to fax.\rSelect a document, attachment, or cover page "
+              "to fax");
+
+    EXPECT_EQ(form.MakeFaxArchiveName(), archiveDir / "xx.fxf");
+    form.findChild<QLineEdit*>("edRecipient")->setText("A.B Smith");
+    fs::create_directories(archiveDir);
+    EXPECT_EQ(form.MakeFaxArchiveName(), archiveDir / "A_B_Smith.fxf");
+    std::ofstream(archiveDir / "A_B_Smith.fxf") << "x";
+    EXPECT_EQ(form.MakeFaxArchiveName(), archiveDir / "A_B_Smith2.fxf");
+
+    // An attachment that cannot be printed is named once, in the sending pass, and the others
+    // go on; without a number nothing is dialled and the archive stays.
+    std::ofstream(userDir / "letter.rtf") << "{\\rtf1 Hello}";
+    form.AddAttachment(QString::fromStdString((userDir / "letter.rtf").string()));
+    form.AddAttachment(QString::fromStdString(attachment.string()));
+    dialogs.Answer(platform::DialogResult::Ok);
+    dialogs.Answer(platform::DialogResult::Ok);
+    form.SendCMDClick();
+    ASSERT_EQ(dialogs.Messages().size(), 3u);
+    EXPECT_EQ(dialogs.Messages()[1].text, "Unable to attach: " + (userDir / "letter.rtf").string());
+    EXPECT_EQ(dialogs.Messages()[2].text, " No phone number to dial");
+    FxfReader reader;
+    ASSERT_EQ(reader.Open((archiveDir / "A_B_Smith2.fxf").string()), 0);
+    EXPECT_EQ(reader.Header().pageCount, 1);
+    EXPECT_FALSE(form.Sending());
+}
+
+TEST_F(SendFaxFormTest, SendsLetterCoverAndAttachmentAndLogsTheResult) {
+    TSendFaxForm form(MakeSetup());
+    EXPECT_EQ(form.Fax().DialWait(), 45);  // the user's setting, not a fixed minute
+    form.UseCurrentAddress();
+    form.AddAttachment(QString::fromStdString(attachment.string()));
+    std::optional<int> finished;
+    QObject::connect(&form, &TSendFaxForm::FaxFinished, [&](int code) { finished = code; });
+
+    auto& m = modem;
+    testing::Class1Start(m, "ATDT5559876");
+    testing::Class1Answer(m, testing::FineDis());
+    testing::Class1Train(m, "96", fcf::kCfr);
+    for (int page = 0; page < 3; ++page) {
+        testing::Class1Page(m, "96");
+        testing::Class1PageEnd(m, fcf::kMcf);
+    }
+    testing::Class1End(m);
+    m.Start();
+    CloseLogWhenShown();
+    form.SendCMDClick();
+    EXPECT_EQ(form.Status(), "Sending fax");
+    ASSERT_TRUE(testing::RunEventsUntil([&] { return finished.has_value(); }, 60s))
+        << ::testing::PrintToString(m.Errors());
+    EXPECT_TRUE(m.Errors().empty()) << ::testing::PrintToString(m.Errors());
+    EXPECT_EQ(*finished, 0);
+    EXPECT_EQ(m.Captures().size() >= 3, true);
+
+    // The archive holds the three parts; nothing was written beside the user's file.
+    const fs::path archive = archiveDir / "Ann_Lee.fxf";
+    FxfReader reader;
+    ASSERT_EQ(reader.Open(archive.string()), 0);
+    EXPECT_EQ(reader.Header().pageCount, 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(userDir), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(archiveDir), fs::directory_iterator()), 1);
+
+    // The result log was shown and written; the history has the entry on top.
+    EXPECT_EQ(caption, " Fax Result Log");
+    ASSERT_EQ(logLines.size(), 3u);
+    EXPECT_EQ(logLines[1], archive.string());
+    EXPECT_EQ(logLines[2].rfind("Transmission to: 5559876 <Ann Lee> successful on ", 0), 0u);
+    EXPECT_EQ(ReadFaxLogLines(programDir / kFaxResultLogName), logLines);
+    EXPECT_EQ(form.History().Lines(), logLines);
+    EXPECT_TRUE(form.findChild<QListWidget*>("lbFiles")->count() == 0);
+    form.reject();
+    EXPECT_EQ(ReadFaxLogLines(programDir / kFaxHistoryLogName), logLines);
+}
+
+TEST_F(SendFaxFormTest, AFailedCallWritesFourResultLinesAndTheHistoryIsTrimmedOnOpening) {
+    // An old history of two entries, the older one beyond the limit.
+    fs::create_directories(archiveDir);
+    const fs::path old = archiveDir / "old.fxf";
+    std::ofstream(old) << "x";
+    WriteFaxLogLines(programDir / kFaxHistoryLogName,
+                     {"", (archiveDir / "new.fxf").string(), "Transmission to: 1 <> failed on t",
+                      "", old.string(), "Transmission to: 2 <> successful on t"});
+    SendFaxSetup setup = MakeSetup();
+    setup.maxFaxLogLines = 4;
+    setup.whenShowFaxLog = 2;
+    setup.useCoverPage = false;
+    TSendFaxForm form(std::move(setup));
+    EXPECT_EQ(form.History().Lines().size(), 3u);
+    EXPECT_FALSE(fs::exists(old));
+
+    // A faster rate asks first; Cancel keeps the rate and the setting.
+    dialogs.Answer(platform::DialogResult::Cancel);
+    form.SetDesiredBps(12000);
+    EXPECT_EQ(form.Fax().DesiredBPS, 9600);
+    form.SetDiagnosticLog(true);
+
+    std::optional<int> finished;
+    QObject::connect(&form, &TSendFaxForm::FaxFinished, [&](int code) { finished = code; });
+    form.findChild<QLineEdit*>("edPhoneNumber")->setText("555-0000");
+    testing::Class1Start(modem, "ATDT5550000");
+    modem.Answer("BUSY");
+    modem.Start();
+    form.SendCMDClick();
+    ASSERT_TRUE(testing::RunEventsUntil([&] { return finished.has_value(); }, 30s));
+    EXPECT_NE(*finished, 0);
+    const auto result = ReadFaxLogLines(programDir / kFaxResultLogName);
+    ASSERT_EQ(result.size(), 4u);
+    EXPECT_EQ(result[2].rfind("Transmission to: 5550000 <> failed on ", 0), 0u);
+    EXPECT_EQ(result[3], FaxErrorText(*finished));
+    EXPECT_EQ(form.History().Lines().size(), 7u);
+    // The port's dispatch log of the transmission.
+    EXPECT_GT(fs::file_size(programDir / "FAXLOG.LOG"), 0u);
+}
+
+}  // namespace
+}  // namespace lks::fax

@@ -1,0 +1,427 @@
+// The e-mail road of the program as shipped: the main window's e-mail command opens the
+// e-mail form over the real address table, and its runs go through the direct-delivery relay
+// to an SMTP server and a DNS server on loopback.
+#include "addresses/address_data_module.h"
+#include "addresses/address_dbi.h"
+#include "mail/smtp_relay_server.h"
+#include "tabledb/session.h"
+#include "tabledb/table.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mail/email_merge.h"
+#include "mail/forms/connection_wizard.h"
+#include "mail/forms/email_list_forms.h"
+#include "mail/forms/email_log_viewer.h"
+#include "mail/forms/email_merge_form.h"
+#include "platform/scripted_dialogs.h"
+#include "shell/address_table_data_module.h"
+#include "shell/email_commands.h"
+#include "shell/main_form.h"
+#include "shell/program_window.h"
+#include "tests/mail/mail_peers_support.h"
+#include "tests/platform/scratch_folder.h"
+#include "tests/shell/gui_app_support.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+QJsonObject Json(const std::string& line) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+}
+
+std::vector<std::string> ReadLines(const fs::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class EmailFormRoadTest : public ::testing::Test {
+  protected:
+    EmailFormRoadTest() {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        testing::EnsureQtApp();
+        fs::create_directories(Data() / "Data");
+        fs::create_directories(scratch.path() / "config");
+        std::ofstream(scratch.path() / "resolv.conf") << "# loopback\nnameserver 127.0.0.1\n";
+        WriteProfile("None Entered");
+        places.dataDir = Data().string() + "/";
+        places.configDir = (scratch.path() / "config").string() + "/";
+        places.stateDir = (scratch.path() / "state").string() + "/";
+        places.programFile = "/usr/bin/larkspur";
+        program = std::make_unique<ProgramWindow>(places, dialogs);
+        TMainForm& form = program->MainWindow();
+        form.show();
+        form.FormActivate();
+        form.SelectTab(MainTab::Database);
+        // Only the test's own records.
+        tabledb::TLksTable& table = Module().tblAddress();
+        while (table.Active() && !table.IsEmpty()) {
+            table.First();
+            table.Delete();
+        }
+        mail::TSmtpRelayServer& relay = program->Email()->Relay();
+        relay.SmtpPort = peers.smtp_port();
+        relay.DnsPort = peers.dns_port();
+        relay.Signon = "larkspur.test";
+        relay.ResolvConfPath = (scratch.path() / "resolv.conf").string();
+    }
+    ~EmailFormRoadTest() override {
+        program.reset();
+        tabledb::Session().RemoveAllPasswords();
+    }
+
+    fs::path Data() const { return scratch.path() / "Larkspur"; }
+    void WriteProfile(const std::string& dns) {
+        std::ofstream(Data() / "Signon.cfg")
+            << "[SIGN ON]\nService=Non-Dialup\n[NON-DIALUP]\nFull Name=Larkspur Office\n"
+               "Return Email=sender@larkspur.test\nDNS Number="
+            << dns << "\nModem Always On=1\n";
+    }
+    addresses::TDBIDM& Module() { return program->AddressTable().Module(); }
+
+    // Person i: FIRST "Given<i>", LAST "Family<i>", EMAIL "person<i>@mx.test".
+    void AddPeople(int count) {
+        tabledb::TLksTable& table = Module().tblAddress();
+        ASSERT_TRUE(table.Active());
+        for (int i = 0; i < count; ++i) {
+            table.Append();
+            table.FieldByName("FIRST").SetAsString("Given" + std::to_string(i));
+            table.FieldByName("LAST").SetAsString("Family" + std::to_string(i));
+            table.FieldByName("CITY").SetAsString("City" + std::to_string(i));
+            table.FieldByName("EMAIL").SetAsString("person" + std::to_string(i) + "@mx.test");
+            table.FieldByName("TAG").SetAsString(i % 40 == 3 ? "T" : "");
+            table.Post();
+        }
+    }
+    void AddPerson(const std::string& first, const std::string& last, const std::string& city,
+                   const std::string& email) {
+        tabledb::TLksTable& table = Module().tblAddress();
+        table.Append();
+        table.FieldByName("FIRST").SetAsString(first);
+        table.FieldByName("LAST").SetAsString(last);
+        table.FieldByName("CITY").SetAsString(city);
+        table.FieldByName("EMAIL").SetAsString(email);
+        table.Post();
+    }
+
+    mail::TEmail2form& OpenForm() {
+        program->MainWindow().RunCommand("EmailCurrentRecord1Click");
+        mail::TEmail2form* form = program->Email()->Form();
+        EXPECT_NE(form, nullptr);
+        form->SetWhenShowLog(2);
+        form->edSubject()->setText("Spring news for you");
+        form->memo1()->setPlainText("Dear <<First_Name>> <<Last_Name>>,\nhow is <<City>>?");
+        form->Activate();
+        EXPECT_EQ(form->edSenderMail()->text(), "sender@larkspur.test");
+        EXPECT_EQ(form->edFrom()->text(), "Larkspur Office");
+        form->OnRunEnded = [this] { ++runs; };
+        return *form;
+    }
+
+    bool WaitForRun(int expected) {
+        return lks::testing::RunEventsUntil([&] { return runs >= expected; }, 60000);
+    }
+
+    // The messages received since `from`, by recipient.
+    std::map<std::string, QJsonObject> Received(std::size_t from = 0) const {
+        std::map<std::string, QJsonObject> out;
+        const auto lines = peers.ReceivedLines();
+        for (std::size_t i = from; i < lines.size(); ++i) {
+            const QJsonObject m = Json(lines[i]);
+            out[m["rcpt_tos"].toArray().at(0).toString().toStdString()] = m;
+        }
+        return out;
+    }
+
+    lks::testing::MailPeers peers;
+    lks::testing::ScratchFolder scratch;
+    platform::ScriptedDialogs dialogs;
+    ProgramPlaces places;
+    std::unique_ptr<ProgramWindow> program;
+    int runs = 0;
+};
+
+TEST_F(EmailFormRoadTest, ListAndTaggedRunsMergeEachMessageWithItsOwnRecord) {
+    AddPeople(200);
+    mail::TEmail2form& form = OpenForm();
+    const int total = Module().tblAddress().RecordCount();
+
+    dialogs.Answer("Yes");
+    form.ListCMDClick();
+    ASSERT_TRUE(WaitForRun(1));
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "Send message to all " + std::to_string(total) + " email recipients?\n\r\n\r");
+    const auto received = Received();
+    EXPECT_EQ(form.Run().Good(), 200);
+    EXPECT_EQ(form.Run().Bad(), 0) << form.Run().Failures().front();
+    for (int i = 0; i < 200; ++i) {
+        const std::string address = "person" + std::to_string(i) + "@mx.test";
+        ASSERT_TRUE(received.count(address)) << address;
+        const QJsonObject& m = received.at(address);
+        EXPECT_EQ(m["body"].toString().toStdString(), "Dear Given" + std::to_string(i) + " Family" +
+                                                          std::to_string(i) + ",\nhow is City" +
+                                                          std::to_string(i) + "?\n");
+        EXPECT_EQ(m["to"].toString().toStdString(), "Given" + std::to_string(i) + " Family" +
+                                                        std::to_string(i) + " <" + address + ">");
+        EXPECT_EQ(m["from"].toString(), "Larkspur Office <sender@larkspur.test>");
+    }
+    // The log holds every recipient, and the history the run.
+    const auto log = ReadLines(Data() / "email.log");
+    ASSERT_GE(log.size(), 203u);
+    EXPECT_EQ(log[0].rfind("Email transmission started: ", 0), 0u);
+    EXPECT_EQ(log[1], "");
+    EXPECT_NE(log[2].find("    Delivered and available to the recipient!"), std::string::npos);
+    EXPECT_EQ(log[log.size() - 1].rfind("Email transmission Concluded: ", 0), 0u);
+    EXPECT_EQ(form.History().back(), "--------------------- ");
+
+    // Five records are tagged.
+    const std::size_t before = peers.ReceivedLines().size();
+    dialogs.Answer("Yes");
+    form.TaggedCMDClick();
+    ASSERT_TRUE(WaitForRun(2));
+    EXPECT_EQ(dialogs.Messages().back().text.rfind("Send to all 5 tagged records from ", 0), 0u);
+    const auto tagged = Received(before);
+    std::set<std::string> addresses;
+    for (const auto& [address, m] : tagged) addresses.insert(address);
+    EXPECT_EQ(addresses,
+              (std::set<std::string>{"person3@mx.test", "person43@mx.test", "person83@mx.test",
+                                     "person123@mx.test", "person163@mx.test"}));
+}
+
+TEST_F(EmailFormRoadTest, RecordsSharingAnAddressEachGetTheirOwnDataAndHeadersStayClean) {
+    AddPerson("Alpha", "One", "Lodi", "shared@mx.test");
+    AddPerson("Beta", "Two", "Napa", "shared@mx.test");
+    // A longer address that begins with another one.
+    AddPerson("Carol", "Three", "Yuba", "ann@mx.test");
+    AddPerson("Dan", "Four", "Chico", "ANN@mx.test.x");
+    // Line breaks in a name would add header lines; non-ASCII text is encoded.
+    AddPerson("Eve\r\nBcc: spy@mx.test", "Zoë", "Kön", "eve@mx.test");
+    mail::TEmail2form& form = OpenForm();
+    form.edSubject()->setText("Grüße\r\nBcc: spy@mx.test");
+
+    dialogs.Answer("Yes");
+    form.ListCMDClick();
+    ASSERT_TRUE(WaitForRun(1));
+    std::multiset<std::string> bodies;
+    bool eve = false;
+    for (const std::string& line : peers.ReceivedLines()) {
+        const QJsonObject m = Json(line);
+        bodies.insert(m["body"].toString().toStdString());
+        EXPECT_TRUE(m["headers_ascii"].toBool());
+        EXPECT_TRUE(m["defects"].toArray().isEmpty());
+        EXPECT_FALSE(m["header_names"].toArray().contains("Bcc"));
+        for (const QJsonValue& to : m["rcpt_tos"].toArray())
+            EXPECT_NE(to.toString(), "spy@mx.test");
+        EXPECT_EQ(m["subject"].toString(), QString::fromUtf8("Grüße Bcc: spy@mx.test"));
+        if (m["rcpt_tos"].toArray().at(0).toString() == "eve@mx.test") {
+            eve = true;
+            EXPECT_EQ(m["to"].toString(),
+                      QString::fromUtf8("\"Eve Bcc: spy@mx.test Zoë\" <eve@mx.test>"));
+            EXPECT_EQ(m["body"].toString(),
+                      QString::fromUtf8("Dear Eve\nBcc: spy@mx.test Zoë,\nhow is Kön?\n"));
+        }
+    }
+    EXPECT_TRUE(eve);
+    EXPECT_EQ(bodies.count("Dear Alpha One,\nhow is Lodi?\n"), 1u);
+    EXPECT_EQ(bodies.count("Dear Beta Two,\nhow is Napa?\n"), 1u);
+    EXPECT_EQ(bodies.count("Dear Carol Three,\nhow is Yuba?\n"), 1u);
+}
+
+TEST_F(EmailFormRoadTest, QuickSavedListAndResendRuns) {
+    AddPeople(10);
+    mail::TEmail2form& form = OpenForm();
+    // The main window's command put the current record in the quick fields.
+    EXPECT_NE(form.edQuickTo()->text(), "");
+
+    form.edQuickName()->setText("Given7 Family7");
+    form.edQuickTo()->setText("person7@mx.test");
+    form.QuickCMDClick();
+    ASSERT_TRUE(WaitForRun(1));
+    ASSERT_EQ(peers.ReceivedLines().size(), 1u);
+    // A quick recipient has no record identity: its record is the one with its address.
+    EXPECT_EQ(Json(peers.ReceivedLines()[0])["body"].toString(),
+              "Dear Given7 Family7,\nhow is City7?\n");
+
+    // A saved list with two refused recipients (the same address twice) and one accepted.
+    form.SendList({"\"Rex\" <reject1@mx.test>", "\"Given2 Family2\" <person2@mx.test>",
+                   "\"Rex again\" <reject1@mx.test>", "<nobody@nowhere.test>"});
+    ASSERT_TRUE(WaitForRun(2));
+    EXPECT_EQ(form.Run().Good(), 1);
+    EXPECT_EQ(form.Run().Bad(), 3);
+    const auto log = ReadLines(Data() / "email.log");
+    ASSERT_GE(log.size(), 10u);
+    EXPECT_EQ(log[2], "Unsuccessful email transmissions:");
+    // The latest failure first.
+    const std::vector<std::string>& failures = form.Run().Failures();
+    ASSERT_EQ(failures.size(), 3u);
+    EXPECT_EQ(log[3], failures[2]);
+    EXPECT_EQ(log[5], failures[0]);
+    const std::multiset<std::string> failed(log.begin() + 3, log.begin() + 6);
+    EXPECT_EQ(failed.count("\"\"    <nobody@nowhere.test>    Failed: Invalid DNS"), 1u);
+    EXPECT_EQ(failed.count("\"Rex\"    <reject1@mx.test>    Failed: Mailbox unavailable"), 1u);
+    EXPECT_EQ(log[6], "");
+    EXPECT_EQ(log[7], "Successful email transmissions:");
+    EXPECT_EQ(log[8],
+              "Given2 Family2    person2@mx.test    Delivered and available to the recipient!");
+    EXPECT_EQ(form.RecentAddresses().front(), "<nobody@nowhere.test>");
+
+    // Re-sending goes once to each failed address.
+    form.ResendFailedClick();
+    ASSERT_TRUE(WaitForRun(3));
+    EXPECT_EQ(form.Run().Total(), 2);
+    EXPECT_EQ(form.Run().Bad(), 2);
+}
+
+TEST_F(EmailFormRoadTest, InvalidAddressesStopTheRunBeforeAnythingIsSent) {
+    AddPeople(3);
+    mail::TEmail2form& form = OpenForm();
+    dialogs.Answer("OK");
+    form.SendList({"\"No brackets\" person1@mx.test", "\"Fine\" <person2@mx.test>"});
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(form.Running());
+    EXPECT_EQ(dialogs.Messages().back().text.find("1 recipient address(es) are not valid"), 0u);
+    lks::testing::RunEventsUntil([] { return false; }, 300);
+    EXPECT_TRUE(peers.ReceivedLines().empty());
+}
+
+TEST_F(EmailFormRoadTest, TheDnsListIsRebuiltAtEachActivation) {
+    mail::TEmail2form& form = OpenForm();
+    form.Activate();
+    form.Activate();
+    EXPECT_EQ(program->Email()->Relay().Dns(), "127.0.0.1");
+    EXPECT_EQ(form.lblStatus()->text(), "Connected .. 127.0.0.1");
+    // The profile's server goes first, once, however often the form is activated.
+    WriteProfile("10.9.8.7");
+    form.Activate();
+    form.Activate();
+    EXPECT_EQ(program->Email()->Relay().Dns(), "10.9.8.7 127.0.0.1");
+}
+
+TEST_F(EmailFormRoadTest, WithoutAProfileTheWizardAsksForItAndStoresIt) {
+    fs::remove(Data() / "Signon.cfg");
+    program->MainWindow().RunCommand("EmailCurrentRecord1Click");
+    mail::TEmail2form& form = *program->Email()->Form();
+    int asked = 0;
+    form.RunWizard = [&](mail::TConnectionWizForm& wizard) {
+        ++asked;
+        EXPECT_EQ(wizard.windowTitle(), "Connection  Setup Wizard");
+        wizard.NextCMDClick();
+        wizard.edSenderName()->setText("Mary Smith");
+        wizard.NextCMDClick();
+        wizard.edSenderEmail()->setText("mary@larkspur.test");
+        wizard.NextCMDClick();
+        // The search reads the resolver configuration; nothing is run or written.
+        wizard.Button1Click();
+        EXPECT_EQ(wizard.edHostNumber()->text(), "127.0.0.1");
+        wizard.NextCMDClick();
+        EXPECT_EQ(wizard.lbDone()->count(), 3);
+        wizard.FinishedCMDClick();
+    };
+    form.Activate();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(form.edSenderMail()->text(), "mary@larkspur.test");
+    EXPECT_EQ(form.edFrom()->text(), "Mary Smith");
+    const auto profile = ReadLines(Data() / "Signon.cfg");
+    EXPECT_NE(std::find(profile.begin(), profile.end(), "Return Email=mary@larkspur.test"),
+              profile.end());
+    EXPECT_NE(std::find(profile.begin(), profile.end(), "DNS Number=127.0.0.1"), profile.end());
+    EXPECT_EQ(fs::status(Data() / "Signon.cfg").permissions() & fs::perms::others_read,
+              fs::perms::none);
+}
+
+TEST_F(EmailFormRoadTest, TheLogViewerStoresTheChosenWhenToShowResults) {
+    AddPeople(1);
+    mail::TEmail2form& form = OpenForm();
+    form.SetWhenShowLog(0);
+    int shown = 0;
+    form.RunLogViewer = [&](mail::TEmailLogVuForm& viewer) {
+        ++shown;
+        EXPECT_EQ(viewer.windowTitle(), " Email Log");
+        EXPECT_NE(viewer.Lines().at(0).find("Email transmission started: "), std::string::npos);
+        viewer.SelectChoice(2);
+        viewer.CloseCMDClick();
+    };
+    form.edQuickTo()->setText("person0@mx.test");
+    form.QuickCMDClick();
+    ASSERT_TRUE(WaitForRun(1));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(program->MainWindow().Environment().globals.WhenShowEmailLog, 2);
+    const auto ini = ReadLines(Data() / "Larkspur.INI");
+    EXPECT_NE(std::find(ini.begin(), ini.end(), "When to Show Email Log=2"), ini.end());
+}
+
+TEST_F(EmailFormRoadTest, ARecipientListIsBuiltSavedLoadedAndSentTo) {
+    AddPeople(3);
+    mail::TEmail2form& form = OpenForm();
+    form.edQuickName()->setText("Given1 Family1");
+    form.edQuickTo()->setText("person1@mx.test");
+    form.AddToListClick();
+    mail::TEmailListForm& list = *form.EmailListForm();
+    list.edEmail()->setText("person2@mx.test");
+    list.AddCMDClick();
+    // The same recipient again: asked, and No keeps the list as it is.
+    dialogs.Answer("No");
+    list.AddRecipient("", "PERSON2@mx.test");
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "<PERSON2@mx.test> is already in the list.\r\n\r\nSend another message to: "
+              "<PERSON2@mx.test>?\r\n\r\n");
+    EXPECT_EQ(list.Entries(), (std::vector<std::string>{"\"Given1 Family1\" <person1@mx.test>",
+                                                        "<person2@mx.test>"}));
+
+    const std::string saved = (scratch.path() / "friends.lst").string();
+    dialogs.Answer(saved);
+    list.SaveListCMDClick();
+    list.ListBox1()->setCurrentRow(0);
+    list.EditCMDClick();
+    EXPECT_EQ(list.edName()->text(), "Given1 Family1");
+    EXPECT_EQ(list.Entries().size(), 1u);
+    dialogs.Answer(saved);
+    list.LoadListCMDClick();
+    EXPECT_EQ(list.Entries().size(), 2u);
+
+    dialogs.Answer("Yes");
+    list.SendCMDClick();
+    ASSERT_TRUE(WaitForRun(1));
+    std::set<std::string> to;
+    for (const auto& [address, m] : Received()) to.insert(address);
+    EXPECT_EQ(to, (std::set<std::string>{"person1@mx.test", "person2@mx.test"}));
+    // Both merged with their own records, found by address.
+    EXPECT_EQ(Received().at("person2@mx.test")["body"].toString(),
+              "Dear Given2 Family2,\nhow is City2?\n");
+    // A recent address picked from the recent-address form.
+    list.RunRecentForm = [](mail::TRecentEmailForm& recent) {
+        EXPECT_EQ(recent.ListBox1()->count(), 2);
+        recent.ListBox1()->setCurrentRow(1);
+        return static_cast<int>(QDialog::Accepted);
+    };
+    dialogs.Answer("Yes");
+    list.RecentCMDClick();
+
+    EXPECT_EQ(list.Entries().size(), 3u);
+}
+
+}  // namespace
+}  // namespace lks::shell

@@ -1,0 +1,221 @@
+// The print commands of the Envelopes tab over a real address table: the questions, the
+// envelopes printed, the reference dates, the print log kept in every case, and Cancel.
+#include "shell/envelope_print_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shell/main_form.h"
+#include "tests/shell/address_table_form_support.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AddressRow;
+using testing::AddressTableForm;
+
+std::vector<AddressRow> People(int count, std::initializer_list<int> tagged) {
+    std::vector<AddressRow> rows;
+    for (int i = 0; i < count; ++i) {
+        char last[16];
+        std::snprintf(last, sizeof last, "Last%03d", i);
+        rows.push_back({{"LAST", last},
+                        {"FIRST", "Ann"},
+                        {"ADDRESS1", std::to_string(10 + i) + " Elm Street"},
+                        {"CITY", "Springfield"},
+                        {"STATE", "IL"},
+                        {"ZIP", "62701-1234"}});
+    }
+    for (int i : tagged) rows[static_cast<std::size_t>(i)]["TAG"] = "T";
+    return rows;
+}
+
+class EnvelopeCommandsTest : public ::testing::Test {
+  protected:
+    void Open(const std::vector<AddressRow>& rows) {
+        t = std::make_unique<AddressTableForm>(rows);
+        Globals& g = t->h.globals;
+        g.EnvelopeFeedMethod = 6;
+        g.ConfirmEnvelopePrint = false;
+        g.UpdateReferenceDate = 2;
+        auto log = std::make_unique<EnvelopeLogObject>(g);
+        log->LoadLog(g.ProgramDir);
+        t->h.modules.envelopePrintLog = std::move(log);
+        t->form->SelectTab(MainTab::Envelopes);
+    }
+    EnvelopeLogObject& Log() {
+        return dynamic_cast<EnvelopeLogObject&>(*t->h.modules.envelopePrintLog);
+    }
+    fs::path LogFile() const { return fs::path(t->h.globals.ProgramDir) / "EnvPrt.Log"; }
+    // The first text line of every envelope printed.
+    std::vector<std::string> Printed() const {
+        std::vector<std::string> found;
+        for (const auto& job : t->h.printer.pageJobs)
+            for (const auto& text : job.canvas->texts)
+                if (text.text.rfind("Ann Last", 0) == 0)
+                    found.push_back(QString::fromStdString(text.text).trimmed().toStdString());
+        return found;
+    }
+    std::vector<std::string> Stamped() {
+        std::vector<std::string> lasts;
+        const auto used = t->Column("LASTUSED");
+        const auto names = t->Column("LAST");
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (!used[i].empty()) lasts.push_back(names[i]);
+        return lasts;
+    }
+    bool Said(const std::string& text) const {
+        const auto all = t->Messages();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+
+    std::unique_ptr<AddressTableForm> t;
+};
+
+TEST_F(EnvelopeCommandsTest, TaggedAddressesPrintWithTheirDatesStampedAndLogged) {
+    Open(People(6, {1, 4}));
+    t->h.globals.ConfirmEnvelopePrint = true;
+    t->h.globals.UpdateReferenceDate = 0;
+    t->GoTo("Last003");
+    t->h.dialogs.Answer("Yes");  // print all
+    t->h.dialogs.Answer("Ok");   // use the printer
+    t->h.dialogs.Answer("Yes");  // update the reference dates
+    t->form->RunCommand("PrintTagsCMDClick");
+    const auto messages = t->Messages();
+    ASSERT_GE(messages.size(), 3U);
+    EXPECT_EQ(messages[0],
+              "Print all 2 tagged addresses from Clients.dat?\n\r\n\rLoad 2 Envelopes.");
+    EXPECT_EQ(messages[2], "Do you want to update the reference dates for these addresses?\r");
+    EXPECT_EQ(Printed(), (std::vector<std::string>{"Ann Last001", "Ann Last004"}));
+    EXPECT_EQ(Stamped(), (std::vector<std::string>{"Last001", "Last004"}));
+    EXPECT_EQ(t->Current("LAST"), "Last003");
+    ASSERT_EQ(Log().Book().Entries().size(), 2U);
+    EXPECT_EQ(Log().Book().Entries()[1].lines.at(0), "Ann Last004 ");
+    EXPECT_TRUE(fs::exists(LogFile()));
+}
+
+TEST_F(EnvelopeCommandsTest, ReferenceDatesFollowTheSetting) {
+    for (int setting : {1, 2}) {
+        Open(People(3, {}));
+        t->h.globals.UpdateReferenceDate = static_cast<std::uint8_t>(setting);
+        t->h.dialogs.Answer("Yes");
+        t->form->RunCommand("PrintListCMDClick");
+        EXPECT_EQ(Printed().size(), 3U) << setting;
+        EXPECT_EQ(Stamped().size(), setting == 1 ? 3U : 0U) << setting;
+        EXPECT_EQ(t->Messages().size(), 1U) << "no reference-date question with " << setting;
+    }
+}
+
+TEST_F(EnvelopeCommandsTest, NothingTaggedOrAListDeclinedPrintsNothing) {
+    Open(People(1, {}));
+    t->h.dialogs.Answer("Ok");
+    t->form->RunCommand("PrintTagsCMDClick");
+    EXPECT_TRUE(Said("No tagged addresses to print"));
+    t->h.dialogs.Answer("No");
+    t->form->RunCommand("PrintListCMDClick");
+    EXPECT_TRUE(Said("Print all 1 addresses from Clients.dat?\n\r\n\rLoad 1 Envelope."));
+    EXPECT_TRUE(t->h.printer.pageJobs.empty());
+    EXPECT_EQ(LoadEnvelopesText(0), "Load 0 Envelope.");
+    EXPECT_EQ(LoadEnvelopesText(2), "Load 2 Envelopes.");
+}
+
+TEST_F(EnvelopeCommandsTest, AFailingEnvelopeAsksToGoOnAndIsNeitherLoggedNorStamped) {
+    Open(People(5, {0, 2, 3}));
+    t->h.globals.UpdateReferenceDate = 1;
+    t->h.printer.failWith = "paper jam";
+    t->h.dialogs.Answer("Yes");  // print all
+    t->h.dialogs.Answer("Yes");  // go on after envelope 1
+    t->h.dialogs.Answer("No");   // stop at envelope 2
+    t->form->RunCommand("PrintTagsCMDClick");
+    EXPECT_TRUE(Said("Error printing envelope # 1.\r\nContinue?"));
+    EXPECT_TRUE(Said("Error printing envelope # 2.\r\nContinue?"));
+    EXPECT_FALSE(Said("Error printing envelope # 3.\r\nContinue?"));
+    EXPECT_TRUE(Stamped().empty());
+    EXPECT_TRUE(Log().Book().Entries().empty());
+    EXPECT_TRUE(fs::exists(LogFile())) << "the log is saved when a run fails";
+}
+
+TEST_F(EnvelopeCommandsTest, CancelEndsTheRunAndKeepsWhatPrintedInTheLog) {
+    Open(People(40, {}));
+    auto* timer = new QTimer(t->form);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(top);
+                progress != nullptr && progress->objectName() == "EnvelopePrintProgress" &&
+                progress->isVisible()) {
+                progress->cancel();
+                timer->stop();
+            }
+    });
+    timer->start(0);
+    t->h.dialogs.Answer("Yes");
+    t->form->RunCommand("PrintListCMDClick");
+    const std::size_t printed = Printed().size();
+    EXPECT_GE(printed, 1U);
+    EXPECT_LT(printed, 40U);
+    EXPECT_EQ(Log().Book().Entries().size(), printed);
+    EnvelopeLogObject reread(t->h.globals);
+    reread.LoadLog(t->h.globals.ProgramDir);
+    EXPECT_EQ(reread.Book().Entries().size(), printed);
+}
+
+TEST_F(EnvelopeCommandsTest, TheCurrentEnvelopePrintsItsCopiesAndLogsOnce) {
+    Open(People(1, {}));
+    auto* memo = t->form->findChild<QTextEdit*>("AddressMemo");
+    auto* copies = t->form->findChild<QSpinBox*>("SpinCopies");
+    memo->setPlainText("Jane Doe\n12 Elm Street\nSpringfield IL 62701");
+    copies->setValue(3);
+    t->form->RunCommand("PrintCMDClick");
+    EXPECT_EQ(t->h.printer.pageJobs.size(), 3U);
+    EXPECT_EQ(copies->value(), 1);
+    ASSERT_EQ(Log().Book().Entries().size(), 1U);
+    EXPECT_EQ(Log().Book().Entries()[0].lines.at(0), "Jane Doe");
+
+    memo->clear();
+    t->h.dialogs.Answer("No");
+    t->form->RunCommand("PrintCMDClick");
+    EXPECT_TRUE(Said(" No Address to print.\n\rPrint envelope anyway?"));
+    EXPECT_EQ(t->h.printer.pageJobs.size(), 3U);
+}
+
+TEST_F(EnvelopeCommandsTest, ThePrintersOwnSettingsWithoutTheirFilePrintNothing) {
+    Open(People(1, {}));
+    t->h.globals.EnvelopeFeedMethod = 11;
+    t->form->findChild<QTextEdit*>("AddressMemo")->setPlainText("Jane Doe");
+    t->h.dialogs.Answer("Ok");
+    t->form->RunCommand("PrintCMDClick");
+    const auto messages = t->Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().rfind("Larkspur is configured to use the printer's envelope "
+                                    "settings.\rNo configuration file exists for this envelope.",
+                                    0),
+              0U);
+    EXPECT_TRUE(t->h.printer.pageJobs.empty());
+    t->h.dialogs.Answer("Ok");
+    EXPECT_FALSE(CheckEnvelopePrinterSettings(*t->form, false));
+    t->h.globals.EnvelopeFeedMethod = 3;
+    EXPECT_TRUE(CheckEnvelopePrinterSettings(*t->form, false));
+}
+
+TEST_F(EnvelopeCommandsTest, TheLogCommandSaysWhenLoggingIsOff) {
+    Open(People(1, {}));
+    t->h.globals.LogEnvelopeJobs = false;
+    t->h.dialogs.Answer("Ok");
+    t->form->RunCommand("EnvelopePrintLog1Click");
+    EXPECT_TRUE(
+        Said("Envelope print logging has been turned off.\rGo to the Envelope Tab on the "
+             "Preferences Form to change the settings."));
+}
+
+}  // namespace
+}  // namespace lks::shell

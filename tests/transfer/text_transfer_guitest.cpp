@@ -1,0 +1,204 @@
+// The text import and export as the program ships them: the Database tab's menu commands, the
+// layout, mapping and export windows, on a real address table. Only the message boxes and
+// file dialogs are answered by a script.
+// The address data's and the engine's headers come before Qt's, whose keywords they would meet
+// otherwise.
+#include "addresses/address_data_module.h"
+#include "addresses/address_table.h"
+#include "addresses/address_table_files.h"
+#include "tabledb/session.h"
+#include "tabledb/table.h"
+#include "tablestore/data_session.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "platform/scripted_dialogs.h"
+#include "shell/address_table_data_module.h"
+#include "shell/choice_form.h"
+#include "shell/core/globals.h"
+#include "shell/core/modal_result.h"
+#include "shell/main_form.h"
+#include "shell/program_window.h"
+#include "tests/platform/scratch_folder.h"
+#include "tests/shell/gui_app_support.h"
+#include "transfer/forms/text_export_form.h"
+#include "transfer/forms/text_import_forms.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs action on the next modal window of type T as soon as it is shown.
+template <typename T>
+void OnModal(std::function<void(T&)> action) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
+        auto* modal = dynamic_cast<T*>(QApplication::activeModalWidget());
+        if (modal != nullptr && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action(*modal);
+        } else if (++*tries > 2000) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(5);
+}
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class TextTransferTest : public ::testing::Test {
+  protected:
+    TextTransferTest() {
+        testing::EnsureQtApp();
+        fs::create_directories(Data() / "Data");
+        fs::create_directories(scratch.path() / "config");
+        addresses::WithEngineSession([&](tablestore::TDataSession& session) {
+            addresses::CreateAddressTable(session, People());
+        });
+        tabledb::TLksTable table;
+        table.SetTableName(People().string());
+        table.Open();
+        table.Append();
+        table.FieldByName("LAST").SetAsString("Smith");
+        table.Post();
+        table.Close();
+        std::ofstream(Data() / "Larkspur.INI")
+            << "[ADDRESS FILE]\nAddress File Name=" << People().string() << "\n";
+    }
+    ~TextTransferTest() override { program.reset(); }
+
+    fs::path Data() const { return scratch.path() / "Larkspur"; }
+    fs::path People() const { return Data() / "Data" / "People.dat"; }
+
+    TMainForm& Start() {
+        places.dataDir = Data().string() + "/";
+        places.configDir = (scratch.path() / "config").string() + "/";
+        places.stateDir = (scratch.path() / "state").string() + "/";
+        places.programFile = "/usr/bin/larkspur";
+        program = std::make_unique<ProgramWindow>(places, dialogs);
+        TMainForm& form = program->MainWindow();
+        form.show();
+        form.FormActivate();
+        form.SelectTab(MainTab::Database);
+        return form;
+    }
+    tabledb::TLksTable& Table() { return program->AddressTable().Module().tblAddress(); }
+
+    lks::testing::ScratchFolder scratch;
+    platform::ScriptedDialogs dialogs;
+    ProgramPlaces places;
+    std::unique_ptr<ProgramWindow> program;
+};
+
+TEST_F(TextTransferTest, ImportFromTextFileMergesMappedRecordsAndExportWritesThemBack) {
+    const fs::path source = scratch.path() / "people.csv";
+    std::ofstream(source, std::ios::binary)
+        << "Last,First,Note\r\nJones,Ann,\"two\r\nlines\"\r\n\r\n\"O\"\"Hara\",Bob,\r\n";
+    TMainForm& form = Start();
+
+    bool sawWizard = false;
+    bool sawMapping = false;
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TGetImportFieldsForm>([&](transfer::TGetImportFieldsForm& wizard) {
+            sawWizard = true;
+            EXPECT_EQ(wizard.windowTitle(), "Read Import Fields");
+            wizard.SetSourceFile(QString::fromStdString(source.string()));
+            EXPECT_TRUE(wizard.FileOk());
+            EXPECT_EQ(wizard.Layout().format, transfer::RecordFormat::Delimited);
+            OnModal<transfer::TImportMemForm>([&](transfer::TImportMemForm& mapping) {
+                sawMapping = true;
+                mapping.MapTarget("LAST", 0);
+                mapping.MapTarget("FIRST", 1);
+                mapping.MapTarget("NOTE", 2);
+                mapping.SetSkipHeader(true);
+                mapping.SetSkipBlankLines(true);
+                EXPECT_TRUE(mapping.RunImport());
+                mapping.accept();
+            });
+            wizard.Next();
+            EXPECT_EQ(wizard.Page(), transfer::TGetImportFieldsForm::IdxVarPage);
+            wizard.Next();
+        });
+        question.done(mrNo);  // "Merge with Current File?"
+    });
+    dialogs.Answer("OK");  // the closing count
+    form.RunCommand("ImportFromTextFile1Click");
+    ASSERT_TRUE(sawWizard);
+    ASSERT_TRUE(sawMapping);
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages().back().text, "2 records imported\r\n2 lines were skipped");
+    const fs::path config = form.Environment().globals.ConfigDir;
+    EXPECT_TRUE(fs::exists(config / "LastImp.tim")) << config;
+
+    std::vector<std::string> lasts;
+    std::string note;
+    tabledb::TLksTable& table = Table();
+    for (table.First(); !table.Eof(); table.Next()) {
+        lasts.push_back(table.FieldByName("LAST").AsString());
+        if (lasts.back() == "Jones") note = table.FieldByName("NOTE").AsString();
+    }
+    std::sort(lasts.begin(), lasts.end());
+    EXPECT_EQ(lasts, (std::vector<std::string>{"Jones", "O\"Hara", "Smith"}));
+    EXPECT_EQ(note, "two\r\nlines");
+
+    // Export of LAST and NOTE: the note stays, the file is written, not viewed.
+    const fs::path exported = scratch.path() / "out.csv";
+    OnModal<transfer::TSelFieldsForm>([&](transfer::TSelFieldsForm& window) {
+        EXPECT_EQ(window.windowTitle(), "Export Address Data");
+        window.MoveAllBack();
+        window.MoveToExport({"LAST", "NOTE"});
+        EXPECT_TRUE(window.Export());
+        window.accept();
+    });
+    dialogs.Answer("No");  // keep NOTE
+    dialogs.Answer(exported.string());
+    dialogs.Answer("No");  // do not view
+    form.RunCommand("ExporttoTextFile1Click");
+    const std::string text = ReadAll(exported);
+    EXPECT_EQ(text.substr(0, text.find("\r\n") + 2).find("\"Last"), 0u) << text;
+    EXPECT_NE(text.find("\"O\"\"Hara\",\"\"\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Jones\",\"two\r\nlines\"\r\n"), std::string::npos) << text;
+    EXPECT_EQ(ReadAll(config / "txtexprt.cfg"), "LAST\r\nNOTE\r\n");
+}
+
+TEST_F(TextTransferTest, ImportFromOutlookReadsAVCardFileIntoTheTable) {
+    const fs::path cards = scratch.path() / "contacts.vcf";
+    std::ofstream(cards, std::ios::binary)
+        << "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;Zo="
+           "C3=AB\r\n"
+           "ADR;WORK:;;1 Main St;Bath;;BA1;UK\r\nEND:VCARD\r\n"
+           "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Brown;Bo;;;\r\nEND:VCARD\r\n";
+    TMainForm& form = Start();
+    dialogs.Answer(cards.string());
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    form.RunCommand("ImportAddressesFromOutlook1Click");
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages().back().text, "2 contacts processed");
+    std::vector<std::string> lasts;
+    tabledb::TLksTable& table = Table();
+    for (table.First(); !table.Eof(); table.Next())
+        lasts.push_back(table.FieldByName("LAST").AsString());
+    std::sort(lasts.begin(), lasts.end());
+    EXPECT_EQ(lasts, (std::vector<std::string>{"Brown", "Müller", "Smith"}));
+}
+
+}  // namespace
+}  // namespace lks::shell

@@ -1,0 +1,55 @@
+#pragma once
+
+// The address table as the target of an import and the source of an export.
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "transfer/import_run.h"
+#include "transfer/text_export.h"
+
+namespace lks::addresses {
+class TDBIDM;
+class TFldObj;
+}  // namespace lks::addresses
+
+namespace lks::transfer {
+
+// The fields the export offers, in the order of its list.
+inline constexpr std::array<std::string_view, 33> kExportFields = {
+    "PREFIX",   "FIRST",     "INIT",     "LAST",     "SUFFIX", "TITLE",   "ORG",
+    "ADDRESS1", "ADDRESS2",  "ADDRESS3", "CITY",     "STATE",  "ZIP",     "COUNTRY",
+    "PHONE1",   "PHONE2",    "PHONE3",   "FAX",      "FAX2",   "EMAIL",   "WEBSITE",
+    "KEYWORDS", "NOTE",      "NOTE2",    "CATEGORY", "TAG",    "ENTDATE", "LASTUSED",
+    "MISCDATE", "MISCDATE2", "DATA1",    "DATA2",    "DATA3"};
+
+inline constexpr std::string_view kExportFieldListName = "txtexprt.cfg";
+
+// Appends records to the open address table; a text longer than its field is cut to it.
+class AddressTableImportTarget final : public ImportTarget {
+  public:
+    explicit AddressTableImportTarget(addresses::TDBIDM& module) : module_(module) {}
+    void Append() override;
+    void SetText(std::string_view field, std::string_view text) override;
+    void MarkImported() override;
+    void Post() override;
+
+  private:
+    addresses::TDBIDM& module_;
+};
+
+// Writes the fields (internal names) of every record the table shows, in its current order
+// and filter, to the file; the record count. Throws when the file cannot be made.
+int ExportAddressTable(addresses::TDBIDM& module, const addresses::TFldObj* names,
+                       std::span<const std::string> fields, ExportSeparator separator,
+                       const std::filesystem::path& file);
+
+// The saved export field list: internal names, one a line, CR LF.
+void SaveExportFieldList(const std::filesystem::path& file, std::span<const std::string> fields);
+// Names that are not export fields are dropped; empty when there is no file.
+std::vector<std::string> LoadExportFieldList(const std::filesystem::path& file);
+
+}  // namespace lks::transfer

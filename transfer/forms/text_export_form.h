@@ -1,0 +1,62 @@
+#pragma once
+
+// "Export Address Data": chosen fields of every address record to a comma- or tab-delimited
+// text file.
+
+#include <QDialog>
+#include <string>
+#include <vector>
+
+class QListWidget;
+class QRadioButton;
+
+namespace lks::platform {
+class Dialogs;
+}
+namespace lks::addresses {
+class TDBIDM;
+class TFldObj;
+}  // namespace lks::addresses
+
+namespace lks::transfer {
+
+class TSelFieldsForm final : public QDialog {
+    Q_OBJECT
+  public:
+    struct Context {
+        platform::Dialogs& dialogs;
+        addresses::TDBIDM& module;
+        const addresses::TFldObj* names;
+        std::string configDir;
+        std::string dataDir;
+        // The folder of the last export; the export sets it.
+        std::string& exportDir;
+        // Opens the written file for viewing; false when nothing could open it.
+        std::function<bool(const std::string&)> view;
+    };
+
+    explicit TSelFieldsForm(Context context, QWidget* parent = nullptr);
+
+    // Moves the named fields (internal names) to the export list, or all of them.
+    void MoveToExport(const std::vector<std::string>& fields);
+    void MoveAllToExport();
+    void MoveAllBack();
+    void SetTabDelimited(bool tab);
+    // The internal names of the export list, in order.
+    std::vector<std::string> ExportFields() const;
+    // "&Export": true when a file was written.
+    bool Export();
+
+  private:
+    std::string FieldOf(const QString& shown) const;
+    QString Shown(std::string_view field) const;
+    void OfferNoteRemoval();
+
+    Context context_;
+    QListWidget* source_ = nullptr;
+    QListWidget* dest_ = nullptr;
+    QRadioButton* comma_ = nullptr;
+    QRadioButton* tab_ = nullptr;
+};
+
+}  // namespace lks::transfer

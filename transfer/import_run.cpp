@@ -1,0 +1,57 @@
+#include "transfer/import_run.h"
+
+#include "platform/utf16.h"
+#include "platform/windows1252.h"
+
+namespace lks::transfer {
+
+std::string ImportReportText(const ImportReport& report) {
+    std::string text = std::to_string(report.imported) + " records imported";
+    if (report.refusedValues > 0)
+        text += "\r\n" + std::to_string(report.refusedValues) +
+                (report.refusedValues == 1 ? " value was" : " values were") +
+                " refused by the address table";
+    if (report.skippedLines > 0)
+        text += "\r\n" + std::to_string(report.skippedLines) +
+                (report.skippedLines == 1 ? " line was" : " lines were") + " skipped";
+    return text;
+}
+
+ImportReport RunImport(std::istream& source, const TextLayout& layout, const ImportMapping& mapping,
+                       const ImportOptions& options, ImportTarget& target,
+                       const std::function<void(int)>& progress) {
+    ImportReport report;
+    RecordReader reader(source, layout);
+    bool first = true;
+    while (auto record = reader.Next()) {
+        const bool header = first && options.skipHeader;
+        first = false;
+        if (header || (options.skipBlankLines && record->empty())) {
+            ++report.skippedLines;
+            continue;
+        }
+        const std::vector<std::string> fields = SplitFields(*record, layout);
+        target.Append();
+        for (std::size_t i = 0; i < kImportTargets.size(); ++i) {
+            const int column = mapping.columns[i];
+            if (column < 0 || static_cast<std::size_t>(column) >= fields.size()) continue;
+            try {
+                const std::string& text = fields[static_cast<std::size_t>(column)];
+                // Text that is not UTF-8 is taken as Windows-1252.
+                if (platform::IsValidUtf8(text))
+                    target.SetText(kImportTargets[i], text);
+                else
+                    target.SetText(kImportTargets[i], platform::Windows1252ToUtf8(text));
+                target.MarkImported();
+            } catch (const std::exception&) {
+                ++report.refusedValues;
+            }
+        }
+        target.Post();
+        ++report.imported;
+        if (progress) progress(report.imported);
+    }
+    return report;
+}
+
+}  // namespace lks::transfer

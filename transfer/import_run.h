@@ -1,0 +1,48 @@
+#pragma once
+
+// The import run: one address record per source record, through a mapping.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "transfer/import_setup.h"
+#include "transfer/text_layout.h"
+
+namespace lks::transfer {
+
+// Where imported records go.
+class ImportTarget {
+  public:
+    virtual ~ImportTarget() = default;
+    virtual void Append() = 0;
+    // Throws when the field refuses the text.
+    virtual void SetText(std::string_view field, std::string_view text) = 0;
+    // ENTDATE and LASTUSED today, ID -10000: the marks of an imported record.
+    virtual void MarkImported() = 0;
+    virtual void Post() = 0;
+};
+
+struct ImportOptions {
+    bool skipHeader = false;
+    bool skipBlankLines = false;
+};
+
+struct ImportReport {
+    int imported = 0;
+    int refusedValues = 0;
+    int skippedLines = 0;
+};
+
+// The closing message: n + " records imported", with the refused values and skipped lines
+// when there were any.
+std::string ImportReportText(const ImportReport& report);
+
+// Reads every record of the stream; a field that is not UTF-8 is read as Windows-1252; `progress`
+// (may be empty) gets the count after each. A failure of Append or Post ends the run with its
+// exception; what was posted stays.
+ImportReport RunImport(std::istream& source, const TextLayout& layout, const ImportMapping& mapping,
+                       const ImportOptions& options, ImportTarget& target,
+                       const std::function<void(int)>& progress = {});
+
+}  // namespace lks::transfer
