@@ -51,7 +51,6 @@ enum class DocumentCommand {
 };
 
 // The document window that lives for the whole run and is docked into the Documents tab.
-// The letter editor supplies it; until then the program shows PlaceholderDocumentWindow.
 class DocumentWindow {
   public:
     virtual ~DocumentWindow() = default;
@@ -66,8 +65,9 @@ class DocumentWindow {
     virtual bool IsModified() const = 0;
     // The file last loaded or saved; empty for a new document.
     virtual std::string LastFileName() const = 0;
-    // Saves to the last file name, or through the save-as dialog when there is none.
-    virtual void SaveDocument() = 0;
+    // Saves to the last file name, or through the save-as dialog when there is none; false
+    // when the user cancelled or the save failed.
+    virtual bool SaveDocument() = 0;
     // Offers to save the current document, then loads the file.
     virtual void OpenDocument(const std::string& file) = 0;
 

@@ -36,12 +36,12 @@ bool TMainForm::FormCloseQuery() {
                 QFileInfo(QString::fromStdString(memoForm_->LastFileName())).fileName();
             switch (AskSaveFirst(env_.shellDialogs, name, true)) {
                 case 1:
-                    memoForm_->SaveDocument();
+                    canClose = memoForm_->SaveDocument();
                     break;
-                case 3:
+                case 2:
+                    break;
+                default:  // Cancel, or the question closed
                     canClose = false;
-                    break;
-                default:
                     break;
             }
         }

@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "letters/memo_form.h"
 #include "mail/crash_signal_log.h"
 #include "mail/forms/error_report_form.h"
 #include "platform/clock.h"
@@ -34,9 +35,9 @@
 #include "shell/label_tab_commands.h"
 #include "shell/main_form.h"
 #include "shell/pdf_job_printer.h"
-#include "shell/placeholder_document_window.h"
 #include "shell/preferences_commands.h"
 #include "shell/preferences_form.h"
+#include "shell/question_routines.h"
 #include "shell/return_address_forms.h"
 #include "shell/send_fax_command.h"
 #include "shell/system_info.h"
@@ -111,7 +112,7 @@ struct ProgramWindow::Parts {
     AddressTableDataModule* addressTable = nullptr;
     std::unique_ptr<TransferForms> transferForms;
     std::unique_ptr<TMainForm> mainWindow;
-    std::unique_ptr<PlaceholderDocumentWindow> documentWindow;
+    std::unique_ptr<letters::TMemoForm> documentWindow;
     std::unique_ptr<EmailCommands> email;
 
     void SetUpExceptionLog();
@@ -239,7 +240,16 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     if (auto* shown = dynamic_cast<platform::QtDialogs*>(&dialogs))
         shown->SetParent(p.mainWindow.get());
     // The document window is made after the main window, which docks it when first activated.
-    p.documentWindow = std::make_unique<PlaceholderDocumentWindow>();
+    p.documentWindow = std::make_unique<letters::TMemoForm>(letters::MemoFormServices{
+        .globals = p.globals,
+        .settings = p.settings,
+        .dialogs = dialogs,
+        .shellDialogs = p.shellDialogs,
+        .askSaveFirst = [&p](
+                            const QString& name,
+                            bool modified) { return AskSaveFirst(p.shellDialogs, name, modified); },
+        .menuAction = [&p](const QString& name) { return p.mainWindow->MenuAction(name); },
+    });
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);
     RegisterSendFaxCommand(
         {.form = *p.mainWindow,

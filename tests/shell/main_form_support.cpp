@@ -9,10 +9,11 @@ namespace lks::shell::testing {
 
 namespace fs = std::filesystem;
 
-void FakeDocumentWindow::SaveDocument() {
+bool FakeDocumentWindow::SaveDocument() {
     if (saveThrows) throw std::runtime_error("Cannot save the document");
     ++saves;
     modified = false;
+    return true;
 }
 
 MainFormHarness::QtApp::QtApp() {

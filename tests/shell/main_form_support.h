@@ -53,7 +53,7 @@ class FakeDocumentWindow final : public QWidget, public DocumentWindow {
     }
     bool IsModified() const override { return modified; }
     std::string LastFileName() const override { return lastFileName; }
-    void SaveDocument() override;
+    bool SaveDocument() override;
     void OpenDocument(const std::string& file) override { opened.push_back(file); }
     void RefreshStatusLine() override {}
     void ApplyFormattingSymbols(bool show) override { formattingSymbols = show; }

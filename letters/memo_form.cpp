@@ -1,0 +1,470 @@
+#include "letters/memo_form.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <exception>
+#include <filesystem>
+
+#include "platform/dialogs.h"
+#include "platform/path_text.h"
+#include "richtext/document/rtf_text_io.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/spell_dictionary.h"
+#include "shell/core/globals.h"
+#include "shell/core/settings_file.h"
+#include "shell/core/settings_writers.h"
+#include "shell/shell_dialogs.h"
+
+namespace lks::letters {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCaption = "Wrenfield for Windows 95 and NT          ";
+constexpr int kCaptionPathLength = 40;
+
+QString QText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string FileNameOnly(const std::string& file) {
+    return QFileInfo(QText(file)).fileName().toStdString();
+}
+
+std::string WithExtension(const std::string& file, const char* extension) {
+    if (file.empty()) return {};
+    return fs::path(file).replace_extension(extension).string();
+}
+
+std::string UpperExtension(const std::string& file) {
+    return QString::fromStdString(fs::path(file).extension().string()).toUpper().toStdString();
+}
+
+QLabel* StatusItem(const char* name, QWidget* parent, QHBoxLayout& bar) {
+    auto* item = new QLabel(parent);
+    item->setObjectName(name);
+    item->setFrameShape(QFrame::Panel);
+    item->setFrameShadow(QFrame::Sunken);
+    bar.addWidget(item);
+    return item;
+}
+
+}  // namespace
+
+TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
+    setObjectName("MemoForm");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    editor_ = new richtext::TRtCustomRtfEdit(this);
+    editor_->setObjectName("RtRichText1");
+    editor_->SetScrollBars(richtext::TScrollStyle::ssBoth);
+    editor_->SetWordWrap(services_.globals.WrapTextToWindow);
+    layout->addWidget(editor_, 1);
+    auto* statusBar = new QWidget(this);
+    statusBar->setObjectName("StatusBar1");
+    auto* bar = new QHBoxLayout(statusBar);
+    bar->setContentsMargins(2, 1, 2, 1);
+    pageItem_ = StatusItem("stPage", statusBar, *bar);
+    lineItem_ = StatusItem("stLine", statusBar, *bar);
+    changedItem_ = StatusItem("stChanged", statusBar, *bar);
+    fileNameItem_ = StatusItem("stFileName", statusBar, *bar);
+    bar->addStretch(1);
+    layout->addWidget(statusBar);
+    fileNamePopup_ = new QMenu(this);
+    fileNamePopup_->setObjectName("PopupFName");
+    fileNamePopup_->addAction(QString())->setObjectName("FnameItem");
+    fileNameItem_->installEventFilter(this);
+
+    editor_->OnChange = [this] {
+        if (editor_->Modified() != (shownModified_ != 0)) SetModified(1);
+        RefreshStatusLine();
+    };
+    editor_->OnYPosChanged = [this] { RefreshStatusLine(); };
+
+    editor_->Clear();
+    SetModified(0);
+    SetCaption("Un-named File");
+    recent_.Load(RecentListFile());
+    RefreshRecentMenu();
+    LoadStartupDocument();
+    RefreshStatusLine();
+}
+
+TMemoForm::~TMemoForm() {
+    try {
+        recent_.Save(RecentListFile());
+        shell::WriteSetting(services_.settings, services_.globals, &shell::Globals::EditorDir);
+    } catch (const std::exception&) {
+        // Closing goes on; the list and the folder are kept from the last run.
+    }
+}
+
+fs::path TMemoForm::RecentListFile() const {
+    return fs::path(services_.globals.ProgramDir) / kRecentFileName;
+}
+
+QString TMemoForm::Text() const {
+    return QString::fromStdU16String(editor_->GetPlainText());
+}
+
+bool TMemoForm::IsModified() const {
+    return editor_->Modified();
+}
+
+bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
+    using enum shell::DocumentCommand;
+    switch (command) {
+        case NewCMDClick:
+            this->NewCMDClick();
+            return true;
+        case OpenCMDClick:
+            this->OpenCMDClick();
+            return true;
+        case MRUitemClick:
+            this->MRUitemClick(argument);
+            return true;
+        case Save1Click:
+            this->Save1Click();
+            return true;
+        case SaveAsClick:
+            this->SaveAsClick();
+            return true;
+        case Cut1Click:
+            editor_->CutToClipboard();
+            return true;
+        case Copy1Click:
+            editor_->CopyToClipboard();
+            return true;
+        case Paste1Click:
+            editor_->PasteFromClipboard();
+            return true;
+        case ZoomMenuClick:
+            if (argument > 0) editor_->SetZooming(argument);
+            editor_->setFocus();
+            return true;
+        default:
+            return false;
+    }
+}
+
+// ------------------------------------------------------------------ the File menu's roads
+
+bool TMemoForm::SaveFirst(bool throughSaveAs) {
+    if (!IsModified()) return true;
+    switch (services_.askSaveFirst(QText(FileNameOnly(lastFileName_)), true)) {
+        case 1:
+            return throughSaveAs ? SaveAsClick() : Save1Click();
+        case 2:
+            return true;
+        default:  // Cancel, or the question closed
+            return false;
+    }
+}
+
+bool TMemoForm::NewCMDClick() {
+    if (!SaveFirst(true)) return false;
+    editor_->Clear();
+    lastFileName_.clear();
+    SetCaption("Un-named File");
+    SetModified(0);
+    editor_->Reformat();
+    RefreshStatusLine();
+    return true;
+}
+
+bool TMemoForm::OpenCMDClick() {
+    if (!SaveFirst(false)) return false;
+    std::string folder = EditorFolder();
+    platform::FileRequest request;
+    request.title = "Select a file to open";
+    request.folder = folder;
+    request.filter = "Documents *.rtf|*.rtf|Text Files *.txt|*.txt|All files *.*|*.*|";
+    request.file_name = (fs::path(folder) / "*.rtf").string();
+    const std::optional<std::string> chosen = services_.dialogs.ChooseFile(request);
+    if (!chosen) return false;
+    RememberFolderOf(*chosen);
+    return LoadDocumentFile(*chosen);
+}
+
+void TMemoForm::OpenDocument(const std::string& file) {
+    if (!SaveFirst(false)) return;
+    if (LoadFile(file)) SetCaption(QText(FileNameOnly(file)));
+}
+
+bool TMemoForm::LoadDocumentFile(const std::string& file) {
+    if (!LoadFile(file)) return false;
+    SetCaption(QText(platform::ShortenPathText(file, kCaptionPathLength)));
+    return true;
+}
+
+bool TMemoForm::MRUitemClick(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= recent_.Entries().size()) return false;
+    const std::string file = recent_.Entries()[static_cast<std::size_t>(index)];
+    if (!SaveFirst(true)) return false;
+    if (!LoadFile(file)) return false;
+    RememberFolderOf(file);
+    SetCaption(QText(platform::ShortenPathText(file, kCaptionPathLength)));
+    return true;
+}
+
+bool TMemoForm::LoadFile(const std::string& file) {
+    std::string failure;
+    try {
+        richtext::TRtRTFTextIo spare;
+        spare.LoadFromFile(file);
+        if (spare.LastIOResult != 0) failure = "it is not a document Larkspur can read";
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (failure.empty()) {
+        try {
+            editor_->Clear();
+            editor_->RtfText().LoadFromFile(file);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    }
+    if (!failure.empty()) {
+        ShowError("The document " + file + " could not be opened: " + failure);
+        return false;
+    }
+    lastFileName_ = file;
+    editor_->SetCaretPos(0);
+    SetModified(0);
+    editor_->Reformat();
+    editor_->update();
+    AddRecentFile(file);
+    RefreshStatusLine();
+    return true;
+}
+
+void TMemoForm::LoadStartupDocument() {
+    const shell::Globals& g = services_.globals;
+    std::string file;
+    if (!fs::exists(RecentListFile())) {
+        const fs::path startup = fs::path(g.ProgramDir) / kStartupDocument;
+        if (fs::is_regular_file(startup)) file = startup.string();
+    } else if (g.LoadLastDocument && !g.LastFileName.empty() &&
+               fs::is_regular_file(g.LastFileName)) {
+        file = g.LastFileName;
+    }
+    if (!file.empty() && LoadFile(file))
+        SetCaption(QText(platform::ShortenPathText(file, kCaptionPathLength)));
+}
+
+bool TMemoForm::Save1Click() {
+    if (lastFileName_.empty()) return SaveAsClick();
+    std::string file = lastFileName_;
+    if (UpperExtension(file) == ".TPT") {
+        const int answer = services_.shellDialogs.AskWithButtons(
+            " Do you want to save the file as a Template, or a Document?", " &Template ",
+            " &Document ", " &Cancel ");
+        if (answer == 2) {
+            file = WithExtension(file, ".RTF");
+            const std::string& templates = services_.globals.TemplateDir;
+            if (!templates.empty() && file.find(templates) != std::string::npos)
+                file =
+                    (fs::path(services_.globals.ProgramDir) / fs::path(file).filename()).string();
+        } else if (answer != 1) {
+            return false;
+        }
+    }
+    const bool plainText = UpperExtension(file) == ".TXT";
+    if (!ConfirmSave(file, plainText)) return false;
+    if (!WriteFile(file, plainText ? "ANSI" : "AUTO")) return false;
+    AfterSave(file, false);
+    return true;
+}
+
+bool TMemoForm::SaveAsClick() {
+    const int answer = services_.shellDialogs.AskWithButtons(
+        " Do you want to save this file as a Document, Text, or a Template?", " &Document ",
+        " &Plain Text  ", " &Template ");
+    if (answer < 1 || answer > 3) return false;
+    const auto kind = static_cast<SaveKind>(answer - 1);
+    platform::FileRequest request;
+    request.save = true;
+    request.title = "Enter A Filename";
+    request.folder = EditorFolder();
+    switch (kind) {
+        case SaveKind::Document:
+            request.file_name = WithExtension(lastFileName_, ".rtf");
+            request.filter = "Documents *.rtf|*.rtf|";
+            break;
+        case SaveKind::PlainText:
+            request.file_name = WithExtension(lastFileName_, ".txt");
+            request.filter = "Text Files *.txt|*.txt|";
+            break;
+        case SaveKind::Template:
+            request.file_name = WithExtension(lastFileName_, ".tpt");
+            request.filter = "Templates *.tpt|*.tpt|";
+            break;
+    }
+    const std::optional<std::string> chosen = services_.dialogs.ChooseFile(request);
+    if (!chosen) return false;
+    std::string file;
+    switch (kind) {
+        case SaveKind::Document:
+            file = WithExtension(*chosen, ".rtf");
+            break;
+        case SaveKind::PlainText:
+            file = WithExtension(*chosen, ".txt");
+            break;
+        case SaveKind::Template:
+            file = (fs::path(services_.globals.TemplateDir) / fs::path(*chosen).filename())
+                       .replace_extension(".tpt")
+                       .string();
+            break;
+    }
+    const bool plainText = kind == SaveKind::PlainText;
+    if (!ConfirmSave(file, plainText)) return false;
+    if (fs::exists(file) && services_.shellDialogs.AskWithButtons(
+                                QText(file) + " exists. Overwrite?", " &Yes ", " &No ", "") != 1)
+        return false;
+    if (!WriteFile(file, plainText ? "ANSI" : "AUTO")) return false;
+    AfterSave(file, true);
+    return true;
+}
+
+bool TMemoForm::ConfirmSave(const std::string& file, bool plainText) {
+    shell::Globals& g = services_.globals;
+    if (!g.ConfirmSavedFile) return true;
+    QString question = "Save File to: " + QText(file) + "?";
+    if (plainText) question += "\nFormatting will not be saved.";
+    bool alwaysConfirm = true;
+    const int answer = services_.shellDialogs.AskWithButtonsAndCheck(question, " &Ok ", "&Cancel",
+                                                                     alwaysConfirm, "");
+    if (answer != 1) return false;
+    if (!alwaysConfirm) {
+        g.ConfirmSavedFile = false;
+        shell::WriteSetting(services_.settings, g, &shell::Globals::ConfirmSavedFile);
+    }
+    return true;
+}
+
+bool TMemoForm::WriteFile(const std::string& file, const char* format) {
+    richtext::TextOptions& options = editor_->RtfText().Options();
+    const std::string savedFormat = options.TextSaveFormat;
+    options.TextSaveFormat = format;
+    std::string failure;
+    try {
+        editor_->RtfText().SaveToFile(file);
+        if (editor_->RtfText().LastIOResult != 0) failure = "the document could not be written";
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    options.TextSaveFormat = savedFormat;
+    if (failure.empty()) return true;
+    ShowError("The document could not be saved to " + file + ": " + failure);
+    return false;
+}
+
+void TMemoForm::AfterSave(const std::string& file, bool fullCaption) {
+    lastFileName_ = file;
+    SetModified(0);
+    RememberFolderOf(file);
+    AddRecentFile(file);
+    SetCaption(fullCaption ? QText(file)
+                           : QText(platform::ShortenPathText(file, kCaptionPathLength)));
+}
+
+// ------------------------------------------------------------------ state shown
+
+bool TMemoForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fileNameItem_ && event->type() == QEvent::MouseButtonPress &&
+        !lastFileName_.empty()) {
+        const auto* click = static_cast<QMouseEvent*>(event);
+        fileNamePopup_->actions().front()->setText(QText(lastFileName_).replace('&', "&&"));
+        fileNamePopup_->popup(fileNameItem_->mapToGlobal(click->position().toPoint()));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMemoForm::SetModified(int state) {
+    editor_->SetModified(state != 0);
+    shownModified_ = state != 0 ? 1 : 0;
+    changedItem_->setText(state == 0 ? QString(8, ' ') : QString("modified"));
+    fileNameItem_->setText(lastFileName_.empty() ? QString(3, ' ')
+                                                 : "  " + QText(FileNameOnly(lastFileName_)) +
+                                                       "    (Click for full path)");
+}
+
+void TMemoForm::SetCaption(const QString& fileText) {
+    setWindowTitle(kCaption + fileText);
+}
+
+void TMemoForm::RefreshStatusLine() {
+    pageItem_->setText(QString("Page: %1").arg(editor_->GetCaretPage() + 1));
+    lineItem_->setText(QString("Line: %1").arg(editor_->GetCaretLine() + 1));
+}
+
+void TMemoForm::ShowError(const std::string& text) {
+    services_.dialogs.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, text});
+}
+
+std::string TMemoForm::EditorFolder() const {
+    shell::Globals& g = services_.globals;
+    if (g.EditorDir.empty() || !fs::is_directory(g.EditorDir)) g.EditorDir = g.ProgramDir;
+    return g.EditorDir;
+}
+
+void TMemoForm::RememberFolderOf(const std::string& file) {
+    services_.globals.EditorDir = fs::path(file).parent_path().string() + "/";
+}
+
+// ------------------------------------------------------------------ recent documents
+
+void TMemoForm::AddRecentFile(const std::string& file) {
+    recent_.Add(file);
+    RefreshRecentMenu();
+}
+
+void TMemoForm::RefreshRecentMenu() {
+    if (!services_.menuAction) return;
+    const auto& entries = recent_.Entries();
+    for (std::size_t i = 0; i < RecentFiles::kMaximum; ++i) {
+        QAction* item = services_.menuAction(QString("Hist%1").arg(i));
+        if (item == nullptr) continue;
+        const bool shown = i < entries.size();
+        item->setVisible(shown);
+        if (shown) item->setText(QText(entries[i]).replace('&', "&&"));
+    }
+    const bool any = !entries.empty();
+    for (const char* name : {"RecentFiles1", "SepF1"})
+        if (QAction* item = services_.menuAction(name)) item->setVisible(any);
+}
+
+// ------------------------------------------------------------------ editor settings
+
+void TMemoForm::ConfigureSpellChecker(const std::string&, const std::string&, bool live) {
+    if (live && !dictionary_) {
+        try {
+            dictionary_ = std::make_unique<richtext::SpellDictionary>();
+        } catch (const std::exception&) {
+            // No dictionary installed: no checking while typing.
+        }
+    }
+    editor_->RtfText().OnSpellCheckWord = live && dictionary_
+                                              ? richtext::SpellCheckHandler(*dictionary_)
+                                              : richtext::TSpellCheckWordEvent{};
+}
+
+int TMemoForm::ScreenResMode() const {
+    return static_cast<int>(editor_->ScreenResMode());
+}
+
+void TMemoForm::SetScreenResMode(int mode) {
+    editor_->SetScreenResMode((mode & 0x7f) != 0 ? richtext::TRtScreenResMode::rm1440
+                                                 : richtext::TRtScreenResMode::rmNormal);
+}
+
+}  // namespace lks::letters

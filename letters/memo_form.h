@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "letters/recent_files.h"
+#include "shell/document_window.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace lks::platform {
+class Dialogs;
+}
+namespace lks::richtext {
+class TRtCustomRtfEdit;
+class SpellDictionary;
+}  // namespace lks::richtext
+namespace lks::shell {
+struct Globals;
+class SettingsFile;
+class ShellDialogs;
+}  // namespace lks::shell
+
+namespace lks::letters {
+
+// What the document window uses of the program around it.
+struct MemoFormServices {
+    shell::Globals& globals;
+    const shell::SettingsFile& settings;
+    platform::Dialogs& dialogs;
+    shell::ShellDialogs& shellDialogs;
+    // " Do you want to save <name> first?": 0 unasked or closed, 1 Yes, 2 No, 3 Cancel.
+    std::function<int(const QString& name, bool modified)> askSaveFirst;
+    // The main window's menu item of that name; null when there is none.
+    std::function<QAction*(const QString& name)> menuAction;
+};
+
+// The letter editor's document window: one rich-text editor with its status line, the
+// document's file name, the New / Open / Save / Save As roads and the recent-documents list.
+class TMemoForm final : public QWidget, public shell::DocumentWindow {
+  public:
+    static constexpr const char* kRecentFileName = "MRUFILES.MRU";
+    static constexpr const char* kStartupDocument = "Startup.rtf";
+
+    explicit TMemoForm(MemoFormServices services, QWidget* parent = nullptr);
+    ~TMemoForm() override;
+
+    QWidget& Widget() override { return *this; }
+    bool RunCommand(shell::DocumentCommand command, int argument = 0) override;
+    bool IsModified() const override;
+    std::string LastFileName() const override { return lastFileName_; }
+    bool SaveDocument() override { return Save1Click(); }
+    void OpenDocument(const std::string& file) override;
+    void RefreshStatusLine() override;
+    void ApplyFormattingSymbols(bool) override {}
+    void ConfigureSpellChecker(const std::string& settingsFile, const std::string& key,
+                               bool live) override;
+    int ScreenResMode() const override;
+    void SetScreenResMode(int mode) override;
+    void SetEngineModeValue(int) override {}
+    void SetNavigatorVisible(bool) override {}
+
+    richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
+    // The document's text, as the fax prints it.
+    QString Text() const;
+    const RecentFiles& Recent() const { return recent_; }
+
+    // The roads of the File menu; each answers whether it went through.
+    bool NewCMDClick();
+    bool OpenCMDClick();
+    bool MRUitemClick(int index);
+    bool Save1Click();
+    bool SaveAsClick();
+    // Loads the file in place of the document, without asking to save first.
+    bool LoadDocumentFile(const std::string& file);
+
+    // 0 writes blanks into the status line's changed mark, 1 "modified".
+    void SetModified(int state);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    enum class SaveKind { Document, PlainText, Template };
+
+    // Offers to save a modified document; false when the user cancelled or the save failed.
+    bool SaveFirst(bool throughSaveAs);
+    // Reads the file into a spare text first: a file that fails leaves the document as it is.
+    bool LoadFile(const std::string& file);
+    bool ConfirmSave(const std::string& file, bool plainText);
+    bool WriteFile(const std::string& file, const char* format);
+    void AfterSave(const std::string& file, bool fullCaption);
+    void SetCaption(const QString& fileText);
+    std::string EditorFolder() const;
+    void RememberFolderOf(const std::string& file);
+    void AddRecentFile(const std::string& file);
+    void RefreshRecentMenu();
+    void LoadStartupDocument();
+    void ShowError(const std::string& text);
+    std::filesystem::path RecentListFile() const;
+
+    MemoFormServices services_;
+    richtext::TRtCustomRtfEdit* editor_;
+    QLabel* pageItem_;
+    QLabel* lineItem_;
+    QLabel* changedItem_;
+    QLabel* fileNameItem_;
+    // Shows the document's full path when the file name in the status line is clicked.
+    QMenu* fileNamePopup_;
+    RecentFiles recent_;
+    std::string lastFileName_;
+    int shownModified_ = 0;
+    std::unique_ptr<richtext::SpellDictionary> dictionary_;
+};
+
+}  // namespace lks::letters

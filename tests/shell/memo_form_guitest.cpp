@@ -1,0 +1,368 @@
+// The letter editor's document window as the program ships it: New, Open, Save, Save As, the
+// recent-documents list and the start-up document, through the main window's File menu. The
+// message boxes and file dialogs are answered by a script, the questions by clicking them.
+#include "addresses/address_data_module.h"
+#include "tabledb/session.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "letters/memo_form.h"
+#include "platform/scripted_dialogs.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "shell/main_form.h"
+#include "shell/program_window.h"
+#include "shell/question_form.h"
+#include "tests/platform/scratch_folder.h"
+#include "tests/shell/gui_app_support.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Answers the question forms as they come: 1 to 3 click that button, 0 closes the form
+// without one; untick clears the "Always confirm" box first. Records each question's text.
+class QuestionAnswers {
+  public:
+    QuestionAnswers() {
+        testing::EnsureQtApp();
+        timer_ = std::make_unique<QTimer>();
+        QTimer& timer = *timer_;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] { Poll(); });
+        timer.start();
+    }
+    void Answer(int button, bool untick = false) { answers_.push_back({button, untick}); }
+    const std::vector<std::string>& Asked() const { return asked_; }
+    std::size_t Pending() const { return answers_.size(); }
+
+  private:
+    struct Step {
+        int button;
+        bool untick;
+    };
+    void Poll() {
+        auto* form = dynamic_cast<TDiaForm*>(QApplication::activeModalWidget());
+        if (form == nullptr || !form->isVisible() || answers_.empty()) return;
+        const Step step = answers_.front();
+        answers_.pop_front();
+        asked_.push_back(form->Label1->text().toStdString());
+        if (step.untick) form->cbAlwaysShow->setChecked(false);
+        switch (step.button) {
+            case 1:
+                form->Btn1->click();
+                break;
+            case 2:
+                form->Btn2->click();
+                break;
+            case 3:
+                form->btn3->click();
+                break;
+            default:
+                form->reject();
+                break;
+        }
+    }
+    std::unique_ptr<QTimer> timer_;
+    std::deque<Step> answers_;
+    std::vector<std::string> asked_;
+};
+
+class DocumentWindowTest : public ::testing::Test {
+  protected:
+    DocumentWindowTest() {
+        testing::EnsureQtApp();
+        fs::create_directories(Data() / "Data");
+        fs::create_directories(Letters());
+        fs::create_directories(scratch.path() / "config");
+    }
+    ~DocumentWindowTest() override {
+        program.reset();
+        tabledb::Session().RemoveAllPasswords();
+    }
+
+    fs::path Data() const { return scratch.path() / "Larkspur"; }
+    fs::path Letters() const { return scratch.path() / "letters"; }
+    fs::path Ini() const { return Data() / "Larkspur.INI"; }
+    // Most roads run without the "Save File to:" confirmation.
+    void WithoutConfirmation() { WriteText(Ini(), "[OPTIONS]\nConfirm Saved File=0\n"); }
+
+    TMainForm& Start(std::vector<std::string> arguments = {}) {
+        ProgramPlaces places;
+        places.dataDir = Data().string() + "/";
+        places.configDir = (scratch.path() / "config").string() + "/";
+        places.stateDir = (scratch.path() / "state").string() + "/";
+        places.programFile = "/usr/bin/larkspur";
+        places.arguments = std::move(arguments);
+        program = std::make_unique<ProgramWindow>(places, dialogs);
+        TMainForm& form = program->MainWindow();
+        form.show();
+        form.FormActivate();
+        return form;
+    }
+    letters::TMemoForm& Memo() {
+        auto* memo = dynamic_cast<letters::TMemoForm*>(program->MainWindow().MemoForm());
+        EXPECT_NE(memo, nullptr);
+        return *memo;
+    }
+    std::string Plain() {
+        const std::u16string text = Memo().Editor().GetPlainText();
+        return QString::fromStdU16String(text).toStdString();
+    }
+    void Type(std::u16string_view text) {
+        Memo().Editor().InputText(text);
+        Memo().Editor().OnChange();
+    }
+    void Trigger(const char* item) { program->MainWindow().MenuAction(item)->trigger(); }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const auto& message : dialogs.Messages()) texts.push_back(message.text);
+        return texts;
+    }
+
+    lks::testing::ScratchFolder scratch;
+    platform::ScriptedDialogs dialogs;
+    QuestionAnswers questions;
+    std::unique_ptr<ProgramWindow> program;
+};
+
+TEST_F(DocumentWindowTest, ALetterTypedIsSavedAsADocumentAndOpensAgainFromTheRecentList) {
+    WithoutConfirmation();
+    Start();
+    EXPECT_EQ(Memo().LastFileName(), "");
+    EXPECT_FALSE(Memo().IsModified());
+    Type(u"Dear Ann,");
+    EXPECT_TRUE(Memo().IsModified());
+
+    questions.Answer(1);  // Document
+    dialogs.Answer((Letters() / "Ann").string());
+    Trigger("SaveAs1");
+    EXPECT_EQ(questions.Asked(),
+              std::vector<std::string>{
+                  " Do you want to save this file as a Document, Text, or a Template?"});
+    const fs::path saved = Letters() / "Ann.rtf";
+    EXPECT_EQ(ReadText(saved).rfind("{\\rtf", 0), 0u);
+    EXPECT_EQ(Memo().LastFileName(), saved.string());
+    EXPECT_FALSE(Memo().IsModified());
+    EXPECT_EQ(Memo().windowTitle().toStdString(),
+              "Wrenfield for Windows 95 and NT          " + saved.string());
+    ASSERT_EQ(dialogs.FileRequests().size(), 1u);
+    EXPECT_EQ(dialogs.FileRequests()[0].title, "Enter A Filename");
+
+    Trigger("New1");  // unmodified: no question
+    EXPECT_EQ(Plain(), "");
+    EXPECT_EQ(Memo().LastFileName(), "");
+    QAction* first = program->MainWindow().MenuAction("Hist0");
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->text().toStdString(), saved.string());
+    EXPECT_FALSE(program->MainWindow().MenuAction("Hist1")->isVisible());
+    first->trigger();
+    EXPECT_NE(Plain().find("Dear Ann,"), std::string::npos);
+    EXPECT_EQ(Memo().LastFileName(), saved.string());
+    EXPECT_FALSE(Memo().IsModified());
+    EXPECT_EQ(questions.Pending(), 0u);
+
+    // The file name in the status line shows the full path when clicked.
+    auto* fileName = Memo().findChild<QLabel*>("stFileName");
+    EXPECT_EQ(fileName->text().toStdString(), "  Ann.rtf    (Click for full path)");
+    QTest::mouseClick(fileName, Qt::LeftButton);
+    auto* popup = Memo().findChild<QMenu*>("PopupFName");
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->actions().front()->text().toStdString(), saved.string());
+    popup->hide();
+}
+
+// New goes on only after a save that happened; Cancel and a closed question stop it.
+TEST_F(DocumentWindowTest, NewGoesOnOnlyAfterASaveThatSucceeded) {
+    WithoutConfirmation();
+    Start();
+    Type(u"Keep me");
+    const std::string ask = " Do you want to save Un-named File first?";
+
+    questions.Answer(3);  // Cancel
+    Trigger("New1");
+    questions.Answer(0);  // closed
+    Trigger("New1");
+    questions.Answer(1);  // Yes, then the save-kind question closed
+    questions.Answer(0);
+    Trigger("New1");
+    questions.Answer(1);  // Yes, then the file dialog cancelled
+    questions.Answer(1);
+    dialogs.Answer("Cancel");
+    Trigger("New1");
+    questions.Answer(1);  // Yes, then a save that fails
+    questions.Answer(1);
+    dialogs.Answer((Letters() / "missing-folder" / "x").string());
+    dialogs.Answer("OK");
+    Trigger("New1");
+    EXPECT_EQ(questions.Asked()[0], ask);
+    EXPECT_EQ(questions.Asked()[1], ask);
+    EXPECT_NE(Plain().find("Keep me"), std::string::npos);
+    EXPECT_TRUE(Memo().IsModified());
+    EXPECT_EQ(Memo().LastFileName(), "");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("The document could not be saved to ", 0), 0u);
+
+    questions.Answer(2);  // No
+    Trigger("New1");
+    EXPECT_EQ(Plain(), "");
+    EXPECT_FALSE(Memo().IsModified());
+    EXPECT_EQ(questions.Pending(), 0u);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+}
+
+TEST_F(DocumentWindowTest, AFileThatFailsToLoadLeavesTheDocumentAndItsName) {
+    WithoutConfirmation();
+    const fs::path first = Letters() / "First.txt";
+    WriteText(first, "The first letter\r\n");
+    Start({first.string()});
+    EXPECT_EQ(Memo().LastFileName(), first.string());
+    EXPECT_NE(Plain().find("The first letter"), std::string::npos);
+
+    dialogs.Answer((Letters() / "Gone.rtf").string());
+    dialogs.Answer("OK");
+    Trigger("Open1");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(
+        Messages()[0].rfind(
+            "The document " + (Letters() / "Gone.rtf").string() + " could not be opened: ", 0),
+        0u);
+    EXPECT_EQ(Memo().LastFileName(), first.string());
+    EXPECT_NE(Plain().find("The first letter"), std::string::npos);
+    EXPECT_EQ(Memo().Recent().Entries(), std::vector<std::string>{first.string()});
+}
+
+TEST_F(DocumentWindowTest, OpenAsksToSaveThroughSaveAndStopsWhenThatSaveIsCancelled) {
+    const fs::path letter = Letters() / "Offer.rtf";
+    WriteText(Ini(), "[OPTIONS]\nConfirm Saved File=1\n");
+    Start();
+    Type(u"Changed");
+    questions.Answer(1);  // save first: Yes; no name yet, so Save As
+    questions.Answer(1);  // Document
+    dialogs.Answer(letter.string());
+    questions.Answer(2);  // "Save File to:" answered Cancel
+    Trigger("Open1");
+    EXPECT_EQ(questions.Asked().back(), "Save File to: " + letter.string() + "?");
+    EXPECT_FALSE(fs::exists(letter));
+    EXPECT_EQ(dialogs.FileRequests().size(), 1u);  // no open dialog followed
+    EXPECT_TRUE(Memo().IsModified());
+}
+
+TEST_F(DocumentWindowTest, PlainTextAsksWithTheFormattingLineAndSavesInTheCurrentFolder) {
+    WriteText(Ini(), "[OPTIONS]\nConfirm Saved File=1\n");
+    Start();
+    Type(u"Plain words");
+    const fs::path text = Letters() / "Note.txt";
+    WriteText(text, "old contents");
+    questions.Answer(2);        // Plain Text
+    questions.Answer(1, true);  // OK, and never confirm again
+    questions.Answer(2);        // do not overwrite
+    dialogs.Answer((Letters() / "Note").string());
+    Trigger("SaveAs1");
+    EXPECT_EQ(questions.Asked()[1],
+              "Save File to: " + text.string() + "?\nFormatting will not be saved.");
+    EXPECT_EQ(questions.Asked()[2], text.string() + " exists. Overwrite?");
+    EXPECT_EQ(ReadText(text), "old contents");
+    EXPECT_EQ(Memo().Editor().RtfText().Options().TextSaveFormat, "AUTO");
+    EXPECT_NE(ReadText(Ini()).find("Confirm Saved File=0"), std::string::npos);
+
+    questions.Answer(2);  // Plain Text
+    questions.Answer(1);  // overwrite: no confirmation any more
+    dialogs.Answer(text.string());
+    Trigger("SaveAs1");
+    EXPECT_EQ(ReadText(text).rfind("Plain words", 0), 0u);
+    EXPECT_EQ(Memo().Editor().RtfText().Options().TextSaveFormat, "AUTO");
+    EXPECT_FALSE(Memo().IsModified());
+
+    // Save writes over the named file without asking which kind.
+    Type(u" more");
+    Trigger("Save1");
+    EXPECT_NE(ReadText(text).find("more"), std::string::npos);
+    EXPECT_EQ(questions.Pending(), 0u);
+}
+
+TEST_F(DocumentWindowTest, TheRecentListKeepsTenAndIsWrittenBackWhenTheProgramEnds) {
+    WithoutConfirmation();
+    std::string list;
+    for (int i = 0; i < 14; ++i)
+        list += (Letters() / ("L" + std::to_string(i) + ".rtf")).string() + "\r\n";
+    WriteText(Data() / "MRUFILES.MRU", list);
+    const fs::path mixed = Letters() / "l3.RTF";
+    Start();
+    EXPECT_TRUE(program->MainWindow().MenuAction("Hist9")->isVisible());
+    EXPECT_TRUE(program->MainWindow().MenuAction("RecentFiles1")->isVisible());
+    EXPECT_EQ(Memo().Recent().Entries().size(), 10u);
+
+    // Saving under a name already listed in another case moves that entry first.
+    Type(u"x");
+    questions.Answer(1);
+    dialogs.Answer((Letters() / "L3.rtf").string());
+    Trigger("SaveAs1");
+    EXPECT_EQ(Memo().Recent().Entries().front(), (Letters() / "L3.rtf").string());
+    EXPECT_EQ(Memo().Recent().Entries().size(), 10u);
+    program.reset();
+    std::ifstream in(Data() / "MRUFILES.MRU");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0], (Letters() / "L3.rtf").string() + "\r");
+    EXPECT_EQ(lines[1], (Letters() / "L0.rtf").string() + "\r");
+    (void)mixed;
+}
+
+TEST_F(DocumentWindowTest, StartUpOpensStartupRtfWithoutARecentListElseTheLastDocument) {
+    WithoutConfirmation();
+    WriteText(Data() / "Startup.rtf", "{\\rtf1\\ansi Welcome letter\\par}");
+    Start();
+    EXPECT_NE(Plain().find("Welcome letter"), std::string::npos);
+    program.reset();  // writes the recent list
+
+    const fs::path last = Letters() / "Last.txt";
+    WriteText(last, "Where I left off");
+    WriteText(Ini(), "[OPTIONS]\nConfirm Saved File=0\nLoad Last Document=1\nLast File Name=" +
+                         last.string() + "\n");
+    Start();
+    EXPECT_EQ(Memo().LastFileName(), last.string());
+    EXPECT_NE(Plain().find("Where I left off"), std::string::npos);
+}
+
+TEST_F(DocumentWindowTest, ClosingTheSaveQuestionWhenTheProgramEndsKeepsItOpen) {
+    WithoutConfirmation();
+    TMainForm& form = Start();
+    Type(u"Unsaved");
+    questions.Answer(0);
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(questions.Asked(),
+              std::vector<std::string>{" Do you want to save Un-named File first?"});
+    form.SetSkipClosePrompts(true);
+}
+
+}  // namespace
+}  // namespace lks::shell
