@@ -79,7 +79,9 @@ std::vector<Chosen> ReadAudit(const std::string& transcript, std::vector<std::st
             item.effects.push_back("asked " + asked);
             if (asked.find(kNotAvailable) != std::string::npos)
                 item.notAvailable = true;
-            else if (asked.starts_with("error ") || asked.starts_with("unanswered"))
+            // An error box that only reports fails; a question shown with the error icon (the
+            // delete questions) is answered by its close box like any other question.
+            else if (asked.starts_with("error ok ") || asked.starts_with("unanswered"))
                 item.failures.push_back(asked);
         }
     }
