@@ -596,12 +596,12 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
             }
             break;
         case S::tfDrainPage:
+            // The modem's answer to the page's end can come before the port reports its output
+            // sent: it stays in the input for the page-end state to read.
             if (trigger == FaxTrigger::kOutputUsed && real) {
                 DrainPage();
             } else if (trigger == FaxTrigger::kMainTimer && real) {
                 Abort(fax_code::kFatalTimeOut);
-            } else {
-                while (port_.CharReady()) port_.GetChar();
             }
             break;
 
