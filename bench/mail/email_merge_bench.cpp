@@ -98,4 +98,3 @@ void BM_MergedRun5000(benchmark::State& state) {
 BENCHMARK(BM_MergedRun5000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
-

@@ -24,15 +24,20 @@ void TypeText(QWidget& w, const QString& text) {
 }
 
 void OnNextModal(std::function<void(QWidget&)> action) {
+    OnNextModalWhere([](QWidget&) { return true; }, std::move(action), 500);
+}
+
+void OnNextModalWhere(std::function<bool(QWidget&)> accepts, std::function<void(QWidget&)> action,
+                      int tries) {
     auto* timer = new QTimer(QCoreApplication::instance());  // deletes itself when done
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
+    auto polls = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, polls, accepts, action, tries] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal != nullptr && modal->isVisible()) {
+        if (modal != nullptr && modal->isVisible() && accepts(*modal)) {
             timer->stop();
             timer->deleteLater();
             action(*modal);
-        } else if (++*tries > 500) {
+        } else if (++*polls > tries) {
             timer->stop();
             timer->deleteLater();
         }

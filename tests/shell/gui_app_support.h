@@ -12,6 +12,18 @@ void EnsureQtApp();
 // loop that shows it is already running).
 void OnNextModal(std::function<void(QWidget&)> action);
 
+// Runs action on the next shown modal window that accepts takes, polling every 5 ms for at most
+// tries polls.
+void OnNextModalWhere(std::function<bool(QWidget&)> accepts, std::function<void(QWidget&)> action,
+                      int tries);
+
+// Runs action on the next modal window of type T as soon as it is shown.
+template <typename T>
+void OnModal(std::function<void(T&)> action) {
+    OnNextModalWhere([](QWidget& modal) { return dynamic_cast<T*>(&modal) != nullptr; },
+                     [action](QWidget& modal) { action(dynamic_cast<T&>(modal)); }, 2000);
+}
+
 // Types text into w one key event per character (any character, not only ASCII).
 void TypeText(QWidget& w, const QString& text);
 

@@ -52,23 +52,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <typename T>
-void OnModal(std::function<void(T&)> action) {
-    auto* timer = new QTimer(QCoreApplication::instance());
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
-        auto* modal = dynamic_cast<T*>(QApplication::activeModalWidget());
-        if (modal != nullptr && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(*modal);
-        } else if (++*tries > 2000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(5);
-}
+using testing::OnModal;
 
 std::string Last(int i) {
     return "Zeta" + std::string(i < 10 ? "0" : "") + std::to_string(i);

@@ -77,8 +77,7 @@ std::vector<Chosen> ReadAudit(const std::string& transcript, std::vector<std::st
             const std::string asked = line.substr(kDialog.size());
             Chosen& item = chosen.back();
             item.effects.push_back("asked " + asked);
-            if (asked.find(kNotAvailable) != std::string::npos)
-                item.notAvailable = true;
+            if (asked.find(kNotAvailable) != std::string::npos) item.notAvailable = true;
             // An error box that only reports fails; a question shown with the error icon (the
             // delete questions) is answered by its close box like any other question.
             else if (asked.starts_with("error ok ") || asked.starts_with("unanswered"))

@@ -37,24 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs action on the next modal window of type T as soon as it is shown.
-template <typename T>
-void OnModal(std::function<void(T&)> action) {
-    auto* timer = new QTimer(QCoreApplication::instance());
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
-        auto* modal = dynamic_cast<T*>(QApplication::activeModalWidget());
-        if (modal != nullptr && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(*modal);
-        } else if (++*tries > 2000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(5);
-}
+using testing::OnModal;
 
 std::string ReadAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
