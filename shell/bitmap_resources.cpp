@@ -44,7 +44,7 @@ std::vector<QString> BitmapNamesInUse(const EnvelopeLabelServices& envelopesAndL
                                kMoveLeftBitmap, kMoveRightBitmap};
     for (MainToolbar toolbar :
          {MainToolbar::Database, MainToolbar::AddressBook, MainToolbar::Envelopes}) {
-        for (const ToolbarButtonSpec& button : ToolbarButtons(toolbar)) {
+        for (const ToolbarButtonDefinition& button : ToolbarButtons(toolbar)) {
             names.emplace_back(button.glyphOnly);
             names.emplace_back(button.glyphWithCaption);
         }

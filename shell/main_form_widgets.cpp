@@ -256,12 +256,13 @@ void TMainForm::BuildEnvelopeSheet() {
     envelopeToolbar_ = AddToolbar(*layout, new QWidget(envelopePage_), MainToolbar::Envelopes);
     // Each button runs the handler of its name, as the tab's menu items do ("Search" is the
     // address tools' button).
-    for (const ToolbarButtonSpec& spec : ToolbarButtons(MainToolbar::Envelopes)) {
-        auto* button = envelopeToolbar_->findChild<QAbstractButton*>(spec.name);
-        if (button == nullptr || std::string_view(spec.name) == "SearchCMD") continue;
-        connect(button, &QAbstractButton::clicked, this,
-                [this, handler = std::string(spec.name) + "Click",
-                 caption = PlainCaption(spec.caption)] { RunButtonCommand(handler, caption); });
+    for (const ToolbarButtonDefinition& definition : ToolbarButtons(MainToolbar::Envelopes)) {
+        auto* button = envelopeToolbar_->findChild<QAbstractButton*>(definition.name);
+        if (button == nullptr || std::string_view(definition.name) == "SearchCMD") continue;
+        connect(
+            button, &QAbstractButton::clicked, this,
+            [this, handler = std::string(definition.name) + "Click",
+             caption = PlainCaption(definition.caption)] { RunButtonCommand(handler, caption); });
     }
 
     auto* row = new QHBoxLayout;

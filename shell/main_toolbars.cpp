@@ -11,7 +11,7 @@ namespace lks::shell {
 
 namespace {
 
-constexpr ToolbarButtonSpec kDatabaseButtons[] = {
+constexpr ToolbarButtonDefinition kDatabaseButtons[] = {
     {"NewCMD", "NOUVEAU", "NOUVEAU", "Ne&w Addr.", " New  Addr.", "Enter new record"},
     {"EditCMD", "EDIT", "EDIT", "&Edit Addr.", " Edit  Addr.", "Edit current record"},
     {"CopyCMD", "COPIER", "COPIER", "Co&py Addr.", " Copy  Addr.", "Make a copy of current record"},
@@ -28,7 +28,7 @@ constexpr ToolbarButtonSpec kDatabaseButtons[] = {
     {"VoiceDialCMD", "PHONE", "PHONE", "Dial Phone", " Dial Phone ", "Dial Telephone"},
 };
 
-constexpr ToolbarButtonSpec kAddressBookButtons[] = {
+constexpr ToolbarButtonDefinition kAddressBookButtons[] = {
     {"NewBookCMD", "NEWBOOK", "NEWBOOK", "N&ew Book", "New Book"},
     {"OpenBookCMD", "BOOKOPEN", "BOOKOPEN", "Open &Book", "Open Book"},
     {"NewAddressCMD", "NOUVEAU", "NOUVEAU", "New &Addr.", " New Addr "},
@@ -40,7 +40,7 @@ constexpr ToolbarButtonSpec kAddressBookButtons[] = {
     {"VoicePhone2CMD", "PHONE", "PHONE", "D&ial Phone", " Dial Phone "},
 };
 
-constexpr ToolbarButtonSpec kEnvelopeButtons[] = {
+constexpr ToolbarButtonDefinition kEnvelopeButtons[] = {
     {"PrintCMD", "PRINT2", "PRINT2", "Print E&nv", "Print"},
     {"PrintListCMD", "BOOKOPEN", "BOOKOPEN", "Print L&ist", " Print List "},
     {"PrintTagsCMD", "BOOKTAG", "BOOKTAG", "Print &Tags", "Print Tags"},
@@ -87,7 +87,7 @@ const char* ToolbarName(MainToolbar toolbar) {
     return "";
 }
 
-std::span<const ToolbarButtonSpec> ToolbarButtons(MainToolbar toolbar) {
+std::span<const ToolbarButtonDefinition> ToolbarButtons(MainToolbar toolbar) {
     switch (toolbar) {
         case MainToolbar::Database:
             return kDatabaseButtons;
@@ -110,7 +110,7 @@ void CreateToolbarButtons(MainToolbar toolbar, QWidget& bar) {
     bar.setObjectName(ToolbarName(toolbar));
     if (dynamic_cast<TScrollingToolbar*>(&bar) != nullptr) {
         // The scrolling toolbar lays its buttons out itself.
-        for (const ToolbarButtonSpec& definition : ToolbarButtons(toolbar)) {
+        for (const ToolbarButtonDefinition& definition : ToolbarButtons(toolbar)) {
             auto* button = new QToolButton(&bar);
             button->setObjectName(definition.name);
             button->setText(definition.designCaption);
@@ -122,7 +122,7 @@ void CreateToolbarButtons(MainToolbar toolbar, QWidget& bar) {
     auto* layout = new QHBoxLayout(&bar);
     layout->setContentsMargins(2, 0, 2, 0);
     layout->setSpacing(2);
-    for (const ToolbarButtonSpec& definition : ToolbarButtons(toolbar)) {
+    for (const ToolbarButtonDefinition& definition : ToolbarButtons(toolbar)) {
         auto* button = new QToolButton(&bar);
         button->setObjectName(definition.name);
         button->setText(definition.designCaption);
@@ -138,7 +138,7 @@ void SetupToolbar(MainToolbar toolbar, QWidget& bar, int mode, const BitmapResou
                   bool flat) {
     ToolbarHeights heights{};
     if (!ToolbarHeightsFor(toolbar, mode, heights)) return;
-    for (const ToolbarButtonSpec& definition : ToolbarButtons(toolbar)) {
+    for (const ToolbarButtonDefinition& definition : ToolbarButtons(toolbar)) {
         auto* button = bar.findChild<QToolButton*>(definition.name);
         if (button == nullptr) continue;
         switch (mode) {
@@ -155,7 +155,7 @@ void SetupToolbar(MainToolbar toolbar, QWidget& bar, int mode, const BitmapResou
         }
     }
     if (auto* scrolling = dynamic_cast<TScrollingToolbar*>(&bar)) {
-        for (const ToolbarButtonSpec& definition : ToolbarButtons(toolbar))
+        for (const ToolbarButtonDefinition& definition : ToolbarButtons(toolbar))
             if (auto* button = bar.findChild<QToolButton*>(definition.name)) button->adjustSize();
         scrolling->SetButtonHeight(ScaleForScreen(heights.button));
         return;
@@ -168,7 +168,7 @@ void ClearToolbarCaptions(QWidget& form) {
          {MainToolbar::Database, MainToolbar::AddressBook, MainToolbar::Envelopes}) {
         auto* bar = form.findChild<QWidget*>(ToolbarName(toolbar));
         if (bar == nullptr) continue;
-        for (const ToolbarButtonSpec& definition : ToolbarButtons(toolbar))
+        for (const ToolbarButtonDefinition& definition : ToolbarButtons(toolbar))
             if (auto* button = bar->findChild<QToolButton*>(definition.name)) ClearCaption(*button);
     }
 }

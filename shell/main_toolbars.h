@@ -13,7 +13,7 @@ enum class MainToolbar { Database, AddressBook, Envelopes };
 
 // One button: its component name, its glyph in mode 1 (icons only) and in mode 2 (icons and
 // captions), its caption in modes 0 and 2, and its design-time caption and hint.
-struct ToolbarButtonSpec {
+struct ToolbarButtonDefinition {
     const char* name;
     const char* glyphOnly;
     const char* glyphWithCaption;
@@ -24,7 +24,7 @@ struct ToolbarButtonSpec {
 
 // The bar's component name and its buttons in order.
 const char* ToolbarName(MainToolbar toolbar);
-std::span<const ToolbarButtonSpec> ToolbarButtons(MainToolbar toolbar);
+std::span<const ToolbarButtonDefinition> ToolbarButtons(MainToolbar toolbar);
 
 // Toolbar modes: 0 captions only, 1 icons only, 2 icons and captions.
 inline constexpr int kToolbarCaptionsOnly = 0;

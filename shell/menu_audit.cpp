@@ -140,9 +140,9 @@ void MenuAudit::AuditTab(MainTab tab) {
     const auto toolbar = ToolbarOf(tab);
     if (!toolbar) return;
     auto* bar = form_.findChild<QWidget*>(ToolbarName(*toolbar));
-    for (const ToolbarButtonSpec& spec : ToolbarButtons(*toolbar)) {
-        auto* button = bar != nullptr ? bar->findChild<QAbstractButton*>(spec.name) : nullptr;
-        const std::string head = std::string(TabName(tab)) + " " + spec.name + " ";
+    for (const ToolbarButtonDefinition& definition : ToolbarButtons(*toolbar)) {
+        auto* button = bar != nullptr ? bar->findChild<QAbstractButton*>(definition.name) : nullptr;
+        const std::string head = std::string(TabName(tab)) + " " + definition.name + " ";
         if (button == nullptr || !button->isVisibleTo(&form_)) {
             Write("skipped " + head + "hidden");
             continue;
@@ -152,7 +152,8 @@ void MenuAudit::AuditTab(MainTab tab) {
             continue;
         }
         Write("button " + head +
-              Text(QString(TabName(tab)) + " > Toolbar > " + PlainCaption(spec.caption).trimmed()));
+              Text(QString(TabName(tab)) + " > Toolbar > " +
+                   PlainCaption(definition.caption).trimmed()));
         Click(*button);
     }
 }
