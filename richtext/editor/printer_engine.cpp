@@ -156,6 +156,15 @@ std::string TRtPrinterEngine::JobTitle() {
 }
 
 bool TRtPrinterEngine::RenderPage(platform::Canvas& canvas, int page, bool mirror) {
+    bool more = false;
+    for (const TParagraph* p = text_.FirstPar(); p != nullptr && !more; p = p->Next.get())
+        for (const TLine* l = p->FirstLine.get(); l != nullptr && !more; l = l->Next.get())
+            more = l->PageNumber > page;
+    RenderSheet(canvas, page, mirror);
+    return more;
+}
+
+TRtPrintedSheet TRtPrinterEngine::RenderSheet(platform::Canvas& canvas, int page, bool mirror) {
     const TTextHeader& h = text_.Header();
     platform::ScaledCanvas layout(canvas, std::max(h.ResolutionX, 1), std::max(h.ResolutionY, 1));
     const int32_t margin = mirror && page % 2 == 1 ? h.RightMargin() : h.LeftMargin();
@@ -165,9 +174,20 @@ bool TRtPrinterEngine::RenderPage(platform::Canvas& canvas, int page, bool mirro
         for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
             lastPage = lastPage || l->PageNumber > page;
     lastPage = !lastPage;
-    return text_
-        .PrintPage(layout, page, left, !lastPage || HeaderOnLastPage, !lastPage || FooterOnLastPage)
-        .MoreFollows;
+    const TRtRTFTextPaint::PrintedPage printed = text_.PrintPage(
+        layout, page, left, !lastPage || HeaderOnLastPage, !lastPage || FooterOnLastPage);
+    const auto twips = [&](int32_t y) {
+        return y < 0 ? y
+                     : static_cast<int32_t>(static_cast<int64_t>(y) * 1440 /
+                                            std::max(h.ResolutionY, 1));
+    };
+    TRtPrintedSheet sheet;
+    sheet.Page = page;
+    sheet.Left = margin;
+    sheet.HeaderTop = twips(printed.HeaderTop);
+    sheet.FooterTop = twips(printed.FooterTop);
+    for (int32_t y : printed.Baselines) sheet.Baselines.push_back(twips(y));
+    return sheet;
 }
 
 int TRtPrinterEngine::PrintPages(platform::PrinterDevice& printer, int32_t fromPage,
@@ -189,6 +209,7 @@ int TRtPrinterEngine::PrintPages(platform::PrinterDevice& printer, int32_t fromP
     text_.FormatAll();
 
     const std::vector<int> pages = PagesToPrint(fromPage, toPage, text_.PageCount());
+    sheets_.clear();
     SetupPrinterForPage(printer);
     const bool driverCopies = printer.DoesCopies();
     const int savedCopies = printer.Copies();
@@ -221,7 +242,7 @@ int TRtPrinterEngine::PrintPages(platform::PrinterDevice& printer, int32_t fromP
             const int width = px(h.PageWidth() - h.LeftMargin() - h.RightMargin(), device.DpiX());
             if (PrintHeader)
                 PrintHeader(device, x, 0, width, px(h.TopMargin(), device.DpiY()), page + 1, 0);
-            RenderPage(paper, page, PageMirror);
+            sheets_.push_back(RenderSheet(paper, page, PageMirror));
             if (PrintFooter) {
                 const int top = px(h.PageHeight() - h.BottomMargin(), device.DpiY());
                 PrintFooter(device, x, top, width, px(h.BottomMargin(), device.DpiY()), page + 1,

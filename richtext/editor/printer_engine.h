@@ -44,6 +44,15 @@ PaperMatch FindPaperSize(std::span<const platform::PaperInfo> papers, int32_t wi
 // Twips as tenths of a millimetre, rounded.
 int TwipsToTenthMillimetres(int32_t twips);
 
+// Where a print run put one sheet's text, in twips from the paper's top-left corner.
+struct TRtPrintedSheet {
+    int Page = 0;  // 0-based
+    int32_t Left = 0;
+    int32_t HeaderTop = -1;  // -1: no header
+    int32_t FooterTop = -1;  // -1: no footer
+    std::vector<int32_t> Baselines;
+};
+
 // (canvas, x, y, w, h in printer pixels, page number, line number)
 using TRtPrintEvent =
     std::function<void(platform::Canvas&, int x, int y, int w, int h, int page, int line)>;
@@ -88,6 +97,8 @@ class TRtPrinterEngine {
     // Draws page (0-based) of the text onto canvas at the canvas's resolution, the paper's
     // top-left at (0, 0); mirrored margins apply with mirror. Answers whether more follow.
     bool RenderPage(platform::Canvas& canvas, int page, bool mirror);
+    // The sheets of the last run.
+    const std::vector<TRtPrintedSheet>& PrintedSheets() const { return sheets_; }
 
   private:
     // Pushes the document's paper size and orientation into the printer.
@@ -95,7 +106,10 @@ class TRtPrinterEngine {
     std::string JobTitle();
 
     TRtRTFTextPaint& text_;
+    TRtPrintedSheet RenderSheet(platform::Canvas& canvas, int page, bool mirror);
+
     TRtPageRanges ranges_{};
+    std::vector<TRtPrintedSheet> sheets_;
 };
 
 }  // namespace lks::richtext

@@ -70,6 +70,7 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     setMouseTracking(true);
     input_.SetFontMetrics(&metrics_);
+    printerEngine_ = std::make_unique<TRtPrinterEngine>(input_);
     vertBar_ = new QScrollBar(Qt::Vertical, this);
     horzBar_ = new QScrollBar(Qt::Horizontal, this);
     vertBar_->hide();
@@ -709,6 +710,19 @@ int32_t TRtCustomRtfEdit::PrintLinesOnCanvas(platform::Canvas& canvas, int32_t x
     const int32_t next = input_.PrintLines(canvas, x, y, startLine, lastLine, heightLimit, bottom);
     if (next >= 0) lastPrintedBottom_ = bottom;
     return next;
+}
+
+int TRtCustomRtfEdit::PrintPages(platform::PrinterDevice& printer, int32_t from, int32_t to) {
+    platform::Finally after([this] {
+        AdjustToClientArea();
+        input_.ShowCaret();
+        update();
+    });
+    return printerEngine_->PrintPages(printer, std::max(from, 1), std::max(to, 1));
+}
+
+bool TRtCustomRtfEdit::PrintPageOnCanvas(platform::Canvas& canvas, int page) {
+    return printerEngine_->RenderPage(canvas, page, false);
 }
 
 // ------------------------------------------------------------------ mail merge
