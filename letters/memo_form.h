@@ -14,7 +14,8 @@ class QMenu;
 
 namespace lks::platform {
 class Dialogs;
-}
+class PrinterDevice;
+}  // namespace lks::platform
 namespace lks::richtext {
 class TRtCustomRtfEdit;
 class SpellDictionary;
@@ -37,6 +38,8 @@ struct MemoFormServices {
     std::function<int(const QString& name, bool modified)> askSaveFirst;
     // The main window's menu item of that name; null when there is none.
     std::function<QAction*(const QString& name)> menuAction;
+    // The program's printer; null: the window does not print.
+    platform::PrinterDevice* printer = nullptr;
 };
 
 // The letter editor's document window: one rich-text editor with its status line, the
@@ -75,6 +78,9 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     bool MRUitemClick(int index);
     bool Save1Click();
     bool SaveAsClick();
+    // Asks the print dialog and prints the chosen pages, sides and copies; false when the
+    // user cancelled or the printer failed.
+    bool PrintCMDClick();
     // Loads the file in place of the document, without asking to save first.
     bool LoadDocumentFile(const std::string& file);
 

@@ -249,6 +249,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                             const QString& name,
                             bool modified) { return AskSaveFirst(p.shellDialogs, name, modified); },
         .menuAction = [&p](const QString& name) { return p.mainWindow->MenuAction(name); },
+        .printer = &p.printer,
     });
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);
     RegisterSendFaxCommand(
