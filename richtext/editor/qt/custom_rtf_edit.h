@@ -11,6 +11,7 @@
 #include "platform/qt/qt_font_metrics.h"
 #include "platform/small_set.h"
 #include "richtext/editor/editor_view_metrics.h"
+#include "richtext/editor/object_env.h"
 #include "richtext/editor/printer_engine.h"
 #include "richtext/editor/qt/text_paint_view.h"
 #include "richtext/editor/text_input.h"
@@ -183,6 +184,17 @@ class TRtCustomRtfEdit : public TextPaintView {
     // true when more pages follow.
     bool PrintPageOnCanvas(platform::Canvas& canvas, int page);
 
+    // ------------------------------------------------------------ text objects
+    // The text objects and the sizing frame shown over the selected one: a click on an
+    // object selects it, its handles resize it, Delete removes it.
+    TRtObjectEnv& ObjectEnv() { return *objects_; }
+    class TRtFrameObject& ObjectFrame() {
+        return *frame_;
+    }
+    // Shows the frame over the selected object, or hides it without one.
+    void ShowObjectFrame();
+    void HideObjectFrame();
+
     // ------------------------------------------------------------ mail merge
     void MergeText();
     void MergeTextFast();
@@ -233,6 +245,10 @@ class TRtCustomRtfEdit : public TextPaintView {
     int32_t resizing_ = 100;
     int32_t lastPrintedBottom_ = 0;
     std::unique_ptr<TRtPrinterEngine> printerEngine_;
+    std::unique_ptr<TRtObjectEnv> objects_;
+    class TRtFrameObject* frame_ = nullptr;
+    // Selects the object painted under the point (client pixels); false when there is none.
+    bool SelectObjectAt(QPoint point);
     bool modified_ = false;
     bool selecting_ = false;
     bool selectionMode_ = false;  // the string operations work on the selection
