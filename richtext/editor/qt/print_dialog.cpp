@@ -33,7 +33,8 @@ TRtPrintDialog::TRtPrintDialog(const platform::PrinterDevice& printer, int pageC
         if (name != current) printers_->addItem(QString::fromStdString(name));
     form->addRow("&Printer:", printers_);
 
-    allPages_ = new QRadioButton(QString("&All %1 pages").arg(pageCount_));
+    allPages_ = new QRadioButton(pageCount_ == 1 ? QString("&All (1 page)")
+                                                 : QString("&All (%1 pages)").arg(pageCount_));
     allPages_->setObjectName("AllPagesRadio");
     allPages_->setChecked(true);
     somePages_ = new QRadioButton("Pa&ges:");
