@@ -202,6 +202,49 @@ TEST_F(PrintTest, TextLandsAtTheMarginsOnEitherResolution) {
     }
 }
 
+TEST_F(PrintTest, MirroredPagesTakeTheRightMarginOnEvenPages) {
+    Pages(3);
+    const TTextHeader& h = engine.text.Header();
+    ASSERT_NE(h.LeftMargin(), h.RightMargin());
+    print.PageMirror = true;
+    print.PrintPages(printer, 1, 3);
+    const auto& sheets = print.PrintedSheets();
+    ASSERT_EQ(sheets.size(), 3u);
+    EXPECT_EQ(sheets[0].Left, h.LeftMargin());
+    EXPECT_EQ(sheets[1].Left, h.RightMargin());
+    EXPECT_EQ(sheets[2].Left, h.LeftMargin());
+    // The first character of page 2 lies at the right margin.
+    std::map<int, int> firstX;
+    for (const auto& t : printer.pageJobs.back().canvas->texts) firstX.emplace(t.page, t.x);
+    EXPECT_NEAR(firstX[2], h.RightMargin() * 600.0 / 1440, 1);
+}
+
+TEST_F(PrintTest, HeaderAndFooterEventsFireOnEverySheet) {
+    Pages(2);
+    std::vector<std::string> calls;
+    const auto record = [&](const char* what) {
+        return [&calls, what](platform::Canvas&, int x, int y, int w, int h, int page, int) {
+            calls.push_back(std::string(what) + std::to_string(page) + " " + std::to_string(x) +
+                            "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+                            std::to_string(h));
+        };
+    };
+    print.PrintHeader = record("H");
+    print.PrintFooter = record("F");
+    print.NumberOfCopies = 2;
+    print.PrintPages(printer, 1, 2);
+    // 600 dpi: the left margin of 1000 twips is 416 pixels, the text 1000 twips wide.
+    const TTextHeader& h = engine.text.Header();
+    const std::string top = std::to_string(h.TopMargin() * 600 / 1440);
+    const std::string bottom = std::to_string(h.BottomMargin() * 600 / 1440);
+    const std::string footerY = std::to_string((h.PageHeight() - h.BottomMargin()) * 600 / 1440);
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "H1 416,0 416x" + top, "F1 416," + footerY + " 416x" + bottom,
+                         "H1 416,0 416x" + top, "F1 416," + footerY + " 416x" + bottom,
+                         "H2 416,0 416x" + top, "F2 416," + footerY + " 416x" + bottom,
+                         "H2 416,0 416x" + top, "F2 416," + footerY + " 416x" + bottom}));
+}
+
 TEST(PaperSizeTest, PapersMatchWithinTwoTenthsOfAMillimetre) {
     struct Case {
         int width, height;
