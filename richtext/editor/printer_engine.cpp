@@ -227,8 +227,15 @@ int TRtPrinterEngine::PrintPages(platform::PrinterDevice& printer, int32_t fromP
     const TTextHeader& h = text_.Header();
     const platform::PixelRect printable = printer.PrintableArea();
     int sheets = 0;
+    bool aborted = false;
     for (int page : pages) {
-        for (int copy = 0; copy < copies; ++copy) {
+        if (aborted) break;
+        for (int copy = 0; copy < copies && !aborted; ++copy) {
+            // A job aborted (by the user, or from an event) ends after its current page.
+            if (sheets > 0 && !printer.Printing()) {
+                aborted = true;
+                break;
+            }
             if (sheets > 0) printer.NewPage();
             platform::ScaledCanvas paper(device, device.DpiX(), device.DpiY());
             // Positions are measured from the paper's edge; the device's from its printable
@@ -240,8 +247,13 @@ int TRtPrinterEngine::PrintPages(platform::PrinterDevice& printer, int32_t fromP
             };
             const int x = px(margin, device.DpiX()) - (RespectPhysicalMargins ? printable.left : 0);
             const int width = px(h.PageWidth() - h.LeftMargin() - h.RightMargin(), device.DpiX());
-            if (PrintHeader)
+            if (PrintHeader) {
                 PrintHeader(device, x, 0, width, px(h.TopMargin(), device.DpiY()), page + 1, 0);
+                if (!printer.Printing()) {
+                    aborted = true;
+                    break;
+                }
+            }
             sheets_.push_back(RenderSheet(paper, page, PageMirror));
             if (PrintFooter) {
                 const int top = px(h.PageHeight() - h.BottomMargin(), device.DpiY());
@@ -252,7 +264,7 @@ int TRtPrinterEngine::PrintPages(platform::PrinterDevice& printer, int32_t fromP
         }
     }
     ended = true;
-    printer.EndJob();
+    if (printer.Printing()) printer.EndJob();
     return sheets;
 }
 

@@ -245,6 +245,17 @@ TEST_F(PrintTest, HeaderAndFooterEventsFireOnEverySheet) {
                          "H2 416,0 416x" + top, "F2 416," + footerY + " 416x" + bottom}));
 }
 
+TEST_F(PrintTest, AnAbortedJobPrintsNoFurtherPage) {
+    Pages(4);
+    print.PrintHeader = [&](platform::Canvas&, int, int, int, int, int page, int) {
+        if (page == 2) printer.Abort();
+    };
+    EXPECT_EQ(print.PrintPages(printer, 1, 4), 1);
+    EXPECT_EQ(printer.aborts, 1);
+    EXPECT_TRUE(printer.pageJobs.empty());  // nothing was finished
+    EXPECT_EQ(engine.text.PageCount(), 4);
+}
+
 TEST(PaperSizeTest, PapersMatchWithinTwoTenthsOfAMillimetre) {
     struct Case {
         int width, height;
