@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDialog>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QMenu;
+
+namespace lks::platform {
+class Dialogs;
+}
+namespace lks::richtext {
+class TRtCustomRtfEdit;
+}
+
+namespace lks::fax {
+
+struct CoverPageFormServices {
+    platform::Dialogs& dialogs;
+    std::filesystem::path faxBooksDir;
+    // The main window's name prompt for "Save Cover Page As", prefilled; nothing when
+    // cancelled.
+    std::function<std::optional<std::string>(const std::string& preset)> askName;
+};
+
+// The cover-page editor " Create Fax Cover Page": a rich-text page with placeholders that
+// a send fills in, kept as ".cvr" files in the fax books folder.
+class TCoverPgForm : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit TCoverPgForm(CoverPageFormServices services, QWidget* parent = nullptr);
+    ~TCoverPgForm() override;
+
+    // The current file (full path); "Untitled" for a new page.
+    const std::filesystem::path& FileName() const { return fileName_; }
+    void SetFileName(std::filesystem::path file) { fileName_ = std::move(file); }
+    richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
+
+    // Loads the current file into the editor.
+    bool LoadCoverPage();
+    void NewCMDClick();
+    void OpenCMDClick();
+    void SaveCoverSheet1Click();
+    void SaveAsClick();
+    void InsertClick(const QString& placeholder);
+
+  protected:
+    // Closing asks to save a modified page.
+    void done(int result) override;
+
+  private:
+    bool AskSaveFirst();
+    void SaveCoverPage();
+    void ShowCaption();
+    void Message(const std::string& text);
+
+    CoverPageFormServices services_;
+    std::filesystem::path fileName_ = "Untitled";
+    richtext::TRtCustomRtfEdit* editor_;
+    QMenu* mnuInsert_;
+};
+
+}  // namespace lks::fax
