@@ -2,6 +2,12 @@
 // from it, and the fax goes with the default cover page first, dialled through the dialling
 // rules, over a scripted modem on a pseudo-terminal. Tags reversed with Ctrl+Space are kept
 // when the form closes.
+// The address data's headers come before Qt's, whose keywords they would meet otherwise.
+#include "addresses/address_book.h"
+#include "addresses/address_book_entry.h"
+#include "addresses/address_data_module.h"
+#include "addresses/address_dbi.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -21,6 +27,7 @@
 #include "fax/fxf_file.h"
 #include "fax/qt/send_fax_form.h"
 #include "platform/scripted_dialogs.h"
+#include "shell/address_table_data_module.h"
 #include "shell/main_form.h"
 #include "shell/program_window.h"
 #include "tests/fax/send_dialogue_support.h"
@@ -122,6 +129,77 @@ TEST(FaxBookCoverProgramTest, AFaxToAPhoneBookEntryGoesWithItsCoverPageAndTheDia
     ASSERT_EQ(book.Count(), 2u);
     EXPECT_EQ(book.CountTagged(), 2);
     EXPECT_EQ(book.Entry(1).org, "[Sender] Ltd");
+    program.reset();
+}
+
+TEST(FaxBookCoverProgramTest, FaxNumbersAreAddedFromTheAddressTableAndTheAddressBook) {
+    lks::testing::TestApplication();
+    lks::testing::ScratchFolder scratch;
+    const fs::path data = scratch.path() / "Larkspur";
+    fs::create_directories(data / "Data");
+    fs::create_directories(scratch.path() / "config");
+    platform::ScriptedDialogs dialogs;
+    ProgramPlaces places;
+    places.dataDir = data.string() + "/";
+    places.configDir = (scratch.path() / "config").string() + "/";
+    places.stateDir = (scratch.path() / "state").string() + "/";
+    places.programFile = "/usr/bin/larkspur";
+    auto program = std::make_unique<ProgramWindow>(places, dialogs);
+    TMainForm& form = program->MainWindow();
+    form.show();
+    form.FormActivate();
+    addresses::tAddDbi& dbi = program->AddressTable().Module().AddDbi();
+    dbi.First();
+    dbi.EditRecord();
+    dbi.SetFieldText("FAX", "555-0300");
+    dbi.PostRecord();
+    const std::string tableLast = dbi.GetFieldText("LAST");
+    ASSERT_NE(form.Booklist(), nullptr);
+    ASSERT_GE(form.Booklist()->Count(), 1);
+    form.Booklist()->Entry(0)->SetExtraField(1, "555-0400");
+    const std::string bookDescription = form.Booklist()->GetDescription(0);
+
+    bool opened = false;
+    std::vector<std::string> lasts;
+    std::size_t countAfterRepeat = 0;
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [&] {
+        auto* sendFax = qobject_cast<fax::TSendFaxForm*>(QApplication::activeModalWidget());
+        if (sendFax == nullptr || opened) return;
+        opened = true;
+        timer->stop();
+        fax::FaxBookPanel& book = sendFax->PhoneBook();
+        dialogs.Answer("Yes");
+        book.FromListCMDClick();
+        dialogs.Answer("Yes");
+        book.FromBookCMDClick();
+        for (const fax::FaxBookEntry& entry : book.Book().Entries()) lasts.push_back(entry.last);
+        // A second time adds nothing.
+        dialogs.Answer("Yes");
+        book.FromListCMDClick();
+        dialogs.Answer("Yes");
+        book.FromBookCMDClick();
+        countAfterRepeat = book.Book().Count();
+        sendFax->reject();
+    });
+    timer->start(20);
+    QTimer::singleShot(30000, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    form.RunCommand("PrinttoIntegralFaxDriver1Click");
+    delete timer;
+
+    ASSERT_TRUE(opened);
+    // The sample entry, the table's record and the book's entries with a fax number.
+    EXPECT_GE(lasts.size(), 3u) << ::testing::PrintToString(lasts);
+    EXPECT_EQ(countAfterRepeat, lasts.size());
+    EXPECT_NE(std::find(lasts.begin(), lasts.end(), tableLast), lasts.end());
+    EXPECT_NE(std::find(lasts.begin(), lasts.end(), bookDescription), lasts.end());
+    ASSERT_GE(dialogs.Messages().size(), 2u);
+    EXPECT_EQ(
+        dialogs.Messages()[0].text.rfind(
+            "Do you want to add the fax telephone numbers from the current Address List:\r( ", 0),
+        0u);
     program.reset();
 }
 
