@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -9,7 +10,6 @@
 #include "platform/file_case.h"
 #include "platform/text_case.h"
 #include "platform/utf16.h"
-#include "platform/windows1252.h"
 #include "richtext/document/paragraph.h"
 #include "richtext/document/rtf_text_io.h"
 
@@ -107,38 +107,18 @@ int FillCoverPage(richtext::TRtRTFText& text, const CoverPageValues& values) {
     return replaced;
 }
 
-std::string CoverPagePlainText(const richtext::TRtRTFText& text) {
-    std::string plain;
-    for (const richtext::TParagraph* par = text.FirstPar(); par != nullptr; par = par->Next.get()) {
-        std::u16string chars;
-        for (const richtext::TLine* line = par->FirstLine.get(); line != nullptr;
-             line = line->Next.get())
-            chars += line->Text();
-        std::u16string expanded;
-        for (const char16_t c : chars) {
-            if (c == u'\t') {
-                do expanded += u' ';
-                while (expanded.size() % 8 != 0);
-            } else if (c >= 0x20) {
-                expanded += c;
-            }
-        }
-        if (par != text.FirstPar()) plain += "\r\n";
-        // The fax font draws Windows-1252 characters.
-        for (const char16_t c : expanded)
-            plain += static_cast<char>(platform::UnicodeToWindows1252(c).value_or('?'));
-    }
-    return plain;
-}
-
-std::string FilledCoverPageText(const fs::path& file, const CoverPageValues& values) {
+std::string FilledCoverPageRtf(const fs::path& file, const CoverPageValues& values) {
     richtext::TRtRTFTextIo text;
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot open file " + file.string());
     if (text.LoadFromStream(in).empty() || text.LastIOResult != 0)
         throw std::runtime_error("Cannot read " + file.string());
     FillCoverPage(text, values);
-    return CoverPagePlainText(text);
+    text.Options().TextSaveFormat = "RTF";
+    std::ostringstream out;
+    text.SaveToStream(out);
+    if (text.LastIOResult != 0) throw std::runtime_error("Cannot write " + file.string());
+    return out.str();
 }
 
 std::string DefaultCoverPageRtf() {

@@ -55,12 +55,8 @@ std::u16string FillPlaceholders(std::u16string_view text, const CoverPageValues&
 // of its placeholder's first character. Answers the number of placeholders replaced.
 int FillCoverPage(richtext::TRtRTFText& text, const CoverPageValues& values);
 
-// The document's text as plain lines, one for each paragraph, CR LF between them and tabs
-// taken to the next of every eighth column, for printing with the fax font.
-std::string CoverPagePlainText(const richtext::TRtRTFText& text);
-
-// Loads the cover page, fills it and answers its plain text; throws when it cannot be read.
-std::string FilledCoverPageText(const std::filesystem::path& file, const CoverPageValues& values);
+// Loads the cover page, fills it and answers it as RTF; throws when it cannot be read.
+std::string FilledCoverPageRtf(const std::filesystem::path& file, const CoverPageValues& values);
 
 // The built-in default cover page as RTF.
 std::string DefaultCoverPageRtf();

@@ -33,6 +33,7 @@
 #include "fax/qt/fax_status_display.h"
 #include "fax/qt/fax_vu_form.h"
 #include "fax/qt/qt_fax_text_painter.h"
+#include "fax/qt/rich_text_fax.h"
 #include "platform/dialogs.h"
 #include "platform/private_folder.h"
 
@@ -525,8 +526,11 @@ std::vector<std::string> TSendFaxForm::PrintFaxParts(const fs::path& folder, boo
         const std::string file = (folder / "TempCvr.fxf").string();
         const fs::path cover = setup_.faxBooksDir / comboCoverPages_->currentText().toStdString();
         try {
-            PrintPart(file, "Cover Page",
-                      FilledCoverPageText(cover, CoverPagePlaceholders(CoverData(totalPages_))));
+            SetStatus("Print job started: Cover Page");
+            WriteRichTextFax(
+                file, FilledCoverPageRtf(cover, CoverPagePlaceholders(CoverData(totalPages_))),
+                setup_.senderPhone);
+            SetStatus("Print job complete");
             files.push_back(file);
         } catch (const std::exception&) {
             // The fax goes without its cover page.

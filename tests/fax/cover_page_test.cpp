@@ -89,19 +89,6 @@ TEST(CoverPageTest, PlaceholdersAreFilledInOnePass) {
               "555 1234Post & Partners");
 }
 
-TEST(CoverPageTest, TheFilledPageIsPrintedAsPlainLines) {
-    CoverPageData data = Sample();
-    data.sender = "Zoë";
-    richtext::TRtRTFTextIo text;
-    Load(text, DefaultCoverPageRtf());
-    FillCoverPage(text, CoverPagePlaceholders(data));
-    const std::string plain = CoverPagePlainText(text);
-    EXPECT_NE(plain.find("From:           Zo\xEB\r\nOur Phone:      555 1234\r\n"),
-              std::string::npos)
-        << plain;
-    EXPECT_EQ(plain.rfind("Post & Partners\r\nFax Cover Sheet\r\n", 0), 0u);
-}
-
 TEST(CoverPageTest, TheDocumentIsFilledKeepingTheAttributesAndSurvivesSaving) {
     CoverPageData data = Sample();
     data.recipient = "[Sender]";
