@@ -107,12 +107,25 @@ int FillCoverPage(richtext::TRtRTFText& text, const CoverPageValues& values) {
     return replaced;
 }
 
+void AddNoteParagraph(richtext::TRtRTFText& text) {
+    // After the last paragraph.
+    const int count = text.CountParagraphs(text.FirstPar(), nullptr);
+    richtext::TParagraph* note = text.InsertParagraphText(std::max(count, 1), u"", nullptr);
+    if (note == nullptr) return;
+    note->Alignment = richtext::TParAlign::paralLeft;
+    note->IndentFirst = 0;
+    note->IndentLeft = 720;
+    note->IndentRight = 720;
+    text.TextChanged();
+}
+
 std::string FilledCoverPageRtf(const fs::path& file, const CoverPageValues& values) {
     richtext::TRtRTFTextIo text;
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot open file " + file.string());
     if (text.LoadFromStream(in).empty() || text.LastIOResult != 0)
         throw std::runtime_error("Cannot read " + file.string());
+    AddNoteParagraph(text);
     FillCoverPage(text, values);
     text.Options().TextSaveFormat = "RTF";
     std::ostringstream out;

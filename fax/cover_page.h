@@ -55,7 +55,12 @@ std::u16string FillPlaceholders(std::u16string_view text, const CoverPageValues&
 // of its placeholder's first character. Answers the number of placeholders replaced.
 int FillCoverPage(richtext::TRtRTFText& text, const CoverPageValues& values);
 
-// Loads the cover page, fills it and answers it as RTF; throws when it cannot be read.
+// Adds the empty paragraph a note is typed into at the end: left-aligned, indented 720 twips
+// on both sides.
+void AddNoteParagraph(richtext::TRtRTFText& text);
+
+// Loads the cover page, adds the note paragraph, fills it and answers it as RTF; throws
+// when it cannot be read.
 std::string FilledCoverPageRtf(const std::filesystem::path& file, const CoverPageValues& values);
 
 // The built-in default cover page as RTF.

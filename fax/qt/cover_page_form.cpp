@@ -30,7 +30,7 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     : QDialog(parent), services_(std::move(services)) {
     setObjectName("CoverPgForm");
     auto* layout = new QVBoxLayout(this);
-    auto* toolbar = new QWidget(this);
+    auto* toolbar = toolbar_ = new QWidget(this);
     toolbar->setObjectName("pnlToolbar");
     auto* tools = new QHBoxLayout(toolbar);
     tools->setContentsMargins(0, 0, 0, 0);
@@ -59,6 +59,18 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     memo->setReadOnly(true);
     memo->setAlignment(Qt::AlignCenter);
     layout->addWidget(memo);
+    memo_ = memo;
+    pnlAddNote_ = new QWidget(this);
+    pnlAddNote_->setObjectName("pnlAddNote");
+    auto* note = new QHBoxLayout(pnlAddNote_);
+    auto* continueButton = new QPushButton(" &Continue ", pnlAddNote_);
+    continueButton->setObjectName("ContinueCMD");
+    note->addStretch(1);
+    note->addWidget(continueButton);
+    note->addStretch(1);
+    pnlAddNote_->setVisible(false);
+    layout->addWidget(pnlAddNote_);
+    connect(continueButton, &QPushButton::clicked, this, &QDialog::accept);
 
     mnuInsert_ = new QMenu(this);
     mnuInsert_->setObjectName("mnuInsert");
@@ -181,8 +193,27 @@ void TCoverPgForm::InsertClick(const QString& placeholder) {
     editor_->setFocus();
 }
 
+void TCoverPgForm::StartNote(std::string_view rtf) {
+    noteMode_ = true;
+    setWindowTitle("Add Note to Fax Cover Page");
+    toolbar_->setVisible(false);
+    memo_->setVisible(false);
+    pnlAddNote_->setVisible(true);
+    editor_->Clear();
+    editor_->SetText(rtf);
+    editor_->Reformat();
+    // The caret in the note paragraph at the end.
+    editor_->SetCaretPos(static_cast<int32_t>(editor_->GetPlainText().size()));
+    editor_->SetModified(false);
+    editor_->setFocus();
+}
+
+std::string TCoverPgForm::Rtf() {
+    return editor_->GetAsString();
+}
+
 void TCoverPgForm::done(int result) {
-    AskSaveFirst();
+    if (!noteMode_) AskSaveFirst();
     QDialog::done(result);
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QLabel;
 class QMenu;
@@ -43,6 +44,12 @@ class TCoverPgForm : public QDialog {
 
     // Loads the current file into the editor.
     bool LoadCoverPage();
+    // Note mode: the filled page of a send, shown to type a note at its end; " &Continue "
+    // closes it and nothing is saved.
+    void StartNote(std::string_view rtf);
+    bool NoteMode() const { return noteMode_; }
+    // The page as RTF.
+    std::string Rtf();
     void NewCMDClick();
     void OpenCMDClick();
     void SaveCoverSheet1Click();
@@ -61,6 +68,10 @@ class TCoverPgForm : public QDialog {
 
     CoverPageFormServices services_;
     std::filesystem::path fileName_ = "Untitled";
+    bool noteMode_ = false;
+    QWidget* toolbar_;
+    QWidget* memo_;
+    QWidget* pnlAddNote_;
     richtext::TRtCustomRtfEdit* editor_;
     QMenu* mnuInsert_;
 };

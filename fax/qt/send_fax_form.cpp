@@ -28,6 +28,7 @@
 #include "fax/fax_error.h"
 #include "fax/fax_text_document.h"
 #include "fax/fxf_file.h"
+#include "fax/qt/cover_page_form.h"
 #include "fax/qt/fax_log_form.h"
 #include "fax/qt/fax_settings_forms.h"
 #include "fax/qt/fax_status_display.h"
@@ -493,6 +494,14 @@ void TSendFaxForm::PreviewFaxCMDClick() {
     if (!fax_->InProgress()) SetStatus(" Waiting to send");
 }
 
+std::string TSendFaxForm::AddCoverNote(const std::string& page) {
+    if (addCoverNote) return addCoverNote(page);
+    TCoverPgForm editor({setup_.dialogs, setup_.faxBooksDir, {}}, this);
+    editor.StartNote(page);
+    editor.exec();
+    return editor.Rtf();
+}
+
 CoverPageData TSendFaxForm::CoverData(int total_pages) const {
     CoverPageData data;
     data.date = QLocale().toString(QDate::currentDate(), QLocale::LongFormat).toStdString();
@@ -526,10 +535,19 @@ std::vector<std::string> TSendFaxForm::PrintFaxParts(const fs::path& folder, boo
         const std::string file = (folder / "TempCvr.fxf").string();
         const fs::path cover = setup_.faxBooksDir / comboCoverPages_->currentText().toStdString();
         try {
+            std::string page =
+                FilledCoverPageRtf(cover, CoverPagePlaceholders(CoverData(totalPages_)));
+            if (interactive) {
+                QApplication::restoreOverrideCursor();
+                if (setup_.dialogs.ShowMessage(
+                        {platform::MessageKind::Confirmation, platform::Buttons::YesNo,
+                         "Do you want to type a note for the cover page?"}) ==
+                    platform::DialogResult::Yes)
+                    page = AddCoverNote(page);
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            }
             SetStatus("Print job started: Cover Page");
-            WriteRichTextFax(
-                file, FilledCoverPageRtf(cover, CoverPagePlaceholders(CoverData(totalPages_))),
-                setup_.senderPhone);
+            WriteRichTextFax(file, page, setup_.senderPhone);
             SetStatus("Print job complete");
             files.push_back(file);
         } catch (const std::exception&) {

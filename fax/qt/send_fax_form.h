@@ -125,6 +125,8 @@ class TSendFaxForm : public QDialog {
     void FillCoverPageList();
     void comboCoverPagesChange();
     FaxBookPanel& PhoneBook() { return *book_; }
+    // Shows the filled cover page to type a note into; tests answer it.
+    std::function<std::string(const std::string& page)> addCoverNote;
     // Sends a past fax again through this form's engine.
     void Resend(const std::string& archive, const std::string& phone, const std::string& recipient);
 
@@ -153,6 +155,7 @@ class TSendFaxForm : public QDialog {
     void ShowNoticePanel(const QString& text, int milliseconds);
     void ShowLog(const QString& caption, std::vector<std::string> lines, bool history);
     CoverPageData CoverData(int total_pages) const;
+    std::string AddCoverNote(const std::string& page);
     bool AskAreaCode();
     void Message(const std::string& text);
     void SetStatus(const QString& text);

@@ -112,6 +112,24 @@ TEST(CoverPageTest, TheDocumentIsFilledKeepingTheAttributesAndSurvivesSaving) {
     EXPECT_TRUE(line.Attrs.at(14).Style.Contains(richtext::TOneWrtStyle::afsBold));
 }
 
+TEST(CoverPageTest, AFilledPageEndsInAnIndentedNoteParagraph) {
+    lks::testing::ScratchFolder scratch;
+    const fs::path file = EnsureDefaultCoverPage(scratch.path());
+    CoverPageData data = Sample();
+    data.recipient = "[Sender]";
+    richtext::TRtRTFTextIo text;
+    Load(text, FilledCoverPageRtf(file, CoverPagePlaceholders(data)));
+    const std::vector<std::string> paragraphs = ParagraphTexts(text);
+    ASSERT_EQ(paragraphs.size(), 15u);
+    EXPECT_EQ(paragraphs[7], "To:\t\t\t[Sender]");
+    EXPECT_EQ(paragraphs.back(), "");
+    const richtext::TParagraph* note = text.ParagraphAt(14);
+    EXPECT_EQ(note->Alignment, richtext::TParAlign::paralLeft);
+    EXPECT_EQ(note->IndentLeft, 720);
+    EXPECT_EQ(note->IndentRight, 720);
+    EXPECT_THROW(FilledCoverPageRtf(scratch.path() / "Missing.cvr", {}), std::runtime_error);
+}
+
 TEST(CoverPageTest, TheDefaultPageIsWrittenOnlyWhenMissing) {
     lks::testing::ScratchFolder scratch;
     const fs::path folder = scratch.path() / "FaxBooks";

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -25,8 +26,10 @@
 #include "fax/fax_book.h"
 #include "fax/fax_logs.h"
 #include "fax/fxf_file.h"
+#include "fax/qt/cover_page_form.h"
 #include "fax/qt/send_fax_form.h"
 #include "platform/scripted_dialogs.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
 #include "shell/address_table_data_module.h"
 #include "shell/main_form.h"
 #include "shell/program_window.h"
@@ -72,6 +75,7 @@ TEST(FaxBookCoverProgramTest, AFaxToAPhoneBookEntryGoesWithItsCoverPageAndTheDia
     QString recipient;
     QString company;
     QString cover;
+    QString noteCaption;
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [&] {
         auto* sendFax = qobject_cast<fax::TSendFaxForm*>(QApplication::activeModalWidget());
@@ -100,6 +104,18 @@ TEST(FaxBookCoverProgramTest, AFaxToAPhoneBookEntryGoesWithItsCoverPageAndTheDia
             finished = code;
             sendFax->reject();
         });
+        // A note is typed on the cover page, which then goes on with " &Continue ".
+        dialogs.Answer("Yes");
+        auto* noteTimer = new QTimer(sendFax);
+        QObject::connect(noteTimer, &QTimer::timeout, [&, noteTimer] {
+            auto* note = qobject_cast<fax::TCoverPgForm*>(QApplication::activeModalWidget());
+            if (note == nullptr) return;
+            noteTimer->stop();
+            noteCaption = note->windowTitle();
+            note->Editor().InputText(u"Please call me back.");
+            note->findChild<QPushButton*>("ContinueCMD")->click();
+        });
+        noteTimer->start(20);
         sendFax->SendCMDClick();
     });
     timer->start(20);
@@ -113,6 +129,7 @@ TEST(FaxBookCoverProgramTest, AFaxToAPhoneBookEntryGoesWithItsCoverPageAndTheDia
     EXPECT_EQ(recipient, "Robin Reed");
     EXPECT_EQ(company, "[Sender] Ltd");
     EXPECT_EQ(cover, "Default.cvr");
+    EXPECT_EQ(noteCaption, "Add Note to Fax Cover Page");
     EXPECT_TRUE(fs::exists(data / "FaxBooks" / "Default.cvr"));
     ASSERT_TRUE(finished.has_value()) << ::testing::PrintToString(modem.Errors());
     const auto result = fax::ReadFaxLogLines(data / fax::kFaxResultLogName);

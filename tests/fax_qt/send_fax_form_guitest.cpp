@@ -137,7 +137,17 @@ TEST_F(SendFaxFormTest, SendsLetterCoverAndAttachmentAndLogsTheResult) {
     testing::Class1End(m);
     m.Start();
     CloseLogWhenShown();
+    // The cover page offers a note once, in the sending pass.
+    int notes = 0;
+    form.addCoverNote = [&](const std::string& page) {
+        ++notes;
+        return page;
+    };
+    dialogs.Answer(platform::DialogResult::Yes);
     form.SendCMDClick();
+    EXPECT_EQ(notes, 1);
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages().back().text, "Do you want to type a note for the cover page?");
     EXPECT_EQ(form.Status(), "Sending fax");
     ASSERT_TRUE(testing::RunEventsUntil([&] { return finished.has_value(); }, 60s))
         << ::testing::PrintToString(m.Errors());
