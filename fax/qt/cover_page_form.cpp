@@ -52,7 +52,8 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     editor_->setObjectName("WP1");
     editor_->SetScrollBars(richtext::TScrollStyle::ssBoth);
     editor_->RtfText().Options().TextSaveFormat = "RTF";
-    editor_->setMinimumSize(640, qRound(logicalDpiY() * 4.5));
+    // The whole width of a letter page, 4.5 inches high.
+    editor_->setMinimumSize(qRound(logicalDpiX() * 8.5) + 40, qRound(logicalDpiY() * 4.5));
     layout->addWidget(editor_, 1);
     auto* memo = new QLineEdit("Leave room for Note Area", this);
     memo->setObjectName("Memo2");
