@@ -141,11 +141,13 @@ void FaxBook::OpenDefaultBook(std::string_view name) {
     std::string chosen = name.empty() ? std::string(kDefaultFaxBookName) : std::string(name);
     if (!fs::exists(platform::ResolveFileCase(folder_ / chosen), ec)) chosen = kDefaultFaxBookName;
     const fs::path file = platform::ResolveFileCase(folder_ / chosen);
-    name_ = file.filename().string();
     if (fs::exists(file, ec)) {
+        // A book that cannot be read stays closed and is never written over.
         Load(file);
+        name_ = file.filename().string();
         return;
     }
+    name_ = file.filename().string();
     oldFormat_ = false;
     entries_ = {
         FaxBookEntry{"Larkspur Sample Fax", "", "555-555-1212", "Larkspur Sample Fax", false}};

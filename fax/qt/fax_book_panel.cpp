@@ -305,6 +305,7 @@ void FaxBookPanel::NewBookCMDClick() {
 }
 
 void FaxBookPanel::AddCMDClick() {
+    if (!book_->IsOpen()) return;
     if (!editEntry) return;
     const auto entry = editEntry(FaxBookEntry{}, QString());
     if (!entry) return;
@@ -316,6 +317,7 @@ void FaxBookPanel::AddCMDClick() {
 }
 
 void FaxBookPanel::EditBookCMDClick() {
+    if (!book_->IsOpen()) return;
     const auto index = CurrentIndex();
     if (!index || !editEntry) return;
     const auto entry = editEntry(book_->Entry(*index), "Edit Fax Phone Record");
@@ -328,6 +330,7 @@ void FaxBookPanel::EditBookCMDClick() {
 }
 
 void FaxBookPanel::DeleteCMDClick() {
+    if (!book_->IsOpen()) return;
     const auto index = CurrentIndex();
     if (!index || services_.dialogs == nullptr) return;
     if (services_.dialogs->ShowMessage(
@@ -344,6 +347,7 @@ void FaxBookPanel::DeleteCMDClick() {
 }
 
 void FaxBookPanel::AddFrom(const std::optional<FaxAddressSource>& source, const std::string& what) {
+    if (!book_->IsOpen()) return;
     if (!source) {
         Tell("There is no " + what + " open.");
         return;
@@ -374,11 +378,13 @@ void FaxBookPanel::FromBookCMDClick() {
 }
 
 void FaxBookPanel::ToggleTagAt(std::size_t index) {
+    if (!book_->IsOpen()) return;
     book_->ToggleTag(index);
     Refill(index);
 }
 
 void FaxBookPanel::ToggleAllTags() {
+    if (!book_->IsOpen()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     book_->ToggleAllTags();
     QApplication::restoreOverrideCursor();
@@ -386,6 +392,7 @@ void FaxBookPanel::ToggleAllTags() {
 }
 
 void FaxBookPanel::SetAllTags(bool tagged) {
+    if (!book_->IsOpen()) return;
     try {
         book_->SetAllTags(tagged);
     } catch (const std::exception& e) {
@@ -395,6 +402,7 @@ void FaxBookPanel::SetAllTags(bool tagged) {
 }
 
 void FaxBookPanel::DeleteTagged1Click() {
+    if (!book_->IsOpen()) return;
     pnlWarning_->setText("Counting...");
     pnlWarning_->setVisible(true);
     const int count = book_->CountTagged();
@@ -418,6 +426,7 @@ void FaxBookPanel::DeleteTagged1Click() {
 }
 
 void FaxBookPanel::SaveTagged1Click() {
+    if (!book_->IsOpen()) return;
     pnlWarning_->setText("Counting...");
     pnlWarning_->setVisible(true);
     const int count = book_->CountTagged();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "addresses/mem_dataset.h"
@@ -40,6 +42,17 @@ TEST_F(FaxBookTest, TheDefaultBookIsMadeWithASampleEntry) {
     EXPECT_EQ(book.Entry(0).last, book.Entry(0).org);
     EXPECT_FALSE(book.Entry(0).fax.empty());
     EXPECT_TRUE(fs::exists(Folder() / "FAXBOOK.FBK"));
+}
+
+TEST_F(FaxBookTest, ABookThatCannotBeReadStaysClosedAndIsKept) {
+    fs::create_directories(Folder());
+    std::ofstream(Folder() / "FAXBOOK.FBK") << "not a table";
+    FaxBook book(Folder());
+    EXPECT_ANY_THROW(book.OpenDefaultBook("FAXBOOK.FBK"));
+    EXPECT_FALSE(book.IsOpen());
+    book.CloseBook();
+    std::ifstream in(Folder() / "FAXBOOK.FBK");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a table");
 }
 
 TEST_F(FaxBookTest, EntriesAreKeptInOrderAndWrittenAtEachChange) {
