@@ -1,9 +1,11 @@
 #include "fax/qt/cover_page_form.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,6 +32,16 @@ TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
     : QDialog(parent), services_(std::move(services)) {
     setObjectName("CoverPgForm");
     auto* layout = new QVBoxLayout(this);
+    auto* menus = new QMenuBar(this);
+    QMenu* file = menus->addMenu("&File");
+    file->addAction("&New Cover", this, &TCoverPgForm::NewCMDClick);
+    file->addAction("&Open Cover", this, &TCoverPgForm::OpenCMDClick);
+    file->addAction("&Save Cover", this, &TCoverPgForm::SaveCoverSheet1Click);
+    file->addAction("Save Cover &As", this, &TCoverPgForm::SaveAsClick);
+    file->addAction("&Delete Cover Sheet", this, &TCoverPgForm::DeleteCoverSheet1Click);
+    file->addSeparator();
+    file->addAction("E&xit", this, &QDialog::reject);
+    layout->setMenuBar(menus);
     auto* toolbar = toolbar_ = new QWidget(this);
     toolbar->setObjectName("pnlToolbar");
     auto* tools = new QHBoxLayout(toolbar);
@@ -139,7 +151,7 @@ void TCoverPgForm::NewCMDClick() {
 void TCoverPgForm::OpenCMDClick() {
     AskSaveFirst();
     platform::FileRequest request;
-    request.title = "Open Cover Page";
+    request.title = openTitle_;
     request.folder = services_.faxBooksDir.string();
     request.filter = "*.cvr|*.cvr|";
     const auto chosen = services_.dialogs.ChooseFile(request);
@@ -186,6 +198,18 @@ void TCoverPgForm::SaveAsClick() {
     fs::create_directories(services_.faxBooksDir, ec);
     fileName_ = file;
     SaveCoverPage();
+}
+
+void TCoverPgForm::DeleteCoverSheet1Click() {
+    openTitle_ = "Select a Cover Sheet to Delete";
+    platform::FileRequest request;
+    request.title = openTitle_;
+    request.folder = services_.faxBooksDir.string();
+    request.filter = "*.cvr|*.cvr|";
+    const auto chosen = services_.dialogs.ChooseFile(request);
+    if (!chosen) return;
+    if (!QFile::moveToTrash(QString::fromStdString(*chosen)))
+        Message("Unable to delete " + *chosen);
 }
 
 void TCoverPgForm::InsertClick(const QString& placeholder) {

@@ -55,6 +55,8 @@ class TCoverPgForm : public QDialog {
     void SaveCoverSheet1Click();
     void SaveAsClick();
     void InsertClick(const QString& placeholder);
+    // Moves a chosen cover page to the desktop's trash.
+    void DeleteCoverSheet1Click();
 
   protected:
     // Closing asks to save a modified page.
@@ -74,6 +76,8 @@ class TCoverPgForm : public QDialog {
     QWidget* pnlAddNote_;
     richtext::TRtCustomRtfEdit* editor_;
     QMenu* mnuInsert_;
+    // The open dialog's title; "Select a Cover Sheet to Delete" once a page was deleted.
+    std::string openTitle_ = "Open Cover Page";
 };
 
 }  // namespace lks::fax

@@ -169,5 +169,25 @@ TEST(CoverPageFormTest, SavingOverAnExistingPageAsksAndNoKeepsItUntitled) {
     EXPECT_NE(reopened.Editor().GetPlainText().find(u"[Recipient]"), std::u16string::npos);
 }
 
+TEST(CoverPageFormTest, DeletingMovesThePageToTheTrashAndRetitlesTheOpenDialog) {
+    lks::testing::TestApplication();
+    lks::testing::ScratchFolder scratch;
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((scratch.path() / "share").string()));
+    const fs::path folder = scratch.path() / "FaxBooks";
+    fs::create_directories(folder);
+    std::ofstream(folder / "Old.cvr") << "{\\rtf1 old}";
+    platform::ScriptedDialogs dialogs;
+    TCoverPgForm editor({dialogs, folder, {}});
+    dialogs.Answer((folder / "Old.cvr").string());
+    editor.DeleteCoverSheet1Click();
+    EXPECT_FALSE(fs::exists(folder / "Old.cvr"));
+    ASSERT_EQ(dialogs.FileRequests().size(), 1u);
+    EXPECT_EQ(dialogs.FileRequests()[0].title, "Select a Cover Sheet to Delete");
+    dialogs.Answer("Cancel");
+    editor.OpenCMDClick();
+    EXPECT_EQ(dialogs.FileRequests().back().title, "Select a Cover Sheet to Delete");
+    qunsetenv("XDG_DATA_HOME");
+}
+
 }  // namespace
 }  // namespace lks::fax
