@@ -106,6 +106,20 @@ TEST_F(FaxBookPanelTest, TagClicksAreKeptWhenThePanelGoes) {
     EXPECT_EQ(book.CountTagged(), 2);
 }
 
+TEST_F(FaxBookPanelTest, TypeAheadKeepsOnlyCharactersThatMatch) {
+    auto panel = Panel();
+    panel->TypeAhead('b');
+    EXPECT_EQ(panel->SearchText(), "b");
+    EXPECT_EQ(panel->CurrentIndex(), 1u);
+    panel->TypeAhead('x');
+    EXPECT_EQ(panel->SearchText(), "b");
+    panel->TypeAhead('\b');
+    panel->TypeAhead('\b');
+    EXPECT_EQ(panel->SearchText(), "");
+    panel->TypeAhead('A');
+    EXPECT_EQ(panel->CurrentIndex(), 0u);
+}
+
 TEST(FaxSettingsFormsTest, ThePortChooserListsAndKeepsDevicePaths) {
     lks::testing::TestApplication();
     for (const std::string& port : TGetComPortForm::ListComPorts())
