@@ -90,7 +90,7 @@ std::optional<std::string> AskBookName(ShellDialogs& dialogs, const std::string&
 }
 
 void ShowCoverPageEditor(const SendFaxCommandParts& parts, const std::filesystem::path& file) {
-    fax::CoverPageFormServices services{parts.dialogs, parts.globals.FaxBooksDir, {}};
+    fax::CoverPageFormServices services{parts.dialogs, parts.globals.FaxBooksDir, {}, {}};
     services.askName = [&shellDialogs = parts.shellDialogs](
                            const std::string& preset) -> std::optional<std::string> {
         TInputDlg input;

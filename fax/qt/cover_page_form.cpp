@@ -208,8 +208,9 @@ void TCoverPgForm::DeleteCoverSheet1Click() {
     request.filter = "*.cvr|*.cvr|";
     const auto chosen = services_.dialogs.ChooseFile(request);
     if (!chosen) return;
-    if (!QFile::moveToTrash(QString::fromStdString(*chosen)))
-        Message("Unable to delete " + *chosen);
+    const bool moved = services_.moveToTrash ? services_.moveToTrash(*chosen)
+                                             : QFile::moveToTrash(QString::fromStdString(*chosen));
+    if (!moved) Message("Unable to delete " + *chosen);
 }
 
 void TCoverPgForm::InsertClick(const QString& placeholder) {

@@ -26,6 +26,8 @@ struct CoverPageFormServices {
     // The main window's name prompt for "Save Cover Page As", prefilled; nothing when
     // cancelled.
     std::function<std::optional<std::string>(const std::string& preset)> askName;
+    // Moves a file to the desktop's trash; the freedesktop trash when not given.
+    std::function<bool(const std::string& file)> moveToTrash;
 };
 
 // The cover-page editor " Create Fax Cover Page": a rich-text page with placeholders that

@@ -496,7 +496,7 @@ void TSendFaxForm::PreviewFaxCMDClick() {
 
 std::string TSendFaxForm::AddCoverNote(const std::string& page) {
     if (addCoverNote) return addCoverNote(page);
-    TCoverPgForm editor({setup_.dialogs, setup_.faxBooksDir, {}}, this);
+    TCoverPgForm editor({setup_.dialogs, setup_.faxBooksDir, {}, {}}, this);
     editor.StartNote(page);
     editor.exec();
     return editor.Rtf();

@@ -157,8 +157,10 @@ TEST(CoverPageFormTest, SavingOverAnExistingPageAsksAndNoKeepsItUntitled) {
     std::ofstream(folder / "Mine.cvr") << "{\\rtf1 old}";
     platform::ScriptedDialogs dialogs;
     std::string typed = "Mine";
-    TCoverPgForm editor(
-        {dialogs, folder, [&](const std::string&) { return std::optional<std::string>(typed); }});
+    TCoverPgForm editor({dialogs,
+                         folder,
+                         [&](const std::string&) { return std::optional<std::string>(typed); },
+                         {}});
     EXPECT_EQ(editor.windowTitle(), " Create Fax Cover Page   Untitled");
     editor.InsertClick("[Recipient]");
     dialogs.Answer("No");
@@ -176,31 +178,34 @@ TEST(CoverPageFormTest, SavingOverAnExistingPageAsksAndNoKeepsItUntitled) {
     EXPECT_EQ(saved.rfind("{\\rtf1", 0), 0u);
     EXPECT_NE(saved.find("[Recipient]"), std::string::npos);
 
-    TCoverPgForm reopened({dialogs, folder, {}});
+    TCoverPgForm reopened({dialogs, folder, {}, {}});
     reopened.SetFileName(folder / "New.cvr");
     ASSERT_TRUE(reopened.LoadCoverPage());
     EXPECT_EQ(reopened.windowTitle(), " Create Fax Cover Page   New.cvr");
     EXPECT_NE(reopened.Editor().GetPlainText().find(u"[Recipient]"), std::u16string::npos);
 }
 
-TEST(CoverPageFormTest, DeletingMovesThePageToTheTrashAndRetitlesTheOpenDialog) {
+TEST(CoverPageFormTest, DeletingHandsThePageToTheTrashAndRetitlesTheOpenDialog) {
     lks::testing::TestApplication();
     lks::testing::ScratchFolder scratch;
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((scratch.path() / "share").string()));
     const fs::path folder = scratch.path() / "FaxBooks";
     fs::create_directories(folder);
     std::ofstream(folder / "Old.cvr") << "{\\rtf1 old}";
     platform::ScriptedDialogs dialogs;
-    TCoverPgForm editor({dialogs, folder, {}});
+    std::vector<std::string> trashed;
+    TCoverPgForm editor({dialogs, folder, {}, [&](const std::string& file) {
+                             trashed.push_back(file);
+                             return fs::remove(file);
+                         }});
     dialogs.Answer((folder / "Old.cvr").string());
     editor.DeleteCoverSheet1Click();
+    EXPECT_EQ(trashed, std::vector<std::string>{(folder / "Old.cvr").string()});
     EXPECT_FALSE(fs::exists(folder / "Old.cvr"));
     ASSERT_EQ(dialogs.FileRequests().size(), 1u);
     EXPECT_EQ(dialogs.FileRequests()[0].title, "Select a Cover Sheet to Delete");
     dialogs.Answer("Cancel");
     editor.OpenCMDClick();
     EXPECT_EQ(dialogs.FileRequests().back().title, "Select a Cover Sheet to Delete");
-    qunsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
