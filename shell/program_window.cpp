@@ -257,6 +257,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
          .globals = p.globals,
          .settings = p.settings,
          .dialogs = dialogs,
+         .shellDialogs = p.shellDialogs,
          .programDir = places.dataDir,
          .addressTable = [&p] { return p.addressTable; },
          .documentText = [&p] { return p.documentWindow->Text().toLatin1().toStdString(); }});
