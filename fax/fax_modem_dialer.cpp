@@ -1,5 +1,6 @@
 #include "fax/fax_modem_dialer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -224,6 +225,61 @@ void TFxModemDialer::Finish() {
     port_.DisarmTimer(FaxTrigger::kMainTimer);
     port_.DisarmTimer(FaxTrigger::kStatusTimer);
     phase_ = Phase::kIdle;
+}
+
+std::string DialDigits(std::string_view typed) {
+    std::string number(typed);
+    if (const std::size_t plus = number.find('+'); plus != std::string::npos)
+        number.replace(plus, 1, "00");
+    std::erase_if(number, [](char c) { return !std::isdigit(static_cast<unsigned char>(c)); });
+    return number;
+}
+
+std::string ApplyDialingRules(const std::string& digits, const VoiceDialingRules& rules) {
+    std::string number = digits;
+    const std::string& code = rules.localAreaCode;
+    const bool threeDigits = code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) {
+                                 return std::isdigit(static_cast<unsigned char>(c));
+                             });
+    if (rules.stripLocalAreaCode && threeDigits && number.starts_with(code)) number.erase(0, 3);
+    if (rules.dialOne && number.size() == 10) number.insert(0, "1");
+    return number;
+}
+
+std::string DialerStatusText(DialerEvent event, const std::string& number, int value) {
+    switch (event) {
+        case DialerEvent::kDialStart:
+            return "Starting a new dial attempt: " + number;
+        case DialerEvent::kDialCount:
+            return "Dialing: " + number + "  " + std::to_string(value & 0xFFFF) + " seconds to go";
+        case DialerEvent::kConnect:
+            return "Modem connected!";
+        case DialerEvent::kGotLineSpeed:
+            return "Connected at " + std::to_string(value) + " baud";
+        case DialerEvent::kConnectionEstablished:
+            return "Connection established!";
+        case DialerEvent::kBusy:
+            return "Remote is busy";
+        case DialerEvent::kVoice:
+            return "Remote answered with voice";
+        case DialerEvent::kNoCarrier:
+            return "Modem returned NO CARRIER";
+        case DialerEvent::kNoDialTone:
+            return "Modem returned NO DIALTONE";
+        case DialerEvent::kError:
+            return "Modem returned ERROR result";
+        case DialerEvent::kRetryStart:
+            return "Dial failed.  Will wait before retrying...";
+        case DialerEvent::kRetryCount:
+            return std::to_string(value & 0xFFFF) + " seconds before new dial attempt";
+        case DialerEvent::kRetryEnd:
+            return "Retry finished.  Will attempt to dial again.";
+        case DialerEvent::kCycleDial:
+            return "Cancelling retry...";
+        case DialerEvent::kTooManyTries:
+            return "Too many failed dial attempts. Giving up.";
+    }
+    return {};
 }
 
 }  // namespace lks::fax
