@@ -225,6 +225,12 @@ void TFxModemDialer::Finish() {
     port_.DisarmTimer(FaxTrigger::kMainTimer);
     port_.DisarmTimer(FaxTrigger::kStatusTimer);
     phase_ = Phase::kIdle;
+    if (OnIdle) {
+        // Told once the current event has returned, so that its own report comes first.
+        port_.Post([this, alive = std::weak_ptr<int>(alive_)] {
+            if (!alive.expired() && phase_ == Phase::kIdle && OnIdle) OnIdle();
+        });
+    }
 }
 
 std::string DialDigits(std::string_view typed) {

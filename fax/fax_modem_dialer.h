@@ -71,6 +71,8 @@ class TFxModemDialer {
 
     // The event and its number (seconds or line speed; 0 for the others).
     std::function<void(DialerEvent, int value)> OnEvent;
+    // The dialer has stopped: connected, given up, or hung up after a cancel.
+    std::function<void()> OnIdle;
 
     // Starts dialling PhoneNumber on the open port: the init and configuration commands,
     // then the dial command.

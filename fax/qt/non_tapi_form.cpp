@@ -37,8 +37,8 @@ TNonTapiForm::TNonTapiForm(NonTapiSetup setup, QWidget* parent)
     dialer_.AbortOnError = true;
     dialer_.OnEvent = [this](DialerEvent event, int value) {
         ShowStatus(DialerStatusText(event, dialer_.PhoneNumber, value));
-        if (!dialer_.Dialing()) UpdateDialEnabled();
     };
+    dialer_.OnIdle = [this] { UpdateDialEnabled(); };
 
     QMenu* file = menuBar()->addMenu("&File");
     file->addAction("E&xit", this, &TNonTapiForm::Exit1Click)->setObjectName("Exit1");

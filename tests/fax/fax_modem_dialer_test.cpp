@@ -122,8 +122,12 @@ TEST(ModemDialerTest, HangUpDuringTheRetryWaitCancelsTheRetryAndHangsUp) {
     ASSERT_TRUE(dialogue.port.Open(dialogue.modem.DevicePath(), 38400, error)) << error;
     dialogue.dialer.Dial();
     ASSERT_TRUE(lks::testing::RunEventsUntil([&] { return dialogue.Saw("Remote is busy"); }, 20s));
+    int idle = 0;
+    dialogue.dialer.OnIdle = [&] { ++idle; };
     dialogue.dialer.CancelDial();
-    ASSERT_TRUE(lks::testing::RunEventsUntil([&] { return !dialogue.dialer.Dialing(); }, 10s));
+    EXPECT_TRUE(dialogue.dialer.Dialing());  // until the hang-up has gone out
+    ASSERT_TRUE(lks::testing::RunEventsUntil([&] { return idle == 1; }, 10s));
+    EXPECT_FALSE(dialogue.dialer.Dialing());
     ASSERT_TRUE(lks::testing::RunEventsUntil([&] { return dialogue.modem.Done(); }, 5s));
     EXPECT_TRUE(dialogue.modem.Errors().empty())
         << ::testing::PrintToString(dialogue.modem.Errors());

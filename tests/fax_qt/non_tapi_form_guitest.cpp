@@ -117,7 +117,7 @@ TEST_F(NonTapiFormTest, DialsThroughTheModemAndShowsItsProgress) {
         [&] { return Status(*form) == "Connection established!"; }, 10s))
         << Status(*form).toStdString() << ::testing::PrintToString(modem_.Errors());
     EXPECT_TRUE(modem_.Errors().empty()) << ::testing::PrintToString(modem_.Errors());
-    EXPECT_TRUE(Dial(*form).isEnabled());
+    ASSERT_TRUE(lks::testing::RunEventsUntil([&] { return Dial(*form).isEnabled(); }, 5s));
     form->close();
     EXPECT_EQ(closed_, 1);
 }
