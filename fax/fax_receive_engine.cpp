@@ -457,7 +457,12 @@ void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
         case S::rf1Retrain:
             if (holds("CONNECT")) {
                 port_.Put(BuildResponseFrame(fcf::kFtt, true));
-                if (modem_data_.tcf_modulation == "24") Abort(fax_code::kFailedToTrain);
+                // At the lowest speed there is no training left: the call ends once the
+                // modem has sent FTT.
+                training_failed_ = modem_data_.tcf_modulation == "24";
+            } else if (ok() && training_failed_) {
+                training_failed_ = false;
+                Abort(fax_code::kFailedToTrain);
             } else if (ok()) {
                 modem_.SendCommand("AT+FRH=3");
                 Goto(S::rf1CollFrms);

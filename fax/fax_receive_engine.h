@@ -163,6 +163,7 @@ class FaxReceiveEngine final : public FaxMachine {
     bool skip_line_feed_ = false;
     int rings_ = 0;
     int frame_retries_ = 0;
+    bool training_failed_ = false;
     std::int64_t training_bytes_ = 0;
     std::int64_t training_non_zero_ = 0;
     std::int64_t call_bytes_ = 0;

@@ -272,6 +272,56 @@ TEST_F(ReceiveTest, Class2BadPageIsReceivedAgain) {
                           fax_status::kGotHangupCode) != dialogue.statuses.end());
 }
 
+// "NO CARRIER" while waiting only reports status 4821; a training burst with too many
+// non-zero bytes is answered with FTT, and at 2400 bit/s the call ends.
+TEST_F(ReceiveTest, BadTrainingAtTheLowestSpeedEndsTheCall) {
+    ReceiveDialogue dialogue;
+    dialogue.fax.fax_class = FaxClass::fcClass1;
+    dialogue.fax.DesiredBPS = 2400;
+    dialogue.fax.ExitOnError = true;
+    dialogue.fax.SetDestinationDir(folder_.path().string());
+    auto& modem = dialogue.modem;
+    Class1Prepare(modem, 0);
+    modem.Answer("NO CARRIER", 100ms)
+        .Answer("RING", 100ms)
+        .Expect("ATA")
+        .Answer("CONNECT", 50ms)
+        .Capture()
+        .Answer("CONNECT")
+        .Capture()
+        .Answer("OK")
+        .Expect("AT+FRH=3")
+        .Answer("CONNECT")
+        .Send(TsiFrame())
+        .Answer("OK")
+        .Expect("AT+FRH=3")
+        .Answer("CONNECT")
+        .Send(ReceivedFrame({0xFF, 0x13, fcf::kDcs | fcf::kXBit, 0x00, 0x02, 0x88, 0x00}))
+        .Answer("OK")
+        .Expect("AT+FRM=24")
+        .Answer("CONNECT")
+        .Send(std::string(380, '\0') + std::string(52, '\x55') + "\x10\x03", 20ms)
+        .Answer("NO CARRIER")
+        .Expect("AT+FTH=3")
+        .Answer("CONNECT")
+        .Capture()
+        .Answer("OK")
+        .ExpectBytes("+++")
+        .Expect("ATH")
+        .Answer("OK");
+    ASSERT_TRUE(dialogue.Run(60s)) << ::testing::PrintToString(modem.Errors());
+    EXPECT_TRUE(modem.Errors().empty()) << ::testing::PrintToString(modem.Errors());
+    EXPECT_EQ(*dialogue.finished, fax_code::kFailedToTrain);
+    EXPECT_NE(std::find(dialogue.statuses.begin(), dialogue.statuses.end(), fax_status::kNoConnect),
+              dialogue.statuses.end());
+    const auto captures = modem.Captures();
+    ASSERT_EQ(captures.size(), 3u);
+    EXPECT_EQ(captures[1].data + "\x10\x03", BuildDisFrame(1));
+    EXPECT_EQ(captures[2].data + "\x10\x03", BuildResponseFrame(fcf::kFtt, true));
+    // No file was begun: the call was not accepted yet.
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "FAX0001.FXF"));
+}
+
 // A remote that sends more than the receiver takes is cut off: the pages before the limit
 // stay in the file, the line is hung up and the run ends with the limit's error.
 struct LimitCase {
