@@ -272,6 +272,58 @@ TEST_F(ReceiveTest, Class2BadPageIsReceivedAgain) {
                           fax_status::kGotHangupCode) != dialogue.statuses.end());
 }
 
+// A "+FET:1" report ends the document: the next page starts a new file.
+TEST_F(ReceiveTest, Class2NewDocumentStartsANewFile) {
+    ReceiveDialogue dialogue;
+    dialogue.fax.fax_class = FaxClass::fcClass2;
+    dialogue.fax.SetDestinationDir(folder_.path().string());
+    auto& modem = dialogue.modem;
+    modem.Expect(lks::testing::kDefaultInit)
+        .Answer("OK")
+        .Expect("AT+FCLASS=2")
+        .Answer("OK")
+        .Expect("AT+FCR=1")
+        .Answer("OK")
+        .Expect("AT+FLID=\"555 1234\"")
+        .Answer("OK")
+        .Expect("AT+FAA=0")
+        .Answer("OK")
+        .Expect("AT+FCLASS=2")
+        .Answer("OK")
+        .Expect("AT+FDCC=1,3,0,2,0,0,0,0")
+        .Answer("OK")
+        .Answer("RING", 100ms)
+        .Expect("ATA")
+        .Answer("+FCON", 50ms)
+        .Answer("+FDCS:0,3,0,2,0,0,0,0")
+        .Answer("OK")
+        .Expect("AT+FDR")
+        .Answer("CONNECT")
+        .ExpectBytes("\x12")
+        .Send(ModemData(PageBytes(TestPage::Text), true))
+        .Answer("+FPTS:1")
+        .Answer("+FET:1")
+        .Answer("OK")
+        .Expect("AT+FDR")
+        .Answer("CONNECT")
+        .ExpectBytes("\x12")
+        .Send(ModemData(PageBytes(TestPage::Stripes), true))
+        .Answer("+FPTS:1")
+        .Answer("+FET:2")
+        .Answer("OK")
+        .Expect("AT+FDR")
+        .Answer("+FHNG:0")
+        .Answer("OK");
+    ASSERT_TRUE(dialogue.Run(60s)) << ::testing::PrintToString(modem.Errors());
+    EXPECT_TRUE(modem.Errors().empty()) << ::testing::PrintToString(modem.Errors());
+    EXPECT_EQ(*dialogue.finished, 0);
+    EXPECT_EQ(dialogue.events,
+              (std::vector<std::string>{"first", "log 4", "log 4", "log 5", "last", "finish 0"}));
+    const std::string blank(20, ' ');
+    ExpectPages((folder_.path() / "FAX0001.FXF").string(), {TestPage::Text}, blank);
+    ExpectPages((folder_.path() / "FAX0002.FXF").string(), {TestPage::Stripes}, blank);
+}
+
 // "NO CARRIER" while waiting only reports status 4821; a training burst with too many
 // non-zero bytes is answered with FTT, and at 2400 bit/s the call ends.
 TEST_F(ReceiveTest, BadTrainingAtTheLowestSpeedEndsTheCall) {
