@@ -213,7 +213,7 @@ void TFxModemDialer::CancelDial() {
     const auto hang_up = [this] { PutCommand(modem_.HangupCmd, [this] { Finish(); }); };
     if (dialing) {
         PutCommand(modem_.DialCancel, {});
-        port_.After(500ms, [this, alive = std::weak_ptr<int>(alive_), hang_up] {
+        port_.After(500ms, [alive = std::weak_ptr<int>(alive_), hang_up] {
             if (!alive.expired()) hang_up();
         });
         return;

@@ -112,7 +112,7 @@ void FaxReceiveEngine::PrepareClass2(std::function<void()> done) {
             *step = nullptr;
             return;
         }
-        modem_.Exchange((*commands)[index], [this, step, index, done](bool ok, std::string) {
+        modem_.Exchange((*commands)[index], [this, step, index, done](bool ok, const std::string&) {
             if (!ok) {
                 done();
                 *step = nullptr;

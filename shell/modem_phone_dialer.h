@@ -15,7 +15,7 @@ class SerialPorts;
 
 namespace lks::shell {
 
-class Globals;
+struct Globals;
 class SettingsFile;
 class TMainForm;
 

@@ -28,7 +28,7 @@ class NonTapiFormTest : public ::testing::Test {
     std::unique_ptr<TNonTapiForm> MakeForm(VoiceDialingRules rules = {}) {
         NonTapiSetup setup(ports_, dialogs_);
         setup.device = modem_.DevicePath();
-        setup.rules = rules;
+        setup.rules = std::move(rules);
         setup.writePhoneNumbers = [this](const VoiceDialingRules& written) {
             written_.push_back(written);
         };
