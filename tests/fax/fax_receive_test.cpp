@@ -113,10 +113,16 @@ void Class1Prepare(ScriptedModem& modem, int rings) {
 }
 
 // Answer, CSI and DIS, the sender's TSI and DCS, the training and CFR.
+void Class1Negotiation(ScriptedModem& modem);
+
 void Class1Greeting(ScriptedModem& modem) {
-    modem.Expect("ATA")
-        .Answer("CONNECT", 50ms)
-        .Capture()
+    modem.Expect("ATA").Answer("CONNECT", 50ms);
+    Class1Negotiation(modem);
+}
+
+// CSI and DIS, the sender's TSI and DCS, the training and CFR.
+void Class1Negotiation(ScriptedModem& modem) {
+    modem.Capture()
         .Answer("CONNECT")
         .Capture()
         .Answer("OK")
@@ -214,6 +220,48 @@ TEST_F(ReceiveTest, Class1CallIsWrittenAsAnFxfFile) {
     ExpectPages((folder_.path() / "FAX0001.FXF").string(), {TestPage::Stripes, TestPage::Text},
                 "5551234             ");
     EXPECT_EQ(dialogue.fax.RemoteID(), "5551234");
+}
+
+// After EOM the receiver sends MCF not final and negotiates again; the next document goes
+// on in the same file.
+TEST_F(ReceiveTest, Class1NextDocumentAfterEomGoesOnInTheSameFile) {
+    ReceiveDialogue dialogue;
+    dialogue.fax.fax_class = FaxClass::fcClass1;
+    dialogue.fax.SetDestinationDir(folder_.path().string());
+    auto& modem = dialogue.modem;
+    Class1Prepare(modem, 1);
+    Class1Greeting(modem);
+    modem.Expect("AT+FRM=96")
+        .Answer("CONNECT")
+        .Send(ModemData(PageBytes(TestPage::Text)), 20ms)
+        .Answer("NO CARRIER")
+        .Expect("AT+FRH=3")
+        .Answer("CONNECT")
+        .Send(Frame(0x13, fcf::kEom | fcf::kXBit))
+        .Answer("OK")
+        .Expect("AT+FTH=3")
+        .Answer("CONNECT")
+        .Capture()
+        .Answer("CONNECT");
+    Class1Negotiation(modem);
+    Class1Page(modem, TestPage::Stripes, fcf::kEop);
+    modem.Expect("AT+FRH=3")
+        .Answer("CONNECT")
+        .Send(Frame(0x13, fcf::kDcn | fcf::kXBit))
+        .Answer("OK")
+        .Expect("ATH")
+        .Answer("OK");
+    ASSERT_TRUE(dialogue.Run(60s)) << ::testing::PrintToString(modem.Errors());
+    EXPECT_TRUE(modem.Errors().empty()) << ::testing::PrintToString(modem.Errors());
+    EXPECT_EQ(*dialogue.finished, 0);
+    const auto captures = modem.Captures();
+    ASSERT_EQ(captures.size(), 8u);
+    EXPECT_EQ(captures[3].data + "\x10\x03", BuildResponseFrame(fcf::kMcf, false));
+    EXPECT_EQ(captures[4].data + "\x10\x03", BuildCsiFrame("555 1234"));
+    EXPECT_EQ(captures[7].data + "\x10\x03", BuildResponseFrame(fcf::kMcf, true));
+    ExpectPages((folder_.path() / "FAX0001.FXF").string(), {TestPage::Text, TestPage::Stripes},
+                "5551234             ");
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "FAX0002.FXF"));
 }
 
 // A Class 2 page reported bad is cut off the file and taken again; bytes arrive with their
