@@ -27,6 +27,7 @@
 #include "shell/core/globals.h"
 #include "shell/core/maker_info.h"
 #include "shell/core/settings_file.h"
+#include "shell/dialer_commands.h"
 #include "shell/email_commands.h"
 #include "shell/envelope_print_commands.h"
 #include "shell/form_shell_dialogs.h"
@@ -34,6 +35,7 @@
 #include "shell/label_objects.h"
 #include "shell/label_tab_commands.h"
 #include "shell/main_form.h"
+#include "shell/modem_phone_dialer.h"
 #include "shell/pdf_job_printer.h"
 #include "shell/preferences_commands.h"
 #include "shell/preferences_form.h"
@@ -261,6 +263,11 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
          .programDir = places.dataDir,
          .addressTable = [&p] { return p.addressTable; },
          .documentText = [&p] { return p.documentWindow->Text().toLatin1().toStdString(); }});
+    if (auto* dialer = p.mainWindow->findChild<DialerCommands*>("DialerCommands"))
+        dialer->SetDialerMaker([&p, &dialogs]() -> std::unique_ptr<PhoneDialer> {
+            if (!UseModemDialer(p.globals)) return nullptr;
+            return MakeModemPhoneDialer(*p.mainWindow, p.globals, p.settings, dialogs);
+        });
 }
 
 ProgramWindow::~ProgramWindow() {

@@ -12,7 +12,7 @@ class Dialogs;
 namespace lks::shell {
 
 class AddressTableDataModule;
-class Globals;
+struct Globals;
 class ShellDialogs;
 class SettingsFile;
 class TMainForm;
