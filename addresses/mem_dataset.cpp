@@ -4,7 +4,7 @@
 #include "addresses/mem_dataset_error.h"
 #include "addresses/mem_field_line.h"
 #include "platform/atomic_file.h"
-#include "platform/dataset_text.h"
+#include "dataset/dataset_text.h"
 #include "platform/file_case.h"
 #include "platform/posix_io.h"
 #include "platform/scope_guard.h"

@@ -13,7 +13,7 @@
 #include "addresses/pick_lists.h"
 #include "addresses/zip_module.h"
 #include "platform/clock.h"
-#include "platform/field_datetime.h"
+#include "dataset/field_datetime.h"
 #include "platform/text_case.h"
 #include "tabledb/table.h"
 #include "tablestore/date_time.h"

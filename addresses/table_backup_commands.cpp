@@ -4,7 +4,7 @@
 #include "addresses/table_backup.h"
 #include "exchange/zip_archive.h"
 #include "platform/dialogs.h"
-#include "platform/field_datetime.h"
+#include "dataset/field_datetime.h"
 #include "platform/private_folder.h"
 #include "platform/scope_guard.h"
 

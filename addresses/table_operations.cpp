@@ -9,7 +9,7 @@
 #include "addresses/zip_report.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs.h"
-#include "platform/field.h"
+#include "dataset/field.h"
 #include "platform/scope_guard.h"
 #include "tabledb/table.h"
 #include "tablestore/data_cursor.h"

@@ -7,7 +7,7 @@
 
 #include "addresses/mem_dataset.h"
 #include "platform/atomic_file.h"
-#include "platform/field.h"
+#include "dataset/field.h"
 #include "platform/file_case.h"
 
 namespace lks::labels {

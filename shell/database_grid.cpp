@@ -13,8 +13,8 @@
 #include <QTabBar>
 #include <QTableView>
 
-#include "platform/field.h"
-#include "platform/qt/dataset_table_model.h"
+#include "dataset/field.h"
+#include "dataset/qt/dataset_table_model.h"
 #include "platform/qt/qt_color.h"
 #include "platform/scope_guard.h"
 #include "shell/address_grid_look.h"

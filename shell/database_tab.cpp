@@ -13,7 +13,7 @@
 #include <QTextOption>
 #include <stdexcept>
 
-#include "platform/qt/dataset_table_model.h"
+#include "dataset/qt/dataset_table_model.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
 #include "shell/main_form.h"

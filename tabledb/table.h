@@ -5,8 +5,8 @@
 // ranges on that index, an optional master dataset whose current record
 // limits the range, and a cached second cursor for indexed searches.
 
-#include "platform/data_link.h"
-#include "platform/data_source.h"
+#include "dataset/data_link.h"
+#include "dataset/data_source.h"
 #include "tabledb/db_dataset.h"
 #include "tabledb/restructure_defs.h"
 

@@ -2,7 +2,7 @@
 
 #include "addresses/forms/address_form_shell.h"
 #include "platform/dialogs.h"
-#include "platform/field_datetime.h"
+#include "dataset/field_datetime.h"
 
 #include <QString>
 #include <QStringList>

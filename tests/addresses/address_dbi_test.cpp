@@ -1,7 +1,7 @@
 #include "address_module_support.h"
 
 #include "platform/clock.h"
-#include "platform/field_datetime.h"
+#include "dataset/field_datetime.h"
 
 #include <gtest/gtest.h>
 

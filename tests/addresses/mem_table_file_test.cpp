@@ -2,7 +2,7 @@
 #include "addresses/mem_dataset.h"
 #include "addresses/mem_dataset_error.h"
 #include "mem_dataset_support.h"
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 #include "tests/platform/scratch_folder.h"
 
 #include <gmock/gmock.h>

@@ -6,7 +6,7 @@
 #include "addresses/open_address_table.h"
 #include "addresses/table_backup.h"
 #include "forms_app_support.h"
-#include "platform/qt/dataset_table_model.h"
+#include "dataset/qt/dataset_table_model.h"
 #include "platform/qt/qt_printer_device.h"
 #include "platform/scripted_dialogs.h"
 #include "tests/platform/scratch_folder.h"

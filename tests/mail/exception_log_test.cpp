@@ -11,7 +11,7 @@
 
 #include "../platform/scratch_folder.h"
 #include "mail/crash_signal_log.h"
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 
 namespace lks::mail {
 namespace {

@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/field.h"
-#include "platform/qt/dataset_table_model.h"
+#include "dataset/field.h"
+#include "dataset/qt/dataset_table_model.h"
 #include "shell/address_grid_look.h"
 #include "shell/address_objects.h"
 #include "shell/address_table_data_module.h"

@@ -7,7 +7,7 @@
 #include "addresses/field_names.h"
 #include "addresses/quick_filter.h"
 #include "platform/application_exception.h"
-#include "platform/qt/dataset_table_model.h"
+#include "dataset/qt/dataset_table_model.h"
 #include "shell/address_filter_criteria.h"
 #include "shell/address_grid_columns.h"
 #include "shell/address_table_data_module.h"

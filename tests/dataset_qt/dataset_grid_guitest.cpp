@@ -1,6 +1,6 @@
 #include "addresses/mem_dataset.h"
-#include "platform/qt/data_widget_binder.h"
-#include "platform/qt/dataset_table_model.h"
+#include "dataset/qt/data_widget_binder.h"
+#include "dataset/qt/dataset_table_model.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

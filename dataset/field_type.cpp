@@ -1,4 +1,4 @@
-#include "platform/field_type.h"
+#include "dataset/field_type.h"
 
 #include <array>
 

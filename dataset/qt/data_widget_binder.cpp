@@ -1,4 +1,4 @@
-#include "platform/qt/data_widget_binder.h"
+#include "dataset/qt/data_widget_binder.h"
 
 #include <QComboBox>
 #include <QDate>

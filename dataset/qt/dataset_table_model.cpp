@@ -1,6 +1,6 @@
-#include "platform/qt/dataset_table_model.h"
+#include "dataset/qt/dataset_table_model.h"
 
-#include "platform/data_link.h"
+#include "dataset/data_link.h"
 
 namespace lks::platform {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/dataset_blob_stream.h"
-#include "platform/dataset_error.h"
-#include "platform/dataset_index_def.h"
-#include "platform/dataset_record_buffer.h"
-#include "platform/field.h"
-#include "platform/field_def.h"
-#include "platform/field_text_codec.h"
+#include "dataset/dataset_blob_stream.h"
+#include "dataset/dataset_error.h"
+#include "dataset/dataset_index_def.h"
+#include "dataset/dataset_record_buffer.h"
+#include "dataset/field.h"
+#include "dataset/field_def.h"
+#include "platform/text_codec.h"
 #include "platform/small_set.h"
 
 #include <cstdint>

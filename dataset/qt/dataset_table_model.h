@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/data_source.h"
+#include "dataset/data_source.h"
 
 #include <QAbstractTableModel>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "platform/field.h"
+#include "dataset/field.h"
 
-#include "platform/dataset.h"
+#include "dataset/dataset.h"
 #include "platform/scope_guard.h"
 #include "platform/text_case.h"
 

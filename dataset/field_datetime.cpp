@@ -1,6 +1,6 @@
-#include "platform/field_datetime.h"
+#include "dataset/field_datetime.h"
 
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 #include "platform/text_case.h"
 
 #include <algorithm>

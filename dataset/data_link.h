@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dataset.h"
+#include "dataset/dataset.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "platform/dataset_index_def.h"
+#include "dataset/dataset_index_def.h"
 
-#include "platform/dataset_error.h"
-#include "platform/dataset_text.h"
+#include "dataset/dataset_error.h"
+#include "dataset/dataset_text.h"
 #include "platform/text_case.h"
 
 namespace lks::platform {

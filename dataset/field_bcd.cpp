@@ -1,4 +1,4 @@
-#include "platform/field_bcd.h"
+#include "dataset/field_bcd.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/field_bcd.h"
-#include "platform/field_datetime.h"
+#include "dataset/field_bcd.h"
+#include "dataset/field_datetime.h"
 
 #include <cstdint>
 #include <string>

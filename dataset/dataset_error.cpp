@@ -1,4 +1,4 @@
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 
 namespace lks::platform {
 

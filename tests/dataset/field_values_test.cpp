@@ -1,6 +1,6 @@
-#include "platform/field_bcd.h"
-#include "platform/field_datetime.h"
-#include "platform/field_text_codec.h"
+#include "dataset/field_bcd.h"
+#include "dataset/field_datetime.h"
+#include "platform/text_codec.h"
 
 #include <gtest/gtest.h>
 

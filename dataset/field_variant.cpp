@@ -1,4 +1,4 @@
-#include "platform/field_variant.h"
+#include "dataset/field_variant.h"
 
 #include <charconv>
 #include <cstring>

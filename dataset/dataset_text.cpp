@@ -1,4 +1,4 @@
-#include "platform/dataset_text.h"
+#include "dataset/dataset_text.h"
 
 namespace lks::platform {
 

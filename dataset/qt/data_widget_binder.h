@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/data_link.h"
-#include "platform/data_source.h"
+#include "dataset/data_link.h"
+#include "dataset/data_source.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "platform/data_link.h"
+#include "dataset/data_link.h"
 #include "list_dataset_support.h"
-#include "platform/data_source.h"
+#include "dataset/data_source.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

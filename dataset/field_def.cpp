@@ -1,6 +1,6 @@
-#include "platform/field_def.h"
+#include "dataset/field_def.h"
 
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 #include "platform/text_case.h"
 
 namespace lks::platform {

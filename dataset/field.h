@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/field_datetime.h"
-#include "platform/field_type.h"
-#include "platform/field_variant.h"
+#include "dataset/field_datetime.h"
+#include "dataset/field_type.h"
+#include "dataset/field_variant.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/field_text_codec.h"
+#include "platform/text_codec.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/utf16.h>
