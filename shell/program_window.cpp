@@ -11,7 +11,7 @@
 #include <QUrl>
 
 #include "letters/memo_form.h"
-#include "mail/crash_signal_log.h"
+#include "platform/crash_signal_log.h"
 #include "mail/forms/error_report_form.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "../platform/scratch_folder.h"
-#include "mail/crash_signal_log.h"
+#include "platform/crash_signal_log.h"
 #include "dataset/dataset_error.h"
 
 namespace lks::mail {

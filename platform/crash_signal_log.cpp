@@ -1,4 +1,4 @@
-#include "mail/crash_signal_log.h"
+#include "platform/crash_signal_log.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
