@@ -13,7 +13,7 @@
 #include "shell/core/in_memory_address_services.h"
 #include "shell/core/in_memory_envelope_objects.h"
 #include "shell/core/settings_file.h"
-#include "shell/document_window.h"
+#include "shell/documents/document_window.h"
 #include "shell/main_form.h"
 #include "tests/doubles/platform/fake_printer_device.h"
 #include "tests/doubles/shell/fake_envelope_label_services.h"
