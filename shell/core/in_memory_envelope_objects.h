@@ -6,10 +6,6 @@
 
 #include "shell/core/envelope_objects.h"
 
-namespace lks::platform {
-class PrinterDevice;
-}
-
 namespace lks::shell {
 
 // Stand-ins for the labels and envelopes objects until that subsystem lands; tests use them
@@ -38,20 +34,6 @@ class InMemoryOfficeLabels final : public OfficeLabelTable {
   public:
     std::vector<Definition> definitions;
     std::vector<Definition> Definitions() const override { return definitions; }
-};
-
-// Stores the current printer's name in the printer-settings layout: the 104-byte head
-// (device, driver and port names of 33 bytes each, a padding byte and the length of the
-// device settings), with no device settings yet. Restoring selects the named printer.
-class NamedPrinterStore final : public PrinterStore {
-  public:
-    explicit NamedPrinterStore(platform::PrinterDevice& printer) : printer_(printer) {}
-
-    void SaveToFile(const std::string& file) override;
-    void RestoreFromFile(const std::string& file) override;
-
-  private:
-    platform::PrinterDevice& printer_;
 };
 
 }  // namespace lks::shell

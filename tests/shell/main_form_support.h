@@ -17,6 +17,7 @@
 #include "shell/main_form.h"
 #include "tests/doubles/platform/fake_printer_device.h"
 #include "tests/doubles/shell/fake_envelope_label_services.h"
+#include "tests/doubles/shell/in_memory_objects.h"
 #include "tests/doubles/shell/scripted_shell_dialogs.h"
 #include "tests/platform/scratch_folder.h"
 
