@@ -1,4 +1,4 @@
-#include "shell/core/in_memory_address_services.h"
+#include "tests/doubles/shell/in_memory_address_services.h"
 
 #include <algorithm>
 

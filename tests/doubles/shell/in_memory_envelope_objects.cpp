@@ -1,4 +1,4 @@
-#include "shell/core/in_memory_envelope_objects.h"
+#include "tests/doubles/shell/in_memory_envelope_objects.h"
 
 namespace lks::shell {
 
