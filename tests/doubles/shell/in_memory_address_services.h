@@ -10,8 +10,8 @@
 
 namespace lks::shell {
 
-// Stand-ins for the address data, held in memory: the program runs with them until the
-// address subsystem lands, and tests fill them and make their steps fail.
+// Doubles of the address data's objects, held in memory: tests fill them, count their calls
+// and make their steps fail.
 
 class InMemoryFieldNames final : public FieldNameTable {
   public:
@@ -86,7 +86,7 @@ class InMemoryAddressTable final : public AddressTableModule {
     void Call(const std::string& name);
 };
 
-// The backup warning before the address subsystem lands: closing goes on without it.
+// A backup warning that answers as a test tells it to.
 class NoBackupWarning final : public BackupWarning {
   public:
     int shown = 0;

@@ -8,8 +8,8 @@
 
 namespace lks::shell {
 
-// Stand-ins for the labels and envelopes objects until that subsystem lands; tests use them
-// to see what the main window asked.
+// Doubles of the labels and envelopes objects, held in memory; tests use them to see what the
+// main window asked.
 
 class InMemoryEnvelopePrintLog final : public EnvelopePrintLog {
   public:
