@@ -190,15 +190,15 @@ void TFieldDataLink::UpdateData() {
     modified_ = false;
 }
 
-// ---- TMasterDataLink --------------------------------------------------------------------
+// ---- TLksMasterDataLink -----------------------------------------------------------------
 
-void TMasterDataLink::SetFieldNames(std::string_view names) {
+void TLksMasterDataLink::SetFieldNames(std::string_view names) {
     if (fieldNames_ == names) return;
     fieldNames_ = std::string(names);
     ActiveChanged();
 }
 
-void TMasterDataLink::ActiveChanged() {
+void TLksMasterDataLink::ActiveChanged() {
     fields_.clear();
     if (Active() && !fieldNames_.empty()) {
         try {
@@ -216,11 +216,11 @@ void TMasterDataLink::ActiveChanged() {
     }
 }
 
-void TMasterDataLink::CheckBrowseMode() {
+void TLksMasterDataLink::CheckBrowseMode() {
     if (detail_.Active()) detail_.CheckBrowseMode();
 }
 
-void TMasterDataLink::RecordChanged(TField* field) {
+void TLksMasterDataLink::RecordChanged(TField* field) {
     if (DataSource() == nullptr || DataSource()->State() == DataSetState::SetKey) return;
     if (!detail_.Active() || fields_.empty() || !OnMasterChange) return;
     if (field == nullptr || std::find(fields_.begin(), fields_.end(), field) != fields_.end())

@@ -113,11 +113,11 @@ class TFieldDataLink : public TDataLink {
 // The link a detail dataset keeps to its master: it collects the master fields named in
 // FieldNames and reports when the master moves (OnMasterChange) or goes away
 // (OnMasterDisable).
-class TMasterDataLink : public TDataLink {
+class TLksMasterDataLink : public TDataLink {
   public:
     using TNotify = std::function<void()>;
 
-    explicit TMasterDataLink(TDataSet& detail) : detail_(detail) {}
+    explicit TLksMasterDataLink(TDataSet& detail) : detail_(detail) {}
 
     const std::string& FieldNames() const { return fieldNames_; }
     void SetFieldNames(std::string_view names);

@@ -180,7 +180,7 @@ class TLksTable : public TLksDBDataSet {
     bool exclusive_ = false;
     bool readOnly_ = false;
     bool inMemory_ = false;
-    platform::TMasterDataLink masterLink_;
+    platform::TLksMasterDataLink masterLink_;
     std::unique_ptr<tablestore::TDataCursor> lookupCursor_;
     std::string lookupFields_;
     bool lookupCaseInsensitive_ = false;

@@ -1,6 +1,6 @@
 #include "dataset/data_link.h"
-#include "list_dataset_support.h"
 #include "dataset/data_source.h"
+#include "list_dataset_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -164,7 +164,7 @@ class Detail : public ListDataSet {
         link.SetDataSource(&master);
     }
     TDataSource* GetDataSource() const override { return link.DataSource(); }
-    TMasterDataLink link;
+    TLksMasterDataLink link;
     int masterId = 0;
 };
 
