@@ -18,7 +18,7 @@
 
 #include "platform/folders.h"
 
-namespace lks::mail {
+namespace lks::platform {
 
 namespace {
 
@@ -223,7 +223,7 @@ void CopyTo(char (&target)[PATH_MAX], const std::string& text) {
 
 void InstallCrashSignalLog(const std::string& log_file) {
     std::error_code ignored;
-    platform::CreateOwnerOnlyFolders(std::filesystem::path(log_file).parent_path(), ignored);
+    CreateOwnerOnlyFolders(std::filesystem::path(log_file).parent_path(), ignored);
     CopyTo(setup.log_file, log_file);
     CopyTo(setup.program, std::filesystem::read_symlink("/proc/self/exe", ignored).string());
     setup.addr2line[0] = '\0';
@@ -241,4 +241,4 @@ void InstallCrashSignalLog(const std::string& log_file) {
     for (int signal : kSignals) ::sigaction(signal, &action, nullptr);
 }
 
-}  // namespace lks::mail
+}  // namespace lks::platform

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace lks::mail {
+namespace lks::platform {
 
 // From now on a crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) appends an entry
 // to log_file before the signal takes its course: the fault address, the signal, the
@@ -10,4 +10,4 @@ namespace lks::mail {
 // The handler only makes async-signal-safe calls, apart from dladdr.
 void InstallCrashSignalLog(const std::string& log_file);
 
-}  // namespace lks::mail
+}  // namespace lks::platform

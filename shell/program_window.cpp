@@ -142,7 +142,7 @@ void ProgramWindow::Parts::SetUpExceptionLog() {
                                     std::string(question)}) == platform::DialogResult::Yes;
     };
     exceptionLog.ShowReport = [this](const mail::ErrorReport& report) { ShowErrorReport(report); };
-    mail::InstallCrashSignalLog(exceptionLog.LogFile());
+    platform::InstallCrashSignalLog(exceptionLog.LogFile());
 }
 
 void ProgramWindow::Parts::ShowErrorReport(const mail::ErrorReport& report) {
