@@ -28,11 +28,12 @@
 #include "shell/address_grid_columns.h"
 #include "shell/address_table_data_module.h"
 #include "shell/browse_for_folder.h"
+#include "shell/core/backup_window_services.h"
 #include "shell/core/globals.h"
 #include "shell/database/database_tab.h"
+#include "shell/database/record_form_host.h"
 #include "shell/form_placement.h"
 #include "shell/main_form.h"
-#include "shell/database/record_form_host.h"
 
 namespace lks::shell {
 
@@ -176,9 +177,11 @@ void DatabaseToolCommands::RestorefromBackup1Click() {
 
 void DatabaseToolCommands::BackupData1Click() {
     MainFormEnvironment& env = form_.Environment();
+    const IniBackupSettings settings(env.settings);
     exchange::BackupFormServices services;
-    services.globals = &env.globals;
-    services.settings = &env.settings;
+    services.folders = BackupFoldersOf(env.globals);
+    services.background = env.globals.GradientBeginColor;
+    services.settings = &settings;
     services.dialogs = &env.dialogs;
     services.choose_folder = [&env](const std::string& start) -> std::optional<std::string> {
         TBrowseForFolder picker(env.dialogs);
