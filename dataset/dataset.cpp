@@ -1,9 +1,9 @@
 #include "dataset/dataset.h"
 
-#include "platform/application_exception.h"
 #include "dataset/data_link.h"
 #include "dataset/data_source.h"
 #include "dataset/dataset_text.h"
+#include "platform/application_exception.h"
 #include "platform/scope_guard.h"
 #include "platform/text_case.h"
 

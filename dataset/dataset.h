@@ -6,8 +6,8 @@
 #include "dataset/dataset_record_buffer.h"
 #include "dataset/field.h"
 #include "dataset/field_def.h"
-#include "platform/text_codec.h"
 #include "platform/small_set.h"
+#include "platform/text_codec.h"
 
 #include <cstdint>
 #include <functional>

@@ -6,9 +6,9 @@
 #include "shell/address_book/address_book_commands.h"
 #include "shell/address_book/address_book_tab.h"
 #include "shell/database/database_tab_commands.h"
+#include "shell/database/record_commands.h"
 #include "shell/main_form.h"
 #include "shell/phone_dialer.h"
-#include "shell/database/record_commands.h"
 
 namespace lks::shell {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "addresses/forms/address_form_shell.h"
-#include "platform/dialogs.h"
 #include "dataset/field_datetime.h"
+#include "platform/dialogs.h"
 
 #include <QString>
 #include <QStringList>

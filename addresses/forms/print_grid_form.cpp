@@ -2,10 +2,10 @@
 
 #include "addresses/forms/table_tools_shell.h"
 #include "dataset/dataset.h"
-#include "platform/dialogs.h"
 #include "dataset/field.h"
-#include "platform/printer_device.h"
 #include "dataset/qt/dataset_table_model.h"
+#include "platform/dialogs.h"
+#include "platform/printer_device.h"
 #include "platform/scope_guard.h"
 
 #include <QApplication>

@@ -14,9 +14,9 @@
 #include "addresses/pick_lists.h"
 #include "addresses/zip_module.h"
 #include "dataset/data_source.h"
+#include "dataset/qt/data_widget_binder.h"
 #include "platform/dialogs.h"
 #include "platform/path_text.h"
-#include "dataset/qt/data_widget_binder.h"
 #include "platform/text_case.h"
 
 #include <QActionGroup>

@@ -3,8 +3,8 @@
 // the last row is, and how much memory the process takes at its peak.
 
 // The engine's headers come before Qt's, which make "slots" a keyword.
-#include "dataset_support.h"
 #include "dataset/data_source.h"
+#include "dataset_support.h"
 #include "tabledb/session.h"
 
 #include "dataset/qt/dataset_table_model.h"

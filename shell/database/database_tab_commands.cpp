@@ -4,8 +4,8 @@
 #include <QAction>
 
 #include "shell/database/database_grid.h"
-#include "shell/main_form.h"
 #include "shell/database/record_commands.h"
+#include "shell/main_form.h"
 
 namespace lks::shell {
 

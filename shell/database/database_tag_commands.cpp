@@ -14,11 +14,11 @@
 #include "shell/address_form_services.h"
 #include "shell/core/globals.h"
 #include "shell/database/field_value_form.h"
+#include "shell/database/table_file_dialog.h"
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
 #include "shell/record_tagging.h"
 #include "shell/shell_dialogs.h"
-#include "shell/database/table_file_dialog.h"
 
 #include <filesystem>
 

@@ -2,9 +2,9 @@
 
 #include "platform/dialogs.h"
 #include "shell/database/database_tab_commands.h"
+#include "shell/database/record_commands.h"
 #include "shell/main_form.h"
 #include "shell/preferences_dialog.h"
-#include "shell/database/record_commands.h"
 
 namespace lks::shell {
 

@@ -22,8 +22,8 @@
 #include "platform/scope_guard.h"
 #include "shell/core/globals.h"
 #include "shell/database/database_tab.h"
-#include "shell/main_form.h"
 #include "shell/database/record_form_host.h"
+#include "shell/main_form.h"
 
 namespace lks::shell {
 

@@ -21,9 +21,9 @@
 #include "shell/labels/label_choice_forms.h"
 #include "shell/labels/label_objects.h"
 #include "shell/labels/label_setup_forms.h"
+#include "shell/labels/sort_print_form.h"
 #include "shell/main_form.h"
 #include "shell/sheet_buttons.h"
-#include "shell/labels/sort_print_form.h"
 
 namespace lks::shell {
 

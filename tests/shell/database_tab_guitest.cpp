@@ -36,10 +36,10 @@
 #include "shell/address_table_data_module.h"
 #include "shell/database/database_grid.h"
 #include "shell/database/database_tab_commands.h"
-#include "shell/dialer_commands.h"
-#include "shell/flash_msg.h"
 #include "shell/database/preferences_commands.h"
 #include "shell/database/record_commands.h"
+#include "shell/dialer_commands.h"
+#include "shell/flash_msg.h"
 #include "tests/doubles/shell/recording_feature_forms.h"
 #include "tests/shell/main_form_support.h"
 

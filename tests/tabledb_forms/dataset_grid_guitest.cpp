@@ -1,6 +1,6 @@
 // The engine's headers come before Qt's, which make "slots" a keyword.
-#include "dataset_support.h"
 #include "dataset/data_source.h"
+#include "dataset_support.h"
 
 #include "dataset/qt/dataset_table_model.h"
 #include "tests/qt_test_application.h"
