@@ -9,7 +9,7 @@
 #include "addresses/address_module_host.h"
 #include "addresses/open_address_table.h"
 #include "addresses/scroll_texts.h"
-#include "platform/data_source.h"
+#include "dataset/data_source.h"
 #include "tabledb/table.h"
 
 #include <filesystem>

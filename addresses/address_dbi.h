@@ -5,8 +5,8 @@
 // table, and holds the busy flag that silences the after-scroll handler while a bulk
 // operation walks or restructures the table.
 
-#include "platform/dataset.h"
-#include "platform/field_datetime.h"
+#include "dataset/dataset.h"
+#include "dataset/field_datetime.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "addresses/config_store_file.h"
 #include "addresses/field_names.h"
 #include "addresses/short_string_slot.h"
-#include "platform/dataset.h"
+#include "dataset/dataset.h"
 #include "platform/text_case.h"
 
 #include <algorithm>

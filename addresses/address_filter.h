@@ -20,7 +20,7 @@
 // Reading takes the whole records the file holds, at most 35; a length byte beyond its slot
 // is clamped. Every write replaces the file atomically.
 
-#include "platform/field_datetime.h"
+#include "dataset/field_datetime.h"
 
 #include <array>
 #include <cstddef>

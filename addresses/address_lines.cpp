@@ -1,8 +1,8 @@
 #include "addresses/address_lines.h"
 
 #include "addresses/short_string_slot.h"
-#include "platform/dataset.h"
-#include "platform/field.h"
+#include "dataset/dataset.h"
+#include "dataset/field.h"
 
 #include <array>
 

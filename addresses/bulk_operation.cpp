@@ -1,6 +1,6 @@
 #include "addresses/bulk_operation.h"
 
-#include "platform/dataset.h"
+#include "dataset/dataset.h"
 
 namespace lks::addresses {
 

@@ -1,7 +1,7 @@
 #include "addresses/date_field_check.h"
 
-#include "platform/field.h"
-#include "platform/field_type.h"
+#include "dataset/field.h"
+#include "dataset/field_type.h"
 #include "tabledb/table.h"
 
 #include <vector>

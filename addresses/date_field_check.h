@@ -5,7 +5,7 @@
 // one or two digits (kept from a two-digit year) takes the century the program reads
 // two-digit years in.
 
-#include "platform/field_datetime.h"
+#include "dataset/field_datetime.h"
 
 #include <optional>
 #include <string_view>

@@ -2,7 +2,7 @@
 
 #include "addresses/address_table_files.h"
 #include "addresses/table_position.h"
-#include "platform/field.h"
+#include "dataset/field.h"
 #include "platform/scope_guard.h"
 #include "platform/text_case.h"
 #include "tabledb/table.h"

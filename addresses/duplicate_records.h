@@ -10,7 +10,7 @@
 // list: the records' own ID values are never touched.
 
 #include "addresses/table_operations.h"
-#include "platform/dataset.h"
+#include "dataset/dataset.h"
 
 #include <array>
 #include <cstdint>

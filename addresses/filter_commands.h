@@ -3,7 +3,7 @@
 // What the main window's filter commands do with the address table: the table's filter
 // handler, and tagging the records that pass the filter.
 
-#include "platform/dataset.h"
+#include "dataset/dataset.h"
 
 namespace lks::platform {
 class Dialogs;

@@ -1,7 +1,7 @@
 #include "addresses/mem_blob_stream.h"
 
 #include "addresses/mem_dataset.h"
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 
 #include <algorithm>
 #include <cstring>

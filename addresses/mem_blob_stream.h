@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/dataset_blob_stream.h"
-#include "platform/dataset_record_buffer.h"
-#include "platform/field.h"
+#include "dataset/dataset_blob_stream.h"
+#include "dataset/dataset_record_buffer.h"
+#include "dataset/field.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 #include "addresses/mem_record.h"
 #include "addresses/mem_record_layout.h"
 #include "addresses/mem_table_file.h"
-#include "platform/dataset.h"
+#include "dataset/dataset.h"
 #include "platform/small_set.h"
 
 #include <array>

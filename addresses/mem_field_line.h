@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/field_def.h"
+#include "dataset/field_def.h"
 
 #include <string>
 #include <string_view>

@@ -2,8 +2,8 @@
 
 #include "addresses/mem_dataset.h"
 #include "addresses/mem_dataset_error.h"
-#include "platform/dataset_error.h"
-#include "platform/dataset_text.h"
+#include "dataset/dataset_error.h"
+#include "dataset/dataset_text.h"
 #include "platform/text_case.h"
 
 #include <algorithm>

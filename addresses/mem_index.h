@@ -1,8 +1,8 @@
 #pragma once
 
 #include "addresses/mem_record.h"
-#include "platform/dataset_index_def.h"
-#include "platform/field_type.h"
+#include "dataset/dataset_index_def.h"
+#include "dataset/field_type.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/dataset_record_buffer.h"
+#include "dataset/dataset_record_buffer.h"
 
 #include <cstdint>
 #include <vector>

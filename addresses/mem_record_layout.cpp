@@ -1,6 +1,6 @@
 #include "addresses/mem_record_layout.h"
 
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 #include "platform/text_case.h"
 
 namespace lks::addresses {

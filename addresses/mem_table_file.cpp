@@ -3,7 +3,7 @@
 #include "addresses/mem_dataset.h"
 #include "addresses/mem_dataset_error.h"
 #include "addresses/mem_field_line.h"
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 #include "platform/scope_guard.h"
 
 #include <charconv>

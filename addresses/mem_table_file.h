@@ -37,7 +37,7 @@
 // bytes that are there: a short data part keeps the records read so far without error; a
 // damaged BLOB part raises "In-memory table file is damaged: %s".
 
-#include "platform/dataset_index_def.h"
+#include "dataset/dataset_index_def.h"
 
 #include <cstdint>
 #include <stdexcept>

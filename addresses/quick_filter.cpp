@@ -2,7 +2,7 @@
 
 #include "addresses/field_names.h"
 #include "addresses/short_string_slot.h"
-#include "platform/dataset.h"
+#include "dataset/dataset.h"
 #include "platform/text_case.h"
 #include "platform/windows1252.h"
 

@@ -1,7 +1,7 @@
 #include "addresses/record_case.h"
 
-#include "platform/dataset.h"
-#include "platform/field.h"
+#include "dataset/dataset.h"
+#include "dataset/field.h"
 #include "platform/text_case.h"
 
 #include <unicode/uchar.h>

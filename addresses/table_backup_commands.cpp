@@ -2,9 +2,9 @@
 
 #include "addresses/open_address_table.h"
 #include "addresses/table_backup.h"
+#include "dataset/field_datetime.h"
 #include "exchange/zip_archive.h"
 #include "platform/dialogs.h"
-#include "platform/field_datetime.h"
 #include "platform/private_folder.h"
 #include "platform/scope_guard.h"
 

@@ -2,7 +2,7 @@
 
 // A table's order and current record, remembered before a walk and put back after it.
 
-#include "platform/dataset.h"
+#include "dataset/dataset.h"
 #include "tabledb/table.h"
 
 #include <exception>

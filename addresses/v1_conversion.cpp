@@ -1,8 +1,8 @@
 #include "addresses/v1_conversion.h"
 
 #include "addresses/address_table_files.h"
+#include "dataset/field.h"
 #include "platform/dialogs.h"
-#include "platform/field.h"
 #include "platform/scope_guard.h"
 #include "platform/text_case.h"
 #include "tabledb/table.h"

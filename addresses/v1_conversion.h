@@ -9,7 +9,7 @@
 #include "addresses/bulk_operation.h"
 #include "addresses/dbf_file.h"
 #include "addresses/mem_dataset.h"
-#include "platform/field_datetime.h"
+#include "dataset/field_datetime.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "addresses/mem_dataset.h"
+#include "dataset/field.h"
 #include "platform/atomic_file.h"
-#include "platform/field.h"
 #include "platform/file_case.h"
 
 namespace lks::labels {

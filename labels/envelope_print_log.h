@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/field_datetime.h"
+#include "dataset/field_datetime.h"
 
 namespace lks::labels {
 

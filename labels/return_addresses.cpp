@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "platform/field.h"
+#include "dataset/field.h"
 #include "platform/file_case.h"
 
 namespace lks::labels {

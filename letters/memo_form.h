@@ -6,7 +6,7 @@
 #include <string>
 
 #include "letters/recent_files.h"
-#include "shell/document_window.h"
+#include "shell/documents/document_window.h"
 
 class QAction;
 class QLabel;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/field_text_codec.h"
+#include "platform/text_codec.h"
 
 namespace lks::platform {
 

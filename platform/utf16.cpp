@@ -1,6 +1,6 @@
 #include "platform/utf16.h"
 
-#include "platform/field_text_codec.h"
+#include "platform/text_codec.h"
 
 namespace lks::platform {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "shell/address_form_services.h"
 
-#include "platform/dataset.h"
+#include "dataset/dataset.h"
 #include "platform/dialogs.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"

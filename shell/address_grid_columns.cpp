@@ -1,7 +1,7 @@
 #include "shell/address_grid_columns.h"
 
 #include "addresses/field_names.h"
-#include "platform/qt/dataset_table_model.h"
+#include "dataset/qt/dataset_table_model.h"
 
 #include <QHeaderView>
 #include <QPointer>

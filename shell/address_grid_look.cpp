@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "platform/field.h"
-#include "platform/qt/dataset_table_model.h"
+#include "dataset/field.h"
+#include "dataset/qt/dataset_table_model.h"
 
 namespace lks::shell {
 

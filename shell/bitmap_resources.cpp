@@ -34,11 +34,6 @@ QPixmap QtResourceBitmaps::Bitmap(const QString& name) const {
     return pixmap;
 }
 
-QPixmap MapBitmapResources::Bitmap(const QString& name) const {
-    const auto found = bitmaps.find(name);
-    return found == bitmaps.end() ? QPixmap() : found->second;
-}
-
 std::vector<QString> BitmapNamesInUse(const EnvelopeLabelServices& envelopesAndLabels) {
     std::vector<QString> names{kPrintBitmap, kDefaultLogoBitmap, kUnknownSheetBitmap,
                                kMoveLeftBitmap, kMoveRightBitmap};

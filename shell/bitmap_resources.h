@@ -2,7 +2,6 @@
 
 #include <QPixmap>
 #include <QString>
-#include <map>
 #include <vector>
 
 namespace lks::shell {
@@ -29,13 +28,6 @@ class BitmapResources {
 class QtResourceBitmaps final : public BitmapResources {
   public:
     QtResourceBitmaps();
-    QPixmap Bitmap(const QString& name) const override;
-};
-
-// Bitmaps held in memory, for tests.
-class MapBitmapResources final : public BitmapResources {
-  public:
-    std::map<QString, QPixmap> bitmaps;
     QPixmap Bitmap(const QString& name) const override;
 };
 

@@ -3,12 +3,12 @@
 #include "addresses/address_book.h"
 #include "addresses/text_grid.h"
 #include "platform/dialogs.h"
-#include "shell/address_book_commands.h"
-#include "shell/address_book_tab.h"
-#include "shell/database_tab_commands.h"
+#include "shell/address_book/address_book_commands.h"
+#include "shell/address_book/address_book_tab.h"
+#include "shell/database/database_tab_commands.h"
+#include "shell/database/record_commands.h"
 #include "shell/main_form.h"
 #include "shell/phone_dialer.h"
-#include "shell/record_commands.h"
 
 namespace lks::shell {
 

@@ -15,8 +15,8 @@
 #include "shell/core/fax_object.h"
 #include "shell/core/globals.h"
 #include "shell/core/main_form_services.h"
-#include "shell/database_tag_commands.h"
-#include "shell/document_window.h"
+#include "shell/database/database_tag_commands.h"
+#include "shell/documents/document_window.h"
 #include "shell/main_menus.h"
 #include "shell/main_toolbars.h"
 

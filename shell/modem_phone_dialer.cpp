@@ -12,7 +12,7 @@
 #include "shell/core/settings_file.h"
 #include "shell/core/settings_writers.h"
 #include "shell/main_form.h"
-#include "shell/send_fax_command.h"
+#include "shell/documents/send_fax_command.h"
 
 namespace lks::shell {
 

@@ -11,9 +11,9 @@
 #include <QUrl>
 
 #include "letters/memo_form.h"
-#include "mail/crash_signal_log.h"
 #include "mail/forms/error_report_form.h"
 #include "platform/clock.h"
+#include "platform/crash_signal_log.h"
 #include "platform/dialogs.h"
 #include "platform/qt/password_dialog.h"
 #include "platform/qt/qt_dialogs.h"
@@ -24,27 +24,30 @@
 #include "shell/address_table_data_module.h"
 #include "shell/address_view_objects.h"
 #include "shell/bitmap_resources.h"
+#include "shell/core/fax_object.h"
 #include "shell/core/globals.h"
 #include "shell/core/maker_info.h"
+#include "shell/core/named_printer_store.h"
 #include "shell/core/settings_file.h"
+#include "shell/database/preferences_commands.h"
+#include "shell/database/table_commands.h"
+#include "shell/database/transfer_forms.h"
+#include "shell/documents/send_fax_command.h"
 #include "shell/dialer_commands.h"
 #include "shell/email_commands.h"
-#include "shell/envelope_print_commands.h"
+#include "shell/envelopes/envelope_print_commands.h"
+#include "shell/envelopes/return_address_forms.h"
 #include "shell/form_shell_dialogs.h"
 #include "shell/global_dialog_settings.h"
-#include "shell/label_objects.h"
-#include "shell/label_tab_commands.h"
+#include "shell/labels/label_objects.h"
+#include "shell/labels/label_tab_commands.h"
 #include "shell/main_form.h"
 #include "shell/modem_phone_dialer.h"
 #include "shell/pdf_job_printer.h"
-#include "shell/preferences_commands.h"
 #include "shell/preferences_form.h"
 #include "shell/question_routines.h"
-#include "shell/return_address_forms.h"
-#include "shell/send_fax_command.h"
+#include "shell/stand_ins/stand_in_objects.h"
 #include "shell/system_info.h"
-#include "shell/table_commands.h"
-#include "shell/transfer_forms.h"
 #include "shell/warn_backup_form.h"
 
 namespace lks::shell {
@@ -141,7 +144,7 @@ void ProgramWindow::Parts::SetUpExceptionLog() {
                                     std::string(question)}) == platform::DialogResult::Yes;
     };
     exceptionLog.ShowReport = [this](const mail::ErrorReport& report) { ShowErrorReport(report); };
-    mail::InstallCrashSignalLog(exceptionLog.LogFile());
+    platform::InstallCrashSignalLog(exceptionLog.LogFile());
 }
 
 void ProgramWindow::Parts::ShowErrorReport(const mail::ErrorReport& report) {
@@ -179,12 +182,18 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         .bitmaps = p.bitmaps,
         .envelopeLabels = p.envelopesAndLabels,
         .modules = p.modules,
-        .makers = MakeInMemoryObjects(p.printer),
+        .makers = {},
         .programDir = places.dataDir,
         .windowsDir = places.configDir,
         .searchPath = places.searchPath,
         .arguments = places.arguments,
         .programFile = places.programFile,
+    };
+    environment.makers.envelopeLayouts = [] { return std::make_unique<StandInEnvelopeLayouts>(); };
+    environment.makers.fax = [] { return std::make_unique<FaxSettingsObject>(); };
+    environment.makers.officeLabels = [] { return std::make_unique<StandInOfficeLabels>(); };
+    environment.makers.printerStore = [&p] {
+        return std::make_unique<NamedPrinterStore>(p.printer);
     };
     environment.makers.envelopePrintLog = [&p] {
         return std::make_unique<EnvelopeLogObject>(p.globals);

@@ -7,8 +7,8 @@
 #include "addresses/table_operations.h"
 #include "addresses/table_position.h"
 #include "addresses/table_walk.h"
+#include "dataset/field.h"
 #include "platform/dialogs.h"
-#include "platform/field.h"
 #include "platform/scope_guard.h"
 #include "tabledb/table.h"
 

@@ -1,7 +1,7 @@
 #include "tabledb/blob_stream.h"
 
+#include "dataset/dataset_error.h"
 #include "platform/application_exception.h"
-#include "platform/dataset_error.h"
 #include "tabledb/dataset.h"
 #include "tablestore/engine_error.h"
 

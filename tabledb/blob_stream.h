@@ -5,8 +5,8 @@
 // changed BLOB open in the record buffer until the record is posted or
 // cancelled.
 
-#include "platform/dataset_blob_stream.h"
-#include "platform/field.h"
+#include "dataset/dataset_blob_stream.h"
+#include "dataset/field.h"
 
 #include <cstdint>
 #include <span>

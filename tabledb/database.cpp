@@ -1,6 +1,6 @@
 #include "tabledb/database.h"
 
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 #include "platform/text_case.h"
 #include "tablestore/engine_text.h"
 

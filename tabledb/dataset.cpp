@@ -1,7 +1,7 @@
 #include "tabledb/dataset.h"
 
-#include "platform/data_link.h"
-#include "platform/field_bcd.h"
+#include "dataset/data_link.h"
+#include "dataset/field_bcd.h"
 #include "platform/scope_guard.h"
 #include "tabledb/blob_stream.h"
 #include "tabledb/field_types.h"

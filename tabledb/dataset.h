@@ -13,7 +13,7 @@
 //   + 4                         | 1             | bookmark flag (0 current, 1 bof, 2 eof, 3 new)
 //   + 5                         | key size      | the record's key in the current order
 
-#include "platform/dataset.h"
+#include "dataset/dataset.h"
 #include "tabledb/cursor_filters.h"
 #include "tablestore/data_cursor.h"
 

@@ -1,6 +1,6 @@
 // Filters and searches of TLksDataSet.
 
-#include "platform/dataset_text.h"
+#include "dataset/dataset_text.h"
 #include "platform/scope_guard.h"
 #include "tabledb/dataset.h"
 #include "tablestore/engine_error.h"

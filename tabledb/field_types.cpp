@@ -1,6 +1,6 @@
 #include "tabledb/field_types.h"
 
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 
 #include <string>
 #include <vector>

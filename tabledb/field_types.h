@@ -2,8 +2,8 @@
 
 // How engine fields appear as dataset fields, and back.
 
-#include "platform/field_def.h"
-#include "platform/field_type.h"
+#include "dataset/field_def.h"
+#include "dataset/field_type.h"
 #include "tablestore/data_cursor.h"
 #include "tablestore/field_type.h"
 

@@ -1,7 +1,7 @@
 #include "tabledb/query.h"
 
-#include "platform/data_source.h"
-#include "platform/dataset_error.h"
+#include "dataset/data_source.h"
+#include "dataset/dataset_error.h"
 #include "platform/scope_guard.h"
 #include "sql/query_statement.h"
 #include "tabledb/session.h"

@@ -4,7 +4,7 @@
 // parameters that fill the statement's ":name" markers, optionally from the
 // current record of a master dataset.
 
-#include "platform/data_link.h"
+#include "dataset/data_link.h"
 #include "tabledb/db_dataset.h"
 #include "tabledb/query_params.h"
 

@@ -1,8 +1,8 @@
 #include "tabledb/query_params.h"
 
-#include "platform/dataset_error.h"
-#include "platform/field.h"
-#include "platform/field_datetime.h"
+#include "dataset/dataset_error.h"
+#include "dataset/field.h"
+#include "dataset/field_datetime.h"
 #include "platform/text_case.h"
 #include "sql/query_statement.h"
 #include "tabledb/field_types.h"

@@ -4,8 +4,8 @@
 // markers, kept in the engine's value forms when stored with a form and when
 // bound to a statement.
 
-#include "platform/field_type.h"
-#include "platform/field_variant.h"
+#include "dataset/field_type.h"
+#include "dataset/field_variant.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,8 +5,8 @@
 // compression. Both lists load from the table and go out of date on every
 // change and every property change of the table.
 
-#include "platform/dataset_index_def.h"
-#include "platform/field_type.h"
+#include "dataset/dataset_index_def.h"
+#include "dataset/field_type.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "tabledb/session.h"
 
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 #include "platform/text_case.h"
 #include "tabledb/database.h"
 #include "tablestore/engine.h"

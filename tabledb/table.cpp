@@ -1,6 +1,6 @@
 #include "tabledb/table.h"
 
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 #include "platform/scope_guard.h"
 #include "tabledb/field_types.h"
 #include "tabledb/session.h"

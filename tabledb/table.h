@@ -5,8 +5,8 @@
 // ranges on that index, an optional master dataset whose current record
 // limits the range, and a cached second cursor for indexed searches.
 
-#include "platform/data_link.h"
-#include "platform/data_source.h"
+#include "dataset/data_link.h"
+#include "dataset/data_source.h"
 #include "tabledb/db_dataset.h"
 #include "tabledb/restructure_defs.h"
 
@@ -180,7 +180,7 @@ class TLksTable : public TLksDBDataSet {
     bool exclusive_ = false;
     bool readOnly_ = false;
     bool inMemory_ = false;
-    platform::TMasterDataLink masterLink_;
+    platform::TLksMasterDataLink masterLink_;
     std::unique_ptr<tablestore::TDataCursor> lookupCursor_;
     std::string lookupFields_;
     bool lookupCaseInsensitive_ = false;

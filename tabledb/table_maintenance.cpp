@@ -1,4 +1,4 @@
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 #include "platform/scope_guard.h"
 #include "tabledb/field_types.h"
 #include "tabledb/table.h"

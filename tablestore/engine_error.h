@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 
 namespace lks::tablestore {
 

@@ -1,6 +1,6 @@
 #include "tablestore/field_kind.h"
 
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 #include "tablestore/field_type.h"
 
 namespace lks::tablestore {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/field_type.h"
+#include "dataset/field_type.h"
 
 namespace lks::tablestore {
 

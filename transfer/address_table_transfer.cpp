@@ -7,7 +7,7 @@
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "addresses/field_names.h"
-#include "platform/field.h"
+#include "dataset/field.h"
 #include "tabledb/table.h"
 
 namespace lks::transfer {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/field_datetime.h"
+#include "dataset/field_datetime.h"
 
 #include <QDateEdit>
 

@@ -1,8 +1,8 @@
 #include "addresses/forms/duplicate_form.h"
 
+#include "dataset/field.h"
+#include "dataset/qt/dataset_table_model.h"
 #include "platform/dialogs.h"
-#include "platform/field.h"
-#include "platform/qt/dataset_table_model.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -4,7 +4,7 @@
 #include "addresses/forms/address_form_shell.h"
 #include "addresses/forms/panel_progress.h"
 #include "addresses/grid_layout.h"
-#include "platform/data_source.h"
+#include "dataset/data_source.h"
 #include "platform/dialogs.h"
 
 #include <QDialog>

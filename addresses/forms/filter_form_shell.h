@@ -1,8 +1,8 @@
 #pragma once
 
 #include "addresses/forms/address_form_shell.h"
+#include "dataset/field_datetime.h"
 #include "platform/dialogs.h"
-#include "platform/field_datetime.h"
 
 #include <QString>
 #include <QStringList>

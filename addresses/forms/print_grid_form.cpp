@@ -1,11 +1,11 @@
 #include "addresses/forms/print_grid_form.h"
 
 #include "addresses/forms/table_tools_shell.h"
-#include "platform/dataset.h"
+#include "dataset/dataset.h"
+#include "dataset/field.h"
+#include "dataset/qt/dataset_table_model.h"
 #include "platform/dialogs.h"
-#include "platform/field.h"
 #include "platform/printer_device.h"
-#include "platform/qt/dataset_table_model.h"
 #include "platform/scope_guard.h"
 
 #include <QApplication>

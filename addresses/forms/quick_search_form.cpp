@@ -3,7 +3,7 @@
 #include "addresses/address_filter.h"
 #include "addresses/field_names.h"
 #include "addresses/forms/form_parts.h"
-#include "platform/dataset.h"
+#include "dataset/dataset.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

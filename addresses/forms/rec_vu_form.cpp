@@ -13,10 +13,10 @@
 #include "addresses/forms/web_zip_form.h"
 #include "addresses/pick_lists.h"
 #include "addresses/zip_module.h"
-#include "platform/data_source.h"
+#include "dataset/data_source.h"
+#include "dataset/qt/data_widget_binder.h"
 #include "platform/dialogs.h"
 #include "platform/path_text.h"
-#include "platform/qt/data_widget_binder.h"
 #include "platform/text_case.h"
 
 #include <QActionGroup>

@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/key_state.h"
 #include "platform/qt/qt_printer_device.h"
+#include "tests/doubles/platform/fake_key_state.h"
 
 namespace lks::labels {
 namespace {

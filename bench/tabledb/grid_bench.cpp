@@ -3,11 +3,11 @@
 // the last row is, and how much memory the process takes at its peak.
 
 // The engine's headers come before Qt's, which make "slots" a keyword.
+#include "dataset/data_source.h"
 #include "dataset_support.h"
-#include "platform/data_source.h"
 #include "tabledb/session.h"
 
-#include "platform/qt/dataset_table_model.h"
+#include "dataset/qt/dataset_table_model.h"
 
 #include <QApplication>
 #include <QTableView>

@@ -27,8 +27,6 @@
 #include "platform/folders.h"
 #include "platform/qt/qt_color.h"
 #include "platform/text_case.h"
-#include "shell/core/globals.h"
-#include "shell/core/settings_file.h"
 
 namespace lks::exchange {
 
@@ -48,20 +46,20 @@ struct GroupBox {
     BackupGroup group;
     const char* name;
     const char* caption;
-    bool shell::TBkUpConfigRec::*flag;
+    bool TBkUpConfigRec::*flag;
 };
 
 constexpr GroupBox kGroupBoxes[kBackupGroupCount] = {
-    {BackupGroup::Data, "cbData", "Address Databases", &shell::TBkUpConfigRec::cbData},
-    {BackupGroup::Config, "cbConfig", "Configuration Files", &shell::TBkUpConfigRec::cbConfig},
-    {BackupGroup::Templates, "cbTemplates", "Templates", &shell::TBkUpConfigRec::cbTemplates},
-    {BackupGroup::Reports, "cbReports", "Report Files", &shell::TBkUpConfigRec::cbReports},
-    {BackupGroup::Layouts, "cbLayouts", "Env / Label Layouts", &shell::TBkUpConfigRec::cbLayouts},
-    {BackupGroup::PhoneBooks, "cbPhoneBooks", "Phone Books", &shell::TBkUpConfigRec::cbPhoneBooks},
-    {BackupGroup::LogFiles, "cbLogFiles", "Log Files", &shell::TBkUpConfigRec::cbLogFiles},
-    {BackupGroup::ListFiles, "cbListFiles", "Lists", &shell::TBkUpConfigRec::cbListFiles},
-    {BackupGroup::AddressBooks, "cbBooks", "Address Books", &shell::TBkUpConfigRec::cbBooks},
-    {BackupGroup::Filters, "cbFilters", "Saved Filters", &shell::TBkUpConfigRec::cbFilters},
+    {BackupGroup::Data, "cbData", "Address Databases", &TBkUpConfigRec::cbData},
+    {BackupGroup::Config, "cbConfig", "Configuration Files", &TBkUpConfigRec::cbConfig},
+    {BackupGroup::Templates, "cbTemplates", "Templates", &TBkUpConfigRec::cbTemplates},
+    {BackupGroup::Reports, "cbReports", "Report Files", &TBkUpConfigRec::cbReports},
+    {BackupGroup::Layouts, "cbLayouts", "Env / Label Layouts", &TBkUpConfigRec::cbLayouts},
+    {BackupGroup::PhoneBooks, "cbPhoneBooks", "Phone Books", &TBkUpConfigRec::cbPhoneBooks},
+    {BackupGroup::LogFiles, "cbLogFiles", "Log Files", &TBkUpConfigRec::cbLogFiles},
+    {BackupGroup::ListFiles, "cbListFiles", "Lists", &TBkUpConfigRec::cbListFiles},
+    {BackupGroup::AddressBooks, "cbBooks", "Address Books", &TBkUpConfigRec::cbBooks},
+    {BackupGroup::Filters, "cbFilters", "Saved Filters", &TBkUpConfigRec::cbFilters},
 };
 
 QString Q(const std::string& text) {
@@ -75,21 +73,6 @@ std::string Thousands(std::uint64_t value) {
     for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
         digits.insert(static_cast<std::size_t>(at), ",");
     return digits;
-}
-
-BackupFolders FoldersOf(const shell::Globals& g) {
-    BackupFolders f;
-    f.program = g.ProgramDir;
-    f.data = g.ProgramDir.empty() ? std::string() : g.ProgramDir + "Data/";
-    f.address_books = g.AddBooksDir;
-    f.config = g.ConfigDir;
-    f.templates = g.TemplateDir;
-    f.reports = g.ReportsDir;
-    f.layouts = g.LayoutsDir;
-    f.email_books = g.EmailBooksDir;
-    f.fax_books = g.FaxBooksDir;
-    f.filters = g.FiltersDir;
-    return f;
 }
 
 std::string ReasonText(SkipReason reason) {
@@ -169,16 +152,16 @@ TBkUpRestoreForm::TBkUpRestoreForm(BackupFormServices services, QWidget* parent)
     : QDialog(parent), services_(std::move(services)) {
     setObjectName("TBkUpRestoreForm");
     setWindowTitle("Back Up and Restore");
-    folders_ = FoldersOf(*services_.globals);
+    folders_ = services_.folders;
     BuildControls();
-    if (services_.globals) {
+    if (services_.background) {
         QPalette palette = this->palette();
-        const QColor colour = platform::ToQColor(services_.globals->GradientBeginColor, palette);
+        const QColor colour = platform::ToQColor(*services_.background, palette);
         if (colour.isValid()) palette.setColor(QPalette::Window, colour);
         setPalette(palette);
     }
     tabs_->setCurrentIndex(0);
-    shell::GetIniBackup(*services_.settings, config_);
+    config_ = services_.settings->Load();
     // A drive of another system (the old "A:\\" default) becomes a folder of this one.
     const std::string default_folder =
         DefaultBackupFolder(platform::ProcessEnvironment()("HOME"), folders_.program);
@@ -296,7 +279,7 @@ void TBkUpRestoreForm::ControlsToSettings() {
 
 void TBkUpRestoreForm::FormClose() {
     ControlsToSettings();
-    shell::SetIniBackup(*services_.settings, config_);
+    services_.settings->Save(config_);
 }
 
 void TBkUpRestoreForm::closeEvent(QCloseEvent* event) {

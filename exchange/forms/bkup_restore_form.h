@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "exchange/backup_folders.h"
+#include "exchange/backup_settings.h"
 #include "exchange/zip_backup.h"
+#include "platform/color.h"
 #include "platform/dialogs.h"
-#include "shell/core/settings_records.h"
 
 class QCheckBox;
 class QLabel;
@@ -21,17 +22,17 @@ class QTabWidget;
 namespace lks::platform {
 class Dialogs;
 }
-namespace lks::shell {
-struct Globals;
-class SettingsFile;
-}  // namespace lks::shell
 
 namespace lks::exchange {
 
 // What the window needs of the program around it.
 struct BackupFormServices {
-    shell::Globals* globals = nullptr;
-    const shell::SettingsFile* settings = nullptr;
+    // The program's folders the file groups come from.
+    BackupFolders folders;
+    // The window's background colour; none keeps the style's.
+    std::optional<platform::Color> background;
+    // Where the window's settings are kept.
+    const BackupSettingsStore* settings = nullptr;
     platform::Dialogs* dialogs = nullptr;
     // The open address table's data file; empty when none is open.
     std::string open_address_file;
@@ -98,7 +99,7 @@ class TBkUpRestoreForm : public QDialog {
 
     BackupFormServices services_;
     BackupFolders folders_;
-    shell::TBkUpConfigRec config_;
+    TBkUpConfigRec config_;
     int last_percent_ = 0;
     bool cancel_requested_ = false;
     bool red_ = false;

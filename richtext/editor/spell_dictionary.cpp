@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/field_text_codec.h"
+#include "platform/text_codec.h"
 
 namespace lks::richtext {
 

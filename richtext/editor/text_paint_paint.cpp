@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/field_text_codec.h"
+#include "platform/text_codec.h"
 #include "richtext/document/rt_object.h"
 #include "richtext/document/text_fields.h"
 #include "richtext/document/units.h"

@@ -7,7 +7,7 @@ namespace lks::shell {
 
 // What the main window makes of the labels and envelopes subsystem at start-up and frees at
 // shut-down. The subsystem supplies the real objects; until then the main window runs with
-// the stand-ins of placeholder_envelope_objects.h.
+// the stand-ins of shell/stand_ins/.
 
 // The envelope print log ("EnvPrt.Log").
 class EnvelopePrintLog {

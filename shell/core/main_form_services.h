@@ -24,8 +24,7 @@ class ShellDialogs;
 struct Globals;
 
 // Makers of the global objects that the main window creates, each at its own step of start-up,
-// and frees at shut-down. A feature subsystem plugs its real object in by replacing a maker;
-// MakeInMemoryObjects gives the stand-ins the program runs with until then.
+// and frees at shut-down. The program's wiring sets every one.
 struct MainObjectMakers {
     std::function<std::unique_ptr<FieldNameTable>()> fieldNames;
     std::function<std::unique_ptr<AddressFormatList>()> addressFormats;
@@ -41,9 +40,6 @@ struct MainObjectMakers {
     std::function<std::unique_ptr<ReturnAddressStore>()> returnAddresses;
     std::function<std::unique_ptr<AddressTableModule>()> addressTable;
 };
-
-// The stand-ins; the printer store keeps the name of `printer`'s current printer.
-MainObjectMakers MakeInMemoryObjects(platform::PrinterDevice& printer);
 
 // The data modules: made by the main window's creation, owned by the application, freed after
 // the main window.

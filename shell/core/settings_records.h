@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "exchange/backup_settings.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_file.h"
 
@@ -28,20 +29,7 @@ struct QuickSearchRec {
 };
 
 // Section "BACK UP": the backup form's folders and choices.
-struct TBkUpConfigRec {
-    std::string BackupToFolder = "A:\\";
-    std::string RestoreFromFolder = "A:\\";
-    bool cbData = true;
-    bool cbBooks = true;
-    bool cbConfig = false;
-    bool cbTemplates = false;
-    bool cbReports = false;
-    bool cbLayouts = false;
-    bool cbPhoneBooks = false;
-    bool cbLogFiles = false;
-    bool cbListFiles = false;
-    bool cbFilters = false;
-};
+using exchange::TBkUpConfigRec;
 
 // Section "PAPER MARGINS": the document page, lengths in twips (a US letter page with
 // 1.2-inch margins by default); units 0 inches, 1 centimetres.

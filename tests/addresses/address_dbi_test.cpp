@@ -1,7 +1,8 @@
 #include "address_module_support.h"
 
+#include "dataset/field_datetime.h"
 #include "platform/clock.h"
-#include "platform/field_datetime.h"
+#include "tests/doubles/platform/fake_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "addresses/address_lines.h"
 
 #include "addresses/mem_dataset.h"
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 #include "platform/scripted_dialogs.h"
 
 #include <gmock/gmock.h>

@@ -2,7 +2,7 @@
 #include "addresses/date_field_check.h"
 
 #include "addresses/table_operations.h"
-#include "platform/field.h"
+#include "dataset/field.h"
 #include "table_ops_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "addresses/mem_table_file.h"
 #include "addresses/mem_dataset.h"
 #include "addresses/mem_dataset_error.h"
+#include "dataset/dataset_error.h"
 #include "mem_dataset_support.h"
-#include "platform/dataset_error.h"
 #include "tests/platform/scratch_folder.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "table_ops_support.h"
 
 #include "addresses/address_table_files.h"
-#include "platform/field.h"
+#include "dataset/field.h"
 
 #include <fstream>
 #include <iterator>

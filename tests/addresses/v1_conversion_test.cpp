@@ -2,8 +2,8 @@
 
 #include "addresses/address_table_files.h"
 #include "addresses/dbf_file.h"
-#include "platform/field.h"
-#include "platform/field_datetime.h"
+#include "dataset/field.h"
+#include "dataset/field_datetime.h"
 #include "table_ops_fixture.h"
 
 #include <gtest/gtest.h>

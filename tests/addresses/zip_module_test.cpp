@@ -1,6 +1,6 @@
 #include "addresses/zip_module.h"
 
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 #include "platform/scripted_dialogs.h"
 #include "zip_fixture_support.h"
 

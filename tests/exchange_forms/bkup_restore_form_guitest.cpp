@@ -14,6 +14,7 @@
 #include "platform/folders.h"
 #include "platform/ini_file.h"
 #include "platform/scripted_dialogs.h"
+#include "shell/core/backup_window_services.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_file.h"
 #include "tests/exchange/legacy_set_writer.h"
@@ -36,6 +37,7 @@ struct BackupFormTest : ::testing::Test {
     ScratchFolder destination;
     shell::Globals globals;
     shell::SettingsFile settings{program / "Larkspur.INI"};
+    shell::IniBackupSettings backup_settings{settings};
     platform::ScriptedDialogs dialogs;
     std::vector<std::string> overwrite_texts;
     std::string log_shown;
@@ -62,8 +64,9 @@ struct BackupFormTest : ::testing::Test {
 
     BackupFormServices Services(const std::string& open_file = {}) {
         BackupFormServices s;
-        s.globals = &globals;
-        s.settings = &settings;
+        s.folders = shell::BackupFoldersOf(globals);
+        s.background = globals.GradientBeginColor;
+        s.settings = &backup_settings;
         s.dialogs = &dialogs;
         s.open_address_file = open_file;
         s.choose_files = [](const std::string&) {

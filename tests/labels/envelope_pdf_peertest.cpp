@@ -19,6 +19,7 @@
 #include "platform/key_state.h"
 #include "platform/qt/qt_printer_device.h"
 #include "platform/scripted_dialogs.h"
+#include "tests/doubles/platform/fake_key_state.h"
 #include "tests/platform_qt/offscreen_app.h"
 
 namespace lks::labels {

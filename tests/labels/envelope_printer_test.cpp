@@ -12,6 +12,7 @@
 #include "labels/postnet_address.h"
 #include "platform/key_state.h"
 #include "platform/scripted_dialogs.h"
+#include "tests/doubles/platform/fake_key_state.h"
 #include "tests/doubles/platform/fake_printer_device.h"
 
 namespace lks::labels {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "fake_network_support.h"
+#include "tests/doubles/platform/fake_clock.h"
 
 namespace lks::mail {
 namespace {

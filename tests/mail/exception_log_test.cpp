@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "../platform/scratch_folder.h"
-#include "mail/crash_signal_log.h"
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
+#include "platform/crash_signal_log.h"
 
 namespace lks::mail {
 namespace {
@@ -174,7 +174,7 @@ TEST_F(ExceptionLogTest, ACrashSignalWritesAnEntryWithItsSourcePosition) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        InstallCrashSignalLog(log.LogFile());
+        platform::InstallCrashSignalLog(log.LogFile());
         Crash();
         ::_exit(0);
     }

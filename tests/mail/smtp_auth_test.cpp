@@ -4,6 +4,7 @@
 #include "mail/hmac_md5.h"
 #include "mail/mime.h"
 #include "mail/smtp_client.h"
+#include "tests/doubles/platform/fake_clock.h"
 
 namespace lks::mail {
 namespace {

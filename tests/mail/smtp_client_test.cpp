@@ -8,6 +8,7 @@
 
 #include "../platform/scratch_folder.h"
 #include "fake_network_support.h"
+#include "tests/doubles/platform/fake_clock.h"
 
 namespace lks::mail {
 namespace {

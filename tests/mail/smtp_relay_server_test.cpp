@@ -7,6 +7,7 @@
 
 #include "dns_reply_support.h"
 #include "fake_network_support.h"
+#include "tests/doubles/platform/fake_clock.h"
 
 namespace lks::mail {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dataset_index_def.h"
+#include "dataset/dataset_index_def.h"
 
 namespace lks::platform {
 namespace {

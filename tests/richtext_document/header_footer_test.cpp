@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "richtext/document/engine_error.h"
 #include "richtext/document/rtf_text.h"
+#include "tests/doubles/platform/fake_clock.h"
 #include "tests/richtext_document/text_support.h"
 
 namespace lks::richtext {

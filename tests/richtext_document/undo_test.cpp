@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "richtext/document/rtf_text_io.h"
+#include "tests/doubles/platform/fake_clock.h"
 #include "tests/richtext_document/model_dump_support.h"
 #include "tests/richtext_document/text_support.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "addresses/address_book.h"
-#include "shell/address_book_files.h"
+#include "shell/address_book/address_book_files.h"
 #include "tests/shell/address_book_tab_support.h"
 
 namespace lks::shell {

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "addresses/address_book.h"
-#include "shell/address_book_editor.h"
-#include "shell/address_book_entries.h"
-#include "shell/address_book_tags.h"
+#include "shell/address_book/address_book_editor.h"
+#include "shell/address_book/address_book_entries.h"
+#include "shell/address_book/address_book_tags.h"
 #include "tests/shell/address_book_tab_support.h"
 
 namespace lks::shell {

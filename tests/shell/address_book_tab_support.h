@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "addresses/address_book.h"
-#include "shell/address_book_commands.h"
-#include "shell/address_book_tab.h"
+#include "shell/address_book/address_book_commands.h"
+#include "shell/address_book/address_book_tab.h"
 #include "tests/shell/main_form_support.h"
 
 namespace lks::shell::testing {

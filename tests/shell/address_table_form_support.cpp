@@ -3,7 +3,7 @@
 #include "addresses/address_dbi.h"
 #include "addresses/address_table_files.h"
 #include "addresses/table_walk.h"
-#include "platform/field.h"
+#include "dataset/field.h"
 #include "platform/ini_file.h"
 #include "tabledb/table.h"
 

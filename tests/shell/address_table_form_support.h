@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/table_file_dialog.h"
+#include "shell/database/table_file_dialog.h"
 #include "tests/shell/main_form_support.h"
 
 namespace lks::addresses {

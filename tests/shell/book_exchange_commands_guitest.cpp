@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "addresses/address_book.h"
-#include "shell/book_exchange_commands.h"
+#include "shell/address_book/book_exchange_commands.h"
 #include "shell/dialer_commands.h"
 #include "tests/doubles/shell/recording_feature_forms.h"
 #include "tests/shell/address_book_tab_support.h"

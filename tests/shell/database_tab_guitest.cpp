@@ -29,17 +29,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/field.h"
-#include "platform/qt/dataset_table_model.h"
+#include "dataset/field.h"
+#include "dataset/qt/dataset_table_model.h"
 #include "shell/address_grid_look.h"
 #include "shell/address_objects.h"
 #include "shell/address_table_data_module.h"
-#include "shell/database_grid.h"
-#include "shell/database_tab_commands.h"
+#include "shell/database/database_grid.h"
+#include "shell/database/database_tab_commands.h"
+#include "shell/database/preferences_commands.h"
+#include "shell/database/record_commands.h"
 #include "shell/dialer_commands.h"
 #include "shell/flash_msg.h"
-#include "shell/preferences_commands.h"
-#include "shell/record_commands.h"
 #include "tests/doubles/shell/recording_feature_forms.h"
 #include "tests/shell/main_form_support.h"
 

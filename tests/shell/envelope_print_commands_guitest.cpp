@@ -1,6 +1,6 @@
 // The print commands of the Envelopes tab over a real address table: the questions, the
 // envelopes printed, the reference dates, the print log kept in every case, and Cancel.
-#include "shell/envelope_print_commands.h"
+#include "shell/envelopes/envelope_print_commands.h"
 
 #include <gtest/gtest.h>
 

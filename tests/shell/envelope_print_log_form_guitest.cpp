@@ -1,6 +1,6 @@
 // The envelope print log window: its orders, the pop-up of an entry, and saving and printing
 // the log as two commands of their own.
-#include "shell/envelope_print_log_form.h"
+#include "shell/envelopes/envelope_print_log_form.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "platform/scripted_dialogs.h"
 #include "shell/file_routines.h"
 #include "shell/system_info.h"
+#include "tests/doubles/platform/fake_key_state.h"
 
 namespace lks::shell {
 namespace {

@@ -1,6 +1,6 @@
 // The address table as label runs walk it: counts, tagged records, address lines, reference
 // dates, and the table's position afterwards.
-#include "shell/label_address_source.h"
+#include "shell/labels/label_address_source.h"
 
 #include <gtest/gtest.h>
 

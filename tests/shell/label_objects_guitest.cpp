@@ -1,5 +1,5 @@
 // The label kinds as the main window's services: the file of the unit setting in force.
-#include "shell/label_objects.h"
+#include "shell/labels/label_objects.h"
 
 #include <gtest/gtest.h>
 

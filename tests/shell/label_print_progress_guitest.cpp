@@ -1,6 +1,6 @@
 // A label run shows its progress with Cancel, keeps the window that started it disabled, and a
 // cancelled run leaves no print job behind.
-#include "shell/label_print_progress.h"
+#include "shell/labels/label_print_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The set-up dialogs of the stored label kinds: sheet set-up checks every box before it stores
 // any and refuses empty sheets, the size question can stop a save, and the text margins reach
 // the label-kind file.
-#include "shell/label_setup_forms.h"
+#include "shell/labels/label_setup_forms.h"
 
 #include <gtest/gtest.h>
 

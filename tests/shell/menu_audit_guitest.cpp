@@ -22,18 +22,18 @@
 #include <string>
 #include <vector>
 
-#include "shell/address_book_commands.h"
-#include "shell/address_book_tab.h"
+#include "shell/address_book/address_book_commands.h"
+#include "shell/address_book/address_book_tab.h"
+#include "shell/address_book/book_exchange_commands.h"
 #include "shell/address_objects.h"
 #include "shell/address_table_data_module.h"
 #include "shell/address_view_objects.h"
-#include "shell/book_exchange_commands.h"
+#include "shell/database/preferences_commands.h"
+#include "shell/database/table_commands.h"
 #include "shell/dialer_commands.h"
 #include "shell/help_commands.h"
 #include "shell/main_menus.h"
 #include "shell/popup_form.h"
-#include "shell/preferences_commands.h"
-#include "shell/table_commands.h"
 #include "tests/doubles/shell/recording_feature_forms.h"
 #include "tests/shell/address_book_tab_support.h"
 

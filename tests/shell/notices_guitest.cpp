@@ -11,6 +11,7 @@
 #include "gui_app_support.h"
 #include "shell/flash_msg.h"
 #include "shell/popup_form.h"
+#include "tests/doubles/shell/manual_interval_timer.h"
 
 namespace lks::shell {
 namespace {

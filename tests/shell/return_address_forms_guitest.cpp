@@ -1,6 +1,6 @@
 // The return-address forms: typing a new address, choosing, changing, renaming and deleting,
 // and the default that follows them.
-#include "shell/return_address_forms.h"
+#include "shell/envelopes/return_address_forms.h"
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,7 @@
 #include "shell/sheet_buttons.h"
 #include "shell/toolbar_buttons.h"
 #include "tests/doubles/shell/fake_envelope_label_services.h"
+#include "tests/doubles/shell/map_bitmap_resources.h"
 
 namespace lks::shell {
 namespace {

@@ -1,5 +1,5 @@
 // "Select a Sort Field": the fields offered, the preset, and the choice.
-#include "shell/sort_print_form.h"
+#include "shell/labels/sort_print_form.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 
 #include "shell/address_table_data_module.h"
 #include "shell/core/modal_result.h"
-#include "shell/table_commands.h"
+#include "shell/database/table_commands.h"
 #include "tests/doubles/shell/recording_feature_forms.h"
 #include "tests/shell/main_form_support.h"
 

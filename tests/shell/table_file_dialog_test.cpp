@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/table_file_dialog.h"
+#include "shell/database/table_file_dialog.h"
 
 namespace lks::shell {
 namespace {

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include "gui_app_support.h"
+#include "tests/doubles/shell/manual_interval_timer.h"
 
 namespace lks::shell {
 namespace {

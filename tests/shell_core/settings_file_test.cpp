@@ -13,6 +13,7 @@
 #include "shell/core/settings_file.h"
 #include "shell/core/settings_loader.h"
 #include "shell/core/settings_writers.h"
+#include "tests/doubles/platform/fake_key_state.h"
 #include "tests/platform/scratch_folder.h"
 
 namespace lks::shell {

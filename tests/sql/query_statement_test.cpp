@@ -6,6 +6,7 @@
 #include "sql_support.h"
 #include "tablestore/bcd_value.h"
 #include "tablestore/exp_token.h"
+#include "tests/doubles/platform/fake_clock.h"
 
 namespace lks::sql {
 namespace {

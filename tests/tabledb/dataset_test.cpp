@@ -1,5 +1,5 @@
+#include "dataset/data_source.h"
 #include "dataset_support.h"
-#include "platform/data_source.h"
 #include "table_definition_support.h"
 #include "tabledb/session.h"
 #include "tablestore/engine_error.h"

@@ -1,6 +1,6 @@
 #include "tabledb/query_params.h"
+#include "dataset/field_datetime.h"
 #include "dataset_support.h"
-#include "platform/field_datetime.h"
 #include "sql/query_statement.h"
 #include "tablestore/field_type.h"
 

@@ -1,7 +1,7 @@
 #include "tabledb/query.h"
+#include "dataset/data_source.h"
+#include "dataset/dataset_error.h"
 #include "dataset_support.h"
-#include "platform/data_source.h"
-#include "platform/dataset_error.h"
 #include "tabledb/session.h"
 #include "tabledb/table.h"
 

@@ -1,7 +1,7 @@
 #include "tabledb/session.h"
 #include "tabledb/database.h"
 
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 #include "tablestore/engine.h"
 
 #include <gtest/gtest.h>

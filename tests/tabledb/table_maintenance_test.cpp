@@ -1,5 +1,5 @@
+#include "dataset/dataset_error.h"
 #include "dataset_support.h"
-#include "platform/dataset_error.h"
 #include "tabledb/session.h"
 #include "tabledb/table.h"
 #include "tablestore/data_cursor.h"

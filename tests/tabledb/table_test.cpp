@@ -1,6 +1,6 @@
 #include "tabledb/table.h"
+#include "dataset/data_source.h"
 #include "dataset_support.h"
-#include "platform/data_source.h"
 #include "tabledb/session.h"
 #include "tablestore/engine_error.h"
 

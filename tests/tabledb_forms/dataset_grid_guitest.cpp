@@ -1,8 +1,8 @@
 // The engine's headers come before Qt's, which make "slots" a keyword.
+#include "dataset/data_source.h"
 #include "dataset_support.h"
-#include "platform/data_source.h"
 
-#include "platform/qt/dataset_table_model.h"
+#include "dataset/qt/dataset_table_model.h"
 #include "tests/qt_test_application.h"
 
 #include <QHeaderView>

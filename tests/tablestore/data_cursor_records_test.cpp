@@ -7,6 +7,7 @@
 #include "tablestore/date_time.h"
 #include "tablestore/engine_error.h"
 #include "tablestore/value_text.h"
+#include "tests/doubles/platform/fake_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "tablestore/engine_error.h"
 #include "tablestore/scrambler.h"
 #include "tablestore/stored_bytes.h"
+#include "tests/doubles/platform/fake_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dataset_error.h"
+#include "dataset/dataset_error.h"
 #include "tablestore/field_kind.h"
 
 namespace lks::tablestore {

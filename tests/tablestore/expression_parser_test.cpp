@@ -12,6 +12,7 @@
 #include "expression_test_support.h"
 #include "tablestore/date_time.h"
 #include "tablestore/exp_tree.h"
+#include "tests/doubles/platform/fake_clock.h"
 
 namespace lks::tablestore {
 namespace {

@@ -5,8 +5,8 @@
 #include "addresses/mem_dataset.h"
 #include "addresses/mem_dataset_error.h"
 #include "addresses/mem_table_file.h"
-#include "platform/dataset_error.h"
-#include "platform/field.h"
+#include "dataset/dataset_error.h"
+#include "dataset/field.h"
 
 #include <cstddef>
 #include <cstdint>

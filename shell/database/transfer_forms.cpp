@@ -1,0 +1,150 @@
+// The address data's headers come before Qt's, whose keywords they would meet otherwise.
+#include "addresses/address_data_module.h"
+#include "addresses/address_dbi.h"
+#include "transfer/address_table_transfer.h"
+#include "transfer/contact_import.h"
+
+#include "shell/database/transfer_forms.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/dialogs.h"
+#include "shell/address_table_data_module.h"
+#include "shell/core/globals.h"
+#include "shell/main_form.h"
+#include "transfer/forms/text_export_form.h"
+#include "transfer/forms/text_import_forms.h"
+
+namespace lks::shell {
+
+TransferForms::TransferForms(TMainForm& form, AddressTableDataModule& table, Globals& globals,
+                             platform::Dialogs& dialogs)
+    : form_(form), table_(table), globals_(globals), dialogs_(dialogs) {}
+
+void TransferForms::NotAvailable(const char* caption) {
+    dialogs_.ShowMessage({platform::MessageKind::Information, platform::Buttons::Ok,
+                          TMainForm::NotAvailableText(caption).toStdString()});
+}
+
+void TransferForms::ImportTextFile() {
+    addresses::TDBIDM& module = table_.Module();
+    transfer::TGetImportFieldsForm wizard(dialogs_, globals_.DataDir, &form_);
+    if (wizard.exec() != QDialog::Accepted) return;
+    transfer::AddressTableImportTarget target(module);
+    transfer::TImportMemForm mapping({.dialogs = dialogs_,
+                                      .names = module.FieldNames(),
+                                      .configDir = globals_.ConfigDir,
+                                      .target = target,
+                                      .afterRun = [&module] { module.AddDbi().First(); }},
+                                     wizard, &form_);
+    module.AddDbi().DisableControls();
+    mapping.exec();
+    module.AddDbi().PostPending();
+    module.AddDbi().EnableControls();
+    table_.Refresh();
+}
+
+bool TransferForms::ImportContacts() {
+    platform::FileRequest request;
+    request.title = "Select a Contact File";
+    request.folder = globals_.DataDir;
+    request.filter = "vCard Files (*.vcf)|*.vcf;*.vcard|All Files (*.*)|*.*|";
+    const auto chosen = dialogs_.ChooseFile(request);
+    if (!chosen) return true;
+    std::ifstream in(*chosen, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const auto contacts = transfer::ReadVCards(text.str());
+    if (!in || contacts.empty()) {
+        dialogs_.ShowMessage({platform::MessageKind::Information, platform::Buttons::Ok,
+                              "No contact information found."});
+        return true;
+    }
+    const std::string question = "Do you want to import all " + std::to_string(contacts.size()) +
+                                 " records to the Larkspur database:  " + globals_.AddressFileName +
+                                 "?";
+    if (dialogs_.ShowMessage({platform::MessageKind::Confirmation, platform::Buttons::YesNo,
+                              question}) != platform::DialogResult::Yes)
+        return true;
+    addresses::TDBIDM& module = table_.Module();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    module.AddDbi().DisableControls();
+    std::vector<std::string> failures;
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        try {
+            transfer::ImportContactToTable(transfer::ContactRecordOf(contacts[i]), module);
+        } catch (const std::exception&) {
+            failures.push_back("Unable to obtain data from record " + std::to_string(i + 1));
+        }
+    }
+    module.AddDbi().EnableControls();
+    module.AddDbi().First();
+    QApplication::restoreOverrideCursor();
+    table_.Refresh();
+    for (const std::string& failure : failures)
+        dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, failure});
+    dialogs_.ShowMessage({platform::MessageKind::Information, platform::Buttons::Ok,
+                          std::to_string(contacts.size()) + " contacts processed"});
+    return true;
+}
+
+void TransferForms::RunImportWizard(tabledb::TLksTable&, addresses::ImportWizardMode) {
+    NotAvailable("Import From Other &Formats");
+}
+
+int TransferForms::RunExportWizard(tabledb::TLksTable&) {
+    NotAvailable("Export To &Other Formats...");
+    return 0;
+}
+
+int TransferForms::ExportToXls(const std::filesystem::path&, tabledb::TLksTable&) {
+    NotAvailable("Export to E&xcel File");
+    return 0;
+}
+
+int TransferForms::ExportToExcel(const std::filesystem::path&, tabledb::TLksTable&) {
+    NotAvailable("Export to E&xcel File");
+    return 0;
+}
+
+void TransferForms::SelectFieldsExport(ExportSource source) {
+    if (source == ExportSource::AddressBook) return NotAvailable("&Export from Address Book");
+    addresses::TDBIDM& module = table_.Module();
+    transfer::TSelFieldsForm window({.dialogs = dialogs_,
+                                     .module = module,
+                                     .names = module.FieldNames(),
+                                     .configDir = globals_.ConfigDir,
+                                     .dataDir = globals_.DataDir,
+                                     .exportDir = globals_.ExportDir,
+                                     .view =
+                                         [](const std::string& file) {
+                                             return QDesktopServices::openUrl(
+                                                 QUrl::fromLocalFile(QString::fromStdString(file)));
+                                         }},
+                                    &form_);
+    window.exec();
+}
+
+int TransferForms::ExcelExportOptions() {
+    NotAvailable("Export to E&xcel File");
+    return 2;
+}
+
+void TransferForms::CopyTableToBook(bool) {
+    NotAvailable("&All addresses to Address Book");
+}
+
+void TransferForms::ConvertAddressBook(BookConversion, const QString&, const QString&) {
+    NotAvailable("Address-book conversion");
+}
+
+void TransferForms::BookReports() {
+    NotAvailable("&Address Book &Reports...");
+}
+
+}  // namespace lks::shell

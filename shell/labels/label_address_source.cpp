@@ -1,0 +1,86 @@
+#include "shell/labels/label_address_source.h"
+
+#include <filesystem>
+
+#include "addresses/address_book.h"
+#include "addresses/address_data_module.h"
+#include "addresses/address_dbi.h"
+#include "addresses/open_address_table.h"
+#include "tabledb/table.h"
+
+namespace lks::shell {
+
+int AddressTableLabelSource::Count() {
+    auto& table = module_.tblAddress();
+    return table.Active() ? table.RecordCount() : 0;
+}
+
+int AddressTableLabelSource::CountTagged() {
+    return module_.AddDbi().CountTagged();
+}
+
+std::string AddressTableLabelSource::FileName() {
+    return std::filesystem::path(module_.OpenTable().AddressFileName()).filename().string();
+}
+
+void AddressTableLabelSource::SelectSortField(const std::string& field) {
+    module_.AddDbi().SelectIndex(field);
+}
+
+void AddressTableLabelSource::BeginWalk() {
+    addresses::tAddDbi& dbi = module_.AddDbi();
+    dbi.SaveBookmark();
+    dbi.DisableControls();
+    dbi.First();
+}
+
+bool AddressTableLabelSource::AtEnd() {
+    auto& table = module_.tblAddress();
+    return !table.Active() || table.Eof();
+}
+
+bool AddressTableLabelSource::CurrentTagged() {
+    return module_.AddDbi().GetFieldText("TAG") == addresses::kTagged;
+}
+
+std::vector<std::string> AddressTableLabelSource::CurrentLines() {
+    return module_.AddDbi().GetAddressLines();
+}
+
+void AddressTableLabelSource::StampReferenceDate() {
+    addresses::tAddDbi& dbi = module_.AddDbi();
+    dbi.SetFieldDate("LASTUSED", dbi.Now());
+    dbi.PostRecord();
+}
+
+void AddressTableLabelSource::Next() {
+    module_.AddDbi().NextRecord();
+}
+
+void AddressTableLabelSource::EndWalk() {
+    addresses::tAddDbi& dbi = module_.AddDbi();
+    dbi.EnableControls();
+    dbi.RestoreBookmark();
+}
+
+int AddressBookLabelSource::Count() {
+    return book_.Count();
+}
+
+int AddressBookLabelSource::CountTagged() {
+    return book_.CountTagged();
+}
+
+std::string AddressBookLabelSource::FileName() {
+    return std::filesystem::path(book_.FileName()).filename().string();
+}
+
+bool AddressBookLabelSource::CurrentTagged() {
+    return book_.GetTag(entry_) != 0;
+}
+
+std::vector<std::string> AddressBookLabelSource::CurrentLines() {
+    return book_.GetLines(entry_);
+}
+
+}  // namespace lks::shell

@@ -1,0 +1,275 @@
+#include "shell/labels/label_setup_forms.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "labels/label_kinds.h"
+#include "labels/label_sheet.h"
+#include "platform/dialogs.h"
+
+namespace lks::shell {
+
+namespace {
+
+constexpr double kMillimetresPerInch = 25.4000508;
+
+std::optional<double> Number(const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<int> WholeNumber(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+LabelKindDialog::LabelKindDialog(labels::LabelKindTable& kinds, platform::Dialogs& dialogs,
+                                 bool metric, QWidget* parent)
+    : QDialog(parent), kinds_(kinds), dialogs_(dialogs), metric_(metric) {
+    kinds_.EnsureLabelKindsLoaded();
+    auto* column = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    int i = 0;
+    for (const auto& button : kButtons) {
+        auto* pushed = new QPushButton(button.caption, this);
+        pushed->setObjectName(button.name);
+        const int kind = button.kind;
+        connect(pushed, &QPushButton::clicked, this, [this, kind] { SelectKind(kind); });
+        buttons_[button.name] = pushed;
+        grid->addWidget(pushed, i / 4, i % 4);
+        ++i;
+    }
+    column->addLayout(grid);
+    status_ = new QLabel("Select a label to adjust", this);
+    status_->setObjectName("lblStatus");
+    column->addWidget(status_);
+    entry_ = new QWidget(this);
+    entry_->setObjectName("pnlEntry");
+    new QFormLayout(entry_);
+    entry_->hide();
+    column->addWidget(entry_);
+}
+
+void LabelKindDialog::AddBox(const char* name, const char* caption) {
+    auto* box = new QLineEdit(entry_);
+    box->setObjectName(name);
+    static_cast<QFormLayout*>(entry_->layout())->addRow(caption, box);
+    boxes_[name] = box;
+}
+
+void LabelKindDialog::SelectKind(int kind) {
+    kind_ = kind;
+    for (const auto& button : kButtons)
+        buttons_.at(button.name)->setStyleSheet(button.kind == kind ? "color: red;" : "");
+    const labels::LabelKindRecord& record = kinds_.Kind(kind);
+    status_->setText("Edit: " + Length(record.height) + " high  x " + Length(record.width) +
+                     " wide labels");
+    ShowValues();
+    entry_->show();
+}
+
+bool LabelKindDialog::EntryVisible() const {
+    return !entry_->isHidden();
+}
+
+void LabelKindDialog::HideEntry() {
+    entry_->hide();
+    for (auto& [name, button] : buttons_) button->setStyleSheet("");
+}
+
+QString LabelKindDialog::Length(float inches) const {
+    return metric_ ? QString::number(inches * kMillimetresPerInch, 'f', 1)
+                   : QString::number(static_cast<double>(inches), 'f', 3);
+}
+
+std::optional<double> LabelKindDialog::Inches(const char* name) const {
+    const std::optional<double> value = Number(boxes_.at(name)->text());
+    if (!value) return std::nullopt;
+    return metric_ ? *value / kMillimetresPerInch : *value;
+}
+
+void LabelKindDialog::Say(const std::string& text) {
+    dialogs_.ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok, text});
+}
+
+// --- Text margins ---
+
+TLabelAdjustForm::TLabelAdjustForm(labels::LabelKindTable& kinds, platform::Dialogs& dialogs,
+                                   bool metric, QWidget* parent)
+    : LabelKindDialog(kinds, dialogs, metric, parent) {
+    setObjectName("LabelAdjustForm");
+    setWindowTitle("Set Text Margins");
+    AddBox("edAddTop", "Address Top Margin");
+    AddBox("edAddLeft", "Address Left Margin");
+    AddBox("edRetTop", "Return Address Top Margin");
+    AddBox("edRetLeft", "Return Address Left Margin");
+    auto* buttons = new QHBoxLayout;
+    const struct {
+        const char* name;
+        const char* caption;
+        std::function<void()> run;
+    } commands[] = {
+        {"SaveCMD", " &Save ", [this] { SaveCMDClick(); }},
+        {"DefaultCMD", " &Revert to Defaults ", [this] { DefaultCMDClick(); }},
+        {"CloseCMD", " &Close ", [this] { accept(); }},
+    };
+    for (const auto& command : commands) {
+        auto* button = new QPushButton(command.caption, this);
+        button->setObjectName(command.name);
+        connect(button, &QPushButton::clicked, this, command.run);
+        buttons->addWidget(button);
+    }
+    static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
+}
+
+void TLabelAdjustForm::ShowValues() {
+    const labels::LabelKindRecord& record = kinds_.Kind(kind_);
+    Box("edAddTop").setText(Length(record.addressBlock.y));
+    Box("edAddLeft").setText(Length(record.addressBlock.x));
+    Box("edRetTop").setText(Length(record.returnBlock.y));
+    Box("edRetLeft").setText(Length(record.returnBlock.x));
+}
+
+bool TLabelAdjustForm::SaveCMDClick() {
+    if (kind_ < 0) return false;
+    const auto addTop = Inches("edAddTop");
+    const auto addLeft = Inches("edAddLeft");
+    const auto retTop = Inches("edRetTop");
+    const auto retLeft = Inches("edRetLeft");
+    if (!addTop || !addLeft || !retTop || !retLeft || *addTop < 0 || *addLeft < 0 || *retTop < 0 ||
+        *retLeft < 0) {
+        Say("Every margin must be a number of at least 0.");
+        return false;
+    }
+    labels::LabelKindRecord& record = kinds_.Kind(kind_);
+    record.addressBlock.y = static_cast<float>(*addTop);
+    record.addressBlock.x = static_cast<float>(*addLeft);
+    record.returnBlock.y = static_cast<float>(*retTop);
+    record.returnBlock.x = static_cast<float>(*retLeft);
+    HideEntry();
+    kinds_.SaveLabelKinds();
+    status_->setText("Select a label to adjust");
+    return true;
+}
+
+void TLabelAdjustForm::DefaultCMDClick() {
+    if (kind_ < 0) return;
+    kinds_.ResetKindTextBlocks(labels::GetKindSlot(kind_));
+    ShowValues();
+}
+
+// --- Sheet set-up ---
+
+TLabelCustomizeForm::TLabelCustomizeForm(labels::LabelKindTable& kinds, platform::Dialogs& dialogs,
+                                         bool metric, QWidget* parent)
+    : LabelKindDialog(kinds, dialogs, metric, parent) {
+    setObjectName("LabelCustomizeForm");
+    setWindowTitle("Configure new label Sheet");
+    AddBox("edCols", "Columns across");
+    AddBox("edRows", "Rows down");
+    AddBox("dimWidth", "Label width");
+    AddBox("dimHeight", "Label height");
+    AddBox("dimTop", "Top margin");
+    AddBox("dimLeft", "Side margin");
+    AddBox("dimxGap", "Horizontal gap");
+    AddBox("dimYgap", "Vertical gap");
+    auto* buttons = new QHBoxLayout;
+    const struct {
+        const char* name;
+        const char* caption;
+        std::function<void()> run;
+    } commands[] = {
+        {"SaveCMD", " &Save ", [this] { SaveCMDClick(); }},
+        {"DefaultCMD", " &Revert to Defaults ", [this] { DefaultCMDClick(); }},
+        {"CancelCMD", " &Close ", [this] { accept(); }},
+    };
+    for (const auto& command : commands) {
+        auto* button = new QPushButton(command.caption, this);
+        button->setObjectName(command.name);
+        connect(button, &QPushButton::clicked, this, command.run);
+        buttons->addWidget(button);
+    }
+    static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
+}
+
+void TLabelCustomizeForm::ShowValues() {
+    const labels::LabelKindRecord& record = kinds_.Kind(kind_);
+    Box("edCols").setText(QString::number(record.columns));
+    Box("edRows").setText(QString::number(record.rows));
+    Box("dimWidth").setText(Length(record.width));
+    Box("dimHeight").setText(Length(record.height));
+    Box("dimTop").setText(Length(record.top));
+    Box("dimLeft").setText(Length(record.left));
+    Box("dimxGap").setText(Length(record.horizontalGap));
+    Box("dimYgap").setText(Length(record.verticalGap));
+}
+
+bool TLabelCustomizeForm::SaveCMDClick() {
+    if (kind_ < 0) return false;
+    // Every box is checked before any value is stored.
+    const std::optional<int> columns = WholeNumber(Box("edCols").text());
+    const std::optional<int> rows = WholeNumber(Box("edRows").text());
+    if (!columns || !rows || *columns < 1 || *rows < 1 ||
+        *columns * *rows > labels::LabelSheet::kMostCells) {
+        Say("Columns and rows must be whole numbers of at least 1, with at most 80 labels per "
+            "sheet.");
+        return false;
+    }
+    const auto width = Inches("dimWidth");
+    const auto height = Inches("dimHeight");
+    const auto top = Inches("dimTop");
+    const auto left = Inches("dimLeft");
+    const auto xGap = Inches("dimxGap");
+    const auto yGap = Inches("dimYgap");
+    if (!width || !height || !top || !left || !xGap || !yGap || *width <= 0 || *height <= 0 ||
+        *top < 0 || *left < 0 || *xGap < 0 || *yGap < 0) {
+        Say("The label size must be a number above 0, and the margins and gaps numbers of at "
+            "least 0.");
+        return false;
+    }
+    const double across = *columns * *width + *left + std::abs(*columns - 1) * *xGap;
+    const double down = *rows * *height + *top + std::abs(*rows - 1) * *yGap;
+    const bool tooBig = metric_ ? across > 8.27 || down > 11.69 : across > 8.5 || down > 11;
+    if (tooBig &&
+        dialogs_.ShowMessage({platform::MessageKind::Warning, platform::Buttons::OkCancel,
+                              std::string("The size of the defined labels appear to be to big "
+                                          "to fit ") +
+                                  (metric_ ? "an A4" : "a letter size") +
+                                  " sheet.\n\r continue?"}) != platform::DialogResult::Ok)
+        return false;
+    labels::LabelKindRecord& record = kinds_.Kind(kind_);
+    record.columns = *columns;
+    record.rows = *rows;
+    record.width = static_cast<float>(*width);
+    record.height = static_cast<float>(*height);
+    record.top = static_cast<float>(*top);
+    record.left = static_cast<float>(*left);
+    record.horizontalGap = static_cast<float>(*xGap);
+    record.verticalGap = static_cast<float>(*yGap);
+    kinds_.SaveLabelKinds();
+    if (Saved) Saved();
+    HideEntry();
+    return true;
+}
+
+void TLabelCustomizeForm::DefaultCMDClick() {
+    if (kind_ < 0) return;
+    kinds_.ResetKindGeometry(labels::GetKindSlot(kind_));
+    ShowValues();
+    Say(" Settings have been returned to the defailt\r\n Be sure to click on the SAVE button, if "
+        "you want to keep the default settings");
+}
+
+}  // namespace lks::shell

@@ -1,0 +1,240 @@
+// The address data's headers come before Qt's, whose keywords they would meet otherwise.
+#include "addresses/address_book.h"
+#include "addresses/address_data_module.h"
+#include "addresses/address_dbi.h"
+
+#include "shell/labels/label_tab_commands.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QPrintDialog>
+
+#include "labels/label_kinds.h"
+#include "platform/dialogs.h"
+#include "platform/qt/qt_printer_device.h"
+#include "shell/address_book/address_book_commands.h"
+#include "shell/address_book/address_book_tab.h"
+#include "shell/address_table_data_module.h"
+#include "shell/core/globals.h"
+#include "shell/core/settings_writers.h"
+#include "shell/labels/label_address_source.h"
+#include "shell/labels/label_choice_forms.h"
+#include "shell/labels/label_objects.h"
+#include "shell/labels/label_setup_forms.h"
+#include "shell/labels/sort_print_form.h"
+#include "shell/main_form.h"
+#include "shell/sheet_buttons.h"
+
+namespace lks::shell {
+
+namespace {
+
+struct SheetButtonKind {
+    const char* name;
+    int kind;
+};
+
+constexpr SheetButtonKind kSheetButtons[] = {
+    {"Label5267CMD", 0},  {"Label5160CMD", 1},  {"Label5161CMD", 2},  {"Label5162CMD", 3},
+    {"Label5197CMD", 4},  {"Label5163CMD", 5},  {"Label5164PCMD", 6}, {"Label5164LCMD", 7},
+    {"label2160CMD", 8},  {"Label2162CMD", 9},  {"Label2163CMD", 10}, {"Label2164CMD", 11},
+    {"Label2180CMD", 12}, {"Label2186CMD", 13},
+};
+
+}  // namespace
+
+LabelTabCommands::LabelTabCommands(TMainForm& form, LabelKindServices& labels,
+                                   AddressTableDataModule* table, const SettingsFile& settings,
+                                   platform::Dialogs& dialogs, platform::PrinterDevice& printer)
+    : QObject(&form),
+      form_(form),
+      labels_(labels),
+      table_(table),
+      settings_(settings),
+      dialogs_(dialogs),
+      printer_(printer) {
+    setObjectName("LabelTabCommands");
+}
+
+LabelTabCommands::~LabelTabCommands() = default;
+
+std::vector<std::string> LabelTabCommands::CurrentAddress() {
+    const Globals& g = form_.Environment().globals;
+    if (g.DatabaseMode) {
+        if (table_ == nullptr) return {};
+        if (!table_->Module().tblAddress().Active()) return {};
+        return table_->Module().AddDbi().GetAddressLines();
+    }
+    addresses::TBookList* book = form_.Booklist();
+    if (book == nullptr) return {};
+    const int entry = form_.BookCommands().Tab().SelectedEntry();
+    return entry >= 0 ? book->GetLines(entry) : std::vector<std::string>{};
+}
+
+LabelSheetFormParts LabelTabCommands::Parts() {
+    Globals& g = form_.Environment().globals;
+    const bool database = g.DatabaseMode && table_ != nullptr;
+    std::function<void(int, bool)> setTag;
+    if (database) {
+        source_ = std::make_unique<AddressTableLabelSource>(table_->Module());
+        setTag = [this](int index, bool tagged) {
+            labels::LabelAddressSource& source = *source_;
+            source.BeginWalk();
+            for (int i = 0; i < index && !source.AtEnd(); ++i) source.Next();
+            if (!source.AtEnd()) {
+                addresses::tAddDbi& dbi = table_->Module().AddDbi();
+                dbi.SetFieldText("TAG", tagged ? addresses::kTagged : "");
+                dbi.PostRecord();
+            }
+            source.EndWalk();
+        };
+    } else {
+        static addresses::TBookList noBook;
+        addresses::TBookList* book = form_.Booklist();
+        source_ = std::make_unique<AddressBookLabelSource>(book != nullptr ? *book : noBook);
+        setTag = [this, book](int index, bool tagged) {
+            if (book == nullptr || index < 0 || index >= book->Count()) return;
+            book->SetTag(index, tagged ? 1 : 0);
+            if (!book->SaveToFile())
+                dialogs_.ShowMessage(
+                    {platform::MessageKind::Error, platform::Buttons::Ok, book->LastSaveError()});
+            form_.FillAddressBookGrid();
+        };
+    }
+    std::vector<std::string> returnLines;
+    if (ReturnAddressStore* store = form_.Environment().modules.returnAddresses.get())
+        store->GetLines(g.DefaultReturnAddress, returnLines);
+    return LabelSheetFormParts{
+        .kinds = labels_.Kinds(),
+        .globals = g,
+        .dialogs = dialogs_,
+        .printer = printer_,
+        .source = *source_,
+        .databaseMode = database,
+        .setTag = std::move(setTag),
+        .returnLines = std::move(returnLines),
+        .currentAddress = CurrentAddress(),
+        .askSortField = [this]() -> std::optional<std::string> {
+            addresses::TFldObj* names =
+                form_.FldObj() != nullptr ? form_.FldObj()->Names() : nullptr;
+            if (names == nullptr) return std::string("LAST");
+            TSortPrtForm sort(*names, "LAST", dialogs_, window_.get());
+            if (sort.exec() != QDialog::Accepted) return std::nullopt;
+            return sort.Result();
+        },
+        .confirmPrint =
+            [this] {
+                auto* device = dynamic_cast<platform::QtPrinterDevice*>(&printer_);
+                if (device == nullptr) return true;
+                QPrintDialog dialog(&device->Printer(), window_.get());
+                return dialog.exec() == QDialog::Accepted;
+            },
+        .saveSettings =
+            [this] {
+                Globals& globals = form_.Environment().globals;
+                WriteSetting(settings_, globals, &Globals::CenterLabelHorizontally);
+                WriteSetting(settings_, globals, &Globals::CenterLabelVertically);
+            },
+    };
+}
+
+TNewLabelForm* LabelTabCommands::OpenLabelSheet(int kind, bool forCurrentAddress) {
+    window_.reset();
+    source_.reset();
+    labels_.EnsureLabelKindsLoaded();
+    window_ = std::make_unique<TNewLabelForm>(Parts(), kind, forCurrentAddress);
+    if (!window_->Usable()) {
+        window_.reset();
+        return nullptr;
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    return window_.get();
+}
+
+TNewLabelForm* LabelTabCommands::OpenMiniSheet(int kind) {
+    Globals& g = form_.Environment().globals;
+    if (g.MiniLabelFeed == 3) {
+        TMiniLabelSetupForm feed(g.MiniLabelFeed, &form_);
+        if (feed.exec() == QDialog::Accepted) {
+            g.MiniLabelFeed = static_cast<std::uint8_t>(feed.Choice());
+            WriteSetting(settings_, g, &Globals::MiniLabelFeed);
+        }
+    }
+    return OpenLabelSheet(kind);
+}
+
+void LabelTabCommands::PrintLabelforCurrentRecord1Click() {
+    Globals& g = form_.Environment().globals;
+    if (g.DefaultLabelSize < 0) {
+        labels_.EnsureLabelKindsLoaded();
+        TDefLabForm choice(labels_.Kinds(), g.MetricMode, g.DefaultLabelSize, &form_);
+        choice.exec();
+        g.DefaultLabelSize = choice.Choice();
+        WriteSetting(settings_, g, &Globals::DefaultLabelSize);
+    }
+    if (g.DefaultLabelSize < 0) return;
+    OpenLabelSheet(g.DefaultLabelSize, true);
+}
+
+void LabelTabCommands::SetMetricMode(bool metric) {
+    Globals& g = form_.Environment().globals;
+    g.MetricMode = metric;
+    form_.FillOfficeLabelList();
+    WriteSetting(settings_, g, &Globals::MetricMode);
+    for (const char* name : {"USASizes1", "USAsizes2"})
+        if (QAction* item = form_.MenuAction(name)) item->setChecked(!metric);
+    for (const char* name : {"MetricSizes1", "MetricSizes2"})
+        if (QAction* item = form_.MenuAction(name)) item->setChecked(metric);
+    if (auto* mini = form_.findChild<QWidget*>("grpMiniLabels")) mini->setVisible(!metric);
+    if (form_.HasCommand("EnvelopeUnitsChanged")) form_.RunCommand("EnvelopeUnitsChanged");
+    labels_.Kinds().ClearLoaded();
+    labels_.EnsureLabelKindsLoaded();
+    SetupLabelSheetButtons(form_, g, labels_, form_.Environment().bitmaps);
+}
+
+LabelTabCommands& RegisterLabelTabCommands(TMainForm& form, LabelKindServices& labels,
+                                           AddressTableDataModule* table,
+                                           const SettingsFile& settings, platform::Dialogs& dialogs,
+                                           platform::PrinterDevice& printer) {
+    auto* commands = new LabelTabCommands(form, labels, table, settings, dialogs, printer);
+    for (const SheetButtonKind& sheet : kSheetButtons) {
+        auto* button = form.findChild<QAbstractButton*>(sheet.name);
+        if (button == nullptr) continue;
+        const int kind = sheet.kind;
+        QObject::connect(button, &QAbstractButton::clicked, commands, [commands, kind] {
+            if (labels::IsMiniKind(kind))
+                commands->OpenMiniSheet(kind);
+            else
+                commands->OpenLabelSheet(kind);
+        });
+    }
+    form.SetCommand("PrintLabelforCurrentRecord1Click",
+                    [commands](QAction*) { commands->PrintLabelforCurrentRecord1Click(); });
+    form.SetCommand("USASizes1Click", [commands](QAction*) { commands->SetMetricMode(false); });
+    form.SetCommand("MetricSizes1Click", [commands](QAction*) { commands->SetMetricMode(true); });
+    form.SetCommand("AdjustLabelText1Click", [&form, &labels, &dialogs](QAction*) {
+        TLabelAdjustForm margins(labels.Kinds(), dialogs, form.Environment().globals.MetricMode,
+                                 &form);
+        margins.exec();
+    });
+    form.SetCommand("ChangeLabelLayout1Click", [&form, &labels, &dialogs](QAction*) {
+        TLabelCustomizeForm setup(labels.Kinds(), dialogs, form.Environment().globals.MetricMode,
+                                  &form);
+        setup.exec();
+        SetupLabelSheetButtons(form, form.Environment().globals, labels,
+                               form.Environment().bitmaps);
+    });
+    form.SetCommand("MiniLabelSheetFeedOptions1Click", [commands, &form, &settings](QAction*) {
+        Globals& g = form.Environment().globals;
+        TMiniLabelSetupForm feed(g.MiniLabelFeed, &form);
+        if (feed.exec() != QDialog::Accepted) return;
+        g.MiniLabelFeed = static_cast<std::uint8_t>(feed.Choice());
+        WriteSetting(settings, g, &Globals::MiniLabelFeed);
+        (void)commands;
+    });
+    return *commands;
+}
+
+}  // namespace lks::shell

@@ -1,0 +1,60 @@
+#pragma once
+
+// The Labels tab's commands: the sheet buttons open the label-sheet window on their kind, "Print
+// Label for Current Record" opens it on the default label with the current address, and the two
+// size commands switch the units.
+
+#include <QObject>
+#include <memory>
+
+#include "shell/labels/label_sheet_form.h"
+
+namespace lks::platform {
+class Dialogs;
+class PrinterDevice;
+}  // namespace lks::platform
+
+namespace lks::shell {
+
+class AddressTableDataModule;
+class LabelKindServices;
+class SettingsFile;
+class TMainForm;
+
+class LabelTabCommands final : public QObject {
+  public:
+    LabelTabCommands(TMainForm& form, LabelKindServices& labels, AddressTableDataModule* table,
+                     const SettingsFile& settings, platform::Dialogs& dialogs,
+                     platform::PrinterDevice& printer);
+    ~LabelTabCommands() override;
+
+    // Frees the open window and opens a new one on the kind (0 to 13).
+    TNewLabelForm* OpenLabelSheet(int kind, bool forCurrentAddress = false);
+    // A mini-sheet button: asks how mini sheets are fed first while that was never chosen.
+    TNewLabelForm* OpenMiniSheet(int kind);
+    void PrintLabelforCurrentRecord1Click();
+    void SetMetricMode(bool metric);
+    TNewLabelForm* Window() const { return window_.get(); }
+
+  private:
+    std::vector<std::string> CurrentAddress();
+    LabelSheetFormParts Parts();
+
+    TMainForm& form_;
+    LabelKindServices& labels_;
+    AddressTableDataModule* table_;
+    const SettingsFile& settings_;
+    platform::Dialogs& dialogs_;
+    platform::PrinterDevice& printer_;
+    std::unique_ptr<labels::LabelAddressSource> source_;
+    std::unique_ptr<TNewLabelForm> window_;
+};
+
+// Makes the commands, wires the sheet buttons and menu items of the Labels tab to them, and
+// returns them (owned by the form).
+LabelTabCommands& RegisterLabelTabCommands(TMainForm& form, LabelKindServices& labels,
+                                           AddressTableDataModule* table,
+                                           const SettingsFile& settings, platform::Dialogs& dialogs,
+                                           platform::PrinterDevice& printer);
+
+}  // namespace lks::shell
