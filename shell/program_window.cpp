@@ -27,6 +27,7 @@
 #include "shell/core/globals.h"
 #include "shell/core/maker_info.h"
 #include "shell/core/settings_file.h"
+#include "shell/document_tab_commands.h"
 #include "shell/email_commands.h"
 #include "shell/envelope_print_commands.h"
 #include "shell/form_shell_dialogs.h"
@@ -113,6 +114,7 @@ struct ProgramWindow::Parts {
     std::unique_ptr<TransferForms> transferForms;
     std::unique_ptr<TMainForm> mainWindow;
     std::unique_ptr<letters::TMemoForm> documentWindow;
+    std::unique_ptr<DocumentTabCommands> documentTab;
     std::unique_ptr<EmailCommands> email;
 
     void SetUpExceptionLog();
@@ -251,6 +253,9 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         .menuAction = [&p](const QString& name) { return p.mainWindow->MenuAction(name); },
     });
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);
+    p.documentTab = std::make_unique<DocumentTabCommands>(*p.mainWindow, *p.documentWindow,
+                                                          p.addressTable, p.globals, p.settings,
+                                                          dialogs, p.shellDialogs, p.printer);
     RegisterSendFaxCommand(
         {.form = *p.mainWindow,
          .globals = p.globals,
@@ -265,12 +270,17 @@ ProgramWindow::~ProgramWindow() {
     Parts& p = *parts_;
     if (auto* shown = dynamic_cast<platform::QtDialogs*>(&p.dialogs)) shown->SetParent(nullptr);
     p.email.reset();
+    p.documentTab.reset();
     p.mainWindow.reset();
     p.documentWindow.reset();
 }
 
 TMainForm& ProgramWindow::MainWindow() {
     return *parts_->mainWindow;
+}
+
+DocumentTabCommands& ProgramWindow::DocumentTab() {
+    return *parts_->documentTab;
 }
 
 EmailCommands* ProgramWindow::Email() {
