@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
 #include "letters/select_template_form.h"
@@ -198,11 +199,14 @@ void TMemoForm::InsertFileAtCursor(const std::string& file) {
     richtext::TLoadOptions& options = text.Header().LoadOptions;
     const richtext::TLoadOptions savedOptions = options;
     const richtext::TAttr savedAttr = text.CurrentAttr();
+    // An empty text takes the file as a whole, the caret left at its start.
+    const bool wasEmpty = text.IsEmpty();
     {
         const platform::Finally restore([&] { options = savedOptions; });
         options.Include(richtext::TOneLoadOption::loIgnorePageSize);
         editor_->LoadFromStream(in, {});
     }
+    if (wasEmpty) editor_->SetCaretPos(std::numeric_limits<int32_t>::max());
     text.CurrentAttr() = savedAttr;
     editor_->InputString(u"\r");
     editor_->Reformat();

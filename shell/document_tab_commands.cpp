@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 
 #include "letters/insert_field_form.h"
@@ -105,6 +106,12 @@ letters::TMergeFieldsForm* DocumentTabCommands::FieldsForm() const {
     return picker_->form.data();
 }
 
+void DocumentTabCommands::PlaceBesideLetter(QWidget& window) {
+    // Over the right part of the letter, so that the text being written stays in sight.
+    const QPoint topRight = form_.mapToGlobal(QPoint(form_.width(), 0));
+    window.move(std::max(0, topRight.x() - window.width() / 2), topRight.y() + 60);
+}
+
 void DocumentTabCommands::Say(const std::string& text) {
     dialogs_.ShowMessage({MessageKind::Plain, Buttons::Ok, text});
 }
@@ -150,6 +157,7 @@ void DocumentTabCommands::MailMergeField1Click() {
     delete picker_->form.data();
     picker_->form =
         new letters::TMergeFieldsForm(memo_.Editor(), *names->Names(), dialogs_, &form_);
+    PlaceBesideLetter(*picker_->form);
     picker_->form->show();
 }
 
@@ -162,6 +170,7 @@ void DocumentTabCommands::CurrentRecordFields1Click() {
     delete picker_->fields.data();
     picker_->fields =
         new letters::TInsertFieldForm(memo_.Editor(), *names->Names(), *records_, dialogs_, &form_);
+    PlaceBesideLetter(*picker_->fields);
     picker_->fields->show();
 }
 

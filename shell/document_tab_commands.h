@@ -76,6 +76,7 @@ class DocumentTabCommands {
     void MergePrintRecords(bool taggedOnly);
     void InsertLines(const std::vector<std::string>& lines);
     void Say(const std::string& text);
+    void PlaceBesideLetter(QWidget& window);
     // Shows the letterhead chooser; answers the chosen description (empty for none).
     std::string ChooseLetterhead();
     void InsertLetterhead(const std::string& file);

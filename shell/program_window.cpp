@@ -253,6 +253,10 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         .menuAction = [&p](const QString& name) { return p.mainWindow->MenuAction(name); },
     });
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);
+    if (p.email) {
+        p.email->SetDocumentText([&p] { return p.documentWindow->Text().toStdString(); });
+        p.mainWindow->SetCommand("EMail1Click", [&p](QAction*) { p.email->EmailDocument(); });
+    }
     p.documentTab = std::make_unique<DocumentTabCommands>(*p.mainWindow, *p.documentWindow,
                                                           p.addressTable, p.globals, p.settings,
                                                           dialogs, p.shellDialogs, p.printer);

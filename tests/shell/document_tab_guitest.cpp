@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
@@ -32,14 +33,17 @@
 #include "letters/merge_print.h"
 #include "letters/select_letterhead_form.h"
 #include "letters/select_template_form.h"
+#include "mail/forms/email_merge_form.h"
 #include "platform/scripted_dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "shell/address_table_data_module.h"
 #include "shell/choice_form.h"
 #include "shell/document_tab_commands.h"
+#include "shell/email_commands.h"
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
 #include "shell/program_window.h"
+#include "shell/question_form.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
 
@@ -307,9 +311,11 @@ TEST_F(DocumentTabTest, TheCurrentAddressReturnAddressAndWordCountCommands) {
     Trigger("WordCount1");
     EXPECT_EQ(dialogs.Messages().back().text, "3 words in ");
 
-    dialogs.Answer("OK");
+    // The sample return address is the current one at first.
+    Fresh();
     Trigger("ReturnAddress2");
-    EXPECT_EQ(dialogs.Messages().back().text, "No return address is activated.");
+    EXPECT_EQ(Plain(), "Sample Return Address\r\n500 Broadway\r\nAnytown, USA  99000\r\n");
+    Fresh();
 
     // The current record's fields typed into the letter.
     Table().First();
@@ -324,7 +330,7 @@ TEST_F(DocumentTabTest, TheCurrentAddressReturnAddressAndWordCountCommands) {
     EXPECT_EQ(fields->Data().text(), "Lodi");
     fields->findChild<QPushButton*>("btnInsert")->click();
     fields->findChild<QPushButton*>("btnWholeName")->click();
-    EXPECT_EQ(Plain(), "one two three LodiAnn Lee");
+    EXPECT_EQ(Plain(), "LodiAnn Lee");
     const auto init = fields->Fields().findItems("Initial", Qt::MatchExactly);
     ASSERT_EQ(init.size(), 1);
     fields->Fields().setCurrentItem(init.front());
@@ -358,7 +364,21 @@ TEST_F(DocumentTabTest, TheCurrentAddressReturnAddressAndWordCountCommands) {
     // A second command replaces the open window.
     Trigger("CurrentRecordFields1");
     QApplication::processEvents();
-    EXPECT_EQ(Form().findChildren<letters::TInsertFieldForm*>().size(), 1);
+    EXPECT_EQ(Form().findChildren<QWidget*>("InsertFieldForm").size(), 1);
+}
+
+TEST_F(DocumentTabTest, EmailHandsTheLetterToTheEmailForm) {
+    std::ofstream(Data() / "Signon.cfg")
+        << "[SIGN ON]\nService=Non-Dialup\n[NON-DIALUP]\nFull Name=Larkspur Office\n"
+           "Return Email=sender@larkspur.test\nDNS Number=None Entered\nModem Always On=1\n";
+    Form().SelectTab(MainTab::Documents);
+    Memo().Editor().InputText(u"Our spring offer");
+    Trigger("EMail1");
+    ASSERT_NE(program->Email(), nullptr);
+    mail::TEmail2form* email = program->Email()->Form();
+    ASSERT_NE(email, nullptr);
+    EXPECT_TRUE(email->isVisible());
+    EXPECT_EQ(email->memo1()->toPlainText().toStdString(), "Our spring offer");
 }
 
 // Types the name into the one-line input form the next time it shows, and presses OK.
@@ -452,6 +472,20 @@ void AnswerChoiceOnce(int button) {
     timer->start();
 }
 
+// Clicks the question form's button (1 to 3) the next time it shows.
+void AnswerQuestionOnce(int button) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, button] {
+        auto* form = dynamic_cast<TDiaForm*>(QApplication::activeModalWidget());
+        if (form == nullptr || !form->isVisible()) return;
+        (button == 1 ? form->Btn1 : button == 2 ? form->Btn2 : form->btn3)->click();
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
 TEST_F(DocumentTabTest, LetterheadsAreChosenMadeTheDefaultAndInsertedAtTheTop) {
     fs::create_directories(Data() / "TEMPLATE");
     WriteText(Data() / "TEMPLATE" / "Office.LHD", "{\\rtf1\\ansi Larkspur Office\\par}");
@@ -479,8 +513,8 @@ TEST_F(DocumentTabTest, LetterheadsAreChosenMadeTheDefaultAndInsertedAtTheTop) {
         for (int i = 0; i < chooser.Descriptions().count(); ++i)
             listed.push_back(chooser.Descriptions().item(i)->text().toStdString());
         chooser.Descriptions().setCurrentRow(1);  // Office
-        AnswerChoiceOnce(1);                      // " &Ok "
-        AnswerChoiceOnce(1);                      // " &Yes ": use it now
+        AnswerQuestionOnce(1);                    // " &Ok "
+        AnswerQuestionOnce(1);                    // " &Yes ": use it now
         chooser.UseEachTime();
         return chooser.result();
     });
