@@ -209,6 +209,11 @@ void TMemoForm::InsertFileAtCursor(const std::string& file) {
     if (wasEmpty) editor_->SetCaretPos(std::numeric_limits<int32_t>::max());
     text.CurrentAttr() = savedAttr;
     editor_->InputString(u"\r");
+    // The letter goes on left-aligned, whatever the letterhead's last paragraph was.
+    if (editor_->BeginChange()) {
+        text.SetAlignment(richtext::TParAlign::paralLeft);
+        editor_->DoChange();
+    }
     editor_->Reformat();
     editor_->update();
 }

@@ -488,7 +488,7 @@ void AnswerQuestionOnce(int button) {
 
 TEST_F(DocumentTabTest, LetterheadsAreChosenMadeTheDefaultAndInsertedAtTheTop) {
     fs::create_directories(Data() / "TEMPLATE");
-    WriteText(Data() / "TEMPLATE" / "Office.LHD", "{\\rtf1\\ansi Larkspur Office\\par}");
+    WriteText(Data() / "TEMPLATE" / "Office.LHD", "{\\rtf1\\ansi\\qc Larkspur Office\\par}");
     WriteText(Data() / "TEMPLATE" / "Home.LHD", "{\\rtf1\\ansi Home Desk\\par}");
     Form().SelectTab(MainTab::Documents);
     Memo().Editor().InputText(u"Dear Ann");
@@ -523,6 +523,9 @@ TEST_F(DocumentTabTest, LetterheadsAreChosenMadeTheDefaultAndInsertedAtTheTop) {
     EXPECT_EQ(listed, (std::vector<std::string>{"Home", "Office"}));
     EXPECT_EQ(Plain().rfind("Larkspur Office", 0), 0u) << Plain();
     EXPECT_NE(Plain().find("Dear Ann"), std::string::npos);
+    // The letter itself stays left-aligned under the centred letterhead.
+    Memo().Editor().SetCaretPos(static_cast<int32_t>(Plain().size()));
+    EXPECT_EQ(Memo().Editor().RtfText().Cursor().Par->Alignment, richtext::TParAlign::paralLeft);
     EXPECT_NE(ReadText(Data() / "Larkspur.INI").find("DefaultLetterhead=Office"),
               std::string::npos);
 
