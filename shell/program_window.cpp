@@ -257,6 +257,8 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         p.email->SetDocumentText([&p] { return p.documentWindow->Text().toStdString(); });
         p.mainWindow->SetCommand("EMail1Click", [&p](QAction*) { p.email->EmailDocument(); });
     }
+    // Print List and Print Tags say they are not there until the print side hands the
+    // Documents tab a letter printer (SetLetterPrinter).
     p.documentTab = std::make_unique<DocumentTabCommands>(*p.mainWindow, *p.documentWindow,
                                                           p.addressTable, p.globals, p.settings,
                                                           dialogs, p.shellDialogs, p.printer);

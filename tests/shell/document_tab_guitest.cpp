@@ -317,6 +317,16 @@ TEST_F(DocumentTabTest, TheCurrentAddressReturnAddressAndWordCountCommands) {
     EXPECT_EQ(Plain(), "Sample Return Address\r\n500 Broadway\r\nAnytown, USA  99000\r\n");
     Fresh();
 
+    // The current address: the record the Database tab stands on.
+    Form().SelectTab(MainTab::Database);
+    Table().First();
+    Form().SelectTab(MainTab::Documents);
+    Fresh();
+    Trigger("CurrentAddress1");
+    EXPECT_EQ(Plain().rfind("Ann Lee", 0), 0u) << Plain();
+    EXPECT_NE(Plain().find("\r\nLodi"), std::string::npos) << Plain();
+    Fresh();
+
     // The current record's fields typed into the letter.
     Table().First();
     Trigger("CurrentRecordFields1");
