@@ -59,6 +59,8 @@ std::string FaxErrorText(int code) {
             return "Fax failed at page end";
         case fax_code::kNoAnswer:
             return "Remote fax did not answer";
+        case fax_code::kReceiveLimit:
+            return "Received fax is over the page or size limit";
         case fax_code::kNotFxfFile:
             return "File is not an FXF file";
         case fax_code::kBitmapFailure:

@@ -41,6 +41,8 @@ inline constexpr int kNoConnect = -8068;
 inline constexpr int kMidSessionFailure = -8069;
 inline constexpr int kPageEndFailure = -8070;
 inline constexpr int kNoAnswer = -8074;
+// A received call went over the receiver's page or byte limit and was ended.
+inline constexpr int kReceiveLimit = -8075;
 }  // namespace fax_code
 
 // The fixed English text of a result code, or "Error <code>" for an I/O error number.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cctype>
+#include <cstdlib>
 
 namespace lks::fax {
 
@@ -335,6 +337,40 @@ std::string BlankLeadInLines(int min_bytes_per_line) {
             lines.append(static_cast<std::size_t>(min_bytes_per_line - 5), '\0');
     }
     return lines;
+}
+
+namespace {
+
+std::string Trim(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::string AfterColon(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    return colon == std::string_view::npos ? std::string() : std::string(line.substr(colon + 1));
+}
+
+}  // namespace
+
+std::string CleanStationId(std::string_view line) {
+    std::string id = Trim(AfterColon(line));
+    if (!id.empty() && id.front() == '"') id.front() = ' ';
+    while (!id.empty() && !std::isalnum(static_cast<unsigned char>(id.back()))) id.pop_back();
+    id = Trim(id);
+    if (id.size() > kStationIdLength) id.resize(kStationIdLength);
+    return id;
+}
+
+std::uint16_t HangupCode(std::string_view line) {
+    const std::string text = Trim(AfterColon(line).substr(0, 3));
+    return static_cast<std::uint16_t>(std::strtoul(text.c_str(), nullptr, 10));
+}
+
+char PageStatusDigit(std::string_view line) {
+    const std::string text = Trim(AfterColon(line));
+    return text.empty() ? '\0' : text.front();
 }
 
 }  // namespace lks::fax

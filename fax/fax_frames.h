@@ -79,6 +79,15 @@ bool StepDownSpeed(FaxModemData& modem);
 // "+FCS:..."): resolution, speed, width, error correction, scan-time code.
 void ReadClass2Parameters(FaxModemData& modem, std::string_view report);
 
+// The remote station ID of an ID report ("+FTSI:", "+FCSI:"): the text after ":", a leading
+// quote made a blank, trailing characters other than letters and digits dropped, at most 20
+// characters.
+std::string CleanStationId(std::string_view line);
+// The number of a hangup report ("+FHNG:"), from the first three characters after ":".
+std::uint16_t HangupCode(std::string_view line);
+// The first character after ":" of a page status or end-of-page report.
+char PageStatusDigit(std::string_view line);
+
 // Whether a line holds the report of a table entry ("+F" and the entry's text; the hangup
 // entry's text alone).
 bool IsClass2Report(const FaxModemData& modem, std::string_view line, Class2Entry entry);

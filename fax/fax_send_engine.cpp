@@ -42,38 +42,6 @@ constexpr std::array<std::string_view, 49> kStateNames = {
     "tf2SndNwPrm", "tf2NextPage",  "tf20ChckPg",   "tfClose",      "tfCompleteOK", "tfAbort",
     "tfDone"};
 
-std::string Trim(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return std::string(text);
-}
-
-std::string AfterColon(std::string_view line) {
-    const std::size_t colon = line.find(':');
-    return colon == std::string_view::npos ? std::string() : std::string(line.substr(colon + 1));
-}
-
-// The remote station ID of a called-ID report: a leading quote becomes a blank, trailing
-// characters other than letters and digits go, at most 20 characters.
-std::string CleanStationId(std::string_view line) {
-    std::string id = Trim(AfterColon(line));
-    if (!id.empty() && id.front() == '"') id.front() = ' ';
-    while (!id.empty() && !std::isalnum(static_cast<unsigned char>(id.back()))) id.pop_back();
-    id = Trim(id);
-    if (id.size() > kStationIdLength) id.resize(kStationIdLength);
-    return id;
-}
-
-std::uint16_t HangupCode(std::string_view line) {
-    const std::string text = Trim(AfterColon(line).substr(0, 3));
-    return static_cast<std::uint16_t>(std::strtoul(text.c_str(), nullptr, 10));
-}
-
-char PageStatusDigit(std::string_view line) {
-    const std::string text = Trim(AfterColon(line));
-    return text.empty() ? '\0' : text.front();
-}
-
 bool EndsWithNoCase(std::string_view text, std::string_view tail) {
     if (tail.size() > text.size()) return false;
     return std::equal(tail.begin(), tail.end(), text.end() - static_cast<long>(tail.size()),

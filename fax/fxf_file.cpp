@@ -256,6 +256,14 @@ void FxfWriter::EndPage() {
     inPage_ = false;
 }
 
+void FxfWriter::DropPage() {
+    if (!inPage_) return;
+    if (::ftruncate(fd_.Get(), static_cast<off_t>(pageStart_)) != 0)
+        throw EFaxError(FaxCodeFromErrno(errno));
+    end_ = pageStart_;
+    inPage_ = false;
+}
+
 void FxfWriter::Finish(std::string_view stationId, std::uint32_t dosDateTime) {
     EndPage();
     if (!stationId.empty())

@@ -147,6 +147,10 @@ class FxfWriter {
     // Appends coded data to the page: raw for a block page, one record for a record page.
     void WriteImage(std::span<const std::uint8_t> bytes);
     void EndPage();
+    // Cuts the page being written off the file again.
+    void DropPage();
+    // Pages ended so far.
+    int PageCount() const { return header_.pageCount; }
     // Rewrites the file header with the page count and, when given, a new station ID and
     // time, and puts the file in place.
     void Finish(std::string_view stationId = {}, std::uint32_t dosDateTime = 0);

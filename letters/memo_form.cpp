@@ -162,6 +162,10 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
         case SaveAsClick:
             this->SaveAsClick();
             return true;
+        case PrintCMDClick:
+            if (services_.printer == nullptr) return false;
+            this->PrintCMDClick();
+            return true;
         case Cut1Click:
             editor_->CutToClipboard();
             return true;

@@ -16,7 +16,8 @@ class QMenu;
 
 namespace lks::platform {
 class Dialogs;
-}
+class PrinterDevice;
+}  // namespace lks::platform
 namespace lks::richtext {
 class TRtCustomRtfEdit;
 class SpellDictionary;
@@ -39,6 +40,8 @@ struct MemoFormServices {
     std::function<int(const QString& name, bool modified)> askSaveFirst;
     // The main window's menu item of that name; null when there is none.
     std::function<QAction*(const QString& name)> menuAction;
+    // The program's printer; null: the window does not print.
+    platform::PrinterDevice* printer = nullptr;
 };
 
 // The letter editor's document window: one rich-text editor with its status line, the
@@ -83,6 +86,9 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     bool SaveasTemplate1Click();
     // Runs the window's modal forms (tests answer them); by default exec().
     void SetModalRunner(std::function<int(QDialog&)> runner) { modalRunner_ = std::move(runner); }
+    // Asks the print dialog and prints the chosen pages, sides and copies; false when the
+    // user cancelled or the printer failed.
+    bool PrintCMDClick();
     // Loads the file in place of the document, without asking to save first.
     bool LoadDocumentFile(const std::string& file);
 

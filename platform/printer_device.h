@@ -46,6 +46,14 @@ inline constexpr int kUser = 256;
 
 enum class PageOrientation { Portrait, Landscape };
 
+// A paper a printer offers: its size code, name and size in tenths of a millimetre.
+struct PaperInfo {
+    int code = 0;
+    std::string name;
+    int width = 0;
+    int height = 0;
+};
+
 // The current printer of the program: which printer it is, its resolution and paper size,
 // the job under way, and plain-text printing. Drawing on pages goes through the canvas of a
 // print job.
@@ -66,6 +74,15 @@ class PrinterDevice {
     // The paper size code of the printer's settings; nullopt when it has no settings.
     virtual std::optional<int> PaperSize() const = 0;
     virtual void SetPaperSize(int code) = 0;
+    // The papers the printer offers; empty when it cannot tell.
+    virtual std::vector<PaperInfo> Papers() const { return {}; }
+    // Sets a paper of any size, in tenths of a millimetre (paper code kUser).
+    virtual void SetCustomPaperSize(int /*width*/, int /*height*/) {}
+
+    // Copies of a job: whether the printer makes them itself, and how many it makes.
+    virtual bool DoesCopies() const { return false; }
+    virtual int Copies() const { return 1; }
+    virtual void SetCopies(int /*copies*/) {}
 
     // The orientation the next job prints in.
     virtual PageOrientation Orientation() const = 0;

@@ -27,6 +27,13 @@ class PdfJobPrinter final : public platform::PrinterDevice {
     int VerticalDpi() const override { return device_.VerticalDpi(); }
     std::optional<int> PaperSize() const override { return device_.PaperSize(); }
     void SetPaperSize(int code) override { device_.SetPaperSize(code); }
+    std::vector<platform::PaperInfo> Papers() const override { return device_.Papers(); }
+    void SetCustomPaperSize(int width, int height) override {
+        device_.SetCustomPaperSize(width, height);
+    }
+    bool DoesCopies() const override { return device_.DoesCopies(); }
+    int Copies() const override { return device_.Copies(); }
+    void SetCopies(int copies) override { device_.SetCopies(copies); }
     platform::PageOrientation Orientation() const override { return device_.Orientation(); }
     void SetOrientation(platform::PageOrientation orientation) override {
         device_.SetOrientation(orientation);

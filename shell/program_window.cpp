@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "letters/device_letter_printer.h"
 #include "letters/memo_form.h"
 #include "mail/crash_signal_log.h"
 #include "mail/forms/error_report_form.h"
@@ -27,6 +28,7 @@
 #include "shell/core/globals.h"
 #include "shell/core/maker_info.h"
 #include "shell/core/settings_file.h"
+#include "shell/dialer_commands.h"
 #include "shell/document_tab_commands.h"
 #include "shell/email_commands.h"
 #include "shell/envelope_print_commands.h"
@@ -35,6 +37,7 @@
 #include "shell/label_objects.h"
 #include "shell/label_tab_commands.h"
 #include "shell/main_form.h"
+#include "shell/modem_phone_dialer.h"
 #include "shell/pdf_job_printer.h"
 #include "shell/preferences_commands.h"
 #include "shell/preferences_form.h"
@@ -251,25 +254,32 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                             const QString& name,
                             bool modified) { return AskSaveFirst(p.shellDialogs, name, modified); },
         .menuAction = [&p](const QString& name) { return p.mainWindow->MenuAction(name); },
+        .printer = &p.printer,
     });
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);
     if (p.email) {
         p.email->SetDocumentText([&p] { return p.documentWindow->Text().toStdString(); });
         p.mainWindow->SetCommand("EMail1Click", [&p](QAction*) { p.email->EmailDocument(); });
     }
-    // Print List and Print Tags say they are not there until the print side hands the
-    // Documents tab a letter printer (SetLetterPrinter).
     p.documentTab = std::make_unique<DocumentTabCommands>(*p.mainWindow, *p.documentWindow,
                                                           p.addressTable, p.globals, p.settings,
                                                           dialogs, p.shellDialogs, p.printer);
+    p.documentTab->SetLetterPrinter(
+        [&p] { return std::make_unique<letters::DeviceLetterPrinter>(p.printer); });
     RegisterSendFaxCommand(
         {.form = *p.mainWindow,
          .globals = p.globals,
          .settings = p.settings,
          .dialogs = dialogs,
+         .shellDialogs = p.shellDialogs,
          .programDir = places.dataDir,
          .addressTable = [&p] { return p.addressTable; },
          .documentText = [&p] { return p.documentWindow->Text().toLatin1().toStdString(); }});
+    if (auto* dialer = p.mainWindow->findChild<DialerCommands*>("DialerCommands"))
+        dialer->SetDialerMaker([&p, &dialogs]() -> std::unique_ptr<PhoneDialer> {
+            if (!UseModemDialer(p.globals)) return nullptr;
+            return MakeModemPhoneDialer(*p.mainWindow, p.globals, p.settings, dialogs);
+        });
 }
 
 ProgramWindow::~ProgramWindow() {

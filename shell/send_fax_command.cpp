@@ -1,16 +1,22 @@
 // The address data's headers come before Qt's, whose keywords they would meet otherwise.
+#include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 
 #include "shell/send_fax_command.h"
 
+#include "fax/qt/cover_page_form.h"
+#include "fax/qt/fax_settings_forms.h"
 #include "fax/qt/send_fax_form.h"
 #include "platform/ini_file.h"
 #include "platform/qt/qt_serial_port.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_file.h"
+#include "shell/core/settings_writers.h"
+#include "shell/input_dlg.h"
 #include "shell/main_form.h"
+#include "shell/shell_dialogs.h"
 
 namespace lks::shell {
 
@@ -35,6 +41,102 @@ std::optional<fax::FaxRecipient> CurrentAddress(AddressTableDataModule* table) {
     }
 }
 
+// The address table's records with a fax number, in the order of its FAX index.
+std::optional<fax::FaxAddressSource> AddressTableFaxes(AddressTableDataModule* module,
+                                                       const Globals& globals) {
+    if (module == nullptr || !module->Module().tblAddress().Active()) return std::nullopt;
+    auto& table = module->Module().tblAddress();
+    addresses::tAddDbi& dbi = module->Module().AddDbi();
+    fax::FaxAddressSource source{globals.AddressFileName, {}};
+    const std::string index = dbi.GetIndexName();
+    dbi.SaveBookmark();
+    dbi.DisableControls();
+    try {
+        dbi.SelectIndexIfPresent("FAX");
+        for (dbi.First(); !table.Eof(); dbi.NextRecord()) {
+            std::string number = dbi.GetFieldText("FAX");
+            if (number.empty()) continue;
+            source.entries.push_back({dbi.GetFieldText("LAST"), dbi.GetFieldText("FIRST"),
+                                      std::move(number), dbi.GetFieldText("ORG"), false});
+        }
+    } catch (...) {
+        dbi.SelectIndexIfPresent(index);
+        dbi.EnableControls();
+        dbi.RestoreBookmark();
+        throw;
+    }
+    dbi.SelectIndexIfPresent(index);
+    dbi.EnableControls();
+    dbi.RestoreBookmark();
+    return source;
+}
+
+// The open address book's entries: the description as the last name, the FAX extra field.
+std::optional<fax::FaxAddressSource> AddressBookFaxes(const addresses::TBookList* book) {
+    if (book == nullptr) return std::nullopt;
+    fax::FaxAddressSource source{book->FileName(), {}};
+    for (int i = 0; i < book->Count(); ++i)
+        source.entries.push_back(
+            {book->GetDescription(i), {}, book->GetFieldValue("FAX", i), {}, false});
+    return source;
+}
+
+std::optional<std::string> AskBookName(ShellDialogs& dialogs, const std::string& what) {
+    TInputDlg input;
+    input.SetValidInput(TValidInput::inAlphaNumber);
+    input.LabelCaption = QString::fromStdString("Enter a name for the " + what);
+    if (!dialogs.ExecuteInput(input)) return std::nullopt;
+    return input.InputString.toStdString();
+}
+
+void ShowCoverPageEditor(const SendFaxCommandParts& parts, const std::filesystem::path& file) {
+    fax::CoverPageFormServices services{parts.dialogs, parts.globals.FaxBooksDir, {}, {}};
+    services.askName = [&shellDialogs = parts.shellDialogs](
+                           const std::string& preset) -> std::optional<std::string> {
+        TInputDlg input;
+        input.SetValidInput(TValidInput::inAll);
+        input.LabelCaption = "Save Cover Page As";
+        input.InputString = QString::fromStdString(preset);
+        if (!shellDialogs.ExecuteInput(input)) return std::nullopt;
+        return input.InputString.toStdString();
+    };
+    fax::TCoverPgForm editor(std::move(services), &parts.form);
+    if (!file.empty()) {
+        editor.SetFileName(file);
+        editor.LoadCoverPage();
+    }
+    editor.exec();
+}
+
+void RegisterFaxDataCommand(const SendFaxCommandParts& parts) {
+    parts.form.SetCommand("EnterDataforIntegralFaxing1Click", [parts](QAction*) {
+        const FaxDataRecord data =
+            parts.form.FaxObj() != nullptr ? parts.form.FaxObj()->Data() : FaxDataRecord{};
+        fax::FaxUserData user;
+        user.device = parts.settings.Open().ReadString("FAX DATA", "Fax Device", "");
+        user.dialAttempts = data.DialAttempts;
+        user.dialWait = data.DialWait;
+        user.senderName = data.SenderName;
+        user.senderPhone = data.SenderPhone;
+        user.senderTitle = data.SenderTitle;
+        fax::TFaxDataForm form(parts.dialogs, user, &parts.form);
+        if (form.exec() != QDialog::Accepted) return;
+        FaxDataRecord stored = data;
+        stored.DialAttempts = form.Data().dialAttempts;
+        stored.DialWait = form.Data().dialWait;
+        stored.SenderName = form.Data().senderName;
+        stored.SenderPhone = form.Data().senderPhone;
+        stored.SenderTitle = form.Data().senderTitle;
+        SetIniFaxData(parts.settings, stored);
+        parts.settings.Update("SetIniFaxData", [&](platform::IniFile& ini) {
+            ini.WriteString("FAX DATA", "Fax Device", form.Data().device);
+        });
+        if (parts.form.FaxObj() != nullptr) parts.form.FaxObj()->ResetSettings(parts.settings);
+    });
+    parts.form.SetCommand("IntegratedFaxCoverSheetEditor1Click",
+                          [parts](QAction*) { ShowCoverPageEditor(parts, {}); });
+}
+
 }  // namespace
 
 std::string FaxDeviceName(const SettingsFile& settings, int port) {
@@ -44,11 +146,12 @@ std::string FaxDeviceName(const SettingsFile& settings, int port) {
 }
 
 void RegisterSendFaxCommand(SendFaxCommandParts parts) {
+    RegisterFaxDataCommand(parts);
     TMainForm& form = parts.form;
     form.SetCommand("PrinttoIntegralFaxDriver1Click", [parts = std::move(parts)](QAction*) {
         platform::QtSerialPorts ports;
         fax::SendFaxSetup setup(ports, parts.dialogs);
-        const Globals& g = parts.globals;
+        Globals& g = parts.globals;
         const FaxDataRecord data =
             parts.form.FaxObj() != nullptr ? parts.form.FaxObj()->Data() : FaxDataRecord{};
         setup.device = FaxDeviceName(parts.settings, data.FaxComPort);
@@ -80,6 +183,46 @@ void RegisterSendFaxCommand(SendFaxCommandParts parts) {
             });
         };
         setup.currentAddress = [table = parts.addressTable] { return CurrentAddress(table()); };
+
+        setup.faxBooksDir = g.FaxBooksDir;
+        setup.faxBookName = g.FaxBookName;
+        setup.bookServices.dialogs = &parts.dialogs;
+        setup.bookServices.askName = [&shellDialogs = parts.shellDialogs](const std::string& what) {
+            return AskBookName(shellDialogs, what);
+        };
+        setup.bookServices.addressTable = [table = parts.addressTable, &g] {
+            return AddressTableFaxes(table(), g);
+        };
+        setup.bookServices.addressBook = [&form = parts.form] {
+            return AddressBookFaxes(form.Booklist());
+        };
+        setup.bookServices.bookNameChanged = [&g,
+                                              &settings = parts.settings](const std::string& name) {
+            g.FaxBookName = name;
+            SetIniFaxBook(settings, g);
+        };
+        setup.coverSheetFileName = g.CoverSheetFileName;
+        setup.saveCoverSheetFileName = [&g, &settings = parts.settings](const std::string& file) {
+            g.CoverSheetFileName = file;
+            SetIniCoverSheetFileName(settings, g);
+        };
+        setup.editCoverPage = [&parts](const std::filesystem::path& file) {
+            ShowCoverPageEditor(parts, file);
+        };
+        setup.dialingRules = {g.DialOne, g.StripLocalAreaCode, g.LocalAreaCode};
+        setup.saveDialingRules = [&g, &settings = parts.settings](const fax::DialingRules& rules) {
+            g.DialOne = rules.dialOne;
+            g.StripLocalAreaCode = rules.stripLocalAreaCode;
+            g.LocalAreaCode = rules.localAreaCode;
+            SetIniPhoneNumbers(settings, g);
+        };
+        setup.saveFaxData = [&parts, data](bool useCoverPage, bool useEditorDocument) {
+            FaxDataRecord stored = data;
+            stored.UseCoverPage = useCoverPage;
+            stored.UseEditorDocument = useEditorDocument;
+            SetIniFaxData(parts.settings, stored);
+            if (parts.form.FaxObj() != nullptr) parts.form.FaxObj()->ResetSettings(parts.settings);
+        };
         fax::TSendFaxForm sendFax(std::move(setup), &parts.form);
         sendFax.exec();
     });

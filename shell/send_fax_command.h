@@ -12,17 +12,21 @@ class Dialogs;
 namespace lks::shell {
 
 class AddressTableDataModule;
-class Globals;
+struct Globals;
+class ShellDialogs;
 class SettingsFile;
 class TMainForm;
 
 // The integrated fax: "Print to Integrated Fax Driver" opens the send-fax form on the
-// document window's text, with the fax modem and the user's fax data from the settings.
+// document window's text, with the fax modem, the user's fax data and dialling settings, the
+// fax phone books and the cover pages; "Enter User Data for Integrated Faxing" edits the fax
+// data and "Cover Sheet Editor for Integrated Fax" opens the cover-page editor.
 struct SendFaxCommandParts {
     TMainForm& form;
     Globals& globals;
     const SettingsFile& settings;
     platform::Dialogs& dialogs;
+    ShellDialogs& shellDialogs;
     std::string programDir;
     std::function<AddressTableDataModule*()> addressTable;
     std::function<std::string()> documentText;

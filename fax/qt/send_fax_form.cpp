@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,10 +28,13 @@
 #include "fax/fax_error.h"
 #include "fax/fax_text_document.h"
 #include "fax/fxf_file.h"
+#include "fax/qt/cover_page_form.h"
 #include "fax/qt/fax_log_form.h"
+#include "fax/qt/fax_settings_forms.h"
 #include "fax/qt/fax_status_display.h"
 #include "fax/qt/fax_vu_form.h"
 #include "fax/qt/qt_fax_text_painter.h"
+#include "fax/qt/rich_text_fax.h"
 #include "platform/dialogs.h"
 #include "platform/private_folder.h"
 
@@ -50,21 +55,6 @@ std::string MakeSafeFileName(const QString& text) {
         safe += keep ? static_cast<char>(u) : '_';
     }
     return safe;
-}
-
-// The number as dialled: the first "+" becomes "00", and only digits stay.
-std::string DialNumber(const std::string& typed) {
-    std::string number;
-    bool plus = false;
-    for (const char c : typed) {
-        if (c == '+' && !plus && number.empty()) {
-            number += "00";
-            plus = true;
-        } else if (c >= '0' && c <= '9') {
-            number += c;
-        }
-    }
-    return number.substr(0, 255);
 }
 
 std::string ReadTextFile(const std::string& file) {
@@ -92,10 +82,13 @@ TSendFaxForm::TSendFaxForm(SendFaxSetup setup, QWidget* parent)
       fax_(std::make_unique<TFxSendFax>(port_.get())),
       status_(std::make_unique<TFxFaxStatus>()),
       history_(setup_.archiveDir) {
+    if (setup_.faxBooksDir.empty()) setup_.faxBooksDir = setup_.programDir / "FaxBooks";
     setObjectName("SendFaxForm");
     setWindowTitle("Send Fax");
     auto* layout = new QVBoxLayout(this);
     auto* menus = new QMenuBar(this);
+    QMenu* file = menus->addMenu("&File");
+    QMenu* tags = menus->addMenu("&Tags");
     QMenu* options = menus->addMenu("&Options");
     QMenu* rates = options->addMenu("&Desired Fax BPS Rate");
     auto* rateGroup = new QActionGroup(this);
@@ -128,6 +121,25 @@ TSendFaxForm::TSendFaxForm(SendFaxSetup setup, QWidget* parent)
         for (QAction* item : classGroup->actions())
             item->setChecked(item->data().toInt() == static_cast<int>(current));
     });
+    options->addSeparator();
+    dialOne_ = options->addAction("Dial &1 before Ten Digit Numbers");
+    dialOne_->setObjectName("Dial1beforeTenDigitNumbers1");
+    dialOne_->setCheckable(true);
+    dialOne_->setChecked(setup_.dialingRules.dialOne);
+    connect(dialOne_, &QAction::triggered, this, &TSendFaxForm::Dial1beforeTenDigitNumbers1Click);
+    removeAreaCode_ = options->addAction("&Remove Local Area Codes");
+    removeAreaCode_->setObjectName("RemoveLocalAreaCode1");
+    removeAreaCode_->setCheckable(true);
+    removeAreaCode_->setChecked(setup_.dialingRules.stripLocalAreaCode);
+    connect(removeAreaCode_, &QAction::triggered, this, &TSendFaxForm::RemoveLocalAreaCode1Click);
+    QAction* editAreaCode = options->addAction("Edit Local Area Code ");
+    editAreaCode->setObjectName("EditLocalAreaCode1");
+    connect(editAreaCode, &QAction::triggered, this, &TSendFaxForm::EditLocalAreaCode1Click);
+    connect(options, &QMenu::aboutToShow, this, [this, editAreaCode] {
+        editAreaCode->setText(
+            QString::fromStdString(EditLocalAreaCodeCaption(setup_.dialingRules.localAreaCode)));
+    });
+    options->addSeparator();
     QAction* diagnostic = options->addAction("Enable Fax Diagnostic Log");
     diagnostic->setCheckable(true);
     connect(diagnostic, &QAction::toggled, this, &TSendFaxForm::SetDiagnosticLog);
@@ -157,7 +169,7 @@ TSendFaxForm::TSendFaxForm(SendFaxSetup setup, QWidget* parent)
     edPhoneNumber_ = new QLineEdit(faxTab);
     edPhoneNumber_->setObjectName("edPhoneNumber");
     edPhoneNumber_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression("[0-9 .-]*"), edPhoneNumber_));
+        new QRegularExpressionValidator(QRegularExpression("[0-9 .()+-]*"), edPhoneNumber_));
     edRecipient_ = new QLineEdit(faxTab);
     edRecipient_->setObjectName("edRecipient");
     edCompany_ = new QLineEdit(faxTab);
@@ -178,6 +190,35 @@ TSendFaxForm::TSendFaxForm(SendFaxSetup setup, QWidget* parent)
     cbCoverPage_->setChecked(setup_.useCoverPage);
     form->addRow(QString(), cbUseDoc_);
     form->addRow(QString(), cbCoverPage_);
+    comboCoverPages_ = new QComboBox(faxTab);
+    comboCoverPages_->setObjectName("comboCoverPages");
+    PreviewCMD_ = new QPushButton(" Preview Cover", faxTab);
+    PreviewCMD_->setObjectName("PreviewCMD");
+    auto* coverEditor = new QPushButton(" Cover Page Editor ", faxTab);
+    coverEditor->setObjectName("CoverEditorCMD");
+    auto* covers = new QHBoxLayout;
+    covers->addWidget(comboCoverPages_, 1);
+    covers->addWidget(PreviewCMD_);
+    covers->addWidget(coverEditor);
+    form->addRow("Cover Page:", covers);
+    const auto coverChecked = [this](bool on) {
+        comboCoverPages_->setEnabled(on);
+        PreviewCMD_->setEnabled(on);
+    };
+    coverChecked(setup_.useCoverPage);
+    connect(cbCoverPage_, &QCheckBox::toggled, this, coverChecked);
+    connect(comboCoverPages_, &QComboBox::activated, this, &TSendFaxForm::comboCoverPagesChange);
+    connect(PreviewCMD_, &QPushButton::clicked, this, [this] {
+        if (!setup_.editCoverPage || comboCoverPages_->currentText().isEmpty()) return;
+        setup_.editCoverPage(setup_.faxBooksDir / comboCoverPages_->currentText().toStdString());
+        FillCoverPageList();
+    });
+    connect(coverEditor, &QPushButton::clicked, this, [this] {
+        if (!setup_.editCoverPage) return;
+        setup_.editCoverPage({});
+        FillCoverPageList();
+    });
+    coverEditor->setEnabled(static_cast<bool>(setup_.editCoverPage));
     auto* sends = new QHBoxLayout;
     SendCMD_ = new QPushButton(" &Send Fax ", faxTab);
     SendCMD_->setObjectName("SendCMD");
@@ -202,7 +243,33 @@ TSendFaxForm::TSendFaxForm(SendFaxSetup setup, QWidget* parent)
     filesLayout->addWidget(select);
     filesLayout->addWidget(remove);
     tabs->addTab(files, "Attachments");
-    layout->addWidget(tabs);
+    // The fax phone book fills the lower half.
+    book_ = new FaxBookPanel(setup_.faxBooksDir, setup_.faxBookName, setup_.bookServices, this);
+    connect(book_, &FaxBookPanel::EntryChosen, this, &TSendFaxForm::UseBookEntry);
+    connect(book_, &FaxBookPanel::CaptionChanged, this, &QWidget::setWindowTitle);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(tabs);
+    split->addWidget(book_);
+    layout->addWidget(split, 1);
+    setWindowTitle(book_->Caption());
+    file->addAction("&Start New Phone Book", book_, &FaxBookPanel::NewBookCMDClick);
+    file->addAction("Add Fax Numbers from Address &Database", book_,
+                    &FaxBookPanel::FromListCMDClick);
+    file->addAction("&Add Fax Numbers from Address &Book", book_, &FaxBookPanel::FromBookCMDClick);
+    file->addSeparator();
+    file->addAction("E&xit", this, &QDialog::reject);
+    tags->addAction("&Tag All Records", book_, &FaxBookPanel::TagAll1Click);
+    tags->addAction("&Untag All Records", book_, &FaxBookPanel::UntagAll1Click);
+    tags->addAction("&Delete Tagged Records", book_, &FaxBookPanel::DeleteTagged1Click);
+    tags->addAction("&Save Tagged Records to new Book", book_, &FaxBookPanel::SaveTagged1Click);
+    if (!setup_.faxBooksDir.empty()) {
+        try {
+            EnsureDefaultCoverPage(setup_.faxBooksDir);
+        } catch (const std::exception& e) {
+            Message(e.what());
+        }
+    }
+    FillCoverPageList();
 
     notice_ = new QLabel(this);
     notice_->setAlignment(Qt::AlignCenter);
@@ -254,6 +321,61 @@ TSendFaxForm::TSendFaxForm(SendFaxSetup setup, QWidget* parent)
     history_.Trim(static_cast<std::size_t>(std::max(0, setup_.maxFaxLogLines)));
 }
 
+void TSendFaxForm::UseBookEntry(const FaxBookEntry& entry, bool sendNow) {
+    edRecipient_->setText(QString::fromStdString(entry.RecipientName()));
+    edPhoneNumber_->setText(QString::fromStdString(entry.fax));
+    edCompany_->setText(QString::fromStdString(entry.org));
+    if (sendNow)
+        SendCMDClick();
+    else if (SendCMD_->isEnabled() && SendCMD_->isVisible())
+        SendCMD_->setFocus();
+}
+
+bool TSendFaxForm::AskAreaCode() {
+    TStripAreaCodeForm dialog(setup_.dialingRules.localAreaCode, setup_.senderPhone, this);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    setup_.dialingRules.localAreaCode = dialog.AreaCode();
+    return true;
+}
+
+void TSendFaxForm::Dial1beforeTenDigitNumbers1Click() {
+    setup_.dialingRules.dialOne = dialOne_->isChecked();
+    if (setup_.saveDialingRules) setup_.saveDialingRules(setup_.dialingRules);
+}
+
+void TSendFaxForm::RemoveLocalAreaCode1Click() {
+    setup_.dialingRules.stripLocalAreaCode = removeAreaCode_->isChecked();
+    if (setup_.dialingRules.stripLocalAreaCode) AskAreaCode();
+    if (setup_.saveDialingRules) setup_.saveDialingRules(setup_.dialingRules);
+}
+
+void TSendFaxForm::EditLocalAreaCode1Click() {
+    AskAreaCode();
+    if (setup_.saveDialingRules) setup_.saveDialingRules(setup_.dialingRules);
+}
+
+void TSendFaxForm::FillCoverPageList() {
+    comboCoverPages_->clear();
+    for (const std::string& name : ListCoverPages(setup_.faxBooksDir))
+        comboCoverPages_->addItem(QString::fromStdString(name));
+    if (comboCoverPages_->count() == 0) return;
+    const QString current =
+        QString::fromStdString(fs::path(setup_.coverSheetFileName).filename().string());
+    const int index = comboCoverPages_->findText(current);
+    comboCoverPages_->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void TSendFaxForm::comboCoverPagesChange() {
+    const fs::path chosen = setup_.faxBooksDir / comboCoverPages_->currentText().toStdString();
+    std::error_code ec;
+    if (!fs::exists(chosen, ec)) {
+        Message(chosen.string() + " doesn't exist");
+        return;
+    }
+    setup_.coverSheetFileName = chosen.string();
+    if (setup_.saveCoverSheetFileName) setup_.saveCoverSheetFileName(chosen.string());
+}
+
 TSendFaxForm::~TSendFaxForm() {
     if (fax_->InProgress()) fax_->AbortFax();
     fax_->SetStatusDisplay(nullptr);
@@ -273,6 +395,10 @@ void TSendFaxForm::Message(const std::string& text) {
 
 void TSendFaxForm::done(int result) {
     if (fax_->InProgress()) fax_->AbortFax();
+    if (setup_.saveFaxData && (cbCoverPage_->isChecked() != setup_.useCoverPage ||
+                               cbUseDoc_->isChecked() != setup_.useEditorDocument))
+        setup_.saveFaxData(cbCoverPage_->isChecked(), cbUseDoc_->isChecked());
+    book_->CloseBook();
     try {
         WriteFaxLogLines(setup_.programDir / kFaxHistoryLogName, history_.Lines());
     } catch (const std::exception& e) {
@@ -368,15 +494,26 @@ void TSendFaxForm::PreviewFaxCMDClick() {
     if (!fax_->InProgress()) SetStatus(" Waiting to send");
 }
 
-std::string TSendFaxForm::CoverText(int total_pages) const {
-    const QString when = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
-    return "FAX\r\n\r\nDate:    " + when.toStdString() +
-           "\r\nTo:      " + edRecipient_->text().toStdString() +
-           "\r\nCompany: " + edCompany_->text().toStdString() +
-           "\r\nFax:     " + edPhoneNumber_->text().toStdString() +
-           "\r\n\r\nFrom:    " + setup_.senderName + "\r\n         " + setup_.senderTitle +
-           "\r\nFax:     " + setup_.senderPhone +
-           "\r\n\r\nPages:   " + std::to_string(total_pages) + " pages including Cover Page\r\n";
+std::string TSendFaxForm::AddCoverNote(const std::string& page) {
+    if (addCoverNote) return addCoverNote(page);
+    TCoverPgForm editor({setup_.dialogs, setup_.faxBooksDir, {}, {}}, this);
+    editor.StartNote(page);
+    editor.exec();
+    return editor.Rtf();
+}
+
+CoverPageData TSendFaxForm::CoverData(int total_pages) const {
+    CoverPageData data;
+    data.date = QLocale().toString(QDate::currentDate(), QLocale::LongFormat).toStdString();
+    data.time = QLocale().toString(QTime::currentTime(), QLocale::LongFormat).toStdString();
+    data.sender = setup_.senderName;
+    data.title = setup_.senderTitle;
+    data.recipient = edRecipient_->text().toStdString();
+    data.recipientPhone = edPhoneNumber_->text().toStdString();
+    data.recipientCompany = edCompany_->text().toStdString();
+    data.senderPhone = setup_.senderPhone;
+    data.totalPages = total_pages;
+    return data;
 }
 
 bool TSendFaxForm::PrintPart(const std::string& file, const std::string& name,
@@ -396,8 +533,31 @@ std::vector<std::string> TSendFaxForm::PrintFaxParts(const fs::path& folder, boo
     std::vector<std::string> files;
     if (has(FaxPart::fpCover) || has(FaxPart::fpCoverOnly)) {
         const std::string file = (folder / "TempCvr.fxf").string();
-        PrintPart(file, "Cover Page", CoverText(totalPages_));
-        files.push_back(file);
+        const fs::path cover = setup_.faxBooksDir / comboCoverPages_->currentText().toStdString();
+        try {
+            std::string page =
+                FilledCoverPageRtf(cover, CoverPagePlaceholders(CoverData(totalPages_)));
+            if (interactive) {
+                QApplication::restoreOverrideCursor();
+                if (setup_.dialogs.ShowMessage(
+                        {platform::MessageKind::Confirmation, platform::Buttons::YesNo,
+                         "Do you want to type a note for the cover page?"}) ==
+                    platform::DialogResult::Yes)
+                    page = AddCoverNote(page);
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            }
+            SetStatus("Print job started: Cover Page");
+            WriteRichTextFax(file, page, setup_.senderPhone);
+            SetStatus("Print job complete");
+            files.push_back(file);
+        } catch (const std::exception&) {
+            // The fax goes without its cover page.
+            if (interactive) {
+                QApplication::restoreOverrideCursor();
+                Message("Unable to attach: " + cover.string());
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            }
+        }
     }
     if (has(FaxPart::fpDocument)) {
         const std::string file = (folder / "Current.fxf").string();
@@ -470,7 +630,8 @@ int TSendFaxForm::PrepareFax(bool preview, bool interactive, bool transmit) {
 }
 
 void TSendFaxForm::StartFaxTransmit() {
-    fax_->Phone = DialNumber(edPhoneNumber_->text().toStdString());
+    fax_->Phone =
+        ApplyDialingRules(edPhoneNumber_->text().toStdString(), setup_.dialingRules).substr(0, 255);
     fax_->HeaderRecipient = edRecipient_->text().toStdString();
     fax_->Cover.clear();
     fax_->StationID = setup_.senderPhone;

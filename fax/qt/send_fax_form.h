@@ -10,10 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "fax/cover_page.h"
+#include "fax/dialing_rules.h"
 #include "fax/fax_components.h"
 #include "fax/fax_logs.h"
+#include "fax/qt/fax_book_panel.h"
 
+class QAction;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -66,6 +71,19 @@ struct SendFaxSetup {
     std::function<void(const std::string& key, int value)> writeOption;
     // The current record of the address table, when there is one.
     std::function<std::optional<FaxRecipient>()> currentAddress;
+    // The fax phone books and cover pages.
+    std::filesystem::path faxBooksDir;
+    std::string faxBookName = kDefaultFaxBookName;
+    FaxBookServices bookServices;
+    std::string coverSheetFileName;  // full path of the current cover page
+    std::function<void(const std::string&)> saveCoverSheetFileName;
+    // Opens the cover-page editor, on a cover page or empty.
+    std::function<void(const std::filesystem::path&)> editCoverPage;
+    // The dialling settings, written at once when changed.
+    DialingRules dialingRules;
+    std::function<void(const DialingRules&)> saveDialingRules;
+    // The two check boxes changed "Use Cover Page" and "Use Editor Document".
+    std::function<void(bool useCoverPage, bool useEditorDocument)> saveFaxData;
 };
 
 // The parts a send is made of.
@@ -97,6 +115,18 @@ class TSendFaxForm : public QDialog {
     void SetWhenShowFaxLog(int when);
     void SetDiagnosticLog(bool on);
     void UseCurrentAddress();
+    // A phone-book entry becomes the recipient; with sendNow the fax goes at once.
+    void UseBookEntry(const FaxBookEntry& entry, bool sendNow);
+    // The dialling-rule commands.
+    void Dial1beforeTenDigitNumbers1Click();
+    void RemoveLocalAreaCode1Click();
+    void EditLocalAreaCode1Click();
+    const DialingRules& Rules() const { return setup_.dialingRules; }
+    void FillCoverPageList();
+    void comboCoverPagesChange();
+    FaxBookPanel& PhoneBook() { return *book_; }
+    // Shows the filled cover page to type a note into; tests answer it.
+    std::function<std::string(const std::string& page)> addCoverNote;
     // Sends a past fax again through this form's engine.
     void Resend(const std::string& archive, const std::string& phone, const std::string& recipient);
 
@@ -124,7 +154,9 @@ class TSendFaxForm : public QDialog {
     void ShowFaxOutcome(int code);
     void ShowNoticePanel(const QString& text, int milliseconds);
     void ShowLog(const QString& caption, std::vector<std::string> lines, bool history);
-    std::string CoverText(int total_pages) const;
+    CoverPageData CoverData(int total_pages) const;
+    std::string AddCoverNote(const std::string& page);
+    bool AskAreaCode();
     void Message(const std::string& text);
     void SetStatus(const QString& text);
 
@@ -145,6 +177,11 @@ class TSendFaxForm : public QDialog {
     QPushButton* PreviewFaxCMD_;
     QCheckBox* cbUseDoc_;
     QCheckBox* cbCoverPage_;
+    QComboBox* comboCoverPages_;
+    QPushButton* PreviewCMD_;
+    QAction* dialOne_;
+    QAction* removeAreaCode_;
+    FaxBookPanel* book_;
     QListWidget* lbFiles_;
     QLabel* lblStatus_;
     QLabel* notice_;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -93,6 +94,44 @@ void QtPrinterDevice::SetPaperSize(int code) {
             printer_->setPageSize(QPageSize(size));
             return;
         }
+}
+
+std::vector<PaperInfo> QtPrinterDevice::Papers() const {
+    QList<QPageSize> sizes;
+    if (printer_->outputFormat() == QPrinter::NativeFormat)
+        sizes = QPrinterInfo(*printer_).supportedPageSizes();
+    if (sizes.isEmpty())
+        for (const auto& [code, id] : kPaperSizes) sizes.push_back(QPageSize(id));
+    std::vector<PaperInfo> papers;
+    for (const QPageSize& size : sizes) {
+        PaperInfo paper;
+        paper.code = size.windowsId() > 0 ? size.windowsId() : paper::kUser;
+        for (const auto& [code, id] : kPaperSizes)
+            if (id == size.id()) paper.code = code;
+        paper.name = size.name().toStdString();
+        const QSizeF mm = size.size(QPageSize::Millimeter);
+        paper.width = static_cast<int>(std::lround(mm.width() * 10));
+        paper.height = static_cast<int>(std::lround(mm.height() * 10));
+        papers.push_back(std::move(paper));
+    }
+    return papers;
+}
+
+void QtPrinterDevice::SetCustomPaperSize(int width, int height) {
+    printer_->setPageSize(QPageSize(QSizeF(width / 10.0, height / 10.0), QPageSize::Millimeter,
+                                    QString(), QPageSize::ExactMatch));
+}
+
+bool QtPrinterDevice::DoesCopies() const {
+    return printer_->outputFormat() == QPrinter::NativeFormat && printer_->supportsMultipleCopies();
+}
+
+int QtPrinterDevice::Copies() const {
+    return printer_->copyCount();
+}
+
+void QtPrinterDevice::SetCopies(int copies) {
+    printer_->setCopyCount(std::max(copies, 1));
 }
 
 PageOrientation QtPrinterDevice::Orientation() const {

@@ -31,6 +31,11 @@ class QtPrinterDevice final : public PrinterDevice {
     int VerticalDpi() const override;
     std::optional<int> PaperSize() const override;
     void SetPaperSize(int code) override;
+    std::vector<PaperInfo> Papers() const override;
+    void SetCustomPaperSize(int width, int height) override;
+    bool DoesCopies() const override;
+    int Copies() const override;
+    void SetCopies(int copies) override;
     PageOrientation Orientation() const override;
     void SetOrientation(PageOrientation orientation) override;
     PixelRect PrintableArea() const override;

@@ -148,6 +148,9 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     // Keyboard input and the editor's text insertion; direct for single keystrokes.
     void TypeText(std::u16string_view text, bool direct);
     void InputString(std::u16string_view text) { TypeText(text, text.size() < 2); }
+    // Types the object character of the text-object record id at the caret, its character
+    // box width by height layout units; the insert attribute is left as it was.
+    void InputObjectChar(uint16_t id, int32_t width, int32_t height);
     // The editor's InputText: characters typed even with a hidden insert attribute.
     void InputText(std::u16string_view text);
     // Processes text at the caret; answers the repaint level. A failure puts back what the

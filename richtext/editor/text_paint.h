@@ -342,6 +342,21 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // last line drawn. Canvas, offsets, scroll position and output mode are restored.
     int32_t PrintLines(platform::Canvas& canvas, int32_t x, int32_t y, int32_t start, int32_t last,
                        int32_t heightLimit, int32_t& bottom);
+    // One page of the layout as printed: where its header, body and footer went.
+    struct PrintedPage {
+        int32_t BodyTop = 0;     // layout units from the paper's top edge
+        int32_t HeaderTop = -1;  // -1: no header printed
+        int32_t FooterTop = -1;  // -1: no footer printed
+        bool MoreFollows = false;
+        // The baseline of every body line drawn, from the paper's top edge.
+        std::vector<int32_t> Baselines;
+    };
+    // Draws page (0-based) onto canvas with the paper's top-left at (0, 0): the body lines of
+    // the page below the top margin (pushed down by a header that does not fit above it), the
+    // text area's left edge at left (layout units), and the page's header and footer when
+    // withHeader and withFooter allow them. Canvas, offsets and output mode are restored.
+    PrintedPage PrintPage(platform::Canvas& canvas, int page, int32_t left, bool withHeader,
+                          bool withFooter);
     // Paints a rectangle of the client area (screen pixels) on the canvas.
     void PaintRect(int32_t x, int32_t y, int32_t height, int32_t width);
     // The page-end mark style of a line's gap below (0 none, 1 dotted, 2 dashed, 3 solid,

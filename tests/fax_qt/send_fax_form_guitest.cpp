@@ -1,5 +1,6 @@
 #include "fax/qt/send_fax_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include "fax/fax_frames.h"
 #include "fax/fxf_file.h"
 #include "fax/qt/fax_log_form.h"
+#include "fax/qt/fax_settings_forms.h"
 #include "platform/private_folder.h"
 #include "platform/scripted_dialogs.h"
 #include "tests/fax/send_dialogue_support.h"
@@ -137,7 +139,17 @@ TEST_F(SendFaxFormTest, SendsLetterCoverAndAttachmentAndLogsTheResult) {
     testing::Class1End(m);
     m.Start();
     CloseLogWhenShown();
+    // The cover page offers a note once, in the sending pass.
+    int notes = 0;
+    form.addCoverNote = [&](const std::string& page) {
+        ++notes;
+        return page;
+    };
+    dialogs.Answer(platform::DialogResult::Yes);
     form.SendCMDClick();
+    EXPECT_EQ(notes, 1);
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages().back().text, "Do you want to type a note for the cover page?");
     EXPECT_EQ(form.Status(), "Sending fax");
     ASSERT_TRUE(testing::RunEventsUntil([&] { return finished.has_value(); }, 60s))
         << ::testing::PrintToString(m.Errors());
@@ -203,6 +215,36 @@ TEST_F(SendFaxFormTest, AFailedCallWritesFourResultLinesAndTheHistoryIsTrimmedOn
     EXPECT_EQ(form.History().Lines().size(), 7u);
     // The port's dispatch log of the transmission.
     EXPECT_GT(fs::file_size(programDir / "FAXLOG.LOG"), 0u);
+}
+
+TEST_F(SendFaxFormTest, TheDiallingRuleCommandsAreSavedAtOnceAndUsedForTheNumber) {
+    SendFaxSetup setup = MakeSetup();
+    setup.senderPhone = "(415) 555-1234";
+    std::vector<DialingRules> saved;
+    setup.saveDialingRules = [&](const DialingRules& rules) { saved.push_back(rules); };
+    TSendFaxForm form(std::move(setup));
+    auto* dialOne = form.findChild<QAction*>("Dial1beforeTenDigitNumbers1");
+    auto* strip = form.findChild<QAction*>("RemoveLocalAreaCode1");
+    ASSERT_NE(dialOne, nullptr);
+    ASSERT_NE(strip, nullptr);
+    dialOne->trigger();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(saved.back().dialOne);
+    // Switching stripping on asks for the code, offering the sender's.
+    QString offered;
+    QTimer::singleShot(50, [&] {
+        auto* dialog = qobject_cast<TStripAreaCodeForm*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        offered = dialog->findChild<QLineEdit*>("edAreaCode")->text();
+        dialog->accept();
+    });
+    strip->trigger();
+    EXPECT_EQ(offered, "415");
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_TRUE(saved.back().stripLocalAreaCode);
+    EXPECT_EQ(saved.back().localAreaCode, "415");
+    EXPECT_EQ(ApplyDialingRules("(415) 555-0100", form.Rules()), "5550100");
+    EXPECT_EQ(ApplyDialingRules("(212) 555-0100", form.Rules()), "12125550100");
 }
 
 }  // namespace

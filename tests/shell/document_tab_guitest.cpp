@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "letters/device_letter_printer.h"
 #include "letters/insert_field_form.h"
 #include "letters/memo_form.h"
 #include "letters/merge_fields_form.h"
@@ -34,6 +36,7 @@
 #include "letters/select_letterhead_form.h"
 #include "letters/select_template_form.h"
 #include "mail/forms/email_merge_form.h"
+#include "platform/qt/qt_printer_device.h"
 #include "platform/scripted_dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "shell/address_table_data_module.h"
@@ -45,6 +48,7 @@
 #include "shell/program_window.h"
 #include "shell/question_form.h"
 #include "tests/platform/scratch_folder.h"
+#include "tests/platform_qt/offscreen_app.h"
 #include "tests/shell/gui_app_support.h"
 
 namespace lks::shell {
@@ -224,6 +228,44 @@ TEST_F(DocumentTabTest, PrintListMergesTheLetterWithEveryRecordOfAThousand) {
     dialogs.Answer("Cancel");
     Trigger("PrintList2");
     EXPECT_TRUE(printed.calls.empty());
+}
+
+// The pages a PDF file has, by pdfinfo.
+int PdfPages(const QString& file) {
+    const QString info = platform::testing::RunPeer("pdfinfo", {file});
+    for (const QString& line : info.split('\n'))
+        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+TEST_F(DocumentTabTest, TheMergedLettersOfARunPrintIntoOnePdf) {
+    AddPeople(1000);
+    WriteLetter();
+    auto* device = dynamic_cast<platform::QtPrinterDevice*>(&Form().Environment().printer);
+    ASSERT_NE(device, nullptr);
+    const QString pdf = QString::fromStdString((scratch.path() / "letters.pdf").string());
+    device->Printer().setOutputFormat(QPrinter::PdfFormat);
+    device->Printer().setOutputFileName(pdf);
+    program->DocumentTab().SetLetterPrinter([this] {
+        return std::make_unique<letters::DeviceLetterPrinter>(Form().Environment().printer);
+    });
+
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    Trigger("PrintTags2");
+    EXPECT_EQ(PdfPages(pdf), 10);
+    const QString tagged = platform::testing::RunPeer("pdftotext", {pdf, "-"});
+    // Each letter carries its own record's values in place of the fields.
+    for (const char* value : {"Given7 Family0007", "City7", "Given907 Family0907", "City907"})
+        EXPECT_TRUE(tagged.contains(value)) << value << "\n" << tagged.toStdString();
+    EXPECT_FALSE(tagged.contains("Given8 ")) << tagged.toStdString();
+    EXPECT_FALSE(tagged.contains("<<")) << tagged.toStdString();
+
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    Trigger("PrintList2");
+    EXPECT_EQ(PdfPages(pdf), 1000);
+    EXPECT_EQ(Plain(), "Dear <<Whole_Name>>, of <<City>>");
 }
 
 TEST_F(DocumentTabTest, PrintTagsMergesOnlyRecordsTaggedExactlyT) {

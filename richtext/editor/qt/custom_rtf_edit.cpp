@@ -17,6 +17,8 @@
 #include "platform/utf16.h"
 #include "richtext/document/engine_error.h"
 #include "richtext/document/engine_messages.h"
+#include "richtext/document/picture_object.h"
+#include "richtext/editor/qt/frame_object.h"
 
 namespace lks::richtext {
 
@@ -70,6 +72,23 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     setMouseTracking(true);
     input_.SetFontMetrics(&metrics_);
+    printerEngine_ = std::make_unique<TRtPrinterEngine>(input_);
+    objects_ = std::make_unique<TRtObjectEnv>(input_);
+    objects_->MayInsert = [this] { return BeginChange(); };
+    objects_->Reformat = [this] { Reformat(); };
+    frame_ = new TRtFrameObject(this);
+    frame_->OnSized = [this](const FrameSizing& sizing) {
+        TTextObj* record = objects_->Frame().Record;
+        if (record == nullptr) return;
+        if (BeginChange()) {
+            const int ppi = input_.ScreenPixelsPerInch();
+            objects_->SetObjectSize(*record, sizing.WidthTW(ppi, zooming_),
+                                    sizing.HeightTW(ppi, zooming_));
+            DoChange();
+        }
+        repaint();
+        ShowObjectFrame();
+    };
     vertBar_ = new QScrollBar(Qt::Vertical, this);
     horzBar_ = new QScrollBar(Qt::Horizontal, this);
     vertBar_->hide();
@@ -711,6 +730,63 @@ int32_t TRtCustomRtfEdit::PrintLinesOnCanvas(platform::Canvas& canvas, int32_t x
     return next;
 }
 
+int TRtCustomRtfEdit::PrintPages(platform::PrinterDevice& printer, int32_t from, int32_t to) {
+    platform::Finally after([this] {
+        AdjustToClientArea();
+        input_.ShowCaret();
+        update();
+    });
+    return printerEngine_->PrintPages(printer, std::max(from, 1), std::max(to, 1));
+}
+
+bool TRtCustomRtfEdit::PrintPageOnCanvas(platform::Canvas& canvas, int page) {
+    return printerEngine_->RenderPage(canvas, page, false);
+}
+
+// ------------------------------------------------------------------ text objects
+
+bool TRtCustomRtfEdit::SelectObjectAt(QPoint point) {
+    for (const TRtRTFTextPaint::PaintedObject& painted : input_.PaintedObjects()) {
+        if (painted.Record == nullptr) continue;
+        TTextObj* record = input_.FindTextObject(painted.Record->Id);
+        if (record == nullptr || !record->Object) continue;
+        record->Object->TextObj = record;
+        if (!input_.GetObjectScreenRect(*record->Object)) continue;
+        const platform::PixelRect& r = record->Object->ControlRect;
+        if (point.x() < r.left || point.x() >= r.right || point.y() < r.top ||
+            point.y() >= r.bottom)
+            continue;
+        objects_->SelectTextObj(record);
+        ShowObjectFrame();
+        return true;
+    }
+    return false;
+}
+
+void TRtCustomRtfEdit::ShowObjectFrame() {
+    TTextObj* record = objects_->Frame().Record;
+    if (record == nullptr || !record->Object) {
+        frame_->hide();
+        return;
+    }
+    TRtObjectBase& object = *record->Object;
+    object.TextObj = record;
+    if (!input_.GetObjectScreenRect(object)) {
+        frame_->hide();
+        return;
+    }
+    const double ratio =
+        object.HeightTW() > 0 ? static_cast<double>(object.WidthTW()) / object.HeightTW() : 0.0;
+    const ObjectFrameState& state = objects_->Frame();
+    frame_->ShowAround(object.ControlRect, ratio, dynamic_cast<TRtOHorzLine*>(&object) != nullptr,
+                       state.SideHandles, state.EdgeHandles, state.CornerHandles);
+}
+
+void TRtCustomRtfEdit::HideObjectFrame() {
+    objects_->HideFrame();
+    frame_->hide();
+}
+
 // ------------------------------------------------------------------ mail merge
 
 void TRtCustomRtfEdit::MergeText() {
@@ -874,6 +950,19 @@ void TRtCustomRtfEdit::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = mods & Qt::ControlModifier;
     const bool shift = mods & Qt::ShiftModifier;
     const int key = event->key();
+    if (objects_->Frame().Visible) {
+        // Delete takes the framed object; any other key leaves it.
+        const bool remove = key == Qt::Key_Delete && mods == Qt::NoModifier;
+        if (remove && BeginChange()) {
+            objects_->DeleteSelectedObject();
+            DoChange();
+        }
+        HideObjectFrame();
+        if (remove) {
+            update();
+            return;
+        }
+    }
     if (event->matches(QKeySequence::Copy) || (ctrl && key == Qt::Key_Insert)) {
         CopyToClipboard();
     } else if (event->matches(QKeySequence::Cut) || (shift && key == Qt::Key_Delete)) {
@@ -942,6 +1031,8 @@ void TRtCustomRtfEdit::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QPoint p = event->position().toPoint();
+    if (SelectObjectAt(p)) return;
+    HideObjectFrame();
     const bool extend = (event->modifiers() & Qt::ShiftModifier) && input_.HasSelection();
     input_.CaretFromPoint(LayoutX(p.x()), LayoutY(p.y()), true, extend);
     if (!extend) input_.StartSelectionAtCaret(false);

@@ -11,6 +11,8 @@
 #include "platform/qt/qt_font_metrics.h"
 #include "platform/small_set.h"
 #include "richtext/editor/editor_view_metrics.h"
+#include "richtext/editor/object_env.h"
+#include "richtext/editor/printer_engine.h"
 #include "richtext/editor/qt/text_paint_view.h"
 #include "richtext/editor/text_input.h"
 
@@ -172,6 +174,26 @@ class TRtCustomRtfEdit : public TextPaintView {
                                int32_t startLine, int32_t heightLimit, int32_t y);
     // The y just below the last line PrintLinesOnCanvas drew.
     int32_t LastPrintedBottom() const { return lastPrintedBottom_; }
+    // The print settings and runs of this editor.
+    TRtPrinterEngine& PrinterEngine() { return *printerEngine_; }
+    // Prints pages from (0 means 1) to (1-based) on printer; answers the sheets printed.
+    // Throws platform::PrinterIoError when the printer fails.
+    int PrintPages(platform::PrinterDevice& printer, int32_t from, int32_t to);
+    int Print(platform::PrinterDevice& printer) { return PrintPages(printer, 0, 16777215); }
+    // Draws page (0-based) onto canvas at its own resolution, the paper's top-left at (0, 0);
+    // true when more pages follow.
+    bool PrintPageOnCanvas(platform::Canvas& canvas, int page);
+
+    // ------------------------------------------------------------ text objects
+    // The text objects and the sizing frame shown over the selected one: a click on an
+    // object selects it, its handles resize it, Delete removes it.
+    TRtObjectEnv& ObjectEnv() { return *objects_; }
+    class TRtFrameObject& ObjectFrame() {
+        return *frame_;
+    }
+    // Shows the frame over the selected object, or hides it without one.
+    void ShowObjectFrame();
+    void HideObjectFrame();
 
     // ------------------------------------------------------------ mail merge
     void MergeText();
@@ -222,6 +244,11 @@ class TRtCustomRtfEdit : public TextPaintView {
     int32_t xOffset_ = 0;
     int32_t resizing_ = 100;
     int32_t lastPrintedBottom_ = 0;
+    std::unique_ptr<TRtPrinterEngine> printerEngine_;
+    std::unique_ptr<TRtObjectEnv> objects_;
+    class TRtFrameObject* frame_ = nullptr;
+    // Selects the object painted under the point (client pixels); false when there is none.
+    bool SelectObjectAt(QPoint point);
     bool modified_ = false;
     bool selecting_ = false;
     bool selectionMode_ = false;  // the string operations work on the selection

@@ -69,7 +69,10 @@ Canvas& FakePrinterDevice::BeginJob(std::string_view title) {
 }
 
 void FakePrinterDevice::EndJob() {
-    if (current_) pageJobs.push_back(std::move(*current_));
+    if (current_) {
+        pageJobs.push_back(std::move(*current_));
+        jobCopies.push_back(copies);
+    }
     current_.reset();
     printing = false;
 }

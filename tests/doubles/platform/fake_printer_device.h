@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/printer_device.h"
 #include "tests/doubles/platform/fixed_font_metrics.h"
@@ -131,6 +132,14 @@ class FakePrinterDevice final : public PrinterDevice {
     std::string failWith;
     std::vector<TextJob> jobs;
     std::vector<PageJob> pageJobs;
+    // The papers the printer offers and the custom size last set (tenths of a millimetre).
+    std::vector<PaperInfo> papers;
+    std::optional<std::pair<int, int>> customPaper;
+    // Whether the printer makes copies itself, how many it makes, and how many it made of
+    // each finished graphics job.
+    bool doesCopies = false;
+    int copies = 1;
+    std::vector<int> jobCopies;
 
     std::string Name() const override { return name; }
     std::vector<std::string> Printers() const override { return installed; }
@@ -139,6 +148,14 @@ class FakePrinterDevice final : public PrinterDevice {
     int VerticalDpi() const override { return verticalDpi; }
     std::optional<int> PaperSize() const override { return paperSize; }
     void SetPaperSize(int code) override { paperSize = code; }
+    std::vector<PaperInfo> Papers() const override { return papers; }
+    void SetCustomPaperSize(int width, int height) override {
+        paperSize = paper::kUser;
+        customPaper = std::pair{width, height};
+    }
+    bool DoesCopies() const override { return doesCopies; }
+    int Copies() const override { return copies; }
+    void SetCopies(int value) override { copies = value; }
     PageOrientation Orientation() const override { return orientation; }
     void SetOrientation(PageOrientation value) override { orientation = value; }
     PixelRect PrintableArea() const override;

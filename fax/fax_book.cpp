@@ -1,0 +1,319 @@
+#include "fax/fax_book.h"
+
+#include <algorithm>
+#include <cassert>
+#include <stdexcept>
+#include <system_error>
+
+#include "addresses/mem_dataset.h"
+#include "platform/file_case.h"
+#include "platform/text_case.h"
+
+namespace lks::fax {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kFieldNames[] = {"TAG", "LAST", "FIRST", "FAX", "ORG"};
+constexpr int kFieldWidths[] = {1, 30, 30, 30, 40};
+
+std::string FieldOf(const addresses::TMemDataSet& table, std::string_view name) {
+    const platform::TField* field = table.FindField(name);
+    return field != nullptr ? field->AsString() : std::string();
+}
+
+bool LessByField(const FaxBookEntry& a, const FaxBookEntry& b, FaxBookField field) {
+    return platform::FoldCase(FaxBookFieldText(a, field)) <
+           platform::FoldCase(FaxBookFieldText(b, field));
+}
+
+}  // namespace
+
+std::string FaxBookEntry::RecipientName() const {
+    return first.empty() ? last : first + " " + last;
+}
+
+std::string_view FaxBookFieldText(const FaxBookEntry& entry, FaxBookField field) {
+    switch (field) {
+        case FaxBookField::Tag:
+            return entry.tagged ? "T" : "";
+        case FaxBookField::Last:
+            return entry.last;
+        case FaxBookField::First:
+            return entry.first;
+        case FaxBookField::Fax:
+            return entry.fax;
+        case FaxBookField::Org:
+            return entry.org;
+    }
+    return {};
+}
+
+FaxBook::FaxBook(fs::path folder) : folder_(std::move(folder)) {}
+
+FaxBook::~FaxBook() {
+    try {
+        CloseBook();
+    } catch (const std::exception&) {
+        // Closing on the way out has no one left to tell.
+    }
+}
+
+fs::path FaxBook::Path() const {
+    assert(IsOpen());
+    return platform::ResolveFileCase(folder_ / name_);
+}
+
+std::string FaxBook::BookFileName(std::string_view typed) {
+    std::string name = fs::path(std::string(typed)).filename().string();
+    if (!platform::EndsWithIgnoringAsciiCase(name, kFaxBookExtension)) name += kFaxBookExtension;
+    return name;
+}
+
+bool FaxBook::IsOpenBookName(std::string_view typed) const {
+    if (!IsOpen()) return false;
+    const std::string name = BookFileName(typed);
+    if (platform::FileNamesMatch(name, name_)) return true;
+    std::error_code ec;
+    return fs::equivalent(platform::ResolveFileCase(folder_ / name), Path(), ec);
+}
+
+std::vector<std::string> FaxBook::ListBooks() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const fs::directory_entry& file : fs::directory_iterator(folder_, ec)) {
+        const std::string name = file.path().filename().string();
+        if (file.is_regular_file(ec) &&
+            platform::EndsWithIgnoringAsciiCase(name, kFaxBookExtension))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool FaxBook::Exists(std::string_view name) const {
+    std::error_code ec;
+    return fs::exists(platform::ResolveFileCase(folder_ / BookFileName(name)), ec);
+}
+
+void FaxBook::Load(const fs::path& file) {
+    addresses::TMemDataSet table;
+    table.LoadFromFile(file);
+    std::vector<FaxBookEntry> entries;
+    for (table.First(); !table.Eof(); table.Next()) {
+        FaxBookEntry entry;
+        entry.tagged = platform::EqualsIgnoringAsciiCase(FieldOf(table, "TAG"), "T");
+        entry.last = FieldOf(table, "LAST");
+        entry.first = FieldOf(table, "FIRST");
+        entry.fax = FieldOf(table, "FAX");
+        entry.org = FieldOf(table, "ORG");
+        entries.push_back(std::move(entry));
+    }
+    oldFormat_ = table.FindField("ORG") == nullptr;
+    entries_ = std::move(entries);
+    unsaved_ = false;
+    Sort();
+}
+
+void FaxBook::Write(const fs::path& file, std::span<const FaxBookEntry> entries,
+                    bool oldFormat) const {
+    addresses::TMemDataSet table;
+    const std::size_t fields = oldFormat ? 4 : 5;
+    for (std::size_t i = 0; i < fields; ++i)
+        table.FieldsDefinition().Add(kFieldNames[i], platform::FieldType::String, kFieldWidths[i]);
+    table.Open();
+    for (const FaxBookEntry& entry : entries) {
+        table.Append();
+        table.FieldByName("TAG").SetAsString(entry.tagged ? "T" : "");
+        table.FieldByName("LAST").SetAsString(entry.last.substr(0, 30));
+        table.FieldByName("FIRST").SetAsString(entry.first.substr(0, 30));
+        table.FieldByName("FAX").SetAsString(entry.fax.substr(0, 30));
+        if (!oldFormat) table.FieldByName("ORG").SetAsString(entry.org.substr(0, 40));
+        table.Post();
+    }
+    table.SaveToFile(file);
+}
+
+void FaxBook::OpenDefaultBook(std::string_view name) {
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    std::string chosen = name.empty() ? std::string(kDefaultFaxBookName) : std::string(name);
+    if (!fs::exists(platform::ResolveFileCase(folder_ / chosen), ec)) chosen = kDefaultFaxBookName;
+    const fs::path file = platform::ResolveFileCase(folder_ / chosen);
+    if (fs::exists(file, ec)) {
+        // A book that cannot be read stays closed and is never written over.
+        Load(file);
+        name_ = file.filename().string();
+        return;
+    }
+    name_ = file.filename().string();
+    oldFormat_ = false;
+    entries_ = {
+        FaxBookEntry{"Larkspur Sample Fax", "", "555-555-1212", "Larkspur Sample Fax", false}};
+    SaveBook();
+}
+
+void FaxBook::OpenBook(std::string_view name) {
+    if (IsOpen() && unsaved_) SaveBook();
+    const fs::path file = platform::ResolveFileCase(folder_ / std::string(name));
+    Load(file);
+    name_ = file.filename().string();
+}
+
+void FaxBook::NewBook(std::string_view name) {
+    if (IsOpen() && unsaved_) SaveBook();
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    const std::string fileName = BookFileName(name);
+    Write(platform::ResolveFileCase(folder_ / fileName), {}, false);
+    name_ = platform::ResolveFileCase(folder_ / fileName).filename().string();
+    entries_.clear();
+    oldFormat_ = false;
+    unsaved_ = false;
+    order_ = FaxBookField::Last;
+}
+
+void FaxBook::ConvertFaxBook() {
+    assert(IsOpen());
+    oldFormat_ = false;
+    for (FaxBookEntry& entry : entries_) entry.org.clear();
+    SaveBook();
+}
+
+void FaxBook::SaveBook() {
+    assert(IsOpen());
+    Write(Path(), entries_, oldFormat_);
+    unsaved_ = false;
+}
+
+void FaxBook::CloseBook() {
+    if (!IsOpen()) return;
+    if (unsaved_) SaveBook();
+    name_.clear();
+    entries_.clear();
+}
+
+const FaxBookEntry& FaxBook::Entry(std::size_t index) const {
+    assert(index < entries_.size());
+    return entries_.at(index);
+}
+
+std::size_t FaxBook::IndexOf(const FaxBookEntry& entry) const {
+    const auto found = std::find(entries_.begin(), entries_.end(), entry);
+    return static_cast<std::size_t>(found - entries_.begin());
+}
+
+std::size_t FaxBook::AddEntry(FaxBookEntry entry) {
+    assert(IsOpen());
+    entry.tagged = false;
+    entries_.push_back(entry);
+    Sort();
+    SaveBook();
+    return IndexOf(entry);
+}
+
+std::size_t FaxBook::EditEntry(std::size_t index, FaxBookEntry entry) {
+    assert(index < entries_.size());
+    entry.tagged = entries_.at(index).tagged;
+    entries_.at(index) = entry;
+    Sort();
+    SaveBook();
+    return IndexOf(entry);
+}
+
+void FaxBook::DeleteEntry(std::size_t index) {
+    assert(index < entries_.size());
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+    SaveBook();
+}
+
+void FaxBook::ToggleTag(std::size_t index) {
+    assert(index < entries_.size());
+    entries_.at(index).tagged = !entries_.at(index).tagged;
+    unsaved_ = true;
+}
+
+void FaxBook::ToggleAllTags() {
+    for (FaxBookEntry& entry : entries_) entry.tagged = !entry.tagged;
+    unsaved_ = true;
+}
+
+void FaxBook::SetAllTags(bool tagged) {
+    if (tagged ? AllTagged() : NoneTagged()) return;
+    for (FaxBookEntry& entry : entries_) entry.tagged = tagged;
+    SaveBook();
+}
+
+int FaxBook::CountTagged() const {
+    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
+                                          [](const FaxBookEntry& e) { return e.tagged; }));
+}
+
+bool FaxBook::AllTagged() const {
+    return std::all_of(entries_.begin(), entries_.end(),
+                       [](const FaxBookEntry& e) { return e.tagged; });
+}
+
+bool FaxBook::NoneTagged() const {
+    return CountTagged() == 0;
+}
+
+void FaxBook::DeleteTagged() {
+    std::erase_if(entries_, [](const FaxBookEntry& e) { return e.tagged; });
+    SaveBook();
+}
+
+void FaxBook::SaveTaggedToNewBook(std::string_view name) {
+    if (IsOpenBookName(name))
+        throw std::runtime_error(std::string(name) +
+                                 " is the current phone book name, please select another name");
+    std::vector<FaxBookEntry> tagged;
+    for (const FaxBookEntry& entry : entries_) {
+        if (!entry.tagged) continue;
+        tagged.push_back(entry);
+        tagged.back().tagged = false;
+    }
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    Write(platform::ResolveFileCase(folder_ / BookFileName(name)), tagged, false);
+}
+
+void FaxBook::Sort() {
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [field = order_](const FaxBookEntry& a, const FaxBookEntry& b) {
+                         return LessByField(a, b, field);
+                     });
+}
+
+void FaxBook::SetOrder(FaxBookField field) {
+    order_ = field;
+    Sort();
+}
+
+std::optional<std::size_t> FaxBook::FindNearest(std::string_view text) const {
+    const std::string wanted = platform::FoldCase(text);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (platform::FoldCase(FaxBookFieldText(entries_[i], order_)).starts_with(wanted)) return i;
+    return std::nullopt;
+}
+
+int FaxBook::AddUnlessPresent(std::span<const FaxBookEntry> candidates) {
+    assert(IsOpen());
+    int added = 0;
+    for (const FaxBookEntry& candidate : candidates) {
+        if (candidate.fax.empty()) continue;
+        const bool faxKnown = std::any_of(
+            entries_.begin(), entries_.end(),
+            [&](const FaxBookEntry& e) { return platform::SameText(e.fax, candidate.fax); });
+        const bool lastKnown = std::any_of(
+            entries_.begin(), entries_.end(),
+            [&](const FaxBookEntry& e) { return platform::SameText(e.last, candidate.last); });
+        if (faxKnown && lastKnown) continue;
+        AddEntry(candidate);
+        ++added;
+    }
+    return added;
+}
+
+}  // namespace lks::fax

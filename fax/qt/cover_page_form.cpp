@@ -1,0 +1,246 @@
+#include "fax/qt/cover_page_form.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <fstream>
+#include <system_error>
+
+#include "fax/cover_page.h"
+#include "platform/dialogs.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+
+namespace lks::fax {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Untitled(const fs::path& file) {
+    return file.empty() || file == "Untitled";
+}
+
+}  // namespace
+
+TCoverPgForm::TCoverPgForm(CoverPageFormServices services, QWidget* parent)
+    : QDialog(parent), services_(std::move(services)) {
+    setObjectName("CoverPgForm");
+    auto* layout = new QVBoxLayout(this);
+    auto* menus = new QMenuBar(this);
+    QMenu* file = menus->addMenu("&File");
+    file->addAction("&New Cover", this, &TCoverPgForm::NewCMDClick);
+    file->addAction("&Open Cover", this, &TCoverPgForm::OpenCMDClick);
+    file->addAction("&Save Cover", this, &TCoverPgForm::SaveCoverSheet1Click);
+    file->addAction("Save Cover &As", this, &TCoverPgForm::SaveAsClick);
+    file->addAction("&Delete Cover Sheet", this, &TCoverPgForm::DeleteCoverSheet1Click);
+    file->addSeparator();
+    file->addAction("E&xit", this, &QDialog::reject);
+    layout->setMenuBar(menus);
+    auto* toolbar = toolbar_ = new QWidget(this);
+    toolbar->setObjectName("pnlToolbar");
+    auto* tools = new QHBoxLayout(toolbar);
+    tools->setContentsMargins(0, 0, 0, 0);
+    const std::pair<const char*, const char*> buttons[] = {{"CloseCMD", "Close"},
+                                                           {"NewCMD", "New Cover"},
+                                                           {"OpenCMD", "Open Cover"},
+                                                           {"SaveCMD", "Save Cover"},
+                                                           {"InsertCMD", "Insert Field"}};
+    std::vector<QPushButton*> made;
+    for (const auto& [name, caption] : buttons) {
+        auto* button = new QPushButton(caption, toolbar);
+        button->setObjectName(name);
+        tools->addWidget(button);
+        made.push_back(button);
+    }
+    tools->addStretch(1);
+    layout->addWidget(toolbar);
+    editor_ = new richtext::TRtCustomRtfEdit(this);
+    editor_->setObjectName("WP1");
+    editor_->SetScrollBars(richtext::TScrollStyle::ssBoth);
+    editor_->RtfText().Options().TextSaveFormat = "RTF";
+    // The whole width of a letter page, 4.5 inches high.
+    editor_->setMinimumSize(qRound(logicalDpiX() * 8.5) + 40, qRound(logicalDpiY() * 4.5));
+    layout->addWidget(editor_, 1);
+    auto* memo = new QLineEdit("Leave room for Note Area", this);
+    memo->setObjectName("Memo2");
+    memo->setReadOnly(true);
+    memo->setAlignment(Qt::AlignCenter);
+    layout->addWidget(memo);
+    memo_ = memo;
+    pnlAddNote_ = new QWidget(this);
+    pnlAddNote_->setObjectName("pnlAddNote");
+    auto* note = new QHBoxLayout(pnlAddNote_);
+    auto* continueButton = new QPushButton(" &Continue ", pnlAddNote_);
+    continueButton->setObjectName("ContinueCMD");
+    note->addStretch(1);
+    note->addWidget(continueButton);
+    note->addStretch(1);
+    pnlAddNote_->setVisible(false);
+    layout->addWidget(pnlAddNote_);
+    connect(continueButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    mnuInsert_ = new QMenu(this);
+    mnuInsert_->setObjectName("mnuInsert");
+    for (const char* field : kCoverPageFields) {
+        const QString placeholder = field;
+        mnuInsert_->addAction(placeholder, this, [this, placeholder] { InsertClick(placeholder); });
+    }
+    connect(made[0], &QPushButton::clicked, this, &QDialog::reject);
+    connect(made[1], &QPushButton::clicked, this, &TCoverPgForm::NewCMDClick);
+    connect(made[2], &QPushButton::clicked, this, &TCoverPgForm::OpenCMDClick);
+    connect(made[3], &QPushButton::clicked, this, &TCoverPgForm::SaveCoverSheet1Click);
+    connect(made[4], &QPushButton::clicked, this,
+            [this, insert = made[4]] { mnuInsert_->popup(insert->mapToGlobal(QPoint(0, 0))); });
+    editor_->Clear();
+    editor_->SetModified(false);
+    ShowCaption();
+}
+
+TCoverPgForm::~TCoverPgForm() = default;
+
+void TCoverPgForm::ShowCaption() {
+    setWindowTitle(" Create Fax Cover Page   " +
+                   QString::fromStdString(fileName_.filename().string()));
+}
+
+void TCoverPgForm::Message(const std::string& text) {
+    services_.dialogs.ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok, text});
+}
+
+bool TCoverPgForm::LoadCoverPage() {
+    editor_->Clear();
+    std::ifstream in(fileName_, std::ios::binary);
+    try {
+        if (!in) throw std::runtime_error("Cannot open file " + fileName_.string());
+        editor_->LoadFromStream(in, "AUTO");
+    } catch (const std::exception& e) {
+        Message(e.what());
+        return false;
+    }
+    editor_->SetCaretPos(0);
+    editor_->SetModified(false);
+    editor_->Reformat();
+    editor_->update();
+    ShowCaption();
+    return true;
+}
+
+bool TCoverPgForm::AskSaveFirst() {
+    if (!editor_->Modified()) return true;
+    if (services_.dialogs.ShowMessage({platform::MessageKind::Warning, platform::Buttons::YesNo,
+                                       "Do you want to save " + fileName_.filename().string() +
+                                           " first?"}) == platform::DialogResult::Yes)
+        SaveCoverSheet1Click();
+    return true;
+}
+
+void TCoverPgForm::NewCMDClick() {
+    AskSaveFirst();
+    editor_->Clear();
+    fileName_ = "Untitled";
+    editor_->SetModified(false);
+    ShowCaption();
+}
+
+void TCoverPgForm::OpenCMDClick() {
+    AskSaveFirst();
+    platform::FileRequest request;
+    request.title = openTitle_;
+    request.folder = services_.faxBooksDir.string();
+    request.filter = "*.cvr|*.cvr|";
+    const auto chosen = services_.dialogs.ChooseFile(request);
+    if (!chosen) return;
+    fileName_ = *chosen;
+    LoadCoverPage();
+}
+
+void TCoverPgForm::SaveCoverPage() {
+    try {
+        editor_->RtfText().SaveToFile(fileName_);
+        if (editor_->RtfText().LastIOResult != 0)
+            throw std::runtime_error("Cannot create file " + fileName_.string());
+    } catch (const std::exception& e) {
+        Message(e.what());
+        return;
+    }
+    editor_->SetModified(false);
+    ShowCaption();
+}
+
+void TCoverPgForm::SaveCoverSheet1Click() {
+    if (Untitled(fileName_))
+        SaveAsClick();
+    else
+        SaveCoverPage();
+}
+
+void TCoverPgForm::SaveAsClick() {
+    if (!services_.askName) return;
+    const std::string preset = Untitled(fileName_) ? std::string() : fileName_.stem().string();
+    const auto typed = services_.askName(preset);
+    if (!typed || typed->empty()) return;
+    // The page stays in the fax books folder, whatever folder the name names.
+    fs::path name = fs::path(*typed).filename();
+    name.replace_extension(kCoverPageExtension);
+    const fs::path file = services_.faxBooksDir / name;
+    std::error_code ec;
+    if (fs::exists(file, ec) &&
+        services_.dialogs.ShowMessage({platform::MessageKind::Warning, platform::Buttons::YesNo,
+                                       name.string() + " exists. Overwrite " + name.string() +
+                                           "?"}) != platform::DialogResult::Yes)
+        return;
+    fs::create_directories(services_.faxBooksDir, ec);
+    fileName_ = file;
+    SaveCoverPage();
+}
+
+void TCoverPgForm::DeleteCoverSheet1Click() {
+    openTitle_ = "Select a Cover Sheet to Delete";
+    platform::FileRequest request;
+    request.title = openTitle_;
+    request.folder = services_.faxBooksDir.string();
+    request.filter = "*.cvr|*.cvr|";
+    const auto chosen = services_.dialogs.ChooseFile(request);
+    if (!chosen) return;
+    const bool moved = services_.moveToTrash ? services_.moveToTrash(*chosen)
+                                             : QFile::moveToTrash(QString::fromStdString(*chosen));
+    if (!moved) Message("Unable to delete " + *chosen);
+}
+
+void TCoverPgForm::InsertClick(const QString& placeholder) {
+    editor_->InputText(placeholder.toStdU16String());
+    editor_->SetModified(true);
+    editor_->setFocus();
+}
+
+void TCoverPgForm::StartNote(std::string_view rtf) {
+    noteMode_ = true;
+    setWindowTitle("Add Note to Fax Cover Page");
+    toolbar_->setVisible(false);
+    memo_->setVisible(false);
+    pnlAddNote_->setVisible(true);
+    editor_->Clear();
+    editor_->SetText(rtf);
+    editor_->Reformat();
+    // The caret in the note paragraph at the end.
+    editor_->SetCaretPos(static_cast<int32_t>(editor_->GetPlainText().size()));
+    editor_->SetModified(false);
+    editor_->setFocus();
+}
+
+std::string TCoverPgForm::Rtf() {
+    return editor_->GetAsString();
+}
+
+void TCoverPgForm::done(int result) {
+    if (!noteMode_) AskSaveFirst();
+    QDialog::done(result);
+}
+
+}  // namespace lks::fax

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDialog>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QLabel;
+class QMenu;
+
+namespace lks::platform {
+class Dialogs;
+}
+namespace lks::richtext {
+class TRtCustomRtfEdit;
+}
+
+namespace lks::fax {
+
+struct CoverPageFormServices {
+    platform::Dialogs& dialogs;
+    std::filesystem::path faxBooksDir;
+    // The main window's name prompt for "Save Cover Page As", prefilled; nothing when
+    // cancelled.
+    std::function<std::optional<std::string>(const std::string& preset)> askName;
+    // Moves a file to the desktop's trash; the freedesktop trash when not given.
+    std::function<bool(const std::string& file)> moveToTrash;
+};
+
+// The cover-page editor " Create Fax Cover Page": a rich-text page with placeholders that
+// a send fills in, kept as ".cvr" files in the fax books folder.
+class TCoverPgForm : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit TCoverPgForm(CoverPageFormServices services, QWidget* parent = nullptr);
+    ~TCoverPgForm() override;
+
+    // The current file (full path); "Untitled" for a new page.
+    const std::filesystem::path& FileName() const { return fileName_; }
+    void SetFileName(std::filesystem::path file) { fileName_ = std::move(file); }
+    richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
+
+    // Loads the current file into the editor.
+    bool LoadCoverPage();
+    // Note mode: the filled page of a send, shown to type a note at its end; " &Continue "
+    // closes it and nothing is saved.
+    void StartNote(std::string_view rtf);
+    bool NoteMode() const { return noteMode_; }
+    // The page as RTF.
+    std::string Rtf();
+    void NewCMDClick();
+    void OpenCMDClick();
+    void SaveCoverSheet1Click();
+    void SaveAsClick();
+    void InsertClick(const QString& placeholder);
+    // Moves a chosen cover page to the desktop's trash.
+    void DeleteCoverSheet1Click();
+
+  protected:
+    // Closing asks to save a modified page.
+    void done(int result) override;
+
+  private:
+    bool AskSaveFirst();
+    void SaveCoverPage();
+    void ShowCaption();
+    void Message(const std::string& text);
+
+    CoverPageFormServices services_;
+    std::filesystem::path fileName_ = "Untitled";
+    bool noteMode_ = false;
+    QWidget* toolbar_;
+    QWidget* memo_;
+    QWidget* pnlAddNote_;
+    richtext::TRtCustomRtfEdit* editor_;
+    QMenu* mnuInsert_;
+    // The open dialog's title; "Select a Cover Sheet to Delete" once a page was deleted.
+    std::string openTitle_ = "Open Cover Page";
+};
+
+}  // namespace lks::fax

@@ -1,0 +1,256 @@
+#include "richtext/editor/object_env.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <vector>
+
+#include "platform/scope_guard.h"
+#include "richtext/document/engine_error.h"
+#include "richtext/document/engine_messages.h"
+#include "richtext/document/text_fields.h"
+
+namespace lks::richtext {
+
+namespace {
+
+constexpr uint8_t kUndoObject = 11;
+constexpr uint8_t kUndoInsertObject = 13;
+constexpr uint8_t kUndoDeleteObject = 15;
+
+int32_t Scaled(int32_t value, int32_t numerator, int32_t denominator) {
+    return static_cast<int32_t>(
+        std::lround(static_cast<double>(value) * numerator / std::max(denominator, 1)));
+}
+
+}  // namespace
+
+uint16_t TRtObjectEnv::InsertObject(std::shared_ptr<TRtObjectBase> obj) {
+    return InsertObjectEx(std::move(obj), {}, 0, {});
+}
+
+uint16_t TRtObjectEnv::InsertNamedPicture(std::shared_ptr<TRtOImage> picture,
+                                          const std::string& name, int32_t tag) {
+    return InsertObjectEx(std::move(picture), name, tag, {});
+}
+
+uint16_t TRtObjectEnv::InsertObjectEx(std::shared_ptr<TRtObjectBase> obj, const std::string& name,
+                                      int32_t tag, const std::string& streamName) {
+    if (!obj) return 0;
+    if (MayInsert && !MayInsert()) return 0;
+    text_.NextUndoGroup();
+    text_.SaveUndo(text_.Cursor().Par, kUndoObject, kUndoInsertObject);
+    if (!name.empty()) {
+        // A picture of that name already in the text takes over the new picture's data.
+        TTextObj* existing = text_.FindTextObjectByName(name);
+        auto* old =
+            existing != nullptr ? dynamic_cast<TRtOImage*>(existing->Object.get()) : nullptr;
+        auto* fresh = dynamic_cast<TRtOImage*>(obj.get());
+        if (old != nullptr && fresh != nullptr) {
+            if (fresh->Kind() == PictureKind::Bitmap) {
+                old->SetBitmapFile(fresh->Data());
+            } else if (fresh->Kind() == PictureKind::Metafile ||
+                       fresh->Kind() == PictureKind::EnhancedMetafile) {
+                old->SetMetafile(fresh->Data(), fresh->Kind() == PictureKind::EnhancedMetafile);
+            } else {
+                old->SetCompressedPicture(fresh->Data(), fresh->Kind());
+            }
+            old->Changed();
+            text_.FormatAll();
+            return existing->Id;
+        }
+    }
+    auto* object = dynamic_cast<TRtObject*>(obj.get());
+    if (auto* field = dynamic_cast<TRtObjectField*>(obj.get()); field != nullptr) {
+        // A field is as large as a character of the insert attribute.
+        const TAttr& attr = text_.CurrentAttr();
+        field->SetWidthTW(std::max<int32_t>(attr.Width, 1) * 1440 /
+                          std::max(text_.Header().ResolutionX, 1));
+        field->SetHeightTW(std::max<int32_t>(attr.Height, 1) * 1440 /
+                           std::max(text_.Header().ResolutionY, 1));
+    }
+    if (!name.empty()) obj->ObjName = name;
+    if (object != nullptr && !streamName.empty()) object->SetStreamName(streamName);
+    if (tag != 0) obj->ObjTag = tag;
+    if (obj->WidthTW() <= 0 || obj->HeightTW() <= 0) {
+        obj->OwnerText = &text_;
+        obj->SetWidthTW(obj->GetNaturalWidth());
+        obj->SetHeightTW(obj->GetNaturalHeight());
+    }
+    uint16_t id = 0;
+    const int32_t width = obj->WidthTW();
+    const int32_t height = obj->HeightTW();
+    TTextObj* record = InsertTextObject(id, obj, height, width);
+    if (record == nullptr) return 0;
+    record->ExtraText =
+        object != nullptr ? object->Extra().substr(0, TRtObject::kMaxExtraText) : std::string();
+    text_.FormatAll();
+    return id;
+}
+
+TTextObj* TRtObjectEnv::InsertTextObject(uint16_t& id, std::shared_ptr<TRtObjectBase> obj,
+                                         int32_t heightTW, int32_t widthTW) {
+    if (!obj) return nullptr;
+    obj->OwnerText = &text_;
+    TTextObj* record = text_.AddTextObject(obj);
+    if (record == nullptr) return nullptr;
+    record->Width = widthTW;
+    record->Height = heightTW;
+    text_.UpdateTextObjectSize(*record);
+    id = record->Id;
+    InsertObjectChar(*record);
+    return record;
+}
+
+void TRtObjectEnv::InsertObjectChar(TTextObj& record) {
+    record.ObjMode = omInLine;
+    // Scaled down, proportions kept, to the text area's width, then to its height.
+    const TTextHeader& h = text_.Header();
+    const int32_t areaWidth = h.PageWidth() - h.LeftMargin() - h.RightMargin();
+    const int32_t areaHeight = h.PageHeight() - h.TopMargin() - h.BottomMargin();
+    if (areaWidth > 0 && record.Width > areaWidth) {
+        record.Height = Scaled(record.Height, areaWidth, record.Width);
+        record.Width = areaWidth;
+    }
+    if (areaHeight > 0 && record.Height > areaHeight) {
+        record.Width = Scaled(record.Width, areaHeight, record.Height);
+        record.Height = areaHeight;
+    }
+    if (record.Object) {
+        record.Object->SetWidthTW(record.Width);
+        record.Object->SetHeightTW(record.Height);
+    }
+    text_.UpdateTextObjectSize(record);
+    text_.InputObjectChar(record.Id, record.LayoutWidth, record.LayoutHeight);
+}
+
+void TRtObjectEnv::SetObjectSize(TTextObj& record, int32_t widthTW, int32_t heightTW) {
+    record.Width = widthTW;
+    record.Height = heightTW;
+    if (record.Object) {
+        record.Object->SetWidthTW(widthTW);
+        record.Object->SetHeightTW(heightTW);
+    }
+    text_.UpdateTextObjectSize(record);
+    // The paragraphs that hold its character are formatted again.
+    for (TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next.get())
+        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+            for (int32_t i = 0; l->HasAttrs() && i < l->Length; ++i)
+                if (l->Attrs[i].Style.Contains(TOneWrtStyle::afsIsObject) &&
+                    l->Attrs[i].Tag == record.Id)
+                    p->MarkForFormat();
+    text_.FormatAll();
+    if (Reformat) Reformat();
+}
+
+void TRtObjectEnv::UpdateObjectSizes(const TRtObjectBase* obj) {
+    if (updatingSizes_) return;
+    updatingSizes_ = true;
+    platform::Finally done([this] { updatingSizes_ = false; });
+    std::vector<uint16_t> ids;
+    for (const TTextObj& record : text_.TextObjects())
+        if (record.Object && (obj == nullptr || record.Object.get() == obj))
+            ids.push_back(record.Id);
+    for (uint16_t id : ids) {
+        TTextObj& record = *text_.FindTextObject(id);
+        SetObjectSize(record, record.Object->WidthTW(), record.Object->HeightTW());
+    }
+}
+
+void TRtObjectEnv::SetObjectMovable(TTextObj* record, uint8_t mode) {
+    if (record != nullptr) SetObjectPosition(record, mode, record->WrapMode);
+}
+
+void TRtObjectEnv::SetObjectPosition(TTextObj* record, uint8_t mode, uint8_t wrap) {
+    HideFrame();
+    if (record == nullptr || (record->ObjMode == mode && record->WrapMode == wrap)) return;
+    if (record->ObjMode != omInLine) {
+        if (mode != omInLine) {
+            record->ObjMode = mode;
+            record->WrapMode = wrap;
+            text_.FormatAll();
+        } else {
+            record->WrapMode = wrap;
+            InsertObjectChar(*record);
+        }
+    } else {
+        text_.PositionTextObject(record, mode, -1, 0, 0, wrap);
+    }
+    record->ObjOwner = text_.EditedText();
+}
+
+TTextObj* TRtObjectEnv::TextObjectAtPoint(int32_t x, int32_t y) {
+    for (const TTextObj& record : text_.TextObjects()) {
+        if (x >= record.LayoutX - 1 && x <= record.LayoutX + record.LayoutWidth + 1 &&
+            y >= record.LayoutY - 3 && y <= record.LayoutY + record.LayoutHeight + 3)
+            return text_.FindTextObject(record.Id);
+    }
+    return nullptr;
+}
+
+TRtObjectBase* TRtObjectEnv::GetSelectedObject() const {
+    return selected_ != nullptr ? selected_->Object.get() : nullptr;
+}
+
+void TRtObjectEnv::SelectTextObj(TTextObj* record) {
+    if (record != selected_) HideFrame();
+    selected_ = record;
+    if (record != nullptr) ShowFrame();
+}
+
+void TRtObjectEnv::ShowFrame() {
+    if (selected_ == nullptr || (text_.OutputMode & kOutPrinting) != 0) return;
+    const auto* object = dynamic_cast<const TRtObject*>(selected_->Object.get());
+    const bool field = dynamic_cast<const TRtObjectField*>(selected_->Object.get()) != nullptr;
+    const bool pageWidth = object != nullptr && object->UsePageWidth();
+    frame_.Record = selected_;
+    frame_.SideHandles = !pageWidth && !field;
+    frame_.EdgeHandles = !field;
+    frame_.CornerHandles = !pageWidth && !field;
+    const int32_t border = text_.ScreenToLayout(kFrameBorderPixels);
+    frame_.Rect = {selected_->LayoutX - border, selected_->LayoutY - border,
+                   selected_->LayoutX + selected_->LayoutWidth + border,
+                   selected_->LayoutY + selected_->LayoutHeight + border};
+    frame_.Visible = true;
+}
+
+void TRtObjectEnv::HideFrame() {
+    frame_ = {};
+    selected_ = nullptr;
+}
+
+void TRtObjectEnv::DeleteSelectedObject() {
+    TTextObj* record = selected_;
+    if (record == nullptr) return;
+    DeleteTextObj(record);
+}
+
+void TRtObjectEnv::DeleteTextObj(TTextObj* record) {
+    if (record == nullptr) return;
+    HideFrame();
+    text_.NextUndoGroup();
+    text_.SaveUndo(text_.Cursor().Par, kUndoObject, kUndoDeleteObject);
+    const uint16_t id = record->Id;
+    text_.DeleteTextObject(id);
+    // Every character of the record leaves the text.
+    bool found = false;
+    for (TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next.get()) {
+        bool here = false;
+        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+            for (int32_t i = 0; l->HasAttrs() && i < l->Length; ++i)
+                if (l->Chars[i] == kObjectChar &&
+                    l->Attrs[i].Style.Contains(TOneWrtStyle::afsIsObject) &&
+                    l->Attrs[i].Tag == id) {
+                    l->Attrs[i].Style.Include(TOneWrtStyle::afsDelete);
+                    here = true;
+                }
+        if (here) {
+            text_.PurgeDeletedChars(*p);
+            p->MarkForFormat();
+            found = true;
+        }
+    }
+    if (found) text_.FormatAll();
+}
+
+}  // namespace lks::richtext

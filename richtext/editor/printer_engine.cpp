@@ -1,0 +1,271 @@
+#include "richtext/editor/printer_engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "platform/scaled_canvas.h"
+#include "platform/scope_guard.h"
+#include "richtext/editor/text_paint.h"
+
+namespace lks::richtext {
+
+namespace {
+
+// Program-wide: the counter that names untitled jobs.
+int jobCounter = 0;
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// A whole number, or 0 when the text is not one.
+bool ReadNumber(std::string_view text, int32_t& value) {
+    text = Trim(text);
+    if (text.empty()) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc{} && end == text.data() + text.size();
+}
+
+}  // namespace
+
+std::vector<TRtPageRangePair> ParsePageList(std::string_view text, int count) {
+    std::vector<TRtPageRangePair> pairs(static_cast<std::size_t>(std::max(count, 0)));
+    std::size_t used = 0;
+    while (used < pairs.size()) {
+        const std::size_t comma = text.find(',');
+        const std::string_view part = text.substr(0, comma);
+        const std::size_t dash = part.find('-');
+        if (dash == std::string_view::npos) {
+            int32_t page = 0;
+            if (ReadNumber(part, page)) pairs[used++] = {page, 0};
+        } else {
+            TRtPageRangePair& pair = pairs[used++];
+            if (!ReadNumber(part.substr(0, std::min<std::size_t>(dash, 20)), pair.From))
+                pair.From = 0;
+            if (!ReadNumber(part.substr(dash + 1, 20), pair.To)) pair.To = 0;
+        }
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return pairs;
+}
+
+int TwipsToTenthMillimetres(int32_t twips) {
+    return static_cast<int>(std::lround(twips / 566.929 * 100.0));
+}
+
+PaperMatch FindPaperSize(std::span<const platform::PaperInfo> papers, int32_t widthTW,
+                         int32_t heightTW) {
+    const int width = TwipsToTenthMillimetres(widthTW);
+    const int height = TwipsToTenthMillimetres(heightTW);
+    PaperMatch match;
+    for (std::size_t i = 0; i < papers.size(); ++i) {
+        if (std::abs(papers[i].width - width) < 3 && std::abs(papers[i].height - height) < 3) {
+            match.index = static_cast<int>(i);
+            match.code = papers[i].code;
+        }
+    }
+    return match;
+}
+
+TRtPrintHeaderFooter TRtPrinterEngine::PrintHeaderFooter() const {
+    return text_.Pagination.PrintHeaderFooter;
+}
+
+void TRtPrinterEngine::SetPrintHeaderFooter(TRtPrintHeaderFooter value) {
+    if (text_.Pagination.PrintHeaderFooter == value) return;
+    text_.Pagination.PrintHeaderFooter = value;
+    text_.Paginate();
+}
+
+void TRtPrinterEngine::Assign(const TRtPrinterEngine& source) {
+    NumberOfCopies = source.NumberOfCopies;
+    PageRange = source.PageRange;
+    PageList = source.PageList;
+    PageSides = source.PageSides;
+    PageMirror = source.PageMirror;
+    PrintTitle = source.PrintTitle;
+}
+
+void TRtPrinterEngine::PreparePageRanges(int32_t fromPage, int32_t toPage) {
+    ranges_ = {};
+    if (PageRange == TRtPageRange::rtrPageList) {
+        const std::vector<TRtPageRangePair> pairs = ParsePageList(PageList, kPageRangePairs);
+        std::copy(pairs.begin(), pairs.end(), ranges_.begin());
+    } else {
+        ranges_[0] = {fromPage, toPage};
+    }
+    for (TRtPageRangePair& pair : ranges_) {
+        if (pair.From == 0) continue;
+        if (pair.To != 0) {
+            if (pair.To < pair.From) std::swap(pair.From, pair.To);
+            if (toPage >= pair.From && toPage <= pair.To) pair.To = toPage;
+            if (fromPage >= pair.From && fromPage <= pair.To) pair.From = fromPage;
+        } else if (pair.From < fromPage || pair.From > toPage) {
+            pair = {};
+        }
+    }
+}
+
+std::vector<int> TRtPrinterEngine::PagesToPrint(int32_t fromPage, int32_t toPage,
+                                                int32_t pageCount) {
+    PreparePageRanges(fromPage, toPage);
+    std::vector<int> pages;
+    for (const TRtPageRangePair& pair : ranges_) {
+        if (pair.From == 0) continue;
+        const int32_t last = pair.To != 0 ? pair.To : pair.From;
+        for (int32_t number = pair.From; number <= last; ++number) {
+            if (number > pageCount) return pages;  // past the end of the text
+            if (PageSides == TRtPageSides::rtsOdd && number % 2 == 0) continue;
+            if (PageSides == TRtPageSides::rtsEven && number % 2 != 0) continue;
+            pages.push_back(number - 1);
+        }
+    }
+    return pages;
+}
+
+void TRtPrinterEngine::SetupPrinterForPage(platform::PrinterDevice& printer) {
+    const TTextHeader& h = text_.Header();
+    const std::vector<platform::PaperInfo> papers = printer.Papers();
+    const PaperMatch match = FindPaperSize(papers, h.PageWidth(), h.PageHeight());
+    if (match.index < 0 || match.code == platform::paper::kUser) {
+        printer.SetCustomPaperSize(TwipsToTenthMillimetres(h.PageWidth()),
+                                   TwipsToTenthMillimetres(h.PageHeight()));
+    } else if (printer.PaperSize() != match.code) {
+        printer.SetPaperSize(match.code);
+    }
+    const auto orientation =
+        h.Landscape() ? platform::PageOrientation::Landscape : platform::PageOrientation::Portrait;
+    if (printer.Orientation() != orientation) printer.SetOrientation(orientation);
+}
+
+std::string TRtPrinterEngine::JobTitle() {
+    std::string title = PrintTitle;
+    if (title.empty()) {
+        const std::string& file = text_.FileName();
+        title = file.empty() ? "Printing " + std::to_string(jobCounter)
+                             : file + " " + std::to_string(jobCounter);
+    }
+    ++jobCounter;
+    return title;
+}
+
+bool TRtPrinterEngine::RenderPage(platform::Canvas& canvas, int page, bool mirror) {
+    bool more = false;
+    for (const TParagraph* p = text_.FirstPar(); p != nullptr && !more; p = p->Next.get())
+        for (const TLine* l = p->FirstLine.get(); l != nullptr && !more; l = l->Next.get())
+            more = l->PageNumber > page;
+    RenderSheet(canvas, page, mirror);
+    return more;
+}
+
+TRtPrintedSheet TRtPrinterEngine::RenderSheet(platform::Canvas& canvas, int page, bool mirror) {
+    const TTextHeader& h = text_.Header();
+    platform::ScaledCanvas layout(canvas, std::max(h.ResolutionX, 1), std::max(h.ResolutionY, 1));
+    const int32_t margin = mirror && page % 2 == 1 ? h.RightMargin() : h.LeftMargin();
+    const int32_t left = static_cast<int32_t>(static_cast<int64_t>(margin) * h.ResolutionX / 1440);
+    bool lastPage = false;
+    for (const TParagraph* p = text_.FirstPar(); p != nullptr && !lastPage; p = p->Next.get())
+        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+            lastPage = lastPage || l->PageNumber > page;
+    lastPage = !lastPage;
+    const TRtRTFTextPaint::PrintedPage printed = text_.PrintPage(
+        layout, page, left, !lastPage || HeaderOnLastPage, !lastPage || FooterOnLastPage);
+    const auto twips = [&](int32_t y) {
+        return y < 0 ? y
+                     : static_cast<int32_t>(static_cast<int64_t>(y) * 1440 /
+                                            std::max(h.ResolutionY, 1));
+    };
+    TRtPrintedSheet sheet;
+    sheet.Page = page;
+    sheet.Left = margin;
+    sheet.HeaderTop = twips(printed.HeaderTop);
+    sheet.FooterTop = twips(printed.FooterTop);
+    for (int32_t y : printed.Baselines) sheet.Baselines.push_back(twips(y));
+    return sheet;
+}
+
+int TRtPrinterEngine::PrintPages(platform::PrinterDevice& printer, int32_t fromPage,
+                                 int32_t toPage) {
+    assert(fromPage >= 1 && toPage >= fromPage);
+    // The text is laid out in twips at 100 %, on whole pages, for the run.
+    const TRtScreenResMode savedMode = text_.ResolutionMode();
+    const bool savedWrap = text_.WrapToWindow();
+    platform::Canvas* const savedCanvas = text_.Canvas();
+    platform::Finally restore([&] {
+        text_.SetWrapToWindow(savedWrap);
+        text_.SetResolutionMode(savedMode);
+        text_.SetCanvas(savedCanvas);
+        text_.FormatAll();
+    });
+    text_.SetCanvas(nullptr);
+    text_.SetWrapToWindow(false);
+    text_.SetResolutionMode(TRtScreenResMode::rm1440);
+    text_.FormatAll();
+
+    const std::vector<int> pages = PagesToPrint(fromPage, toPage, text_.PageCount());
+    sheets_.clear();
+    SetupPrinterForPage(printer);
+    const bool driverCopies = printer.DoesCopies();
+    const int savedCopies = printer.Copies();
+    if (driverCopies && NumberOfCopies > 0) printer.SetCopies(NumberOfCopies);
+    platform::Finally copiesBack([&] {
+        if (driverCopies && NumberOfCopies > 0) printer.SetCopies(savedCopies);
+    });
+    const int copies = driverCopies ? 1 : std::max(NumberOfCopies, 1);
+
+    platform::Canvas& device = printer.BeginJob(JobTitle());
+    bool ended = false;
+    platform::Finally endJob([&] {
+        if (!ended) printer.Abort();
+    });
+    const TTextHeader& h = text_.Header();
+    const platform::PixelRect printable = printer.PrintableArea();
+    int sheets = 0;
+    bool aborted = false;
+    for (int page : pages) {
+        if (aborted) break;
+        for (int copy = 0; copy < copies && !aborted; ++copy) {
+            // A job aborted (by the user, or from an event) ends after its current page.
+            if (sheets > 0 && !printer.Printing()) {
+                aborted = true;
+                break;
+            }
+            if (sheets > 0) printer.NewPage();
+            platform::ScaledCanvas paper(device, device.DpiX(), device.DpiY());
+            // Positions are measured from the paper's edge; the device's from its printable
+            // area.
+            if (RespectPhysicalMargins) paper.SetOrigin(printable.left, printable.top);
+            const int32_t margin = PageMirror && page % 2 == 1 ? h.RightMargin() : h.LeftMargin();
+            const auto px = [](int32_t twips, int dpi) {
+                return static_cast<int>(static_cast<int64_t>(twips) * dpi / 1440);
+            };
+            const int x = px(margin, device.DpiX()) - (RespectPhysicalMargins ? printable.left : 0);
+            const int width = px(h.PageWidth() - h.LeftMargin() - h.RightMargin(), device.DpiX());
+            if (PrintHeader) {
+                PrintHeader(device, x, 0, width, px(h.TopMargin(), device.DpiY()), page + 1, 0);
+                if (!printer.Printing()) {
+                    aborted = true;
+                    break;
+                }
+            }
+            sheets_.push_back(RenderSheet(paper, page, PageMirror));
+            if (PrintFooter) {
+                const int top = px(h.PageHeight() - h.BottomMargin(), device.DpiY());
+                PrintFooter(device, x, top, width, px(h.BottomMargin(), device.DpiY()), page + 1,
+                            0);
+            }
+            ++sheets;
+        }
+    }
+    ended = true;
+    if (printer.Printing()) printer.EndJob();
+    return sheets;
+}
+
+}  // namespace lks::richtext

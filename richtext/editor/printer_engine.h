@@ -1,0 +1,115 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/canvas.h"
+#include "platform/printer_device.h"
+#include "richtext/document/rtf_text_io.h"
+
+namespace lks::richtext {
+
+class TRtRTFTextPaint;
+
+enum class TRtPageRange : uint8_t { rtrAllPages, rtrPageList };
+enum class TRtPageSides : uint8_t { rtsAll, rtsEven, rtsOdd };
+
+// One entry of the page ranges: a single page (To 0), a range From..To, or none (From 0).
+struct TRtPageRangePair {
+    int32_t From = 0;
+    int32_t To = 0;
+    friend bool operator==(const TRtPageRangePair&, const TRtPageRangePair&) = default;
+};
+inline constexpr int kPageRangePairs = 20;
+using TRtPageRanges = std::array<TRtPageRangePair, kPageRangePairs>;
+
+// Splits a page list such as "1,3-5,9" into count pairs: a part without "-" is a single page,
+// one with "-" a range; a single page that cannot be read is skipped, a range side that cannot
+// be read stays 0; parts beyond count are ignored.
+std::vector<TRtPageRangePair> ParsePageList(std::string_view text, int count);
+
+// The paper of a list that has a size within 0.2 mm of widthTW by heightTW twips (the last one
+// that does), or -1. With list, every paper is added to it, and the answer is the index in it.
+struct PaperMatch {
+    int index = -1;  // in papers; -1 for none
+    int code = -1;   // the paper's code; -1 for none
+};
+PaperMatch FindPaperSize(std::span<const platform::PaperInfo> papers, int32_t widthTW,
+                         int32_t heightTW);
+// Twips as tenths of a millimetre, rounded.
+int TwipsToTenthMillimetres(int32_t twips);
+
+// Where a print run put one sheet's text, in twips from the paper's top-left corner.
+struct TRtPrintedSheet {
+    int Page = 0;  // 0-based
+    int32_t Left = 0;
+    int32_t HeaderTop = -1;  // -1: no header
+    int32_t FooterTop = -1;  // -1: no footer
+    std::vector<int32_t> Baselines;
+};
+
+// (canvas, x, y, w, h in printer pixels, page number, line number)
+using TRtPrintEvent =
+    std::function<void(platform::Canvas&, int x, int y, int w, int h, int page, int line)>;
+
+// The print settings of one editor and its print runs: page ranges and lists, odd or even
+// pages, copies, headers and footers on printed pages, the paper pushed into the printer.
+class TRtPrinterEngine {
+  public:
+    explicit TRtPrinterEngine(TRtRTFTextPaint& text) : text_(text) {}
+
+    int NumberOfCopies = 1;
+    std::string PrintTitle;
+    bool PageMirror = false;
+    TRtPageRange PageRange = TRtPageRange::rtrAllPages;
+    std::string PageList;
+    TRtPageSides PageSides = TRtPageSides::rtsAll;
+    // Headers and footers on the last page.
+    bool HeaderOnLastPage = true;
+    bool FooterOnLastPage = true;
+    bool RespectPhysicalMargins = true;
+    TRtPrintEvent PrintHeader;
+    TRtPrintEvent PrintFooter;
+
+    // Kept in the text, which reads it when it lays out pages.
+    TRtPrintHeaderFooter PrintHeaderFooter() const;
+    void SetPrintHeaderFooter(TRtPrintHeaderFooter value);
+    // Copies the settings of another editor's engine.
+    void Assign(const TRtPrinterEngine& source);
+
+    // The ranges a run from fromPage to toPage (1-based) prints.
+    void PreparePageRanges(int32_t fromPage, int32_t toPage);
+    const TRtPageRanges& PageRanges() const { return ranges_; }
+    // The pages (0-based) a run prints, in order, each once, when the text has pageCount
+    // pages: ranges, then sides.
+    std::vector<int> PagesToPrint(int32_t fromPage, int32_t toPage, int32_t pageCount);
+
+    // Prints pages fromPage to toPage (1-based) of the text on printer, which must be laid out
+    // in twips. Throws platform::PrinterIoError when the printer fails; the text's view is
+    // left as it was. Answers the number of sheets printed.
+    int PrintPages(platform::PrinterDevice& printer, int32_t fromPage, int32_t toPage);
+
+    // Draws page (0-based) of the text onto canvas at the canvas's resolution, the paper's
+    // top-left at (0, 0); mirrored margins apply with mirror. Answers whether more follow.
+    bool RenderPage(platform::Canvas& canvas, int page, bool mirror);
+    // The sheets of the last run.
+    const std::vector<TRtPrintedSheet>& PrintedSheets() const { return sheets_; }
+
+  private:
+    // Pushes the document's paper size and orientation into the printer.
+    void SetupPrinterForPage(platform::PrinterDevice& printer);
+    std::string JobTitle();
+
+    TRtRTFTextPaint& text_;
+    TRtPrintedSheet RenderSheet(platform::Canvas& canvas, int page, bool mirror);
+
+    TRtPageRanges ranges_{};
+    std::vector<TRtPrintedSheet> sheets_;
+};
+
+}  // namespace lks::richtext

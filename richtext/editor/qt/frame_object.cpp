@@ -1,0 +1,130 @@
+#include "richtext/editor/qt/frame_object.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace lks::richtext {
+
+namespace {
+
+Qt::CursorShape CursorOf(int handle) {
+    switch (handle) {
+        case 0:
+        case 4:
+            return Qt::SizeFDiagCursor;
+        case 1:
+        case 5:
+            return Qt::SizeVerCursor;
+        case 2:
+        case 6:
+            return Qt::SizeBDiagCursor;
+        default:
+            return Qt::SizeHorCursor;
+    }
+}
+
+}  // namespace
+
+TRtFrameObjectIcon::TRtFrameObjectIcon(TRtFrameObject& frame, int number)
+    : QWidget(&frame), frame_(frame), number_(number) {
+    setObjectName(QString("FrameHandle%1").arg(number));
+    resize(kFrameHandleSize, kFrameHandleSize);
+    setCursor(CursorOf(number));
+}
+
+void TRtFrameObjectIcon::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TRtFrameObjectIcon::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        frame_.HandleMouseDown(number_, event->globalPosition().toPoint());
+}
+
+void TRtFrameObjectIcon::mouseMoveEvent(QMouseEvent* event) {
+    frame_.HandleMouseMove(number_, event->globalPosition().toPoint());
+}
+
+void TRtFrameObjectIcon::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) frame_.HandleMouseUp(number_);
+}
+
+TRtFrameObject::TRtFrameObject(QWidget* parent) : QWidget(parent) {
+    setObjectName("ObjectFrame");
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    for (int i = 0; i < kFrameHandles; ++i)
+        handles_[static_cast<std::size_t>(i)] = new TRtFrameObjectIcon(*this, i);
+    hide();
+}
+
+void TRtFrameObject::ShowAround(const platform::PixelRect& object, double ratio,
+                                bool horizontalLine, bool sides, bool edges, bool corners) {
+    ratio_ = ratio;
+    horizontalLine_ = horizontalLine;
+    setGeometry(object.left - kFrameBorder, object.top - kFrameBorder,
+                object.Width() + 2 * kFrameBorder, object.Height() + 2 * kFrameBorder);
+    for (int i = 0; i < kFrameHandles; ++i) {
+        const FrameHandle& h = HandleOf(i);
+        const bool shown = h.IsCorner() ? corners : (h.HorzFactor != 0 ? sides : edges);
+        Handle(i).setVisible(shown);
+    }
+    PlaceHandleWidgets();
+    show();
+    raise();
+}
+
+void TRtFrameObject::PlaceHandleWidgets() {
+    const auto places = PlaceHandles(width(), height());
+    for (int i = 0; i < kFrameHandles; ++i)
+        Handle(i).move(places[static_cast<std::size_t>(i)].left,
+                       places[static_cast<std::size_t>(i)].top);
+}
+
+void TRtFrameObject::resizeEvent(QResizeEvent*) {
+    if (!sizing_) PlaceHandleWidgets();
+}
+
+void TRtFrameObject::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect inner = rect().adjusted(kFrameBorder, kFrameBorder, -kFrameBorder, -kFrameBorder);
+    QRegion border = QRegion(rect()).subtracted(QRegion(inner));
+    painter.setClipRegion(border);
+    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(rect(), QBrush(Qt::black, Qt::BDiagPattern));
+    painter.setClipping(false);
+    painter.setPen(Qt::black);
+    painter.drawRect(inner.adjusted(-1, -1, 0, 0));
+}
+
+void TRtFrameObject::HandleMouseDown(int handle, QPoint global) {
+    (void)handle;
+    if (sizing_) return;
+    const QRect g = geometry();
+    sizing_.emplace(
+        platform::PixelRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}, ratio_,
+        horizontalLine_);
+    last_ = global;
+}
+
+void TRtFrameObject::HandleMouseMove(int handle, QPoint global) {
+    if (!sizing_) return;
+    const QPoint delta = global - last_;
+    if (!sizing_->Move(handle, delta.x(), delta.y())) return;
+    last_ = global;
+    const platform::PixelRect& f = sizing_->Frame();
+    setGeometry(f.left, f.top, f.Width(), f.Height());
+    PlaceHandleWidgets();
+}
+
+void TRtFrameObject::HandleMouseUp(int handle) {
+    (void)handle;
+    if (!sizing_) return;
+    const FrameSizing done = *sizing_;
+    sizing_.reset();
+    if (OnSized) OnSized(done);
+}
+
+}  // namespace lks::richtext

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "platform/canvas.h"
+#include "richtext/editor/frame_geometry.h"
+
+namespace lks::richtext {
+
+class TRtFrameObject;
+
+// One of the frame's eight sizing handles.
+class TRtFrameObjectIcon final : public QWidget {
+  public:
+    TRtFrameObjectIcon(TRtFrameObject& frame, int number);
+    int Number() const { return number_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    TRtFrameObject& frame_;
+    int number_;
+};
+
+// The sizing frame shown over the selected object: a hatched border of kFrameBorder pixels
+// around the object's rectangle and the handles its object allows. Dragging a handle resizes
+// the frame; letting go reports the new size.
+class TRtFrameObject final : public QWidget {
+  public:
+    explicit TRtFrameObject(QWidget* parent);
+
+    // Shows the frame around the object's rectangle (client pixels); ratio is the object's
+    // width over its height.
+    void ShowAround(const platform::PixelRect& object, double ratio, bool horizontalLine,
+                    bool sides, bool edges, bool corners);
+    // The frame's rectangle in its parent's pixels when sizing ended.
+    std::function<void(const FrameSizing& sizing)> OnSized;
+
+    TRtFrameObjectIcon& Handle(int number) { return *handles_[static_cast<std::size_t>(number)]; }
+
+    void HandleMouseDown(int handle, QPoint global);
+    void HandleMouseMove(int handle, QPoint global);
+    void HandleMouseUp(int handle);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void PlaceHandleWidgets();
+
+    std::array<TRtFrameObjectIcon*, kFrameHandles> handles_{};
+    double ratio_ = 0;
+    bool horizontalLine_ = false;
+    std::optional<FrameSizing> sizing_;
+    QPoint last_;
+};
+
+}  // namespace lks::richtext

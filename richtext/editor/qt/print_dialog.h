@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+#include "platform/printer_device.h"
+#include "richtext/editor/printer_engine.h"
+
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+class QSpinBox;
+
+namespace lks::richtext {
+
+// What the print dialog was told: the printer, all pages or a page list, which sides and how
+// many copies.
+struct PrintChoices {
+    std::string printer;
+    bool allPages = true;
+    std::string pageList;  // "1,3-4"
+    TRtPageSides sides = TRtPageSides::rtsAll;
+    int copies = 1;
+};
+
+// Puts the choices into an editor's print settings.
+void ApplyPrintChoices(const PrintChoices& choices, TRtPrinterEngine& engine);
+
+// The print dialog of the editors: the installed printers, all pages or a page list of the
+// document's pageCount pages, all, odd or even pages, and the number of copies.
+class TRtPrintDialog final : public QDialog {
+    Q_OBJECT
+
+  public:
+    TRtPrintDialog(const platform::PrinterDevice& printer, int pageCount,
+                   QWidget* parent = nullptr);
+
+    PrintChoices Choices() const;
+
+    QComboBox& Printers() { return *printers_; }
+    QRadioButton& AllPages() { return *allPages_; }
+    QRadioButton& SomePages() { return *somePages_; }
+    QLineEdit& PageList() { return *pageList_; }
+    QComboBox& Sides() { return *sides_; }
+    QSpinBox& Copies() { return *copies_; }
+
+    void accept() override;
+
+  private:
+    bool ListNamesAPage() const;
+
+    int pageCount_;
+    QComboBox* printers_;
+    QRadioButton* allPages_;
+    QRadioButton* somePages_;
+    QLineEdit* pageList_;
+    QComboBox* sides_;
+    QSpinBox* copies_;
+};
+
+}  // namespace lks::richtext

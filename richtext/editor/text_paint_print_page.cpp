@@ -1,0 +1,119 @@
+#include <algorithm>
+
+#include "platform/scope_guard.h"
+#include "richtext/editor/text_paint.h"
+
+namespace lks::richtext {
+
+TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas, int page,
+                                                        int32_t left, bool withHeader,
+                                                        bool withFooter) {
+    PrintedPage printed;
+    platform::Canvas* const savedCanvas = canvas_;
+    const uint32_t savedOutput = OutputMode;
+    const int32_t savedScrollX = scrollX_, savedScrollY = scrollY_;
+    const int32_t savedTop = PageTopOffset, savedLeft = leftPageOffset_;
+    const bool savedPainting = painting_;
+    const int32_t savedPage = CurrentPage;
+    platform::Finally restore([&] {
+        canvas_ = savedCanvas;
+        OutputMode = savedOutput;
+        scrollX_ = savedScrollX;
+        scrollY_ = savedScrollY;
+        PageTopOffset = savedTop;
+        leftPageOffset_ = savedLeft;
+        painting_ = savedPainting;
+        CurrentPage = savedPage;
+    });
+    canvas_ = &canvas;
+    OutputMode =
+        ((OutputMode & ~kOutLocked) | kOutPrinting | kOutPaintOnWhite | kOutNoBackgroundPicture) &
+        ~kOutNoHorzOffset;
+    painting_ = true;
+    leftPageOffset_ = 0;
+    CurrentPage = page + 1;
+
+    int lastPage = 0;
+    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get())
+        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+            lastPage = std::max<int>(lastPage, l->PageNumber);
+    printed.MoreFollows = page < lastPage;
+    const bool isLast = page >= lastPage;
+
+    const TTextHeader& h = Header();
+    const bool inMargins = h.PrintHeaderFooterInPageMargins;
+    const int32_t pageHeight = ToLayoutY(h.OrientedHeight);
+    const int32_t topMargin = ToLayoutY(h.TopMargin());
+    const int32_t bottomMargin = ToLayoutY(h.BottomMargin());
+    const int32_t headerDistance = ToLayoutY(h.MarginHeader);
+    const int32_t footerDistance = ToLayoutY(h.MarginFooter);
+
+    // Lines of a header or footer text stacked from top, x at the text area's left edge.
+    const auto paintChain = [&](TRtSpecialTextProperty& text, int32_t top) {
+        headerFooterPass_ = true;
+        platform::Finally pass([&] { headerFooterPass_ = false; });
+        int32_t y = 0;
+        for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
+            for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+                const int32_t savedY = l->Y;
+                const uint16_t savedLinePage = l->PageNumber;
+                l->Y = y;
+                l->PageNumber = static_cast<uint16_t>(page);
+                scrollX_ = left;
+                scrollY_ = 0;
+                PageTopOffset = top;
+                PaintLine(*p, *l, LineSelection{});
+                l->Y = savedY;
+                l->PageNumber = savedLinePage;
+                if (!p->HasFlag(kParCellHasLeft)) y += l->Height;
+            }
+        }
+    };
+    const auto shown = [&](bool isHeader) -> TRtSpecialTextProperty* {
+        TRtSpecialTextProperty* text = ShownHeaderFooter(page, isHeader, isLast);
+        if (text == nullptr) return nullptr;
+        FormatChain(text->FirstPar());
+        text->CalcHeight();
+        return text->Height > 0 ? text : nullptr;
+    };
+
+    printed.BodyTop = topMargin;
+    if (TRtSpecialTextProperty* header = withHeader ? shown(true) : nullptr) {
+        if (inMargins) {
+            printed.HeaderTop = headerDistance;
+            printed.BodyTop += std::max(0, headerDistance + header->Height - topMargin);
+        } else {
+            printed.HeaderTop = topMargin + headerDistance;
+            printed.BodyTop += headerDistance + header->Height;
+        }
+        paintChain(*header, printed.HeaderTop);
+    }
+
+    // The body: every line laid out on this page, placed below the body's top.
+    bool first = true;
+    int32_t pageStart = 0;
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
+        if (p->HasFlag(kParHidden)) continue;
+        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+            if (l->PageNumber != page) continue;
+            if (first) {
+                pageStart = l->Y;
+                first = false;
+            }
+            scrollX_ = left;
+            scrollY_ = pageStart;
+            PageTopOffset = printed.BodyTop;
+            PaintLine(*p, *l, LineSelection{});
+            printed.Baselines.push_back(printed.BodyTop + l->Y - pageStart + l->Ascent);
+        }
+    }
+
+    if (TRtSpecialTextProperty* footer = withFooter ? shown(false) : nullptr) {
+        printed.FooterTop = inMargins ? pageHeight - footerDistance - footer->Height
+                                      : pageHeight - bottomMargin - footer->Height;
+        paintChain(*footer, printed.FooterTop);
+    }
+    return printed;
+}
+
+}  // namespace lks::richtext

@@ -1,0 +1,196 @@
+// Fax phone books: their files, tags, the guard on "Save Tagged" and adding from the
+// address stores.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "addresses/mem_dataset.h"
+#include "fax/fax_book.h"
+#include "tests/platform/scratch_folder.h"
+
+namespace lks::fax {
+namespace {
+
+namespace fs = std::filesystem;
+
+FaxBookEntry Entry(std::string last, std::string first, std::string fax, std::string org = {}) {
+    return {std::move(last), std::move(first), std::move(fax), std::move(org), false};
+}
+
+class FaxBookTest : public ::testing::Test {
+  protected:
+    fs::path Folder() const { return scratch_.path() / "FaxBooks"; }
+
+    // The entries as a fresh book reads them from its file.
+    std::vector<FaxBookEntry> Reread(const std::string& name) const {
+        FaxBook other(Folder());
+        other.OpenBook(name);
+        return other.Entries();
+    }
+
+    lks::testing::ScratchFolder scratch_;
+};
+
+TEST_F(FaxBookTest, TheDefaultBookIsMadeWithASampleEntry) {
+    FaxBook book(Folder());
+    book.OpenDefaultBook("Missing.fbk");
+    EXPECT_EQ(book.Name(), "FAXBOOK.FBK");
+    ASSERT_EQ(book.Count(), 1u);
+    EXPECT_EQ(book.Entry(0).last, book.Entry(0).org);
+    EXPECT_FALSE(book.Entry(0).fax.empty());
+    EXPECT_TRUE(fs::exists(Folder() / "FAXBOOK.FBK"));
+}
+
+TEST_F(FaxBookTest, ABookThatCannotBeReadStaysClosedAndIsKept) {
+    fs::create_directories(Folder());
+    std::ofstream(Folder() / "FAXBOOK.FBK") << "not a table";
+    FaxBook book(Folder());
+    EXPECT_ANY_THROW(book.OpenDefaultBook("FAXBOOK.FBK"));
+    EXPECT_FALSE(book.IsOpen());
+    book.CloseBook();
+    std::ifstream in(Folder() / "FAXBOOK.FBK");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a table");
+}
+
+TEST_F(FaxBookTest, EntriesAreKeptInOrderAndWrittenAtEachChange) {
+    FaxBook book(Folder());
+    book.NewBook("clients");
+    EXPECT_EQ(book.Name(), "clients.fbk");
+    book.AddEntry(Entry("Zeller", "Ann", "555-0100", "Zeller Co"));
+    const std::size_t at = book.AddEntry(Entry("adams", "Bob", "555-0200"));
+    EXPECT_EQ(at, 0u);
+    EXPECT_EQ(book.Entry(0).RecipientName(), "Bob adams");
+    EXPECT_EQ(Reread("clients.fbk").size(), 2u);
+    book.EditEntry(0, Entry("Young", "", "555-0300"));
+    EXPECT_EQ(book.Entry(0).last, "Young");
+    EXPECT_EQ(book.Entry(0).RecipientName(), "Young");
+    book.DeleteEntry(0);
+    const auto reread = Reread("clients.fbk");
+    ASSERT_EQ(reread.size(), 1u);
+    EXPECT_EQ(reread[0].last, "Zeller");
+    EXPECT_EQ(reread[0].org, "Zeller Co");
+}
+
+TEST_F(FaxBookTest, TagClicksAndCtrlSpaceAreKeptWhenTheBookCloses) {
+    {
+        FaxBook book(Folder());
+        book.NewBook("tags");
+        book.AddEntry(Entry("Adams", "", "1"));
+        book.AddEntry(Entry("Baker", "", "2"));
+        book.AddEntry(Entry("Clark", "", "3"));
+        book.ToggleTag(0);
+        book.ToggleAllTags();  // Baker and Clark tagged, Adams not
+        EXPECT_EQ(book.CountTagged(), 2);
+        book.CloseBook();
+    }
+    const auto reread = Reread("tags.fbk");
+    ASSERT_EQ(reread.size(), 3u);
+    EXPECT_FALSE(reread[0].tagged);
+    EXPECT_TRUE(reread[1].tagged);
+    EXPECT_TRUE(reread[2].tagged);
+
+    // Switching books writes them too.
+    FaxBook book(Folder());
+    book.OpenBook("tags.fbk");
+    book.ToggleTag(0);
+    book.NewBook("other");
+    EXPECT_TRUE(Reread("tags.fbk")[0].tagged);
+}
+
+TEST_F(FaxBookTest, TagAllUntagAllAndDeleteTagged) {
+    FaxBook book(Folder());
+    book.NewBook("b");
+    for (const char* last : {"A", "B", "C"}) book.AddEntry(Entry(last, "", last));
+    book.SetAllTags(true);
+    EXPECT_TRUE(book.AllTagged());
+    EXPECT_EQ(Reread("b.fbk")[2].tagged, true);
+    book.SetAllTags(false);
+    EXPECT_TRUE(book.NoneTagged());
+    book.ToggleTag(1);
+    book.DeleteTagged();
+    ASSERT_EQ(Reread("b.fbk").size(), 2u);
+    EXPECT_EQ(book.Entry(1).last, "C");
+}
+
+TEST_F(FaxBookTest, SaveTaggedNeverOverwritesTheOpenBookWhateverTheSpelling) {
+    FaxBook book(Folder());
+    book.NewBook("Clients");
+    book.AddEntry(Entry("A", "", "1"));
+    book.AddEntry(Entry("B", "", "2"));
+    book.ToggleTag(1);
+    for (const char* typed : {"Clients", "Clients.fbk", "clients", "CLIENTS.FBK", "clients.Fbk",
+                              "../FaxBooks/Clients", "/tmp/Clients.fbk"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_TRUE(book.IsOpenBookName(typed));
+        EXPECT_THROW(book.SaveTaggedToNewBook(typed), std::runtime_error);
+    }
+    EXPECT_EQ(Reread("Clients.fbk").size(), 2u);
+
+    book.SaveTaggedToNewBook("Picked");
+    const auto picked = Reread("Picked.fbk");
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(picked[0].last, "B");
+    EXPECT_FALSE(picked[0].tagged);
+    EXPECT_EQ(book.ListBooks(), (std::vector<std::string>{"Clients.fbk", "Picked.fbk"}));
+}
+
+TEST_F(FaxBookTest, AnOlderFourFieldBookIsConvertedWithEmptyOrganisations) {
+    fs::create_directories(Folder());
+    addresses::TMemDataSet old;
+    for (const char* name : {"TAG", "LAST", "FIRST", "FAX"})
+        old.FieldsDefinition().Add(name, platform::FieldType::String, name[0] == 'T' ? 1 : 30);
+    old.Open();
+    old.Append();
+    old.FieldByName("TAG").SetAsString("T");
+    old.FieldByName("LAST").SetAsString("Old");
+    old.FieldByName("FAX").SetAsString("555-0101");
+    old.Post();
+    old.SaveToFile(Folder() / "old.fbk");
+
+    FaxBook book(Folder());
+    book.OpenBook("old.fbk");
+    EXPECT_TRUE(book.NeedsConversion());
+    book.ConvertFaxBook();
+    EXPECT_FALSE(book.NeedsConversion());
+    addresses::TMemDataSet converted;
+    converted.LoadFromFile(Folder() / "old.fbk");
+    ASSERT_NE(converted.FindField("ORG"), nullptr);
+    converted.First();
+    EXPECT_EQ(converted.FieldByName("LAST").AsString(), "Old");
+    EXPECT_EQ(converted.FieldByName("TAG").AsString(), "T");
+    EXPECT_EQ(converted.FieldByName("ORG").AsString(), "");
+}
+
+TEST_F(FaxBookTest, AddingFromAnAddressStoreSkipsKnownNumbersAndNames) {
+    FaxBook book(Folder());
+    book.NewBook("adds");
+    book.AddEntry(Entry("Known", "", "555-0001"));
+    const std::vector<FaxBookEntry> records = {
+        Entry("KNOWN", "", "555-0001"),     // both known: skipped
+        Entry("Stranger", "", "555-0001"),  // number known, name not: added
+        Entry("Known", "", "555-0999"),     // name known, number not: added
+        Entry("NoFax", "", ""),             // no number: skipped
+    };
+    EXPECT_EQ(book.AddUnlessPresent(records), 2);
+    EXPECT_EQ(book.AddUnlessPresent(records), 0);
+    EXPECT_EQ(Reread("adds.fbk").size(), 3u);
+}
+
+TEST_F(FaxBookTest, FindNearestSearchesTheSortFieldFromItsStart) {
+    FaxBook book(Folder());
+    book.NewBook("find");
+    book.AddEntry(Entry("Baker", "Zoe", "3"));
+    book.AddEntry(Entry("Adams", "Yves", "2"));
+    book.AddEntry(Entry("Bates", "Abe", "1"));
+    EXPECT_EQ(book.FindNearest("bat"), 2u);
+    EXPECT_EQ(book.FindNearest("x"), std::nullopt);
+    book.SetOrder(FaxBookField::First);
+    EXPECT_EQ(book.Entry(0).first, "Abe");
+    EXPECT_EQ(book.FindNearest("Y"), 1u);
+}
+
+}  // namespace
+}  // namespace lks::fax

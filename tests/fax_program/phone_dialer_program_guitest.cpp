@@ -1,0 +1,72 @@
+// The phone dialer in the program as shipped: dialling from the tabs opens the modem phone
+// dialer window, which dials through the fax modem of the user's fax data (a scripted modem
+// on a pseudo-terminal) with the pre-pend of the settings.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fax/qt/non_tapi_form.h"
+#include "platform/scripted_dialogs.h"
+#include "shell/dialer_commands.h"
+#include "shell/main_form.h"
+#include "shell/program_window.h"
+#include "tests/fax/modem_dialogue_support.h"
+#include "tests/platform/scratch_folder.h"
+#include "tests/qt_test_application.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(PhoneDialerProgramTest, DiallingOpensTheModemDialerWhichDialsTheContact) {
+    lks::testing::TestApplication();
+    lks::testing::ScratchFolder scratch;
+    const fs::path data = scratch.path() / "Larkspur";
+    fs::create_directories(data / "Data");
+    fs::create_directories(scratch.path() / "config");
+    lks::testing::ScriptedModem modem;
+    std::ofstream(data / "Larkspur.INI") << "[FAX DATA]\r\nFax Com Port=2\r\n"
+                                         << "Fax Device=" << modem.DevicePath() << "\r\n"
+                                         << "[OPTIONS]\r\nBuilt In Phone Dialer pre-pend=9,\r\n";
+    platform::ScriptedDialogs dialogs;
+    ProgramPlaces places;
+    places.dataDir = data.string() + "/";
+    places.configDir = (scratch.path() / "config").string() + "/";
+    places.stateDir = (scratch.path() / "state").string() + "/";
+    places.programFile = "/usr/bin/larkspur";
+    auto program = std::make_unique<ProgramWindow>(places, dialogs);
+    TMainForm& form = program->MainWindow();
+    form.show();
+    form.FormActivate();
+
+    modem.Expect("ATZ")
+        .Answer("OK")
+        .Expect("ATE1Q0X1V1")
+        .Answer("OK")
+        .Expect("ATDT9,5551234")
+        .Answer("VOICE", 200ms);
+    modem.Start();
+    form.findChild<DialerCommands*>("DialerCommands")->ShowDialer("Ann Smith", "", "555-1234");
+    auto* dialer = form.findChild<fax::TNonTapiForm*>("NonTapiForm");
+    ASSERT_NE(dialer, nullptr);
+    EXPECT_TRUE(dialer->isVisible());
+    EXPECT_EQ(dialer->windowTitle(), "Phone Dialer ");
+    EXPECT_EQ(dialer->pos(), QPoint(100, 100));
+    dialer->findChild<QPushButton*>("DialCMD")->click();
+    auto* status = dialer->findChild<QLabel*>("pnlStatus");
+    ASSERT_TRUE(lks::testing::RunEventsUntil(
+        [&] { return status->text() == "Remote answered with voice"; }, 10s))
+        << status->text().toStdString() << ::testing::PrintToString(modem.Errors());
+    EXPECT_TRUE(modem.Errors().empty()) << ::testing::PrintToString(modem.Errors());
+    dialer->close();
+    program.reset();
+}
+
+}  // namespace
+}  // namespace lks::shell

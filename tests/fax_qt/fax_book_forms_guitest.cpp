@@ -1,0 +1,212 @@
+// The phone-book panel's questions and guards, the port chooser and "Enter Fax Data", and the
+// cover-page editor's saving.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "fax/fax_book.h"
+#include "fax/qt/cover_page_form.h"
+#include "fax/qt/fax_book_panel.h"
+#include "fax/qt/fax_settings_forms.h"
+#include "platform/scripted_dialogs.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "tests/platform/scratch_folder.h"
+#include "tests/qt_test_application.h"
+
+namespace lks::fax {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FaxBookPanelTest : public ::testing::Test {
+  protected:
+    FaxBookPanelTest() {
+        lks::testing::TestApplication();
+        fs::create_directories(folder_);
+        FaxBook book(folder_);
+        book.NewBook("Clients");
+        book.AddEntry({"Adams", "", "1", "", false});
+        book.AddEntry({"Baker", "", "2", "", false});
+        book.ToggleTag(1);
+    }
+
+    std::unique_ptr<FaxBookPanel> Panel() {
+        FaxBookServices services;
+        services.dialogs = &dialogs_;
+        services.askName = [this](const std::string&) { return typed_; };
+        return std::make_unique<FaxBookPanel>(folder_, "Clients.fbk", services);
+    }
+
+    lks::testing::ScratchFolder scratch_;
+    const fs::path folder_ = scratch_.path() / "FaxBooks";
+    platform::ScriptedDialogs dialogs_;
+    std::optional<std::string> typed_;
+};
+
+TEST_F(FaxBookPanelTest, SaveTaggedRefusesTheOpenBookAndNamesTheFileItWouldOverwrite) {
+    auto panel = Panel();
+    ASSERT_EQ(panel->Book().Name(), "Clients.fbk");
+    for (const char* name : {"clients", "Clients.fbk", "CLIENTS.FBK"}) {
+        SCOPED_TRACE(name);
+        typed_ = name;
+        dialogs_.Answer("Yes");
+        dialogs_.Answer("OK");
+        panel->SaveTagged1Click();
+        EXPECT_EQ(
+            dialogs_.Messages().back().text,
+            std::string(name) + " is the current phone book name, please select another name");
+    }
+    EXPECT_EQ(panel->Book().Count(), 2u);
+
+    std::ofstream(folder_ / "Picked.fbk") << "old";
+    typed_ = "Picked";
+    dialogs_.Answer("Yes");
+    dialogs_.Answer("No");
+    panel->SaveTagged1Click();
+    EXPECT_EQ(dialogs_.Messages().back().title, "File Exists!");
+    EXPECT_EQ(dialogs_.Messages().back().text,
+              "Do you want to overwrite " + (folder_ / "Picked.fbk").string() + "?");
+    dialogs_.Answer("Yes");
+    dialogs_.Answer("Yes");
+    dialogs_.Answer("OK");
+    panel->SaveTagged1Click();
+    EXPECT_EQ(dialogs_.Messages().back().text,
+              "Tagged Records saved to :" + (folder_ / "Picked.fbk").string());
+    FaxBook picked(folder_);
+    picked.OpenBook("Picked.fbk");
+    ASSERT_EQ(picked.Count(), 1u);
+    EXPECT_EQ(picked.Entry(0).last, "Baker");
+}
+
+TEST_F(FaxBookPanelTest, NewBookOverANameInUseNamesTheFile) {
+    auto panel = Panel();
+    typed_ = "Clients";
+    dialogs_.Answer("No");
+    dialogs_.Answer("OK");
+    panel->NewBookCMDClick();
+    ASSERT_GE(dialogs_.Messages().size(), 2u);
+    EXPECT_EQ(dialogs_.Messages()[0].text, "Clients.fbk already exists.\r\nOverwrite?");
+    EXPECT_EQ(dialogs_.Messages()[1].text, "unable to start new phone book");
+    EXPECT_EQ(panel->Book().Count(), 2u);
+}
+
+TEST_F(FaxBookPanelTest, TagClicksAreKeptWhenThePanelGoes) {
+    {
+        auto panel = Panel();
+        panel->ToggleTagAt(0);
+        EXPECT_EQ(panel->Book().CountTagged(), 2);
+    }
+    FaxBook book(folder_);
+    book.OpenBook("Clients.fbk");
+    EXPECT_EQ(book.CountTagged(), 2);
+}
+
+TEST_F(FaxBookPanelTest, TypeAheadKeepsOnlyCharactersThatMatch) {
+    auto panel = Panel();
+    panel->TypeAhead('b');
+    EXPECT_EQ(panel->SearchText(), "b");
+    EXPECT_EQ(panel->CurrentIndex(), 1u);
+    panel->TypeAhead('x');
+    EXPECT_EQ(panel->SearchText(), "b");
+    panel->TypeAhead('\b');
+    panel->TypeAhead('\b');
+    EXPECT_EQ(panel->SearchText(), "");
+    panel->TypeAhead('A');
+    EXPECT_EQ(panel->CurrentIndex(), 0u);
+}
+
+TEST(FaxSettingsFormsTest, ThePortChooserListsAndKeepsDevicePaths) {
+    lks::testing::TestApplication();
+    for (const std::string& port : TGetComPortForm::ListComPorts())
+        EXPECT_EQ(port.rfind("/dev/", 0), 0u) << port;
+    platform::ScriptedDialogs dialogs{"OK", "OK"};
+    TGetComPortForm chooser(dialogs, {"/dev/ttyS0", "/dev/ttyUSB0"});
+    chooser.Button1Click();
+    EXPECT_EQ(dialogs.Messages().back().text, "no com port selected");
+    auto* list = chooser.findChild<QListWidget*>("ListBox1");
+    ASSERT_NE(list, nullptr);
+    list->setCurrentRow(1);
+    chooser.Button1Click();
+    EXPECT_EQ(chooser.ChosenPort(), "/dev/ttyUSB0");
+    EXPECT_EQ(dialogs.Messages().back().text.rfind("/dev/ttyUSB0 selected.\r\n", 0), 0u);
+
+    TFaxDataForm data(dialogs, FaxUserData{});
+    data.askComPort = [] { return std::optional<std::string>("/dev/ttyUSB0"); };
+    data.SetCommCMDClick();
+    data.AcceptCMDClick();
+    EXPECT_EQ(data.Data().device, "/dev/ttyUSB0");
+    EXPECT_EQ(data.Data().dialAttempts, 3);
+}
+
+TEST(FaxSettingsFormsTest, TheAreaCodeDialogOffersTheSendersCode) {
+    lks::testing::TestApplication();
+    TStripAreaCodeForm form("", "(415) 555-1234");
+    EXPECT_EQ(form.AreaCode(), "415");
+}
+
+TEST(CoverPageFormTest, SavingOverAnExistingPageAsksAndNoKeepsItUntitled) {
+    lks::testing::TestApplication();
+    lks::testing::ScratchFolder scratch;
+    const fs::path folder = scratch.path() / "FaxBooks";
+    fs::create_directories(folder);
+    std::ofstream(folder / "Mine.cvr") << "{\\rtf1 old}";
+    platform::ScriptedDialogs dialogs;
+    std::string typed = "Mine";
+    TCoverPgForm editor({dialogs,
+                         folder,
+                         [&](const std::string&) { return std::optional<std::string>(typed); },
+                         {}});
+    EXPECT_EQ(editor.windowTitle(), " Create Fax Cover Page   Untitled");
+    editor.InsertClick("[Recipient]");
+    dialogs.Answer("No");
+    editor.SaveCoverSheet1Click();
+    EXPECT_EQ(dialogs.Messages().back().text, "Mine.cvr exists. Overwrite Mine.cvr?");
+    EXPECT_EQ(editor.FileName(), "Untitled");
+    EXPECT_TRUE(editor.Editor().Modified());
+
+    typed = "New";
+    editor.SaveCoverSheet1Click();
+    EXPECT_EQ(editor.FileName(), folder / "New.cvr");
+    EXPECT_FALSE(editor.Editor().Modified());
+    std::ifstream in(folder / "New.cvr");
+    const std::string saved{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(saved.rfind("{\\rtf1", 0), 0u);
+    EXPECT_NE(saved.find("[Recipient]"), std::string::npos);
+
+    TCoverPgForm reopened({dialogs, folder, {}, {}});
+    reopened.SetFileName(folder / "New.cvr");
+    ASSERT_TRUE(reopened.LoadCoverPage());
+    EXPECT_EQ(reopened.windowTitle(), " Create Fax Cover Page   New.cvr");
+    EXPECT_NE(reopened.Editor().GetPlainText().find(u"[Recipient]"), std::u16string::npos);
+}
+
+TEST(CoverPageFormTest, DeletingHandsThePageToTheTrashAndRetitlesTheOpenDialog) {
+    lks::testing::TestApplication();
+    lks::testing::ScratchFolder scratch;
+    const fs::path folder = scratch.path() / "FaxBooks";
+    fs::create_directories(folder);
+    std::ofstream(folder / "Old.cvr") << "{\\rtf1 old}";
+    platform::ScriptedDialogs dialogs;
+    std::vector<std::string> trashed;
+    TCoverPgForm editor({dialogs, folder, {}, [&](const std::string& file) {
+                             trashed.push_back(file);
+                             return fs::remove(file);
+                         }});
+    dialogs.Answer((folder / "Old.cvr").string());
+    editor.DeleteCoverSheet1Click();
+    EXPECT_EQ(trashed, std::vector<std::string>{(folder / "Old.cvr").string()});
+    EXPECT_FALSE(fs::exists(folder / "Old.cvr"));
+    ASSERT_EQ(dialogs.FileRequests().size(), 1u);
+    EXPECT_EQ(dialogs.FileRequests()[0].title, "Select a Cover Sheet to Delete");
+    dialogs.Answer("Cancel");
+    editor.OpenCMDClick();
+    EXPECT_EQ(dialogs.FileRequests().back().title, "Select a Cover Sheet to Delete");
+}
+
+}  // namespace
+}  // namespace lks::fax

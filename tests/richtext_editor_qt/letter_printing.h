@@ -1,0 +1,102 @@
+#pragma once
+
+// A letter of several pages with a header, a footer and a picture, as the printing tests
+// print it, and the text lines poppler reads back from a PDF.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QString>
+#include <QXmlStreamReader>
+#include <string>
+#include <vector>
+
+namespace lks::richtext::testing {
+
+// The letter's page set-up: Letter paper, margins of one inch (1440 twips), the header half an
+// inch from the top edge and the footer half an inch from the bottom edge.
+inline constexpr int kLetterMargin = 1440;
+
+inline std::string PictureRtf() {
+    QImage image(240, 120, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillRect(10, 10, 220, 100, QColor(0, 64, 160));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return "{\\pict\\pngblip\\picw240\\pich120\\picwgoal2880\\pichgoal1440 " +
+           png.toHex().toStdString() + "}";
+}
+
+// paragraphs numbered body paragraphs of 12-point Arial after an opening line and the picture.
+inline std::string LetterRtf(int paragraphs) {
+    std::string rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+        "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440"
+        "\\headery720\\footery720"
+        "{\\header\\pard\\f0\\fs20 Larkspur Mailings Header\\par}"
+        "{\\footer\\pard\\f0\\fs20 Larkspur Mailings Footer\\par}"
+        "\\pard\\f0\\fs24 Dear Reader,\\par\\pard " +
+        PictureRtf() + "\\par\r\n";
+    for (int i = 1; i <= paragraphs; ++i)
+        rtf += "\\pard\\f0\\fs24 Paragraph " + std::to_string(i) +
+               " thanks you for your order and confirms the delivery of the goods.\\par\r\n";
+    return rtf + "}";
+}
+
+// A text line as pdftotext found it: its words and box in inches from the paper's top-left
+// corner, and the page it is on (0-based).
+struct FoundLine {
+    int page = 0;
+    QString text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+inline std::vector<FoundLine> ReadPdfLines(const QString& pdf) {
+    QProcess process;
+    process.start("pdftotext", {"-bbox-layout", pdf, "-"});
+    process.waitForFinished(60000);
+    QXmlStreamReader xml(QString::fromUtf8(process.readAllStandardOutput()));
+    std::vector<FoundLine> lines;
+    FoundLine line;
+    int page = -1;
+    bool inLine = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("page")) {
+            ++page;
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("line")) {
+            const auto a = xml.attributes();
+            line = {page,
+                    {},
+                    a.value("xMin").toDouble() / 72,
+                    a.value("yMin").toDouble() / 72,
+                    a.value("xMax").toDouble() / 72,
+                    a.value("yMax").toDouble() / 72};
+            inLine = true;
+        } else if (inLine && xml.isStartElement() && xml.name() == QLatin1String("word")) {
+            if (!line.text.isEmpty()) line.text += ' ';
+            line.text += xml.readElementText();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("line")) {
+            lines.push_back(line);
+            inLine = false;
+        }
+    }
+    return lines;
+}
+
+inline int PdfPageCount(const QString& pdf) {
+    QProcess process;
+    process.start("pdfinfo", {pdf});
+    process.waitForFinished(30000);
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
+        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+}  // namespace lks::richtext::testing

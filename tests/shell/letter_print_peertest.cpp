@@ -1,0 +1,110 @@
+// The letter window's Print command as the program ships it: the print dialog's page list,
+// sides and copies become the printed PDF's pages (LARKSPUR_PRINT_TO_PDF stands for the
+// printer), read back with poppler.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "letters/memo_form.h"
+#include "platform/scripted_dialogs.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/print_dialog.h"
+#include "shell/main_form.h"
+#include "shell/program_window.h"
+#include "tabledb/session.h"
+#include "tests/platform/scratch_folder.h"
+#include "tests/richtext_editor_qt/letter_printing.h"
+#include "tests/shell/gui_app_support.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Choice {
+    const char* pageList;  // empty: all pages
+    int sides;             // index in the dialog: all, odd, even
+    int copies;
+    std::vector<int> firstParagraphs;  // of each printed sheet: the paragraph it starts with
+};
+
+// The test letter's pages start with paragraphs 1, 41, 87 and 133: the opening line and the
+// picture take the room of six lines on the first page, 46 lines fill each page.
+class LetterPrintTest : public ::testing::TestWithParam<Choice> {
+  protected:
+    LetterPrintTest() {
+        testing::EnsureQtApp();
+        fs::create_directories(scratch.path() / "Larkspur" / "Data");
+        fs::create_directories(scratch.path() / "config");
+    }
+    ~LetterPrintTest() override { tabledb::Session().RemoveAllPasswords(); }
+
+    lks::testing::ScratchFolder scratch;
+    platform::ScriptedDialogs dialogs;
+    QTemporaryDir out;
+};
+
+TEST_P(LetterPrintTest, TheDialogsChoicesArePrinted) {
+    const Choice& choice = GetParam();
+    const QString pdf = out.path() + "/letter.pdf";
+    qputenv("LARKSPUR_PRINT_TO_PDF", pdf.toUtf8());
+    {
+        ProgramPlaces places;
+        places.dataDir = (scratch.path() / "Larkspur").string() + "/";
+        places.configDir = (scratch.path() / "config").string() + "/";
+        places.stateDir = (scratch.path() / "state").string() + "/";
+        places.programFile = "/usr/bin/larkspur";
+        auto program = std::make_unique<ProgramWindow>(places, dialogs);
+        TMainForm& form = program->MainWindow();
+        form.show();
+        form.FormActivate();
+        auto* memo = dynamic_cast<letters::TMemoForm*>(form.MemoForm());
+        ASSERT_NE(memo, nullptr);
+        memo->Editor().SetText(richtext::testing::LetterRtf(150));
+        bool shown = false;
+        testing::OnModal<richtext::TRtPrintDialog>([&](richtext::TRtPrintDialog& dialog) {
+            shown = true;
+            if (*choice.pageList != '\0') {
+                dialog.SomePages().setChecked(true);
+                dialog.PageList().setText(choice.pageList);
+            }
+            dialog.Sides().setCurrentIndex(choice.sides);
+            dialog.Copies().setValue(choice.copies);
+            dialog.accept();
+        });
+        form.MenuAction("Print1")->trigger();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(dialogs.Messages().empty());
+        // The next print starts from all pages and one copy again.
+        EXPECT_EQ(memo->Editor().PrinterEngine().NumberOfCopies, 1);
+        EXPECT_EQ(memo->Editor().PrinterEngine().PageRange, richtext::TRtPageRange::rtrAllPages);
+    }
+    qunsetenv("LARKSPUR_PRINT_TO_PDF");
+
+    ASSERT_EQ(richtext::testing::PdfPageCount(pdf),
+              static_cast<int>(choice.firstParagraphs.size()));
+    std::vector<int> first(choice.firstParagraphs.size(), 0);
+    for (const richtext::testing::FoundLine& line : richtext::testing::ReadPdfLines(pdf)) {
+        if (!line.text.startsWith("Paragraph ")) continue;
+        int& seen = first[static_cast<std::size_t>(line.page)];
+        if (seen == 0) seen = line.text.section(' ', 1, 1).toInt();
+    }
+    EXPECT_EQ(first, choice.firstParagraphs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, LetterPrintTest,
+                         ::testing::Values(Choice{"", 0, 1, {1, 41, 87, 133}},
+                                           Choice{"1,3-4", 0, 1, {1, 87, 133}},
+                                           Choice{"", 1, 1, {1, 87}}, Choice{"", 2, 1, {41, 133}},
+                                           Choice{"2,4", 0, 2, {41, 41, 133, 133}}));
+
+}  // namespace
+}  // namespace lks::shell
