@@ -1,23 +1,34 @@
 #include "letters/memo_form.h"
 
 #include <QAction>
+#include <QDate>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTime>
 #include <QVBoxLayout>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
 
+#include "letters/select_template_form.h"
+#include "letters/template_files.h"
 #include "platform/dialogs.h"
 #include "platform/path_text.h"
+#include "platform/scope_guard.h"
+#include "richtext/document/mail_merge.h"
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/spell_dictionary.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_file.h"
 #include "shell/core/settings_writers.h"
+#include "shell/input_dlg.h"
 #include "shell/shell_dialogs.h"
 
 namespace lks::letters {
@@ -28,6 +39,7 @@ namespace {
 
 constexpr const char* kCaption = "Wrenfield for Windows 95 and NT          ";
 constexpr int kCaptionPathLength = 40;
+constexpr char16_t kPageBreakChar = 12;
 
 QString QText(const std::string& text) {
     return QString::fromStdString(text);
@@ -88,6 +100,13 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
         RefreshStatusLine();
     };
     editor_->OnYPosChanged = [this] { RefreshStatusLine(); };
+    editor_->RtfText().OnMailMergeGetText = [this](const std::string&,
+                                                   richtext::TRtMMInsertTextContents& request) {
+        if (mergeRecord_ != nullptr)
+            AnswerMergeRequest(*mergeRecord_, request);
+        else
+            request.Options |= richtext::mmValueEmpty;
+    };
 
     editor_->Clear();
     SetModified(0);
@@ -134,6 +153,12 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
         case Save1Click:
             this->Save1Click();
             return true;
+        case OpenFromTemplate1Click:
+            this->OpenFromTemplate1Click();
+            return true;
+        case SaveasTemplate1Click:
+            this->SaveasTemplate1Click();
+            return true;
         case SaveAsClick:
             this->SaveAsClick();
             return true;
@@ -154,9 +179,52 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
             if (argument > 0) editor_->SetZooming(argument);
             editor_->setFocus();
             return true;
+        case ShortDate1Click:
+            TypeText(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+            return true;
+        case LongDate1Click:
+            TypeText(QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat));
+            return true;
+        case InsertTime1Click:
+            TypeText(QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat));
+            return true;
+        case PageBreak1Click:
+            TypeText(QString(QChar(kPageBreakChar)));
+            return true;
         default:
             return false;
     }
+}
+
+void TMemoForm::InsertFileAtCursor(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot open file \"" + file + "\".");
+    richtext::TRtRTFTextInput& text = editor_->RtfText();
+    richtext::TLoadOptions& options = text.Header().LoadOptions;
+    const richtext::TLoadOptions savedOptions = options;
+    const richtext::TAttr savedAttr = text.CurrentAttr();
+    // An empty text takes the file as a whole, the caret left at its start.
+    const bool wasEmpty = text.IsEmpty();
+    {
+        const platform::Finally restore([&] { options = savedOptions; });
+        options.Include(richtext::TOneLoadOption::loIgnorePageSize);
+        editor_->LoadFromStream(in, {});
+    }
+    if (wasEmpty) editor_->SetCaretPos(std::numeric_limits<int32_t>::max());
+    text.CurrentAttr() = savedAttr;
+    editor_->InputString(u"\r");
+    // The letter goes on left-aligned, whatever the letterhead's last paragraph was.
+    if (editor_->BeginChange()) {
+        text.SetAlignment(richtext::TParAlign::paralLeft);
+        editor_->DoChange();
+    }
+    editor_->Reformat();
+    editor_->update();
+}
+
+void TMemoForm::TypeText(const QString& text) {
+    editor_->InputString(text.toStdU16String());
+    editor_->setFocus();
 }
 
 // ------------------------------------------------------------------ the File menu's roads
@@ -248,6 +316,49 @@ bool TMemoForm::LoadFile(const std::string& file) {
     AddRecentFile(file);
     RefreshStatusLine();
     return true;
+}
+
+// ------------------------------------------------------------------ templates
+
+bool TMemoForm::OpenFromTemplate1Click() {
+    TSelectTemplateForm chooser(services_.globals.TemplateDir, services_.dialogs,
+                                services_.shellDialogs, this);
+    RunModal(chooser);
+    const std::string file = chooser.FileName();
+    if (file.empty() || !fs::is_regular_file(file)) return false;
+    if (!SaveFirst(true)) return false;
+    if (!LoadFile(file)) return false;
+    if (chooser.UseAsNew()) {
+        lastFileName_.clear();
+        SetCaption("Un-named File");
+    } else {
+        SetCaption(QText(platform::ShortenPathText(file, kCaptionPathLength)));
+    }
+    SetModified(1);
+    editor_->SetCaretPos(0);
+    editor_->Reformat();
+    return true;
+}
+
+bool TMemoForm::SaveasTemplate1Click() {
+    shell::TInputDlg input;
+    input.LabelCaption = "Enter a name for the new template";
+    input.SetValidInput(shell::TValidInput::inAlphaNumber);
+    if (!services_.shellDialogs.ExecuteInput(input)) return false;
+    const std::string name = input.InputString.toStdString();
+    const fs::path folder(services_.globals.TemplateDir);
+    const std::string file = DescriptionFile(folder, name, kTemplateExtension).string();
+    if (fs::exists(file) && !ConfirmOverwrite(services_.dialogs, name)) return false;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!WriteFile(file, "RTF")) return false;
+    services_.dialogs.ShowMessage(
+        {platform::MessageKind::Plain, platform::Buttons::Ok, file + " saved"});
+    return true;
+}
+
+int TMemoForm::RunModal(QDialog& dialog) {
+    return modalRunner_ ? modalRunner_(dialog) : dialog.exec();
 }
 
 void TMemoForm::LoadStartupDocument() {

@@ -5,10 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "letters/merge_fields.h"
 #include "letters/recent_files.h"
 #include "shell/documents/document_window.h"
 
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
 
@@ -78,14 +80,33 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     bool MRUitemClick(int index);
     bool Save1Click();
     bool SaveAsClick();
+    // The template chooser; the chosen template is loaded as a new document or for editing.
+    bool OpenFromTemplate1Click();
+    // Saves the document as a named template; its own name stays.
+    bool SaveasTemplate1Click();
+    // Runs the window's modal forms (tests answer them); by default exec().
+    void SetModalRunner(std::function<int(QDialog&)> runner) { modalRunner_ = std::move(runner); }
     // Asks the print dialog and prints the chosen pages, sides and copies; false when the
     // user cancelled or the printer failed.
     bool PrintCMDClick();
     // Loads the file in place of the document, without asking to save first.
     bool LoadDocumentFile(const std::string& file);
 
+    // Reads the file in at the caret (a letterhead), keeping the page size, margins and the
+    // attributes of new text, and starts a new paragraph after it. Throws when the file
+    // cannot be read.
+    void InsertFileAtCursor(const std::string& file);
+
+    // Types the text at the caret, as the keyboard would.
+    void TypeText(const QString& text);
+
     // 0 writes blanks into the status line's changed mark, 1 "modified".
     void SetModified(int state);
+
+    // The record whose fields the editor's merge fields are filled from; null for none (every
+    // field then merges empty).
+    void SetMergeRecord(MergeRecord* record) { mergeRecord_ = record; }
+    MergeRecord* CurrentMergeRecord() const { return mergeRecord_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -107,6 +128,7 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     void RefreshRecentMenu();
     void LoadStartupDocument();
     void ShowError(const std::string& text);
+    int RunModal(QDialog& dialog);
     std::filesystem::path RecentListFile() const;
 
     MemoFormServices services_;
@@ -121,6 +143,8 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     std::string lastFileName_;
     int shownModified_ = 0;
     std::unique_ptr<richtext::SpellDictionary> dictionary_;
+    MergeRecord* mergeRecord_ = nullptr;
+    std::function<int(QDialog&)> modalRunner_;
 };
 
 }  // namespace lks::letters

@@ -71,6 +71,14 @@ EmailCommands::~EmailCommands() {
     form_.reset();
 }
 
+void EmailCommands::EmailDocument() {
+    EmailCurrentRecord1Click();
+    if (!form_) return;
+    form_->CopyDocumentAtActivation();
+    if (form_->isMinimized()) form_->showNormal();
+    form_->Activate();
+}
+
 mail::TSmtpRelayServer& EmailCommands::Relay() {
     return parts_->relay;
 }
@@ -118,7 +126,7 @@ void EmailCommands::EmailCurrentRecord1Click() {
                 if (connectionsChanged) SetIniEmailConnections(p.settings, p.globals);
                 if (showChanged) SetIniWhenShowEmailLog(p.settings, p.globals);
             },
-        .documentText = {},
+        .documentText = documentText_,
         .openUrl =
             [](const std::string& url) {
                 return QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(url)));

@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "letters/device_letter_printer.h"
 #include "letters/memo_form.h"
 #include "mail/forms/error_report_form.h"
 #include "platform/clock.h"
@@ -34,6 +35,7 @@
 #include "shell/database/transfer_forms.h"
 #include "shell/documents/send_fax_command.h"
 #include "shell/dialer_commands.h"
+#include "shell/document_tab_commands.h"
 #include "shell/email_commands.h"
 #include "shell/envelopes/envelope_print_commands.h"
 #include "shell/envelopes/return_address_forms.h"
@@ -118,6 +120,7 @@ struct ProgramWindow::Parts {
     std::unique_ptr<TransferForms> transferForms;
     std::unique_ptr<TMainForm> mainWindow;
     std::unique_ptr<letters::TMemoForm> documentWindow;
+    std::unique_ptr<DocumentTabCommands> documentTab;
     std::unique_ptr<EmailCommands> email;
 
     void SetUpExceptionLog();
@@ -263,6 +266,15 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         .printer = &p.printer,
     });
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);
+    if (p.email) {
+        p.email->SetDocumentText([&p] { return p.documentWindow->Text().toStdString(); });
+        p.mainWindow->SetCommand("EMail1Click", [&p](QAction*) { p.email->EmailDocument(); });
+    }
+    p.documentTab = std::make_unique<DocumentTabCommands>(*p.mainWindow, *p.documentWindow,
+                                                          p.addressTable, p.globals, p.settings,
+                                                          dialogs, p.shellDialogs, p.printer);
+    p.documentTab->SetLetterPrinter(
+        [&p] { return std::make_unique<letters::DeviceLetterPrinter>(p.printer); });
     RegisterSendFaxCommand(
         {.form = *p.mainWindow,
          .globals = p.globals,
@@ -283,12 +295,17 @@ ProgramWindow::~ProgramWindow() {
     Parts& p = *parts_;
     if (auto* shown = dynamic_cast<platform::QtDialogs*>(&p.dialogs)) shown->SetParent(nullptr);
     p.email.reset();
+    p.documentTab.reset();
     p.mainWindow.reset();
     p.documentWindow.reset();
 }
 
 TMainForm& ProgramWindow::MainWindow() {
     return *parts_->mainWindow;
+}
+
+DocumentTabCommands& ProgramWindow::DocumentTab() {
+    return *parts_->documentTab;
 }
 
 EmailCommands* ProgramWindow::Email() {

@@ -15,6 +15,7 @@ class Dialogs;
 namespace lks::shell {
 
 class AddressTableDataModule;
+class DocumentTabCommands;
 class EmailCommands;
 class TMainForm;
 
@@ -44,6 +45,8 @@ class ProgramWindow {
     // The address table the main window works on.
     AddressTableDataModule& AddressTable();
     // The e-mail command and its form; null without an address table.
+    // The Documents tab's mail-merge and insert commands.
+    DocumentTabCommands& DocumentTab();
     EmailCommands* Email();
 
   private:

@@ -1,0 +1,603 @@
+// The Documents tab's mail merge in the program as it ships: merge fields inserted with the
+// picker over the address table's field names, and Print List and Print Tags merging the
+// letter with a real address table of a thousand records. The printer is a stand-in that
+// keeps each merged letter's text.
+#include "addresses/address_data_module.h"
+#include "tabledb/session.h"
+#include "tabledb/table.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "letters/device_letter_printer.h"
+#include "letters/insert_field_form.h"
+#include "letters/memo_form.h"
+#include "letters/merge_fields_form.h"
+#include "letters/merge_print.h"
+#include "letters/select_letterhead_form.h"
+#include "letters/select_template_form.h"
+#include "mail/forms/email_merge_form.h"
+#include "platform/qt/qt_printer_device.h"
+#include "platform/scripted_dialogs.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "shell/address_table_data_module.h"
+#include "shell/choice_form.h"
+#include "shell/document_tab_commands.h"
+#include "shell/email_commands.h"
+#include "shell/input_dlg.h"
+#include "shell/main_form.h"
+#include "shell/program_window.h"
+#include "shell/question_form.h"
+#include "tests/platform/scratch_folder.h"
+#include "tests/platform_qt/offscreen_app.h"
+#include "tests/shell/gui_app_support.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct PrintedLetters {
+    std::vector<std::string> texts;
+    std::vector<std::string> calls;
+    int failAt = 0;
+    std::function<void()> duringLetter;
+};
+
+class RecordingLetterPrinter final : public letters::MergedLetterPrinter {
+  public:
+    explicit RecordingLetterPrinter(PrintedLetters& out) : out_(out) {}
+    void BeginLetters(std::string_view title) override {
+        out_.calls.push_back("begin " + std::string(title));
+    }
+    void PrintLetter(richtext::TRtCustomRtfEdit& letter) override {
+        if (out_.duringLetter) out_.duringLetter();
+        if (out_.failAt != 0 && static_cast<int>(out_.texts.size()) + 1 == out_.failAt)
+            throw std::runtime_error("the printer is out of paper");
+        EXPECT_TRUE(letter.RtfText().Settings.HideInsertpoints);
+        // The fields' markers ("%") stay in the text; they do not show.
+        out_.texts.push_back(
+            QString::fromStdU16String(letter.GetPlainText()).remove(QChar(u'%')).toStdString());
+    }
+    void EndLetters(bool completed) override {
+        out_.calls.push_back(completed ? "end" : "end unfinished");
+    }
+
+  private:
+    PrintedLetters& out_;
+};
+
+class DocumentTabTest : public ::testing::Test {
+  protected:
+    DocumentTabTest() {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        testing::EnsureQtApp();
+        fs::create_directories(Data() / "Data");
+        fs::create_directories(scratch.path() / "config");
+        ProgramPlaces places;
+        places.dataDir = Data().string() + "/";
+        places.configDir = (scratch.path() / "config").string() + "/";
+        places.stateDir = (scratch.path() / "state").string() + "/";
+        places.programFile = "/usr/bin/larkspur";
+        program = std::make_unique<ProgramWindow>(places, dialogs);
+        TMainForm& form = program->MainWindow();
+        form.show();
+        form.FormActivate();
+        form.SelectTab(MainTab::Database);
+        // Only the test's own records.
+        tabledb::TLksTable& table = Table();
+        while (table.Active() && !table.IsEmpty()) {
+            table.First();
+            table.Delete();
+        }
+        program->DocumentTab().SetLetterPrinter(
+            [this] { return std::make_unique<RecordingLetterPrinter>(printed); });
+    }
+    ~DocumentTabTest() override {
+        program.reset();
+        tabledb::Session().RemoveAllPasswords();
+    }
+
+    fs::path Data() const { return scratch.path() / "Larkspur"; }
+    tabledb::TLksTable& Table() { return program->AddressTable().Module().tblAddress(); }
+    TMainForm& Form() { return program->MainWindow(); }
+    letters::TMemoForm& Memo() { return dynamic_cast<letters::TMemoForm&>(*Form().MemoForm()); }
+    // The letter as it shows: the merge fields' markers ("%") are left out.
+    std::string Plain() {
+        return QString::fromStdU16String(Memo().Editor().GetPlainText())
+            .remove(QChar(u'%'))
+            .toStdString();
+    }
+    void Trigger(const char* item) { Form().MenuAction(item)->trigger(); }
+    // An empty letter, the old one dropped without the save question.
+    void Fresh() {
+        Memo().Editor().SetModified(false);
+        Trigger("New1");
+    }
+
+    void Add(const std::string& first, const std::string& init, const std::string& last,
+             const std::string& city, const std::string& tag = {}) {
+        tabledb::TLksTable& table = Table();
+        table.Append();
+        table.FieldByName("FIRST").SetAsString(first);
+        table.FieldByName("INIT").SetAsString(init);
+        table.FieldByName("LAST").SetAsString(last);
+        table.FieldByName("CITY").SetAsString(city);
+        table.FieldByName("TAG").SetAsString(tag);
+        table.Post();
+    }
+    // Person i: "Given<i>", initial "B" on even i, "Family<i>" (sorting as i), "City<i>".
+    void AddPeople(int count) {
+        ASSERT_TRUE(Table().Active());
+        char family[16];
+        for (int i = 0; i < count; ++i) {
+            std::snprintf(family, sizeof family, "Family%04d", i);
+            Add("Given" + std::to_string(i), i % 2 == 0 ? "B" : "", family,
+                "City" + std::to_string(i), i % 100 == 7 ? "T" : "");
+        }
+    }
+    static std::string LetterFor(int i) {
+        char family[16];
+        std::snprintf(family, sizeof family, "Family%04d", i);
+        return "Dear Given" + std::to_string(i) + (i % 2 == 0 ? " B " : " ") + family +
+               ", of City" + std::to_string(i);
+    }
+
+    // "Dear <<Whole_Name>>, of <<City>>", the fields chosen in the picker.
+    void WriteLetter() {
+        Form().SelectTab(MainTab::Documents);
+        Trigger("New1");
+        Memo().Editor().InputText(u"Dear ");
+        Trigger("MailMergeField1");
+        letters::TMergeFieldsForm* picker = program->DocumentTab().FieldsForm();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_TRUE(picker->isVisible());
+        picker->Person().setCurrentRow(6);  // Whole Name
+        picker->findChild<QPushButton*>("btnInsert")->click();
+        Memo().Editor().InputText(u", of ");
+        picker->Address().setCurrentRow(2);  // City
+        picker->findChild<QPushButton*>("btnInsert")->click();
+        ASSERT_EQ(Plain(), "Dear <<Whole_Name>>, of <<City>>");
+    }
+
+    lks::testing::ScratchFolder scratch;
+    platform::ScriptedDialogs dialogs;
+    std::unique_ptr<ProgramWindow> program;
+    PrintedLetters printed;
+};
+
+TEST_F(DocumentTabTest, PrintListMergesTheLetterWithEveryRecordOfAThousand) {
+    AddPeople(1000);
+    WriteLetter();
+    const bool modified = Memo().IsModified();
+
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    Trigger("PrintList2");
+    ASSERT_EQ(dialogs.Messages().size(), 2u);
+    const std::string file =
+        fs::path(program->AddressTable().Module().OpenTable().AddressFileName())
+            .filename()
+            .string();
+    EXPECT_EQ(dialogs.Messages()[0].text,
+              "Print letters to all 1000 addresses from " + file + "?\n\r\n\r");
+    EXPECT_EQ(dialogs.Messages()[1].text.rfind("Use ", 0), 0u);
+    ASSERT_EQ(printed.texts.size(), 1000u);
+    for (int i : {0, 1, 2, 499, 998, 999}) EXPECT_EQ(printed.texts[i], LetterFor(i)) << i;
+    EXPECT_EQ(printed.calls, (std::vector<std::string>{"begin Letter", "end"}));
+    // The letter shows its fields again, the window is back to work.
+    EXPECT_EQ(Plain(), "Dear <<Whole_Name>>, of <<City>>");
+    EXPECT_EQ(Memo().IsModified(), modified);
+    EXPECT_FALSE(Form().findChild<QLabel*>("pnlWarning")->isVisible());
+    EXPECT_TRUE(Form().menuBar()->isEnabled());
+    EXPECT_FALSE(Form().WalkRunning());
+
+    // A printer question answered Cancel prints nothing.
+    printed = {};
+    dialogs.Answer("Yes");
+    dialogs.Answer("Cancel");
+    Trigger("PrintList2");
+    EXPECT_TRUE(printed.calls.empty());
+}
+
+// The pages a PDF file has, by pdfinfo.
+int PdfPages(const QString& file) {
+    const QString info = platform::testing::RunPeer("pdfinfo", {file});
+    for (const QString& line : info.split('\n'))
+        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+TEST_F(DocumentTabTest, TheMergedLettersOfARunPrintIntoOnePdf) {
+    AddPeople(1000);
+    WriteLetter();
+    auto* device = dynamic_cast<platform::QtPrinterDevice*>(&Form().Environment().printer);
+    ASSERT_NE(device, nullptr);
+    const QString pdf = QString::fromStdString((scratch.path() / "letters.pdf").string());
+    device->Printer().setOutputFormat(QPrinter::PdfFormat);
+    device->Printer().setOutputFileName(pdf);
+    program->DocumentTab().SetLetterPrinter([this] {
+        return std::make_unique<letters::DeviceLetterPrinter>(Form().Environment().printer);
+    });
+
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    Trigger("PrintTags2");
+    EXPECT_EQ(PdfPages(pdf), 10);
+    const QString tagged = platform::testing::RunPeer("pdftotext", {pdf, "-"});
+    // Each letter carries its own record's values in place of the fields.
+    for (const char* value : {"Given7 Family0007", "City7", "Given907 Family0907", "City907"})
+        EXPECT_TRUE(tagged.contains(value)) << value << "\n" << tagged.toStdString();
+    EXPECT_FALSE(tagged.contains("Given8 ")) << tagged.toStdString();
+    EXPECT_FALSE(tagged.contains("<<")) << tagged.toStdString();
+
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    Trigger("PrintList2");
+    EXPECT_EQ(PdfPages(pdf), 1000);
+    EXPECT_EQ(Plain(), "Dear <<Whole_Name>>, of <<City>>");
+}
+
+TEST_F(DocumentTabTest, PrintTagsMergesOnlyRecordsTaggedExactlyT) {
+    Add("Ann", "", "Lee", "Lodi", "T");
+    Add("", "", "Moe", "Galt", "t");
+    Add("Cy", "", "North", "Elk", " T");
+    Add("", "", "Orr", "Ione", "T");
+    WriteLetter();
+
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    Trigger("PrintTags2");
+    EXPECT_EQ(dialogs.Messages()[0].text.rfind("Print all 2 tagged records from ", 0), 0u);
+    EXPECT_EQ(printed.texts,
+              (std::vector<std::string>{"Dear Ann Lee, of Lodi", "Dear Orr, of Ione"}));
+
+    // No tagged record: nothing is asked or printed.
+    Table().First();
+    while (!Table().Eof()) {
+        Table().Edit();
+        Table().FieldByName("TAG").SetAsString("");
+        Table().Post();
+        Table().Next();
+    }
+    printed = {};
+    dialogs.Answer("OK");
+    Trigger("PrintTags2");
+    EXPECT_EQ(dialogs.Messages().back().text, "No tagged records to print");
+    EXPECT_TRUE(printed.calls.empty());
+}
+
+TEST_F(DocumentTabTest, AFailureHalfWayLeavesTheLetterAndNoSecondRunStartsMeanwhile) {
+    AddPeople(20);
+    WriteLetter();
+    printed.failAt = 6;
+    int nested = 0;
+    printed.duringLetter = [&] {
+        ++nested;
+        // The menus are off while the walk runs, and a second run is refused.
+        EXPECT_FALSE(Form().menuBar()->isEnabled());
+        EXPECT_TRUE(Form().findChild<QLabel*>("pnlWarning")->isVisible());
+        EXPECT_EQ(Form().findChild<QLabel*>("pnlWarning")->text(), "Printing...");
+        if (nested == 1) {
+            dialogs.Answer("Yes");
+            dialogs.Answer("OK");
+            program->DocumentTab().PrintList2Click();
+        }
+    };
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    EXPECT_THROW(program->DocumentTab().PrintList2Click(), std::runtime_error);
+    EXPECT_EQ(printed.texts.size(), 5u);
+    EXPECT_EQ(printed.calls, (std::vector<std::string>{"begin Letter", "end unfinished"}));
+    EXPECT_EQ(Plain(), "Dear <<Whole_Name>>, of <<City>>");
+    EXPECT_FALSE(program->DocumentTab().Merge().Running());
+    EXPECT_TRUE(Form().menuBar()->isEnabled());
+    EXPECT_FALSE(Form().findChild<QLabel*>("pnlWarning")->isVisible());
+}
+
+TEST_F(DocumentTabTest, InAddressBookModeTheMergeCommandsAreOffAndTheNoticeShowsOnce) {
+    Form().SelectTab(MainTab::AddressBook);
+    Form().SelectTab(MainTab::Documents);
+    Form().RunCommand("MailMerge1Click");
+    for (const char* item : {"MailMergeField1", "PrintList2", "PrintTags2"})
+        EXPECT_FALSE(Form().MenuAction(item)->isEnabled()) << item;
+    const auto notices = Form().findChildren<QLabel*>("TimedNotice");
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front()->text().contains(
+        "Mail merge features are available only in Database mode."));
+    Form().RunCommand("MailMerge1Click");
+    EXPECT_EQ(Form().findChildren<QLabel*>("TimedNotice").size(), 1);
+
+    Form().SelectTab(MainTab::Database);
+    Form().SelectTab(MainTab::Documents);
+    Form().RunCommand("MailMerge1Click");
+    for (const char* item : {"MailMergeField1", "PrintList2", "PrintTags2"})
+        EXPECT_TRUE(Form().MenuAction(item)->isEnabled()) << item;
+}
+
+TEST_F(DocumentTabTest, TheCurrentAddressReturnAddressAndWordCountCommands) {
+    Add("Ann", "", "Lee", "Lodi");
+    Form().SelectTab(MainTab::Documents);
+    Memo().Editor().InputText(u"one two three ");
+    dialogs.Answer("OK");
+    Trigger("WordCount1");
+    EXPECT_EQ(dialogs.Messages().back().text, "3 words in ");
+
+    // The sample return address is the current one at first.
+    Fresh();
+    Trigger("ReturnAddress2");
+    EXPECT_EQ(Plain(), "Sample Return Address\r\n500 Broadway\r\nAnytown, USA  99000\r\n");
+    Fresh();
+
+    // The current address: the record the Database tab stands on.
+    Form().SelectTab(MainTab::Database);
+    Table().First();
+    Form().SelectTab(MainTab::Documents);
+    Fresh();
+    Trigger("CurrentAddress1");
+    EXPECT_EQ(Plain().rfind("Ann Lee", 0), 0u) << Plain();
+    EXPECT_NE(Plain().find("\r\nLodi"), std::string::npos) << Plain();
+    Fresh();
+
+    // The current record's fields typed into the letter.
+    Table().First();
+    Trigger("CurrentRecordFields1");
+    letters::TInsertFieldForm* fields = program->DocumentTab().InsertFieldForm();
+    ASSERT_NE(fields, nullptr);
+    EXPECT_EQ(fields->windowTitle(), "Insert Data From Field");
+    EXPECT_EQ(fields->Fields().count(), 33);
+    const auto city = fields->Fields().findItems("City", Qt::MatchExactly);
+    ASSERT_EQ(city.size(), 1);
+    fields->Fields().setCurrentItem(city.front());
+    EXPECT_EQ(fields->Data().text(), "Lodi");
+    fields->findChild<QPushButton*>("btnInsert")->click();
+    fields->findChild<QPushButton*>("btnWholeName")->click();
+    EXPECT_EQ(Plain(), "LodiAnn Lee");
+    const auto init = fields->Fields().findItems("Initial", Qt::MatchExactly);
+    ASSERT_EQ(init.size(), 1);
+    fields->Fields().setCurrentItem(init.front());
+    dialogs.Answer("OK");
+    fields->findChild<QPushButton*>("btnInsert")->click();
+    EXPECT_EQ(dialogs.Messages().back().text, "No text to insert");
+    // Today's date in its three forms, and the time.
+    Fresh();
+    Trigger("MonthDayYear1");
+    EXPECT_EQ(Plain(),
+              QLocale::system().toString(QDate::currentDate(), "MMMM d, yyyy").toStdString());
+    Fresh();
+    Trigger("ShortDate1");
+    EXPECT_EQ(Plain(),
+              QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString());
+    Fresh();
+    Trigger("LongDate1");
+    EXPECT_EQ(Plain(),
+              QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat).toStdString());
+    Fresh();
+    Trigger("InsertTime1");
+    EXPECT_FALSE(Plain().empty());
+    // A page break starts a new page.
+    Fresh();
+    Memo().Editor().InputText(u"first");
+    Trigger("PageBreak1");
+    Memo().Editor().InputText(u"second");
+    EXPECT_NE(Plain(), "firstsecond");
+    EXPECT_NE(Plain().find("second"), std::string::npos);
+
+    // A second command replaces the open window.
+    Trigger("CurrentRecordFields1");
+    QApplication::processEvents();
+    EXPECT_EQ(Form().findChildren<QWidget*>("InsertFieldForm").size(), 1);
+}
+
+TEST_F(DocumentTabTest, EmailHandsTheLetterToTheEmailForm) {
+    std::ofstream(Data() / "Signon.cfg")
+        << "[SIGN ON]\nService=Non-Dialup\n[NON-DIALUP]\nFull Name=Larkspur Office\n"
+           "Return Email=sender@larkspur.test\nDNS Number=None Entered\nModem Always On=1\n";
+    Form().SelectTab(MainTab::Documents);
+    Memo().Editor().InputText(u"Our spring offer");
+    Trigger("EMail1");
+    ASSERT_NE(program->Email(), nullptr);
+    mail::TEmail2form* email = program->Email()->Form();
+    ASSERT_NE(email, nullptr);
+    EXPECT_TRUE(email->isVisible());
+    EXPECT_EQ(email->memo1()->toPlainText().toStdString(), "Our spring offer");
+}
+
+// Types the name into the one-line input form the next time it shows, and presses OK.
+void AnswerInputOnce(const QString& name) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, name] {
+        auto* form = dynamic_cast<TInputDlgForm*>(QApplication::activeModalWidget());
+        if (form == nullptr || !form->isVisible()) return;
+        form->Edit1->setText(name);
+        form->BitBtn1->click();
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+TEST_F(DocumentTabTest, ALetterSavedAsATemplateStartsANewLetterFromTheChooser) {
+    Form().SelectTab(MainTab::Documents);
+    Memo().Editor().InputText(u"Our spring offer");
+    AnswerInputOnce("Spring");
+    dialogs.Answer("OK");
+    Trigger("SaveasTemplate1");
+    const fs::path templateFile = fs::path(Data() / "TEMPLATE" / "Spring.TPT");
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages().back().text, templateFile.string() + " saved");
+    ASSERT_TRUE(fs::exists(templateFile));
+    // The document keeps its own name and stays modified.
+    EXPECT_EQ(Memo().LastFileName(), "");
+    EXPECT_TRUE(Memo().IsModified());
+
+    // A second save under that name asks before it overwrites.
+    AnswerInputOnce("Spring");
+    dialogs.Answer("No");
+    Trigger("SaveasTemplate1");
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "\"Spring\" already exists.\nDo you want to overwrite the current copy?\n\n");
+
+    Fresh();
+    EXPECT_EQ(Plain(), "");
+    std::vector<std::string> listed;
+    Memo().SetModalRunner([&](QDialog& dialog) {
+        auto& chooser = dynamic_cast<letters::TSelectTemplateForm&>(dialog);
+        for (int i = 0; i < chooser.Descriptions().count(); ++i)
+            listed.push_back(chooser.Descriptions().item(i)->text().toStdString());
+        chooser.Descriptions().setCurrentRow(0);
+        chooser.UseSelected();
+        return chooser.result();
+    });
+    Trigger("OpenFromTemplate1");
+    EXPECT_EQ(listed, std::vector<std::string>{"Spring"});
+    EXPECT_EQ(Plain(), "Our spring offer");
+    EXPECT_EQ(Memo().LastFileName(), "");
+    EXPECT_TRUE(Memo().IsModified());
+
+    // Loaded for editing, the template is the document.
+    Memo().Editor().SetModified(false);
+    Memo().SetModalRunner([&](QDialog& dialog) {
+        auto& chooser = dynamic_cast<letters::TSelectTemplateForm&>(dialog);
+        chooser.Descriptions().setCurrentRow(0);
+        chooser.LoadAndEdit();
+        return chooser.result();
+    });
+    Trigger("TemplateList1");
+    EXPECT_EQ(Memo().LastFileName(), templateFile.string());
+
+    // Nothing selected: the chooser says so and stays.
+    Memo().SetModalRunner([&](QDialog& dialog) {
+        auto& chooser = dynamic_cast<letters::TSelectTemplateForm&>(dialog);
+        chooser.Descriptions().clearSelection();
+        dialogs.Answer("OK");
+        chooser.UseSelected();
+        EXPECT_FALSE(chooser.isHidden() && chooser.result() == QDialog::Accepted);
+        return static_cast<int>(QDialog::Rejected);
+    });
+    Trigger("OpenFromTemplate1");
+    EXPECT_EQ(dialogs.Messages().back().text, "Please select a template");
+}
+
+// Clicks the three-button form's button (1 to 3) the next time it shows.
+void AnswerChoiceOnce(int button) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, button] {
+        auto* form = dynamic_cast<TDlgForm*>(QApplication::activeModalWidget());
+        if (form == nullptr || !form->isVisible()) return;
+        (button == 1 ? form->Button1 : button == 2 ? form->Button2 : form->Button3)->click();
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+// Clicks the question form's button (1 to 3) the next time it shows.
+void AnswerQuestionOnce(int button) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, button] {
+        auto* form = dynamic_cast<TDiaForm*>(QApplication::activeModalWidget());
+        if (form == nullptr || !form->isVisible()) return;
+        (button == 1 ? form->Btn1 : button == 2 ? form->Btn2 : form->btn3)->click();
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+TEST_F(DocumentTabTest, LetterheadsAreChosenMadeTheDefaultAndInsertedAtTheTop) {
+    fs::create_directories(Data() / "TEMPLATE");
+    WriteText(Data() / "TEMPLATE" / "Office.LHD", "{\\rtf1\\ansi\\qc Larkspur Office\\par}");
+    WriteText(Data() / "TEMPLATE" / "Home.LHD", "{\\rtf1\\ansi Home Desk\\par}");
+    Form().SelectTab(MainTab::Documents);
+    Memo().Editor().InputText(u"Dear Ann");
+
+    // No default yet: the Insert menu's item is off, and the command offers the chooser.
+    Form().RunCommand("Insert1Click");
+    EXPECT_FALSE(Form().MenuAction("DefaultLetterhead1")->isEnabled());
+    int chooserShown = 0;
+    program->DocumentTab().SetModalRunner([&](QDialog&) {
+        ++chooserShown;
+        return static_cast<int>(QDialog::Rejected);
+    });
+    dialogs.Answer("Yes");
+    Form().RunCommand("DefaultLetterhead1Click");
+    EXPECT_EQ(dialogs.Messages().back().title, "No Default Letterhead Selected");
+    EXPECT_EQ(chooserShown, 1);
+
+    // Chosen in the chooser, made the default, and inserted into this file.
+    std::vector<std::string> listed;
+    program->DocumentTab().SetModalRunner([&](QDialog& dialog) {
+        auto& chooser = dynamic_cast<letters::TSelectLetterHeadForm&>(dialog);
+        for (int i = 0; i < chooser.Descriptions().count(); ++i)
+            listed.push_back(chooser.Descriptions().item(i)->text().toStdString());
+        chooser.Descriptions().setCurrentRow(1);  // Office
+        AnswerQuestionOnce(1);                    // " &Ok "
+        AnswerQuestionOnce(1);                    // " &Yes ": use it now
+        chooser.UseEachTime();
+        return chooser.result();
+    });
+    AnswerChoiceOnce(1);  // " &This File "
+    Trigger("SelectLetterhead1");
+    EXPECT_EQ(listed, (std::vector<std::string>{"Home", "Office"}));
+    EXPECT_EQ(Plain().rfind("Larkspur Office", 0), 0u) << Plain();
+    EXPECT_NE(Plain().find("Dear Ann"), std::string::npos);
+    // The letter itself stays left-aligned under the centred letterhead.
+    Memo().Editor().SetCaretPos(static_cast<int32_t>(Plain().size()));
+    EXPECT_EQ(Memo().Editor().RtfText().Cursor().Par->Alignment, richtext::TParAlign::paralLeft);
+    EXPECT_NE(ReadText(Data() / "Larkspur.INI").find("DefaultLetterhead=Office"),
+              std::string::npos);
+
+    // The default letterhead goes into a new file.
+    Form().RunCommand("Insert1Click");
+    EXPECT_TRUE(Form().MenuAction("DefaultLetterhead1")->isEnabled());
+    Memo().Editor().SetModified(false);
+    AnswerChoiceOnce(2);  // " &New File "
+    Trigger("DefaultLetterhead1");
+    EXPECT_EQ(Plain().rfind("Larkspur Office", 0), 0u) << Plain();
+    EXPECT_EQ(Plain().find("Dear Ann"), std::string::npos);
+
+    // A default whose file has gone is reported.
+    fs::remove(Data() / "TEMPLATE" / "Office.LHD");
+    dialogs.Answer("No");
+    Trigger("DefaultLetterhead1");
+    EXPECT_EQ(dialogs.Messages().back().title, "\"Office\" Not Found");
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "\"Office.LHD\" can't be found.\r\rDo you want to select a new letterhead now?\r");
+}
+
+}  // namespace
+}  // namespace lks::shell
