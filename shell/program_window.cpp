@@ -35,7 +35,7 @@
 #include "shell/database/transfer_forms.h"
 #include "shell/documents/send_fax_command.h"
 #include "shell/dialer_commands.h"
-#include "shell/document_tab_commands.h"
+#include "shell/documents/document_tab_commands.h"
 #include "shell/email_commands.h"
 #include "shell/envelopes/envelope_print_commands.h"
 #include "shell/envelopes/return_address_forms.h"

@@ -41,7 +41,7 @@
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "shell/address_table_data_module.h"
 #include "shell/choice_form.h"
-#include "shell/document_tab_commands.h"
+#include "shell/documents/document_tab_commands.h"
 #include "shell/email_commands.h"
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"

@@ -4,7 +4,7 @@
 #include "addresses/address_dbi.h"
 #include "tabledb/table.h"
 
-#include "shell/document_tab_commands.h"
+#include "shell/documents/document_tab_commands.h"
 
 #include <QAction>
 #include <QApplication>
