@@ -29,21 +29,16 @@ bool HasControlCharacters(std::string_view text) {
     return false;
 }
 
-// A CUPS queue name: printable, without blanks, "/", "#", "\\" or quotes.
+// A printer name: printable, without "/", "#", "\\" or quotes.
 bool ValidQueueName(std::string_view name) {
     if (name.empty() || HasControlCharacters(name)) return false;
-    return name.find_first_of(" /#\\'\"") == std::string_view::npos;
+    return name.find_first_of("/#\\'\"") == std::string_view::npos;
 }
 
-// A media or tray name: letters, digits and "._-".
-bool ValidKeyword(std::string_view name) {
-    if (name.empty()) return false;
-    for (const char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-        if (!ok) return false;
-    }
-    return true;
+// A media or tray name as the printer names it: no blank at either end.
+bool ValidName(std::string_view name) {
+    return !name.empty() && !HasControlCharacters(name) && name.front() != ' ' &&
+           name.back() != ' ';
 }
 
 // A length in millimetres with at most one decimal, as tenths.
@@ -134,11 +129,11 @@ EnvelopePrinterSettings ParsePrinterSettings(std::string_view text) {
             if (!ValidQueueName(value)) Invalid("the printer name is not allowed");
             settings.printer = value;
         } else if (key == "media") {
-            if (!ValidKeyword(value) || (value.starts_with("Custom.") && !ParseCustomMedia(value)))
+            if (!ValidName(value) || (value.starts_with("Custom.") && !ParseCustomMedia(value)))
                 Invalid("the media \"" + std::string(value) + "\" is not allowed");
             settings.media = value;
         } else if (key == "InputSlot") {
-            if (!ValidKeyword(value)) Invalid("the tray name is not allowed");
+            if (!ValidName(value)) Invalid("the tray name is not allowed");
             settings.inputSlot = value;
         } else if (key == "orientation-requested") {
             if (value != "3" && value != "4") Invalid("the orientation must be 3 or 4");
@@ -168,7 +163,7 @@ EnvelopePrinterSettings CaptureCurrentPrinter(const platform::PrinterDevice& pri
     const std::vector<platform::PaperInfo> papers = printer.Papers();
     const auto named = [&](auto matches) {
         for (const platform::PaperInfo& offered : papers)
-            if (matches(offered) && ValidKeyword(offered.name) &&
+            if (matches(offered) && ValidName(offered.name) &&
                 offered.name.size() <= kMaxValueSize) {
                 settings.media = offered.name;
                 return true;

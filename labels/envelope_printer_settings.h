@@ -6,13 +6,14 @@
 //
 // LINE                          | MEANING
 // "Larkspur printer settings 1" | the format and its version
-// printer=NAME                  | the printer queue
+// printer=NAME                  | the printer (no "/", "#", "\\" or quotes)
 // media=NAME                    | a paper the queue names, or "Custom.WxHmm" (mm, one decimal)
 // InputSlot=NAME                | the tray the envelope feeds from
 // orientation-requested=3|4     | portrait (3) or landscape (4)
 //
 // Every line but the first is optional; unknown keys, repeated keys, control characters,
-// values of more than 127 bytes and sizes outside 1 mm to 1000 mm make the file invalid.
+// values of more than 127 bytes, blanks around a name, a printer name with "/", "#", "\\" or
+// quotes and custom sizes outside 1 mm to 1000 mm make the file invalid.
 
 #include <optional>
 #include <stdexcept>

@@ -27,7 +27,9 @@
 #include "shell/label_print_progress.h"
 #include "shell/main_form.h"
 #include "shell/overflow_form.h"
+#include "shell/printable_area_form.h"
 #include "shell/printer_routines.h"
+#include "shell/printer_setup_dialog.h"
 
 namespace lks::shell {
 
@@ -452,6 +454,15 @@ void RegisterEnvelopePrintCommands(TMainForm& form) {
     form.SetCommand("PrintListCMDClick", job(&EnvelopeJob::PrintList));
     form.SetCommand("PrintTagsCMDClick", job(&EnvelopeJob::PrintTags));
     form.SetCommand("EnvelopePrintLog1Click", job(&EnvelopeJob::ShowLog));
+    platform::PrinterDevice& printer = form.Environment().printer;
+    form.SetCommand("PrintSetup1Click",
+                    [&form, &printer](QAction*) { RunPrinterSetup(printer, &form); });
+    form.SetCommand("UnprintableMarginReport1Click", [&form, &printer](QAction*) {
+        TPrtAreaForm area(
+            printer, form.Environment().globals.MetricMode,
+            [&form, &printer] { RunPrinterSetup(printer, &form); }, &form);
+        area.exec();
+    });
 }
 
 }  // namespace lks::shell

@@ -84,7 +84,8 @@ class EnvelopePrinterStore final : public PrinterStore {
 std::string LoadEnvelopesText(int count);
 
 // Registers "PrintCMDClick", "PrintListCMDClick", "PrintTagsCMDClick",
-// "WrenfieldDefaultPrinter1Click" and "EnvelopePrintLog1Click" on the main window.
+// "EnvelopePrintLog1Click", "PrintSetup1Click" and "UnprintableMarginReport1Click" on the main
+// window.
 void RegisterEnvelopePrintCommands(TMainForm& form);
 
 // The printer-settings check: true when printing may go on. With the printer's own envelope

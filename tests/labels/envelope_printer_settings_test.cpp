@@ -43,9 +43,9 @@ TEST(EnvelopePrinterSettings, RejectsWhatTheFormatDoesNotAllow) {
         "printer=Envelopes\n",                                 // no header
         std::string(kHeader) + "ppd-file=/etc/passwd\n",       // unknown option
         std::string(kHeader) + "printer=a\nprinter=b\n",       // repeated
-        std::string(kHeader) + "printer=My Printer\n",         // blank in a queue name
+        std::string(kHeader) + "printer=My#Printer\n",         // "#" in a printer name
         std::string(kHeader) + "printer=../x\n",               // "/" in a queue name
-        std::string(kHeader) + "media=Env10 -o x\n",           // not a keyword
+        std::string(kHeader) + "media= Env10\n",               // blank before the name
         std::string(kHeader) + "media=Custom.0x100mm\n",       // below 1 mm
         std::string(kHeader) + "media=Custom.100x99999mm\n",   // above 1000 mm
         std::string(kHeader) + "media=Custom.100.25x100mm\n",  // two decimals
