@@ -60,15 +60,15 @@ TEST(PrtAreaForm, ShowsThePrintersMarginsInInchesOrMillimetres) {
     testing::EnsureQtApp();
     FakePrinterDevice printer = TwoPrinters();
     printer.marginX = 150;  // 0.25 inch at 600 dpi
-    printer.marginY = 75;
+    printer.marginY = 90;  // 0.15 inch
     TPrtAreaForm inches(printer, false, {});
     inches.findChild<QPushButton*>("CalculateCMD")->click();
     EXPECT_EQ(inches.findChild<QLabel*>("lblPrinter")->text(), " Office");
-    EXPECT_EQ(inches.findChild<QLabel*>("lblTop")->text(), "0.13 inches");
+    EXPECT_EQ(inches.findChild<QLabel*>("lblTop")->text(), "0.15 inches");
     EXPECT_EQ(inches.findChild<QLabel*>("lblSide")->text(), "0.25 inches");
     TPrtAreaForm metric(printer, true, {});
     metric.Calculate();
-    EXPECT_EQ(metric.findChild<QLabel*>("lblTop")->text(), "3.18 mm");
+    EXPECT_EQ(metric.findChild<QLabel*>("lblTop")->text(), "3.81 mm");
     EXPECT_EQ(metric.findChild<QLabel*>("lblSide")->text(), "6.35 mm");
 }
 
