@@ -60,7 +60,7 @@ TEST(PrtAreaForm, ShowsThePrintersMarginsInInchesOrMillimetres) {
     testing::EnsureQtApp();
     FakePrinterDevice printer = TwoPrinters();
     printer.marginX = 150;  // 0.25 inch at 600 dpi
-    printer.marginY = 90;  // 0.15 inch
+    printer.marginY = 90;   // 0.15 inch
     TPrtAreaForm inches(printer, false, {});
     inches.findChild<QPushButton*>("CalculateCMD")->click();
     EXPECT_EQ(inches.findChild<QLabel*>("lblPrinter")->text(), " Office");
