@@ -201,6 +201,9 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     environment.makers.envelopePrintLog = [&p] {
         return std::make_unique<EnvelopeLogObject>(p.globals);
     };
+    environment.makers.printerStore = [&p] {
+        return std::make_unique<EnvelopePrinterStore>(p.printer);
+    };
     environment.makers.backupWarning = [&p] {
         return std::make_unique<WarnBackupDialog>(p.dialogSettings);
     };

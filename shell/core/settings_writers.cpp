@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ini_file.h"
+#include "shell/core/settings_loader.h"
 
 namespace lks::shell {
 
@@ -49,8 +50,12 @@ void SetIniShiftEnvelope(const SettingsFile& file, Globals& globals) {
 }
 
 void SetIniEnvelopeCaption(const SettingsFile& file, std::string_view key, std::string_view text) {
-    file.Update("SetIniEnvelopeCaption",
-                [&](platform::IniFile& ini) { ini.WriteString("ENVELOPE CAPTIONS", key, text); });
+    file.Update("SetIniEnvelopeCaption", [&](platform::IniFile& ini) {
+        ini.WriteString("ENVELOPE CAPTIONS", key, text);
+        // What is written now follows the envelopes' own keys.
+        if (key == "C5 Caption" || key == "C6 Caption")
+            ini.WriteString("ENVELOPE CAPTIONS", kCaptionKeysVersion, "2");
+    });
 }
 
 void SetIniAddressFile(const SettingsFile& file, const Globals& globals) {

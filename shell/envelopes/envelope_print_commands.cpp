@@ -13,6 +13,7 @@
 #include "addresses/address_book.h"
 #include "labels/barcode.h"
 #include "labels/envelope_printer.h"
+#include "labels/envelope_printer_settings.h"
 #include "labels/envelope_types.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
@@ -26,7 +27,9 @@
 #include "shell/labels/label_print_progress.h"
 #include "shell/main_form.h"
 #include "shell/overflow_form.h"
+#include "shell/printable_area_form.h"
 #include "shell/printer_routines.h"
+#include "shell/printer_setup_dialog.h"
 
 namespace lks::shell {
 
@@ -188,8 +191,13 @@ void EnvelopeJob::RestoreStartupPrinter() {
     const std::string saved = g_.ProgramDir + "PrnInit.cfg";
     std::error_code error;
     if (g_.EnvelopeFeedMethod == 11 && g_.UseStorePrn && form_.StorePrn() != nullptr &&
-        fs::exists(saved, error))
-        form_.StorePrn()->RestoreFromFile(saved);
+        fs::exists(saved, error)) {
+        // Runs as the job unwinds: a start-up printer that cannot come back stays unselected.
+        try {
+            form_.StorePrn()->RestoreFromFile(saved);
+        } catch (const labels::PrinterSettingsError&) {
+        }
+    }
 }
 
 void EnvelopeJob::PrintCurrent() {
@@ -389,6 +397,19 @@ std::vector<std::string> AddressBookEnvelopeSource::CurrentLines() {
     return book_.GetLines(index_);
 }
 
+void EnvelopePrinterStore::SaveToFile(const std::string& file) {
+    labels::SavePrinterSettings(file, labels::CaptureCurrentPrinter(printer_));
+}
+
+void EnvelopePrinterStore::RestoreFromFile(const std::string& file) {
+    std::error_code error;
+    if (!fs::exists(file, error)) return;
+    const labels::EnvelopePrinterSettings settings = labels::LoadPrinterSettings(file);
+    if (!labels::ApplyPrinterSettings(settings, printer_))
+        throw labels::PrinterSettingsError("The printer \"" + settings.printer + "\" of " + file +
+                                           " is not installed");
+}
+
 std::string LoadEnvelopesText(int count) {
     return "Load " + std::to_string(count) + (count < 2 ? " Envelope." : " Envelopes.");
 }
@@ -411,8 +432,14 @@ bool CheckEnvelopePrinterSettings(TMainForm& form, bool apply) {
              "this envelope."});
         return false;
     }
-    if (apply && g.UseStorePrn && form.StorePrn() != nullptr)
-        form.StorePrn()->RestoreFromFile(file);
+    if (apply && g.UseStorePrn && form.StorePrn() != nullptr) {
+        try {
+            form.StorePrn()->RestoreFromFile(file);
+        } catch (const labels::PrinterSettingsError& error) {
+            env.dialogs.ShowMessage({MessageKind::Error, Buttons::Ok, error.what()});
+            return false;
+        }
+    }
     return true;
 }
 
@@ -427,6 +454,15 @@ void RegisterEnvelopePrintCommands(TMainForm& form) {
     form.SetCommand("PrintListCMDClick", job(&EnvelopeJob::PrintList));
     form.SetCommand("PrintTagsCMDClick", job(&EnvelopeJob::PrintTags));
     form.SetCommand("EnvelopePrintLog1Click", job(&EnvelopeJob::ShowLog));
+    platform::PrinterDevice& printer = form.Environment().printer;
+    form.SetCommand("PrintSetup1Click",
+                    [&form, &printer](QAction*) { RunPrinterSetup(printer, &form); });
+    form.SetCommand("UnprintableMarginReport1Click", [&form, &printer](QAction*) {
+        TPrtAreaForm area(
+            printer, form.Environment().globals.MetricMode,
+            [&form, &printer] { RunPrinterSetup(printer, &form); }, &form);
+        area.exec();
+    });
 }
 
 }  // namespace lks::shell

@@ -12,6 +12,10 @@
 #include "labels/label_print_jobs.h"
 #include "shell/core/envelope_objects.h"
 
+namespace lks::platform {
+class PrinterDevice;
+}
+
 namespace lks::addresses {
 class TBookList;
 }
@@ -61,11 +65,27 @@ class AddressBookEnvelopeSource final : public labels::LabelAddressSource {
     int index_ = 0;
 };
 
+// The printer settings of an envelope in their file (labels/envelope_printer_settings.h):
+// saving records the current printer; restoring selects it again, nothing when the file is
+// missing, and throws labels::PrinterSettingsError for an invalid file or a printer that is
+// not installed.
+class EnvelopePrinterStore final : public PrinterStore {
+  public:
+    explicit EnvelopePrinterStore(platform::PrinterDevice& printer) : printer_(printer) {}
+
+    void SaveToFile(const std::string& file) override;
+    void RestoreFromFile(const std::string& file) override;
+
+  private:
+    platform::PrinterDevice& printer_;
+};
+
 // The question that ends a list run's prompt: "Load 1 Envelope." or "Load 3 Envelopes.".
 std::string LoadEnvelopesText(int count);
 
 // Registers "PrintCMDClick", "PrintListCMDClick", "PrintTagsCMDClick",
-// "WrenfieldDefaultPrinter1Click" and "EnvelopePrintLog1Click" on the main window.
+// "EnvelopePrintLog1Click", "PrintSetup1Click" and "UnprintableMarginReport1Click" on the main
+// window.
 void RegisterEnvelopePrintCommands(TMainForm& form);
 
 // The printer-settings check: true when printing may go on. With the printer's own envelope

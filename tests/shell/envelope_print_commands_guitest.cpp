@@ -5,17 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "labels/envelope_printer_settings.h"
 #include "shell/main_form.h"
 #include "tests/shell/address_table_form_support.h"
+#include "tests/shell/gui_app_support.h"
 
 namespace lks::shell {
 namespace {
@@ -205,6 +211,69 @@ TEST_F(EnvelopeCommandsTest, ThePrintersOwnSettingsWithoutTheirFilePrintNothing)
     EXPECT_FALSE(CheckEnvelopePrinterSettings(*t->form, false));
     t->h.globals.EnvelopeFeedMethod = 3;
     EXPECT_TRUE(CheckEnvelopePrinterSettings(*t->form, false));
+}
+
+TEST_F(EnvelopeCommandsTest, TheEnvelopesPrinterSettingsGoWithItsJobAndTheStartPrinterComesBack) {
+    Open(People(1, {}));
+    auto& printer = t->h.printer;
+    printer.installed = {"Fake Printer", "Envelopes"};
+    printer.papers = {{platform::paper::kEnvelope10, "Env10", 1048, 2413}};
+    Globals& g = t->h.globals;
+    g.EnvelopeFeedMethod = 11;
+    g.CurrentEnvelopeNumber = 2;
+    const std::string file = g.ProgramDir + "PrnDrv2.cfg";
+    labels::SavePrinterSettings(file, {"Envelopes", "Env10", "", 4});
+    t->form->findChild<QTextEdit*>("AddressMemo")->setPlainText("Ann Last000\n1 Elm Street");
+    t->form->RunCommand("PrintCMDClick");
+    ASSERT_EQ(printer.pageJobs.size(), 1U);
+    EXPECT_EQ(printer.pageJobs[0].printer, "Envelopes");
+    EXPECT_EQ(printer.pageJobs[0].paperSize, platform::paper::kEnvelope10);
+    EXPECT_EQ(printer.pageJobs[0].orientation, platform::PageOrientation::Landscape);
+    // "PrnInit.cfg" puts the printer of the start back after the run.
+    EXPECT_EQ(printer.name, "Fake Printer");
+    EXPECT_EQ(printer.orientation, platform::PageOrientation::Portrait);
+
+    // A file that does not hold what the format allows prints nothing and says why.
+    {
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            << "Larkspur printer settings 1\nmedia=Custom.1x99999mm\n";
+    }
+    t->h.dialogs.Answer("Ok");
+    t->form->RunCommand("PrintCMDClick");
+    EXPECT_EQ(printer.pageJobs.size(), 1U);
+    EXPECT_TRUE(Said("Invalid printer settings: the media \"Custom.1x99999mm\" is not allowed"));
+
+    // A printer no longer installed, likewise.
+    labels::SavePrinterSettings(file, {"Gone", "Env10", "", 4});
+    t->h.dialogs.Answer("Ok");
+    t->form->RunCommand("PrintCMDClick");
+    EXPECT_EQ(printer.pageJobs.size(), 1U);
+    EXPECT_TRUE(Said("The printer \"Gone\" of " + file + " is not installed"));
+}
+
+TEST_F(EnvelopeCommandsTest, TheFileMenuSetsThePrinterAndReportsItsMargins) {
+    Open(People(1, {}));
+    auto& printer = t->h.printer;
+    printer.installed = {"Fake Printer", "Envelopes"};
+    printer.papers = {{platform::paper::kEnvelope10, "Env10", 1048, 2413}};
+    printer.marginX = 150;
+    testing::OnNextModal([](QWidget& dialog) {
+        dialog.findChild<QComboBox*>("cbPrinter")->setCurrentText("Envelopes");
+        dialog.findChild<QComboBox*>("cbPaper")->setCurrentText("Env10");
+        static_cast<QDialog&>(dialog).accept();
+    });
+    t->form->RunCommand("PrintSetup1Click");
+    EXPECT_EQ(printer.name, "Envelopes");
+    EXPECT_EQ(printer.paperSize, platform::paper::kEnvelope10);
+
+    QString side;
+    testing::OnNextModal([&side](QWidget& dialog) {
+        dialog.findChild<QPushButton*>("CalculateCMD")->click();
+        side = dialog.findChild<QLabel*>("lblSide")->text();
+        dialog.findChild<QPushButton*>("CloseCMD")->click();
+    });
+    t->form->RunCommand("UnprintableMarginReport1Click");
+    EXPECT_EQ(side, "0.25 inches");
 }
 
 TEST_F(EnvelopeCommandsTest, TheLogCommandSaysWhenLoggingIsOff) {

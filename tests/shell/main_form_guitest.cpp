@@ -78,10 +78,10 @@ TEST(MainWindow, AFreshDataFolderGetsItsFoldersAndFiles) {
     EXPECT_EQ(Component<QListWidget>(*h.form, "lbTitles")->count(), 6);
     EXPECT_EQ(Component<QListWidget>(*h.form, "lbBkTitles")->count(), 6);
 
-    // The printer current at start, in the printer-settings layout.
-    const std::string printer = ReadText(d / "PrnInit.cfg");
-    ASSERT_EQ(printer.size(), 104u);
-    EXPECT_EQ(std::string(printer.c_str()), "Fake Printer");
+    // The printer current at start, in the printer-settings file.
+    EXPECT_EQ(ReadText(d / "PrnInit.cfg"),
+              "Larkspur printer settings 1\nprinter=Fake Printer\n"
+              "media=Custom.215.9x279.4mm\norientation-requested=3\n");
 
     EXPECT_EQ(ReadText(h.Config() / "lksloc.dsp"), dir + "\n");
     EXPECT_TRUE(Contains(h.IniText(), "[PRINT OPTIONS]\nUse Storprn Object=1\n")) << h.IniText();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <stdexcept>
 
+#include "shell/envelope_print_commands.h"
 #include "tests/shell/gui_app_support.h"
 
 namespace lks::shell::testing {
@@ -24,6 +25,7 @@ MainFormHarness::MainFormHarness() {
     fs::create_directories(Data());
     settings = std::make_unique<SettingsFile>(Ini(), [](std::string_view) {});
     makers = MakeInMemoryObjects(printer);
+    makers.printerStore = [this] { return std::make_unique<EnvelopePrinterStore>(printer); };
     makers.addressFormats = [this] {
         auto made = std::make_unique<InMemoryAddressFormats>();
         formats = made.get();

@@ -112,7 +112,39 @@ TEST_F(SettingsFileTest, ShiftAndCtrlTogetherSkipTheLoad) {
 TEST_F(SettingsFileTest, EnvelopeCaptionWritesOneKey) {
     SetIniEnvelopeCaption(file_, "C5 Caption", " C5 ");
     SetIniEnvelopeCaption(file_, "DL Caption", "Long");
-    EXPECT_EQ(Ini(), "[ENVELOPE CAPTIONS]\nC5 Caption= C5 \nDL Caption=Long\n");
+    EXPECT_EQ(Ini(), "[ENVELOPE CAPTIONS]\nC5 Caption= C5 \nCaption Keys=2\nDL Caption=Long\n");
+}
+
+TEST_F(SettingsFileTest, EarlierMetricCaptionKeysAreSwappedOnce) {
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        // Envelope 2's caption under "C5 Caption", envelope 3's under "C6 Caption".
+        {"[ENVELOPE CAPTIONS]\nC5 Caption=Two\nC6 Caption=Three\n",
+         "[ENVELOPE CAPTIONS]\nC5 Caption=Three\nC6 Caption=Two\nCaption Keys=2\n"},
+        {"[ENVELOPE CAPTIONS]\nC5 Caption=Two\n",
+         "[ENVELOPE CAPTIONS]\nC5 Caption=\nC6 Caption=Two\nCaption Keys=2\n"},
+        // Marked, or without either key: left alone.
+        {"[ENVELOPE CAPTIONS]\nC5 Caption=A\nCaption Keys=2\n",
+         "[ENVELOPE CAPTIONS]\nC5 Caption=A\nCaption Keys=2\n"},
+        {"[ENVELOPE CAPTIONS]\nDL Caption=Long\n", "[ENVELOPE CAPTIONS]\nDL Caption=Long\n"},
+    };
+    for (const Case& c : cases) {
+        WriteText(folder_ / "Larkspur.INI", c.before);
+        Globals globals;
+        ASSERT_TRUE(LoadSettingsAtStartup(file_, globals, FakeKeyState(false, false)));
+        EXPECT_EQ(Ini(), c.after) << c.before;
+        // Loading again changes nothing.
+        ASSERT_TRUE(LoadSettingsAtStartup(file_, globals, FakeKeyState(false, false)));
+        EXPECT_EQ(Ini(), c.after) << c.before;
+    }
+    WriteText(folder_ / "Larkspur.INI", "[ENVELOPE CAPTIONS]\nC5 Caption=Two\nC6 Caption=Three\n");
+    Globals globals;
+    LoadSettingsAtStartup(file_, globals, FakeKeyState(false, false));
+    EXPECT_EQ(globals.C6Caption, "Two");
+    EXPECT_EQ(globals.C5Caption, "Three");
 }
 
 TEST_F(SettingsFileTest, HeadingEditorsAskAndWriteBothHeadings) {

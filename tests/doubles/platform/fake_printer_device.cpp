@@ -63,6 +63,9 @@ Canvas& FakePrinterDevice::BeginJob(std::string_view title) {
     current_ = std::make_unique<PageJob>();
     current_->title = std::string(title);
     current_->orientation = orientation;
+    current_->printer = name;
+    current_->paperSize = paperSize;
+    current_->customPaper = customPaper;
     current_->canvas = std::make_unique<RecordingCanvas>(horizontalDpi, verticalDpi);
     printing = true;
     return *current_->canvas;

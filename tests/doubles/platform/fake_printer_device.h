@@ -112,6 +112,10 @@ class FakePrinterDevice final : public PrinterDevice {
         std::string title;
         PageOrientation orientation = PageOrientation::Portrait;
         std::unique_ptr<RecordingCanvas> canvas;
+        // The printer and paper the job was sent with.
+        std::string printer;
+        std::optional<int> paperSize;
+        std::optional<std::pair<int, int>> customPaper;
     };
 
     std::string name = "Fake Printer";
