@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <stdexcept>
 
-#include "shell/envelope_print_commands.h"
+#include "shell/envelopes/envelope_print_commands.h"
 #include "tests/shell/gui_app_support.h"
 
 namespace lks::shell::testing {
