@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <filesystem>
+#include <sstream>
 
 #include "platform/dialogs.h"
 #include "platform/path_text.h"
@@ -113,6 +114,12 @@ fs::path TMemoForm::RecentListFile() const {
 
 QString TMemoForm::Text() const {
     return QString::fromStdU16String(editor_->GetPlainText());
+}
+
+std::string TMemoForm::RichText() const {
+    std::ostringstream rtf;
+    editor_->SaveToStream(rtf);
+    return rtf.str();
 }
 
 bool TMemoForm::IsModified() const {

@@ -254,15 +254,14 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         .printer = &p.printer,
     });
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);
-    RegisterSendFaxCommand(
-        {.form = *p.mainWindow,
-         .globals = p.globals,
-         .settings = p.settings,
-         .dialogs = dialogs,
-         .shellDialogs = p.shellDialogs,
-         .programDir = places.dataDir,
-         .addressTable = [&p] { return p.addressTable; },
-         .documentText = [&p] { return p.documentWindow->Text().toLatin1().toStdString(); }});
+    RegisterSendFaxCommand({.form = *p.mainWindow,
+                            .globals = p.globals,
+                            .settings = p.settings,
+                            .dialogs = dialogs,
+                            .shellDialogs = p.shellDialogs,
+                            .programDir = places.dataDir,
+                            .addressTable = [&p] { return p.addressTable; },
+                            .documentText = [&p] { return p.documentWindow->RichText(); }});
     if (auto* dialer = p.mainWindow->findChild<DialerCommands*>("DialerCommands"))
         dialer->SetDialerMaker([&p, &dialogs]() -> std::unique_ptr<PhoneDialer> {
             if (!UseModemDialer(p.globals)) return nullptr;

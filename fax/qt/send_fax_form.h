@@ -64,7 +64,7 @@ struct SendFaxSetup {
     bool logFaxPrintJobs = true;
     int maxFaxLogLines = 200;
     int whenShowFaxLog = 0;  // 0 always, 1 on failure, 2 never
-    // The text of the document open in the document window.
+    // The document open in the document window, as RTF (plain text is faxed in the fax font).
     std::function<std::string()> documentText;
     // Writes an OPTIONS setting at once ("Desired Fax Baud", "Fax Class", "When to Show Fax
     // Log").
