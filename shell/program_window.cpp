@@ -261,7 +261,8 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                             .shellDialogs = p.shellDialogs,
                             .programDir = places.dataDir,
                             .addressTable = [&p] { return p.addressTable; },
-                            .documentText = [&p] { return p.documentWindow->RichText(); }});
+                            .documentText = [&p] { return p.documentWindow->RichText(); },
+                            .printer = &p.printer});
     if (auto* dialer = p.mainWindow->findChild<DialerCommands*>("DialerCommands"))
         dialer->SetDialerMaker([&p, &dialogs]() -> std::unique_ptr<PhoneDialer> {
             if (!UseModemDialer(p.globals)) return nullptr;

@@ -750,6 +750,7 @@ void TSendFaxForm::ShowFaxOutcome(int code) {
 void TSendFaxForm::ShowLog(const QString& caption, std::vector<std::string> lines, bool history) {
     TFaxLogVuForm viewer(setup_.dialogs, setup_.programDir.string(), setup_.whenShowFaxLog, this);
     viewer.setWindowTitle(caption);
+    if (setup_.printLines) viewer.SetPrintLines(setup_.printLines);
     if (history)
         viewer.UseHistory(
             history_, setup_.maxFaxLogLines,

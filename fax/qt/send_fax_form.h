@@ -82,6 +82,8 @@ struct SendFaxSetup {
     // The dialling settings, written at once when changed.
     DialingRules dialingRules;
     std::function<void(const DialingRules&)> saveDialingRules;
+    // Prints the lines of a log on the program's printer.
+    std::function<void(const std::vector<std::string>& lines)> printLines;
     // The two check boxes changed "Use Cover Page" and "Use Editor Document".
     std::function<void(bool useCoverPage, bool useEditorDocument)> saveFaxData;
 };

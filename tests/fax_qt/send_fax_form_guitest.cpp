@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -50,13 +51,14 @@ class SendFaxFormTest : public ::testing::Test {
         setup.useCoverPage = true;
         setup.faxClass = FaxClass::fcClass1;
         setup.documentText = [] { return std::string("Dear Ann,\r\nThe widgets are ready."); };
+        setup.printLines = [this](const std::vector<std::string>& lines) { printed = lines; };
         setup.currentAddress = [] {
             return std::optional<FaxRecipient>({"Ann Lee", "Acme", "555-9876"});
         };
         return setup;
     }
 
-    // Closes the result log when it opens and keeps its lines.
+    // Prints the result log when it opens, closes it and keeps its lines.
     void CloseLogWhenShown() {
         auto* timer = new QTimer(qApp);
         QObject::connect(timer, &QTimer::timeout, [this, timer] {
@@ -65,6 +67,8 @@ class SendFaxFormTest : public ::testing::Test {
             caption = log->windowTitle().toStdString();
             for (int i = 0; i < log->List().count(); ++i)
                 logLines.push_back(log->List().item(i)->text().toStdString());
+            if (auto* print = log->findChild<QPushButton*>("PrintCMD"); print->isVisible())
+                print->click();
             log->accept();
             timer->deleteLater();
         });
@@ -81,6 +85,7 @@ class SendFaxFormTest : public ::testing::Test {
     platform::ScriptedDialogs dialogs;
     std::string caption;
     std::vector<std::string> logLines;
+    std::vector<std::string> printed;
 };
 
 TEST_F(SendFaxFormTest, WhatToSendAndArchiveNames) {
@@ -169,6 +174,8 @@ TEST_F(SendFaxFormTest, SendsLetterCoverAndAttachmentAndLogsTheResult) {
     EXPECT_EQ(reader.Header().pageCount, 3);
     EXPECT_EQ(std::distance(fs::directory_iterator(userDir), fs::directory_iterator()), 1);
     EXPECT_EQ(std::distance(fs::directory_iterator(archiveDir), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(programDir / "Current.fxf"));
+    EXPECT_FALSE(fs::exists(programDir / "FaxBooks" / "TempCvr.fxf"));
 
     // The result log was shown and written; the history has the entry on top.
     EXPECT_EQ(caption, " Fax Result Log");
@@ -176,6 +183,7 @@ TEST_F(SendFaxFormTest, SendsLetterCoverAndAttachmentAndLogsTheResult) {
     EXPECT_EQ(logLines[1], archive.string());
     EXPECT_EQ(logLines[2].rfind("Transmission to: 5559876 <Ann Lee> successful on ", 0), 0u);
     EXPECT_EQ(ReadFaxLogLines(programDir / kFaxResultLogName), logLines);
+    EXPECT_EQ(printed, logLines);  // "Print Log"
     EXPECT_EQ(form.History().Lines(), logLines);
     EXPECT_TRUE(form.findChild<QListWidget*>("lbFiles")->count() == 0);
     form.reject();
