@@ -665,6 +665,8 @@ void TSendFaxForm::StartFaxTransmit() {
 }
 
 bool TSendFaxForm::BeginSending() {
+    // Each transmission's entry starts afresh, also when the modem fails before dialling.
+    result_.Start(fax_->FaxFile());
     try {
         fax_->BeginSending();
         return true;

@@ -306,6 +306,33 @@ TEST_F(SendFaxFormTest, AFailedCallWritesFourResultLinesAndTheHistoryIsTrimmedOn
     EXPECT_GT(fs::file_size(programDir / "FAXLOG.LOG"), 0u);
 }
 
+TEST_F(SendFaxFormTest, AModemFailingBeforeTheCallStillLogsAWholeEntry) {
+    SendFaxSetup setup = MakeSetup();
+    setup.whenShowFaxLog = 2;
+    setup.useCoverPage = false;
+    TSendFaxForm form(std::move(setup));
+    std::optional<int> finished;
+    QObject::connect(&form, &TSendFaxForm::FaxFinished, [&](int code) { finished = code; });
+    form.findChild<QLineEdit*>("edPhoneNumber")->setText("555-0000");
+    modem.Expect(testing::kDefaultInit).Answer("ERROR");
+    modem.Expect(testing::kDefaultInit).Answer("ERROR");
+    modem.Start();
+    for (int send = 0; send < 2; ++send) {
+        finished.reset();
+        form.SendCMDClick();
+        ASSERT_TRUE(testing::RunEventsUntil([&] { return finished.has_value(); }, 30s));
+        ASSERT_NE(*finished, 0);
+        // Each failure is one entry of its own: the empty line, the archive, the message.
+        const auto result = ReadFaxLogLines(programDir / kFaxResultLogName);
+        ASSERT_EQ(result.size(), 3u);
+        EXPECT_EQ(result[0], "");
+        EXPECT_EQ(result[1],
+                  (archiveDir / (send == 0 ? "555_0000.fxf" : "555_00002.fxf")).string());
+        EXPECT_EQ(result[2], FaxErrorText(*finished));
+    }
+    EXPECT_EQ(form.History().Lines().size(), 6u);
+}
+
 TEST_F(SendFaxFormTest, TheDiallingRuleCommandsAreSavedAtOnceAndUsedForTheNumber) {
     SendFaxSetup setup = MakeSetup();
     setup.senderPhone = "(415) 555-1234";
