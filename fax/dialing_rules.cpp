@@ -16,7 +16,7 @@ bool IsLocalAreaCode(std::string_view code) {
     return !code.empty() && std::all_of(code.begin(), code.end(), IsDigit);
 }
 
-std::string ApplyDialingRules(std::string_view typed, const DialingRules& rules) {
+std::string DialDigits(std::string_view typed) {
     std::string number;
     bool plusSeen = false;
     for (const char c : typed) {
@@ -27,6 +27,11 @@ std::string ApplyDialingRules(std::string_view typed, const DialingRules& rules)
             number += c;
         }
     }
+    return number;
+}
+
+std::string ApplyDialingRules(std::string_view typed, const DialingRules& rules) {
+    std::string number = DialDigits(typed);
     if (rules.stripLocalAreaCode && IsLocalAreaCode(rules.localAreaCode) &&
         number.starts_with(rules.localAreaCode))
         number.erase(0, rules.localAreaCode.size());

@@ -13,10 +13,13 @@ struct DialingRules {
     std::string localAreaCode;        // "Local Area Code", digits only
 };
 
-// The number dialled for a typed one: the first "+" becomes "00", every other character that
-// is not a digit goes, a leading local area code (when stripping is on and the code is
-// digits only) is removed by exactly its length, and "1" goes before a number of ten digits when
-// "Dial 1" is on.
+// The digits of a typed number: the first "+" becomes "00", every other character that is not a
+// digit goes.
+std::string DialDigits(std::string_view typed);
+
+// The number dialled for a typed one (or for its digits): the digits of DialDigits, a leading local
+// area code (when stripping is on and the code is digits only) is removed by exactly its length,
+// and "1" goes before a number of ten digits when "Dial 1" is on.
 std::string ApplyDialingRules(std::string_view typed, const DialingRules& rules);
 
 // A local area code the rules can strip: one or more digits and nothing else.

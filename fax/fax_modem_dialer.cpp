@@ -233,25 +233,6 @@ void TFxModemDialer::Finish() {
     }
 }
 
-std::string DialDigits(std::string_view typed) {
-    std::string number(typed);
-    if (const std::size_t plus = number.find('+'); plus != std::string::npos)
-        number.replace(plus, 1, "00");
-    std::erase_if(number, [](char c) { return !std::isdigit(static_cast<unsigned char>(c)); });
-    return number;
-}
-
-std::string ApplyDialingRules(const std::string& digits, const VoiceDialingRules& rules) {
-    std::string number = digits;
-    const std::string& code = rules.localAreaCode;
-    const bool threeDigits = code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) {
-                                 return std::isdigit(static_cast<unsigned char>(c));
-                             });
-    if (rules.stripLocalAreaCode && threeDigits && number.starts_with(code)) number.erase(0, 3);
-    if (rules.dialOne && number.size() == 10) number.insert(0, "1");
-    return number;
-}
-
 std::string DialerStatusText(DialerEvent event, const std::string& number, int value) {
     switch (event) {
         case DialerEvent::kDialStart:

@@ -105,20 +105,6 @@ class TFxModemDialer {
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
-// The dialing settings a voice dialer applies to a typed number.
-struct VoiceDialingRules {
-    bool dialOne = false;             // PHONE NUMBERS "Dial 1"
-    bool stripLocalAreaCode = false;  // PHONE NUMBERS "Strip Local Area Code"
-    std::string localAreaCode;        // PHONE NUMBERS "Local Area Code"
-    std::string prepend;              // OPTIONS "Built In Phone Dialer pre-pend"
-};
-
-// The digits of a typed number: the first "+" becomes "00", everything but 0 to 9 goes.
-std::string DialDigits(std::string_view typed);
-// The digits after the area-code and "Dial 1" rules: a local area code of three digits that
-// starts the number is removed; ten digits get "1" in front. The pre-pend is not added.
-std::string ApplyDialingRules(const std::string& digits, const VoiceDialingRules& rules);
-
 // The status panel's text of a dialer event; number is the number being dialled.
 std::string DialerStatusText(DialerEvent event, const std::string& number, int value);
 

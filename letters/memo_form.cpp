@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 
 #include "letters/select_template_form.h"
@@ -132,6 +133,12 @@ fs::path TMemoForm::RecentListFile() const {
 
 QString TMemoForm::Text() const {
     return QString::fromStdU16String(editor_->GetPlainText());
+}
+
+std::string TMemoForm::RichText() const {
+    std::ostringstream rtf;
+    editor_->SaveToStream(rtf);
+    return rtf.str();
 }
 
 bool TMemoForm::IsModified() const {

@@ -70,8 +70,10 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     void SetNavigatorVisible(bool) override {}
 
     richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
-    // The document's text, as the fax prints it.
+    // The document's text.
     QString Text() const;
+    // The document as RTF, as the fax prints it.
+    std::string RichText() const;
     const RecentFiles& Recent() const { return recent_; }
 
     // The roads of the File menu; each answers whether it went through.

@@ -41,14 +41,14 @@ class ModemPhoneDialer final : public PhoneDialer {
         const int port = settings_.Open().ReadInteger("FAX DATA", "Fax Com Port", 0);
         fax::NonTapiSetup setup(ports_, dialogs_);
         setup.device = FaxDeviceName(settings_, port);
-        setup.rules = {globals_.DialOne, globals_.StripLocalAreaCode, globals_.LocalAreaCode,
-                       globals_.DialerPrepend};
+        setup.rules = {globals_.DialOne, globals_.StripLocalAreaCode, globals_.LocalAreaCode};
+        setup.prepend = globals_.DialerPrepend;
         if (addresses::TFldObj* names =
                 form_.FldObj() != nullptr ? form_.FldObj()->Names() : nullptr) {
             setup.phone1Name = QString::fromStdString(names->GetDisplayName("PHONE1"));
             setup.phone2Name = QString::fromStdString(names->GetDisplayName("PHONE2"));
         }
-        setup.writePhoneNumbers = [this](const fax::VoiceDialingRules& rules) {
+        setup.writePhoneNumbers = [this](const fax::DialingRules& rules) {
             globals_.DialOne = rules.dialOne;
             globals_.StripLocalAreaCode = rules.stripLocalAreaCode;
             globals_.LocalAreaCode = rules.localAreaCode;

@@ -278,15 +278,15 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                                                           dialogs, p.shellDialogs, p.printer);
     p.documentTab->SetLetterPrinter(
         [&p] { return std::make_unique<letters::DeviceLetterPrinter>(p.printer); });
-    RegisterSendFaxCommand(
-        {.form = *p.mainWindow,
-         .globals = p.globals,
-         .settings = p.settings,
-         .dialogs = dialogs,
-         .shellDialogs = p.shellDialogs,
-         .programDir = places.dataDir,
-         .addressTable = [&p] { return p.addressTable; },
-         .documentText = [&p] { return p.documentWindow->Text().toLatin1().toStdString(); }});
+    RegisterSendFaxCommand({.form = *p.mainWindow,
+                            .globals = p.globals,
+                            .settings = p.settings,
+                            .dialogs = dialogs,
+                            .shellDialogs = p.shellDialogs,
+                            .programDir = places.dataDir,
+                            .addressTable = [&p] { return p.addressTable; },
+                            .documentText = [&p] { return p.documentWindow->RichText(); },
+                            .printer = &p.printer});
     if (auto* dialer = p.mainWindow->findChild<DialerCommands*>("DialerCommands"))
         dialer->SetDialerMaker([&p, &dialogs]() -> std::unique_ptr<PhoneDialer> {
             if (!UseModemDialer(p.globals)) return nullptr;

@@ -69,6 +69,7 @@ TFaxLogVuForm::TFaxLogVuForm(platform::Dialogs& dialogs, const std::string& prog
         return b;
     };
     button("SaveCMD", "Save Log", &TFaxLogVuForm::SaveCMDClick);
+    button("PrintCMD", "Print Log", &TFaxLogVuForm::PrintCMDClick)->setVisible(false);
     button("SendCMD", " &Re-send Fax ", &TFaxLogVuForm::SendCMDClick)->setVisible(false);
     button("ViewCMD", " &View Fax ", &TFaxLogVuForm::ViewCMDClick)->setVisible(false);
     tools->addStretch();
@@ -194,6 +195,19 @@ void TFaxLogVuForm::DeleteAllItems1Click() {
         return;
     history_->DeleteAll();
     Refill();
+}
+
+void TFaxLogVuForm::SetPrintLines(std::function<void(const std::vector<std::string>&)> print) {
+    printLines_ = std::move(print);
+    findChild<QPushButton*>("PrintCMD")->setVisible(static_cast<bool>(printLines_));
+}
+
+void TFaxLogVuForm::PrintCMDClick() {
+    if (!printLines_) return;
+    std::vector<std::string> lines;
+    for (int i = 0; i < lbFaxName_->count(); ++i)
+        lines.push_back(lbFaxName_->item(i)->text().toStdString());
+    printLines_(lines);
 }
 
 void TFaxLogVuForm::SaveCMDClick() {

@@ -50,6 +50,8 @@ class TFaxLogVuForm : public QDialog {
 
     void ShowLines(const std::vector<std::string>& lines);
     void UseHistory(FaxHistory& history, int maxFaxLogLines, Resend resend);
+    // Prints the list's lines ("Print Log"); without it the command is hidden.
+    void SetPrintLines(std::function<void(const std::vector<std::string>&)> print);
     // The choice of rgShowResults, written back by the caller when it changed.
     int WhenShowFaxLog() const;
 
@@ -59,6 +61,7 @@ class TFaxLogVuForm : public QDialog {
     void DeleteCurrentItem1Click();
     void DeleteAllItems1Click();
     void SaveCMDClick();
+    void PrintCMDClick();
 
   private:
     int SelectFileLine();
@@ -70,6 +73,7 @@ class TFaxLogVuForm : public QDialog {
     FaxHistory* history_ = nullptr;
     int maxFaxLogLines_ = 200;
     Resend resend_;
+    std::function<void(const std::vector<std::string>&)> printLines_;
     QListWidget* lbFaxName_;
     QGroupBox* rgShowResults_;
     QButtonGroup* showGroup_;

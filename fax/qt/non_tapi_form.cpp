@@ -164,7 +164,7 @@ void TNonTapiForm::DialCMDClick() {
             {platform::MessageKind::Plain, platform::Buttons::Ok, "Enter phone number"});
         return;
     }
-    const std::string number = setup_.rules.prepend + ApplyDialingRules(digits, setup_.rules);
+    const std::string number = setup_.prepend + ApplyDialingRules(digits, setup_.rules);
     std::string error;
     if (!port_.Open(error)) {
         setup_.dialogs.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
@@ -215,10 +215,10 @@ void TNonTapiForm::EditLocalAreaCode1Click() {
 }
 
 void TNonTapiForm::CreateUserInputPrependString1Click() {
-    std::string text = setup_.rules.prepend;
+    std::string text = setup_.prepend;
     if (setup_.askPrepend)
         if (auto typed = setup_.askPrepend(text)) text = *typed;
-    setup_.rules.prepend = text;
+    setup_.prepend = text;
     if (setup_.writePrepend) setup_.writePrepend(text);
 }
 

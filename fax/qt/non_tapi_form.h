@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "fax/dialing_rules.h"
 #include "fax/fax_components.h"
 #include "fax/fax_modem_dialer.h"
 
@@ -31,12 +32,13 @@ struct NonTapiSetup {
     platform::SerialPorts& ports;
     platform::Dialogs& dialogs;
     std::string device;  // the fax modem's device
-    VoiceDialingRules rules;
+    DialingRules rules;
+    std::string prepend;  // OPTIONS "Built In Phone Dialer pre-pend"
     // The display names of the fields PHONE1 and PHONE2.
     QString phone1Name = "Phone";
     QString phone2Name = "Phone 2";
     // Writes PHONE NUMBERS after a dialing-rule command.
-    std::function<void(const VoiceDialingRules&)> writePhoneNumbers;
+    std::function<void(const DialingRules&)> writePhoneNumbers;
     // Writes OPTIONS "Built In Phone Dialer pre-pend".
     std::function<void(const std::string&)> writePrepend;
     // The "Strip Local Area Code" dialog: the new code, or nothing when closed.
@@ -73,7 +75,7 @@ class TNonTapiForm : public QMainWindow {
     void Help1Click();
 
     TFxModemDialer& Dialer() { return dialer_; }
-    const VoiceDialingRules& Rules() const { return setup_.rules; }
+    const DialingRules& Rules() const { return setup_.rules; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;

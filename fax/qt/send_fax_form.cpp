@@ -57,15 +57,17 @@ std::string MakeSafeFileName(const QString& text) {
     return safe;
 }
 
-std::string ReadTextFile(const std::string& file) {
+std::string ReadFileBytes(const std::string& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) throw std::runtime_error("not a file: " + file);
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + file);
-    std::string text{std::istreambuf_iterator<char>(in), {}};
-    // Rich text is not printed as its code.
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool IsRichText(std::string_view text) {
     const std::size_t start = text.find_first_not_of(" \t\r\n");
-    if (start != std::string::npos && text.compare(start, 5, "{\\rtf") == 0)
-        throw std::runtime_error("rich text " + file);
-    return text;
+    return start != std::string_view::npos && text.substr(start, 5) == "{\\rtf";
 }
 
 int CountPages(const std::string& file) {
@@ -287,7 +289,7 @@ TSendFaxForm::TSendFaxForm(SendFaxSetup setup, QWidget* parent)
     connect(select, &QPushButton::clicked, this, [this] {
         platform::FileRequest request;
         request.title = "Select Files to Attach to Fax";
-        request.filter = "*.txt|*.txt|*.*|*.*|";
+        request.filter = "*.rtf|*.rtf|*.txt|*.txt|*.*|*.*|";
         if (const auto chosen = setup_.dialogs.ChooseFile(request))
             AddAttachment(QString::fromStdString(*chosen));
     });
@@ -519,7 +521,11 @@ CoverPageData TSendFaxForm::CoverData(int total_pages) const {
 bool TSendFaxForm::PrintPart(const std::string& file, const std::string& name,
                              const std::string& text) {
     SetStatus("Print job started: " + QString::fromStdString(name));
-    WriteTextFax(file, text, setup_.senderPhone);
+    // Rich text keeps its layout; plain text goes in the fax font.
+    if (IsRichText(text))
+        WriteRichTextFax(file, text, setup_.senderPhone);
+    else
+        WriteTextFax(file, text, setup_.senderPhone);
     SetStatus("Print job complete");
     return true;
 }
@@ -574,7 +580,7 @@ std::vector<std::string> TSendFaxForm::PrintFaxParts(const fs::path& folder, boo
                     .string();
             try {
                 PrintPart(file, QFileInfo(name).fileName().toStdString(),
-                          ReadTextFile(name.toStdString()));
+                          ReadFileBytes(name.toStdString()));
                 files.push_back(file);
             } catch (const std::exception&) {
                 if (!interactive) continue;
@@ -659,6 +665,8 @@ void TSendFaxForm::StartFaxTransmit() {
 }
 
 bool TSendFaxForm::BeginSending() {
+    // Each transmission's entry starts afresh, also when the modem fails before dialling.
+    result_.Start(fax_->FaxFile());
     try {
         fax_->BeginSending();
         return true;
@@ -744,6 +752,7 @@ void TSendFaxForm::ShowFaxOutcome(int code) {
 void TSendFaxForm::ShowLog(const QString& caption, std::vector<std::string> lines, bool history) {
     TFaxLogVuForm viewer(setup_.dialogs, setup_.programDir.string(), setup_.whenShowFaxLog, this);
     viewer.setWindowTitle(caption);
+    if (setup_.printLines) viewer.SetPrintLines(setup_.printLines);
     if (history)
         viewer.UseHistory(
             history_, setup_.maxFaxLogLines,

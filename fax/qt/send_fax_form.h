@@ -64,7 +64,7 @@ struct SendFaxSetup {
     bool logFaxPrintJobs = true;
     int maxFaxLogLines = 200;
     int whenShowFaxLog = 0;  // 0 always, 1 on failure, 2 never
-    // The text of the document open in the document window.
+    // The document open in the document window, as RTF (plain text is faxed in the fax font).
     std::function<std::string()> documentText;
     // Writes an OPTIONS setting at once ("Desired Fax Baud", "Fax Class", "When to Show Fax
     // Log").
@@ -82,6 +82,8 @@ struct SendFaxSetup {
     // The dialling settings, written at once when changed.
     DialingRules dialingRules;
     std::function<void(const DialingRules&)> saveDialingRules;
+    // Prints the lines of a log on the program's printer.
+    std::function<void(const std::vector<std::string>& lines)> printLines;
     // The two check boxes changed "Use Cover Page" and "Use Editor Document".
     std::function<void(bool useCoverPage, bool useEditorDocument)> saveFaxData;
 };

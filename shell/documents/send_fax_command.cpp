@@ -16,6 +16,7 @@
 #include "shell/core/settings_writers.h"
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
+#include "shell/printer_routines.h"
 #include "shell/shell_dialogs.h"
 
 namespace lks::shell {
@@ -172,6 +173,12 @@ void RegisterSendFaxCommand(SendFaxCommandParts parts) {
         setup.maxFaxLogLines = g.MaxFaxLogLines;
         setup.whenShowFaxLog = g.WhenShowFaxLog;
         setup.documentText = parts.documentText;
+        if (parts.printer != nullptr)
+            setup.printLines = [&parts](const std::vector<std::string>& lines) {
+                QStringList text;
+                for (const std::string& line : lines) text << QString::fromStdString(line);
+                PrintTextLines(parts.dialogs, *parts.printer, text);
+            };
         setup.writeOption = [&settings = parts.settings, &globals = parts.globals](
                                 const std::string& key, int value) {
             if (key == "Desired Fax Baud")

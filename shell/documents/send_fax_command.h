@@ -7,7 +7,8 @@ class QWidget;
 
 namespace lks::platform {
 class Dialogs;
-}
+class PrinterDevice;
+}  // namespace lks::platform
 
 namespace lks::shell {
 
@@ -30,6 +31,8 @@ struct SendFaxCommandParts {
     std::string programDir;
     std::function<AddressTableDataModule*()> addressTable;
     std::function<std::string()> documentText;
+    // The program's printer, for the fax logs; null: they do not print.
+    platform::PrinterDevice* printer = nullptr;
 };
 void RegisterSendFaxCommand(SendFaxCommandParts parts);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "fax/dialing_rules.h"
 #include "fax/fax_modem_dialer.h"
 #include "tests/fax/modem_dialogue_support.h"
 
@@ -154,7 +155,7 @@ class DialingRuleTest : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(DialingRuleTest, TurnsTheTypedNumberIntoTheDialledOne) {
     const RuleCase& c = GetParam();
-    const VoiceDialingRules rules{c.dialOne, c.strip, c.code, ""};
+    const DialingRules rules{c.dialOne, c.strip, c.code};
     EXPECT_EQ(ApplyDialingRules(DialDigits(c.typed), rules), c.dialled);
 }
 
@@ -164,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"+44 20 7946 0958", false, false, "", "00442079460958"},
                       RuleCase{"+1 +2", false, false, "", "0012"},
                       RuleCase{"555 123 4567", true, true, "555", "1234567"},
-                      RuleCase{"20 123 4567", false, true, "20", "201234567"},
+                      RuleCase{"20 123 4567", false, true, "20", "1234567"},
                       RuleCase{"123456789", true, false, "", "123456789"},
                       RuleCase{"12345678901", true, false, "", "12345678901"},
                       RuleCase{"no phone number", true, false, "", ""}));

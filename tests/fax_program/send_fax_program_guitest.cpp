@@ -49,6 +49,14 @@ TEST(SendFaxProgramTest, TheFaxCommandSendsTheDocumentWithTheUsersFaxData) {
     TMainForm& form = program->MainWindow();
     form.show();
     form.FormActivate();
+    // A letter of two pages in the document window: the second paragraph does not fit on
+    // the first page.
+    const fs::path letter = scratch.path() / "letter.rtf";
+    std::ofstream(letter) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperh15840\\margt1440"
+                          << "\\margb1440\\f0\\fs48 Dear Ann,\\par\\fs1000\\par\\fs1000 \\par"
+                          << "\\fs48 Yours\\par}";
+    ASSERT_NE(form.MemoForm(), nullptr);
+    form.MemoForm()->OpenDocument(letter.string());
 
     lks::testing::Class1Start(modem, "ATDT5550000");
     modem.Answer("BUSY");
@@ -87,7 +95,7 @@ TEST(SendFaxProgramTest, TheFaxCommandSendsTheDocumentWithTheUsersFaxData) {
     EXPECT_EQ(result[2].rfind("Transmission to: 5550000 <> failed on ", 0), 0u);
     fax::FxfReader reader;
     ASSERT_EQ(reader.Open(result[1]), 0);
-    EXPECT_EQ(reader.Header().pageCount, 1);
+    EXPECT_EQ(reader.Header().pageCount, 2);
     EXPECT_EQ(fax::ReadFaxLogLines(data / fax::kFaxHistoryLogName), result);
     program.reset();
 }

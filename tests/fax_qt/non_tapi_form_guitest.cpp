@@ -25,11 +25,12 @@ class NonTapiFormTest : public ::testing::Test {
   protected:
     NonTapiFormTest() { lks::testing::TestApplication(); }
 
-    std::unique_ptr<TNonTapiForm> MakeForm(VoiceDialingRules rules = {}) {
+    std::unique_ptr<TNonTapiForm> MakeForm(DialingRules rules = {}, std::string prepend = {}) {
         NonTapiSetup setup(ports_, dialogs_);
         setup.device = modem_.DevicePath();
         setup.rules = std::move(rules);
-        setup.writePhoneNumbers = [this](const VoiceDialingRules& written) {
+        setup.prepend = std::move(prepend);
+        setup.writePhoneNumbers = [this](const DialingRules& written) {
             written_.push_back(written);
         };
         setup.closed = [this] { ++closed_; };
@@ -46,7 +47,7 @@ class NonTapiFormTest : public ::testing::Test {
     lks::testing::ScriptedModem modem_;
     platform::QtSerialPorts ports_;
     platform::ScriptedDialogs dialogs_;
-    std::vector<VoiceDialingRules> written_;
+    std::vector<DialingRules> written_;
     int closed_ = 0;
 };
 
@@ -106,7 +107,7 @@ TEST_F(NonTapiFormTest, DialsThroughTheModemAndShowsItsProgress) {
         .Expect("ATDT9,15551234567")
         .Answer("CONNECT 2400", 300ms);
     modem_.Start();
-    auto form = MakeForm({true, false, "", "9,"});
+    auto form = MakeForm({true, false, ""}, "9,");
     form->SetContact("Ann Smith", "(555) 123-4567", "");
     form->show();
     QTest::mouseClick(&Dial(*form), Qt::LeftButton);

@@ -5,15 +5,18 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "fax/fax_error.h"
 #include "fax/fax_frames.h"
 #include "fax/fxf_file.h"
+#include "fax/fxf_page_decoder.h"
 #include "fax/qt/fax_log_form.h"
 #include "fax/qt/fax_settings_forms.h"
 #include "platform/private_folder.h"
@@ -48,13 +51,14 @@ class SendFaxFormTest : public ::testing::Test {
         setup.useCoverPage = true;
         setup.faxClass = FaxClass::fcClass1;
         setup.documentText = [] { return std::string("Dear Ann,\r\nThe widgets are ready."); };
+        setup.printLines = [this](const std::vector<std::string>& lines) { printed = lines; };
         setup.currentAddress = [] {
             return std::optional<FaxRecipient>({"Ann Lee", "Acme", "555-9876"});
         };
         return setup;
     }
 
-    // Closes the result log when it opens and keeps its lines.
+    // Prints the result log when it opens, closes it and keeps its lines.
     void CloseLogWhenShown() {
         auto* timer = new QTimer(qApp);
         QObject::connect(timer, &QTimer::timeout, [this, timer] {
@@ -63,6 +67,8 @@ class SendFaxFormTest : public ::testing::Test {
             caption = log->windowTitle().toStdString();
             for (int i = 0; i < log->List().count(); ++i)
                 logLines.push_back(log->List().item(i)->text().toStdString());
+            if (auto* print = log->findChild<QPushButton*>("PrintCMD"); print->isVisible())
+                print->click();
             log->accept();
             timer->deleteLater();
         });
@@ -79,6 +85,7 @@ class SendFaxFormTest : public ::testing::Test {
     platform::ScriptedDialogs dialogs;
     std::string caption;
     std::vector<std::string> logLines;
+    std::vector<std::string> printed;
 };
 
 TEST_F(SendFaxFormTest, WhatToSendAndArchiveNames) {
@@ -104,19 +111,22 @@ TEST_F(SendFaxFormTest, WhatToSendAndArchiveNames) {
     EXPECT_EQ(form.MakeFaxArchiveName(), archiveDir / "A_B_Smith2.fxf");
 
     // An attachment that cannot be printed is named once, in the sending pass, and the others
-    // go on; without a number nothing is dialled and the archive stays.
+    // (rich text and plain text) go on; without a number nothing is dialled and the archive
+    // stays.
+    fs::create_directories(userDir / "folder.rtf");
     std::ofstream(userDir / "letter.rtf") << "{\\rtf1 Hello}";
+    form.AddAttachment(QString::fromStdString((userDir / "folder.rtf").string()));
     form.AddAttachment(QString::fromStdString((userDir / "letter.rtf").string()));
     form.AddAttachment(QString::fromStdString(attachment.string()));
     dialogs.Answer(platform::DialogResult::Ok);
     dialogs.Answer(platform::DialogResult::Ok);
     form.SendCMDClick();
     ASSERT_EQ(dialogs.Messages().size(), 3u);
-    EXPECT_EQ(dialogs.Messages()[1].text, "Unable to attach: " + (userDir / "letter.rtf").string());
+    EXPECT_EQ(dialogs.Messages()[1].text, "Unable to attach: " + (userDir / "folder.rtf").string());
     EXPECT_EQ(dialogs.Messages()[2].text, " No phone number to dial");
     FxfReader reader;
     ASSERT_EQ(reader.Open((archiveDir / "A_B_Smith2.fxf").string()), 0);
-    EXPECT_EQ(reader.Header().pageCount, 1);
+    EXPECT_EQ(reader.Header().pageCount, 2);
     EXPECT_FALSE(form.Sending());
 }
 
@@ -164,6 +174,8 @@ TEST_F(SendFaxFormTest, SendsLetterCoverAndAttachmentAndLogsTheResult) {
     EXPECT_EQ(reader.Header().pageCount, 3);
     EXPECT_EQ(std::distance(fs::directory_iterator(userDir), fs::directory_iterator()), 1);
     EXPECT_EQ(std::distance(fs::directory_iterator(archiveDir), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(programDir / "Current.fxf"));
+    EXPECT_FALSE(fs::exists(programDir / "FaxBooks" / "TempCvr.fxf"));
 
     // The result log was shown and written; the history has the entry on top.
     EXPECT_EQ(caption, " Fax Result Log");
@@ -171,10 +183,87 @@ TEST_F(SendFaxFormTest, SendsLetterCoverAndAttachmentAndLogsTheResult) {
     EXPECT_EQ(logLines[1], archive.string());
     EXPECT_EQ(logLines[2].rfind("Transmission to: 5559876 <Ann Lee> successful on ", 0), 0u);
     EXPECT_EQ(ReadFaxLogLines(programDir / kFaxResultLogName), logLines);
+    EXPECT_EQ(printed, logLines);  // "Print Log"
     EXPECT_EQ(form.History().Lines(), logLines);
     EXPECT_TRUE(form.findChild<QListWidget*>("lbFiles")->count() == 0);
     form.reject();
     EXPECT_EQ(ReadFaxLogLines(programDir / kFaxHistoryLogName), logLines);
+}
+
+// Where a decoded page (every scan line shown twice) has ink.
+struct InkBox {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool Empty() const { return right < 0; }
+};
+InkBox FindInk(const FaxBitmap& page) {
+    InkBox box;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.Pixel(x, y)) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+    return box;
+}
+
+TEST_F(SendFaxFormTest, ARichTextLetterIsFaxedWithItsLayout) {
+    // Letter paper with one-inch margins: a left-aligned greeting, five empty paragraphs of
+    // 144 points that overflow the first page, and a right-aligned closing on the second.
+    SendFaxSetup setup = MakeSetup();
+    setup.useCoverPage = false;
+    setup.whenShowFaxLog = 2;
+    setup.documentText = [] {
+        std::string rtf =
+            "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+            "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440"
+            "\\pard\\f0\\fs48 Dear Ann,\\par";
+        for (int i = 0; i < 5; ++i) rtf += "\\fs288\\par";
+        return rtf + "\\pard\\qr\\fs48 Yours truly\\par}";
+    };
+    TSendFaxForm form(std::move(setup));
+    form.findChild<QLineEdit*>("edRecipient")->setText("Ann Lee");
+    form.findChild<QLineEdit*>("edPhoneNumber")->setText("555-9876");
+    std::optional<int> finished;
+    QObject::connect(&form, &TSendFaxForm::FaxFinished, [&](int code) { finished = code; });
+    testing::Class1Start(modem, "ATDT5559876");
+    testing::Class1Answer(modem, testing::FineDis());
+    testing::Class1Train(modem, "96", fcf::kCfr);
+    for (int page = 0; page < 2; ++page) {
+        testing::Class1Page(modem, "96");
+        testing::Class1PageEnd(modem, fcf::kMcf);
+    }
+    testing::Class1End(modem);
+    modem.Start();
+    form.SendCMDClick();
+    ASSERT_TRUE(testing::RunEventsUntil([&] { return finished.has_value(); }, 60s))
+        << ::testing::PrintToString(modem.Errors());
+    EXPECT_TRUE(modem.Errors().empty()) << ::testing::PrintToString(modem.Errors());
+    EXPECT_EQ(*finished, 0);
+
+    const std::string archive = (archiveDir / "Ann_Lee.fxf").string();
+    FxfReader reader;
+    ASSERT_EQ(reader.Open(archive), 0);
+    ASSERT_EQ(reader.Header().pageCount, 2);
+    FxfPageDecoder decoder;
+    FaxBitmap first, second;
+    ASSERT_EQ(decoder.DecodeFxfPage(archive, 1, false, first), 0);
+    ASSERT_EQ(decoder.DecodeFxfPage(archive, 2, false, second), 0);
+    // 11 inches of 98 lines, each shown twice; an inch is 204 dots across, 196 rows down.
+    EXPECT_EQ(first.height, 2 * 1078);
+    const InkBox greeting = FindInk(first);
+    ASSERT_FALSE(greeting.Empty());
+    EXPECT_NEAR(greeting.left, 204, 12);        // at the left margin
+    EXPECT_LT(greeting.right, 204 + 3 * 204);   // one short line
+    EXPECT_GE(greeting.top, 196);               // below the top margin
+    EXPECT_LT(greeting.bottom, 196 + 196 / 2);  // within the first line
+    const InkBox closing = FindInk(second);
+    ASSERT_FALSE(closing.Empty());
+    EXPECT_NEAR(closing.right, 1728 - 204, 12);  // at the right margin
+    EXPECT_GT(closing.left, 1728 / 2);
+    EXPECT_GE(closing.top, 196);
+    EXPECT_LT(closing.bottom, 2 * 1078 - 196);
 }
 
 TEST_F(SendFaxFormTest, AFailedCallWritesFourResultLinesAndTheHistoryIsTrimmedOnOpening) {
@@ -215,6 +304,33 @@ TEST_F(SendFaxFormTest, AFailedCallWritesFourResultLinesAndTheHistoryIsTrimmedOn
     EXPECT_EQ(form.History().Lines().size(), 7u);
     // The port's dispatch log of the transmission.
     EXPECT_GT(fs::file_size(programDir / "FAXLOG.LOG"), 0u);
+}
+
+TEST_F(SendFaxFormTest, AModemFailingBeforeTheCallStillLogsAWholeEntry) {
+    SendFaxSetup setup = MakeSetup();
+    setup.whenShowFaxLog = 2;
+    setup.useCoverPage = false;
+    TSendFaxForm form(std::move(setup));
+    std::optional<int> finished;
+    QObject::connect(&form, &TSendFaxForm::FaxFinished, [&](int code) { finished = code; });
+    form.findChild<QLineEdit*>("edPhoneNumber")->setText("555-0000");
+    modem.Expect(testing::kDefaultInit).Answer("ERROR");
+    modem.Expect(testing::kDefaultInit).Answer("ERROR");
+    modem.Start();
+    for (int send = 0; send < 2; ++send) {
+        finished.reset();
+        form.SendCMDClick();
+        ASSERT_TRUE(testing::RunEventsUntil([&] { return finished.has_value(); }, 30s));
+        ASSERT_NE(*finished, 0);
+        // Each failure is one entry of its own: the empty line, the archive, the message.
+        const auto result = ReadFaxLogLines(programDir / kFaxResultLogName);
+        ASSERT_EQ(result.size(), 3u);
+        EXPECT_EQ(result[0], "");
+        EXPECT_EQ(result[1],
+                  (archiveDir / (send == 0 ? "555_0000.fxf" : "555_00002.fxf")).string());
+        EXPECT_EQ(result[2], FaxErrorText(*finished));
+    }
+    EXPECT_EQ(form.History().Lines().size(), 6u);
 }
 
 TEST_F(SendFaxFormTest, TheDiallingRuleCommandsAreSavedAtOnceAndUsedForTheNumber) {
