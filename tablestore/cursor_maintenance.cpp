@@ -954,6 +954,7 @@ void CursorMaintenance::ChangeIndexes(const TableDefinition& definition, bool no
         bool dontAskAgain = false;
         bool continueWork = true;
         std::vector<std::pair<int, IndexKey>> keys;
+        keys.reserve(marked.size());
         for (int slot : marked) keys.emplace_back(slot, cursor_.KeyOfSlot(slot));
         for (std::int32_t n = 1; n <= count && !marked.empty() && !stopped; ++n) {
             bool deleted = false;
@@ -1137,6 +1138,7 @@ void CursorMaintenance::SetAside(
     const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& records,
     BlobSpaceCheck* space) {
     std::vector<std::vector<std::uint8_t>> images;
+    images.reserve(records.size());
     for (const auto& [n, image] : records) images.push_back(image);
     try {
         const std::string name = SetAsideRecords(images);
@@ -1247,8 +1249,9 @@ void CursorMaintenance::RepairTable(bool verifyOnly, bool blobCheck) {
         if (cursor_.repairProgress_)
             cursor_.repairProgress_(n, ProgressPercent(n, data.GetPhysicalRecordCount()));
     }
-    if (!pass.setAside.empty()) SetAside(pass.setAside, pass.hasBlobs ? &*pass.space : nullptr);
-    if (pass.hasBlobs) pass.space->CheckFreeList();
+    // The BLOB checks run where the table has BLOBs: then the space is there.
+    if (!pass.setAside.empty()) SetAside(pass.setAside, pass.space ? &*pass.space : nullptr);
+    if (pass.space) pass.space->CheckFreeList();
     if (!verifyOnly) index.SetActiveCount(pass.active);
     if (storedLastId < highestStoredId)
         cursor_.LogRepair(verifyOnly
@@ -1314,7 +1317,7 @@ void CursorMaintenance::RepairRecord(RepairPass& pass, std::uint32_t number) {
             data.FreeRecord(*record);
             changed = true;
         }
-        if (pass.hasBlobs)
+        if (pass.space)
             CheckBlobFields(image, number, true, verifyOnly, pass.blobCheck, changed, *pass.space,
                             pass.readable);
         if (!verifyOnly) cursor_.PutDeletedRecordsKey(Bytes(image), number, true, true);
@@ -1332,7 +1335,7 @@ bool CursorMaintenance::KeepActiveRecord(RepairPass& pass, TRecord& record, std:
     const std::span<std::byte> image = record.GetImage();
     auto* bytes = reinterpret_cast<std::uint8_t*>(image.data());
     try {
-        if (pass.hasBlobs)
+        if (pass.space)
             CheckBlobFields(image, number, false, verifyOnly, pass.blobCheck, changed, *pass.space,
                             pass.readable);
         if (verifyOnly) return true;

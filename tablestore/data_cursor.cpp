@@ -432,10 +432,9 @@ void TDataCursor::Begin(bool alreadyLocked) {
     ++operationDepth_;
     if (operationDepth_ > 1 || alreadyLocked) return;
     bool changed = false;
-    if (table_->StrictChangeDetection())
-        changed = table_->LockOperation();
-    else if (SharedWithOthers() && table_->CountersMovedInFiles())
-        // Pages cached here may be stale: reload before anything is read.
+    // Without strict change detection, pages cached here may be stale when
+    // another user moved the counters: reload before anything is read.
+    if (table_->StrictChangeDetection() || (SharedWithOthers() && table_->CountersMovedInFiles()))
         changed = table_->LockOperation();
     if (CountersChanged()) changed = true;
     if (changed) {
