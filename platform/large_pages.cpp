@@ -2,9 +2,25 @@
 
 #include <sys/mman.h>
 
+#include <array>
 #include <cstdlib>
+#include <mutex>
+#include <utility>
 
 namespace lks::platform {
+namespace {
+
+// Large blocks given back and kept for the next taker. Plain members, so
+// that the shelf is usable for as long as the process runs.
+struct LargeBlockShelf {
+    std::mutex mutex;
+    std::array<void*, kKeptLargeBlocks> blocks{};
+    std::size_t count = 0;
+    LargeBuffer buffer;
+};
+constinit LargeBlockShelf gShelf;
+
+}  // namespace
 
 void* AllocateLargePageBlock(std::size_t bytes) {
     if (bytes == 0 || bytes % kLargePageBytes != 0) return nullptr;
@@ -21,6 +37,57 @@ void FreeLargePageBlock(void* block) {
 
 void DiscardLargePageBlock(void* block, std::size_t bytes) {
     if (block != nullptr && bytes > 0) madvise(block, bytes, MADV_DONTNEED);
+}
+
+void* TakeLargeBlock() {
+    {
+        const std::lock_guard lock(gShelf.mutex);
+        if (gShelf.count > 0) return gShelf.blocks[--gShelf.count];
+    }
+    return AllocateLargePageBlock(kLargePageBytes);
+}
+
+void GiveLargeBlock(void* block) {
+    if (block == nullptr) return;
+    {
+        const std::lock_guard lock(gShelf.mutex);
+        if (gShelf.count < kKeptLargeBlocks) {
+            gShelf.blocks[gShelf.count++] = block;
+            return;
+        }
+    }
+    FreeLargePageBlock(block);
+}
+
+std::size_t KeptLargeBlockCount() {
+    const std::lock_guard lock(gShelf.mutex);
+    return gShelf.count;
+}
+
+LargeBuffer TakeLargeBuffer(std::size_t bytes) {
+    {
+        const std::lock_guard lock(gShelf.mutex);
+        if (gShelf.buffer.data != nullptr && gShelf.buffer.bytes >= bytes)
+            return std::exchange(gShelf.buffer, {});
+    }
+    return {AllocateLargePageBlock(bytes), bytes};
+}
+
+void GiveLargeBuffer(LargeBuffer buffer) {
+    if (buffer.data == nullptr) return;
+    if (buffer.bytes <= kKeptLargeBufferBytes) {
+        // The larger of the two stays.
+        const std::lock_guard lock(gShelf.mutex);
+        if (gShelf.buffer.bytes < buffer.bytes) std::swap(gShelf.buffer, buffer);
+    }
+    FreeLargePageBlock(buffer.data);
+}
+
+void DiscardKeptLargePages() {
+    const std::lock_guard lock(gShelf.mutex);
+    for (std::size_t i = 0; i < gShelf.count; ++i)
+        DiscardLargePageBlock(gShelf.blocks[i], kLargePageBytes);
+    DiscardLargePageBlock(gShelf.buffer.data, gShelf.buffer.bytes);
 }
 
 }  // namespace lks::platform

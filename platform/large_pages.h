@@ -24,6 +24,35 @@ void FreeLargePageBlock(void* block);
 // again, a large page at a time, when it is next written.
 void DiscardLargePageBlock(void* block, std::size_t bytes);
 
+// Blocks of one large page for caches that grow large, aligned to one, not
+// zero-filled. A block given back is kept for the next taker, its memory
+// still in place, up to kKeptLargeBlocks of them: a cache filled again takes
+// memory the system need not fault in. DiscardKeptLargePages gives the kept
+// blocks' memory back and keeps their addresses, which the next taker faults
+// in a large page at a time.
+inline constexpr std::size_t kKeptLargeBlocks = 32;
+// A kept block or a new one; nullptr when the memory is not there.
+void* TakeLargeBlock();
+void GiveLargeBlock(void* block);
+// Blocks kept now, for tests.
+std::size_t KeptLargeBlockCount();
+
+// A buffer of large pages for one large piece of work (a whole file read at
+// once), bytes long (a multiple of a large page), not zero-filled. One given
+// back, up to kKeptLargeBufferBytes, is kept for the next taker it is large
+// enough for: the same work again finds its memory in place.
+// DiscardKeptLargePages gives the kept buffer's memory back too.
+inline constexpr std::size_t kKeptLargeBufferBytes = std::size_t{64} << 20;
+struct LargeBuffer {
+    void* data = nullptr;  // nullptr when the memory is not there
+    std::size_t bytes = 0;
+};
+LargeBuffer TakeLargeBuffer(std::size_t bytes);
+void GiveLargeBuffer(LargeBuffer buffer);
+
+// Gives the memory of the kept blocks and buffer back to the system.
+void DiscardKeptLargePages();
+
 // An allocator for containers that grow large: an allocation of a large
 // page or more lies on large pages, a smaller one comes from the heap.
 template <typename T>

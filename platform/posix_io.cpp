@@ -1,6 +1,7 @@
 #include "platform/posix_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -85,6 +86,38 @@ bool CopyToEnd(int from, int to) {
         if (n == 0) return true;
         if (!WriteFully(to, std::span(buffer, static_cast<std::size_t>(n)))) return false;
     }
+}
+
+bool SyncData(int fd) {
+    return Retrying([&] { return ::fdatasync(fd); }) == 0;
+}
+
+void StartWriteBack(int fd, std::int64_t offset, std::int64_t length) {
+    Retrying([&] {
+        return ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+                                 SYNC_FILE_RANGE_WRITE);
+    });
+}
+
+std::optional<std::int64_t> FileSize(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(status.st_size);
+}
+
+bool ResizeFile(int fd, std::int64_t length) {
+    return Retrying([&] { return ::ftruncate(fd, static_cast<off_t>(length)); }) == 0;
+}
+
+bool NamesOpenFile(const std::filesystem::path& path, int fd) {
+    struct stat named {};
+    struct stat open {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+bool RemoveFile(const std::filesystem::path& path) {
+    return ::unlink(path.c_str()) == 0;
 }
 
 bool SyncFolder(const std::filesystem::path& folder) {

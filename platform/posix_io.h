@@ -35,6 +35,27 @@ std::optional<std::string> ReadToEnd(int fd);
 // Copies the rest of `from` to `to`; false when a read or write fails.
 bool CopyToEnd(int from, int to);
 
+// Puts the file's data (and the size it needs to read it back) on disk: fdatasync(2);
+// false when that fails.
+bool SyncData(int fd);
+
+// Starts the file's bytes from `offset`, `length` long, on their way to disk without waiting
+// for them (a hint: a later SyncData waits for them all).
+void StartWriteBack(int fd, std::int64_t offset, std::int64_t length);
+
+// The file's size; nothing when it cannot be had.
+std::optional<std::int64_t> FileSize(int fd);
+
+// Cuts or extends the file to `length` bytes; false when that fails.
+bool ResizeFile(int fd, std::int64_t length);
+
+// Whether the path still names the file open on the descriptor (it was not removed or
+// replaced since).
+bool NamesOpenFile(const std::filesystem::path& path, int fd);
+
+// Removes the file's name; false (errno set) when that fails.
+bool RemoveFile(const std::filesystem::path& path);
+
 // Puts the folder's entries on disk (fsync of the folder itself), so that a file created,
 // renamed or removed in it stays so after a power loss; false when that fails. An empty
 // path is the current folder.

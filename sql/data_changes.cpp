@@ -296,6 +296,7 @@ void TDataQuery::ExecuteUpdate() {
         });
         // Values read the record as it was.
         std::vector<ExpTokenPtr> values;
+        values.reserve(values_.size());
         for (const TUpdateValue& value : values_)
             values.push_back(columns_->Evaluate(*value.expression));
         // The BLOB buffers the row opened close with it, written or not.

@@ -175,6 +175,7 @@ void JoinPlan::Place(const TExpToken* condition, const PlanSettings& settings) {
         levels_[0].table = sources_.front();
         levelOf_.assign(count, 0);
         std::vector<const TExpToken*> conditions;
+        conditions.reserve(parts.size());
         for (const Part& part : parts) conditions.push_back(part.node);
         if (!settings.filtersOnly) ChooseRange(levels_[0], conditions);
         NaturalOrderWithoutRange();

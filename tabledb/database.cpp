@@ -1,6 +1,7 @@
 #include "tabledb/database.h"
 
 #include "dataset/dataset_error.h"
+#include "platform/scope_guard.h"
 #include "platform/text_case.h"
 #include "tablestore/engine_text.h"
 
@@ -35,7 +36,8 @@ TLksDatabase::~TLksDatabase() {
     try {
         Close();
     } catch (...) {
-        // Closing only hands the directory back; nothing is left to report to.
+        // A destructor cannot throw: closing only hands the directory back, and
+        // nothing is left to report a failure to.
     }
     std::erase(session_->databases_, this);
     Sessions().RemoveClient(*this);
@@ -55,18 +57,13 @@ void TLksDatabase::Open() {
     SetSession(true);
     if (handleShared_ && TryShareHandle()) return;
     session_->LockSession();
-    try {
-        const std::string_view name =
-            IsDirectoryName(databaseName_) ? std::string_view{} : std::string_view(databaseName_);
-        const std::string_view folder = temporary_ ? databaseName_ : directory_path_;
-        directory_ = session_->GetHandle().OpenDirectory(
-            name, folder.substr(0, std::min(folder.size(), kMaxPathLength)));
-        borrowed_ = false;
-    } catch (...) {
-        session_->UnlockSession();
-        throw;
-    }
-    session_->UnlockSession();
+    const platform::Finally unlock([this] { session_->UnlockSession(); });
+    const std::string_view name =
+        IsDirectoryName(databaseName_) ? std::string_view{} : std::string_view(databaseName_);
+    const std::string_view folder = temporary_ ? databaseName_ : directory_path_;
+    directory_ = session_->GetHandle().OpenDirectory(
+        name, folder.substr(0, std::min(folder.size(), kMaxPathLength)));
+    borrowed_ = false;
 }
 
 bool TLksDatabase::TryShareHandle() {

@@ -102,7 +102,7 @@ TLksDataSet::~TLksDataSet() {
     try {
         Close();
     } catch (...) {
-        // A dataset going away closes as far as it can.
+        // A destructor cannot throw: a dataset going away closes as far as it can.
     }
 }
 

@@ -16,7 +16,7 @@ TLksDBDataSet::~TLksDBDataSet() {
     try {
         Close();
     } catch (...) {
-        // Closing as far as it goes.
+        // A destructor cannot throw: closing goes as far as it can.
     }
     flags_.reset();
     if (database_ != nullptr) {

@@ -70,7 +70,7 @@ class DBFlagScope {
         try {
             dataSet_.SetDBFlag(flag_, false);
         } catch (...) {
-            // Releasing as far as it goes.
+            // A destructor cannot throw: the flag is released as far as it can be.
         }
     }
     DBFlagScope(const DBFlagScope&) = delete;

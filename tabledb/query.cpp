@@ -31,7 +31,7 @@ TLksQuery::~TLksQuery() {
     try {
         Disconnect();
     } catch (...) {
-        // Closing as far as it goes.
+        // A destructor cannot throw: closing goes as far as it can.
     }
     dataLink_.SetDataSource(nullptr);
 }

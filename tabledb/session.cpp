@@ -1,6 +1,7 @@
 #include "tabledb/session.h"
 
 #include "dataset/dataset_error.h"
+#include "platform/scope_guard.h"
 #include "platform/text_case.h"
 #include "tabledb/database.h"
 #include "tablestore/engine.h"
@@ -144,7 +145,8 @@ TLksSession::~TLksSession() {
     try {
         SetActive(false);
     } catch (...) {
-        // Stopping only returns engine objects; nothing is left to report to.
+        // A destructor cannot throw: stopping only returns engine objects, and
+        // nothing is left to report a failure to.
     }
     if (autoSessionName_) Sessions().ReturnSessionNumber(sessionNumber_);
     Sessions().RemoveSession(*this);
@@ -190,15 +192,12 @@ void TLksSession::SetName(std::string_view name) {
 }
 
 void TLksSession::MakeSessionName() {
-    naming_ = true;
-    try {
+    {
+        naming_ = true;
+        const platform::Finally done([this] { naming_ = false; });
         SetSessionName(
             platform::FormatMessage("%s_%d", {name_, std::to_string(sessionNumber_ + 1)}));
-    } catch (...) {
-        naming_ = false;
-        throw;
     }
-    naming_ = false;
     UpdateOwnerSessionNames();
 }
 

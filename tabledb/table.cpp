@@ -29,7 +29,7 @@ TLksTable::~TLksTable() {
     try {
         Close();
     } catch (...) {
-        // Closing as far as it goes.
+        // A destructor cannot throw: closing goes as far as it can.
     }
     masterLink_.SetDataSource(nullptr);
 }

@@ -110,6 +110,7 @@ void PutPrimaryFirst(TRestructureIndexDefs& defs) {
     }
     if (primary < 0) return;
     std::vector<TRestructureIndexDef> ordered;
+    ordered.reserve(static_cast<std::size_t>(defs.Count()));
     for (int i = 0; i < defs.Count(); ++i) ordered.push_back(defs.Items(i));
     std::rotate(ordered.begin(), ordered.begin() + primary, ordered.begin() + primary + 1);
     const bool updated = defs.Updated();

@@ -30,12 +30,17 @@ class TAbstractFile {
     const std::string& Name() const { return name_; }
     int OpenCount() const;
 
-    bool exclusive = false;
-    bool readOnlyAttribute = false;
-    bool readOnly = false;
-    // Asked for by the first opener: reading only, whatever the attributes.
-    bool openReadOnly = false;
-    bool temporary = false;
+    // How the first opener opens the object: exclusive or shared, deleted
+    // when it closes (temporary), and reading only whatever the attributes.
+    void SetOpenMode(bool exclusive, bool temporary, bool openReadOnly) {
+        exclusive_ = exclusive;
+        temporary_ = temporary;
+        openReadOnly_ = openReadOnly;
+    }
+    bool Exclusive() const { return exclusive_; }
+    bool Temporary() const { return temporary_; }
+    // Open for reading only: asked for, or the file's attributes allow no more.
+    bool ReadOnly() const { return readOnly_; }
 
     // Index of the handle's entry; -1 when unknown or nothing is open.
     int FindHandle(int handle) const;
@@ -71,6 +76,12 @@ class TAbstractFile {
     std::recursive_mutex& Mutex() const { return mutex_; }
 
   protected:
+    bool exclusive_ = false;
+    bool temporary_ = false;
+    bool openReadOnly_ = false;
+    bool readOnlyAttribute_ = false;
+    bool readOnly_ = false;
+
     struct HandleEntry {
         int handle;
         std::int64_t position;

@@ -1,6 +1,7 @@
 #include "tablestore/data_cursor.h"
 
 #include "platform/scope_guard.h"
+#include "tablestore/cursor_maintenance.h"
 #include "tablestore/data_directory.h"
 #include "tablestore/data_session.h"
 #include "tablestore/engine_error.h"
@@ -111,13 +112,9 @@ void TDataCursor::Open() {
         if (!repairMode_ && table_->References() == 1 &&
             (!table_->TransactionActive() || !table_->ChangesWritten())) {
             table_->LockOperation();
-            try {
-                table_->VerifyHeaders();
-            } catch (...) {
-                table_->UnlockOperation();
-                throw;
-            }
-            table_->UnlockOperation();
+            const auto unlock =
+                platform::ReleaseOnExit<ELksEngineError>([this] { table_->UnlockOperation(); });
+            table_->VerifyHeaders();
         }
         ReadPasswords();
         const TDataFile& data = table_->DataFile();
@@ -169,7 +166,8 @@ void TDataCursor::Open() {
 void TDataCursor::RebuildDeletedRecordsIndex() {
     TDataTable& table = *table_;
     table.LockWrite();
-    try {
+    const auto unlock = platform::ReleaseOnExit<ELksEngineError>([&table] { table.UnlockWrite(); });
+    {
         TIndexFile& index = table.IndexFile();
         TDataFile& data = table.DataFile();
         index.SetNoPrimaryIndex(true);
@@ -189,11 +187,7 @@ void TDataCursor::RebuildDeletedRecordsIndex() {
         }
         index.SetActiveCount(active);
         table.WriteChanges({.forceIndex = true});
-    } catch (...) {
-        table.UnlockWrite();
-        throw;
     }
-    table.UnlockWrite();
 }
 
 void TDataCursor::Close(bool final) {
@@ -217,7 +211,8 @@ void TDataCursor::Close(bool final) {
     slotKeys_.Clear();
     slot_ = walkSlot_ = kNaturalOrder;
     key_ = IndexKey::NaturalOrder();
-    searchKeyBuilt_ = false;
+    searchKey_.Reset();
+    changeBuffers_.Reset();
     walkKey_ = &key_;
     index_ = {};
     keepRecordIds_ = false;
@@ -406,7 +401,21 @@ bool TDataCursor::RecordsAhead(std::uint32_t /*n*/, int direction, int limit,
     return true;
 }
 
+bool TDataCursor::PositionInChain() const {
+    if (!open_) return false;
+    if (!IndexOrder()) return naturalRecord_ <= 0x7fffffffu;
+    if (!entry_.Valid()) return bof_ || eof_;
+    return entry_.entry >= 1 && entry_.sequence >= entry_.entry;
+}
+
+bool TDataCursor::LeafHintValid() const {
+    if (leafHint_.page == nullptr) return true;
+    return open_ && leafHint_.file == &table_->IndexFile() && leafHint_.cache != nullptr &&
+           leafHint_.offset > 0;
+}
+
 IndexNavigator TDataCursor::Navigator() {
+    assert(LeafHintValid());
     return IndexNavigator(table_->IndexFile(), *this, key_.KeySize(), &leafHint_);
 }
 
@@ -423,10 +432,9 @@ void TDataCursor::Begin(bool alreadyLocked) {
     ++operationDepth_;
     if (operationDepth_ > 1 || alreadyLocked) return;
     bool changed = false;
-    if (table_->StrictChangeDetection())
-        changed = table_->LockOperation();
-    else if (SharedWithOthers() && table_->CountersMovedInFiles())
-        // Pages cached here may be stale: reload before anything is read.
+    // Without strict change detection, pages cached here may be stale when
+    // another user moved the counters: reload before anything is read.
+    if (table_->StrictChangeDetection() || (SharedWithOthers() && table_->CountersMovedInFiles()))
         changed = table_->LockOperation();
     if (CountersChanged()) changed = true;
     if (changed) {
@@ -518,6 +526,7 @@ void TDataCursor::FillKeyHigh(std::span<std::uint8_t> key, std::size_t from) con
 }
 
 bool TDataCursor::MoveToFirstVisible(IndexNavigator& nav) {
+    assert(InOperation());
     if (!IndexOrder()) {
         std::int32_t position = 0;
         std::int32_t counter = 0;
@@ -548,6 +557,7 @@ bool TDataCursor::MoveToFirstVisible(IndexNavigator& nav) {
 }
 
 bool TDataCursor::MoveToLastVisible(IndexNavigator& nav) {
+    assert(InOperation());
     if (!IndexOrder()) {
         std::int32_t position = visible_.RecordCount() + 1;
         std::int32_t counter = 0;
@@ -578,6 +588,7 @@ bool TDataCursor::MoveToLastVisible(IndexNavigator& nav) {
 }
 
 void TDataCursor::MoveBy(IndexNavigator& nav, std::int32_t n) {
+    assert(InOperation() && PositionInChain());
     if (n == 0) return;
     const bool forward = n > 0;
     std::int32_t remaining = forward ? n : -n;
@@ -637,6 +648,7 @@ void TDataCursor::MoveBy(IndexNavigator& nav, std::int32_t n) {
 }
 
 void TDataCursor::ReadCurrent(IndexNavigator& nav, int direction, bool readAhead) {
+    assert(InOperation() && PositionInChain());
     std::uint32_t number = 0;
     if (IndexOrder()) {
         if (entry_.Valid()) number = static_cast<std::uint32_t>(nav.Record(entry_));
@@ -648,23 +660,22 @@ void TDataCursor::ReadCurrent(IndexNavigator& nav, int direction, bool readAhead
         return;
     }
     TDataFile& data = table_->DataFile();
-    navigator_ = &nav;
     bool found = false;
     std::size_t stored = 0;
-    try {
+    {
+        // The data file asks the cursor about the records ahead through it.
+        navigator_ = &nav;
+        const platform::Finally forget([this] { navigator_ = nullptr; });
         found = data.CopyRecord(this, number, readAhead, true, direction,
                                 std::as_writable_bytes(std::span(record_)), stored);
-    } catch (...) {
-        navigator_ = nullptr;
-        throw;
     }
-    navigator_ = nullptr;
     if (!found) throw IndexNavigator::TableChanged{};
     std::fill(record_.begin() + static_cast<std::ptrdiff_t>(stored), record_.end(), 0);
     if (hasComputedFields_) RecomputeFields(record_);
 }
 
 void TDataCursor::PrefetchAhead(IndexNavigator& nav, int direction) {
+    assert(InOperation() && PositionInChain());
     // Records this many moves ahead are loaded, twice as far their slot in
     // the cache. In natural order the neighbours stand for the next moves:
     // the cache may hold them in the order of an index walk that loaded them.
@@ -881,6 +892,7 @@ void TDataCursor::ComputeRangeBounds(IndexNavigator& nav) {
 
 bool TDataCursor::SeekKey(IndexNavigator& nav, const std::uint8_t* key, bool nearest,
                           bool keepEnds) {
+    assert(InOperation());
     const bool wasBof = bof_;
     const bool wasEof = eof_;
     if (GetRecordCount() == 0) {
@@ -963,6 +975,7 @@ void TDataCursor::AlignNatural() {
 
 void TDataCursor::Reposition(IndexNavigator& nav, std::span<const std::uint8_t> key,
                              bool keepEnds) {
+    assert(InOperation());
     const bool hadRecord = !(bof_ && eof_);
     if (!IndexOrder()) {
         const bool wasBof = bof_;
@@ -987,6 +1000,8 @@ void TDataCursor::Reposition(IndexNavigator& nav, std::span<const std::uint8_t> 
 }
 
 void TDataCursor::RepositionOnCurrentRecord(IndexNavigator& nav) {
+    // The position may be the old order's: it is found again from the record.
+    assert(InOperation());
     // The key is built on the stack: repositioning follows every refresh.
     std::array<std::uint8_t, kMaxKeySize> key{};
     if (!IndexOrder()) {
@@ -1062,21 +1077,24 @@ void TDataCursor::MakeKey(const KeySource& source, bool high, bool& leadingPart,
 }
 
 void TDataCursor::MakeSearchKey(const KeySource& source, bool& leadingPart, std::size_t& length) {
-    if (searchKeyBuilt_ && source.raw == searchKeyShape_.raw &&
-        source.fieldCount == searchKeyShape_.fieldCount &&
-        source.partialLength == searchKeyShape_.partialLength &&
-        std::ranges::equal(source.bytes, searchKeySource_)) {
-        leadingPart = searchKeyLeadingPart_;
-        length = searchKeyLength_;
+    SearchKeyMemo& memo = searchKey_;
+    if (memo.BuiltFrom(source)) {
+        leadingPart = memo.leadingPart;
+        length = memo.length;
         return;
     }
-    searchKeyBuilt_ = false;
-    MakeKey(source, false, leadingPart, length, searchKey_);
-    searchKeySource_.assign(source.bytes.begin(), source.bytes.end());
-    searchKeyShape_ = {{}, source.raw, source.fieldCount, source.partialLength};
-    searchKeyLeadingPart_ = leadingPart;
-    searchKeyLength_ = length;
-    searchKeyBuilt_ = true;
+    memo.Reset();
+    MakeKey(source, false, leadingPart, length, memo.key);
+    memo.source.assign(source.bytes.begin(), source.bytes.end());
+    memo.shape = {{}, source.raw, source.fieldCount, source.partialLength};
+    memo.leadingPart = leadingPart;
+    memo.length = length;
+    memo.built = true;
+}
+
+bool TDataCursor::SearchKeyMemo::BuiltFrom(const KeySource& from) const {
+    return built && from.raw == shape.raw && from.fieldCount == shape.fieldCount &&
+           from.partialLength == shape.partialLength && std::ranges::equal(from.bytes, source);
 }
 
 bool TDataCursor::FindKey(const KeySource& source, bool nearest, std::span<std::uint8_t> out) {
@@ -1086,7 +1104,7 @@ bool TDataCursor::FindKey(const KeySource& source, bool nearest, std::span<std::
         bool leadingPart = false;
         std::size_t length = 0;
         MakeSearchKey(source, leadingPart, length);
-        const std::vector<std::uint8_t>& key = searchKey_;
+        const std::vector<std::uint8_t>& key = searchKey_.key;
         bool found = false;
         if (leadingPart) {
             SeekKey(nav, key.data(), true, false);
@@ -1112,7 +1130,7 @@ bool TDataCursor::GetNextRecordOfKey(const KeySource& source, std::span<std::uin
         MakeSearchKey(source, leadingPart, length);
         MoveBy(nav, 1);
         if (eof_) return false;
-        if (key_.CompareKeys(nav.Key(entry_), searchKey_.data(), length) != 0) {
+        if (key_.CompareKeys(nav.Key(entry_), searchKey_.key.data(), length) != 0) {
             MoveBy(nav, -1);
             return false;
         }
@@ -1184,7 +1202,7 @@ void TDataCursor::SelectIndex(int slot) {
         slot_ = walkSlot_ = kNaturalOrder;
         index_ = {};
         key_ = IndexKey::NaturalOrder();
-        searchKeyBuilt_ = false;
+        searchKey_.Reset();
         return;
     }
     const IndexDescriptor& index = table_->IndexFile().GetIndexDescriptor(slot);
@@ -1204,7 +1222,7 @@ void TDataCursor::SelectIndex(int slot) {
     slot_ = walkSlot_ = slot;
     index_ = index;
     key_ = std::move(key);
-    searchKeyBuilt_ = false;
+    searchKey_.Reset();
     keyLayoutVersion_ = table_->LayoutVersion();
     walkKey_ = &key_;
 }
@@ -1312,6 +1330,68 @@ std::unique_ptr<TDataCursor> TDataCursor::Clone() {
     }
     if (addPassword) session.RemovePassword(password);
     return clone;
+}
+
+// ---- Whole tables and their indexes: the work is CursorMaintenance's ----
+
+void TDataCursor::CreateTable(TableDefinition definition, bool overwrite, bool allowNoPrimary) {
+    CursorMaintenance(*this).CreateTable(std::move(definition), overwrite, allowNoPrimary);
+}
+
+void TDataCursor::DeleteTable() {
+    CursorMaintenance(*this).DeleteTable();
+}
+
+void TDataCursor::RenameTable(std::string_view newName) {
+    CursorMaintenance(*this).RenameTable(newName);
+}
+
+void TDataCursor::BackupTableFiles() {
+    CursorMaintenance(*this).BackupTableFiles();
+}
+
+void TDataCursor::BackupIndexFile() {
+    CursorMaintenance(*this).BackupIndexFile();
+}
+
+void TDataCursor::RestoreIndexFile(bool keep, bool deleteBackup) {
+    CursorMaintenance(*this).RestoreIndexFile(keep, deleteBackup);
+}
+
+void TDataCursor::EmptyTable() {
+    CursorMaintenance(*this).EmptyTable();
+}
+
+void TDataCursor::AddPrimaryIndex(const IndexDescriptor& definition) {
+    CursorMaintenance(*this).AddPrimaryIndex(definition);
+}
+
+void TDataCursor::AddSecondaryIndex(const IndexDescriptor& definition) {
+    CursorMaintenance(*this).AddSecondaryIndex(definition);
+}
+
+void TDataCursor::DeleteIndex(std::string_view name, bool compact) {
+    CursorMaintenance(*this).DeleteIndex(name, compact);
+}
+
+void TDataCursor::SortRecords(const SortRequest& request) {
+    CursorMaintenance(*this).SortRecords(request);
+}
+
+void TDataCursor::CopyTable(std::string_view newName, bool copyIndexes) {
+    CursorMaintenance(*this).CopyTable(newName, copyIndexes);
+}
+
+void TDataCursor::OptimizeTable(std::string_view indexName, bool noBackup) {
+    CursorMaintenance(*this).OptimizeTable(indexName, noBackup);
+}
+
+void TDataCursor::AlterTable(TableDefinition definition, bool noBackup, bool allowNoPrimary) {
+    CursorMaintenance(*this).AlterTable(std::move(definition), noBackup, allowNoPrimary);
+}
+
+void TDataCursor::RepairTable(bool verifyOnly, bool blobCheck) {
+    CursorMaintenance(*this).RepairTable(verifyOnly, blobCheck);
 }
 
 }  // namespace lks::tablestore

@@ -373,7 +373,8 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     void BeginReadLock();
     void EndReadLock();
 
-    // Whole tables and their indexes (table_maintenance.cpp). Create, delete,
+    // Whole tables and their indexes; CursorMaintenance does this work and
+    // the copy, optimize, restructure and repair below. Create, delete,
     // rename and back up need the cursor closed; create needs the exclusive
     // setting and a writable cursor. The index operations need the table open
     // exclusively and writable.
@@ -399,9 +400,9 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // does nothing. Needs the exclusive setting.
     void SortRecords(const SortRequest& request);
 
-    // Copy, optimize and restructure (table_restructure.cpp). Every record
-    // keeps its record ID. Optimize and restructure need the cursor closed,
-    // the exclusive setting and a writable cursor; they build a work table in
+    // Copy, optimize and restructure. Every record keeps its record ID.
+    // Optimize and restructure need the cursor closed, the exclusive setting
+    // and a writable cursor; they build a work table in
     // the session's private folder and put it in the table's place only once
     // it is complete: the table's files go to the backup names first and are
     // put back when the work table cannot take their place. A failure leaves
@@ -443,7 +444,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
 
     // Checks a table for damage and, unless verifyOnly, mends it: headers and
     // descriptors, record IDs, BLOB chains, the free list, and every index,
-    // rebuilt from the records (table_repair.cpp). Needs the cursor closed
+    // rebuilt from the records. Needs the cursor closed
     // and the exclusive setting; a repair needs a writable cursor. What it
     // finds goes to the repair log, its advance to the repair progress.
     // Verification changes no byte of the files.
@@ -463,6 +464,7 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
 
   private:
     friend class TFilter;
+    friend class CursorMaintenance;
 
     // IndexWalker of the current order.
     int IndexSlot() const override { return walkSlot_; }
@@ -482,6 +484,17 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
 
     void RequireClosed() const;
     void RequireWritable() const;
+    // Checkers that exist to be asserted. Inside a begin/end pair:
+    bool InOperation() const { return open_ && operationDepth_ > 0; }
+    // The position points into the order's chain: an entry of index order
+    // stands on a place of a leaf, and a cursor between the ends of index
+    // order stands on an entry.
+    bool PositionInChain() const;
+    // The leaf hint is empty or names a leaf of this table's index file.
+    bool LeafHintValid() const;
+    // What a change writes is guarded by the table's write lock (or no
+    // other user can see the table).
+    bool ChangesGuarded() const { return table_ != nullptr && table_->ChangesGuarded(); }
     // err::ValueRequired, err::BelowMinimum or err::AboveMaximum for the first field that fails.
     void CheckValidity(std::span<const std::uint8_t> record) const;
     // After a change failed half-way: what it changed in memory is undone.
@@ -515,42 +528,6 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
                                            std::span<const std::uint8_t> record) const;
     void PutDeletedRecordsKey(std::span<const std::uint8_t> record, std::uint32_t n, bool deleted,
                               bool insert);
-    // Structural steps.
-    FileKind FilesKind() const { return inMemory_ ? FileKind::Memory : FileKind::Disk; }
-    void RequireStructureChange() const;
-    std::string IndexBackupName() const;
-    // Adds an index under an index-file backup: any failure restores the file.
-    void AddIndex(const IndexDescriptor& definition, bool primary);
-    // Inserts every active record's key into the slot; err::DuplicateKey for
-    // a unique key that two records share.
-    void BuildIndexKeys(int slot);
-    // Restructure steps.
-    TableDefinition DefinitionOfTable() const;
-    void Step(RebuildStep step) const {
-        if (rebuildStep_) rebuildStep_(step);
-    }
-    // Asks about a loss; false when the work must stop.
-    bool DataLost(int reason, std::string_view name, bool& dontAskAgain, bool& continueWork);
-    void ChangeIndexes(const TableDefinition& definition, bool noBackup, bool& stopped);
-    void StoreDefinitions(const TableDefinition& definition);
-    // Copies the records of the images, BLOBs included, into a new table beside this one
-    // (the table's name and "_SetAside"); answers its name.
-    std::string SetAsideRecords(const std::vector<std::vector<std::uint8_t>>& images);
-    // Removes an active record whose key a new unique index already holds.
-    void RemoveDuplicateRecord(std::uint32_t n, const std::vector<int>& keyedSlots);
-    // Repair steps.
-    // A BLOB field of a record: its physical record number and field number.
-    using BlobFieldOf = std::pair<std::uint32_t, int>;
-    void ClaimReadableBlobs(BlobSpaceCheck& space, std::set<BlobFieldOf>& readable);
-    // Moves the records a repair deleted for repeated keys to a table of their own and
-    // gives their chains back.
-    void SetAside(const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& records,
-                  BlobSpaceCheck* space);
-    void CheckBlobFields(std::span<std::byte> image, std::uint32_t n, bool deleted, bool verifyOnly,
-                         bool blobCheck, bool& changed, BlobSpaceCheck& space,
-                         const std::set<BlobFieldOf>& readable);
-    // Order, range and record set start afresh on the slot, before the first record.
-    void ResetOrder(int slot);
     // EvaluateIntoBitmap's walk over the records; without pin the test must
     // not use the record cache.
     template <typename Test>
@@ -691,12 +668,19 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     std::vector<std::uint8_t> restartKey_;  // where an outer operation goes back to
     // The key FindKey and GetNextRecordOfKey search, and what it was built
     // from: a walk through the records of one key builds it once.
-    std::vector<std::uint8_t> searchKey_;
-    std::vector<std::uint8_t> searchKeySource_;
-    KeySource searchKeyShape_;
-    std::size_t searchKeyLength_ = 0;
-    bool searchKeyLeadingPart_ = false;
-    bool searchKeyBuilt_ = false;
+    struct SearchKeyMemo {
+        std::vector<std::uint8_t> key;
+        std::vector<std::uint8_t> source;
+        KeySource shape;
+        std::size_t length = 0;
+        bool leadingPart = false;
+        bool built = false;
+        // Whether the key was built from this source.
+        bool BuiltFrom(const KeySource& from) const;
+        // The order or its keys changed: the next search builds the key anew.
+        void Reset() { built = false; }
+    };
+    SearchKeyMemo searchKey_;
     const IndexKey* walkKey_ = &key_;
 
     // Position: the entry of index order, the physical record of natural order.
@@ -730,8 +714,16 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     std::function<void()> keyStepObserver_;
     // Buffers a change lends itself for its keys and its new image, so that
     // changing a record allocates nothing once they have grown.
-    std::vector<std::uint8_t> changeKeyBytes_;
-    std::vector<std::uint8_t> changeImage_;
+    struct ChangeBuffers {
+        std::vector<std::uint8_t> keyBytes;
+        std::vector<std::uint8_t> image;
+        // Gives their room back.
+        void Reset() {
+            keyBytes = {};
+            image = {};
+        }
+    };
+    ChangeBuffers changeBuffers_;
 
     std::array<std::int32_t, 3> savedCounters_{};
     int operationDepth_ = 0;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <functional>
 
@@ -107,6 +108,7 @@ std::vector<std::uint8_t> TDataCursor::BuildSlotKey(const IndexKey& key,
 // structural work, which changes keys outside a journaled change).
 void TDataCursor::PutDeletedRecordsKey(std::span<const std::uint8_t> record, std::uint32_t n,
                                        bool deleted, bool insert) {
+    assert(ChangesGuarded());
     const IndexKey key = IndexKey::DeletedRecords();
     std::vector<std::uint8_t> bytes = BuildSlotKey(key, record);
     bytes[0] = deleted ? 1 : 0;
@@ -148,6 +150,7 @@ void TDataCursor::RunChange(bool onCurrent, const Change& change) {
     WriteLockScope writeLock(*table_);
     bool written = false;
     Operate([&] {
+        assert(InOperation() && ChangesGuarded());
         if (written) return;  // the table was reloaded after the change was written
         if (onCurrent && (bof_ || eof_)) SignalEngineError(err::NoCurrentRecord, tableName_);
         change(written);
@@ -156,6 +159,7 @@ void TDataCursor::RunChange(bool onCurrent, const Change& change) {
 
 bool TDataCursor::StoreChangedBlobs(std::span<std::uint8_t> record,
                                     std::span<std::uint8_t> caller) {
+    assert(ChangesGuarded());
     if (!table_->HasBlobFields()) return false;
     AssignNewBlobIds(record);
     const bool written = WriteChangedBlobs(record);
@@ -340,6 +344,7 @@ std::array<std::uint8_t, kDeletedRecordsKeySize> DeletedRecordsKey(
 }  // namespace
 
 void TDataCursor::UndoFailedChange(const std::function<void()>& undoKeys) {
+    assert(ChangesGuarded());
     try {
         undoKeys();
         if (!table_->Exclusive() && !table_->TransactionActive()) {
@@ -366,7 +371,7 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
             if (locked) UnlockRecord(n);
             locked = false;
         };
-        KeyChanges keys(table_->IndexFile(), keyStepObserver_, changeKeyBytes_);
+        KeyChanges keys(table_->IndexFile(), keyStepObserver_, changeBuffers_.keyBytes);
         bool changing = false;
         try {
             const int slot = slot_;
@@ -377,7 +382,7 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> buffer, bool reposition) 
             std::int32_t id = ReadInt32(buffer.data() + kRecordIdOffset);
             if (!keepRecordIds_ || id == 0) id = nextId;
 
-            BorrowedBuffer imageBuffer(changeImage_);
+            BorrowedBuffer imageBuffer(changeBuffers_.image);
             std::vector<std::uint8_t>& image = imageBuffer.Bytes();
             image.resize(static_cast<std::size_t>(data.GetRecordSize()), 0);
             std::copy_n(buffer.begin() + kRecordData,
@@ -474,6 +479,7 @@ std::vector<TDataCursor::ChainOf> TDataCursor::TakeNulledBlobs(
 }
 
 void TDataCursor::FreeChains(std::uint32_t n, const std::vector<ChainOf>& chains) {
+    assert(ChangesGuarded());
     for (ChainOf chain : chains) {
         try {
             table_->BlobFile().FreeChain(this, false, false, n, chain.blobId, chain.firstBlock);
@@ -504,7 +510,7 @@ void TDataCursor::ModifyRecord(std::span<std::uint8_t> buffer, bool unlock, bool
         WriteInt32(image.data() + kRecordIdOffset, id);
         const IndexKey& deletedKey = DeletedOrder();
         const bool idChanged = keepRecordIds_ && id != oldId;
-        KeyChanges keys(table_->IndexFile(), keyStepObserver_, changeKeyBytes_);
+        KeyChanges keys(table_->IndexFile(), keyStepObserver_, changeBuffers_.keyBytes);
         bool indexes = false;
         bool blobs = false;
         bool changing = true;
@@ -596,7 +602,7 @@ void TDataCursor::DeleteRecord(std::span<const std::uint8_t> buffer, bool reposi
         }
         const bool takeLock = !table_->IsCursorLocked(n);
         if (takeLock) LockRecord(n);
-        KeyChanges keys(table_->IndexFile(), keyStepObserver_, changeKeyBytes_);
+        KeyChanges keys(table_->IndexFile(), keyStepObserver_, changeBuffers_.keyBytes);
         bool changing = false;
         try {
             PinnedRecord pinned{data, data.FetchRecord(this, n)};

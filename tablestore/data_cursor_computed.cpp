@@ -3,6 +3,7 @@
 
 #include "tablestore/data_cursor.h"
 
+#include "platform/scope_guard.h"
 #include "tablestore/expression_evaluator.h"
 
 namespace lks::tablestore {
@@ -14,13 +15,8 @@ void TDataCursor::RecomputeFields(std::span<std::uint8_t> record) {
     const ValueFetch fetch = [this](std::span<const std::uint8_t> buffer, TExpToken& column) {
         if (fetchingForFields_) return;
         fetchingForFields_ = true;
-        try {
-            FetchColumnValue(buffer, column);
-        } catch (...) {
-            fetchingForFields_ = false;
-            throw;
-        }
-        fetchingForFields_ = false;
+        const platform::Finally done([this] { fetchingForFields_ = false; });
+        FetchColumnValue(buffer, column);
     };
     EvaluationContext context;
     context.language = language_;

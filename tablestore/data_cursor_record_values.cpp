@@ -74,11 +74,13 @@ std::optional<ValueBytes> ValueOfText(const FieldDescriptor& field, std::string_
             return value;
         case FieldType::SmallInt:
             if (!IsSmallIntText(text)) NotConverted(text, "integer value");
-            WriteInt16(p, static_cast<std::int16_t>(*TextToInteger(text)));
+            WriteInt16(p,
+                       static_cast<std::int16_t>(Need(TextToInteger(text), text, "integer value")));
             return value;
         case FieldType::Word:
             if (!IsWordText(text)) NotConverted(text, "integer value");
-            WriteUInt16(p, static_cast<std::uint16_t>(*TextToInteger(text)));
+            WriteUInt16(
+                p, static_cast<std::uint16_t>(Need(TextToInteger(text), text, "integer value")));
             return value;
         case FieldType::Integer:
             WriteInt32(p, Need(TextToInteger(text), text, "integer value"));

@@ -812,7 +812,9 @@ void TDataFile::RepairHeader(TableFileCursor* cursor, bool verifyOnly) {
                 log(FaultText(fault) + name + " in table header, error cannot be fixed");
                 return false;
             }
-            log(FaultText(fault) + name + inHeader + outcome);
+            std::string line = FaultText(fault);
+            line.append(name).append(inHeader).append(outcome);
+            log(line);
             return !verifyOnly;
         };
         CheckField(fields, i, offset, settings, false, sink);

@@ -707,14 +707,11 @@ void TDataTable::Commit(bool end) {
     if (readOnly_ || !transactionActive_) return;
     if (end) {
         transactionActive_ = false;
-        LockWrite();
-        try {
+        {
+            LockWrite();
+            const auto unlock = platform::ReleaseOnExit<ELksEngineError>([this] { UnlockWrite(); });
             WriteChanges({.trim = true, .flush = true});
-        } catch (...) {
-            UnlockWrite();
-            throw;
         }
-        UnlockWrite();
         UnlockTransaction();
         return;
     }

@@ -152,6 +152,17 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     bool StatementLockHeld() const { return statementLock_.held; }
     bool WriteLockHeld() const { return writeLockHeld_; }
     bool TransactionLockHeld() const { return transactionLockHeld_; }
+    // Checkers that exist to be asserted. Changes are guarded when no other
+    // user can see the files change (exclusive or read-only), or the write
+    // lock or a transaction's lock is held; reads from the files when one of
+    // the table's locks is.
+    bool ChangesGuarded() const {
+        return !SharedLocksApply() || writeLockHeld_ || transactionLockHeld_;
+    }
+    bool ReadsGuarded() const {
+        return !SharedLocksApply() || operationLock_.held || statementLock_.held ||
+               transactionLockHeld_ || writeLockHeld_;
+    }
 
     // Re-reads the headers and drops the caches of every file whose change
     // counter moved; true when any did.

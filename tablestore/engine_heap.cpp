@@ -5,12 +5,10 @@
 
 #include <malloc.h>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <utility>
 
 namespace lks::tablestore {
@@ -64,28 +62,9 @@ std::int64_t NowMilliseconds() {
         .count();
 }
 
-static_assert(kLargeBlockBytes % platform::kLargePageBytes == 0);
-
-// Large blocks given back and kept for the next taker. Plain members, so
-// that the shelf is usable for as long as the process runs.
-struct LargeBlockShelf {
-    std::mutex mutex;
-    std::array<void*, kKeptLargeBlocks> blocks{};
-    std::size_t count = 0;
-    LargeBuffer buffer;
-};
-constinit LargeBlockShelf gShelf;
-
-void DiscardKeptLargeBlocks() {
-    const std::lock_guard lock(gShelf.mutex);
-    for (std::size_t i = 0; i < gShelf.count; ++i)
-        platform::DiscardLargePageBlock(gShelf.blocks[i], kLargeBlockBytes);
-    platform::DiscardLargePageBlock(gShelf.buffer.data, gShelf.buffer.bytes);
-}
-
 void Trim() {
     malloc_trim(0);
-    DiscardKeptLargeBlocks();
+    platform::DiscardKeptLargePages();
 }
 
 void CountStep() {
@@ -169,50 +148,6 @@ void ReserveBuffer(std::int64_t size, std::size_t granularity, void*& buffer,
     if (rounded <= capacity) return;
     buffer = capacity == 0 ? EngineAlloc(rounded) : EngineRealloc(buffer, rounded);
     capacity = rounded;
-}
-
-void* TakeLargeBlock() {
-    {
-        const std::lock_guard lock(gShelf.mutex);
-        if (gShelf.count > 0) return gShelf.blocks[--gShelf.count];
-    }
-    return platform::AllocateLargePageBlock(kLargeBlockBytes);
-}
-
-void GiveLargeBlock(void* block) {
-    if (block == nullptr) return;
-    {
-        const std::lock_guard lock(gShelf.mutex);
-        if (gShelf.count < kKeptLargeBlocks) {
-            gShelf.blocks[gShelf.count++] = block;
-            return;
-        }
-    }
-    platform::FreeLargePageBlock(block);
-}
-
-LargeBuffer TakeLargeBuffer(std::size_t bytes) {
-    {
-        const std::lock_guard lock(gShelf.mutex);
-        if (gShelf.buffer.data != nullptr && gShelf.buffer.bytes >= bytes)
-            return std::exchange(gShelf.buffer, {});
-    }
-    return {platform::AllocateLargePageBlock(bytes), bytes};
-}
-
-void GiveLargeBuffer(LargeBuffer buffer) {
-    if (buffer.data == nullptr) return;
-    if (buffer.bytes <= kKeptLargeBufferBytes) {
-        // The larger of the two stays.
-        const std::lock_guard lock(gShelf.mutex);
-        if (gShelf.buffer.bytes < buffer.bytes) std::swap(gShelf.buffer, buffer);
-    }
-    platform::FreeLargePageBlock(buffer.data);
-}
-
-std::size_t KeptLargeBlockCount() {
-    const std::lock_guard lock(gShelf.mutex);
-    return gShelf.count;
 }
 
 int EngineHeapCounter() {

@@ -47,36 +47,9 @@ void ReserveBuffer(std::int64_t size, std::size_t granularity, void*& buffer,
 
 // Gives the allocator's free memory back to the system now (after a large
 // piece of work); the periodic trims count the memory freed from here on.
-// The large blocks kept for reuse give back their memory too.
+// The large blocks kept for reuse (platform/large_pages.h) give back their
+// memory too.
 void TrimEngineHeap();
-
-// Blocks of kLargeBlockBytes for caches that grow large, on the system's
-// large pages where it has them, aligned to one, not zero-filled. A block
-// given back is kept for the next taker, its memory still in place, up to
-// kKeptLargeBlocks of them: a table opened again fills its cache without the
-// system faulting memory in. A trim gives the kept blocks' memory back and
-// keeps their addresses, which the next taker faults in a large page at a
-// time.
-inline constexpr std::size_t kLargeBlockBytes = std::size_t{2} << 20;
-inline constexpr std::size_t kKeptLargeBlocks = 32;
-// A kept block or a new one; nullptr when the memory is not there.
-void* TakeLargeBlock();
-void GiveLargeBlock(void* block);
-// Blocks kept now, for tests.
-std::size_t KeptLargeBlockCount();
-
-// A buffer of large pages for one large piece of work (a whole file read at
-// once), bytes long (a multiple of a large page), not zero-filled. The
-// engine keeps one given back, up to kKeptLargeBufferBytes, for the next
-// taker it is large enough for: reading a table again finds its memory in
-// place. A trim gives the kept buffer's memory back and keeps its addresses.
-inline constexpr std::size_t kKeptLargeBufferBytes = std::size_t{64} << 20;
-struct LargeBuffer {
-    void* data = nullptr;  // nullptr when the memory is not there
-    std::size_t bytes = 0;
-};
-LargeBuffer TakeLargeBuffer(std::size_t bytes);
-void GiveLargeBuffer(LargeBuffer buffer);
 
 // Steps counted since the last compaction, and compactions since the process
 // started.

@@ -172,7 +172,7 @@ void TExpTokenStack::Release(TExpToken* token) noexcept {
             std::lock_guard lock(mutex_);
             try {
                 idle_.push_back(std::move(owned));
-            } catch (...) {
+            } catch (const std::bad_alloc&) {
                 --created_;  // no room to keep it idle: it is destroyed
             }
         }

@@ -87,8 +87,7 @@ int TFileList::CreateFile(std::string_view name, FileKind kind, bool temporary,
         files_.push_back(MakeFile(name, kind));
         entry = files_.back().get();
     }
-    entry->exclusive = true;
-    entry->temporary = temporary;
+    entry->SetOpenMode(true, temporary, false);
     const int result = entry->CreateFile();
     if (result < 0) {
         if (added) Remove(entry);
@@ -105,18 +104,14 @@ int TFileList::OpenFile(std::string_view name, FileKind kind, bool temporary, bo
     TAbstractFile* entry = Find(name, kind);
     bool added = false;
     if (entry != nullptr && entry->OpenCount() > 0) {
-        if (entry->exclusive || exclusive) return Negated(err::AccessDenied);
+        if (entry->Exclusive() || exclusive) return Negated(err::AccessDenied);
     } else if (entry != nullptr) {
-        entry->exclusive = exclusive;
-        entry->temporary = temporary;
-        entry->openReadOnly = readOnly;
+        entry->SetOpenMode(exclusive, temporary, readOnly);
     } else {
         if (kind == FileKind::Memory) return Negated(err::InvalidPath);
         files_.push_back(MakeFile(name, kind));
         entry = files_.back().get();
-        entry->exclusive = exclusive;
-        entry->temporary = temporary;
-        entry->openReadOnly = readOnly;
+        entry->SetOpenMode(exclusive, temporary, readOnly);
         added = true;
     }
     const int result = entry->Open();
@@ -125,7 +120,7 @@ int TFileList::OpenFile(std::string_view name, FileKind kind, bool temporary, bo
         if (added || (kind == FileKind::Disk && entry->OpenCount() == 0)) Remove(entry);
         return result;
     }
-    readOnly = entry->readOnly;
+    readOnly = entry->ReadOnly();
     file = entry;
     return result;
 }
@@ -137,7 +132,7 @@ int TFileList::CloseFile(TAbstractFile* file, FileKind kind, int handle) {
     if (!file->Close(handle)) return Negated(err::InvalidFileHandle);
     if (file->OpenCount() > 0) return 0;
     if (kind == FileKind::Memory) {
-        if (file->temporary) return DeleteFile(file->Name(), kind);
+        if (file->Temporary()) return DeleteFile(file->Name(), kind);
         return 0;
     }
     Remove(file);

@@ -130,6 +130,7 @@ bool IndexNavigator::NextLeaf(const TPage& page, IndexEntry& entry) {
 }
 
 bool IndexNavigator::Prior(IndexEntry& entry) {
+    assert(PointsIntoChain(entry));
     TPage& page = Page(entry.leaf);
     if (entry.entry > 1) {
         --entry.entry;
@@ -144,6 +145,7 @@ bool IndexNavigator::Prior(IndexEntry& entry) {
 }
 
 const std::uint8_t* IndexNavigator::Key(const IndexEntry& entry) {
+    assert(PointsIntoChain(entry));
     TPage& page = Page(entry.leaf);
     if (entry.entry < 1 || entry.entry > page.Count()) file_.PagesCorrupt();
     return page.KeyAt(entry.entry);
@@ -164,6 +166,7 @@ int IndexNavigator::CompareEntry(const IndexEntry& entry, const std::uint8_t* ke
 }
 
 int IndexNavigator::CountContiguous(const IndexEntry& entry, int count, int direction) {
+    assert(PointsIntoChain(entry));
     TPage& page = Page(entry.leaf);
     page.SetPosition(PagePosition::Edit, entry.entry);
     return page.CountContiguous(count, direction);

@@ -13,6 +13,7 @@
 #include "tablestore/index_walker.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -59,6 +60,7 @@ class IndexNavigator {
     IndexEntry AtSequence(std::int32_t sequence);
     // One entry on; false (entry unchanged) at the end of the index.
     bool Next(IndexEntry& entry) {
+        assert(PointsIntoChain(entry));
         const TPage& page = Page(entry.leaf);
         if (entry.entry < page.Count()) {
             ++entry.entry;
@@ -72,6 +74,7 @@ class IndexNavigator {
     // The entry's key (valid until the next call) and record number.
     const std::uint8_t* Key(const IndexEntry& entry);
     std::int32_t Record(const IndexEntry& entry) {
+        assert(PointsIntoChain(entry));
         const TPage& page = Page(entry.leaf);
         if (entry.entry < 1 || entry.entry > page.Count()) file_.PagesCorrupt();
         return page.RefAt(entry.entry);
@@ -81,6 +84,7 @@ class IndexNavigator {
     // cached; 0 when it lies further or is not at hand. For hints only: a
     // cached neighbour may be out of date.
     std::int32_t RecordNear(const IndexEntry& entry, int places) {
+        assert(PointsIntoChain(entry));
         const TPage& page = Page(entry.leaf);
         const int at = entry.entry + places;
         if (at >= 1 && at <= page.Count()) return page.RefAt(at);
@@ -93,6 +97,7 @@ class IndexNavigator {
     template <typename Take>
     void EachRecordAhead(IndexEntry entry, bool forward, int limit, std::int32_t bound,
                          Take&& take) {
+        assert(PointsIntoChain(entry));
         while (limit > 0 && (forward ? Next(entry) : Prior(entry))) {
             const TPage& page = Page(entry.leaf);
             if (entry.entry < 1 || entry.entry > page.Count()) file_.PagesCorrupt();
@@ -118,7 +123,15 @@ class IndexNavigator {
   private:
     // Deeper trees mean a page leading back up.
     static constexpr int kMaxDepth = 32;
+    // Checkers that exist to be asserted. The entry stands on a place of a
+    // leaf (its page may still prove it damaged).
+    static bool PointsIntoChain(const IndexEntry& entry) {
+        return entry.leaf > 0 && entry.entry >= 1 && entry.sequence >= entry.entry;
+    }
+    // The pinned page is the one at the offset kept beside it.
+    bool PinMatches() const { return !pinned_ || pinned_->Offset() == pinnedOffset_; }
     TPage& Page(std::int32_t offset, bool readAhead = false) {
+        assert(PinMatches());
         if (pinned_ && pinnedOffset_ == offset) return *pinned_;
         TPage* page = Hinted(offset);
         return page != nullptr ? *page : Load(offset, readAhead);
@@ -127,7 +140,15 @@ class IndexNavigator {
     TPage* Hinted(std::int32_t offset) const {
         if (hint_ == nullptr || hint_->page == nullptr || hint_->offset != offset) return nullptr;
         if (hint_->file != &file_ || hint_->version != hint_->cache->Version()) return nullptr;
-        return hint_->slot == walker_.IndexSlot() ? hint_->page : nullptr;
+        if (hint_->slot != walker_.IndexSlot()) return nullptr;
+        assert(HintStillValid());
+        return hint_->page;
+    }
+    // While its cache's version stands, the hinted page is still the one
+    // that cache holds at the hinted offset.
+    bool HintStillValid() const {
+        return hint_->page->Offset() == hint_->offset &&
+               hint_->cache->Peek(static_cast<std::uint32_t>(hint_->offset)) == hint_->page;
     }
     // The first entry of the next leaf; false at the end of the index.
     bool NextLeaf(const TPage& page, IndexEntry& entry);

@@ -81,20 +81,21 @@ void TPhysicalFile::CloseDescriptor() {
 int TPhysicalFile::Open() {
     std::lock_guard lock(mutex_);
     if (OpenCount() == 0) {
-        readOnly = false;
+        readOnly_ = false;
         const std::string path = DiskPath();
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0) return NegatedOsError(errno);
-        readOnlyAttribute = NoWriteBits(status) || ::access(path.c_str(), W_OK) != 0;
-        readOnly = readOnlyAttribute || openReadOnly;
-        UniqueFd fd = OpenFile(path, (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        readOnlyAttribute_ = NoWriteBits(status) || ::access(path.c_str(), W_OK) != 0;
+        readOnly_ = readOnlyAttribute_ || openReadOnly_;
+        UniqueFd fd = OpenFile(path, (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
         if (!fd.IsOpen()) return NegatedOsError(errno);
-        if (!TakeShareMode(fd.Get(), exclusive ? LockKind::Exclusive : LockKind::Shared, readOnly))
+        if (!TakeShareMode(fd.Get(), exclusive_ ? LockKind::Exclusive : LockKind::Shared,
+                           readOnly_))
             return NegatedOsError(errno);
         fd_ = std::move(fd);
         openPath_ = path;
-        deleteOnClose_ = temporary;
-        sizeKnowable_ = exclusive && !readOnly;
+        deleteOnClose_ = temporary_;
+        sizeKnowable_ = exclusive_ && !readOnly_;
         knownSize_.reset();
     }
     return TAbstractFile::Open();
@@ -112,11 +113,11 @@ int TPhysicalFile::CreateFile() {
     if (!fd.IsOpen()) return NegatedOsError(errno);
     // Another program's open file is never cut: the lock comes first.
     if (!TakeShareMode(fd.Get(), LockKind::Exclusive, false)) return NegatedOsError(errno);
-    if (::ftruncate(fd.Get(), 0) != 0) return NegatedOsError(errno);
+    if (!platform::ResizeFile(fd.Get(), 0)) return NegatedOsError(errno);
     // The table starts anew as its owner's alone.
     if (::fchmod(fd.Get(), platform::kPrivateFileMode) != 0) return NegatedOsError(errno);
-    readOnlyAttribute = false;
-    readOnly = false;
+    readOnlyAttribute_ = false;
+    readOnly_ = false;
     fd_ = std::move(fd);
     openPath_ = path;
     deleteOnClose_ = false;
@@ -164,9 +165,7 @@ std::optional<platform::FileIdentity> TPhysicalFile::Identity() const {
 }
 
 std::int64_t TPhysicalFile::CurrentSize() const {
-    struct stat status {};
-    if (!fd_.IsOpen() || ::fstat(fd_.Get(), &status) != 0) return 0;
-    return status.st_size;
+    return fd_.IsOpen() ? platform::FileSize(fd_.Get()).value_or(0) : 0;
 }
 
 std::size_t TPhysicalFile::Read(int handle, std::span<std::byte> buffer) {
@@ -187,9 +186,8 @@ std::int64_t TPhysicalFile::Write(int handle, std::span<const std::byte> bytes) 
         // A file that already ends there is left as it is: a cut costs the
         // file system an update even when it changes nothing.
         if (knownSize_ == position) return 0;
-        struct stat status {};
-        const bool ends = ::fstat(fd_.Get(), &status) == 0 && status.st_size == position;
-        const bool cut = ends || ::ftruncate(fd_.Get(), static_cast<off_t>(position)) == 0;
+        const bool ends = platform::FileSize(fd_.Get()) == position;
+        const bool cut = ends || platform::ResizeFile(fd_.Get(), position);
         if (cut && sizeKnowable_)
             knownSize_ = position;
         else
@@ -207,14 +205,13 @@ std::int64_t TPhysicalFile::Write(int handle, std::span<const std::byte> bytes) 
 
 bool TPhysicalFile::Flush() {
     std::lock_guard lock(mutex_);
-    return fd_.IsOpen() && (readOnly || ::fdatasync(fd_.Get()) == 0);
+    return fd_.IsOpen() && (readOnly_ || platform::SyncData(fd_.Get()));
 }
 
 void TPhysicalFile::StartFlush(std::int64_t position, std::int64_t length) {
     std::lock_guard lock(mutex_);
     // Only a hint: a failure shows in the flush that follows.
-    if (fd_.IsOpen() && !readOnly)
-        ::sync_file_range(fd_.Get(), position, length, SYNC_FILE_RANGE_WRITE);
+    if (fd_.IsOpen() && !readOnly_) platform::StartWriteBack(fd_.Get(), position, length);
 }
 
 bool TPhysicalFile::LockRegion(std::uint32_t first, std::uint32_t length) {
@@ -222,8 +219,8 @@ bool TPhysicalFile::LockRegion(std::uint32_t first, std::uint32_t length) {
     if (!fd_.IsOpen() || length == 0 || Overlaps(first, length)) return false;
     // A read-only descriptor cannot hold a write lock; readers take read locks,
     // which still exclude every writer.
-    if (!platform::TryLockRange(fd_.Get(), readOnly ? LockKind::Shared : LockKind::Exclusive, first,
-                                length))
+    if (!platform::TryLockRange(fd_.Get(), readOnly_ ? LockKind::Shared : LockKind::Exclusive,
+                                first, length))
         return false;
     AddLock(first, length);
     return true;

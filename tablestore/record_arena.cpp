@@ -8,7 +8,7 @@ namespace lks::tablestore {
 
 RecordArena::~RecordArena() {
     for (void* block : blocks_) EngineFree(block);
-    for (void* block : largeBlocks_) GiveLargeBlock(block);
+    for (void* block : largeBlocks_) platform::GiveLargeBlock(block);
 }
 
 void* RecordArena::Take(std::size_t bytes) {
@@ -28,9 +28,9 @@ void* RecordArena::Take(std::size_t bytes) {
 }
 
 void* RecordArena::NewBlock(std::size_t bytes) {
-    if (bytes == kLargeBlockBytes) {
+    if (bytes == kLargestBlockBytes) {
         largeBlocks_.reserve(largeBlocks_.size() + 1);
-        if (void* block = TakeLargeBlock(); block != nullptr) {
+        if (void* block = platform::TakeLargeBlock(); block != nullptr) {
             largeBlocks_.push_back(block);
             return block;
         }

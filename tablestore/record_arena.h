@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "tablestore/engine_heap.h"
+#include "platform/large_pages.h"
 
 namespace lks::tablestore {
 
@@ -22,7 +22,7 @@ class RecordArena {
     // little. Past that, the blocks are the engine's large blocks.
     static constexpr std::size_t kFirstBlockBytes = std::size_t{4} << 10;
     static constexpr std::size_t kLargestSmallBlockBytes = std::size_t{256} << 10;
-    static constexpr std::size_t kLargestBlockBytes = kLargeBlockBytes;
+    static constexpr std::size_t kLargestBlockBytes = platform::kLargePageBytes;
     // Pieces start at multiples of this.
     static constexpr std::size_t kAlignment = 16;
 

@@ -5,17 +5,15 @@
 #include "tablestore/engine_error.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <filesystem>
-#include <thread>
+#include <optional>
 
 namespace lks::tablestore {
 namespace {
@@ -292,11 +290,7 @@ int TableJournal::FileIndex(const TFileHandler& file) const {
 bool TableJournal::OpenFile(bool create) {
     if (path_.empty()) return false;
     if (fd_.IsOpen()) {
-        struct stat named {};
-        struct stat open {};
-        if (::stat(path_.c_str(), &named) == 0 && ::fstat(fd_.Get(), &open) == 0 &&
-            named.st_dev == open.st_dev && named.st_ino == open.st_ino)
-            return true;
+        if (platform::NamesOpenFile(path_, fd_.Get())) return true;
         Close();
     }
     fd_ = create ? platform::OpenPrivateFile(path_, O_RDWR | O_CLOEXEC)
@@ -321,7 +315,7 @@ void TableJournal::Close() {
 
 void TableJournal::Discard(bool syncFolder) {
     Close();
-    if (!path_.empty() && ::unlink(path_.c_str()) == 0 && syncFolder) SyncFolder();
+    if (!path_.empty() && platform::RemoveFile(path_) && syncFolder) SyncFolder();
 }
 
 void TableJournal::Reset() {
@@ -372,6 +366,7 @@ void TableJournal::Abandon() {
 
 std::uint64_t TableJournal::Append(int file, std::int64_t position,
                                    std::span<const std::byte> bytes, bool written) {
+    assert(ImageConsistent() && started_);
     Reserve(buffer_, buffer_.size() + kEntryHead + bytes.size());
     buffer_.push_back(static_cast<std::byte>(file));
     Put(buffer_, position);
@@ -390,6 +385,7 @@ std::uint64_t TableJournal::Append(int file, std::int64_t position,
 }
 
 void TableJournal::WriteAhead() {
+    assert(ImageConsistent() && collecting_ && bufferAt_ == 0);
     // The file is checked once a write (the commit checks it again); opening
     // it anew starts the bytes written ahead from the first.
     if ((writtenAhead_ == 0 || !fd_.IsOpen()) && !OpenFile(true)) FailWrite();
@@ -398,19 +394,21 @@ void TableJournal::WriteAhead() {
         bytes.size())
         FailWrite();
     // Only a hint: the commit's flush waits for them all.
-    ::sync_file_range(fd_.Get(), static_cast<std::int64_t>(writtenAhead_),
-                      static_cast<std::int64_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+    platform::StartWriteBack(fd_.Get(), static_cast<std::int64_t>(writtenAhead_),
+                             static_cast<std::int64_t>(bytes.size()));
     writtenAhead_ = buffer_.size();
 }
 
 void TableJournal::Take(const TFileHandler& file, std::int64_t position,
                         std::span<const std::byte> bytes) {
+    assert(collecting_ && OwnsFile(file));
     Append(FileIndex(file), position, bytes);
 }
 
 void TableJournal::TakePieces(const TFileHandler& file, std::int64_t position,
                               std::span<const std::byte> block,
                               std::span<const BlockPiece> pieces) {
+    assert(collecting_ && OwnsFile(file));
     const int index = FileIndex(file);
     // A block changed whole is written from its entry.
     const bool whole = pieces.size() == 1 && pieces[0].length == block.size();
@@ -426,6 +424,7 @@ void TableJournal::TakePieces(const TFileHandler& file, std::int64_t position,
 }
 
 void TableJournal::WriteOut() {
+    assert(ImageConsistent() && started_);
     // The header room goes out as zeros: the journal holds no write until
     // the commit puts its header there.
     if (!OpenFile(true)) FailWrite();
@@ -442,6 +441,7 @@ void TableJournal::WriteOut() {
 
 void TableJournal::Spill(const TFileHandler& file, std::int64_t position,
                          std::span<const std::byte> image) {
+    assert(ImageConsistent() && OwnsFile(file));
     if (!started_) StartImage();
     const int index = FileIndex(file);
     const std::uint64_t key =
@@ -465,6 +465,7 @@ void TableJournal::Spill(const TFileHandler& file, std::int64_t position,
 
 bool TableJournal::ReadSpilled(const TFileHandler& file, std::int64_t position,
                                std::span<std::byte> image) {
+    assert(ImageConsistent() && OwnsFile(file));
     const std::uint64_t key =
         (static_cast<std::uint64_t>(FileIndex(file)) << 56) | static_cast<std::uint64_t>(position);
     const SpilledUnits::Place* place = spilled_.Find(key);
@@ -487,7 +488,7 @@ void TableJournal::FailWrite() {
         platform::WriteFullyAt(fd_.Get(), zeros, 0);
     }
     Close();
-    ::unlink(path_.c_str());
+    platform::RemoveFile(path_);
     // Units spilled into it are gone: the transaction cannot be committed.
     if (!spilled_.Empty()) lost_ = true;
     Reset();
@@ -504,6 +505,7 @@ std::array<std::byte, 4> TableJournal::CounterBytes(int file) const {
 }
 
 void TableJournal::Commit(bool flush) {
+    assert(ImageConsistent());
     for (TFileHandler* file : files_) file->SetCapture(nullptr);
     collecting_ = false;
     if (lost_) {
@@ -544,9 +546,9 @@ void TableJournal::Commit(bool flush) {
     if (inMemory) {
         std::copy(header.begin(), header.end(), buffer_.begin());
         buffer_.insert(buffer_.end(), hash.begin(), hash.end());
-        struct stat info {};
-        if (flush && ::fstat(fd_.Get(), &info) == 0 &&
-            buffer_.size() > static_cast<std::uint64_t>(info.st_size))
+        const std::optional<std::int64_t> size =
+            flush ? platform::FileSize(fd_.Get()) : std::nullopt;
+        if (size && buffer_.size() > static_cast<std::uint64_t>(*size))
             buffer_.resize(std::bit_ceil(std::max<std::uint64_t>(buffer_.size(), kFileLeast)));
         // The bytes written ahead are in the file; the header goes last.
         const std::span<const std::byte> rest = std::span(buffer_).subspan(writtenAhead_);
@@ -559,7 +561,7 @@ void TableJournal::Commit(bool flush) {
                       hash.size() &&
                   platform::WriteFullyAt(fd_.Get(), header, 0) == header.size();
     }
-    if (!written || (flush && ::fdatasync(fd_.Get()) != 0) ||
+    if (!written || (flush && !platform::SyncData(fd_.Get())) ||
         (flush && !folderSynced_ && !SyncFolder()))
         FailWrite();
     if (flush) folderSynced_ = true;
@@ -578,7 +580,7 @@ void TableJournal::Commit(bool flush) {
     }
     if (flush) FlushFiles();
     MarkDone();
-    if (length > kFileKept && ::ftruncate(fd_.Get(), 0) != 0) Discard();
+    if (length > kFileKept && !platform::ResizeFile(fd_.Get(), 0)) Discard();
     Reset();
 }
 
@@ -602,28 +604,10 @@ void TableJournal::ApplyFromFile(std::uint64_t length, bool flush) {
 }
 
 void TableJournal::FlushFiles() {
-    // The files are flushed side by side: the system can then put them on
-    // disk in one go.
-    std::vector<std::thread> others;
-    std::array<std::exception_ptr, kFiles> failures{};
-    for (int i = 1; i < kFiles; ++i) {
-        if (!(openFiles_ & (1 << i)) || !files_[i]->Opened()) continue;
-        others.emplace_back([this, i, &failures] {
-            try {
-                files_[i]->Flush();
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
-        });
+    for (int i = 0; i < kFiles; ++i) {
+        if (i != 0 && !(openFiles_ & (1 << i))) continue;
+        if (files_[i]->Opened()) files_[i]->Flush();
     }
-    try {
-        if (files_[0]->Opened()) files_[0]->Flush();
-    } catch (...) {
-        failures[0] = std::current_exception();
-    }
-    for (std::thread& other : others) other.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
 }
 
 void TableJournal::MarkDone() {
@@ -647,14 +631,13 @@ bool TableJournal::SyncFolder() const {
 bool TableJournal::Recover() {
     if (!Pending()) return false;
     Header header{};
-    struct stat info {};
-    if (platform::ReadFullyAt(fd_.Get(), header, 0) != header.size() ||
-        ::fstat(fd_.Get(), &info) != 0) {
+    const std::optional<std::int64_t> size = platform::FileSize(fd_.Get());
+    if (platform::ReadFullyAt(fd_.Get(), header, 0) != header.size() || !size) {
         MarkDone();
         return false;
     }
     const auto length = Get<std::uint64_t>(header, kLengthAt);
-    if (length < kHeaderSize + kHashSize || length > static_cast<std::uint64_t>(info.st_size)) {
+    if (length < kHeaderSize + kHashSize || length > static_cast<std::uint64_t>(*size)) {
         MarkDone();
         return false;
     }

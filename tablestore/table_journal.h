@@ -142,6 +142,17 @@ class TableJournal final : public WriteCapture {
         bool inBlocks = false;
     };
 
+    // Checkers that exist to be asserted. Writes are collected only into an
+    // image being made; the bytes written ahead lie within the buffer; once
+    // the image went to the journal file its writes are made from there.
+    bool ImageConsistent() const {
+        return (!collecting_ || started_) && writtenAhead_ <= buffer_.size() &&
+               (bufferAt_ == 0 || (entries_.empty() && blocks_.empty())) &&
+               (spilled_.Empty() || started_);
+    }
+    // The file is one of the table's three.
+    bool OwnsFile(const TFileHandler& file) const { return FileIndex(file) < kFiles; }
+
     int FileIndex(const TFileHandler& file) const;
     // The image starts: header room, counters of the open files.
     void StartImage();

@@ -1,13 +1,13 @@
 #include "tablestore/transient_buffer.h"
 
-#include "platform/large_pages.h"
+#include "tablestore/engine_heap.h"
 
 namespace lks::tablestore {
 
 TransientBuffer::TransientBuffer(std::size_t bytes) {
     constexpr std::size_t kPage = platform::kLargePageBytes;
     if (bytes >= kPage) {
-        large_ = TakeLargeBuffer((bytes + kPage - 1) / kPage * kPage);
+        large_ = platform::TakeLargeBuffer((bytes + kPage - 1) / kPage * kPage);
         data_ = static_cast<std::byte*>(large_.data);
     }
     if (data_ == nullptr) data_ = static_cast<std::byte*>(EngineAllocUnfilled(bytes));
@@ -15,7 +15,7 @@ TransientBuffer::TransientBuffer(std::size_t bytes) {
 
 TransientBuffer::~TransientBuffer() {
     if (large_.data != nullptr) {
-        GiveLargeBuffer(large_);
+        platform::GiveLargeBuffer(large_);
         return;
     }
     void* block = data_;

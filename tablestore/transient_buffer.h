@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "tablestore/engine_heap.h"
+#include "platform/large_pages.h"
 
 namespace lks::tablestore {
 
@@ -22,7 +22,7 @@ class TransientBuffer {
 
   private:
     std::byte* data_ = nullptr;
-    LargeBuffer large_;
+    platform::LargeBuffer large_;
 };
 
 }  // namespace lks::tablestore

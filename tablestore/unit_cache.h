@@ -141,6 +141,7 @@ inline void ChangedUnits::Update(CachedUnit* unit) {
 }
 
 inline void ChangedUnits::Link(CachedUnit* unit) {
+    assert(!unit->inChanged_ && unit->changed_ == this);
     unit->prevChanged_ = nullptr;
     unit->nextChanged_ = first_;
     if (first_ != nullptr) first_->prevChanged_ = unit;
@@ -168,6 +169,7 @@ inline void IdleUnits::Update(CachedUnit* unit) {
 }
 
 inline void IdleUnits::Link(CachedUnit* unit) {
+    assert(!unit->inIdle_ && unit->idle_ == this);
     unit->olderIdle_ = newest_;
     unit->newerIdle_ = nullptr;
     if (newest_ != nullptr) newest_->newerIdle_ = unit;
@@ -372,6 +374,7 @@ class UnitCache {
     // Puts the unit in the cache (replacing none) at the newest end.
     T* Add(std::unique_ptr<T> unit) {
         T* raw = unit.get();
+        assert(ChainEndsConsistent() && Unlinked(*raw));
         assert(index_.Find(raw->Number()) == nullptr && "one cached unit per number");
         ++version_;
         raw->slot_ = static_cast<std::uint32_t>(units_.size());
@@ -390,6 +393,7 @@ class UnitCache {
 
     // Takes the unit out of the cache and the chain.
     std::unique_ptr<T> Remove(T* unit) {
+        assert(ChainEndsConsistent());
         ++version_;
         Unlink(unit);
         idle_->Unlink(unit);
@@ -412,6 +416,7 @@ class UnitCache {
     // The unit idle (neither modified nor pinned) for the longest time: the
     // oldest ones found again since they were last moved go to the newest end.
     T* OldestIdle() {
+        assert(ChainEndsConsistent() && ListsWithinCache());
         CachedUnit* unit = idle_->Oldest();
         while (unit != nullptr && unit->foundAgain_) {
             Touch(unit);
@@ -477,6 +482,26 @@ class UnitCache {
     }
 
   private:
+    // Checkers that exist to be asserted. The chain's ends are both set or
+    // both empty, and are its ends.
+    bool ChainEndsConsistent() const {
+        if ((newest_ == nullptr) != (oldest_ == nullptr)) return false;
+        return newest_ == nullptr || (newest_->newer_ == nullptr && oldest_->older_ == nullptr);
+    }
+    // The idle and changed lists hold units of this cache only.
+    bool ListsWithinCache() const {
+        return idle_->Count() <= Size() && changed_->Count() <= Size();
+    }
+    // The unit is this cache's, at the place it keeps.
+    bool Holds(const CachedUnit* unit) const {
+        return unit->slot_ < units_.size() && units_[unit->slot_].get() == unit;
+    }
+    // A unit outside any cache belongs to no chain or list.
+    static bool Unlinked(const CachedUnit& unit) {
+        return unit.older_ == nullptr && unit.newer_ == nullptr && !unit.inIdle_ &&
+               !unit.inChanged_;
+    }
+
     // Both caches of a move past either's version, so that no unit found in
     // either before matches again.
     void StepVersions(UnitCache& other) {
@@ -484,6 +509,7 @@ class UnitCache {
     }
 
     void Touch(CachedUnit* unit) {
+        assert(Holds(unit));
         unit->foundAgain_ = false;
         if (unit->inIdle_) {
             idle_->Unlink(unit);

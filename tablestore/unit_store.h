@@ -221,11 +221,12 @@ class UnitStore {
                 const std::uint32_t next = order[i + kAhead];
                 if (next >= first && next < end) {
                     // Every cache line of the image, which need not start one.
+                    // A step of a cache line from its first byte meets every line
+                    // but perhaps the one of its last byte.
                     const std::span<std::byte> image = imageOf(next);
-                    const auto start = reinterpret_cast<std::uintptr_t>(image.data());
-                    for (std::uintptr_t at = start & ~std::uintptr_t{63}; at < start + image.size();
-                         at += 64)
-                        __builtin_prefetch(reinterpret_cast<const void*>(at));
+                    for (std::size_t at = 0; at < image.size(); at += 64)
+                        __builtin_prefetch(image.data() + at);
+                    if (!image.empty()) __builtin_prefetch(&image.back());
                     cache_.PrefetchSlot(next);
                 }
             }

@@ -12,6 +12,16 @@
 namespace lks::tablestore {
 namespace {
 
+// The large blocks and buffer the engine keeps for reuse.
+using platform::GiveLargeBlock;
+using platform::GiveLargeBuffer;
+using platform::KeptLargeBlockCount;
+using platform::kKeptLargeBlocks;
+using platform::kKeptLargeBufferBytes;
+using platform::LargeBuffer;
+using platform::TakeLargeBlock;
+using platform::TakeLargeBuffer;
+
 TEST(EngineHeap, BlocksAndTheirGrowthAreZeroFilled) {
     auto* block = static_cast<unsigned char*>(EngineAlloc(16));
     for (int i = 0; i < 16; ++i) EXPECT_EQ(block[i], 0);
@@ -93,8 +103,8 @@ TEST(EngineHeap, EngineBufferKeepsItsBytesWhenItGrows) {
 TEST(EngineHeap, LargeBlocksGivenBackServeTheNextTaker) {
     void* block = TakeLargeBlock();
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kLargeBlockBytes, 0u);
-    std::memset(block, 0x5A, kLargeBlockBytes);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % platform::kLargePageBytes, 0u);
+    std::memset(block, 0x5A, platform::kLargePageBytes);
     const std::size_t kept = KeptLargeBlockCount();
     GiveLargeBlock(block);
     ASSERT_EQ(KeptLargeBlockCount(), kept + 1);
@@ -102,8 +112,8 @@ TEST(EngineHeap, LargeBlocksGivenBackServeTheNextTaker) {
     void* again = TakeLargeBlock();
     EXPECT_EQ(again, block);
     EXPECT_EQ(KeptLargeBlockCount(), kept);
-    std::memset(again, 0x33, kLargeBlockBytes);
-    EXPECT_EQ(static_cast<unsigned char*>(again)[kLargeBlockBytes - 1], 0x33);
+    std::memset(again, 0x33, platform::kLargePageBytes);
+    EXPECT_EQ(static_cast<unsigned char*>(again)[platform::kLargePageBytes - 1], 0x33);
     GiveLargeBlock(again);
 
     std::vector<void*> blocks;

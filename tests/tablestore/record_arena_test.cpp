@@ -4,6 +4,7 @@
 
 #include "tablestore/record_arena.h"
 
+#include "platform/large_pages.h"
 #include "tablestore/engine_heap.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,11 @@
 
 namespace lks::tablestore {
 namespace {
+
+// The large blocks and buffer the engine keeps for reuse.
+using platform::GiveLargeBlock;
+using platform::KeptLargeBlockCount;
+using platform::TakeLargeBlock;
 
 TEST(RecordArenaTest, PiecesAreAlignedAndApart) {
     RecordArena arena;
