@@ -117,7 +117,7 @@ void DeleteTableFiles(const fs::path& tableFile) {
 std::string tAddDbi::GetBlankTableName() const {
     const std::string& programDir = module_.Globals().ProgramDir;
     for (int n = 0;; ++n) {
-        const std::string name = programDir + "Blank" + std::to_string(n) + ".dat";
+        std::string name = programDir + "Blank" + std::to_string(n) + ".dat";
         if (!FileExists(name)) return name;
     }
 }

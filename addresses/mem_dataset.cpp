@@ -887,6 +887,7 @@ MemRecord* TMemDataSet::Search(std::string_view keyFields, const Variant& keyVal
     CursorPosChanged();
     const std::vector<TField*> fields = GetFieldList(keyFields);
     std::vector<std::string> names;
+    names.reserve(fields.size());
     for (const TField* field : fields) names.push_back(field->FieldName());
 
     RecordBuffer& key = TempBuffer();
