@@ -111,7 +111,7 @@ TmyExceptionLog::TmyExceptionLog(std::string folder)
                Bit(TXLogFormat::lfPhysAddress) | Bit(TXLogFormat::lfMessage) |
                Bit(TXLogFormat::lfSeparator)) {
     previous_ = platform::SetApplicationExceptionHandler(
-        [this](std::exception_ptr error) { HandleException(error); });
+        [this](const std::exception_ptr& error) { HandleException(error); });
 }
 
 TmyExceptionLog::~TmyExceptionLog() {

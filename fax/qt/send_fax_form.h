@@ -123,7 +123,7 @@ class TSendFaxForm : public QDialog {
     void FaxFinish(int code);
     void ShowFaxOutcome(int code);
     void ShowNoticePanel(const QString& text, int milliseconds);
-    void ShowLog(const QString& caption, std::vector<std::string> lines, bool history);
+    void ShowLog(const QString& caption, const std::vector<std::string>& lines, bool history);
     std::string CoverText(int total_pages) const;
     void Message(const std::string& text);
     void SetStatus(const QString& text);
