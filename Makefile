@@ -2,6 +2,8 @@
 # make test  — install missing packages, build, run every test
 # make bench — build and run the benchmarks (Release)
 # make sanitize — build and run every test under ASan + UBSan (not part of make test)
+# make tidy  — clang-tidy over the tree as the test build compiles it (TIDY_FOLDERS to narrow)
+# make fuzz  — build the fuzz targets with clang and libFuzzer, run each FUZZ_SECONDS
 BUILD ?= build
 BENCH_BUILD ?= build-bench
 ASAN_BUILD ?= build-asan
@@ -13,7 +15,10 @@ SANITIZE_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:detect_st
 	UBSAN_OPTIONS=print_stacktrace=1
 JOBS ?= $(shell nproc)
 
-.PHONY: deps test-deps configure build run test bench sanitize format clean
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: deps test-deps configure build run test bench sanitize tidy fuzz format clean
 
 deps:
 	@scripts/install-deps
@@ -47,8 +52,20 @@ sanitize: test-deps
 	cmake --build $(ASAN_BUILD) -j $(SANITIZE_JOBS)
 	$(SANITIZE_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(SANITIZE_JOBS)
 
+tidy: test-deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKSPUR_REQUIRE_TESTS=ON -DLARKSPUR_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	scripts/run-clang-tidy -j $(JOBS) -p $(BUILD) $(TIDY_FOLDERS)
+
+# The engines' libraries are instrumented for coverage; what the fuzzers find stays in
+# $(FUZZ_BUILD)/fuzz-found.
+fuzz: test-deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 \
+		-DLARKSPUR_REQUIRE_TESTS=ON -DLARKSPUR_FUZZ=ON -DLARKSPUR_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target run_fuzz
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -9,6 +9,7 @@
 #include "tablestore/engine_error.h"
 
 #include <algorithm>
+#include <new>
 
 namespace lks::addresses {
 
@@ -87,7 +88,7 @@ TDBIDM::~TDBIDM() {
         address_.Close();
         spare_.Close();
     } catch (...) {
-        // Closing at the end of the process goes as far as it can.
+        // A destructor must not throw; closing at the end of the process goes as far as it can.
     }
 }
 
@@ -168,6 +169,8 @@ void TDBIDM::OpenLastDatabase() {
     if (fs::exists(fileName) && !fs::exists(CompanionFile(fileName, ".blb"))) {
         try {
             addDbi_->ReimportTable(fileName);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (...) {
             // What could not be read back is left as it is; opening it fails below.
         }
@@ -208,7 +211,10 @@ void TDBIDM::OpenAtStartup() {
         CheckIndexes();
         address_.Open();
         CheckOpenTableIsAddressTable();
+    } catch (const std::bad_alloc&) {
+        throw;  // running out of memory says nothing about the table: no blank one replaces it
     } catch (...) {
+        // A table that will not open gives way to a blank one, and the user is told which.
         host_.Dialogs().ShowMessage(MessageRequest(
             MessageKind::Plain, platform::Buttons::Ok,
             "Unable to load " + fileName + "\r\n\r\n" + " Starting a new blank database"));

@@ -70,6 +70,7 @@ std::string tAddDbi::GetFieldText(std::string_view fieldName) {
     try {
         return Address().FieldByName(fieldName).AsString();
     } catch (...) {
+        // Merge and label text: a field the table lacks, or cannot give as text, prints empty.
         return {};
     }
 }
@@ -311,6 +312,7 @@ bool tAddDbi::FindOnIndex(std::string_view text) {
         return Address().Locate(Address().IndexName(), platform::Variant(std::string(text)),
                                 options);
     } catch (...) {
+        // The quick search: a text the index cannot take is simply not found.
         return false;
     }
 }

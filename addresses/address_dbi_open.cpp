@@ -18,6 +18,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <new>
 #include <optional>
 
 namespace lks::addresses {
@@ -70,6 +71,7 @@ std::string TableVersionText(tabledb::TLksTable& table) {
     try {
         return table.GetTableVersion();
     } catch (...) {
+        // Shown in the table's properties; any failure to read the header is "Error" there.
         return "Error";
     }
 }
@@ -115,7 +117,7 @@ void DeleteTableFiles(const fs::path& tableFile) {
 std::string tAddDbi::GetBlankTableName() const {
     const std::string& programDir = module_.Globals().ProgramDir;
     for (int n = 0;; ++n) {
-        const std::string name = programDir + "Blank" + std::to_string(n) + ".dat";
+        std::string name = programDir + "Blank" + std::to_string(n) + ".dat";
         if (!FileExists(name)) return name;
     }
 }
@@ -168,7 +170,10 @@ bool tAddDbi::TryOpen(const std::string& fileName, bool checkIndexes) {
     try {
         OpenOrThrow(fileName, checkIndexes);
         return true;
+    } catch (const std::bad_alloc&) {
+        throw;  // not a table that will not open
     } catch (...) {
+        // The caller falls back to asking for another table and tells the user so.
         return false;
     }
 }
@@ -462,6 +467,7 @@ void tAddDbi::CreateTempIndex(const std::string& indexName, const std::string& f
     try {
         table.SetIndexName(indexName);
     } catch (...) {
+        // The index that could not be made above; the table keeps its order.
         return;
     }
     if (table.IndexName() == indexName) module_.TempIndexes().push_back(indexName);

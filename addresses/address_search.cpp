@@ -59,6 +59,7 @@ bool FindOnIndex(tabledb::TLksTable& table, std::string_view text) {
 
 std::vector<FieldChoice> SortableFields(const TFldObj& fieldNames) {
     std::vector<FieldChoice> choices;
+    choices.reserve(kListedFields);
     for (int i = 0; i < kListedFields; ++i)
         choices.push_back({fieldNames.Entry(i).DisplayName, fieldNames.Entry(i).FieldName});
     return choices;

@@ -354,7 +354,7 @@ std::pair<std::vector<fs::path>, std::string> OriginalsAndFreeSuffix(const fs::p
     for (int n = 2;; ++n) {
         bool free = true;
         for (const fs::path& file : originals)
-            if (fs::exists(fs::path(file) += suffix)) free = false;
+            if (fs::exists(fs::path(file).concat(suffix))) free = false;
         if (free) break;
         suffix = std::string(stem) + std::to_string(n);
     }

@@ -79,6 +79,7 @@ std::vector<DuplicateRecords::Group> DuplicateRecords::FindGroups(DuplicateKind 
         platform::TBookmark bookmark;
     };
     std::vector<const platform::TField*> fields;
+    fields.reserve(compare.fields.size());
     for (std::string_view name : compare.fields) fields.push_back(&address.FieldByName(name));
 
     address.SetIndexName(compare.index);

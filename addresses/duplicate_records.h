@@ -17,6 +17,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace lks::addresses {
 
@@ -33,7 +34,7 @@ enum class DuplicateKind {
 
 class DuplicateRecords {
   public:
-    explicit DuplicateRecords(AddressTableContext context) : context_(context) {}
+    explicit DuplicateRecords(AddressTableContext context) : context_(std::move(context)) {}
 
     // Builds the duplicate list for the kind and leaves it open as the spare
     // table on its first copy; returns the number of tagged copies (records

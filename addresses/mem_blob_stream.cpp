@@ -46,6 +46,7 @@ TMemBlobStream::~TMemBlobStream() {
         try {
             dataSet_.DataEvent(DataEventKind::FieldChange, TDataEventInfo{&field_, 0});
         } catch (...) {
+            // A destructor must not throw: the failure goes to the application's handler.
             dataSet_.InternalHandleException();
         }
     }

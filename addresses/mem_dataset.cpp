@@ -46,6 +46,7 @@ TMemDataSet::~TMemDataSet() {
     try {
         Close();
     } catch (...) {
+        // A destructor must not throw; what Close could not finish goes with the object.
     }
     // Indexes refer to records; let them go first.
     liveIndexes_.Clear();
@@ -822,6 +823,7 @@ bool TMemDataSet::FilterAccepts(MemRecord* record) {
     try {
         handler(*this, accept);
     } catch (...) {
+        // A filter handler's failure goes to the application's handler; the record stays in.
         InternalHandleException();
     }
     return accept;
@@ -885,6 +887,7 @@ MemRecord* TMemDataSet::Search(std::string_view keyFields, const Variant& keyVal
     CursorPosChanged();
     const std::vector<TField*> fields = GetFieldList(keyFields);
     std::vector<std::string> names;
+    names.reserve(fields.size());
     for (const TField* field : fields) names.push_back(field->FieldName());
 
     RecordBuffer& key = TempBuffer();

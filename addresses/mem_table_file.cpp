@@ -335,6 +335,7 @@ void MemTableFile::Read(TMemDataSet& dataSet, std::string_view bytes, TMemLoadPr
             try {
                 dataSet.First();
             } catch (...) {
+                // The read's own failure is the one that goes on.
             }
         }
         throw;

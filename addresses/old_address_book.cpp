@@ -98,6 +98,7 @@ void TSortList::AddRecord(const TOldAddressObj& record) {
 void AddOldBookEntries(const TSortList& old, TBookList& book) {
     for (int i = 0; i < old.Count(); ++i) {
         std::vector<std::string> lines;
+        lines.reserve(5);
         for (int line = 0; line < 5; ++line) lines.push_back(old.GetLine(i, line));
         std::array<std::string, 5> extras;
         for (int field = 0; field < 5; ++field) extras[field] = old.GetExtraField(i, field);

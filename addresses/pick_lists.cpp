@@ -54,7 +54,7 @@ void WritePickList(const fs::path& file, std::span<const std::string> items) {
 PickList LoadOrCreatePickList(const fs::path& file, std::span<const std::string> defaults,
                               std::string* problem) {
     if (auto items = ReadPickList(file)) return *items;
-    const PickList fallback(defaults.begin(), defaults.end());
+    PickList fallback(defaults.begin(), defaults.end());
     std::error_code ec;
     if (fs::exists(file, ec)) {
         if (problem) *problem = "Cannot read " + file.string() + "; it is kept as it is";

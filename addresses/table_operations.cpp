@@ -277,7 +277,7 @@ fs::path TableOperations::BuildZipReport(int prefixLength) {
         }
         recordCount = address.RecordCount();
     }
-    const fs::path file = context_.dataFolder / kZipReportFileName;
+    fs::path file = context_.dataFolder / kZipReportFileName;
     platform::WriteFileAtomicallyOwnerOnly(file, report.Finish(recordCount));
     return file;
 }

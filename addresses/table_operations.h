@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lks::platform {
 class Dialogs;
@@ -40,7 +41,7 @@ struct AddressTableContext {
 
 class TableOperations {
   public:
-    explicit TableOperations(AddressTableContext context) : context_(context) {}
+    explicit TableOperations(AddressTableContext context) : context_(std::move(context)) {}
 
     // Copies the open table to the file name (extension ".DAT"), asking before an
     // existing file is replaced. Reports "<name> saved" only when the copy holds

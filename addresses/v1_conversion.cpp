@@ -160,7 +160,7 @@ std::optional<std::int32_t> DbfV1Source::Integer(std::string_view name) const {
 
 fs::path CopyV1Records(V1RecordSource& source, const fs::path& sourceFile,
                        tabledb::TLksTable& target, const V1ConversionContext& context) {
-    const fs::path name = FreeTableName(sourceFile);
+    fs::path name = FreeTableName(sourceFile);
     MakeAddressTable(name);
     BulkRun run(context.state, context.progress, {&target});
     target.Close();

@@ -78,3 +78,40 @@ function(lks_add_test_folder name)
     endif()
   endforeach()
 endfunction()
+
+# lks_add_fuzz_target(NAME name SOURCE file LIBS ... [RUNS n])
+# RUNS: the mutations ctest runs (20000 when not given; at most 10 seconds of them).
+# A fuzz target: built with libFuzzer, AddressSanitizer and UBSan under clang, and with
+# tests/fuzz/fuzz_driver.cpp (replay and random mutations) under any other compiler. Either
+# way ctest replays the seed corpus in the calling folder's corpus/ and runs a few seconds of
+# mutations (label fuzz); `make fuzz` runs them longer. With -DLARKSPUR_FUZZ=ON (clang) the
+# libraries are instrumented for coverage too.
+function(lks_add_fuzz_target)
+  cmake_parse_arguments(F "" "NAME;SOURCE;RUNS" "LIBS" ${ARGN})
+  if(NOT F_RUNS)
+    set(F_RUNS 20000)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${F_NAME} ${F_SOURCE})
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+    if(LARKSPUR_FUZZ)
+      foreach(lib IN LISTS F_LIBS)
+        target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+      endforeach()
+    endif()
+  else()
+    add_executable(${F_NAME} ${F_SOURCE} ${PROJECT_SOURCE_DIR}/tests/fuzz/fuzz_driver.cpp)
+  endif()
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  set_property(GLOBAL APPEND PROPERTY LKS_FUZZ_TARGETS ${F_NAME})
+  # libFuzzer adds what it finds to the first folder named: a scratch folder in the build.
+  set(found ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}_found)
+  file(MAKE_DIRECTORY ${found})
+  add_test(NAME fuzz.${F_NAME}
+    COMMAND ${F_NAME} -seed=1 -runs=${F_RUNS} -max_total_time=10
+            -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}- ${found}
+            ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+  set_tests_properties(fuzz.${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 120)
+  set_property(TARGET ${F_NAME} PROPERTY LKS_FUZZ_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+endfunction()

@@ -66,6 +66,7 @@ void TDataSet::OpenCursor() {
         try {
             CloseCursor();
         } catch (...) {
+            // The open's own failure is the one that goes on.
         }
         throw;
     }

@@ -165,7 +165,7 @@ std::string ReceivedFaxFileName(const FaxCommonData& data, ReceivedFileNaming na
             std::snprintf(name, sizeof name, "FAX%04d.", number);
         else
             std::snprintf(name, sizeof name, "%02d%02d%04d.", month % 100, day % 100, number);
-        const std::string path = folder + name + data.fax_file_ext;
+        std::string path = folder + name + data.fax_file_ext;
         if (!exists(path)) return path;
     }
     return folder + "NONAME.FXF";

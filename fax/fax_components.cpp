@@ -95,8 +95,13 @@ int TFxFaxLog::UpdateLog(FaxLogCode code) {
     switch (code) {
         case FaxLogCode::kTransmitStart:
             for (const std::string& name : Fax->FaxFileList())
-                text +=
-                    "Transmit " + name + " to " + Fax->PhoneNumber() + " started at " + now + "\n";
+                text.append("Transmit ")
+                    .append(name)
+                    .append(" to ")
+                    .append(Fax->PhoneNumber())
+                    .append(" started at ")
+                    .append(now)
+                    .append("\n");
             break;
         case FaxLogCode::kTransmitOk:
             text = "Transmit to " + Fax->RemoteID() + " finished OK at " + now + " " +

@@ -43,6 +43,7 @@ int FaxConverter::LoadFaxFont(std::span<const std::uint8_t> resource, int size, 
     for (int glyph = 0; glyph < 256; ++glyph) {
         for (int row = 0; row < rows; ++row) {
             const auto from = source.subspan(
+                // NOLINTNEXTLINE(bugprone-misplaced-widening-cast): 256 small glyphs fit an int
                 static_cast<std::size_t>(glyph * glyphBytes + row * rowBytes), rowBytes);
             for (int copy = 0; copy < factor; ++copy)
                 std::copy(from.begin(), from.end(),

@@ -187,23 +187,24 @@ void FaxModem::DetectClass(std::function<void(FaxClass)> done) {
 }
 
 void FaxModem::RunDetection(int attempt, std::function<void(FaxClass)> done) {
-    Exchange(
-        data_.DefaultInit(), [this, attempt, done = std::move(done)](bool ok, std::string) mutable {
-            if (!ok) {
-                if (attempt < 2)
-                    RunDetection(attempt + 1, std::move(done));
-                else
-                    done(FaxClass::fcUnknown);
-                return;
-            }
-            Exchange("AT+FCLASS=?", [done = std::move(done)](bool answered, std::string answer) {
-                done(answered ? ClassFromFclassAnswer(answer) : FaxClass::fcUnknown);
-            });
+    Exchange(data_.DefaultInit(), [this, attempt, done = std::move(done)](
+                                      bool ok, const std::string&) mutable {
+        if (!ok) {
+            if (attempt < 2)
+                RunDetection(attempt + 1, std::move(done));
+            else
+                done(FaxClass::fcUnknown);
+            return;
+        }
+        Exchange("AT+FCLASS=?", [done = std::move(done)](bool answered, const std::string& answer) {
+            done(answered ? ClassFromFclassAnswer(answer) : FaxClass::fcUnknown);
         });
+    });
 }
 
 void FaxModem::QueryModulations(bool sender, std::function<void()> done) {
-    Exchange("AT+FCLASS=1", [this, sender, done = std::move(done)](bool ok, std::string) mutable {
+    Exchange("AT+FCLASS=1", [this, sender, done = std::move(done)](bool ok,
+                                                                   const std::string&) mutable {
         if (!ok) {
             done();
             return;
@@ -247,14 +248,15 @@ void FaxModem::QueryModulations(bool sender, std::function<void()> done) {
 
 void FaxModem::InitStrings(std::function<void(bool)> done) {
     const auto send_default = [this](std::function<void(bool)> then) {
-        Exchange(data_.DefaultInit(), [then = std::move(then)](bool ok, std::string) { then(ok); });
+        Exchange(data_.DefaultInit(),
+                 [then = std::move(then)](bool ok, const std::string&) { then(ok); });
     };
     if (data_.ModemInit().empty()) {
         send_default(std::move(done));
         return;
     }
     Exchange(data_.ModemInit(),
-             [send_default, done = std::move(done)](bool ok, std::string) mutable {
+             [send_default, done = std::move(done)](bool ok, const std::string&) mutable {
                  if (!ok) {
                      done(false);
                      return;
@@ -315,7 +317,7 @@ void FaxModem::ForcedHangup(std::function<void()> done) {
         port_.DisarmTimer(FaxTrigger::kMainTimer);
         (*report)();
     };
-    const auto send_ath0 = [this](std::function<void()> then) {
+    const auto send_ath0 = [this](const std::function<void()>& then) {
         // ATH0, a second for the modem to go on hook, then whatever it said is dropped.
         SendCommandThen("ATH0", [this, then](bool) {
             port_.After(1000ms, [this, then] {

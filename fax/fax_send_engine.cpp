@@ -261,6 +261,8 @@ void FaxSendEngine::OnMainTimeoutInResponseState() {
 }
 
 bool FaxSendEngine::ReadLine() {
+    // The loop's condition checks the response; the optional-access check does not see it.
+    // NOLINTBEGIN(bugprone-unchecked-optional-access)
     while (auto response = modem_.ReadResponse()) {
         if (!response->IsLine()) {
             HandleFrame(response->text);
@@ -281,6 +283,7 @@ bool FaxSendEngine::ReadLine() {
         }
         return true;
     }
+    // NOLINTEND(bugprone-unchecked-optional-access)
     return false;
 }
 

@@ -347,6 +347,7 @@ class FxfPageDecoder::Page {
     }
 
     void Output(std::span<const std::uint8_t> line) {
+        // NOLINTNEXTLINE(bugprone-branch-clone): a fine line goes once, whatever else is asked
         if (settings_.fine) {
             Store(line);
         } else if (settings_.options & kDecodeDoubleHeight) {

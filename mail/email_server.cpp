@@ -545,6 +545,7 @@ void TEmailServer::Send() {
     watchdog_ = network_.NewTimer([this] { WatchdogTick(); });
     watchdog_->Start(std::chrono::milliseconds(200));
     std::vector<Connection*> connections;
+    connections.reserve(live_.size());
     for (const auto& connection : live_) connections.push_back(connection.get());
     for (Connection* connection : connections) connection->StartNext();
 }
@@ -560,6 +561,7 @@ void TEmailServer::Abort() {
 void TEmailServer::WatchdogTick() {
     const auto now = clock_.MonotonicTicks();
     std::vector<Connection*> connections;
+    connections.reserve(live_.size());
     for (const auto& connection : live_) connections.push_back(connection.get());
     for (Connection* connection : connections) connection->Tick(now);
 }

@@ -66,6 +66,7 @@ std::string ExceptionMessage(const std::exception_ptr& error) {
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
+        // The log's own reader: an exception of no known type has no message to give.
     }
     return {};
 }
@@ -76,6 +77,7 @@ std::string ExceptionClassName(const std::exception_ptr& error) {
     } catch (const std::exception& e) {
         return Demangled(typeid(e).name());
     } catch (...) {
+        // The log's own reader: any other type is named from the runtime's record of it.
         const std::type_info* type = abi::__cxa_current_exception_type();
         return type ? Demangled(type->name()) : "unknown";
     }
@@ -97,6 +99,7 @@ std::string SourceText(const std::exception_ptr& error) {
             text += std::string(" ") + "Line No: " + "  " + std::to_string(where->line());
         return text;
     } catch (...) {
+        // The log's own reader: an exception of no known type has no source position.
     }
     return {};
 }
@@ -108,7 +111,7 @@ TmyExceptionLog::TmyExceptionLog(std::string folder)
                Bit(TXLogFormat::lfPhysAddress) | Bit(TXLogFormat::lfMessage) |
                Bit(TXLogFormat::lfSeparator)) {
     previous_ = platform::SetApplicationExceptionHandler(
-        [this](std::exception_ptr error) { HandleException(error); });
+        [this](const std::exception_ptr& error) { HandleException(error); });
 }
 
 TmyExceptionLog::~TmyExceptionLog() {

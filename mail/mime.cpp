@@ -146,7 +146,7 @@ std::string StripLineBreaks(std::string_view text) {
 }
 
 std::string EncodeUnstructured(std::string_view utf8) {
-    const std::string text = StripLineBreaks(utf8);
+    std::string text = StripLineBreaks(utf8);
     if (IsAscii(text)) return text;
     return EncodedWords(text);
 }

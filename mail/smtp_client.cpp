@@ -38,7 +38,7 @@ std::string CommandAddress(std::string_view text) {
     for (char c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) refuse();
     }
-    const std::string address = ParseMailAddress(text).address;
+    std::string address = ParseMailAddress(text).address;
     if (address.find_first_of("<>") != std::string::npos) refuse();
     return address;
 }

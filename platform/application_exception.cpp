@@ -21,7 +21,7 @@ bool HasApplicationExceptionHandler() {
     return static_cast<bool>(Handler());
 }
 
-void HandleApplicationException(std::exception_ptr error) {
+void HandleApplicationException(const std::exception_ptr& error) {
     if (!error) return;
     if (Handler()) {
         Handler()(error);
@@ -32,6 +32,7 @@ void HandleApplicationException(std::exception_ptr error) {
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
     } catch (...) {
+        // The last resort before a handler is installed: report and go on.
         std::cerr << "Unknown exception\n";
     }
 }

@@ -15,6 +15,6 @@ ApplicationExceptionHandler SetApplicationExceptionHandler(ApplicationExceptionH
 // Whether a handler is installed.
 bool HasApplicationExceptionHandler();
 // Hands the exception that is being handled (or `error`) to the handler.
-void HandleApplicationException(std::exception_ptr error = std::current_exception());
+void HandleApplicationException(const std::exception_ptr& error = std::current_exception());
 
 }  // namespace lks::platform

@@ -152,6 +152,7 @@ void OnCrash(int signal, siginfo_t* info, void* context) {
     const char* module = "";
     std::uintptr_t base = 0;
     Dl_info where{};
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): dladdr takes the code address as a pointer
     if (::dladdr(reinterpret_cast<void*>(address), &where) != 0 && where.dli_fbase) {
         base = reinterpret_cast<std::uintptr_t>(where.dli_fbase);
         module = where.dli_fname ? where.dli_fname : "";

@@ -219,6 +219,7 @@ void TFaxLogVuForm::SaveCMDClick() {
     const auto chosen = dialogs_.ChooseFile(request);
     if (!chosen) return;
     std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(lbFaxName_->count()));
     for (int i = 0; i < lbFaxName_->count(); ++i)
         lines.push_back(lbFaxName_->item(i)->text().toStdString());
     WriteFaxLogLines(*chosen, lines);

@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace lks::fax {
 
 namespace {
@@ -18,7 +20,7 @@ namespace {
 // Design pixels at 96 per inch on the form's screen.
 int Scaled(const QWidget& widget, int pixels) {
     const double dpi = widget.logicalDpiY();
-    return static_cast<int>(pixels * dpi / 96.0 + 0.5);
+    return static_cast<int>(std::lround(pixels * dpi / 96.0));
 }
 
 QToolButton* MakeButton(QWidget* parent, const char* name, const QString& caption,

@@ -749,7 +749,8 @@ void TSendFaxForm::ShowFaxOutcome(int code) {
     ViewLastResults1Click();
 }
 
-void TSendFaxForm::ShowLog(const QString& caption, std::vector<std::string> lines, bool history) {
+void TSendFaxForm::ShowLog(const QString& caption, const std::vector<std::string>& lines,
+                           bool history) {
     TFaxLogVuForm viewer(setup_.dialogs, setup_.programDir.string(), setup_.whenShowFaxLog, this);
     viewer.setWindowTitle(caption);
     if (setup_.printLines) viewer.SetPrintLines(setup_.printLines);

@@ -155,7 +155,7 @@ class TSendFaxForm : public QDialog {
     void FaxFinish(int code);
     void ShowFaxOutcome(int code);
     void ShowNoticePanel(const QString& text, int milliseconds);
-    void ShowLog(const QString& caption, std::vector<std::string> lines, bool history);
+    void ShowLog(const QString& caption, const std::vector<std::string>& lines, bool history);
     CoverPageData CoverData(int total_pages) const;
     std::string AddCoverNote(const std::string& page);
     bool AskAreaCode();

@@ -93,7 +93,7 @@ void AddressBookFiles::TakeFileName(const std::string& file) {
 std::string AddressBookFiles::AskNewBookFile() {
     QString name;
     if (!AskName(context_.shellDialogs, context_.inputDlg, name, "new address book")) return {};
-    const std::string file =
+    std::string file =
         AddBackslash(QString::fromStdString(context_.globals.AddBooksDir)).toStdString() +
         name.toStdString() + ".bks";
     if (Exists(file) &&

@@ -51,7 +51,7 @@ std::string FindPaintProgram(std::string_view search_path) {
             const std::string_view folder = rest.substr(0, colon);
             rest.remove_prefix(colon == rest.npos ? rest.size() : colon + 1);
             if (folder.empty()) continue;
-            const std::string candidate = WithTrailingSlash(std::string(folder)) + program;
+            std::string candidate = WithTrailingSlash(std::string(folder)) + program;
             std::error_code ec;
             if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
                 return candidate;

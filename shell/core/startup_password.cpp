@@ -234,7 +234,7 @@ std::string StartupPassword::ReadStoredPassword() const {
                                 " is damaged: only the master password can open the program.");
     std::string password = lines[1];
     UnscramblePasswordText(password);
-    const std::string hash = HashPassword(password);
+    std::string hash = HashPassword(password);
     // The hash works whether or not it can be stored; the older line is then read again at
     // the next start.
     try {

@@ -53,7 +53,7 @@ class AddressBook : public ::testing::Test {
         return texts;
     }
     void Add(std::vector<std::string> lines, const std::string& description, int tag = 0,
-             const std::string& note = "", std::array<std::string, 5> extras = {}) {
+             const std::string& note = "", const std::array<std::string, 5>& extras = {}) {
         book.AddEntry(lines, description, tag, note, extras);
     }
     void AddTwoEntries() {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 
 namespace lks::addresses::testing {
 namespace {
@@ -216,6 +217,22 @@ TEST_F(DataModuleTest, ATableThatWillNotOpenLeavesABlankTableOpenAndSaysSo) {
     EXPECT_TRUE(Table().Active());
     EXPECT_EQ(AddressFileName, File("Blank0.dat"));
     EXPECT_EQ(Bytes(file), "garbage");
+}
+
+TEST_F(DataModuleTest, RunningOutOfMemoryIsNotTakenForABrokenTable) {
+    const std::string file = File("Data/Good.dat");
+    MakeTable(file, people);
+    AddressFileName = file;
+    host.onClearReadOnly = [](const std::string&) { throw std::bad_alloc(); };
+    EXPECT_THROW(Module().OpenLastDatabase(), std::bad_alloc);
+    EXPECT_THROW(Dbi().OpenAddressTable(file, false), std::bad_alloc);
+    EXPECT_TRUE(MessageTexts(host).empty());
+    EXPECT_EQ(AddressFileName, file);
+    EXPECT_FALSE(fs::exists(File("Blank0.dat")));
+    host.onClearReadOnly = nullptr;
+    Module().OpenLastDatabase();
+    EXPECT_TRUE(Table().Active());
+    EXPECT_EQ(Column("LAST").size(), 3U);
 }
 
 TEST_F(DataModuleTest, AMissingBlobFileIsReimportedAndTheOriginalsSetAside) {

@@ -48,6 +48,10 @@ struct RecordingHost final : TAddressModuleHost {
         if (onPaint) onPaint();
     }
     std::string AskDatabaseFileName() override;
+    std::function<void(const std::string&)> onClearReadOnly;
+    void OfferClearReadOnly(const std::string& file) override {
+        if (onClearReadOnly) onClearReadOnly(file);
+    }
     void WriteAddressFileSetting() override { ++settingWrites; }
     std::string BaseTitle() const override { return " Larkspur "; }
     void ShowCaption(const std::string& text) override { caption = text; }

@@ -32,7 +32,7 @@ TEST_P(CheckedDateCases, GiveTheDateTheValueStandsFor) {
     const DateCase& c = GetParam();
     const std::optional<TDateTime> checked = CheckedDate(c.stored);
     ASSERT_EQ(checked.has_value(), c.expected.has_value());
-    if (checked) {
+    if (checked && c.expected) {
         EXPECT_EQ(checked->Value, c.expected->Value);
     }
 }

@@ -104,6 +104,7 @@ TEST(GridPrintTest, TheTitleIsCentredInFourteenPointsAndTextsPrintAsTheyStand) {
     EXPECT_EQ(title.y, 40);
     // Centred between the left offset and the page width less four offsets.
     const int width = 5100 - 4 * 30;
+    // NOLINTNEXTLINE(bugprone-integer-division): the printer centres in whole device units
     EXPECT_NEAR(title.x, 30 + (width - 30) / 2 - 200, 200);
     EXPECT_EQ(canvas.texts[3].text, "Smith & Sons");
     EXPECT_FALSE(canvas.texts[3].font.Underline);

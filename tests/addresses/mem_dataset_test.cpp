@@ -387,7 +387,7 @@ TEST(MemErrors, CodesCarryTheirTexts) {
 TEST(MemErrors, FilterHandlerFailuresGoToTheApplication) {
     auto ds = MakePeople({"A,,,", "B,,,"});
     std::vector<std::string> reported;
-    auto previous = SetApplicationExceptionHandler([&](std::exception_ptr e) {
+    auto previous = SetApplicationExceptionHandler([&](const std::exception_ptr& e) {
         try {
             std::rethrow_exception(e);
         } catch (const std::exception& x) {

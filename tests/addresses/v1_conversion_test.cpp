@@ -68,7 +68,7 @@ class V1ConversionTest : public testing::AddressTableTest {
             table.FieldByName("SUFFIX").SetAsString("Jr.");
             table.Post();
         }
-        const fs::path file = File(name);
+        fs::path file = File(name);
         table.SaveToFile(file);
         return file;
     }
