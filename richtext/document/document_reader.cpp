@@ -79,9 +79,9 @@ ReadStatus ReadDocument(TRtRTFText& text, TRtTextReader& reader, std::istream& s
     text.Clear();
     text.ClearFootnotes();
     TTextHeader& header = text.Header();
-    header.Title.clear();
-    header.Subject.clear();
-    header.Comment.clear();
+    header.SetTitle({});
+    header.SetSubject({});
+    header.SetComment({});
     reader.Text = &text;
     reader.Header = &header;
     reader.TargetPar = text.FirstPar();
@@ -97,7 +97,7 @@ ReadStatus ReadDocument(TRtRTFText& text, TRtTextReader& reader, std::istream& s
         text.Clear();
         throw;
     }
-    header.LastLoadFormat = reader.ClassName();
+    header.SetLastLoadFormat(reader.ClassName());
     text.FormatAll();
     return reader.Status();
 }

@@ -67,18 +67,18 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
         throw std::invalid_argument("Wrong Arguments in\tTRtRTFReader");
 
     wholeDocument_ = !Inserting;
-    page_.Width = Header->OrientedWidth;
-    page_.Height = Header->OrientedHeight;
+    page_.Width = Header->OrientedWidth();
+    page_.Height = Header->OrientedHeight();
     page_.Left = Header->LeftMargin();
     page_.Right = Header->RightMargin();
     page_.Top = Header->TopMargin();
     page_.Bottom = Header->BottomMargin();
     page_.DefaultTab = Header->DefaultTabstop();
-    page_.HeaderDistance = Header->MarginHeader;
-    page_.FooterDistance = Header->MarginFooter;
+    page_.HeaderDistance = Header->MarginHeader();
+    page_.FooterDistance = Header->MarginFooter();
     page_.Landscape = Header->Landscape();
     specialHeaders_ = false;
-    const bool ignorePageSize = Header->LoadOptions.Contains(TOneLoadOption::loIgnorePageSize);
+    const bool ignorePageSize = Header->LoadOptions().Contains(TOneLoadOption::loIgnorePageSize);
     if (wholeDocument_ && !KeepDocumentSettings && !ignorePageSize && page_.Landscape) {
         std::swap(page_.Width, page_.Height);
         page_.Landscape = false;
@@ -119,7 +119,7 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
     // What is still open when reading stops belongs to the document all the same.
     if (hfChain_) EndHeaderFooter();
     if (inStyleSheet_) ResolveStyles();
-    if (!Header->LoadOptions.Contains(TOneLoadOption::loDontLockAttrDifferentToStyle))
+    if (!Header->LoadOptions().Contains(TOneLoadOption::loDontLockAttrDifferentToStyle))
         MarkStyleDifferences(firstPar_);
     FinishParagraphs(firstPar_);
     ReadFinished(firstPar_);
@@ -130,14 +130,14 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
     stylesByNumber_.clear();
     if (wholeDocument_ && !KeepDocumentSettings && !ignorePageSize) {
         Header->SetLandscape(page_.Landscape);
-        Header->OrientedWidth = page_.Width;
-        Header->OrientedHeight = page_.Height;
+        Header->SetOrientedWidth(page_.Width);
+        Header->SetOrientedHeight(page_.Height);
         Header->SetLeftMargin(page_.Left);
         Header->SetRightMargin(page_.Right);
         Header->SetTopMargin(page_.Top);
         Header->SetBottomMargin(page_.Bottom);
-        Header->MarginHeader = page_.HeaderDistance;
-        Header->MarginFooter = page_.FooterDistance;
+        Header->SetMarginHeader(page_.HeaderDistance);
+        Header->SetMarginFooter(page_.FooterDistance);
         Header->SetDefaultTabstop(page_.DefaultTab);
     }
     if (ownStream) Input = nullptr;
@@ -491,7 +491,7 @@ int TRtRtfReader::EndGroup() {
 
 int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
     if (destination_ == DestinationState::Skip) return kContinue;
-    const TLoadOptions options = Header->LoadOptions;
+    const TLoadOptions options = Header->LoadOptions();
     auto skipUnlessEmpty = [this](const std::string& target, DestinationState state) {
         destination_ = target.empty() ? state : DestinationState::Skip;
     };
@@ -516,19 +516,19 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
             styleName_.clear();
             break;
         case RtfAction::Title:
-            skipUnlessEmpty(Header->Title, DestinationState::Title);
+            skipUnlessEmpty(Header->Title(), DestinationState::Title);
             break;
         case RtfAction::Subject:
-            skipUnlessEmpty(Header->Subject, DestinationState::Subject);
+            skipUnlessEmpty(Header->Subject(), DestinationState::Subject);
             break;
         case RtfAction::Comment:
-            skipUnlessEmpty(Header->Comment, DestinationState::Comment);
+            skipUnlessEmpty(Header->Comment(), DestinationState::Comment);
             break;
         case RtfAction::InitCode:
-            skipUnlessEmpty(Header->InitCode, DestinationState::InitCode);
+            skipUnlessEmpty(Header->InitCode(), DestinationState::InitCode);
             break;
         case RtfAction::Databases:
-            skipUnlessEmpty(Header->Databases, DestinationState::Databases);
+            skipUnlessEmpty(Header->Databases(), DestinationState::Databases);
             break;
         case RtfAction::Header:
         case RtfAction::Footer:
@@ -745,6 +745,13 @@ int TRtRtfReader::EndDestination(DestinationState state) {
 
 int TRtRtfReader::HandleChar(char16_t c) {
     auto appendUtf8 = [this](std::string& s, char16_t ch) { utf8Appender_.Append(s, ch); };
+    // The document's descriptive strings grow one character at a time through the header's setters.
+    auto appendInfo = [&](const std::string& (TTextHeader::*get)() const,
+                          void (TTextHeader::*set)(std::string), char16_t ch) {
+        std::string text = (Header->*get)();
+        appendUtf8(text, ch);
+        (Header->*set)(std::move(text));
+    };
     switch (destination_) {
         case DestinationState::Body:
         case DestinationState::HeaderText:
@@ -775,19 +782,19 @@ int TRtRtfReader::HandleChar(char16_t c) {
             }
             return kContinue;
         case DestinationState::Title:
-            appendUtf8(Header->Title, c);
+            appendInfo(&TTextHeader::Title, &TTextHeader::SetTitle, c);
             return kContinue;
         case DestinationState::Subject:
-            appendUtf8(Header->Subject, c);
+            appendInfo(&TTextHeader::Subject, &TTextHeader::SetSubject, c);
             return kContinue;
         case DestinationState::Comment:
-            appendUtf8(Header->Comment, c);
+            appendInfo(&TTextHeader::Comment, &TTextHeader::SetComment, c);
             return kContinue;
         case DestinationState::InitCode:
-            appendUtf8(Header->InitCode, c);
+            appendInfo(&TTextHeader::InitCode, &TTextHeader::SetInitCode, c);
             return kContinue;
         case DestinationState::Databases:
-            appendUtf8(Header->Databases, c);
+            appendInfo(&TTextHeader::Databases, &TTextHeader::SetDatabases, c);
             return kContinue;
         case DestinationState::Footnote:
             if (footnoteText_.empty()) {
@@ -924,7 +931,7 @@ void TRtRtfReader::InsertCharacter(char16_t c) {
         Text->ReallocLine(*line, line->Capacity() + grow);
     }
     TAttr attr = CurrentAttr;
-    const TLoadOptions options = Header->LoadOptions;
+    const TLoadOptions options = Header->LoadOptions();
     if (options.Contains(TOneLoadOption::loIgnoreFonts)) attr.FontNr = DefaultFont;
     if (options.Contains(TOneLoadOption::loIgnoreFontSize)) attr.Size = DefaultSize;
     if (c == kObjectChar) attr.Style.Include(TOneWrtStyle::afsIsObject);
@@ -953,7 +960,7 @@ void TRtRtfReader::InsertObjectChar(uint16_t id) {
 // ------------------------------------------------------------------ font and colour tables
 
 void TRtRtfReader::CompleteFontEntry() {
-    if (Header->LoadOptions.Contains(TOneLoadOption::loIgnoreFonts)) return;
+    if (Header->LoadOptions().Contains(TOneLoadOption::loIgnoreFonts)) return;
     if (fontEntryNr_ >= 0 && fontEntryNr_ <= 98) {
         std::string name = fontEntryName_;
         while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -962,7 +969,7 @@ void TRtRtfReader::CompleteFontEntry() {
         fontMap_[static_cast<std::size_t>(fontEntryNr_)] = static_cast<uint8_t>(index);
         fileCharsets_[static_cast<std::size_t>(fontEntryNr_)] = fontEntryCharset_;
         if (fontEntryCharset_ > 0 &&
-            Header->Fonts.FontCharsets[static_cast<std::size_t>(index)] < 1)
+            Header->Fonts().FontCharsets[static_cast<std::size_t>(index)] < 1)
             Header->SetFontCharset(index, fontEntryCharset_);
         if (fontEntryNr_ == 0) CurrentAttr.FontNr = static_cast<uint8_t>(index);
     }
@@ -987,7 +994,7 @@ void TRtRtfReader::CompleteColorEntry() {
         ColorMap[static_cast<std::size_t>(colorEntries_)] = match.Index;
         if (red_ == 255 && green_ == 255 && blue_ == 255)
             automaticColor_[static_cast<std::size_t>(match.Index)] = true;
-        Header->ColorTable.Entries[static_cast<std::size_t>(match.Index)].Used = true;
+        Header->ColorTable().Entries[static_cast<std::size_t>(match.Index)].Used = true;
     }
     ++colorEntries_;
     if (colorEntries_ < 255) red_ = green_ = blue_ = 0;
@@ -996,7 +1003,7 @@ void TRtRtfReader::CompleteColorEntry() {
 
 bool TRtRtfReader::NearStandardColor(platform::Color color) const {
     for (int i = 0; i < 16; ++i) {
-        const ColorEntry& e = Header->ColorTable.Entries[static_cast<std::size_t>(i)];
+        const ColorEntry& e = Header->ColorTable().Entries[static_cast<std::size_t>(i)];
         const int dr = e.Red - color.Red(), dg = e.Green - color.Green(),
                   db = e.Blue - color.Blue();
         if (dr * dr + dg * dg + db * db <= 256) return true;
@@ -1069,7 +1076,7 @@ int32_t TRtRtfReader::EndBookmarkName() {
 
 void TRtRtfReader::StartHeaderFooter(bool header, int32_t value) {
     if (!wholeDocument_ || KeepDocumentSettings ||
-        Header->LoadOptions.Contains(TOneLoadOption::loIgnoreHeaderFooter) || InHeaderFooter()) {
+        Header->LoadOptions().Contains(TOneLoadOption::loIgnoreHeaderFooter) || InHeaderFooter()) {
         destination_ = DestinationState::Skip;
         return;
     }
@@ -1118,7 +1125,7 @@ void TRtRtfReader::EndNumberingGroup() {
     const bool level = numberingLevel_ >= 1 && numberingLevel_ <= kOutlineLevels;
     if (numberingIsSection_) {
         if (level && !KeepDocumentSettings &&
-            !Header->LoadOptions.Contains(TOneLoadOption::loIgnoreOutlineStyles))
+            !Header->LoadOptions().Contains(TOneLoadOption::loIgnoreOutlineStyles))
             Text->SetOutlineStyle(numberingLevel_, numbering_);
         return;
     }

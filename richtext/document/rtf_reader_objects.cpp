@@ -207,7 +207,7 @@ void TRtRtfReader::MarkStyleDifferences(TParagraph* first) {
 
 void TRtRtfReader::FinishParagraphs(TParagraph* first) {
     const bool addNames =
-        !Header->LoadOptions.Contains(TOneLoadOption::loDontAddReadParagraphStyleNames);
+        !Header->LoadOptions().Contains(TOneLoadOption::loDontAddReadParagraphStyleNames);
     for (TParagraph* p = first; p != nullptr; p = p->Next.get()) {
         p->MarkForFormat();
         if (p->IndentRight < 0) p->IndentRight = 0;
@@ -291,7 +291,7 @@ void TRtRtfReader::ProcessFieldInstruction() {
                 if (index >= kFontTableFull) index = 0;
                 CurrentAttr.FontNr = static_cast<uint8_t>(index);
                 symbolFont =
-                    Header->Fonts.FontCharsets[static_cast<std::size_t>(index)] == kCharsetSymbol;
+                    Header->Fonts().FontCharsets[static_cast<std::size_t>(index)] == kCharsetSymbol;
             }
         }
         if (code > 0) {

@@ -61,7 +61,7 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
         }
         AddCharExplicit(bit);
     };
-    const TLoadOptions options = Header->LoadOptions;
+    const TLoadOptions options = Header->LoadOptions();
     switch (word.Action) {
         // ------------------------------------------------ characters
         case RtfAction::Plain: {

@@ -59,7 +59,7 @@ std::unique_ptr<TRtCustomTextWriter> CreateWriter(const std::string& name) {
 // Marks the colours the text uses (borders, shadings, characters), for writers that write
 // only the used entries of a 256-colour table.
 void MarkUsedColors(TRtRTFText& text) {
-    TColorTable& colors = text.Header().ColorTable;
+    TColorTable& colors = text.Header().ColorTable();
     for (ColorEntry& e : colors.Entries) e.Used = false;
     const bool mode256 = text.Options().ColorMode256;
     const auto mark = [&colors](int index) {
@@ -96,7 +96,7 @@ uint32_t TRtRTFTextIo::WriterFlags() const {
     uint32_t flags = WriterOptionFlags;
     if ((Options().ViewOptions & kViewHideInsertPoints) != 0) flags |= kWriterHideInsertPoints;
     if ((Options().ViewOptions & kViewHideAutomaticText) != 0) flags |= kWriterHideAutomatic;
-    if (savingToFile_ || Header().StoreOptions.Contains(TOneStoreOption::soNoNULLChar))
+    if (savingToFile_ || Header().StoreOptions().Contains(TOneStoreOption::soNoNULLChar))
         flags |= kWriterOmitNul;
     return flags;
 }

@@ -74,7 +74,7 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
     buffer_ = "{\\rtf1\\ansi\\deff0\\deftab" + Num(header.DefaultTabstop());
 
     buffer_ += "{\\fonttbl";
-    const FontTable& fonts = header.Fonts;
+    const FontTable& fonts = header.Fonts();
     for (int i = 0; i < kFontTableFull; ++i) {
         const std::string& name = fonts.FontNames[static_cast<std::size_t>(i)];
         if (name.empty()) break;
@@ -87,12 +87,12 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
     }
     buffer_ += "}";
 
-    const bool noColorTable = header.StoreOptions.Contains(TOneStoreOption::soNoColorTableInRTF);
+    const bool noColorTable = header.StoreOptions().Contains(TOneStoreOption::soNoColorTableInRTF);
     colorMap_.fill(0);
     // White, for the pattern colour of shadings; the document's table is left as it is.
     int white = -1;
     for (int i = 0; i < 255 && white < 0; ++i) {
-        const ColorEntry& e = header.ColorTable.Entries[static_cast<std::size_t>(i)];
+        const ColorEntry& e = header.ColorTable().Entries[static_cast<std::size_t>(i)];
         if ((i < 16 || (colorMode256_ && e.Used)) && e.Red == 255 && e.Green == 255 &&
             e.Blue == 255)
             white = i;
@@ -104,7 +104,7 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
         buffer_ += "{\\colortbl";
         int written = 0;
         for (int i = 0; i < 255; ++i) {
-            const ColorEntry& e = header.ColorTable.Entries[static_cast<std::size_t>(i)];
+            const ColorEntry& e = header.ColorTable().Entries[static_cast<std::size_t>(i)];
             if (i < 16 || (colorMode256_ && e.Used)) {
                 buffer_ +=
                     "\\red" + Num(e.Red) + "\\green" + Num(e.Green) + "\\blue" + Num(e.Blue) + ";";
@@ -116,14 +116,15 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
     }
 
     if (StoredLineBreaks()) buffer_ += "\\rtformatted1";
-    if (!header.StoreOptions.Contains(TOneStoreOption::soNoPageFormatInRTF)) {
+    if (!header.StoreOptions().Contains(TOneStoreOption::soNoPageFormatInRTF)) {
         if (header.Landscape()) buffer_ += "\\landscape";
         if (const auto* io = dynamic_cast<const TRtRTFTextIo*>(Source))
             buffer_ += "\\rtprheadfoot" + Num(static_cast<int>(io->Pagination.PrintHeaderFooter));
-        buffer_ += "\\paperw" + Num(header.OrientedWidth) + "\\paperh" + Num(header.OrientedHeight);
+        buffer_ +=
+            "\\paperw" + Num(header.OrientedWidth()) + "\\paperh" + Num(header.OrientedHeight());
         buffer_ += "\\margl" + Num(header.LeftMargin()) + "\\margr" + Num(header.RightMargin());
         buffer_ += "\\margt" + Num(header.TopMargin()) + "\\margb" + Num(header.BottomMargin());
-        buffer_ += "\\margh" + Num(header.MarginHeader) + "\\margf" + Num(header.MarginFooter);
+        buffer_ += "\\margh" + Num(header.MarginHeader()) + "\\margf" + Num(header.MarginFooter());
         WriteBackgroundBitmap();
     }
     const auto group = [this](std::string_view word, const std::string& value) {
@@ -133,29 +134,29 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
         WriteEscaped(platform::Utf8ToUtf16(value), buffer_);
         buffer_ += "}";
     };
-    group("\\title ", header.Title);
-    group("\\subject ", header.Subject);
-    if (!header.Databases.empty()) {
+    group("\\title ", header.Title());
+    group("\\subject ", header.Subject());
+    if (!header.Databases().empty()) {
         buffer_ += "{\\*\\rtdatabases{";
-        WriteEscaped(platform::Utf8ToUtf16(header.Databases), buffer_);
+        WriteEscaped(platform::Utf8ToUtf16(header.Databases()), buffer_);
         buffer_ += "}}";
     }
-    if (!header.InitCode.empty()) {
+    if (!header.InitCode().empty()) {
         buffer_ += "{\\*\\rtinitcode{";
-        WriteEscaped(platform::Utf8ToUtf16(header.InitCode), buffer_);
+        WriteEscaped(platform::Utf8ToUtf16(header.InitCode()), buffer_);
         buffer_ += "}}";
     }
-    group("\\comment ", header.Comment);
+    group("\\comment ", header.Comment());
     buffer_ += "\r\n";
-    if (!header.StoreOptions.Contains(TOneStoreOption::soNoOutlineStyleTable) &&
-        !header.StoreOptions.Contains(TOneStoreOption::soOnlyNumberCompatibilityText))
+    if (!header.StoreOptions().Contains(TOneStoreOption::soNoOutlineStyleTable) &&
+        !header.StoreOptions().Contains(TOneStoreOption::soOnlyNumberCompatibilityText))
         WriteOutlineTable();
     return Flush();
 }
 
 bool TRtRtfWriter::StoredLineBreaks() const {
     return Source != nullptr &&
-           Source->Header().StoreOptions.Contains(TOneStoreOption::soWordwrapInformation);
+           Source->Header().StoreOptions().Contains(TOneStoreOption::soWordwrapInformation);
 }
 
 void TRtRtfWriter::WriteBackgroundBitmap() {
@@ -223,7 +224,7 @@ void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
     auto& text = const_cast<TRtRTFText&>(*Source);
     auto& paragraph = const_cast<TParagraph&>(par);
     const NumberStyleRec& style = text.GetParNumberStyle(par);
-    const TStoreOptions options = Source->Header().StoreOptions;
+    const TStoreOptions options = Source->Header().StoreOptions();
     const bool onlyCompatibility = options.Contains(TOneStoreOption::soOnlyNumberCompatibilityText);
     if (!options.Contains(TOneStoreOption::soNoNumberCompatibilityText) || onlyCompatibility) {
         const bool bullet = style.StyleKind() == TRtNumberStyle::wp_bullet;
@@ -257,14 +258,14 @@ void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
 
 void TRtRtfWriter::EndLine(const TParagraph& par, const TLine& line, bool lastOfParagraph) {
     if (StoredLineBreaks()) {
-        const int32_t resolution = Source->Header().ResolutionY;
+        const int32_t resolution = Source->Header().ResolutionY();
         int32_t height = resolution > 0 ? MulDiv(line.Height, 1440, resolution) : line.TwipsHeight;
         // A height of 0 would read as the paragraph's last line.
         if (!lastOfParagraph) height = std::max(height, 1);
         buffer_ += "\\rtlin" + Num(lastOfParagraph ? -height : height) + " ";
     }
     if (!lastOfParagraph && par.Next != nullptr &&
-        Source->Header().StoreOptions.Contains(TOneStoreOption::soHardLineBreaks))
+        Source->Header().StoreOptions().Contains(TOneStoreOption::soHardLineBreaks))
         buffer_ += "\\par ";
 }
 
@@ -272,7 +273,7 @@ int TRtRtfWriter::WriteBody(std::ostream& stream) {
     Output = &stream;
     if (Source == nullptr) return kWriteNothing;
     const bool whole = RangeStart.Par == nullptr;
-    if (whole && !Source->Header().StoreOptions.Contains(TOneStoreOption::soNoHeaderText))
+    if (whole && !Source->Header().StoreOptions().Contains(TOneStoreOption::soNoHeaderText))
         WriteHeaderFooters();
     const TParagraph* first = RangeStart.Par != nullptr ? RangeStart.Par
                               : FirstPar != nullptr     ? FirstPar
@@ -499,7 +500,7 @@ void TRtRtfWriter::WriteTabs(const TParagraph& par) {
     const uint64_t bits = par.TabSet.Bits();
     for (int i = 0; i < 64 && i < kTabTableSize; ++i) {
         if ((bits & (uint64_t{1} << i)) == 0) continue;
-        switch (header.TabKinds[static_cast<std::size_t>(i)]) {
+        switch (header.TabKinds()[static_cast<std::size_t>(i)]) {
             case tkRight:
                 buffer_ += "\\tqr";
                 break;
@@ -512,7 +513,7 @@ void TRtRtfWriter::WriteTabs(const TParagraph& par) {
             default:
                 break;
         }
-        buffer_ += "\\tx" + Num(header.TabPositions[static_cast<std::size_t>(i)]);
+        buffer_ += "\\tx" + Num(header.TabPositions()[static_cast<std::size_t>(i)]);
     }
 }
 
@@ -522,7 +523,7 @@ void TRtRtfWriter::WriteParagraphProperties(const TParagraph& par) {
         (Flags & kWriterNoBorders) == 0)
         WriteBorder(par.Border, false);
     if (!par.IsTableCell() && par.ShadingColor != 0 &&
-        !Source->Header().StoreOptions.Contains(TOneStoreOption::soNoShadingInformation)) {
+        !Source->Header().StoreOptions().Contains(TOneStoreOption::soNoShadingInformation)) {
         WriteShading(false, par.ShadingColor, par.ShadingValue);
     }
     if (par.HasFlag(kParMergeStart | kParMergeEnd)) {
@@ -880,7 +881,7 @@ void TRtRtfWriter::WriteChar(char16_t c, bool raw) {
 }
 
 void TRtRtfWriter::AppendChar(std::string& out, char16_t c, bool raw) {
-    const bool hardBreaks = Source != nullptr && Source->Header().StoreOptions.Contains(
+    const bool hardBreaks = Source != nullptr && Source->Header().StoreOptions().Contains(
                                                      TOneStoreOption::soHardLineBreaks);
     if (c == u'\\' || c == u'{' || c == u'}') {
         if (!raw) out.push_back('\\');
@@ -889,7 +890,7 @@ void TRtRtfWriter::AppendChar(std::string& out, char16_t c, bool raw) {
         out += "\\tab ";
     } else if (c == u'\n') {
         if (inTableCell_ && Source != nullptr &&
-            Source->Header().StoreOptions.Contains(TOneStoreOption::soNewParInTableCell))
+            Source->Header().StoreOptions().Contains(TOneStoreOption::soNewParInTableCell))
             out += "\\par ";
         else if (!hardBreaks)
             out += "\\line ";

@@ -53,14 +53,14 @@ int TRtTextWriter::WriteChars(const TLine& line, int32_t index, int32_t count) {
 
 int TRtTextWriter::EndLine() {
     if (Source != nullptr &&
-        Source->Header().StoreOptions.Contains(TOneStoreOption::soHardLineBreaks))
+        Source->Header().StoreOptions().Contains(TOneStoreOption::soHardLineBreaks))
         return Put("\r\n");
     return kWriteOk;
 }
 
 int TRtTextWriter::EndParagraph(bool hasNext) {
     if (Source != nullptr &&
-        !Source->Header().StoreOptions.Contains(TOneStoreOption::soHardLineBreaks) && hasNext)
+        !Source->Header().StoreOptions().Contains(TOneStoreOption::soHardLineBreaks) && hasNext)
         return Put("\r\n");
     return kWriteOk;
 }

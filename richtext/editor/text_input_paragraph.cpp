@@ -205,7 +205,7 @@ void TRtRTFTextInput::SetTabs(const TTabSet& tabSet, bool remove) {
         p->ExplicitMask |= Bit(propTabSet);
     }
     if (target != Target::Marked && Cursor().Par != nullptr)
-        Header().ScratchTabSet = Cursor().Par->TabSet;
+        Header().SetScratchTabSet(Cursor().Par->TabSet);
     FinishParagraphChange(target, changed);
 }
 

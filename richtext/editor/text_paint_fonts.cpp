@@ -11,7 +11,7 @@ constexpr uint8_t kDefaultFontSize = 10;
 constexpr int kInvalidFontNr = 100;
 
 platform::Color TableColor(TTextHeader& header, int index) {
-    ColorEntry& e = header.ColorTable.Entries.at(static_cast<std::size_t>(index & 0xFF));
+    ColorEntry& e = header.ColorTable().Entries.at(static_cast<std::size_t>(index & 0xFF));
     e.Used = true;
     return platform::Color::Rgb(e.Red, e.Green, e.Blue);
 }
@@ -29,25 +29,25 @@ TRtRTFTextPaint::TRtRTFTextPaint(int screenPixelsPerInch) : TRtRTFTextIo(screenP
 }
 
 void TRtRTFTextPaint::SetResolution(int32_t x, int32_t y) {
-    Header().ResolutionX = std::max(x, 1);
-    Header().ResolutionY = std::max(y, 1);
+    Header().SetResolutionX(std::max(x, 1));
+    Header().SetResolutionY(std::max(y, 1));
     Header().UpdatePageMetrics();
     Header().SetDefaultTabstop(Header().DefaultTabstop());
     fonts_.Reset();
-    const int32_t w = MulDiv(kPlainCharWidth, Header().ResolutionX, ScreenPixelsPerInch());
+    const int32_t w = MulDiv(kPlainCharWidth, Header().ResolutionX(), ScreenPixelsPerInch());
     plain_ = TFontMetrics{};
     plain_.Widths.fill(w);
-    plain_.LineHeight = MulDiv(kPlainLineHeight, Header().ResolutionY, ScreenPixelsPerInch());
-    plain_.Ascent = MulDiv(kPlainAscent, Header().ResolutionY, ScreenPixelsPerInch());
+    plain_.LineHeight = MulDiv(kPlainLineHeight, Header().ResolutionY(), ScreenPixelsPerInch());
+    plain_.Ascent = MulDiv(kPlainAscent, Header().ResolutionY(), ScreenPixelsPerInch());
     current_ = &plain_;
 }
 
 int32_t TRtRTFTextPaint::ToLayoutX(int32_t twips) const {
-    return MulDiv(twips, Header().ResolutionX, kTwipsPerInch);
+    return MulDiv(twips, Header().ResolutionX(), kTwipsPerInch);
 }
 
 int32_t TRtRTFTextPaint::ToLayoutY(int32_t twips) const {
-    return MulDiv(twips, Header().ResolutionY, kTwipsPerInch);
+    return MulDiv(twips, Header().ResolutionY(), kTwipsPerInch);
 }
 
 const TCharacterAttr* TRtRTFTextPaint::GetSpecialTextAttr(const TAttr& attr) const {
@@ -124,7 +124,7 @@ const CanvasFontState& TRtRTFTextPaint::SetCanvasFont(TAttr* attr, const TParagr
         return st;
     }
 
-    const std::string& name = header.Fonts.FontNames.at(attr->FontNr);
+    const std::string& name = header.Fonts().FontNames.at(attr->FontNr);
     st.Font.Family = name.empty() ? "Arial" : name;
     const bool band = par != nullptr && par->HasFlag(kParMergeStart);
     st.Font.Bold = !band && attr->Style.Contains(S::afsBold);
@@ -175,14 +175,15 @@ void TRtRTFTextPaint::MeasureTableFor(TFontMetrics& entry, const TAttr& attr) {
     TAttr copy = attr;
     const CanvasFontState& st = SetCanvasFont(&copy);
     entry.Font = st.Font;
-    entry.DotsPerInch = header.ResolutionY;
+    entry.DotsPerInch = header.ResolutionY();
     if (copy.FontNr < kInvalidFontNr &&
-        header.Fonts.FontCharsets.at(copy.FontNr) == kCharsetUnknown && metrics != nullptr) {
+        header.Fonts().FontCharsets.at(copy.FontNr) == kCharsetUnknown && metrics != nullptr) {
         platform::FontRequest probe = st.Font;
         probe.PointSize = 10;
-        header.SetFontCharset(copy.FontNr, metrics->LineMetrics(probe, header.ResolutionY).Charset);
+        header.SetFontCharset(copy.FontNr,
+                              metrics->LineMetrics(probe, header.ResolutionY()).Charset);
     }
-    entry.Charset = copy.FontNr < kInvalidFontNr ? header.Fonts.FontCharsets.at(copy.FontNr) : 0;
+    entry.Charset = copy.FontNr < kInvalidFontNr ? header.Fonts().FontCharsets.at(copy.FontNr) : 0;
     if (metrics == nullptr) {
         entry.Widths = plain_.Widths;
         entry.LineHeight = plain_.LineHeight;
@@ -191,9 +192,9 @@ void TRtRTFTextPaint::MeasureTableFor(TFontMetrics& entry, const TAttr& attr) {
         // Widths are measured at the vertical resolution (the font's size) and scaled across.
         for (int c = 0; c < 256; ++c)
             entry.Widths[c] =
-                MulDiv(metrics->CharWidth(st.Font, static_cast<char16_t>(c), header.ResolutionY),
-                       header.ResolutionX, header.ResolutionY);
-        const platform::FontLineMetrics lm = metrics->LineMetrics(st.Font, header.ResolutionY);
+                MulDiv(metrics->CharWidth(st.Font, static_cast<char16_t>(c), header.ResolutionY()),
+                       header.ResolutionX(), header.ResolutionY());
+        const platform::FontLineMetrics lm = metrics->LineMetrics(st.Font, header.ResolutionY());
         entry.LineHeight = lm.Height + lm.ExternalLeading;
         entry.Ascent = lm.Ascent + lm.ExternalLeading;
     }
@@ -229,11 +230,11 @@ platform::FontLineMetrics TRtRTFTextPaint::MeasureFont(const TAttr& attr) {
 }
 
 int32_t TRtRTFTextPaint::MeasureChar(const TAttr& attr, char16_t c) {
-    return CharWidthOf(SelectFont(attr), c, GetFontMetrics(), Header().ResolutionX);
+    return CharWidthOf(SelectFont(attr), c, GetFontMetrics(), Header().ResolutionX());
 }
 
 int32_t TRtRTFTextPaint::CurrentCharWidth(char16_t c) const {
-    return CharWidthOf(*current_, c, GetFontMetrics(), Header().ResolutionX);
+    return CharWidthOf(*current_, c, GetFontMetrics(), Header().ResolutionX());
 }
 
 }  // namespace lks::richtext

@@ -230,7 +230,7 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
     const int32_t spacing =
         !cell && par->Border.Flags != 0 ? ToLayoutX(par->Border.Spacing * 20) : 0;
     const int32_t areaWidth =
-        cell ? std::max(LineEndX(*par) - LineStartX(*par), 1) : Header().TextWidth;
+        cell ? std::max(LineEndX(*par) - LineStartX(*par), 1) : Header().TextWidth();
     const int32_t numbering = GetNumberingWidth(*par, *first);
     auto widthOf = [&](int32_t j) -> int32_t {
         if (hasAttrs) return attrs[j].Width;

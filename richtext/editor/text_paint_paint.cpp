@@ -87,11 +87,11 @@ struct TRtRTFTextPaint::LinePaint {
 };
 
 int32_t TRtRTFTextPaint::LineStartX(const TParagraph& par) const {
-    return GetLineStartX(par, false) - Header().LayoutLeftMargin;
+    return GetLineStartX(par, false) - Header().LayoutLeftMargin();
 }
 
 int32_t TRtRTFTextPaint::LineEndX(const TParagraph& par) const {
-    return GetLineEndX(par, false) - Header().LayoutLeftMargin;
+    return GetLineEndX(par, false) - Header().LayoutLeftMargin();
 }
 
 int32_t TRtRTFTextPaint::TextLeftInWindow() const {
@@ -264,9 +264,9 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelectio
     lp.TextLeft = lp.LineLeft + GetLeftIndent(par, &line) + align;
     lp.TextRight = lp.LineRight - GetRightIndent(par);
     lp.PaperLeft =
-        (layoutFlags_ & kLayLeftMargin) != 0 ? areaLeft - Header().LayoutLeftMargin : areaLeft;
-    lp.PaperRight = areaLeft + Header().TextWidth +
-                    ((layoutFlags_ & kLayRightMargin) != 0 ? Header().LayoutRightMargin : 0);
+        (layoutFlags_ & kLayLeftMargin) != 0 ? areaLeft - Header().LayoutLeftMargin() : areaLeft;
+    lp.PaperRight = areaLeft + Header().TextWidth() +
+                    ((layoutFlags_ & kLayRightMargin) != 0 ? Header().LayoutRightMargin() : 0);
     lp.MarkStyle = headerFooterPass_ ? kMarkNone : PageEndMarkStyle(par, line);
     if (par.ShadingColor != 0 && !(printing && false) && (OutputMode & kOutIgnoreShading) == 0) {
         const bool colors256 = Options().ColorMode256;
@@ -296,7 +296,7 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelectio
         int32_t fillRight =
             frame ? lp.PaperRight : std::max(ToLayoutPx(clientWidth_), lp.LineRight);
         // A cell beside another fills only its own part of the row.
-        const int32_t area = TextLeftInWindow() - Header().LayoutLeftMargin;
+        const int32_t area = TextLeftInWindow() - Header().LayoutLeftMargin();
         if (par.HasFlag(kParCellHasLeft)) fillLeft = area + GetLineStartX(par, true);
         if (par.HasFlag(kParCellHasRight)) fillRight = area + GetLineEndX(par, true);
         if (!printing && (OutputMode & kOutPaintOnWhite) != 0)
@@ -341,7 +341,7 @@ void TRtRTFTextPaint::PaintNumberInMargin(const LinePaint& lp) {
     if (lp.Line != par.FirstLine.get()) return;  // following lines keep the box empty
     platform::Canvas* canvas = Canvas();
     platform::FontRequest font = st.Font;
-    font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+    font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
     Color ink = look.UseTextColor() ? look.TextColor() : st.TextColor;
     if (lp.HeaderFooter && !printing && !View.DontGrayHeaderFooterInLayout) ink = kHeaderFooterGrey;
     canvas->SetFont(font, ink);
@@ -349,7 +349,7 @@ void TRtRTFTextPaint::PaintNumberInMargin(const LinePaint& lp) {
     const TFontMetrics& metrics = SelectFont(attr);
     std::vector<int> advances;
     for (char16_t c : number)
-        advances.push_back(CharWidthOf(metrics, c, GetFontMetrics(), Header().ResolutionX));
+        advances.push_back(CharWidthOf(metrics, c, GetFontMetrics(), Header().ResolutionX()));
     // Only the part that fits the box is written.
     canvas->PushClip(box);
     canvas->TextRun(box.left, lp.Baseline, number, advances);
@@ -365,7 +365,7 @@ void TRtRTFTextPaint::PaintBandDecoration(const LinePaint& lp) {
     platform::FontRequest font;
     font.Family = "Arial";
     font.PointSize =
-        static_cast<double>(Options().MergeBandFontSize) * Header().ResolutionY / canvas->DpiY();
+        static_cast<double>(Options().MergeBandFontSize) * Header().ResolutionY() / canvas->DpiY();
     canvas->SetFont(font, colors::kBlack);
     band->PaintDecoration(*canvas, {left, lp.Top, lp.LineLeft, lp.Bottom});
 }
@@ -376,7 +376,7 @@ void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
     const int32_t unit = std::max(ToLayoutPx(1), 1);
     const int32_t right = std::max(ToLayoutPx(clientWidth_), lp.PaperRight + 4 * unit);
     const bool pages = (flags & (kLayGapAbovePage | kLayFullPage)) != 0;
-    const int32_t halfGap = ToLayoutY(Header().PageGap / 2);
+    const int32_t halfGap = ToLayoutY(Header().PageGap() / 2);
     const bool frame = (flags & kLayPaperFrame) != 0;
     const bool cellRight = lp.Par->HasFlag(kParCellHasLeft);
     if (transparent || cellRight) return;
@@ -421,7 +421,7 @@ void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
     if (lp.MarkStyle != kMarkNone && lp.MarkStyle != kMarkHidden && lp.GapBelow > 0) {
         const int32_t mid = lp.Bottom + lp.GapBelow / 2;
         const int32_t textLeft = TextLeftInWindow();
-        int32_t markRight = textLeft + Header().TextWidth;
+        int32_t markRight = textLeft + Header().TextWidth();
         const int32_t markLeft = lp.Par->IsTableCell() ? lp.LineLeft : textLeft;
         std::u16string number;
         bool hasText = false;
@@ -475,10 +475,10 @@ void TRtRTFTextPaint::PaintHeaderFooterInGap(bool isHeader, LinePaint& body) {
     if (isHeader) {
         top = body.Top - height;
     } else {
-        const int32_t halfGap = ToLayoutY(h.PageGap / 2);
+        const int32_t halfGap = ToLayoutY(h.PageGap() / 2);
         const int32_t pageEnd = body.Bottom + body.GapBelow - halfGap;
-        top = pageEnd - h.LayoutMarginFooter -
-              std::max(h.LayoutBottomMargin - h.LayoutMarginFooter, height);
+        top = pageEnd - h.LayoutMarginFooter() -
+              std::max(h.LayoutBottomMargin() - h.LayoutMarginFooter(), height);
     }
     // Lines of the text placed at top, in document coordinates of this pass.
     const int32_t savedScroll = scrollY_;
@@ -524,12 +524,13 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
             TAttr first = line.Attrs[0];
             const CanvasFontState& st = SetCanvasFont(&first, &par);
             platform::FontRequest font = st.Font;
-            font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+            font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
             canvas->SetFont(font, lp.HeaderFooter ? kHeaderFooterGrey : st.TextColor);
             std::vector<int> advances;
             const TFontMetrics& metrics = SelectFont(first);
             for (char16_t c : label)
-                advances.push_back(CharWidthOf(metrics, c, GetFontMetrics(), Header().ResolutionX));
+                advances.push_back(
+                    CharWidthOf(metrics, c, GetFontMetrics(), Header().ResolutionX()));
             canvas->TextRun(x, lp.Baseline, label, advances);
             x += reserved;
         }
@@ -546,7 +547,7 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
             TAttr attr = CurrentAttr();
             const CanvasFontState& st = SetCanvasFont(&attr, &par);
             platform::FontRequest font = st.Font;
-            font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+            font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
             canvas->SetFont(font, st.TextColor);
             text.assign(line.Chars.begin(), line.Chars.begin() + line.Length);
             advances.clear();
@@ -626,7 +627,7 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
                     if (c < 32) c = u' ';
                 }
                 platform::FontRequest font = st.Font;
-                font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+                font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
                 canvas->SetFont(font, textColor);
                 if (!shown.empty()) canvas->TextRun(x, baseline, shown, widths);
             } else if (record != nullptr) {
@@ -645,7 +646,7 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
             continue;
         }
         platform::FontRequest font = st.Font;
-        font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+        font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
         canvas->SetFont(font, textColor);
         if (st.HotEffect == TRtTextEffect::rteffNone || printing) {
             canvas->TextRun(x, baseline, text, advances);
@@ -734,7 +735,7 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
         const CanvasFontState& st = SetCanvasFont(&end, &par);
         platform::FontRequest font = st.Font;
         font.Family = "Arial";
-        font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+        font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
         // The pilcrow ends a paragraph; a bent arrow stands for the soft line break.
         std::u16string mark = u"\u00B6";
         if (line.Next) {
@@ -787,7 +788,7 @@ void TRtRTFTextPaint::PaintBorders(LinePaint& lp) {
     const bool colors256 = Options().ColorMode256;
     auto tableColor = [&](int index) {
         if (index == 0) return colors::kBlack;
-        ColorEntry& e = Header().ColorTable.Entries.at(static_cast<std::size_t>(index & 0xFF));
+        ColorEntry& e = Header().ColorTable().Entries.at(static_cast<std::size_t>(index & 0xFF));
         e.Used = true;
         return Color::Rgb(e.Red, e.Green, e.Blue);
     };
@@ -830,9 +831,9 @@ void TRtRTFTextPaint::PaintBorders(LinePaint& lp) {
     const int32_t scroll = (OutputMode & kOutNoHorzOffset) != 0 ? 0 : scrollX_;
     (void)scroll;
     const int32_t boxLeft =
-        TextLeftInWindow() + GetLineStartX(par, true) - Header().LayoutLeftMargin;
+        TextLeftInWindow() + GetLineStartX(par, true) - Header().LayoutLeftMargin();
     const int32_t boxRight =
-        TextLeftInWindow() + GetLineEndX(par, true) - Header().LayoutLeftMargin;
+        TextLeftInWindow() + GetLineEndX(par, true) - Header().LayoutLeftMargin();
     const int32_t boxTop = lp.Top;
     const int32_t boxBottom = lp.Bottom;
     const bool isDouble = (flags & kBorderDouble) != 0 && !gridLook;
@@ -868,10 +869,10 @@ void TRtRTFTextPaint::PaintBarTabs(const LinePaint& lp, int32_t boxLeft, int32_t
                                    bool bottomDrawn) {
     const TTextHeader& h = Header();
     const int32_t unit = std::max(ToLayoutPx(1), 1);
-    const int32_t shift = h.ResolutionX / 25;
+    const int32_t shift = h.ResolutionX() / 25;
     for (int i = 0; i < kTabTableSize; ++i) {
-        if (!lp.Par->TabSet.Contains(i) || h.TabPositions[i] == 0) continue;
-        const int32_t x = boxLeft + ToLayoutX(h.TabPositions[i]) - shift;
+        if (!lp.Par->TabSet.Contains(i) || h.TabPositions()[i] == 0) continue;
+        const int32_t x = boxLeft + ToLayoutX(h.TabPositions()[i]) - shift;
         if (x < boxLeft || x >= boxRight) continue;
         FillLayout(x, lp.Top, x + unit, lp.Bottom, colors::kBlack);
     }
@@ -930,7 +931,7 @@ void TRtRTFTextPaint::PaintObject(const platform::PixelRect& rect, TTextObj& rec
         } else {
             platform::FontRequest font;
             font.Family = "Arial";
-            font.PointSize = 8.0 * Header().ResolutionY / canvas->DpiY();
+            font.PointSize = 8.0 * Header().ResolutionY() / canvas->DpiY();
             canvas->SetFont(font, colors::kBlack);
             canvas->TextOut(rect.left + 2 * unit, rect.top + unit, record.ExtraText);
         }

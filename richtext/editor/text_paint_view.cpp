@@ -51,8 +51,8 @@ void TRtRTFTextPaint::UpdateResolution() {
     Options().UseLayoutResolution = twips;
     Options().LayoutResolution = canvasExtent_;
     Options().BaseLayoutResolution = twips ? kTwipsPerInch : screen;
-    const int32_t oldY = Header().ResolutionY;
-    const bool changed = Header().ResolutionX != x || oldY != y;
+    const int32_t oldY = Header().ResolutionY();
+    const bool changed = Header().ResolutionX() != x || oldY != y;
     if (!changed) return;
     SetResolution(x, y);
     // The scroll positions keep their place in the document.
@@ -112,10 +112,10 @@ void TRtRTFTextPaint::UpdatePageMetrics(bool reformat) {
     int32_t layoutWidth = 0, twipsWidth = 0;
     if (wrapToWindow_) {
         layoutWidth = ToLayoutPx(clientWidth_ - leftPageOffset_ - rightPageOffset_);
-        twipsWidth = MulDiv(layoutWidth, kTwipsPerInch, std::max(h.ResolutionY, 1));
+        twipsWidth = MulDiv(layoutWidth, kTwipsPerInch, std::max(h.ResolutionY(), 1));
     } else {
         twipsWidth = h.PageWidth() - h.LeftMargin() - h.RightMargin();
-        layoutWidth = h.TextWidth - 2;
+        layoutWidth = h.TextWidth() - 2;
     }
     const bool twips = Options().ScreenResMode == TRtScreenResMode::rm1440;
     const int32_t screenWidth = twips ? ToScreenPx(twipsWidth) : layoutWidth;
@@ -123,7 +123,7 @@ void TRtRTFTextPaint::UpdatePageMetrics(bool reformat) {
         textWidthLayout_ = layoutWidth;
         textWidthTwips_ = twipsWidth;
         textWidthScreen_ = screenWidth;
-        if (wrapToWindow_) Header().TextWidth = std::max(layoutWidth, 16);
+        if (wrapToWindow_) Header().SetTextWidth(std::max(layoutWidth, 16));
         if (wrapToWindow_ && !reformat) FormatAll();
     }
     if (reformat) {
@@ -187,7 +187,7 @@ platform::Color TRtRTFTextPaint::WindowColour() const {
 
 platform::Color TRtRTFTextPaint::GetPaletteColor(int index) const {
     if (index < 0 || index > 254) return platform::Color(0);
-    const ColorEntry& e = Header().ColorTable.Entries[static_cast<std::size_t>(index)];
+    const ColorEntry& e = Header().ColorTable().Entries[static_cast<std::size_t>(index)];
     return platform::Color::Rgb(e.Red, e.Green, e.Blue);
 }
 

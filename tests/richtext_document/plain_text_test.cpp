@@ -118,7 +118,7 @@ TEST(PlainText, WriterEndsWithNulUnlessTold) {
     TRtRTFText text;
     ReadPlain(text, "A\r\nB");
     EXPECT_EQ(Write(text, 0), std::string("A\r\nB\0", 5));
-    text.Header().StoreOptions.Include(TOneStoreOption::soHardLineBreaks);
+    text.Header().StoreOptions().Include(TOneStoreOption::soHardLineBreaks);
     EXPECT_EQ(Write(text, 0), std::string("A\r\nB\r\n\0", 7));
 }
 

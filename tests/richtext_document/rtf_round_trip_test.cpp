@@ -54,7 +54,7 @@ void RoundTrip(std::string_view rtf, TRtRTFText& first, TRtRTFText& again, std::
 }
 
 ColorEntry Entry(const TRtRTFText& text, int index) {
-    return text.Header().ColorTable.Entries[static_cast<std::size_t>(index)];
+    return text.Header().ColorTable().Entries[static_cast<std::size_t>(index)];
 }
 
 // The colour of a cell's shading background and pattern in 16-colour mode.

@@ -82,9 +82,9 @@ TEST_F(FontCacheTest, FontNumberHundredResetsTheAttribute) {
 TEST_F(FontCacheTest, CharacterSetIsRecordedInTheFontTable) {
     const int symbol = text.Header().AddFontName("Symbol");
     text.Header().SetFontCharset(symbol, kCharsetUnknown);
-    EXPECT_EQ(text.Header().Fonts.FontCharsets[symbol], kCharsetUnknown);
+    EXPECT_EQ(text.Header().Fonts().FontCharsets[symbol], kCharsetUnknown);
     text.SelectFont(Attr(static_cast<uint8_t>(symbol), 12));
-    EXPECT_EQ(text.Header().Fonts.FontCharsets[symbol], kCharsetSymbol);
+    EXPECT_EQ(text.Header().Fonts().FontCharsets[symbol], kCharsetSymbol);
 }
 
 TEST_F(FontCacheTest, SpecialLookWithoutPrintoutIsIgnoredWhilePrinting) {

@@ -155,19 +155,19 @@ TEST_F(LineBreakingTest, TabsTakeTheDistanceToTheirStop) {
 
     par = Paragraph(u"ab\tcd");
     TTextHeader& h = text.Header();
-    h.TabPositions[0] = 700;
-    h.TabLayoutPositions[0] = 700;
-    h.TabKinds[0] = tkRight;
+    h.TabPositions()[0] = 700;
+    h.TabLayoutPositions()[0] = 700;
+    h.TabKinds()[0] = tkRight;
     par->TabSet.Include(0);
     text.FormatAll();
     EXPECT_EQ(par->FirstLine->Attrs[2].Width, 300);  // "cd" ends at the right stop
 
-    h.TabKinds[0] = tkCenter;
+    h.TabKinds()[0] = tkCenter;
     par->MarkForFormat();
     text.ReformatAll(true);
     EXPECT_EQ(par->FirstLine->Attrs[2].Width, 400);  // "cd" centred on the stop
 
-    h.TabKinds[0] = tkDecimal;
+    h.TabKinds()[0] = tkDecimal;
     par = Paragraph(u"ab\t1.50");
     par->TabSet.Include(0);
     text.FormatAll();
@@ -307,7 +307,7 @@ TEST_F(LineBreakingTest, PaginationStartsPagesWhereTheTextAreaIsFull) {
     Clear();
     for (int i = 0; i < 100; ++i) text.InsertParagraphText(i, u"aaaa", &attr);
     text.FormatAll();
-    const int32_t perPage = text.Header().TextHeight / 240;
+    const int32_t perPage = text.Header().TextHeight() / 240;
     const TParagraph* p = text.ParagraphAt(static_cast<int>(perPage));
     EXPECT_NE(p->FirstLine->LineFlags & kLineStartsPage, 0);
     EXPECT_EQ(p->FirstLine->PageNumber, 1);

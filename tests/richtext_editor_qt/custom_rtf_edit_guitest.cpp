@@ -594,9 +594,9 @@ TEST_F(RtfEditTest, LayoutOffsetsAndResizing) {
     EXPECT_EQ(edit->RtfText().LayoutFlags(), 0);
     EXPECT_EQ(edit->YOffset(), 141);
     edit->SetYOffset(10);
-    EXPECT_EQ(edit->RtfText().Header().PageGap, 20);
+    EXPECT_EQ(edit->RtfText().Header().PageGap(), 20);
     EXPECT_EQ(edit->YOffset(), 10);
-    edit->RtfText().Header().PageGap = -3;
+    edit->RtfText().Header().SetPageGap(-3);
     EXPECT_EQ(edit->YOffset(), -1);
     for (const auto& [given, stored] : {std::pair{0, 100}, {-3, 100}, {7, 10}, {120, 120}}) {
         edit->SetResizing(given);

@@ -165,7 +165,7 @@ TEST_F(PaintingTest, SelectionAtAWrappedLineEndShowsTheEndOnlyWhenItGoesOn) {
     ASSERT_TRUE(first.Next);
     const int32_t end = first.Length;
     const int32_t lineRight = text.LeftPageOffset() + text.GetCharX(*par, first, end);
-    const int32_t areaRight = text.LeftPageOffset() + text.Header().TextWidth;
+    const int32_t areaRight = text.LeftPageOffset() + text.Header().TextWidth();
     ASSERT_GT(areaRight - lineRight, 4);
     const QRect beyond(QPoint(lineRight + 1, first.Y + 2),
                        QPoint(areaRight - 2, first.Y + first.Height - 3));
@@ -205,7 +205,7 @@ TEST_F(PaintingTest, PageEndMarksAndTheirNumbers) {
     ASSERT_NE(end, nullptr);
     const int mid = end->Y + end->Height + end->SpaceBelow / 2;
     const int left = text.LeftPageOffset();
-    const int right = left + text.Header().TextWidth;
+    const int right = left + text.Header().TextWidth();
     // A dotted line through the middle of the gap: black and white dots in turn.
     const auto black = [](QColor c) { return c == Qt::black; };
     const int dots = Scan(image, QRect(left, mid, (right - left) / 2, 1), black).matching;
@@ -245,8 +245,8 @@ TEST_F(PaintingTest, PageViewShowsDesktopPaperAndGreyHeaderAndFooter) {
     text.SetLayoutMode(TRtLayoutMode::rtlayFullLayout);
     QImage image = Render();
     const TLine& first = *text.FirstPar()->FirstLine;
-    const int32_t halfGap = text.Header().PageGap / 2 * 96 / 1440;
-    const int32_t paperLeft = text.LeftPageOffset() - text.Header().LayoutLeftMargin;
+    const int32_t halfGap = text.Header().PageGap() / 2 * 96 / 1440;
+    const int32_t paperLeft = text.LeftPageOffset() - text.Header().LayoutLeftMargin();
     // Above the page: the desktop colour; left of the paper too.
     EXPECT_EQ(image.pixelColor(200, first.Y - first.SpaceAbove + 2), kDesktopRgb);
     EXPECT_EQ(image.pixelColor(paperLeft - 3, first.Y), kDesktopRgb);
@@ -277,7 +277,7 @@ TEST_F(PaintingTest, PageViewShowsDesktopPaperAndGreyHeaderAndFooter) {
 
 TEST_F(PaintingTest, BordersUseTheirOwnColours) {
     text.Options().ColorMode256 = true;
-    auto& entries = text.Header().ColorTable.Entries;
+    auto& entries = text.Header().ColorTable().Entries;
     entries[20] = {200, 0, 0, false};
     entries[21] = {0, 160, 0, false};
     TParagraph* par = Add(u"Boxed paragraph");
@@ -291,9 +291,9 @@ TEST_F(PaintingTest, BordersUseTheirOwnColours) {
     const QImage image = Render();
     const TLine& line = *par->FirstLine;
     const int32_t boxLeft =
-        text.LeftPageOffset() + text.GetLineStartX(*par, true) - text.Header().LayoutLeftMargin;
+        text.LeftPageOffset() + text.GetLineStartX(*par, true) - text.Header().LayoutLeftMargin();
     const int32_t boxRight =
-        text.LeftPageOffset() + text.GetLineEndX(*par, true) - text.Header().LayoutLeftMargin;
+        text.LeftPageOffset() + text.GetLineEndX(*par, true) - text.Header().LayoutLeftMargin();
     const int midY = line.Y + line.Height / 2;
     EXPECT_EQ(image.pixelColor(boxLeft, midY), QColor(200, 0, 0));
     EXPECT_EQ(image.pixelColor(boxRight - 1, midY), QColor(0, 160, 0));
@@ -317,7 +317,7 @@ TEST_F(PaintingTest, GridLinesAreDottedInTheButtonShadowColour) {
     ASSERT_NE(cell, nullptr);
     const TLine& line = *cell->FirstLine;
     const int32_t left =
-        text.LeftPageOffset() + text.GetLineStartX(*cell, true) - text.Header().LayoutLeftMargin;
+        text.LeftPageOffset() + text.GetLineStartX(*cell, true) - text.Header().LayoutLeftMargin();
     const QColor shadow = platform::ToQColor(platform::colors::kBtnShadow);
     const auto grid = [&](QColor c) { return c.rgb() == shadow.rgb(); };
     const int top = Scan(image, QRect(left, line.Y, 40, 1), grid).matching;
@@ -512,7 +512,7 @@ TEST_F(PaintingTest, BarTabsAreVerticalLinesInsideTheBox) {
     QImage image = Render();
     const TLine& line = *par->FirstLine;
     const int boxLeft =
-        text.LeftPageOffset() + text.GetLineStartX(*par, true) - text.Header().LayoutLeftMargin;
+        text.LeftPageOffset() + text.GetLineStartX(*par, true) - text.Header().LayoutLeftMargin();
     const int barX = boxLeft + 96 - 96 / 25;
     const int mid = line.Y + line.Height / 2;
     const int lastRow = line.Y + line.Height - 1;

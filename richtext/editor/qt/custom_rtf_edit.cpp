@@ -277,7 +277,7 @@ void TRtCustomRtfEdit::SetXOffset(int32_t pixels) {
 }
 
 void TRtCustomRtfEdit::SetYOffset(int32_t gap) {
-    input_.Header().PageGap = 2 * gap;
+    input_.Header().SetPageGap(2 * gap);
     input_.ReformatAll(true);
     input_.PaginateView();
     update();
