@@ -82,14 +82,14 @@ ReadStatus ReadDocument(TRtRTFText& text, TRtTextReader& reader, std::istream& s
     header.SetTitle({});
     header.SetSubject({});
     header.SetComment({});
-    reader.Text = &text;
-    reader.Header = &header;
-    reader.TargetPar = text.FirstPar();
-    reader.ParIndexStart = 0;
-    reader.Inserting = false;
-    reader.StartAttr = text.CurrentAttr();
-    reader.DefaultFont = text.CurrentAttr().FontNr;
-    reader.DefaultSize = text.CurrentAttr().Size;
+    reader.SetText(&text);
+    reader.SetHeader(&header);
+    reader.SetTargetPar(text.FirstPar());
+    reader.SetParIndexStart(0);
+    reader.SetInserting(false);
+    reader.SetStartAttr(text.CurrentAttr());
+    reader.SetDefaultFont(text.CurrentAttr().FontNr);
+    reader.SetDefaultSize(text.CurrentAttr().Size);
     std::unique_ptr<TParagraph> first;
     try {
         reader.Parse(stream, first);

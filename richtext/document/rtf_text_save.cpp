@@ -102,27 +102,27 @@ uint32_t TRtRTFTextIo::WriterFlags() const {
 }
 
 int TRtRTFTextIo::WriteWithWriter(std::ostream& stream, TRtCustomTextWriter& writer) {
-    writer.Source = this;
-    writer.FirstPar = FirstPar();
-    writer.RangeStart = {};
-    writer.RangeEnd = {};
-    writer.Flags = WriterFlags();
+    writer.SetSource(this);
+    writer.SetFirstPar(FirstPar());
+    writer.SetRangeStart({});
+    writer.SetRangeEnd({});
+    writer.SetFlags(WriterFlags());
     if ((Options().ViewOptions & kViewMarkColors) != 0) MarkUsedColors(*this);
     return writer.Execute(stream);
 }
 
 int TRtRTFTextIo::WriteRangeWithWriter(const TextPosition& start, const TextPosition& end,
                                        TRtCustomTextWriter& writer, std::ostream& stream) {
-    writer.Source = this;
-    writer.FirstPar = FirstPar();
-    writer.RangeStart = start;
-    writer.RangeEnd = end;
+    writer.SetSource(this);
+    writer.SetFirstPar(FirstPar());
+    writer.SetRangeStart(start);
+    writer.SetRangeEnd(end);
     if (start.Par == nullptr && end.Par != nullptr) {
-        writer.RangeStart = {FirstPar(), FirstPar()->FirstLine.get(), 0};
+        writer.SetRangeStart({FirstPar(), FirstPar()->FirstLine.get(), 0});
     } else if (start.Par != nullptr && end.Par == nullptr) {
-        writer.RangeEnd = TextEnd(*this);
+        writer.SetRangeEnd(TextEnd(*this));
     }
-    writer.Flags = WriterFlags();
+    writer.SetFlags(WriterFlags());
     return writer.Execute(stream);
 }
 
@@ -230,7 +230,7 @@ void TRtRTFTextIo::ReadData(std::istream& stream) {
     LastIOResult = 6;
     lastReadStatus_ = ReadDocument(*this, *reader, stream);
     Paginate();
-    LastIOResult = reader->ErrorCode;
+    LastIOResult = reader->ErrorCode();
 }
 
 }  // namespace lks::richtext

@@ -68,7 +68,7 @@ const TCharacterAttr* TRtRTFTextPaint::GetSpecialTextAttr(const TAttr& attr) con
         found = &looks.BookmarkTextAttr;
     else if (measuringFieldObject_)
         found = &looks.FieldObjectTextAttr;
-    if (found != nullptr && (OutputMode & kOutPrinting) != 0 && !found->AlsoUseForPrintout)
+    if (found != nullptr && (outputMode_ & kOutPrinting) != 0 && !found->AlsoUseForPrintout)
         return nullptr;
     return found;
 }
@@ -82,7 +82,7 @@ const CanvasFontState& TRtRTFTextPaint::SetCanvasFont(TAttr* attr, const TParagr
 
     st.TextColor = TableColor(header, attr->TextColorIndex(colors256));
     const TCharacterAttr* look = GetSpecialTextAttr(*attr);
-    const bool hot = look != nullptr && par != nullptr && par == HotParagraph &&
+    const bool hot = look != nullptr && par != nullptr && par == hotParagraph_ &&
                      look->HotStyleIsActive && attr->Style.Contains(S::afsHotStyle);
     st.HotEffect = TRtTextEffect::rteffNone;
     if (look != nullptr) {
@@ -100,11 +100,11 @@ const CanvasFontState& TRtRTFTextPaint::SetCanvasFont(TAttr* attr, const TParagr
     st.ClearBrush = false;
     if (const int back = attr->BackColorIndex(colors256); back != 0) {
         st.Brush = TableColor(header, back);
-    } else if ((OutputMode & (kOutNoBackgroundPicture | kOutPrinting)) != 0) {
+    } else if ((outputMode_ & (kOutNoBackgroundPicture | kOutPrinting)) != 0) {
         st.ClearBrush = true;
     } else {
-        st.Brush =
-            (OutputMode & kOutPaintOnWhite) != 0 ? platform::colors::kWhite : Settings.WindowColor;
+        st.Brush = (outputMode_ & kOutPaintOnWhite) != 0 ? platform::colors::kWhite
+                                                         : settings_.WindowColor;
     }
     if (look != nullptr) {
         if (hot && look->UseHotBackgroundColor) {
@@ -138,8 +138,8 @@ const CanvasFontState& TRtRTFTextPaint::SetCanvasFont(TAttr* attr, const TParagr
     st.Lowered = !band && !st.Raised && attr->Style.Contains(S::afsSub);
     st.PenColor = st.TextColor;
     st.MisSpelled = false;
-    if (!band && attr->Style.Contains(S::afsMisSpelled) && Settings.ScreenCanvas &&
-        (OutputMode & kOutPrinting) == 0) {
+    if (!band && attr->Style.Contains(S::afsMisSpelled) && settings_.ScreenCanvas &&
+        (outputMode_ & kOutPrinting) == 0) {
         st.MisSpelled = true;
         st.PenColor = platform::colors::kRed;
     }
@@ -163,7 +163,7 @@ const CanvasFontState& TRtRTFTextPaint::SetCanvasFont(TAttr* attr, const TParagr
     double points =
         band ? Options().MergeBandFontSize : (attr->Size == 0 ? kDefaultFontSize : attr->Size);
     if (st.Raised || st.Lowered) points = points * 2 / 3;
-    if (Settings.FontZoom != 100) points = points * std::max(Settings.FontZoom, 1) / 100;
+    if (settings_.FontZoom != 100) points = points * std::max(settings_.FontZoom, 1) / 100;
     st.Font.PointSize = points;
     if (canvas_ != nullptr) canvas_->SetFont(st.Font, st.TextColor);
     return st;
@@ -198,7 +198,7 @@ void TRtRTFTextPaint::MeasureTableFor(TFontMetrics& entry, const TAttr& attr) {
         entry.LineHeight = lm.Height + lm.ExternalLeading;
         entry.Ascent = lm.Ascent + lm.ExternalLeading;
     }
-    if (Settings.UseAbsoluteFontHeight) {
+    if (settings_.UseAbsoluteFontHeight) {
         const int points = copy.Size == 0 ? kDefaultFontSize : copy.Size;
         entry.LineHeight = ToLayoutY(points * 24);
     }

@@ -478,9 +478,9 @@ TEST(RtfReader, InsertingLeavesPageSetupAndHeadersAlone) {
     TRtRTFText text;
     const int32_t width = text.Header().PageWidth();
     TRtRtfReader reader;
-    reader.Text = &text;
-    reader.Header = &text.Header();
-    reader.Inserting = true;
+    reader.SetText(&text);
+    reader.SetHeader(&text.Header());
+    reader.SetInserting(true);
     std::istringstream in(Rtf("\\paperw5000{\\header H}A\\par B"));
     std::unique_ptr<TParagraph> chain;
     reader.Parse(in, chain);

@@ -31,7 +31,7 @@ std::string Rtf(std::string_view body) {
 
 std::string WriteRtf(const TRtRTFText& text) {
     TRtRtfWriter writer;
-    writer.Source = &text;
+    writer.SetSource(&text);
     std::ostringstream out;
     EXPECT_EQ(writer.Execute(out), kWriteOk);
     return out.str();
@@ -39,8 +39,8 @@ std::string WriteRtf(const TRtRTFText& text) {
 
 std::string WritePlain(const TRtRTFText& text) {
     TRtTextWriter writer;
-    writer.Source = &text;
-    writer.Flags = kWriterOmitNul;
+    writer.SetSource(&text);
+    writer.SetFlags(kWriterOmitNul);
     std::ostringstream out;
     EXPECT_EQ(writer.Execute(out), kWriteOk);
     return out.str();

@@ -113,7 +113,7 @@ class PlainWriter : public TRtCustomTextWriter {
     void Init() override {}
     int WriteHeader(std::ostream&) override { return kWriteOk; }
     int WriteBody(std::ostream& out) override {
-        for (const TParagraph* p = FirstPar; p != nullptr; p = p->Next.get()) {
+        for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
             for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
                 for (char16_t c : l->Text()) out << static_cast<char>(c);
             out << '\n';

@@ -20,7 +20,7 @@ using testing::ReadRtf;
 
 std::string Write(const TRtRTFText& text, int expected = kWriteOk) {
     TRtRtfWriter writer;
-    writer.Source = &text;
+    writer.SetSource(&text);
     std::ostringstream out;
     EXPECT_EQ(writer.Execute(out), expected);
     return out.str();
@@ -211,7 +211,7 @@ TEST(RtfWriterGroups, AShortWriteIsResultFive) {
     TRtRTFText text;
     AddParagraph(text, u"x");
     TRtRtfWriter writer;
-    writer.Source = &text;
+    writer.SetSource(&text);
     std::ostringstream out;
     out.setstate(std::ios::badbit);
     EXPECT_EQ(writer.Execute(out), kWriteError);

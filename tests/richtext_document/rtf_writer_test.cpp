@@ -27,8 +27,8 @@ std::string Rtf(std::string_view body) {
 
 std::string Write(const TRtRTFText& text, uint32_t flags = 0) {
     TRtRtfWriter writer;
-    writer.Source = &text;
-    writer.Flags = flags;
+    writer.SetSource(&text);
+    writer.SetFlags(flags);
     std::ostringstream out;
     EXPECT_EQ(writer.Execute(out), kWriteOk);
     return out.str();

@@ -207,12 +207,12 @@ TEST_F(LineBreakingTest, NoWrapCharactersBeyondTheEdgeHaveNoWidth) {
 TEST_F(LineBreakingTest, HiddenMarkersTakeNoRoomAndNeverBreak) {
     TParagraph* par = Paragraph(u"aaaa<<Name>>aaaa");
     for (int i = 4; i < 12; ++i) AttrAt(*par, i).Style.Include(S::afsIsInsertpoint);
-    text.Settings.HideInsertpoints = true;
+    text.Settings().HideInsertpoints = true;
     text.FormatAll();
     EXPECT_EQ(Lengths(*par), std::vector<int32_t>{16});
     EXPECT_EQ(AttrAt(*par, 5).Width, 0);
 
-    text.Settings.HideInsertpoints = false;
+    text.Settings().HideInsertpoints = false;
     text.FormatAll();
     EXPECT_EQ(Lengths(*par).size(), 2u);
 }
@@ -234,7 +234,7 @@ TEST_F(LineBreakingTest, NumberingReservesTheWidthOfItsLabel) {
     par->NumberStyle = text.NumberStyles().FindOrAddStyle(
         NumberStyleRec::Make(TRtNumberStyle::wp_1, u"", u"", 360));
     EXPECT_EQ(text.GetNumberingWidth(*par, *par->FirstLine), 360);  // the style's indent
-    text.OutputMode |= kOutNoNumbering;
+    text.SetOutputModeFlags(text.OutputMode() | kOutNoNumbering);
     EXPECT_EQ(text.GetNumberingWidth(*par, *par->FirstLine), 0);
 }
 

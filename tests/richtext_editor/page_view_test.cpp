@@ -139,7 +139,7 @@ TEST_F(PageViewTest, ZoomScalesTheResolutionInTheScreenMode) {
     text.SetZoom(0);  // ignored
     EXPECT_EQ(text.Zoom(), 200);
     // Fixed resolution (page rendering) leaves the zoom out.
-    text.OutputMode |= kOutFixedResolution;
+    text.SetOutputModeFlags(text.OutputMode() | kOutFixedResolution);
     text.UpdateResolution();
     EXPECT_EQ(text.Header().ResolutionX(), 96);
 }
@@ -155,7 +155,7 @@ TEST_F(PageViewTest, TextHeightIsPublishedInScreenPixels) {
 }
 
 TEST_F(PageViewTest, PageOffsetsFollowTheMarginFlags) {
-    text.XOffset = 4;
+    text.SetXOffset(4);
     text.SetLayoutMode(TRtLayoutMode::rtlayPageGap);
     EXPECT_EQ(text.LeftPageOffset(), 4);
     EXPECT_EQ(text.RightPageOffset(), 4);
@@ -169,9 +169,9 @@ TEST_F(PageViewTest, PageOffsetsFollowTheMarginFlags) {
 }
 
 TEST_F(PageViewTest, WindowAndPaletteColours) {
-    text.Settings.WindowColor = platform::Color::Rgb(1, 2, 3);
+    text.Settings().WindowColor = platform::Color::Rgb(1, 2, 3);
     EXPECT_EQ(text.WindowColour(), platform::Color::Rgb(1, 2, 3));
-    text.OutputMode |= kOutPrinting;
+    text.SetOutputModeFlags(text.OutputMode() | kOutPrinting);
     EXPECT_EQ(text.WindowColour(), platform::colors::kWhite);
     text.Header().ColorTable().Entries[7] = {10, 20, 30, false};
     EXPECT_EQ(text.GetPaletteColor(7), platform::Color::Rgb(10, 20, 30));

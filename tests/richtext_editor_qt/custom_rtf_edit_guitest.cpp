@@ -628,7 +628,7 @@ std::string PictureHex() {
 // the screen can be captured).
 TEST_F(RtfEditTest, ALetterWithTablePictureHeaderAndMisspellings) {
     SpellDictionary dictionary;
-    edit->RtfText().OnSpellCheckWord = SpellCheckHandler(dictionary);
+    edit->RtfText().SetOnSpellCheckWord(SpellCheckHandler(dictionary));
     edit->resize(900, 700);
     const std::string rtf =
         "{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}}"

@@ -54,7 +54,7 @@ class TRtCustomRtfEdit : public TextPaintView {
     void SetRtfText(const TRtRTFTextIo& source);
 
     // ------------------------------------------------------------ properties
-    bool GetReadOnly() const { return input_.ReadOnly; }
+    bool GetReadOnly() const { return input_.ReadOnly(); }
     virtual void SetReadOnly(bool readOnly);
     TRtEditBoxModes EditBoxModes() const { return input_.EditBoxModes(); }
     void SetEditBoxModes(TRtEditBoxModes modes);
