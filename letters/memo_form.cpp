@@ -575,9 +575,9 @@ void TMemoForm::ConfigureSpellChecker(const std::string&, const std::string&, bo
             // No dictionary installed: no checking while typing.
         }
     }
-    editor_->RtfText().OnSpellCheckWord = live && dictionary_
-                                              ? richtext::SpellCheckHandler(*dictionary_)
-                                              : richtext::TSpellCheckWordEvent{};
+    editor_->RtfText().SetOnSpellCheckWord(live && dictionary_
+                                               ? richtext::SpellCheckHandler(*dictionary_)
+                                               : richtext::TSpellCheckWordEvent{});
 }
 
 int TMemoForm::ScreenResMode() const {

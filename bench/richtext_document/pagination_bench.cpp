@@ -18,7 +18,8 @@ constexpr uint16_t kLineHeight = 240;  // 10-point text, twips
 void BuildMeasuredLetter(TRtRTFTextIo& text) {
     text.Options().ScreenResMode = TRtScreenResMode::rm1440;
     TTextHeader& h = text.Header();
-    h.ResolutionX = h.ResolutionY = 1440;
+    h.SetResolutionX(1440);
+    h.SetResolutionY(1440);
     BuildLetter(text);
     for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get())
         for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())

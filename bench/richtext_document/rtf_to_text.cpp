@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
     } else {
         writer = std::make_unique<TRtTextWriter>();
     }
-    writer->Source = &text;
-    writer->Flags = kWriterOmitNul;
+    writer->SetSource(&text);
+    writer->SetFlags(kWriterOmitNul);
     if (writer->Execute(out) != kWriteOk || !out.flush()) return 1;
     return status.Partial ? 3 : 0;
 }

@@ -46,7 +46,7 @@ void BM_WriteRtfLetterInProcess(benchmark::State& state) {
     std::size_t size = 0;
     for (auto _ : state) {
         TRtRtfWriter writer;
-        writer.Source = &text;
+        writer.SetSource(&text);
         std::ostringstream out;
         if (writer.Execute(out) != kWriteOk) state.SkipWithError("the writer failed");
         size = out.view().size();

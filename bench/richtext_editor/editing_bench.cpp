@@ -23,9 +23,9 @@ std::unique_ptr<TRtRTFTextInput> LetterInput() {
     text->SetFontMetrics(&QtMetrics());
     text->Header().AddFontName("Times New Roman");
     text->CurrentAttr().Size = 12;
-    text->SuspendFormatting = true;
+    text->SetSuspendFormatting(true);
     BuildLetter(*text);
-    text->SuspendFormatting = false;
+    text->SetSuspendFormatting(false);
     text->FormatAll();
     text->SetClientSize(800, 600);
     text->Options().EditOptions.Include(TRtEditOption::rtActivateUndo);

@@ -28,9 +28,9 @@ inline std::unique_ptr<TRtRTFTextPaint> LetterEngine() {
     text->SetFontMetrics(&QtMetrics());
     text->Header().AddFontName("Times New Roman");
     text->CurrentAttr().Size = 12;
-    text->SuspendFormatting = true;
+    text->SetSuspendFormatting(true);
     BuildLetter(*text);
-    text->SuspendFormatting = false;
+    text->SetSuspendFormatting(false);
     return text;
 }
 

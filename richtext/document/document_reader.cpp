@@ -79,17 +79,17 @@ ReadStatus ReadDocument(TRtRTFText& text, TRtTextReader& reader, std::istream& s
     text.Clear();
     text.ClearFootnotes();
     TTextHeader& header = text.Header();
-    header.Title.clear();
-    header.Subject.clear();
-    header.Comment.clear();
-    reader.Text = &text;
-    reader.Header = &header;
-    reader.TargetPar = text.FirstPar();
-    reader.ParIndexStart = 0;
-    reader.Inserting = false;
-    reader.StartAttr = text.CurrentAttr();
-    reader.DefaultFont = text.CurrentAttr().FontNr;
-    reader.DefaultSize = text.CurrentAttr().Size;
+    header.SetTitle({});
+    header.SetSubject({});
+    header.SetComment({});
+    reader.SetText(&text);
+    reader.SetHeader(&header);
+    reader.SetTargetPar(text.FirstPar());
+    reader.SetParIndexStart(0);
+    reader.SetInserting(false);
+    reader.SetStartAttr(text.CurrentAttr());
+    reader.SetDefaultFont(text.CurrentAttr().FontNr);
+    reader.SetDefaultSize(text.CurrentAttr().Size);
     std::unique_ptr<TParagraph> first;
     try {
         reader.Parse(stream, first);
@@ -97,7 +97,7 @@ ReadStatus ReadDocument(TRtRTFText& text, TRtTextReader& reader, std::istream& s
         text.Clear();
         throw;
     }
-    header.LastLoadFormat = reader.ClassName();
+    header.SetLastLoadFormat(reader.ClassName());
     text.FormatAll();
     return reader.Status();
 }

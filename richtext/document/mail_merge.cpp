@@ -282,19 +282,19 @@ class ParagraphMerge {
             Engine().ClassRegistry.CreateByName(html ? names.HTMLReaderName : names.RTFReaderName);
         auto* reader = dynamic_cast<TRtCustomTextReader*>(created.get());
         if (reader == nullptr) return;  // no reader: the field stays without a value
-        reader->Text = &text_;
-        reader->Header = &text_.Header();
+        reader->SetText(&text_);
+        reader->SetHeader(&text_.Header());
         if (auto* textReader = dynamic_cast<TRtTextReader*>(reader)) {
             // Read as an insertion into a chain of its own: the value's text is automatic,
             // and its page setup, header and footer leave the document alone.
-            textReader->TargetPar = nullptr;
-            textReader->ParIndexStart = target_->ParIndex;
-            textReader->Inserting = true;
-            textReader->KeepDocumentSettings = true;
-            textReader->AutomaticText = true;
-            textReader->StartAttr = text_.CurrentAttr();
-            textReader->DefaultFont = text_.CurrentAttr().FontNr;
-            textReader->DefaultSize = text_.CurrentAttr().Size;
+            textReader->SetTargetPar(nullptr);
+            textReader->SetParIndexStart(target_->ParIndex);
+            textReader->SetInserting(true);
+            textReader->SetKeepDocumentSettings(true);
+            textReader->SetAutomaticText(true);
+            textReader->SetStartAttr(text_.CurrentAttr());
+            textReader->SetDefaultFont(text_.CurrentAttr().FontNr);
+            textReader->SetDefaultSize(text_.CurrentAttr().Size);
         }
         std::istringstream in(value);
         std::unique_ptr<TParagraph> chain;

@@ -4,12 +4,12 @@ namespace lks::richtext {
 
 int TRtCustomTextWriter::Execute(std::ostream& stream) {
     Output = &stream;
-    Result = kWriteOk;
+    result_ = kWriteOk;
     Init();
-    if (Result == kWriteOk) Result = WriteHeader(stream);
-    if (Result == kWriteOk) Result = WriteBody(stream);
-    if (Result == kWriteOk) Result = WriteTrailer();
-    return Result;
+    if (result_ == kWriteOk) result_ = WriteHeader(stream);
+    if (result_ == kWriteOk) result_ = WriteBody(stream);
+    if (result_ == kWriteOk) result_ = WriteTrailer();
+    return result_;
 }
 
 }  // namespace lks::richtext

@@ -42,9 +42,12 @@ class TRtCustomTextReader : public TPersistent {
     // Reads the whole stream; first receives the chain of paragraphs read.
     virtual void Parse(std::istream& stream, std::unique_ptr<TParagraph>& first) = 0;
 
-    TRtRTFText* Text = nullptr;     // the text read into
-    TTextHeader* Header = nullptr;  // its header
-    int ErrorCode = 0;
+    TRtRTFText* Text() const { return text_; }
+    void SetText(TRtRTFText* value) { text_ = value; }
+    TTextHeader* Header() const { return header_; }
+    void SetHeader(TTextHeader* value) { header_ = value; }
+    int ErrorCode() const { return errorCode_; }
+    void SetErrorCode(int value) { errorCode_ = value; }
 
   protected:
     TRtCustomTextReader() = default;
@@ -57,6 +60,11 @@ class TRtCustomTextReader : public TPersistent {
     int64_t CharCount = 0;
     int64_t ParCount = 0;
     TAttr CurrentAttr;
+
+  private:
+    TRtRTFText* text_ = nullptr;     // the text read into
+    TTextHeader* header_ = nullptr;  // its header
+    int errorCode_ = 0;
 };
 
 // Result codes of writers.
@@ -79,17 +87,32 @@ class TRtCustomTextWriter : public TPersistent {
     // Runs Init, then the header, body and trailer while the result stays kWriteOk.
     int Execute(std::ostream& stream);
 
-    const TRtRTFText* Source = nullptr;
-    const TParagraph* FirstPar = nullptr;
-    TextPosition RangeStart;  // a null paragraph: from the start
-    TextPosition RangeEnd;    // a null paragraph: to the end
-    uint32_t Flags = 0;
-    int Result = kWriteOk;
+    const TRtRTFText* Source() const { return source_; }
+    void SetSource(const TRtRTFText* value) { source_ = value; }
+    const TParagraph* FirstPar() const { return firstPar_; }
+    void SetFirstPar(const TParagraph* value) { firstPar_ = value; }
+    const TextPosition& RangeStart() const { return rangeStart_; }
+    TextPosition& RangeStart() { return rangeStart_; }
+    void SetRangeStart(TextPosition value) { rangeStart_ = std::move(value); }
+    const TextPosition& RangeEnd() const { return rangeEnd_; }
+    TextPosition& RangeEnd() { return rangeEnd_; }
+    void SetRangeEnd(TextPosition value) { rangeEnd_ = std::move(value); }
+    uint32_t Flags() const { return flags_; }
+    void SetFlags(uint32_t value) { flags_ = value; }
+    void SetResult(int value) { result_ = value; }
 
   protected:
     TRtCustomTextWriter() = default;
 
     std::ostream* Output = nullptr;
+
+  private:
+    const TRtRTFText* source_ = nullptr;
+    const TParagraph* firstPar_ = nullptr;
+    TextPosition rangeStart_;  // a null paragraph: from the start
+    TextPosition rangeEnd_;    // a null paragraph: to the end
+    uint32_t flags_ = 0;
+    int result_ = kWriteOk;
 };
 
 }  // namespace lks::richtext

@@ -32,6 +32,8 @@ void TReferencePrinter::OpenReferencePrinterDC(std::string_view name) {
         device_ = std::move(opened);
         deviceName_ = device;
     } catch (...) {
+        // A printer that cannot be opened is no error here: the text is measured for the
+        // screen, and printing itself reports the printer's failure.
         noPrinter_ = true;
     }
 }

@@ -48,7 +48,7 @@ bool TRtRtfReader::InHeaderFooter() const {
 // ------------------------------------------------------------------ reading
 
 void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& first) {
-    ErrorCode = 0;
+    SetErrorCode(0);
     pageBreaks_ = 0;
     autoFootnotes_ = 0;
     autoEndnotes_ = 0;
@@ -63,23 +63,23 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
     keepRunActive_ = false;
     automaticColor_.fill(false);
     automaticColor_[0] = true;
-    if (Header == nullptr || Text == nullptr)
+    if (Header() == nullptr || Text() == nullptr)
         throw std::invalid_argument("Wrong Arguments in\tTRtRTFReader");
 
-    wholeDocument_ = !Inserting;
-    page_.Width = Header->OrientedWidth;
-    page_.Height = Header->OrientedHeight;
-    page_.Left = Header->LeftMargin();
-    page_.Right = Header->RightMargin();
-    page_.Top = Header->TopMargin();
-    page_.Bottom = Header->BottomMargin();
-    page_.DefaultTab = Header->DefaultTabstop();
-    page_.HeaderDistance = Header->MarginHeader;
-    page_.FooterDistance = Header->MarginFooter;
-    page_.Landscape = Header->Landscape();
+    wholeDocument_ = !Inserting();
+    page_.Width = Header()->OrientedWidth();
+    page_.Height = Header()->OrientedHeight();
+    page_.Left = Header()->LeftMargin();
+    page_.Right = Header()->RightMargin();
+    page_.Top = Header()->TopMargin();
+    page_.Bottom = Header()->BottomMargin();
+    page_.DefaultTab = Header()->DefaultTabstop();
+    page_.HeaderDistance = Header()->MarginHeader();
+    page_.FooterDistance = Header()->MarginFooter();
+    page_.Landscape = Header()->Landscape();
     specialHeaders_ = false;
-    const bool ignorePageSize = Header->LoadOptions.Contains(TOneLoadOption::loIgnorePageSize);
-    if (wholeDocument_ && !KeepDocumentSettings && !ignorePageSize && page_.Landscape) {
+    const bool ignorePageSize = Header()->LoadOptions().Contains(TOneLoadOption::loIgnorePageSize);
+    if (wholeDocument_ && !KeepDocumentSettings() && !ignorePageSize && page_.Landscape) {
         std::swap(page_.Width, page_.Height);
         page_.Landscape = false;
     }
@@ -87,14 +87,14 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
     if (ownStream) SetStream(&stream);
     StartProgress();
 
-    CurrentAttr = StartAttr;
+    CurrentAttr = StartAttr();
     CurrentAttr.Size = static_cast<uint8_t>(Engine().DefaultFontSize);
     CurrentAttr.Color = 0;
     CurrentAttr.BackColor = 0;
-    if (AutomaticText) CurrentAttr.Style.Include(TOneWrtStyle::afsAutomatic);
+    if (AutomaticText()) CurrentAttr.Style.Include(TOneWrtStyle::afsAutomatic);
 
     BeginChain(first, 400);
-    if (TargetPar != nullptr) {
+    if (TargetPar() != nullptr) {
         tabsStarted_ = true;
     } else {
         CurrentPar->ParFlags &= ~(kParNoLines | kParProtected | kParMergeStart | kParMergeEnd);
@@ -111,15 +111,15 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
         FinishParagraphs(firstPar_);
         ReadFinished(firstPar_);
         EndProgress();
-        ErrorCode = 5;
-        if (hfChain_) Text->FreeParagraphChain(std::move(hfChain_));
+        SetErrorCode(5);
+        if (hfChain_) Text()->FreeParagraphChain(std::move(hfChain_));
         throw;
     }
 
     // What is still open when reading stops belongs to the document all the same.
     if (hfChain_) EndHeaderFooter();
     if (inStyleSheet_) ResolveStyles();
-    if (!Header->LoadOptions.Contains(TOneLoadOption::loDontLockAttrDifferentToStyle))
+    if (!Header()->LoadOptions().Contains(TOneLoadOption::loDontLockAttrDifferentToStyle))
         MarkStyleDifferences(firstPar_);
     FinishParagraphs(firstPar_);
     ReadFinished(firstPar_);
@@ -128,17 +128,17 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
     pictureData_.clear();
     styles_.clear();
     stylesByNumber_.clear();
-    if (wholeDocument_ && !KeepDocumentSettings && !ignorePageSize) {
-        Header->SetLandscape(page_.Landscape);
-        Header->OrientedWidth = page_.Width;
-        Header->OrientedHeight = page_.Height;
-        Header->SetLeftMargin(page_.Left);
-        Header->SetRightMargin(page_.Right);
-        Header->SetTopMargin(page_.Top);
-        Header->SetBottomMargin(page_.Bottom);
-        Header->MarginHeader = page_.HeaderDistance;
-        Header->MarginFooter = page_.FooterDistance;
-        Header->SetDefaultTabstop(page_.DefaultTab);
+    if (wholeDocument_ && !KeepDocumentSettings() && !ignorePageSize) {
+        Header()->SetLandscape(page_.Landscape);
+        Header()->SetOrientedWidth(page_.Width);
+        Header()->SetOrientedHeight(page_.Height);
+        Header()->SetLeftMargin(page_.Left);
+        Header()->SetRightMargin(page_.Right);
+        Header()->SetTopMargin(page_.Top);
+        Header()->SetBottomMargin(page_.Bottom);
+        Header()->SetMarginHeader(page_.HeaderDistance);
+        Header()->SetMarginFooter(page_.FooterDistance);
+        Header()->SetDefaultTabstop(page_.DefaultTab);
     }
     if (ownStream) Input = nullptr;
 }
@@ -491,7 +491,7 @@ int TRtRtfReader::EndGroup() {
 
 int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
     if (destination_ == DestinationState::Skip) return kContinue;
-    const TLoadOptions options = Header->LoadOptions;
+    const TLoadOptions options = Header()->LoadOptions();
     auto skipUnlessEmpty = [this](const std::string& target, DestinationState state) {
         destination_ = target.empty() ? state : DestinationState::Skip;
     };
@@ -516,30 +516,30 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
             styleName_.clear();
             break;
         case RtfAction::Title:
-            skipUnlessEmpty(Header->Title, DestinationState::Title);
+            skipUnlessEmpty(Header()->Title(), DestinationState::Title);
             break;
         case RtfAction::Subject:
-            skipUnlessEmpty(Header->Subject, DestinationState::Subject);
+            skipUnlessEmpty(Header()->Subject(), DestinationState::Subject);
             break;
         case RtfAction::Comment:
-            skipUnlessEmpty(Header->Comment, DestinationState::Comment);
+            skipUnlessEmpty(Header()->Comment(), DestinationState::Comment);
             break;
         case RtfAction::InitCode:
-            skipUnlessEmpty(Header->InitCode, DestinationState::InitCode);
+            skipUnlessEmpty(Header()->InitCode(), DestinationState::InitCode);
             break;
         case RtfAction::Databases:
-            skipUnlessEmpty(Header->Databases, DestinationState::Databases);
+            skipUnlessEmpty(Header()->Databases(), DestinationState::Databases);
             break;
         case RtfAction::Header:
         case RtfAction::Footer:
             StartHeaderFooter(action == RtfAction::Header, value);
             break;
         case RtfAction::Footnote: {
-            if (Text->AttrBuffersMissing()) {
+            if (Text()->AttrBuffersMissing()) {
                 destination_ = DestinationState::Skip;
                 break;
             }
-            FootnoteRec* note = Text->AddFootnote(u'#', 1, "");
+            FootnoteRec* note = Text()->AddFootnote(u'#', 1, "");
             noteAnchorLine_ = nullptr;
             footnoteKey_ = note->Key;
             footnoteText_.clear();
@@ -578,7 +578,7 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
             break;
         }
         case RtfAction::Field:
-            if (!Text->AttrBuffersMissing()) destination_ = DestinationState::Field;
+            if (!Text()->AttrBuffersMissing()) destination_ = DestinationState::Field;
             fieldLocked_ = false;
             resultField_ = nullptr;
             hyperlinkField_ = hyperlinkShown_ = false;
@@ -593,7 +593,7 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
             instructionInQuotes_ = false;
             instructionSkipSwitch_ = false;
             instructionAttrSet_ = false;
-            if (!Text->AttrBuffersMissing()) destination_ = DestinationState::FieldInstruction;
+            if (!Text()->AttrBuffersMissing()) destination_ = DestinationState::FieldInstruction;
             break;
         case RtfAction::BookmarkStart:
             StartBookmarkName();
@@ -618,8 +618,8 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
             break;
         case RtfAction::BookmarkEnd:
             if (bookmarkIndex_ >= 0 &&
-                bookmarkIndex_ < static_cast<int32_t>(Text->Bookmarks().size()))
-                Text->Bookmarks()[static_cast<std::size_t>(bookmarkIndex_)] = bookmarkName_;
+                bookmarkIndex_ < static_cast<int32_t>(Text()->Bookmarks().size()))
+                Text()->Bookmarks()[static_cast<std::size_t>(bookmarkIndex_)] = bookmarkName_;
             CurrentAttr.Style.Exclude(TOneWrtStyle::afsBookmark);
             CurrentAttr.Tag = 0;
             for (GroupState& g : groups_) {
@@ -717,7 +717,7 @@ int TRtRtfReader::EndDestination(DestinationState state) {
             if (static_cast<int>(groups_.size()) == hfDepth_) EndHeaderFooter();
             break;
         case DestinationState::Footnote:
-            if (FootnoteRec* note = Text->FindFootnote(footnoteKey_)) note->Name = footnoteText_;
+            if (FootnoteRec* note = Text()->FindFootnote(footnoteKey_)) note->Name = footnoteText_;
             break;
         case DestinationState::ListText:
             listTextAttr_ = CurrentAttr;
@@ -728,7 +728,7 @@ int TRtRtfReader::EndDestination(DestinationState state) {
             break;
         case DestinationState::TableDefinition: {
             std::string name = tableDefName_;
-            pendingTableId_ = Text->AddTable(name, 0, tableDefLeft_, tableDefRight_);
+            pendingTableId_ = Text()->AddTable(name, 0, tableDefLeft_, tableDefRight_);
             break;
         }
         case DestinationState::PictureFile:
@@ -745,6 +745,13 @@ int TRtRtfReader::EndDestination(DestinationState state) {
 
 int TRtRtfReader::HandleChar(char16_t c) {
     auto appendUtf8 = [this](std::string& s, char16_t ch) { utf8Appender_.Append(s, ch); };
+    // The document's descriptive strings grow one character at a time through the header's setters.
+    auto appendInfo = [&](const std::string& (TTextHeader::*get)() const,
+                          void (TTextHeader::*set)(std::string), char16_t ch) {
+        std::string text = (Header()->*get)();
+        appendUtf8(text, ch);
+        (Header()->*set)(std::move(text));
+    };
     switch (destination_) {
         case DestinationState::Body:
         case DestinationState::HeaderText:
@@ -775,19 +782,19 @@ int TRtRtfReader::HandleChar(char16_t c) {
             }
             return kContinue;
         case DestinationState::Title:
-            appendUtf8(Header->Title, c);
+            appendInfo(&TTextHeader::Title, &TTextHeader::SetTitle, c);
             return kContinue;
         case DestinationState::Subject:
-            appendUtf8(Header->Subject, c);
+            appendInfo(&TTextHeader::Subject, &TTextHeader::SetSubject, c);
             return kContinue;
         case DestinationState::Comment:
-            appendUtf8(Header->Comment, c);
+            appendInfo(&TTextHeader::Comment, &TTextHeader::SetComment, c);
             return kContinue;
         case DestinationState::InitCode:
-            appendUtf8(Header->InitCode, c);
+            appendInfo(&TTextHeader::InitCode, &TTextHeader::SetInitCode, c);
             return kContinue;
         case DestinationState::Databases:
-            appendUtf8(Header->Databases, c);
+            appendInfo(&TTextHeader::Databases, &TTextHeader::SetDatabases, c);
             return kContinue;
         case DestinationState::Footnote:
             if (footnoteText_.empty()) {
@@ -907,7 +914,7 @@ void TRtRtfReader::RenumberFootnoteAnchor(const FootnoteRec& note) {
 
 void TRtRtfReader::InsertFootnoteNumber() {
     if (listTextPending_) FlushListText();
-    if (Text->AttrBuffersMissing()) return;
+    if (Text()->AttrBuffersMissing()) return;
     ++autoFootnotes_;
     footnoteAnchorLine_ = CurrentLine;
     footnoteAnchorStart_ = CurrentLine->Length;
@@ -921,14 +928,14 @@ void TRtRtfReader::InsertCharacter(char16_t c) {
         // Grows by half again, so paragraphs of any length take linear time.
         const int32_t grow =
             std::max<int32_t>(storedLines_ ? 400 : LineCapacity, line->Capacity() / 2);
-        Text->ReallocLine(*line, line->Capacity() + grow);
+        Text()->ReallocLine(*line, line->Capacity() + grow);
     }
     TAttr attr = CurrentAttr;
-    const TLoadOptions options = Header->LoadOptions;
-    if (options.Contains(TOneLoadOption::loIgnoreFonts)) attr.FontNr = DefaultFont;
-    if (options.Contains(TOneLoadOption::loIgnoreFontSize)) attr.Size = DefaultSize;
+    const TLoadOptions options = Header()->LoadOptions();
+    if (options.Contains(TOneLoadOption::loIgnoreFonts)) attr.FontNr = DefaultFont();
+    if (options.Contains(TOneLoadOption::loIgnoreFontSize)) attr.Size = DefaultSize();
     if (c == kObjectChar) attr.Style.Include(TOneWrtStyle::afsIsObject);
-    if (AutomaticText) attr.Style.Include(TOneWrtStyle::afsAutomatic);
+    if (AutomaticText()) attr.Style.Include(TOneWrtStyle::afsAutomatic);
     const auto at = static_cast<std::size_t>(line->Length);
     line->Chars[at] = c;
     line->Chars[at + 1] = 0;
@@ -953,17 +960,17 @@ void TRtRtfReader::InsertObjectChar(uint16_t id) {
 // ------------------------------------------------------------------ font and colour tables
 
 void TRtRtfReader::CompleteFontEntry() {
-    if (Header->LoadOptions.Contains(TOneLoadOption::loIgnoreFonts)) return;
+    if (Header()->LoadOptions().Contains(TOneLoadOption::loIgnoreFonts)) return;
     if (fontEntryNr_ >= 0 && fontEntryNr_ <= 98) {
         std::string name = fontEntryName_;
         while (!name.empty() && name.back() == ' ') name.pop_back();
-        int index = Header->AddFontName(name);
+        int index = Header()->AddFontName(name);
         if (index >= kFontTableFull) index = 0;
         fontMap_[static_cast<std::size_t>(fontEntryNr_)] = static_cast<uint8_t>(index);
         fileCharsets_[static_cast<std::size_t>(fontEntryNr_)] = fontEntryCharset_;
         if (fontEntryCharset_ > 0 &&
-            Header->Fonts.FontCharsets[static_cast<std::size_t>(index)] < 1)
-            Header->SetFontCharset(index, fontEntryCharset_);
+            Header()->Fonts().FontCharsets[static_cast<std::size_t>(index)] < 1)
+            Header()->SetFontCharset(index, fontEntryCharset_);
         if (fontEntryNr_ == 0) CurrentAttr.FontNr = static_cast<uint8_t>(index);
     }
     fontEntryName_.clear();
@@ -975,19 +982,19 @@ void TRtRtfReader::CompleteColorEntry() {
     const platform::Color color = platform::Color::Rgb(red_, green_, blue_);
     // A whole document with a colour the 16 standard ones cannot show takes the text into
     // 256-colour mode before any character has a colour, so the colour survives.
-    if (!Text->Options().ColorMode256 && wholeDocument_ && !KeepDocumentSettings &&
+    if (!Text()->Options().ColorMode256 && wholeDocument_ && !KeepDocumentSettings() &&
         CharCount == 0 && !NearStandardColor(color)) {
-        Text->Options().ColorMode256 = true;
+        Text()->Options().ColorMode256 = true;
         CurrentAttr.Color &= 0x0F;
         CurrentAttr.BackColor = 0;
     }
-    const bool mode256 = Text->Options().ColorMode256;
-    const ColorMatch match = Header->FindOrAddColor(color, mode256);
+    const bool mode256 = Text()->Options().ColorMode256;
+    const ColorMatch match = Header()->FindOrAddColor(color, mode256);
     if (match.Success && colorEntries_ < 255 && match.Index >= 0 && match.Index < kColorTableSize) {
         ColorMap[static_cast<std::size_t>(colorEntries_)] = match.Index;
         if (red_ == 255 && green_ == 255 && blue_ == 255)
             automaticColor_[static_cast<std::size_t>(match.Index)] = true;
-        Header->ColorTable.Entries[static_cast<std::size_t>(match.Index)].Used = true;
+        Header()->ColorTable().Entries[static_cast<std::size_t>(match.Index)].Used = true;
     }
     ++colorEntries_;
     if (colorEntries_ < 255) red_ = green_ = blue_ = 0;
@@ -996,7 +1003,7 @@ void TRtRtfReader::CompleteColorEntry() {
 
 bool TRtRtfReader::NearStandardColor(platform::Color color) const {
     for (int i = 0; i < 16; ++i) {
-        const ColorEntry& e = Header->ColorTable.Entries[static_cast<std::size_t>(i)];
+        const ColorEntry& e = Header()->ColorTable().Entries[static_cast<std::size_t>(i)];
         const int dr = e.Red - color.Red(), dg = e.Green - color.Green(),
                   db = e.Blue - color.Blue();
         if (dr * dr + dg * dg + db * db <= 256) return true;
@@ -1015,7 +1022,7 @@ uint8_t TRtRtfReader::MapFont(int32_t fileFont) const {
 }
 
 void TRtRtfReader::SetTextColor(int32_t index) {
-    if (Text->Options().ColorMode256) {
+    if (Text()->Options().ColorMode256) {
         CurrentAttr.Color = ToByte(index);
     } else {
         CurrentAttr.Color = static_cast<uint8_t>((CurrentAttr.Color & 0xF0) | (index & 0x0F));
@@ -1023,7 +1030,7 @@ void TRtRtfReader::SetTextColor(int32_t index) {
 }
 
 void TRtRtfReader::SetBackColor(int32_t index) {
-    if (Text->Options().ColorMode256) {
+    if (Text()->Options().ColorMode256) {
         CurrentAttr.BackColor = ToByte(index);
     } else {
         CurrentAttr.Color =
@@ -1032,7 +1039,7 @@ void TRtRtfReader::SetBackColor(int32_t index) {
 }
 
 void TRtRtfReader::SetShadingColor(uint8_t& color, uint8_t& value, int32_t index, bool foreground) {
-    if (Text->Options().ColorMode256) {
+    if (Text()->Options().ColorMode256) {
         if (automaticColor_[color]) color = ToByte(index);
     } else if (foreground) {
         color = static_cast<uint8_t>((color & 0xF0) | (index & 0x0F));
@@ -1051,7 +1058,7 @@ void TRtRtfReader::StartBookmarkName() {
 }
 
 int32_t TRtRtfReader::EndBookmarkName() {
-    std::vector<std::string>& list = Text->Bookmarks();
+    std::vector<std::string>& list = Text()->Bookmarks();
     if (bookmarkIndexes_.size() != list.size()) {
         bookmarkIndexes_.clear();
         for (std::size_t i = 0; i < list.size(); ++i)
@@ -1068,8 +1075,9 @@ int32_t TRtRtfReader::EndBookmarkName() {
 // ------------------------------------------------------------------ headers and footers
 
 void TRtRtfReader::StartHeaderFooter(bool header, int32_t value) {
-    if (!wholeDocument_ || KeepDocumentSettings ||
-        Header->LoadOptions.Contains(TOneLoadOption::loIgnoreHeaderFooter) || InHeaderFooter()) {
+    if (!wholeDocument_ || KeepDocumentSettings() ||
+        Header()->LoadOptions().Contains(TOneLoadOption::loIgnoreHeaderFooter) ||
+        InHeaderFooter()) {
         destination_ = DestinationState::Skip;
         return;
     }
@@ -1084,7 +1092,7 @@ void TRtRtfReader::StartHeaderFooter(bool header, int32_t value) {
     savedParCount_ = ParCount;
     savedTemplate_ = std::make_unique<TParagraph>();
     CopyParagraphProperties(*savedTemplate_, ParTemplate);
-    hfChain_ = Text->NewStandaloneParagraph(400);
+    hfChain_ = Text()->NewStandaloneParagraph(400);
     CurrentPar = hfChain_.get();
     CurrentLine = CurrentPar->FirstLine.get();
     CurrentPar->ParFlags = kParNeedsFormat;
@@ -1098,9 +1106,9 @@ void TRtRtfReader::StartHeaderFooter(bool header, int32_t value) {
 void TRtRtfReader::EndHeaderFooter() {
     CopyTemplateInto(*CurrentPar);
     for (TLine* l = CurrentPar->FirstLine.get(); l != nullptr; l = l->Next.get())
-        Text->ReallocLine(*l, l->Length + 2);
+        Text()->ReallocLine(*l, l->Length + 2);
     CurrentPar->EndAttr = CurrentAttr;
-    TRtSpecialTextProperty* target = Text->GetHeaderFooter(hfRange_, hfIsHeader_);
+    TRtSpecialTextProperty* target = Text()->GetHeaderFooter(hfRange_, hfIsHeader_);
     target->SetText(std::move(hfChain_));
     CurrentPar = savedPar_;
     CurrentLine = savedLine_;
@@ -1117,16 +1125,16 @@ void TRtRtfReader::EndNumberingGroup() {
     numberingActive_ = false;
     const bool level = numberingLevel_ >= 1 && numberingLevel_ <= kOutlineLevels;
     if (numberingIsSection_) {
-        if (level && !KeepDocumentSettings &&
-            !Header->LoadOptions.Contains(TOneLoadOption::loIgnoreOutlineStyles))
-            Text->SetOutlineStyle(numberingLevel_, numbering_);
+        if (level && !KeepDocumentSettings() &&
+            !Header()->LoadOptions().Contains(TOneLoadOption::loIgnoreOutlineStyles))
+            Text()->SetOutlineStyle(numberingLevel_, numbering_);
         return;
     }
     if (level) {
         ParTemplate.OutlineLevel = static_cast<uint8_t>(numberingLevel_);
         ParTemplate.NumberStyle = 0;
     } else {
-        ParTemplate.NumberStyle = Text->NumberStyles().FindOrAddStyle(numbering_);
+        ParTemplate.NumberStyle = Text()->NumberStyles().FindOrAddStyle(numbering_);
         ParTemplate.OutlineLevel = 0;
     }
     CurrentPar->NumberStyle = ParTemplate.NumberStyle;

@@ -147,7 +147,7 @@ void TRtRtfReader::ApplyStyle(int32_t number) {
 
 void TRtRtfReader::MarkStyleDifferences(TParagraph* first) {
     if (styles_.empty()) return;
-    const bool mode256 = Text->Options().ColorMode256;
+    const bool mode256 = Text()->Options().ColorMode256;
     for (TParagraph* p = first; p != nullptr; p = p->Next.get()) {
         const StyleDef* def = FindStyle(p->StyleNr);
         if (def != nullptr) {
@@ -207,13 +207,13 @@ void TRtRtfReader::MarkStyleDifferences(TParagraph* first) {
 
 void TRtRtfReader::FinishParagraphs(TParagraph* first) {
     const bool addNames =
-        !Header->LoadOptions.Contains(TOneLoadOption::loDontAddReadParagraphStyleNames);
+        !Header()->LoadOptions().Contains(TOneLoadOption::loDontAddReadParagraphStyleNames);
     for (TParagraph* p = first; p != nullptr; p = p->Next.get()) {
         p->MarkForFormat();
         if (p->IndentRight < 0) p->IndentRight = 0;
         if (const StyleDef* def = FindStyle(p->StyleNr)) {
             const std::string name = platform::FoldCase(def->Name);
-            std::vector<std::string>& names = Text->StyleNames();
+            std::vector<std::string>& names = Text()->StyleNames();
             auto it = std::find(names.begin(), names.end(), name);
             int32_t index = -1;
             if (it != names.end()) {
@@ -241,11 +241,11 @@ TRtObject* TRtRtfReader::NewFieldObject(const std::string& name, const std::stri
         field->ObjName = objectName;
         object = field;
     }
-    object->OwnerText = Text;
-    TTextObj* record = Text->AddTextObject(object);
+    object->OwnerText = Text();
+    TTextObj* record = Text()->AddTextObject(object);
     record->Width = object->WidthTW();
     record->Height = object->HeightTW();
-    record->ObjAnchor = static_cast<int32_t>(ParIndexStart + ParCount);
+    record->ObjAnchor = static_cast<int32_t>(ParIndexStart() + ParCount);
     record->ObjOwner = objectOwner_;
     InsertObjectChar(record->Id);
     return dynamic_cast<TRtObject*>(object.get());
@@ -261,14 +261,14 @@ void TRtRtfReader::ProcessFieldInstruction() {
     if (StartsWithNoCase(ins, "REF ")) {
         const std::string name = FieldArgument(rest(4));
         if (!name.empty()) {
-            pendingMergeKey_ = MergeFieldKey(*Text, name);
+            pendingMergeKey_ = MergeFieldKey(*Text(), name);
             refField_ = true;
             refText_ = platform::Utf8ToUtf16(name) + u">";
             refIndex_ = 0;
         }
     } else if (StartsWithNoCase(ins, "MERGEFIELD ")) {
         const std::string name = FieldArgument(rest(11));
-        if (!name.empty()) pendingMergeKey_ = MergeFieldKey(*Text, name);
+        if (!name.empty()) pendingMergeKey_ = MergeFieldKey(*Text(), name);
     } else if (StartsWithNoCase(ins, "HYPERLINK ")) {
         // The result is the link's text; without one the target is shown.
         hyperlinkTarget_ = FieldArgument(rest(10));
@@ -287,11 +287,11 @@ void TRtRtfReader::ProcessFieldInstruction() {
         if (quote != std::string_view::npos) {
             const std::string font = FieldArgument(args.substr(quote));
             if (!font.empty()) {
-                int index = Header->AddFontName(font);
+                int index = Header()->AddFontName(font);
                 if (index >= kFontTableFull) index = 0;
                 CurrentAttr.FontNr = static_cast<uint8_t>(index);
-                symbolFont =
-                    Header->Fonts.FontCharsets[static_cast<std::size_t>(index)] == kCharsetSymbol;
+                symbolFont = Header()->Fonts().FontCharsets[static_cast<std::size_t>(index)] ==
+                             kCharsetSymbol;
             }
         }
         if (code > 0) {
@@ -384,7 +384,7 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
         ObjectStreamInfo info;
         std::shared_ptr<TRtObject> read;
         try {
-            read = CreateObjectFromStream(Text, in, info);
+            read = CreateObjectFromStream(Text(), in, info);
         } catch (const std::exception&) {
             read = nullptr;
         }
@@ -392,9 +392,9 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
         objectJustRead_ = true;
         // A form control is never shared by name.
         if (!info.Name.empty() && !read->IsFormControl) {
-            if (TTextObj* existing = Text->FindTextObjectByName(info.Name);
+            if (TTextObj* existing = Text()->FindTextObjectByName(info.Name);
                 existing != nullptr && !existing->Object->IsFormControl) {
-                record = Text->AddTextObject(existing->Object);
+                record = Text()->AddTextObject(existing->Object);
                 record->Width = info.Width;
                 record->Height = info.Height;
                 record->ExtraText = read->Extra().substr(0, TRtObject::kMaxExtraText);
@@ -402,14 +402,14 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
             }
         }
         if (!object) {
-            read->OwnerText = Text;
+            read->OwnerText = Text();
             // Again from the start, so the data kind is read before the data.
             read->LoadObjectStream(&in);
             object = read;
         }
     } else if (pictureIsBackground_) {
-        if (!Inserting && !KeepDocumentSettings && CheckBitmapFile(pictureData_))
-            Text->BackgroundBitmap() = std::move(pictureData_);
+        if (!Inserting() && !KeepDocumentSettings() && CheckBitmapFile(pictureData_))
+            Text()->BackgroundBitmap() = std::move(pictureData_);
         return;
     } else if (objectJustRead_) {
         objectJustRead_ = false;
@@ -419,8 +419,8 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
         std::shared_ptr<TRtObject> created = CreateObjectForExtension(bitmap ? ".BMP" : ".WMF");
         auto* image = dynamic_cast<TRtOImage*>(created.get());
         if (image == nullptr) return;
-        image->OwnerText = Text;
-        image->ReadRTF(picture_, std::move(pictureData_), Text->ScreenPixelsPerInch());
+        image->OwnerText = Text();
+        image->ReadRTF(picture_, std::move(pictureData_), Text()->ScreenPixelsPerInch());
         int32_t goalWidth = picture_.GoalWidth, goalHeight = picture_.GoalHeight;
         if (picture_.ScaleX > 0)
             goalWidth = static_cast<int32_t>(int64_t{goalWidth} * picture_.ScaleX / 100);
@@ -433,9 +433,9 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
             shapePictureRead_ = true;
         object = created;
     }
-    object->OwnerText = Text;
+    object->OwnerText = Text();
     if (record == nullptr) {
-        record = Text->AddTextObject(object);
+        record = Text()->AddTextObject(object);
         record->Width = object->WidthTW();
         record->Height = object->HeightTW();
     }
@@ -443,7 +443,7 @@ void TRtRtfReader::InsertPicture(const std::string& fileName, int32_t width, int
     record->XOffset = picture_.AnchorX;
     record->YOffset = picture_.AnchorY;
     record->WrapMode = picture_.Wrap;
-    record->ObjAnchor = static_cast<int32_t>(ParIndexStart + ParCount);
+    record->ObjAnchor = static_cast<int32_t>(ParIndexStart() + ParCount);
     record->ObjOwner = objectOwner_;
     if (record->ObjMode == omInLine) InsertObjectChar(record->Id);
 }

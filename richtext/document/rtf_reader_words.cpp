@@ -61,7 +61,7 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
         }
         AddCharExplicit(bit);
     };
-    const TLoadOptions options = Header->LoadOptions;
+    const TLoadOptions options = Header()->LoadOptions();
     switch (word.Action) {
         // ------------------------------------------------ characters
         case RtfAction::Plain: {
@@ -69,13 +69,13 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
             const uint16_t tag = CurrentAttr.Tag;
             CurrentAttr = TAttr{};
             CurrentAttr.FontNr =
-                options.Contains(TOneLoadOption::loIgnoreFonts) ? DefaultFont : MapFont(0);
+                options.Contains(TOneLoadOption::loIgnoreFonts) ? DefaultFont() : MapFont(0);
             fileFont_ = 0;
             if (bookmark) {
                 CurrentAttr.Style.Include(TOneWrtStyle::afsBookmark);
                 CurrentAttr.Tag = tag;
             }
-            if (AutomaticText) CurrentAttr.Style.Include(TOneWrtStyle::afsAutomatic);
+            if (AutomaticText()) CurrentAttr.Style.Include(TOneWrtStyle::afsAutomatic);
             if (rawMode_) CurrentAttr.Style.Include(TOneWrtStyle::afsIsRTFCode);
             skipNumberText_ = false;
             break;
@@ -121,12 +121,12 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
             if (value < 0 || value > 98) break;
             fileFont_ = value;
             CurrentAttr.FontNr =
-                options.Contains(TOneLoadOption::loIgnoreFonts) ? DefaultFont : MapFont(value);
+                options.Contains(TOneLoadOption::loIgnoreFonts) ? DefaultFont() : MapFont(value);
             AddCharExplicit(kCharFont);
             break;
         case RtfAction::FontSize:
             if (options.Contains(TOneLoadOption::loIgnoreFontSize)) {
-                CurrentAttr.Size = DefaultSize;
+                CurrentAttr.Size = DefaultSize();
             } else {
                 const int32_t points = value / 2;
                 CurrentAttr.Size =
@@ -284,7 +284,7 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
             const int32_t right = page_.Width - page_.Left - page_.Right - ParTemplate.IndentRight;
             if (pendingTabKind_ == tkRight && std::abs(position - right) <= 57)
                 position = right - 24;
-            const int index = Header->AddTabStop(position, pendingTabKind_);
+            const int index = Header()->AddTabStop(position, pendingTabKind_);
             pendingTabKind_ = tkLeft;
             if (!tabsStarted_) {
                 tabsStarted_ = true;
@@ -368,22 +368,22 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
             ApplyBorderWord(word.Name.starts_with("cl") ? value + 100 : value);
             break;
         case RtfAction::BorderBetween:
-            if (!IgnoreBorders) borderBetween_ = true;
+            if (!IgnoreBorders()) borderBetween_ = true;
             break;
         case RtfAction::BorderWidth:
-            if (IgnoreBorders) break;
+            if (IgnoreBorders()) break;
             BorderTarget().Width = static_cast<uint8_t>(value & 0xFF);
             BorderTarget().Flags |= kBorderPresent;
             if (!borderOnCell_ && par != nullptr) par->Border = ParTemplate.Border;
             break;
         case RtfAction::BorderSpacing:
-            if (IgnoreBorders) break;
+            if (IgnoreBorders()) break;
             BorderTarget().Spacing = ToByte(value / 20);
             BorderTarget().Flags |= kBorderPresent;
             if (!borderOnCell_ && par != nullptr) par->Border = ParTemplate.Border;
             break;
         case RtfAction::BorderColor:
-            if (IgnoreBorders) break;
+            if (IgnoreBorders()) break;
             SetBorderColor(MapColor(value));
             AddParagraphExplicit(kParBorderColor);
             break;
@@ -486,7 +486,7 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
             break;
         case RtfAction::DefaultTab:
             if (!options.Contains(TOneLoadOption::loIgnoreDefaultTabstop) &&
-                !KeepDocumentSettings && value > 0)
+                !KeepDocumentSettings() && value > 0)
                 page_.DefaultTab = value;
             break;
         case RtfAction::SpecialHeaderFooter:
@@ -500,7 +500,7 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
         case RtfAction::StoredLineEnd:
             if (!storedLines_) break;
             CurrentLine->TwipsHeight = static_cast<uint16_t>(std::min(std::abs(value), 65535));
-            if (value > 0) Text->InsertLine(*CurrentPar, CurrentLine, LineCapacity);
+            if (value > 0) Text()->InsertLine(*CurrentPar, CurrentLine, LineCapacity);
             break;
 
         // ------------------------------------------------ pictures and objects
@@ -627,7 +627,7 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
         case RtfAction::Endnote:
             // An end note counts apart from the footnotes: its anchor becomes its numeral.
             if (destination_ == DestinationState::Footnote) {
-                FootnoteRec* note = Text->FindFootnote(footnoteKey_);
+                FootnoteRec* note = Text()->FindFootnote(footnoteKey_);
                 if (note != nullptr && !note->Endnote && note->Number == autoFootnotes_ &&
                     noteAnchorLine_ != nullptr) {
                     note->Endnote = true;
@@ -643,7 +643,7 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
             if (destination_ == DestinationState::Body) AddTextChar(u'\t');
             break;
         case RtfAction::FootnoteNumber:
-            if (FootnoteRec* note = Text->FindFootnote(footnoteKey_)) note->Number = value;
+            if (FootnoteRec* note = Text()->FindFootnote(footnoteKey_)) note->Number = value;
             break;
         default:
             break;
@@ -659,7 +659,7 @@ TBorder& TRtRtfReader::BorderTarget() {
 }
 
 void TRtRtfReader::ApplyBorderWord(int32_t kind) {
-    if (IgnoreBorders) return;
+    if (IgnoreBorders()) return;
     const bool cell = kind >= 100;
     if (cell) {
         kind -= 100;
@@ -720,7 +720,7 @@ void TRtRtfReader::ApplyBorderWord(int32_t kind) {
 
 void TRtRtfReader::SetBorderColor(int32_t index) {
     TBorder& border = BorderTarget();
-    const bool mode256 = Text->Options().ColorMode256;
+    const bool mode256 = Text()->Options().ColorMode256;
     const auto color = static_cast<uint8_t>(index);
     auto low = [&](uint8_t& b) { b = static_cast<uint8_t>((b & 0xF0) | (color & 0x0F)); };
     auto high = [&](uint8_t& b) { b = static_cast<uint8_t>((b & 0x0F) | ((color & 0x0F) << 4)); };
@@ -827,18 +827,18 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
 void TRtRtfReader::StartNextParagraph() {
     TParagraph* finished = CurrentPar;
     for (TLine* l = finished->FirstLine.get(); l != nullptr; l = l->Next.get())
-        Text->ReallocLine(*l, l->Length + 2);
+        Text()->ReallocLine(*l, l->Length + 2);
     finished->EndAttr = CurrentAttr;
     const TBorder keep = finished->Border;
     TParagraph* p = finished;
-    Text->InsertParagraph(p, LineCapacity);
+    Text()->InsertParagraph(p, LineCapacity);
     finished->Border = keep;
     CurrentPar = p;
     CurrentLine = p->FirstLine.get();
     ++ParCount;
-    p->ParIndex = static_cast<int32_t>(ParIndexStart + ParCount);
+    p->ParIndex = static_cast<int32_t>(ParIndexStart() + ParCount);
     p->EndAttr = CurrentAttr;
-    if (AutomaticText) p->EndAttr.Style.Include(TOneWrtStyle::afsAutomatic);
+    if (AutomaticText()) p->EndAttr.Style.Include(TOneWrtStyle::afsAutomatic);
     p->ParFlags = kParNeedsFormat | (ParTemplate.ParFlags & kParLineSpacingMultiple);
     p->ParObjects.reset();
     newParagraph_ = true;
@@ -873,7 +873,7 @@ void TRtRtfReader::StartRow() {
         tableName_ = tableDefName_;
         pendingTableId_ = 0;
     } else {
-        tableId_ = Text->AddTable("", 0, 0, 0);
+        tableId_ = Text()->AddTable("", 0, 0, 0);
         tableName_.clear();
     }
     inTable_ = true;
@@ -885,7 +885,7 @@ void TRtRtfReader::EnterTable() {
     ParTemplate.ShadingColor = cell.ShadingColor;
     ParTemplate.ShadingValue = cell.ShadingValue;
     if (!inStyleSheet_) {
-        Text->GetParTable(*CurrentPar)->TableId = tableId_;
+        Text()->GetParTable(*CurrentPar)->TableId = tableId_;
         CurrentPar->Border = ParTemplate.Border;
         CurrentPar->ShadingColor = ParTemplate.ShadingColor;
         CurrentPar->ShadingValue = ParTemplate.ShadingValue;
@@ -910,7 +910,7 @@ void TRtRtfReader::ApplyCellEnd() {
     ParTemplate.Border = p.Border;
     ParTemplate.ShadingColor = p.ShadingColor;
     ParTemplate.ShadingValue = p.ShadingValue;
-    TParObjectTable* data = Text->GetParTable(p);
+    TParObjectTable* data = Text()->GetParTable(p);
     data->CellLeft = ToByte(widthGiven_);
     data->CellWidth = ToByte(width);
     data->TableId = tableId_;
@@ -924,7 +924,7 @@ void TRtRtfReader::ApplyCellEnd() {
 
 void TRtRtfReader::UpdateTableEntry() {
     if (tableId_ == 0) return;
-    Text->SetTable(tableId_, tableName_, rowGap_, rowLeft_, tableRightIndent_);
+    Text()->SetTable(tableId_, tableName_, rowGap_, rowLeft_, tableRightIndent_);
 }
 
 }  // namespace lks::richtext

@@ -87,8 +87,8 @@ void TRtRtfStrings::SaveToStream(std::ostream& stream) {
     std::unique_ptr<TPersistent> created = Engine().ClassRegistry.CreateByName(name);
     auto* writer = dynamic_cast<TRtCustomTextWriter*>(created.get());
     if (writer == nullptr) throw ERtEngineError("Text-Writer class not found " + name);
-    writer->Source = &text_;
-    writer->FirstPar = text_.FirstPar();
+    writer->SetSource(&text_);
+    writer->SetFirstPar(text_.FirstPar());
     writer->Execute(stream);
 }
 

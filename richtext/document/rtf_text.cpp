@@ -28,10 +28,10 @@ TRtRTFText::TRtRTFText(int screenPixelsPerInch)
     looks_.BookmarkTextAttr.SetUnderline(TThreeState::tsTRUE);
     options_.NoPrinter = Engine().ReferencePrinter.NoPrinter();
 
-    header_->UsedUnit = TRtUnit::UnitIn;
-    header_->Formatted = true;
-    header_->OnTabTableFull = [this] { CompactTabTable(); };
-    header_->OnHeaderChange = [this](int) { UpdatePageMetrics(); };
+    header_->SetUsedUnit(TRtUnit::UnitIn);
+    header_->SetFormatted(true);
+    header_->SetOnTabTableFull([this] { CompactTabTable(); });
+    header_->SetOnHeaderChange([this](int) { UpdatePageMetrics(); });
     currentAttr_.Size = static_cast<uint8_t>(Engine().DefaultFontSize);
     SetMemoryFormat(TRtMemoryFormat::fmRichText);
     SetupMetricsCache(Engine().MetricsCacheSize);
@@ -96,7 +96,7 @@ void TRtRTFText::Clear() {
         backgroundBitmap_.clear();
         FreeAllTextObjects();
         ClearFootnotes();
-        header_->Formatted = !attrBuffersMissing_;
+        header_->SetFormatted(!attrBuffersMissing_);
         pageCountValid_ = false;
         CreateEmptyParagraph(kClearedTextLineCapacity);
         FormatText(1);
@@ -106,7 +106,7 @@ void TRtRTFText::Clear() {
         tableList_.Clear();
         if (!options_.KeepFontTable) {
             FreeHeaderFooterTexts();
-            header_->Fonts.Reset();
+            header_->Fonts().Reset();
         }
         mergeFieldList_.Clear();
         numberStyles_.Clear();
@@ -380,13 +380,13 @@ TParagraph* TRtRTFText::ParagraphAt(int n) const {
 // ------------------------------------------------------------------ memory format
 
 TRtMemoryFormat TRtRTFText::MemoryFormat() const {
-    return header_->Formatted ? TRtMemoryFormat::fmRichText : TRtMemoryFormat::fmPlainText;
+    return header_->Formatted() ? TRtMemoryFormat::fmRichText : TRtMemoryFormat::fmPlainText;
 }
 
 void TRtRTFText::SetMemoryFormat(TRtMemoryFormat format) {
     if (format == TRtMemoryFormat::fmRichText) {
-        if ((header_->Formatted && !attrBuffersMissing_) || !firstPar_ || busy_) {
-            header_->Formatted = true;
+        if ((header_->Formatted() && !attrBuffersMissing_) || !firstPar_ || busy_) {
+            header_->SetFormatted(true);
             attrBuffersMissing_ = false;
             return;
         }
@@ -416,12 +416,12 @@ void TRtRTFText::SetMemoryFormat(TRtMemoryFormat format) {
             attrBuffersMissing_ = true;
             return;
         }
-        header_->Formatted = true;
+        header_->SetFormatted(true);
         FormatText(1);
         attrBuffersMissing_ = false;
         return;
     }
-    if (!header_->Formatted) return;
+    if (!header_->Formatted()) return;
     const MetricRecord& plain = metrics_.Plain();
     for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
         for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
@@ -432,7 +432,7 @@ void TRtRTFText::SetMemoryFormat(TRtMemoryFormat format) {
         }
         p->MarkForFormat();
     }
-    header_->Formatted = false;
+    header_->SetFormatted(false);
     attrBuffersMissing_ = true;
     FormatText(1);
 }

@@ -540,7 +540,7 @@ class TRtRTFText : public TPersistent {
 
     void InitOutlineLevels();
     void CreateEmptyParagraph(int32_t capacity);
-    bool IsRich() const { return header_->Formatted; }
+    bool IsRich() const { return header_->Formatted(); }
     TAttr LineEndAttr(const TLine& line) const;
     void FillLine(TLine& line, std::u16string_view text, const TParProps& props,
                   const TTextObj* object);

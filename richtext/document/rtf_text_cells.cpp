@@ -133,15 +133,15 @@ bool TRtRTFTextIo::MarkCellRange(TParagraph* a, TParagraph* b) {
 }
 
 void TRtRTFTextIo::GetCellRange(const TParagraph& par, int32_t& left, int32_t& width) const {
-    const int32_t areaLeft = Header().LayoutLeftMargin;
+    const int32_t areaLeft = Header().LayoutLeftMargin();
     left = areaLeft;
-    width = Header().TextWidth;
+    width = Header().TextWidth();
     const TParObjectTable* data = par.IsTableCell() ? CellDataOf(par) : nullptr;
     if (data == nullptr) return;
     TableItem table;
     const int32_t indent =
         TableList().GetItem(nullptr, &table, data->TableId) ? TwipsToLayoutX(table.LeftOffset) : 0;
-    const int32_t usable = Header().TextWidth - indent;
+    const int32_t usable = Header().TextWidth() - indent;
     const int32_t start = MulDiv(usable, data->CellLeft, 255) + indent;
     const int32_t end = MulDiv(usable, data->CellLeft + data->CellWidth, 255) + indent;
     left = areaLeft + start;

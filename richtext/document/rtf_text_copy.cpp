@@ -69,24 +69,24 @@ void TRtRTFTextIo::BuildMapsFrom(const TRtRTFTextIo* source) {
     TTextHeader& header = Header();
     const TTextHeader& from = source->Header();
     for (int i = 0; i < kFontTableSize; ++i) {
-        const std::string& name = from.Fonts.FontNames[i];
+        const std::string& name = from.Fonts().FontNames[i];
         FontMap[i] = name.empty() ? 0 : header.AddFontName(name);
     }
     for (int i = 0; i < kTabTableSize; ++i) {
-        const int32_t position = from.TabPositions[i];
+        const int32_t position = from.TabPositions()[i];
         if (position <= 0) {
             TabMap[i] = 0;
             continue;
         }
-        TabMap[i] = std::max(header.AddTabStop(position, from.TabKinds[i]), 0);
+        TabMap[i] = std::max(header.AddTabStop(position, from.TabKinds()[i]), 0);
     }
     const bool mode256 = Options().ColorMode256;
     for (int i = 0; i < kColorTableSize; ++i) {
-        const ColorEntry& entry = from.ColorTable.Entries[i];
-        const ColorEntry& own = header.ColorTable.Entries[i];
+        const ColorEntry& entry = from.ColorTable().Entries[i];
+        const ColorEntry& own = header.ColorTable().Entries[i];
         if (!entry.Used) continue;
         if (entry.Red == own.Red && entry.Green == own.Green && entry.Blue == own.Blue) continue;
-        const ColorMatch match = header.ColorTable.FindOrAddColor(
+        const ColorMatch match = header.ColorTable().FindOrAddColor(
             platform::Color::Rgb(entry.Red, entry.Green, entry.Blue), mode256, Engine().AutoColor);
         if (match.Index > 0) ColorMap[i] = static_cast<uint8_t>(match.Index);
     }
@@ -366,7 +366,7 @@ void TRtRTFTextIo::Assign(const TPersistent& source) {
         CopyAll = false;
         copyOwner_ = owner;
     });
-    if (!Header().LoadOptions.Contains(TOneLoadOption::loIgnorePageSize))
+    if (!Header().LoadOptions().Contains(TOneLoadOption::loIgnorePageSize))
         Header().AssignPageSetup(from->Header());
     BackgroundBitmap() = from->BackgroundBitmap();
     MergeFieldList().Assign(const_cast<TRtRTFTextIo*>(from)->MergeFieldList());
@@ -374,7 +374,7 @@ void TRtRTFTextIo::Assign(const TPersistent& source) {
     copyOwner_ = ooBody;
     AppendParagraphsFrom(from->FirstPar(), nullptr);
 
-    if (!Header().LoadOptions.Contains(TOneLoadOption::loIgnoreHeaderFooter)) {
+    if (!Header().LoadOptions().Contains(TOneLoadOption::loIgnoreHeaderFooter)) {
         FreeHeaderFooterTexts();
         for (int i = 0; i < from->GetHeaderFooterCount(); ++i) {
             const TRtSpecialTextProperty* text = from->GetHeaderFooterText(i);

@@ -48,14 +48,14 @@ std::string ReaderName(std::string_view format, std::string_view extension, std:
 ReadStatus InsertFromReader(TRtRTFTextIo& text, TRtTextReader& reader, std::istream& stream) {
     text.DeleteSelection();
     const TextPosition at = text.Cursor();
-    reader.Text = &text;
-    reader.Header = &text.Header();
-    reader.TargetPar = nullptr;
-    reader.ParIndexStart = at.Par != nullptr ? at.Par->ParIndex : 0;
-    reader.Inserting = true;
-    reader.StartAttr = text.CurrentAttr();
-    reader.DefaultFont = text.CurrentAttr().FontNr;
-    reader.DefaultSize = text.CurrentAttr().Size;
+    reader.SetText(&text);
+    reader.SetHeader(&text.Header());
+    reader.SetTargetPar(nullptr);
+    reader.SetParIndexStart(at.Par != nullptr ? at.Par->ParIndex : 0);
+    reader.SetInserting(true);
+    reader.SetStartAttr(text.CurrentAttr());
+    reader.SetDefaultFont(text.CurrentAttr().FontNr);
+    reader.SetDefaultSize(text.CurrentAttr().Size);
     std::unique_ptr<TParagraph> chain;
     reader.Parse(stream, chain);
     if (!chain) return reader.Status();
@@ -116,7 +116,7 @@ std::string TRtRTFTextIo::LoadFromStream(std::istream& stream) {
     }
     CurrentAttr() = attr;
     Paginate();
-    LastIOResult = reader->ErrorCode;
+    LastIOResult = reader->ErrorCode();
     return reader->ClassName();
 }
 

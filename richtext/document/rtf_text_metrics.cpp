@@ -36,12 +36,12 @@ TRtRTFTextIo::TRtRTFTextIo(int screenPixelsPerInch) : TRtRTFText(screenPixelsPer
 TRtRTFTextIo::~TRtRTFTextIo() = default;
 
 int32_t TRtRTFTextIo::TwipsToLayoutX(int32_t twips) const {
-    return ToUnits(twips, Header().ResolutionX,
+    return ToUnits(twips, Header().ResolutionX(),
                    Options().ScreenResMode == TRtScreenResMode::rm1440);
 }
 
 int32_t TRtRTFTextIo::TwipsToLayoutY(int32_t twips) const {
-    return ToUnits(twips, Header().ResolutionY,
+    return ToUnits(twips, Header().ResolutionY(),
                    Options().ScreenResMode == TRtScreenResMode::rm1440);
 }
 
@@ -129,8 +129,8 @@ int32_t TRtRTFTextIo::GetObjectIndentForLine(const TParagraph& par, const TLine*
 
 int32_t TRtRTFTextIo::GetNextTabPos(int32_t x, const TParagraph& par) const {
     const TTextHeader& h = Header();
-    for (int entry : h.TabOrder) {
-        const int32_t pos = h.TabPositions[entry];
+    for (int entry : h.TabOrder()) {
+        const int32_t pos = h.TabPositions()[entry];
         if (pos == 0) break;  // free entries sort last
         if (par.TabSet.Contains(entry) && pos > x) return pos;
     }
@@ -145,8 +145,8 @@ int32_t TRtRTFTextIo::GetPrevTabPos(int32_t x, const TParagraph& par) const {
     const TTextHeader& h = Header();
     int32_t found = -1;
     int32_t first = -1;
-    for (int entry : h.TabOrder) {
-        const int32_t pos = h.TabPositions[entry];
+    for (int entry : h.TabOrder()) {
+        const int32_t pos = h.TabPositions()[entry];
         if (pos == 0) break;
         if (!par.TabSet.Contains(entry)) continue;
         if (first < 0) first = pos;
@@ -160,7 +160,7 @@ int32_t TRtRTFTextIo::GetPrevTabPos(int32_t x, const TParagraph& par) const {
 }
 
 int32_t TRtRTFTextIo::FollowingTextWidth(const TLine& line, int32_t index, bool decimal) const {
-    const char16_t point = Header().DecimalTabChar != 0 ? Header().DecimalTabChar : u'.';
+    const char16_t point = Header().DecimalTabChar() != 0 ? Header().DecimalTabChar() : u'.';
     int32_t width = 0;
     for (int32_t i = index + 1; i < line.Length; ++i) {
         const char16_t c = line.Chars[i];
@@ -210,14 +210,14 @@ int32_t TRtRTFTextIo::DefaultTabEnd(int32_t x) const {
 
 int32_t TRtRTFTextIo::ParagraphTabStop(const TParagraph& par, int32_t x, uint8_t& kind) const {
     const TTextHeader& h = Header();
-    for (int entry : h.TabOrder) {
-        if (h.TabPositions[entry] == 0) break;  // free entries sort last
+    for (int entry : h.TabOrder()) {
+        if (h.TabPositions()[entry] == 0) break;  // free entries sort last
         if (!par.TabSet.Contains(entry)) continue;
-        const int32_t stop = h.TabLayoutPositions[entry] != 0
-                                 ? h.TabLayoutPositions[entry]
-                                 : TwipsToLayoutX(h.TabPositions[entry]);
+        const int32_t stop = h.TabLayoutPositions()[entry] != 0
+                                 ? h.TabLayoutPositions()[entry]
+                                 : TwipsToLayoutX(h.TabPositions()[entry]);
         if (stop <= x) continue;
-        kind = h.TabKinds[entry];
+        kind = h.TabKinds()[entry];
         return stop;
     }
     return -1;
@@ -327,7 +327,7 @@ int32_t TRtRTFTextIo::MeasureChar(const TAttr& attr, char16_t c) {
 
 platform::FontRequest TRtRTFTextIo::FontOf(const TAttr& attr) const {
     platform::FontRequest font;
-    if (attr.FontNr < kFontTableSize) font.Family = Header().Fonts.FontNames[attr.FontNr];
+    if (attr.FontNr < kFontTableSize) font.Family = Header().Fonts().FontNames[attr.FontNr];
     font.PointSize = attr.Size != 0 ? attr.Size : 10;
     font.Bold = attr.Style.Contains(TOneWrtStyle::afsBold);
     font.Italic = attr.Style.Contains(TOneWrtStyle::afsItalic);
@@ -338,7 +338,7 @@ platform::FontRequest TRtRTFTextIo::FontOf(const TAttr& attr) const {
 
 int TRtRTFTextIo::LayoutDpi() const {
     const bool twipsMode = Options().ScreenResMode == TRtScreenResMode::rm1440;
-    return twipsMode || Header().ResolutionY <= 0 ? kTwipsPerInch : Header().ResolutionY;
+    return twipsMode || Header().ResolutionY() <= 0 ? kTwipsPerInch : Header().ResolutionY();
 }
 
 void TRtRTFTextIo::EmptyLineMetrics(const TParagraph& par, int32_t& height, int32_t& ascent) {
@@ -415,12 +415,12 @@ bool TRtRTFTextIo::CalcLineHeight(TParagraph& par, TLine& line) {
     }
 
     if (line.TwipsHeight != 0 && Options().ScreenResMode != TRtScreenResMode::rm1440 &&
-        Header().ResolutionY > 0) {
+        Header().ResolutionY() > 0) {
         // Carry the rounding of the line before, so that many lines do not drift.
         const TLine* before = line.Prev;
         if (before == nullptr && par.Prev != nullptr) before = LastLineOf(*par.Prev);
         const int64_t exact =
-            int64_t{line.TwipsHeight} * Header().ResolutionY * kThousandths / kTwipsPerInch +
+            int64_t{line.TwipsHeight} * Header().ResolutionY() * kThousandths / kTwipsPerInch +
             (before != nullptr ? before->Fraction : 0);
         ascent += static_cast<int32_t>(exact / kThousandths) - height;
         height = static_cast<int32_t>(exact / kThousandths);
@@ -441,7 +441,7 @@ int32_t TRtRTFTextIo::GetTextHeight() const {
 }
 
 platform::Color TRtRTFTextIo::GetShadedColor(int index, int percent) const {
-    const ColorEntry& e = Header().ColorTable.Entries[static_cast<std::size_t>(
+    const ColorEntry& e = Header().ColorTable().Entries[static_cast<std::size_t>(
         std::clamp(index, 0, kColorTableSize - 1))];
     auto shade = [percent](int c) {
         return static_cast<uint8_t>(std::clamp(255 - (255 - c) * percent / 100, 0, 255));

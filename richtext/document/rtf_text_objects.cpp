@@ -141,9 +141,9 @@ void TRtRTFText::UpdateTextObjectSize(TTextObj& record) {
         record.Height = record.Object ? record.Object->HeightTW() : kDefaultRecordSize;
     }
     record.LayoutWidth =
-        static_cast<int32_t>(static_cast<int64_t>(record.Width) * header_->ResolutionX / 1440);
+        static_cast<int32_t>(static_cast<int64_t>(record.Width) * header_->ResolutionX() / 1440);
     record.LayoutHeight =
-        static_cast<int32_t>(static_cast<int64_t>(record.Height) * header_->ResolutionY / 1440);
+        static_cast<int32_t>(static_cast<int64_t>(record.Height) * header_->ResolutionY() / 1440);
 }
 
 void TRtRTFText::PositionTextObject(TTextObj* record, uint8_t mode, int32_t anchor, int32_t x,

@@ -44,7 +44,7 @@ void TRtRTFTextIo::ChooseHeaderFooterSets(bool reserve) {
     middlePages_ = false;
     if (!reserve) return;
     const TTextHeader& h = Header();
-    const bool inside = h.PrintHeaderFooterInPageMargins;
+    const bool inside = h.PrintHeaderFooterInPageMargins();
     auto set = [&](uint8_t range) {
         auto pick = [&](bool isHeader) {
             TRtSpecialTextProperty* text = FindHeaderFooter(range, isHeader);
@@ -52,9 +52,9 @@ void TRtRTFTextIo::ChooseHeaderFooterSets(bool reserve) {
             return text;
         };
         PageSet s;
-        s.Header = HeaderFooterHeight(pick(true), TwipsToLayoutY(h.MarginHeader),
+        s.Header = HeaderFooterHeight(pick(true), TwipsToLayoutY(h.MarginHeader()),
                                       TwipsToLayoutY(h.TopMargin()), inside);
-        s.Footer = HeaderFooterHeight(pick(false), TwipsToLayoutY(h.MarginFooter),
+        s.Footer = HeaderFooterHeight(pick(false), TwipsToLayoutY(h.MarginFooter()),
                                       TwipsToLayoutY(h.BottomMargin()), inside);
         return s;
     };
@@ -81,7 +81,7 @@ const TRtRTFTextIo::PageMetrics& TRtRTFTextIo::StartPage(int page) {
     while (static_cast<int>(pages_.size()) <= page) {
         const int n = static_cast<int>(pages_.size());
         const TTextHeader& h = Header();
-        int32_t height = h.OrientedHeight;
+        int32_t height = h.OrientedHeight();
         int32_t top = h.TopMargin();
         int32_t bottom = h.BottomMargin();
         if (OnMeasurePage) OnMeasurePage(n, height, top, bottom);
@@ -102,7 +102,7 @@ const TRtRTFTextIo::PageMetrics& TRtRTFTextIo::StartPage(int page) {
 int32_t TRtRTFTextIo::LayoutToTwipsY(int32_t units) const {
     if (Options().ScreenResMode == TRtScreenResMode::rm1440) return units;
     const int32_t resolution =
-        Header().ResolutionY > 0 ? Header().ResolutionY : kFallbackResolution;
+        Header().ResolutionY() > 0 ? Header().ResolutionY() : kFallbackResolution;
     return MulDiv(units, kTwipsPerInch, resolution);
 }
 
@@ -277,7 +277,7 @@ int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
 
 int32_t TRtRTFTextIo::NumberPages(bool hfMode) {
     const uint16_t flags = Pagination.LayoutFlags;
-    const int32_t gap = TwipsToLayoutY(Header().PageGap);
+    const int32_t gap = TwipsToLayoutY(Header().PageGap());
     int starts = 0;
     int32_t offset = 0;  // space added above the current line
     int32_t used = 0;    // height of the current page's lines

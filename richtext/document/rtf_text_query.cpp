@@ -178,8 +178,8 @@ bool TRtRTFText::SingleDecimalTab(const TParagraph& par, const TLine& line) cons
     if (par.FirstLine.get() != &line) return false;
     int decimals = 0;
     for (int i = 0; i < kTabTableSize; ++i) {
-        if (par.TabSet.Contains(i) && header_->TabPositions[i] != 0 &&
-            header_->TabKinds[i] == tkDecimal) {
+        if (par.TabSet.Contains(i) && header_->TabPositions()[i] != 0 &&
+            header_->TabKinds()[i] == tkDecimal) {
             ++decimals;
         }
     }

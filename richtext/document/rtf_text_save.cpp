@@ -59,7 +59,7 @@ std::unique_ptr<TRtCustomTextWriter> CreateWriter(const std::string& name) {
 // Marks the colours the text uses (borders, shadings, characters), for writers that write
 // only the used entries of a 256-colour table.
 void MarkUsedColors(TRtRTFText& text) {
-    TColorTable& colors = text.Header().ColorTable;
+    TColorTable& colors = text.Header().ColorTable();
     for (ColorEntry& e : colors.Entries) e.Used = false;
     const bool mode256 = text.Options().ColorMode256;
     const auto mark = [&colors](int index) {
@@ -96,33 +96,33 @@ uint32_t TRtRTFTextIo::WriterFlags() const {
     uint32_t flags = WriterOptionFlags;
     if ((Options().ViewOptions & kViewHideInsertPoints) != 0) flags |= kWriterHideInsertPoints;
     if ((Options().ViewOptions & kViewHideAutomaticText) != 0) flags |= kWriterHideAutomatic;
-    if (savingToFile_ || Header().StoreOptions.Contains(TOneStoreOption::soNoNULLChar))
+    if (savingToFile_ || Header().StoreOptions().Contains(TOneStoreOption::soNoNULLChar))
         flags |= kWriterOmitNul;
     return flags;
 }
 
 int TRtRTFTextIo::WriteWithWriter(std::ostream& stream, TRtCustomTextWriter& writer) {
-    writer.Source = this;
-    writer.FirstPar = FirstPar();
-    writer.RangeStart = {};
-    writer.RangeEnd = {};
-    writer.Flags = WriterFlags();
+    writer.SetSource(this);
+    writer.SetFirstPar(FirstPar());
+    writer.SetRangeStart({});
+    writer.SetRangeEnd({});
+    writer.SetFlags(WriterFlags());
     if ((Options().ViewOptions & kViewMarkColors) != 0) MarkUsedColors(*this);
     return writer.Execute(stream);
 }
 
 int TRtRTFTextIo::WriteRangeWithWriter(const TextPosition& start, const TextPosition& end,
                                        TRtCustomTextWriter& writer, std::ostream& stream) {
-    writer.Source = this;
-    writer.FirstPar = FirstPar();
-    writer.RangeStart = start;
-    writer.RangeEnd = end;
+    writer.SetSource(this);
+    writer.SetFirstPar(FirstPar());
+    writer.SetRangeStart(start);
+    writer.SetRangeEnd(end);
     if (start.Par == nullptr && end.Par != nullptr) {
-        writer.RangeStart = {FirstPar(), FirstPar()->FirstLine.get(), 0};
+        writer.SetRangeStart({FirstPar(), FirstPar()->FirstLine.get(), 0});
     } else if (start.Par != nullptr && end.Par == nullptr) {
-        writer.RangeEnd = TextEnd(*this);
+        writer.SetRangeEnd(TextEnd(*this));
     }
-    writer.Flags = WriterFlags();
+    writer.SetFlags(WriterFlags());
     return writer.Execute(stream);
 }
 
@@ -230,7 +230,7 @@ void TRtRTFTextIo::ReadData(std::istream& stream) {
     LastIOResult = 6;
     lastReadStatus_ = ReadDocument(*this, *reader, stream);
     Paginate();
-    LastIOResult = reader->ErrorCode;
+    LastIOResult = reader->ErrorCode();
 }
 
 }  // namespace lks::richtext

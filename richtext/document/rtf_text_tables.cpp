@@ -83,7 +83,7 @@ void TRtRTFText::CompactTabTable() {
     TTextHeader& h = *header_;
     TTabSet occupied;
     for (int i = 0; i < kTabTableSize; ++i) {
-        if (h.TabLayoutPositions[i] != 0 || h.TabPositions[i] != 0) occupied.Include(i);
+        if (h.TabLayoutPositions()[i] != 0 || h.TabPositions()[i] != 0) occupied.Include(i);
     }
     TTabSet referenced;
     for (const TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
@@ -96,8 +96,8 @@ void TRtRTFText::CompactTabTable() {
     bool emptied = false;
     for (int i = 0; i < kTabTableSize; ++i) {
         if (referenced.Contains(i) || !occupied.Contains(i)) continue;
-        h.TabPositions[i] = 0;
-        h.TabLayoutPositions[i] = 0;
+        h.TabPositions()[i] = 0;
+        h.TabLayoutPositions()[i] = 0;
         emptied = true;
     }
     if (!emptied) ReportError(kErrorTabTableFull);

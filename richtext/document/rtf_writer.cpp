@@ -68,13 +68,13 @@ int TRtRtfWriter::Flush() {
 
 int TRtRtfWriter::WriteHeader(std::ostream& stream) {
     Output = &stream;
-    if (Source == nullptr) return kWriteNothing;
-    const TTextHeader& header = Source->Header();
-    colorMode256_ = Source->Options().ColorMode256;
+    if (Source() == nullptr) return kWriteNothing;
+    const TTextHeader& header = Source()->Header();
+    colorMode256_ = Source()->Options().ColorMode256;
     buffer_ = "{\\rtf1\\ansi\\deff0\\deftab" + Num(header.DefaultTabstop());
 
     buffer_ += "{\\fonttbl";
-    const FontTable& fonts = header.Fonts;
+    const FontTable& fonts = header.Fonts();
     for (int i = 0; i < kFontTableFull; ++i) {
         const std::string& name = fonts.FontNames[static_cast<std::size_t>(i)];
         if (name.empty()) break;
@@ -87,12 +87,12 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
     }
     buffer_ += "}";
 
-    const bool noColorTable = header.StoreOptions.Contains(TOneStoreOption::soNoColorTableInRTF);
+    const bool noColorTable = header.StoreOptions().Contains(TOneStoreOption::soNoColorTableInRTF);
     colorMap_.fill(0);
     // White, for the pattern colour of shadings; the document's table is left as it is.
     int white = -1;
     for (int i = 0; i < 255 && white < 0; ++i) {
-        const ColorEntry& e = header.ColorTable.Entries[static_cast<std::size_t>(i)];
+        const ColorEntry& e = header.ColorTable().Entries[static_cast<std::size_t>(i)];
         if ((i < 16 || (colorMode256_ && e.Used)) && e.Red == 255 && e.Green == 255 &&
             e.Blue == 255)
             white = i;
@@ -104,7 +104,7 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
         buffer_ += "{\\colortbl";
         int written = 0;
         for (int i = 0; i < 255; ++i) {
-            const ColorEntry& e = header.ColorTable.Entries[static_cast<std::size_t>(i)];
+            const ColorEntry& e = header.ColorTable().Entries[static_cast<std::size_t>(i)];
             if (i < 16 || (colorMode256_ && e.Used)) {
                 buffer_ +=
                     "\\red" + Num(e.Red) + "\\green" + Num(e.Green) + "\\blue" + Num(e.Blue) + ";";
@@ -116,14 +116,15 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
     }
 
     if (StoredLineBreaks()) buffer_ += "\\rtformatted1";
-    if (!header.StoreOptions.Contains(TOneStoreOption::soNoPageFormatInRTF)) {
+    if (!header.StoreOptions().Contains(TOneStoreOption::soNoPageFormatInRTF)) {
         if (header.Landscape()) buffer_ += "\\landscape";
-        if (const auto* io = dynamic_cast<const TRtRTFTextIo*>(Source))
+        if (const auto* io = dynamic_cast<const TRtRTFTextIo*>(Source()))
             buffer_ += "\\rtprheadfoot" + Num(static_cast<int>(io->Pagination.PrintHeaderFooter));
-        buffer_ += "\\paperw" + Num(header.OrientedWidth) + "\\paperh" + Num(header.OrientedHeight);
+        buffer_ +=
+            "\\paperw" + Num(header.OrientedWidth()) + "\\paperh" + Num(header.OrientedHeight());
         buffer_ += "\\margl" + Num(header.LeftMargin()) + "\\margr" + Num(header.RightMargin());
         buffer_ += "\\margt" + Num(header.TopMargin()) + "\\margb" + Num(header.BottomMargin());
-        buffer_ += "\\margh" + Num(header.MarginHeader) + "\\margf" + Num(header.MarginFooter);
+        buffer_ += "\\margh" + Num(header.MarginHeader()) + "\\margf" + Num(header.MarginFooter());
         WriteBackgroundBitmap();
     }
     const auto group = [this](std::string_view word, const std::string& value) {
@@ -133,33 +134,33 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
         WriteEscaped(platform::Utf8ToUtf16(value), buffer_);
         buffer_ += "}";
     };
-    group("\\title ", header.Title);
-    group("\\subject ", header.Subject);
-    if (!header.Databases.empty()) {
+    group("\\title ", header.Title());
+    group("\\subject ", header.Subject());
+    if (!header.Databases().empty()) {
         buffer_ += "{\\*\\rtdatabases{";
-        WriteEscaped(platform::Utf8ToUtf16(header.Databases), buffer_);
+        WriteEscaped(platform::Utf8ToUtf16(header.Databases()), buffer_);
         buffer_ += "}}";
     }
-    if (!header.InitCode.empty()) {
+    if (!header.InitCode().empty()) {
         buffer_ += "{\\*\\rtinitcode{";
-        WriteEscaped(platform::Utf8ToUtf16(header.InitCode), buffer_);
+        WriteEscaped(platform::Utf8ToUtf16(header.InitCode()), buffer_);
         buffer_ += "}}";
     }
-    group("\\comment ", header.Comment);
+    group("\\comment ", header.Comment());
     buffer_ += "\r\n";
-    if (!header.StoreOptions.Contains(TOneStoreOption::soNoOutlineStyleTable) &&
-        !header.StoreOptions.Contains(TOneStoreOption::soOnlyNumberCompatibilityText))
+    if (!header.StoreOptions().Contains(TOneStoreOption::soNoOutlineStyleTable) &&
+        !header.StoreOptions().Contains(TOneStoreOption::soOnlyNumberCompatibilityText))
         WriteOutlineTable();
     return Flush();
 }
 
 bool TRtRtfWriter::StoredLineBreaks() const {
-    return Source != nullptr &&
-           Source->Header().StoreOptions.Contains(TOneStoreOption::soWordwrapInformation);
+    return Source() != nullptr &&
+           Source()->Header().StoreOptions().Contains(TOneStoreOption::soWordwrapInformation);
 }
 
 void TRtRtfWriter::WriteBackgroundBitmap() {
-    const std::string& bitmap = Source->BackgroundBitmap();
+    const std::string& bitmap = Source()->BackgroundBitmap();
     if (bitmap.empty()) return;
     buffer_ += "{\\*\\rtbackbmp{";
     Flush();
@@ -194,7 +195,7 @@ void TRtRtfWriter::WriteNumberStyleWords(const NumberStyleRec& style) {
 
 void TRtRtfWriter::WriteOutlineTable() {
     buffer_ += "\\sectd\r\n";
-    const auto& styles = Source->OutlineStyles();
+    const auto& styles = Source()->OutlineStyles();
     for (int level = 1; level <= kOutlineLevels; ++level) {
         const NumberStyleRec& style = styles[static_cast<std::size_t>(level - 1)];
         buffer_ += "{\\*\\pnseclvl" + Num(level);
@@ -220,10 +221,10 @@ void TRtRtfWriter::WriteOutlineTable() {
 void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
     if (par.NumberStyle == 0 && (par.OutlineLevel & 0x0F) == 0) return;
     if (par.FirstLine == nullptr || par.FirstLine->Length == 0) return;
-    auto& text = const_cast<TRtRTFText&>(*Source);
+    auto& text = const_cast<TRtRTFText&>(*Source());
     auto& paragraph = const_cast<TParagraph&>(par);
     const NumberStyleRec& style = text.GetParNumberStyle(par);
-    const TStoreOptions options = Source->Header().StoreOptions;
+    const TStoreOptions options = Source()->Header().StoreOptions();
     const bool onlyCompatibility = options.Contains(TOneStoreOption::soOnlyNumberCompatibilityText);
     if (!options.Contains(TOneStoreOption::soNoNumberCompatibilityText) || onlyCompatibility) {
         const bool bullet = style.StyleKind() == TRtNumberStyle::wp_bullet;
@@ -257,35 +258,35 @@ void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
 
 void TRtRtfWriter::EndLine(const TParagraph& par, const TLine& line, bool lastOfParagraph) {
     if (StoredLineBreaks()) {
-        const int32_t resolution = Source->Header().ResolutionY;
+        const int32_t resolution = Source()->Header().ResolutionY();
         int32_t height = resolution > 0 ? MulDiv(line.Height, 1440, resolution) : line.TwipsHeight;
         // A height of 0 would read as the paragraph's last line.
         if (!lastOfParagraph) height = std::max(height, 1);
         buffer_ += "\\rtlin" + Num(lastOfParagraph ? -height : height) + " ";
     }
     if (!lastOfParagraph && par.Next != nullptr &&
-        Source->Header().StoreOptions.Contains(TOneStoreOption::soHardLineBreaks))
+        Source()->Header().StoreOptions().Contains(TOneStoreOption::soHardLineBreaks))
         buffer_ += "\\par ";
 }
 
 int TRtRtfWriter::WriteBody(std::ostream& stream) {
     Output = &stream;
-    if (Source == nullptr) return kWriteNothing;
-    const bool whole = RangeStart.Par == nullptr;
-    if (whole && !Source->Header().StoreOptions.Contains(TOneStoreOption::soNoHeaderText))
+    if (Source() == nullptr) return kWriteNothing;
+    const bool whole = RangeStart().Par == nullptr;
+    if (whole && !Source()->Header().StoreOptions().Contains(TOneStoreOption::soNoHeaderText))
         WriteHeaderFooters();
-    const TParagraph* first = RangeStart.Par != nullptr ? RangeStart.Par
-                              : FirstPar != nullptr     ? FirstPar
-                                                        : Source->FirstPar();
+    const TParagraph* first = RangeStart().Par != nullptr ? RangeStart().Par
+                              : FirstPar() != nullptr     ? FirstPar()
+                                                          : Source()->FirstPar();
     if (first == nullptr) return kWriteNothing;
-    return WriteChain(first, RangeEnd.Par);
+    return WriteChain(first, RangeEnd().Par);
 }
 
 int TRtRtfWriter::WriteTrailer() {
     CloseMergeRun();
     CloseScriptRun();
     if (bookmark_ >= 0) {
-        const auto& names = Source->Bookmarks();
+        const auto& names = Source()->Bookmarks();
         buffer_ += "{\\*\\bkmkend " +
                    EscapeName(bookmark_ < static_cast<int32_t>(names.size())
                                   ? names[static_cast<std::size_t>(bookmark_)]
@@ -299,7 +300,7 @@ int TRtRtfWriter::WriteTrailer() {
 
 void TRtRtfWriter::WriteHeaderFooters() {
     const auto find = [this](uint8_t range, bool isHeader) -> const TParagraph* {
-        const TRtSpecialTextProperty* hf = Source->FindHeaderFooter(range, isHeader);
+        const TRtSpecialTextProperty* hf = Source()->FindHeaderFooter(range, isHeader);
         return hf != nullptr ? hf->FirstPar() : nullptr;
     };
     const auto either = [&](uint8_t range, bool isHeader) {
@@ -309,7 +310,7 @@ void TRtRtfWriter::WriteHeaderFooters() {
     const auto exists = [&](uint8_t range) {
         return find(range, true) != nullptr || find(range, false) != nullptr;
     };
-    if (Source->GetHeaderFooterCount() == 0) return;
+    if (Source()->GetHeaderFooterCount() == 0) return;
     const bool special = exists(hfLastPage) || exists(hfMiddlePages);
     const uint8_t right = special ? hfLastPage : hfOddPages;
     const uint8_t left = special ? hfMiddlePages : hfEvenPages;
@@ -358,13 +359,13 @@ int TRtRtfWriter::WriteChain(const TParagraph* first, const TParagraph* rangeEnd
     for (const TParagraph* p = first; p != nullptr && result_ == kWriteOk; p = p->Next.get()) {
         const bool endPar = p == rangeEnd;
         BeginParagraph(*p);
-        const TLine* startLine = p == RangeStart.Par && RangeStart.Line != nullptr
-                                     ? RangeStart.Line
+        const TLine* startLine = p == RangeStart().Par && RangeStart().Line != nullptr
+                                     ? RangeStart().Line
                                      : p->FirstLine.get();
         for (const TLine* l = startLine; l != nullptr; l = l->Next.get()) {
-            const int32_t from = l == RangeStart.Line ? RangeStart.Pos : 0;
-            const bool endLine = endPar && l == RangeEnd.Line;
-            const int32_t to = endLine ? std::min(RangeEnd.Pos, l->Length) : l->Length;
+            const int32_t from = l == RangeStart().Line ? RangeStart().Pos : 0;
+            const bool endLine = endPar && l == RangeEnd().Line;
+            const int32_t to = endLine ? std::min(RangeEnd().Pos, l->Length) : l->Length;
             WriteLine(*p, *l, from, to);
             if (endLine) break;
             EndLine(*p, *l, l->Next == nullptr);
@@ -396,7 +397,7 @@ void TRtRtfWriter::BeginParagraph(const TParagraph& par) {
         if (cell != nullptr && cell->TableId != lastTableId_) {
             std::string name;
             TableItem item;
-            if (Source->TableList().GetItem(&name, &item, cell->TableId)) {
+            if (Source()->TableList().GetItem(&name, &item, cell->TableId)) {
                 buffer_ += "{\\*\\rttable";
                 if (item.LeftOffset != 0) buffer_ += "\\tblleft" + Num(item.LeftOffset);
                 if (item.RightOffset != 0) buffer_ += "\\tblright" + Num(item.RightOffset);
@@ -413,11 +414,11 @@ void TRtRtfWriter::BeginParagraph(const TParagraph& par) {
 }
 
 void TRtRtfWriter::WriteRowDefinition(const TParagraph& firstCell) {
-    const TTextHeader& header = Source->Header();
+    const TTextHeader& header = Source()->Header();
     int32_t left = 0, right = 0, gap = 0;
     const TParObjectTable* firstData = TRtRTFText::CellDataOf(firstCell);
     TableItem item;
-    if (firstData != nullptr && Source->TableList().GetItem(nullptr, &item, firstData->TableId)) {
+    if (firstData != nullptr && Source()->TableList().GetItem(nullptr, &item, firstData->TableId)) {
         left = item.LeftOffset;
         right = item.RightOffset;
         gap = item.Gap;
@@ -448,7 +449,7 @@ void TRtRtfWriter::WriteRowDefinition(const TParagraph& firstCell) {
     const TParagraph* c = &firstCell;
     for (int i = 0; i < count; ++i, c = c->Next.get()) {
         const CellLayout& cl = layout[static_cast<std::size_t>(i)];
-        if ((c->Border.Flags & kBorderPresent) != 0 && (Flags & kWriterNoBorders) == 0)
+        if ((c->Border.Flags & kBorderPresent) != 0 && (Flags() & kWriterNoBorders) == 0)
             WriteBorder(c->Border, true);
         if (c->ShadingColor != 0) WriteShading(true, c->ShadingColor, c->ShadingValue);
         buffer_ += "\\cellx" + Num(cl.Right);
@@ -495,11 +496,11 @@ void TRtRtfWriter::WriteShading(bool cell, uint8_t color, uint8_t value) {
 }
 
 void TRtRtfWriter::WriteTabs(const TParagraph& par) {
-    const TTextHeader& header = Source->Header();
+    const TTextHeader& header = Source()->Header();
     const uint64_t bits = par.TabSet.Bits();
     for (int i = 0; i < 64 && i < kTabTableSize; ++i) {
         if ((bits & (uint64_t{1} << i)) == 0) continue;
-        switch (header.TabKinds[static_cast<std::size_t>(i)]) {
+        switch (header.TabKinds()[static_cast<std::size_t>(i)]) {
             case tkRight:
                 buffer_ += "\\tqr";
                 break;
@@ -512,21 +513,21 @@ void TRtRtfWriter::WriteTabs(const TParagraph& par) {
             default:
                 break;
         }
-        buffer_ += "\\tx" + Num(header.TabPositions[static_cast<std::size_t>(i)]);
+        buffer_ += "\\tx" + Num(header.TabPositions()[static_cast<std::size_t>(i)]);
     }
 }
 
 void TRtRtfWriter::WriteParagraphProperties(const TParagraph& par) {
     if (par.StyleNr > 0) buffer_ += "\\s" + Num(par.StyleNr);
     if (!par.IsTableCell() && (par.Border.Flags & kBorderPresent) != 0 &&
-        (Flags & kWriterNoBorders) == 0)
+        (Flags() & kWriterNoBorders) == 0)
         WriteBorder(par.Border, false);
     if (!par.IsTableCell() && par.ShadingColor != 0 &&
-        !Source->Header().StoreOptions.Contains(TOneStoreOption::soNoShadingInformation)) {
+        !Source()->Header().StoreOptions().Contains(TOneStoreOption::soNoShadingInformation)) {
         WriteShading(false, par.ShadingColor, par.ShadingValue);
     }
     if (par.HasFlag(kParMergeStart | kParMergeEnd)) {
-        if (TParBandObject* band = Source->GetParBand(const_cast<TParagraph&>(par))) {
+        if (TParBandObject* band = Source()->GetParBand(const_cast<TParagraph&>(par))) {
             std::string bandText;
             band->GetBandText(bandText);
             buffer_ += "{\\*\\rtmergepar{";
@@ -588,11 +589,11 @@ void TRtRtfWriter::EndParagraph(const TParagraph& par, bool hasNext) {
 }
 
 void TRtRtfWriter::WriteLine(const TParagraph& par, const TLine& line, int32_t from, int32_t to) {
-    const bool hideMarkers = (Flags & kWriterHideInsertPoints) != 0;
-    const bool hideAutomatic = (Flags & kWriterHideAutomatic) != 0;
+    const bool hideMarkers = (Flags() & kWriterHideInsertPoints) != 0;
+    const bool hideAutomatic = (Flags() & kWriterHideAutomatic) != 0;
     // With stored line breaks a hanging-indent TAB keeps its own word.
     const auto hangingTab = [&](int32_t i) {
-        return StoredLineBreaks() && Source->IsHangingIndentTab(par, line, i);
+        return StoredLineBreaks() && Source()->IsHangingIndentTab(par, line, i);
     };
     for (int32_t i = from; i < to; ++i) {
         const char16_t c = line.Chars[static_cast<std::size_t>(i)];
@@ -646,7 +647,7 @@ void TRtRtfWriter::WriteAttributes(const TAttr& attr, const TAttr* next) {
     // Bookmarks: a run of characters with one bookmark number.
     const bool marked = attr.Style.Contains(TOneWrtStyle::afsBookmark);
     const auto bookmarkName = [this](int32_t tag) {
-        const auto& names = Source->Bookmarks();
+        const auto& names = Source()->Bookmarks();
         return tag < static_cast<int32_t>(names.size()) ? names[static_cast<std::size_t>(tag)]
                                                         : "BM" + Num(tag);
     };
@@ -677,12 +678,13 @@ void TRtRtfWriter::WriteAttributes(const TAttr& attr, const TAttr* next) {
     else if (s.Contains(TOneWrtStyle::afsSub))
         words += "\\sub";
     if (s.Contains(TOneWrtStyle::afsStrikeOut)) words += "\\strike";
-    if (s.Contains(TOneWrtStyle::afsProtected) && (Flags & kWriterNoShadowWords) == 0)
+    if (s.Contains(TOneWrtStyle::afsProtected) && (Flags() & kWriterNoShadowWords) == 0)
         words += "\\shad";
     if (s.Contains(TOneWrtStyle::afsHidden)) words += "\\v";
     if (raw) words += "\\rtrtf1";
     const bool automatic = s.Contains(TOneWrtStyle::afsAutomatic) &&
-                           (Flags & kWriterHideAutomatic) == 0 && !mergeOpen_ && !insertPointOpen_;
+                           (Flags() & kWriterHideAutomatic) == 0 && !mergeOpen_ &&
+                           !insertPointOpen_;
     if (automatic) words += "\\inaut1";
     if (scriptOpen_ && words != lastWords_) CloseScriptRun();
     if (script && !scriptOpen_) {
@@ -705,7 +707,7 @@ void TRtRtfWriter::WriteMergeStart(const TAttr& attr, char16_t marker, const TAt
     CloseMergeRun();
     std::string name;
     // The list is only read; the text hands it out for changes only.
-    const TRtList<MergeFieldData>& fields = const_cast<TRtRTFText*>(Source)->MergeFieldList();
+    const TRtList<MergeFieldData>& fields = const_cast<TRtRTFText*>(Source())->MergeFieldList();
     if (!fields.GetItem(&name, nullptr, attr.Tag) || name.empty()) {
         buffer_ += "\\inspnt" + Num(attr.Tag) + " ";
         WriteChar(marker, false);
@@ -741,7 +743,7 @@ class TRtRtfWriter::ObjectOutput final : public RtfObjectOutput {
 };
 
 void TRtRtfWriter::WriteObject(uint16_t id) {
-    const auto& records = Source->TextObjects();
+    const auto& records = Source()->TextObjects();
     const auto found = std::find_if(records.begin(), records.end(),
                                     [id](const TTextObj& r) { return r.Id == id; });
     if (found == records.end() || found->Object == nullptr) return;
@@ -765,7 +767,7 @@ void TRtRtfWriter::WriteObject(uint16_t id) {
     }
     using Global = TRtObjectWriteRTFModeGlobal;
     using Own = TRtObjectWriteRTFMode;
-    const Global mode = Source->Options().ObjectWriteMode;
+    const Global mode = Source()->Options().ObjectWriteMode;
     const Own own = object->WriteRTFMode();
     const bool streamForm = object->StreamOnly || mode == Global::wobStandard ||
                             mode == Global::wobStandardAndRTF ||
@@ -833,7 +835,7 @@ void TRtRtfWriter::CloseMergeRun() {
 }
 
 void TRtRtfWriter::WriteFootnote(const TAttr& attr, char16_t mark) {
-    const auto& notes = Source->Footnotes();
+    const auto& notes = Source()->Footnotes();
     const auto found = std::find_if(notes.begin(), notes.end(),
                                     [&](const FootnoteRec& n) { return n.Key == attr.Tag; });
     if (found == notes.end()) return;
@@ -880,16 +882,16 @@ void TRtRtfWriter::WriteChar(char16_t c, bool raw) {
 }
 
 void TRtRtfWriter::AppendChar(std::string& out, char16_t c, bool raw) {
-    const bool hardBreaks = Source != nullptr && Source->Header().StoreOptions.Contains(
-                                                     TOneStoreOption::soHardLineBreaks);
+    const bool hardBreaks = Source() != nullptr && Source()->Header().StoreOptions().Contains(
+                                                       TOneStoreOption::soHardLineBreaks);
     if (c == u'\\' || c == u'{' || c == u'}') {
         if (!raw) out.push_back('\\');
         out.push_back(static_cast<char>(c));
     } else if (c == u'\t') {
         out += "\\tab ";
     } else if (c == u'\n') {
-        if (inTableCell_ && Source != nullptr &&
-            Source->Header().StoreOptions.Contains(TOneStoreOption::soNewParInTableCell))
+        if (inTableCell_ && Source() != nullptr &&
+            Source()->Header().StoreOptions().Contains(TOneStoreOption::soNewParInTableCell))
             out += "\\par ";
         else if (!hardBreaks)
             out += "\\line ";

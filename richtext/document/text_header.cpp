@@ -10,7 +10,7 @@
 namespace lks::richtext {
 
 TTextHeader::TTextHeader() {
-    for (int i = 0; i < kTabTableSize; ++i) TabOrder[i] = i;
+    for (int i = 0; i < kTabTableSize; ++i) tabOrder_[i] = i;
     ResetPageSetup();
 }
 
@@ -20,56 +20,56 @@ void TTextHeader::Assign(const TPersistent& source) {
         TPersistent::Assign(source);
         return;
     }
-    HTMLStoreOptions = other->HTMLStoreOptions;
-    StoreOptions = other->StoreOptions;
-    LoadOptions = other->LoadOptions;
+    htmlStoreOptions_ = other->htmlStoreOptions_;
+    storeOptions_ = other->storeOptions_;
+    loadOptions_ = other->loadOptions_;
     ResetPageSetup();
     for (int i = 0; i < kFontTableFull; ++i) {
-        if (other->Fonts.FontNames[i].empty()) continue;
-        Fonts.FontNames[i] = other->Fonts.FontNames[i];
-        Fonts.FontFamilies[i] = other->Fonts.FontFamilies[i];
-        Fonts.FontCharsets[i] = other->Fonts.FontCharsets[i];
+        if (other->fonts_.FontNames[i].empty()) continue;
+        fonts_.FontNames[i] = other->fonts_.FontNames[i];
+        fonts_.FontFamilies[i] = other->fonts_.FontFamilies[i];
+        fonts_.FontCharsets[i] = other->fonts_.FontCharsets[i];
     }
-    TabPositions = other->TabPositions;
-    TabLayoutPositions = other->TabLayoutPositions;
-    TabKinds = other->TabKinds;
-    TabOrder = other->TabOrder;
+    tabPositions_ = other->tabPositions_;
+    tabLayoutPositions_ = other->tabLayoutPositions_;
+    tabKinds_ = other->tabKinds_;
+    tabOrder_ = other->tabOrder_;
     AssignPageSetup(*other);
 }
 
 void TTextHeader::AssignPageSetup(const TTextHeader& source) {
-    ColorTable = source.ColorTable;
-    OrientedWidth = source.OrientedWidth;
-    OrientedHeight = source.OrientedHeight;
+    colorTable_ = source.colorTable_;
+    orientedWidth_ = source.orientedWidth_;
+    orientedHeight_ = source.orientedHeight_;
     leftMargin_ = source.leftMargin_;
     rightMargin_ = source.rightMargin_;
     topMargin_ = source.topMargin_;
     bottomMargin_ = source.bottomMargin_;
     defaultTabstop_ = source.defaultTabstop_;
-    MarginHeader = source.MarginHeader;
-    MarginFooter = source.MarginFooter;
+    marginHeader_ = source.marginHeader_;
+    marginFooter_ = source.marginFooter_;
     landscape_ = source.landscape_;
-    DefaultPageWidth = source.DefaultPageWidth;
-    DefaultPageHeight = source.DefaultPageHeight;
-    DefaultTopMargin = source.DefaultTopMargin;
-    DefaultBottomMargin = source.DefaultBottomMargin;
-    DefaultRightMargin = source.DefaultRightMargin;
-    DefaultLeftMargin = source.DefaultLeftMargin;
-    DefaultMarginHeader = source.DefaultMarginHeader;
-    DefaultMarginFooter = source.DefaultMarginFooter;
-    PrintHeaderFooterInPageMargins = source.PrintHeaderFooterInPageMargins;
-    DefaultTabLayout = MulDiv(defaultTabstop_, ResolutionX, kTwipsPerInch);
+    defaultPageWidth_ = source.defaultPageWidth_;
+    defaultPageHeight_ = source.defaultPageHeight_;
+    defaultTopMargin_ = source.defaultTopMargin_;
+    defaultBottomMargin_ = source.defaultBottomMargin_;
+    defaultRightMargin_ = source.defaultRightMargin_;
+    defaultLeftMargin_ = source.defaultLeftMargin_;
+    defaultMarginHeader_ = source.defaultMarginHeader_;
+    defaultMarginFooter_ = source.defaultMarginFooter_;
+    printHeaderFooterInPageMargins_ = source.printHeaderFooterInPageMargins_;
+    defaultTabLayout_ = MulDiv(defaultTabstop_, resolutionX_, kTwipsPerInch);
     Changed();
 }
 
 void TTextHeader::SetPageWidth(int32_t twips) {
-    (landscape_ ? OrientedHeight : OrientedWidth) = twips;
+    (landscape_ ? orientedHeight_ : orientedWidth_) = twips;
     defaultPageSize_ = TRtPageSettings::wp_Custom;
     Changed();
 }
 
 void TTextHeader::SetPageHeight(int32_t twips) {
-    (landscape_ ? OrientedWidth : OrientedHeight) = twips;
+    (landscape_ ? orientedWidth_ : orientedHeight_) = twips;
     defaultPageSize_ = TRtPageSettings::wp_Custom;
     Changed();
 }
@@ -102,14 +102,14 @@ void TTextHeader::SetLandscape(bool landscape) {
 
 void TTextHeader::SetDefaultTabstop(int32_t twips) {
     defaultTabstop_ = twips;
-    DefaultTabLayout = MulDiv(twips, ResolutionX, kTwipsPerInch);
+    defaultTabLayout_ = MulDiv(twips, resolutionX_, kTwipsPerInch);
     Changed();
 }
 
 void TTextHeader::SetDefaultPageSize(TRtPageSettings size) {
     if (size != TRtPageSettings::wp_Custom) {
-        DefaultPageWidth = PageSizeEntry(size).WidthTwips();
-        DefaultPageHeight = PageSizeEntry(size).HeightTwips();
+        defaultPageWidth_ = PageSizeEntry(size).WidthTwips();
+        defaultPageHeight_ = PageSizeEntry(size).HeightTwips();
     }
     defaultPageSize_ = size;
 }
@@ -123,46 +123,47 @@ void TTextHeader::SetPageSize(TRtPageSettings size) {
 }
 
 void TTextHeader::ResetPageSetup() {
-    for (int i = 1; i < kFontTableFull; ++i) Fonts.FontNames[i].clear();
-    for (int i = 0; i < kTabTableSize; ++i) TabOrder[i] = i;
-    DefaultPageWidth = std::max(DefaultPageWidth, DefaultLeftMargin + DefaultRightMargin + 100);
-    DefaultPageHeight = std::max(DefaultPageHeight, DefaultTopMargin + DefaultBottomMargin + 100);
-    OrientedWidth = DefaultPageWidth;
-    OrientedHeight = DefaultPageHeight;
-    leftMargin_ = DefaultLeftMargin;
-    rightMargin_ = DefaultRightMargin;
-    topMargin_ = DefaultTopMargin;
-    bottomMargin_ = DefaultBottomMargin;
-    MarginHeader = DefaultMarginHeader;
-    MarginFooter = DefaultMarginFooter;
-    if (DefaultLandscape) ToggleOrientation();
+    for (int i = 1; i < kFontTableFull; ++i) fonts_.FontNames[i].clear();
+    for (int i = 0; i < kTabTableSize; ++i) tabOrder_[i] = i;
+    defaultPageWidth_ = std::max(defaultPageWidth_, defaultLeftMargin_ + defaultRightMargin_ + 100);
+    defaultPageHeight_ =
+        std::max(defaultPageHeight_, defaultTopMargin_ + defaultBottomMargin_ + 100);
+    orientedWidth_ = defaultPageWidth_;
+    orientedHeight_ = defaultPageHeight_;
+    leftMargin_ = defaultLeftMargin_;
+    rightMargin_ = defaultRightMargin_;
+    topMargin_ = defaultTopMargin_;
+    bottomMargin_ = defaultBottomMargin_;
+    marginHeader_ = defaultMarginHeader_;
+    marginFooter_ = defaultMarginFooter_;
+    if (defaultLandscape_) ToggleOrientation();
     UpdatePageMetrics();
-    ColorTable.ResetToDefaults();
-    if (defaultTabstop_ == 0) SetDefaultTabstop(UsedUnit == TRtUnit::UnitCm ? 254 : 360);
-    DefaultTabKind = tkLeft;
+    colorTable_.ResetToDefaults();
+    if (defaultTabstop_ == 0) SetDefaultTabstop(usedUnit_ == TRtUnit::UnitCm ? 254 : 360);
+    defaultTabKind_ = tkLeft;
 }
 
 void TTextHeader::ToggleOrientation() {
-    std::swap(OrientedWidth, OrientedHeight);
+    std::swap(orientedWidth_, orientedHeight_);
     landscape_ = !landscape_;
     UpdatePageMetrics();
 }
 
 void TTextHeader::UpdatePageMetrics() {
-    int32_t rx = ResolutionX, ry = ResolutionY;
+    int32_t rx = resolutionX_, ry = resolutionY_;
     if (landscape_) std::swap(rx, ry);
-    LayoutPageWidth = MulDiv(OrientedWidth, rx, kTwipsPerInch);
-    LayoutPageHeight = MulDiv(OrientedHeight, ry, kTwipsPerInch);
-    LayoutRightMargin = MulDiv(rightMargin_, rx, kTwipsPerInch);
-    LayoutLeftMargin = MulDiv(leftMargin_, rx, kTwipsPerInch);
-    LayoutTopMargin = MulDiv(topMargin_, ry, kTwipsPerInch);
-    LayoutBottomMargin = MulDiv(bottomMargin_, ry, kTwipsPerInch);
-    MarginHeader = std::max(MarginHeader, kMinHeaderFooterMargin);
-    MarginFooter = std::max(MarginFooter, kMinHeaderFooterMargin);
-    LayoutMarginHeader = MulDiv(MarginHeader, ry, kTwipsPerInch);
-    LayoutMarginFooter = MulDiv(MarginFooter, ry, kTwipsPerInch);
-    TextWidth = LayoutPageWidth - LayoutLeftMargin - LayoutRightMargin;
-    TextHeight = LayoutPageHeight - LayoutTopMargin - LayoutBottomMargin;
+    layoutPageWidth_ = MulDiv(orientedWidth_, rx, kTwipsPerInch);
+    layoutPageHeight_ = MulDiv(orientedHeight_, ry, kTwipsPerInch);
+    layoutRightMargin_ = MulDiv(rightMargin_, rx, kTwipsPerInch);
+    layoutLeftMargin_ = MulDiv(leftMargin_, rx, kTwipsPerInch);
+    layoutTopMargin_ = MulDiv(topMargin_, ry, kTwipsPerInch);
+    layoutBottomMargin_ = MulDiv(bottomMargin_, ry, kTwipsPerInch);
+    marginHeader_ = std::max(marginHeader_, kMinHeaderFooterMargin);
+    marginFooter_ = std::max(marginFooter_, kMinHeaderFooterMargin);
+    layoutMarginHeader_ = MulDiv(marginHeader_, ry, kTwipsPerInch);
+    layoutMarginFooter_ = MulDiv(marginFooter_, ry, kTwipsPerInch);
+    textWidth_ = layoutPageWidth_ - layoutLeftMargin_ - layoutRightMargin_;
+    textHeight_ = layoutPageHeight_ - layoutTopMargin_ - layoutBottomMargin_;
 }
 
 void TTextHeader::BeginUpdate() {
@@ -177,21 +178,21 @@ void TTextHeader::EndUpdate() {
 void TTextHeader::Changed() {
     if (updateLocked_) return;
     UpdatePageMetrics();
-    if (OnHeaderChange) OnHeaderChange(1);
+    if (onHeaderChange_) onHeaderChange_(1);
 }
 
 ColorMatch TTextHeader::FindOrAddColor(platform::Color color, bool colorMode256) {
-    return ColorTable.FindOrAddColor(color, colorMode256, Engine().AutoColor);
+    return colorTable_.FindOrAddColor(color, colorMode256, Engine().AutoColor);
 }
 
 int32_t TTextHeader::RoundTabPosition(int32_t p) const {
     const int32_t available = PageWidth() - leftMargin_ - rightMargin_;
-    if (!RoundTabs || ResolutionX <= 0) return p;
+    if (!roundTabs_ || resolutionX_ <= 0) return p;
     int32_t step = 0;
-    if (UsedUnit != TRtUnit::UnitCm && RoundTabsDivForInch != 0) {
-        step = RoundTabsDivForInch;
-    } else if (UsedUnit == TRtUnit::UnitCm && RoundTabsDivForCm != 0) {
-        step = RoundTabsDivForCm;
+    if (usedUnit_ != TRtUnit::UnitCm && roundTabsDivForInch_ != 0) {
+        step = roundTabsDivForInch_;
+    } else if (usedUnit_ == TRtUnit::UnitCm && roundTabsDivForCm_ != 0) {
+        step = roundTabsDivForCm_;
     } else {
         return p;
     }
@@ -206,8 +207,8 @@ int32_t TTextHeader::RoundTabPosition(int32_t p) const {
 
 int TTextHeader::FindEntry(int32_t position, uint8_t kind, const TTabSet* set) const {
     for (int i = 0; i < kTabTableSize; ++i) {
-        if (TabPositions[i] != position) continue;
-        if (kind != kTabKindAny && TabKinds[i] != kind) continue;
+        if (tabPositions_[i] != position) continue;
+        if (kind != kTabKindAny && tabKinds_[i] != kind) continue;
         if (set != nullptr && !set->Contains(i)) continue;
         return i;
     }
@@ -216,13 +217,13 @@ int TTextHeader::FindEntry(int32_t position, uint8_t kind, const TTabSet* set) c
 
 int TTextHeader::FindTabStop(int32_t position, uint8_t kind, TTabSet set) {
     int found = FindEntry(position, kind, &set);
-    if (found < 0 && !NoTabRounding) found = FindEntry(RoundTabPosition(position), kind, &set);
+    if (found < 0 && !noTabRounding_) found = FindEntry(RoundTabPosition(position), kind, &set);
     return found;
 }
 
 int TTextHeader::FindTabStopAt(int32_t& position, uint8_t kind) {
     int found = FindEntry(position, kind, nullptr);
-    if (found < 0 && !NoTabRounding) {
+    if (found < 0 && !noTabRounding_) {
         position = RoundTabPosition(position);
         found = FindEntry(position, kind, nullptr);
     }
@@ -231,11 +232,11 @@ int TTextHeader::FindTabStopAt(int32_t& position, uint8_t kind) {
 
 int TTextHeader::TakeFreeTabEntry(int32_t position, uint8_t kind) {
     for (int i = 0; i < kTabTableSize; ++i) {
-        if (TabPositions[i] != 0) continue;
-        TabPositions[i] = position;
-        TabLayoutPositions[i] = MulDiv(position, ResolutionX, kTwipsPerInch);
-        TabKinds[i] = kind == kTabKindAny ? DefaultTabKind : kind;
-        ScratchTabSet.Include(i);
+        if (tabPositions_[i] != 0) continue;
+        tabPositions_[i] = position;
+        tabLayoutPositions_[i] = MulDiv(position, resolutionX_, kTwipsPerInch);
+        tabKinds_[i] = kind == kTabKindAny ? defaultTabKind_ : kind;
+        scratchTabSet_.Include(i);
         SortTabStops();
         return i;
     }
@@ -247,44 +248,44 @@ int TTextHeader::AddTabStop(int32_t position, uint8_t kind) {
     if (position > 0) {
         result = FindTabStopAt(position, kind);
         if (result >= 0) {
-            ScratchTabSet.Include(result);
+            scratchTabSet_.Include(result);
         } else {
             result = TakeFreeTabEntry(position, kind);
-            if (result < 0 && OnTabTableFull) {
-                OnTabTableFull();
+            if (result < 0 && onTabTableFull_) {
+                onTabTableFull_();
                 result = TakeFreeTabEntry(position, kind);
             }
         }
     }
-    NoTabRounding = false;
+    noTabRounding_ = false;
     return result;
 }
 
 int TTextHeader::ClearAndAddTabStop(int32_t position, uint8_t kind) {
-    ScratchTabSet.Clear();
+    scratchTabSet_.Clear();
     return AddTabStop(position, kind);
 }
 
 void TTextHeader::ScaleTabStops() {
-    DefaultTabLayout = MulDiv(defaultTabstop_, ResolutionX, kTwipsPerInch);
+    defaultTabLayout_ = MulDiv(defaultTabstop_, resolutionX_, kTwipsPerInch);
     for (int i = 0; i < kTabTableSize; ++i) {
-        TabLayoutPositions[i] = MulDiv(TabPositions[i], ResolutionX, kTwipsPerInch);
+        tabLayoutPositions_[i] = MulDiv(tabPositions_[i], resolutionX_, kTwipsPerInch);
     }
-    TextWidth = MulDiv(OrientedWidth - leftMargin_ - rightMargin_, ResolutionX, kTwipsPerInch);
-    TextHeight = MulDiv(OrientedHeight - topMargin_ - bottomMargin_, ResolutionY, kTwipsPerInch);
+    textWidth_ = MulDiv(orientedWidth_ - leftMargin_ - rightMargin_, resolutionX_, kTwipsPerInch);
+    textHeight_ = MulDiv(orientedHeight_ - topMargin_ - bottomMargin_, resolutionY_, kTwipsPerInch);
 }
 
 void TTextHeader::SortTabStops() {
     auto key = [this](int entry) {
-        return TabPositions[entry] == 0 ? kFreeTabSortPosition : TabPositions[entry];
+        return tabPositions_[entry] == 0 ? kFreeTabSortPosition : tabPositions_[entry];
     };
-    for (int i = 0; i < kTabTableSize; ++i) TabOrder[i] = i;
+    for (int i = 0; i < kTabTableSize; ++i) tabOrder_[i] = i;
     bool swapped = true;
     while (swapped) {
         swapped = false;
         for (int j = 0; j < kTabTableSize - 1; ++j) {
-            if (key(TabOrder[j]) > key(TabOrder[j + 1])) {
-                std::swap(TabOrder[j], TabOrder[j + 1]);
+            if (key(tabOrder_[j]) > key(tabOrder_[j + 1])) {
+                std::swap(tabOrder_[j], tabOrder_[j + 1]);
                 swapped = true;
             }
         }
@@ -294,17 +295,17 @@ void TTextHeader::SortTabStops() {
 TTabSet TTextHeader::GetUsedTabSet() const {
     TTabSet used;
     for (int i = 0; i < kTabTableSize; ++i) {
-        if (TabPositions[i] != 0) used.Include(i);
+        if (tabPositions_[i] != 0) used.Include(i);
     }
     return used;
 }
 
 void TTextHeader::ClearTabStops() {
-    TabPositions.fill(0);
-    TabLayoutPositions.fill(0);
-    TabKinds.fill(tkLeft);
-    for (int i = 0; i < kTabTableSize; ++i) TabOrder[i] = i;
-    ScratchTabSet.Clear();
+    tabPositions_.fill(0);
+    tabLayoutPositions_.fill(0);
+    tabKinds_.fill(tkLeft);
+    for (int i = 0; i < kTabTableSize; ++i) tabOrder_[i] = i;
+    scratchTabSet_.Clear();
 }
 
 }  // namespace lks::richtext

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/color.h"
 #include "platform/small_set.h"
@@ -81,86 +82,116 @@ class TTextHeader : public TPersistent {
     void AssignPageSetup(const TTextHeader& source);
 
     // --- Defaults that ResetPageSetup applies ---
-    int32_t DefaultPageWidth = 12240;
-    int32_t DefaultPageHeight = 15840;
-    int32_t DefaultTopMargin = 1440;
-    int32_t DefaultBottomMargin = 1440;
-    int32_t DefaultRightMargin = 1880;
-    int32_t DefaultLeftMargin = 1880;
-    bool DefaultLandscape = false;
-    int32_t DefaultMarginHeader = 720;
-    int32_t DefaultMarginFooter = 720;
+    int32_t DefaultPageWidth() const { return defaultPageWidth_; }
+    void SetDefaultPageWidth(int32_t value) { defaultPageWidth_ = value; }
+    int32_t DefaultPageHeight() const { return defaultPageHeight_; }
+    void SetDefaultPageHeight(int32_t value) { defaultPageHeight_ = value; }
+    void SetDefaultLandscape(bool value) { defaultLandscape_ = value; }
 
     // --- The grid that tab positions snap to ---
-    bool RoundTabs = true;
-    int32_t RoundTabsDivForInch = 90;
-    int32_t RoundTabsDivForCm = 144;
+    bool RoundTabs() const { return roundTabs_; }
+    void SetRoundTabs(bool value) { roundTabs_ = value; }
+    int32_t RoundTabsDivForInch() const { return roundTabsDivForInch_; }
+    int32_t RoundTabsDivForCm() const { return roundTabsDivForCm_; }
+    void SetRoundTabsDivForCm(int32_t value) { roundTabsDivForCm_ = value; }
 
-    TRtUnit UsedUnit = TRtUnit::UnitCm;
-    TStoreOptions StoreOptions;
-    THTMLStoreOptions HTMLStoreOptions;
-    TLoadOptions LoadOptions;
+    TRtUnit UsedUnit() const { return usedUnit_; }
+    void SetUsedUnit(TRtUnit value) { usedUnit_ = value; }
+    const TStoreOptions& StoreOptions() const { return storeOptions_; }
+    TStoreOptions& StoreOptions() { return storeOptions_; }
+    void SetStoreOptions(TStoreOptions value) { storeOptions_ = std::move(value); }
+    const TLoadOptions& LoadOptions() const { return loadOptions_; }
+    TLoadOptions& LoadOptions() { return loadOptions_; }
+    void SetLoadOptions(TLoadOptions value) { loadOptions_ = std::move(value); }
 
-    std::string Title;
-    std::string Subject;
-    std::string Comment;
+    const std::string& Title() const { return title_; }
+    void SetTitle(std::string value) { title_ = std::move(value); }
+    const std::string& Subject() const { return subject_; }
+    void SetSubject(std::string value) { subject_ = std::move(value); }
+    const std::string& Comment() const { return comment_; }
+    void SetComment(std::string value) { comment_ = std::move(value); }
     // The document's initialisation code and its list of databases.
-    std::string InitCode;
-    std::string Databases;
+    const std::string& InitCode() const { return initCode_; }
+    void SetInitCode(std::string value) { initCode_ = std::move(value); }
+    const std::string& Databases() const { return databases_; }
+    void SetDatabases(std::string value) { databases_ = std::move(value); }
 
     // Called with 1 after a page change (unless updates are locked).
-    std::function<void(int)> OnHeaderChange;
+    void SetOnHeaderChange(std::function<void(int)> value) { onHeaderChange_ = std::move(value); }
 
-    TColorTable ColorTable;
+    const TColorTable& ColorTable() const { return colorTable_; }
+    TColorTable& ColorTable() { return colorTable_; }
 
     // --- Layout values (layout units) ---
-    int32_t ResolutionX = 0;
-    int32_t PageGap = 282;
-    int32_t LayoutValue = 0;  // kept for the layout
-    int32_t ResolutionY = 0;
-    int32_t TextWidth = 0;
-    int32_t TextHeight = 0;
-    int32_t DefaultTabLayout = 0;
+    int32_t ResolutionX() const { return resolutionX_; }
+    void SetResolutionX(int32_t value) { resolutionX_ = value; }
+    int32_t PageGap() const { return pageGap_; }
+    void SetPageGap(int32_t value) { pageGap_ = value; }
+    int32_t ResolutionY() const { return resolutionY_; }
+    void SetResolutionY(int32_t value) { resolutionY_ = value; }
+    int32_t TextWidth() const { return textWidth_; }
+    void SetTextWidth(int32_t value) { textWidth_ = value; }
+    int32_t TextHeight() const { return textHeight_; }
+    int32_t DefaultTabLayout() const { return defaultTabLayout_; }
 
     // Called when the tab table is full; the document model installs its compaction.
-    std::function<void()> OnTabTableFull;
+    void SetOnTabTableFull(std::function<void()> value) { onTabTableFull_ = std::move(value); }
 
-    bool Formatted = false;  // lines carry attribute buffers
-    FontTable Fonts;
+    bool Formatted() const { return formatted_; }
+    void SetFormatted(bool value) { formatted_ = value; }
+    const FontTable& Fonts() const { return fonts_; }
+    FontTable& Fonts() { return fonts_; }
 
     // --- Tab table ---
-    std::array<int32_t, kTabTableSize> TabPositions{};        // twips, 0 = free entry
-    std::array<int32_t, kTabTableSize> TabLayoutPositions{};  // layout units
-    std::array<uint8_t, kTabTableSize> TabKinds{};            // TTabKind
-    std::array<int32_t, kTabTableSize> TabOrder{};            // entry indexes by position
-    TTabSet ScratchTabSet;
+    const std::array<int32_t, kTabTableSize>& TabPositions() const { return tabPositions_; }
+    std::array<int32_t, kTabTableSize>& TabPositions() { return tabPositions_; }
+    const std::array<int32_t, kTabTableSize>& TabLayoutPositions() const {
+        return tabLayoutPositions_;
+    }
+    std::array<int32_t, kTabTableSize>& TabLayoutPositions() { return tabLayoutPositions_; }
+    const std::array<uint8_t, kTabTableSize>& TabKinds() const { return tabKinds_; }
+    std::array<uint8_t, kTabTableSize>& TabKinds() { return tabKinds_; }
+    const std::array<int32_t, kTabTableSize>& TabOrder() const { return tabOrder_; }
+    std::array<int32_t, kTabTableSize>& TabOrder() { return tabOrder_; }
+    const TTabSet& ScratchTabSet() const { return scratchTabSet_; }
+    TTabSet& ScratchTabSet() { return scratchTabSet_; }
+    void SetScratchTabSet(TTabSet value) { scratchTabSet_ = std::move(value); }
 
-    char16_t DecimalTabChar = u'.';
-    bool PrintHeaderFooterInPageMargins = true;
+    char16_t DecimalTabChar() const { return decimalTabChar_; }
+    void SetDecimalTabChar(char16_t value) { decimalTabChar_ = value; }
+    bool PrintHeaderFooterInPageMargins() const { return printHeaderFooterInPageMargins_; }
+    void SetPrintHeaderFooterInPageMargins(bool value) { printHeaderFooterInPageMargins_ = value; }
 
     // The page as laid out (after orientation), twips.
-    int32_t OrientedWidth = 0;
-    int32_t OrientedHeight = 0;
-    int32_t MarginHeader = 0;
-    int32_t MarginFooter = 0;
+    int32_t OrientedWidth() const { return orientedWidth_; }
+    void SetOrientedWidth(int32_t value) { orientedWidth_ = value; }
+    int32_t OrientedHeight() const { return orientedHeight_; }
+    void SetOrientedHeight(int32_t value) { orientedHeight_ = value; }
+    int32_t MarginHeader() const { return marginHeader_; }
+    void SetMarginHeader(int32_t value) { marginHeader_ = value; }
+    int32_t MarginFooter() const { return marginFooter_; }
+    void SetMarginFooter(int32_t value) { marginFooter_ = value; }
 
-    int32_t LayoutPageWidth = 0;
-    int32_t LayoutPageHeight = 0;
-    int32_t LayoutLeftMargin = 0;
-    int32_t LayoutRightMargin = 0;
-    int32_t LayoutTopMargin = 0;
-    int32_t LayoutBottomMargin = 0;
-    int32_t LayoutMarginHeader = 0;
-    int32_t LayoutMarginFooter = 0;
+    int32_t LayoutPageWidth() const { return layoutPageWidth_; }
+    int32_t LayoutPageHeight() const { return layoutPageHeight_; }
+    int32_t LayoutLeftMargin() const { return layoutLeftMargin_; }
+    void SetLayoutLeftMargin(int32_t value) { layoutLeftMargin_ = value; }
+    int32_t LayoutRightMargin() const { return layoutRightMargin_; }
+    int32_t LayoutTopMargin() const { return layoutTopMargin_; }
+    int32_t LayoutBottomMargin() const { return layoutBottomMargin_; }
+    int32_t LayoutMarginHeader() const { return layoutMarginHeader_; }
+    int32_t LayoutMarginFooter() const { return layoutMarginFooter_; }
 
-    std::string LastLoadFormat = "AUTO";  // reader name of the last load
-    uint8_t DefaultTabKind = tkLeft;
-    bool NoTabRounding = false;  // one shot: the next tab lookup does not round
+    const std::string& LastLoadFormat() const { return lastLoadFormat_; }
+    void SetLastLoadFormat(std::string value) { lastLoadFormat_ = std::move(value); }
+    void SetDefaultTabKind(uint8_t value) { defaultTabKind_ = value; }
+    bool NoTabRounding() const { return noTabRounding_; }
+    void SetNoTabRounding(bool value) { noTabRounding_ = value; }
 
     // --- Page properties ---
     // The paper's portrait width and height, whatever the orientation.
-    int32_t PageWidth() const { return landscape_ ? OrientedHeight : OrientedWidth; }
-    int32_t PageHeight() const { return landscape_ ? OrientedWidth : OrientedHeight; }
+    int32_t PageWidth() const { return landscape_ ? orientedHeight_ : orientedWidth_; }
+    int32_t PageHeight() const { return landscape_ ? orientedWidth_ : orientedHeight_; }
     void SetPageWidth(int32_t twips);
     void SetPageHeight(int32_t twips);
     int32_t LeftMargin() const { return leftMargin_; }
@@ -189,8 +220,8 @@ class TTextHeader : public TPersistent {
     void EndUpdate();
     void Changed();
 
-    int AddFontName(std::string_view name) { return Fonts.AddFontName(name); }
-    void SetFontCharset(int index, int32_t charset) { Fonts.SetFontCharset(index, charset); }
+    int AddFontName(std::string_view name) { return fonts_.AddFontName(name); }
+    void SetFontCharset(int index, int32_t charset) { fonts_.SetFontCharset(index, charset); }
     ColorMatch FindOrAddColor(platform::Color color, bool colorMode256);
 
     int32_t RoundTabPosition(int32_t twips) const;
@@ -216,6 +247,63 @@ class TTextHeader : public TPersistent {
     bool updateLocked_ = false;
     TRtPageSettings defaultPageSize_ = TRtPageSettings::wp_Custom;
     TRtPageSettings pageSize_ = TRtPageSettings::wp_Custom;
+
+  private:
+    int32_t defaultPageWidth_ = 12240;
+    int32_t defaultPageHeight_ = 15840;
+    int32_t defaultTopMargin_ = 1440;
+    int32_t defaultBottomMargin_ = 1440;
+    int32_t defaultRightMargin_ = 1880;
+    int32_t defaultLeftMargin_ = 1880;
+    bool defaultLandscape_ = false;
+    int32_t defaultMarginHeader_ = 720;
+    int32_t defaultMarginFooter_ = 720;
+    bool roundTabs_ = true;
+    int32_t roundTabsDivForInch_ = 90;
+    int32_t roundTabsDivForCm_ = 144;
+    TRtUnit usedUnit_ = TRtUnit::UnitCm;
+    TStoreOptions storeOptions_;
+    THTMLStoreOptions htmlStoreOptions_;
+    TLoadOptions loadOptions_;
+    std::string title_;
+    std::string subject_;
+    std::string comment_;
+    std::string initCode_;
+    std::string databases_;
+    std::function<void(int)> onHeaderChange_;
+    TColorTable colorTable_;
+    int32_t resolutionX_ = 0;
+    int32_t pageGap_ = 282;
+    int32_t layoutValue_ = 0;  // kept for the layout
+    int32_t resolutionY_ = 0;
+    int32_t textWidth_ = 0;
+    int32_t textHeight_ = 0;
+    int32_t defaultTabLayout_ = 0;
+    std::function<void()> onTabTableFull_;
+    bool formatted_ = false;  // lines carry attribute buffers
+    FontTable fonts_;
+    std::array<int32_t, kTabTableSize> tabPositions_{};        // twips, 0 = free entry
+    std::array<int32_t, kTabTableSize> tabLayoutPositions_{};  // layout units
+    std::array<uint8_t, kTabTableSize> tabKinds_{};            // TTabKind
+    std::array<int32_t, kTabTableSize> tabOrder_{};            // entry indexes by position
+    TTabSet scratchTabSet_;
+    char16_t decimalTabChar_ = u'.';
+    bool printHeaderFooterInPageMargins_ = true;
+    int32_t orientedWidth_ = 0;
+    int32_t orientedHeight_ = 0;
+    int32_t marginHeader_ = 0;
+    int32_t marginFooter_ = 0;
+    int32_t layoutPageWidth_ = 0;
+    int32_t layoutPageHeight_ = 0;
+    int32_t layoutLeftMargin_ = 0;
+    int32_t layoutRightMargin_ = 0;
+    int32_t layoutTopMargin_ = 0;
+    int32_t layoutBottomMargin_ = 0;
+    int32_t layoutMarginHeader_ = 0;
+    int32_t layoutMarginFooter_ = 0;
+    std::string lastLoadFormat_ = "AUTO";  // reader name of the last load
+    uint8_t defaultTabKind_ = tkLeft;
+    bool noTabRounding_ = false;  // one shot: the next tab lookup does not round
 };
 
 }  // namespace lks::richtext

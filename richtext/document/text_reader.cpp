@@ -58,7 +58,7 @@ void TRtTextReader::StoreChar(char16_t c) {
     if (line->Capacity() - 4 < line->Length) {
         // Lines only hold the text; the layout breaks it again, so a long paragraph goes on
         // in a further line of the same paragraph.
-        Text->InsertLine(*CurrentPar, CurrentLine, 200);
+        Text()->InsertLine(*CurrentPar, CurrentLine, 200);
         CurrentPar->MarkForFormat();
         line = CurrentLine;
     }
@@ -131,32 +131,32 @@ void TRtTextReader::RestoreStreamPosition() {
 }
 
 void TRtTextReader::BeginChain(std::unique_ptr<TParagraph>& first, int32_t capacity) {
-    if (TargetPar != nullptr) {
-        CurrentPar = TargetPar;
-        CurrentLine = Text->GetLastLine(TargetPar);
-        if (CurrentLine == nullptr) Text->InsertLine(*CurrentPar, CurrentLine, capacity);
-        if (CurrentLine->Capacity() < capacity) Text->ReallocLine(*CurrentLine, capacity);
+    if (targetPar_ != nullptr) {
+        CurrentPar = targetPar_;
+        CurrentLine = Text()->GetLastLine(targetPar_);
+        if (CurrentLine == nullptr) Text()->InsertLine(*CurrentPar, CurrentLine, capacity);
+        if (CurrentLine->Capacity() < capacity) Text()->ReallocLine(*CurrentLine, capacity);
     } else {
-        first = Text->NewStandaloneParagraph(capacity);
+        first = Text()->NewStandaloneParagraph(capacity);
         CurrentPar = first.get();
         CopyParagraphProperties(*CurrentPar, ParTemplate);
         CurrentPar->ParObjects.reset();
         CurrentLine = CurrentPar->FirstLine.get();
         ParCount = 0;
     }
-    CurrentPar->ParIndex = ParIndexStart;
+    CurrentPar->ParIndex = parIndexStart_;
     CurrentPar->MarkForFormat();
     CharCount = 0;
 }
 
 void TRtTextReader::NewParagraph() {
     for (TLine* l = CurrentPar->FirstLine.get(); l != nullptr; l = l->Next.get())
-        Text->ReallocLine(*l, l->Length + 2);
+        Text()->ReallocLine(*l, l->Length + 2);
     TParagraph* p = CurrentPar;
-    Text->InsertParagraph(p, LineCapacity > 0 ? LineCapacity : 6);
+    Text()->InsertParagraph(p, LineCapacity > 0 ? LineCapacity : 6);
     CurrentPar = p;
     ++ParCount;
-    CurrentPar->ParIndex = static_cast<int32_t>(ParIndexStart + ParCount);
+    CurrentPar->ParIndex = static_cast<int32_t>(parIndexStart_ + ParCount);
     CurrentPar->MarkForFormat();
     CurrentLine = CurrentPar->FirstLine.get();
 }
@@ -172,7 +172,7 @@ void TRtTextReader::StartProgress() {
         }
         Input->clear();
     }
-    progressStep_ = Text->BeginProgress(static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)));
+    progressStep_ = Text()->BeginProgress(static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)));
     progressOpen_ = true;
     lastReported_ = 0;
 }
@@ -180,7 +180,7 @@ void TRtTextReader::StartProgress() {
 void TRtTextReader::ReportProgress() {
     const int64_t at = BytesConsumed();
     if (progressStep_ > 0 && at - lastReported_ > progressStep_) {
-        Text->StepProgress(static_cast<int32_t>(std::min<int64_t>(at, INT32_MAX)));
+        Text()->StepProgress(static_cast<int32_t>(std::min<int64_t>(at, INT32_MAX)));
         lastReported_ = at;
     }
 }
@@ -188,15 +188,15 @@ void TRtTextReader::ReportProgress() {
 void TRtTextReader::EndProgress() {
     if (!progressOpen_) return;
     progressOpen_ = false;
-    Text->EndProgress();
+    Text()->EndProgress();
 }
 
 void TRtTextReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& first) {
-    ErrorCode = 0;
-    if (Header == nullptr || Text == nullptr) throw std::invalid_argument("Wrong Arguments");
+    SetErrorCode(0);
+    if (Header() == nullptr || Text() == nullptr) throw std::invalid_argument("Wrong Arguments");
     if (Input == nullptr) SetStream(&stream);
-    CurrentAttr = StartAttr;
-    if (AutomaticText) CurrentAttr.Style.Include(TOneWrtStyle::afsAutomatic);
+    CurrentAttr = startAttr_;
+    if (automaticText_) CurrentAttr.Style.Include(TOneWrtStyle::afsAutomatic);
     BeginChain(first, LineCapacity);
     StartProgress();
     try {
@@ -211,7 +211,7 @@ void TRtTextReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& fir
                                          : platform::Windows1252ToUtf16(bytes);
         for (char16_t c : chars) ReadCharacter(c);
     } catch (...) {
-        ErrorCode = 3;
+        SetErrorCode(3);
         EndProgress();
         throw;
     }

@@ -44,15 +44,24 @@ class TRtTextReader : public TRtCustomTextReader {
     void Parse(std::istream& stream, std::unique_ptr<TParagraph>& first) override;
 
     // ------------------------------------------------ what the caller sets before Parse
-    TParagraph* TargetPar = nullptr;  // continue in this paragraph; null: a new chain
-    int32_t ParIndexStart = 0;        // numbers the paragraphs read from here
-    bool Inserting = false;           // the text read is inserted, not a whole document
-    bool KeepDocumentSettings = false;
-    bool AutomaticText = false;  // every character read gets afsAutomatic
-    bool IgnoreBorders = false;
-    uint8_t DefaultFont = 0;  // under loIgnoreFonts / loIgnoreFontSize
-    uint8_t DefaultSize = 10;
-    TAttr StartAttr;  // the attribute reading starts with
+    TParagraph* TargetPar() const { return targetPar_; }
+    void SetTargetPar(TParagraph* value) { targetPar_ = value; }
+    int32_t ParIndexStart() const { return parIndexStart_; }
+    void SetParIndexStart(int32_t value) { parIndexStart_ = value; }
+    bool Inserting() const { return inserting_; }
+    void SetInserting(bool value) { inserting_ = value; }
+    bool KeepDocumentSettings() const { return keepDocumentSettings_; }
+    void SetKeepDocumentSettings(bool value) { keepDocumentSettings_ = value; }
+    bool AutomaticText() const { return automaticText_; }
+    void SetAutomaticText(bool value) { automaticText_ = value; }
+    bool IgnoreBorders() const { return ignoreBorders_; }
+    uint8_t DefaultFont() const { return defaultFont_; }
+    void SetDefaultFont(uint8_t value) { defaultFont_ = value; }
+    uint8_t DefaultSize() const { return defaultSize_; }
+    void SetDefaultSize(uint8_t value) { defaultSize_ = value; }
+    const TAttr& StartAttr() const { return startAttr_; }
+    TAttr& StartAttr() { return startAttr_; }
+    void SetStartAttr(TAttr value) { startAttr_ = std::move(value); }
 
     // ------------------------------------------------ results
     const ReadStatus& Status() const { return status_; }
@@ -99,6 +108,17 @@ class TRtTextReader : public TRtCustomTextReader {
     int64_t lastReported_ = 0;
     bool progressOpen_ = false;
     bool afterCr_ = false;
+
+  private:
+    TParagraph* targetPar_ = nullptr;  // continue in this paragraph; null: a new chain
+    int32_t parIndexStart_ = 0;        // numbers the paragraphs read from here
+    bool inserting_ = false;           // the text read is inserted, not a whole document
+    bool keepDocumentSettings_ = false;
+    bool automaticText_ = false;  // every character read gets afsAutomatic
+    bool ignoreBorders_ = false;
+    uint8_t defaultFont_ = 0;  // under loIgnoreFonts / loIgnoreFontSize
+    uint8_t defaultSize_ = 10;
+    TAttr startAttr_;  // the attribute reading starts with
 };
 
 }  // namespace lks::richtext

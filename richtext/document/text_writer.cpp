@@ -32,7 +32,7 @@ int TRtTextWriter::WriteHexBlock(std::span<const uint8_t> data) {
 }
 
 void TRtTextWriter::Init() {
-    Result = kWriteOk;
+    SetResult(kWriteOk);
 }
 
 int TRtTextWriter::WriteHeader(std::ostream& stream) {
@@ -52,45 +52,45 @@ int TRtTextWriter::WriteChars(const TLine& line, int32_t index, int32_t count) {
 }
 
 int TRtTextWriter::EndLine() {
-    if (Source != nullptr &&
-        Source->Header().StoreOptions.Contains(TOneStoreOption::soHardLineBreaks))
+    if (Source() != nullptr &&
+        Source()->Header().StoreOptions().Contains(TOneStoreOption::soHardLineBreaks))
         return Put("\r\n");
     return kWriteOk;
 }
 
 int TRtTextWriter::EndParagraph(bool hasNext) {
-    if (Source != nullptr &&
-        !Source->Header().StoreOptions.Contains(TOneStoreOption::soHardLineBreaks) && hasNext)
+    if (Source() != nullptr &&
+        !Source()->Header().StoreOptions().Contains(TOneStoreOption::soHardLineBreaks) && hasNext)
         return Put("\r\n");
     return kWriteOk;
 }
 
 int TRtTextWriter::WriteBody(std::ostream& stream) {
     Output = &stream;
-    const TParagraph* first = RangeStart.Par != nullptr ? RangeStart.Par
-                              : FirstPar != nullptr     ? FirstPar
-                              : Source != nullptr       ? Source->FirstPar()
-                                                        : nullptr;
+    const TParagraph* first = RangeStart().Par != nullptr ? RangeStart().Par
+                              : FirstPar() != nullptr     ? FirstPar()
+                              : Source() != nullptr       ? Source()->FirstPar()
+                                                          : nullptr;
     if (first == nullptr) return kWriteNothing;
-    const bool hideMarkers = (Flags & kWriterHideInsertPoints) != 0;
-    const bool hideAutomatic = (Flags & kWriterHideAutomatic) != 0;
+    const bool hideMarkers = (Flags() & kWriterHideInsertPoints) != 0;
+    const bool hideAutomatic = (Flags() & kWriterHideAutomatic) != 0;
     int result = kWriteOk;
     for (const TParagraph* p = first; p != nullptr && result == kWriteOk; p = p->Next.get()) {
-        const TLine* startLine = p == RangeStart.Par && RangeStart.Line != nullptr
-                                     ? RangeStart.Line
+        const TLine* startLine = p == RangeStart().Par && RangeStart().Line != nullptr
+                                     ? RangeStart().Line
                                      : p->FirstLine.get();
-        const bool endPar = p == RangeEnd.Par;
+        const bool endPar = p == RangeEnd().Par;
         // A numbered paragraph written from its start begins with its label and a tab.
-        if (startLine == p->FirstLine.get() && (p != RangeStart.Par || RangeStart.Pos == 0) &&
+        if (startLine == p->FirstLine.get() && (p != RangeStart().Par || RangeStart().Pos == 0) &&
             (p->NumberStyle != 0 || (p->OutlineLevel & 0x0F) != 0)) {
             const std::u16string label =
-                const_cast<TRtRTFText*>(Source)->GetNumberingText(const_cast<TParagraph&>(*p));
+                const_cast<TRtRTFText*>(Source())->GetNumberingText(const_cast<TParagraph&>(*p));
             if (!label.empty()) result = Put(platform::Utf16ToUtf8(label) + "\t");
         }
         for (const TLine* l = startLine; l != nullptr && result == kWriteOk; l = l->Next.get()) {
-            const int32_t from = l == RangeStart.Line ? RangeStart.Pos : 0;
-            const bool endLine = endPar && l == RangeEnd.Line;
-            const int32_t to = endLine ? std::min(RangeEnd.Pos, l->Length) : l->Length;
+            const int32_t from = l == RangeStart().Line ? RangeStart().Pos : 0;
+            const bool endLine = endPar && l == RangeEnd().Line;
+            const int32_t to = endLine ? std::min(RangeEnd().Pos, l->Length) : l->Length;
             // Runs of characters that are written or left out together.
             int32_t runStart = from;
             for (int32_t i = from; i <= to && result == kWriteOk; ++i) {
@@ -122,8 +122,8 @@ int TRtTextWriter::WriteBody(std::ostream& stream) {
 }
 
 int TRtTextWriter::WriteObjectText(uint16_t id) {
-    if (Source == nullptr) return kWriteOk;
-    for (const TTextObj& record : Source->TextObjects()) {
+    if (Source() == nullptr) return kWriteOk;
+    for (const TTextObj& record : Source()->TextObjects()) {
         if (record.Id != id) continue;
         auto* field = dynamic_cast<TRtObjectField*>(record.Object.get());
         if (field == nullptr) return kWriteOk;
@@ -135,7 +135,7 @@ int TRtTextWriter::WriteObjectText(uint16_t id) {
 }
 
 int TRtTextWriter::WriteTrailer() {
-    if ((Flags & kWriterOmitNul) != 0) return kWriteOk;
+    if ((Flags() & kWriterOmitNul) != 0) return kWriteOk;
     return Put(std::string_view("\0", 1));
 }
 

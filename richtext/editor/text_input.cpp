@@ -83,7 +83,7 @@ std::string TRtRTFTextInput::LoadFromStream(std::istream& stream) {
 // ------------------------------------------------------------------ entry points
 
 void TRtRTFTextInput::TypeText(std::u16string_view text, bool direct) {
-    if (ReadOnly || deletingSelection_) return;
+    if (ReadOnly() || deletingSelection_) return;
     FlagScope typing(typing_, true);
     // A lone Backspace or Delete is a deletion for the box rules.
     const bool deletion = text.size() == 1 && (text[0] == kBackspaceChar || text[0] == kDeleteChar);
@@ -99,14 +99,14 @@ void TRtRTFTextInput::TypeText(std::u16string_view text, bool direct) {
             if (InputNotify.OnInputFailed) InputNotify.OnInputFailed(e.what());
         }
     }
-    if (direct && !SuspendFormatting) {
+    if (direct && !SuspendFormatting()) {
         if (level == kRepaintAll)
             TextChanged();
         else if (level != kRepaintNothing)
             PaintAll();
         ShowCaret();
     }
-    if (!SuspendFormatting) NotifyEditState();
+    if (!SuspendFormatting()) NotifyEditState();
     if (InputNotify.OnAfterInput) InputNotify.OnAfterInput();
 }
 
@@ -240,7 +240,7 @@ void TRtRTFTextInput::ClearCheckedMarks() {
 }
 
 bool TRtRTFTextInput::Reflow(TParagraph* par) {
-    if (par == nullptr || SuspendFormatting || (OutputMode & kOutLocked) != 0) return false;
+    if (par == nullptr || SuspendFormatting() || (OutputMode() & kOutLocked) != 0) return false;
     const int32_t before = ParagraphHeight(*par);
     MeasureParagraph(par);
     int result = 0;
@@ -271,7 +271,7 @@ int32_t TRtRTFTextInput::IndexOf(const TParagraph* par) const {
 }
 
 void TRtRTFTextInput::NotifyEditState() {
-    if (IsEmpty() || (OutputMode & kOutLocked) != 0 || SuspendFormatting) return;
+    if (IsEmpty() || (OutputMode() & kOutLocked) != 0 || SuspendFormatting()) return;
     if (InputNotify.OnEditState) InputNotify.OnEditState();
 }
 
@@ -752,7 +752,7 @@ bool TRtRTFTextInput::DeleteSelectionRange(TextPosition from, TextPosition to) {
     if (SelectedObjectId() != 0) SetSelectedObject(nullptr);
     Cursor().Par->MarkForFormat();
     if (InputNotify.OnCaretPosition) InputNotify.OnCaretPosition();
-    if (!SuspendFormatting) ReformatAll(true);
+    if (!SuspendFormatting()) ReformatAll(true);
     return true;
 }
 

@@ -199,8 +199,8 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     // ------------------------------------------------------------ view settings
     // Sets the output-mode flags; the view is repainted while the engine has its window.
     void SetOutputMode(uint32_t flags);
-    int32_t GetResolutionX() const { return Header().ResolutionX; }
-    int32_t GetResolutionY() const { return Header().ResolutionY; }
+    int32_t GetResolutionX() const { return Header().ResolutionX(); }
+    int32_t GetResolutionY() const { return Header().ResolutionY(); }
 
     // ------------------------------------------------------------ edit-field mode
     bool EditFieldMode() const;

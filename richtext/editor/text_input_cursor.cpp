@@ -166,7 +166,7 @@ bool TRtRTFTextInput::PassToNextBox(bool up, char16_t ch) {
 // ------------------------------------------------------------------ cursor commands
 
 void TRtRTFTextInput::CursorCommand(int kind, bool extend) {
-    if ((OutputMode & kOutNoHitTest) != 0 || Cursor().Par == nullptr) return;
+    if ((OutputMode() & kOutNoHitTest) != 0 || Cursor().Par == nullptr) return;
     auto place = [&](TParagraph* par, TLine* line, int32_t offset) {
         StartSelectionAtCaret(extend);
         RememberCaret(offset > Cursor().Pos, false);
@@ -322,7 +322,7 @@ bool TRtRTFTextInput::StepRight(bool extend) {
 }
 
 void TRtRTFTextInput::CursorLeft(int n, bool extend, bool showCaret) {
-    if ((OutputMode & kOutNoHitTest) != 0 || Cursor().Par == nullptr) return;
+    if ((OutputMode() & kOutNoHitTest) != 0 || Cursor().Par == nullptr) return;
     const bool wasMoving = moving_;
     moving_ = true;
     platform::Finally done([&] { moving_ = wasMoving; });
@@ -348,7 +348,7 @@ void TRtRTFTextInput::CursorLeft(int n, bool extend, bool showCaret) {
 }
 
 void TRtRTFTextInput::CursorRight(int n, bool extend, bool showCaret) {
-    if ((OutputMode & kOutNoHitTest) != 0 || Cursor().Par == nullptr) return;
+    if ((OutputMode() & kOutNoHitTest) != 0 || Cursor().Par == nullptr) return;
     const bool wasMoving = moving_;
     moving_ = true;
     platform::Finally done([&] { moving_ = wasMoving; });
@@ -380,7 +380,7 @@ void TRtRTFTextInput::CursorRight(int n, bool extend, bool showCaret) {
 // ------------------------------------------------------------------ word moves
 
 void TRtRTFTextInput::CursorWordLeft(int n, bool extend, bool showCaret) {
-    if ((OutputMode & kOutNoHitTest) != 0 || Cursor().Par == nullptr || AtTextStart()) return;
+    if ((OutputMode() & kOutNoHitTest) != 0 || Cursor().Par == nullptr || AtTextStart()) return;
     const bool wasMoving = moving_;
     moving_ = true;
     platform::Finally done([&] { moving_ = wasMoving; });
@@ -415,7 +415,7 @@ void TRtRTFTextInput::CursorWordLeft(int n, bool extend, bool showCaret) {
 }
 
 void TRtRTFTextInput::CursorWordRight(int n, bool extend, bool showCaret) {
-    if ((OutputMode & kOutNoHitTest) != 0 || Cursor().Par == nullptr) return;
+    if ((OutputMode() & kOutNoHitTest) != 0 || Cursor().Par == nullptr) return;
     const bool wasMoving = moving_;
     moving_ = true;
     platform::Finally done([&] { moving_ = wasMoving; });
@@ -466,7 +466,7 @@ int32_t TRtRTFTextInput::WantedXOffset(TParagraph& par, TLine& line) {
 }
 
 void TRtRTFTextInput::LineMove(bool up, int n, bool extend, bool cellJump, bool showCaret) {
-    if ((OutputMode & kOutNoHitTest) != 0 || Cursor().Par == nullptr) return;
+    if ((OutputMode() & kOutNoHitTest) != 0 || Cursor().Par == nullptr) return;
     if (!moving_) RememberCaret(!up, true);
     StartSelectionAtCaret(extend);
     if (wantedX_ == kWantedFromCaret) {
@@ -600,7 +600,7 @@ void TRtRTFTextInput::PageMove(bool down, bool extend) {
 
 bool TRtRTFTextInput::CaretFromPoint(int32_t x, int32_t y, bool showCaret, bool extend) {
     RememberCaret(false, false);
-    if ((OutputMode & kOutNoHitTest) != 0) return false;
+    if ((OutputMode() & kOutNoHitTest) != 0) return false;
     StartSelectionAtCaret(extend);
     const TextPosition before = Cursor();
     const bool result = TRtRTFTextPaint::CaretFromPoint(x, y, false, !extend);
@@ -637,7 +637,7 @@ void TRtRTFTextInput::SetCursorPosition(const TPositionQuery& query) {
     const TextPosition& cur = Cursor();
     if (cur.Line != nullptr && cur.Pos >= cur.Line->Length && cur.Line->Next)
         SetCursor({cur.Par, cur.Line->Next.get(), 0});
-    if (internalInsertion_ || (OutputMode & kOutLocked) != 0) return;
+    if (internalInsertion_ || (OutputMode() & kOutLocked) != 0) return;
     NotifyEditState();
     if (InputNotify.OnCaretPosition) InputNotify.OnCaretPosition();
 }
@@ -645,8 +645,8 @@ void TRtRTFTextInput::SetCursorPosition(const TPositionQuery& query) {
 // ------------------------------------------------------------------ view settings
 
 void TRtRTFTextInput::SetOutputMode(uint32_t flags) {
-    const uint32_t old = OutputMode;
-    OutputMode = flags;
+    const uint32_t old = OutputMode();
+    SetOutputModeFlags(flags);
     // Back in its window: the screen's resolution again.
     if ((old & kOutLocked) != 0 && (flags & kOutLocked) == 0) UpdateResolution();
     if ((old & kOutFixedResolution) == 0 && (flags & kOutFixedResolution) != 0 && Zoom() != 100)
@@ -809,7 +809,7 @@ void TRtRTFTextInput::UpdateHotStyle(TParagraph* par, TLine* line, int32_t offse
             hotKind_ = nullptr;
             hotLine_ = nullptr;
             hotStart_ = -1;
-            HotParagraph = nullptr;
+            SetHotParagraph(nullptr);
             if (wasHot && OnDeactivateHotStyle) OnDeactivateHotStyle();
         };
         if (hotPar_ != nullptr && hotPar_ != par) deactivate();
@@ -867,7 +867,7 @@ void TRtRTFTextInput::UpdateHotStyle(TParagraph* par, TLine* line, int32_t offse
         hotTag_ = attr.Tag;
         hotLine_ = startLine;
         hotStart_ = start;
-        HotParagraph = par;
+        SetHotParagraph(par);
         PaintAll();
         if (OnActivateHotStyle) OnActivateHotStyle(attr, *par, *line, offset);
     } catch (...) {

@@ -58,7 +58,7 @@ int32_t TRtRTFTextInput::CountedLength() const {
 }
 
 bool TRtRTFTextInput::CanInsertText(char16_t c, int32_t count) const {
-    if ((OutputMode & kOutSingleLineBox) != 0 || c == kBackspaceChar) return true;
+    if ((OutputMode() & kOutSingleLineBox) != 0 || c == kBackspaceChar) return true;
     if (MaxLength() <= 0) return true;
     int32_t total = CountedLength();
     if (c == kReturnChar || c == kFormFeedChar) total += 2;
@@ -74,7 +74,7 @@ void TRtRTFTextInput::TakeEditBoxSnapshot() {
 }
 
 bool TRtRTFTextInput::CanChange() const {
-    if (ReadOnly) return false;
+    if (ReadOnly()) return false;
     if (!boxModes_.Contains(TRtEditBoxMode::rtemLimitTextHeight) || ClientHeight() <= 0)
         return true;
     return LayoutToScreen(TextHeight()) <= ClientHeight() + 4;
@@ -116,11 +116,11 @@ bool TRtRTFTextInput::AdjustEditBox() {
     auto overflows = [this] {
         const TParagraph* first = FirstPar();
         if (first == nullptr) return false;
-        if ((OutputMode & kOutSingleLineBox) != 0) {
+        if ((OutputMode() & kOutSingleLineBox) != 0) {
             return first->FirstLine->Next != nullptr || first->Next != nullptr ||
                    (MaxLength() > 0 && MaxLength() < first->FirstLine->Length);
         }
-        if ((OutputMode & kOutCheckWidth) != 0)
+        if ((OutputMode() & kOutCheckWidth) != 0)
             return GetTextWidth(*first->FirstLine) > ScreenToLayout(ClientWidth());
         return ClientHeight() > 0 && TextHeight() > ScreenToLayout(ClientHeight());
     };
@@ -217,15 +217,15 @@ bool TRtRTFTextInput::AdjustEditBox() {
         }
         if (flows || boxModes_.Contains(TRtEditBoxMode::rtemLimitTextHeight)) {
             // Text that would have no box to go to is refused: the change goes back.
-            const bool suspended = SuspendFormatting;
-            SuspendFormatting = true;
+            const bool suspended = SuspendFormatting();
+            SetSuspendFormatting(true);
             Assign(*snapshot_);
-            SuspendFormatting = suspended;
+            SetSuspendFormatting(suspended);
             SetCursorCharPos(snapshotCaret_);
             CurrentAttr() = snapshotAttr_;
             ReformatAll(true);
             FormatAll();
-            if (Notify.OnCaretMoved) Notify.OnCaretMoved(Caret().Y + Caret().Height);
+            if (Notify().OnCaretMoved) Notify().OnCaretMoved(Caret().Y + Caret().Height);
             PostUpdateRequest(kUpdateCaretMoved);
         }
     }

@@ -81,7 +81,7 @@ void TRtRTFTextInput::FinishParagraphChange(Target target,
         UpdateNumbering();
         renumberNeeded_ = false;
     }
-    if (!SuspendFormatting) ReformatAll(true);
+    if (!SuspendFormatting()) ReformatAll(true);
     PaintAll();
     ShowCaret();
     AfterChange();
@@ -91,7 +91,7 @@ void TRtRTFTextInput::FinishParagraphChange(Target target,
 
 void TRtRTFTextInput::SetIndents(bool liveOnly, int32_t firstIndent, int32_t leftIndent,
                                  int32_t rightIndent) {
-    if (ReadOnly) return;
+    if (ReadOnly()) return;
     BeginChange();
     const Target target = TargetKind();
     std::vector<TParagraph*> changed;
@@ -120,7 +120,7 @@ void TRtRTFTextInput::SetIndents(bool liveOnly, int32_t firstIndent, int32_t lef
 
 void TRtRTFTextInput::SetSpacing(bool add, int32_t before, int32_t between, int32_t after,
                                  bool multiple) {
-    if (ReadOnly) return;
+    if (ReadOnly()) return;
     BeginChange();
     const Target target = TargetKind();
     std::vector<TParagraph*> targets = TargetParagraphs();
@@ -178,7 +178,7 @@ void TRtRTFTextInput::SetSpacing(bool add, int32_t before, int32_t between, int3
 }
 
 void TRtRTFTextInput::SetAlignment(TParAlign alignment) {
-    if (ReadOnly) return;
+    if (ReadOnly()) return;
     BeginChange();
     const Target target = TargetKind();
     std::vector<TParagraph*> changed;
@@ -194,7 +194,7 @@ void TRtRTFTextInput::SetAlignment(TParAlign alignment) {
 }
 
 void TRtRTFTextInput::SetTabs(const TTabSet& tabSet, bool remove) {
-    if (ReadOnly) return;
+    if (ReadOnly()) return;
     BeginChange();
     const Target target = TargetKind();
     std::vector<TParagraph*> changed = TargetParagraphs();
@@ -205,7 +205,7 @@ void TRtRTFTextInput::SetTabs(const TTabSet& tabSet, bool remove) {
         p->ExplicitMask |= Bit(propTabSet);
     }
     if (target != Target::Marked && Cursor().Par != nullptr)
-        Header().ScratchTabSet = Cursor().Par->TabSet;
+        Header().SetScratchTabSet(Cursor().Par->TabSet);
     FinishParagraphChange(target, changed);
 }
 
@@ -213,7 +213,7 @@ void TRtRTFTextInput::SetTabs(const TTabSet& tabSet, bool remove) {
 
 void TRtRTFTextInput::SetBorders(uint16_t flags, int32_t width, int leftColour, int rightColour,
                                  int topColour, int bottomColour, int32_t spacing) {
-    if (ReadOnly) return;
+    if (ReadOnly()) return;
     BeginChange();
     const Target target = TargetKind();
     std::vector<TParagraph*> targets = TargetParagraphs();
@@ -255,7 +255,7 @@ void TRtRTFTextInput::SetBorders(uint16_t flags, int32_t width, int leftColour, 
 }
 
 void TRtRTFTextInput::EndBorderGroup() {
-    if (ReadOnly) return;
+    if (ReadOnly()) return;
     TParagraph* par = Cursor().Par;
     if (par == nullptr || (par->Border.Flags & kBorderPresent) == 0) return;
     BeginChange();
@@ -268,7 +268,7 @@ void TRtRTFTextInput::EndBorderGroup() {
 // ------------------------------------------------------------------ tables and page
 
 void TRtRTFTextInput::SetTableIndents(bool skipFormat, int32_t left, int32_t right) {
-    if (ReadOnly) return;
+    if (ReadOnly()) return;
     bool changed = false;
     for (TParagraph* p : TargetParagraphs()) {
         if (!p->IsTableCell()) continue;
@@ -287,7 +287,7 @@ void TRtRTFTextInput::SetTableIndents(bool skipFormat, int32_t left, int32_t rig
     if (changed) {
         for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get())
             if (p->IsTableCell()) p->MarkForFormat();
-        if (!skipFormat && !SuspendFormatting) ReformatAll(true);
+        if (!skipFormat && !SuspendFormatting()) ReformatAll(true);
         PaintAll();
     }
     tableIndentChanged_ = true;
@@ -296,7 +296,7 @@ void TRtRTFTextInput::SetTableIndents(bool skipFormat, int32_t left, int32_t rig
 
 void TRtRTFTextInput::SetPageMargins(int32_t left, int32_t right, int32_t top, int32_t bottom,
                                      int32_t width, int32_t height) {
-    if (ReadOnly) return;
+    if (ReadOnly()) return;
     TTextHeader& h = Header();
     h.BeginUpdate();
     if (Given(width)) h.SetPageWidth(width);
@@ -313,7 +313,7 @@ void TRtRTFTextInput::SetPageMargins(int32_t left, int32_t right, int32_t top, i
 
 bool TRtRTFTextInput::ApplyParagraphProps(const TParagraph& props,
                                           const std::array<BorderSide, 4>& sides, uint32_t mask) {
-    if (ReadOnly) return false;
+    if (ReadOnly()) return false;
     BeginChange();
     const Target target = TargetKind();
     const std::vector<TParagraph*> targets = TargetParagraphs();
@@ -517,9 +517,9 @@ uint16_t TRtRTFTextInput::InsertInsertpoint(char16_t marker, uint16_t key,
         attr.Style.Include(TOneWrtStyle::afsAutomatic);
         if (CaretLine() != nullptr) CaretLine()->LineFlags |= kLineChanged;
         InsertChars(display);
-        if (!(Settings.HideInsertpoints && HideAutomaticText)) PaintAll();
+        if (!(Settings().HideInsertpoints && HideAutomaticText)) PaintAll();
         attr.Style.Exclude(TOneWrtStyle::afsAutomatic);
-    } else if (!Settings.HideInsertpoints) {
+    } else if (!Settings().HideInsertpoints) {
         PaintAll();
     }
     NextUndoGroup();
@@ -528,7 +528,7 @@ uint16_t TRtRTFTextInput::InsertInsertpoint(char16_t marker, uint16_t key,
 
 void TRtRTFTextInput::SetCellProperties(std::string_view name, std::string_view command,
                                         int32_t format, uint32_t mask) {
-    if (ReadOnly) return;
+    if (ReadOnly()) return;
     std::vector<TParagraph*> targets;
     switch (TargetKind()) {
         case Target::Marked:

@@ -194,8 +194,10 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     void SetResolution(int32_t x, int32_t y);
     void SetCanvas(platform::Canvas* canvas) { canvas_ = canvas; }
     platform::Canvas* Canvas() const { return canvas_; }
-    uint32_t OutputMode = 0;
-    LayoutSettings Settings;
+    uint32_t OutputMode() const { return outputMode_; }
+    void SetOutputModeFlags(uint32_t value) { outputMode_ = value; }
+    const LayoutSettings& Settings() const { return settings_; }
+    LayoutSettings& Settings() { return settings_; }
 
     // ------------------------------------------------------------ font cache
     // Makes the cached metrics of attr's font current.
@@ -210,7 +212,7 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // The look that overrides attr's characters, or null.
     const TCharacterAttr* GetSpecialTextAttr(const TAttr& attr) const;
     // The paragraph under the mouse.
-    const TParagraph* HotParagraph = nullptr;
+    void SetHotParagraph(const TParagraph* value) { hotParagraph_ = value; }
 
     // ------------------------------------------------------------ formatting
     void UpdateHiddenMask();
@@ -230,13 +232,15 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     int32_t Paginate(TParagraph* start = nullptr) override;
     int32_t TextHeight() const { return textHeight_; }
     // Suspends formatting while a text is built.
-    bool SuspendFormatting = false;
+    bool SuspendFormatting() const { return suspendFormatting_; }
+    void SetSuspendFormatting(bool value) { suspendFormatting_ = value; }
 
     // ------------------------------------------------------------ live word check
-    TSpellCheckWordEvent OnSpellCheckWord;
-    bool SuspendWordCheck = false;  // while text is built
-    bool DeferCursorWord = false;   // while the word at the cursor is typed
-    bool CheckSuspended = false;
+    const TSpellCheckWordEvent& OnSpellCheckWord() const { return onSpellCheckWord_; }
+    TSpellCheckWordEvent& OnSpellCheckWord() { return onSpellCheckWord_; }
+    void SetOnSpellCheckWord(TSpellCheckWordEvent value) { onSpellCheckWord_ = std::move(value); }
+    bool DeferCursorWord() const { return deferCursorWord_; }
+    void SetDeferCursorWord(bool value) { deferCursorWord_ = value; }
     // Scans par's words; true when a misspelled mark changed.
     bool ScanWords(TParagraph* par, bool force);
     bool ScanWordsOfParagraph(TParagraph* par) { return ScanWords(par, false); }
@@ -245,7 +249,6 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Clears the checked mark around the cursor so that its word is checked again.
     void CheckCursorWord();
     // Called after CheckParagraphWords changed a mark (repaint of the paragraph).
-    std::function<void(TParagraph&)> OnRepaintParagraph;
 
     // ------------------------------------------------------------ zoom and page view
     int Zoom() const { return zoom_; }
@@ -283,25 +286,34 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Paginates and publishes the text height (layout units and screen pixels).
     int32_t PaginateView();
     // The horizontal offset of the page in the window (screen pixels).
-    int32_t XOffset = 4;
+    void SetXOffset(int32_t value) { xOffset_ = value; }
 
     // ------------------------------------------------------------ painting
     void SetEditorWindow(EditorWindow* window) { window_ = window; }
-    ViewOptions View;
-    PaintNotifications Notify;
-    platform::Color ColorDesktop = platform::colors::kBtnShadow;
-    platform::Color HighLightColor = platform::colors::kHighlight;
-    platform::Color HighLightTextColor = platform::colors::kHighlightText;
+    const ViewOptions& View() const { return view_; }
+    ViewOptions& View() { return view_; }
+    const PaintNotifications& Notify() const { return notify_; }
+    PaintNotifications& Notify() { return notify_; }
+    void SetNotify(PaintNotifications value) { notify_ = std::move(value); }
+    const platform::Color& ColorDesktop() const { return colorDesktop_; }
+    platform::Color& ColorDesktop() { return colorDesktop_; }
+    void SetColorDesktop(platform::Color value) { colorDesktop_ = std::move(value); }
+    const platform::Color& HighLightColor() const { return highLightColor_; }
+    platform::Color& HighLightColor() { return highLightColor_; }
+    void SetHighLightColor(platform::Color value) { highLightColor_ = std::move(value); }
+    const platform::Color& HighLightTextColor() const { return highLightTextColor_; }
+    platform::Color& HighLightTextColor() { return highLightTextColor_; }
+    void SetHighLightTextColor(platform::Color value) { highLightTextColor_ = std::move(value); }
     // A picture tiled under the text (screen pixels, copied 1:1); with BackgroundScrolling
     // it moves with the text.
-    platform::Image BackgroundImage;
-    bool BackgroundScrolling = true;
+    const platform::Image& BackgroundImage() const { return backgroundImage_; }
+    platform::Image& BackgroundImage() { return backgroundImage_; }
     // Tiles the background picture into rect (canvas units); true when the background is
     // taken care of (a picture drawn, or nothing to draw in the transparent modes).
     bool PaintText(platform::Canvas& canvas, const platform::PixelRect& rect);
     using TRtRTFText::PaintText;
     // When set, bordered paragraphs also take the grid-line look.
-    bool GridLinesOverBorders = true;
+    void SetGridLinesOverBorders(bool value) { gridLinesOverBorders_ = value; }
     // Repaints the whole client area through the window, or on the canvas without one.
     void PaintAll();
     // Forgets the painted objects and repaints.
@@ -330,10 +342,10 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // are taken: the see-through ones, or every one with NoTransparentFloatingObjects.
     void PaintFloatingObjects(bool cutOut = false, bool all = true);
     // Positioned objects that are transparent are painted over a filled box all the same.
-    bool NoTransparentFloatingObjects = false;
+    void SetNoTransparentFloatingObjects(bool value) { noTransparentFloatingObjects_ = value; }
     // Set while pages are rendered small: runs of characters lower than this (layout units)
     // are shown as grey blocks instead of text; 0 writes every run.
-    int32_t MinimumTextHeight = 0;
+    void SetMinimumTextHeight(int32_t value) { minimumTextHeight_ = value; }
     // Draws the lines of the text from line index start on (0-based, over all paragraphs) onto
     // canvas, the start line's top-left at (x, y) in layout units: up to the text's end, up to
     // line index last when it is not 0, and while the next line's bottom stays within
@@ -394,13 +406,11 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Moves the cursor to a point of the window (layout units); false only while printing.
     bool CaretFromPoint(int32_t x, int32_t y, bool keepVisible, bool dropObjectSelection);
     // While extending a selection backwards the trail of a surrogate pair resolves back.
-    bool ExtendingBackwards = false;
+    void SetExtendingBackwards(bool value) { extendingBackwards_ = value; }
     void ShowCaret();
     void UpdateCaret();
     void UpdateCaretMetrics();
     const CaretBox& Caret() const { return caret_; }
-    int32_t CaretWidthSetting = 0;  // screen pixels, 0 = 1 unit
-    bool TopRequest = false;
     void ScrollDown(int32_t amount);
     void ScrollUp(int32_t amount);
     void ScrollRight(int32_t amount);
@@ -411,8 +421,6 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // the text's shift across (0 or less).
     int32_t VertScrollPos() const { return scrollY_; }
     int32_t HorzScrollPos() const { return scrollX_; }
-    bool VertScrollEnabled = true;
-    bool HorzScrollEnabled = true;
     bool SelectRange(int32_t start, int32_t length);
     void SetSelStart(int32_t start);
     void SetSelLength(int32_t length);
@@ -422,7 +430,8 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // Reads and clears the pending update kinds (the editor's handler of the message).
     uint32_t TakePendingUpdates();
     // The screen top of the document in the window (page views leave it 0).
-    int32_t PageTopOffset = 0;
+    int32_t PageTopOffset() const { return pageTopOffset_; }
+    void SetPageTopOffset(int32_t value) { pageTopOffset_ = value; }
 
     // ------------------------------------------------------------ attributes of the selection
     // Applies the parts of attr that mask selects (kAttrChange*) to the marked cells or the
@@ -436,9 +445,10 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     void ApplyAttrAndReformat(TWrtStyle value, int kind);
     // Moves the cursor past zero-width characters.
     void SkipZeroWidth();
-    bool ReadOnly = false;
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool value) { readOnly_ = value; }
     // The editor's SaveForUNDO, fired when ApplyAttrAndReformat meets another paragraph.
-    std::function<void()> OnSaveForUNDO;
+    void SetOnSaveForUNDO(std::function<void()> value) { onSaveForUNDO_ = std::move(value); }
 
   protected:
     // Fonts are measured through the font cache.
@@ -557,6 +567,36 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
         platform::Color Colour;
         int32_t Offset = 0;
     } insertMarker_;
+
+  private:
+    uint32_t outputMode_ = 0;
+    LayoutSettings settings_;
+    const TParagraph* hotParagraph_ = nullptr;
+    bool suspendFormatting_ = false;
+    TSpellCheckWordEvent onSpellCheckWord_;
+    bool suspendWordCheck_ = false;  // while text is built
+    bool deferCursorWord_ = false;   // while the word at the cursor is typed
+    bool checkSuspended_ = false;
+    std::function<void(TParagraph&)> onRepaintParagraph_;
+    int32_t xOffset_ = 4;
+    ViewOptions view_;
+    PaintNotifications notify_;
+    platform::Color colorDesktop_ = platform::colors::kBtnShadow;
+    platform::Color highLightColor_ = platform::colors::kHighlight;
+    platform::Color highLightTextColor_ = platform::colors::kHighlightText;
+    platform::Image backgroundImage_;
+    bool backgroundScrolling_ = true;
+    bool gridLinesOverBorders_ = true;
+    bool noTransparentFloatingObjects_ = false;
+    int32_t minimumTextHeight_ = 0;
+    bool extendingBackwards_ = false;
+    int32_t caretWidthSetting_ = 0;  // screen pixels, 0 = 1 unit
+    bool topRequest_ = false;
+    bool vertScrollEnabled_ = true;
+    bool horzScrollEnabled_ = true;
+    int32_t pageTopOffset_ = 0;
+    bool readOnly_ = false;
+    std::function<void()> onSaveForUNDO_;
 };
 
 }  // namespace lks::richtext

@@ -40,7 +40,7 @@ void TRtRTFTextPaint::SetCharAttr(TLine& line, int32_t index, const TAttr& attr,
 }
 
 void TRtRTFTextPaint::ApplyAttr(const TAttr& attr, uint32_t mask) {
-    const bool locked = (OutputMode & kOutLocked) != 0;
+    const bool locked = (outputMode_ & kOutLocked) != 0;
     bool changedText = false;
     auto changeParagraph = [&](TParagraph& par, const TextPosition* from, const TextPosition* to,
                                bool withEnd) {
@@ -101,10 +101,10 @@ void TRtRTFTextPaint::ApplyAttr(const TAttr& attr, uint32_t mask) {
 }
 
 void TRtRTFTextPaint::ApplyAttrAndReformat(TWrtStyle value, int kind) {
-    if (ReadOnly) return;
+    if (readOnly_) return;
     if (Cursor().Par != lastAttrParagraph_) {
         lastAttrParagraph_ = Cursor().Par;
-        if (OnSaveForUNDO) OnSaveForUNDO();
+        if (onSaveForUNDO_) onSaveForUNDO_();
     }
     TAttr change;
     change.Style = value;

@@ -136,7 +136,7 @@ int32_t TRtRTFTextPaint::GetCharIndexAt(TParagraph& par, const TLine& line, int3
     }
     while (i < line.Length && ((line.HasAttrs() && line.Attrs[i].Width == 0 &&
                                 line.Chars[i] != u' ' && !IsSoftBreak(line.Chars[i])) ||
-                               (IsLowSurrogate(line.Chars[i]) && !ExtendingBackwards)))
+                               (IsLowSurrogate(line.Chars[i]) && !extendingBackwards_)))
         ++i;
     if (i >= line.Length) i = line.Next ? line.Length - 1 : line.Length;
     return std::max(i, 0);
@@ -158,24 +158,24 @@ int32_t TRtRTFTextPaint::GetCaretIndexAt(TParagraph& par, const TLine& line, int
 bool TRtRTFTextPaint::CaretFromPoint(int32_t x, int32_t y, bool keepVisible,
                                      bool dropObjectSelection) {
     if (dropObjectSelection && SelectedObjectId() != 0) SetSelectedObject(nullptr);
-    if ((OutputMode & kOutPrinting) != 0) return false;
-    if ((OutputMode & kOutNoHitTest) != 0) return true;
+    if ((outputMode_ & kOutPrinting) != 0) return false;
+    if ((outputMode_ & kOutNoHitTest) != 0) return true;
     const int32_t windowHeight = ToLayoutPx(clientHeight_);
     const TLine* before = Cursor().Line;
     const bool wasVisible = before != nullptr &&
-                            before->Y + PageTopOffset - scrollY_ + before->Height > 0 &&
-                            before->Y + PageTopOffset - scrollY_ < windowHeight;
+                            before->Y + pageTopOffset_ - scrollY_ + before->Height > 0 &&
+                            before->Y + pageTopOffset_ - scrollY_ < windowHeight;
     TParagraph* par = nullptr;
     TLine* line = nullptr;
     const int32_t docX = x - ToLayoutPx(leftPageOffset_) - scrollX_;
-    FindLineAt(par, line, std::max(docX, 1), y + scrollY_ - PageTopOffset);
+    FindLineAt(par, line, std::max(docX, 1), y + scrollY_ - pageTopOffset_);
     if (par == nullptr || line == nullptr) return true;
     int32_t offset = GetCharIndexAt(*par, *line, docX);
     if (offset > 0 && offset < line->Length && IsLowSurrogate(line->Chars[offset]))
-        offset += ExtendingBackwards ? -1 : 1;
+        offset += extendingBackwards_ ? -1 : 1;
     SetCursor({par, line, offset});
     if (keepVisible && wasVisible) {
-        const int32_t bottom = line->Y + PageTopOffset - scrollY_ + line->Height;
+        const int32_t bottom = line->Y + pageTopOffset_ - scrollY_ + line->Height;
         if (bottom > windowHeight) ScrollDown(ToScreenPx(bottom - windowHeight));
     }
     return true;
@@ -187,8 +187,8 @@ void TRtRTFTextPaint::UpdateCaretMetrics() {
     TParagraph& par = *cur.Par;
     const TLine& line = *cur.Line;
     const int32_t unit = std::max(ToLayoutPx(1), 1);
-    const int32_t insertWidth = CaretWidthSetting > 0 ? ToLayoutPx(CaretWidthSetting) : unit;
-    const int32_t lineTop = PageTopOffset + line.Y - scrollY_;
+    const int32_t insertWidth = caretWidthSetting_ > 0 ? ToLayoutPx(caretWidthSetting_) : unit;
+    const int32_t lineTop = pageTopOffset_ + line.Y - scrollY_;
     if (par.HasFlag(kParMergeStart | kParMergeEnd)) {
         caret_.X = ToLayoutPx(leftPageOffset_);
         caret_.Y = lineTop;
@@ -219,23 +219,23 @@ void TRtRTFTextPaint::UpdateCaretMetrics() {
 }
 
 void TRtRTFTextPaint::ShowCaret() {
-    if ((OutputMode & (kOutPrinting | kOutLocked)) != 0 || SuspendFormatting || painting_) return;
+    if ((outputMode_ & (kOutPrinting | kOutLocked)) != 0 || suspendFormatting_ || painting_) return;
     const TextPosition& cur = Cursor();
     if (cur.Line == nullptr) return;
     const TLine& line = *cur.Line;
     const int32_t windowHeight = ToLayoutPx(clientHeight_);
     const int32_t gap = line.SpaceAbove;
     if (windowHeight > 0) {
-        if (line.Height + gap >= windowHeight || TopRequest) {
-            scrollY_ = std::max(line.Y - (TopRequest ? gap : 0), 0);
-            TopRequest = false;
-            if (Notify.OnVertScrollBar) Notify.OnVertScrollBar();
+        if (line.Height + gap >= windowHeight || topRequest_) {
+            scrollY_ = std::max(line.Y - (topRequest_ ? gap : 0), 0);
+            topRequest_ = false;
+            if (notify_.OnVertScrollBar) notify_.OnVertScrollBar();
             PaintAll();
         } else if (line.Y - gap < scrollY_) {
             const int32_t distance = scrollY_ + gap - line.Y;
             if (distance >= windowHeight) {
                 scrollY_ = std::max(line.Y - gap, 0);
-                if (Notify.OnVertScrollBar) Notify.OnVertScrollBar();
+                if (notify_.OnVertScrollBar) notify_.OnVertScrollBar();
                 PaintAll();
             } else {
                 ScrollUp(ToScreenPx(distance));
@@ -245,7 +245,7 @@ void TRtRTFTextPaint::ShowCaret() {
                 line.Y + 2 * line.Height + 2 - scrollY_ - windowHeight + ToLayoutPx(ToScreenPx(4));
             if (distance >= windowHeight) {
                 scrollY_ += distance;
-                if (Notify.OnVertScrollBar) Notify.OnVertScrollBar();
+                if (notify_.OnVertScrollBar) notify_.OnVertScrollBar();
                 PaintAll();
             } else {
                 ScrollDown(ToScreenPx(distance));
@@ -262,17 +262,17 @@ void TRtRTFTextPaint::ShowCaret() {
         UpdateCaretMetrics();
     }
     caret_.Shown = true;
-    if (Notify.OnCaretMoved) Notify.OnCaretMoved(caret_.Y + caret_.Height);
-    if (Notify.OnHorzScrollBar) Notify.OnHorzScrollBar();
+    if (notify_.OnCaretMoved) notify_.OnCaretMoved(caret_.Y + caret_.Height);
+    if (notify_.OnHorzScrollBar) notify_.OnHorzScrollBar();
     PostUpdateRequest(kUpdateCaretMoved);
     const int32_t sx = ToScreenPx(caret_.X), sy = ToScreenPx(caret_.Y + scrollY_);
     if (sy != lastReportedCaretY_) {
         lastReportedCaretY_ = sy;
-        if (Notify.OnYPosChanged) Notify.OnYPosChanged();
+        if (notify_.OnYPosChanged) notify_.OnYPosChanged();
     }
     if (sx != lastReportedCaretX_) {
         lastReportedCaretX_ = sx;
-        if (Notify.OnXPosChanged) Notify.OnXPosChanged();
+        if (notify_.OnXPosChanged) notify_.OnXPosChanged();
     }
 }
 
@@ -280,18 +280,18 @@ void TRtRTFTextPaint::UpdateCaret() {
     const TextPosition& cur = Cursor();
     if (cur.Line == nullptr) return;
     UpdateCaretMetrics();
-    const int32_t top = cur.Line->Y + PageTopOffset - scrollY_;
+    const int32_t top = cur.Line->Y + pageTopOffset_ - scrollY_;
     const bool meets = top + cur.Line->Height > 0 && top < ToLayoutPx(clientHeight_);
     const int32_t x = ToScreenPx(caret_.X);
     caret_.Shown = meets && x >= 0 && x <= clientWidth_ + 4;
-    if (caret_.Shown && Notify.OnCaretMoved) Notify.OnCaretMoved(caret_.Y + caret_.Height);
+    if (caret_.Shown && notify_.OnCaretMoved) notify_.OnCaretMoved(caret_.Y + caret_.Height);
 }
 
 void TRtRTFTextPaint::ScrollBy(int dx, int dy, int32_t amountScreen) {
     const bool vertical = dy != 0;
     const int32_t windowSize = vertical ? clientHeight_ : clientWidth_;
-    if (Notify.OnHideCaret) Notify.OnHideCaret();
-    const bool transparent = (OutputMode & kOutTransparent) != 0;
+    if (notify_.OnHideCaret) notify_.OnHideCaret();
+    const bool transparent = (outputMode_ & kOutTransparent) != 0;
     if (window_ != nullptr) {
         if (amountScreen >= windowSize || transparent)
             window_->InvalidateAll();
@@ -302,12 +302,12 @@ void TRtRTFTextPaint::ScrollBy(int dx, int dy, int32_t amountScreen) {
     }
     MoveShownControls();
     if (vertical) {
-        if (Notify.OnVertScrollBar) Notify.OnVertScrollBar();
+        if (notify_.OnVertScrollBar) notify_.OnVertScrollBar();
     } else {
-        if (Notify.OnHorzScrollBar) Notify.OnHorzScrollBar();
+        if (notify_.OnHorzScrollBar) notify_.OnHorzScrollBar();
         PostUpdateRequest(kUpdateHorzScroll);
     }
-    if (Notify.OnShowCaret) Notify.OnShowCaret();
+    if (notify_.OnShowCaret) notify_.OnShowCaret();
     UpdateCaret();
 }
 
@@ -325,7 +325,7 @@ int32_t ScreenToLayoutClamped(const TRtRTFText& text, int32_t screen) {
 }  // namespace
 
 void TRtRTFTextPaint::ScrollDown(int32_t amount) {
-    if ((OutputMode & kOutNoScrolling) != 0 || !VertScrollEnabled) return;
+    if ((outputMode_ & kOutNoScrolling) != 0 || !vertScrollEnabled_) return;
     if (amount < 0) amount = -std::min(-amount, ToScreenPx(scrollY_));
     if (amount == 0) return;
     const int32_t windowHeight = ToLayoutPx(clientHeight_);
@@ -349,7 +349,7 @@ void TRtRTFTextPaint::ScrollDown(int32_t amount) {
 }
 
 void TRtRTFTextPaint::ScrollUp(int32_t amount) {
-    if ((OutputMode & kOutNoScrolling) != 0 || !VertScrollEnabled || amount <= 0) return;
+    if ((outputMode_ & kOutNoScrolling) != 0 || !vertScrollEnabled_ || amount <= 0) return;
     const int32_t old = scrollY_;
     scrollY_ = std::max(scrollY_ - ScreenToLayoutClamped(*this, amount), 0);
     if (scrollY_ == old) return;
@@ -359,7 +359,7 @@ void TRtRTFTextPaint::ScrollUp(int32_t amount) {
 }
 
 void TRtRTFTextPaint::ScrollRight(int32_t amount) {
-    if ((OutputMode & kOutNoScrolling) != 0 || !HorzScrollEnabled || amount <= 0) return;
+    if ((outputMode_ & kOutNoScrolling) != 0 || !horzScrollEnabled_ || amount <= 0) return;
     const int32_t textRight = leftPageOffset_ + rightPageOffset_ + textWidthScreen_;
     const int32_t lowest = std::min(0, ToLayoutPx(clientWidth_ - textRight));
     const int32_t old = scrollX_;
@@ -375,7 +375,7 @@ void TRtRTFTextPaint::ScrollRight(int32_t amount) {
 }
 
 void TRtRTFTextPaint::ScrollLeft(int32_t amount) {
-    if ((OutputMode & kOutNoScrolling) != 0 || !HorzScrollEnabled || amount <= 0) return;
+    if ((outputMode_ & kOutNoScrolling) != 0 || !horzScrollEnabled_ || amount <= 0) return;
     const int32_t old = scrollX_;
     scrollX_ = std::min(scrollX_ + ScreenToLayoutClamped(*this, amount), 0);
     if (scrollX_ - old < 1) {
@@ -388,7 +388,7 @@ void TRtRTFTextPaint::ScrollLeft(int32_t amount) {
 }
 
 void TRtRTFTextPaint::VertScrollCommand(int kind, int32_t position) {
-    if ((OutputMode & kOutPrinting) != 0) return;
+    if ((outputMode_ & kOutPrinting) != 0) return;
     const int32_t windowHeight = ToLayoutPx(clientHeight_);
     const bool atEnd = scrollY_ + windowHeight >= textHeight_;
     switch (kind) {
@@ -425,7 +425,7 @@ void TRtRTFTextPaint::VertScrollCommand(int kind, int32_t position) {
 }
 
 void TRtRTFTextPaint::HorzScrollCommand(int kind, int32_t position) {
-    if ((OutputMode & kOutPrinting) != 0) return;
+    if ((outputMode_ & kOutPrinting) != 0) return;
     const int32_t page = clientWidth_ - clientWidth_ / 4;
     switch (kind) {
         case sbLineUp:
@@ -549,7 +549,7 @@ bool TRtRTFTextPaint::GetSelectionRange(int32_t& start, int32_t& length) const {
 }
 
 void TRtRTFTextPaint::PostUpdateRequest(int kind) {
-    if ((OutputMode & kOutPrinting) != 0) return;
+    if ((outputMode_ & kOutPrinting) != 0) return;
     pendingUpdates_ |= 1u << (kind & 31);
     if (updatePosted_) return;
     updatePosted_ = window_ != nullptr && window_->PostUpdateMessage();

@@ -24,8 +24,8 @@ bool TRtRTFTextPaint::GetObjectScreenRect(TRtObjectBase& object) {
             std::find_if(paintedObjects_.begin(), paintedObjects_.end(),
                          [&](const PaintedObject& p) { return p.Record == object.TextObj; });
         if (painted == paintedObjects_.end()) return false;
-        const int32_t left = painted->X + ((OutputMode & kOutNoHorzOffset) != 0 ? 0 : scrollX_);
-        const int32_t top = painted->Y - scrollY_ + PageTopOffset;
+        const int32_t left = painted->X + ((outputMode_ & kOutNoHorzOffset) != 0 ? 0 : scrollX_);
+        const int32_t top = painted->Y - scrollY_ + pageTopOffset_;
         layout = {left, top, left + painted->Width, top + painted->Height};
     }
     object.ControlRect = {ToScreenPx(layout.left), ToScreenPx(layout.top), ToScreenPx(layout.right),
@@ -43,7 +43,7 @@ bool TRtRTFTextPaint::GetObjectRect(TRtObjectBase& object) {
 }
 
 TRtObject* TRtRTFTextPaint::LiveControlObject(const TTextObj& record) {
-    if ((OutputMode & kOutPrinting) != 0 || EditorControlHost() == nullptr) return nullptr;
+    if ((outputMode_ & kOutPrinting) != 0 || EditorControlHost() == nullptr) return nullptr;
     auto* object = dynamic_cast<TRtObject*>(record.Object.get());
     return object != nullptr && object->GetControl() != nullptr ? object : nullptr;
 }

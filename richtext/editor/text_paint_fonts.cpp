@@ -11,7 +11,7 @@ constexpr uint8_t kDefaultFontSize = 10;
 constexpr int kInvalidFontNr = 100;
 
 platform::Color TableColor(TTextHeader& header, int index) {
-    ColorEntry& e = header.ColorTable.Entries.at(static_cast<std::size_t>(index & 0xFF));
+    ColorEntry& e = header.ColorTable().Entries.at(static_cast<std::size_t>(index & 0xFF));
     e.Used = true;
     return platform::Color::Rgb(e.Red, e.Green, e.Blue);
 }
@@ -29,25 +29,25 @@ TRtRTFTextPaint::TRtRTFTextPaint(int screenPixelsPerInch) : TRtRTFTextIo(screenP
 }
 
 void TRtRTFTextPaint::SetResolution(int32_t x, int32_t y) {
-    Header().ResolutionX = std::max(x, 1);
-    Header().ResolutionY = std::max(y, 1);
+    Header().SetResolutionX(std::max(x, 1));
+    Header().SetResolutionY(std::max(y, 1));
     Header().UpdatePageMetrics();
     Header().SetDefaultTabstop(Header().DefaultTabstop());
     fonts_.Reset();
-    const int32_t w = MulDiv(kPlainCharWidth, Header().ResolutionX, ScreenPixelsPerInch());
+    const int32_t w = MulDiv(kPlainCharWidth, Header().ResolutionX(), ScreenPixelsPerInch());
     plain_ = TFontMetrics{};
     plain_.Widths.fill(w);
-    plain_.LineHeight = MulDiv(kPlainLineHeight, Header().ResolutionY, ScreenPixelsPerInch());
-    plain_.Ascent = MulDiv(kPlainAscent, Header().ResolutionY, ScreenPixelsPerInch());
+    plain_.LineHeight = MulDiv(kPlainLineHeight, Header().ResolutionY(), ScreenPixelsPerInch());
+    plain_.Ascent = MulDiv(kPlainAscent, Header().ResolutionY(), ScreenPixelsPerInch());
     current_ = &plain_;
 }
 
 int32_t TRtRTFTextPaint::ToLayoutX(int32_t twips) const {
-    return MulDiv(twips, Header().ResolutionX, kTwipsPerInch);
+    return MulDiv(twips, Header().ResolutionX(), kTwipsPerInch);
 }
 
 int32_t TRtRTFTextPaint::ToLayoutY(int32_t twips) const {
-    return MulDiv(twips, Header().ResolutionY, kTwipsPerInch);
+    return MulDiv(twips, Header().ResolutionY(), kTwipsPerInch);
 }
 
 const TCharacterAttr* TRtRTFTextPaint::GetSpecialTextAttr(const TAttr& attr) const {
@@ -68,7 +68,7 @@ const TCharacterAttr* TRtRTFTextPaint::GetSpecialTextAttr(const TAttr& attr) con
         found = &looks.BookmarkTextAttr;
     else if (measuringFieldObject_)
         found = &looks.FieldObjectTextAttr;
-    if (found != nullptr && (OutputMode & kOutPrinting) != 0 && !found->AlsoUseForPrintout)
+    if (found != nullptr && (outputMode_ & kOutPrinting) != 0 && !found->AlsoUseForPrintout)
         return nullptr;
     return found;
 }
@@ -82,7 +82,7 @@ const CanvasFontState& TRtRTFTextPaint::SetCanvasFont(TAttr* attr, const TParagr
 
     st.TextColor = TableColor(header, attr->TextColorIndex(colors256));
     const TCharacterAttr* look = GetSpecialTextAttr(*attr);
-    const bool hot = look != nullptr && par != nullptr && par == HotParagraph &&
+    const bool hot = look != nullptr && par != nullptr && par == hotParagraph_ &&
                      look->HotStyleIsActive && attr->Style.Contains(S::afsHotStyle);
     st.HotEffect = TRtTextEffect::rteffNone;
     if (look != nullptr) {
@@ -100,11 +100,11 @@ const CanvasFontState& TRtRTFTextPaint::SetCanvasFont(TAttr* attr, const TParagr
     st.ClearBrush = false;
     if (const int back = attr->BackColorIndex(colors256); back != 0) {
         st.Brush = TableColor(header, back);
-    } else if ((OutputMode & (kOutNoBackgroundPicture | kOutPrinting)) != 0) {
+    } else if ((outputMode_ & (kOutNoBackgroundPicture | kOutPrinting)) != 0) {
         st.ClearBrush = true;
     } else {
-        st.Brush =
-            (OutputMode & kOutPaintOnWhite) != 0 ? platform::colors::kWhite : Settings.WindowColor;
+        st.Brush = (outputMode_ & kOutPaintOnWhite) != 0 ? platform::colors::kWhite
+                                                         : settings_.WindowColor;
     }
     if (look != nullptr) {
         if (hot && look->UseHotBackgroundColor) {
@@ -124,7 +124,7 @@ const CanvasFontState& TRtRTFTextPaint::SetCanvasFont(TAttr* attr, const TParagr
         return st;
     }
 
-    const std::string& name = header.Fonts.FontNames.at(attr->FontNr);
+    const std::string& name = header.Fonts().FontNames.at(attr->FontNr);
     st.Font.Family = name.empty() ? "Arial" : name;
     const bool band = par != nullptr && par->HasFlag(kParMergeStart);
     st.Font.Bold = !band && attr->Style.Contains(S::afsBold);
@@ -138,8 +138,8 @@ const CanvasFontState& TRtRTFTextPaint::SetCanvasFont(TAttr* attr, const TParagr
     st.Lowered = !band && !st.Raised && attr->Style.Contains(S::afsSub);
     st.PenColor = st.TextColor;
     st.MisSpelled = false;
-    if (!band && attr->Style.Contains(S::afsMisSpelled) && Settings.ScreenCanvas &&
-        (OutputMode & kOutPrinting) == 0) {
+    if (!band && attr->Style.Contains(S::afsMisSpelled) && settings_.ScreenCanvas &&
+        (outputMode_ & kOutPrinting) == 0) {
         st.MisSpelled = true;
         st.PenColor = platform::colors::kRed;
     }
@@ -163,7 +163,7 @@ const CanvasFontState& TRtRTFTextPaint::SetCanvasFont(TAttr* attr, const TParagr
     double points =
         band ? Options().MergeBandFontSize : (attr->Size == 0 ? kDefaultFontSize : attr->Size);
     if (st.Raised || st.Lowered) points = points * 2 / 3;
-    if (Settings.FontZoom != 100) points = points * std::max(Settings.FontZoom, 1) / 100;
+    if (settings_.FontZoom != 100) points = points * std::max(settings_.FontZoom, 1) / 100;
     st.Font.PointSize = points;
     if (canvas_ != nullptr) canvas_->SetFont(st.Font, st.TextColor);
     return st;
@@ -175,14 +175,15 @@ void TRtRTFTextPaint::MeasureTableFor(TFontMetrics& entry, const TAttr& attr) {
     TAttr copy = attr;
     const CanvasFontState& st = SetCanvasFont(&copy);
     entry.Font = st.Font;
-    entry.DotsPerInch = header.ResolutionY;
+    entry.DotsPerInch = header.ResolutionY();
     if (copy.FontNr < kInvalidFontNr &&
-        header.Fonts.FontCharsets.at(copy.FontNr) == kCharsetUnknown && metrics != nullptr) {
+        header.Fonts().FontCharsets.at(copy.FontNr) == kCharsetUnknown && metrics != nullptr) {
         platform::FontRequest probe = st.Font;
         probe.PointSize = 10;
-        header.SetFontCharset(copy.FontNr, metrics->LineMetrics(probe, header.ResolutionY).Charset);
+        header.SetFontCharset(copy.FontNr,
+                              metrics->LineMetrics(probe, header.ResolutionY()).Charset);
     }
-    entry.Charset = copy.FontNr < kInvalidFontNr ? header.Fonts.FontCharsets.at(copy.FontNr) : 0;
+    entry.Charset = copy.FontNr < kInvalidFontNr ? header.Fonts().FontCharsets.at(copy.FontNr) : 0;
     if (metrics == nullptr) {
         entry.Widths = plain_.Widths;
         entry.LineHeight = plain_.LineHeight;
@@ -191,13 +192,13 @@ void TRtRTFTextPaint::MeasureTableFor(TFontMetrics& entry, const TAttr& attr) {
         // Widths are measured at the vertical resolution (the font's size) and scaled across.
         for (int c = 0; c < 256; ++c)
             entry.Widths[c] =
-                MulDiv(metrics->CharWidth(st.Font, static_cast<char16_t>(c), header.ResolutionY),
-                       header.ResolutionX, header.ResolutionY);
-        const platform::FontLineMetrics lm = metrics->LineMetrics(st.Font, header.ResolutionY);
+                MulDiv(metrics->CharWidth(st.Font, static_cast<char16_t>(c), header.ResolutionY()),
+                       header.ResolutionX(), header.ResolutionY());
+        const platform::FontLineMetrics lm = metrics->LineMetrics(st.Font, header.ResolutionY());
         entry.LineHeight = lm.Height + lm.ExternalLeading;
         entry.Ascent = lm.Ascent + lm.ExternalLeading;
     }
-    if (Settings.UseAbsoluteFontHeight) {
+    if (settings_.UseAbsoluteFontHeight) {
         const int points = copy.Size == 0 ? kDefaultFontSize : copy.Size;
         entry.LineHeight = ToLayoutY(points * 24);
     }
@@ -229,11 +230,11 @@ platform::FontLineMetrics TRtRTFTextPaint::MeasureFont(const TAttr& attr) {
 }
 
 int32_t TRtRTFTextPaint::MeasureChar(const TAttr& attr, char16_t c) {
-    return CharWidthOf(SelectFont(attr), c, GetFontMetrics(), Header().ResolutionX);
+    return CharWidthOf(SelectFont(attr), c, GetFontMetrics(), Header().ResolutionX());
 }
 
 int32_t TRtRTFTextPaint::CurrentCharWidth(char16_t c) const {
-    return CharWidthOf(*current_, c, GetFontMetrics(), Header().ResolutionX);
+    return CharWidthOf(*current_, c, GetFontMetrics(), Header().ResolutionX());
 }
 
 }  // namespace lks::richtext

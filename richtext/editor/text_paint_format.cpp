@@ -47,15 +47,15 @@ TextPosition PositionAt(TParagraph* par, int32_t offset) {
 void TRtRTFTextPaint::UpdateHiddenMask() {
     using S = TOneWrtStyle;
     hiddenMask_ = {};
-    if (Settings.ShowInvisibleText) return;
+    if (settings_.ShowInvisibleText) return;
     const SpecialTextLooks& looks = Looks();
-    if (Settings.HideInsertpoints || looks.InsertPointAttr.Hidden())
+    if (settings_.HideInsertpoints || looks.InsertPointAttr.Hidden())
         hiddenMask_.Include(S::afsIsInsertpoint);
     if (looks.AutomaticTextAttr.Hidden()) hiddenMask_.Include(S::afsAutomatic);
     if (looks.HyperlinkTextAttr.Hidden()) hiddenMask_.Include(S::afsHyperLink);
     if (looks.ProtectedTextAttr.Hidden()) hiddenMask_.Include(S::afsProtected);
     if (looks.BookmarkTextAttr.Hidden()) hiddenMask_.Include(S::afsBookmark);
-    if (looks.HiddenTextAttr.Hidden() && (OutputMode & kOutShowHidden) == 0)
+    if (looks.HiddenTextAttr.Hidden() && (outputMode_ & kOutShowHidden) == 0)
         hiddenMask_.Include(S::afsHidden);
 }
 
@@ -93,7 +93,7 @@ void TRtRTFTextPaint::MeasureObjectChar(TParagraph&, TLine& line, int32_t index,
 
 int TRtRTFTextPaint::MeasureParagraph(TParagraph* par) {
     using S = TOneWrtStyle;
-    if (measuring_ || SuspendFormatting || (OutputMode & kOutLocked) != 0) return 0;
+    if (measuring_ || suspendFormatting_ || (outputMode_ & kOutLocked) != 0) return 0;
     if (par == nullptr) {
         SelectFont(CurrentAttr());
         return 0;
@@ -167,9 +167,9 @@ void TRtRTFTextPaint::SettleTabs(TParagraph& par, TLine& line, int32_t startX) c
 
 int32_t TRtRTFTextPaint::GetNumberingWidth(TParagraph& par, const TLine& line) {
     if (par.NumberStyle == 0 && (par.OutlineLevel & 0x0F) == 0) return 0;
-    if ((OutputMode & kOutNoNumbering) != 0 || &line != par.FirstLine.get()) return 0;
+    if ((outputMode_ & kOutNoNumbering) != 0 || &line != par.FirstLine.get()) return 0;
     const bool cursorLine = Cursor().Par == &par && Cursor().Line == &line;
-    if (line.Length == 0 && !(cursorLine && Settings.EmptyParagraphNumbering)) return 0;
+    if (line.Length == 0 && !(cursorLine && settings_.EmptyParagraphNumbering)) return 0;
     const NumberStyleRec& style = GetParNumberStyle(par);
     int32_t width = 0;
     if (par.Alignment == TParAlign::paralCenter || par.Alignment == TParAlign::paralBlock)
@@ -183,7 +183,7 @@ int32_t TRtRTFTextPaint::GetNumberingWidth(TParagraph& par, const TLine& line) {
 
 void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result) {
     result = 0;
-    if (par == nullptr || SuspendFormatting || (OutputMode & kOutLocked) != 0 || !par->FirstLine)
+    if (par == nullptr || suspendFormatting_ || (outputMode_ & kOutLocked) != 0 || !par->FirstLine)
         return;
     par->ParFlags &= ~kParNeedsFormat;
     TLine* first = par->FirstLine.get();
@@ -191,7 +191,7 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
         CalcLineHeight(*par, *first);
         return;
     }
-    if (OnSpellCheckWord && (OutputMode & kOutPrinting) == 0) ScanWords(par, false);
+    if (onSpellCheckWord_ && (outputMode_ & kOutPrinting) == 0) ScanWords(par, false);
 
     // Where cursor and selection lie, as offsets in the paragraph.
     const TextSelection oldSelection = Selection();
@@ -219,7 +219,7 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
     const TAttr endAttr = hasAttrs ? oldLast->Attrs[oldLast->Length] : CurrentAttr();
     const bool oneAttr = par->HasFlag(kParOneAttribute);
     const TAttr oneAttrValue = attrs.empty() ? par->EndAttr : attrs[0];
-    const bool keepLengths = Settings.KeepStoredLineBreaks || par->HasFlag(kParKeepLineLengths);
+    const bool keepLengths = settings_.KeepStoredLineBreaks || par->HasFlag(kParKeepLineLengths);
     const bool noWrap = par->HasFlag(kParNoWordWrap);
     const bool leftOrBlock =
         par->Alignment == TParAlign::paralLeft || par->Alignment == TParAlign::paralBlock;
@@ -230,7 +230,7 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
     const int32_t spacing =
         !cell && par->Border.Flags != 0 ? ToLayoutX(par->Border.Spacing * 20) : 0;
     const int32_t areaWidth =
-        cell ? std::max(LineEndX(*par) - LineStartX(*par), 1) : Header().TextWidth;
+        cell ? std::max(LineEndX(*par) - LineStartX(*par), 1) : Header().TextWidth();
     const int32_t numbering = GetNumberingWidth(*par, *first);
     auto widthOf = [&](int32_t j) -> int32_t {
         if (hasAttrs) return attrs[j].Width;
@@ -452,7 +452,7 @@ int32_t TRtRTFTextPaint::Paginate(TParagraph* start) {
 
 void TRtRTFTextPaint::FormatAll() {
     UpdateHiddenMask();
-    if (SuspendFormatting || (OutputMode & kOutLocked) != 0 || formatting_) return;
+    if (suspendFormatting_ || (outputMode_ & kOutLocked) != 0 || formatting_) return;
     formatting_ = true;
     SelectFont(CurrentAttr());
     int unused = 0;
@@ -465,7 +465,7 @@ void TRtRTFTextPaint::FormatAll() {
 }
 
 void TRtRTFTextPaint::ReformatAll(bool measure) {
-    if (formatting_ || SuspendFormatting || (OutputMode & kOutLocked) != 0) return;
+    if (formatting_ || suspendFormatting_ || (outputMode_ & kOutLocked) != 0) return;
     UpdateHiddenMask();
     formatting_ = true;
     int unused = 0;
@@ -491,7 +491,7 @@ void TRtRTFTextPaint::ReformatAll(bool measure) {
 void TRtRTFTextPaint::FormatText(int flag) {
     if (Cursor().Par == nullptr && FirstPar() != nullptr)
         SetCursor({FirstPar(), FirstPar()->FirstLine.get(), 0});
-    if (SuspendFormatting || (OutputMode & kOutLocked) != 0) return;
+    if (suspendFormatting_ || (outputMode_ & kOutLocked) != 0) return;
     SelectFont(CurrentAttr());
     if (!formatting_) ReformatAll(flag != 0);
     TextChanged();

@@ -87,15 +87,15 @@ struct TRtRTFTextPaint::LinePaint {
 };
 
 int32_t TRtRTFTextPaint::LineStartX(const TParagraph& par) const {
-    return GetLineStartX(par, false) - Header().LayoutLeftMargin;
+    return GetLineStartX(par, false) - Header().LayoutLeftMargin();
 }
 
 int32_t TRtRTFTextPaint::LineEndX(const TParagraph& par) const {
-    return GetLineEndX(par, false) - Header().LayoutLeftMargin;
+    return GetLineEndX(par, false) - Header().LayoutLeftMargin();
 }
 
 int32_t TRtRTFTextPaint::TextLeftInWindow() const {
-    const int32_t scroll = (OutputMode & kOutNoHorzOffset) != 0 ? 0 : scrollX_;
+    const int32_t scroll = (outputMode_ & kOutNoHorzOffset) != 0 ? 0 : scrollX_;
     return ToLayoutPx(leftPageOffset_) + scroll;
 }
 
@@ -113,7 +113,7 @@ int TRtRTFTextPaint::PageEndMarkStyle(const TParagraph& par, const TLine& line) 
     const TParagraph* next = par.Next.get();
     if (next != nullptr && next->HasFlag(kParPageBreak)) return kMarkDashed;
     if (next != nullptr) return kMarkDotted;
-    return View.NoEndOfDocumentLine ? kMarkHidden : kMarkSolid;
+    return view_.NoEndOfDocumentLine ? kMarkHidden : kMarkSolid;
 }
 
 void TRtRTFTextPaint::FillLayout(int32_t left, int32_t top, int32_t right, int32_t bottom,
@@ -140,8 +140,8 @@ void TRtRTFTextPaint::DottedVertical(int32_t x, int32_t y1, int32_t y2, Color c)
 }
 
 void TRtRTFTextPaint::PaintAll() {
-    if (formatting_ || painting_ || SuspendFormatting || (OutputMode & kOutLocked) != 0) return;
-    if ((OutputMode & kOutPrinting) != 0) return;
+    if (formatting_ || painting_ || suspendFormatting_ || (outputMode_ & kOutLocked) != 0) return;
+    if ((outputMode_ & kOutPrinting) != 0) return;
     if (window_ != nullptr) {
         window_->InvalidateAll();
         return;
@@ -151,13 +151,13 @@ void TRtRTFTextPaint::PaintAll() {
 }
 
 bool TRtRTFTextPaint::SelectionShown() const {
-    return (OutputMode & (kOutNoSelection | kOutPrinting)) == 0 && !View.HideSelection;
+    return (outputMode_ & (kOutNoSelection | kOutPrinting)) == 0 && !view_.HideSelection;
 }
 
 void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t width) {
     if (Canvas() == nullptr || height <= 0 || width <= 0 || painting_ || formatting_) return;
-    if (SuspendFormatting || (OutputMode & kOutLocked) != 0) return;
-    if (Notify.OnHideCaret) Notify.OnHideCaret();
+    if (suspendFormatting_ || (outputMode_ & kOutLocked) != 0) return;
+    if (notify_.OnHideCaret) notify_.OnHideCaret();
     painting_ = true;
     placedControls_.clear();
     const int32_t rectTop = ToLayoutPx(y);
@@ -170,8 +170,8 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
     canvas.PushClip({rectLeft, rectTop, rectRight, rectBottom});
     PaintFloatingObjects(true, true);
     const int32_t windowBottom = ToLayoutPx(clientHeight_);
-    const bool printing = (OutputMode & kOutPrinting) != 0;
-    const bool everything = (OutputMode & kOutPaintEverything) != 0 || printing;
+    const bool printing = (outputMode_ & kOutPrinting) != 0;
+    const bool everything = (outputMode_ & kOutPaintEverything) != 0 || printing;
     int32_t lowest = rectTop;
     int painted = 0;
     bool stop = false;
@@ -184,9 +184,9 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
     for (TParagraph* p = FirstPar(); p != nullptr && !stop; p = p->Next.get()) {
         if (p->HasFlag(kParHidden) || !p->FirstLine) continue;
         const TLine* first = p->FirstLine.get();
-        if (!everything && first->Y - first->SpaceAbove + PageTopOffset - scrollY_ > windowBottom)
+        if (!everything && first->Y - first->SpaceAbove + pageTopOffset_ - scrollY_ > windowBottom)
             break;
-        if ((OutputMode & kOutOnePageOnly) != 0 && painted > 3 && p->HasFlag(kParPageBreak)) break;
+        if ((outputMode_ & kOutOnePageOnly) != 0 && painted > 3 && p->HasFlag(kParPageBreak)) break;
         for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
             LineSelection lineSel;
             if (MarkCount() > 0) {
@@ -208,11 +208,11 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
                 }
             }
             if (l->Height == 0 && l->SpaceBelow == 0) continue;
-            const int32_t top = l->Y + PageTopOffset - scrollY_;
+            const int32_t top = l->Y + pageTopOffset_ - scrollY_;
             const int32_t bandTop = top - l->SpaceAbove;
             const int32_t bandBottom = top + l->Height + l->SpaceBelow;
             if (bandBottom < rectTop || bandTop > rectBottom) continue;
-            if ((OutputMode & kOutOnePageOnly) != 0 && painted >= 3 &&
+            if ((outputMode_ & kOutOnePageOnly) != 0 && painted >= 3 &&
                 (l->LineFlags & kLineStartsPage) != 0) {
                 stop = true;
                 break;
@@ -222,10 +222,10 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
             ++painted;
         }
     }
-    const bool transparent = (OutputMode & (kOutTransparent | kOutOpenBackground)) != 0;
-    if (!transparent && !printing && (OutputMode & kOutOnePageOnly) == 0 && lowest < rectBottom) {
+    const bool transparent = (outputMode_ & (kOutTransparent | kOutOpenBackground)) != 0;
+    if (!transparent && !printing && (outputMode_ & kOutOnePageOnly) == 0 && lowest < rectBottom) {
         if ((layoutFlags_ & kLayFullPage) != 0)
-            FillLayout(rectLeft, lowest, rectRight, rectBottom, ColorDesktop);
+            FillLayout(rectLeft, lowest, rectRight, rectBottom, colorDesktop_);
         else
             FillWindow(rectLeft, lowest, rectRight, rectBottom);
     }
@@ -235,17 +235,17 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
     painting_ = false;
     HideStrayControls({x, y, x + width, y + height});
     placedControls_.clear();
-    if (Notify.OnShowCaret) Notify.OnShowCaret();
+    if (notify_.OnShowCaret) notify_.OnShowCaret();
 }
 
 void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelection& selection) {
-    if ((OutputMode & kOutLocked) != 0) return;
-    const bool printing = (OutputMode & kOutPrinting) != 0;
+    if ((outputMode_ & kOutLocked) != 0) return;
+    const bool printing = (outputMode_ & kOutPrinting) != 0;
     LinePaint lp;
     lp.Par = &par;
     lp.Line = &line;
     lp.HeaderFooter = headerFooterPass_;
-    lp.Top = line.Y + PageTopOffset - scrollY_;
+    lp.Top = line.Y + pageTopOffset_ - scrollY_;
     lp.Bottom = lp.Top + line.Height;
     lp.Baseline = lp.Top + line.Ascent;
     lp.GapAbove = headerFooterPass_ ? 0 : line.SpaceAbove;
@@ -264,11 +264,11 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelectio
     lp.TextLeft = lp.LineLeft + GetLeftIndent(par, &line) + align;
     lp.TextRight = lp.LineRight - GetRightIndent(par);
     lp.PaperLeft =
-        (layoutFlags_ & kLayLeftMargin) != 0 ? areaLeft - Header().LayoutLeftMargin : areaLeft;
-    lp.PaperRight = areaLeft + Header().TextWidth +
-                    ((layoutFlags_ & kLayRightMargin) != 0 ? Header().LayoutRightMargin : 0);
+        (layoutFlags_ & kLayLeftMargin) != 0 ? areaLeft - Header().LayoutLeftMargin() : areaLeft;
+    lp.PaperRight = areaLeft + Header().TextWidth() +
+                    ((layoutFlags_ & kLayRightMargin) != 0 ? Header().LayoutRightMargin() : 0);
     lp.MarkStyle = headerFooterPass_ ? kMarkNone : PageEndMarkStyle(par, line);
-    if (par.ShadingColor != 0 && !(printing && false) && (OutputMode & kOutIgnoreShading) == 0) {
+    if (par.ShadingColor != 0 && !(printing && false) && (outputMode_ & kOutIgnoreShading) == 0) {
         const bool colors256 = Options().ColorMode256;
         const int index =
             colors256 ? par.ShadingColor
@@ -285,21 +285,21 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelectio
 
     if (!headerFooterPass_ && !printing) PaintLineGaps(lp);
     // The line's own band: shading or window colour, up to the window's right edge.
-    const bool transparent = (OutputMode & (kOutTransparent | kOutOpenBackground)) != 0;
+    const bool transparent = (outputMode_ & (kOutTransparent | kOutOpenBackground)) != 0;
     if (!transparent && !headerFooterPass_) {
-        const Color background = (OutputMode & kOutPaintOnWhite) != 0 || printing
+        const Color background = (outputMode_ & kOutPaintOnWhite) != 0 || printing
                                      ? colors::kWhite
-                                     : Settings.WindowColor;
+                                     : settings_.WindowColor;
         const bool frame = (layoutFlags_ & kLayPaperFrame) != 0;
         int32_t fillLeft = (layoutFlags_ & kLayLeftMargin) != 0 ? lp.PaperLeft : 0;
         if (frame) fillLeft += std::max(ToLayoutPx(1), 1);  // the paper's edge stays
         int32_t fillRight =
             frame ? lp.PaperRight : std::max(ToLayoutPx(clientWidth_), lp.LineRight);
         // A cell beside another fills only its own part of the row.
-        const int32_t area = TextLeftInWindow() - Header().LayoutLeftMargin;
+        const int32_t area = TextLeftInWindow() - Header().LayoutLeftMargin();
         if (par.HasFlag(kParCellHasLeft)) fillLeft = area + GetLineStartX(par, true);
         if (par.HasFlag(kParCellHasRight)) fillRight = area + GetLineEndX(par, true);
-        if (!printing && (OutputMode & kOutPaintOnWhite) != 0)
+        if (!printing && (outputMode_ & kOutPaintOnWhite) != 0)
             FillLayout(fillLeft, lp.Top, fillRight, lp.Bottom, background);
         else if (!printing)
             FillWindow(fillLeft, lp.Top, fillRight, lp.Bottom);
@@ -313,7 +313,7 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelectio
                     w += line.HasAttrs() ? line.Attrs[i].Width : 0;
                 return w;
             }();
-            FillLayout(endX, lp.Top, lp.TextRight, lp.Bottom, HighLightColor);
+            FillLayout(endX, lp.Top, lp.TextRight, lp.Bottom, highLightColor_);
         }
     }
     if (!headerFooterPass_ && !printing && !transparent) PaintBandDecoration(lp);
@@ -332,24 +332,25 @@ void TRtRTFTextPaint::PaintNumberInMargin(const LinePaint& lp) {
     TAttr attr = par.FirstLine->HasAttrs() && par.FirstLine->Length > 0 ? par.FirstLine->Attrs[0]
                                                                         : CurrentAttr();
     const CanvasFontState& st = SetCanvasFont(&attr, &par);
-    const bool printing = (OutputMode & kOutPrinting) != 0;
-    const Color back = look.UseBackgroundColor()                          ? look.BackgroundColor()
-                       : printing || (OutputMode & kOutPaintOnWhite) != 0 ? colors::kWhite
-                                                                          : Settings.WindowColor;
-    if ((OutputMode & kOutTransparent) == 0 || look.UseBackgroundColor())
+    const bool printing = (outputMode_ & kOutPrinting) != 0;
+    const Color back = look.UseBackgroundColor()                           ? look.BackgroundColor()
+                       : printing || (outputMode_ & kOutPaintOnWhite) != 0 ? colors::kWhite
+                                                                           : settings_.WindowColor;
+    if ((outputMode_ & kOutTransparent) == 0 || look.UseBackgroundColor())
         FillLayout(box.left, box.top, box.right, box.bottom, back);
     if (lp.Line != par.FirstLine.get()) return;  // following lines keep the box empty
     platform::Canvas* canvas = Canvas();
     platform::FontRequest font = st.Font;
-    font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+    font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
     Color ink = look.UseTextColor() ? look.TextColor() : st.TextColor;
-    if (lp.HeaderFooter && !printing && !View.DontGrayHeaderFooterInLayout) ink = kHeaderFooterGrey;
+    if (lp.HeaderFooter && !printing && !view_.DontGrayHeaderFooterInLayout)
+        ink = kHeaderFooterGrey;
     canvas->SetFont(font, ink);
     const std::u16string number = GetParagraphNumber(par);
     const TFontMetrics& metrics = SelectFont(attr);
     std::vector<int> advances;
     for (char16_t c : number)
-        advances.push_back(CharWidthOf(metrics, c, GetFontMetrics(), Header().ResolutionX));
+        advances.push_back(CharWidthOf(metrics, c, GetFontMetrics(), Header().ResolutionX()));
     // Only the part that fits the box is written.
     canvas->PushClip(box);
     canvas->TextRun(box.left, lp.Baseline, number, advances);
@@ -365,18 +366,18 @@ void TRtRTFTextPaint::PaintBandDecoration(const LinePaint& lp) {
     platform::FontRequest font;
     font.Family = "Arial";
     font.PointSize =
-        static_cast<double>(Options().MergeBandFontSize) * Header().ResolutionY / canvas->DpiY();
+        static_cast<double>(Options().MergeBandFontSize) * Header().ResolutionY() / canvas->DpiY();
     canvas->SetFont(font, colors::kBlack);
     band->PaintDecoration(*canvas, {left, lp.Top, lp.LineLeft, lp.Bottom});
 }
 
 void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
-    const bool transparent = (OutputMode & (kOutTransparent | kOutOpenBackground)) != 0;
+    const bool transparent = (outputMode_ & (kOutTransparent | kOutOpenBackground)) != 0;
     const uint16_t flags = layoutFlags_;
     const int32_t unit = std::max(ToLayoutPx(1), 1);
     const int32_t right = std::max(ToLayoutPx(clientWidth_), lp.PaperRight + 4 * unit);
     const bool pages = (flags & (kLayGapAbovePage | kLayFullPage)) != 0;
-    const int32_t halfGap = ToLayoutY(Header().PageGap / 2);
+    const int32_t halfGap = ToLayoutY(Header().PageGap() / 2);
     const bool frame = (flags & kLayPaperFrame) != 0;
     const bool cellRight = lp.Par->HasFlag(kParCellHasLeft);
     if (transparent || cellRight) return;
@@ -385,7 +386,7 @@ void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
     int32_t paperTop = lp.Top - lp.GapAbove;
     int32_t paperBottom = lp.Bottom + lp.GapBelow;
     if (lp.GapAbove > 0 && pages && (flags & kLayGapAbovePage) != 0) {
-        FillLayout(0, lp.Top - lp.GapAbove, right, lp.Top - lp.GapAbove + halfGap, ColorDesktop);
+        FillLayout(0, lp.Top - lp.GapAbove, right, lp.Top - lp.GapAbove + halfGap, colorDesktop_);
         paperTop += halfGap;
         FillWindow(lp.PaperLeft, paperTop, lp.PaperRight, lp.Top);
         if (frame)
@@ -396,7 +397,7 @@ void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
     if (lp.GapBelow > 0 && (flags & kLayFullPage) != 0) {
         paperBottom -= halfGap;
         FillWindow(lp.PaperLeft, lp.Bottom, lp.PaperRight, paperBottom);
-        FillLayout(0, paperBottom, right, lp.Bottom + lp.GapBelow, ColorDesktop);
+        FillLayout(0, paperBottom, right, lp.Bottom + lp.GapBelow, colorDesktop_);
         if (frame && lp.MarkStyle == kMarkNone)
             FillLayout(lp.PaperLeft, paperBottom - unit, lp.PaperRight + unit, paperBottom,
                        colors::kBlack);
@@ -405,8 +406,8 @@ void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
     }
     // Left margin and the area right of the text.
     if (frame) {
-        FillLayout(0, paperTop, lp.PaperLeft, paperBottom, ColorDesktop);
-        FillLayout(lp.PaperRight, paperTop, right, paperBottom, ColorDesktop);
+        FillLayout(0, paperTop, lp.PaperLeft, paperBottom, colorDesktop_);
+        FillLayout(lp.PaperRight, paperTop, right, paperBottom, colorDesktop_);
         FillLayout(lp.PaperLeft, paperTop, lp.PaperLeft + unit, paperBottom, colors::kBlack);
         FillLayout(lp.PaperRight, paperTop, lp.PaperRight + unit, paperBottom, colors::kBlack);
         // The shadow: a second edge one unit further out.
@@ -421,14 +422,14 @@ void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
     if (lp.MarkStyle != kMarkNone && lp.MarkStyle != kMarkHidden && lp.GapBelow > 0) {
         const int32_t mid = lp.Bottom + lp.GapBelow / 2;
         const int32_t textLeft = TextLeftInWindow();
-        int32_t markRight = textLeft + Header().TextWidth;
+        int32_t markRight = textLeft + Header().TextWidth();
         const int32_t markLeft = lp.Par->IsTableCell() ? lp.LineLeft : textLeft;
         std::u16string number;
         bool hasText = false;
-        if (View.ShowPageNRinGap) {
+        if (view_.ShowPageNRinGap) {
             const int page = lp.Line->PageNumber + 1;
-            if (Notify.OnGetPageGapText) {
-                Notify.OnGetPageGapText(page, number);
+            if (notify_.OnGetPageGapText) {
+                notify_.OnGetPageGapText(page, number);
                 hasText = !number.empty();
             } else if ((flags & kLayManualBreaksOnly) == 0) {
                 number = u" ";
@@ -475,14 +476,14 @@ void TRtRTFTextPaint::PaintHeaderFooterInGap(bool isHeader, LinePaint& body) {
     if (isHeader) {
         top = body.Top - height;
     } else {
-        const int32_t halfGap = ToLayoutY(h.PageGap / 2);
+        const int32_t halfGap = ToLayoutY(h.PageGap() / 2);
         const int32_t pageEnd = body.Bottom + body.GapBelow - halfGap;
-        top = pageEnd - h.LayoutMarginFooter -
-              std::max(h.LayoutBottomMargin - h.LayoutMarginFooter, height);
+        top = pageEnd - h.LayoutMarginFooter() -
+              std::max(h.LayoutBottomMargin() - h.LayoutMarginFooter(), height);
     }
     // Lines of the text placed at top, in document coordinates of this pass.
     const int32_t savedScroll = scrollY_;
-    const int32_t savedTopOffset = PageTopOffset;
+    const int32_t savedTopOffset = pageTopOffset_;
     headerFooterPass_ = true;
     int32_t y = 0;
     for (TParagraph* p = text->FirstPar(); p != nullptr; p = p->Next.get()) {
@@ -492,7 +493,7 @@ void TRtRTFTextPaint::PaintHeaderFooterInGap(bool isHeader, LinePaint& body) {
             l->Y = y;
             l->PageNumber = static_cast<uint16_t>(page);
             scrollY_ = 0;
-            PageTopOffset = top;
+            pageTopOffset_ = top;
             PaintLine(*p, *l, LineSelection{});
             l->Y = savedY;
             l->PageNumber = savedPage;
@@ -501,7 +502,7 @@ void TRtRTFTextPaint::PaintHeaderFooterInGap(bool isHeader, LinePaint& body) {
     }
     headerFooterPass_ = false;
     scrollY_ = savedScroll;
-    PageTopOffset = savedTopOffset;
+    pageTopOffset_ = savedTopOffset;
 }
 
 void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
@@ -509,13 +510,13 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
     if (canvas == nullptr) return;
     TLine& line = *lp.Line;
     TParagraph& par = *lp.Par;
-    const bool printing = (OutputMode & kOutPrinting) != 0;
+    const bool printing = (outputMode_ & kOutPrinting) != 0;
     const int32_t unit = std::max(ToLayoutPx(1), 1);
     int32_t x = lp.TextLeft;
 
     // Bullet or number on the first line.
     if (&line == par.FirstLine.get() && line.HasAttrs() && line.Length > 0 &&
-        (OutputMode & kOutNoNumbering) == 0 &&
+        (outputMode_ & kOutNoNumbering) == 0 &&
         (par.NumberStyle != 0 || (par.OutlineLevel & 0x0F) != 0)) {
         const int32_t reserved = GetNumberingWidth(par, line);
         if (reserved > 0) {
@@ -524,12 +525,13 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
             TAttr first = line.Attrs[0];
             const CanvasFontState& st = SetCanvasFont(&first, &par);
             platform::FontRequest font = st.Font;
-            font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+            font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
             canvas->SetFont(font, lp.HeaderFooter ? kHeaderFooterGrey : st.TextColor);
             std::vector<int> advances;
             const TFontMetrics& metrics = SelectFont(first);
             for (char16_t c : label)
-                advances.push_back(CharWidthOf(metrics, c, GetFontMetrics(), Header().ResolutionX));
+                advances.push_back(
+                    CharWidthOf(metrics, c, GetFontMetrics(), Header().ResolutionX()));
             canvas->TextRun(x, lp.Baseline, label, advances);
             x += reserved;
         }
@@ -546,7 +548,7 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
             TAttr attr = CurrentAttr();
             const CanvasFontState& st = SetCanvasFont(&attr, &par);
             platform::FontRequest font = st.Font;
-            font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+            font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
             canvas->SetFont(font, st.TextColor);
             text.assign(line.Chars.begin(), line.Chars.begin() + line.Length);
             advances.clear();
@@ -569,7 +571,7 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
                 if (!SameRun(a, head)) break;
                 const bool selected = lp.Selected && i >= lp.SelFrom && i < lp.SelTo;
                 if (selected != headSelected) break;
-                if (line.Chars[i] == u'\t' && (printing || View.ShowTAB)) break;
+                if (line.Chars[i] == u'\t' && (printing || view_.ShowTAB)) break;
                 if (IsObjectChar(line, i)) break;
             }
             const char16_t c = line.Chars[i];
@@ -589,7 +591,7 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
             advances.push_back(w);
             runWidth += w;
             if (justified && c == u' ') break;
-            if (c == u'\t' && (printing || View.ShowTAB)) break;
+            if (c == u'\t' && (printing || view_.ShowTAB)) break;
         }
         if (runWidth == 0 && text.size() <= 1 && (text.empty() || text[0] == u' ')) {
             x += runWidth;
@@ -603,10 +605,10 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
         Color brush = st.Brush;
         if (headSelected && !printing) {
             fill = true;
-            brush = HighLightColor;
-            textColor = HighLightTextColor;
+            brush = highLightColor_;
+            textColor = highLightTextColor_;
         }
-        if (lp.HeaderFooter && !printing && !View.DontGrayHeaderFooterInLayout)
+        if (lp.HeaderFooter && !printing && !view_.DontGrayHeaderFooterInLayout)
             textColor = kHeaderFooterGrey;
         if (fill) FillLayout(x, lp.Top, x + runWidth, lp.Bottom, brush);
         int32_t baseline = lp.Baseline;
@@ -626,7 +628,7 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
                     if (c < 32) c = u' ';
                 }
                 platform::FontRequest font = st.Font;
-                font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+                font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
                 canvas->SetFont(font, textColor);
                 if (!shown.empty()) canvas->TextRun(x, baseline, shown, widths);
             } else if (record != nullptr) {
@@ -635,7 +637,7 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
             x += runWidth;
             continue;
         }
-        if (MinimumTextHeight > 0 && head.Height < MinimumTextHeight) {
+        if (minimumTextHeight_ > 0 && head.Height < minimumTextHeight_) {
             // Too small to read: a grey block stands for a run of printable characters.
             if (text[0] > 32) {
                 const int32_t cellTop = baseline - head.Ascent;
@@ -645,7 +647,7 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
             continue;
         }
         platform::FontRequest font = st.Font;
-        font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+        font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
         canvas->SetFont(font, textColor);
         if (st.HotEffect == TRtTextEffect::rteffNone || printing) {
             canvas->TextRun(x, baseline, text, advances);
@@ -667,20 +669,21 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
         }
 
         // Marks for blanks, non-breaking blanks and tabs.
-        if (!lp.HeaderFooter && !printing && (View.ShowSPC || View.ShowHardSPC || View.ShowTAB)) {
+        if (!lp.HeaderFooter && !printing &&
+            (view_.ShowSPC || view_.ShowHardSPC || view_.ShowTAB)) {
             int32_t cx = x;
             const int32_t mid = lp.Top + lp.Line->Height / 2;
             for (std::size_t k = 0; k < text.size(); ++k) {
                 const int32_t i = runStart + static_cast<int32_t>(k);
                 const char16_t c = line.Chars[i];
                 const int32_t w = advances[k];
-                if ((c == u' ' && View.ShowSPC) || (c == 160 && View.ShowHardSPC)) {
+                if ((c == u' ' && view_.ShowSPC) || (c == 160 && view_.ShowHardSPC)) {
                     // In the middle of the blank's own width, half the ascent up.
                     const int32_t own = std::min<int32_t>(w, line.Attrs[i].Width);
                     const int32_t dotX = cx + own / 2;
                     const int32_t dotY = lp.Baseline - head.Ascent / 2;
                     FillLayout(dotX, dotY, dotX + unit, dotY + unit, textColor);
-                } else if (c == u'\t' && View.ShowTAB && w > 4 * unit) {
+                } else if (c == u'\t' && view_.ShowTAB && w > 4 * unit) {
                     // An arrow over half the tab's width.
                     const int32_t from = cx + w / 4, to = cx + w * 3 / 4;
                     FillLayout(from, mid, to, mid + unit, textColor);
@@ -705,13 +708,13 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
         }
         if (st.Underline) {
             const int32_t fontHeight = head.Height;
-            int32_t pen = View.DrawFineUnderlines
+            int32_t pen = view_.DrawFineUnderlines
                               ? unit
                               : std::max(fontHeight / (st.DoubleUnderline ? 20 : 10), unit);
             int32_t y = std::min(lp.Baseline + 2 * unit, lp.Bottom - pen);
-            const Color ink = lp.HeaderFooter && !View.DontGrayHeaderFooterInLayout && !printing
+            const Color ink = lp.HeaderFooter && !view_.DontGrayHeaderFooterInLayout && !printing
                                   ? kHeaderFooterGrey
-                                  : (headSelected && !printing ? HighLightTextColor : st.PenColor);
+                                  : (headSelected && !printing ? highLightTextColor_ : st.PenColor);
             if (st.DoubleUnderline) {
                 y = std::min(y + 2 * unit + pen, lp.Bottom - pen);
                 FillLayout(x, y - 2 * pen, x + runWidth, y - pen, ink);
@@ -728,13 +731,13 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
                        !par.HasFlag(kParMergeStart | kParMergeEnd);
     const bool softBreak = line.Length > 0 && (line.Chars[line.Length - 1] == u'\n' ||
                                                line.Chars[line.Length - 1] == 11);
-    if (marks && ((View.ShowCR && !line.Next) || (View.ShowNL && softBreak))) {
+    if (marks && ((view_.ShowCR && !line.Next) || (view_.ShowNL && softBreak))) {
         TAttr end = line.HasAttrs() ? line.Attrs[std::max(line.Length - (line.Next ? 1 : 0), 0)]
                                     : CurrentAttr();
         const CanvasFontState& st = SetCanvasFont(&end, &par);
         platform::FontRequest font = st.Font;
         font.Family = "Arial";
-        font.PointSize = font.PointSize * Header().ResolutionY / canvas->DpiY();
+        font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
         // The pilcrow ends a paragraph; a bent arrow stands for the soft line break.
         std::u16string mark = u"\u00B6";
         if (line.Next) {
@@ -760,11 +763,11 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
 void TRtRTFTextPaint::PaintBorders(LinePaint& lp) {
     TParagraph& par = *lp.Par;
     const TLine& line = *lp.Line;
-    const bool printing = (OutputMode & kOutPrinting) != 0;
+    const bool printing = (outputMode_ & kOutPrinting) != 0;
     const bool bordered = (par.Border.Flags & kBorderPresent) != 0;
-    const bool gridCell = par.IsTableCell() && View.ShowGridlines && !printing;
+    const bool gridCell = par.IsTableCell() && view_.ShowGridlines && !printing;
     if (!bordered && !gridCell) return;
-    const bool gridLook = View.ShowGridlines && !printing && (!bordered || GridLinesOverBorders);
+    const bool gridLook = view_.ShowGridlines && !printing && (!bordered || gridLinesOverBorders_);
     const uint16_t flags = par.Border.Flags;
     const bool all = (flags & kBorderBetween) != 0;
     bool top = bordered && (all || (flags & kBorderTop) != 0);
@@ -787,7 +790,7 @@ void TRtRTFTextPaint::PaintBorders(LinePaint& lp) {
     const bool colors256 = Options().ColorMode256;
     auto tableColor = [&](int index) {
         if (index == 0) return colors::kBlack;
-        ColorEntry& e = Header().ColorTable.Entries.at(static_cast<std::size_t>(index & 0xFF));
+        ColorEntry& e = Header().ColorTable().Entries.at(static_cast<std::size_t>(index & 0xFF));
         e.Used = true;
         return Color::Rgb(e.Red, e.Green, e.Blue);
     };
@@ -803,7 +806,7 @@ void TRtRTFTextPaint::PaintBorders(LinePaint& lp) {
         cTop = tableColor(par.Border.TopColor & 0x0F);
         cBottom = tableColor(par.Border.TopColor >> 4);
     }
-    if (View.GrayTables && !printing) {
+    if (view_.GrayTables && !printing) {
         cRight = cBottom = colors::kWhite;
         cTop = cLeft = colors::kBtnShadow;
     }
@@ -827,12 +830,12 @@ void TRtRTFTextPaint::PaintBorders(LinePaint& lp) {
             left = false;
     }
 
-    const int32_t scroll = (OutputMode & kOutNoHorzOffset) != 0 ? 0 : scrollX_;
+    const int32_t scroll = (outputMode_ & kOutNoHorzOffset) != 0 ? 0 : scrollX_;
     (void)scroll;
     const int32_t boxLeft =
-        TextLeftInWindow() + GetLineStartX(par, true) - Header().LayoutLeftMargin;
+        TextLeftInWindow() + GetLineStartX(par, true) - Header().LayoutLeftMargin();
     const int32_t boxRight =
-        TextLeftInWindow() + GetLineEndX(par, true) - Header().LayoutLeftMargin;
+        TextLeftInWindow() + GetLineEndX(par, true) - Header().LayoutLeftMargin();
     const int32_t boxTop = lp.Top;
     const int32_t boxBottom = lp.Bottom;
     const bool isDouble = (flags & kBorderDouble) != 0 && !gridLook;
@@ -868,10 +871,10 @@ void TRtRTFTextPaint::PaintBarTabs(const LinePaint& lp, int32_t boxLeft, int32_t
                                    bool bottomDrawn) {
     const TTextHeader& h = Header();
     const int32_t unit = std::max(ToLayoutPx(1), 1);
-    const int32_t shift = h.ResolutionX / 25;
+    const int32_t shift = h.ResolutionX() / 25;
     for (int i = 0; i < kTabTableSize; ++i) {
-        if (!lp.Par->TabSet.Contains(i) || h.TabPositions[i] == 0) continue;
-        const int32_t x = boxLeft + ToLayoutX(h.TabPositions[i]) - shift;
+        if (!lp.Par->TabSet.Contains(i) || h.TabPositions()[i] == 0) continue;
+        const int32_t x = boxLeft + ToLayoutX(h.TabPositions()[i]) - shift;
         if (x < boxLeft || x >= boxRight) continue;
         FillLayout(x, lp.Top, x + unit, lp.Bottom, colors::kBlack);
     }
@@ -903,11 +906,12 @@ TTextObj* TRtRTFTextPaint::PaintedObjectAt(int32_t x, int32_t y) {
 void TRtRTFTextPaint::PaintObject(const platform::PixelRect& rect, TTextObj& record) {
     platform::Canvas* canvas = Canvas();
     if (canvas == nullptr) return;
-    const bool printing = (OutputMode & kOutPrinting) != 0;
+    const bool printing = (outputMode_ & kOutPrinting) != 0;
     if (!printing) {
-        const PaintedObject entry{&record, rect.top + scrollY_ - PageTopOffset,
-                                  rect.left - ((OutputMode & kOutNoHorzOffset) != 0 ? 0 : scrollX_),
-                                  rect.Width(), rect.Height()};
+        const PaintedObject entry{
+            &record, rect.top + scrollY_ - pageTopOffset_,
+            rect.left - ((outputMode_ & kOutNoHorzOffset) != 0 ? 0 : scrollX_), rect.Width(),
+            rect.Height()};
         auto own = std::find_if(paintedObjects_.begin(), paintedObjects_.end(),
                                 [&](const PaintedObject& p) { return p.Record == &record; });
         if (own != paintedObjects_.end())
@@ -930,7 +934,7 @@ void TRtRTFTextPaint::PaintObject(const platform::PixelRect& rect, TTextObj& rec
         } else {
             platform::FontRequest font;
             font.Family = "Arial";
-            font.PointSize = 8.0 * Header().ResolutionY / canvas->DpiY();
+            font.PointSize = 8.0 * Header().ResolutionY() / canvas->DpiY();
             canvas->SetFont(font, colors::kBlack);
             canvas->TextOut(rect.left + 2 * unit, rect.top + unit, record.ExtraText);
         }
@@ -972,8 +976,8 @@ std::u16string TRtRTFTextPaint::GetParagraphText(TParagraph& par) {
 }
 
 bool TRtRTFTextPaint::HasBackgroundPicture() const {
-    return !BackgroundImage.IsEmpty() &&
-           (OutputMode & (kOutTransparent | kOutNoBackgroundPicture | kOutPrinting)) == 0;
+    return !backgroundImage_.IsEmpty() &&
+           (outputMode_ & (kOutTransparent | kOutNoBackgroundPicture | kOutPrinting)) == 0;
 }
 
 void TRtRTFTextPaint::FillWindow(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -981,19 +985,19 @@ void TRtRTFTextPaint::FillWindow(int32_t left, int32_t top, int32_t right, int32
     if (HasBackgroundPicture())
         PaintText(*Canvas(), {left, top, right, bottom});
     else
-        FillLayout(left, top, right, bottom, Settings.WindowColor);
+        FillLayout(left, top, right, bottom, settings_.WindowColor);
 }
 
 bool TRtRTFTextPaint::PaintText(platform::Canvas& canvas, const platform::PixelRect& rect) {
-    if ((OutputMode & (kOutTransparent | kOutNoBackgroundPicture)) != 0) return true;
+    if ((outputMode_ & (kOutTransparent | kOutNoBackgroundPicture)) != 0) return true;
     bool drawn = false;
-    if (!BackgroundImage.IsEmpty() && rect.right > rect.left && rect.bottom > rect.top) {
-        const platform::Image& picture = BackgroundImage;
+    if (!backgroundImage_.IsEmpty() && rect.right > rect.left && rect.bottom > rect.top) {
+        const platform::Image& picture = backgroundImage_;
         const int32_t tileW = std::max(ToLayoutPx(picture.width), 1);
         const int32_t tileH = std::max(ToLayoutPx(picture.height), 1);
         // The tile grid is anchored at the window origin, or moves with the text.
-        const int32_t originX = BackgroundScrolling ? scrollX_ : 0;
-        const int32_t originY = BackgroundScrolling ? -scrollY_ : 0;
+        const int32_t originX = backgroundScrolling_ ? scrollX_ : 0;
+        const int32_t originY = backgroundScrolling_ ? -scrollY_ : 0;
         auto floorDiv = [](int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
         const int32_t firstX = originX + floorDiv(rect.left - originX, tileW) * tileW;
         const int32_t firstY = originY + floorDiv(rect.top - originY, tileH) * tileH;
@@ -1019,15 +1023,15 @@ bool TRtRTFTextPaint::PaintText(platform::Canvas& canvas, const platform::PixelR
         }
         drawn = true;
     }
-    if (&canvas == Canvas() && Notify.OnDrawBackground)
-        Notify.OnDrawBackground(canvas, rect, scrollX_, scrollY_);
+    if (&canvas == Canvas() && notify_.OnDrawBackground)
+        notify_.OnDrawBackground(canvas, rect, scrollX_, scrollY_);
     return drawn;
 }
 
 void TRtRTFTextPaint::PaintFloatingObjects(bool cutOut, bool all) {
     if (Canvas() == nullptr) return;
-    const bool printing = (OutputMode & kOutPrinting) != 0;
-    const bool everything = (OutputMode & kOutPaintEverything) != 0 || printing;
+    const bool printing = (outputMode_ & kOutPrinting) != 0;
+    const bool everything = (outputMode_ & kOutPaintEverything) != 0 || printing;
     const int32_t windowRight = ToLayoutPx(clientWidth_);
     const int32_t windowBottom = ToLayoutPx(clientHeight_);
     std::vector<TTextObj*> positioned;
@@ -1039,8 +1043,8 @@ void TRtRTFTextPaint::PaintFloatingObjects(bool cutOut, bool all) {
         // Transparent objects the text does not flow around show what lies under them.
         const auto* object = dynamic_cast<const TRtObject*>(record->Object.get());
         const bool seeThrough = object != nullptr && object->Transparent &&
-                                record->WrapMode == kWrapNone && !NoTransparentFloatingObjects;
-        if (!all && !seeThrough && !NoTransparentFloatingObjects) continue;
+                                record->WrapMode == kWrapNone && !noTransparentFloatingObjects_;
+        if (!all && !seeThrough && !noTransparentFloatingObjects_) continue;
         int32_t y = ToLayoutY(record->YOffset);
         if (record->ObjMode == omParagraph) {
             const TParagraph* anchor = ParagraphAt(record->ObjAnchor);
@@ -1048,7 +1052,7 @@ void TRtRTFTextPaint::PaintFloatingObjects(bool cutOut, bool all) {
             y += anchor->FirstLine->Y;
         }
         const int32_t x = TextLeftInWindow() + ToLayoutX(record->XOffset);
-        const int32_t top = y + PageTopOffset - scrollY_;
+        const int32_t top = y + pageTopOffset_ - scrollY_;
         const platform::PixelRect rect{x, top, x + ToLayoutX(record->Width),
                                        top + ToLayoutY(record->Height)};
         if (!everything && (rect.right < 0 || rect.left > windowRight || rect.bottom < 0 ||

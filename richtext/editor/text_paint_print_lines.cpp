@@ -34,28 +34,28 @@ int32_t TRtRTFTextPaint::PrintLines(platform::Canvas& canvas, int32_t x, int32_t
         ++index;
     }
     platform::Canvas* const savedCanvas = canvas_;
-    const uint32_t savedOutput = OutputMode;
+    const uint32_t savedOutput = outputMode_;
     const int32_t savedScrollX = scrollX_, savedScrollY = scrollY_;
-    const int32_t savedTop = PageTopOffset, savedLeft = leftPageOffset_;
+    const int32_t savedTop = pageTopOffset_, savedLeft = leftPageOffset_;
     const bool savedPainting = painting_;
     platform::Finally restore([&] {
         canvas_ = savedCanvas;
-        OutputMode = savedOutput;
+        outputMode_ = savedOutput;
         scrollX_ = savedScrollX;
         scrollY_ = savedScrollY;
-        PageTopOffset = savedTop;
+        pageTopOffset_ = savedTop;
         leftPageOffset_ = savedLeft;
         painting_ = savedPainting;
     });
     canvas_ = &canvas;
-    OutputMode =
-        (OutputMode & ~kOutLocked) | kOutPrinting | kOutPaintOnWhite | kOutNoBackgroundPicture;
+    outputMode_ =
+        (outputMode_ & ~kOutLocked) | kOutPrinting | kOutPaintOnWhite | kOutNoBackgroundPicture;
     painting_ = true;
     leftPageOffset_ = 0;
     scrollX_ = x;
     const int32_t top = line->Y;
     scrollY_ = top;
-    PageTopOffset = y;
+    pageTopOffset_ = y;
     bottom = y;
     while (true) {
         if (heightLimit > 0 && line->Y + line->Height - top > heightLimit) break;

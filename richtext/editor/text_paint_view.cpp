@@ -10,10 +10,10 @@ namespace lks::richtext {
 void TRtRTFTextPaint::SetZoom(int percent) {
     if (percent < 1 || percent == zoom_) return;
     zoom_ = percent;
-    const bool suspended = SuspendFormatting;
-    SuspendFormatting = true;
+    const bool suspended = suspendFormatting_;
+    suspendFormatting_ = true;
     UpdateResolution();
-    SuspendFormatting = suspended;
+    suspendFormatting_ = suspended;
     UpdatePageMetrics(false);
     FormatAll();
     ShowCaret();
@@ -39,7 +39,7 @@ void TRtRTFTextPaint::UpdateResolution() {
     canvasExtent_ = std::max<int32_t>(kTwipsPerInch * 100 / zoom, 1);
     int32_t x = twips ? canvasExtent_ : screen;
     int32_t y = x;
-    if ((OutputMode & kOutFixedResolution) == 0) {
+    if ((outputMode_ & kOutFixedResolution) == 0) {
         x = x * zoom / 100;
         y = y * zoom / 100;
     }
@@ -51,8 +51,8 @@ void TRtRTFTextPaint::UpdateResolution() {
     Options().UseLayoutResolution = twips;
     Options().LayoutResolution = canvasExtent_;
     Options().BaseLayoutResolution = twips ? kTwipsPerInch : screen;
-    const int32_t oldY = Header().ResolutionY;
-    const bool changed = Header().ResolutionX != x || oldY != y;
+    const int32_t oldY = Header().ResolutionY();
+    const bool changed = Header().ResolutionX() != x || oldY != y;
     if (!changed) return;
     SetResolution(x, y);
     // The scroll positions keep their place in the document.
@@ -65,7 +65,7 @@ void TRtRTFTextPaint::UpdateResolution() {
 
 void TRtRTFTextPaint::InitCanvas() {
     InitPlainMetrics();
-    if (Canvas() == nullptr || (OutputMode & kOutLocked) != 0) return;
+    if (Canvas() == nullptr || (outputMode_ & kOutLocked) != 0) return;
     UpdateResolution();
     UpdatePageMetrics(false);
     FormatAll();
@@ -98,13 +98,13 @@ void TRtRTFTextPaint::SetWrapToWindow(bool wrap) {
 
 void TRtRTFTextPaint::UpdatePageMetrics(bool reformat) {
     const TTextHeader& h = Header();
-    const bool printing = (OutputMode & kOutPrinting) != 0;
+    const bool printing = (outputMode_ & kOutPrinting) != 0;
     const int32_t ppi = ScreenPixelsPerInch();
     auto offset = [&](uint16_t flag, int32_t margin) -> int32_t {
         if (printing) return 0;
-        if ((layoutFlags_ & flag) == 0) return XOffset;
-        if (wrapToWindow_) return 2 * XOffset;
-        return static_cast<int32_t>(int64_t{margin} * ppi * zoom_ / 144000) + XOffset;
+        if ((layoutFlags_ & flag) == 0) return xOffset_;
+        if (wrapToWindow_) return 2 * xOffset_;
+        return static_cast<int32_t>(int64_t{margin} * ppi * zoom_ / 144000) + xOffset_;
     };
     leftPageOffset_ = offset(kLayLeftMargin, h.LeftMargin());
     rightPageOffset_ = offset(kLayRightMargin, h.RightMargin());
@@ -112,10 +112,10 @@ void TRtRTFTextPaint::UpdatePageMetrics(bool reformat) {
     int32_t layoutWidth = 0, twipsWidth = 0;
     if (wrapToWindow_) {
         layoutWidth = ToLayoutPx(clientWidth_ - leftPageOffset_ - rightPageOffset_);
-        twipsWidth = MulDiv(layoutWidth, kTwipsPerInch, std::max(h.ResolutionY, 1));
+        twipsWidth = MulDiv(layoutWidth, kTwipsPerInch, std::max(h.ResolutionY(), 1));
     } else {
         twipsWidth = h.PageWidth() - h.LeftMargin() - h.RightMargin();
-        layoutWidth = h.TextWidth - 2;
+        layoutWidth = h.TextWidth() - 2;
     }
     const bool twips = Options().ScreenResMode == TRtScreenResMode::rm1440;
     const int32_t screenWidth = twips ? ToScreenPx(twipsWidth) : layoutWidth;
@@ -123,7 +123,7 @@ void TRtRTFTextPaint::UpdatePageMetrics(bool reformat) {
         textWidthLayout_ = layoutWidth;
         textWidthTwips_ = twipsWidth;
         textWidthScreen_ = screenWidth;
-        if (wrapToWindow_) Header().TextWidth = std::max(layoutWidth, 16);
+        if (wrapToWindow_) Header().SetTextWidth(std::max(layoutWidth, 16));
         if (wrapToWindow_ && !reformat) FormatAll();
     }
     if (reformat) {
@@ -133,11 +133,11 @@ void TRtRTFTextPaint::UpdatePageMetrics(bool reformat) {
 }
 
 int32_t TRtRTFTextPaint::PaginateView() {
-    if (SuspendFormatting || (OutputMode & kOutLocked) != 0) return textHeight_;
+    if (suspendFormatting_ || (outputMode_ & kOutLocked) != 0) return textHeight_;
     Paginate();
-    if ((OutputMode & kOutNoScrolling) == 0) {
-        if (Notify.OnVertScrollBar) Notify.OnVertScrollBar();
-        if (Notify.OnHorzScrollBar) Notify.OnHorzScrollBar();
+    if ((outputMode_ & kOutNoScrolling) == 0) {
+        if (notify_.OnVertScrollBar) notify_.OnVertScrollBar();
+        if (notify_.OnHorzScrollBar) notify_.OnHorzScrollBar();
     }
     return textHeight_;
 }
@@ -182,12 +182,12 @@ void TRtRTFTextPaint::PublishTextHeight() {
 }
 
 platform::Color TRtRTFTextPaint::WindowColour() const {
-    return (OutputMode & kOutPrinting) != 0 ? platform::colors::kWhite : Settings.WindowColor;
+    return (outputMode_ & kOutPrinting) != 0 ? platform::colors::kWhite : settings_.WindowColor;
 }
 
 platform::Color TRtRTFTextPaint::GetPaletteColor(int index) const {
     if (index < 0 || index > 254) return platform::Color(0);
-    const ColorEntry& e = Header().ColorTable.Entries[static_cast<std::size_t>(index)];
+    const ColorEntry& e = Header().ColorTable().Entries[static_cast<std::size_t>(index)];
     return platform::Color::Rgb(e.Red, e.Green, e.Blue);
 }
 

@@ -62,7 +62,7 @@ bool TRtRTFTextPaint::ReportWord(WordScan& scan, bool force) {
     const std::u16string_view word(scan.Text.data() + begin, end - begin);
     std::span<TAttr*> attrs(scan.Attrs.data() + begin, end - begin);
 
-    if (DeferCursorWord && cursorInside) {
+    if (deferCursorWord_ && cursorInside) {
         attrs.front()->Style.Exclude(S::afsWasChecked);
         return false;
     }
@@ -70,8 +70,8 @@ bool TRtRTFTextPaint::ReportWord(WordScan& scan, bool force) {
     TSpellCheckHyphen hyphen{};
     if (attrs.front()->Style.Contains(S::afsHyperLink) || scan.Web || scan.Mail) {
         res = 0;
-    } else if (OnSpellCheckWord) {
-        OnSpellCheckWord(word, res, hyphen);
+    } else if (onSpellCheckWord_) {
+        onSpellCheckWord_(word, res, hyphen);
     }
     if ((res & kSpellLeaveUnchanged) != 0) return false;
     bool changed = false;
@@ -98,7 +98,7 @@ bool TRtRTFTextPaint::ReportWord(WordScan& scan, bool force) {
 }
 
 bool TRtRTFTextPaint::ScanWords(TParagraph* par, bool force) {
-    if (SuspendWordCheck || (OutputMode & kOutLocked) != 0 || par == nullptr || !par->FirstLine ||
+    if (suspendWordCheck_ || (outputMode_ & kOutLocked) != 0 || par == nullptr || !par->FirstLine ||
         !par->FirstLine->HasAttrs())
         return false;
     WordScan scan;
@@ -167,10 +167,10 @@ void TRtRTFTextPaint::CheckParagraphWords(bool force) {
         CheckCursorWord();
         recheckRequested_ = true;
     }
-    if (recheckRequested_ && !CheckSuspended) {
-        DeferCursorWord = false;
+    if (recheckRequested_ && !checkSuspended_) {
+        deferCursorWord_ = false;
         TParagraph* par = Cursor().Par;
-        if (ScanWords(par, true) && OnRepaintParagraph) OnRepaintParagraph(*par);
+        if (ScanWords(par, true) && onRepaintParagraph_) onRepaintParagraph_(*par);
     }
     recheckRequested_ = false;
 }

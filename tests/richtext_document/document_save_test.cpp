@@ -225,10 +225,10 @@ TEST(DocumentSave, SelectionAndRangesWriteTheirPartOnly) {
 TEST(DocumentSave, NulByteOnlyWhereAsked) {
     TRtRTFTextIo text;
     AddParagraph(text, u"A");
-    text.Header().Formatted = false;
+    text.Header().SetFormatted(false);
     text.Options().TextSaveFormat = "ANSI";
     EXPECT_EQ(Save(text), std::string("A\0", 2));
-    text.Header().StoreOptions.Include(TOneStoreOption::soNoNULLChar);
+    text.Header().StoreOptions().Include(TOneStoreOption::soNoNULLChar);
     EXPECT_EQ(Save(text), "A");
 }
 

@@ -215,7 +215,7 @@ TEST(FormControls, DamagedStreamsReadWithoutHarm) {
 
 std::string WriteRtf(const TRtRTFText& text) {
     TRtRtfWriter writer;
-    writer.Source = &text;
+    writer.SetSource(&text);
     std::ostringstream out;
     EXPECT_EQ(writer.Execute(out), kWriteOk);
     return out.str();

@@ -345,8 +345,8 @@ TEST(Status, TextsByKind) {
     text.SetClock(clock);
     text.SetFileName("/home/anna/Letters/offer.rtf");
     text.SetCaret(120, 48);
-    text.Header().Fonts.AddFontName("Arial");
-    text.Header().Fonts.AddFontName("Courier New");
+    text.Header().Fonts().AddFontName("Arial");
+    text.Header().Fonts().AddFontName("Courier New");
     text.CurrentAttr().FontNr = 1;
     TParagraph* p = AddParagraph(text, u"x");
     p->ParIndex = 6;

@@ -229,10 +229,10 @@ TEST(Footnotes, KeysDoNotWrapPastSixteenBits) {
 class TabCompaction : public ::testing::Test {
   protected:
     TabCompaction() {
-        text.Header().ResolutionX = 96;
+        text.Header().SetResolutionX(96);
         text.Events().OnError = [this](int code) { errors.push_back(code); };
         for (int i = 0; i < kTabTableSize; ++i) {
-            text.Header().NoTabRounding = true;
+            text.Header().SetNoTabRounding(true);
             text.Header().AddTabStop(100 + i * 10, tkLeft);
         }
     }
@@ -253,17 +253,17 @@ TEST_F(TabCompaction, AllEntriesInUseReportsError2) {
 TEST_F(TabCompaction, UnusedEntriesAreFreedForTheNewStop) {
     TParagraph* p = testing::AddParagraph(text, u"a");
     for (int i = 0; i < 64; i += 2) p->TabSet.Include(i);
-    text.Header().NoTabRounding = true;
+    text.Header().SetNoTabRounding(true);
     const int entry = text.Header().AddTabStop(5000, tkLeft);
     EXPECT_EQ(entry, 1);  // the first entry no paragraph used
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(text.Header().TabPositions[0], 100);  // used entries stay
-    EXPECT_EQ(text.Header().TabPositions[3], 0);    // unused ones are freed
+    EXPECT_EQ(text.Header().TabPositions()[0], 100);  // used entries stay
+    EXPECT_EQ(text.Header().TabPositions()[3], 0);    // unused ones are freed
 }
 
 TEST_F(TabCompaction, WorksBeforeAnyLayout) {
-    text.Header().TabLayoutPositions.fill(0);  // no layout resolution yet
-    text.Header().NoTabRounding = true;
+    text.Header().TabLayoutPositions().fill(0);  // no layout resolution yet
+    text.Header().SetNoTabRounding(true);
     EXPECT_EQ(text.Header().AddTabStop(5000, tkLeft), 0);
     EXPECT_TRUE(errors.empty());
 }

@@ -22,14 +22,15 @@ struct Fixture {
     Fixture() {
         text.Options().ScreenResMode = TRtScreenResMode::rm1440;
         TTextHeader& h = text.Header();
-        h.ResolutionX = h.ResolutionY = kDpi;
+        h.SetResolutionX(kDpi);
+        h.SetResolutionY(kDpi);
         h.SetPageWidth(12240);
         h.SetLeftMargin(1800);
         h.SetRightMargin(1800);
         h.SetDefaultTabstop(720);
-        h.RoundTabs = false;
-        h.LayoutLeftMargin = 0;
-        h.TextWidth = 8640;
+        h.SetRoundTabs(false);
+        h.SetLayoutLeftMargin(0);
+        h.SetTextWidth(8640);
         text.SetFontMetrics(&metrics);
         text.CurrentAttr().Size = 10;
     }
@@ -152,7 +153,7 @@ TEST(LineMetrics, DecimalTabsAlignAmounts) {
     const TLine& first = *par->FirstLine;
     EXPECT_EQ(Fixture::XOf(first, 4), 4320);  // the '.' of 12.50
     EXPECT_EQ(Fixture::XOf(*second, 6), 4320);
-    f.text.Header().DecimalTabChar = u',';
+    f.text.Header().SetDecimalTabChar(u',');
     TParagraph* comma = f.Par(u"\t1,5");
     comma->TabSet = par->TabSet;
     f.text.CalcJustification(*comma);
@@ -331,7 +332,7 @@ TEST(LineMetrics, IndentsAndExtent) {
     EXPECT_EQ(f.text.GetRightIndent(*par), 0);
     EXPECT_EQ(par->IndentRight, 0);
 
-    f.text.Header().LayoutLeftMargin = 500;
+    f.text.Header().SetLayoutLeftMargin(500);
     par->Border.Flags = kBorderPresent | kBorderLeft;
     par->Border.Spacing = 1;
     EXPECT_EQ(f.text.GetLineStartX(*par, false), 500 + 72);
@@ -346,8 +347,8 @@ TEST(LineMetrics, IndentsAndExtent) {
 TEST(LineMetrics, LayoutUnitsFollowTheResolution) {
     Fixture f;
     f.text.Options().ScreenResMode = TRtScreenResMode::rmNormal;
-    f.text.Header().ResolutionX = 96;
-    f.text.Header().ResolutionY = 120;
+    f.text.Header().SetResolutionX(96);
+    f.text.Header().SetResolutionY(120);
     EXPECT_EQ(f.text.TwipsToLayoutX(1440), 96);
     EXPECT_EQ(f.text.TwipsToLayoutY(720), 60);
     TParagraph* par = f.Par(u"a");
@@ -410,7 +411,7 @@ TEST(LineMetrics, PositionedObjectsPushTextAside) {
 
 TEST(LineMetrics, ShadedColor) {
     Fixture f;
-    f.text.Header().ColorTable.Entries[3] = {0, 100, 255, true};
+    f.text.Header().ColorTable().Entries[3] = {0, 100, 255, true};
     EXPECT_EQ(f.text.GetShadedColor(3, 100), platform::Color::Rgb(0, 100, 255));
     EXPECT_EQ(f.text.GetShadedColor(3, 0), platform::Color::Rgb(255, 255, 255));
     EXPECT_EQ(f.text.GetShadedColor(3, 50), platform::Color::Rgb(128, 178, 255));
@@ -460,7 +461,8 @@ TEST(LineMetrics, Numbering) {
 // to the next, so 100 lines of 250 twips end where one 25000-twip block would.
 TEST(LineMetrics, TwipsHeightsCarryTheirRounding) {
     TRtRTFTextIo text;
-    text.Header().ResolutionX = text.Header().ResolutionY = 96;
+    text.Header().SetResolutionX(96);
+    text.Header().SetResolutionY(96);
     TParagraph* par = AddParagraph(text, u"");
     for (int i = 1; i < 100; ++i) AddLine(text, *par, u"");
     int32_t total = 0;

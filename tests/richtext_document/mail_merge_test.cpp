@@ -258,8 +258,8 @@ TEST_F(MailMerge, RtfValueKeepsItsFormattingButNotItsPageSetupOrHeaders) {
     EXPECT_TRUE(bold.Style.Contains(TOneWrtStyle::afsAutomatic));
     EXPECT_FALSE(bold.Style.Contains(TOneWrtStyle::afsIsInsertpoint));
     EXPECT_EQ(bold.Tag, text.MergeFieldList().FindKeyByName("V"));
-    EXPECT_EQ(text.Header().Fonts.FontNames[bold.FontNr], "Courier New");
-    const ColorEntry& red = text.Header().ColorTable.Entries[bold.Color];
+    EXPECT_EQ(text.Header().Fonts().FontNames[bold.FontNr], "Courier New");
+    const ColorEntry& red = text.Header().ColorTable().Entries[bold.Color];
     EXPECT_EQ(red.Red, 255);
     EXPECT_EQ(red.Green, 0);
     EXPECT_FALSE(AttrAt(*text.FirstPar(), 8).Style.Contains(TOneWrtStyle::afsBold));

@@ -245,7 +245,7 @@ std::string DumpModel(const TRtRTFText& text) {
         out << (hf.IsHeader ? "header " : "footer ") << int{hf.HFRange} << ":\n"
             << DumpChain(hf.FirstPar());
     }
-    const FontTable& fonts = text.Header().Fonts;
+    const FontTable& fonts = text.Header().Fonts();
     out << "fonts:";
     for (int i = 0; i < kFontTableSize; ++i) {
         if (!fonts.FontNames[i].empty()) out << ' ' << i << '=' << fonts.FontNames[i];
@@ -266,7 +266,7 @@ void ModelSnapshotSerializer::Save(TRtRTFText& text, std::ostream& out) {
         Put(out, hf.HFRange);
         PutChain(out, hf.FirstPar());
     }
-    const FontTable& fonts = text.Header().Fonts;
+    const FontTable& fonts = text.Header().Fonts();
     for (int i = 0; i < kFontTableSize; ++i) {
         PutString(out, fonts.FontNames[i]);
         Put(out, fonts.FontFamilies[i]);
@@ -289,7 +289,7 @@ void ModelSnapshotSerializer::Load(TRtRTFText& text, std::istream& in) {
         hf->HFRange = Get<uint8_t>(in);
         hf->SetText(GetChain(text, in));
     }
-    FontTable& fonts = text.Header().Fonts;
+    FontTable& fonts = text.Header().Fonts();
     for (int i = 0; i < kFontTableSize; ++i) {
         fonts.FontNames[i] = GetString(in);
         fonts.FontFamilies[i] = Get<int32_t>(in);

@@ -20,13 +20,15 @@ struct Fixture {
     Fixture() {
         text.Options().ScreenResMode = TRtScreenResMode::rm1440;
         TTextHeader& h = text.Header();
-        h.ResolutionX = h.ResolutionY = 1440;
+        h.SetResolutionX(1440);
+        h.SetResolutionY(1440);
         h.SetPageWidth(12240);
         h.SetPageHeight(15840);
         h.SetTopMargin(1440);
         h.SetBottomMargin(1440);
-        h.MarginHeader = h.MarginFooter = 720;
-        h.PrintHeaderFooterInPageMargins = false;
+        h.SetMarginHeader(720);
+        h.SetMarginFooter(720);
+        h.SetPrintHeaderFooterInPageMargins(false);
     }
     // A paragraph of n lines of height kLine.
     TParagraph* Par(int n = 1, uint32_t flags = 0) {
@@ -157,7 +159,7 @@ TEST(Pagination, HeaderAndFooterSpaceDependsOnThePrintSetting) {
              Case{TRtPrintHeaderFooter::rtrOnAllPages, true, 9, 9},
          }) {
         Fixture f;
-        f.text.Header().PrintHeaderFooterInPageMargins = c.insideMargins;
+        f.text.Header().SetPrintHeaderFooterInPageMargins(c.insideMargins);
         f.text.Pagination.PrintHeaderFooter = c.mode;
         f.HeaderFooter(hfAllPages, true, 720);
         f.HeaderFooter(hfAllPages, false, 720);
@@ -274,7 +276,7 @@ TEST(Pagination, RowCellsEndTogetherAndTheRowMovesWhole) {
 TEST(Pagination, DisplayFlagsAddPageSpacing) {
     Fixture f;
     TTextHeader& h = f.text.Header();
-    h.PageGap = 200;
+    h.SetPageGap(200);
     f.HeaderFooter(hfAllPages, true, 720);  // 1440 of header space
     f.text.Pagination.LayoutFlags = kLayoutPageTopSpace | kLayoutFillPages;
     for (int i = 0; i < 10; ++i) f.Par();

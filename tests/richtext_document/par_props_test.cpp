@@ -125,9 +125,9 @@ TEST(ApplyParProps, TabStopsEnterTheHeaderTable) {
     ApplyParProps(p, d, header);
     EXPECT_EQ(p.TabSet.Count(), 2);  // stops at or below 0 are skipped
     EXPECT_FALSE(p.TabSet.Contains(40));
-    EXPECT_EQ(header.TabPositions[0], 1440);
-    EXPECT_EQ(header.TabPositions[1], 2880);
-    EXPECT_EQ(header.TabKinds[1], tkDecimal);
+    EXPECT_EQ(header.TabPositions()[0], 1440);
+    EXPECT_EQ(header.TabPositions()[1], 2880);
+    EXPECT_EQ(header.TabKinds()[1], tkDecimal);
 }
 
 }  // namespace

@@ -18,10 +18,10 @@ using testing::ReadPlain;
 std::string Write(const TRtRTFText& text, uint32_t flags = kWriterOmitNul, TextPosition start = {},
                   TextPosition end = {}) {
     TRtTextWriter writer;
-    writer.Source = &text;
-    writer.Flags = flags;
-    writer.RangeStart = start;
-    writer.RangeEnd = end;
+    writer.SetSource(&text);
+    writer.SetFlags(flags);
+    writer.SetRangeStart(start);
+    writer.SetRangeEnd(end);
     std::ostringstream out;
     EXPECT_EQ(writer.Execute(out), kWriteOk);
     return out.str();
@@ -80,8 +80,8 @@ TEST(PlainText, LongParagraphContinuesInFurtherLines) {
 TEST(PlainText, ReadingWithoutATargetMakesOneParagraphChain) {
     TRtRTFText text;
     TRtTextReader reader;
-    reader.Text = &text;
-    reader.Header = &text.Header();
+    reader.SetText(&text);
+    reader.SetHeader(&text.Header());
     std::istringstream in("first");
     std::unique_ptr<TParagraph> chain;
     reader.Parse(in, chain);
@@ -118,7 +118,7 @@ TEST(PlainText, WriterEndsWithNulUnlessTold) {
     TRtRTFText text;
     ReadPlain(text, "A\r\nB");
     EXPECT_EQ(Write(text, 0), std::string("A\r\nB\0", 5));
-    text.Header().StoreOptions.Include(TOneStoreOption::soHardLineBreaks);
+    text.Header().StoreOptions().Include(TOneStoreOption::soHardLineBreaks);
     EXPECT_EQ(Write(text, 0), std::string("A\r\nB\r\n\0", 7));
 }
 

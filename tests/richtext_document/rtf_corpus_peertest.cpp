@@ -29,8 +29,8 @@ using testing::ReadFile;
 
 std::string PlainText(const TRtRTFText& text) {
     TRtTextWriter writer;
-    writer.Source = &text;
-    writer.Flags = kWriterOmitNul;
+    writer.SetSource(&text);
+    writer.SetFlags(kWriterOmitNul);
     std::ostringstream out;
     writer.Execute(out);
     return out.str();
@@ -38,7 +38,7 @@ std::string PlainText(const TRtRTFText& text) {
 
 std::string RtfText(const TRtRTFText& text) {
     TRtRtfWriter writer;
-    writer.Source = &text;
+    writer.SetSource(&text);
     std::ostringstream out;
     writer.Execute(out);
     return out.str();

@@ -103,7 +103,7 @@ TEST_P(RtfCharsets, HexEscapesGoThroughTheFontsCharacterSet) {
                             std::to_string(c.charset) + " Other;}}a{\\f1 " + c.bytes + "}b}";
     ReadRtf(text, rtf);
     EXPECT_EQ(Chars(text), std::u16string(u"a") + c.expected + u"b") << c.charset;
-    EXPECT_EQ(text.Header().Fonts.FontNames[1], "Other");
+    EXPECT_EQ(text.Header().Fonts().FontNames[1], "Other");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,7 +130,7 @@ TEST(RtfReader, DoubleByteCharactersMayUseAPlainTrailByte) {
 TEST(RtfReader, FontNamesAreReadInTheirCharacterSet) {
     TRtRTFText text;
     ReadRtf(text, "{\\rtf1{\\fonttbl{\\f0\\fcharset204 \\'d8\\'f0\\'e8\\'f4\\'f2;}}x}");
-    EXPECT_EQ(text.Header().Fonts.FontNames[0], "Шрифт");
+    EXPECT_EQ(text.Header().Fonts().FontNames[0], "Шрифт");
 }
 
 // ------------------------------------------------------------------ character properties
@@ -151,7 +151,7 @@ TEST(RtfReader, CharacterWordsAndTheirDefaults) {
     EXPECT_EQ(AttrAt(text, 7).Size, 50);
     EXPECT_EQ(AttrAt(text, 8).Size, 10);
     EXPECT_EQ(AttrAt(text, 9).Size, 15);
-    EXPECT_EQ(text.Header().Fonts.FontNames[AttrAt(text, 10).FontNr], "Times New Roman");
+    EXPECT_EQ(text.Header().Fonts().FontNames[AttrAt(text, 10).FontNr], "Times New Roman");
     EXPECT_TRUE(has(11, TOneWrtStyle::afsHidden));
 }
 
@@ -159,7 +159,7 @@ TEST(RtfReader, ColoursMapThroughTheColourTable) {
     TRtRTFText text;
     ReadRtf(text, Rtf("{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
                       "\\cf1 r\\cf2 b\\cf0 k"));
-    const TColorTable& table = text.Header().ColorTable;
+    const TColorTable& table = text.Header().ColorTable();
     const ColorEntry& red = table.Entries[AttrAt(text, 0).TextColorIndex(false)];
     EXPECT_EQ(red, (ColorEntry{255, 0, 0, true}));
     const ColorEntry& blue = table.Entries[AttrAt(text, 1).TextColorIndex(false)];
@@ -234,7 +234,7 @@ TEST(RtfReader, RightTabNearTheMarginMovesInside) {
     std::vector<std::pair<int32_t, int>> stops;
     for (int i = 0; i < kTabTableSize; ++i) {
         if (p->TabSet.Contains(i))
-            stops.emplace_back(text.Header().TabPositions[i], text.Header().TabKinds[i]);
+            stops.emplace_back(text.Header().TabPositions()[i], text.Header().TabKinds()[i]);
     }
     std::sort(stops.begin(), stops.end());
     EXPECT_EQ(stops[0], (std::pair<int32_t, int>{1000, tkLeft}));
@@ -271,18 +271,18 @@ TEST(RtfReader, PageSetupAndItsDefaults) {
     TRtRTFText wide;
     ReadRtf(wide, Rtf("\\paperw15840\\paperh12240\\landscape x"));
     EXPECT_TRUE(wide.Header().Landscape());
-    EXPECT_EQ(wide.Header().OrientedWidth, 15840);
+    EXPECT_EQ(wide.Header().OrientedWidth(), 15840);
 }
 
 TEST(RtfReader, DocumentStrings) {
     TRtRTFText text;
     ReadRtf(text, Rtf("{\\title My letter}{\\subject Offer}{\\comment Draft}{\\*\\rtinitcode ABC}"
                       "{\\*\\rtdatabases people.db}x"));
-    EXPECT_EQ(text.Header().Title, "My letter");
-    EXPECT_EQ(text.Header().Subject, "Offer");
-    EXPECT_EQ(text.Header().Comment, "Draft");
-    EXPECT_EQ(text.Header().InitCode, "ABC");
-    EXPECT_EQ(text.Header().Databases, "people.db");
+    EXPECT_EQ(text.Header().Title(), "My letter");
+    EXPECT_EQ(text.Header().Subject(), "Offer");
+    EXPECT_EQ(text.Header().Comment(), "Draft");
+    EXPECT_EQ(text.Header().InitCode(), "ABC");
+    EXPECT_EQ(text.Header().Databases(), "people.db");
 }
 
 // ------------------------------------------------------------------ tables
@@ -478,9 +478,9 @@ TEST(RtfReader, InsertingLeavesPageSetupAndHeadersAlone) {
     TRtRTFText text;
     const int32_t width = text.Header().PageWidth();
     TRtRtfReader reader;
-    reader.Text = &text;
-    reader.Header = &text.Header();
-    reader.Inserting = true;
+    reader.SetText(&text);
+    reader.SetHeader(&text.Header());
+    reader.SetInserting(true);
     std::istringstream in(Rtf("\\paperw5000{\\header H}A\\par B"));
     std::unique_ptr<TParagraph> chain;
     reader.Parse(in, chain);
@@ -657,12 +657,12 @@ TEST(RtfReader, ForeignObjectDataKeepsTheStandardPicture) {
 
 TEST(RtfReader, LoadOptions) {
     TRtRTFText text;
-    text.Header().LoadOptions.Include(TOneLoadOption::loIgnoreFonts);
-    text.Header().LoadOptions.Include(TOneLoadOption::loIgnoreFontSize);
-    text.Header().LoadOptions.Include(TOneLoadOption::loIgnoreHeaderFooter);
-    const std::string before = text.Header().Fonts.FontNames[1];
+    text.Header().LoadOptions().Include(TOneLoadOption::loIgnoreFonts);
+    text.Header().LoadOptions().Include(TOneLoadOption::loIgnoreFontSize);
+    text.Header().LoadOptions().Include(TOneLoadOption::loIgnoreHeaderFooter);
+    const std::string before = text.Header().Fonts().FontNames[1];
     ReadRtf(text, Rtf("{\\header H}\\f1\\fs48 x"));
-    EXPECT_EQ(text.Header().Fonts.FontNames[1], before);
+    EXPECT_EQ(text.Header().Fonts().FontNames[1], before);
     EXPECT_EQ(AttrAt(text, 0).Size, text.CurrentAttr().Size);
     EXPECT_EQ(text.GetHeaderFooterCount(), 0);
 }
@@ -693,7 +693,7 @@ TEST(RtfReader, ReaderIsChosenByTheStreamsStart) {
     std::istringstream in("{\\rtf1 doc}");
     ReadDocument(text, in);
     EXPECT_EQ(Paragraphs(text), "doc");
-    EXPECT_EQ(text.Header().LastLoadFormat, "TRtRTFReader");
+    EXPECT_EQ(text.Header().LastLoadFormat(), "TRtRTFReader");
 }
 
 TEST(RtfReader, ClassesAreRegisteredByName) {

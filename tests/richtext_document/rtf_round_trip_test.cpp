@@ -31,7 +31,7 @@ std::string Rtf(std::string_view body) {
 
 std::string WriteRtf(const TRtRTFText& text) {
     TRtRtfWriter writer;
-    writer.Source = &text;
+    writer.SetSource(&text);
     std::ostringstream out;
     EXPECT_EQ(writer.Execute(out), kWriteOk);
     return out.str();
@@ -39,8 +39,8 @@ std::string WriteRtf(const TRtRTFText& text) {
 
 std::string WritePlain(const TRtRTFText& text) {
     TRtTextWriter writer;
-    writer.Source = &text;
-    writer.Flags = kWriterOmitNul;
+    writer.SetSource(&text);
+    writer.SetFlags(kWriterOmitNul);
     std::ostringstream out;
     EXPECT_EQ(writer.Execute(out), kWriteOk);
     return out.str();
@@ -54,7 +54,7 @@ void RoundTrip(std::string_view rtf, TRtRTFText& first, TRtRTFText& again, std::
 }
 
 ColorEntry Entry(const TRtRTFText& text, int index) {
-    return text.Header().ColorTable.Entries[static_cast<std::size_t>(index)];
+    return text.Header().ColorTable().Entries[static_cast<std::size_t>(index)];
 }
 
 // The colour of a cell's shading background and pattern in 16-colour mode.

@@ -31,8 +31,8 @@ void MergeName(TRtRTFTextIo& text, std::string value) {
 
 // An editor's letter: body with fields, a header and a footer.
 void BuildLetter(TRtRTFTextIo& editor) {
-    editor.Header().Fonts.FontNames[0] = "Sans";
-    editor.Header().Fonts.FontNames[1] = "Serif";
+    editor.Header().Fonts().FontNames[0] = "Sans";
+    editor.Header().Fonts().FontNames[1] = "Serif";
     AddFieldParagraph(editor, u"Dear %{NAME},");
     AddParagraph(editor, u"body text")->FirstLine->Attrs[0].FontNr = 1;
     TRtSpecialTextProperty* header = editor.GetHeaderFooter(hfAllPages, true);
@@ -113,7 +113,7 @@ class PlainWriter : public TRtCustomTextWriter {
     void Init() override {}
     int WriteHeader(std::ostream&) override { return kWriteOk; }
     int WriteBody(std::ostream& out) override {
-        for (const TParagraph* p = FirstPar; p != nullptr; p = p->Next.get()) {
+        for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
             for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
                 for (char16_t c : l->Text()) out << static_cast<char>(c);
             out << '\n';

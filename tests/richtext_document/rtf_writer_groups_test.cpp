@@ -20,7 +20,7 @@ using testing::ReadRtf;
 
 std::string Write(const TRtRTFText& text, int expected = kWriteOk) {
     TRtRtfWriter writer;
-    writer.Source = &text;
+    writer.SetSource(&text);
     std::ostringstream out;
     EXPECT_EQ(writer.Execute(out), expected);
     return out.str();
@@ -75,7 +75,7 @@ TEST(RtfWriterGroups, OutlineTableCarriesEveryLevel) {
          {TOneStoreOption::soNoOutlineStyleTable, TOneStoreOption::soOnlyNumberCompatibilityText}) {
         TRtRTFText without;
         AddParagraph(without, u"x");
-        without.Header().StoreOptions.Include(option);
+        without.Header().StoreOptions().Include(option);
         EXPECT_FALSE(Contains(Write(without), "pnseclvl"));
     }
 }
@@ -103,12 +103,12 @@ TEST(RtfWriterGroups, NumberedParagraphsRoundTrip) {
     EXPECT_EQ(DumpModel(back), DumpModel(text)) << rtf;
 
     // Only the label for other readers, or only the numbering.
-    text.Header().StoreOptions.Include(TOneStoreOption::soOnlyNumberCompatibilityText);
+    text.Header().StoreOptions().Include(TOneStoreOption::soOnlyNumberCompatibilityText);
     std::string only = Write(text);
     EXPECT_TRUE(Contains(only, "{\\pntext")) << only;
     EXPECT_FALSE(Contains(only, "{\\*\\pn ")) << only;
-    text.Header().StoreOptions = {};
-    text.Header().StoreOptions.Include(TOneStoreOption::soNoNumberCompatibilityText);
+    text.Header().SetStoreOptions({});
+    text.Header().StoreOptions().Include(TOneStoreOption::soNoNumberCompatibilityText);
     only = Write(text);
     EXPECT_FALSE(Contains(only, "{\\pntext")) << only;
     EXPECT_TRUE(Contains(only, "{\\*\\pn ")) << only;
@@ -141,7 +141,7 @@ TEST(RtfWriterGroups, StoredLineBreaksRoundTrip) {
     AddParagraph(text, u"next")->FirstLine->TwipsHeight = 200;
     EXPECT_FALSE(Contains(Write(text), "\\rtlin"));  // only when asked
 
-    text.Header().StoreOptions.Include(TOneStoreOption::soWordwrapInformation);
+    text.Header().StoreOptions().Include(TOneStoreOption::soWordwrapInformation);
     const std::string rtf = Write(text);
     EXPECT_TRUE(Contains(rtf, "\\rtformatted1")) << rtf;
     EXPECT_TRUE(Contains(rtf, "first \\rtlin240 ")) << rtf;
@@ -162,13 +162,13 @@ TEST(RtfWriterGroups, HardLineBreaksAndBreaksInCells) {
     TParagraph* p = AddParagraph(text, u"a");
     testing::AddLine(text, *p, u"b");
     AddParagraph(text, u"c");
-    text.Header().StoreOptions.Include(TOneStoreOption::soHardLineBreaks);
+    text.Header().StoreOptions().Include(TOneStoreOption::soHardLineBreaks);
     EXPECT_TRUE(Contains(Write(text), "a\\par b")) << Write(text);
 
     TRtRTFText cells;
     ReadRtf(cells, Rtf("\\trowd\\cellx2000 one\\line two\\cell\\row\\pard after"));
     EXPECT_TRUE(Contains(Write(cells), "one\\line two"));
-    cells.Header().StoreOptions.Include(TOneStoreOption::soNewParInTableCell);
+    cells.Header().StoreOptions().Include(TOneStoreOption::soNewParInTableCell);
     EXPECT_TRUE(Contains(Write(cells), "one\\par two")) << Write(cells);
 }
 
@@ -177,8 +177,8 @@ TEST(RtfWriterGroups, HardLineBreaksAndBreaksInCells) {
 TEST(RtfWriterGroups, DocumentStringsAndBackgroundRoundTrip) {
     TRtRTFText text;
     AddParagraph(text, u"x");
-    text.Header().Databases = "addresses.db;{old}";
-    text.Header().InitCode = "init 1";
+    text.Header().SetDatabases("addresses.db;{old}");
+    text.Header().SetInitCode("init 1");
     text.BackgroundBitmap() = BitmapFile(3, 2);
     const std::string rtf = Write(text);
     EXPECT_TRUE(Contains(rtf, "{\\*\\rtdatabases{addresses.db;\\{old\\}}}")) << rtf;
@@ -186,8 +186,8 @@ TEST(RtfWriterGroups, DocumentStringsAndBackgroundRoundTrip) {
     EXPECT_TRUE(Contains(rtf, "{\\*\\rtbackbmp{424d")) << rtf;
     TRtRTFText back;
     ReadRtf(back, rtf);
-    EXPECT_EQ(back.Header().Databases, text.Header().Databases);
-    EXPECT_EQ(back.Header().InitCode, text.Header().InitCode);
+    EXPECT_EQ(back.Header().Databases(), text.Header().Databases());
+    EXPECT_EQ(back.Header().InitCode(), text.Header().InitCode());
     EXPECT_EQ(back.BackgroundBitmap(), text.BackgroundBitmap());
     EXPECT_EQ(testing::AllText(back), u"x");
 }
@@ -211,7 +211,7 @@ TEST(RtfWriterGroups, AShortWriteIsResultFive) {
     TRtRTFText text;
     AddParagraph(text, u"x");
     TRtRtfWriter writer;
-    writer.Source = &text;
+    writer.SetSource(&text);
     std::ostringstream out;
     out.setstate(std::ios::badbit);
     EXPECT_EQ(writer.Execute(out), kWriteError);

@@ -40,7 +40,7 @@ std::vector<std::string> WithoutSixPerEmSpaces(std::vector<std::string> lines) {
 
 void WriteRtfFile(const TRtRTFText& text, const fs::path& path) {
     TRtRtfWriter writer;
-    writer.Source = &text;
+    writer.SetSource(&text);
     std::ofstream out(path, std::ios::binary);
     ASSERT_EQ(writer.Execute(out), kWriteOk);
 }

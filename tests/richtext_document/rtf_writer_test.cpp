@@ -27,8 +27,8 @@ std::string Rtf(std::string_view body) {
 
 std::string Write(const TRtRTFText& text, uint32_t flags = 0) {
     TRtRtfWriter writer;
-    writer.Source = &text;
-    writer.Flags = flags;
+    writer.SetSource(&text);
+    writer.SetFlags(flags);
     std::ostringstream out;
     EXPECT_EQ(writer.Execute(out), kWriteOk);
     return out.str();
@@ -48,7 +48,7 @@ std::string Body(const std::string& rtf) {
 TEST(RtfWriter, StartsWithThePrefixAndTheDocumentsOwnFonts) {
     TRtRTFText text;
     ReadRtf(text, Rtf("{\\f1 x}"));
-    text.Header().Title = "A {title}";
+    text.Header().SetTitle("A {title}");
     const std::string rtf = Write(text);
     EXPECT_EQ(
         rtf.rfind("{\\rtf1\\ansi\\deff0\\deftab" + std::to_string(text.Header().DefaultTabstop()) +
@@ -81,7 +81,7 @@ TEST_P(RtfWriterGolden, WritesTheExactRtf) {
     const GoldenCase& c = GetParam();
     TRtRTFText text;
     ReadRtf(text, c.model);
-    if (c.storedLines) text.Header().StoreOptions.Include(TOneStoreOption::soWordwrapInformation);
+    if (c.storedLines) text.Header().StoreOptions().Include(TOneStoreOption::soWordwrapInformation);
     EXPECT_EQ(Body(Write(text)), c.body);
 }
 
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RtfRoundTrip, HangingTabsKeepTheirPlaceThroughStoredLines) {
     TRtRTFText text;
     ReadRtf(text, Rtf("\\li720\\fi-360 \\tab one\\tab two\\par\\pard\\tab three"));
-    text.Header().StoreOptions.Include(TOneStoreOption::soWordwrapInformation);
+    text.Header().StoreOptions().Include(TOneStoreOption::soWordwrapInformation);
     const std::string rtf = Write(text);
     EXPECT_NE(rtf.find("\\rtformatted1"), std::string::npos);
     EXPECT_EQ(Count(rtf, "\\rttab "), 1u) << rtf;
@@ -278,7 +278,7 @@ TEST(RtfRoundTrip, RandomDocuments) {
         text.Header().AddFontName("Courier New");
         // Every third document keeps its line breaks (and so its hanging-indent TABs).
         if (round % 3 == 0)
-            text.Header().StoreOptions.Include(TOneStoreOption::soWordwrapInformation);
+            text.Header().StoreOptions().Include(TOneStoreOption::soWordwrapInformation);
         const int pars = 1 + pick(5);
         for (int p = 0; p < pars; ++p) {
             std::u16string chars;

@@ -16,8 +16,8 @@ using testing::AddParagraph;
 struct Grid {
     Grid(int rows, int columns) {
         text.Options().ScreenResMode = TRtScreenResMode::rm1440;
-        text.Header().LayoutLeftMargin = 1000;
-        text.Header().TextWidth = 5100;
+        text.Header().SetLayoutLeftMargin(1000);
+        text.Header().SetTextWidth(5100);
         before = AddParagraph(text, u"before");
         tableId = text.AddTable("T", 100, 0, 0);
         cells.resize(static_cast<std::size_t>(rows));

@@ -31,8 +31,8 @@ TEST(TextContainer, NewTextIsEmptyWithOneLine) {
     EXPECT_EQ(line.Height, 16);
     EXPECT_TRUE(text.FirstPar()->HasFlag(kParNeedsFormat));
     EXPECT_EQ(text.Cursor().Par, text.FirstPar());
-    EXPECT_EQ(text.Header().UsedUnit, TRtUnit::UnitIn);
-    EXPECT_TRUE(text.Header().Formatted);
+    EXPECT_EQ(text.Header().UsedUnit(), TRtUnit::UnitIn);
+    EXPECT_TRUE(text.Header().Formatted());
     EXPECT_EQ(text.MemoryFormat(), TRtMemoryFormat::fmRichText);
     EXPECT_EQ(text.MetricsCache().Capacity(), 50);
     EXPECT_EQ(text.PlainMetrics().WidthOf(u'A'), 16);
@@ -404,7 +404,7 @@ TEST(TextContainer, MemoryFormatSwitchGivesEveryCharacterCurrentAttr) {
     AddParagraph(text, u"de");
 
     text.SetMemoryFormat(TRtMemoryFormat::fmPlainText);
-    EXPECT_FALSE(text.Header().Formatted);
+    EXPECT_FALSE(text.Header().Formatted());
     EXPECT_TRUE(text.AttrBuffersMissing());
     EXPECT_FALSE(text.FirstPar()->FirstLine->HasAttrs());
     EXPECT_EQ(text.FirstPar()->FirstLine->Height, 16);
@@ -415,7 +415,7 @@ TEST(TextContainer, MemoryFormatSwitchGivesEveryCharacterCurrentAttr) {
     text.CurrentAttr().FontNr = 3;
     text.CurrentAttr().Size = 0;
     text.SetMemoryFormat(TRtMemoryFormat::fmRichText);
-    EXPECT_TRUE(text.Header().Formatted);
+    EXPECT_TRUE(text.Header().Formatted());
     EXPECT_FALSE(text.AttrBuffersMissing());
     EXPECT_EQ(text.CurrentAttr().Size, 10);
     for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
@@ -487,7 +487,7 @@ TEST(TextContainer, ClearResetsTheDocument) {
     EXPECT_TRUE(text.FirstPar()->HasFlag(kParNeedsFormat));
     EXPECT_EQ(text.Cursor().Par, text.FirstPar());
     EXPECT_EQ(undoKind, 0);
-    EXPECT_TRUE(text.Header().Fonts.FontNames[0].empty());
+    EXPECT_TRUE(text.Header().Fonts().FontNames[0].empty());
     EXPECT_EQ(text.Header().LeftMargin(), 1880);
     EXPECT_EQ(text.TableList().Count(), 0);
     EXPECT_EQ(text.MergeFieldList().Count(), 0);
@@ -505,7 +505,7 @@ TEST(TextContainer, ClearResetsTheDocument) {
     text.SetRestoring(true);
     undoKind = -1;
     text.Clear();
-    EXPECT_EQ(text.Header().Fonts.FontNames[0], "Arial");
+    EXPECT_EQ(text.Header().Fonts().FontNames[0], "Arial");
     EXPECT_EQ(text.Header().LeftMargin(), 100);
     EXPECT_EQ(undoKind, -1);
 
@@ -527,7 +527,7 @@ TEST(TextContainer, ClearStillLeavesAnEmptyTextWhenAHandlerThrows) {
 
 TEST(TextContainer, SingleDecimalTab) {
     TRtRTFText text;
-    text.Header().ResolutionX = 96;
+    text.Header().SetResolutionX(96);
     const int dec = text.Header().AddTabStop(2880, tkDecimal);
     const int left = text.Header().AddTabStop(720, tkLeft);
     const int dec2 = text.Header().AddTabStop(4320, tkDecimal);
@@ -541,7 +541,7 @@ TEST(TextContainer, SingleDecimalTab) {
     EXPECT_FALSE(text.SingleDecimalTab(*p, *p->FirstLine));
     p->TabSet.Exclude(dec2);
     p->TabSet.Include(40);  // an entry without a position does not count
-    text.Header().TabKinds[40] = tkDecimal;
+    text.Header().TabKinds()[40] = tkDecimal;
     EXPECT_TRUE(text.SingleDecimalTab(*p, *p->FirstLine));
 }
 

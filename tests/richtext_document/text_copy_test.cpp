@@ -123,7 +123,7 @@ TEST_F(TextCopy, BookmarksAreMappedByName) {
 }
 
 TEST_F(TextCopy, CopiedParagraphsLoseProtectionAndIdAndMapFonts) {
-    source.Header().Fonts.FontNames[3] = "Serif";
+    source.Header().Fonts().FontNames[3] = "Serif";
     TParagraph* p = AddParagraph(source, u"abc");
     p->ParFlags |= kParProtected;
     p->ParId = 77;
@@ -133,7 +133,7 @@ TEST_F(TextCopy, CopiedParagraphsLoseProtectionAndIdAndMapFonts) {
     p->FirstLine->Attrs[1].FontNr = 150;  // out of the table
     p->Border.Flags = kBorderPresent | kBorderCell | kBorderTop;
     AddParagraph(source, u"next page")->ParFlags |= kParPageBreak;
-    target.Header().Fonts.FontNames[0] = "Sans";
+    target.Header().Fonts().FontNames[0] = "Sans";
     target.Assign(source);
     EXPECT_EQ(target.FirstPar()->Border, p->Border);
     EXPECT_TRUE(target.FirstPar()->Next->HasFlag(kParPageBreak));
@@ -149,9 +149,9 @@ TEST_F(TextCopy, CopiedParagraphsLoseProtectionAndIdAndMapFonts) {
 }
 
 TEST_F(TextCopy, TabsColoursAndNumberingAreTranslated) {
-    source.Header().TabPositions[5] = 1440;
-    source.Header().TabKinds[5] = tkRight;
-    source.Header().ColorTable.Entries[20] = {10, 20, 30, true};
+    source.Header().TabPositions()[5] = 1440;
+    source.Header().TabKinds()[5] = tkRight;
+    source.Header().ColorTable().Entries[20] = {10, 20, 30, true};
     source.NumberStyles().FindOrAddStyle(
         NumberStyleRec::Make(TRtNumberStyle::wp_1, u"(", u")", 360));
     TParagraph* p = AddParagraph(source, u"x");
@@ -160,7 +160,7 @@ TEST_F(TextCopy, TabsColoursAndNumberingAreTranslated) {
     p->NumberStyle = 1;
     target.Options().ViewOptions = TRtRTFTextIo::kViewMarkColors;
     target.Options().ColorMode256 = true;
-    target.Header().TabPositions[0] = 720;  // entry 0 taken: the stop goes elsewhere
+    target.Header().TabPositions()[0] = 720;  // entry 0 taken: the stop goes elsewhere
     target.NumberStyles().FindOrAddStyle(
         NumberStyleRec::Make(TRtNumberStyle::wp_bullet, u"", u"", 0));
     target.CopySource = &source;
@@ -171,7 +171,7 @@ TEST_F(TextCopy, TabsColoursAndNumberingAreTranslated) {
     const int tab = target.Header().FindTabStopAt(position, tkRight);
     ASSERT_GE(tab, 0);
     EXPECT_EQ(copy.TabSet, TTabSet::FromBits(uint64_t{1} << tab));
-    const ColorEntry& shade = target.Header().ColorTable.Entries[copy.ShadingColor];
+    const ColorEntry& shade = target.Header().ColorTable().Entries[copy.ShadingColor];
     EXPECT_EQ((std::array<int, 3>{shade.Red, shade.Green, shade.Blue}),
               (std::array<int, 3>{10, 20, 30}));
     NumberStyleRec style;
@@ -263,8 +263,8 @@ TEST_F(TextCopy, AssignCopiesHeaderFooterAndPageSetupUnlessIgnored) {
     EXPECT_EQ(target.Header().LeftMargin(), 999);
 
     TRtRTFTextIo ignoring;
-    ignoring.Header().LoadOptions = {TOneLoadOption::loIgnoreHeaderFooter,
-                                     TOneLoadOption::loIgnorePageSize};
+    ignoring.Header().SetLoadOptions(
+        {TOneLoadOption::loIgnoreHeaderFooter, TOneLoadOption::loIgnorePageSize});
     ignoring.Assign(source);
     EXPECT_EQ(ignoring.GetHeaderFooterCount(), 0);
     EXPECT_NE(ignoring.Header().LeftMargin(), 999);

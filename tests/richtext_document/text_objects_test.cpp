@@ -285,8 +285,8 @@ TEST(TextObjects, PositionDoesNothingInLineOrWithoutRecord) {
 
 TEST(TextObjects, UpdateSize) {
     TRtRTFText text;
-    text.Header().ResolutionX = 96;
-    text.Header().ResolutionY = 144;
+    text.Header().SetResolutionX(96);
+    text.Header().SetResolutionY(144);
     TTextObj* bare = text.AddTextObject(nullptr);
     text.UpdateTextObjectSize(*bare);
     EXPECT_EQ(bare->Width, 32);

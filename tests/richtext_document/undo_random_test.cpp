@@ -35,8 +35,8 @@ TAttr Styled(TWrtStyle style, uint8_t font = 0, uint16_t tag = 0) {
 // A letter with a merge field, a two-line paragraph, an empty paragraph, a table row, a
 // bordered paragraph, text beyond the basic plane and a header.
 void BuildLetter(TRtRTFText& text) {
-    text.Header().Fonts.AddFontName("Arial");
-    text.Header().Fonts.AddFontName("Courier New");
+    text.Header().Fonts().AddFontName("Arial");
+    text.Header().Fonts().AddFontName("Courier New");
     text.MergeFieldList().AddName("LAST", MergeFieldData{});
     TParagraph* p = AddParagraph(text, u"Dear MSmith, thank you.");
     for (int i = 5; i < 6; ++i) p->FirstLine->Attrs[i] = Styled({afsIsInsertpoint}, 0, 1);

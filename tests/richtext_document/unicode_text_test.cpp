@@ -77,7 +77,7 @@ TEST(UnicodeText, TableCellsAndNamesKeepTheirText) {
     text.Header().AddFontName("MS 明朝");
     TTextHeader header;
     header.Assign(text.Header());
-    EXPECT_EQ(header.Fonts.FontNames[0], "MS 明朝");
+    EXPECT_EQ(header.Fonts().FontNames[0], "MS 明朝");
 
     const auto style = NumberStyleRec::Make(TRtNumberStyle::wp_1, u"§ ", u" →", 360);
     EXPECT_EQ(text.NumberStyles().GetStyle(text.NumberStyles().FindOrAddStyle(style)).TextAfter,

@@ -36,7 +36,7 @@ class CaretScrollTest : public ::testing::Test {
     CaretScrollTest() {
         text.SetFontMetrics(&metrics);
         text.SetResolutionMode(TRtScreenResMode::rm1440);
-        text.XOffset = 0;
+        text.SetXOffset(0);
         text.SetEditorWindow(&window);
         text.SetClientSize(400, 160);
         attr.Size = 10;
@@ -113,7 +113,7 @@ TEST_F(CaretScrollTest, SurrogatePairsAreNeverSplit) {
     const int32_t y = 10;
     text.CaretFromPoint(inSecondHalf, y, false, false);
     EXPECT_EQ(text.Cursor().Pos, 3);
-    text.ExtendingBackwards = true;
+    text.SetExtendingBackwards(true);
     text.CaretFromPoint(inSecondHalf, y, false, false);
     EXPECT_EQ(text.Cursor().Pos, 1);
 }
@@ -218,7 +218,7 @@ TEST_F(CaretScrollTest, UpdateRequestsAreCoalesced) {
     EXPECT_EQ(window.posted, 4);
     text.PostUpdateRequest(kUpdateSelection);
     EXPECT_EQ(window.posted, 4);
-    text.OutputMode |= kOutPrinting;
+    text.SetOutputModeFlags(text.OutputMode() | kOutPrinting);
     text.TakePendingUpdates();
     text.PostUpdateRequest(kUpdateSelection);
     EXPECT_EQ(text.TakePendingUpdates(), 0u);
@@ -279,7 +279,7 @@ TEST_F(CaretScrollTest, ScrollingMovesPixelsOrRepaintsAll) {
     text.ScrollDown(400);  // more than the window: a jump
     EXPECT_EQ(window.invalidated, 1);
     EXPECT_EQ(window.scrolls.size(), 2u);
-    text.OutputMode |= kOutNoScrolling;
+    text.SetOutputModeFlags(text.OutputMode() | kOutNoScrolling);
     const int32_t before = text.VertScrollPos();
     text.ScrollDown(10);
     EXPECT_EQ(text.VertScrollPos(), before);
@@ -344,10 +344,10 @@ TEST_F(CaretScrollTest, ClickMovesTheCursor) {
     ASSERT_TRUE(text.CaretFromPoint(250, 480 + 10, false, false));
     EXPECT_EQ(text.Cursor().Par, text.ParagraphAt(1));
     EXPECT_EQ(text.Cursor().Pos, 2);
-    text.OutputMode |= kOutNoHitTest;
+    text.SetOutputModeFlags(text.OutputMode() | kOutNoHitTest);
     EXPECT_TRUE(text.CaretFromPoint(0, 0, false, false));
     EXPECT_EQ(text.Cursor().Par, text.ParagraphAt(1));
-    text.OutputMode = kOutPrinting;
+    text.SetOutputModeFlags(kOutPrinting);
     EXPECT_FALSE(text.CaretFromPoint(0, 0, false, false));
 }
 

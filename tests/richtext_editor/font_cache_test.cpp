@@ -62,7 +62,7 @@ TEST_F(FontCacheTest, SpecialWidths) {
 }
 
 TEST_F(FontCacheTest, AbsoluteFontHeightIsTwentyFourTwipsAPoint) {
-    text.Settings.UseAbsoluteFontHeight = true;
+    text.Settings().UseAbsoluteFontHeight = true;
     EXPECT_EQ(text.SelectFont(Attr(0, 10)).LineHeight, 240);
 }
 
@@ -82,9 +82,9 @@ TEST_F(FontCacheTest, FontNumberHundredResetsTheAttribute) {
 TEST_F(FontCacheTest, CharacterSetIsRecordedInTheFontTable) {
     const int symbol = text.Header().AddFontName("Symbol");
     text.Header().SetFontCharset(symbol, kCharsetUnknown);
-    EXPECT_EQ(text.Header().Fonts.FontCharsets[symbol], kCharsetUnknown);
+    EXPECT_EQ(text.Header().Fonts().FontCharsets[symbol], kCharsetUnknown);
     text.SelectFont(Attr(static_cast<uint8_t>(symbol), 12));
-    EXPECT_EQ(text.Header().Fonts.FontCharsets[symbol], kCharsetSymbol);
+    EXPECT_EQ(text.Header().Fonts().FontCharsets[symbol], kCharsetSymbol);
 }
 
 TEST_F(FontCacheTest, SpecialLookWithoutPrintoutIsIgnoredWhilePrinting) {
@@ -94,7 +94,7 @@ TEST_F(FontCacheTest, SpecialLookWithoutPrintoutIsIgnoredWhilePrinting) {
     TAttr a = Attr(0, 12, TWrtStyle{S::afsHyperLink});
     EXPECT_EQ(text.SetCanvasFont(&a).TextColor, platform::colors::kBlue);
     EXPECT_TRUE(text.CanvasFont().Underline);
-    text.OutputMode |= kOutPrinting;
+    text.SetOutputModeFlags(text.OutputMode() | kOutPrinting);
     EXPECT_EQ(text.SetCanvasFont(&a).TextColor, platform::colors::kBlack);
     EXPECT_FALSE(text.CanvasFont().Underline);
 }

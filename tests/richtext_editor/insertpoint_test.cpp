@@ -114,11 +114,11 @@ TEST(Insertpoint, HiddenMarkersWithoutDisplayTextDoNotRepaint) {
     InputEngine e;
     e.Load(u"ab");
     e.Place({0, 1});
-    e.text.Settings.HideInsertpoints = true;
+    e.text.Settings().HideInsertpoints = true;
     const int before = e.window.invalidated;
     e.text.InsertInsertpoint(u'%', 0, u"", "LAST", "");
     EXPECT_EQ(e.window.invalidated, before);
-    e.text.Settings.HideInsertpoints = false;
+    e.text.Settings().HideInsertpoints = false;
     e.text.InsertInsertpoint(u'%', 0, u"", "FIRST", "");
     EXPECT_GT(e.window.invalidated, before);
 }
@@ -150,7 +150,7 @@ TEST(CellProperties, SetOnTheCellsAndOnlyOnCells) {
     EXPECT_EQ(TRtRTFText::CellDataOf(*e.Par(count - 1))->CellName, "");
     EXPECT_EQ(TRtRTFText::CellDataOf(*e.Par(0)), nullptr);
     // Read-only text keeps them.
-    e.text.ReadOnly = true;
+    e.text.SetReadOnly(true);
     e.text.SetCellProperties("other", "", 0, 0x1);
     EXPECT_EQ(cell->CellName, "total");
     // Written to RTF and read back.

@@ -155,19 +155,19 @@ TEST_F(LineBreakingTest, TabsTakeTheDistanceToTheirStop) {
 
     par = Paragraph(u"ab\tcd");
     TTextHeader& h = text.Header();
-    h.TabPositions[0] = 700;
-    h.TabLayoutPositions[0] = 700;
-    h.TabKinds[0] = tkRight;
+    h.TabPositions()[0] = 700;
+    h.TabLayoutPositions()[0] = 700;
+    h.TabKinds()[0] = tkRight;
     par->TabSet.Include(0);
     text.FormatAll();
     EXPECT_EQ(par->FirstLine->Attrs[2].Width, 300);  // "cd" ends at the right stop
 
-    h.TabKinds[0] = tkCenter;
+    h.TabKinds()[0] = tkCenter;
     par->MarkForFormat();
     text.ReformatAll(true);
     EXPECT_EQ(par->FirstLine->Attrs[2].Width, 400);  // "cd" centred on the stop
 
-    h.TabKinds[0] = tkDecimal;
+    h.TabKinds()[0] = tkDecimal;
     par = Paragraph(u"ab\t1.50");
     par->TabSet.Include(0);
     text.FormatAll();
@@ -207,12 +207,12 @@ TEST_F(LineBreakingTest, NoWrapCharactersBeyondTheEdgeHaveNoWidth) {
 TEST_F(LineBreakingTest, HiddenMarkersTakeNoRoomAndNeverBreak) {
     TParagraph* par = Paragraph(u"aaaa<<Name>>aaaa");
     for (int i = 4; i < 12; ++i) AttrAt(*par, i).Style.Include(S::afsIsInsertpoint);
-    text.Settings.HideInsertpoints = true;
+    text.Settings().HideInsertpoints = true;
     text.FormatAll();
     EXPECT_EQ(Lengths(*par), std::vector<int32_t>{16});
     EXPECT_EQ(AttrAt(*par, 5).Width, 0);
 
-    text.Settings.HideInsertpoints = false;
+    text.Settings().HideInsertpoints = false;
     text.FormatAll();
     EXPECT_EQ(Lengths(*par).size(), 2u);
 }
@@ -234,7 +234,7 @@ TEST_F(LineBreakingTest, NumberingReservesTheWidthOfItsLabel) {
     par->NumberStyle = text.NumberStyles().FindOrAddStyle(
         NumberStyleRec::Make(TRtNumberStyle::wp_1, u"", u"", 360));
     EXPECT_EQ(text.GetNumberingWidth(*par, *par->FirstLine), 360);  // the style's indent
-    text.OutputMode |= kOutNoNumbering;
+    text.SetOutputModeFlags(text.OutputMode() | kOutNoNumbering);
     EXPECT_EQ(text.GetNumberingWidth(*par, *par->FirstLine), 0);
 }
 
@@ -307,7 +307,7 @@ TEST_F(LineBreakingTest, PaginationStartsPagesWhereTheTextAreaIsFull) {
     Clear();
     for (int i = 0; i < 100; ++i) text.InsertParagraphText(i, u"aaaa", &attr);
     text.FormatAll();
-    const int32_t perPage = text.Header().TextHeight / 240;
+    const int32_t perPage = text.Header().TextHeight() / 240;
     const TParagraph* p = text.ParagraphAt(static_cast<int>(perPage));
     EXPECT_NE(p->FirstLine->LineFlags & kLineStartsPage, 0);
     EXPECT_EQ(p->FirstLine->PageNumber, 1);

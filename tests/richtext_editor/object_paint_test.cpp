@@ -164,7 +164,7 @@ TEST_F(ObjectPaintTest, PositionedObjectsPaintAtTheirAnchor) {
         boxed = boxed || (fill.rect == expected && fill.color == platform::colors::kBlue);
     EXPECT_TRUE(boxed);
     // Below the window it is not painted.
-    text.PageTopOffset = 100000;
+    text.SetPageTopOffset(100000);
     Paint();
     EXPECT_EQ(box->painted, 1);
 }
@@ -230,9 +230,9 @@ TEST_F(ObjectPaintTest, AWindowWithAControlHostShowsFormControlsLiveAtTheirPixel
 
     // Printing paints the image and hides the control.
     canvas.texts.clear();
-    text.OutputMode |= kOutPrinting;
+    text.SetOutputModeFlags(text.OutputMode() | kOutPrinting);
     Paint();
-    text.OutputMode &= ~kOutPrinting;
+    text.SetOutputModeFlags(text.OutputMode() & ~kOutPrinting);
     bool written = false;
     for (const auto& t : canvas.texts) written = written || t.text == "Smith";
     EXPECT_TRUE(written);
@@ -271,7 +271,7 @@ TEST_F(ObjectPaintTest, PositionedObjectsAreCutOutOfTheClipBeforeTheText) {
     EXPECT_EQ(canvas.clipCalls[1].kind, Clip::Pop);
 
     // With NoTransparentFloatingObjects every object is cut out and painted over the text again.
-    text.NoTransparentFloatingObjects = true;
+    text.SetNoTransparentFloatingObjects(true);
     canvas.clipCalls.clear();
     Paint();
     EXPECT_EQ(box->painted, 5);

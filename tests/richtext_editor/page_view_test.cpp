@@ -102,7 +102,7 @@ TEST_F(PageViewTest, FullLayoutReservesTheHeaderBeyondTheTopMargin) {
     text.SetLayoutMode(TRtLayoutMode::rtlayFullLayout);
     EXPECT_EQ(LineOf(0).SpaceAbove, 141 + 1440);
     // A header 2000 twips below the page top takes what passes the margin.
-    text.Header().MarginHeader = 2000;
+    text.Header().SetMarginHeader(2000);
     text.Header().UpdatePageMetrics();
     text.SetLayoutMode(TRtLayoutMode::rtlayNormal);
     text.SetLayoutMode(TRtLayoutMode::rtlayFullLayout);
@@ -124,7 +124,7 @@ TEST_F(PageViewTest, LineBreaksInTheTwipsModeDoNotChangeWithTheZoom) {
     ASSERT_GT(at100.size(), 2u);
     for (int zoom : {25, 50, 150, 200, 400}) {
         text.SetZoom(zoom);
-        EXPECT_EQ(text.Header().ResolutionX, 1440);
+        EXPECT_EQ(text.Header().ResolutionX(), 1440);
         EXPECT_EQ(text.CanvasExtent(), 1440 * 100 / zoom);
         EXPECT_EQ(lengths(), at100) << zoom;
     }
@@ -132,16 +132,16 @@ TEST_F(PageViewTest, LineBreaksInTheTwipsModeDoNotChangeWithTheZoom) {
 
 TEST_F(PageViewTest, ZoomScalesTheResolutionInTheScreenMode) {
     text.SetResolutionMode(TRtScreenResMode::rmNormal);
-    EXPECT_EQ(text.Header().ResolutionX, 96);
+    EXPECT_EQ(text.Header().ResolutionX(), 96);
     text.SetZoom(200);
-    EXPECT_EQ(text.Header().ResolutionX, 192);
-    EXPECT_EQ(text.Header().ResolutionY, 192);
+    EXPECT_EQ(text.Header().ResolutionX(), 192);
+    EXPECT_EQ(text.Header().ResolutionY(), 192);
     text.SetZoom(0);  // ignored
     EXPECT_EQ(text.Zoom(), 200);
     // Fixed resolution (page rendering) leaves the zoom out.
-    text.OutputMode |= kOutFixedResolution;
+    text.SetOutputModeFlags(text.OutputMode() | kOutFixedResolution);
     text.UpdateResolution();
-    EXPECT_EQ(text.Header().ResolutionX, 96);
+    EXPECT_EQ(text.Header().ResolutionX(), 96);
 }
 
 TEST_F(PageViewTest, TextHeightIsPublishedInScreenPixels) {
@@ -155,7 +155,7 @@ TEST_F(PageViewTest, TextHeightIsPublishedInScreenPixels) {
 }
 
 TEST_F(PageViewTest, PageOffsetsFollowTheMarginFlags) {
-    text.XOffset = 4;
+    text.SetXOffset(4);
     text.SetLayoutMode(TRtLayoutMode::rtlayPageGap);
     EXPECT_EQ(text.LeftPageOffset(), 4);
     EXPECT_EQ(text.RightPageOffset(), 4);
@@ -169,11 +169,11 @@ TEST_F(PageViewTest, PageOffsetsFollowTheMarginFlags) {
 }
 
 TEST_F(PageViewTest, WindowAndPaletteColours) {
-    text.Settings.WindowColor = platform::Color::Rgb(1, 2, 3);
+    text.Settings().WindowColor = platform::Color::Rgb(1, 2, 3);
     EXPECT_EQ(text.WindowColour(), platform::Color::Rgb(1, 2, 3));
-    text.OutputMode |= kOutPrinting;
+    text.SetOutputModeFlags(text.OutputMode() | kOutPrinting);
     EXPECT_EQ(text.WindowColour(), platform::colors::kWhite);
-    text.Header().ColorTable.Entries[7] = {10, 20, 30, false};
+    text.Header().ColorTable().Entries[7] = {10, 20, 30, false};
     EXPECT_EQ(text.GetPaletteColor(7), platform::Color::Rgb(10, 20, 30));
     EXPECT_EQ(text.GetPaletteColor(255), platform::Color(0));
 }

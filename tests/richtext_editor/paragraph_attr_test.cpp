@@ -238,7 +238,7 @@ TEST(ParagraphAttr, LevelDeeperAtLevelNineChangesOnlyTheUndoRecord) {
 TEST(ParagraphAttr, ReadOnlyTextChangesNothing) {
     InputEngine e;
     e.Load(u"aa");
-    e.text.ReadOnly = true;
+    e.text.SetReadOnly(true);
     e.text.SetIndents(false, U, 720, U);
     e.text.SetSpacing(false, 100, U, U, false);
     e.text.SetAlignment(TParAlign::paralRight);

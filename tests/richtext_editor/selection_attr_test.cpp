@@ -79,7 +79,7 @@ TEST_F(SelectionAttrTest, WithoutSelectionOnlyTheInsertAttributeChanges) {
 TEST_F(SelectionAttrTest, ApplyAttrAndReformatSetsAndClearsStyles) {
     TParagraph* par = Add(0, u"abc");
     int saves = 0;
-    text.OnSaveForUNDO = [&] { ++saves; };
+    text.SetOnSaveForUNDO([&] { ++saves; });
     text.SetCursor({par, par->FirstLine.get(), 0});
     ASSERT_TRUE(text.SelectRange(0, 2));
     TWrtStyle italic;
@@ -90,7 +90,7 @@ TEST_F(SelectionAttrTest, ApplyAttrAndReformatSetsAndClearsStyles) {
     text.ApplyAttrAndReformat(italic, 2);
     EXPECT_FALSE(par->FirstLine->Attrs[1].Style.Contains(S::afsItalic));
     EXPECT_EQ(saves, 1);  // one per paragraph
-    text.ReadOnly = true;
+    text.SetReadOnly(true);
     text.ApplyAttrAndReformat(italic, 1);
     EXPECT_FALSE(par->FirstLine->Attrs[1].Style.Contains(S::afsItalic));
 }

@@ -45,7 +45,7 @@ class InputEngine {
     InputEngine() {
         text.SetFontMetrics(&metrics);
         text.SetResolutionMode(TRtScreenResMode::rm1440);
-        text.XOffset = 0;
+        text.SetXOffset(0);
         text.SetEditorWindow(&window);
         text.SetClientSize(400, 160);
         attr.Size = 10;

@@ -17,18 +17,18 @@ class WordCheckTest : public ::testing::Test {
     WordCheckTest() {
         text.SetFontMetrics(&metrics);
         attr.Size = 10;
-        text.OnSpellCheckWord = [this](std::u16string_view word, TSpellCheckResult& res,
-                                       TSpellCheckHyphen&) {
-            reported.emplace_back(word);
-            res = misspell.empty() || word != misspell ? 0 : kSpellMisspelled;
-        };
+        text.SetOnSpellCheckWord(
+            [this](std::u16string_view word, TSpellCheckResult& res, TSpellCheckHyphen&) {
+                reported.emplace_back(word);
+                res = misspell.empty() || word != misspell ? 0 : kSpellMisspelled;
+            });
     }
 
     TParagraph* Paragraph(std::u16string_view chars) {
         text.Clear();
-        text.SuspendFormatting = true;  // no word check yet
+        text.SetSuspendFormatting(true);  // no word check yet
         text.SetParagraphText(0, chars, &attr);
-        text.SuspendFormatting = false;
+        text.SetSuspendFormatting(false);
         return text.FirstPar();
     }
 
@@ -106,8 +106,8 @@ TEST_F(WordCheckTest, CheckedWordsAreNotReportedAgain) {
 }
 
 TEST_F(WordCheckTest, HandlerLeavingTheWordUnchangedChangesNothing) {
-    text.OnSpellCheckWord = [this](std::u16string_view word, TSpellCheckResult&,
-                                   TSpellCheckHyphen&) { reported.emplace_back(word); };
+    text.SetOnSpellCheckWord([this](std::u16string_view word, TSpellCheckResult&,
+                                    TSpellCheckHyphen&) { reported.emplace_back(word); });
     TParagraph* par = Paragraph(u"alpha");
     EXPECT_FALSE(text.ScanWords(par, false));
     EXPECT_FALSE(Marked(*par, 0, 1, S::afsWasChecked));
@@ -124,10 +124,10 @@ TEST_F(WordCheckTest, HiddenCharactersAtTheEndAreTrimmed) {
 }
 
 TEST_F(WordCheckTest, HyphenationPointsAreMarked) {
-    text.OnSpellCheckWord = [](std::u16string_view, TSpellCheckResult& res, TSpellCheckHyphen& h) {
+    text.SetOnSpellCheckWord([](std::u16string_view, TSpellCheckResult& res, TSpellCheckHyphen& h) {
         res = kSpellHyphenation;
         h = {2, 5};
-    };
+    });
     TParagraph* par = Paragraph(u"hyphenate");
     text.ScanWords(par, false);
     EXPECT_TRUE(Marked(*par, 2, 1, S::afsHyphen));
@@ -139,11 +139,11 @@ TEST_F(WordCheckTest, WordAtTheCursorIsMarkedOnlyWhenTheCursorLeavesIt) {
     misspell = u"wrd";
     TParagraph* par = Paragraph(u"a wrd");
     text.SetCursor({par, par->FirstLine.get(), 5});
-    text.DeferCursorWord = true;
+    text.SetDeferCursorWord(true);
     EXPECT_FALSE(text.ScanWords(par, false));
     EXPECT_FALSE(Marked(*par, 2, 3, S::afsMisSpelled));
     text.CheckParagraphWords(true);
-    EXPECT_FALSE(text.DeferCursorWord);
+    EXPECT_FALSE(text.DeferCursorWord());
     EXPECT_TRUE(Marked(*par, 2, 3, S::afsMisSpelled));
 }
 
@@ -163,7 +163,7 @@ TEST(SpellDictionaryTest, MarksAndClearsMisspelledWordsWithTheInstalledDictionar
     platform::FixedFontMetrics metrics;
     TRtRTFTextPaint text;
     text.SetFontMetrics(&metrics);
-    text.OnSpellCheckWord = SpellCheckHandler(dictionary);
+    text.SetOnSpellCheckWord(SpellCheckHandler(dictionary));
     TAttr attr;
     text.SetParagraphText(0, u"Dear Sir, your lettre arrived.", &attr);  // formats and checks
     TParagraph* par = text.FirstPar();

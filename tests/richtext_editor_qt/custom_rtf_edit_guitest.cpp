@@ -594,9 +594,9 @@ TEST_F(RtfEditTest, LayoutOffsetsAndResizing) {
     EXPECT_EQ(edit->RtfText().LayoutFlags(), 0);
     EXPECT_EQ(edit->YOffset(), 141);
     edit->SetYOffset(10);
-    EXPECT_EQ(edit->RtfText().Header().PageGap, 20);
+    EXPECT_EQ(edit->RtfText().Header().PageGap(), 20);
     EXPECT_EQ(edit->YOffset(), 10);
-    edit->RtfText().Header().PageGap = -3;
+    edit->RtfText().Header().SetPageGap(-3);
     EXPECT_EQ(edit->YOffset(), -1);
     for (const auto& [given, stored] : {std::pair{0, 100}, {-3, 100}, {7, 10}, {120, 120}}) {
         edit->SetResizing(given);
@@ -628,7 +628,7 @@ std::string PictureHex() {
 // the screen can be captured).
 TEST_F(RtfEditTest, ALetterWithTablePictureHeaderAndMisspellings) {
     SpellDictionary dictionary;
-    edit->RtfText().OnSpellCheckWord = SpellCheckHandler(dictionary);
+    edit->RtfText().SetOnSpellCheckWord(SpellCheckHandler(dictionary));
     edit->resize(900, 700);
     const std::string rtf =
         "{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}}"

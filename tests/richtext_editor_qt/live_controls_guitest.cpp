@@ -83,8 +83,8 @@ class LiveControlsTest : public ::testing::Test {
     QRect PaintedAt(const TTextObj* record) const {
         for (const auto& p : text.PaintedObjects())
             if (p.Record == record)
-                return {p.X + text.HorzScrollPos(), p.Y - text.VertScrollPos() + text.PageTopOffset,
-                        p.Width, p.Height};
+                return {p.X + text.HorzScrollPos(),
+                        p.Y - text.VertScrollPos() + text.PageTopOffset(), p.Width, p.Height};
         return {};
     }
 

@@ -65,12 +65,12 @@ class PaintingTest : public ::testing::Test {
         testing::TestApplication();
         text.SetFontMetrics(&metrics);
         text.Header().AddFontName("Arial");
-        text.XOffset = 10;
+        text.SetXOffset(10);
         text.SetClientSize(kWidth, kHeight);
-        text.Settings.WindowColor = Color::Rgb(255, 255, 255);
-        text.ColorDesktop = Color::Rgb(90, 90, 90);
-        text.HighLightColor = Color::Rgb(0, 0, 200);
-        text.HighLightTextColor = Color::Rgb(255, 255, 255);
+        text.Settings().WindowColor = Color::Rgb(255, 255, 255);
+        text.SetColorDesktop(Color::Rgb(90, 90, 90));
+        text.SetHighLightColor(Color::Rgb(0, 0, 200));
+        text.SetHighLightTextColor(Color::Rgb(255, 255, 255));
         attr.Size = 12;
         text.Clear();
         // A small page: 4 by 3 inches with half-inch margins.
@@ -165,7 +165,7 @@ TEST_F(PaintingTest, SelectionAtAWrappedLineEndShowsTheEndOnlyWhenItGoesOn) {
     ASSERT_TRUE(first.Next);
     const int32_t end = first.Length;
     const int32_t lineRight = text.LeftPageOffset() + text.GetCharX(*par, first, end);
-    const int32_t areaRight = text.LeftPageOffset() + text.Header().TextWidth;
+    const int32_t areaRight = text.LeftPageOffset() + text.Header().TextWidth();
     ASSERT_GT(areaRight - lineRight, 4);
     const QRect beyond(QPoint(lineRight + 1, first.Y + 2),
                        QPoint(areaRight - 2, first.Y + first.Height - 3));
@@ -195,7 +195,7 @@ TEST_F(PaintingTest, MisspelledWordsGetRedStrokes) {
 
 TEST_F(PaintingTest, PageEndMarksAndTheirNumbers) {
     for (int i = 0; i < 12; ++i) Add(u"line");
-    text.View.ShowPageNRinGap = true;
+    text.View().ShowPageNRinGap = true;
     text.SetLayoutMode(TRtLayoutMode::rtlayPageGap);
     QImage image = Render();
     // The first page ends where a line has a gap below.
@@ -205,7 +205,7 @@ TEST_F(PaintingTest, PageEndMarksAndTheirNumbers) {
     ASSERT_NE(end, nullptr);
     const int mid = end->Y + end->Height + end->SpaceBelow / 2;
     const int left = text.LeftPageOffset();
-    const int right = left + text.Header().TextWidth;
+    const int right = left + text.Header().TextWidth();
     // A dotted line through the middle of the gap: black and white dots in turn.
     const auto black = [](QColor c) { return c == Qt::black; };
     const int dots = Scan(image, QRect(left, mid, (right - left) / 2, 1), black).matching;
@@ -217,7 +217,7 @@ TEST_F(PaintingTest, PageEndMarksAndTheirNumbers) {
     EXPECT_GT(Scan(image, number, [](QColor c) { return c.red() < 100; }).matching, 3);
 
     // An empty answer of OnGetPageGapText draws no number; the line runs on.
-    text.Notify.OnGetPageGapText = [](int, std::u16string& t) { t.clear(); };
+    text.Notify().OnGetPageGapText = [](int, std::u16string& t) { t.clear(); };
     image = Render();
     EXPECT_EQ(Scan(image, QRect(QPoint(right - 20, number.top()), QPoint(right - 1, mid - 1)),
                    [](QColor c) { return c.red() < 100; })
@@ -228,7 +228,7 @@ TEST_F(PaintingTest, PageEndMarksAndTheirNumbers) {
     const int lastMid = last->Y + last->Height + last->SpaceBelow / 2;
     EXPECT_EQ(Scan(image, QRect(left, lastMid, right - left - 30, 1), black).matching,
               right - left - 30);
-    text.View.NoEndOfDocumentLine = true;
+    text.View().NoEndOfDocumentLine = true;
     EXPECT_EQ(Scan(Render(), QRect(left, lastMid, right - left, 1), black).matching, 0);
 }
 
@@ -245,8 +245,8 @@ TEST_F(PaintingTest, PageViewShowsDesktopPaperAndGreyHeaderAndFooter) {
     text.SetLayoutMode(TRtLayoutMode::rtlayFullLayout);
     QImage image = Render();
     const TLine& first = *text.FirstPar()->FirstLine;
-    const int32_t halfGap = text.Header().PageGap / 2 * 96 / 1440;
-    const int32_t paperLeft = text.LeftPageOffset() - text.Header().LayoutLeftMargin;
+    const int32_t halfGap = text.Header().PageGap() / 2 * 96 / 1440;
+    const int32_t paperLeft = text.LeftPageOffset() - text.Header().LayoutLeftMargin();
     // Above the page: the desktop colour; left of the paper too.
     EXPECT_EQ(image.pixelColor(200, first.Y - first.SpaceAbove + 2), kDesktopRgb);
     EXPECT_EQ(image.pixelColor(paperLeft - 3, first.Y), kDesktopRgb);
@@ -270,14 +270,14 @@ TEST_F(PaintingTest, PageViewShowsDesktopPaperAndGreyHeaderAndFooter) {
     EXPECT_TRUE(Near(darkestFooter, QColor(128, 128, 128), 12))
         << darkestFooter.name().toStdString();
     // Body text keeps its colour; with rtDontGrayHeaderFooterInLayout the header is black.
-    text.View.DontGrayHeaderFooterInLayout = true;
+    text.View().DontGrayHeaderFooterInLayout = true;
     image = Render();
     EXPECT_TRUE(Near(Scan(image, headerBand, nullptr).darkest, Qt::black, 40));
 }
 
 TEST_F(PaintingTest, BordersUseTheirOwnColours) {
     text.Options().ColorMode256 = true;
-    auto& entries = text.Header().ColorTable.Entries;
+    auto& entries = text.Header().ColorTable().Entries;
     entries[20] = {200, 0, 0, false};
     entries[21] = {0, 160, 0, false};
     TParagraph* par = Add(u"Boxed paragraph");
@@ -287,13 +287,13 @@ TEST_F(PaintingTest, BordersUseTheirOwnColours) {
     par->Border.TopColor = 20;
     par->Border.BottomColor = 20;
     par->Border.RightColor = 21;
-    text.GridLinesOverBorders = false;
+    text.SetGridLinesOverBorders(false);
     const QImage image = Render();
     const TLine& line = *par->FirstLine;
     const int32_t boxLeft =
-        text.LeftPageOffset() + text.GetLineStartX(*par, true) - text.Header().LayoutLeftMargin;
+        text.LeftPageOffset() + text.GetLineStartX(*par, true) - text.Header().LayoutLeftMargin();
     const int32_t boxRight =
-        text.LeftPageOffset() + text.GetLineEndX(*par, true) - text.Header().LayoutLeftMargin;
+        text.LeftPageOffset() + text.GetLineEndX(*par, true) - text.Header().LayoutLeftMargin();
     const int midY = line.Y + line.Height / 2;
     EXPECT_EQ(image.pixelColor(boxLeft, midY), QColor(200, 0, 0));
     EXPECT_EQ(image.pixelColor(boxRight - 1, midY), QColor(0, 160, 0));
@@ -309,7 +309,7 @@ TEST_F(PaintingTest, GridLinesAreDottedInTheButtonShadowColour) {
     for (TParProps& c : cells) c.Attr = attr;
     TParagraph* p = text.FirstPar();
     text.AppendTableRow(p, cells);
-    text.View.ShowGridlines = true;
+    text.View().ShowGridlines = true;
     const QImage image = Render();
     TParagraph* cell = nullptr;
     for (TParagraph* q = text.FirstPar(); q != nullptr && cell == nullptr; q = q->Next.get())
@@ -317,13 +317,13 @@ TEST_F(PaintingTest, GridLinesAreDottedInTheButtonShadowColour) {
     ASSERT_NE(cell, nullptr);
     const TLine& line = *cell->FirstLine;
     const int32_t left =
-        text.LeftPageOffset() + text.GetLineStartX(*cell, true) - text.Header().LayoutLeftMargin;
+        text.LeftPageOffset() + text.GetLineStartX(*cell, true) - text.Header().LayoutLeftMargin();
     const QColor shadow = platform::ToQColor(platform::colors::kBtnShadow);
     const auto grid = [&](QColor c) { return c.rgb() == shadow.rgb(); };
     const int top = Scan(image, QRect(left, line.Y, 40, 1), grid).matching;
     EXPECT_GT(top, 10);
     EXPECT_LT(top, 30);  // dotted
-    text.View.ShowGridlines = false;
+    text.View().ShowGridlines = false;
     EXPECT_EQ(Scan(Render(), QRect(left, line.Y, 40, 1), grid).matching, 0);
 }
 
@@ -360,7 +360,7 @@ TEST_F(PaintingTest, MarksForBlanksTabsAndParagraphEnds) {
     EXPECT_EQ(Scan(image, blank, dark).matching, 0);
     EXPECT_EQ(Scan(image, tab, dark).matching, 0);
     EXPECT_EQ(Scan(image, after, dark).matching, 0);
-    text.View.ShowSPC = text.View.ShowTAB = text.View.ShowCR = true;
+    text.View().ShowSPC = text.View().ShowTAB = text.View().ShowCR = true;
     image = Render();
     EXPECT_GT(Scan(image, blank, dark).matching, 0);
     EXPECT_GT(Scan(image, tab, dark).matching, 4);
@@ -386,19 +386,19 @@ TEST_F(PaintingTest, InsertionMarkerIsABarAtTheCharacter) {
 TEST_F(PaintingTest, BackgroundPictureIsTiledFromTheWindowOrigin) {
     Add(u"text");
     // Two pixels across: red, then green.
-    text.BackgroundImage.width = 2;
-    text.BackgroundImage.height = 1;
-    text.BackgroundImage.pixels = {0xFFFF0000u, 0xFF00FF00u};
+    text.BackgroundImage().width = 2;
+    text.BackgroundImage().height = 1;
+    text.BackgroundImage().pixels = {0xFFFF0000u, 0xFF00FF00u};
     int backgrounds = 0;
-    text.Notify.OnDrawBackground = [&](platform::Canvas&, const platform::PixelRect&, int32_t,
-                                       int32_t) { ++backgrounds; };
+    text.Notify().OnDrawBackground = [&](platform::Canvas&, const platform::PixelRect&, int32_t,
+                                         int32_t) { ++backgrounds; };
     QImage image = Render();
     EXPECT_EQ(image.pixelColor(100, 300), QColor(255, 0, 0));
     EXPECT_EQ(image.pixelColor(101, 300), QColor(0, 255, 0));
     EXPECT_EQ(image.pixelColor(102, 301), QColor(255, 0, 0));
     EXPECT_GT(backgrounds, 0);
     // Transparent painting leaves it out.
-    text.OutputMode |= kOutNoBackgroundPicture;
+    text.SetOutputModeFlags(text.OutputMode() | kOutNoBackgroundPicture);
     image = Render();
     EXPECT_EQ(image.pixelColor(100, 300), kWindowRgb);
 }
@@ -512,7 +512,7 @@ TEST_F(PaintingTest, BarTabsAreVerticalLinesInsideTheBox) {
     QImage image = Render();
     const TLine& line = *par->FirstLine;
     const int boxLeft =
-        text.LeftPageOffset() + text.GetLineStartX(*par, true) - text.Header().LayoutLeftMargin;
+        text.LeftPageOffset() + text.GetLineStartX(*par, true) - text.Header().LayoutLeftMargin();
     const int barX = boxLeft + 96 - 96 / 25;
     const int mid = line.Y + line.Height / 2;
     const int lastRow = line.Y + line.Height - 1;
@@ -538,13 +538,13 @@ TEST_F(PaintingTest, RunsBelowTheMinimumTextHeightBecomeGreyBlocks) {
     const auto dark = [](QColor c) { return c.red() < 60; };
     const QRect hello = CharRect(*par, 0, 5);
     const QRect world = CharRect(*par, 5, 11);
-    text.MinimumTextHeight = par->FirstLine->Height + 1;
+    text.SetMinimumTextHeight(par->FirstLine->Height + 1);
     QImage image = Render();
     // "Hello" is one block; " world" starts with a blank and is left out.
     EXPECT_GT(Scan(image, hello, grey).matching, hello.width() * hello.height() * 3 / 4);
     EXPECT_EQ(Scan(image, world, grey).matching, 0);
     EXPECT_EQ(Scan(image, world, dark).matching, 0);
-    text.MinimumTextHeight = 0;
+    text.SetMinimumTextHeight(0);
     image = Render();
     EXPECT_EQ(Scan(image, hello, grey).matching, 0);
     EXPECT_GT(Scan(image, world, dark).matching, 5);

@@ -146,7 +146,7 @@ TEST_F(TextPaintViewTest, TheViewSizesTheEngineAndScrolls) {
 
 TEST_F(TextPaintViewTest, ALetterInEveryLayoutMode) {
     Letter();
-    text.View.ShowPageNRinGap = true;
+    text.View().ShowPageNRinGap = true;
     const std::pair<TRtLayoutMode, const char*> modes[] = {
         {TRtLayoutMode::rtlayNormal, "normal"},
         {TRtLayoutMode::rtlayPageGap, "page-gap"},

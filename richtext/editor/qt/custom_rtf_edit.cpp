@@ -120,7 +120,7 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
 
 TRtCustomRtfEdit::~TRtCustomRtfEdit() {
     input_.InputNotify = {};
-    input_.Notify = {};
+    input_.SetNotify({});
     input_.SetFontMetrics(nullptr);
 }
 
@@ -139,20 +139,20 @@ void TRtCustomRtfEdit::WireEngine() {
     input_.InputNotify.OnInputFailed = [this](const std::string& message) {
         if (OnInputFailed) OnInputFailed(message);
     };
-    input_.Notify.OnVertScrollBar = [this] { UpdateVertScrollBar(); };
-    input_.Notify.OnHorzScrollBar = [this] { UpdateHorzScrollBar(); };
-    input_.Notify.OnXPosChanged = [this] {
+    input_.Notify().OnVertScrollBar = [this] { UpdateVertScrollBar(); };
+    input_.Notify().OnHorzScrollBar = [this] { UpdateHorzScrollBar(); };
+    input_.Notify().OnXPosChanged = [this] {
         UpdateHorzScrollBar();
         if (OnXPosChanged) OnXPosChanged();
     };
-    input_.Notify.OnYPosChanged = [this] {
+    input_.Notify().OnYPosChanged = [this] {
         UpdateVertScrollBar();
         if (OnYPosChanged) OnYPosChanged();
     };
-    input_.Notify.OnShowCaret = [this] {
+    input_.Notify().OnShowCaret = [this] {
         if (!inPaint_) update();
     };
-    input_.Notify.OnHideCaret = [this] {
+    input_.Notify().OnHideCaret = [this] {
         if (!inPaint_) update();
     };
 }
@@ -167,7 +167,7 @@ void TRtCustomRtfEdit::SetRtfText(const TRtRTFTextIo& source) {
 // ------------------------------------------------------------------ properties
 
 void TRtCustomRtfEdit::SetReadOnly(bool readOnly) {
-    input_.ReadOnly = readOnly;
+    input_.SetReadOnly(readOnly);
 }
 
 void TRtCustomRtfEdit::SetEditBoxModes(TRtEditBoxModes modes) {
@@ -290,13 +290,13 @@ void TRtCustomRtfEdit::SetLayoutMode(TRtLayoutMode mode) {
 
 void TRtCustomRtfEdit::SetXOffset(int32_t pixels) {
     xOffset_ = pixels;
-    input_.XOffset = pixels;
+    input_.SetXOffset(pixels);
     input_.UpdatePageMetrics(false);
     update();
 }
 
 void TRtCustomRtfEdit::SetYOffset(int32_t gap) {
-    input_.Header().PageGap = 2 * gap;
+    input_.Header().SetPageGap(2 * gap);
     input_.ReformatAll(true);
     input_.PaginateView();
     update();
@@ -312,7 +312,7 @@ void TRtCustomRtfEdit::SetResizing(int32_t percent) {
 // ------------------------------------------------------------------ changes
 
 bool TRtCustomRtfEdit::BeginChange() {
-    if (input_.ReadOnly) return false;
+    if (input_.ReadOnly()) return false;
     if (!input_.CanChange()) return false;
     input_.TakeEditBoxSnapshot();
     modified_ = true;
@@ -398,7 +398,7 @@ void TRtCustomRtfEdit::CutToClipboard() {
     if (!doIt) return;
     if (std::unique_ptr<QMimeData> data = SelectionMimeData())
         QGuiApplication::clipboard()->setMimeData(data.release());
-    if (input_.ReadOnly || !BeginChange()) return;
+    if (input_.ReadOnly() || !BeginChange()) return;
     input_.DeleteSelection();
     AfterEdit();
 }
@@ -408,7 +408,7 @@ void TRtCustomRtfEdit::PasteFromClipboard() {
 }
 
 void TRtCustomRtfEdit::PasteMimeData(const QMimeData& data) {
-    if (input_.ReadOnly) return;
+    if (input_.ReadOnly()) return;
     // The data's real length: RTF may carry binary pictures with zero bytes in them.
     std::string bytes;
     std::string format;
@@ -503,10 +503,10 @@ void TRtCustomRtfEdit::LoadFromStream(std::istream& stream, std::string_view for
 }
 
 void TRtCustomRtfEdit::SaveToStreamAndClear(bool clear, std::ostream& stream) {
-    const uint32_t output = input_.OutputMode;
+    const uint32_t output = input_.OutputMode();
     {
-        platform::Finally restore([&] { input_.OutputMode = output; });
-        input_.OutputMode |= kOutLocked;
+        platform::Finally restore([&] { input_.SetOutputModeFlags(output); });
+        input_.SetOutputModeFlags(input_.OutputMode() | kOutLocked);
         SaveToStream(stream);
     }
     if (clear) Clear();
@@ -608,17 +608,17 @@ void TRtCustomRtfEdit::InputString(std::u16string_view text) {
 
 int TRtCustomRtfEdit::BeginTextBuild() {
     if (++textBuild_ == 1) {
-        savedOutputMode_ = input_.OutputMode;
-        input_.OutputMode |= kOutLocked;
-        input_.SuspendFormatting = true;
+        savedOutputMode_ = input_.OutputMode();
+        input_.SetOutputModeFlags(input_.OutputMode() | kOutLocked);
+        input_.SetSuspendFormatting(true);
     }
     return textBuild_;
 }
 
 int TRtCustomRtfEdit::EndTextBuild() {
     if (--textBuild_ <= 0) {
-        input_.OutputMode = savedOutputMode_;
-        input_.SuspendFormatting = false;
+        input_.SetOutputModeFlags(savedOutputMode_);
+        input_.SetSuspendFormatting(false);
         Reformat();
     }
     return textBuild_;

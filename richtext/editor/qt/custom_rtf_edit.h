@@ -56,7 +56,7 @@ class TRtCustomRtfEdit : public TextPaintView {
     void SetRtfText(const TRtRTFTextIo& source);
 
     // ------------------------------------------------------------ properties
-    bool GetReadOnly() const { return input_.ReadOnly; }
+    bool GetReadOnly() const { return input_.ReadOnly(); }
     virtual void SetReadOnly(bool readOnly);
     TRtEditBoxModes EditBoxModes() const { return input_.EditBoxModes(); }
     void SetEditBoxModes(TRtEditBoxModes modes);
@@ -78,7 +78,7 @@ class TRtCustomRtfEdit : public TextPaintView {
     // The page's left offset in the view (pixels).
     void SetXOffset(int32_t pixels);
     // The gap between pages: the document keeps twice the value.
-    int32_t YOffset() const { return input_.Header().PageGap / 2; }
+    int32_t YOffset() const { return input_.Header().PageGap() / 2; }
     void SetYOffset(int32_t gap);
     // The size factor (percent) of the view; stored like the zoom.
     int32_t Resizing() const { return resizing_; }
