@@ -207,7 +207,7 @@ void TMemoForm::InsertFileAtCursor(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot open file \"" + file + "\".");
     richtext::TRtRTFTextInput& text = editor_->RtfText();
-    richtext::TLoadOptions& options = text.Header().LoadOptions;
+    richtext::TLoadOptions& options = text.Header().LoadOptions();
     const richtext::TLoadOptions savedOptions = options;
     const richtext::TAttr savedAttr = text.CurrentAttr();
     // An empty text takes the file as a whole, the caret left at its start.

@@ -17,8 +17,8 @@ int MergePrint::Print(richtext::TRtCustomRtfEdit& editor, MergeRecords& records,
     const bool modified = editor.Modified();
     auto& engine = editor.RtfText();
     // The printed letters show their values without the fields' markers.
-    const bool hidden = engine.Settings.HideInsertpoints;
-    engine.Settings.HideInsertpoints = true;
+    const bool hidden = engine.Settings().HideInsertpoints;
+    engine.Settings().HideInsertpoints = true;
     auto answer = std::move(engine.OnMailMergeGetText);
     engine.OnMailMergeGetText = [&records](const std::string&,
                                            richtext::TRtMMInsertTextContents& request) {
@@ -26,7 +26,7 @@ int MergePrint::Print(richtext::TRtCustomRtfEdit& editor, MergeRecords& records,
     };
     const auto restoreLetter = [&] {
         engine.OnMailMergeGetText = std::move(answer);
-        engine.Settings.HideInsertpoints = hidden;
+        engine.Settings().HideInsertpoints = hidden;
         records.EnableControls();
         editor.SetRtfText(storage.RtfText());
         editor.Reformat();

@@ -32,7 +32,7 @@ void TRtFont::SetDefaults() {
 
 std::string TRtFont::GetName() const {
     if (text_ == nullptr) return name_;
-    const auto& names = text_->Header().Fonts.FontNames;
+    const auto& names = text_->Header().Fonts().FontNames;
     const std::size_t n = text_->CurrentAttr().FontNr;
     return n < names.size() ? names[n] : std::string();
 }

@@ -65,9 +65,9 @@ uint16_t TRtObjectEnv::InsertObjectEx(std::shared_ptr<TRtObjectBase> obj, const 
         // A field is as large as a character of the insert attribute.
         const TAttr& attr = text_.CurrentAttr();
         field->SetWidthTW(std::max<int32_t>(attr.Width, 1) * 1440 /
-                          std::max(text_.Header().ResolutionX, 1));
+                          std::max(text_.Header().ResolutionX(), 1));
         field->SetHeightTW(std::max<int32_t>(attr.Height, 1) * 1440 /
-                           std::max(text_.Header().ResolutionY, 1));
+                           std::max(text_.Header().ResolutionY(), 1));
     }
     if (!name.empty()) obj->ObjName = name;
     if (object != nullptr && !streamName.empty()) object->SetStreamName(streamName);
@@ -199,7 +199,7 @@ void TRtObjectEnv::SelectTextObj(TTextObj* record) {
 }
 
 void TRtObjectEnv::ShowFrame() {
-    if (selected_ == nullptr || (text_.OutputMode & kOutPrinting) != 0) return;
+    if (selected_ == nullptr || (text_.OutputMode() & kOutPrinting) != 0) return;
     const auto* object = dynamic_cast<const TRtObject*>(selected_->Object.get());
     const bool field = dynamic_cast<const TRtObjectField*>(selected_->Object.get()) != nullptr;
     const bool pageWidth = object != nullptr && object->UsePageWidth();

@@ -166,9 +166,9 @@ bool TRtPrinterEngine::RenderPage(platform::Canvas& canvas, int page, bool mirro
 
 TRtPrintedSheet TRtPrinterEngine::RenderSheet(platform::Canvas& canvas, int page, bool mirror) {
     const TTextHeader& h = text_.Header();
-    platform::ScaledCanvas layout(canvas, std::max(h.ResolutionX, 1), std::max(h.ResolutionY, 1));
+    platform::ScaledCanvas layout(canvas, std::max(h.ResolutionX(), 1), std::max(h.ResolutionY(), 1));
     const int32_t margin = mirror && page % 2 == 1 ? h.RightMargin() : h.LeftMargin();
-    const int32_t left = static_cast<int32_t>(static_cast<int64_t>(margin) * h.ResolutionX / 1440);
+    const int32_t left = static_cast<int32_t>(static_cast<int64_t>(margin) * h.ResolutionX() / 1440);
     bool lastPage = false;
     for (const TParagraph* p = text_.FirstPar(); p != nullptr && !lastPage; p = p->Next.get())
         for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
@@ -179,7 +179,7 @@ TRtPrintedSheet TRtPrinterEngine::RenderSheet(platform::Canvas& canvas, int page
     const auto twips = [&](int32_t y) {
         return y < 0 ? y
                      : static_cast<int32_t>(static_cast<int64_t>(y) * 1440 /
-                                            std::max(h.ResolutionY, 1));
+                                            std::max(h.ResolutionY(), 1));
     };
     TRtPrintedSheet sheet;
     sheet.Page = page;

@@ -10,24 +10,24 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
                                                         bool withFooter) {
     PrintedPage printed;
     platform::Canvas* const savedCanvas = canvas_;
-    const uint32_t savedOutput = OutputMode;
+    const uint32_t savedOutput = outputMode_;
     const int32_t savedScrollX = scrollX_, savedScrollY = scrollY_;
-    const int32_t savedTop = PageTopOffset, savedLeft = leftPageOffset_;
+    const int32_t savedTop = pageTopOffset_, savedLeft = leftPageOffset_;
     const bool savedPainting = painting_;
     const int32_t savedPage = CurrentPage;
     platform::Finally restore([&] {
         canvas_ = savedCanvas;
-        OutputMode = savedOutput;
+        outputMode_ = savedOutput;
         scrollX_ = savedScrollX;
         scrollY_ = savedScrollY;
-        PageTopOffset = savedTop;
+        pageTopOffset_ = savedTop;
         leftPageOffset_ = savedLeft;
         painting_ = savedPainting;
         CurrentPage = savedPage;
     });
     canvas_ = &canvas;
-    OutputMode =
-        ((OutputMode & ~kOutLocked) | kOutPrinting | kOutPaintOnWhite | kOutNoBackgroundPicture) &
+    outputMode_ =
+        ((outputMode_ & ~kOutLocked) | kOutPrinting | kOutPaintOnWhite | kOutNoBackgroundPicture) &
         ~kOutNoHorzOffset;
     painting_ = true;
     leftPageOffset_ = 0;
@@ -41,12 +41,12 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
     const bool isLast = page >= lastPage;
 
     const TTextHeader& h = Header();
-    const bool inMargins = h.PrintHeaderFooterInPageMargins;
-    const int32_t pageHeight = ToLayoutY(h.OrientedHeight);
+    const bool inMargins = h.PrintHeaderFooterInPageMargins();
+    const int32_t pageHeight = ToLayoutY(h.OrientedHeight());
     const int32_t topMargin = ToLayoutY(h.TopMargin());
     const int32_t bottomMargin = ToLayoutY(h.BottomMargin());
-    const int32_t headerDistance = ToLayoutY(h.MarginHeader);
-    const int32_t footerDistance = ToLayoutY(h.MarginFooter);
+    const int32_t headerDistance = ToLayoutY(h.MarginHeader());
+    const int32_t footerDistance = ToLayoutY(h.MarginFooter());
 
     // Lines of a header or footer text stacked from top, x at the text area's left edge.
     const auto paintChain = [&](TRtSpecialTextProperty& text, int32_t top) {
@@ -61,7 +61,7 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
                 l->PageNumber = static_cast<uint16_t>(page);
                 scrollX_ = left;
                 scrollY_ = 0;
-                PageTopOffset = top;
+                pageTopOffset_ = top;
                 PaintLine(*p, *l, LineSelection{});
                 l->Y = savedY;
                 l->PageNumber = savedLinePage;
@@ -102,7 +102,7 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
             }
             scrollX_ = left;
             scrollY_ = pageStart;
-            PageTopOffset = printed.BodyTop;
+            pageTopOffset_ = printed.BodyTop;
             PaintLine(*p, *l, LineSelection{});
             printed.Baselines.push_back(printed.BodyTop + l->Y - pageStart + l->Ascent);
         }

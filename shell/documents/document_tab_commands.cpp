@@ -152,7 +152,7 @@ void DocumentTabCommands::MailMergeField1Click() {
         Say(TMainForm::NotAvailableText("Insert Field").toStdString());
         return;
     }
-    memo_.Editor().RtfText().Settings.HideInsertpoints = false;
+    memo_.Editor().RtfText().Settings().HideInsertpoints = false;
     memo_.Editor().update();
     delete picker_->form.data();
     picker_->form =

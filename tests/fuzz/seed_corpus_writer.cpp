@@ -104,7 +104,7 @@ void WriteDocuments(const fs::path& corpus) {
         richtext::TRtTextReader reader;
         (void)richtext::ReadDocument(text, reader, in);
         richtext::TRtRtfWriter writer;
-        writer.Source = &text;
+        writer.SetSource(&text);
         std::ostringstream out;
         (void)writer.Execute(out);
         ++n;

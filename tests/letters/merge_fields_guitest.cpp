@@ -70,7 +70,7 @@ class RecordingPrinter final : public MergedLetterPrinter {
         if (duringLetter) duringLetter();
         if (failAt != 0 && static_cast<int>(letters.size()) + 1 == failAt)
             throw std::runtime_error("the printer is out of paper");
-        EXPECT_TRUE(letter.RtfText().Settings.HideInsertpoints);
+        EXPECT_TRUE(letter.RtfText().Settings().HideInsertpoints);
         letters.push_back(Plain(letter));
     }
     void EndLetters(bool completed) override {

@@ -58,7 +58,7 @@ TEST(EditorFontTest, TheAttachedFontColoursTheNextTypedCharacters) {
     engine.Keys(u"e");
     const TAttr& e = engine.Par(0)->FirstLine->Attrs[4];
     EXPECT_EQ(e.Size, 20);
-    EXPECT_EQ(engine.text.Header().Fonts.FontNames[e.FontNr], "Times New Roman");
+    EXPECT_EQ(engine.text.Header().Fonts().FontNames[e.FontNr], "Times New Roman");
     EXPECT_TRUE(e.Style.Contains(TOneWrtStyle::afsItalic));
     EXPECT_EQ(font.GetSize(), 20);
     EXPECT_EQ(font.GetName(), "Times New Roman");
@@ -76,7 +76,7 @@ TEST(EditorFontTest, ADefaultFontBecomesTheInsertAttribute) {
     font.SetColor(Color::Rgb(0, 128, 0));
     ApplyFontToAttr(engine.text, font);
     const TAttr& attr = engine.text.CurrentAttr();
-    EXPECT_EQ(engine.text.Header().Fonts.FontNames[attr.FontNr], "Courier New");
+    EXPECT_EQ(engine.text.Header().Fonts().FontNames[attr.FontNr], "Courier New");
     EXPECT_EQ(attr.Size, 9);
     EXPECT_EQ(engine.text.GetPaletteColor(attr.TextColorIndex(engine.text.Options().ColorMode256)),
               Color::Rgb(0, 128, 0));

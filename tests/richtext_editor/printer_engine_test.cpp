@@ -154,10 +154,10 @@ TEST_F(PrintTest, ThePrintTitleOrTheFileNamesTheJob) {
 TEST_F(PrintTest, TheLayoutIsGivenBackAfterTheRun) {
     engine.text.SetResolutionMode(TRtScreenResMode::rmNormal);
     Pages(2);
-    const int32_t resolution = engine.text.Header().ResolutionX;
+    const int32_t resolution = engine.text.Header().ResolutionX();
     print.PrintPages(printer, 1, 2);
     EXPECT_EQ(engine.text.ResolutionMode(), TRtScreenResMode::rmNormal);
-    EXPECT_EQ(engine.text.Header().ResolutionX, resolution);
+    EXPECT_EQ(engine.text.Header().ResolutionX(), resolution);
     EXPECT_EQ(engine.text.PageCount(), 2);
     // A failing printer leaves the layout as it was, too.
     printer.failWith = "out of paper";

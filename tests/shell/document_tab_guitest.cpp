@@ -84,7 +84,7 @@ class RecordingLetterPrinter final : public letters::MergedLetterPrinter {
         if (out_.duringLetter) out_.duringLetter();
         if (out_.failAt != 0 && static_cast<int>(out_.texts.size()) + 1 == out_.failAt)
             throw std::runtime_error("the printer is out of paper");
-        EXPECT_TRUE(letter.RtfText().Settings.HideInsertpoints);
+        EXPECT_TRUE(letter.RtfText().Settings().HideInsertpoints);
         // The fields' markers ("%") stay in the text; they do not show.
         out_.texts.push_back(
             QString::fromStdU16String(letter.GetPlainText()).remove(QChar(u'%')).toStdString());

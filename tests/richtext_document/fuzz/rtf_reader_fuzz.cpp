@@ -32,7 +32,7 @@ void Walk(TRtRTFText& text) {
             (void)DecodeBitmapFile(image->Data());
     }
     TRtTextWriter writer;
-    writer.Source = &text;
+    writer.SetSource(&text);
     std::ostringstream out;
     (void)writer.Execute(out);
 }
