@@ -593,7 +593,8 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
             if (justified && c == u' ') break;
             if (c == u'\t' && (printing || view_.ShowTAB)) break;
         }
-        if (runWidth == 0 && text.size() <= 1 && (text.empty() || text[0] == u' ')) {
+        if ((runWidth == 0 && text.size() <= 1 && (text.empty() || text[0] == u' ')) ||
+            IsHidden(head)) {
             x += runWidth;
             continue;
         }

@@ -260,6 +260,8 @@ TEST_F(DocumentTabTest, TheMergedLettersOfARunPrintIntoOnePdf) {
         EXPECT_TRUE(tagged.contains(value)) << value << "\n" << tagged.toStdString();
     EXPECT_FALSE(tagged.contains("Given8 ")) << tagged.toStdString();
     EXPECT_FALSE(tagged.contains("<<")) << tagged.toStdString();
+    // The fields' markers are hidden in print.
+    EXPECT_FALSE(tagged.contains("%")) << tagged.toStdString();
 
     dialogs.Answer("Yes");
     dialogs.Answer("OK");
