@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "fax/fax_common.h"
+#include "fax/fax_dispatcher.h"
+#include "fax/fax_error.h"
+#include "fax/fax_modem.h"
+#include "fax/fax_modem_data.h"
+#include "fax/fax_run.h"
+
+namespace lks::fax {
+
+// What the send and the receive machine share: the port, the two records and the modem
+// layer over them, the answer line being read, and the pauses and deferred triggers of a
+// machine whose every wait is a state.
+class FaxEngineBase : public FaxMachine {
+  public:
+    ~FaxEngineBase() override;
+    FaxEngineBase(const FaxEngineBase&) = delete;
+    FaxEngineBase& operator=(const FaxEngineBase&) = delete;
+
+    FaxCommonData& Common() override { return common_; }
+    const FaxCommonData& Common() const { return common_; }
+    FaxModemData& Modem() { return modem_data_; }
+    const FaxModemData& Modem() const { return modem_data_; }
+    bool UserAborted() const { return user_abort_; }
+
+  protected:
+    FaxEngineBase(FaxDispatcher& port, std::string_view station_id, FaxOwner* owner, bool sending);
+
+    // Records the error and goes to the machine's abort state.
+    virtual void Abort(int code) = 0;
+    // Goes on after a pause has ended.
+    virtual void Resume() = 0;
+
+    // Hands a trigger to the machine once the current event has returned.
+    void Later(FaxTrigger trigger);
+    // Waits a fixed pause, runs then, and goes on unless then began another pause.
+    void PauseThen(std::chrono::milliseconds pause, std::function<void()> then);
+    void SetStatus(int status, bool pending = true);
+    // A tick of the status timer: reports the status and arms the timer again.
+    void ReportStatusTick();
+
+    bool LineOk() const { return LineHolds("OK"); }
+    bool LineHolds(std::string_view part) const { return line_.find(part) != std::string::npos; }
+    // A step of the modem's set-up: goes on when the modem answered OK, else aborts.
+    template <class Then>
+    void InitStep(Then then) {
+        if (!LineOk()) {
+            Abort(fax_code::kInitFailed);
+            return;
+        }
+        then();
+    }
+    // The Class 2 command that sets the local ID, cut to the length a modem takes.
+    std::string LocalIdCommand() const;
+
+    FaxDispatcher& port_;
+    FaxCommonData common_;
+    FaxModemData modem_data_;
+    FaxModem modem_;
+
+    std::string line_;
+    bool waiting_ = false;  // a pause of a step is running
+    bool in_loop_ = false;  // a trigger call is running
+    bool user_abort_ = false;
+
+  private:
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace lks::fax
