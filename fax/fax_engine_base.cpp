@@ -1,5 +1,7 @@
 #include "fax/fax_engine_base.h"
 
+#include <cassert>
+
 #include "fax/fax_time.h"
 
 namespace lks::fax {
@@ -20,6 +22,46 @@ FaxEngineBase::FaxEngineBase(FaxDispatcher& port, std::string_view station_id, F
 }
 
 FaxEngineBase::~FaxEngineBase() = default;
+
+void FaxEngineBase::Loop(FaxTrigger trigger, bool continuation) {
+    assert(StateNumber() != 0);
+    if (in_loop_) return;
+    in_loop_ = true;
+    for (;;) {
+        port_.Log("Fax", LogText());
+        if (trigger == FaxTrigger::kStatusTimer || modem_data_.status_pending) {
+            ReportStatusTick();
+            if (trigger == FaxTrigger::kStatusTimer) break;
+        }
+        const int before = StateNumber();
+        const bool reading = IsResponseState();
+        if (reading) {
+            if (trigger == FaxTrigger::kMainTimer && !continuation) {
+                OnMainTimeoutInResponseState();
+            } else if (trigger == FaxTrigger::kData) {
+                if (!ReadLine()) break;
+            } else {
+                break;
+            }
+        }
+        if (waiting_) break;
+        if (!reading || StateNumber() == before || RunsStateAnAnswerEntered())
+            RunState(trigger, continuation);
+        if (waiting_ || IsDone()) break;
+        if (StateNumber() != before || (reading && port_.CharReady())) {
+            trigger = FaxTrigger::kData;
+            continuation = true;
+            continue;
+        }
+        break;
+    }
+    in_loop_ = false;
+}
+
+void FaxEngineBase::Resume() {
+    if (IsDone()) return;
+    Loop(FaxTrigger::kData, true);
+}
 
 void FaxEngineBase::Later(FaxTrigger trigger) {
     port_.Post([this, alive = std::weak_ptr<int>(alive_), trigger] {

@@ -35,8 +35,26 @@ class FaxEngineBase : public FaxMachine {
 
     // Records the error and goes to the machine's abort state.
     virtual void Abort(int code) = 0;
+
+    // The machine's states as the loop sees them: the state's number (0 before the run),
+    // what the dispatch log writes for it, whether it reads the modem's answers, and
+    // whether the run is over.
+    virtual int StateNumber() const = 0;
+    virtual std::string LogText() const = 0;
+    virtual bool IsResponseState() const = 0;
+    virtual bool IsDone() const = 0;
+    // Whether a state that an answer moved the machine into runs in the same pass.
+    virtual bool RunsStateAnAnswerEntered() const = 0;
+    // Reads the modem's answers; true with a complete line in line_ or a changed state.
+    virtual bool ReadLine() = 0;
+    virtual void OnMainTimeoutInResponseState() = 0;
+    virtual void RunState(FaxTrigger trigger, bool continuation) = 0;
+
+    // One trigger call: the state steps run while the state changes or, in a state that
+    // reads answers, while input is ready. A continuation pass reacts to no timer or level.
+    void Loop(FaxTrigger trigger, bool continuation);
     // Goes on after a pause has ended.
-    virtual void Resume() = 0;
+    void Resume();
 
     // Hands a trigger to the machine once the current event has returned.
     void Later(FaxTrigger trigger);

@@ -161,45 +161,6 @@ void FaxReceiveEngine::OnTrigger(FaxTrigger trigger) {
     Loop(trigger, false);
 }
 
-void FaxReceiveEngine::Resume() {
-    if (state_ == S::rfDone) return;
-    Loop(FaxTrigger::kData, true);
-}
-
-void FaxReceiveEngine::Loop(FaxTrigger trigger, bool continuation) {
-    assert(state_ != S::rfNone);
-    if (in_loop_) return;
-    in_loop_ = true;
-    for (;;) {
-        port_.Log("Fax", std::string(ReceiveStateName(state_)));
-        if (trigger == FaxTrigger::kStatusTimer || modem_data_.status_pending) {
-            ReportStatusTick();
-            if (trigger == FaxTrigger::kStatusTimer) break;
-        }
-        const ReceiveState before = state_;
-        const bool reading = IsResponseState();
-        if (reading) {
-            if (trigger == FaxTrigger::kMainTimer && !continuation) {
-                OnMainTimeoutInResponseState();
-            } else if (trigger == FaxTrigger::kData) {
-                if (!ReadLine()) break;
-            } else {
-                break;
-            }
-        }
-        if (waiting_) break;
-        if (!reading || state_ == before) RunState(trigger, continuation);
-        if (waiting_ || state_ == S::rfDone) break;
-        if (state_ != before || (reading && port_.CharReady())) {
-            trigger = FaxTrigger::kData;
-            continuation = true;
-            continue;
-        }
-        break;
-    }
-    in_loop_ = false;
-}
-
 bool FaxReceiveEngine::IsResponseState() const {
     switch (state_) {
         case S::rfNone:

@@ -99,17 +99,20 @@ class FaxReceiveEngine final : public FaxEngineBase {
     std::int64_t CallBytes() const { return call_bytes_; }
 
   private:
-    void Loop(FaxTrigger trigger, bool continuation);
-    void RunState(FaxTrigger trigger, bool continuation);
-    bool ReadLine();
+    int StateNumber() const override { return static_cast<int>(state_); }
+    std::string LogText() const override { return std::string(ReceiveStateName(state_)); }
+    bool IsDone() const override { return state_ == ReceiveState::rfDone; }
+    // A state that an answer entered waits for the next pass.
+    bool RunsStateAnAnswerEntered() const override { return false; }
+    void RunState(FaxTrigger trigger, bool continuation) override;
+    bool ReadLine() override;
     void HandleFrame(std::string_view frame);
-    bool IsResponseState() const;
-    void OnMainTimeoutInResponseState();
+    bool IsResponseState() const override;
+    void OnMainTimeoutInResponseState() override;
     void Goto(ReceiveState state) { state_ = state; }
     void Abort(int code) override;
     void ShowFirst();
     void ShowLast();
-    void Resume() override;
     void PrepareClass2(std::function<void()> done);
 
     // The states' steps.

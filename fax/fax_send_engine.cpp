@@ -101,6 +101,11 @@ void FaxSendEngine::Prepare(std::function<void()> done) {
     });
 }
 
+std::string FaxSendEngine::LogText() const {
+    return std::string(SendStateName(state_)) + " " +
+           std::to_string(port_.IsOpen() ? port_.OutputUsed() : 0);
+}
+
 void FaxSendEngine::OnTrigger(FaxTrigger trigger) {
     if (state_ == S::tfDone || state_ == S::tfNone) return;
     if (trigger == FaxTrigger::kPortLost) {
@@ -140,46 +145,6 @@ void FaxSendEngine::OnTrigger(FaxTrigger trigger) {
     }
     if (state_ == S::tfGetEntry && serving_next_fax) return;
     Loop(trigger, false);
-}
-
-void FaxSendEngine::Loop(FaxTrigger trigger, bool continuation) {
-    assert(state_ != S::tfNone);
-    if (in_loop_) return;
-    in_loop_ = true;
-    for (;;) {
-        port_.Log("Fax", std::string(SendStateName(state_)) + " " +
-                             std::to_string(port_.IsOpen() ? port_.OutputUsed() : 0));
-        if (trigger == FaxTrigger::kStatusTimer || modem_data_.status_pending) {
-            ReportStatusTick();
-            if (trigger == FaxTrigger::kStatusTimer) break;
-        }
-        const SendState before = state_;
-        const bool reading = IsResponseState();
-        if (reading) {
-            if (trigger == FaxTrigger::kMainTimer && !continuation) {
-                OnMainTimeoutInResponseState();
-            } else if (trigger == FaxTrigger::kData) {
-                if (!ReadLine()) break;
-            } else {
-                break;
-            }
-        }
-        if (waiting_) break;
-        RunState(trigger, continuation);
-        if (waiting_ || state_ == S::tfDone) break;
-        if (state_ != before || (reading && port_.CharReady())) {
-            trigger = FaxTrigger::kData;
-            continuation = true;
-            continue;
-        }
-        break;
-    }
-    in_loop_ = false;
-}
-
-void FaxSendEngine::Resume() {
-    if (state_ == S::tfDone) return;
-    Loop(FaxTrigger::kData, true);
 }
 
 bool FaxSendEngine::IsResponseState() const {

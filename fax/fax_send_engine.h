@@ -110,19 +110,20 @@ class FaxSendEngine final : public FaxEngineBase {
     std::int64_t BytesSent() const;
 
   private:
-    // One trigger call: the state steps run while the state changes or, in a state that
-    // reads answers, while input is ready. A continuation pass reacts to no timer or level.
-    void Loop(FaxTrigger trigger, bool continuation);
-    void RunState(FaxTrigger trigger, bool continuation);
+    int StateNumber() const override { return static_cast<int>(state_); }
+    std::string LogText() const override;
+    bool IsDone() const override { return state_ == SendState::tfDone; }
+    // An answer that moves the machine on has the new state's step run at once.
+    bool RunsStateAnAnswerEntered() const override { return true; }
+    void RunState(FaxTrigger trigger, bool continuation) override;
     // Reads the modem's answers; true with a complete line in line_.
-    bool ReadLine();
+    bool ReadLine() override;
     void HandleFrame(std::string_view frame);
-    bool IsResponseState() const;
-    void OnMainTimeoutInResponseState();
+    bool IsResponseState() const override;
+    void OnMainTimeoutInResponseState() override;
     void Goto(SendState state) { state_ = state; }
     void Abort(int code) override;
     void ReportStatus();
-    void Resume() override;
 
     // The states' steps.
     void GetEntry();
