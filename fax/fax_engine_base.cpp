@@ -63,6 +63,20 @@ void FaxEngineBase::Resume() {
     Loop(FaxTrigger::kData, true);
 }
 
+void FaxEngineBase::TakeUserAbort() {
+    if (in_loop_) {
+        Later(FaxTrigger::kAbort);
+        return;
+    }
+    port_.CancelPause();
+    waiting_ = false;
+    user_abort_ = true;
+    common_.status = fax_status::kUserAbort;
+    Abort(fax_code::kCancelRequested);
+    ReportFaxStatus(common_, false, false);
+    Loop(FaxTrigger::kData, true);
+}
+
 void FaxEngineBase::Later(FaxTrigger trigger) {
     port_.Post([this, alive = std::weak_ptr<int>(alive_), trigger] {
         if (!alive.expired()) OnTrigger(trigger);

@@ -55,6 +55,10 @@ class FaxEngineBase : public FaxMachine {
     void Loop(FaxTrigger trigger, bool continuation);
     // Goes on after a pause has ended.
     void Resume();
+    // The user's abort: ends the pause, records status 4842 and error -6005, and runs the
+    // abort state; asked from inside a report of this machine, it is taken once the call
+    // has returned.
+    void TakeUserAbort();
 
     // Hands a trigger to the machine once the current event has returned.
     void Later(FaxTrigger trigger);

@@ -137,18 +137,7 @@ void FaxReceiveEngine::OnTrigger(FaxTrigger trigger) {
     }
     if (trigger == FaxTrigger::kAbort) {
         if (state_ == S::rfAbort) return;
-        if (in_loop_) {
-            Later(FaxTrigger::kAbort);
-            return;
-        }
-        port_.CancelPause();
-        waiting_ = false;
-        user_abort_ = true;
-        common_.status = fax_status::kUserAbort;
-        RecordFaxError(common_, fax_code::kCancelRequested);
-        Goto(S::rfAbort);
-        ReportFaxStatus(common_, false, false);
-        Loop(FaxTrigger::kData, true);
+        TakeUserAbort();
         return;
     }
     if (state_ == S::rfAbort) return;

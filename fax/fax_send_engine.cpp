@@ -121,19 +121,7 @@ void FaxSendEngine::OnTrigger(FaxTrigger trigger) {
     }
     if (trigger == FaxTrigger::kAbort) {
         if (state_ == S::tfAbort) return;
-        if (in_loop_) {
-            // Asked from inside a report of this machine: taken once the call has returned.
-            Later(FaxTrigger::kAbort);
-            return;
-        }
-        port_.CancelPause();
-        waiting_ = false;
-        user_abort_ = true;
-        common_.status = fax_status::kUserAbort;
-        RecordFaxError(common_, fax_code::kCancelRequested);
-        Goto(S::tfAbort);
-        ReportStatus();
-        Loop(FaxTrigger::kData, true);
+        TakeUserAbort();
         return;
     }
     if (state_ == S::tfAbort) return;
