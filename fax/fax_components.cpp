@@ -165,33 +165,38 @@ void TFxSendFax::SetPainterFactory(FaxSendEngine::PainterFactory factory) {
     if (engine_) engine_->SetPainterFactory(painter_factory_);
 }
 
+void FaxModemSettings::ApplyTo(FaxCommonData& common, FaxModemData& modem,
+                               std::uint16_t options) const {
+    common.station_id = StationID.substr(0, kStationIdLength);
+    common.options =
+        static_cast<std::uint16_t>(options | (ExitOnError ? fax_option::kExitOnError : 0) |
+                                   (SoftwareFlow ? fax_option::kSoftwareFlow : 0));
+    common.status_interval = StatusInterval;
+    common.fax_file_ext = FaxFileExt;
+    modem.SetModemInit(ModemInit);
+    modem.SetDesiredBPS(DesiredBPS);
+    modem.SetDesiredECM(DesiredECM);
+    modem.SetDialWait(dial_wait_ticks_);
+    modem.SetNormalBaud(NormalBaud);
+    modem.StoreInitBaud(InitBaud);
+}
+
 void TFxSendFax::ApplySettings() {
     FaxCommonData& common = engine_->Common();
     FaxModemData& modem = engine_->Modem();
-    common.station_id = StationID.substr(0, kStationIdLength);
+    ApplyTo(common, modem, AbortNoConnect ? fax_option::kAbortNoConnect : 0);
     common.fax_class = fax_class;
-    common.options = static_cast<std::uint16_t>((AbortNoConnect ? fax_option::kAbortNoConnect : 0) |
-                                                (ExitOnError ? fax_option::kExitOnError : 0) |
-                                                (SoftwareFlow ? fax_option::kSoftwareFlow : 0));
-    common.status_interval = StatusInterval;
     common.dial_attempts = DialAttempts;
     common.dial_retry_wait = retry_wait_ticks_;
-    common.fax_file_ext = FaxFileExt;
     common.header_sender = HeaderSender.substr(0, kHeaderLength);
     common.header_recipient = HeaderRecipient.substr(0, kHeaderLength);
     common.header_title = HeaderTitle.substr(0, kHeaderLength);
     common.joined_temp_file = joined_;
-    modem.SetModemInit(ModemInit);
-    modem.SetDesiredBPS(DesiredBPS);
-    modem.SetDesiredECM(DesiredECM);
     modem.SetBlindDial(BlindDial);
     modem.SetDetectBusy(DetectBusy);
     modem.SetToneDial(ToneDial);
     modem.SetDialPrefix(DialPrefix);
-    modem.SetDialWait(dial_wait_ticks_);
     modem.SetEnhTextEnabled(EnhTextEnabled);
-    modem.SetNormalBaud(NormalBaud);
-    modem.StoreInitBaud(InitBaud);
     engine_->header_line = HeaderLine.substr(0, kHeaderLength);
     engine_->max_send_count = MaxSendCount;
     engine_->buffer_minimum = BufferMinimum;

@@ -100,9 +100,33 @@ class TFxAbstractFax {
     TFxFaxLog* fax_log_ = nullptr;
 };
 
+// The settings of the modem and the run that the send and the receive component share.
+struct FaxModemSettings {
+    std::string ModemInit;
+    std::string StationID;
+    bool ExitOnError = false;
+    bool SoftwareFlow = false;
+    std::uint16_t StatusInterval = 1;
+    std::int32_t DesiredBPS = 9600;
+    bool DesiredECM = false;
+    std::string FaxFileExt = "FXF";
+    std::int32_t InitBaud = 0;
+    std::int32_t NormalBaud = 0;
+
+    // The dial wait, kept in ticks: a value reads back as the ticks turned into seconds.
+    int DialWait() const { return TicksToSeconds(dial_wait_ticks_); }
+    void SetDialWait(int seconds) { dial_wait_ticks_ = SecondsToTicks(seconds); }
+
+  protected:
+    // Puts these settings into an engine's records, with the given option flags besides.
+    void ApplyTo(FaxCommonData& common, FaxModemData& modem, std::uint16_t options) const;
+
+    std::int32_t dial_wait_ticks_ = SecondsToTicks(60);
+};
+
 // The send component: sends FXF files through a fax modem, one fax per run or a batch that
 // OnFaxNext hands out, and tells of the run through its events and its status display.
-class TFxSendFax final : public TFxAbstractFax {
+class TFxSendFax final : public TFxAbstractFax, public FaxModemSettings {
   public:
     explicit TFxSendFax(TFxComPort* port = nullptr);
     ~TFxSendFax() override;
@@ -115,17 +139,7 @@ class TFxSendFax final : public TFxAbstractFax {
 
     // Settings.
     FaxClass fax_class = FaxClass::fcUnknown;
-    std::string ModemInit;
-    std::string StationID;
     bool AbortNoConnect = false;
-    bool ExitOnError = false;
-    bool SoftwareFlow = false;
-    std::uint16_t StatusInterval = 1;
-    std::int32_t DesiredBPS = 9600;
-    bool DesiredECM = false;
-    std::string FaxFileExt = "FXF";
-    std::int32_t InitBaud = 0;
-    std::int32_t NormalBaud = 0;
     bool EnhTextEnabled = false;
     FaxTextFont EnhHeaderFont{"Liberation Sans", 10};
     FaxTextFont EnhFont{"Liberation Sans", 12};
@@ -144,10 +158,7 @@ class TFxSendFax final : public TFxAbstractFax {
     std::string Cover;  // CoverFile
     std::string Phone;  // PhoneNumber
 
-    // Dial wait and retry wait, kept in ticks: a value reads back as the ticks turned into
-    // seconds again.
-    int DialWait() const { return TicksToSeconds(dial_wait_ticks_); }
-    void SetDialWait(int seconds) { dial_wait_ticks_ = SecondsToTicks(seconds); }
+    // The retry wait, kept in ticks like the dial wait.
     int DialRetryWait() const override { return TicksToSeconds(retry_wait_ticks_); }
     void SetDialRetryWait(int seconds) { retry_wait_ticks_ = SecondsToTicks(seconds); }
 
@@ -239,7 +250,6 @@ class TFxSendFax final : public TFxAbstractFax {
     FaxDispatcher* engine_port_ = nullptr;
     FaxSendEngine::PainterFactory painter_factory_;
     std::vector<std::string> fax_file_list_;
-    std::int32_t dial_wait_ticks_ = SecondsToTicks(60);
     std::int32_t retry_wait_ticks_ = SecondsToTicks(60);
     bool entry_given_ = false;
     bool joined_ = false;

@@ -38,19 +38,9 @@ void TFxReceiveFax::SetDestinationDir(std::string folder) {
 void TFxReceiveFax::ApplySettings() {
     FaxCommonData& common = engine_->Common();
     FaxModemData& modem = engine_->Modem();
-    common.station_id = StationID.substr(0, kStationIdLength);
+    ApplyTo(common, modem, 0);
     common.fax_class = fax_class;
-    common.options = static_cast<std::uint16_t>((ExitOnError ? fax_option::kExitOnError : 0) |
-                                                (SoftwareFlow ? fax_option::kSoftwareFlow : 0));
-    common.status_interval = StatusInterval;
-    common.fax_file_ext = FaxFileExt;
     common.destination_dir = destination_dir_;
-    modem.SetModemInit(ModemInit);
-    modem.SetDesiredBPS(DesiredBPS);
-    modem.SetDesiredECM(DesiredECM);
-    modem.SetDialWait(dial_wait_ticks_);
-    modem.SetNormalBaud(NormalBaud);
-    modem.StoreInitBaud(InitBaud);
     modem.SetAnswerOnRing(AnswerOnRing);
     modem.SetFaxAndData(FaxAndData);
     engine_->one_fax = OneFax;

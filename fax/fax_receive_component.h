@@ -14,7 +14,7 @@ namespace lks::fax {
 
 // The receive component: answers calls on a fax modem and writes each received fax as an
 // FXF file in DestinationDir, telling of the run through its events and status display.
-class TFxReceiveFax final : public TFxAbstractFax {
+class TFxReceiveFax final : public TFxAbstractFax, public FaxModemSettings {
   public:
     explicit TFxReceiveFax(TFxComPort* port = nullptr);
     ~TFxReceiveFax() override;
@@ -26,16 +26,6 @@ class TFxReceiveFax final : public TFxAbstractFax {
 
     // Settings.
     FaxClass fax_class = FaxClass::fcDetect;
-    std::string ModemInit;
-    std::string StationID;
-    bool ExitOnError = false;
-    bool SoftwareFlow = false;
-    std::uint16_t StatusInterval = 1;
-    std::int32_t DesiredBPS = 9600;
-    bool DesiredECM = false;
-    std::string FaxFileExt = "FXF";
-    std::int32_t InitBaud = 0;
-    std::int32_t NormalBaud = 0;
     std::uint16_t AnswerOnRing = 1;
     bool FaxAndData = false;
     bool OneFax = false;
@@ -43,8 +33,6 @@ class TFxReceiveFax final : public TFxAbstractFax {
     // The most pages and image bytes one call may bring.
     int MaxPages = 200;
     std::int64_t MaxBytes = std::int64_t{64} << 20;
-    int DialWait() const { return TicksToSeconds(dial_wait_ticks_); }
-    void SetDialWait(int seconds) { dial_wait_ticks_ = SecondsToTicks(seconds); }
     const std::string& DestinationDir() const { return destination_dir_; }
     // A folder without a trailing "/" gets one.
     void SetDestinationDir(std::string folder);
@@ -116,7 +104,6 @@ class TFxReceiveFax final : public TFxAbstractFax {
     FaxDispatcher* engine_port_ = nullptr;
     std::string destination_dir_;
     std::string fax_file_;
-    std::int32_t dial_wait_ticks_ = SecondsToTicks(60);
     std::vector<std::string> no_files_;
 };
 

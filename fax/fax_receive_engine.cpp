@@ -16,7 +16,6 @@ using S = ReceiveState;
 
 constexpr std::int32_t kFrameTicks = 54;
 constexpr int kFrameRetryLimit = 3;
-constexpr std::size_t kLocalIdCommandLength = 35;
 constexpr std::uint8_t kDc2 = 0x12;
 
 constexpr std::array<std::string_view, 38> kStateNames = {
@@ -50,12 +49,8 @@ std::string_view ReceiveStateName(ReceiveState state) {
 
 FaxReceiveEngine::FaxReceiveEngine(FaxDispatcher& port, std::string_view station_id,
                                    FaxOwner* owner)
-    : port_(port),
-      common_(MakeFaxCommonData(station_id, owner)),
-      modem_(port, modem_data_, common_) {
-    common_.sending = false;
+    : FaxEngineBase(port, station_id, owner, false) {
     common_.current_page = 1;
-    modem_.OnCommandFailed = [this] { Later(FaxTrigger::kPortLost); };
 }
 
 FaxReceiveEngine::~FaxReceiveEngine() = default;
@@ -99,11 +94,8 @@ void FaxReceiveEngine::Prepare(std::function<void()> done) {
 }
 
 void FaxReceiveEngine::PrepareClass2(std::function<void()> done) {
-    std::string local_id =
-        Class2Command(modem_data_, Class2Entry::kLocalId, "=\"" + common_.station_id);
-    if (local_id.size() > kLocalIdCommandLength) local_id.resize(kLocalIdCommandLength);
     auto commands = std::make_shared<std::vector<std::string>>(std::vector<std::string>{
-        Class2Command(modem_data_, Class2Entry::kClass), "AT+FCR=1", local_id + "\"",
+        Class2Command(modem_data_, Class2Entry::kClass), "AT+FCR=1", LocalIdCommand(),
         std::string("AT+FAA=") + modem_data_.FaxAndData()});
     auto step = std::make_shared<std::function<void(std::size_t)>>();
     *step = [this, commands, step, done = std::move(done)](std::size_t index) {
@@ -145,86 +137,17 @@ void FaxReceiveEngine::OnTrigger(FaxTrigger trigger) {
     }
     if (trigger == FaxTrigger::kAbort) {
         if (state_ == S::rfAbort) return;
-        if (in_loop_) {
-            Later(FaxTrigger::kAbort);
-            return;
-        }
-        port_.CancelPause();
-        waiting_ = false;
-        user_abort_ = true;
-        common_.status = fax_status::kUserAbort;
-        RecordFaxError(common_, fax_code::kCancelRequested);
-        Goto(S::rfAbort);
-        ReportFaxStatus(common_, false, false);
-        Loop(FaxTrigger::kData, true);
+        TakeUserAbort();
         return;
     }
     if (state_ == S::rfAbort) return;
     if (waiting_) {
         if (trigger == FaxTrigger::kStatusTimer) {
-            modem_data_.status_pending = false;
-            ReportFaxStatus(common_, false, false);
-            port_.ArmTimer(FaxTrigger::kStatusTimer, SecondsToTicks(common_.status_interval));
+            ReportStatusTick();
         }
         return;
     }
     Loop(trigger, false);
-}
-
-void FaxReceiveEngine::Later(FaxTrigger trigger) {
-    port_.Post([this, alive = std::weak_ptr<int>(alive_), trigger] {
-        if (!alive.expired()) OnTrigger(trigger);
-    });
-}
-
-void FaxReceiveEngine::Resume() {
-    if (state_ == S::rfDone) return;
-    Loop(FaxTrigger::kData, true);
-}
-
-void FaxReceiveEngine::PauseThen(std::chrono::milliseconds pause, std::function<void()> then) {
-    waiting_ = true;
-    port_.After(pause, [this, then = std::move(then)] {
-        waiting_ = false;
-        if (then) then();
-        if (!waiting_) Resume();
-    });
-}
-
-void FaxReceiveEngine::Loop(FaxTrigger trigger, bool continuation) {
-    assert(state_ != S::rfNone);
-    if (in_loop_) return;
-    in_loop_ = true;
-    for (;;) {
-        port_.Log("Fax", std::string(ReceiveStateName(state_)));
-        if (trigger == FaxTrigger::kStatusTimer || modem_data_.status_pending) {
-            modem_data_.status_pending = false;
-            ReportFaxStatus(common_, false, false);
-            port_.ArmTimer(FaxTrigger::kStatusTimer, SecondsToTicks(common_.status_interval));
-            if (trigger == FaxTrigger::kStatusTimer) break;
-        }
-        const ReceiveState before = state_;
-        const bool reading = IsResponseState();
-        if (reading) {
-            if (trigger == FaxTrigger::kMainTimer && !continuation) {
-                OnMainTimeoutInResponseState();
-            } else if (trigger == FaxTrigger::kData) {
-                if (!ReadLine()) break;
-            } else {
-                break;
-            }
-        }
-        if (waiting_) break;
-        if (!reading || state_ == before) RunState(trigger, continuation);
-        if (waiting_ || state_ == S::rfDone) break;
-        if (state_ != before || (reading && port_.CharReady())) {
-            trigger = FaxTrigger::kData;
-            continuation = true;
-            continue;
-        }
-        break;
-    }
-    in_loop_ = false;
 }
 
 bool FaxReceiveEngine::IsResponseState() const {
@@ -315,11 +238,6 @@ void FaxReceiveEngine::Abort(int code) {
     Goto(S::rfAbort);
 }
 
-void FaxReceiveEngine::SetStatus(int status, bool pending) {
-    common_.status = status;
-    if (pending) modem_data_.status_pending = true;
-}
-
 void FaxReceiveEngine::ShowFirst() {
     if (status_shown_) return;
     status_shown_ = true;
@@ -334,15 +252,6 @@ void FaxReceiveEngine::ShowLast() {
 
 void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
     const bool real = !continuation;
-    const auto ok = [this] { return line_.find("OK") != std::string::npos; };
-    const auto holds = [this](const char* part) { return line_.find(part) != std::string::npos; };
-    const auto init_step = [&](auto then) {
-        if (!ok()) {
-            Abort(fax_code::kInitFailed);
-            return;
-        }
-        then();
-    };
     const auto waiting_for_call = [this] {
         port_.DisarmTimer(FaxTrigger::kMainTimer);
         SetStatus(fax_status::kWaitingForCall);
@@ -359,13 +268,13 @@ void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
             InitCall();
             break;
         case S::rf1Init1:
-            init_step([&] {
+            InitStep([&] {
                 modem_.SwitchBaud(true, [] {});
                 waiting_for_call();
             });
             break;
         case S::rf2Init1:
-            init_step([&] {
+            InitStep([&] {
                 std::string capabilities = "=1,";
                 capabilities += Class2SpeedDigit(modem_data_.DesiredBPS());
                 capabilities += ",0,2,0,";
@@ -377,19 +286,19 @@ void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
             });
             break;
         case S::rf2Init1A:
-            init_step([this] {
+            InitStep([this] {
                 modem_.SendCommand("AT+FLO=2");
                 Goto(S::rf2Init1B);
             });
             break;
         case S::rf2Init1B:
-            init_step([this] {
+            InitStep([this] {
                 modem_.SendCommand("AT+FNR=1,1,1,0");
                 Goto(S::rf2Init3);
             });
             break;
         case S::rf2Init3:
-            init_step(waiting_for_call);
+            InitStep(waiting_for_call);
             break;
         case S::rfWaiting:
             Waiting();
@@ -399,15 +308,15 @@ void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
             break;
 
         case S::rf1SendCSI:
-            if (holds("CONNECT")) {
+            if (LineHolds("CONNECT")) {
                 port_.Put(BuildCsiFrame(common_.station_id));
                 Goto(S::rf1SendDIS);
             }
             break;
         case S::rf1SendDIS:
-            if (holds("CONNECT")) {
+            if (LineHolds("CONNECT")) {
                 port_.Put(BuildDisFrame(modem_data_.speed_index));
-            } else if (ok()) {
+            } else if (LineOk()) {
                 Goto(S::rf1CollFrms);
                 PauseThen(400ms, [this] {
                     modem_.SendCommand("AT+FRH=3", [this] {
@@ -417,7 +326,7 @@ void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
             }
             break;
         case S::rf1CollFrms:
-            if (!ok()) break;
+            if (!LineOk()) break;
             if (modem_data_.final_frame) {
                 modem_data_.final_frame = false;
                 if (common_.HasOption(fax_option::kSoftwareFlow))
@@ -441,7 +350,7 @@ void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
             Goto(S::rf1SendCSI);
             break;
         case S::rf1StrtTrn:
-            if (holds("CONNECT")) {
+            if (LineHolds("CONNECT")) {
                 training_bytes_ = 0;
                 training_non_zero_ = 0;
                 last_char_ = 255;
@@ -455,21 +364,21 @@ void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
             TrainingData(trigger, real);
             break;
         case S::rf1Retrain:
-            if (holds("CONNECT")) {
+            if (LineHolds("CONNECT")) {
                 port_.Put(BuildResponseFrame(fcf::kFtt, true));
                 // At the lowest speed there is no training left: the call ends once the
                 // modem has sent FTT.
                 training_failed_ = modem_data_.tcf_modulation == "24";
-            } else if (ok() && training_failed_) {
+            } else if (LineOk() && training_failed_) {
                 training_failed_ = false;
                 Abort(fax_code::kFailedToTrain);
-            } else if (ok()) {
+            } else if (LineOk()) {
                 modem_.SendCommand("AT+FRH=3");
                 Goto(S::rf1CollFrms);
             }
             break;
         case S::rf1FinTrn:
-            if (holds("RRIER")) {
+            if (LineHolds("RRIER")) {
                 if (common_.HasOption(fax_option::kSoftwareFlow))
                     port_.SetSoftwareFlowControl(false);
                 Goto(S::rf1SendCFR);
@@ -477,11 +386,11 @@ void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
             }
             break;
         case S::rf1SendCFR:
-            if (holds("CONNECT")) {
+            if (LineHolds("CONNECT")) {
                 if (common_.HasOption(fax_option::kSoftwareFlow))
                     port_.SetSoftwareFlowControl(true);
                 port_.Put(BuildResponseFrame(fcf::kCfr, true));
-            } else if (ok()) {
+            } else if (LineOk()) {
                 modem_.SendCommand(std::string("AT+FRM=") +
                                    SpeedOf(modem_data_.speed_index).page_modulation);
                 Goto(S::rf1WtPgCnnct);
@@ -489,7 +398,7 @@ void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
             }
             break;
         case S::rf1WtPgCnnct:
-            if (holds("CONNECT")) {
+            if (LineHolds("CONNECT")) {
                 SetStatus(fax_status::kConnectionParams);
                 Goto(S::rfStartPage);
             }
@@ -510,7 +419,7 @@ void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
             } else if (IsClass2Report(modem_data_, line_, Class2Entry::kNegotiatedReport)) {
                 ReadClass2Parameters(modem_data_, line_);
                 SetStatus(fax_status::kConnectionParams);
-            } else if (ok()) {
+            } else if (LineOk()) {
                 modem_.SendCommand("AT+FDR");
                 modem_data_.status_pending = true;
                 Goto(S::rf2GtCnnct);
@@ -520,7 +429,7 @@ void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
             if (IsClass2Report(modem_data_, line_, Class2Entry::kNegotiatedReport)) {
                 ReadClass2Parameters(modem_data_, line_);
                 SetStatus(fax_status::kConnectionParams);
-            } else if (holds("CONNECT")) {
+            } else if (LineHolds("CONNECT")) {
                 if (common_.HasOption(fax_option::kSoftwareFlow))
                     port_.SetSoftwareFlowControl(true);
                 Goto(S::rfStartPage);
@@ -539,13 +448,13 @@ void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
             break;
 
         case S::rf1FinPage:
-            if (holds("RRIER")) {
+            if (LineHolds("RRIER")) {
                 modem_.SendCommand("AT+FRH=3");
                 Goto(S::rf1WaitEOP);
             }
             break;
         case S::rf1WaitEOP:
-            if (!ok()) break;
+            if (!LineOk()) break;
             if (modem_data_.final_frame) {
                 modem_data_.final_frame = false;
                 const std::uint8_t kind = modem_data_.last_fcf & ~fcf::kXBit;
@@ -567,14 +476,14 @@ void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
             Goto(S::rf1SendMCF);
             break;
         case S::rf1SendMCF:
-            if (holds("CONNECT")) {
+            if (LineHolds("CONNECT")) {
                 const bool again = eom_ && modem_data_.more_pages;
                 port_.Put(BuildResponseFrame(fcf::kMcf, !again));
                 if (again) {
                     eom_ = false;
                     Goto(S::rf1SendCSI);
                 }
-            } else if (ok()) {
+            } else if (LineOk()) {
                 if (modem_data_.more_pages && eom_) {
                     eom_ = false;
                     Goto(S::rf1SendCSI);
@@ -600,7 +509,7 @@ void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
             }
             break;
         case S::rf1WaitDCN:
-            if (!ok()) break;
+            if (!LineOk()) break;
             if (modem_data_.final_frame) {
                 modem_data_.final_frame = false;
                 common_.error = 0;
@@ -611,7 +520,7 @@ void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
             }
             break;
         case S::rf1WtHngp:
-            if (ok()) {
+            if (LineOk()) {
                 SetStatus(fax_status::kGotHangupCode);
                 Goto(S::rfComplete);
             }
@@ -626,7 +535,7 @@ void FaxReceiveEngine::RunState(FaxTrigger trigger, bool continuation) {
                 SetStatus(fax_status::kGotHangupCode);
             } else if (line_.find("+FET") != std::string::npos) {
                 SetStatus(fax_status::kGettingHangup);
-            } else if (ok()) {
+            } else if (LineOk()) {
                 Goto(S::rfComplete);
             }
             break;
@@ -673,19 +582,18 @@ void FaxReceiveEngine::InitCall() {
 }
 
 void FaxReceiveEngine::Waiting() {
-    const auto holds = [this](const char* part) { return line_.find(part) != std::string::npos; };
-    if (holds("RING")) {
+    if (LineHolds("RING")) {
         if (++rings_ < std::max(modem_data_.AnswerOnRing(), 1)) return;
         phase_ = DocumentPhase::kNewFileNeeded;
         ShowFirst();
         port_.ArmTimer(FaxTrigger::kMainTimer, FaxModemData::kResponseTimeout);
         Goto(S::rfAnswer);
-    } else if (holds("NO C")) {
+    } else if (LineHolds("NO C")) {
         SetStatus(fax_status::kNoConnect);
-    } else if (holds("CONNECT")) {
+    } else if (LineHolds("CONNECT")) {
         ShowFirst();
         Abort(fax_code::kIncomingDataCall);
-    } else if (holds("VOICE") || holds("VCON")) {
+    } else if (LineHolds("VOICE") || LineHolds("VCON")) {
         ShowFirst();
         Abort(fax_code::kVoiceAnswer);
     }
@@ -835,7 +743,6 @@ void FaxReceiveEngine::TrainingData(FaxTrigger trigger, bool real) {
 }
 
 void FaxReceiveEngine::Class2PageResult() {
-    const auto ok = [this] { return line_.find("OK") != std::string::npos; };
     if (IsClass2Report(modem_data_, line_, Class2Entry::kPageStatusReport)) {
         SetStatus(fax_status::kGettingEop);
         const char digit = PageStatusDigit(line_);
@@ -868,7 +775,7 @@ void FaxReceiveEngine::Class2PageResult() {
         }
         modem_.SendCommand("AT+FDR");
         Goto(S::rf2GtCnnct);
-    } else if (ok()) {
+    } else if (LineOk()) {
         modem_.SendCommand("AT+FDR");
         if (phase_ == DocumentPhase::kEndOfDocument) {
             if (const int code = CloseFile(); code != 0) {

@@ -10,9 +10,7 @@
 
 #include "fax/fax_common.h"
 #include "fax/fax_dispatcher.h"
-#include "fax/fax_modem.h"
-#include "fax/fax_modem_data.h"
-#include "fax/fax_run.h"
+#include "fax/fax_engine_base.h"
 #include "fax/fxf_file.h"
 
 namespace lks::fax {
@@ -73,17 +71,12 @@ enum class DocumentPhase : std::uint8_t {
 // Answers incoming calls on a Class 1, 2 or 2.0 fax modem and writes each received fax as
 // an FXF file, one call after another until the owner aborts (or after one fax with
 // OneFax). Like the sender, every wait is a state that a trigger of the port ends.
-class FaxReceiveEngine final : public FaxMachine {
+class FaxReceiveEngine final : public FaxEngineBase {
   public:
     FaxReceiveEngine(FaxDispatcher& port, std::string_view station_id, FaxOwner* owner);
     ~FaxReceiveEngine() override;
     FaxReceiveEngine(const FaxReceiveEngine&) = delete;
     FaxReceiveEngine& operator=(const FaxReceiveEngine&) = delete;
-
-    FaxCommonData& Common() override { return common_; }
-    const FaxCommonData& Common() const { return common_; }
-    FaxModemData& Modem() { return modem_data_; }
-    const FaxModemData& Modem() const { return modem_data_; }
 
     void Prepare(std::function<void()> done) override;
     void OnTrigger(FaxTrigger trigger) override;
@@ -102,25 +95,24 @@ class FaxReceiveEngine final : public FaxMachine {
     // Progress.
     ReceiveState State() const { return state_; }
     DocumentPhase Phase() const { return phase_; }
-    bool UserAborted() const { return user_abort_; }
     // Image bytes received in the current call.
     std::int64_t CallBytes() const { return call_bytes_; }
 
   private:
-    void Loop(FaxTrigger trigger, bool continuation);
-    void RunState(FaxTrigger trigger, bool continuation);
-    bool ReadLine();
+    int StateNumber() const override { return static_cast<int>(state_); }
+    std::string LogText() const override { return std::string(ReceiveStateName(state_)); }
+    bool IsDone() const override { return state_ == ReceiveState::rfDone; }
+    // A state that an answer entered waits for the next pass.
+    bool RunsStateAnAnswerEntered() const override { return false; }
+    void RunState(FaxTrigger trigger, bool continuation) override;
+    bool ReadLine() override;
     void HandleFrame(std::string_view frame);
-    bool IsResponseState() const;
-    void OnMainTimeoutInResponseState();
+    bool IsResponseState() const override;
+    void OnMainTimeoutInResponseState() override;
     void Goto(ReceiveState state) { state_ = state; }
-    void Abort(int code);
-    void SetStatus(int status, bool pending = true);
+    void Abort(int code) override;
     void ShowFirst();
     void ShowLast();
-    void PauseThen(std::chrono::milliseconds pause, std::function<void()> then);
-    void Later(FaxTrigger trigger);
-    void Resume();
     void PrepareClass2(std::function<void()> done);
 
     // The states' steps.
@@ -146,17 +138,8 @@ class FaxReceiveEngine final : public FaxMachine {
     int CloseFile();
     bool FileOpen() const { return writer_ != nullptr; }
 
-    FaxDispatcher& port_;
-    FaxCommonData common_;
-    FaxModemData modem_data_;
-    FaxModem modem_;
-
     ReceiveState state_ = ReceiveState::rfNone;
     DocumentPhase phase_ = DocumentPhase::kNewFileNeeded;
-    std::string line_;
-    bool waiting_ = false;
-    bool in_loop_ = false;
-    bool user_abort_ = false;
     bool status_shown_ = false;
     bool eom_ = false;
     int last_char_ = 255;  // 255: none
@@ -173,7 +156,6 @@ class FaxReceiveEngine final : public FaxMachine {
     std::unique_ptr<FxfWriter> writer_;
     std::array<std::uint8_t, kPageBufferSize> page_buffer_{};
     std::size_t page_buffer_used_ = 0;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace lks::fax

@@ -25,7 +25,6 @@ constexpr std::int32_t kHangupTicks = 26;
 constexpr std::int32_t kFdtTicks = 546;
 constexpr int kPostPageAttempts = 3;
 constexpr std::size_t kCoverLineLength = 255;
-constexpr std::size_t kLocalIdCommandLength = 35;
 constexpr char kXon = 0x11;
 
 // While one machine asks its owner for the next fax, no machine of the process asks again.
@@ -58,12 +57,7 @@ std::string_view SendStateName(SendState state) {
 }
 
 FaxSendEngine::FaxSendEngine(FaxDispatcher& port, std::string_view station_id, FaxOwner* owner)
-    : port_(port),
-      common_(MakeFaxCommonData(station_id, owner)),
-      modem_(port, modem_data_, common_) {
-    common_.sending = true;
-    modem_.OnCommandFailed = [this] { Later(FaxTrigger::kPortLost); };
-}
+    : FaxEngineBase(port, station_id, owner, true) {}
 
 FaxSendEngine::~FaxSendEngine() = default;
 
@@ -107,6 +101,11 @@ void FaxSendEngine::Prepare(std::function<void()> done) {
     });
 }
 
+std::string FaxSendEngine::LogText() const {
+    return std::string(SendStateName(state_)) + " " +
+           std::to_string(port_.IsOpen() ? port_.OutputUsed() : 0);
+}
+
 void FaxSendEngine::OnTrigger(FaxTrigger trigger) {
     if (state_ == S::tfDone || state_ == S::tfNone) return;
     if (trigger == FaxTrigger::kPortLost) {
@@ -122,89 +121,18 @@ void FaxSendEngine::OnTrigger(FaxTrigger trigger) {
     }
     if (trigger == FaxTrigger::kAbort) {
         if (state_ == S::tfAbort) return;
-        if (in_loop_) {
-            // Asked from inside a report of this machine: taken once the call has returned.
-            Later(FaxTrigger::kAbort);
-            return;
-        }
-        port_.CancelPause();
-        waiting_ = false;
-        user_abort_ = true;
-        common_.status = fax_status::kUserAbort;
-        RecordFaxError(common_, fax_code::kCancelRequested);
-        Goto(S::tfAbort);
-        ReportStatus();
-        Loop(FaxTrigger::kData, true);
+        TakeUserAbort();
         return;
     }
     if (state_ == S::tfAbort) return;
     if (waiting_) {
         if (trigger == FaxTrigger::kStatusTimer) {
-            modem_data_.status_pending = false;
-            ReportStatus();
-            port_.ArmTimer(FaxTrigger::kStatusTimer, SecondsToTicks(common_.status_interval));
+            ReportStatusTick();
         }
         return;  // input stays queued until the pause has ended
     }
     if (state_ == S::tfGetEntry && serving_next_fax) return;
     Loop(trigger, false);
-}
-
-void FaxSendEngine::Later(FaxTrigger trigger) {
-    port_.Post([this, alive = std::weak_ptr<int>(alive_), trigger] {
-        if (!alive.expired()) OnTrigger(trigger);
-    });
-}
-
-void FaxSendEngine::Loop(FaxTrigger trigger, bool continuation) {
-    assert(state_ != S::tfNone);
-    if (in_loop_) return;
-    in_loop_ = true;
-    for (;;) {
-        port_.Log("Fax", std::string(SendStateName(state_)) + " " +
-                             std::to_string(port_.IsOpen() ? port_.OutputUsed() : 0));
-        if (trigger == FaxTrigger::kStatusTimer || modem_data_.status_pending) {
-            modem_data_.status_pending = false;
-            ReportStatus();
-            port_.ArmTimer(FaxTrigger::kStatusTimer, SecondsToTicks(common_.status_interval));
-            if (trigger == FaxTrigger::kStatusTimer) break;
-        }
-        const SendState before = state_;
-        const bool reading = IsResponseState();
-        if (reading) {
-            if (trigger == FaxTrigger::kMainTimer && !continuation) {
-                OnMainTimeoutInResponseState();
-            } else if (trigger == FaxTrigger::kData) {
-                if (!ReadLine()) break;
-            } else {
-                break;
-            }
-        }
-        if (waiting_) break;
-        RunState(trigger, continuation);
-        if (waiting_ || state_ == S::tfDone) break;
-        if (state_ != before || (reading && port_.CharReady())) {
-            trigger = FaxTrigger::kData;
-            continuation = true;
-            continue;
-        }
-        break;
-    }
-    in_loop_ = false;
-}
-
-void FaxSendEngine::Resume() {
-    if (state_ == S::tfDone) return;
-    Loop(FaxTrigger::kData, true);
-}
-
-void FaxSendEngine::PauseThen(std::chrono::milliseconds pause, std::function<void()> then) {
-    waiting_ = true;
-    port_.After(pause, [this, then = std::move(then)] {
-        waiting_ = false;
-        if (then) then();
-        if (!waiting_) Resume();
-    });
 }
 
 bool FaxSendEngine::IsResponseState() const {
@@ -327,27 +255,13 @@ void FaxSendEngine::Abort(int code) {
     Goto(S::tfAbort);
 }
 
-void FaxSendEngine::SetStatus(int status, bool pending) {
-    common_.status = status;
-    if (pending) modem_data_.status_pending = true;
-}
-
 void FaxSendEngine::ReportStatus() {
     ReportFaxStatus(common_, false, false);
 }
 
 void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
     const bool real = !continuation;
-    const auto ok = [this] { return line_.find("OK") != std::string::npos; };
-    const auto holds = [this](const char* part) { return line_.find(part) != std::string::npos; };
     const bool class20 = common_.fax_class == FaxClass::fcClass2_0;
-    const auto init_step = [&](auto then) {
-        if (!ok()) {
-            Abort(fax_code::kInitFailed);
-            return;
-        }
-        then();
-    };
     const auto page_timeout = [this] {
         port_.ArmTimer(FaxTrigger::kMainTimer, FaxModemData::kPageDataTimeout);
     };
@@ -364,38 +278,35 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
             InitFax();
             break;
         case S::tf1Init1:
-            init_step([this] { Goto(S::tfDial); });
+            InitStep([this] { Goto(S::tfDial); });
             break;
         case S::tf2Init1:
-            init_step([this, class20] {
-                std::string command =
-                    Class2Command(modem_data_, Class2Entry::kLocalId, "=\"" + common_.station_id);
-                if (command.size() > kLocalIdCommandLength) command.resize(kLocalIdCommandLength);
-                modem_.SendCommand(command + "\"");
+            InitStep([this, class20] {
+                modem_.SendCommand(LocalIdCommand());
                 Goto(class20 ? S::tf2Init1A : S::tf2Init2);
             });
             break;
         case S::tf2Init1A:
-            init_step([this] {
+            InitStep([this] {
                 modem_.SendCommand("AT+FLO=2");
                 Goto(S::tf2Init1B);
             });
             break;
         case S::tf2Init1B:
-            init_step([this] {
+            InitStep([this] {
                 modem_.SendCommand("AT+FNR=1,1,1,0");
                 Goto(S::tf2Init2);
             });
             break;
         case S::tf2Init2:
-            init_step([this] {
+            InitStep([this] {
                 modem_.SendCommand(Class2Command(modem_data_, Class2Entry::kParameters,
                                                  "=" + Class2PageParameters(modem_data_)));
                 Goto(S::tf2Init3);
             });
             break;
         case S::tf2Init3:
-            init_step([this] { Goto(S::tfDial); });
+            InitStep([this] { Goto(S::tfDial); });
             break;
         case S::tfDial:
             Dial();
@@ -405,16 +316,16 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
             break;
 
         case S::tf1Connect:
-            if (holds("CONNECT")) break;
-            if (holds("BUSY") || holds("ANSWER")) {
+            if (LineHolds("CONNECT")) break;
+            if (LineHolds("BUSY") || LineHolds("ANSWER")) {
                 RedialRule();
-            } else if (holds("VOICE") || holds("VCON")) {
+            } else if (LineHolds("VOICE") || LineHolds("VCON")) {
                 Abort(fax_code::kVoiceAnswer);
-            } else if (holds("NO DIAL")) {
+            } else if (LineHolds("NO DIAL")) {
                 Abort(fax_code::kNoDialTone);
-            } else if (holds("RRIER")) {
+            } else if (LineHolds("RRIER")) {
                 Abort(fax_code::kNoConnect);
-            } else if (ok()) {
+            } else if (LineOk()) {
                 if (modem_data_.final_frame) {
                     modem_data_.final_frame = false;
                     Goto(S::tf1SendTSI);
@@ -425,25 +336,25 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
             }
             break;
         case S::tf1SendTSI:
-            if (holds("CONNECT")) {
+            if (LineHolds("CONNECT")) {
                 port_.Put(BuildTsiFrame(common_.station_id));
                 Goto(S::tf1TSIRespns);
             }
             break;
         case S::tf1TSIRespns:
-            if (holds("CONNECT")) {
+            if (LineHolds("CONNECT")) {
                 port_.Put(BuildDcsFrame(modem_data_));
                 Goto(S::tf1DCSRspns);
             }
             break;
         case S::tf1DCSRspns:
-            if (ok()) {
+            if (LineOk()) {
                 modem_.SendCommand("AT+FTM=" + modem_data_.tcf_modulation);
                 Goto(S::tf1TrainStrt);
             }
             break;
         case S::tf1TrainStrt:
-            if (holds("CONNECT")) {
+            if (LineHolds("CONNECT")) {
                 if (common_.HasOption(fax_option::kSoftwareFlow))
                     port_.SetSoftwareFlowControl(true);
                 port_.Put(BuildTcf(modem_data_.connect_bps) + "\x10\x03");
@@ -451,7 +362,7 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
             }
             break;
         case S::tf1TrainFnsh:
-            if (ok()) {
+            if (LineOk()) {
                 if (common_.HasOption(fax_option::kSoftwareFlow))
                     port_.SetSoftwareFlowControl(false);
                 modem_data_.cfr_received = false;
@@ -460,7 +371,7 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
             }
             break;
         case S::tf1WaitCFR:
-            if (!ok()) break;
+            if (!LineOk()) break;
             if (!modem_data_.final_frame) {
                 modem_.SendCommand("AT+FRH=3");
             } else if (modem_data_.cfr_received) {
@@ -476,7 +387,7 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
             }
             break;
         case S::tf1WaitPgCn:
-            if (holds("CONNECT")) {
+            if (LineHolds("CONNECT")) {
                 port_.ArmTimer(FaxTrigger::kMainTimer, kXonTicks);
                 Goto(S::tfWaitXon);
             }
@@ -486,11 +397,11 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
             if (IsClass2Report(modem_data_, line_, Class2Entry::kConnectReport)) {
                 port_.ArmTimer(FaxTrigger::kMainTimer, FaxModemData::kResponseTimeout);
                 Goto(S::tf2GetParams);
-            } else if (holds("BUSY") || holds("ANSWER")) {
+            } else if (LineHolds("BUSY") || LineHolds("ANSWER")) {
                 RedialRule();
-            } else if (holds("VOICE") || holds("VCON")) {
+            } else if (LineHolds("VOICE") || LineHolds("VCON")) {
                 Abort(fax_code::kVoiceAnswer);
-            } else if (holds("NO DIAL")) {
+            } else if (LineHolds("NO DIAL")) {
                 Abort(fax_code::kNoDialTone);
             }
             break;
@@ -502,7 +413,7 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
                 SetStatus(fax_status::kGotStationId);
             } else if (IsClass2Report(modem_data_, line_, Class2Entry::kNegotiatedReport)) {
                 Class2Parameters(line_, false);
-            } else if (holds("CONNECT")) {
+            } else if (LineHolds("CONNECT")) {
                 if (class20) {
                     port_.ArmOutputFree(kOutputFreeLevel);
                     page_timeout();
@@ -511,7 +422,7 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
                     port_.ArmTimer(FaxTrigger::kMainTimer, kXonTicks);
                     Goto(S::tfWaitXon);
                 }
-            } else if (ok()) {
+            } else if (LineOk()) {
                 modem_.SendCommand("AT+FDT",
                                    [this] { port_.ArmTimer(FaxTrigger::kMainTimer, kFdtTicks); });
             }
@@ -577,7 +488,7 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
             break;
 
         case S::tf1PageEnd:
-            if (ok()) {
+            if (LineOk()) {
                 post_page_attempts_ = 0;
                 SetStatus(fax_status::kSendingEop, false);
                 Goto(S::tf1PrepEOP);
@@ -592,13 +503,13 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
             PauseThen(500ms, [this] { modem_.SendCommand("AT+FTH=3"); });
             break;
         case S::tf1SendEOP:
-            if (holds("CONNECT")) {
+            if (LineHolds("CONNECT")) {
                 port_.Put(BuildSenderCommandFrame(modem_data_.more_pages ? fcf::kMps : fcf::kEop));
                 Goto(S::tf1WaitMPS);
             }
             break;
         case S::tf1WaitMPS:
-            if (ok()) {
+            if (LineOk()) {
                 Goto(S::tf1WaitMCF);
                 PauseThen(200ms, [this] {
                     modem_.SendCommand("AT+FRH=3", [this] {
@@ -608,12 +519,12 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
             }
             break;
         case S::tf1WaitMCF:
-            if (holds("CONNECT")) break;
-            if (holds("ERROR")) {
+            if (LineHolds("CONNECT")) break;
+            if (LineHolds("ERROR")) {
                 Goto(S::tf1PrepEOP);
                 break;
             }
-            if (!ok()) break;
+            if (!LineOk()) break;
             if (!modem_data_.final_frame) {
                 modem_.SendCommand("AT+FRH=3");
             } else if (modem_data_.last_fcf == fcf::kMcf && modem_data_.more_pages) {
@@ -628,20 +539,20 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
             }
             break;
         case S::tf1SendDCN:
-            if (holds("CONNECT")) {
+            if (LineHolds("CONNECT")) {
                 port_.Put(BuildSenderCommandFrame(fcf::kDcn));
                 Goto(S::tf1Hangup);
             }
             break;
         case S::tf1Hangup:
-            if (ok()) {
+            if (LineOk()) {
                 modem_.SendCommand(
                     "ATH", [this] { port_.ArmTimer(FaxTrigger::kMainTimer, kHangupTicks); });
                 Goto(S::tf1WaitHngp);
             }
             break;
         case S::tf1WaitHngp:
-            if (ok()) Goto(S::tfClose);
+            if (LineOk()) Goto(S::tfClose);
             break;
 
         case S::tf2SendEOP:
@@ -651,7 +562,7 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
             Goto(class20 ? S::tf20ChckPg : S::tf2WaitFPTS);
             break;
         case S::tf2WaitFPTS:
-            if (!ok()) {
+            if (!LineOk()) {
                 Abort(fax_code::kMidSessionFailure);
                 break;
             }
@@ -682,7 +593,7 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
                         Abort(fax_code::kPageEndFailure);
                         break;
                 }
-            } else if (ok()) {
+            } else if (LineOk()) {
                 Goto(ResolutionChanges() ? S::tf2SndNwPrm : S::tf2NextPage);
             } else {
                 Abort(fax_code::kPageEndFailure);
@@ -690,7 +601,7 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
             break;
         case S::tf2WaitPgOK:
             if (IsClass2Report(modem_data_, line_, Class2Entry::kPageStatusReport)) break;
-            if (!ok()) {
+            if (!LineOk()) {
                 Abort(fax_code::kMidSessionFailure);
                 break;
             }
@@ -729,11 +640,11 @@ void FaxSendEngine::RunState(FaxTrigger trigger, bool continuation) {
             } else if (IsClass2Report(modem_data_, line_, Class2Entry::kPageStatusReport) &&
                        (PageStatusDigit(line_) == '1' || PageStatusDigit(line_) == '3')) {
                 SetStatus(fax_status::kPageAccepted);
-            } else if (holds("ERROR")) {
+            } else if (LineHolds("ERROR")) {
                 modem_.SendCommand("AT+FPS?");
                 SetStatus(fax_status::kPageError);
                 Goto(S::tf2WaitPgOK);
-            } else if (ok()) {
+            } else if (LineOk()) {
                 SetStatus(fax_status::kPageAccepted);
                 Goto(ResolutionChanges() ? S::tf2SndNwPrm : S::tf2NextPage);
             } else {

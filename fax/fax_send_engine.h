@@ -11,9 +11,7 @@
 #include "fax/fax_common.h"
 #include "fax/fax_converter.h"
 #include "fax/fax_dispatcher.h"
-#include "fax/fax_modem.h"
-#include "fax/fax_modem_data.h"
-#include "fax/fax_run.h"
+#include "fax/fax_engine_base.h"
 #include "fax/fxf_file.h"
 
 namespace lks::fax {
@@ -77,7 +75,7 @@ std::string_view SendStateName(SendState state);
 // Places fax calls through a Class 1, 2 or 2.0 modem and sends the pages of FXF files, one
 // fax after another as the owner hands out entries. Every wait is a state that a trigger of
 // the port ends: an answer of the modem, a timer, an output-buffer level or a pause.
-class FaxSendEngine final : public FaxMachine {
+class FaxSendEngine final : public FaxEngineBase {
   public:
     // Makes the desktop-font painter when the enhanced text converter is wanted.
     using PainterFactory = std::function<std::unique_ptr<FaxTextPainter>()>;
@@ -87,10 +85,6 @@ class FaxSendEngine final : public FaxMachine {
     FaxSendEngine(const FaxSendEngine&) = delete;
     FaxSendEngine& operator=(const FaxSendEngine&) = delete;
 
-    FaxCommonData& Common() override { return common_; }
-    const FaxCommonData& Common() const { return common_; }
-    FaxModemData& Modem() { return modem_data_; }
-    const FaxModemData& Modem() const { return modem_data_; }
     FaxModem& ModemLayer() { return modem_; }
 
     void Prepare(std::function<void()> done) override;
@@ -114,28 +108,22 @@ class FaxSendEngine final : public FaxMachine {
     // The bytes of the page taken from the file less those still waiting in the port's
     // output buffer (a single waiting byte counts as none), never below 0.
     std::int64_t BytesSent() const;
-    bool UserAborted() const { return user_abort_; }
 
   private:
-    // One trigger call: the state steps run while the state changes or, in a state that
-    // reads answers, while input is ready. A continuation pass reacts to no timer or level.
-    void Loop(FaxTrigger trigger, bool continuation);
-    void RunState(FaxTrigger trigger, bool continuation);
+    int StateNumber() const override { return static_cast<int>(state_); }
+    std::string LogText() const override;
+    bool IsDone() const override { return state_ == SendState::tfDone; }
+    // An answer that moves the machine on has the new state's step run at once.
+    bool RunsStateAnAnswerEntered() const override { return true; }
+    void RunState(FaxTrigger trigger, bool continuation) override;
     // Reads the modem's answers; true with a complete line in line_.
-    bool ReadLine();
+    bool ReadLine() override;
     void HandleFrame(std::string_view frame);
-    bool IsResponseState() const;
-    void OnMainTimeoutInResponseState();
+    bool IsResponseState() const override;
+    void OnMainTimeoutInResponseState() override;
     void Goto(SendState state) { state_ = state; }
-    void Abort(int code);
-    void SetStatus(int status, bool pending = true);
+    void Abort(int code) override;
     void ReportStatus();
-    // Waits a fixed pause, then goes on in the given state.
-    void PauseThen(std::chrono::milliseconds pause, std::function<void()> then);
-    // Hands a trigger to the machine once the current event has returned.
-    void Later(FaxTrigger trigger);
-    // Goes on after a pause has ended.
-    void Resume();
 
     // The states' steps.
     void GetEntry();
@@ -172,18 +160,10 @@ class FaxSendEngine final : public FaxMachine {
     int UseFont(bool header);
     void PutEndOfData();
 
-    FaxDispatcher& port_;
-    FaxCommonData common_;
-    FaxModemData modem_data_;
-    FaxModem modem_;
     std::unique_ptr<FaxConverter> converter_;
     PainterFactory painter_factory_;
 
     SendState state_ = SendState::tfNone;
-    std::string line_;
-    bool waiting_ = false;  // a pause of a step is running
-    bool in_loop_ = false;  // a trigger call is running
-    bool user_abort_ = false;
     int page_retries_ = 0;
     int post_page_attempts_ = 0;
     bool incompatible_recorded_ = false;
@@ -198,7 +178,6 @@ class FaxSendEngine final : public FaxMachine {
     // The page the modem last sent, for a page the remote rejects.
     int sent_page_ = 1;
     bool sent_cover_ = false;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace lks::fax

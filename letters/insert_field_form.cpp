@@ -5,26 +5,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "letters/form_parts.h"
 #include "letters/merge_fields.h"
 #include "platform/dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 
 namespace lks::letters {
-
-namespace {
-
-QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
-
-}  // namespace
 
 TInsertFieldForm::TInsertFieldForm(richtext::TRtCustomRtfEdit& editor,
                                    const addresses::TFldObj& names, MergeRecord& record,
@@ -59,10 +49,10 @@ TInsertFieldForm::TInsertFieldForm(richtext::TRtCustomRtfEdit& editor,
     enter->setContext(Qt::WidgetShortcut);
     connect(enter, &QShortcut::activated, this, [this] { InsertText(); });
 
-    auto* insert = Button("&Insert Text ", "btnInsert", this);
-    auto* wholeName = Button("Insert Whole Name", "btnWholeName", this);
-    auto* wholeAddress = Button("Insert Whole Address", "btnWholeAddress", this);
-    auto* close = Button("&Close", "btnClose", this);
+    auto* insert = NamedButton("&Insert Text ", "btnInsert", this);
+    auto* wholeName = NamedButton("Insert Whole Name", "btnWholeName", this);
+    auto* wholeAddress = NamedButton("Insert Whole Address", "btnWholeAddress", this);
+    auto* close = NamedButton("&Close", "btnClose", this);
     connect(insert, &QPushButton::clicked, this, [this] { InsertText(); });
     connect(wholeName, &QPushButton::clicked, this, [this] { InsertWholeName(); });
     connect(wholeAddress, &QPushButton::clicked, this, [this] { InsertWholeAddress(); });
@@ -115,9 +105,7 @@ void TInsertFieldForm::InsertWholeAddress() {
 }
 
 void TInsertFieldForm::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const int band = (height() + 255) / 256;
-    for (int i = 0; i < 256; ++i) painter.fillRect(0, i * band, width(), band, QColor(0, 0, i));
+    PaintBlueBands(*this);
 }
 
 }  // namespace lks::letters

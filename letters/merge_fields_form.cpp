@@ -4,10 +4,10 @@
 
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "letters/form_parts.h"
 #include "letters/merge_fields.h"
 #include "platform/dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
@@ -105,9 +105,7 @@ void TMergeFieldsForm::InsertSelectedField() {
 }
 
 void TMergeFieldsForm::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const int band = (height() + 255) / 256;
-    for (int i = 0; i < 256; ++i) painter.fillRect(0, i * band, width(), band, QColor(0, 0, i));
+    PaintBlueBands(*this);
 }
 
 }  // namespace lks::letters

@@ -1,13 +1,11 @@
 #include "letters/select_letterhead_form.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
-#include <QVBoxLayout>
 
+#include "letters/form_parts.h"
 #include "letters/template_files.h"
 #include "platform/dialogs.h"
 #include "shell/input_dlg.h"
@@ -16,12 +14,6 @@
 namespace lks::letters {
 
 namespace {
-
-QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
 
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
@@ -36,13 +28,13 @@ TSelectLetterHeadForm::TSelectLetterHeadForm(LetterheadChooserServices services,
     lbDescription_->setObjectName("lbDescription");
     auto* caption = new QLabel("Description", this);
     caption->setStyleSheet("color: white;");
-    auto* now = Button(" Use This One &Now ", "btnUseNow", this);
-    auto* eachTime = Button(" &Use This One Each Time ", "btnEachTime", this);
-    auto* clearDefault = Button(" Clear Default Selection ", "btnClearDefault", this);
-    auto* edit = Button(" &Edit Selected Description ", "btnEdit", this);
-    auto* remove = Button(" &Delete Selected Letterhead ", "btnDelete", this);
-    auto* create = Button(" &Create New Letterhead ", "btnCreate", this);
-    auto* close = Button(" &Close ", "btnClose", this);
+    auto* now = NamedButton(" Use This One &Now ", "btnUseNow", this);
+    auto* eachTime = NamedButton(" &Use This One Each Time ", "btnEachTime", this);
+    auto* clearDefault = NamedButton(" Clear Default Selection ", "btnClearDefault", this);
+    auto* edit = NamedButton(" &Edit Selected Description ", "btnEdit", this);
+    auto* remove = NamedButton(" &Delete Selected Letterhead ", "btnDelete", this);
+    auto* create = NamedButton(" &Create New Letterhead ", "btnCreate", this);
+    auto* close = NamedButton(" &Close ", "btnClose", this);
     connect(now, &QPushButton::clicked, this, [this] { UseNow(); });
     connect(eachTime, &QPushButton::clicked, this, [this] { UseEachTime(); });
     connect(clearDefault, &QPushButton::clicked, this, [this] { ClearDefault(); });
@@ -52,17 +44,8 @@ TSelectLetterHeadForm::TSelectLetterHeadForm(LetterheadChooserServices services,
     connect(close, &QPushButton::clicked, this, [this] { CloseForm(); });
     connect(lbDescription_, &QListWidget::itemDoubleClicked, this, [this] { UseNow(); });
 
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* button : {now, eachTime, clearDefault, edit, remove, create})
-        buttons->addWidget(button);
-    buttons->addStretch();
-    buttons->addWidget(close);
-    auto* list = new QVBoxLayout;
-    list->addWidget(caption);
-    list->addWidget(lbDescription_, 1);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(list, 1);
-    layout->addLayout(buttons);
+    LayOutChooser(*this, caption, lbDescription_,
+                  {now, eachTime, clearDefault, edit, remove, create}, close);
     resize(520, 320);
     FillList();
 }
@@ -150,9 +133,7 @@ void TSelectLetterHeadForm::CreateNew() {
 }
 
 void TSelectLetterHeadForm::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const int band = (height() + 255) / 256;
-    for (int i = 0; i < 256; ++i) painter.fillRect(0, i * band, width(), band, QColor(0, 0, i));
+    PaintBlueBands(*this);
 }
 
 }  // namespace lks::letters

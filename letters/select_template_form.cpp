@@ -1,29 +1,17 @@
 #include "letters/select_template_form.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
-#include <QVBoxLayout>
 
+#include "letters/form_parts.h"
 #include "letters/template_files.h"
 #include "platform/dialogs.h"
 #include "shell/input_dlg.h"
 #include "shell/shell_dialogs.h"
 
 namespace lks::letters {
-
-namespace {
-
-QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
-
-}  // namespace
 
 TSelectTemplateForm::TSelectTemplateForm(std::filesystem::path templateFolder,
                                          platform::Dialogs& dialogs,
@@ -39,11 +27,11 @@ TSelectTemplateForm::TSelectTemplateForm(std::filesystem::path templateFolder,
     lbDescription_->setSortingEnabled(true);
     auto* caption = new QLabel("Template Files", this);
     caption->setStyleSheet("color: white;");
-    auto* use = Button(" &Use Selected Template Now ", "btnUse", this);
-    auto* load = Button(" &Load and Edit Template", "btnLoad", this);
-    auto* edit = Button(" &Edit Selected Description ", "btnEdit", this);
-    auto* remove = Button(" &Delete Selected Template", "btnDelete", this);
-    auto* close = Button(" &Close ", "btnClose", this);
+    auto* use = NamedButton(" &Use Selected Template Now ", "btnUse", this);
+    auto* load = NamedButton(" &Load and Edit Template", "btnLoad", this);
+    auto* edit = NamedButton(" &Edit Selected Description ", "btnEdit", this);
+    auto* remove = NamedButton(" &Delete Selected Template", "btnDelete", this);
+    auto* close = NamedButton(" &Close ", "btnClose", this);
     connect(use, &QPushButton::clicked, this, [this] { UseSelected(); });
     connect(load, &QPushButton::clicked, this, [this] { LoadAndEdit(); });
     connect(edit, &QPushButton::clicked, this, [this] { EditDescription(); });
@@ -51,16 +39,7 @@ TSelectTemplateForm::TSelectTemplateForm(std::filesystem::path templateFolder,
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(lbDescription_, &QListWidget::itemDoubleClicked, this, [this] { UseSelected(); });
 
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* button : {use, load, edit, remove}) buttons->addWidget(button);
-    buttons->addStretch();
-    buttons->addWidget(close);
-    auto* list = new QVBoxLayout;
-    list->addWidget(caption);
-    list->addWidget(lbDescription_, 1);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(list, 1);
-    layout->addLayout(buttons);
+    LayOutChooser(*this, caption, lbDescription_, {use, load, edit, remove}, close);
     resize(480, 300);
     FillList();
 }
@@ -120,9 +99,7 @@ void TSelectTemplateForm::DeleteSelected() {
 }
 
 void TSelectTemplateForm::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const int band = (height() + 255) / 256;
-    for (int i = 0; i < 256; ++i) painter.fillRect(0, i * band, width(), band, QColor(0, 0, i));
+    PaintBlueBands(*this);
 }
 
 }  // namespace lks::letters

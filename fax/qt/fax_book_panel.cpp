@@ -401,16 +401,19 @@ void FaxBookPanel::SetAllTags(bool tagged) {
     Refill();
 }
 
-void FaxBookPanel::DeleteTagged1Click() {
-    if (!book_->IsOpen()) return;
+int FaxBookPanel::CountTagged(std::string_view verb) {
     pnlWarning_->setText("Counting...");
     pnlWarning_->setVisible(true);
     const int count = book_->CountTagged();
     pnlWarning_->setVisible(false);
-    if (count == 0) {
-        Tell("No tagged addresses to delete");
-        return;
-    }
+    if (count == 0) Tell("No tagged addresses to " + std::string(verb));
+    return count;
+}
+
+void FaxBookPanel::DeleteTagged1Click() {
+    if (!book_->IsOpen()) return;
+    const int count = CountTagged("delete");
+    if (count == 0) return;
     if (services_.dialogs != nullptr &&
         services_.dialogs->ShowMessage({platform::MessageKind::Warning, platform::Buttons::YesNo,
                                         "Permanently delete " + std::to_string(count) + " tagged " +
@@ -427,14 +430,8 @@ void FaxBookPanel::DeleteTagged1Click() {
 
 void FaxBookPanel::SaveTagged1Click() {
     if (!book_->IsOpen()) return;
-    pnlWarning_->setText("Counting...");
-    pnlWarning_->setVisible(true);
-    const int count = book_->CountTagged();
-    pnlWarning_->setVisible(false);
-    if (count == 0) {
-        Tell("No tagged addresses to save");
-        return;
-    }
+    const int count = CountTagged("save");
+    if (count == 0) return;
     if (services_.dialogs == nullptr ||
         services_.dialogs->ShowMessage(
             {platform::MessageKind::Confirmation, platform::Buttons::YesNo,

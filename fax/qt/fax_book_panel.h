@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fax/fax_book.h"
@@ -110,6 +111,9 @@ class FaxBookPanel : public QWidget {
 
   private:
     void Refill(std::optional<std::size_t> current = std::nullopt);
+    // Counts the tagged addresses with "Counting..." showing; with none, says there are none
+    // to verb.
+    int CountTagged(std::string_view verb);
     void FillBookList();
     void SetAllTags(bool tagged);
     void AddFrom(const std::optional<FaxAddressSource>& source, const std::string& what);

@@ -8,7 +8,6 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "platform/qt/qt_printer_device.h"
 #include "platform/scripted_dialogs.h"
 #include "tests/doubles/platform/fake_key_state.h"
+#include "tests/pdf_text_lines.h"
 #include "tests/platform_qt/offscreen_app.h"
 
 namespace lks::labels {
@@ -31,37 +31,10 @@ using platform::testing::RunPeer;
 constexpr double kTolerance = 0.02;  // inches
 constexpr double kMargin = 0.25;     // the PDF printer's unprintable margin, inches
 
-// A text line as pdftotext found it, in inches from the paper's top-left corner.
-struct FoundLine {
-    QString text;
-    double xMin, yMin, xMax, yMax;
-};
+using lks::testing::FoundLine;
 
 std::vector<FoundLine> ReadLines(const QString& pdf) {
-    const QString xhtml = RunPeer("pdftotext", {"-bbox-layout", pdf, "-"});
-    std::vector<FoundLine> lines;
-    QXmlStreamReader xml(xhtml);
-    FoundLine line{};
-    bool inLine = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("line")) {
-            const auto a = xml.attributes();
-            line = {{},
-                    a.value("xMin").toDouble() / 72,
-                    a.value("yMin").toDouble() / 72,
-                    a.value("xMax").toDouble() / 72,
-                    a.value("yMax").toDouble() / 72};
-            inLine = true;
-        } else if (inLine && xml.isStartElement() && xml.name() == QLatin1String("word")) {
-            if (!line.text.isEmpty()) line.text += ' ';
-            line.text += xml.readElementText();
-        } else if (xml.isEndElement() && xml.name() == QLatin1String("line")) {
-            lines.push_back(line);
-            inLine = false;
-        }
-    }
-    return lines;
+    return lks::testing::ReadPdfLines(pdf);
 }
 
 std::optional<FoundLine> Find(const std::vector<FoundLine>& lines, const QString& text) {

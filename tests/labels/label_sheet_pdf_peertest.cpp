@@ -6,7 +6,6 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include "labels/label_sheet_printer.h"
 #include "platform/qt/qt_printer_device.h"
 #include "platform/scripted_dialogs.h"
+#include "tests/pdf_text_lines.h"
 #include "tests/platform_qt/offscreen_app.h"
 
 namespace lks::labels {
@@ -29,37 +29,11 @@ using platform::testing::RunPeer;
 constexpr double kTolerance = 0.02;  // inches
 constexpr double kMargin = 0.25;     // the PDF printer's unprintable margin, inches
 
-// A text line as pdftotext found it: its page and its box in inches from the paper's corner.
-struct FoundLine {
-    int page = 0;
-    QString text;
-    double xMin = 0, yMin = 0;
-};
+using lks::testing::FoundLine;
 
+// The pages numbered from 1.
 std::vector<FoundLine> ReadLines(const QString& pdf) {
-    const QString xhtml = RunPeer("pdftotext", {"-bbox-layout", pdf, "-"});
-    std::vector<FoundLine> lines;
-    QXmlStreamReader xml(xhtml);
-    FoundLine line;
-    int page = 0;
-    bool inLine = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("page")) {
-            ++page;
-        } else if (xml.isStartElement() && xml.name() == QLatin1String("line")) {
-            const auto a = xml.attributes();
-            line = {page, {}, a.value("xMin").toDouble() / 72, a.value("yMin").toDouble() / 72};
-            inLine = true;
-        } else if (inLine && xml.isStartElement() && xml.name() == QLatin1String("word")) {
-            if (!line.text.isEmpty()) line.text += ' ';
-            line.text += xml.readElementText();
-        } else if (xml.isEndElement() && xml.name() == QLatin1String("line")) {
-            lines.push_back(line);
-            inLine = false;
-        }
-    }
-    return lines;
+    return lks::testing::ReadPdfLines(pdf, 1);
 }
 
 class Host final : public LabelJobHost {

@@ -1,17 +1,16 @@
 #pragma once
 
 // A letter of several pages with a header, a footer and a picture, as the printing tests
-// print it, and the text lines poppler reads back from a PDF.
+// print it; the text lines poppler reads back from a PDF.
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QString>
-#include <QXmlStreamReader>
 #include <string>
-#include <vector>
+
+#include "tests/pdf_text_lines.h"
 
 namespace lks::richtext::testing {
 
@@ -49,54 +48,8 @@ inline std::string LetterRtf(int paragraphs) {
     return rtf + "}";
 }
 
-// A text line as pdftotext found it: its words and box in inches from the paper's top-left
-// corner, and the page it is on (0-based).
-struct FoundLine {
-    int page = 0;
-    QString text;
-    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-};
-
-inline std::vector<FoundLine> ReadPdfLines(const QString& pdf) {
-    QProcess process;
-    process.start("pdftotext", {"-bbox-layout", pdf, "-"});
-    process.waitForFinished(60000);
-    QXmlStreamReader xml(QString::fromUtf8(process.readAllStandardOutput()));
-    std::vector<FoundLine> lines;
-    FoundLine line;
-    int page = -1;
-    bool inLine = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("page")) {
-            ++page;
-        } else if (xml.isStartElement() && xml.name() == QLatin1String("line")) {
-            const auto a = xml.attributes();
-            line = {page,
-                    {},
-                    a.value("xMin").toDouble() / 72,
-                    a.value("yMin").toDouble() / 72,
-                    a.value("xMax").toDouble() / 72,
-                    a.value("yMax").toDouble() / 72};
-            inLine = true;
-        } else if (inLine && xml.isStartElement() && xml.name() == QLatin1String("word")) {
-            if (!line.text.isEmpty()) line.text += ' ';
-            line.text += xml.readElementText();
-        } else if (xml.isEndElement() && xml.name() == QLatin1String("line")) {
-            lines.push_back(line);
-            inLine = false;
-        }
-    }
-    return lines;
-}
-
-inline int PdfPageCount(const QString& pdf) {
-    QProcess process;
-    process.start("pdfinfo", {pdf});
-    process.waitForFinished(30000);
-    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
-        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
-    return -1;
-}
+using lks::testing::FoundLine;
+using lks::testing::PdfPageCount;
+using lks::testing::ReadPdfLines;
 
 }  // namespace lks::richtext::testing
