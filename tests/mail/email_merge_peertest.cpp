@@ -32,10 +32,15 @@ TEST(EmailMergeRunPeerTest, ALongRunShowsProgressAndStopsOnCancel) {
     int maxWaiting = 0;
     bool finished = false;
     bool wasAborted = false;
+    bool abortAsked = false;
     run.OnChange = [&] {
         ++changes;
         maxWaiting = std::max(maxWaiting, run.Waiting());
-        if (run.Good() == 50 && !wasAborted) run.Abort();
+        // Abort while a message is under way, so that one is reported as aborted.
+        if (!abortAsked && run.Good() >= 50 && run.Waiting() > 0) {
+            abortAsked = true;
+            run.Abort();
+        }
     };
     run.OnFinished = [&](bool aborted) {
         finished = true;
