@@ -69,6 +69,27 @@ void LabelKindDialog::AddBox(const char* name, const char* caption) {
     boxes_[name] = box;
 }
 
+void LabelKindDialog::AddCommandButtons(std::function<void()> save, std::function<void()> revert,
+                                        const char* closeName) {
+    auto* buttons = new QHBoxLayout;
+    const struct {
+        const char* name;
+        const char* caption;
+        std::function<void()> run;
+    } commands[] = {
+        {"SaveCMD", " &Save ", std::move(save)},
+        {"DefaultCMD", " &Revert to Defaults ", std::move(revert)},
+        {closeName, " &Close ", [this] { accept(); }},
+    };
+    for (const auto& command : commands) {
+        auto* button = new QPushButton(command.caption, this);
+        button->setObjectName(command.name);
+        connect(button, &QPushButton::clicked, this, command.run);
+        buttons->addWidget(button);
+    }
+    static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
+}
+
 void LabelKindDialog::SelectKind(int kind) {
     kind_ = kind;
     for (const auto& button : kButtons)
@@ -115,23 +136,7 @@ TLabelAdjustForm::TLabelAdjustForm(labels::LabelKindTable& kinds, platform::Dial
     AddBox("edAddLeft", "Address Left Margin");
     AddBox("edRetTop", "Return Address Top Margin");
     AddBox("edRetLeft", "Return Address Left Margin");
-    auto* buttons = new QHBoxLayout;
-    const struct {
-        const char* name;
-        const char* caption;
-        std::function<void()> run;
-    } commands[] = {
-        {"SaveCMD", " &Save ", [this] { SaveCMDClick(); }},
-        {"DefaultCMD", " &Revert to Defaults ", [this] { DefaultCMDClick(); }},
-        {"CloseCMD", " &Close ", [this] { accept(); }},
-    };
-    for (const auto& command : commands) {
-        auto* button = new QPushButton(command.caption, this);
-        button->setObjectName(command.name);
-        connect(button, &QPushButton::clicked, this, command.run);
-        buttons->addWidget(button);
-    }
-    static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
+    AddCommandButtons([this] { SaveCMDClick(); }, [this] { DefaultCMDClick(); }, "CloseCMD");
 }
 
 void TLabelAdjustForm::ShowValues() {
@@ -185,23 +190,7 @@ TLabelCustomizeForm::TLabelCustomizeForm(labels::LabelKindTable& kinds, platform
     AddBox("dimLeft", "Side margin");
     AddBox("dimxGap", "Horizontal gap");
     AddBox("dimYgap", "Vertical gap");
-    auto* buttons = new QHBoxLayout;
-    const struct {
-        const char* name;
-        const char* caption;
-        std::function<void()> run;
-    } commands[] = {
-        {"SaveCMD", " &Save ", [this] { SaveCMDClick(); }},
-        {"DefaultCMD", " &Revert to Defaults ", [this] { DefaultCMDClick(); }},
-        {"CancelCMD", " &Close ", [this] { accept(); }},
-    };
-    for (const auto& command : commands) {
-        auto* button = new QPushButton(command.caption, this);
-        button->setObjectName(command.name);
-        connect(button, &QPushButton::clicked, this, command.run);
-        buttons->addWidget(button);
-    }
-    static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
+    AddCommandButtons([this] { SaveCMDClick(); }, [this] { DefaultCMDClick(); }, "CancelCMD");
 }
 
 void TLabelCustomizeForm::ShowValues() {

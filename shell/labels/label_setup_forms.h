@@ -51,6 +51,9 @@ class LabelKindDialog : public QDialog {
                     QWidget* parent);
     // Adds a box with its caption to the entry panel.
     void AddBox(const char* name, const char* caption);
+    // The Save, Revert to Defaults and Close buttons under the entry panel.
+    void AddCommandButtons(std::function<void()> save, std::function<void()> revert,
+                           const char* closeName);
     virtual void ShowValues() = 0;
     void HideEntry();
     QString Length(float inches) const;
