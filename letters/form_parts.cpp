@@ -1,12 +1,13 @@
 #include "letters/form_parts.h"
 
-#include <QColor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "platform/qt/form_gradient.h"
 
 namespace lks::letters {
 
@@ -18,9 +19,7 @@ QPushButton* NamedButton(const char* caption, const char* name, QWidget* parent)
 
 void PaintBlueBands(QWidget& form) {
     QPainter painter(&form);
-    const int band = (form.height() + 255) / 256;
-    for (int i = 0; i < 256; ++i)
-        painter.fillRect(0, i * band, form.width(), band, QColor(0, 0, i));
+    platform::PaintBlueFormGradient(painter, form.size());
 }
 
 void LayOutChooser(QWidget& form, QLabel* caption, QListWidget* list,

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "platform/qt/form_gradient.h"
 #include "shell/core/mul_div.h"
 
 class QPainter;
@@ -17,8 +18,6 @@ QColor GradientBandColor(const QColor& begin, const QColor& end, int band);
 void PaintVerticalGradient(QPainter& painter, const QRect& rect, const QColor& begin,
                            const QColor& end);
 
-// Paints the blue form gradient: 256 bands of (ClientHeight + 255) div 256 pixels, band i in
-// red 0, green 0, blue i.
-void PaintBlueFormGradient(QPainter& painter, const QSize& client);
+using platform::PaintBlueFormGradient;
 
 }  // namespace lks::shell
