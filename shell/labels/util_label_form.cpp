@@ -152,6 +152,7 @@ void TUtilLabelForm::BuildWindow() {
 
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName("pnlTBar");
+    toolbar_->setAutoFillBackground(true);
     auto* tools = new QHBoxLayout(toolbar_);
     tools->setContentsMargins(2, 2, 2, 2);
     const struct {
@@ -192,6 +193,7 @@ void TUtilLabelForm::BuildWindow() {
 
     auto* format = new QWidget(this);
     format->setObjectName("pnlFormat");
+    format->setAutoFillBackground(true);
     BuildFormatPanel(format);
     column->addWidget(format);
 
@@ -230,7 +232,7 @@ void TUtilLabelForm::BuildWindow() {
     auto* sheetColumn = new QVBoxLayout(grad);
     lblLabel_ = new QLabel(grad);
     lblLabel_->setObjectName("lblLabel");
-    lblLabel_->setStyleSheet("color: white; font-weight: bold;");
+    lblLabel_->setStyleSheet("color: navy; font-weight: bold;");
     lblLabel_->setAlignment(Qt::AlignCenter);
     sheetColumn->addWidget(lblLabel_);
     pnlPageParent_ = new QWidget(grad);
