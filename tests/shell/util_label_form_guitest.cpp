@@ -9,8 +9,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpinBox>
 #include <QListWidget>
+#include <QSpinBox>
 #include <filesystem>
 #include <memory>
 #include <string>

@@ -61,8 +61,8 @@ void OfficeLabelFixture::Write(const QString& text) {
     editor.Reformat();
 }
 
-QString OfficeLabelFixture::Pdf(const char* name) const {
-    return QString::fromStdString((scratch / name).string());
+QString OfficeLabelFixture::Pdf(const QString& name) const {
+    return QString::fromStdString((scratch / name.toStdString()).string());
 }
 
 }  // namespace lks::shell::testing

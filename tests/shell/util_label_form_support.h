@@ -31,7 +31,7 @@ class OfficeLabelFixture {
     TUtilLabelForm& Form() { return *form_; }
     // Replaces the editor's text as typed (lines separated by "\n").
     void Write(const QString& text);
-    QString Pdf(const char* name) const;
+    QString Pdf(const QString& name) const;
 
     lks::testing::ScratchFolder scratch;
     Globals globals;
