@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -101,6 +102,21 @@ TEST_F(UtilLabelFormTest, TheSequentialNumberDialogInsertsAField) {
     EXPECT_EQ(form.SequenceDigits(), 3);
     // The field shows as many "#" as the digit count had before the dialog.
     EXPECT_NE(QString::fromStdU16String(form.Editor().GetPlainText()).indexOf("<<####>>"), -1);
+}
+
+TEST_F(UtilLabelFormTest, APictureGoesInAtTheCaretHalfAnInchWide) {
+    TUtilLabelForm& form = office.Open(10);
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const std::string file = (office.scratch / "Logos" / "logo.png").string();
+    fs::create_directories(office.scratch / "Logos");
+    ASSERT_TRUE(picture.save(QString::fromStdString(file)));
+    form.InsertPictureFile(file);
+    const std::string rtf = form.Editor().GetAsString();
+    EXPECT_NE(rtf.find("\\pict"), std::string::npos) << rtf.substr(0, 400);
+    EXPECT_NE(rtf.find("\\picwgoal720"), std::string::npos);
+    EXPECT_NE(rtf.find("\\pichgoal360"), std::string::npos);
+    EXPECT_EQ(office.globals.LogosDir, (office.scratch / "Logos").string() + "/");
 }
 
 // Layouts are saved per kind under the layouts folder, listed only for their kind, and the
