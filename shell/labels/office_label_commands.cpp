@@ -59,9 +59,8 @@ TUtilLabelForm* OfficeLabelCommands::OpenOfficeLabel(int kind) {
                     return dialog.exec() == QDialog::Accepted;
                 },
             .runMainCommand =
-                [this](const QString& handler) {
-                    if (form_.HasCommand(handler.toStdString()))
-                        form_.RunCommand(handler.toStdString());
+                [this](const QString& handler, const QString& caption) {
+                    form_.RunButtonCommand(handler.toStdString(), caption);
                 },
             .modalRunner = modalRunner_,
         },

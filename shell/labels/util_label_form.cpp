@@ -335,9 +335,9 @@ void TUtilLabelForm::BuildMenus() {
         connect(action, &QAction::triggered, this, std::move(run));
         return action;
     };
-    const auto mainCommand = [this](const char* handler) {
-        return [this, handler] {
-            if (parts_.runMainCommand) parts_.runMainCommand(handler);
+    const auto mainCommand = [this](const char* handler, const char* caption) {
+        return [this, handler, caption] {
+            if (parts_.runMainCommand) parts_.runMainCommand(handler, caption);
         };
     };
 
@@ -345,9 +345,10 @@ void TUtilLabelForm::BuildMenus() {
     item(file, "Print1", "&Print", [this] { PrintCMDClick(); });
     item(file, "PrintTestSheet1", "Print &Test Sheet", [this] { PrintTestSheet1Click(); });
     file->addSeparator();
-    item(file, "PrinterSetup1", "Printer Set&up", mainCommand("PrintSetup1Click"));
+    item(file, "PrinterSetup1", "Printer Set&up",
+         mainCommand("PrintSetup1Click", "Printer Set&up"));
     item(file, "PrinterPaperSource1", "Printer Paper &Source",
-         mainCommand("PrinterPaperSource1Click"));
+         mainCommand("PrinterPaperSource1Click", "Printer Paper &Source"));
     QMenu* sizes = file->addMenu("&Printer Paper Si&ze");
     auto* papers = new QActionGroup(this);
     const struct {
@@ -407,7 +408,8 @@ void TUtilLabelForm::BuildMenus() {
     });
 
     QMenu* options = bar->addMenu("&Options");
-    item(options, "Preferences1", "&Preferences...", mainCommand("Preferences1Click"));
+    item(options, "Preferences1", "&Preferences...",
+         mainCommand("Preferences1Click", "&Preferences..."));
 
     QMenu* insert = bar->addMenu("&Insert");
     item(insert, "Picture1", "&Picture", [this] { toolButtons_[2]->click(); });
@@ -419,12 +421,14 @@ void TUtilLabelForm::BuildMenus() {
     item(layouts, "LoadLayout1", "&Load Layout", [this] { LoadLayoutCMDClick(); });
 
     QMenu* macros = bar->addMenu("&Macros");
-    item(macros, "RecordMacro1", "&Record Macro", mainCommand("RecordMacro1Click"));
-    item(macros, "PlayMacro1", "&Play Macro", mainCommand("PlayMacro1Click"));
+    item(macros, "RecordMacro1", "&Record Macro",
+         mainCommand("RecordMacro1Click", "&Record Macro"));
+    item(macros, "PlayMacro1", "&Play Macro", mainCommand("PlayMacro1Click", "&Play Macro"));
 
     QMenu* help = bar->addMenu("&Help");
-    item(help, "Contents1", "&Contents", mainCommand("Contents1Click"));
-    item(help, "UtilityLabelHelp1", "&Utility Label Help", mainCommand("Contents1Click"));
+    item(help, "Contents1", "&Contents", mainCommand("Contents1Click", "&Contents"));
+    item(help, "UtilityLabelHelp1", "&Utility Label Help",
+         mainCommand("Contents1Click", "&Utility Label Help"));
     bar->setGeometry(0, 0, width(), 24);
 }
 

@@ -44,8 +44,9 @@ struct UtilLabelFormParts {
     platform::PrinterDevice& printer;
     // The print dialog shown while "Confirm Envelope Print" is on; false cancels.
     std::function<bool()> confirmPrint;
-    // Runs a command of the main window by its handler's name ("Preferences1Click").
-    std::function<void(const QString& handler)> runMainCommand;
+    // Runs a command of the main window by its handler's name ("Preferences1Click"); the
+    // caption names the item where the command is not available.
+    std::function<void(const QString& handler, const QString& caption)> runMainCommand;
     // Runs the window's modal forms (tests answer them); by default exec().
     std::function<int(QDialog&)> modalRunner;
 };
