@@ -66,6 +66,7 @@ class TUtilLabelForm final : public QWidget {
     const labels::OfficeLabelRecord& Record() const { return record_; }
     const labels::OfficeLabelSheet& Sheet() const { return sheet_; }
     richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
+    platform::PrinterDevice& Printer() { return parts_.printer; }
 
     // --- The sheet map ---
     void PanelClick(int position);

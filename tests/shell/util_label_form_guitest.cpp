@@ -119,6 +119,19 @@ TEST_F(UtilLabelFormTest, APictureGoesInAtTheCaretHalfAnInchWide) {
     EXPECT_EQ(office.globals.LogosDir, (office.scratch / "Logos").string() + "/");
 }
 
+TEST_F(UtilLabelFormTest, ClosingAModifiedLabelOffersToSaveItsLayout) {
+    TUtilLabelForm& form = office.Open(7);
+    EXPECT_FALSE(form.Editor().Modified());
+    office.Write("Hello, my name is");
+    ASSERT_TRUE(form.Editor().Modified());
+    office.dialogs.Answer("Yes");
+    office.dialogs.AnswerInput(true, "Badge");
+    form.close();
+    EXPECT_EQ(office.dialogs.Messages().back().text,
+              "Do you want to save this Label Layout first?");
+    EXPECT_TRUE(fs::exists(fs::path(office.globals.LayoutsDir) / "Badge~7.lut"));
+}
+
 // Layouts are saved per kind under the layouts folder, listed only for their kind, and the
 // last one comes back when the window opens again, however long the folder's path.
 TEST(UtilLabelLayouts, LayoutsAreSavedListedAndLoadedPerKind) {

@@ -3,12 +3,14 @@
 // position order, on printers of equal and of unequal resolutions, and the test sheet.
 #include <gtest/gtest.h>
 
+#include <QPrinter>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "tests/pdf_text_lines.h"
+#include "tests/platform_qt/offscreen_app.h"
 #include "tests/shell/util_label_form_support.h"
 
 namespace lks::shell {
@@ -121,6 +123,42 @@ TEST_F(UtilLabelPrintTest, TheTestSheetPrintsTheEditorOnEveryPosition) {
     EXPECT_NEAR(tops[1], 5.5, kTolerance);
     office.dialogs.Answer("No");
     EXPECT_FALSE(form.PrintTestSheet1Click());
+}
+
+QString PageSize(const QString& pdf) {
+    for (const QString& line : platform::testing::RunPeer("pdfinfo", {pdf}).split('\n'))
+        if (line.startsWith("Page size:")) return line.mid(10).simplified();
+    return {};
+}
+
+// The label paper size is set for the job and put back afterwards; 0 leaves the printer's
+// paper alone; a job that cannot start says why and still puts the paper back.
+TEST_F(UtilLabelPrintTest, TheLabelPaperSizeHoldsForTheJobOnly) {
+    TUtilLabelForm& form = office.Open(10, office.Pdf("legal.pdf"));
+    auto& printer = dynamic_cast<platform::QtPrinterDevice&>(form.Printer());
+    office.Write("Card");
+    form.EntireCMDClick();
+    form.SetLabelPaperSize(platform::paper::kLegal);
+    EXPECT_EQ(office.globals.LabelPaperSize, platform::paper::kLegal);
+    ASSERT_TRUE(form.PrintCMDClick());
+    EXPECT_EQ(PageSize(office.Pdf("legal.pdf")).toStdString(), "612 x 1008 pts");
+    EXPECT_EQ(printer.PaperSize(), platform::paper::kLetter);
+
+    printer.SetPaperSize(platform::paper::kA4);
+    printer.Printer().setOutputFileName(office.Pdf("a4.pdf"));
+    form.SetLabelPaperSize(0);
+    ASSERT_TRUE(form.PrintCMDClick());
+    EXPECT_EQ(PageSize(office.Pdf("a4.pdf")).toStdString(), "595 x 842 pts (A4)");
+    EXPECT_EQ(printer.PaperSize(), platform::paper::kA4);
+
+    form.SetLabelPaperSize(platform::paper::kLetter);
+    printer.Printer().setOutputFileName(office.Pdf("missing/folder.pdf"));
+    office.dialogs.Answer("OK");
+    EXPECT_FALSE(form.PrintCMDClick());
+    EXPECT_FALSE(office.dialogs.Messages().back().text.empty());
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_EQ(printer.PaperSize(), platform::paper::kA4);
+    EXPECT_EQ(QString::fromStdU16String(form.Editor().GetPlainText()).trimmed(), "Card");
 }
 
 }  // namespace
