@@ -211,6 +211,10 @@ void TUtilLabelForm::BuildWindow() {
     editor_->setObjectName("WP1");
     editor_->SetLayoutMode(richtext::TRtLayoutMode::rtlayNormal);
     editor_->SetWordWrap(false);
+    // The text may not grow higher than the label.
+    richtext::TRtEditBoxModes modes = editor_->EditBoxModes();
+    modes.Include(richtext::TRtEditBoxMode::rtemLimitTextHeight);
+    editor_->SetEditBoxModes(modes);
     editor_->RtfText().OnMailMergeGetText = [this](const std::string& name,
                                                    richtext::TRtMMInsertTextContents& contents) {
         MergeGetText(name, contents);
@@ -503,6 +507,8 @@ void TUtilLabelForm::PlaceEditorPanel() {
     const int height = static_cast<int>(std::lround(dpiY * record_.height));
     pnlLabel_->setFixedSize(width + 2, height + 2);
     editor_->setGeometry(1, 1, width, height);
+    // The box limit measures against the label's size before the window is first shown.
+    editor_->RtfText().SetClientSize(width, height);
     pnlPage_->move(std::max(0, pnlPageParent_->width() - pnlPage_->width() - 20),
                    std::max(0, (pnlPageParent_->height() - pnlPage_->height()) / 2));
 }

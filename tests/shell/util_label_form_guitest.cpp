@@ -119,6 +119,18 @@ TEST_F(UtilLabelFormTest, APictureGoesInAtTheCaretHalfAnInchWide) {
     EXPECT_EQ(office.globals.LogosDir, (office.scratch / "Logos").string() + "/");
 }
 
+TEST_F(UtilLabelFormTest, TheTextStaysWithinTheLabelsHeight) {
+    TUtilLabelForm& form = office.Open(6);  // file folder labels, 0.666 in high
+    office.Write("One");
+    // Each line typed on its own: those that no longer fit are refused.
+    for (const char16_t* line : {u"\rTwo", u"\rThree", u"\rFour", u"\rFive", u"\rSix"})
+        form.Editor().InputString(line);
+    const QStringList lines = QString::fromStdU16String(form.Editor().GetPlainText()).split("\r\n");
+    EXPECT_GE(lines.size(), 2);
+    EXPECT_LE(lines.size(), 4);
+    EXPECT_EQ(lines[0], "One");
+}
+
 TEST_F(UtilLabelFormTest, ClosingAModifiedLabelOffersToSaveItsLayout) {
     TUtilLabelForm& form = office.Open(7);
     EXPECT_FALSE(form.Editor().Modified());
