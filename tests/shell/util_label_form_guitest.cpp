@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QColor>
 #include <QComboBox>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QToolButton>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -129,6 +131,20 @@ TEST_F(UtilLabelFormTest, TheTextStaysWithinTheLabelsHeight) {
     EXPECT_GE(lines.size(), 2);
     EXPECT_LE(lines.size(), 4);
     EXPECT_EQ(lines[0], "One");
+}
+
+TEST_F(UtilLabelFormTest, TheViewMenuSetsTheToolbarAndKeepsTheSetting) {
+    TUtilLabelForm& form = office.Open(1);
+    auto* item = form.findChild<QAction*>("ToolbarIconsOnly1");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(office.globals.UtilityLabelToolBar, 1);
+    EXPECT_EQ(form.findChild<QToolButton*>("PrintCMD")->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_NE(
+        lks::testing::ReadText(office.scratch / "Larkspur.INI").find("Utility Label Tool Bar=1"),
+        std::string::npos);
+    form.findChild<QAction*>("ToolbarCaptionsOnly1")->trigger();
+    EXPECT_EQ(form.findChild<QToolButton*>("PrintCMD")->toolButtonStyle(), Qt::ToolButtonTextOnly);
 }
 
 TEST_F(UtilLabelFormTest, ClosingAModifiedLabelOffersToSaveItsLayout) {
