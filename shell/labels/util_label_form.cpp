@@ -242,6 +242,7 @@ void TUtilLabelForm::BuildWindow() {
     pnlPageParent_ = new QWidget(grad);
     pnlPageParent_->setObjectName("pnlPageParent");
     pnlPageParent_->setMinimumSize(200, 220);
+    pnlPageParent_->installEventFilter(this);
     pnlPage_ = new QFrame(pnlPageParent_);
     pnlPage_->setObjectName("pnlPage");
     pnlPage_->setStyleSheet("QFrame#pnlPage { background: #d8d8d8; border: 1px solid black; }");
@@ -517,6 +518,12 @@ void TUtilLabelForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (auto* bar = findChild<QMenuBar*>("MainMenu1")) bar->setGeometry(0, 0, width(), 24);
     if (usable_) PlaceEditorPanel();
+}
+
+bool TUtilLabelForm::eventFilter(QObject* watched, QEvent* event) {
+    // The sheet map keeps its place at the right of its area as the layout sizes it.
+    if (watched == pnlPageParent_ && event->type() == QEvent::Resize && usable_) PlaceEditorPanel();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TUtilLabelForm::paintEvent(QPaintEvent*) {
