@@ -33,9 +33,9 @@
 #include "shell/database/preferences_commands.h"
 #include "shell/database/table_commands.h"
 #include "shell/database/transfer_forms.h"
-#include "shell/documents/send_fax_command.h"
 #include "shell/dialer_commands.h"
 #include "shell/documents/document_tab_commands.h"
+#include "shell/documents/send_fax_command.h"
 #include "shell/email_commands.h"
 #include "shell/envelopes/envelope_print_commands.h"
 #include "shell/envelopes/return_address_forms.h"
@@ -43,6 +43,7 @@
 #include "shell/global_dialog_settings.h"
 #include "shell/labels/label_objects.h"
 #include "shell/labels/label_tab_commands.h"
+#include "shell/labels/office_label_commands.h"
 #include "shell/main_form.h"
 #include "shell/modem_phone_dialer.h"
 #include "shell/pdf_job_printer.h"
@@ -194,7 +195,9 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     };
     environment.makers.envelopeLayouts = [] { return std::make_unique<StandInEnvelopeLayouts>(); };
     environment.makers.fax = [] { return std::make_unique<FaxSettingsObject>(); };
-    environment.makers.officeLabels = [] { return std::make_unique<StandInOfficeLabels>(); };
+    environment.makers.officeLabels = [&p, &dialogs] {
+        return std::make_unique<OfficeLabelObjects>(p.globals.ConfigDir, dialogs);
+    };
     environment.makers.printerStore = [&p] {
         return std::make_unique<NamedPrinterStore>(p.printer);
     };
@@ -237,6 +240,8 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                                                   p.settings, dialogs);
     RegisterLabelTabCommands(*p.mainWindow, p.envelopesAndLabels, p.addressTable, p.settings,
                              dialogs, p.printer);
+    RegisterOfficeLabelCommands(*p.mainWindow, p.globals, p.settings, dialogs, p.shellDialogs,
+                                p.printer);
     p.mainWindow->SetCommand("ReturnCMDClick", [&p, &dialogs](QAction*) {
         auto* store = dynamic_cast<ReturnAddressObjects*>(p.modules.returnAddresses.get());
         if (store == nullptr) return;

@@ -124,7 +124,7 @@ TNewLabelForm::TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurren
     setWindowTitle("Print Mailing and Shipping Labels");
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(720, 540);
-    paperSize_ = platform::paper::kLetter;
+    paperSize_ = parts_.globals.LabelPaperSize;
     parts_.kinds.EnsureLabelKindsLoaded();
     BuildWindow();
     BuildMenus();
@@ -321,6 +321,7 @@ void TNewLabelForm::BuildMenus() {
 
 void TNewLabelForm::SetLabelPaperSize(int code) {
     paperSize_ = code;
+    parts_.globals.LabelPaperSize = code;
     for (QAction* item : paperItems_) item->setChecked(item->data().toInt() == code);
 }
 

@@ -11,10 +11,4 @@ namespace lks::shell {
 // The envelope layout object: no layout commands yet.
 class StandInEnvelopeLayouts final : public EnvelopeLayouts {};
 
-// The office-label definitions: none yet, so the office-label menu stays empty.
-class StandInOfficeLabels final : public OfficeLabelTable {
-  public:
-    std::vector<Definition> Definitions() const override { return {}; }
-};
-
 }  // namespace lks::shell
