@@ -688,13 +688,28 @@ void EnvelopePage::FlipShiftTo(bool shift) {
     LayoutEnvelopePreview();
 }
 
+QString EnvelopePage::EnvelopeCaption() const {
+    auto* button = form_.findChild<QAbstractButton*>(
+        kEnvelopeButtons[std::clamp<int>(g_.CurrentEnvelopeNumber, 1, 4) - 1]);
+    return button != nullptr ? button->text() : QString();
+}
+
+void EnvelopePage::ReturnAddressChosen() {
+    labels::EnvelopeTypeRecord& record = Record();
+    record.reserved2 = g_.DefaultReturnAddress;
+    current_ = record;
+    SaveTypes();
+    QStringList lines;
+    for (const std::string& line : g_.CurrentReturnAddress)
+        if (!line.empty()) lines << QString::fromStdString(line);
+    return_->setPlainText(lines.join('\n'));
+    LayoutEnvelopePreview();
+}
+
 void EnvelopePage::ChooseLogo() {
     const QSize before = logo_->size();
     TGetLogoForm picker(g_, form_.Environment().dialogs, &form_);
-    auto* button = form_.findChild<QAbstractButton*>(
-        kEnvelopeButtons[std::clamp<int>(g_.CurrentEnvelopeNumber, 1, 4) - 1]);
-    picker.setWindowTitle("Select Logo for: " + (button != nullptr ? button->text() : QString()) +
-                          " Envelope");
+    picker.setWindowTitle("Select Logo for: " + EnvelopeCaption() + " Envelope");
     if (picker.exec() == QDialog::Accepted) {
         const QPixmap picture(QString::fromStdString(g_.LogoFileName));
         labels::EnvelopeTypeRecord& record = Record();

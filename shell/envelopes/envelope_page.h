@@ -88,6 +88,11 @@ class EnvelopePage final : public QObject {
     void FlipShiftForLogo();
     // "Select Logo for: ..." and the logo's stored file and size.
     void ChooseLogo();
+    // After the return-address form's OK: the chosen return address (RETURNADDRESS
+    // "DEFAULT") is stored with the envelope and shown.
+    void ReturnAddressChosen();
+    // " ... Envelope": the current envelope button's caption, for the forms' captions.
+    QString EnvelopeCaption() const;
     TMyStretchMove& Frame() { return *frame_; }
 
   protected:
