@@ -136,12 +136,16 @@ class BarcodePainter final : public QObject {
         const std::string data = label->property("Data").toString().toStdString();
         if (data.empty()) return true;
         QPainter painter(label);
+        // The symbol at its true size in inches, drawn at the preview's pixels per inch.
+        const int dpi = label->logicalDpiX();
+        const double scale = label->property("PreviewScale").toDouble();
+        if (scale > 0 && dpi > 0) painter.scale(scale / dpi, scale / dpi);
         platform::QtCanvas canvas(painter);
         labels::TSSBarcode symbol;
         symbol.SetBarCodeType(labels::TBarCodeType::bcPostnet);
+        symbol.SetAutoSize(true);
         symbol.SetData(data);
-        symbol.SetScreenDpi(label->logicalDpiX());
-        symbol.SetSize({label->width(), label->height()});
+        symbol.SetScreenDpi(dpi);
         try {
             symbol.Paint(canvas);
         } catch (const std::exception&) {
@@ -326,6 +330,7 @@ void EnvelopePage::LayoutEnvelopePreview() {
     FitAddressBox();
     PlaceText(*note_, current_.noteBlock, layout_, layout_.noteLine);
     note_->resize(std::max(note_->width(), layout_.face.width / 2), note_->sizeHint().height());
+    barcode_->setProperty("PreviewScale", layout_.scale);
     barcode_->move(layout_.barcode.left, layout_.barcode.top);
     barcode_->resize(std::max(1, layout_.face.width - layout_.barcode.left - 5),
                      std::max(8, NearestEven(layout_.scale * 0.2)));
@@ -370,6 +375,9 @@ void EnvelopePage::FitBox(QWidget& box, const QStringList& lines, int mostLines)
             if (line.size() > longest.size()) longest = line;
         box.resize(QFontMetrics(box.font()).horizontalAdvance(longest + "WWW"), box.height());
     }
+    // The box ends inside the envelope's border.
+    const int room = face_->width() - box.x() - 1;
+    if (room > 0 && box.width() > room) box.resize(room, box.height());
     const auto count =
         static_cast<int>(std::min<qsizetype>(mostLines, std::max<qsizetype>(lines.size(), 2)));
     box.resize(box.width(), NearestEven(FontPixels(box) * (count + 1) * 1.4));
