@@ -192,7 +192,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         .arguments = places.arguments,
         .programFile = places.programFile,
     };
-    environment.makers.envelopeLayouts = [] { return std::make_unique<StandInEnvelopeLayouts>(); };
+    environment.makers.envelopeLayouts = [] { return std::make_unique<EnvelopeLayouts>(); };
     environment.makers.fax = [] { return std::make_unique<FaxSettingsObject>(); };
     environment.makers.officeLabels = [] { return std::make_unique<StandInOfficeLabels>(); };
     environment.makers.envelopePrintLog = [&p] {

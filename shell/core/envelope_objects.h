@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lks::shell {
@@ -17,10 +18,16 @@ class EnvelopePrintLog {
     virtual void LoadLog(const std::string& programDir) = 0;
 };
 
-// The envelope layout object: the last layout file and the layout commands.
+// The envelope layout object: the layout file last saved or loaded (labels/envelope_layout.h
+// reads and writes the files).
 class EnvelopeLayouts {
   public:
     virtual ~EnvelopeLayouts() = default;
+    const std::string& LastFile() const { return lastFile_; }
+    void SetLastFile(std::string file) { lastFile_ = std::move(file); }
+
+  private:
+    std::string lastFile_;
 };
 
 // The return addresses: their store and its operations object.

@@ -29,16 +29,21 @@
 #include "addresses/address_formats.h"
 #include "addresses/pick_lists.h"
 #include "labels/barcode.h"
+#include "labels/envelope_layout.h"
 #include "labels/postnet_address.h"
+#include "platform/dialogs.h"
 #include "platform/qt/qt_canvas.h"
 #include "shell/address_view_objects.h"
 #include "shell/bitmap_resources.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
+#include "shell/envelopes/envelope_layout_form.h"
+#include "shell/input_dlg.h"
 #include "shell/logo_picker.h"
 #include "shell/main_form.h"
 #include "shell/my_stretch_move.h"
 #include "shell/sheet_buttons.h"
+#include "shell/shell_dialogs.h"
 #include "shell/text_routines.h"
 
 namespace lks::shell {
@@ -731,6 +736,73 @@ void EnvelopePage::ChooseLogo() {
     Load();
 }
 
+// --- Layouts ---
+
+void EnvelopePage::SaveCurrentLayout() {
+    MainFormEnvironment& env = form_.Environment();
+    EnvelopeLayouts* layouts = form_.EnvLayoutObj();
+    TInputDlg& input = form_.InputDialog();
+    input.SetValidInput(TValidInput::inAlphaNumber);
+    input.LabelCaption = "Enter a Name for the Current Layout";
+    input.InputString = QString::fromStdString(
+        layouts != nullptr ? labels::GetLayoutName(layouts->LastFile()) : std::string());
+    if (!env.shellDialogs.ExecuteInput(input)) return;
+    const std::string name = input.InputString.toStdString();
+    if (!labels::IsEnvelopeLayoutName(name)) {
+        env.dialogs.ShowMessage({platform::MessageKind::Warning, platform::Buttons::Ok,
+                                 "A layout name holds letters and digits only."});
+        return;
+    }
+    const std::string file = labels::EnvelopeLayoutFileName(
+        g_.LayoutsDir, name, g_.MetricMode, std::clamp<int>(g_.CurrentEnvelopeNumber, 1, 4));
+    std::error_code error;
+    if (fs::exists(file, error) &&
+        env.dialogs.ShowMessage({platform::MessageKind::Confirmation, platform::Buttons::YesNo,
+                                 "Do you want to overwrite \"" + name + "?\r", "FIle Exists"}) !=
+            platform::DialogResult::Yes)
+        return;
+    fs::create_directories(g_.LayoutsDir, error);
+    try {
+        labels::SaveEnvelopeLayout(file, current_);
+    } catch (const labels::EnvelopeLayoutError& failure) {
+        env.dialogs.ShowMessage(
+            {platform::MessageKind::Error, platform::Buttons::Ok, failure.what()});
+        return;
+    }
+    if (layouts != nullptr) layouts->SetLastFile(file);
+    env.dialogs.ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok,
+                             "Envelope Layout \"" + name + "\" Saved."});
+}
+
+void EnvelopePage::LoadLayout(const std::function<void(TLayoutListForm&)>& drive) {
+    if (frame_->IsAttached()) CancelMove();
+    MainFormEnvironment& env = form_.Environment();
+    const int number = std::clamp<int>(g_.CurrentEnvelopeNumber, 1, 4);
+    TLayoutListForm list(
+        g_.LayoutsDir, g_.MetricMode, number, EnvelopeCaption(), env.dialogs,
+        [this](const labels::EnvelopeTypeRecord& layout, const std::string& file) {
+            // In memory only: the envelope-type file changes when the types are saved next.
+            Record() = layout;
+            current_ = layout;
+            if (EnvelopeLayouts* layouts = form_.EnvLayoutObj()) layouts->SetLastFile(file);
+        },
+        &form_);
+    if (list.Count() == 0) {
+        env.dialogs.ShowMessage(
+            {platform::MessageKind::Information, platform::Buttons::Ok,
+             "There are no Layouts available for the " + EnvelopeCaption().toStdString() +
+                 " envelope.\r\r First configure the envelope the way you want it,\r then use "
+                 "the \"Save Current Layout\" menu item.\r\rYou can save many Layouts for future "
+                 "use.\r\r",
+             " Layouts Not Available for this Envelope"});
+    } else if (drive) {
+        drive(list);
+    } else {
+        list.exec();
+    }
+    Load();
+}
+
 // --- Events and commands ---
 
 bool EnvelopePage::eventFilter(QObject* watched, QEvent* event) {
@@ -806,6 +878,8 @@ void EnvelopePage::RegisterCommands() {
     command("RestoreDefaultPositions1Click", [this](QAction*) { RestoreDefaultPositions(); });
     command("OutlineTextAreas1Click", [this](QAction*) { FlipOutline(); });
     command("LogoCMDClick", [this](QAction*) { ChooseLogo(); });
+    command("SavecurrentLayout1Click", [this](QAction*) { SaveCurrentLayout(); });
+    command("LoadLayoutforthisEnvelope1Click", [this](QAction*) { LoadLayout(); });
 }
 
 EnvelopePage* FindEnvelopePage(TMainForm& form) {

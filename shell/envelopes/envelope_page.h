@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "labels/envelope_type.h"
@@ -29,6 +30,7 @@ namespace lks::shell {
 struct Globals;
 class TMainForm;
 class TMyStretchMove;
+class TLayoutListForm;
 
 class EnvelopePage final : public QObject {
   public:
@@ -93,6 +95,12 @@ class EnvelopePage final : public QObject {
     void ReturnAddressChosen();
     // " ... Envelope": the current envelope button's caption, for the forms' captions.
     QString EnvelopeCaption() const;
+
+    // --- Layouts ---
+    // "Save Current Layout": asks a name and saves the current envelope under it.
+    void SaveCurrentLayout();
+    // "Load Layout for Current Envelope": the layout list form, run modally or by `drive`.
+    void LoadLayout(const std::function<void(TLayoutListForm&)>& drive = {});
     TMyStretchMove& Frame() { return *frame_; }
 
   protected:

@@ -8,9 +8,6 @@ namespace lks::shell {
 
 // The objects the program runs with until their subsystem supplies the real one.
 
-// The envelope layout object: no layout commands yet.
-class StandInEnvelopeLayouts final : public EnvelopeLayouts {};
-
 // The office-label definitions: none yet, so the office-label menu stays empty.
 class StandInOfficeLabels final : public OfficeLabelTable {
   public:

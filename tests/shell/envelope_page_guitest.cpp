@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "platform/scripted_dialogs.h"
+#include "shell/envelopes/envelope_layout_form.h"
 #include "shell/main_form.h"
 #include "shell/my_stretch_move.h"
 #include "tests/shell/main_form_support.h"
@@ -30,6 +32,7 @@ namespace fs = std::filesystem;
 using testing::Component;
 using testing::MainFormHarness;
 using Item = EnvelopePage::Item;
+using testing::MessageTexts;
 
 class EnvelopePageTest : public ::testing::Test {
   protected:
@@ -250,6 +253,68 @@ TEST_F(EnvelopePageTest, RestoreDefaultPositionsUndoesAMoveAndShiftsTheReturnAdd
     EXPECT_EQ(Stored(1), expected);
     EXPECT_EQ(Stored(1).returnBlock, original.returnBlock);
     EXPECT_TRUE(h.globals.ShiftReturnForLogo);
+}
+
+TEST_F(EnvelopePageTest, ASavedLayoutBringsBackTheArrangement) {
+    h.dialogs.AnswerInput(true, "Office");
+    h.dialogs.Answer("Ok");
+    form->RunCommand("SavecurrentLayout1Click", form->MenuAction("SavecurrentLayout1"));
+    const fs::path file = fs::path(h.globals.LayoutsDir) / "Office~0~1.lyt";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(MessageTexts(h.dialogs).back(), "Envelope Layout \"Office\" Saved.");
+    const labels::EnvelopeTypeRecord saved = page->Current();
+
+    form->RunCommand("MoveAddress1Click");
+    address->move(address->x() + 20, address->y() + 10);
+    page->FinishMove();
+    ASSERT_NE(page->Current().addressBlock, saved.addressBlock);
+
+    page->LoadLayout([](TLayoutListForm& list) {
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_EQ(list.List().item(0)->text(), "Office");
+        list.List().setCurrentRow(0);
+        list.LoadCMDClick();
+    });
+    EXPECT_EQ(page->Current(), saved);
+    EXPECT_EQ(form->EnvLayoutObj()->LastFile(), file.string());
+
+    // The same name again asks before overwriting; the last name is offered.
+    h.dialogs.AnswerInput(true, "Office");
+    h.dialogs.Answer("No");
+    form->RunCommand("SavecurrentLayout1Click", form->MenuAction("SavecurrentLayout1"));
+    EXPECT_EQ(MessageTexts(h.dialogs).back(), "Do you want to overwrite \"Office?\r");
+}
+
+TEST_F(EnvelopePageTest, AnEnvelopeWithoutLayoutsSaysHowToSaveOne) {
+    Component<QAbstractButton>(*form, "PersonalCMD")->click();
+    const QString caption = Component<QAbstractButton>(*form, "PersonalCMD")->text();
+    h.dialogs.Answer("Ok");
+    form->RunCommand("LoadLayoutforthisEnvelope1Click",
+                     form->MenuAction("LoadLayoutforthisEnvelope1"));
+    EXPECT_EQ(MessageTexts(h.dialogs).back(),
+              "There are no Layouts available for the " + caption.toStdString() +
+                  " envelope.\r\r First configure the envelope the way you want it,\r then use "
+                  "the \"Save Current Layout\" menu item.\r\rYou can save many Layouts for "
+                  "future use.\r\r");
+}
+
+TEST_F(EnvelopePageTest, DeletingALayoutAsksFirst) {
+    h.dialogs.AnswerInput(true, "Gone");
+    h.dialogs.Answer("Ok");
+    form->RunCommand("SavecurrentLayout1Click", form->MenuAction("SavecurrentLayout1"));
+    const fs::path file = fs::path(h.globals.LayoutsDir) / "Gone~0~1.lyt";
+    ASSERT_TRUE(fs::exists(file));
+    h.dialogs.Answer("No");
+    h.dialogs.Answer("Yes");
+    page->LoadLayout([](TLayoutListForm& list) {
+        list.List().setCurrentRow(0);
+        list.DeleteCMDClick();
+        EXPECT_EQ(list.Count(), 1);
+        list.DeleteCMDClick();
+        EXPECT_EQ(list.Count(), 0);
+    });
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(MessageTexts(h.dialogs).back(), "Delete Gone?");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ MainObjectMakers MakeInMemoryObjects(platform::PrinterDevice& printer) {
     makers.addressFormats = [] { return std::make_unique<InMemoryAddressFormats>(); };
     makers.filter = [] { return std::make_unique<InMemoryFilter>(); };
     makers.gridColumns = [] { return std::make_unique<InMemoryGridColumns>(); };
-    makers.envelopeLayouts = [] { return std::make_unique<InMemoryEnvelopeLayouts>(); };
+    makers.envelopeLayouts = [] { return std::make_unique<EnvelopeLayouts>(); };
     makers.fax = [] { return std::make_unique<FaxSettingsObject>(); };
     makers.officeLabels = [] { return std::make_unique<InMemoryOfficeLabels>(); };
     makers.printerStore = [&printer] { return std::make_unique<NamedPrinterStore>(printer); };
