@@ -1,9 +1,9 @@
 #include "tests/doubles/shell/in_memory_objects.h"
 
 #include "shell/core/fax_object.h"
-#include "shell/core/named_printer_store.h"
 #include "tests/doubles/shell/in_memory_address_services.h"
 #include "tests/doubles/shell/in_memory_envelope_objects.h"
+#include "tests/doubles/shell/named_printer_store.h"
 
 namespace lks::shell {
 
