@@ -28,7 +28,6 @@
 #include "shell/core/fax_object.h"
 #include "shell/core/globals.h"
 #include "shell/core/maker_info.h"
-#include "shell/core/named_printer_store.h"
 #include "shell/core/settings_file.h"
 #include "shell/database/preferences_commands.h"
 #include "shell/database/table_commands.h"
@@ -37,6 +36,7 @@
 #include "shell/documents/document_tab_commands.h"
 #include "shell/documents/send_fax_command.h"
 #include "shell/email_commands.h"
+#include "shell/envelopes/envelope_page.h"
 #include "shell/envelopes/envelope_print_commands.h"
 #include "shell/envelopes/return_address_forms.h"
 #include "shell/form_shell_dialogs.h"
@@ -49,7 +49,6 @@
 #include "shell/pdf_job_printer.h"
 #include "shell/preferences_form.h"
 #include "shell/question_routines.h"
-#include "shell/stand_ins/stand_in_objects.h"
 #include "shell/system_info.h"
 #include "shell/warn_backup_form.h"
 
@@ -193,13 +192,10 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         .arguments = places.arguments,
         .programFile = places.programFile,
     };
-    environment.makers.envelopeLayouts = [] { return std::make_unique<StandInEnvelopeLayouts>(); };
+    environment.makers.envelopeLayouts = [] { return std::make_unique<EnvelopeLayouts>(); };
     environment.makers.fax = [] { return std::make_unique<FaxSettingsObject>(); };
     environment.makers.officeLabels = [&p, &dialogs] {
         return std::make_unique<OfficeLabelObjects>(p.globals.ConfigDir, dialogs);
-    };
-    environment.makers.printerStore = [&p] {
-        return std::make_unique<NamedPrinterStore>(p.printer);
     };
     environment.makers.envelopePrintLog = [&p] {
         return std::make_unique<EnvelopeLogObject>(p.globals);
@@ -248,7 +244,11 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         TSelectReturnForm editor(
             {store->Operations(), p.globals, p.settings, dialogs, p.shellDialogs},
             p.mainWindow.get());
-        editor.exec();
+        EnvelopePage* page = FindEnvelopePage(*p.mainWindow);
+        if (page != nullptr)
+            editor.setWindowTitle("Select Return Address for: " + page->EnvelopeCaption() +
+                                  " Envelope");
+        if (editor.exec() == QDialog::Accepted && page != nullptr) page->ReturnAddressChosen();
     });
     if (auto* preferences = p.mainWindow->findChild<PreferencesCommands*>("PreferencesCommands"))
         preferences->SetDialogMaker([&p]() -> std::unique_ptr<PreferencesDialog> {
