@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
+#include <QFontDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -38,7 +40,9 @@
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
 #include "shell/envelopes/envelope_layout_form.h"
+#include "shell/envelopes/envelope_setup_forms.h"
 #include "shell/input_dlg.h"
+#include "shell/labels/label_objects.h"
 #include "shell/logo_picker.h"
 #include "shell/main_form.h"
 #include "shell/my_stretch_move.h"
@@ -180,6 +184,12 @@ EnvelopePage::EnvelopePage(TMainForm& form)
       useBarcode_(Child<QCheckBox>(form, "cbUsingBarcode")),
       frame_(new TMyStretchMove(face_)) {
     setObjectName("EnvelopePage");
+    ChooseFont = [this](const QFont& font) -> std::optional<QFont> {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, font, &form_);
+        if (!ok) return std::nullopt;
+        return chosen;
+    };
     noReturnCover_ = new QLabel(face_);
     noReturnCover_->setObjectName("pnlNoGood");
     noReturnCover_->setStyleSheet("background: #d8d8d8;");
@@ -205,9 +215,15 @@ EnvelopePage::EnvelopePage(TMainForm& form)
     backdrop_->installEventFilter(this);
     barcode_->installEventFilter(new BarcodePainter(barcode_));
     RegisterCommands();
+    // A print run with no feed chosen shows the feed form first.
+    if (auto* services = dynamic_cast<LabelKindServices*>(&form.Environment().envelopeLabels))
+        services->SetEnvelopeFeedForm([this] { ShowFeedForm(); });
 }
 
-EnvelopePage::~EnvelopePage() = default;
+EnvelopePage::~EnvelopePage() {
+    if (auto* services = dynamic_cast<LabelKindServices*>(&form_.Environment().envelopeLabels))
+        services->SetEnvelopeFeedForm({});
+}
 
 labels::EnvelopeTypeRecord& EnvelopePage::Record() {
     return types_.Slot(std::clamp<int>(g_.CurrentEnvelopeNumber, 1, 4));
@@ -736,6 +752,83 @@ void EnvelopePage::ChooseLogo() {
     Load();
 }
 
+// --- Set-up dialogs ---
+
+EnvelopeFormContext EnvelopePage::FormContext() {
+    MainFormEnvironment& env = form_.Environment();
+    return {g_, env.settings, env.dialogs, types_, env.envelopeLabels, env.bitmaps, ChooseFont};
+}
+
+void EnvelopePage::RunDialog(QDialog& dialog) {
+    if (DriveDialog)
+        DriveDialog(dialog);
+    else
+        dialog.exec();
+}
+
+void EnvelopePage::ReloadTypes() {
+    std::error_code error;
+    if (fs::exists(g_.EnvelopeTypeFileName, error))
+        types_.LoadEnvelopeTypes(g_.EnvelopeTypeFileName, g_.MetricMode);
+    SetupEnvelopeButtons(form_, g_, form_.Environment().envelopeLabels,
+                         form_.Environment().bitmaps);
+    current_ = Record();
+    RefreshEnvelopeCopy();
+    LayoutEnvelopePreview();
+}
+
+void EnvelopePage::ShowFeedForm() {
+    TEnvFeedForm feeds(FormContext(), &form_);
+    RunDialog(feeds);
+}
+
+void EnvelopePage::ShowFeedAdjustments() {
+    TCorrectionForm adjustments(FormContext(), &form_);
+    RunDialog(adjustments);
+}
+
+void EnvelopePage::ShowTextMargins() {
+    if (frame_->IsAttached()) CancelMove();
+    {
+        TMarginForm margins(FormContext(), &form_);
+        RunDialog(margins);
+    }
+    ReloadTypes();
+}
+
+void EnvelopePage::ShowNewEnvelope() {
+    if (frame_->IsAttached()) CancelMove();
+    {
+        TDefineCustomForm envelope(FormContext(), true, &form_);
+        RunDialog(envelope);
+    }
+    ReloadTypes();
+}
+
+void EnvelopePage::ShowEnvelopeName() {
+    TDefineCustomForm name(FormContext(), false, &form_);
+    RunDialog(name);
+    SetupEnvelopeButtons(form_, g_, form_.Environment().envelopeLabels,
+                         form_.Environment().bitmaps);
+}
+
+void EnvelopePage::ShowFonts() {
+    auto* kinds = dynamic_cast<LabelKindServices*>(&form_.Environment().envelopeLabels);
+    if (kinds == nullptr) {
+        form_.Environment().dialogs.ShowMessage(
+            {platform::MessageKind::Plain, platform::Buttons::Ok,
+             TMainForm::NotAvailableText("Fonts").toStdString()});
+        return;
+    }
+    {
+        TAdjFontForm fonts(FormContext(), form_.Environment().shellDialogs, kinds->Kinds(), &form_);
+        RunDialog(fonts);
+    }
+    current_ = Record();
+    RefreshEnvelopeCopy();
+    LayoutEnvelopePreview();
+}
+
 // --- Layouts ---
 
 void EnvelopePage::SaveCurrentLayout() {
@@ -879,6 +972,12 @@ void EnvelopePage::RegisterCommands() {
     command("OutlineTextAreas1Click", [this](QAction*) { FlipOutline(); });
     command("LogoCMDClick", [this](QAction*) { ChooseLogo(); });
     command("SavecurrentLayout1Click", [this](QAction*) { SaveCurrentLayout(); });
+    command("EnvelopeFeedMethodsClick", [this](QAction*) { ShowFeedForm(); });
+    command("EnvelopeFeedAdjust1Click", [this](QAction*) { ShowFeedAdjustments(); });
+    command("AdjustEnvelopeText1Click", [this](QAction*) { ShowTextMargins(); });
+    command("CreateNewEnvelope1Click", [this](QAction*) { ShowNewEnvelope(); });
+    command("ChangeEnvelopeName1Click", [this](QAction*) { ShowEnvelopeName(); });
+    command("Fonts2Click", [this](QAction*) { ShowFonts(); });
     command("LoadLayoutforthisEnvelope1Click", [this](QAction*) { LoadLayout(); });
 }
 

@@ -5,12 +5,14 @@
 // switches, the note line, and moving and sizing the items with the move frame. Every change
 // of position, flag or note is written at once into the envelope types and their file.
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "labels/envelope_type.h"
@@ -19,6 +21,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -96,6 +99,18 @@ class EnvelopePage final : public QObject {
     // " ... Envelope": the current envelope button's caption, for the forms' captions.
     QString EnvelopeCaption() const;
 
+    // --- Set-up dialogs ---
+    void ShowFeedForm();
+    void ShowFeedAdjustments();
+    void ShowTextMargins();
+    void ShowNewEnvelope();
+    void ShowEnvelopeName();
+    void ShowFonts();
+    // Runs a set-up dialog in place of showing it modally (tests); unset, dialogs are shown.
+    std::function<void(QDialog&)> DriveDialog;
+    // The font dialog; replaceable (tests).
+    std::function<std::optional<QFont>(const QFont&)> ChooseFont;
+
     // --- Layouts ---
     // "Save Current Layout": asks a name and saves the current envelope under it.
     void SaveCurrentLayout();
@@ -121,6 +136,10 @@ class EnvelopePage final : public QObject {
     QWidget* ItemWidget(Item item) const;
     labels::EnvelopeTypeRecord& Record();
     void FlipShiftTo(bool shift);
+    struct EnvelopeFormContext FormContext();
+    void RunDialog(QDialog& dialog);
+    // After a dialog that saved the envelope types: read them again and show the envelope.
+    void ReloadTypes();
 
     TMainForm& form_;
     Globals& g_;

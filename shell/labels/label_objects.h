@@ -3,6 +3,7 @@
 // The labels subsystem's objects as the main window's services: the stored label kinds and
 // the return-address store.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,11 @@ class LabelKindServices final : public EnvelopeLabelServices {
     }
     void EnsureLabelKindsLoaded() override;
     LabelKind LabelKindOf(int kind) const override;
-    void ShowEnvelopeFeedForm() override {}
+    void ShowEnvelopeFeedForm() override {
+        if (feedForm_) feedForm_();
+    }
+    // What shows the feed-method form (the Envelopes tab's page).
+    void SetEnvelopeFeedForm(std::function<void()> show) { feedForm_ = std::move(show); }
 
     labels::LabelKindTable& Kinds() { return kinds_; }
 
@@ -42,6 +47,7 @@ class LabelKindServices final : public EnvelopeLabelServices {
     const Globals& globals_;
     StandardEnvelopeLabelServices envelopes_;
     labels::LabelKindTable kinds_;
+    std::function<void()> feedForm_;
 };
 
 // RETURN.DTA in the program folder; the sample entry becomes the default return address.
