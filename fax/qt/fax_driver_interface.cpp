@@ -42,15 +42,24 @@ TFxFaxDriverInterface::TFxFaxDriverInterface(const fs::path& runtimeFolder, QObj
       fileName_((spool_ / "DEFAULT.FXF").string()) {
     std::error_code error;
     if (!platform::CreateOwnerOnlyFolders(spool_, error)) PipeError(error.value());
+}
+
+void TFxFaxDriverInterface::Listen() {
+    if (Listening()) return;
     const QString path = QString::fromStdString(socketPath_.string());
     if (Served(path)) PipeError(EADDRINUSE);
     QLocalServer::removeServer(path);
-    server_ = new QLocalServer(this);
+    if (server_ == nullptr) server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     server_->setMaxPendingConnections(8);
     if (!server_->listen(path)) PipeError(static_cast<int>(server_->serverError()));
     ::chmod(socketPath_.c_str(), 0600);
-    connect(server_, &QLocalServer::newConnection, this, &TFxFaxDriverInterface::Accept);
+    connect(server_, &QLocalServer::newConnection, this, &TFxFaxDriverInterface::Accept,
+            Qt::UniqueConnection);
+}
+
+bool TFxFaxDriverInterface::Listening() const {
+    return server_ != nullptr && server_->isListening();
 }
 
 TFxFaxDriverInterface::~TFxFaxDriverInterface() {

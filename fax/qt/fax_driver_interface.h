@@ -20,10 +20,15 @@ namespace lks::fax {
 class TFxFaxDriverInterface : public QObject {
     Q_OBJECT
   public:
-    // Listens on the socket in the run-time folder and makes the spool folder (0700).
-    // Throws std::runtime_error "Unable to create named pipe. Error:%d" when the socket
-    // cannot be made.
+    // Makes the spool folder in the run-time folder (0700); throws std::runtime_error
+    // "Unable to create named pipe. Error:%d" when it cannot.
     TFxFaxDriverInterface(const std::filesystem::path& runtimeFolder, QObject* owner = nullptr);
+
+    // Listens on the socket in the run-time folder (mode 0600). Throws std::runtime_error
+    // "Unable to create named pipe. Error:%d" when the socket cannot be made or another
+    // program serves it already.
+    void Listen();
+    bool Listening() const;
     ~TFxFaxDriverInterface() override;
 
     // The FXF file the next job writes; "DEFAULT.FXF" in the spool folder at first.

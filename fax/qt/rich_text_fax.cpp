@@ -53,6 +53,9 @@ int WriteRichTextFax(const std::string& fileName, std::string_view rtf, std::str
     const int body = pageHeight - top - header.BottomMargin();
     if (pageHeight <= 0 || body <= 0) throw std::runtime_error("The page has no room for text");
     const int rows = pageHeight * kDrawnDotsY / kTwipsPerInch;
+    // The page is centred on the fax line, as the fax printer's back end places it: a
+    // Letter page loses 3 pixels at each edge, an A4 page gets 20 white ones.
+    const int shift = (header.PageWidth() * kDotsX / kTwipsPerInch - kFaxLineWidth) / 2;
 
     FxfWriter writer(fileName, stationId, DosDateTimeNow());
     int pages = 0;
@@ -65,6 +68,7 @@ int WriteRichTextFax(const std::string& fileName, std::string_view rtf, std::str
         int32_t next = 0;
         {
             QPainter painter(&page);
+            painter.translate(-shift, 0);
             platform::QtCanvas canvas(painter, kTwipsPerInch, kTwipsPerInch);
             next = editor.PrintLinesOnCanvas(canvas, header.LeftMargin(), 0, start, body, top);
         }
