@@ -33,9 +33,9 @@
 #include "shell/database/preferences_commands.h"
 #include "shell/database/table_commands.h"
 #include "shell/database/transfer_forms.h"
-#include "shell/documents/send_fax_command.h"
 #include "shell/dialer_commands.h"
 #include "shell/documents/document_tab_commands.h"
+#include "shell/documents/send_fax_command.h"
 #include "shell/email_commands.h"
 #include "shell/envelopes/envelope_print_commands.h"
 #include "shell/envelopes/return_address_forms.h"
@@ -284,6 +284,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                             .dialogs = dialogs,
                             .shellDialogs = p.shellDialogs,
                             .programDir = places.dataDir,
+                            .runtimeDir = places.runtimeDir,
                             .addressTable = [&p] { return p.addressTable; },
                             .documentText = [&p] { return p.documentWindow->RichText(); },
                             .printer = &p.printer});
