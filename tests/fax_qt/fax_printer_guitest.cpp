@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 
 #include <atomic>
@@ -27,6 +28,7 @@
 #include "fax/fax_page_raster.h"
 #include "fax/fxf_file.h"
 #include "fax/fxf_page_decoder.h"
+#include "fax/pdf_fax_pages.h"
 #include "fax/qt/fax_driver_interface.h"
 #include "fax/qt/fax_printer.h"
 #include "fax/qt/rich_text_fax.h"
@@ -127,6 +129,37 @@ TEST_P(FaxPrinterTest, TheBackEndTurnsAPrintedLetterIntoTheNamedFxf) {
     const auto difference =
         CompareWithTolerance(ReadFaxPage(file, 1, GetParam()), GoldenLetterPage(GetParam()), 2);
     EXPECT_LT(difference.unmatched, difference.black / 20) << difference.unmatched;
+}
+
+// Twelve pages, each with a bar lower than the page before: pdftoppm numbers them with two
+// digits, and the FXF keeps their order.
+TEST(PdfFaxPagesTest, EveryPageComesInOrder) {
+    lks::testing::TestApplication();
+    lks::testing::ScratchFolder scratch;
+    const fs::path pdf = scratch.path() / "pages.pdf";
+    {
+        QPdfWriter writer(QString::fromStdString(pdf.string()));
+        writer.setPageSize(QPageSize(QPageSize::Letter));
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        for (int page = 0; page < 12; ++page) {
+            if (page > 0) writer.newPage();
+            painter.fillRect(100, 40 + page * 50, 300, 20, Qt::black);
+        }
+    }
+    const fs::path fxf = scratch.path() / "pages.fxf";
+    EXPECT_EQ(WritePdfFax(pdf, fxf, FaxResolution::Standard), 12);
+    int lastTop = -1;
+    for (int number = 1; number <= 12; ++number) {
+        const FaxPageRaster page = ReadFaxPage(fxf, number, FaxResolution::Standard);
+        int top = -1;
+        for (int y = 0; y < page.Lines() && top < 0; ++y)
+            if (page.Pixel(kFaxLineWidth / 2 - 300, y)) top = y;
+        EXPECT_GT(top, lastTop) << "page " << number;
+        lastTop = top;
+    }
+    EXPECT_THROW(WritePdfFax(scratch.path() / "missing.pdf", fxf, FaxResolution::Fine),
+                 std::runtime_error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, FaxPrinterTest,
