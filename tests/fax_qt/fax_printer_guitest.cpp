@@ -131,6 +131,38 @@ TEST_P(FaxPrinterTest, TheBackEndTurnsAPrintedLetterIntoTheNamedFxf) {
     EXPECT_LT(difference.unmatched, difference.black / 20) << difference.unmatched;
 }
 
+// Run as root for another user's job, the back end takes on that user's identity before it
+// reaches for the program: the root-owned socket is closed to it.
+TEST(FaxBackendTest, AnotherUsersJobRunsAsThatUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the back end keeps its user unless it runs as root";
+    lks::testing::TestApplication();
+    lks::testing::ScratchFolder scratch;
+    const fs::path backend = fs::path(LKS_TEST_BINARY_DIR) / "shell" / "larkspur-fax";
+    const fs::path pdf = scratch.path() / "job.pdf";
+    QFile(pdf.c_str()).open(QIODevice::WriteOnly);
+    TFxFaxDriverInterface link(scratch.path());
+    link.Listen();
+    Events events;
+    events.Watch(link);
+    fs::permissions(scratch.path(), fs::perms::others_exec, fs::perm_options::add);
+    QString errors;
+    const int status = testing::RunBackend(
+        backend, "larkspur-fax:" + scratch.path().string(),
+        {"8", "nobody", "Someone else's job", "1", "", QString::fromStdString(pdf.string())},
+        &errors);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(errors.contains("Permission denied")) << errors.toStdString();
+    EXPECT_TRUE(events.seen.empty());
+    EXPECT_EQ(link.RefusedConnections(), 0);
+    const QString unknown = "ERROR: the job's user no-such-user-here is unknown here";
+    EXPECT_EQ(testing::RunBackend(
+                  backend, "larkspur-fax:/",
+                  {"9", "no-such-user-here", "Job", "1", "", QString::fromStdString(pdf.string())},
+                  &errors),
+              1);
+    EXPECT_TRUE(errors.contains(unknown)) << errors.toStdString();
+}
+
 // Twelve pages, each with a bar lower than the page before: pdftoppm numbers them with two
 // digits, and the FXF keeps their order.
 TEST(PdfFaxPagesTest, EveryPageComesInOrder) {

@@ -126,15 +126,16 @@ inline PageDifference CompareWithTolerance(const FaxPageRaster& a, const FaxPage
 
 // Runs the back end as CUPS would, with its device URI, while this thread's events run.
 inline int RunBackend(const std::filesystem::path& backend, const std::string& uri,
-                      const QStringList& arguments) {
+                      const QStringList& arguments, QString* errors = nullptr) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DEVICE_URI", QString::fromStdString(uri));
     process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (errors == nullptr) process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QString::fromStdString(backend.string()), arguments);
     if (!process.waitForStarted(5000)) return -1;
     RunEventsUntil([&] { return process.state() == QProcess::NotRunning; });
+    if (errors != nullptr) *errors = QString::fromLocal8Bit(process.readAllStandardError());
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
