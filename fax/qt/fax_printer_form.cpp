@@ -1,5 +1,6 @@
 #include "fax/qt/fax_printer_form.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -65,6 +66,12 @@ void TFaxPrinterForm::ListBox1Click(QListWidgetItem* item) {
     if (!services_.ask("Send faxes to:  " + item->text() + "?", " &Yes ", "&Cancel ")) return;
     chosen_ = item->text().toStdString();
     accept();
+}
+
+bool TFaxPrinterForm::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && services_.applyCharSet)
+        services_.applyCharSet(*this);
+    return QDialog::event(event);
 }
 
 void TFaxPrinterForm::paintEvent(QPaintEvent*) {

@@ -21,6 +21,8 @@ struct FaxPrinterFormServices {
     std::function<bool(const QString& question, const QString& yes, const QString& cancel)> ask;
     // Opens the help topic of the form's help context.
     std::function<void(int context)> showHelp;
+    // Applies the program's character set to the form (ApplyCharSetToForm), on activation.
+    std::function<void(QWidget& form)> applyCharSet;
 };
 
 // "Printer Drivers": picks another installed fax printer (from other fax software) to print
@@ -36,6 +38,7 @@ class TFaxPrinterForm : public QDialog {
     void ListBox1Click(QListWidgetItem* item);
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:

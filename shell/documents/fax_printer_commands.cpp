@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "platform/qt/qt_printer_device.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "shell/control_routines.h"
 #include "shell/core/command_line.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
@@ -34,6 +35,9 @@ std::string ChooseFaxPrinter(const SendFaxCommandParts& parts) {
     services.showHelp = [&dialogs = parts.dialogs](int) {
         dialogs.ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok,
                              TMainForm::NotAvailableText("Help").toStdString()});
+    };
+    services.applyCharSet = [&globals = parts.globals](QWidget& form) {
+        ApplyCharSetToForm(form, globals);
     };
     fax::TFaxPrinterForm form(std::move(services), &parts.form);
     if (form.exec() != QDialog::Accepted) return {};
