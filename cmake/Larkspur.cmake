@@ -1,9 +1,12 @@
 include(GoogleTest)
 
-# lks_add_test(NAME name SOURCES ... [LIBS ...] [LABELS unit|gui|peer] [ENVIRONMENT ...])
-# Builds one GoogleTest executable and registers each of its tests with ctest.
+# lks_add_test(NAME name SOURCES ... [LIBS ...] [LABELS unit|gui|peer] [ENVIRONMENT ...]
+#              [RESOURCE_LOCK name])
+# Builds one GoogleTest executable and registers each of its tests with ctest. Tests holding
+# the same resource lock never run at the same time (the CUPS scheduler a fixture starts and
+# stops).
 function(lks_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
@@ -19,10 +22,14 @@ function(lks_add_test)
   if("gui" IN_LIST T_LABELS)
     list(APPEND env QT_QPA_PLATFORM=offscreen)
   endif()
+  set(lock)
+  if(T_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ${lock} ENVIRONMENT "${env}")
 endfunction()
 
 # lks_add_bench(NAME name SOURCES ... [LIBS ...])
@@ -54,11 +61,12 @@ function(lks_add_library name)
   endif()
 endfunction()
 
-# lks_add_test_folder(name LIBS ...)
+# lks_add_test_folder(name LIBS ... [PEER_LOCK name])
 # In a tests/<folder>: *_test.cpp become <name>_tests (label unit), *_guitest.cpp
-# <name>_guitests (label gui, offscreen Qt), *_peertest.cpp <name>_peertests (label peer).
+# <name>_guitests (label gui, offscreen Qt), *_peertest.cpp <name>_peertests (label peer,
+# holding PEER_LOCK when given).
 function(lks_add_test_folder name)
-  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "PEER_LOCK" "LIBS" ${ARGN})
   foreach(kind IN ITEMS test guitest peertest)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_${kind}.cpp)
     if(NOT sources)
@@ -72,7 +80,12 @@ function(lks_add_test_folder name)
     else()
       set(label peer)
     endif()
-    lks_add_test(NAME ${name}_${kind}s SOURCES ${sources} ${helpers} LIBS ${F_LIBS} LABELS ${label})
+    set(lock)
+    if(kind STREQUAL "peertest" AND F_PEER_LOCK)
+      set(lock RESOURCE_LOCK ${F_PEER_LOCK})
+    endif()
+    lks_add_test(NAME ${name}_${kind}s SOURCES ${sources} ${helpers} LIBS ${F_LIBS} LABELS ${label}
+                 ${lock})
     if(kind STREQUAL "guitest")
       set_target_properties(${name}_${kind}s PROPERTIES AUTOMOC ON)
     endif()

@@ -12,6 +12,7 @@
 #include "shell/core/command_line.h"
 #include "shell/core/dialog_script.h"
 #include "shell/core/program_startup.h"
+#include "shell/documents/fax_printer_commands.h"
 #include "shell/main_form.h"
 #include "shell/menu_audit.h"
 #include "shell/program_window.h"
@@ -53,6 +54,8 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
     if (!dialogs) dialogs = std::make_unique<platform::QtDialogs>();
 
     const std::string program_file = platform::CurrentExecutablePath(argv0).string();
+    if (command_line.fax_printer != CommandLine::FaxPrinterSetup::None)
+        return RunFaxPrinterSetup(command_line, program_file, *dialogs);
     // A signal before the main window exists is kept and acted on once it does; from then on it
     // ends the run as closing the window does.
     std::unique_ptr<ProgramWindow> program;
@@ -74,6 +77,7 @@ int RunProgram(QApplication& app, const std::string& argv0, const std::vector<st
         .dataDir = folders.data,
         .configDir = folders.config,
         .stateDir = platform::StateFolder(env),
+        .runtimeDir = folders.runtime,
         .programFile = program_file,
         .arguments = command_line.arguments,
         .searchPath = env("PATH").value_or(""),

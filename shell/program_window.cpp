@@ -289,6 +289,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                             .dialogs = dialogs,
                             .shellDialogs = p.shellDialogs,
                             .programDir = places.dataDir,
+                            .runtimeDir = places.runtimeDir,
                             .addressTable = [&p] { return p.addressTable; },
                             .documentText = [&p] { return p.documentWindow->RichText(); },
                             .printer = &p.printer});

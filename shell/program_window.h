@@ -26,6 +26,8 @@ struct ProgramPlaces {
     std::string configDir;
     // Where the exception log is kept.
     std::string stateDir;
+    // Per-user run-time files: the fax printer's link socket.
+    std::string runtimeDir;
     std::string programFile;
     std::vector<std::string> arguments;
     // The PATH list the picture editor is looked for in.

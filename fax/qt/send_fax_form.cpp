@@ -29,12 +29,13 @@
 #include "fax/fax_text_document.h"
 #include "fax/fxf_file.h"
 #include "fax/qt/cover_page_form.h"
+#include "fax/qt/fax_driver_interface.h"
 #include "fax/qt/fax_log_form.h"
+#include "fax/qt/fax_printer.h"
 #include "fax/qt/fax_settings_forms.h"
 #include "fax/qt/fax_status_display.h"
 #include "fax/qt/fax_vu_form.h"
 #include "fax/qt/qt_fax_text_painter.h"
-#include "fax/qt/rich_text_fax.h"
 #include "platform/dialogs.h"
 #include "platform/private_folder.h"
 
@@ -65,11 +66,6 @@ std::string ReadFileBytes(const std::string& file) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-bool IsRichText(std::string_view text) {
-    const std::size_t start = text.find_first_not_of(" \t\r\n");
-    return start != std::string_view::npos && text.substr(start, 5) == "{\\rtf";
-}
-
 int CountPages(const std::string& file) {
     FxfReader reader;
     return reader.Open(file) == 0 ? reader.Header().pageCount : 0;
@@ -85,6 +81,26 @@ TSendFaxForm::TSendFaxForm(SendFaxSetup setup, QWidget* parent)
       status_(std::make_unique<TFxFaxStatus>()),
       history_(setup_.archiveDir) {
     if (setup_.faxBooksDir.empty()) setup_.faxBooksDir = setup_.programDir / "FaxBooks";
+    if (setup_.runtimeDir.empty()) {
+        ownRuntime_ = std::make_unique<platform::PrivateFolder>("larkspur-fax-link-");
+        setup_.runtimeDir = ownRuntime_->Path();
+    }
+    link_ = std::make_unique<TFxFaxDriverInterface>(setup_.runtimeDir);
+    link_->setObjectName("FxFaxDriverInterface1");
+    link_->SetFileName((link_->SpoolFolder() / "Larkspur.fxf").string());
+    link_->OnDocStart = [this](TFxFaxDriverInterface& link) {
+        SetStatus("Print job started: " + QString::fromStdString(link.DocName()));
+    };
+    link_->OnDocEnd = [this](TFxFaxDriverInterface& link) {
+        endedJobs_.push_back(link.FileName());
+        SetStatus("Print job complete");
+    };
+    try {
+        link_->Listen();
+    } catch (const std::runtime_error&) {
+        // Another program serves the fax printer's jobs; the form prints its own parts in
+        // process all the same.
+    }
     setObjectName("SendFaxForm");
     setWindowTitle("Send Fax");
     auto* layout = new QVBoxLayout(this);
@@ -520,13 +536,8 @@ CoverPageData TSendFaxForm::CoverData(int total_pages) const {
 
 bool TSendFaxForm::PrintPart(const std::string& file, const std::string& name,
                              const std::string& text) {
-    SetStatus("Print job started: " + QString::fromStdString(name));
-    // Rich text keeps its layout; plain text goes in the fax font.
-    if (IsRichText(text))
-        WriteRichTextFax(file, text, setup_.senderPhone);
-    else
-        WriteTextFax(file, text, setup_.senderPhone);
-    SetStatus("Print job complete");
+    link_->SetFileName(file);
+    InProcessFaxPrinter(*link_, FaxResolution::Standard, setup_.senderPhone).Print(name, text);
     return true;
 }
 
@@ -552,9 +563,7 @@ std::vector<std::string> TSendFaxForm::PrintFaxParts(const fs::path& folder, boo
                     page = AddCoverNote(page);
                 QApplication::setOverrideCursor(Qt::WaitCursor);
             }
-            SetStatus("Print job started: Cover Page");
-            WriteRichTextFax(file, page, setup_.senderPhone);
-            SetStatus("Print job complete");
+            PrintPart(file, "Cover Page", page);
             files.push_back(file);
         } catch (const std::exception&) {
             // The fax goes without its cover page.
@@ -596,14 +605,24 @@ std::vector<std::string> TSendFaxForm::PrintFaxParts(const fs::path& folder, boo
 
 int TSendFaxForm::PrepareFax(bool preview, bool interactive, bool transmit) {
     // The parts are printed into a folder only this user can enter, and go with it.
-    platform::PrivateFolder folder("larkspur-fax-");
     std::vector<std::string> parts;
     try {
+        platform::PrivateFolder folder(link_->SpoolFolder(), "larkspur-fax-");
+        endedJobs_.clear();
         parts = PrintFaxParts(folder.Path(), interactive);
+        // Only parts whose print job has ended are whole.
+        std::erase_if(parts, [this](const std::string& part) {
+            return std::find(endedJobs_.begin(), endedJobs_.end(), part) == endedJobs_.end();
+        });
+        return JoinAndSend(parts, preview, interactive, transmit);
     } catch (const std::exception& e) {
         Message(e.what());
         return 0;
     }
+}
+
+int TSendFaxForm::JoinAndSend(const std::vector<std::string>& parts, bool preview, bool interactive,
+                              bool transmit) {
     std::error_code ec;
     fs::create_directories(setup_.archiveDir, ec);
     const fs::path archive = MakeFaxArchiveName();

@@ -26,12 +26,14 @@ class QPushButton;
 
 namespace lks::platform {
 class Dialogs;
+class PrivateFolder;
 class SerialPorts;
 }  // namespace lks::platform
 
 namespace lks::fax {
 
 class TFaxLogVuForm;
+class TFxFaxDriverInterface;
 class TFxFaxStatus;
 
 // Who a fax goes to.
@@ -51,6 +53,9 @@ struct SendFaxSetup {
     platform::Dialogs& dialogs;
     std::string device;  // the fax modem's device, "/dev/ttyS0"
     std::filesystem::path programDir;
+    // The user's run-time folder, where the fax printer's link socket and spool folder lie;
+    // empty: a private folder of the form's own.
+    std::filesystem::path runtimeDir;
     std::filesystem::path archiveDir;
     int dialAttempts = 3;
     int dialWait = 60;  // seconds
@@ -147,6 +152,8 @@ class TSendFaxForm : public QDialog {
 
   private:
     int PrepareFax(bool preview, bool interactive, bool transmit);
+    int JoinAndSend(const std::vector<std::string>& parts, bool preview, bool interactive,
+                    bool transmit);
     std::vector<std::string> PrintFaxParts(const std::filesystem::path& folder, bool interactive);
     bool PrintPart(const std::string& file, const std::string& name, const std::string& text);
     void StartFaxTransmit();
@@ -163,6 +170,11 @@ class TSendFaxForm : public QDialog {
     void SetStatus(const QString& text);
 
     SendFaxSetup setup_;
+    std::unique_ptr<platform::PrivateFolder> ownRuntime_;
+    // The fax printer's link: names each part's file and reports its print job.
+    std::unique_ptr<TFxFaxDriverInterface> link_;
+    // The files whose print job has ended in the current run.
+    std::vector<std::string> endedJobs_;
     std::unique_ptr<TFxComPort> port_;
     std::unique_ptr<TFxSendFax> fax_;
     std::unique_ptr<TFxFaxStatus> status_;

@@ -14,6 +14,12 @@ void SetDataDir(CommandLine& line, std::string value) {
     line.data_dir = std::move(value);
 }
 
+void SetFaxPrinter(CommandLine& line, CommandLine::FaxPrinterSetup setup) {
+    if (line.fax_printer != CommandLine::FaxPrinterSetup::None)
+        throw CommandLineError("the fax printer can be installed or removed, not both");
+    line.fax_printer = setup;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string> args) {
@@ -30,6 +36,10 @@ CommandLine ParseCommandLine(std::span<const std::string> args) {
             SetDataDir(line, args[++i]);
         } else if (arg.starts_with(std::string(kDataDir) + "=")) {
             SetDataDir(line, arg.substr(kDataDir.size() + 1));
+        } else if (arg == "--install-fax-printer") {
+            SetFaxPrinter(line, CommandLine::FaxPrinterSetup::Install);
+        } else if (arg == "--remove-fax-printer") {
+            SetFaxPrinter(line, CommandLine::FaxPrinterSetup::Remove);
         } else {
             throw CommandLineError("unknown option " + arg);
         }

@@ -14,6 +14,10 @@ struct CommandLine {
     std::optional<std::string> data_dir;
     // The other arguments in order; the first may name a document to open.
     std::vector<std::string> arguments;
+    // `--install-fax-printer` or `--remove-fax-printer`: set up or take away the fax printer's
+    // print queue and end; a first argument holding "q" or "Q" keeps the result box away.
+    enum class FaxPrinterSetup { None, Install, Remove };
+    FaxPrinterSetup fax_printer = FaxPrinterSetup::None;
 
     bool operator==(const CommandLine&) const = default;
 };
@@ -23,7 +27,9 @@ class CommandLineError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr const char* kUsage = "usage: larkspur [--data-dir DIR] [FILE]";
+inline constexpr const char* kUsage =
+    "usage: larkspur [--data-dir DIR] [FILE]\n"
+    "       larkspur --install-fax-printer|--remove-fax-printer [/q]";
 
 // `args` without the program name. "--" ends the options.
 CommandLine ParseCommandLine(std::span<const std::string> args);

@@ -14,6 +14,7 @@
 #include "shell/core/globals.h"
 #include "shell/core/settings_file.h"
 #include "shell/core/settings_writers.h"
+#include "shell/documents/fax_printer_commands.h"
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
 #include "shell/printer_routines.h"
@@ -148,6 +149,7 @@ std::string FaxDeviceName(const SettingsFile& settings, int port) {
 
 void RegisterSendFaxCommand(SendFaxCommandParts parts) {
     RegisterFaxDataCommand(parts);
+    RegisterExternalFaxCommands(parts);
     TMainForm& form = parts.form;
     form.SetCommand("PrinttoIntegralFaxDriver1Click", [parts = std::move(parts)](QAction*) {
         platform::QtSerialPorts ports;
@@ -157,6 +159,7 @@ void RegisterSendFaxCommand(SendFaxCommandParts parts) {
             parts.form.FaxObj() != nullptr ? parts.form.FaxObj()->Data() : FaxDataRecord{};
         setup.device = FaxDeviceName(parts.settings, data.FaxComPort);
         setup.programDir = parts.programDir;
+        setup.runtimeDir = parts.runtimeDir;
         setup.archiveDir = g.FaxArchiveDir;
         setup.dialAttempts = data.DialAttempts;
         setup.dialWait = data.DialWait;

@@ -29,6 +29,8 @@ struct SendFaxCommandParts {
     platform::Dialogs& dialogs;
     ShellDialogs& shellDialogs;
     std::string programDir;
+    // The user's run-time folder, where the fax printer's link socket lies.
+    std::string runtimeDir;
     std::function<AddressTableDataModule*()> addressTable;
     std::function<std::string()> documentText;
     // The program's printer, for the fax logs; null: they do not print.

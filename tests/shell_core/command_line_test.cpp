@@ -25,6 +25,17 @@ TEST(CommandLine, OptionsAndArguments) {
     for (const Case& c : cases) EXPECT_EQ(ParseCommandLine(c.args), c.parsed);
 }
 
+TEST(CommandLine, FaxPrinterSetup) {
+    using Setup = CommandLine::FaxPrinterSetup;
+    EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--install-fax-printer", "/q"}),
+              (CommandLine{{}, {"/q"}, Setup::Install}));
+    EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--remove-fax-printer"}),
+              (CommandLine{{}, {}, Setup::Remove}));
+    EXPECT_THROW(
+        ParseCommandLine(std::vector<std::string>{"--install-fax-printer", "--remove-fax-printer"}),
+        CommandLineError);
+}
+
 TEST(CommandLine, Errors) {
     const std::vector<std::vector<std::string>> cases = {
         {"--data-dir"},      {"--data-dir="},

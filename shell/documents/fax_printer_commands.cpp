@@ -1,0 +1,94 @@
+#include "shell/documents/fax_printer_commands.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "fax/qt/fax_printer_form.h"
+#include "fax/qt/fax_printer_setup.h"
+#include "platform/dialogs.h"
+#include "platform/qt/qt_printer_device.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "shell/control_routines.h"
+#include "shell/core/command_line.h"
+#include "shell/core/globals.h"
+#include "shell/core/settings_writers.h"
+#include "shell/documents/send_fax_command.h"
+#include "shell/main_form.h"
+#include "shell/shell_dialogs.h"
+
+namespace lks::shell {
+
+namespace {
+
+// Shows the choice; the printer chosen, or empty when the dialog closed without one.
+std::string ChooseFaxPrinter(const SendFaxCommandParts& parts) {
+    fax::FaxPrinterFormServices services;
+    services.printers = fax::InstalledPrinters();
+    services.currentName = parts.globals.FaxDriverName;
+    services.ask = [&shellDialogs = parts.shellDialogs](const QString& question, const QString& yes,
+                                                        const QString& cancel) {
+        return shellDialogs.AskWithButtons(question, yes, cancel, {}) == 1;
+    };
+    services.showHelp = [&dialogs = parts.dialogs](int) {
+        dialogs.ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok,
+                             TMainForm::NotAvailableText("Help").toStdString()});
+    };
+    services.applyCharSet = [&globals = parts.globals](QWidget& form) {
+        ApplyCharSetToForm(form, globals);
+    };
+    fax::TFaxPrinterForm form(std::move(services), &parts.form);
+    if (form.exec() != QDialog::Accepted) return {};
+    parts.globals.FaxDriverName = form.ChosenFaxPrinter();
+    SetIniFaxDriverName(parts.settings, parts.globals);
+    return form.ChosenFaxPrinter();
+}
+
+}  // namespace
+
+void RegisterExternalFaxCommands(const SendFaxCommandParts& parts) {
+    parts.form.SetCommand("SelectFaxDriver1Click", [parts](QAction*) { ChooseFaxPrinter(parts); });
+    parts.form.SetCommand("PrinttoFax1Click", [parts](QAction*) {
+        std::string printer = parts.globals.FaxDriverName;
+        const std::vector<std::string> installed = fax::InstalledPrinters();
+        if (printer.empty() ||
+            std::find(installed.begin(), installed.end(), printer) == installed.end())
+            printer = ChooseFaxPrinter(parts);
+        if (printer.empty()) return;
+        platform::QtPrinterDevice device;
+        if (!device.SelectPrinter(printer)) {
+            parts.dialogs.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
+                                       "The printer " + printer + " cannot be used"});
+            return;
+        }
+        richtext::TRtCustomRtfEdit editor;
+        editor.SetText(parts.documentText ? parts.documentText() : std::string());
+        editor.PrintPages(device, 1, 0x7fffffff);
+    });
+}
+
+int RunFaxPrinterSetup(const CommandLine& line, const std::string& programFile,
+                       platform::Dialogs& dialogs) {
+    fax::FaxPrinterInstallation installation;
+    installation.backendSource =
+        std::filesystem::path(programFile).parent_path() / fax::kFaxBackendName;
+    const bool install = line.fax_printer == CommandLine::FaxPrinterSetup::Install;
+    const fax::FaxInstallOutcome outcome =
+        install ? fax::InstallFaxPrinter(installation) : fax::RemoveFaxPrinter(installation);
+    std::string text = fax::FaxDriverInstallMessage(outcome);
+    if (!install && outcome.code == fax::kFaxInstallOk) text = "FXF Fax Printer removed";
+    if (!outcome.detail.empty()) text += "\r\n" + outcome.detail;
+    std::fprintf(outcome.code == fax::kFaxInstallOk ? stdout : stderr, "larkspur: %s\n",
+                 QString::fromStdString(text).replace('\r', "").toLocal8Bit().constData());
+    const bool quiet = !line.arguments.empty() &&
+                       QString::fromStdString(line.arguments.front()).toUpper().contains('Q');
+    if (!quiet && !text.empty())
+        dialogs.ShowMessage({outcome.code == fax::kFaxInstallOk ? platform::MessageKind::Information
+                                                                : platform::MessageKind::Error,
+                             platform::Buttons::Ok, text});
+    return outcome.code == fax::kFaxInstallOk ? 0 : 1;
+}
+
+}  // namespace lks::shell
