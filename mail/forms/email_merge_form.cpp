@@ -23,6 +23,7 @@
 #include "mail/forms/connection_wizard.h"
 #include "mail/forms/email_list_forms.h"
 #include "mail/forms/email_log_viewer.h"
+#include "mail/forms/ras_form.h"
 #include "mail/smtp_relay_server.h"
 #include "platform/dialogs.h"
 
@@ -74,6 +75,8 @@ TEmail2form::TEmail2form(EmailFormServices services, QWidget* parent)
     run_->OnFinished = [this](bool) { RunEnded(); };
     BuildWidgets();
     BuildMenus();
+    // NetworkManager's connections; without it the network counts as connected.
+    ras_form_ = std::make_unique<TRASForm>(services_.dialogs, this);
 
     const std::string historyFile = services_.configDir + "Emailhst.log";
     if (std::filesystem::exists(historyFile)) {
@@ -236,13 +239,25 @@ void TEmail2form::Activate() {
     } else {
         return RunSetupWizard();
     }
+    ras_form_->SelectEntry(profile_.Service);
     sender_mail_->setText(QString::fromStdString(profile_.ReturnEmail));
     from_->setText(QString::fromStdString(profile_.FullName));
     // The DNS list is rebuilt at each activation; a running run keeps its own.
     if (!services_.relay.Busy())
         services_.relay.SetDns(
             DnsServerList(profile_.DnsNumber, ReadResolvConf(services_.relay.ResolvConfPath)));
-    status_->setText(QString::fromStdString("Connected .. " + services_.relay.Dns()));
+    status_->setText(NetworkUp() ? QString::fromStdString("Connected .. " + services_.relay.Dns())
+                                 : QString("Not Connected"));
+}
+
+bool TEmail2form::NetworkUp() {
+    return profile_.ModemAlwaysOn || ras_form_->Connected();
+}
+
+bool TEmail2form::EnsureConnected() {
+    if (NetworkUp()) return true;
+    const int result = RunDialUpForm ? RunDialUpForm(*ras_form_) : ras_form_->exec();
+    return result == QDialog::Accepted;
 }
 
 void TEmail2form::RunSetupWizard() {
@@ -354,6 +369,7 @@ void TEmail2form::AbortCMDClick() {
 }
 
 void TEmail2form::StartRun(std::vector<MergeRecipient> recipients, bool remember, bool checkMerge) {
+    if (!EnsureConnected()) return;
     EmailMergeRun& run = *run_;
     run.senderName = Trim(from_->text());
     run.senderAddress = SenderAddress();
@@ -541,6 +557,16 @@ void TEmail2form::SaveState() {
 }
 
 void TEmail2form::closeEvent(QCloseEvent* e) {
+    // Only a connection this form brought up is offered to be taken down.
+    TDialUp& dialUp = ras_form_->DialUp1();
+    if (!profile_.ModemAlwaysOn && dialUp.DialedHere() && !dialUp.EntryState().empty() &&
+        Ask("Do you want to close the Dial Up Account Connection?\r\n")) {
+        warning_->setText("Hanging up...");
+        warning_->show();
+        QApplication::processEvents();
+        dialUp.HangUp();
+        warning_->hide();
+    }
     if (Running()) run_->Abort();
     SaveState();
     e->accept();

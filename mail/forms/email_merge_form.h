@@ -29,6 +29,7 @@ namespace lks::mail {
 class TConnectionWizForm;
 class TEmailListForm;
 class TEmailLogVuForm;
+class TRASForm;
 class TSmtpRelayServer;
 
 // The e-mail settings of the program's INI file.
@@ -116,6 +117,9 @@ class TEmail2form final : public QMainWindow {
 
     // Shows a log viewer modally; tests answer it instead.
     std::function<void(TEmailLogVuForm&)> RunLogViewer;
+    // Shows the dial-up form modally before a run; tests answer it instead.
+    std::function<int(TRASForm&)> RunDialUpForm;
+    TRASForm& RASForm() { return *ras_form_; }
     // Shows the connection wizard modally; tests answer it instead.
     std::function<void(TConnectionWizForm&)> RunWizard;
     // After the end of a run, the outcome shown.
@@ -129,6 +133,10 @@ class TEmail2form final : public QMainWindow {
     void BuildWidgets();
     void BuildMenus();
     bool ValidateSend();
+    // Before a run: true when the network is up, the profile says it always is, or the
+    // dial-up form closed with OK.
+    bool EnsureConnected();
+    bool NetworkUp();
     void StartRun(std::vector<MergeRecipient> recipients, bool remember, bool checkMerge);
     void SetBusy(bool busy);
     void UpdateStatusBar();
@@ -146,6 +154,7 @@ class TEmail2form final : public QMainWindow {
     EmailFormServices services_;
     std::unique_ptr<EmailMergeRun> run_;
     std::unique_ptr<TEmailListForm> list_form_;
+    std::unique_ptr<TRASForm> ras_form_;
     std::vector<std::string> recent_;
     TSignOnRec profile_;
     bool in_wizard_ = false;

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,12 +31,14 @@
 #include "mail/forms/email_list_forms.h"
 #include "mail/forms/email_log_viewer.h"
 #include "mail/forms/email_merge_form.h"
+#include "mail/forms/ras_form.h"
 #include "platform/scripted_dialogs.h"
 #include "shell/address_table_data_module.h"
 #include "shell/email_commands.h"
 #include "shell/main_form.h"
 #include "shell/program_window.h"
 #include "tests/mail/mail_peers_support.h"
+#include "tests/mail_forms/fake_nmcli_support.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
 
@@ -94,11 +97,14 @@ class EmailFormRoadTest : public ::testing::Test {
     }
 
     fs::path Data() const { return scratch.path() / "Larkspur"; }
-    void WriteProfile(const std::string& dns) {
+    void WriteProfile(const std::string& dns, const std::string& service = "Non-Dialup",
+                      bool alwaysOn = true) {
+        std::string section = service;
+        for (char& c : section) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         std::ofstream(Data() / "Signon.cfg")
-            << "[SIGN ON]\nService=Non-Dialup\n[NON-DIALUP]\nFull Name=Larkspur Office\n"
-               "Return Email=sender@larkspur.test\nDNS Number="
-            << dns << "\nModem Always On=1\n";
+            << "[SIGN ON]\nService=" << service << "\n[" << section
+            << "]\nFull Name=Larkspur Office\nReturn Email=sender@larkspur.test\nDNS Number=" << dns
+            << "\nModem Always On=" << (alwaysOn ? 1 : 0) << "\n";
     }
     addresses::TDBIDM& Module() { return program->AddressTable().Module(); }
 
@@ -305,6 +311,77 @@ TEST_F(EmailFormRoadTest, InvalidAddressesStopTheRunBeforeAnythingIsSent) {
     EXPECT_EQ(dialogs.Messages().back().text.find("1 recipient address(es) are not valid"), 0u);
     lks::testing::RunEventsUntil([] { return false; }, 300);
     EXPECT_TRUE(peers.ReceivedLines().empty());
+}
+
+TEST_F(EmailFormRoadTest, ARunDialsTheProfilesConnectionFirstAndClosingOffersToHangUp) {
+    lks::testing::FakeNmcli nmcli(scratch.path() / "nm");
+    nmcli.SetConnections("Wired:wwww:802-3-ethernet:\nMobile:mmmm:gsm:\n");
+    WriteProfile("None Entered", "Mobile", false);
+    AddPeople(2);
+    mail::TEmail2form& form = OpenForm();
+    EXPECT_EQ(form.lblStatus()->text(), "Not Connected");
+    // The profile's service is the dial-up form's entry.
+    EXPECT_EQ(form.RASForm().DialUp1().Entry(), "Mobile");
+
+    // A connect that fails keeps the form open; closing it then stops the run.
+    nmcli.FailUp("mmmm", "Error: Connection activation failed: No SIM card.\n");
+    int shown = 0;
+    form.RunDialUpForm = [&](mail::TRASForm& dialUp) {
+        ++shown;
+        dialogs.Answer("OK");
+        dialUp.spConnectClick();
+        EXPECT_NE(dialUp.result(), QDialog::Accepted);
+        return static_cast<int>(QDialog::Rejected);
+    };
+    form.edQuickTo()->setText("person1@mx.test");
+    form.QuickCMDClick();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "Unable to connect to Mobile.\r\n\r\nConnection activation failed: No SIM card.");
+    EXPECT_FALSE(form.Running());
+    EXPECT_EQ(runs, 0);
+
+    // Once it connects the run goes on.
+    fs::remove(scratch.path() / "nm" / "fail-mmmm");
+    form.RunDialUpForm = [&](mail::TRASForm& dialUp) {
+        ++shown;
+        dialUp.spConnectClick();
+        return dialUp.result();
+    };
+    form.QuickCMDClick();
+    EXPECT_EQ(shown, 2);
+    ASSERT_TRUE(WaitForRun(1));
+    EXPECT_EQ(peers.ReceivedLines().size(), 1u);
+    EXPECT_NE(nmcli.Connections().find("Mobile:mmmm:gsm:activated"), std::string::npos);
+    form.Activate();
+    EXPECT_EQ(form.lblStatus()->text(), "Connected .. 127.0.0.1");
+
+    // Up now: the next run asks nothing.
+    form.QuickCMDClick();
+    ASSERT_TRUE(WaitForRun(2));
+    EXPECT_EQ(shown, 2);
+
+    dialogs.Answer("Yes");
+    form.close();
+    EXPECT_EQ(dialogs.Texts().back(), "Do you want to close the Dial Up Account Connection?\r\n");
+    EXPECT_EQ(nmcli.Connections(), "Wired:wwww:802-3-ethernet:\nMobile:mmmm:gsm:\n");
+}
+
+TEST_F(EmailFormRoadTest, WithoutNetworkManagerTheFormSendsWithoutAskingToDial) {
+    lks::testing::NoNmcli none(scratch.path() / "empty-bin");
+    WriteProfile("None Entered", "Non-Dialup", false);
+    AddPeople(1);
+    mail::TEmail2form& form = OpenForm();
+    EXPECT_EQ(form.lblStatus()->text(), "Connected .. 127.0.0.1");
+    form.RunDialUpForm = [](mail::TRASForm&) {
+        ADD_FAILURE() << "the dial-up form was shown";
+        return static_cast<int>(QDialog::Rejected);
+    };
+    form.edQuickTo()->setText("person0@mx.test");
+    form.QuickCMDClick();
+    ASSERT_TRUE(WaitForRun(1));
+    EXPECT_EQ(peers.ReceivedLines().size(), 1u);
+    form.close();
 }
 
 TEST_F(EmailFormRoadTest, TheDnsListIsRebuiltAtEachActivation) {
