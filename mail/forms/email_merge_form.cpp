@@ -265,7 +265,7 @@ void TEmail2form::RunSetupWizard() {
     in_wizard_ = true;
     {
         TConnectionWizForm wizard(services_.programDir + "Signon.cfg", profile_,
-                                  services_.relay.ResolvConfPath, this);
+                                  services_.relay.ResolvConfPath, &ras_form_->DialUp1(), this);
         if (RunWizard)
             RunWizard(wizard);
         else

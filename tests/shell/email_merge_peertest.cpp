@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -367,6 +369,43 @@ TEST_F(EmailFormRoadTest, ARunDialsTheProfilesConnectionFirstAndClosingOffersToH
     EXPECT_EQ(nmcli.Connections(), "Wired:wwww:802-3-ethernet:\nMobile:mmmm:gsm:\n");
 }
 
+TEST_F(EmailFormRoadTest, TheWizardKeepsOneProfilePerNetworkConnection) {
+    lks::testing::FakeNmcli nmcli(scratch.path() / "nm");
+    nmcli.SetConnections("Wired:wwww:802-3-ethernet:activated\nMobile:mmmm:gsm:\n");
+    nmcli.SetShow("mmmm", "connection.id:Mobile\ngsm.username:mary.m\n");
+    std::ofstream(Data() / "Signon.cfg", std::ios::app)
+        << "[MOBILE]\nFull Name=Mary on the Road\nReturn Email=mary@road.test\n"
+           "DNS Number=10.1.1.1\n";
+    mail::TEmail2form& form = OpenForm();
+    int asked = 0;
+    form.RunWizard = [&](mail::TConnectionWizForm& wizard) {
+        ++asked;
+        // The always-on profile has no connection of its own and keeps its fields.
+        EXPECT_EQ(wizard.eRASNames()->count(), 2);
+        EXPECT_EQ(wizard.eRASNames()->currentIndex(), -1);
+        EXPECT_FALSE(wizard.eRASNames()->isEnabled());
+        EXPECT_EQ(wizard.edSenderName()->text(), "Larkspur Office");
+        wizard.cbAlwaysOn()->setChecked(false);
+        EXPECT_TRUE(wizard.eRASNames()->isEnabled());
+        wizard.eRASNames()->setCurrentIndex(1);
+        EXPECT_EQ(wizard.edUserName()->text(), "mary.m");
+        EXPECT_EQ(wizard.edSenderName()->text(), "Mary on the Road");
+        EXPECT_EQ(wizard.edHostNumber()->text(), "10.1.1.1");
+        wizard.FinishedCMDClick();
+    };
+    form.RunSetupWizard();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(form.SignOn().Service, "Mobile");
+    EXPECT_EQ(form.edSenderMail()->text(), "mary@road.test");
+    const auto profile = ReadLines(Data() / "Signon.cfg");
+    EXPECT_NE(std::find(profile.begin(), profile.end(), "Service=Mobile"), profile.end());
+    EXPECT_NE(std::find(profile.begin(), profile.end(), "User Name=mary.m"), profile.end());
+    // The other profile is still there.
+    EXPECT_NE(std::find(profile.begin(), profile.end(), "Full Name=Larkspur Office"),
+              profile.end());
+    form.close();
+}
+
 TEST_F(EmailFormRoadTest, WithoutNetworkManagerTheFormSendsWithoutAskingToDial) {
     lks::testing::NoNmcli none(scratch.path() / "empty-bin");
     WriteProfile("None Entered", "Non-Dialup", false);
@@ -414,7 +453,9 @@ TEST_F(EmailFormRoadTest, WithoutAProfileTheWizardAsksForItAndStoresIt) {
         wizard.Button1Click();
         EXPECT_EQ(wizard.edHostNumber()->text(), "127.0.0.1");
         wizard.NextCMDClick();
-        EXPECT_EQ(wizard.lbDone()->count(), 3);
+        ASSERT_EQ(wizard.lbDone()->count(), 6);
+        EXPECT_EQ(wizard.lbDone()->item(3)->text(), " Sender Name: Mary Smith");
+        EXPECT_EQ(wizard.lbDone()->item(5)->text(), "    Host dns: 127.0.0.1");
         wizard.FinishedCMDClick();
     };
     form.Activate();
