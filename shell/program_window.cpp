@@ -33,9 +33,9 @@
 #include "shell/database/preferences_commands.h"
 #include "shell/database/table_commands.h"
 #include "shell/database/transfer_forms.h"
-#include "shell/documents/send_fax_command.h"
 #include "shell/dialer_commands.h"
 #include "shell/documents/document_tab_commands.h"
+#include "shell/documents/send_fax_command.h"
 #include "shell/email_commands.h"
 #include "shell/envelopes/envelope_print_commands.h"
 #include "shell/envelopes/return_address_forms.h"
@@ -234,7 +234,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     }
     if (p.addressTable != nullptr)
         p.email = std::make_unique<EmailCommands>(*p.mainWindow, *p.addressTable, p.globals,
-                                                  p.settings, dialogs);
+                                                  p.settings, dialogs, p.printer);
     RegisterLabelTabCommands(*p.mainWindow, p.envelopesAndLabels, p.addressTable, p.settings,
                              dialogs, p.printer);
     p.mainWindow->SetCommand("ReturnCMDClick", [&p, &dialogs](QAction*) {

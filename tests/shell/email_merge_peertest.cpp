@@ -9,15 +9,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
 
 #include <cctype>
 #include <filesystem>
@@ -30,6 +38,7 @@
 
 #include "mail/email_merge.h"
 #include "mail/forms/connection_wizard.h"
+#include "mail/forms/email_address_grids.h"
 #include "mail/forms/email_list_forms.h"
 #include "mail/forms/email_log_viewer.h"
 #include "mail/forms/email_merge_form.h"
@@ -41,6 +50,7 @@
 #include "shell/program_window.h"
 #include "tests/mail/mail_peers_support.h"
 #include "tests/mail_forms/fake_nmcli_support.h"
+#include "tests/pdf_text_lines.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
 
@@ -76,6 +86,9 @@ class EmailFormRoadTest : public ::testing::Test {
         places.configDir = (scratch.path() / "config").string() + "/";
         places.stateDir = (scratch.path() / "state").string() + "/";
         places.programFile = "/usr/bin/larkspur";
+        // Printed logs become PDF files.
+        qputenv("LARKSPUR_PRINT_TO_PDF",
+                QByteArray::fromStdString((scratch.path() / "printed.pdf").string()));
         program = std::make_unique<ProgramWindow>(places, dialogs);
         TMainForm& form = program->MainWindow();
         form.show();
@@ -95,6 +108,7 @@ class EmailFormRoadTest : public ::testing::Test {
     }
     ~EmailFormRoadTest() override {
         program.reset();
+        qunsetenv("LARKSPUR_PRINT_TO_PDF");
         tabledb::Session().RemoveAllPasswords();
     }
 
@@ -423,6 +437,171 @@ TEST_F(EmailFormRoadTest, WithoutNetworkManagerTheFormSendsWithoutAskingToDial) 
     form.close();
 }
 
+// The row of DBGrid1 that shows the address.
+int GridRow(mail::TEmail2form& form, const QString& email) {
+    QAbstractItemModel* model = form.Grids().DBGrid1()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, 1).data().toString().trimmed() == email) return row;
+    return -1;
+}
+
+void Type(QWidget* grid, int key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(grid, &press);
+}
+
+TEST_F(EmailFormRoadTest, TheGridShowsRecordsWithAnAddressTagsThemAndPicksRecipients) {
+    AddPeople(5);
+    AddPerson("Nomail", "Person", "Nowhere", "");
+    tabledb::TLksTable& table = Module().tblAddress();
+    const int all = table.RecordCount();
+    mail::TEmail2form& form = OpenForm();
+    mail::EmailAddressGrids& grids = form.Grids();
+    QTableView* grid = grids.DBGrid1();
+    EXPECT_TRUE(grid->isVisibleTo(&form));
+    EXPECT_EQ(grids.lblMode()->text(),
+              " Using Database. Click on the Address Book tab to use the Address Book");
+    QAbstractItemModel* model = grid->model();
+    ASSERT_EQ(model->columnCount(), 11);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "T");
+    EXPECT_EQ(model->headerData(8, Qt::Horizontal).toString(), "ST");
+    EXPECT_EQ(model->headerData(9, Qt::Horizontal).toString(), "PCode");
+    // Only the records with an address, ordered by it.
+    EXPECT_EQ(grids.SortColumn(), 1);
+    EXPECT_EQ(model->rowCount(), all - 1);
+    EXPECT_EQ(GridRow(form, ""), -1);
+    EXPECT_EQ(model->index(0, 1).data().toString(), "person0@mx.test");
+
+    // A click in the tag column tags the record (and draws it red); elsewhere it picks it.
+    const int row = GridRow(form, "person2@mx.test");
+    ASSERT_GE(row, 0);
+    grid->clicked(model->index(row, 0));
+    EXPECT_EQ(Module().AddDbi().GetFieldText("TAG"), "T");
+    EXPECT_EQ(model->index(row, 4).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    grid->clicked(model->index(row, 0));
+    EXPECT_EQ(Module().AddDbi().GetFieldText("TAG"), "");
+    grid->clicked(model->index(row, 0));
+    grid->clicked(model->index(GridRow(form, "person4@mx.test"), 3));
+    EXPECT_EQ(form.edQuickTo()->text(), "person4@mx.test");
+    EXPECT_EQ(form.edQuickName()->text(), "Given4 Family4");
+    // A pick goes into the recipient list while it is open.
+    form.edQuickTo()->clear();
+    form.AddToListClick();
+    grid->clicked(model->index(GridRow(form, "person1@mx.test"), 2));
+    EXPECT_EQ(form.EmailListForm()->Entries(),
+              std::vector<std::string>{"\"Given1 Family1\" <person1@mx.test>"});
+    form.EmailListForm()->close();
+
+    // The tagged run goes to the record tagged in the grid (and the one AddPeople tagged).
+    dialogs.Answer("Yes");
+    form.TaggedCMDClick();
+    ASSERT_TRUE(WaitForRun(1));
+    EXPECT_EQ(Received().count("person2@mx.test"), 1u);
+    EXPECT_EQ(Received().count("person3@mx.test"), 1u);
+    EXPECT_EQ(Received().size(), 2u);
+
+    // A double click sends to the record at once.
+    grid->doubleClicked(model->index(GridRow(form, "person0@mx.test"), 5));
+    ASSERT_TRUE(WaitForRun(2));
+    EXPECT_EQ(Received(2).count("person0@mx.test"), 1u);
+
+    // Showing every record, then closing: the table's filter is as it was.
+    form.EmailOnlyAction()->trigger();
+    EXPECT_EQ(model->rowCount(), all);
+    form.EmailOnlyAction()->trigger();
+    EXPECT_EQ(model->rowCount(), all - 1);
+    form.close();
+    EXPECT_FALSE(table.Filtered());
+    EXPECT_EQ(table.RecordCount(), all);
+}
+
+TEST_F(EmailFormRoadTest, TypeAheadFindsByTheSortedColumnAndBackspaceKeepsTheRecord) {
+    AddPerson("Ann", "Adams", "A", "ann@mx.test");
+    AddPerson("Sam", "Smith", "B", "sam@mx.test");
+    AddPerson("Sue", "smart", "C", "sue@mx.test");
+    AddPerson("Tom", "Stone", "D", "tom@mx.test");
+    mail::TEmail2form& form = OpenForm();
+    mail::EmailAddressGrids& grids = form.Grids();
+    QTableView* grid = grids.DBGrid1();
+    grid->horizontalHeader()->sectionClicked(3);
+    EXPECT_EQ(grids.SortColumn(), 3);
+    EXPECT_EQ(grid->model()->headerData(3, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(),
+              QColor(Qt::blue));
+    Type(grid, Qt::Key_S, "s");
+    Type(grid, Qt::Key_M, "m");
+    EXPECT_EQ(grids.SearchText(), "sm");
+    EXPECT_EQ(grids.lblSearchString()->text(), "sm");
+    const std::string found = Module().AddDbi().GetFieldText("LAST");
+    EXPECT_TRUE(found == "smart" || found == "Smith") << found;
+    // No last name begins "smq": the letter is not kept and the record stays.
+    Type(grid, Qt::Key_Q, "q");
+    EXPECT_EQ(grids.SearchText(), "sm");
+    Type(grid, Qt::Key_Backspace);
+    EXPECT_EQ(grids.SearchText(), "s");
+    EXPECT_EQ(Module().AddDbi().GetFieldText("LAST"), found);
+    Type(grid, Qt::Key_Down);
+    EXPECT_EQ(grids.SearchText(), "");
+    form.close();
+}
+
+TEST_F(EmailFormRoadTest, AttachmentsGoWithTheRunAndAreClearedAfterIt) {
+    AddPeople(1);
+    const fs::path attachment = scratch.path() / "price list.txt";
+    std::ofstream(attachment) << "Seeds 2.50\n";
+    mail::TEmail2form& form = OpenForm();
+    EXPECT_FALSE(form.imgClip()->isVisibleTo(&form));
+    dialogs.Answer(attachment.string());
+    form.SelectCMDClick();
+    dialogs.Answer(attachment.string());
+    form.SelectCMDClick();
+    ASSERT_EQ(form.lbFiles()->count(), 1);
+    EXPECT_TRUE(form.imgClip()->isVisibleTo(&form));
+    // Nothing selected: nothing removed.
+    form.removeCMDClick();
+    EXPECT_EQ(form.lbFiles()->count(), 1);
+
+    form.edQuickTo()->setText("person0@mx.test");
+    form.QuickCMDClick();
+    ASSERT_TRUE(WaitForRun(1));
+    const QJsonArray files = Received().at("person0@mx.test")["attachments"].toArray();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files.at(0).toObject()["name"].toString(), "price list.txt");
+    EXPECT_EQ(form.lbFiles()->count(), 0);
+    EXPECT_FALSE(form.imgClip()->isVisibleTo(&form));
+
+    dialogs.Answer(attachment.string());
+    form.SelectCMDClick();
+    form.lbFiles()->item(0)->setSelected(true);
+    form.removeCMDClick();
+    EXPECT_EQ(form.lbFiles()->count(), 0);
+    EXPECT_TRUE(program->Email()->Relay().Attachments().empty());
+    form.close();
+}
+
+TEST_F(EmailFormRoadTest, RecentAddressesAndTheMessagesEditCommands) {
+    AddPeople(2);
+    mail::TEmail2form& form = OpenForm();
+    form.SendList({"\"Given1 Family1\" <person1@mx.test>"});
+    ASSERT_TRUE(WaitForRun(1));
+    form.SetQuickRecipient("", "");
+    form.RunRecentForm = [](mail::TRecentEmailForm& recent) {
+        EXPECT_EQ(recent.Selected(), "\"Given1 Family1\" <person1@mx.test>");
+        return static_cast<int>(QDialog::Accepted);
+    };
+    form.RecentCMDClick();
+    EXPECT_EQ(form.edQuickName()->text(), "Given1 Family1");
+    EXPECT_EQ(form.edQuickTo()->text(), "person1@mx.test");
+
+    form.memo1()->setPlainText("Line one\nLine two");
+    form.CopyClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Line one\nLine two");
+    form.CutClick();
+    EXPECT_EQ(form.memo1()->toPlainText(), "");
+    form.PasteClick();
+    EXPECT_EQ(form.memo1()->toPlainText(), "Line one\nLine two");
+    form.close();
+}
+
 TEST_F(EmailFormRoadTest, TheDnsListIsRebuiltAtEachActivation) {
     mail::TEmail2form& form = OpenForm();
     form.Activate();
@@ -479,6 +658,7 @@ TEST_F(EmailFormRoadTest, TheLogViewerStoresTheChosenWhenToShowResults) {
         ++shown;
         EXPECT_EQ(viewer.windowTitle(), " Email Log");
         EXPECT_NE(viewer.Lines().at(0).find("Email transmission started: "), std::string::npos);
+        viewer.PrintCMDClick();
         viewer.SelectChoice(2);
         viewer.CloseCMDClick();
     };
@@ -489,6 +669,13 @@ TEST_F(EmailFormRoadTest, TheLogViewerStoresTheChosenWhenToShowResults) {
     EXPECT_EQ(program->MainWindow().Environment().globals.WhenShowEmailLog, 2);
     const auto ini = ReadLines(Data() / "Larkspur.INI");
     EXPECT_NE(std::find(ini.begin(), ini.end(), "When to Show Email Log=2"), ini.end());
+    // "Print Log" printed the log on the program's printer (here a PDF file).
+    const QString printed = QString::fromStdString((scratch.path() / "printed.pdf").string());
+    ASSERT_TRUE(QFile::exists(printed));
+    bool delivered = false;
+    for (const lks::testing::FoundLine& line : lks::testing::ReadPdfLines(printed))
+        delivered |= line.text.contains("Delivered and available to the recipient!");
+    EXPECT_TRUE(delivered);
 }
 
 TEST_F(EmailFormRoadTest, ARecipientListIsBuiltSavedLoadedAndSentTo) {
