@@ -270,7 +270,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     });
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);
     if (p.email) {
-        p.email->SetDocumentText([&p] { return p.documentWindow->Text().toStdString(); });
+        p.email->SetDocumentText([&p] { return p.documentWindow->EmailText().toStdString(); });
         p.mainWindow->SetCommand("EMail1Click", [&p](QAction*) { p.email->EmailDocument(); });
     }
     p.documentTab = std::make_unique<DocumentTabCommands>(*p.mainWindow, *p.documentWindow,

@@ -31,6 +31,7 @@
 #include "mail/forms/ras_form.h"
 #include "mail/smtp_relay_server.h"
 #include "platform/dialogs.h"
+#include "platform/scope_guard.h"
 
 namespace lks::mail {
 
@@ -307,7 +308,11 @@ void TEmail2form::Activate() {
     } else {
         return RunSetupWizard();
     }
-    ras_form_->SelectEntry(profile_.Service);
+    // Asking NetworkManager lets events run; an activation meanwhile leaves it to this one.
+    if (activating_) return;
+    activating_ = true;
+    const platform::Finally done([this] { activating_ = false; });
+    if (ras_form_->DialUp1().Entry() != profile_.Service) ras_form_->SelectEntry(profile_.Service);
     sender_mail_->setText(QString::fromStdString(profile_.ReturnEmail));
     from_->setText(QString::fromStdString(profile_.FullName));
     // The DNS list is rebuilt at each activation; a running run keeps its own.

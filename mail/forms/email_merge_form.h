@@ -193,6 +193,7 @@ class TEmail2form final : public QMainWindow {
     std::vector<std::string> recent_;
     TSignOnRec profile_;
     bool in_wizard_ = false;
+    bool activating_ = false;
     std::vector<std::string> history_;
     bool copy_document_ = false;
     bool state_saved_ = false;

@@ -59,7 +59,8 @@ TRASForm::TRASForm(platform::Dialogs& dialogs, QWidget* parent)
 
 void TRASForm::SelectEntry(const std::string& name) {
     const int index = names_->findText(QString::fromStdString(name));
-    if (index >= 0 && index != names_->currentIndex())
+    if (index < 0) return;
+    if (index != names_->currentIndex())
         names_->setCurrentIndex(index);
     else
         eRASNamesChange();

@@ -28,7 +28,7 @@ class TRASForm final : public QDialog {
     // Always true: without NetworkManager the network counts as connected.
     bool DialUpAvailable() const { return true; }
     TDialUp& DialUp1() { return dial_up_; }
-    // Selects the named entry when the list holds it, then applies the current one.
+    // Selects and applies the named entry when the list holds it.
     void SelectEntry(const std::string& name);
     // Whether a connection is up.
     bool Connected() { return dial_up_.Connected(); }

@@ -1,6 +1,7 @@
 // The e-mail road of the program as shipped: the main window's e-mail command opens the
 // e-mail form over the real address table, and its runs go through the direct-delivery relay
 // to an SMTP server and a DNS server on loopback.
+#include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "mail/smtp_relay_server.h"
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 
 #include <cctype>
 #include <filesystem>
@@ -541,6 +543,62 @@ TEST_F(EmailFormRoadTest, TypeAheadFindsByTheSortedColumnAndBackspaceKeepsTheRec
     EXPECT_EQ(Module().AddDbi().GetFieldText("LAST"), found);
     Type(grid, Qt::Key_Down);
     EXPECT_EQ(grids.SearchText(), "");
+    form.close();
+}
+
+TEST_F(EmailFormRoadTest, InAddressBookModeTheBookGridTagsPicksAndSearchesEntries) {
+    program->MainWindow().SelectTab(MainTab::AddressBook);
+    addresses::TBookList* book = program->MainWindow().Booklist();
+    ASSERT_NE(book, nullptr);
+    // Only the test's own entries.
+    book->SetAllTags(1);
+    book->DeleteTagged();
+    const auto add = [book](const std::string& first, const std::string& description,
+                            const std::string& email) {
+        const std::vector<std::string> lines = {first, "1 Elm Street"};
+        book->AddEntry(lines, description, 0, "", {"", "", email, "", ""});
+    };
+    add("Ann Adams", "Adams, Ann", "ann@mx.test");
+    add("Bob Baker", "Baker, Bob", "no address");
+    add("Cy Carter", "Carter, Cy", "cy@mx.test");
+    mail::TEmail2form& form = OpenForm();
+    mail::EmailAddressGrids& grids = form.Grids();
+    QTableWidget* grid = grids.BookGrid();
+    EXPECT_TRUE(grid->isVisibleTo(&form));
+    EXPECT_FALSE(grids.DBGrid1()->isVisibleTo(&form));
+    EXPECT_EQ(grids.lblMode()->text(),
+              " Using Address Book. Click on the Database tab to use the database");
+    // Only entries whose e-mail has an "@".
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(1, 1)->text(), "Carter, Cy");
+    form.EmailOnlyAction()->trigger();
+    EXPECT_EQ(grid->rowCount(), 3);
+    form.EmailOnlyAction()->trigger();
+
+    grid->cellPressed(1, 0);
+    EXPECT_EQ(grid->item(1, 0)->text(), "T");
+    EXPECT_EQ(grid->item(1, 1)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(book->CountTagged(), 1);
+    grid->cellClicked(0, 2);
+    EXPECT_EQ(form.edQuickName()->text(), "Ann Adams");
+    EXPECT_EQ(form.edQuickTo()->text(), "ann@mx.test");
+
+    Type(grid, Qt::Key_C, "c");
+    EXPECT_EQ(grid->currentRow(), 1);
+    // The book grid keeps a letter without a match and stays where it is.
+    Type(grid, Qt::Key_Z, "z");
+    EXPECT_EQ(grids.SearchText(), "cz");
+    EXPECT_EQ(grid->currentRow(), 1);
+    Type(grid, Qt::Key_Backspace);
+    EXPECT_EQ(grids.SearchText(), "c");
+
+    // The tagged run goes to the tagged entry (after the warning about merge fields).
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    form.TaggedCMDClick();
+    ASSERT_TRUE(WaitForRun(1));
+    EXPECT_EQ(Received().size(), 1u);
+    EXPECT_EQ(Received().count("cy@mx.test"), 1u);
     form.close();
 }
 
