@@ -100,7 +100,7 @@ class EmailAddressSource {
     // without regard to case; false (the record stays) when there is none.
     virtual bool FindOnIndex(std::string_view /*text*/) { return false; }
     // On: the table lets through only records with an e-mail address; off: not. Restore:
-    // the filter as it was before the first call.
+    // the filter and the order as they were before the first SetEmailOnlyFilter and SortBy.
     virtual void SetEmailOnlyFilter(bool /*on*/) {}
     virtual void RestoreFilter() {}
     // The address book's entries (only those whose e-mail contains "@" when emailOnly).

@@ -63,6 +63,7 @@ void EmailAddressTable::SortBy(std::string_view field) {
     if (!module_.tblAddress().Active()) return;
     addresses::tAddDbi& dbi = module_.AddDbi();
     const std::string name(field);
+    if (!savedIndex_) savedIndex_ = dbi.GetIndexName();
     try {
         if (dbi.FindIndexNameForFields(name).empty()) dbi.CreateTempIndex(name);
         const addresses::tAddDbi::BusyScope busy(dbi);
@@ -99,6 +100,15 @@ void EmailAddressTable::SetEmailOnlyFilter(bool on) {
 }
 
 void EmailAddressTable::RestoreFilter() {
+    // The main window's grid gets back the order it showed.
+    if (savedIndex_ && module_.tblAddress().Active()) {
+        try {
+            module_.AddDbi().SelectIndexIfPresent(*savedIndex_);
+        } catch (const std::exception&) {
+            // The table keeps the e-mail form's order.
+        }
+    }
+    savedIndex_.reset();
     if (!saved_) return;
     addresses::TFilterObj* filter = filter_ ? filter_() : nullptr;
     if (filter != nullptr) filter->Criterion(saved_->index) = saved_->criterion;

@@ -59,6 +59,8 @@ class EmailAddressTable final : public mail::EmailAddressSource, public mail::Me
     // What the e-mail filter replaced, put back by RestoreFilter.
     struct SavedFilter;
     std::unique_ptr<SavedFilter> saved_;
+    // The table's order before the first SortBy.
+    std::optional<std::string> savedIndex_;
 };
 
 // The e-mail address and name of the current record (or address-book entry).

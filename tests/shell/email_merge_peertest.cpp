@@ -457,10 +457,12 @@ TEST_F(EmailFormRoadTest, TheGridShowsRecordsWithAnAddressTagsThemAndPicksRecipi
     AddPerson("Nomail", "Person", "Nowhere", "");
     tabledb::TLksTable& table = Module().tblAddress();
     const int all = table.RecordCount();
+    const std::string order = Module().AddDbi().GetIndexName();
     mail::TEmail2form& form = OpenForm();
     mail::EmailAddressGrids& grids = form.Grids();
     QTableView* grid = grids.DBGrid1();
     EXPECT_TRUE(grid->isVisibleTo(&form));
+    EXPECT_NE(Module().AddDbi().GetIndexName(), order);
     EXPECT_EQ(grids.lblMode()->text(),
               " Using Database. Click on the Address Book tab to use the Address Book");
     QAbstractItemModel* model = grid->model();
@@ -512,9 +514,11 @@ TEST_F(EmailFormRoadTest, TheGridShowsRecordsWithAnAddressTagsThemAndPicksRecipi
     EXPECT_EQ(model->rowCount(), all);
     form.EmailOnlyAction()->trigger();
     EXPECT_EQ(model->rowCount(), all - 1);
+    // Closing gives the table back its filter and its order.
     form.close();
     EXPECT_FALSE(table.Filtered());
     EXPECT_EQ(table.RecordCount(), all);
+    EXPECT_EQ(Module().AddDbi().GetIndexName(), order);
 }
 
 TEST_F(EmailFormRoadTest, TypeAheadFindsByTheSortedColumnAndBackspaceKeepsTheRecord) {
