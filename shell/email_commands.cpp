@@ -83,8 +83,9 @@ EmailCommands::~EmailCommands() {
 }
 
 void EmailCommands::EmailDocument() {
-    // The open form keeps its recipients and subject; only its message is replaced.
-    if (form_) {
+    // The open form keeps its recipients and subject; only its message is replaced. A
+    // closed one is done with: a new one is made.
+    if (form_ && form_->isVisible()) {
         form_->show();
         form_->raise();
         form_->activateWindow();

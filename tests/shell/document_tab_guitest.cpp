@@ -443,6 +443,13 @@ TEST_F(DocumentTabTest, EmailHandsTheLetterToTheEmailForm) {
     EXPECT_EQ(program->Email()->Form(), email);
     EXPECT_EQ(email->edSubject()->text(), "Spring");
     EXPECT_EQ(email->memo1()->toPlainText().toStdString(), "Our spring offer for <<First_Name>>");
+
+    // A closed form is not shown again: the letter goes to a new one.
+    email->close();
+    Trigger("EMail1");
+    ASSERT_NE(program->Email()->Form(), nullptr);
+    EXPECT_TRUE(program->Email()->Form()->isVisible());
+    EXPECT_EQ(program->Email()->Form()->edSubject()->text(), "");
 }
 
 // Types the name into the one-line input form the next time it shows, and presses OK.
