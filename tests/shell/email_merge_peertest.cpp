@@ -606,6 +606,32 @@ TEST_F(EmailFormRoadTest, InAddressBookModeTheBookGridTagsPicksAndSearchesEntrie
     form.close();
 }
 
+TEST_F(EmailFormRoadTest, TheAddressesMenuSwitchesTheSourceAndOffersToOpenATableOrBook) {
+    AddPeople(2);
+    mail::TEmail2form& form = OpenForm();
+    mail::EmailAddressGrids& grids = form.Grids();
+    // The address book: the source switches, the open dialog is offered (and cancelled).
+    dialogs.Answer("Cancel");
+    form.AddressBookClick();
+    EXPECT_FALSE(program->MainWindow().Environment().globals.DatabaseMode);
+    ASSERT_FALSE(dialogs.FileRequests().empty());
+    EXPECT_EQ(dialogs.FileRequests().back().title, "Open Address Book");
+    EXPECT_TRUE(grids.BookGrid()->isVisibleTo(&form));
+    // Back to the table: the open prompt is offered, and the e-mail filter is on again.
+    int asked = 0;
+    program->MainWindow().SetDatabaseFilePrompt([&asked] {
+        ++asked;
+        return std::string();
+    });
+    form.DatabaseClick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(program->MainWindow().Environment().globals.DatabaseMode);
+    EXPECT_TRUE(grids.DBGrid1()->isVisibleTo(&form));
+    EXPECT_TRUE(Module().tblAddress().Filtered());
+    form.close();
+    EXPECT_FALSE(Module().tblAddress().Filtered());
+}
+
 TEST_F(EmailFormRoadTest, AttachmentsGoWithTheRunAndAreClearedAfterIt) {
     AddPeople(1);
     const fs::path attachment = scratch.path() / "price list.txt";
