@@ -24,6 +24,7 @@
 #include "platform/scope_guard.h"
 #include "richtext/document/mail_merge.h"
 #include "richtext/document/rtf_text_io.h"
+#include "richtext/document/text_writer.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/spell_dictionary.h"
 #include "shell/core/globals.h"
@@ -133,6 +134,17 @@ fs::path TMemoForm::RecentListFile() const {
 
 QString TMemoForm::Text() const {
     return QString::fromStdU16String(editor_->GetPlainText());
+}
+
+QString TMemoForm::EmailText() const {
+    richtext::TRtTextWriter writer;
+    writer.SetSource(&editor_->RtfText());
+    writer.SetFlags(richtext::kWriterOmitNul | richtext::kWriterHideInsertPoints);
+    std::ostringstream out;
+    if (writer.Execute(out) != richtext::kWriteOk) return Text();
+    QString text = QString::fromStdString(out.str());
+    text.replace("\r\n", "\n");
+    return text;
 }
 
 std::string TMemoForm::RichText() const {

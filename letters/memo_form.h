@@ -72,6 +72,9 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
     // The document's text.
     QString Text() const;
+    // The document's text as a message takes it: lines separated by LF, each merge field as
+    // its placeholder without the field's marker.
+    QString EmailText() const;
     // The document as RTF, as the fax prints it.
     std::string RichText() const;
     const RecentFiles& Recent() const { return recent_; }

@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+namespace lks::platform {
+class TDataSource;
+}
+
 namespace lks::mail {
 
 class TSmtpRelayServer;
@@ -68,11 +72,42 @@ class MergeRecords {
     virtual std::string WholeAddress() = 0;
 };
 
+// One address-book entry as the e-mail form's book grid shows it.
+struct BookEntryRow {
+    int index = 0;
+    bool tagged = false;
+    std::string description;
+    std::string firstLine;
+    std::string address;
+};
+
 // Where a run's recipients come from: the address table (the records its filter lets
-// through) or the current address book.
+// through) or the current address book, and what the e-mail form's grids do with them.
 class EmailAddressSource {
   public:
     virtual ~EmailAddressSource() = default;
+
+    // --- The grids (a source without a table or book does nothing) ---
+    // The address table as the database grid shows it; null when there is none.
+    virtual platform::TDataSource* TableSource() { return nullptr; }
+    // The current record's field.
+    virtual std::string CurrentField(std::string_view /*field*/) { return {}; }
+    // Switches the current record's tag between "T" and empty.
+    virtual void ToggleTag() {}
+    // Orders the table by the field (failures keep the order it had).
+    virtual void SortBy(std::string_view /*field*/) {}
+    // Moves to the first record whose field of the current order begins with the text,
+    // without regard to case; false (the record stays) when there is none.
+    virtual bool FindOnIndex(std::string_view /*text*/) { return false; }
+    // On: the table lets through only records with an e-mail address; off: not. Restore:
+    // the filter and the order as they were before the first SetEmailOnlyFilter and SortBy.
+    virtual void SetEmailOnlyFilter(bool /*on*/) {}
+    virtual void RestoreFilter() {}
+    // The address book's entries (only those whose e-mail contains "@" when emailOnly).
+    virtual std::vector<BookEntryRow> BookEntries(bool /*emailOnly*/) { return {}; }
+    // Switches an entry's tag and saves the book.
+    virtual void ToggleBookTag(int /*index*/) {}
+
     virtual bool IsAddressBook() = 0;
     // The records or entries there are.
     virtual int Count() = 0;

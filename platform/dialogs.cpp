@@ -119,4 +119,10 @@ std::string DisplayLineBreaks(std::string_view text) {
     return shown;
 }
 
+std::vector<std::string> Dialogs::ChooseFiles(const FileRequest& request) {
+    std::vector<std::string> files;
+    if (std::optional<std::string> file = ChooseFile(request)) files.push_back(std::move(*file));
+    return files;
+}
+
 }  // namespace lks::platform

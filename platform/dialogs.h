@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace lks::platform {
 
@@ -80,6 +81,10 @@ class Dialogs {
     // Shows the open or save dialog modally; the chosen file's full path, or nothing when the
     // user cancelled.
     virtual std::optional<std::string> ChooseFile(const FileRequest& request) = 0;
+
+    // The open dialog letting the user choose several files; their full paths, none when the
+    // user cancelled. Without an implementation of its own, the one file of ChooseFile.
+    virtual std::vector<std::string> ChooseFiles(const FileRequest& request);
 };
 
 // A request that names a result its buttons do not offer.

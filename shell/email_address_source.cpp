@@ -5,7 +5,9 @@
 #include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
+#include "addresses/address_filter.h"
 #include "addresses/open_address_table.h"
+#include "platform/text_case.h"
 #include "tabledb/table.h"
 
 namespace lks::shell {
@@ -26,10 +28,117 @@ std::string Joined(const std::vector<std::string>& lines, const char* separator)
 
 }  // namespace
 
+struct EmailAddressTable::SavedFilter {
+    int index = -1;
+    addresses::FilterCriterion criterion;
+    bool filtered = false;
+};
+
 EmailAddressTable::EmailAddressTable(addresses::TDBIDM& module,
                                      std::function<addresses::TBookList*()> book,
-                                     std::function<bool()> databaseMode)
-    : module_(module), book_(std::move(book)), databaseMode_(std::move(databaseMode)) {}
+                                     std::function<bool()> databaseMode,
+                                     std::function<addresses::TFilterObj*()> filter)
+    : module_(module),
+      book_(std::move(book)),
+      databaseMode_(std::move(databaseMode)),
+      filter_(std::move(filter)) {}
+
+EmailAddressTable::~EmailAddressTable() = default;
+
+platform::TDataSource* EmailAddressTable::TableSource() {
+    return &module_.srcAddress();
+}
+
+void EmailAddressTable::ToggleTag() {
+    auto& table = module_.tblAddress();
+    if (!table.Active() || table.IsEmpty()) return;
+    addresses::tAddDbi& dbi = module_.AddDbi();
+    const bool tagged = dbi.GetFieldText("TAG") == addresses::kTagged;
+    dbi.EditRecord();
+    dbi.SetFieldText("TAG", tagged ? "" : std::string(addresses::kTagged));
+    dbi.PostRecord();
+}
+
+void EmailAddressTable::SortBy(std::string_view field) {
+    if (!module_.tblAddress().Active()) return;
+    addresses::tAddDbi& dbi = module_.AddDbi();
+    const std::string name(field);
+    if (!savedIndex_) savedIndex_ = dbi.GetIndexName();
+    try {
+        if (dbi.FindIndexNameForFields(name).empty()) dbi.CreateTempIndex(name);
+        const addresses::tAddDbi::BusyScope busy(dbi);
+        dbi.SelectIndex(name);
+    } catch (const std::exception&) {
+        // The table keeps the order it had.
+    }
+}
+
+bool EmailAddressTable::FindOnIndex(std::string_view text) {
+    return module_.tblAddress().Active() && module_.AddDbi().FindOnIndex(text);
+}
+
+void EmailAddressTable::SetEmailOnlyFilter(bool on) {
+    addresses::TFilterObj* filter = filter_ ? filter_() : nullptr;
+    auto& table = module_.tblAddress();
+    if (filter == nullptr) return;
+    int index = -1;
+    for (int i = 0; i < addresses::TFilterObj::kCriterionCount; ++i)
+        if (platform::AsciiUpperCase(filter->Criterion(i).FieldName) == "EMAIL") index = i;
+    if (index < 0) return;
+    if (!saved_)
+        saved_ = std::make_unique<SavedFilter>(
+            SavedFilter{index, filter->Criterion(index), table.Filtered()});
+    addresses::FilterCriterion& criterion = filter->Criterion(index);
+    criterion.StartValue = " ";
+    criterion.EndValue = "z";
+    criterion.Mode = static_cast<std::uint8_t>(addresses::MatchMode::StartsWith);
+    criterion.Exclude = false;
+    criterion.Active = on;
+    if (!table.Active()) return;
+    table.SetFiltered(false);
+    table.SetFiltered(true);
+}
+
+void EmailAddressTable::RestoreFilter() {
+    // The main window's grid gets back the order it showed.
+    if (savedIndex_ && module_.tblAddress().Active()) {
+        try {
+            module_.AddDbi().SelectIndexIfPresent(*savedIndex_);
+        } catch (const std::exception&) {
+            // The table keeps the e-mail form's order.
+        }
+    }
+    savedIndex_.reset();
+    if (!saved_) return;
+    addresses::TFilterObj* filter = filter_ ? filter_() : nullptr;
+    if (filter != nullptr) filter->Criterion(saved_->index) = saved_->criterion;
+    auto& table = module_.tblAddress();
+    if (table.Active()) {
+        table.SetFiltered(false);
+        if (saved_->filtered) table.SetFiltered(true);
+    }
+    saved_.reset();
+}
+
+std::vector<mail::BookEntryRow> EmailAddressTable::BookEntries(bool emailOnly) {
+    std::vector<mail::BookEntryRow> rows;
+    addresses::TBookList* book = book_();
+    if (book == nullptr) return rows;
+    for (int i = 0; i < book->Count(); ++i) {
+        std::string address = Trimmed(book->GetFieldValue("EMAIL", i));
+        if (emailOnly && address.find('@') == std::string::npos) continue;
+        rows.push_back({i, book->GetTag(i) != 0, Trimmed(book->GetDescription(i)),
+                        Trimmed(book->GetLine(i, 0)), std::move(address)});
+    }
+    return rows;
+}
+
+void EmailAddressTable::ToggleBookTag(int index) {
+    addresses::TBookList* book = book_();
+    if (book == nullptr || index < 0 || index >= book->Count()) return;
+    book->SetTag(index, book->GetTag(index) != 0 ? 0 : 1);
+    book->SaveToFile();
+}
 
 int EmailAddressTable::Count() {
     if (IsAddressBook()) return book_() != nullptr ? book_()->Count() : 0;

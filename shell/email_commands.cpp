@@ -14,11 +14,14 @@
 #include "mail/forms/email_merge_form.h"
 #include "platform/clock.h"
 #include "platform/qt/qt_network.h"
+#include "shell/address_filter_criteria.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
 #include "shell/email_address_source.h"
 #include "shell/main_form.h"
+#include "shell/main_menus.h"
+#include "shell/printer_routines.h"
 
 namespace lks::shell {
 
@@ -40,30 +43,38 @@ std::string Trimmed(std::string text) {
 
 struct EmailCommands::Parts {
     Parts(TMainForm& form, AddressTableDataModule& table, Globals& globals,
-          const SettingsFile& settings, platform::Dialogs& dialogs)
+          const SettingsFile& settings, platform::Dialogs& dialogs,
+          platform::PrinterDevice& printer)
         : form(form),
           table(table),
           globals(globals),
           settings(settings),
           dialogs(dialogs),
+          printer(printer),
           relay(network, platform::TheSystemClock()),
           source(
               table.Module(), [&form] { return form.Booklist(); },
-              [&globals] { return globals.DatabaseMode; }) {}
+              [&globals] { return globals.DatabaseMode; },
+              [&form]() -> addresses::TFilterObj* {
+                  auto* criteria = dynamic_cast<AddressFilterCriteria*>(form.FilterObj());
+                  return criteria != nullptr ? &criteria->Filter() : nullptr;
+              }) {}
 
     TMainForm& form;
     AddressTableDataModule& table;
     Globals& globals;
     const SettingsFile& settings;
     platform::Dialogs& dialogs;
+    platform::PrinterDevice& printer;
     platform::QtNetwork network;
     mail::TSmtpRelayServer relay;
     EmailAddressTable source;
 };
 
 EmailCommands::EmailCommands(TMainForm& form, AddressTableDataModule& table, Globals& globals,
-                             const SettingsFile& settings, platform::Dialogs& dialogs)
-    : parts_(std::make_unique<Parts>(form, table, globals, settings, dialogs)) {
+                             const SettingsFile& settings, platform::Dialogs& dialogs,
+                             platform::PrinterDevice& printer)
+    : parts_(std::make_unique<Parts>(form, table, globals, settings, dialogs, printer)) {
     form.SetCommand("EmailCurrentRecord1Click", [this](QAction*) { EmailCurrentRecord1Click(); });
 }
 
@@ -72,7 +83,15 @@ EmailCommands::~EmailCommands() {
 }
 
 void EmailCommands::EmailDocument() {
-    EmailCurrentRecord1Click();
+    // The open form keeps its recipients and subject; only its message is replaced. A
+    // closed one is done with: a new one is made.
+    if (form_ && form_->isVisible()) {
+        form_->show();
+        form_->raise();
+        form_->activateWindow();
+    } else {
+        EmailCurrentRecord1Click();
+    }
     if (!form_) return;
     form_->CopyDocumentAtActivation();
     if (form_->isMinimized()) form_->showNormal();
@@ -95,10 +114,35 @@ void EmailCommands::EmailCurrentRecord1Click() {
     std::vector<mail::MergeField> fields;
     const addresses::TFldObj* names =
         p.form.FldObj() != nullptr ? p.form.FldObj()->Names() : nullptr;
+    auto displayName = [names](int i) {
+        return names != nullptr ? names->Entry(i).DisplayName
+                                : addresses::TFldObj::DefaultEntry(i).DisplayName;
+    };
     for (int i = 0; i < addresses::TFldObj::kEntryCount; ++i) {
         const addresses::FieldNameEntry& entry =
             names != nullptr ? names->Entry(i) : addresses::TFldObj::DefaultEntry(i);
         fields.push_back({"<<" + SpacesToUnderscores(entry.DisplayName) + ">>", entry.FieldName});
+    }
+    // The e-mail form's grid: the field, its title when not the field's own caption, width.
+    std::vector<mail::EmailGridColumn> columns;
+    for (const auto& [field, title, width] :
+         std::initializer_list<std::tuple<const char*, const char*, int>>{{"TAG", "T", 16},
+                                                                          {"EMAIL", "", 100},
+                                                                          {"ORG", "", 80},
+                                                                          {"LAST", "", 80},
+                                                                          {"FIRST", "", 60},
+                                                                          {"ADDRESS1", "", 80},
+                                                                          {"ADDRESS2", "", 80},
+                                                                          {"CITY", "", 80},
+                                                                          {"STATE", "ST", 40},
+                                                                          {"ZIP", "PCode", 40},
+                                                                          {"COUNTRY", "", 80}}) {
+        std::string caption = title;
+        if (caption.empty()) {
+            const int index = names != nullptr ? names->IndexOfFieldName(field) : -1;
+            caption = index >= 0 ? displayName(index) : std::string(field);
+        }
+        columns.push_back({field, caption, width});
     }
     mail::EmailFormOptions options;
     options.connections = p.globals.EmailConnections;
@@ -130,6 +174,19 @@ void EmailCommands::EmailCurrentRecord1Click() {
         .openUrl =
             [](const std::string& url) {
                 return QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(url)));
+            },
+        .gridColumns = std::move(columns),
+        .chooseAddressSource =
+            [&p](bool database) {
+                if (database != p.globals.DatabaseMode)
+                    p.form.SelectTab(database ? MainTab::Database : MainTab::AddressBook);
+                p.form.RunCommand(database ? "OpenAddressList1Click" : "OpenBookCMDClick");
+            },
+        .printLines =
+            [&p](const std::vector<std::string>& lines) {
+                QStringList text;
+                for (const std::string& line : lines) text << QString::fromStdString(line);
+                PrintTextLines(p.dialogs, p.printer, text);
             },
     };
     form_ = std::make_unique<mail::TEmail2form>(std::move(services));

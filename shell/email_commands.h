@@ -9,7 +9,8 @@
 
 namespace lks::platform {
 class Dialogs;
-}
+class PrinterDevice;
+}  // namespace lks::platform
 namespace lks::mail {
 class TEmail2form;
 class TSmtpRelayServer;
@@ -25,7 +26,8 @@ struct Globals;
 class EmailCommands {
   public:
     EmailCommands(TMainForm& form, AddressTableDataModule& table, Globals& globals,
-                  const SettingsFile& settings, platform::Dialogs& dialogs);
+                  const SettingsFile& settings, platform::Dialogs& dialogs,
+                  platform::PrinterDevice& printer);
     ~EmailCommands();
     EmailCommands(const EmailCommands&) = delete;
     EmailCommands& operator=(const EmailCommands&) = delete;
@@ -34,7 +36,7 @@ class EmailCommands {
     // and shows it.
     void EmailCurrentRecord1Click();
     // The document window's "&Email": the e-mail form (the open one, or a new one) takes the
-    // letter's text when it is next activated.
+    // letter's text, merge fields as their placeholders, when it is next activated.
     void EmailDocument();
     // The letter's text as the e-mail form takes it.
     void SetDocumentText(std::function<std::string()> text) { documentText_ = std::move(text); }

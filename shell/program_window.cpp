@@ -233,7 +233,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     }
     if (p.addressTable != nullptr)
         p.email = std::make_unique<EmailCommands>(*p.mainWindow, *p.addressTable, p.globals,
-                                                  p.settings, dialogs);
+                                                  p.settings, dialogs, p.printer);
     RegisterLabelTabCommands(*p.mainWindow, p.envelopesAndLabels, p.addressTable, p.settings,
                              dialogs, p.printer);
     RegisterOfficeLabelCommands(*p.mainWindow, p.globals, p.settings, dialogs, p.shellDialogs,
@@ -275,7 +275,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     });
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);
     if (p.email) {
-        p.email->SetDocumentText([&p] { return p.documentWindow->Text().toStdString(); });
+        p.email->SetDocumentText([&p] { return p.documentWindow->EmailText().toStdString(); });
         p.mainWindow->SetCommand("EMail1Click", [&p](QAction*) { p.email->EmailDocument(); });
     }
     p.documentTab = std::make_unique<DocumentTabCommands>(*p.mainWindow, *p.documentWindow,

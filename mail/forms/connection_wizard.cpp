@@ -1,6 +1,9 @@
 #include "mail/forms/connection_wizard.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +13,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "mail/forms/dial_up.h"
 #include "mail/smtp_relay_server.h"
 
 namespace lks::mail {
@@ -37,11 +41,12 @@ QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
 }  // namespace
 
 TConnectionWizForm::TConnectionWizForm(std::string signOnPath, TSignOnRec& profile,
-                                       std::string resolvConf, QWidget* parent)
+                                       std::string resolvConf, TDialUp* dialUp, QWidget* parent)
     : QDialog(parent),
       sign_on_path_(std::move(signOnPath)),
       profile_(profile),
-      resolv_conf_(std::move(resolvConf)) {
+      resolv_conf_(std::move(resolvConf)),
+      dial_up_(dialUp) {
     setObjectName("ConnectionWizForm");
     setWindowTitle("Connection  Setup Wizard");
     auto* layout = new QVBoxLayout(this);
@@ -86,6 +91,26 @@ TConnectionWizForm::TConnectionWizForm(std::string signOnPath, TSignOnRec& profi
     always_on_->setChecked(profile.ModemAlwaysOn || profile.Service == "Non-Dialup" ||
                            profile.Service.empty());
     layout->addWidget(always_on_);
+    auto* connection = new QFormLayout;
+    names_ = new QComboBox(this);
+    names_->setObjectName("eRASNames");
+    names_->setToolTip("name of dial up account");
+    user_ = new QLineEdit(this);
+    user_->setObjectName("edUserName");
+    user_->setReadOnly(true);
+    auto* password = new QLineEdit(this);
+    password->setObjectName("edPassword");
+    password->setEchoMode(QLineEdit::Password);
+    password->setReadOnly(true);
+    password->setPlaceholderText("kept by NetworkManager");
+    connection->addRow("Connection", names_);
+    connection->addRow("User name", user_);
+    connection->addRow("Password", password);
+    layout->addLayout(connection);
+    if (dial_up_ != nullptr)
+        for (const std::string& name : dial_up_->Entries())
+            names_->addItem(QString::fromStdString(name));
+    connect(always_on_, &QCheckBox::toggled, this, [this] { EnableConnectionChoice(); });
     auto* buttons = new QHBoxLayout;
     back_ = Button("BackCMD", " &Back", this);
     next_ = Button("NextCMD", " &Next ", this);
@@ -99,6 +124,14 @@ TConnectionWizForm::TConnectionWizForm(std::string signOnPath, TSignOnRec& profi
     connect(finished_, &QPushButton::clicked, this, [this] { FinishedCMDClick(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(search, &QPushButton::clicked, this, [this] { Button1Click(); });
+    // The profile's connection is chosen when NetworkManager has it; a profile without one
+    // (an always-on network) is kept until the user chooses a connection, each of which has
+    // a profile of its own.
+    const int index = names_->findText(QString::fromStdString(profile_.Service));
+    names_->setCurrentIndex(index);
+    if (index >= 0) eRASNamesChange();
+    connect(names_, &QComboBox::currentIndexChanged, this, [this] { eRASNamesChange(); });
+    EnableConnectionChoice();
     ShowPage(0);
     resize(520, 360);
 }
@@ -114,11 +147,40 @@ void TConnectionWizForm::ShowPage(int index) {
     finished_->setEnabled(index == pages_->count() - 1);
     if (index == pages_->count() - 1) {
         done_->clear();
-        done_->addItem("Name: " + name_->text());
-        done_->addItem("Return Email: " + email_->text());
-        done_->addItem("DNS Number: " +
-                       (host_->text().trimmed().isEmpty() ? "None Entered" : host_->text()));
+        done_->addItem("    Service:  " + names_->currentText());
+        done_->addItem("");
+        done_->addItem("   User Name: " + user_->text());
+        done_->addItem(" Sender Name: " + name_->text());
+        done_->addItem("Sender Email: " + email_->text());
+        done_->addItem("    Host dns: " + host_->text());
     }
+}
+
+void TConnectionWizForm::eRASNamesChange() {
+    const std::string chosen = names_->currentText().toStdString();
+    if (chosen.empty()) return;
+    if (dial_up_ != nullptr) {
+        dial_up_->SetEntry(chosen);
+        user_->setText(QString::fromStdString(dial_up_->GetEntryUserName()));
+    }
+    profile_.Service = chosen;
+    WriteSignOnService(sign_on_path_, profile_);
+    ReadSignOn(sign_on_path_, profile_);
+    profile_.UserName = user_->text().toStdString();
+    ShowProfile();
+}
+
+void TConnectionWizForm::ShowProfile() {
+    name_->setText(QString::fromStdString(profile_.FullName));
+    email_->setText(QString::fromStdString(profile_.ReturnEmail));
+    host_->setText(QString::fromStdString(profile_.DnsNumber));
+    always_on_->setChecked(profile_.ModemAlwaysOn);
+}
+
+void TConnectionWizForm::EnableConnectionChoice() {
+    const bool choose = !always_on_->isChecked() && names_->count() > 0;
+    names_->setEnabled(choose);
+    user_->setEnabled(choose);
 }
 
 void TConnectionWizForm::BackCMDClick() {
@@ -130,6 +192,13 @@ void TConnectionWizForm::NextCMDClick() {
 }
 
 void TConnectionWizForm::Button1Click() {
+    // The chosen connection is brought up first, so that its DNS server is the system's.
+    if (dial_up_ != nullptr && !always_on_->isChecked() && !dial_up_->Connected() &&
+        !dial_up_->Entry().empty()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        dial_up_->Dial();
+        QApplication::restoreOverrideCursor();
+    }
     // The system's resolver configuration, read directly: no tool is run, no file written.
     for (const std::string& server : ReadResolvConf(resolv_conf_)) {
         if (IsValidIPv4(server)) {
@@ -141,6 +210,8 @@ void TConnectionWizForm::Button1Click() {
 }
 
 void TConnectionWizForm::FinishedCMDClick() {
+    if (names_->currentIndex() >= 0) profile_.Service = names_->currentText().toStdString();
+    profile_.UserName = user_->text().toStdString();
     profile_.FullName = name_->text().trimmed().toStdString();
     profile_.ReturnEmail = email_->text().trimmed().toStdString();
     const std::string host = host_->text().trimmed().toStdString();

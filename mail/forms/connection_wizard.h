@@ -7,6 +7,7 @@
 #include "mail/sender_profile.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -14,14 +15,19 @@ class QStackedWidget;
 
 namespace lks::mail {
 
+class TDialUp;
+
 // "Connection  Setup Wizard": asks for the sender's name, return address and DNS server in
 // five pages and stores them as the sender profile in "Signon.cfg".
 class TConnectionWizForm final : public QDialog {
   public:
-    // resolvConf: where the system's DNS servers are read by "&Search for DNS Number".
+    // resolvConf: where the system's DNS servers are read by "&Search for DNS Number";
+    // dialUp: the network connections to choose from (none: no choice).
     TConnectionWizForm(std::string signOnPath, TSignOnRec& profile, std::string resolvConf,
-                       QWidget* parent = nullptr);
+                       TDialUp* dialUp = nullptr, QWidget* parent = nullptr);
 
+    // A connection chosen: its own profile section is read.
+    void eRASNamesChange();
     void BackCMDClick();
     void NextCMDClick();
     void FinishedCMDClick();
@@ -33,13 +39,20 @@ class TConnectionWizForm final : public QDialog {
     QLineEdit* edHostNumber() const { return host_; }
     QCheckBox* cbAlwaysOn() const { return always_on_; }
     QListWidget* lbDone() const { return done_; }
+    QComboBox* eRASNames() const { return names_; }
+    QLineEdit* edUserName() const { return user_; }
 
   private:
     void ShowPage(int index);
+    void ShowProfile();
+    void EnableConnectionChoice();
 
     std::string sign_on_path_;
     TSignOnRec& profile_;
     std::string resolv_conf_;
+    TDialUp* dial_up_;
+    QComboBox* names_;
+    QLineEdit* user_;
     QStackedWidget* pages_;
     QLineEdit* name_;
     QLineEdit* email_;

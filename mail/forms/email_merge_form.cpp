@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFormLayout>
@@ -10,11 +11,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -23,8 +28,10 @@
 #include "mail/forms/connection_wizard.h"
 #include "mail/forms/email_list_forms.h"
 #include "mail/forms/email_log_viewer.h"
+#include "mail/forms/ras_form.h"
 #include "mail/smtp_relay_server.h"
 #include "platform/dialogs.h"
+#include "platform/scope_guard.h"
 
 namespace lks::mail {
 
@@ -74,6 +81,13 @@ TEmail2form::TEmail2form(EmailFormServices services, QWidget* parent)
     run_->OnFinished = [this](bool) { RunEnded(); };
     BuildWidgets();
     BuildMenus();
+    // NetworkManager's connections; without it the network counts as connected.
+    ras_form_ = std::make_unique<TRASForm>(services_.dialogs, this);
+    // Only records with an e-mail address, ordered by it; the table's filter comes back as
+    // it was when the form closes.
+    grids_->ShowAddressSource();
+    if (!services_.addresses.IsAddressBook()) services_.addresses.SetEmailOnlyFilter(true);
+    grids_->SortByColumn(1);
 
     const std::string historyFile = services_.configDir + "Emailhst.log";
     if (std::filesystem::exists(historyFile)) {
@@ -113,9 +127,43 @@ void TEmail2form::BuildWidgets() {
     fields->addWidget(quick_to_, 2, 3);
     layout->addWidget(subject_panel_);
 
-    memo_ = new QPlainTextEdit(central);
+    auto* splitter = new QSplitter(Qt::Vertical, central);
+    grids_ = new EmailAddressGrids(services_.addresses, services_.gridColumns, splitter);
+    grids_->OnPick = [this](const std::string& name, const std::string& address) {
+        PickRecipient(name, address);
+    };
+    grids_->OnSend = [this](const std::string& address) {
+        quick_to_->setText(QString::fromStdString(address));
+        QuickCMDClick();
+    };
+    pages_ = new QTabWidget(splitter);
+    pages_->setObjectName("PageControl1");
+    memo_ = new QPlainTextEdit(pages_);
     memo_->setObjectName("memo1");
-    layout->addWidget(memo_, 1);
+    pages_->addTab(memo_, "Message");
+    auto* attachments = new QWidget(pages_);
+    attachments->setObjectName("tsAttachments");
+    auto* attachLayout = new QHBoxLayout(attachments);
+    files_ = new QListWidget(attachments);
+    files_->setObjectName("lbFiles");
+    files_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    attachLayout->addWidget(files_, 1);
+    auto* attachButtons = new QVBoxLayout;
+    auto* select = Button("SelectCMD", "Select Files to Attach", attachments);
+    auto* remove = Button("removeCMD", " &Remove Selected", attachments);
+    attachButtons->addWidget(select);
+    attachButtons->addWidget(remove);
+    attachButtons->addStretch();
+    attachLayout->addLayout(attachButtons);
+    pages_->addTab(attachments, "Attachments");
+    connect(select, &QPushButton::clicked, this, [this] { SelectCMDClick(); });
+    connect(remove, &QPushButton::clicked, this, [this] { removeCMDClick(); });
+    splitter->addWidget(grids_);
+    splitter->addWidget(pages_);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter, 1);
+    memo_->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     auto* options = new QHBoxLayout;
     copy_to_sender_ = new QCheckBox("Copy to Sender", central);
@@ -140,11 +188,21 @@ void TEmail2form::BuildWidgets() {
     quick_ = Button("QuickCMD", " &Quick Send ", central);
     list_ = Button("ListCMD", " Send to &List ", central);
     tagged_ = Button("TaggedCMD", " Send to &Tagged ", central);
-    auto* addToList = Button("AddToListCMD", "+", central);
-    addToList->setToolTip("Add to Email Recipient List");
+    auto* addToList = Button("SpeedButton1", "+", subject_panel_);
+    addToList->setToolTip("Add or Load Email Address List");
     fields->addWidget(addToList, 2, 4);
     connect(addToList, &QPushButton::clicked, this, [this] { AddToListClick(); });
-    auto* client = Button("runemailclientCMD", "Use my email program", central);
+    auto* recent = Button("RecentCMD", "...", subject_panel_);
+    recent->setToolTip("Select from recent emails");
+    fields->addWidget(recent, 2, 5);
+    connect(recent, &QPushButton::clicked, this, [this] { RecentCMDClick(); });
+    clip_ = new QLabel(subject_panel_);
+    clip_->setObjectName("imgClip");
+    clip_->setToolTip("Files are attached");
+    clip_->setPixmap(style()->standardIcon(QStyle::SP_FileLinkIcon).pixmap(24, 24));
+    clip_->hide();
+    fields->addWidget(clip_, 1, 4);
+    auto* client = Button("runemailclientCMD", "Run Email Client", central);
     connect(client, &QPushButton::clicked, this, [this] { runemailclientCMDClick(); });
     abort_ = Button("AbortCMD", "Abort all emailing", central);
     abort_->setEnabled(false);
@@ -175,7 +233,7 @@ void TEmail2form::BuildWidgets() {
     connect(close_, &QPushButton::clicked, this, [this] { close(); });
     connect(connections_, &QSpinBox::valueChanged, this, [this] { SaveOptions(); });
     connect(time_out_, &QSpinBox::valueChanged, this, [this] { SaveOptions(); });
-    resize(720, 560);
+    resize(860, 680);
 }
 
 void TEmail2form::BuildMenus() {
@@ -191,7 +249,21 @@ void TEmail2form::BuildMenus() {
         resend_->setText(count > 0 ? QString("Re-send %1 Failed Messages").arg(count)
                                    : QString("&Re-send Failed Messages"));
     });
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    QAction* copy = edit->addAction("&Copy", this, [this] { CopyClick(); });
+    QAction* cut = edit->addAction("C&ut", this, [this] { CutClick(); });
+    QAction* paste = edit->addAction("&Paste", this, [this] { PasteClick(); });
+    QAction* all = edit->addAction("Select &All", this, [this] { SelectAllClick(); });
+    for (QAction* a : {copy, cut, paste, all}) memo_->addAction(a);
+    QMenu* addresses = menuBar()->addMenu("&Addresses");
+    addresses->addAction("&Database...", this, [this] { DatabaseClick(); });
+    addresses->addAction("&Address Book...", this, [this] { AddressBookClick(); });
     QMenu* view = menuBar()->addMenu("&View");
+    email_only_ =
+        view->addAction("&Records w/ Email Addresses Only", this, [this] { EmailOnlyClick(); });
+    email_only_->setCheckable(true);
+    email_only_->setChecked(true);
+    view->addSeparator();
     show_always_ = view->addAction("Show Results &Always", this, [this] { SetWhenShowLog(0); });
     show_on_fail_ = view->addAction("Show Results on &Fail", this, [this] { SetWhenShowLog(1); });
     show_never_ = view->addAction("Show Results &Never", this, [this] { SetWhenShowLog(2); });
@@ -236,13 +308,29 @@ void TEmail2form::Activate() {
     } else {
         return RunSetupWizard();
     }
+    // Asking NetworkManager lets events run; an activation meanwhile leaves it to this one.
+    if (activating_) return;
+    activating_ = true;
+    const platform::Finally done([this] { activating_ = false; });
+    if (ras_form_->DialUp1().Entry() != profile_.Service) ras_form_->SelectEntry(profile_.Service);
     sender_mail_->setText(QString::fromStdString(profile_.ReturnEmail));
     from_->setText(QString::fromStdString(profile_.FullName));
     // The DNS list is rebuilt at each activation; a running run keeps its own.
     if (!services_.relay.Busy())
         services_.relay.SetDns(
             DnsServerList(profile_.DnsNumber, ReadResolvConf(services_.relay.ResolvConfPath)));
-    status_->setText(QString::fromStdString("Connected .. " + services_.relay.Dns()));
+    status_->setText(NetworkUp() ? QString::fromStdString("Connected .. " + services_.relay.Dns())
+                                 : QString("Not Connected"));
+}
+
+bool TEmail2form::NetworkUp() {
+    return profile_.ModemAlwaysOn || ras_form_->Connected();
+}
+
+bool TEmail2form::EnsureConnected() {
+    if (NetworkUp()) return true;
+    const int result = RunDialUpForm ? RunDialUpForm(*ras_form_) : ras_form_->exec();
+    return result == QDialog::Accepted;
 }
 
 void TEmail2form::RunSetupWizard() {
@@ -250,7 +338,7 @@ void TEmail2form::RunSetupWizard() {
     in_wizard_ = true;
     {
         TConnectionWizForm wizard(services_.programDir + "Signon.cfg", profile_,
-                                  services_.relay.ResolvConfPath, this);
+                                  services_.relay.ResolvConfPath, &ras_form_->DialUp1(), this);
         if (RunWizard)
             RunWizard(wizard);
         else
@@ -354,6 +442,7 @@ void TEmail2form::AbortCMDClick() {
 }
 
 void TEmail2form::StartRun(std::vector<MergeRecipient> recipients, bool remember, bool checkMerge) {
+    if (!EnsureConnected()) return;
     EmailMergeRun& run = *run_;
     run.senderName = Trim(from_->text());
     run.senderAddress = SenderAddress();
@@ -421,6 +510,8 @@ void TEmail2form::RunEnded() {
     ShowOutcome();
     if (services_.options.logJobs) AddRunToHistory(history_, run_->RunLog());
     services_.relay.SetAttachments({});
+    files_->clear();
+    ShowAttachments();
     if (OnRunEnded) OnRunEnded();
 }
 
@@ -483,6 +574,10 @@ void TEmail2form::ShowNotice(const QString& text) {
 
 void TEmail2form::ShowLogViewer(TEmailLogVuForm& viewer) {
     viewer.StoreChoice = [this](int value) { SetWhenShowLog(value); };
+    if (services_.printLines)
+        viewer.Print = [this](const QString& text) {
+            services_.printLines(SplitLines(text.toStdString()));
+        };
     if (RunLogViewer)
         RunLogViewer(viewer);
     else
@@ -520,6 +615,87 @@ void TEmail2form::AddToListClick() {
     list_form_->raise();
 }
 
+void TEmail2form::PickRecipient(const std::string& name, const std::string& address) {
+    quick_name_->setText(QString::fromStdString(name));
+    quick_to_->setText(QString::fromStdString(address));
+    if (list_form_ && list_form_->isVisible() && !address.empty())
+        list_form_->AddRecipient(name, address);
+}
+
+void TEmail2form::EmailOnlyClick() {
+    grids_->SetEmailOnly(email_only_->isChecked());
+}
+
+void TEmail2form::DatabaseClick() {
+    if (services_.chooseAddressSource) services_.chooseAddressSource(true);
+    if (!services_.addresses.IsAddressBook() && email_only_->isChecked())
+        services_.addresses.SetEmailOnlyFilter(true);
+    grids_->ShowAddressSource();
+}
+
+void TEmail2form::AddressBookClick() {
+    if (services_.chooseAddressSource) services_.chooseAddressSource(false);
+    grids_->ShowAddressSource();
+}
+
+void TEmail2form::SelectCMDClick() {
+    platform::FileRequest request;
+    request.title = "Select Files to Attach";
+    request.filter = "All files|*|";
+    for (const std::string& path : dialogs().ChooseFiles(request)) {
+        const QString file = QString::fromStdString(path);
+        if (files_->findItems(file, Qt::MatchExactly).isEmpty()) files_->addItem(file);
+    }
+    ShowAttachments();
+}
+
+void TEmail2form::removeCMDClick() {
+    const QList<QListWidgetItem*> selected = files_->selectedItems();
+    if (selected.isEmpty()) return;
+    for (QListWidgetItem* item : selected) delete item;
+    ShowAttachments();
+}
+
+void TEmail2form::ShowAttachments() {
+    std::vector<std::string> paths;
+    for (int i = 0; i < files_->count(); ++i)
+        paths.push_back(files_->item(i)->text().toStdString());
+    if (!services_.relay.Busy()) services_.relay.SetAttachments(paths);
+    clip_->setVisible(!paths.empty());
+}
+
+void TEmail2form::RecentCMDClick() {
+    TRecentEmailForm form(this);
+    form.SetEntries(recent_);
+    form.move(mapToGlobal(QPoint(width() - subject_panel_->width() / 3, 0)));
+    const int result = RunRecentForm ? RunRecentForm(form) : form.exec();
+    if (result != QDialog::Accepted) return;
+    const std::string entry = form.Selected();
+    if (entry.empty()) return;
+    std::string name;
+    std::string address;
+    SplitRecipient(entry, name, address);
+    SetQuickRecipient(name, address);
+}
+
+void TEmail2form::CopyClick() {
+    memo_->selectAll();
+    memo_->copy();
+}
+
+void TEmail2form::CutClick() {
+    memo_->selectAll();
+    memo_->cut();
+}
+
+void TEmail2form::PasteClick() {
+    memo_->paste();
+}
+
+void TEmail2form::SelectAllClick() {
+    memo_->selectAll();
+}
+
 void TEmail2form::SetWhenShowLog(int value) {
     services_.options.whenShowLog = std::clamp(value, 0, 2);
     if (services_.saveOptions) services_.saveOptions(services_.options);
@@ -534,6 +710,7 @@ void TEmail2form::SaveOptions() {
 void TEmail2form::SaveState() {
     if (state_saved_) return;
     state_saved_ = true;
+    services_.addresses.RestoreFilter();
     std::vector<std::string> recent = recent_;
     TrimToMaxLines(recent, 100);
     WriteLines(services_.programDir + "EmailHst.cfg", recent);
@@ -541,6 +718,16 @@ void TEmail2form::SaveState() {
 }
 
 void TEmail2form::closeEvent(QCloseEvent* e) {
+    // Only a connection this form brought up is offered to be taken down.
+    TDialUp& dialUp = ras_form_->DialUp1();
+    if (!profile_.ModemAlwaysOn && dialUp.DialedHere() && !dialUp.EntryState().empty() &&
+        Ask("Do you want to close the Dial Up Account Connection?\r\n")) {
+        warning_->setText("Hanging up...");
+        warning_->show();
+        QApplication::processEvents();
+        dialUp.HangUp();
+        warning_->hide();
+    }
     if (Running()) run_->Abort();
     SaveState();
     e->accept();

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "mail/email_merge.h"
+#include "mail/forms/email_address_grids.h"
 #include "mail/sender_profile.h"
 
 class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QTabWidget;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -29,6 +32,8 @@ namespace lks::mail {
 class TConnectionWizForm;
 class TEmailListForm;
 class TEmailLogVuForm;
+class TRecentEmailForm;
+class TRASForm;
 class TSmtpRelayServer;
 
 // The e-mail settings of the program's INI file.
@@ -59,6 +64,13 @@ struct EmailFormServices {
     std::function<std::string()> documentText;
     // Hands a "mailto:" link to the user's e-mail program; false when that failed.
     std::function<bool(const std::string& url)> openUrl;
+    // The database grid's columns.
+    std::vector<EmailGridColumn> gridColumns;
+    // "&Database..." (true) or "&Address Book..." (false): switches the program's address
+    // source when it is the other one and lets the user open a table or book.
+    std::function<void(bool database)> chooseAddressSource;
+    // Prints the lines of a log on the program's printer.
+    std::function<void(const std::vector<std::string>& lines)> printLines;
 };
 
 // " Email Form ": sends one message, merged with each recipient's address record, to the
@@ -85,6 +97,21 @@ class TEmail2form final : public QMainWindow {
     void ViewLastResultsClick();
     void ViewHistoryClick();
     void SetWhenShowLog(int value);
+    // "&Records w/ Email Addresses Only".
+    void EmailOnlyClick();
+    // "&Database..." and "&Address Book...".
+    void DatabaseClick();
+    void AddressBookClick();
+    // The attachments page.
+    void SelectCMDClick();
+    void removeCMDClick();
+    // "Select from recent emails".
+    void RecentCMDClick();
+    // The message's edit commands.
+    void CopyClick();
+    void CutClick();
+    void PasteClick();
+    void SelectAllClick();
     // "&Connection Setup Wizard": the wizard, then the activation steps.
     void RunSetupWizard();
     const TSignOnRec& SignOn() const { return profile_; }
@@ -113,9 +140,19 @@ class TEmail2form final : public QMainWindow {
     QLabel* lblStatus() const { return status_; }
     QAction* ResendAction() const { return resend_; }
     QStatusBar* StatusBar1() const;
+    EmailAddressGrids& Grids() const { return *grids_; }
+    QListWidget* lbFiles() const { return files_; }
+    QLabel* imgClip() const { return clip_; }
+    QTabWidget* PageControl1() const { return pages_; }
+    QAction* EmailOnlyAction() const { return email_only_; }
 
     // Shows a log viewer modally; tests answer it instead.
     std::function<void(TEmailLogVuForm&)> RunLogViewer;
+    // Shows the dial-up form modally before a run; tests answer it instead.
+    std::function<int(TRASForm&)> RunDialUpForm;
+    TRASForm& RASForm() { return *ras_form_; }
+    // Shows the recent-address form modally; tests answer it instead.
+    std::function<int(TRecentEmailForm&)> RunRecentForm;
     // Shows the connection wizard modally; tests answer it instead.
     std::function<void(TConnectionWizForm&)> RunWizard;
     // After the end of a run, the outcome shown.
@@ -129,6 +166,10 @@ class TEmail2form final : public QMainWindow {
     void BuildWidgets();
     void BuildMenus();
     bool ValidateSend();
+    // Before a run: true when the network is up, the profile says it always is, or the
+    // dial-up form closed with OK.
+    bool EnsureConnected();
+    bool NetworkUp();
     void StartRun(std::vector<MergeRecipient> recipients, bool remember, bool checkMerge);
     void SetBusy(bool busy);
     void UpdateStatusBar();
@@ -138,6 +179,8 @@ class TEmail2form final : public QMainWindow {
     void ShowLogViewer(TEmailLogVuForm& viewer);
     void SaveOptions();
     void SaveState();
+    void ShowAttachments();
+    void PickRecipient(const std::string& name, const std::string& address);
     std::string SenderAddress() const;
     platform::Dialogs& dialogs() { return services_.dialogs; }
     bool Ask(const std::string& text);
@@ -146,9 +189,11 @@ class TEmail2form final : public QMainWindow {
     EmailFormServices services_;
     std::unique_ptr<EmailMergeRun> run_;
     std::unique_ptr<TEmailListForm> list_form_;
+    std::unique_ptr<TRASForm> ras_form_;
     std::vector<std::string> recent_;
     TSignOnRec profile_;
     bool in_wizard_ = false;
+    bool activating_ = false;
     std::vector<std::string> history_;
     bool copy_document_ = false;
     bool state_saved_ = false;
@@ -171,6 +216,11 @@ class TEmail2form final : public QMainWindow {
     QLabel* warning_;
     QWidget* subject_panel_;
     QLabel* panels_[5];
+    EmailAddressGrids* grids_;
+    QTabWidget* pages_;
+    QListWidget* files_;
+    QLabel* clip_;
+    QAction* email_only_;
     QAction* resend_;
     QAction* show_always_;
     QAction* show_on_fail_;

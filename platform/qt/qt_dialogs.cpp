@@ -117,4 +117,19 @@ std::optional<std::string> QtDialogs::ChooseFile(const FileRequest& request) {
     return QDir::cleanPath(dialog.selectedFiles().front()).toStdString();
 }
 
+std::vector<std::string> QtDialogs::ChooseFiles(const FileRequest& request) {
+    QWidget* parent = parent_ ? parent_.data() : QApplication::activeWindow();
+    QFileDialog dialog(parent, QString::fromStdString(request.title),
+                       QString::fromStdString(request.folder));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    const QStringList filters = NameFilters(request.filter);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    std::vector<std::string> files;
+    if (dialog.exec() != QDialog::Accepted) return files;
+    for (const QString& file : dialog.selectedFiles())
+        files.push_back(QDir::cleanPath(file).toStdString());
+    return files;
+}
+
 }  // namespace lks::platform

@@ -19,6 +19,7 @@ class QtDialogs : public Dialogs {
     // A non-native folder dialog, so that the status text can stand above the folders.
     std::optional<std::string> ChooseFolder(const FolderRequest& request) override;
     std::optional<std::string> ChooseFile(const FileRequest& request) override;
+    std::vector<std::string> ChooseFiles(const FileRequest& request) override;
 
   private:
     QPointer<QWidget> parent_;

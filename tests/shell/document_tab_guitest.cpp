@@ -433,6 +433,23 @@ TEST_F(DocumentTabTest, EmailHandsTheLetterToTheEmailForm) {
     ASSERT_NE(email, nullptr);
     EXPECT_TRUE(email->isVisible());
     EXPECT_EQ(email->memo1()->toPlainText().toStdString(), "Our spring offer");
+
+    // The open form is kept, with what the user typed there; a merge field of the letter
+    // arrives as the placeholder the e-mail merge fills.
+    email->edSubject()->setText("Spring");
+    Memo().Editor().InputText(u" for ");
+    ASSERT_TRUE(letters::InsertMergeField(Memo().Editor(), "<<First_Name>>", "FIRST"));
+    Trigger("EMail1");
+    EXPECT_EQ(program->Email()->Form(), email);
+    EXPECT_EQ(email->edSubject()->text(), "Spring");
+    EXPECT_EQ(email->memo1()->toPlainText().toStdString(), "Our spring offer for <<First_Name>>");
+
+    // A closed form is not shown again: the letter goes to a new one.
+    email->close();
+    Trigger("EMail1");
+    ASSERT_NE(program->Email()->Form(), nullptr);
+    EXPECT_TRUE(program->Email()->Form()->isVisible());
+    EXPECT_EQ(program->Email()->Form()->edSubject()->text(), "");
 }
 
 // Types the name into the one-line input form the next time it shows, and presses OK.

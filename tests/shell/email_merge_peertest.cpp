@@ -1,6 +1,7 @@
 // The e-mail road of the program as shipped: the main window's e-mail command opens the
 // e-mail form over the real address table, and its runs go through the direct-delivery relay
 // to an SMTP server and a DNS server on loopback.
+#include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "mail/smtp_relay_server.h"
@@ -9,14 +10,26 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,15 +40,19 @@
 
 #include "mail/email_merge.h"
 #include "mail/forms/connection_wizard.h"
+#include "mail/forms/email_address_grids.h"
 #include "mail/forms/email_list_forms.h"
 #include "mail/forms/email_log_viewer.h"
 #include "mail/forms/email_merge_form.h"
+#include "mail/forms/ras_form.h"
 #include "platform/scripted_dialogs.h"
 #include "shell/address_table_data_module.h"
 #include "shell/email_commands.h"
 #include "shell/main_form.h"
 #include "shell/program_window.h"
 #include "tests/mail/mail_peers_support.h"
+#include "tests/mail_forms/fake_nmcli_support.h"
+#include "tests/pdf_text_lines.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
 
@@ -71,6 +88,9 @@ class EmailFormRoadTest : public ::testing::Test {
         places.configDir = (scratch.path() / "config").string() + "/";
         places.stateDir = (scratch.path() / "state").string() + "/";
         places.programFile = "/usr/bin/larkspur";
+        // Printed logs become PDF files.
+        qputenv("LARKSPUR_PRINT_TO_PDF",
+                QByteArray::fromStdString((scratch.path() / "printed.pdf").string()));
         program = std::make_unique<ProgramWindow>(places, dialogs);
         TMainForm& form = program->MainWindow();
         form.show();
@@ -90,15 +110,19 @@ class EmailFormRoadTest : public ::testing::Test {
     }
     ~EmailFormRoadTest() override {
         program.reset();
+        qunsetenv("LARKSPUR_PRINT_TO_PDF");
         tabledb::Session().RemoveAllPasswords();
     }
 
     fs::path Data() const { return scratch.path() / "Larkspur"; }
-    void WriteProfile(const std::string& dns) {
+    void WriteProfile(const std::string& dns, const std::string& service = "Non-Dialup",
+                      bool alwaysOn = true) {
+        std::string section = service;
+        for (char& c : section) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         std::ofstream(Data() / "Signon.cfg")
-            << "[SIGN ON]\nService=Non-Dialup\n[NON-DIALUP]\nFull Name=Larkspur Office\n"
-               "Return Email=sender@larkspur.test\nDNS Number="
-            << dns << "\nModem Always On=1\n";
+            << "[SIGN ON]\nService=" << service << "\n[" << section
+            << "]\nFull Name=Larkspur Office\nReturn Email=sender@larkspur.test\nDNS Number=" << dns
+            << "\nModem Always On=" << (alwaysOn ? 1 : 0) << "\n";
     }
     addresses::TDBIDM& Module() { return program->AddressTable().Module(); }
 
@@ -307,6 +331,365 @@ TEST_F(EmailFormRoadTest, InvalidAddressesStopTheRunBeforeAnythingIsSent) {
     EXPECT_TRUE(peers.ReceivedLines().empty());
 }
 
+TEST_F(EmailFormRoadTest, ARunDialsTheProfilesConnectionFirstAndClosingOffersToHangUp) {
+    lks::testing::FakeNmcli nmcli(scratch.path() / "nm");
+    nmcli.SetConnections("Wired:wwww:802-3-ethernet:\nMobile:mmmm:gsm:\n");
+    WriteProfile("None Entered", "Mobile", false);
+    AddPeople(2);
+    mail::TEmail2form& form = OpenForm();
+    EXPECT_EQ(form.lblStatus()->text(), "Not Connected");
+    // The profile's service is the dial-up form's entry.
+    EXPECT_EQ(form.RASForm().DialUp1().Entry(), "Mobile");
+
+    // A connect that fails keeps the form open; closing it then stops the run.
+    nmcli.FailUp("mmmm", "Error: Connection activation failed: No SIM card.\n");
+    int shown = 0;
+    form.RunDialUpForm = [&](mail::TRASForm& dialUp) {
+        ++shown;
+        dialogs.Answer("OK");
+        dialUp.spConnectClick();
+        EXPECT_NE(dialUp.result(), QDialog::Accepted);
+        return static_cast<int>(QDialog::Rejected);
+    };
+    form.edQuickTo()->setText("person1@mx.test");
+    form.QuickCMDClick();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "Unable to connect to Mobile.\r\n\r\nConnection activation failed: No SIM card.");
+    EXPECT_FALSE(form.Running());
+    EXPECT_EQ(runs, 0);
+
+    // Once it connects the run goes on.
+    fs::remove(scratch.path() / "nm" / "fail-mmmm");
+    form.RunDialUpForm = [&](mail::TRASForm& dialUp) {
+        ++shown;
+        dialUp.spConnectClick();
+        return dialUp.result();
+    };
+    form.QuickCMDClick();
+    EXPECT_EQ(shown, 2);
+    ASSERT_TRUE(WaitForRun(1));
+    EXPECT_EQ(peers.ReceivedLines().size(), 1u);
+    EXPECT_NE(nmcli.Connections().find("Mobile:mmmm:gsm:activated"), std::string::npos);
+    form.Activate();
+    EXPECT_EQ(form.lblStatus()->text(), "Connected .. 127.0.0.1");
+
+    // Up now: the next run asks nothing.
+    form.QuickCMDClick();
+    ASSERT_TRUE(WaitForRun(2));
+    EXPECT_EQ(shown, 2);
+
+    dialogs.Answer("Yes");
+    form.close();
+    EXPECT_EQ(dialogs.Texts().back(), "Do you want to close the Dial Up Account Connection?\r\n");
+    EXPECT_EQ(nmcli.Connections(), "Wired:wwww:802-3-ethernet:\nMobile:mmmm:gsm:\n");
+}
+
+TEST_F(EmailFormRoadTest, TheWizardKeepsOneProfilePerNetworkConnection) {
+    lks::testing::FakeNmcli nmcli(scratch.path() / "nm");
+    nmcli.SetConnections("Wired:wwww:802-3-ethernet:activated\nMobile:mmmm:gsm:\n");
+    nmcli.SetShow("mmmm", "connection.id:Mobile\ngsm.username:mary.m\n");
+    std::ofstream(Data() / "Signon.cfg", std::ios::app)
+        << "[MOBILE]\nFull Name=Mary on the Road\nReturn Email=mary@road.test\n"
+           "DNS Number=10.1.1.1\n";
+    mail::TEmail2form& form = OpenForm();
+    int asked = 0;
+    form.RunWizard = [&](mail::TConnectionWizForm& wizard) {
+        ++asked;
+        // The always-on profile has no connection of its own and keeps its fields.
+        EXPECT_EQ(wizard.eRASNames()->count(), 2);
+        EXPECT_EQ(wizard.eRASNames()->currentIndex(), -1);
+        EXPECT_FALSE(wizard.eRASNames()->isEnabled());
+        EXPECT_EQ(wizard.edSenderName()->text(), "Larkspur Office");
+        wizard.cbAlwaysOn()->setChecked(false);
+        EXPECT_TRUE(wizard.eRASNames()->isEnabled());
+        wizard.eRASNames()->setCurrentIndex(1);
+        EXPECT_EQ(wizard.edUserName()->text(), "mary.m");
+        EXPECT_EQ(wizard.edSenderName()->text(), "Mary on the Road");
+        EXPECT_EQ(wizard.edHostNumber()->text(), "10.1.1.1");
+        wizard.FinishedCMDClick();
+    };
+    form.RunSetupWizard();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(form.SignOn().Service, "Mobile");
+    EXPECT_EQ(form.edSenderMail()->text(), "mary@road.test");
+    const auto profile = ReadLines(Data() / "Signon.cfg");
+    EXPECT_NE(std::find(profile.begin(), profile.end(), "Service=Mobile"), profile.end());
+    EXPECT_NE(std::find(profile.begin(), profile.end(), "User Name=mary.m"), profile.end());
+    // The other profile is still there.
+    EXPECT_NE(std::find(profile.begin(), profile.end(), "Full Name=Larkspur Office"),
+              profile.end());
+    form.close();
+}
+
+TEST_F(EmailFormRoadTest, WithoutNetworkManagerTheFormSendsWithoutAskingToDial) {
+    lks::testing::NoNmcli none(scratch.path() / "empty-bin");
+    WriteProfile("None Entered", "Non-Dialup", false);
+    AddPeople(1);
+    mail::TEmail2form& form = OpenForm();
+    EXPECT_EQ(form.lblStatus()->text(), "Connected .. 127.0.0.1");
+    form.RunDialUpForm = [](mail::TRASForm&) {
+        ADD_FAILURE() << "the dial-up form was shown";
+        return static_cast<int>(QDialog::Rejected);
+    };
+    form.edQuickTo()->setText("person0@mx.test");
+    form.QuickCMDClick();
+    ASSERT_TRUE(WaitForRun(1));
+    EXPECT_EQ(peers.ReceivedLines().size(), 1u);
+    form.close();
+}
+
+// The row of DBGrid1 that shows the address.
+int GridRow(mail::TEmail2form& form, const QString& email) {
+    QAbstractItemModel* model = form.Grids().DBGrid1()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, 1).data().toString().trimmed() == email) return row;
+    return -1;
+}
+
+void Type(QWidget* grid, int key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(grid, &press);
+}
+
+TEST_F(EmailFormRoadTest, TheGridShowsRecordsWithAnAddressTagsThemAndPicksRecipients) {
+    AddPeople(5);
+    AddPerson("Nomail", "Person", "Nowhere", "");
+    tabledb::TLksTable& table = Module().tblAddress();
+    const int all = table.RecordCount();
+    const std::string order = Module().AddDbi().GetIndexName();
+    mail::TEmail2form& form = OpenForm();
+    mail::EmailAddressGrids& grids = form.Grids();
+    QTableView* grid = grids.DBGrid1();
+    EXPECT_TRUE(grid->isVisibleTo(&form));
+    EXPECT_NE(Module().AddDbi().GetIndexName(), order);
+    EXPECT_EQ(grids.lblMode()->text(),
+              " Using Database. Click on the Address Book tab to use the Address Book");
+    QAbstractItemModel* model = grid->model();
+    ASSERT_EQ(model->columnCount(), 11);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "T");
+    EXPECT_EQ(model->headerData(8, Qt::Horizontal).toString(), "ST");
+    EXPECT_EQ(model->headerData(9, Qt::Horizontal).toString(), "PCode");
+    // Only the records with an address, ordered by it.
+    EXPECT_EQ(grids.SortColumn(), 1);
+    EXPECT_EQ(model->rowCount(), all - 1);
+    EXPECT_EQ(GridRow(form, ""), -1);
+    EXPECT_EQ(model->index(0, 1).data().toString(), "person0@mx.test");
+
+    // A click in the tag column tags the record (and draws it red); elsewhere it picks it.
+    const int row = GridRow(form, "person2@mx.test");
+    ASSERT_GE(row, 0);
+    grid->clicked(model->index(row, 0));
+    EXPECT_EQ(Module().AddDbi().GetFieldText("TAG"), "T");
+    EXPECT_EQ(model->index(row, 4).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    grid->clicked(model->index(row, 0));
+    EXPECT_EQ(Module().AddDbi().GetFieldText("TAG"), "");
+    grid->clicked(model->index(row, 0));
+    grid->clicked(model->index(GridRow(form, "person4@mx.test"), 3));
+    EXPECT_EQ(form.edQuickTo()->text(), "person4@mx.test");
+    EXPECT_EQ(form.edQuickName()->text(), "Given4 Family4");
+    // A pick goes into the recipient list while it is open.
+    form.edQuickTo()->clear();
+    form.AddToListClick();
+    grid->clicked(model->index(GridRow(form, "person1@mx.test"), 2));
+    EXPECT_EQ(form.EmailListForm()->Entries(),
+              std::vector<std::string>{"\"Given1 Family1\" <person1@mx.test>"});
+    form.EmailListForm()->close();
+
+    // The tagged run goes to the record tagged in the grid (and the one AddPeople tagged).
+    dialogs.Answer("Yes");
+    form.TaggedCMDClick();
+    ASSERT_TRUE(WaitForRun(1));
+    EXPECT_EQ(Received().count("person2@mx.test"), 1u);
+    EXPECT_EQ(Received().count("person3@mx.test"), 1u);
+    EXPECT_EQ(Received().size(), 2u);
+
+    // A double click sends to the record at once.
+    grid->doubleClicked(model->index(GridRow(form, "person0@mx.test"), 5));
+    ASSERT_TRUE(WaitForRun(2));
+    EXPECT_EQ(Received(2).count("person0@mx.test"), 1u);
+
+    // Showing every record, then closing: the table's filter is as it was.
+    form.EmailOnlyAction()->trigger();
+    EXPECT_EQ(model->rowCount(), all);
+    form.EmailOnlyAction()->trigger();
+    EXPECT_EQ(model->rowCount(), all - 1);
+    // Closing gives the table back its filter and its order.
+    form.close();
+    EXPECT_FALSE(table.Filtered());
+    EXPECT_EQ(table.RecordCount(), all);
+    EXPECT_EQ(Module().AddDbi().GetIndexName(), order);
+}
+
+TEST_F(EmailFormRoadTest, TypeAheadFindsByTheSortedColumnAndBackspaceKeepsTheRecord) {
+    AddPerson("Ann", "Adams", "A", "ann@mx.test");
+    AddPerson("Sam", "Smith", "B", "sam@mx.test");
+    AddPerson("Sue", "smart", "C", "sue@mx.test");
+    AddPerson("Tom", "Stone", "D", "tom@mx.test");
+    mail::TEmail2form& form = OpenForm();
+    mail::EmailAddressGrids& grids = form.Grids();
+    QTableView* grid = grids.DBGrid1();
+    grid->horizontalHeader()->sectionClicked(3);
+    EXPECT_EQ(grids.SortColumn(), 3);
+    EXPECT_EQ(grid->model()->headerData(3, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(),
+              QColor(Qt::blue));
+    Type(grid, Qt::Key_S, "s");
+    Type(grid, Qt::Key_M, "m");
+    EXPECT_EQ(grids.SearchText(), "sm");
+    EXPECT_EQ(grids.lblSearchString()->text(), "sm");
+    const std::string found = Module().AddDbi().GetFieldText("LAST");
+    EXPECT_TRUE(found == "smart" || found == "Smith") << found;
+    // No last name begins "smq": the letter is not kept and the record stays.
+    Type(grid, Qt::Key_Q, "q");
+    EXPECT_EQ(grids.SearchText(), "sm");
+    Type(grid, Qt::Key_Backspace);
+    EXPECT_EQ(grids.SearchText(), "s");
+    EXPECT_EQ(Module().AddDbi().GetFieldText("LAST"), found);
+    Type(grid, Qt::Key_Down);
+    EXPECT_EQ(grids.SearchText(), "");
+    form.close();
+}
+
+TEST_F(EmailFormRoadTest, InAddressBookModeTheBookGridTagsPicksAndSearchesEntries) {
+    program->MainWindow().SelectTab(MainTab::AddressBook);
+    addresses::TBookList* book = program->MainWindow().Booklist();
+    ASSERT_NE(book, nullptr);
+    // Only the test's own entries.
+    book->SetAllTags(1);
+    book->DeleteTagged();
+    const auto add = [book](const std::string& first, const std::string& description,
+                            const std::string& email) {
+        const std::vector<std::string> lines = {first, "1 Elm Street"};
+        book->AddEntry(lines, description, 0, "", {"", "", email, "", ""});
+    };
+    add("Ann Adams", "Adams, Ann", "ann@mx.test");
+    add("Bob Baker", "Baker, Bob", "no address");
+    add("Cy Carter", "Carter, Cy", "cy@mx.test");
+    mail::TEmail2form& form = OpenForm();
+    mail::EmailAddressGrids& grids = form.Grids();
+    QTableWidget* grid = grids.BookGrid();
+    EXPECT_TRUE(grid->isVisibleTo(&form));
+    EXPECT_FALSE(grids.DBGrid1()->isVisibleTo(&form));
+    EXPECT_EQ(grids.lblMode()->text(),
+              " Using Address Book. Click on the Database tab to use the database");
+    // Only entries whose e-mail has an "@".
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(1, 1)->text(), "Carter, Cy");
+    form.EmailOnlyAction()->trigger();
+    EXPECT_EQ(grid->rowCount(), 3);
+    form.EmailOnlyAction()->trigger();
+
+    grid->cellPressed(1, 0);
+    EXPECT_EQ(grid->item(1, 0)->text(), "T");
+    EXPECT_EQ(grid->item(1, 1)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(book->CountTagged(), 1);
+    grid->cellClicked(0, 2);
+    EXPECT_EQ(form.edQuickName()->text(), "Ann Adams");
+    EXPECT_EQ(form.edQuickTo()->text(), "ann@mx.test");
+
+    Type(grid, Qt::Key_C, "c");
+    EXPECT_EQ(grid->currentRow(), 1);
+    // The book grid keeps a letter without a match and stays where it is.
+    Type(grid, Qt::Key_Z, "z");
+    EXPECT_EQ(grids.SearchText(), "cz");
+    EXPECT_EQ(grid->currentRow(), 1);
+    Type(grid, Qt::Key_Backspace);
+    EXPECT_EQ(grids.SearchText(), "c");
+
+    // The tagged run goes to the tagged entry (after the warning about merge fields).
+    dialogs.Answer("Yes");
+    dialogs.Answer("OK");
+    form.TaggedCMDClick();
+    ASSERT_TRUE(WaitForRun(1));
+    EXPECT_EQ(Received().size(), 1u);
+    EXPECT_EQ(Received().count("cy@mx.test"), 1u);
+    form.close();
+}
+
+TEST_F(EmailFormRoadTest, TheAddressesMenuSwitchesTheSourceAndOffersToOpenATableOrBook) {
+    AddPeople(2);
+    mail::TEmail2form& form = OpenForm();
+    mail::EmailAddressGrids& grids = form.Grids();
+    // The address book: the source switches, the open dialog is offered (and cancelled).
+    dialogs.Answer("Cancel");
+    form.AddressBookClick();
+    EXPECT_FALSE(program->MainWindow().Environment().globals.DatabaseMode);
+    ASSERT_FALSE(dialogs.FileRequests().empty());
+    EXPECT_EQ(dialogs.FileRequests().back().title, "Open Address Book");
+    EXPECT_TRUE(grids.BookGrid()->isVisibleTo(&form));
+    // Back to the table: the open prompt is offered, and the e-mail filter is on again.
+    int asked = 0;
+    program->MainWindow().SetDatabaseFilePrompt([&asked] {
+        ++asked;
+        return std::string();
+    });
+    form.DatabaseClick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(program->MainWindow().Environment().globals.DatabaseMode);
+    EXPECT_TRUE(grids.DBGrid1()->isVisibleTo(&form));
+    EXPECT_TRUE(Module().tblAddress().Filtered());
+    form.close();
+    EXPECT_FALSE(Module().tblAddress().Filtered());
+}
+
+TEST_F(EmailFormRoadTest, AttachmentsGoWithTheRunAndAreClearedAfterIt) {
+    AddPeople(1);
+    const fs::path attachment = scratch.path() / "price list.txt";
+    std::ofstream(attachment) << "Seeds 2.50\n";
+    mail::TEmail2form& form = OpenForm();
+    EXPECT_FALSE(form.imgClip()->isVisibleTo(&form));
+    dialogs.Answer(attachment.string());
+    form.SelectCMDClick();
+    dialogs.Answer(attachment.string());
+    form.SelectCMDClick();
+    ASSERT_EQ(form.lbFiles()->count(), 1);
+    EXPECT_TRUE(form.imgClip()->isVisibleTo(&form));
+    // Nothing selected: nothing removed.
+    form.removeCMDClick();
+    EXPECT_EQ(form.lbFiles()->count(), 1);
+
+    form.edQuickTo()->setText("person0@mx.test");
+    form.QuickCMDClick();
+    ASSERT_TRUE(WaitForRun(1));
+    const QJsonArray files = Received().at("person0@mx.test")["attachments"].toArray();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files.at(0).toObject()["name"].toString(), "price list.txt");
+    EXPECT_EQ(form.lbFiles()->count(), 0);
+    EXPECT_FALSE(form.imgClip()->isVisibleTo(&form));
+
+    dialogs.Answer(attachment.string());
+    form.SelectCMDClick();
+    form.lbFiles()->item(0)->setSelected(true);
+    form.removeCMDClick();
+    EXPECT_EQ(form.lbFiles()->count(), 0);
+    EXPECT_TRUE(program->Email()->Relay().Attachments().empty());
+    form.close();
+}
+
+TEST_F(EmailFormRoadTest, RecentAddressesAndTheMessagesEditCommands) {
+    AddPeople(2);
+    mail::TEmail2form& form = OpenForm();
+    form.SendList({"\"Given1 Family1\" <person1@mx.test>"});
+    ASSERT_TRUE(WaitForRun(1));
+    form.SetQuickRecipient("", "");
+    form.RunRecentForm = [](mail::TRecentEmailForm& recent) {
+        EXPECT_EQ(recent.Selected(), "\"Given1 Family1\" <person1@mx.test>");
+        return static_cast<int>(QDialog::Accepted);
+    };
+    form.RecentCMDClick();
+    EXPECT_EQ(form.edQuickName()->text(), "Given1 Family1");
+    EXPECT_EQ(form.edQuickTo()->text(), "person1@mx.test");
+
+    form.memo1()->setPlainText("Line one\nLine two");
+    form.CopyClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Line one\nLine two");
+    form.CutClick();
+    EXPECT_EQ(form.memo1()->toPlainText(), "");
+    form.PasteClick();
+    EXPECT_EQ(form.memo1()->toPlainText(), "Line one\nLine two");
+    form.close();
+}
+
 TEST_F(EmailFormRoadTest, TheDnsListIsRebuiltAtEachActivation) {
     mail::TEmail2form& form = OpenForm();
     form.Activate();
@@ -337,7 +720,9 @@ TEST_F(EmailFormRoadTest, WithoutAProfileTheWizardAsksForItAndStoresIt) {
         wizard.Button1Click();
         EXPECT_EQ(wizard.edHostNumber()->text(), "127.0.0.1");
         wizard.NextCMDClick();
-        EXPECT_EQ(wizard.lbDone()->count(), 3);
+        ASSERT_EQ(wizard.lbDone()->count(), 6);
+        EXPECT_EQ(wizard.lbDone()->item(3)->text(), " Sender Name: Mary Smith");
+        EXPECT_EQ(wizard.lbDone()->item(5)->text(), "    Host dns: 127.0.0.1");
         wizard.FinishedCMDClick();
     };
     form.Activate();
@@ -361,6 +746,7 @@ TEST_F(EmailFormRoadTest, TheLogViewerStoresTheChosenWhenToShowResults) {
         ++shown;
         EXPECT_EQ(viewer.windowTitle(), " Email Log");
         EXPECT_NE(viewer.Lines().at(0).find("Email transmission started: "), std::string::npos);
+        viewer.PrintCMDClick();
         viewer.SelectChoice(2);
         viewer.CloseCMDClick();
     };
@@ -371,6 +757,13 @@ TEST_F(EmailFormRoadTest, TheLogViewerStoresTheChosenWhenToShowResults) {
     EXPECT_EQ(program->MainWindow().Environment().globals.WhenShowEmailLog, 2);
     const auto ini = ReadLines(Data() / "Larkspur.INI");
     EXPECT_NE(std::find(ini.begin(), ini.end(), "When to Show Email Log=2"), ini.end());
+    // "Print Log" printed the log on the program's printer (here a PDF file).
+    const QString printed = QString::fromStdString((scratch.path() / "printed.pdf").string());
+    ASSERT_TRUE(QFile::exists(printed));
+    bool delivered = false;
+    for (const lks::testing::FoundLine& line : lks::testing::ReadPdfLines(printed))
+        delivered |= line.text.contains("Delivered and available to the recipient!");
+    EXPECT_TRUE(delivered);
 }
 
 TEST_F(EmailFormRoadTest, ARecipientListIsBuiltSavedLoadedAndSentTo) {
