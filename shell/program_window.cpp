@@ -30,12 +30,13 @@
 #include "shell/core/maker_info.h"
 #include "shell/core/named_printer_store.h"
 #include "shell/core/settings_file.h"
+#include "shell/current_record_tasks.h"
 #include "shell/database/preferences_commands.h"
 #include "shell/database/table_commands.h"
 #include "shell/database/transfer_forms.h"
-#include "shell/documents/send_fax_command.h"
 #include "shell/dialer_commands.h"
 #include "shell/documents/document_tab_commands.h"
+#include "shell/documents/send_fax_command.h"
 #include "shell/email_commands.h"
 #include "shell/envelopes/envelope_print_commands.h"
 #include "shell/envelopes/return_address_forms.h"
@@ -50,6 +51,7 @@
 #include "shell/question_routines.h"
 #include "shell/stand_ins/stand_in_objects.h"
 #include "shell/system_info.h"
+#include "shell/tool_commands.h"
 #include "shell/warn_backup_form.h"
 
 namespace lks::shell {
@@ -235,6 +237,8 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     if (p.addressTable != nullptr)
         p.email = std::make_unique<EmailCommands>(*p.mainWindow, *p.addressTable, p.globals,
                                                   p.settings, dialogs);
+    RegisterCurrentRecordTasks(*p.mainWindow, p.addressTable);
+    RegisterToolCommands(*p.mainWindow);
     RegisterLabelTabCommands(*p.mainWindow, p.envelopesAndLabels, p.addressTable, p.settings,
                              dialogs, p.printer);
     p.mainWindow->SetCommand("ReturnCMDClick", [&p, &dialogs](QAction*) {
@@ -245,7 +249,9 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
             p.mainWindow.get());
         editor.exec();
     });
-    if (auto* preferences = p.mainWindow->findChild<PreferencesCommands*>("PreferencesCommands"))
+    if (auto* preferences = p.mainWindow->findChild<PreferencesCommands*>("PreferencesCommands")) {
+        p.mainWindow->SetCommand("Preferences1Click",
+                                 [preferences](QAction*) { preferences->ShowPreferences(); });
         preferences->SetDialogMaker([&p]() -> std::unique_ptr<PreferencesDialog> {
             TMainForm& form = *p.mainWindow;
             addresses::TAddrFrmtObj* formats =
@@ -254,6 +260,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
             if (formats == nullptr || names == nullptr) return nullptr;
             return std::make_unique<TPrefForm>(form, *formats, *names);
         });
+    }
     if (auto* shown = dynamic_cast<platform::QtDialogs*>(&dialogs))
         shown->SetParent(p.mainWindow.get());
     // The document window is made after the main window, which docks it when first activated.
