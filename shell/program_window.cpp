@@ -52,6 +52,7 @@
 #include "shell/stand_ins/stand_in_objects.h"
 #include "shell/system_info.h"
 #include "shell/tool_commands.h"
+#include "shell/update_commands.h"
 #include "shell/warn_backup_form.h"
 
 namespace lks::shell {
@@ -239,6 +240,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                                                   p.settings, dialogs);
     RegisterCurrentRecordTasks(*p.mainWindow, p.addressTable);
     RegisterToolCommands(*p.mainWindow);
+    RegisterUpdateCommands(*p.mainWindow);
     RegisterLabelTabCommands(*p.mainWindow, p.envelopesAndLabels, p.addressTable, p.settings,
                              dialogs, p.printer);
     p.mainWindow->SetCommand("ReturnCMDClick", [&p, &dialogs](QAction*) {
