@@ -8,7 +8,11 @@
 #include "shell/program_window.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
+#include <optional>
 
 #include "letters/device_letter_printer.h"
 #include "letters/memo_form.h"
@@ -48,10 +52,13 @@
 #include "shell/modem_phone_dialer.h"
 #include "shell/pdf_job_printer.h"
 #include "shell/preferences_form.h"
+#include "shell/program_icon.h"
 #include "shell/question_routines.h"
+#include "shell/shortcuts.h"
 #include "shell/stand_ins/stand_in_objects.h"
 #include "shell/system_info.h"
 #include "shell/tool_commands.h"
+#include "shell/uninstall_wizard.h"
 #include "shell/update_commands.h"
 #include "shell/warn_backup_form.h"
 
@@ -125,6 +132,8 @@ struct ProgramWindow::Parts {
     std::unique_ptr<letters::TMemoForm> documentWindow;
     std::unique_ptr<DocumentTabCommands> documentTab;
     std::unique_ptr<EmailCommands> email;
+    // What the uninstall wizard chose; carried out once the main window has closed.
+    std::optional<updates::UninstallPlan> uninstall;
 
     void SetUpExceptionLog();
     void ShowErrorReport(const mail::ErrorReport& report);
@@ -296,6 +305,35 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                             .addressTable = [&p] { return p.addressTable; },
                             .documentText = [&p] { return p.documentWindow->RichText(); },
                             .printer = &p.printer});
+    p.mainWindow->SetCommand("UninstallLarkspur1Click", [&p, &dialogs, places](QAction*) {
+        const QString program = QString::fromStdString(places.programFile);
+        // A copy installed by the package manager is removed by it.
+        if (program.startsWith("/usr/") && !program.startsWith("/usr/local/")) {
+            dialogs.ShowMessage(
+                {platform::MessageKind::Information, platform::Buttons::Ok,
+                 "Larkspur was installed with the system's package manager. Remove it with your "
+                 "software manager, or with the command:\r\n\r\n    sudo apt remove "
+                 "larkspur\r\n\r\nYour address tables, books and settings are kept."});
+            return;
+        }
+        updates::UninstallPlaces where;
+        where.programFile = places.programFile;
+        where.entryName = QFileInfo(program).completeBaseName().toStdString();
+        for (const int folder : {kDesktopFolder, kStartMenuFolder, kStartupFolder})
+            if (const QString path = GetShellFolder(folder); !path.isEmpty())
+                where.entryFolders.push_back(path.toStdString());
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (!data.isEmpty())
+            where.iconFile =
+                (data + "/icons/hicolor/64x64/apps/" + kProgramIconName + ".png").toStdString();
+        where.dataFolders = {places.dataDir, places.configDir, places.stateDir};
+        where.home = QDir::homePath().toStdString();
+        TUninstWizForm wizard(where, dialogs, p.mainWindow.get());
+        if (wizard.exec() != QDialog::Accepted) return;
+        p.uninstall = wizard.Plan();
+        p.mainWindow->SetSkipClosePrompts(true);
+        p.mainWindow->close();
+    });
     if (auto* dialer = p.mainWindow->findChild<DialerCommands*>("DialerCommands"))
         dialer->SetDialerMaker([&p, &dialogs]() -> std::unique_ptr<PhoneDialer> {
             if (!UseModemDialer(p.globals)) return nullptr;
@@ -310,6 +348,10 @@ ProgramWindow::~ProgramWindow() {
     p.documentTab.reset();
     p.mainWindow.reset();
     p.documentWindow.reset();
+    // Once the program has let go of its files, the uninstall chosen removes what it listed.
+    if (p.uninstall)
+        for (const std::string& failure : updates::CarryOut(*p.uninstall))
+            p.settings.Log("Not removed: " + failure);
 }
 
 TMainForm& ProgramWindow::MainWindow() {

@@ -44,7 +44,8 @@ UninstallPlan PlanUninstall(const UninstallPlaces& places, bool removeAll) {
     if (!places.iconFile.empty() && fs::is_regular_file(fs::symlink_status(places.iconFile, error)))
         plan.files.push_back(places.iconFile);
     if (!removeAll) return plan;
-    for (const fs::path& folder : places.dataFolders) {
+    for (fs::path folder : places.dataFolders) {
+        if (!folder.empty() && !folder.has_filename()) folder = folder.parent_path();
         if (folder.empty() || !fs::is_directory(fs::symlink_status(folder, error))) continue;
         if (Normal(folder) == Normal(folder).root_path() || Contains(folder, places.home)) continue;
         bool listed = false;
