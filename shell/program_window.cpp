@@ -38,6 +38,7 @@
 #include "shell/database/preferences_commands.h"
 #include "shell/database/table_commands.h"
 #include "shell/database/transfer_forms.h"
+#include "shell/desktop_help_viewer.h"
 #include "shell/dialer_commands.h"
 #include "shell/documents/document_tab_commands.h"
 #include "shell/documents/send_fax_command.h"
@@ -46,6 +47,7 @@
 #include "shell/envelopes/return_address_forms.h"
 #include "shell/form_shell_dialogs.h"
 #include "shell/global_dialog_settings.h"
+#include "shell/help_commands.h"
 #include "shell/labels/label_objects.h"
 #include "shell/labels/label_tab_commands.h"
 #include "shell/main_form.h"
@@ -132,6 +134,7 @@ struct ProgramWindow::Parts {
     std::unique_ptr<letters::TMemoForm> documentWindow;
     std::unique_ptr<DocumentTabCommands> documentTab;
     std::unique_ptr<EmailCommands> email;
+    std::unique_ptr<DesktopHelpViewer> help;
     // What the uninstall wizard chose; carried out once the main window has closed.
     std::optional<updates::UninstallPlan> uninstall;
 
@@ -250,6 +253,11 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     RegisterCurrentRecordTasks(*p.mainWindow, p.addressTable);
     RegisterToolCommands(*p.mainWindow);
     RegisterUpdateCommands(*p.mainWindow);
+    if (auto* help = p.mainWindow->findChild<HelpCommands*>("HelpCommands")) {
+        p.help = std::make_unique<DesktopHelpViewer>(
+            QString::fromStdString(places.dataDir) + "help", dialogs);
+        help->SetViewer(p.help.get());
+    }
     RegisterLabelTabCommands(*p.mainWindow, p.envelopesAndLabels, p.addressTable, p.settings,
                              dialogs, p.printer);
     p.mainWindow->SetCommand("ReturnCMDClick", [&p, &dialogs](QAction*) {
@@ -347,6 +355,7 @@ ProgramWindow::~ProgramWindow() {
     p.email.reset();
     p.documentTab.reset();
     p.mainWindow.reset();
+    p.help.reset();
     p.documentWindow.reset();
     // Once the program has let go of its files, the uninstall chosen removes what it listed.
     if (p.uninstall)
