@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QUrl>
@@ -29,6 +30,51 @@ CurrentRecordTasks::CurrentRecordTasks(TMainForm& form, AddressTableDataModule* 
     for (const char* handler :
          {"StartEmailMessageinYourDefaultEmailProgram1Click", "EmailtoYourEmailClient1Click"})
         form.SetCommand(handler, [this](QAction*) { StartEmailMessage(); });
+    form.SetCommand("Tasks1Click", [this](QAction*) { Tasks1Click(); });
+    form.SetCommand("Tasks2Click", [this](QAction*) { Tasks2Click(); });
+}
+
+void CurrentRecordTasks::Recaption(const char* menuName, const char* item, const QString& caption) {
+    QAction* menu = form_.MenuAction(menuName);
+    if (menu == nullptr || menu->menu() == nullptr) return;
+    for (QAction* action : menu->menu()->actions())
+        if (action->objectName() == item) action->setText(caption);
+}
+
+void CurrentRecordTasks::Tasks1Click() {
+    const Globals& g = form_.Environment().globals;
+    const QString name =
+        g.CurrentAddress.empty() ? QString() : QString::fromStdString(g.CurrentAddress.front());
+    const std::pair<const char*, QString> captions[] = {
+        {"PrintEnvelopeForCurrentRecord2", "Print &Envelope for: " + name},
+        {"PrintLabelforCurrentRecord1", "Print &Label for: " + name},
+        {"WriteLetterforCurrentRecord1", "&Write Letter to: " + name},
+        {"EmailCurrentRecord1", "&Email to: " + name},
+        {"DialCurrentRecord1", "Dial Phone for: " + name},
+        {"SavetoAddressBook1", "&Save to Address Book (" + name + ")"},
+        {"CurrentAddresstoClipboard1", "Current Address to Clipboard (" + name + ")"},
+    };
+    for (const auto& [item, caption] : captions) Recaption("Tasks1", item, caption);
+    if (QAction* menu = form_.MenuAction("Tasks1"); menu != nullptr && menu->menu() != nullptr)
+        for (QAction* action : menu->menu()->actions()) {
+            if (action->objectName() == "PackandReindexCurrentTable1")
+                action->setVisible(g.DatabaseKind == 1 || g.DatabaseKind == 2);
+            if (action->objectName() == "OptimizeTable1") action->setVisible(g.DatabaseKind == 2);
+        }
+}
+
+void CurrentRecordTasks::Tasks2Click() {
+    auto* description = form_.findChild<QLineEdit*>("edDescription");
+    const QString name = description != nullptr ? description->text() : QString();
+    const std::pair<const char*, QString> captions[] = {
+        {"PrintEnvelopeForCurrentRecord3", "Print &Envelope for: " + name},
+        {"PrintLabelforCurrentRecord3", "Print &Label for: " + name + "?"},
+        {"WriteLetterforCurrentRecord3", "&Write Letter to: " + name},
+        {"EmailCurrentRecord3", "&Email to: " + name},
+        {"DialCurrentRecord2", "Dial Phone for: " + name},
+        {"CurrentBookAddresstoClipboard1", "Current Address to Clipboard  (" + name + ")"},
+    };
+    for (const auto& [item, caption] : captions) Recaption("Tasks2", item, caption);
 }
 
 void CurrentRecordTasks::PrintEnvelopeForDatabaseRecord() {

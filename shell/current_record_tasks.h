@@ -28,11 +28,16 @@ class CurrentRecordTasks : public QObject {
     void PrintEnvelopeForBookEntry();
     // A "mailto:" link to the current address, opened by the desktop's mail program.
     void StartEmailMessage();
+    // The Tasks menus name the current address when they open.
+    void Tasks1Click();
+    void Tasks2Click();
 
   private:
     // The current address's e-mail address and name, by the address source.
     void AddressAndName(QString& address, QString& name) const;
     void Say(const std::string& text);
+    // Sets the caption of the item of that name in the menu under `menuName`.
+    void Recaption(const char* menuName, const char* item, const QString& caption);
 
     TMainForm& form_;
     AddressTableDataModule* table_;

@@ -11,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QUrl>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +195,35 @@ TEST_F(CurrentRecordTasksTest, ALetterToTheRecordStartsANewDocumentWithItsAddres
     form.MenuAction("WriteLetterforCurrentRecord1")->trigger();
     EXPECT_EQ(Messages().back(), "No address is activated.");
     EXPECT_FALSE(DocumentText(form).contains("Ann Smith"));
+}
+
+// The Tasks menus name the current address when they open; the Address Book's label item
+// ends in "?" and its clipboard item has two blanks before the parenthesis.
+TEST_F(CurrentRecordTasksTest, TheTasksMenusNameTheCurrentAddress) {
+    TMainForm& form = StartWith({"Ann", "Smith", "ann@example.com"});
+    auto captions = [&](const char* menu) {
+        std::map<std::string, std::string> texts;
+        for (QAction* action : form.MenuAction(menu)->menu()->actions())
+            texts[action->objectName().toStdString()] = action->text().toStdString();
+        return texts;
+    };
+    form.RunCommand("Tasks1Click");
+    // The address line as the address format gives it, its trailing blank included.
+    auto database = captions("Tasks1");
+    EXPECT_EQ(database["PrintEnvelopeForCurrentRecord2"], "Print &Envelope for: Ann Smith ");
+    EXPECT_EQ(database["PrintLabelforCurrentRecord1"], "Print &Label for: Ann Smith ");
+    EXPECT_EQ(database["WriteLetterforCurrentRecord1"], "&Write Letter to: Ann Smith ");
+    EXPECT_EQ(database["EmailCurrentRecord1"], "&Email to: Ann Smith ");
+    EXPECT_EQ(database["DialCurrentRecord1"], "Dial Phone for: Ann Smith ");
+    EXPECT_EQ(database["SavetoAddressBook1"], "&Save to Address Book (Ann Smith )");
+    EXPECT_EQ(database["CurrentAddresstoClipboard1"], "Current Address to Clipboard (Ann Smith )");
+
+    form.findChild<QLineEdit*>("edDescription")->setText("Bob Jones");
+    form.RunCommand("Tasks2Click");
+    auto book = captions("Tasks2");
+    EXPECT_EQ(book["PrintLabelforCurrentRecord3"], "Print &Label for: Bob Jones?");
+    EXPECT_EQ(book["CurrentBookAddresstoClipboard1"], "Current Address to Clipboard  (Bob Jones)");
+    EXPECT_EQ(book["WriteLetterforCurrentRecord3"], "&Write Letter to: Bob Jones");
 }
 
 }  // namespace
