@@ -16,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,6 +35,7 @@
 #include "shell/core/startup_password.h"
 #include "shell/file_routines.h"
 #include "shell/folder_files.h"
+#include "shell/help_commands.h"
 #include "shell/main_form.h"
 #include "shell/pass_form.h"
 #include "shell/sheet_buttons.h"
@@ -170,6 +173,21 @@ TPrefForm::TPrefForm(TMainForm& form, addresses::TAddrFrmtObj& formats,
     buttons->addWidget(save);
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
+    auto* menus = new QMenuBar(this);
+    QMenu* help = menus->addMenu("&Help");
+    QAction* overview = help->addAction("&Perferences Overview");
+    QAction* pageHelp = help->addAction("Preferences &Tab Context Help");
+    pageHelp->setObjectName("PageHelp1");
+    connect(help, &QMenu::aboutToShow, this, [this, pageHelp] {
+        pageHelp->setText(pages_->tabText(pages_->currentIndex()) + " Tab Help");
+    });
+    auto showTopic = [this](int context) {
+        if (auto* commands = form_.findChild<HelpCommands*>("HelpCommands"))
+            commands->ShowTopic(context);
+    };
+    connect(overview, &QAction::triggered, this, [showTopic] { showTopic(kOverviewHelpContext); });
+    connect(pageHelp, &QAction::triggered, this, [this, showTopic] { showTopic(helpContext_); });
+    layout->setMenuBar(menus);
     layout->addWidget(pages_);
     layout->addLayout(buttons);
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/scripted_dialogs.h"
+#include "shell/core/startup_password.h"
 #include "shell/main_form.h"
 #include "shell/preferences_form.h"
 #include "shell/program_window.h"
@@ -326,6 +327,32 @@ TEST_F(PreferencesTest, AFolderChangeMovesOnlyWhenAskedAndNeverOverwrites) {
         form, [&](TPrefForm& dialog) { dialog.ChangeFolderClick(TPrefForm::Folder::Filters); });
     EXPECT_EQ(Messages().back(), original + " is already being used");
     EXPECT_EQ(g.FiltersDir, original);
+}
+
+// The password box turned on and the warning answered Cancel leaves the password off; turned
+// off, the password file is deleted on save.
+TEST_F(PreferencesTest, ThePasswordBoxTurnsTheStartupPasswordOnOnlyWithAPasswordAndOffAtOnce) {
+    TMainForm& form = Start();
+    Globals& g = form.Environment().globals;
+    dialogs.Answer("Cancel");
+    WithPreferences(form, [&](TPrefForm& dialog) {
+        EXPECT_FALSE(Child<QCheckBox>(dialog, "cbPasswordRequired").isChecked());
+        Click(dialog, "cbPasswordRequired");
+        Click(dialog, "SaveChangesCMD");
+    });
+    EXPECT_FALSE(g.PasswordRequired);
+    EXPECT_FALSE(fs::exists(g.PasswordFile));
+    EXPECT_EQ(Messages().front().rfind("You have checked the \"Password Required\" checkbox.", 0),
+              0u);
+
+    StartupPassword(g.PasswordFile, form.Environment().settings).Save("Sesame42");
+    WithPreferences(form, [&](TPrefForm& dialog) {
+        EXPECT_TRUE(Child<QCheckBox>(dialog, "cbPasswordRequired").isChecked());
+        Click(dialog, "cbPasswordRequired");
+        Click(dialog, "SaveChangesCMD");
+    });
+    EXPECT_FALSE(g.PasswordRequired);
+    EXPECT_FALSE(fs::exists(g.PasswordFile));
 }
 
 }  // namespace
