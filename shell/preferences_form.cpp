@@ -36,6 +36,7 @@
 #include "shell/file_routines.h"
 #include "shell/folder_files.h"
 #include "shell/help_commands.h"
+#include "shell/hint_text.h"
 #include "shell/main_form.h"
 #include "shell/pass_form.h"
 #include "shell/sheet_buttons.h"
@@ -297,6 +298,10 @@ QWidget* TPrefForm::BuildDocumentsPage() {
     units_ = Radios(*this, *side, "rgUnits", " Units ", {"inch", "cm"});
     connect(units_, &QButtonGroup::idClicked, this, [this](int) { ShowPageSettings(); });
     apply_ = Check(*side, "cbApply", "Apply to this Document");
+    // The document window has no page set-up of its own yet: the settings are the defaults
+    // of new documents only.
+    apply_->setEnabled(false);
+    apply_->setToolTip("The document's own page set-up is not available yet.");
     auto* revert = Named(new QPushButton(" &Revert to Defaults "), "RevertCMD");
     auto* current = Named(new QPushButton("Use Current Settings"), "UseCurrSettings");
     side->addWidget(revert);
@@ -857,6 +862,7 @@ void TPrefForm::SaveChangesCMDClick() {
         form_.RunCommand(usMetric_->checkedId() == 1 ? "MetricSizes1Click" : "USASizes1Click");
     // 3. Hints and the word-wrap key.
     g_.ShowHints = hints_->checkedId() == 1;
+    HintWrapper::SetShowHints(g_.ShowHints);
     write(&Globals::ShowHints);
     write(&Globals::WrapTextToWindow);
     // 5. The dialog closes; the remaining steps still run.
@@ -881,7 +887,13 @@ void TPrefForm::SaveChangesCMDClick() {
     if (live != g_.LiveSpellCheck)
         if (DocumentWindow* memo = form_.MemoForm())
             memo->ConfigureSpellChecker(g_.ConfigDir + "spell.cfg", "Speller", g_.LiveSpellCheck);
+    const bool flat = g_.ToolBarAppearance;
     changed(&Globals::ToolBarAppearance, flatButtons_->checkedId() == 1);
+    if (flat != g_.ToolBarAppearance) {
+        form_.SetupDatabaseToolbar();
+        form_.SetupAddressBookToolbar();
+        form_.SetupEnvelopeToolbar();
+    }
     // 7. The unit, kept as the default only when the user says so.
     const int units = units_->checkedId();
     if (units != savedUnits_) {
