@@ -109,6 +109,15 @@ void CurrentRecordTasks::AddressAndName(QString& address, QString& name) const {
         name = description->text().trimmed();
 }
 
+bool CurrentRecordTasks::CheckEmailAddress() {
+    QString address;
+    QString name;
+    AddressAndName(address, name);
+    if (address.contains('@')) return true;
+    Say(name.toStdString() + " has no valid Email Address");
+    return false;
+}
+
 void CurrentRecordTasks::StartEmailMessage() {
     QString address;
     QString name;

@@ -28,6 +28,8 @@ class CurrentRecordTasks : public QObject {
     void PrintEnvelopeForBookEntry();
     // A "mailto:" link to the current address, opened by the desktop's mail program.
     void StartEmailMessage();
+    // Whether the current address has an e-mail address; says it has none otherwise.
+    bool CheckEmailAddress();
     // The Tasks menus name the current address when they open.
     void Tasks1Click();
     void Tasks2Click();

@@ -250,7 +250,12 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     if (p.addressTable != nullptr)
         p.email = std::make_unique<EmailCommands>(*p.mainWindow, *p.addressTable, p.globals,
                                                   p.settings, dialogs);
-    RegisterCurrentRecordTasks(*p.mainWindow, p.addressTable);
+    CurrentRecordTasks& tasks = RegisterCurrentRecordTasks(*p.mainWindow, p.addressTable);
+    // The program's own e-mail form for the current address, once it is known to have one.
+    if (p.email)
+        p.mainWindow->SetCommand("EmailCurrentRecord1Click", [&p, &tasks](QAction*) {
+            if (tasks.CheckEmailAddress()) p.email->EmailCurrentRecord1Click();
+        });
     RegisterToolCommands(*p.mainWindow);
     RegisterUpdateCommands(*p.mainWindow);
     if (auto* help = p.mainWindow->findChild<HelpCommands*>("HelpCommands")) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
@@ -159,6 +160,17 @@ TEST_F(CurrentRecordTasksTest, TheMailLinkIsEncodedAndABadAddressOpensNothing) {
             EXPECT_EQ(dialogs.Messages().size(), before);
         }
     }
+}
+
+TEST_F(CurrentRecordTasksTest, TheProgramsEmailFormIsNotOpenedForARecordWithoutAnAddress) {
+    TMainForm& form = StartWith({"Bob", "Jones", "bob.example.com"});
+    dialogs.Answer("OK");
+    form.MenuAction("EmailCurrentRecord1")->trigger();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Bob Jones has no valid Email Address");
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible() && window->objectName().contains("Email"))
+            << window->objectName().toStdString();
 }
 
 TEST_F(CurrentRecordTasksTest, AnEnvelopeForTheRecordTakesItsAddressToTheEnvelopesTab) {
