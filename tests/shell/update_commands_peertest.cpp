@@ -246,5 +246,26 @@ TEST_F(UpdateCommandsTest, ZipDataIsUnpackedIntoItsFolderAndATamperedDescriptorI
     EXPECT_EQ(Read(Data() / "LocData" / "0-1.mem"), "zip codes");
 }
 
+TEST_F(UpdateCommandsTest, RevertingHandsTheSavedCopyToItsHelperOrSaysThereIsNone) {
+    TMainForm& form = Start();
+    dialogs.Answer("OK");
+    form.MenuAction("ReverttoPreviousVersion1")->trigger();
+    EXPECT_EQ(Messages().back(),
+              "Larkspur can backup the current program file each time you use the Update Menu to "
+              "get a new release.\r\n\r\nThere is no previous version of Larkspur available "
+              "now.");
+
+    Write(Data() / "LastVer" / "larkspur", "the previous program");
+    Write(Data() / "revertex", "");
+    for (const char* answer : {"Yes", "OK"}) dialogs.Answer(answer);
+    form.MenuAction("ReverttoPreviousVersion1")->trigger();
+    ASSERT_EQ(started.size(), 1u) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(started[0].first, Data() / "revertex");
+    EXPECT_EQ(started[0].second,
+              (std::vector<std::string>{(Data() / "LastVer" / "larkspur").string(),
+                                        Data().string() + "/", "Larkspur"}));
+    EXPECT_TRUE(form.Closed());
+}
+
 }  // namespace
 }  // namespace lks::shell
