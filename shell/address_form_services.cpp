@@ -2,6 +2,7 @@
 #include "addresses/address_data_module.h"
 
 #include "shell/address_form_services.h"
+#include "shell/help_commands.h"
 
 #include "dataset/dataset.h"
 #include "platform/dialogs.h"
@@ -61,7 +62,9 @@ platform::Dialogs& AddressFormServices::Dialogs() {
 void AddressFormServices::ApplyCharSetToForm(QWidget&) {}
 
 // There is no help window yet.
-void AddressFormServices::ShowHelpTopic(int) {}
+void AddressFormServices::ShowHelpTopic(int context) {
+    if (auto* help = form_.findChild<HelpCommands*>("HelpCommands")) help->ShowTopic(context);
+}
 void AddressFormServices::ShowFormHelp(const QWidget&) {}
 
 void AddressFormServices::PaintFormGradient(QPainter& painter, const QSize& client) {

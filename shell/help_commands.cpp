@@ -49,6 +49,10 @@ void HelpCommands::AddressBookHelp1Click() {
     if (HelpViewer* viewer = Viewer()) viewer->ShowTopic(form_.HelpContext());
 }
 
+void HelpCommands::ShowTopic(int context) {
+    if (HelpViewer* viewer = Viewer()) viewer->ShowTopic(context);
+}
+
 void RegisterHelpCommands(TMainForm& form) {
     new HelpCommands(form, form.Environment().dialogs);
 }

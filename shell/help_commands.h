@@ -32,6 +32,8 @@ class HelpCommands : public QObject {
     void EditorHelp1Click();
     void AddressGridHelp1Click();
     void AddressBookHelp1Click();
+    // The topic of a help context, for the forms' own Help buttons and menus.
+    void ShowTopic(int context);
 
   private:
     // The viewer, or null after telling the user there is none.

@@ -1,7 +1,6 @@
 #pragma once
 
-// The preferences dialog (TPrefForm), shown modally on one of its pages. Until it is part of
-// the program, the commands that open it say it is not available.
+// The preferences dialog (TPrefForm), shown modally on one of its pages.
 
 #include <QString>
 
@@ -9,6 +8,7 @@ namespace lks::shell {
 
 class PreferencesDialog {
   public:
+    static constexpr const char* kFirstPage = "&General";
     static constexpr const char* kAddressFormatPage = "Address Format";
 
     virtual ~PreferencesDialog() = default;

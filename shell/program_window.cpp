@@ -8,7 +8,11 @@
 #include "shell/program_window.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
+#include <optional>
 
 #include "letters/device_letter_printer.h"
 #include "letters/memo_form.h"
@@ -29,9 +33,11 @@
 #include "shell/core/globals.h"
 #include "shell/core/maker_info.h"
 #include "shell/core/settings_file.h"
+#include "shell/current_record_tasks.h"
 #include "shell/database/preferences_commands.h"
 #include "shell/database/table_commands.h"
 #include "shell/database/transfer_forms.h"
+#include "shell/desktop_help_viewer.h"
 #include "shell/dialer_commands.h"
 #include "shell/documents/document_tab_commands.h"
 #include "shell/documents/send_fax_command.h"
@@ -41,6 +47,7 @@
 #include "shell/envelopes/return_address_forms.h"
 #include "shell/form_shell_dialogs.h"
 #include "shell/global_dialog_settings.h"
+#include "shell/help_commands.h"
 #include "shell/labels/label_objects.h"
 #include "shell/labels/label_tab_commands.h"
 #include "shell/labels/office_label_commands.h"
@@ -48,8 +55,13 @@
 #include "shell/modem_phone_dialer.h"
 #include "shell/pdf_job_printer.h"
 #include "shell/preferences_form.h"
+#include "shell/program_icon.h"
 #include "shell/question_routines.h"
+#include "shell/shortcuts.h"
 #include "shell/system_info.h"
+#include "shell/tool_commands.h"
+#include "shell/uninstall_wizard.h"
+#include "shell/update_commands.h"
 #include "shell/warn_backup_form.h"
 
 namespace lks::shell {
@@ -122,6 +134,9 @@ struct ProgramWindow::Parts {
     std::unique_ptr<letters::TMemoForm> documentWindow;
     std::unique_ptr<DocumentTabCommands> documentTab;
     std::unique_ptr<EmailCommands> email;
+    std::unique_ptr<DesktopHelpViewer> help;
+    // What the uninstall wizard chose; carried out once the main window has closed.
+    std::optional<updates::UninstallPlan> uninstall;
 
     void SetUpExceptionLog();
     void ShowErrorReport(const mail::ErrorReport& report);
@@ -234,6 +249,19 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
     if (p.addressTable != nullptr)
         p.email = std::make_unique<EmailCommands>(*p.mainWindow, *p.addressTable, p.globals,
                                                   p.settings, dialogs, p.printer);
+    CurrentRecordTasks& tasks = RegisterCurrentRecordTasks(*p.mainWindow, p.addressTable);
+    // The program's own e-mail form for the current address, once it is known to have one.
+    if (p.email)
+        p.mainWindow->SetCommand("EmailCurrentRecord1Click", [&p, &tasks](QAction*) {
+            if (tasks.CheckEmailAddress()) p.email->EmailCurrentRecord1Click();
+        });
+    RegisterToolCommands(*p.mainWindow);
+    RegisterUpdateCommands(*p.mainWindow);
+    if (auto* help = p.mainWindow->findChild<HelpCommands*>("HelpCommands")) {
+        p.help = std::make_unique<DesktopHelpViewer>(
+            QString::fromStdString(places.dataDir) + "help", dialogs);
+        help->SetViewer(p.help.get());
+    }
     RegisterLabelTabCommands(*p.mainWindow, p.envelopesAndLabels, p.addressTable, p.settings,
                              dialogs, p.printer);
     RegisterOfficeLabelCommands(*p.mainWindow, p.globals, p.settings, dialogs, p.shellDialogs,
@@ -250,7 +278,9 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                                   " Envelope");
         if (editor.exec() == QDialog::Accepted && page != nullptr) page->ReturnAddressChosen();
     });
-    if (auto* preferences = p.mainWindow->findChild<PreferencesCommands*>("PreferencesCommands"))
+    if (auto* preferences = p.mainWindow->findChild<PreferencesCommands*>("PreferencesCommands")) {
+        p.mainWindow->SetCommand("Preferences1Click",
+                                 [preferences](QAction*) { preferences->ShowPreferences(); });
         preferences->SetDialogMaker([&p]() -> std::unique_ptr<PreferencesDialog> {
             TMainForm& form = *p.mainWindow;
             addresses::TAddrFrmtObj* formats =
@@ -259,6 +289,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
             if (formats == nullptr || names == nullptr) return nullptr;
             return std::make_unique<TPrefForm>(form, *formats, *names);
         });
+    }
     if (auto* shown = dynamic_cast<platform::QtDialogs*>(&dialogs))
         shown->SetParent(p.mainWindow.get());
     // The document window is made after the main window, which docks it when first activated.
@@ -293,6 +324,35 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                             .addressTable = [&p] { return p.addressTable; },
                             .documentText = [&p] { return p.documentWindow->RichText(); },
                             .printer = &p.printer});
+    p.mainWindow->SetCommand("UninstallLarkspur1Click", [&p, &dialogs, places](QAction*) {
+        const QString program = QString::fromStdString(places.programFile);
+        // A copy installed by the package manager is removed by it.
+        if (program.startsWith("/usr/") && !program.startsWith("/usr/local/")) {
+            dialogs.ShowMessage(
+                {platform::MessageKind::Information, platform::Buttons::Ok,
+                 "Larkspur was installed with the system's package manager. Remove it with your "
+                 "software manager, or with the command:\r\n\r\n    sudo apt remove "
+                 "larkspur\r\n\r\nYour address tables, books and settings are kept."});
+            return;
+        }
+        updates::UninstallPlaces where;
+        where.programFile = places.programFile;
+        where.entryName = QFileInfo(program).completeBaseName().toStdString();
+        for (const int folder : {kDesktopFolder, kStartMenuFolder, kStartupFolder})
+            if (const QString path = GetShellFolder(folder); !path.isEmpty())
+                where.entryFolders.push_back(path.toStdString());
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (!data.isEmpty())
+            where.iconFile =
+                (data + "/icons/hicolor/64x64/apps/" + kProgramIconName + ".png").toStdString();
+        where.dataFolders = {places.dataDir, places.configDir, places.stateDir};
+        where.home = QDir::homePath().toStdString();
+        TUninstWizForm wizard(where, dialogs, p.mainWindow.get());
+        if (wizard.exec() != QDialog::Accepted) return;
+        p.uninstall = wizard.Plan();
+        p.mainWindow->SetSkipClosePrompts(true);
+        p.mainWindow->close();
+    });
     if (auto* dialer = p.mainWindow->findChild<DialerCommands*>("DialerCommands"))
         dialer->SetDialerMaker([&p, &dialogs]() -> std::unique_ptr<PhoneDialer> {
             if (!UseModemDialer(p.globals)) return nullptr;
@@ -306,7 +366,12 @@ ProgramWindow::~ProgramWindow() {
     p.email.reset();
     p.documentTab.reset();
     p.mainWindow.reset();
+    p.help.reset();
     p.documentWindow.reset();
+    // Once the program has let go of its files, the uninstall chosen removes what it listed.
+    if (p.uninstall)
+        for (const std::string& failure : updates::CarryOut(*p.uninstall))
+            p.settings.Log("Not removed: " + failure);
 }
 
 TMainForm& ProgramWindow::MainWindow() {

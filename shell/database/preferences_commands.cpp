@@ -15,19 +15,27 @@ PreferencesCommands::PreferencesCommands(TMainForm& form) : QObject(&form), form
 }
 
 void PreferencesCommands::ShowAddressFormatPage() {
+    Show(PreferencesDialog::kAddressFormatPage, "Address Formats...");
+}
+
+void PreferencesCommands::ShowPreferences() {
+    Show(PreferencesDialog::kFirstPage, "&Preferences...");
+}
+
+void PreferencesCommands::Show(const char* page, const char* caption) {
     if (maker_) {
         if (std::unique_ptr<PreferencesDialog> dialog = maker_()) {
-            dialog->ShowPage(PreferencesDialog::kAddressFormatPage);
+            dialog->ShowPage(page);
             return;
         }
     }
     if (dialog_ == nullptr) {
         form_.Environment().dialogs.ShowMessage(
             {platform::MessageKind::Plain, platform::Buttons::Ok,
-             TMainForm::NotAvailableText("Address Formats...").toStdString()});
+             TMainForm::NotAvailableText(caption).toStdString()});
         return;
     }
-    dialog_->ShowPage(PreferencesDialog::kAddressFormatPage);
+    dialog_->ShowPage(page);
 }
 
 void RegisterPreferencesCommands(TMainForm& form) {

@@ -25,8 +25,12 @@ class PreferencesCommands : public QObject {
     }
 
     void ShowAddressFormatPage();
+    // "&Preferences..." of every tab: the dialog on its first page.
+    void ShowPreferences();
 
   private:
+    void Show(const char* page, const char* caption);
+
     TMainForm& form_;
     PreferencesDialog* dialog_ = nullptr;
     std::function<std::unique_ptr<PreferencesDialog>()> maker_;

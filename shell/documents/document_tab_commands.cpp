@@ -94,6 +94,8 @@ DocumentTabCommands::DocumentTabCommands(TMainForm& form, letters::TMemoForm& me
     on("Insert1Click", &DocumentTabCommands::Insert1Click);
     on("DefaultLetterhead1Click", &DocumentTabCommands::DefaultLetterhead1Click);
     on("SelectLetterhead1Click", &DocumentTabCommands::SelectLetterhead1Click);
+    on("WriteLetterforCurrentRecord1Click",
+       &DocumentTabCommands::WriteLetterforCurrentRecord1Click);
 }
 
 DocumentTabCommands::~DocumentTabCommands() {
@@ -274,6 +276,43 @@ void DocumentTabCommands::CurrentAddress1Click() {
     else
         InsertLines(g_.CurrentAddress);
     if (book) g_.CurrentAddress.clear();
+}
+
+void DocumentTabCommands::WriteLetterforCurrentRecord1Click() {
+    // Cancel at the save question leaves the document as it was.
+    if (!memo_.NewCMDClick()) return;
+    const std::string name = g_.DefaultLetterhead;
+    if (!name.empty()) {
+        const std::filesystem::path file =
+            letters::FindDescriptionFile(g_.TemplateDir, name, letters::kLetterheadExtension);
+        if (file.empty()) {
+            if (dialogs_.ShowMessage({MessageKind::Information, Buttons::YesNoCancel,
+                                      "\"" + name +
+                                          ".LHD\" can't be found.\r\rDo you want to select a new "
+                                          "letterhead now?\r",
+                                      "\"" + name + "\" Not Found"}) == DialogResult::Yes)
+                ChooseLetterhead();
+        } else {
+            memo_.Editor().SetCaretPos(0);
+            memo_.InsertFileAtCursor(file.string());
+        }
+    }
+    memo_.Editor().InputString(Utf16("\r"));
+    const bool book = !g_.DatabaseMode;
+    if (book) {
+        g_.CurrentAddress.clear();
+        auto* grid = form_.findChild<QTableWidget*>("AddBkGrid");
+        if (form_.Booklist() != nullptr && grid != nullptr && grid->currentRow() >= 0 &&
+            grid->currentRow() < form_.Booklist()->Count())
+            g_.CurrentAddress = form_.Booklist()->GetLines(grid->currentRow());
+    }
+    if (g_.CurrentAddress.empty())
+        Say("No address is activated.");
+    else
+        InsertLines(g_.CurrentAddress);
+    memo_.SetModified(1);
+    memo_.Editor().Reformat();
+    form_.SelectTab(MainTab::Documents);
 }
 
 void DocumentTabCommands::MonthDayYear1Click() {

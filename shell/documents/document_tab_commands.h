@@ -62,6 +62,9 @@ class DocumentTabCommands {
     void Insert1Click();
     void DefaultLetterhead1Click();
     void SelectLetterhead1Click();
+    // A new letter with the default letterhead and the current address (Database and Address
+    // Book tasks).
+    void WriteLetterforCurrentRecord1Click();
     // "Insert the letterhead in the current file, or start a new file?": true to go on.
     bool AskLetterheadTarget();
 

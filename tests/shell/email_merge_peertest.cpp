@@ -691,6 +691,8 @@ TEST_F(EmailFormRoadTest, RecentAddressesAndTheMessagesEditCommands) {
 }
 
 TEST_F(EmailFormRoadTest, TheDnsListIsRebuiltAtEachActivation) {
+    // The form opens for a record with an e-mail address.
+    AddPerson("Ann", "Smith", "Lodi", "ann@mx.test");
     mail::TEmail2form& form = OpenForm();
     form.Activate();
     form.Activate();
@@ -705,6 +707,7 @@ TEST_F(EmailFormRoadTest, TheDnsListIsRebuiltAtEachActivation) {
 
 TEST_F(EmailFormRoadTest, WithoutAProfileTheWizardAsksForItAndStoresIt) {
     fs::remove(Data() / "Signon.cfg");
+    AddPerson("Ann", "Smith", "Lodi", "ann@mx.test");
     program->MainWindow().RunCommand("EmailCurrentRecord1Click");
     mail::TEmail2form& form = *program->Email()->Form();
     int asked = 0;

@@ -1,0 +1,86 @@
+#include "shell/desktop_help_viewer.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include "platform/dialogs.h"
+
+// The pages live in a static library: nothing else would pull them into the program.
+static void InitHelpResources() {
+    Q_INIT_RESOURCE(help);
+}
+
+namespace lks::shell {
+
+DesktopHelpViewer::DesktopHelpViewer(QString folder, platform::Dialogs& dialogs)
+    : folder_(std::move(folder)),
+      dialogs_(dialogs),
+      open_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+    InitHelpResources();
+}
+
+void DesktopHelpViewer::EnsurePages() {
+    if (loaded_) return;
+    loaded_ = true;
+    QDir dir(folder_);
+    if (!QFileInfo::exists(dir.filePath("index.html"))) {
+        dir.mkpath(".");
+        for (QDirIterator it(":/help"); it.hasNext();) {
+            const QString source = it.next();
+            const QString target = dir.filePath(QFileInfo(source).fileName());
+            if (!QFileInfo::exists(target) && QFile::copy(source, target))
+                QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ReadGroup | QFile::ReadOther);
+        }
+    }
+    QFile map(dir.filePath("contexts.map"));
+    if (!map.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+    QTextStream in(&map);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        const QStringList parts = line.split(' ', Qt::SkipEmptyParts);
+        bool number = false;
+        const int context = parts.value(0).toInt(&number);
+        const QString page = parts.value(1);
+        // Only pages of the help folder itself.
+        if (number && !page.isEmpty() && !page.contains('/') && !page.contains(".."))
+            contexts_[context] = page;
+    }
+}
+
+QUrl DesktopHelpViewer::TopicUrl(int context) {
+    EnsurePages();
+    const auto found = contexts_.find(context);
+    const QString page = found != contexts_.end() ? found->second : QString("index.html");
+    const QString file = page.section('#', 0, 0);
+    QUrl url = QUrl::fromLocalFile(QDir(folder_).filePath(file));
+    if (page.contains('#')) url.setFragment(page.section('#', 1));
+    return url;
+}
+
+void DesktopHelpViewer::Open(const QUrl& url) {
+    if (!open_(url))
+        dialogs_.ShowMessage(
+            {platform::MessageKind::Information, platform::Buttons::Ok, kNotOpenedText});
+}
+
+void DesktopHelpViewer::ShowContents() {
+    EnsurePages();
+    Open(QUrl::fromLocalFile(QDir(folder_).filePath("index.html")));
+}
+
+void DesktopHelpViewer::ShowSearch() {
+    EnsurePages();
+    Open(QUrl::fromLocalFile(QDir(folder_).filePath("search.html")));
+}
+
+void DesktopHelpViewer::ShowTopic(int context) {
+    Open(TopicUrl(context));
+}
+
+}  // namespace lks::shell

@@ -1,0 +1,218 @@
+#include "shell/download_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/dialogs.h"
+#include "platform/file_version.h"
+#include "platform/ini_file.h"
+#include "shell/core/globals.h"
+#include "shell/core/settings_file.h"
+#include "shell/core/settings_records.h"
+#include "updates/qt/https_fetcher.h"
+
+namespace lks::shell {
+
+UpdateSettings UpdateSettings::Read(const SettingsFile& settings) {
+    UpdateSettings read;
+    const platform::IniFile ini = settings.Open();
+    read.server = ini.ReadString(kSection, "Server", read.server);
+    read.publicKey = ini.ReadString(kSection, "Public Key", read.publicKey);
+    read.certificates = ini.ReadString(kSection, "Certificates", read.certificates);
+    return read;
+}
+
+TGetDnloadOkForm::TGetDnloadOkForm(const QStringList& descriptor, const QString& verdict,
+                                   QWidget* parent)
+    : QDialog(parent),
+      Memo1(new QPlainTextEdit(this)),
+      Memo2(new QPlainTextEdit(this)),
+      DownloadCMD(new QPushButton("&Update Now", this)),
+      CancelCMD(new QPushButton("&Cancel", this)) {
+    setObjectName("GetDnloadOkForm");
+    setWindowTitle(" Larkspur  Version Comparison ");
+    Memo1->setObjectName("Memo1");
+    Memo1->setReadOnly(true);
+    Memo1->setPlainText(descriptor.join('\n'));
+    Memo2->setObjectName("Memo2");
+    Memo2->setReadOnly(true);
+    Memo2->setPlainText(QString(verdict).replace("\r\n", "\n"));
+    DownloadCMD->setObjectName("DownloadCMD");
+    CancelCMD->setObjectName("CancelCMD");
+    connect(DownloadCMD, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelCMD, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(DownloadCMD);
+    buttons->addWidget(CancelCMD);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Memo1);
+    layout->addWidget(Memo2);
+    layout->addLayout(buttons);
+}
+
+TDnLoadForm::TDnLoadForm(Globals& globals, const SettingsFile& settings, platform::Dialogs& dialogs,
+                         QWidget* parent)
+    : QDialog(parent),
+      LogOnCMD(new QPushButton(this)),
+      pnlWait(new QLabel(this)),
+      pnlGauge(new QLabel(this)),
+      g_(globals),
+      settings_(settings),
+      dialogs_(dialogs),
+      cbUseProxy_(new QCheckBox("Use Proxy Server", this)),
+      tProxyServer_(new QLineEdit(this)),
+      tProxyPort_(new QLineEdit(this)) {
+    setObjectName("DnLoadForm");
+    setWindowTitle("Larkspur Update Utility");
+    LogOnCMD->setObjectName("LogOnCMD");
+    pnlWait->setObjectName("pnlWait");
+    pnlWait->setWordWrap(true);
+    pnlGauge->setObjectName("pnlGauge");
+    cbUseProxy_->setObjectName("cbUseProxy");
+    tProxyServer_->setObjectName("tProxyServer");
+    tProxyPort_->setObjectName("tProxyPort");
+    GetIniProxy(settings_, g_.ProxySettings);
+    tProxyServer_->setText(QString::fromStdString(g_.ProxySettings.ProxyServer));
+    tProxyPort_->setText(QString::fromStdString(g_.ProxySettings.ProxyPort));
+    auto enableProxy = [this](bool on) {
+        tProxyServer_->setEnabled(on);
+        tProxyPort_->setEnabled(on);
+        if (on) tProxyServer_->setFocus();
+    };
+    connect(cbUseProxy_, &QCheckBox::toggled, this, enableProxy);
+    enableProxy(false);
+    auto* cancel = new QPushButton(" &Cancel Connection ", this);
+    cancel->setObjectName("CancelCMD");
+    auto* close = new QPushButton(" &Close ", this);
+    close->setObjectName("CloseCMD");
+    connect(LogOnCMD, &QPushButton::clicked, this, [this] { LogOnCMDClick(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { CancelCMDClick(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* proxy = new QFormLayout;
+    proxy->addRow(cbUseProxy_);
+    proxy->addRow("&Proxy Server:", tProxyServer_);
+    proxy->addRow("Proxy P&ort:", tProxyPort_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(LogOnCMD);
+    buttons->addWidget(cancel);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pnlWait);
+    layout->addWidget(pnlGauge);
+    layout->addLayout(proxy);
+    layout->addLayout(buttons);
+    const UpdateSettings where = UpdateSettings::Read(settings_);
+    fetcher_ = std::make_unique<updates::HttpsFetcher>(QString::fromStdString(where.certificates));
+}
+
+TDnLoadForm::~TDnLoadForm() = default;
+
+void TDnLoadForm::SetLogOnCaption(const QString& caption) {
+    LogOnCMD->setText(caption);
+}
+
+void TDnLoadForm::showEvent(QShowEvent* event) {
+    pnlWait->setText(introduction_);
+    QDialog::showEvent(event);
+}
+
+void TDnLoadForm::closeEvent(QCloseEvent* event) {
+    if (busy_) fetcher_->Cancel();
+    if (cbUseProxy_->isChecked()) {
+        g_.ProxySettings.UseProxy = true;
+        g_.ProxySettings.ProxyServer = tProxyServer_->text().toStdString();
+        g_.ProxySettings.ProxyPort = tProxyPort_->text().toStdString();
+        try {
+            SetIniProxy(settings_, g_.ProxySettings);
+        } catch (const std::exception&) {
+            // Reported by the settings file's log.
+        }
+    }
+    QDialog::closeEvent(event);
+}
+
+void TDnLoadForm::CancelCMDClick() {
+    setWindowTitle(" Larkspur Update Utility");
+    fetcher_->Cancel();
+    reject();
+}
+
+void TDnLoadForm::Progress(std::int64_t received, std::int64_t total) {
+    if (total > 0) {
+        pnlWait->setText(QString("%1 bytes written of %2").arg(received).arg(total));
+        setWindowTitle(QString(" %1%").arg(received * 100 / total));
+    } else {
+        pnlWait->setText(QString("%1 bytes written").arg(received));
+    }
+    QApplication::processEvents();
+}
+
+void TDnLoadForm::Refused(const std::string& text) {
+    dialogs_.ShowMessage({platform::MessageKind::Warning, platform::Buttons::Ok, text});
+}
+
+void TDnLoadForm::LogOnCMDClick() {
+    if (busy_) {
+        dialogs_.ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok, "Busy"});
+        return;
+    }
+    const bool proxy = cbUseProxy_->isChecked() && !tProxyServer_->text().isEmpty() &&
+                       !tProxyPort_->text().isEmpty();
+    fetcher_->SetProxy(proxy ? tProxyServer_->text() : QString(),
+                       proxy ? tProxyPort_->text().toInt() : 0);
+    const UpdateSettings where = UpdateSettings::Read(settings_);
+    const platform::FileVersionInfo version = platform::RunningProgramVersion();
+    updates::UpdateSession session(
+        *fetcher_, {where.server, where.publicKey, staging_,
+                    platform::VersionText(version) + "." + platform::ReleaseText(version)});
+    const auto progress = [this](std::int64_t received, std::int64_t total) {
+        Progress(received, total);
+    };
+    busy_ = true;
+    try {
+        const updates::UpdateDescriptor& descriptor =
+            session.FetchDescriptor(descriptorName_, progress);
+        QStringList lines;
+        for (const std::string& line : descriptor.lines) lines << QString::fromStdString(line);
+        const std::string current =
+            platform::VersionText(version) + "." + platform::ReleaseText(version);
+        TGetDnloadOkForm compare(lines,
+                                 QString::fromStdString(updates::VerdictText(
+                                     session.Verdict(), descriptor.version, current)),
+                                 this);
+        if (compare.exec() != QDialog::Accepted) {
+            busy_ = false;
+            reject();
+            return;
+        }
+        session.RefuseDowngrade();
+        pnlGauge->clear();
+        package_ = session.FetchPackage(progress);
+        pnlGauge->setText("Transfer Ended");
+        busy_ = false;
+        setWindowTitle(" Larkspur Update Utility");
+        accept();
+    } catch (const updates::UpdateRefused& e) {
+        busy_ = false;
+        setWindowTitle(" Larkspur Update Utility");
+        Refused(e.what());
+        reject();
+    } catch (const updates::FetchError& e) {
+        busy_ = false;
+        pnlWait->setText(QString::fromStdString(e.what()));
+        Refused(
+            std::string("The update server could not be reached or refused the transfer.\r\n\r\n") +
+            e.what());
+    }
+}
+
+}  // namespace lks::shell

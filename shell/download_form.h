@@ -1,0 +1,105 @@
+#pragma once
+
+// "Larkspur Update Utility" (TDnLoadForm): fetches one package from the maker's update
+// server, the signed descriptor first, then, after the user has compared versions in
+// " Larkspur  Version Comparison " (TGetDnloadOkForm), the package itself. It closes with OK
+// only after a complete, checked download; the package then waits in the staging folder.
+
+#include <QDialog>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "updates/update_session.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace lks::platform {
+class Dialogs;
+}
+
+namespace lks::updates {
+class HttpsFetcher;
+}
+
+namespace lks::shell {
+
+class SettingsFile;
+struct Globals;
+
+// Where updates come from, from section "UPDATES" of the settings file.
+struct UpdateSettings {
+    static constexpr const char* kSection = "UPDATES";
+    static constexpr const char* kDefaultServer = "updates.larkspuroffice.com";
+    // The maker's Ed25519 key that signs every descriptor.
+    static constexpr const char* kDefaultPublicKey =
+        "1d889cbff76643bf88e6bd7e09946373590fb0700299fa69d31c3163ac035acf";
+
+    std::string server = kDefaultServer;
+    std::string publicKey = kDefaultPublicKey;
+    // A PEM file of further certificates to trust; empty: the system's alone.
+    std::string certificates;
+
+    static UpdateSettings Read(const SettingsFile& settings);
+};
+
+class TGetDnloadOkForm final : public QDialog {
+  public:
+    TGetDnloadOkForm(const QStringList& descriptor, const QString& verdict, QWidget* parent);
+    QPlainTextEdit* Memo1;
+    QPlainTextEdit* Memo2;
+    QPushButton* DownloadCMD;
+    QPushButton* CancelCMD;
+};
+
+class TDnLoadForm final : public QDialog {
+  public:
+    TDnLoadForm(Globals& globals, const SettingsFile& settings, platform::Dialogs& dialogs,
+                QWidget* parent = nullptr);
+    ~TDnLoadForm() override;
+
+    // Set by the caller before showing.
+    void SetDescriptorName(const std::string& name) { descriptorName_ = name; }
+    void SetIntroduction(const QString& text) { introduction_ = text; }
+    void SetLogOnCaption(const QString& caption);
+    // The staging folder the descriptor and package go to.
+    void SetStaging(const std::filesystem::path& folder) { staging_ = folder; }
+
+    // The package's file, after OK.
+    const std::filesystem::path& PackageFile() const { return package_; }
+
+    void LogOnCMDClick();
+    void CancelCMDClick();
+
+    QPushButton* LogOnCMD;
+    QLabel* pnlWait;
+    QLabel* pnlGauge;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void Progress(std::int64_t received, std::int64_t total);
+    void Refused(const std::string& text);
+
+    Globals& g_;
+    const SettingsFile& settings_;
+    platform::Dialogs& dialogs_;
+    std::unique_ptr<updates::HttpsFetcher> fetcher_;
+    std::string descriptorName_;
+    QString introduction_;
+    std::filesystem::path staging_;
+    std::filesystem::path package_;
+    bool busy_ = false;
+    QCheckBox* cbUseProxy_;
+    QLineEdit* tProxyServer_;
+    QLineEdit* tProxyPort_;
+};
+
+}  // namespace lks::shell

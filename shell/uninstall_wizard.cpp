@@ -1,0 +1,256 @@
+#include "shell/uninstall_wizard.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/dialogs.h"
+
+namespace lks::shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kIntro =
+    "\n This routine removes the desktop entries, menu entries and icons that Larkspur made.\n\n"
+    " Then it goes one step further and removes Address Tables, Address Books, and "
+    "configuration files made during program operation: exactly the folders listed on the next "
+    "page.\n\n\nNOTE: ALL files and sub-folders of those folders will be deleted!\n\n Press "
+    "CANCEL if this is not what you want.";
+constexpr const char* kNextLine =
+    "Press the NEXT button to go to the next page, and the BACK button to go to the previous "
+    "page.";
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+QWidget* AddPage(QStackedWidget* book, const char* name) {
+    auto* page = new QWidget(book);
+    page->setObjectName(name);
+    book->addWidget(page);
+    return page;
+}
+
+}  // namespace
+
+TUninstWizForm::TUninstWizForm(updates::UninstallPlaces places, platform::Dialogs& dialogs,
+                               QWidget* parent)
+    : QDialog(parent),
+      lbDirs(new QListWidget(this)),
+      lbFiles(new QListWidget(this)),
+      lblLastWarning(new QLabel(this)),
+      places_(std::move(places)),
+      dialogs_(dialogs),
+      Nbook1(new QStackedWidget(this)),
+      NormalCMD(Button(this, "NormalCMD", "&Normal Uninstall")),
+      DeleteCMD(Button(this, "DeleteCMD", " &Remove All Files")),
+      BackCMD(Button(this, "BackCMD", " &Back")),
+      NextCMD(Button(this, "NextCMD", " &Next ")) {
+    setObjectName("UninstWizForm");
+    setWindowTitle("Larkspur Uninstall Wizard");
+    Nbook1->setObjectName("Nbook1");
+    lbDirs->setObjectName("lbDirs");
+    lbFiles->setObjectName("lbFiles");
+    lblLastWarning->setObjectName("lblLastWarning");
+    lblLastWarning->setWordWrap(true);
+
+    auto* choose = new QVBoxLayout(AddPage(Nbook1, "pgChoose"));
+    choose->addWidget(new QLabel("Choose an Un-install Method"));
+    choose->addWidget(NormalCMD);
+    choose->addWidget(
+        new QLabel("Removes the desktop and menu entries and the icon that were "
+                   "made for Larkspur.\nDoes not remove data and configuration "
+                   "files "));
+    choose->addWidget(DeleteCMD);
+    choose->addWidget(
+        new QLabel("Removes the desktop and menu entries and the icon that were "
+                   "made for Larkspur.\nRemoves all data and configuration files."));
+    auto* cancelInstall = Button(this, "CancelInstallCMD", " &Cancel ");
+    choose->addWidget(cancelInstall);
+    choose->addWidget(new QLabel("Cancel and return to Larkspur."));
+    choose->addStretch();
+
+    auto* intro = new QVBoxLayout(AddPage(Nbook1, "pgIntro"));
+    auto* lblIntro = new QLabel(kIntro);
+    lblIntro->setObjectName("lblIntro");
+    lblIntro->setWordWrap(true);
+    intro->addWidget(lblIntro);
+    intro->addWidget(new QLabel("Press the NEXT button to go to the next page"));
+    intro->addStretch();
+
+    auto* info = new QVBoxLayout(AddPage(Nbook1, "pgGetInfo"));
+    info->addWidget(
+        new QLabel("Thank you for trying Larkspur.  Can you take a few minutes to "
+                   "tell us why you are uninstalling?"));
+    info->addWidget(new QCheckBox(" Too Hard to use  "));
+    info->addWidget(new QCheckBox(" I found a better program "));
+    info->addWidget(new QCheckBox(" It's not what I'm looking for "));
+    info->addWidget(new QLabel("Other:  I would have bought if..."));
+    info->addWidget(new QPlainTextEdit);
+    info->addWidget(new QLabel(kNextLine));
+
+    auto* files = new QVBoxLayout(AddPage(Nbook1, "pgShowFiles"));
+    files->addWidget(new QLabel("These are the files that will be removed from your system"));
+    auto* lists = new QHBoxLayout;
+    auto* dirs = new QVBoxLayout;
+    dirs->addWidget(new QLabel("Folders to Remove"));
+    dirs->addWidget(lbDirs);
+    auto* names = new QVBoxLayout;
+    names->addWidget(new QLabel("Files in Selected Folder"));
+    names->addWidget(lbFiles);
+    lists->addLayout(dirs);
+    lists->addLayout(names);
+    files->addLayout(lists);
+    files->addWidget(new QLabel(kNextLine));
+
+    auto* last = new QVBoxLayout(AddPage(Nbook1, "pgUninstall"));
+    last->addWidget(lblLastWarning);
+    auto* uninstall = Button(this, "UninstallCMD", " &Un-install Larkspur ");
+    auto* cancelUninstall = Button(this, "CancelUninstallCMD", " &Cancel ");
+    last->addWidget(uninstall);
+    last->addWidget(cancelUninstall);
+    last->addWidget(new QLabel("Press the BACK button to go to the previous page."));
+    last->addStretch();
+
+    auto* cancel = Button(this, "CancelCMD", " &Cancel ");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BackCMD);
+    buttons->addWidget(NextCMD);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Nbook1);
+    layout->addLayout(buttons);
+
+    connect(NormalCMD, &QPushButton::clicked, this, [this] { NormalCMDClick(); });
+    connect(DeleteCMD, &QPushButton::clicked, this, [this] { DeleteCMDClick(); });
+    connect(NextCMD, &QPushButton::clicked, this, [this] { NextCMDClick(); });
+    connect(BackCMD, &QPushButton::clicked, this, [this] { BackCMDClick(); });
+    connect(uninstall, &QPushButton::clicked, this, [this] { UninstallCMDClick(); });
+    for (QPushButton* close : {cancel, cancelInstall, cancelUninstall})
+        connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(lbDirs, &QListWidget::currentRowChanged, this, [this](int row) { ShowFilesOf(row); });
+    NormalCMDClick();
+    PageChanged();
+}
+
+TUninstWizForm::Page TUninstWizForm::CurrentPage() const {
+    return static_cast<Page>(Nbook1->currentIndex());
+}
+
+updates::UninstallPlan TUninstWizForm::Plan() const {
+    return updates::PlanUninstall(places_, removeAll_);
+}
+
+void TUninstWizForm::NormalCMDClick() {
+    removeAll_ = false;
+    NormalCMD->setStyleSheet("color: red");
+    DeleteCMD->setStyleSheet("color: navy");
+    FillFolders();
+}
+
+void TUninstWizForm::DeleteCMDClick() {
+    removeAll_ = true;
+    DeleteCMD->setStyleSheet("color: red");
+    NormalCMD->setStyleSheet("color: navy");
+    FillFolders();
+}
+
+void TUninstWizForm::Step(int direction) {
+    const int last = Nbook1->count() - 1;
+    int page = Nbook1->currentIndex();
+    if ((direction > 0 && page < last) || (direction < 0 && page > 0)) page += direction;
+    if (!dialUpAvailable_ && page == pgGetInfo) page += direction;
+    if (!removeAll_ && (page == pgIntro || page == pgShowFiles)) page += direction;
+    Nbook1->setCurrentIndex(std::clamp(page, 0, last));
+    PageChanged();
+}
+
+void TUninstWizForm::NextCMDClick() {
+    Step(1);
+}
+
+void TUninstWizForm::BackCMDClick() {
+    Step(-1);
+}
+
+void TUninstWizForm::PageChanged() {
+    lblLastWarning->setText(
+        removeAll_ ? "It's important to understand that continuing with this routine will "
+                     "permanently remove all Larkspur files including address storage and "
+                     "configuration files."
+                   : "It's important to understand that continuing with this routine will "
+                     "permanently remove Larkspur from your computer.");
+    BackCMD->setEnabled(Nbook1->currentIndex() > 0);
+    NextCMD->setEnabled(Nbook1->currentIndex() < Nbook1->count() - 1);
+}
+
+// Each folder the plan removes, by its full name, then its sub-folders as "/" + name; the
+// files the plan removes outside them under the folder they are in.
+void TUninstWizForm::FillFolders() {
+    lbDirs->clear();
+    const updates::UninstallPlan plan = Plan();
+    for (const fs::path& folder : plan.folders) {
+        auto* item = new QListWidgetItem(QString::fromStdString(folder.string()), lbDirs);
+        item->setData(Qt::UserRole, QString::fromStdString(folder.string()));
+        const QDir dir(QString::fromStdString(folder.string()));
+        for (const QString& name :
+             dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+            if (name.startsWith('.')) continue;
+            auto* sub = new QListWidgetItem("/" + name, lbDirs);
+            sub->setData(Qt::UserRole, dir.filePath(name));
+        }
+    }
+    for (const fs::path& file : plan.files) {
+        const QString folder = QString::fromStdString(file.parent_path().string());
+        if (lbDirs->findItems(folder, Qt::MatchExactly).isEmpty()) {
+            auto* item = new QListWidgetItem(folder, lbDirs);
+            item->setData(Qt::UserRole, folder);
+            item->setData(Qt::UserRole + 1, true);
+        }
+    }
+    if (lbDirs->count() > 0) lbDirs->setCurrentRow(0);
+    ShowFilesOf(lbDirs->currentRow());
+}
+
+void TUninstWizForm::ShowFilesOf(int row) {
+    lbFiles->clear();
+    if (row < 0 || row >= lbDirs->count()) return;
+    const QListWidgetItem* item = lbDirs->item(row);
+    const QString folder = item->data(Qt::UserRole).toString();
+    if (item->data(Qt::UserRole + 1).toBool()) {
+        // A folder of the user's own: only the program's files in it go.
+        for (const fs::path& file : Plan().files)
+            if (QString::fromStdString(file.parent_path().string()) == folder)
+                lbFiles->addItem(QString::fromStdString(file.filename().string()));
+        return;
+    }
+    for (const QString& name :
+         QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (!name.startsWith('.')) lbFiles->addItem(name);
+}
+
+void TUninstWizForm::UninstallCMDClick() {
+    // A program run from its build folder is never uninstalled.
+    const fs::path folder = places_.programFile.parent_path();
+    if (fs::exists(folder / "CMakeCache.txt") ||
+        fs::exists(folder.parent_path() / "CMakeCache.txt")) {
+        dialogs_.ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok,
+                              folder.string() + " is the development directory"});
+        return;
+    }
+    accept();
+}
+
+}  // namespace lks::shell

@@ -1,0 +1,65 @@
+#pragma once
+
+// "Larkspur Uninstall Wizard" (TUninstWizForm): the choice between a normal uninstall and
+// removing every file, the folders and files that will go, listed before anything is
+// removed, and the last warning. It removes nothing itself: on " &Un-install Larkspur " it
+// closes with the plan chosen, which the program carries out once it has ended.
+
+#include <QDialog>
+
+#include "updates/uninstall_plan.h"
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace lks::platform {
+class Dialogs;
+}
+
+namespace lks::shell {
+
+class TUninstWizForm final : public QDialog {
+  public:
+    enum Page { pgChoose, pgIntro, pgGetInfo, pgShowFiles, pgUninstall };
+
+    TUninstWizForm(updates::UninstallPlaces places, platform::Dialogs& dialogs,
+                   QWidget* parent = nullptr);
+
+    bool RemoveAll() const { return removeAll_; }
+    // The plan for the mode chosen.
+    updates::UninstallPlan Plan() const;
+    Page CurrentPage() const;
+
+    void NormalCMDClick();
+    void DeleteCMDClick();
+    void NextCMDClick();
+    void BackCMDClick();
+    void UninstallCMDClick();
+
+    QListWidget* lbDirs;
+    QListWidget* lbFiles;
+    QLabel* lblLastWarning;
+
+  private:
+    void Step(int direction);
+    void PageChanged();
+    void FillFolders();
+    void ShowFilesOf(int row);
+
+    updates::UninstallPlaces places_;
+    platform::Dialogs& dialogs_;
+    bool removeAll_ = false;
+    // Dial-up networking, which the feedback mail would go through, does not exist here.
+    bool dialUpAvailable_ = false;
+    QStackedWidget* Nbook1;
+    QPushButton* NormalCMD;
+    QPushButton* DeleteCMD;
+    QPushButton* BackCMD;
+    QPushButton* NextCMD;
+};
+
+}  // namespace lks::shell

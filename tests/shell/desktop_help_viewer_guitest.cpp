@@ -1,0 +1,75 @@
+// The help pages opened in the desktop's browser: the pages that come with the program are
+// written to the help folder, each help context opens its page, and a map line that would
+// leave the folder is not taken.
+#include <gtest/gtest.h>
+
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/scripted_dialogs.h"
+#include "shell/desktop_help_viewer.h"
+#include "tests/platform/scratch_folder.h"
+#include "tests/shell/gui_app_support.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DesktopHelpViewer, EachContextOpensItsPageInTheBrowser) {
+    testing::EnsureQtApp();
+    lks::testing::ScratchFolder scratch;
+    platform::ScriptedDialogs dialogs;
+    const fs::path folder = scratch.path() / "help";
+    DesktopHelpViewer viewer(QString::fromStdString(folder.string()), dialogs);
+    std::vector<std::string> opened;
+    viewer.SetOpener([&](const QUrl& url) {
+        opened.push_back(url.toString().toStdString());
+        return true;
+    });
+    viewer.ShowContents();
+    viewer.ShowSearch();
+    viewer.ShowTopic(36);
+    viewer.ShowTopic(188);
+    viewer.ShowTopic(9999);
+    const std::string base = "file://" + folder.string() + "/";
+    EXPECT_EQ(opened, (std::vector<std::string>{
+                          base + "index.html", base + "search.html", base + "database.html#grid",
+                          base + "preferences.html#general", base + "index.html"}));
+    for (const char* page : {"index.html", "search.html", "database.html", "contexts.map"})
+        EXPECT_TRUE(fs::exists(folder / page)) << page;
+    EXPECT_TRUE(dialogs.Messages().empty());
+}
+
+TEST(DesktopHelpViewer, InstalledPagesAreKeptAndAMapLineOutsideTheFolderIsNotTaken) {
+    testing::EnsureQtApp();
+    lks::testing::ScratchFolder scratch;
+    platform::ScriptedDialogs dialogs;
+    const fs::path folder = scratch.path() / "help";
+    fs::create_directories(folder);
+    std::ofstream(folder / "index.html") << "downloaded";
+    std::ofstream(folder / "contexts.map") << "36 ../../etc/passwd\n70 envelopes.html#feed\n";
+    DesktopHelpViewer viewer(QString::fromStdString(folder.string()), dialogs);
+    std::vector<std::string> opened;
+    viewer.SetOpener([&](const QUrl& url) {
+        opened.push_back(url.toString().toStdString());
+        return false;
+    });
+    dialogs.Answer("OK");
+    dialogs.Answer("OK");
+    viewer.ShowTopic(36);
+    viewer.ShowTopic(70);
+    const std::string base = "file://" + folder.string() + "/";
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{base + "index.html", base + "envelopes.html#feed"}));
+    std::ifstream kept(folder / "index.html");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "downloaded");
+    ASSERT_EQ(dialogs.Messages().size(), 2u);
+    EXPECT_EQ(dialogs.Messages()[0].text, DesktopHelpViewer::kNotOpenedText);
+}
+
+}  // namespace
+}  // namespace lks::shell

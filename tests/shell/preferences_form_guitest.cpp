@@ -1,0 +1,359 @@
+// The preferences dialog of the program as shipped (its own start-up wiring, in this process):
+// what " &Save Changes " writes, in its order; what " Cancel " puts back; the folder changes of
+// the Directories page; the page keys. Only the message boxes are answered by a script.
+// The address data's headers come before Qt's, whose keywords they would meet otherwise.
+#include "addresses/address_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/scripted_dialogs.h"
+#include "shell/core/startup_password.h"
+#include "shell/main_form.h"
+#include "shell/preferences_form.h"
+#include "shell/program_window.h"
+#include "tests/platform/scratch_folder.h"
+#include "tests/shell/gui_app_support.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Child;
+using testing::OnModal;
+
+// "SECTION/Key" of every key of the settings file, in file order.
+std::vector<std::string> KeysInOrder(const fs::path& ini) {
+    std::vector<std::string> keys;
+    std::string section;
+    std::istringstream in(lks::testing::ReadText(ini));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.starts_with("[")) {
+            section = line.substr(1, line.find(']') - 1);
+        } else if (const auto equals = line.find('='); equals != std::string::npos) {
+            keys.push_back(section + "/" + line.substr(0, equals));
+        }
+    }
+    return keys;
+}
+
+std::string ValueOf(const fs::path& ini, const std::string& key) {
+    const std::string text = lks::testing::ReadText(ini);
+    const auto at = text.find("\n" + key + "=");
+    if (at == std::string::npos) return "(none)";
+    const auto start = at + key.size() + 2;
+    return text.substr(start, text.find_first_of("\r\n", start) - start);
+}
+
+class PreferencesTest : public ::testing::Test {
+  protected:
+    PreferencesTest() {
+        testing::EnsureQtApp();
+        fs::create_directories(Data() / "Data");
+        fs::create_directories(scratch.path() / "config");
+    }
+    ~PreferencesTest() override { program.reset(); }
+
+    fs::path Data() const { return scratch.path() / "Larkspur"; }
+    fs::path Ini() const { return Data() / "Larkspur.INI"; }
+
+    TMainForm& Start() {
+        places.dataDir = Data().string() + "/";
+        places.configDir = (scratch.path() / "config").string() + "/";
+        places.stateDir = (scratch.path() / "state").string() + "/";
+        places.programFile = "/usr/bin/larkspur";
+        program = std::make_unique<ProgramWindow>(places, dialogs);
+        TMainForm& form = program->MainWindow();
+        form.show();
+        form.FormActivate();
+        return form;
+    }
+    // Opens the dialog through the Documents tab's "&Preferences...", lets `work` act on it.
+    void WithPreferences(TMainForm& form, const std::function<void(TPrefForm&)>& work) {
+        bool shown = false;
+        OnModal<TPrefForm>([&](TPrefForm& dialog) {
+            shown = true;
+            work(dialog);
+            if (dialog.isVisible()) dialog.reject();
+        });
+        form.MenuAction("Preferences1")->trigger();
+        ASSERT_TRUE(shown);
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const auto& message : dialogs.Messages()) texts.push_back(message.text);
+        return texts;
+    }
+
+    lks::testing::ScratchFolder scratch;
+    platform::ScriptedDialogs dialogs;
+    ProgramPlaces places;
+    std::unique_ptr<ProgramWindow> program;
+};
+
+void Click(TPrefForm& dialog, const char* name) {
+    Child<QAbstractButton>(dialog, name).click();
+}
+
+// Every setting of every page changed, then saved into an emptied settings file: each key
+// lands in the order the dialog stores them, section by section.
+TEST_F(PreferencesTest, SaveChangesWritesEveryPageInItsOrder) {
+    TMainForm& form = Start();
+    WithPreferences(form, [&](TPrefForm& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Larkspur Preferences");
+        EXPECT_EQ(dialog.Pages()->count(), 8);
+        EXPECT_EQ(dialog.Pages()->currentIndex(), 0);
+        for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+            if (box->objectName() != "cbPasswordRequired" && box->objectName() != "cbApply")
+                box->click();
+        const std::pair<const char*, const char*> radios[] = {
+            {"rgWordWrap_1", "rgWordWrap_0"},
+            {"rgHints_0", "rgHints_1"},
+            {"rgFlatButtons_0", "rgFlatButtons_1"},
+            {"rgTabs_3", "rgTabs_0"},
+            {"rgRefDate_2", "rgRefDate_0"},
+            {"rgEnvNoteClear_2", "rgEnvNoteClear_0"},
+            {"rgWhenToUseAddress_2", ""},
+            {"rgSpellStart_0", "rgSpellStart_1"},
+            {"rgPrintBlankAddressLines_1", ""},
+            {"rgDefLabel_8", ""},
+            {"rgWhichFax_0", ""},
+        };
+        for (const auto& [choice, other] : radios) {
+            auto& button = Child<QRadioButton>(dialog, choice);
+            if (button.isChecked() && *other != '\0')
+                Click(dialog, other);
+            else
+                button.click();
+        }
+        // No default label is stored as -1 already: item 0 is a change.
+        if (form.Environment().globals.DefaultLabelSize < 0) Click(dialog, "rgDefLabel_0");
+        Child<QSpinBox>(dialog, "spMaximumFaxLogLines").setValue(25);
+        Child<QSpinBox>(dialog, "spMaximumEmailLogLines").setValue(30);
+        Child<QSpinBox>(dialog, "spMaximumEnvelopeLogEntries").setValue(40);
+        Child<QDoubleSpinBox>(dialog, "edTop").setValue(1.5);
+        lks::testing::WriteText(Ini(), "");
+        Click(dialog, "SaveChangesCMD");
+    });
+    const std::vector<std::string> expected{
+        "VIEW OPTIONS/Show Hints",
+        "FORMATTING/Wrap Text to Window",
+        "OPTIONS/Confirm Printing",
+        "FAX DATA/Use Cover Page",
+        "OPTIONS/Confirm Saved File",
+        "SPELL CHECK/Starting Point",
+        "SPELL CHECK/Live Spell Check",
+        "VIEW OPTIONS/Tool Bar Appearance",
+        "PAPER MARGINS/Top Margin",
+        "VIEW OPTIONS/Show Database - Address Book Label",
+        "PREFERENCES/Warn for Text Overflow",
+        "PREFERENCES/Confirm Envelope Print",
+        "PREFERENCES/Confirm Label Print",
+        "PREFERENCES/Shift Return Address for Logo",
+        "OPTIONS/Automatic Zip Code Lookup",
+        "OPTIONS/Load Last Document",
+        "ADDRESS FILE/Address Active Format",
+        "PREFERENCES/Update RefDate On Edit",
+        "OPTIONS/Envelope Note Operation",
+        "OPTIONS/When to Use Current Address",
+        "PREFERENCES/Update Reference Date",
+        "OPTIONS/Start up Tab",
+        "PREFERENCES/Warn for Back Up Data",
+        "OPTIONS/Start Maximized",
+        "OPTIONS/Comma After City",
+        "OPTIONS/Period After Initial",
+        "OPTIONS/Human Readable BarCode",
+        "OPTIONS/Use Delivery Point In Barcode",
+        "OPTIONS/Use Built In Phone Dialer",
+        "PREFERENCES/Small Bar Code on Labels",
+        "OPTIONS/Log Envelope Print Jobs",
+        "OPTIONS/Log Fax Print Jobs",
+        "OPTIONS/Log Email Print Jobs",
+        "OPTIONS/Max Email Log Lines",
+        "OPTIONS/Max Fax Log Lines",
+        "OPTIONS/Max Log Envelope Entries",
+        "OPTIONS/Address Heading",
+        "OPTIONS/Return Address Heading",
+        "OPTIONS/Save Label Heading Settings",
+        "OPTIONS/Center Label Horizontally",
+        "OPTIONS/Center Label Vertically",
+        "OPTIONS/Save Label Centering Settings",
+        "OPTIONS/Default Label Size",
+        "OPTIONS/Which Fax Method",
+        "EDITOR/Printing Mode",
+        "PREFERENCES/Print Blank Address Lines",
+    };
+    // The order of first writing, each key once: the sections keep their keys together, so
+    // compare the keys of each section in the order they were first written.
+    const std::vector<std::string> written = KeysInOrder(Ini());
+    for (const std::string section :
+         {"OPTIONS", "PREFERENCES", "VIEW OPTIONS", "SPELL CHECK", "FORMATTING"}) {
+        std::vector<std::string> want, got;
+        for (const std::string& key : expected)
+            if (key.starts_with(section + "/")) want.push_back(key);
+        for (const std::string& key : written)
+            if (key.starts_with(section + "/")) got.push_back(key);
+        EXPECT_EQ(got, want) << section;
+    }
+    EXPECT_EQ(ValueOf(Ini(), "Max Fax Log Lines"), "100");
+    EXPECT_EQ(ValueOf(Ini(), "Max Email Log Lines"), "120");
+    EXPECT_EQ(ValueOf(Ini(), "Max Log Envelope Entries"), "40");
+    EXPECT_EQ(ValueOf(Ini(), "Which Fax Method"), "0");
+    EXPECT_EQ(ValueOf(Ini(), "Top Margin"), "2160");
+    const Globals& g = form.Environment().globals;
+    EXPECT_EQ(g.MaxFaxLogLines, 100);
+    EXPECT_EQ(g.StartupTab, 3);
+    EXPECT_FALSE(g.ShowDatabaseBookLabel);
+    EXPECT_FALSE(form.findChild<QWidget*>("lblMode")->isVisible());
+}
+
+// Each page's settings as stored show when the dialog opens; Cancel writes nothing and puts
+// back the values the dialog changed in memory.
+TEST_F(PreferencesTest, TheStoredSettingsShowAndCancelPutsBackWhatChangedInMemory) {
+    lks::testing::WriteText(Ini(),
+                            "[OPTIONS]\nMax Fax Log Lines=101\nDefault Label Size=-1\n"
+                            "Which Fax Method=2\nStart up Tab=4\n"
+                            "[FORMATTING]\nWrap Text to Window=1\n");
+    TMainForm& form = Start();
+    Globals& g = form.Environment().globals;
+    const int format = form.AddrFrmtObj()->Formats()->CurrentFormat();
+    const std::string before = lks::testing::ReadText(Ini());
+    WithPreferences(form, [&](TPrefForm& dialog) {
+        EXPECT_EQ(Child<QSpinBox>(dialog, "spMaximumFaxLogLines").value(), 25);
+        EXPECT_TRUE(Child<QRadioButton>(dialog, "rgDefLabel_8").isChecked());
+        EXPECT_FALSE(Child<QRadioButton>(dialog, "rgWhichFax_0").isChecked());
+        EXPECT_FALSE(Child<QRadioButton>(dialog, "rgWhichFax_1").isChecked());
+        EXPECT_TRUE(Child<QRadioButton>(dialog, "rgTabs_4").isChecked());
+        EXPECT_TRUE(Child<QRadioButton>(dialog, "rgWordWrap_1").isChecked());
+        for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) box->click();
+        Click(dialog, "rgWordWrap_0");
+        Click(dialog, (format == 0) ? "rgMemo2" : "rgMemo1");
+        Child<QDoubleSpinBox>(dialog, "edLeft").setValue(2);
+        Click(dialog, "Button1");
+    });
+    EXPECT_EQ(lks::testing::ReadText(Ini()), before);
+    EXPECT_TRUE(g.WrapTextToWindow);
+    EXPECT_EQ(form.AddrFrmtObj()->Formats()->CurrentFormat(), format);
+    EXPECT_TRUE(Messages().empty());
+}
+
+// Ctrl+Tab on the last page shows the first; Ctrl+Shift+Tab on the first shows the last; each
+// page sets its help context.
+TEST_F(PreferencesTest, PageKeysWrapRoundAndEachPageSetsItsHelpContext) {
+    TMainForm& form = Start();
+    WithPreferences(form, [&](TPrefForm& dialog) {
+        QTabWidget& pages = *dialog.Pages();
+        EXPECT_EQ(dialog.HelpContext(), 188);
+        dialog.ShowNextPage(false);
+        EXPECT_EQ(pages.currentIndex(), 7);
+        EXPECT_EQ(pages.tabText(7), "Directories");
+        dialog.ShowNextPage(true);
+        EXPECT_EQ(pages.currentIndex(), 0);
+        for (int page = 1; page < 7; ++page) {
+            dialog.ShowNextPage(true);
+            EXPECT_EQ(dialog.HelpContext(), TPrefForm::kPageHelpContexts[page]) << page;
+        }
+        // The sizes group follows the Envelope and Mail Label pages.
+        pages.setCurrentIndex(3);
+        EXPECT_EQ(dialog.findChild<QWidget*>("rgUsMetricSizes")->parentWidget()->objectName(),
+                  "pnlLabelMetricMode");
+        pages.setCurrentIndex(2);
+        EXPECT_EQ(dialog.findChild<QWidget*>("rgUsMetricSizes")->parentWidget()->objectName(),
+                  "pnlenvmetricMode");
+    });
+}
+
+// The folder changes of the Directories page, by the answers given; files already in the new
+// folder are never replaced.
+TEST_F(PreferencesTest, AFolderChangeMovesOnlyWhenAskedAndNeverOverwrites) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> answers;  // after the folder is chosen
+        bool switched;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"yes moves the files", {"OK", "Yes", "OK"}, true, true},
+        {"no switches without moving", {"OK", "No"}, true, false},
+        {"cancel at the confirmation", {"Cancel"}, false, false},
+        {"cancel at the move, then yes", {"OK", "Cancel", "Yes"}, false, false},
+        {"cancel at the move, then no", {"OK", "Cancel", "No"}, false, false},
+    };
+    TMainForm& form = Start();
+    Globals& g = form.Environment().globals;
+    const std::string original = g.FiltersDir;
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.FiltersDir = original;
+        const fs::path target = scratch.path() / ("shared" + std::to_string(round++));
+        fs::create_directories(target);
+        lks::testing::WriteText(fs::path(original) / "mine.flt", "old");
+        lks::testing::WriteText(fs::path(original) / "clash.flt", "ours");
+        lks::testing::WriteText(target / "clash.flt", "theirs");
+        dialogs.Answer(target.string());
+        for (const std::string& answer : c.answers) dialogs.Answer(answer);
+        WithPreferences(
+            form, [&](TPrefForm& dialog) { dialog.ChangeFolderClick(TPrefForm::Folder::Filters); });
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+        EXPECT_EQ(g.FiltersDir == target.string() + "/", c.switched) << g.FiltersDir;
+        EXPECT_EQ(fs::exists(target / "mine.flt"), c.moved);
+        EXPECT_EQ(lks::testing::ReadText(target / "clash.flt"), "theirs");
+        EXPECT_EQ(lks::testing::ReadText(fs::path(original) / "clash.flt"), "ours");
+        if (c.switched) {
+            const std::string loc = lks::testing::ReadText(g.ConfigDirLocFile);
+            EXPECT_NE(loc.find(target.string()), std::string::npos) << loc;
+        }
+    }
+    // The folder in use: nothing but the notice.
+    g.FiltersDir = original;
+    dialogs.Answer(original);
+    dialogs.Answer("OK");
+    WithPreferences(
+        form, [&](TPrefForm& dialog) { dialog.ChangeFolderClick(TPrefForm::Folder::Filters); });
+    EXPECT_EQ(Messages().back(), original + " is already being used");
+    EXPECT_EQ(g.FiltersDir, original);
+}
+
+// The password box turned on and the warning answered Cancel leaves the password off; turned
+// off, the password file is deleted on save.
+TEST_F(PreferencesTest, ThePasswordBoxTurnsTheStartupPasswordOnOnlyWithAPasswordAndOffAtOnce) {
+    TMainForm& form = Start();
+    Globals& g = form.Environment().globals;
+    dialogs.Answer("Cancel");
+    WithPreferences(form, [&](TPrefForm& dialog) {
+        EXPECT_FALSE(Child<QCheckBox>(dialog, "cbPasswordRequired").isChecked());
+        Click(dialog, "cbPasswordRequired");
+        Click(dialog, "SaveChangesCMD");
+    });
+    EXPECT_FALSE(g.PasswordRequired);
+    EXPECT_FALSE(fs::exists(g.PasswordFile));
+    EXPECT_EQ(Messages().front().rfind("You have checked the \"Password Required\" checkbox.", 0),
+              0u);
+
+    StartupPassword(g.PasswordFile, form.Environment().settings).Save("Sesame42");
+    WithPreferences(form, [&](TPrefForm& dialog) {
+        EXPECT_TRUE(Child<QCheckBox>(dialog, "cbPasswordRequired").isChecked());
+        Click(dialog, "cbPasswordRequired");
+        Click(dialog, "SaveChangesCMD");
+    });
+    EXPECT_FALSE(g.PasswordRequired);
+    EXPECT_FALSE(fs::exists(g.PasswordFile));
+}
+
+}  // namespace
+}  // namespace lks::shell

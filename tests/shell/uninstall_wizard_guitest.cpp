@@ -1,0 +1,183 @@
+// "U&N-INSTALL Larkspur..." in the program as shipped (its own start-up wiring, in this
+// process), in a home folder full of decoys: the wizard's pages, the folders it lists, and
+// what is gone once the program has ended.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/scripted_dialogs.h"
+#include "shell/main_form.h"
+#include "shell/program_window.h"
+#include "shell/uninstall_wizard.h"
+#include "tests/platform/scratch_folder.h"
+#include "tests/shell/gui_app_support.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::OnModal;
+
+void Write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+// Sets an environment variable for the test's span.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value.c_str());
+    }
+    ~ScopedEnv() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+class UninstallWizardTest : public ::testing::Test {
+  protected:
+    UninstallWizardTest()
+        : home_("HOME", Home().string()),
+          data_("XDG_DATA_HOME", (Home() / ".local/share").string()),
+          config_("XDG_CONFIG_HOME", (Home() / ".config").string()),
+          desktop_("XDG_DESKTOP_DIR", (Home() / "Desktop").string()) {
+        testing::EnsureQtApp();
+        const std::string ours = "[Desktop Entry]\nType=Application\nExec=" + Program().string();
+        Write(Home() / "Desktop" / "larkspur.desktop", ours);
+        Write(Home() / ".local/share/applications/larkspur.desktop", ours);
+        Write(Home() / "Larkspur" / "Data" / "Old.dat", "table");
+        Write(Home() / ".config/larkspur/ConfigDir.loc", "");
+        Write(Home() / ".local/state/larkspur/errorlog.log", "");
+        Write(Program(), "program");
+        // Decoys.
+        Write(Home() / "Desktop" / "other.desktop", ours);
+        Write(Home() / ".config/autostart/larkspur.desktop", "[Desktop Entry]\nExec=/bin/true");
+        Write(Home() / "Documents" / "letter.rtf", "dear");
+        Write(Home() / "Larkspur-backup" / "Larkspur.INI", "old");
+        fs::create_directory_symlink(Home() / "Documents", Home() / "Larkspur" / "Docs");
+    }
+    ~UninstallWizardTest() override { program.reset(); }
+
+    fs::path Home() const { return scratch.path() / "home"; }
+    fs::path Program() const { return Home() / "opt" / "larkspur" / "larkspur"; }
+
+    TMainForm& Start() {
+        places.dataDir = (Home() / "Larkspur").string() + "/";
+        places.configDir = (Home() / ".config/larkspur").string() + "/";
+        places.stateDir = (Home() / ".local/state/larkspur").string() + "/";
+        places.programFile = Program().string();
+        program = std::make_unique<ProgramWindow>(places, dialogs);
+        TMainForm& form = program->MainWindow();
+        form.show();
+        form.FormActivate();
+        return form;
+    }
+
+    lks::testing::ScratchFolder scratch;
+    ScopedEnv home_, data_, config_, desktop_;
+    platform::ScriptedDialogs dialogs;
+    ProgramPlaces places;
+    std::unique_ptr<ProgramWindow> program;
+};
+
+TEST_F(UninstallWizardTest, RemovingAllFilesListsTheFoldersFirstAndLeavesEveryDecoy) {
+    TMainForm& form = Start();
+    bool shown = false;
+    OnModal<TUninstWizForm>([&](TUninstWizForm& wizard) {
+        shown = true;
+        EXPECT_EQ(wizard.windowTitle(), "Larkspur Uninstall Wizard");
+        EXPECT_EQ(wizard.CurrentPage(), TUninstWizForm::pgChoose);
+        wizard.DeleteCMDClick();
+        wizard.NextCMDClick();
+        EXPECT_EQ(wizard.CurrentPage(), TUninstWizForm::pgIntro);
+        wizard.NextCMDClick();
+        EXPECT_EQ(wizard.CurrentPage(), TUninstWizForm::pgShowFiles);
+        ASSERT_GT(wizard.lbDirs->count(), 0);
+        EXPECT_EQ(wizard.lbDirs->item(0)->text().toStdString(), (Home() / "Larkspur").string());
+        EXPECT_EQ(wizard.lbDirs->findItems("/Data", Qt::MatchExactly).size(), 1);
+        wizard.NextCMDClick();
+        EXPECT_EQ(wizard.CurrentPage(), TUninstWizForm::pgUninstall);
+        EXPECT_TRUE(wizard.lblLastWarning->text().contains("all Larkspur files"));
+        wizard.BackCMDClick();
+        wizard.BackCMDClick();
+        EXPECT_EQ(wizard.CurrentPage(), TUninstWizForm::pgIntro);
+        wizard.NextCMDClick();
+        wizard.NextCMDClick();
+        wizard.UninstallCMDClick();
+    });
+    form.MenuAction("UninstallLarkspur1")->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(form.Closed());
+    program.reset();
+    EXPECT_FALSE(fs::exists(Home() / "Larkspur"));
+    EXPECT_FALSE(fs::exists(Home() / ".config/larkspur"));
+    EXPECT_FALSE(fs::exists(Home() / ".local/state/larkspur"));
+    EXPECT_FALSE(fs::exists(Home() / "Desktop" / "larkspur.desktop"));
+    EXPECT_FALSE(fs::exists(Home() / ".local/share/applications/larkspur.desktop"));
+    for (const char* kept : {"Desktop/other.desktop", ".config/autostart/larkspur.desktop",
+                             "Documents/letter.rtf", "Larkspur-backup/Larkspur.INI"})
+        EXPECT_TRUE(fs::exists(Home() / kept)) << kept;
+    EXPECT_TRUE(fs::exists(Program()));
+}
+
+TEST_F(UninstallWizardTest, ANormalUninstallSkipsTheFileListAndKeepsTheData) {
+    TMainForm& form = Start();
+    OnModal<TUninstWizForm>([&](TUninstWizForm& wizard) {
+        wizard.NormalCMDClick();
+        wizard.NextCMDClick();
+        // No dial-up here: the feedback page shows, but nothing can be sent from it.
+        EXPECT_EQ(wizard.CurrentPage(), TUninstWizForm::pgGetInfo);
+        wizard.NextCMDClick();
+        EXPECT_EQ(wizard.CurrentPage(), TUninstWizForm::pgUninstall);
+        wizard.BackCMDClick();
+        EXPECT_EQ(wizard.CurrentPage(), TUninstWizForm::pgGetInfo);
+        wizard.BackCMDClick();
+        EXPECT_EQ(wizard.CurrentPage(), TUninstWizForm::pgChoose);
+        wizard.NextCMDClick();
+        wizard.NextCMDClick();
+        wizard.UninstallCMDClick();
+    });
+    form.MenuAction("UninstallLarkspur1")->trigger();
+    program.reset();
+    EXPECT_FALSE(fs::exists(Home() / "Desktop" / "larkspur.desktop"));
+    EXPECT_TRUE(fs::exists(Home() / "Larkspur" / "Data" / "Old.dat"));
+    EXPECT_TRUE(fs::exists(Home() / ".config/larkspur/ConfigDir.loc"));
+    EXPECT_TRUE(fs::exists(Home() / "Desktop" / "other.desktop"));
+}
+
+TEST_F(UninstallWizardTest, CancelRemovesNothingAndThePackageManagersCopyIsLeftToIt) {
+    TMainForm& form = Start();
+    OnModal<TUninstWizForm>([&](TUninstWizForm& wizard) {
+        wizard.DeleteCMDClick();
+        wizard.reject();
+    });
+    form.MenuAction("UninstallLarkspur1")->trigger();
+    EXPECT_FALSE(form.Closed());
+    program.reset();
+    EXPECT_TRUE(fs::exists(Home() / "Larkspur" / "Data" / "Old.dat"));
+    EXPECT_TRUE(fs::exists(Home() / "Desktop" / "larkspur.desktop"));
+
+    places.programFile = "/usr/bin/larkspur";
+    program = std::make_unique<ProgramWindow>(places, dialogs);
+    dialogs.Answer("OK");
+    program->MainWindow().MenuAction("UninstallLarkspur1")->trigger();
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_NE(dialogs.Messages().back().text.find("sudo apt remove larkspur"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lks::shell

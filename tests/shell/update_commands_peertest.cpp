@@ -1,0 +1,271 @@
+// The Updates menu of the program as shipped (its own start-up wiring, in this process)
+// against a loopback HTTPS server with a test certificate: the download form and the version
+// comparison are answered as a user would, and the helper that installs a program update is a
+// recording stand-in (it is a program of its own, started after Larkspur ends).
+#include <gtest/gtest.h>
+
+#include <sodium.h>
+#include <zip.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/scripted_dialogs.h"
+#include "shell/download_form.h"
+#include "shell/main_form.h"
+#include "shell/program_window.h"
+#include "shell/update_commands.h"
+#include "tests/platform/scratch_folder.h"
+#include "tests/shell/gui_app_support.h"
+#include "updates/update_signature.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::OnModal;
+
+void Write(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& entries,
+                  const fs::path& where) {
+    int error = 0;
+    zip_t* archive = zip_open(where.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [name, content] : entries)
+        zip_file_add(archive, name.c_str(),
+                     zip_source_buffer(archive, content.data(), content.size(), 0),
+                     ZIP_FL_ENC_UTF_8);
+    zip_close(archive);
+    return Read(where);
+}
+
+class UpdateCommandsTest : public ::testing::Test {
+  protected:
+    UpdateCommandsTest() {
+        testing::EnsureQtApp();
+        if (sodium_init() < 0) throw std::runtime_error("libsodium does not start");
+        crypto_sign_keypair(publicKey_, secretKey_);
+        cert_ = (scratch.path() / "cert.pem").string();
+        const std::string key = (scratch.path() / "key.pem").string();
+        QProcess openssl;
+        openssl.start("openssl",
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                       QString::fromStdString(key), "-out", QString::fromStdString(cert_), "-days",
+                       "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+            throw std::runtime_error("openssl could not make the test certificate");
+        fs::create_directories(Served() / "direct");
+        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server_.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+                      {QString(LKS_TEST_SOURCE_DIR) + "/tests/updates/https_folder.py",
+                       QString::fromStdString(Served().string()), QString::fromStdString(cert_),
+                       QString::fromStdString(key)});
+        for (int i = 0; i < 60 && !server_.canReadLine(); ++i) server_.waitForReadyRead(500);
+        port_ = QJsonDocument::fromJson(server_.readLine()).object().value("port").toInt();
+        if (port_ == 0) throw std::runtime_error("the HTTPS server did not start");
+        fs::create_directories(Data() / "Data");
+        fs::create_directories(scratch.path() / "config");
+        Write(Data() / "Larkspur.INI",
+              "[UPDATES]\nServer=127.0.0.1:" + std::to_string(port_) + "\nPublic Key=" +
+                  updates::ToHex(std::string_view(reinterpret_cast<const char*>(publicKey_), 32)) +
+                  "\nCertificates=" + cert_ + "\n");
+        Write(ProgramFile(), "the running program");
+    }
+    ~UpdateCommandsTest() override {
+        program.reset();
+        server_.closeWriteChannel();
+        if (!server_.waitForFinished(5000)) server_.kill();
+    }
+
+    fs::path Served() const { return scratch.path() / "served"; }
+    fs::path Data() const { return scratch.path() / "Larkspur"; }
+    fs::path ProgramFile() const { return scratch.path() / "bin" / "larkspur"; }
+
+    void Publish(const std::string& descriptorName, const std::string& package,
+                 const std::string& version, bool tamper = false) {
+        Write(Served() / "pkg" / "package.zip", package);
+        Write(scratch.path() / "hashed", package);
+        const std::string text =
+            "https://127.0.0.1:" + std::to_string(port_) + "/pkg/\npackage.zip\n" +
+            std::to_string(package.size()) + "\n" + version +
+            "\nSHA-256: " + updates::Sha256OfFile(scratch.path() / "hashed") + "\n";
+        unsigned char signature[crypto_sign_BYTES];
+        crypto_sign_detached(signature, nullptr,
+                             reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                             secretKey_);
+        Write(Served() / "direct" / descriptorName, tamper ? text + "extra\n" : text);
+        Write(Served() / "direct" / (descriptorName + ".sig"),
+              updates::ToHex(
+                  std::string_view(reinterpret_cast<const char*>(signature), sizeof signature)));
+    }
+
+    TMainForm& Start() {
+        places.dataDir = Data().string() + "/";
+        places.configDir = (scratch.path() / "config").string() + "/";
+        places.stateDir = (scratch.path() / "state").string() + "/";
+        places.programFile = ProgramFile().string();
+        program = std::make_unique<ProgramWindow>(places, dialogs);
+        TMainForm& form = program->MainWindow();
+        form.show();
+        form.FormActivate();
+        auto* commands = form.findChild<UpdateCommands*>("UpdateCommands");
+        commands->SetLauncher(
+            [this](const fs::path& helper, const std::vector<std::string>& arguments) {
+                started.emplace_back(helper, arguments);
+                return launches;
+            });
+        return form;
+    }
+
+    // Answers the download form by logging on and the version comparison by "&Update Now";
+    // the verdict shown is kept.
+    void AnswerDownload() {
+        OnModal<TDnLoadForm>([this](TDnLoadForm& download) {
+            OnModal<TGetDnloadOkForm>([this](TGetDnloadOkForm& compare) {
+                verdict = compare.Memo2->toPlainText().toStdString();
+                compare.DownloadCMD->click();
+            });
+            download.LogOnCMD->click();
+        });
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const auto& message : dialogs.Messages()) texts.push_back(message.text);
+        return texts;
+    }
+
+    lks::testing::ScratchFolder scratch;
+    platform::ScriptedDialogs dialogs;
+    ProgramPlaces places;
+    std::unique_ptr<ProgramWindow> program;
+    std::vector<std::pair<fs::path, std::vector<std::string>>> started;
+    bool launches = true;
+    std::string verdict;
+
+  private:
+    unsigned char publicKey_[crypto_sign_PUBLICKEYBYTES]{};
+    unsigned char secretKey_[crypto_sign_SECRETKEYBYTES]{};
+    std::string cert_;
+    QProcess server_;
+    int port_ = 0;
+};
+
+TEST_F(UpdateCommandsTest, AProgramUpdateIsStagedBackedUpAndHandedToTheHelperThenTheProgramCloses) {
+    Write(Data() / "lksex", "");
+    Publish("lksupgr.inf", ZipOf({{"larkspur", "new program"}}, scratch.path() / "made.zip"),
+            "999.0.0");
+    TMainForm& form = Start();
+    AnswerDownload();
+    for (const char* answer : {"Yes", "OK", "Yes"}) dialogs.Answer(answer);
+    form.MenuAction("ProgramUpdate1")->trigger();
+    EXPECT_EQ(verdict.rfind("The Update version (999.0.0) Is newer", 0), 0u) << verdict;
+    ASSERT_EQ(started.size(), 1u) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(started[0].first, Data() / "lksex");
+    EXPECT_EQ(started[0].second, (std::vector<std::string>{(Data() / "tempdir").string() + "/",
+                                                           Data().string() + "/"}));
+    EXPECT_EQ(Read(Data() / "tempdir" / "larkspur"), "new program");
+    EXPECT_EQ(Read(Data() / "LastVer" / "larkspur"), "the running program");
+    EXPECT_EQ(Read(ProgramFile()), "the running program");
+    EXPECT_TRUE(form.Closed());
+}
+
+TEST_F(UpdateCommandsTest, NoAtTheLastQuestionOrAHelperThatDoesNotStartLeavesNothingStaged) {
+    Write(Data() / "lksex", "");
+    Publish("lksupgr.inf", ZipOf({{"larkspur", "new program"}}, scratch.path() / "made.zip"),
+            "999.0.0");
+    TMainForm& form = Start();
+    AnswerDownload();
+    for (const char* answer : {"No", "No"}) dialogs.Answer(answer);
+    form.MenuAction("ProgramUpdate1")->trigger();
+    EXPECT_TRUE(started.empty());
+    EXPECT_FALSE(fs::exists(Data() / "tempdir"));
+    EXPECT_FALSE(form.Closed());
+
+    launches = false;
+    AnswerDownload();
+    for (const char* answer : {"No", "Yes", "OK", "OK"}) dialogs.Answer(answer);
+    form.MenuAction("ProgramUpdate1")->trigger();
+    EXPECT_EQ(started.size(), 1u);
+    EXPECT_FALSE(fs::exists(Data() / "tempdir"));
+    const auto texts = Messages();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2], "Can't find " + (Data() / "lksex").string());
+    EXPECT_EQ(texts.back(), "UpDate not Successful");
+    EXPECT_FALSE(form.Closed());
+}
+
+TEST_F(UpdateCommandsTest, WithoutTheHelperOnlyItsAbsenceIsSaid) {
+    TMainForm& form = Start();
+    dialogs.Answer("OK");
+    form.MenuAction("ProgramUpdate1")->trigger();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("The Larkspur Upgrade Program isn't present.", 0), 0u);
+    EXPECT_TRUE(started.empty());
+}
+
+TEST_F(UpdateCommandsTest, ZipDataIsUnpackedIntoItsFolderAndATamperedDescriptorIsRefused) {
+    Publish("lkszipz.inf", ZipOf({{"0-1.mem", "zip codes"}}, scratch.path() / "zip.zip"),
+            "999.0.0");
+    TMainForm& form = Start();
+    AnswerDownload();
+    dialogs.Answer("OK");
+    form.MenuAction("DownloadZipData2")->trigger();
+    EXPECT_EQ(Read(Data() / "LocData" / "0-1.mem"), "zip codes");
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_NE(Messages().back().find("Updated zip data files successfully installed from: "
+                                     "package.zip to: "),
+              std::string::npos)
+        << Messages().back();
+
+    Publish("lkszipz.inf", ZipOf({{"0-1.mem", "other codes"}}, scratch.path() / "zip.zip"),
+            "999.0.0", true);
+    OnModal<TDnLoadForm>([](TDnLoadForm& download) { download.LogOnCMD->click(); });
+    dialogs.Answer("OK");
+    form.MenuAction("DownloadZipData2")->trigger();
+    EXPECT_EQ(Messages().back(),
+              "The update information does not carry a valid signature of Larkspur's maker. "
+              "Nothing was installed.");
+    EXPECT_EQ(Read(Data() / "LocData" / "0-1.mem"), "zip codes");
+}
+
+TEST_F(UpdateCommandsTest, RevertingHandsTheSavedCopyToItsHelperOrSaysThereIsNone) {
+    TMainForm& form = Start();
+    dialogs.Answer("OK");
+    form.MenuAction("ReverttoPreviousVersion1")->trigger();
+    EXPECT_EQ(Messages().back(),
+              "Larkspur can backup the current program file each time you use the Update Menu to "
+              "get a new release.\r\n\r\nThere is no previous version of Larkspur available "
+              "now.");
+
+    Write(Data() / "LastVer" / "larkspur", "the previous program");
+    Write(Data() / "revertex", "");
+    for (const char* answer : {"Yes", "OK"}) dialogs.Answer(answer);
+    form.MenuAction("ReverttoPreviousVersion1")->trigger();
+    ASSERT_EQ(started.size(), 1u) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(started[0].first, Data() / "revertex");
+    EXPECT_EQ(started[0].second,
+              (std::vector<std::string>{(Data() / "LastVer" / "larkspur").string(),
+                                        Data().string() + "/", "Larkspur"}));
+    EXPECT_TRUE(form.Closed());
+}
+
+}  // namespace
+}  // namespace lks::shell
