@@ -3,16 +3,21 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -20,9 +25,13 @@
 #include <cmath>
 
 #include "labels/label_kinds.h"
+#include "labels/label_layout.h"
 #include "labels/label_sheet_printer.h"
+#include "labels/postnet_address.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
+#include "platform/qt/qt_canvas.h"
+#include "shell/bitmap_resources.h"
 #include "shell/bmp_img.h"
 #include "shell/core/globals.h"
 #include "shell/labels/label_print_progress.h"
@@ -33,7 +42,63 @@ namespace lks::shell {
 
 namespace {
 
+// The bar widths of the small and large bar codes on labels, in inches.
+constexpr float kSmallBarWidth = 0.011F;
+constexpr float kLargeBarWidth = 0.016F;
+
 constexpr int kMapPixelsPerInch = 18;
+
+// The bar-code preview: the window's bar-code control painted at the screen's resolution.
+class BarcodeView final : public QWidget {
+  public:
+    BarcodeView(labels::TSSBarcode& barcode, QWidget* parent)
+        : QWidget(parent), barcode_(barcode) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        if (barcode_.Data().empty() || !barcode_.Valid()) return;
+        platform::QtCanvas canvas(painter);
+        barcode_.SetScreenDpi(canvas.DpiX());
+        try {
+            barcode_.Paint(canvas);
+        } catch (const std::exception&) {
+            return;
+        }
+        const labels::TSSBarcode::Extent drawn = barcode_.SymbolExtent();
+        if (drawn.width > 0 && (drawn.width != width() || drawn.height != height()))
+            resize(drawn.width, drawn.height);
+    }
+
+  private:
+    labels::TSSBarcode& barcode_;
+};
+
+// The address grid: typed characters go to the window's incremental search.
+class SearchGrid final : public QTableWidget {
+  public:
+    SearchGrid(TNewLabelForm& form, QWidget* parent) : QTableWidget(parent), form_(form) {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QString text = event->text();
+        if (event->key() == Qt::Key_Backspace) {
+            form_.GridKeyPress(QChar(8));
+            return;
+        }
+        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) form_.GridKeyPress(QChar());
+        const bool typed = (event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier;
+        if (typed && text.size() == 1 && text[0].isPrint()) {
+            form_.GridKeyPress(text[0]);
+            return;
+        }
+        QTableWidget::keyPressEvent(event);
+    }
+
+  private:
+    TNewLabelForm& form_;
+};
 
 // A cell of the sheet map: click assigns the address box, double click clears.
 class CellPanel final : public QLabel {
@@ -88,24 +153,19 @@ platform::Image LogoImage(const std::string& file) {
     return image;
 }
 
+QString JoinLines(const std::vector<std::string>& lines) {
+    QStringList joined;
+    for (const std::string& line : lines) joined.push_back(QString::fromStdString(line));
+    while (!joined.isEmpty() && joined.back().isEmpty()) joined.pop_back();
+    return joined.join('\n');
+}
+
 int Px(double inches) {
     return static_cast<int>(std::lround(inches * kMapPixelsPerInch));
 }
 
 QString Unit(double inches, bool metric) {
     return metric ? QString::number(inches * 25.4000508, 'f', 1) : QString::number(inches, 'f', 2);
-}
-
-Qt::Alignment ToQt(labels::LineAlignment alignment) {
-    switch (alignment) {
-        case labels::LineAlignment::Centre:
-            return Qt::AlignHCenter;
-        case labels::LineAlignment::Right:
-            return Qt::AlignRight;
-        case labels::LineAlignment::Left:
-            break;
-    }
-    return Qt::AlignLeft;
 }
 
 std::vector<std::string> LinesOf(const QPlainTextEdit& box) {
@@ -125,9 +185,15 @@ TNewLabelForm::TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurren
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(720, 540);
     paperSize_ = platform::paper::kLetter;
+    layouts_ = std::make_unique<labels::TLabelLayoutObj>(parts_.dialogs);
+    const Globals& g = parts_.globals;
+    barcode_.SetBarCodeType(labels::TBarCodeType::bcPostnet);
+    barcode_.SetBarWidth(g.SmallBarCodeOnLabels ? kSmallBarWidth : kLargeBarWidth);
+    barcode_.SetPrintHumanReadable(g.HumanReadableBarCode);
     parts_.kinds.EnsureLabelKindsLoaded();
     BuildWindow();
     BuildMenus();
+    SetToolbarMode(g.MailLabelToolBar);
     if (!sheet_.BuildSheetCells(parts_.kinds.Kind(kind_), kind_)) {
         Say(labels::kTooManyLabelsMessage);
         return;
@@ -135,17 +201,13 @@ TNewLabelForm::TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurren
     usable_ = true;
     ShowLabelSize();
     BuildSheetMap();
+    returnMemo_->setPlainText(JoinLines(parts_.returnLines));
     LayoutPreview();
     FillGrid();
-    returnMemo_->setPlainText(QString::fromStdString([&] {
-                                  std::string text;
-                                  for (const std::string& line : parts_.returnLines)
-                                      text += line + "\n";
-                                  return text;
-                              }())
-                                  .trimmed());
     if (parts_.globals.WhenToUseCurrentAddress == 0 || forCurrentAddress)
         SetAddress(parts_.currentAddress);
+    ApplyCentring();
+    activating_ = false;
 }
 
 TNewLabelForm::~TNewLabelForm() = default;
@@ -154,27 +216,35 @@ void TNewLabelForm::BuildWindow() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 4, 4, 4);
 
-    auto* toolbar = new QToolBar(this);
-    toolbar->setObjectName("ToolBar");
+    toolbar_ = new QToolBar(this);
+    toolbar_->setObjectName("ToolBar");
     const struct {
         const char* name;
+        const char* glyph;
         const char* caption;
         std::function<void()> run;
     } buttons[] = {
-        {"PrintCMD", "&Print", [this] { PrintCMDClick(); }},
-        {"PrintListCMD", "Print &List", [this] { PrintListCMDClick(); }},
-        {"PrintTagsCMD", "Print &Tags", [this] { PrintTagsCMDClick(); }},
-        {"LogoCMD", "Lo&go", [this] { SelectAddLogo1Click(); }},
-        {"CloseCMD", "Clo&se", [this] { close(); }},
+        {"PrintCMD", "PRINT2", "&Print", [this] { PrintCMDClick(); }},
+        {"PrintListCMD", "BOOKOPEN", "Print &List", [this] { PrintListCMDClick(); }},
+        {"PrintTagsCMD", "BOOKTAG", "Print &Tags", [this] { PrintTagsCMDClick(); }},
+        {"SearchCMD", "SPYGLASS", "Search", [this] { QuickSearch1Click(); }},
+        {"ReturnCMD", "RETURN", "&Return", [this] { ChangeAddReturnAddress1Click(); }},
+        {"LogoCMD", "PICT", "Lo&go", [this] { SelectAddLogo1Click(); }},
+        {"UpperCaseCMD", "CAPS", "&Caps", [this] { ChangeCase(TextCase::Upper); }},
+        {"MixedCaseCMD", "MIXED", "&Mixed", [this] { ChangeCase(TextCase::Mixed); }},
+        {"LowerCaseCMD", "LOWCASE", "&Lower", [this] { ChangeCase(TextCase::Lower); }},
+        {"CloseCMD", "EXIT", "Clo&se", [this] { close(); }},
     };
     for (const auto& button : buttons) {
-        auto* tool = new QToolButton(toolbar);
+        auto* tool = new QToolButton(toolbar_);
         tool->setObjectName(button.name);
         tool->setText(button.caption);
+        if (parts_.bitmaps != nullptr) tool->setIcon(parts_.bitmaps->Bitmap(button.glyph));
         connect(tool, &QToolButton::clicked, this, button.run);
-        toolbar->addWidget(tool);
+        toolbar_->addWidget(tool);
+        toolButtons_.push_back(tool);
     }
-    column->addWidget(toolbar);
+    column->addWidget(toolbar_);
 
     auto* top = new QHBoxLayout;
     lblLabel_ = new QLabel(this);
@@ -189,16 +259,16 @@ void TNewLabelForm::BuildWindow() {
     cbAddress_ = new QCheckBox("Address", this);
     cbAddress_->setObjectName("cbAddress");
     cbAddress_->setChecked(true);
-    connect(cbReturn_, &QCheckBox::toggled, this, [this](bool on) {
-        returnMemo_->setVisible(on);
-        auto& record = parts_.kinds.Kind(kind_);
-        record.printReturnAddress = on;
-        parts_.kinds.SaveLabelKinds();
-    });
+    cbLogo_ = new QCheckBox("Logo", this);
+    cbLogo_->setObjectName("cbLogo");
+    cbBarcode_ = new QCheckBox("Bar Code", this);
+    cbBarcode_->setObjectName("cbBarcode");
+    connect(cbReturn_, &QCheckBox::clicked, this, [this](bool on) { SetPrintReturn(on); });
+    connect(cbLogo_, &QCheckBox::clicked, this, [this](bool on) { SetPrintLogo(on); });
+    connect(cbBarcode_, &QCheckBox::clicked, this, [this](bool on) { SetPrintBarcode(on); });
     connect(cbAddress_, &QCheckBox::toggled, this,
             [this](bool on) { addressMemo_->setVisible(on); });
-    top->addWidget(cbReturn_);
-    top->addWidget(cbAddress_);
+    for (QCheckBox* box : {cbReturn_, cbAddress_, cbLogo_, cbBarcode_}) top->addWidget(box);
     column->addLayout(top);
 
     // The label at true scale.
@@ -216,6 +286,9 @@ void TNewLabelForm::BuildWindow() {
     logo_ = new QLabel(labelPanel_);
     logo_->setObjectName("imgLogo");
     logo_->setScaledContents(true);
+    barcodeView_ = new BarcodeView(barcode_, labelPanel_);
+    barcodeView_->setObjectName("BarCode1");
+    barcodeView_->hide();
     mover_ = new TMyStretchMove(labelPanel_);
     mover_->setObjectName("MyStretchMove1");
     mover_->OnMouseUp = [this](Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
@@ -225,13 +298,48 @@ void TNewLabelForm::BuildWindow() {
         box->setFrameShape(QFrame::NoFrame);
         box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box->setLineWrapMode(QPlainTextEdit::NoWrap);
+        box->setStyleSheet("background: transparent;");
     }
+    connect(addressMemo_, &QPlainTextEdit::textChanged, this, [this] {
+        if (showingSample_) return;
+        FitBox(Box::Address);
+        ApplyCentring();
+        RefreshBarcode();
+    });
+    connect(returnMemo_, &QPlainTextEdit::textChanged, this, [this] {
+        if (!showingSample_) FitBox(Box::Return);
+    });
+    lbTitles_ = new QListWidget(scrollBox_);
+    lbTitles_->setObjectName("lbTitles");
+    lbTitles_->hide();
+    connect(lbTitles_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { ChooseTitle(item->text()); });
     column->addWidget(scrollBox_, 1);
+    BuildTextTools(*this);
 
     auto* bottom = new QHBoxLayout;
-    grid_ = new QTableWidget(0, 2, this);
+    auto* gridColumn = new QVBoxLayout;
+    auto* searchRow = new QHBoxLayout;
+    rgSort_ = new QComboBox(this);
+    rgSort_->setObjectName("rgSort");
+    rgSort_->addItems({"Last Name", "Organization"});
+    if (parts_.globals.MailLabelGrid == 0 || parts_.globals.MailLabelGrid == 1)
+        rgSort_->setCurrentIndex(parts_.globals.MailLabelGrid);
+    rgSort_->setVisible(parts_.databaseMode);
+    connect(rgSort_, &QComboBox::activated, this, [this](int index) {
+        parts_.globals.MailLabelGrid = index;
+        SaveSettings();
+        FillGrid();
+    });
+    searchRow->addWidget(rgSort_);
+    lblSearchString_ = new QLabel(this);
+    lblSearchString_->setObjectName("lblSearchString");
+    searchRow->addWidget(lblSearchString_, 1);
+    gridColumn->addLayout(searchRow);
+    grid_ = new SearchGrid(*this, this);
     grid_->setObjectName(parts_.databaseMode ? "DBGrid1" : "BookGrid");
-    grid_->setHorizontalHeaderLabels({"T", parts_.databaseMode ? "Address" : "Description"});
+    grid_->setColumnCount(2);
     grid_->setColumnWidth(0, 16);
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->verticalHeader()->hide();
@@ -241,7 +349,8 @@ void TNewLabelForm::BuildWindow() {
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(grid_, &QTableWidget::cellClicked, this,
             [this](int row, int column) { GridCellClick(row, column); });
-    bottom->addWidget(grid_, 1);
+    gridColumn->addWidget(grid_, 1);
+    bottom->addLayout(gridColumn, 1);
 
     auto* mapColumn = new QVBoxLayout;
     auto* pnlPageParent = new QWidget(this);
@@ -271,13 +380,77 @@ void TNewLabelForm::BuildWindow() {
     column->addWidget(lblPrinting_);
 }
 
+void TNewLabelForm::BuildTextTools(QWidget& parent) {
+    auto* row = new QHBoxLayout;
+    const auto button = [&](const char* name, const QString& caption, std::function<void()> run) {
+        auto* pushed = new QPushButton(caption, &parent);
+        pushed->setObjectName(name);
+        pushed->setFocusPolicy(Qt::NoFocus);
+        connect(pushed, &QPushButton::clicked, this, std::move(run));
+        row->addWidget(pushed);
+    };
+    const auto spin = [&](const char* name, Box box) {
+        auto* size = new QSpinBox(&parent);
+        size->setObjectName(name);
+        size->setRange(4, 72);
+        connect(size, &QSpinBox::valueChanged, this, [this, box](int points) {
+            if (!activating_) SetFontSize(box, points);
+        });
+        row->addWidget(size);
+        return size;
+    };
+    row->addWidget(new QLabel("Address:", &parent));
+    button("leftCMD", "L", [this] { SetAlignment(Box::Address, labels::LineAlignment::Left); });
+    button("CenterCMD", "C", [this] { SetAlignment(Box::Address, labels::LineAlignment::Centre); });
+    button("RightCMD", "R", [this] { SetAlignment(Box::Address, labels::LineAlignment::Right); });
+    spinAddress_ = spin("spinAddress", Box::Address);
+    button("AddressFontCMD", "Font", [this] { ChooseFont(Box::Address); });
+    button("PasteCMD", "&1  Paste ", [this] { PasteCMDClick(); });
+    button("CopytoClipboardCMD", "&2  Copy ", [this] { CopytoClipboardCMDClick(); });
+    button("ClearCMD", "&3  Clear ", [this] { ClearCMDClick(); });
+    button("AddTitleCMD", "&4  Prefix ", [this] { AddTitleCMDClick(); });
+    row->addSpacing(12);
+    row->addWidget(new QLabel("Return:", &parent));
+    button("Button4", "L", [this] { SetAlignment(Box::Return, labels::LineAlignment::Left); });
+    button("Button5", "C", [this] { SetAlignment(Box::Return, labels::LineAlignment::Centre); });
+    button("Button6", "R", [this] { SetAlignment(Box::Return, labels::LineAlignment::Right); });
+    spinReturn_ = spin("spinReturn", Box::Return);
+    button("ReturnFontCMD", "Font", [this] { ChooseFont(Box::Return); });
+    row->addStretch(1);
+    static_cast<QVBoxLayout*>(layout())->addLayout(row);
+}
+
+QAction* TNewLabelForm::MenuItem(const std::string& name) const {
+    const auto found = menuItems_.find(name);
+    return found == menuItems_.end() ? nullptr : found->second;
+}
+
 void TNewLabelForm::BuildMenus() {
     auto* bar = new QMenuBar(this);
     layout()->setMenuBar(bar);
+    const auto item = [this](QMenu* menu, const char* name, const QString& caption,
+                             std::function<void()> run, bool checkable = false) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        action->setCheckable(checkable);
+        connect(action, &QAction::triggered, this, std::move(run));
+        menuItems_[name] = action;
+        return action;
+    };
+    // An item that runs a command of the main window, added only where the program has it.
+    const auto command = [this, &item](QMenu* menu, const char* name, const char* caption,
+                                       const char* handler) {
+        if (!parts_.hasCommand || !parts_.hasCommand(handler)) return;
+        item(menu, name, caption, [this, handler] { parts_.runCommand(handler); });
+    };
     QMenu* file = bar->addMenu("&File");
-    file->addAction("&Print", this, [this] { PrintCMDClick(); });
-    file->addAction("Print &List", this, [this] { PrintListCMDClick(); });
-    file->addAction("Print &Tags", this, [this] { PrintTagsCMDClick(); });
+    item(file, "Print1", "&Print", [this] { PrintCMDClick(); });
+    item(file, "PrintList1", "Print &List", [this] { PrintListCMDClick(); });
+    item(file, "PrintTags1", "Print &Tags", [this] { PrintTagsCMDClick(); });
+    file->addSeparator();
+    item(file, "SaveCurrentLayout1", "&Save Current Layout", [this] { SaveCurrentLayout1Click(); });
+    item(file, "LoadLayoutforthisLabel1", "&Load Label Layout ",
+         [this] { LoadLayoutforthisLabel1Click(); });
     file->addSeparator();
     auto* papers = new QActionGroup(this);
     const struct {
@@ -290,33 +463,111 @@ void TNewLabelForm::BuildMenus() {
         {"A4labelsheet1", "&A4 label sheet", platform::paper::kA4},
     };
     for (const auto& size : sizes) {
-        QAction* item = file->addAction(size.caption);
-        item->setObjectName(size.name);
-        item->setCheckable(true);
-        item->setData(size.code);
-        item->setChecked(size.code == paperSize_);
-        papers->addAction(item);
         const int code = size.code;
-        connect(item, &QAction::triggered, this, [this, code] { SetLabelPaperSize(code); });
-        paperItems_.push_back(item);
+        QAction* paper = item(
+            file, size.name, size.caption, [this, code] { SetLabelPaperSize(code); }, true);
+        paper->setData(size.code);
+        paper->setChecked(size.code == paperSize_);
+        papers->addAction(paper);
+        paperItems_.push_back(paper);
     }
+    command(file, "Printersetup1", "P&rinter Setup...", "PrintSetup1Click");
+    command(file, "PrinterPaperSource1", "Printer Paper &Source...", "PrinterPaperSource1Click");
+    command(file, "MiniLabelSheetFeedOptions1", "&Mini Label Sheet Feed Options...",
+            "MiniLabelSheetFeedOptions1Click");
     file->addSeparator();
-    file->addAction("Clo&se", this, [this] { close(); });
+    item(file, "Exit1", "Clo&se", [this] { close(); });
+
+    QMenu* edit = bar->addMenu("&Edit");
+    item(edit, "ChangeAddReturnAddress1", "Change / Add &Return Address...",
+         [this] { ChangeAddReturnAddress1Click(); });
+    item(edit, "SelectAddLogo1", "Select / Add &Logo...", [this] { SelectAddLogo1Click(); });
+    edit->addSeparator();
+    item(edit, "ReturnAddressFont1", "&Return Address Font...",
+         [this] { ChooseFont(Box::Return); });
+    item(edit, "AddressFont1", "&Address Font...", [this] { ChooseFont(Box::Address); });
 
     QMenu* move = bar->addMenu("&Move");
-    move->addAction("Move &Address", this, [this] { MoveAddress1Click(); });
-    move->addAction("Move &Return Address", this, [this] { MoveReturnAddress1Click(); });
-    move->addAction("Move &Logo", this, [this] { MoveLogo1Click(); });
-    move->addAction("Re&size Logo", this, [this] { ResizeLogo1Click(); });
+    item(move, "MoveAddress1", "Move &Address", [this] { MoveAddress1Click(); });
+    item(move, "MoveReturnAddress1", "Move &Return Address", [this] { MoveReturnAddress1Click(); });
+    item(move, "MoveLogo1", "Move &Logo", [this] { MoveLogo1Click(); });
+    item(move, "ResizeLogo1", "Re&size Logo", [this] { ResizeLogo1Click(); });
+    item(move, "MoveBarcode1", "Move &Bar Code", [this] { MoveBarcode1Click(); });
+    move->addSeparator();
+    item(
+        move, "CenterAddressHorizontally1", "Center Address &Horizontally",
+        [this] { CenterAddressHorizontally1Click(); }, true)
+        ->setChecked(parts_.globals.CenterLabelHorizontally);
+    item(
+        move, "CenterAddressVertically1", "Center Address &Vertically",
+        [this] { CenterAddressVertically1Click(); }, true)
+        ->setChecked(parts_.globals.CenterLabelVertically);
+    move->addSeparator();
+    item(move, "RestoreDefaults1", "&Restore Default Positions",
+         [this] { RestoreDefaults1Click(); });
+    item(move, "RestoreDefaults2", "&Restore Defaults", [this] { RestoreDefaults2Click(); });
+
+    QMenu* configure = bar->addMenu("&Configure");
+    auto* barcodes = new QActionGroup(this);
+    barcodes->addAction(item(
+        configure, "SmallBarcodes1", "&Small Bar Codes", [this] { SmallBarcodes1Click(); }, true));
+    barcodes->addAction(item(
+        configure, "LargeBarcodes1", "&Large Bar Codes", [this] { LargeBarcodes1Click(); }, true));
+    MenuItem("SmallBarcodes1")->setChecked(parts_.globals.SmallBarCodeOnLabels);
+    MenuItem("LargeBarcodes1")->setChecked(!parts_.globals.SmallBarCodeOnLabels);
+    item(
+        configure, "HumanReadableNumbersUnderBarcode1", "&Human Readable Numbers under Bar Code",
+        [this] { HumanReadableNumbersUnderBarcode1Click(); }, true)
+        ->setChecked(parts_.globals.HumanReadableBarCode);
+    configure->addSeparator();
+    item(
+        configure, "PrintReturnAddressTitle1", "Print Return Address &Title",
+        [this] { PrintReturnAddressTitle1Click(); }, true)
+        ->setChecked(parts_.globals.ReturnAddressTitleOnLabels);
+    item(
+        configure, "PrintAddressTitle1", "Print &Address Title",
+        [this] { PrintAddressTitle1Click(); }, true)
+        ->setChecked(parts_.globals.AddressTitleOnLabels);
+    item(configure, "EditReturnAddressHeading1", "Edit &Return Address Heading...",
+         [this] { EditReturnAddressHeading1Click(); });
+    item(configure, "EditAddressHeading1", "Edit A&ddress Heading...",
+         [this] { EditAddressHeading1Click(); });
+    configure->addSeparator();
+    item(
+        configure, "Outlines1", "&Outlines", [this] { Outlines1Click(); }, true);
+    configure->addSeparator();
+    command(configure, "AddressFormats1", "Address &Formats...", "AddressFormats1Click");
+    command(configure, "Preferences1", "&Preferences...", "Preferences1Click");
+
+    QMenu* view = bar->addMenu("&View");
+    auto* modes = new QActionGroup(this);
+    const char* modeNames[] = {"ToolbarCaptionsOnly1", "ToolbarGlyphsOnly1",
+                               "ToolbarGlyphsandCaptions1"};
+    const char* modeCaptions[] = {"Toolbar &Captions Only", "Toolbar &Glyphs Only",
+                                  "Toolbar Glyphs &and Captions"};
+    for (int mode = 0; mode < 3; ++mode)
+        modes->addAction(item(
+            view, modeNames[mode], modeCaptions[mode], [this, mode] { SetToolbarMode(mode); },
+            true));
 
     QMenu* tags = bar->addMenu("&Tags");
-    tags->addAction("&Tag/Untag Current Record", this, [this] {
+    item(tags, "TagUntagCurrentRecord1", "&Tag/Untag Current Record", [this] {
         const int row = grid_->currentRow();
         if (row >= 0) GridCellClick(row, 0);
     });
-    tags->addAction("Tag &All Records", this, [this] { TagAllRecords(true); });
-    tags->addAction("&Untag All Records", this, [this] { TagAllRecords(false); });
-    tags->addAction("&Invert Tags", this, [this] { InvertTags(); });
+    item(tags, "TagAllRecords1", "Tag &All Records", [this] { TagAllRecords(true); });
+    item(tags, "UntagAllRecords1", "&Untag All Records", [this] { TagAllRecords(false); });
+    item(tags, "InvertTags1", "&Invert Tags", [this] { InvertTags(); });
+    item(tags, "QuickSearch1", "&Quick Search", [this] { QuickSearch1Click(); });
+
+    QMenu* macros = bar->addMenu("M&acros");
+    command(macros, "RecordMacro1", "&Record Macro", "RecordMacro1Click");
+    command(macros, "PlayMacro1", "&Play Macro", "PlayMacro1Click");
+    if (macros->isEmpty()) macros->menuAction()->setVisible(false);
+
+    QMenu* help = bar->addMenu("&Help");
+    command(help, "Contents1", "&Contents", "Contents1Click");
+    if (help->isEmpty()) help->menuAction()->setVisible(false);
 }
 
 void TNewLabelForm::SetLabelPaperSize(int code) {
@@ -356,26 +607,49 @@ void TNewLabelForm::LayoutPreview() {
     }
     scale_ = scale;
     dpi_ = dpi;
+
+    // The logo: the kind's picture, or the placeholder while it names none that can be read
+    // (shown here only: the printer prints no logo without a picture).
+    QPixmap picture;
+    if (!record.logoFile.empty()) {
+        try {
+            picture = QPixmap::fromImage(LoadPictureFile(QString::fromStdString(record.logoFile)));
+        } catch (const std::exception&) {
+            picture = QPixmap();
+        }
+    }
+    if (picture.isNull() && parts_.bitmaps != nullptr)
+        picture = parts_.bitmaps->Bitmap(kDefaultLogoBitmap);
+    logo_->setPixmap(picture);
     logo_->setGeometry(size(record.logoX), size(record.logoY), qMax(1, size(record.logoWidth)),
                        qMax(1, size(record.logoHeight)));
     logo_->setVisible(record.printLogo);
-    if (record.printLogo && !record.logoFile.empty()) {
-        try {
-            logo_->setPixmap(
-                QPixmap::fromImage(LoadPictureFile(QString::fromStdString(record.logoFile))));
-        } catch (const std::exception&) {
-            logo_->clear();
-        }
+
+    // The return box shows the kind's own return address when it names one.
+    if (!record.returnAddressKey.empty() && parts_.returnLinesOf) {
+        const std::vector<std::string> own = parts_.returnLinesOf(record.returnAddressKey);
+        if (!own.empty() && !showingSample_) returnMemo_->setPlainText(JoinLines(own));
     }
+
     labelPanel_->setGeometry((qMax(scrollBox_->width(), 680) - size(record.width)) / 2, 0,
                              size(record.width), size(record.height));
-    returnMemo_->setGeometry(size(record.returnBlock.x), size(record.returnBlock.y),
-                             labelPanel_->width() / 2, labelPanel_->height() / 2);
-    addressMemo_->setGeometry(size(record.addressBlock.x), size(record.addressBlock.y),
-                              qMax(10, labelPanel_->width() - size(record.addressBlock.x)),
-                              qMax(10, labelPanel_->height() - size(record.addressBlock.y)));
+    returnMemo_->move(size(record.returnBlock.x), size(record.returnBlock.y));
+    addressMemo_->move(size(record.addressBlock.x), size(record.addressBlock.y));
+    barcodeView_->move(size(record.barcodeBlock.x), size(record.barcodeBlock.y));
+    ApplyFonts();
+    FitBox(Box::Return);
+    FitBox(Box::Address);
+    const bool wasActivating = activating_;
+    activating_ = true;
+    spinAddress_->setValue(record.addressBlock.fontSize);
+    spinReturn_->setValue(record.returnBlock.fontSize);
+    activating_ = wasActivating;
     cbReturn_->setChecked(record.printReturnAddress);
     returnMemo_->setVisible(record.printReturnAddress);
+    cbLogo_->setChecked(record.printLogo);
+    cbBarcode_->setChecked(record.printBarcode);
+    barcodeView_->setVisible(record.printBarcode);
+    RefreshBarcode();
 }
 
 void TNewLabelForm::BuildSheetMap() {
@@ -472,8 +746,9 @@ void TNewLabelForm::ClearAllCMDClick() {
 void TNewLabelForm::SetAddress(const std::vector<std::string>& lines) {
     QString text;
     for (const std::string& line : lines) text += QString::fromStdString(line) + "\n";
+    const labels::LineAlignment alignment = AlignmentOf(Box::Address);
     addressMemo_->setPlainText(text.trimmed());
-    addressMemo_->document()->setDefaultTextOption(QTextOption(ToQt(labels::LineAlignment::Left)));
+    SetAlignment(Box::Address, alignment);
 }
 
 bool TNewLabelForm::SelectAddLogo1Click(const std::function<void(TGetLogoForm&)>& drive) {
@@ -519,6 +794,7 @@ QWidget* TNewLabelForm::MovedWidget(MoveItem item) const {
         case MoveItem::Logo:
             return logo_;
         case MoveItem::Barcode:
+            return barcodeView_;
         case MoveItem::None:
             break;
     }
@@ -545,12 +821,52 @@ bool TNewLabelForm::MoveAddress1Click() {
 void TNewLabelForm::StartMove(MoveItem item) {
     QWidget* widget = MovedWidget(item);
     if (widget == nullptr) return;
+    EndSample();
+    // The address box shows sample lines of the longest address the format makes.
+    savedAddress_ = addressMemo_->toPlainText().split('\n');
+    savedReturn_ = returnMemo_->toPlainText().split('\n');
+    savedAddressAlignment_ = AlignmentOf(Box::Address);
+    savedReturnAlignment_ = AlignmentOf(Box::Return);
+    showingSample_ = true;
+    const int length = parts_.sampleLineLength > 0 ? parts_.sampleLineLength : 60;
+    const int count = parts_.sampleLines > 0 ? parts_.sampleLines : 6;
+    QStringList sample{
+        QString("123456789012345678901234567890123456789012345678901234567890").left(length)};
+    for (int line = 2; line <= count; ++line)
+        sample.push_back("This is Line number " + QString::number(line));
+    addressMemo_->setPlainText(sample.join('\n'));
+    SetAlignment(Box::Address, labels::LineAlignment::Left);
+    SetAlignment(Box::Return, labels::LineAlignment::Left);
+    for (QPlainTextEdit* box : {addressMemo_, returnMemo_}) box->setFrameShape(QFrame::Box);
+    FitBox(Box::Address);
+    if (barcode_.Data().empty()) {
+        try {
+            barcode_.SetData("00000");
+        } catch (const std::exception&) {
+        }
+    }
+    barcodeView_->show();
+    barcodeView_->update();
     if (item == MoveItem::Logo) widget->show();
     moving_ = item;
     resizing_ = false;
     moveStart_ = widget->pos();
     mover_->SetResizing(false);
     mover_->AttachTo(widget);
+}
+
+void TNewLabelForm::EndSample() {
+    if (!showingSample_) return;
+    addressMemo_->setPlainText(savedAddress_.join('\n'));
+    returnMemo_->setPlainText(savedReturn_.join('\n'));
+    showingSample_ = false;
+    SetAlignment(Box::Address, savedAddressAlignment_);
+    SetAlignment(Box::Return, savedReturnAlignment_);
+    for (QPlainTextEdit* box : {addressMemo_, returnMemo_})
+        box->setFrameShape(outlines_ ? QFrame::Box : QFrame::NoFrame);
+    FitBox(Box::Address);
+    FitBox(Box::Return);
+    RefreshBarcode();
 }
 
 void TNewLabelForm::ResizeLogo1Click() {
@@ -575,9 +891,10 @@ void TNewLabelForm::MyStretchMove1MouseUp() {
         const QPoint moved = widget->pos() - moveStart_;
         const auto dx = static_cast<float>(moved.x() / pixelsPerInch);
         const auto dy = static_cast<float>(moved.y() / pixelsPerInch);
-        labels::LabelTextBlock* block = moving_ == MoveItem::Address  ? &record.addressBlock
-                                        : moving_ == MoveItem::Return ? &record.returnBlock
-                                                                      : nullptr;
+        labels::LabelTextBlock* block = moving_ == MoveItem::Address   ? &record.addressBlock
+                                        : moving_ == MoveItem::Return  ? &record.returnBlock
+                                        : moving_ == MoveItem::Barcode ? &record.barcodeBlock
+                                                                       : nullptr;
         if (block != nullptr) {
             block->x += dx;
             block->y += dy;
@@ -586,6 +903,7 @@ void TNewLabelForm::MyStretchMove1MouseUp() {
             record.logoY += dy;
         }
     }
+    EndSample();
     SaveKind(record);
     mover_->Detach();
     mover_->SetColor(Qt::red);
@@ -598,33 +916,69 @@ void TNewLabelForm::MyStretchMove1MouseUp() {
 
 void TNewLabelForm::FillGrid() {
     rowTags_.clear();
-    rowCaptions_.clear();
-    std::vector<std::vector<std::string>> lines;
+    // Database mode: the tag, then last and first name, or organisation and last name; the
+    // address book: the tag and the entry's first line.
+    QStringList fields;
+    if (parts_.databaseMode && parts_.fieldText) {
+        fields = rgSort_->currentIndex() == 1 ? QStringList{"ORG", "LAST"}
+                                              : QStringList{"LAST", "FIRST"};
+    }
+    std::vector<QStringList> rows;
     labels::LabelAddressSource& source = parts_.source;
     source.BeginWalk();
     while (!source.AtEnd()) {
         rowTags_.push_back(source.CurrentTagged());
-        lines.push_back(source.CurrentLines());
+        QStringList row;
+        if (!fields.isEmpty()) {
+            for (const QString& field : fields)
+                row.push_back(QString::fromStdString(parts_.fieldText(field.toStdString())));
+        } else {
+            const std::vector<std::string> lines = source.CurrentLines();
+            QString caption;
+            for (const std::string& line : lines) {
+                if (!caption.isEmpty()) caption += ", ";
+                caption += QString::fromStdString(line);
+            }
+            row.push_back(caption);
+        }
+        rows.push_back(row);
         source.Next();
     }
     source.EndWalk();
-    grid_->setRowCount(static_cast<int>(rowTags_.size()));
-    for (int row = 0; row < static_cast<int>(rowTags_.size()); ++row) {
-        const auto& address = lines[static_cast<std::size_t>(row)];
-        QString caption;
-        for (const std::string& line : address) {
-            if (!caption.isEmpty()) caption += ", ";
-            caption += QString::fromStdString(line);
-        }
-        auto* tag = new QTableWidgetItem(rowTags_[static_cast<std::size_t>(row)] ? "T" : "");
-        auto* text = new QTableWidgetItem(caption);
-        const QColor colour = rowTags_[static_cast<std::size_t>(row)] ? Qt::red : Qt::black;
+    const int columns = 1 + static_cast<int>(fields.isEmpty() ? 1 : fields.size());
+    grid_->setColumnCount(columns);
+    QStringList titles{"T"};
+    if (fields.isEmpty())
+        titles.push_back(parts_.databaseMode ? "Address" : "Description");
+    else
+        for (const QString& field : fields)
+            titles.push_back(parts_.fieldTitle
+                                 ? QString::fromStdString(parts_.fieldTitle(field.toStdString()))
+                                 : field);
+    grid_->setHorizontalHeaderLabels(titles);
+    for (int column = 0; column < columns; ++column) {
+        QTableWidgetItem* title = grid_->horizontalHeaderItem(column);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        if (column == 1 && !fields.isEmpty()) title->setForeground(Qt::magenta);
+    }
+    grid_->setRowCount(static_cast<int>(rows.size()));
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        const bool tagged = rowTags_[static_cast<std::size_t>(row)];
+        const QColor colour = tagged ? Qt::red : Qt::black;
+        auto* tag = new QTableWidgetItem(tagged ? "T" : "");
         tag->setForeground(colour);
-        text->setForeground(colour);
         grid_->setItem(row, 0, tag);
-        grid_->setItem(row, 1, text);
+        const QStringList& texts = rows[static_cast<std::size_t>(row)];
+        for (int column = 0; column < texts.size(); ++column) {
+            auto* text = new QTableWidgetItem(texts[column]);
+            text->setForeground(colour);
+            grid_->setItem(row, column + 1, text);
+        }
     }
     grid_->setColumnWidth(0, 16);
+    if (!fields.isEmpty()) grid_->setColumnWidth(1, 150);
 }
 
 int TNewLabelForm::GridRows() const {
@@ -672,6 +1026,10 @@ labels::LabelPrintOptions TNewLabelForm::PrintOptions() const {
     options.returnLines = LinesOf(*returnMemo_);
     options.returnAlignment = TNewLabelAlignment(*returnMemo_);
     options.addressAlignment = TNewLabelAlignment(*addressMemo_);
+    options.printReturnHeading = g.ReturnAddressTitleOnLabels;
+    options.returnHeading = g.ReturnAddressHeading;
+    options.printAddressHeading = g.AddressTitleOnLabels;
+    options.addressHeading = g.AddressHeading;
     options.centreHorizontally = g.CenterLabelHorizontally;
     options.centreVertically = g.CenterLabelVertically;
     options.printAddress = cbAddress_->isChecked();

@@ -38,6 +38,8 @@ class LabelTabCommands final : public QObject {
 
   private:
     std::vector<std::string> CurrentAddress();
+    // The main window's list of name prefixes.
+    std::vector<std::string> Titles() const;
     LabelSheetFormParts Parts();
 
     TMainForm& form_;
