@@ -753,6 +753,7 @@ void TNewLabelForm::SetAddress(const std::vector<std::string>& lines) {
 
 bool TNewLabelForm::SelectAddLogo1Click(const std::function<void(TGetLogoForm&)>& drive) {
     TGetLogoForm picker(parts_.globals, parts_.dialogs, this);
+    picker.SaveSettings = parts_.saveSettings;
     const labels::LabelKindRecord& record = sheet_.Working();
     const bool metric = parts_.globals.MetricMode;
     picker.setWindowTitle("Select Logo for: " + Unit(record.height, metric) + " x " +
@@ -1076,6 +1077,15 @@ labels::LabelJobResult TNewLabelForm::PrintTagsCMDClick() {
     ClearAllCMDClick();
     FillGrid();
     return result;
+}
+
+labels::LabelJobResult TNewLabelForm::PrintLabelOutlines() {
+    if (!usable_) return labels::LabelJobResult::NothingPrinted;
+    SetAddress({"STATS"});
+    EntireCMDClick();
+    return RunPrint([this](labels::LabelPrintJobs& jobs, labels::LabelSheetPrinter&) {
+        return jobs.PrintOutlinedSheet(sheet_, PrintOptions());
+    });
 }
 
 std::optional<std::string> TNewLabelForm::AskSortField() {

@@ -222,6 +222,8 @@ class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
     labels::LabelJobResult PrintCMDClick();
     labels::LabelJobResult PrintListCMDClick();
     labels::LabelJobResult PrintTagsCMDClick();
+    // The test print of the sheet's set-up: "STATS" in every cell, every label outlined.
+    labels::LabelJobResult PrintLabelOutlines();
     labels::LabelPrintOptions PrintOptions() const;
 
     QPlainTextEdit& AddressMemo() { return *addressMemo_; }

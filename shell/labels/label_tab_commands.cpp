@@ -154,6 +154,8 @@ LabelSheetFormParts LabelTabCommands::Parts() {
                 WriteSetting(settings_, globals, &Globals::ReturnAddressHeading);
                 WriteSetting(settings_, globals, &Globals::MailLabelToolBar);
                 WriteSetting(settings_, globals, &Globals::MailLabelGrid);
+                WriteSetting(settings_, globals, &Globals::PaintProgram);
+                WriteSetting(settings_, globals, &Globals::MaximumLogosToShow);
             },
         .kindCaption = {},
         .titles = Titles(),
@@ -278,6 +280,15 @@ void LabelTabCommands::PrintLabelforCurrentRecord1Click() {
     OpenLabelSheet(g.DefaultLabelSize, true);
 }
 
+void LabelTabCommands::PrintLabelOutlines(int kind) {
+    window_.reset();
+    source_.reset();
+    labels_.EnsureLabelKindsLoaded();
+    window_ = std::make_unique<TNewLabelForm>(Parts(), kind, false);
+    window_->PrintLabelOutlines();
+    window_.reset();
+}
+
 void LabelTabCommands::SetMetricMode(bool metric) {
     Globals& g = form_.Environment().globals;
     g.MetricMode = metric;
@@ -319,9 +330,10 @@ LabelTabCommands& RegisterLabelTabCommands(TMainForm& form, LabelKindServices& l
                                  &form);
         margins.exec();
     });
-    form.SetCommand("ChangeLabelLayout1Click", [&form, &labels, &dialogs](QAction*) {
+    form.SetCommand("ChangeLabelLayout1Click", [commands, &form, &labels, &dialogs](QAction*) {
         TLabelCustomizeForm setup(labels.Kinds(), dialogs, form.Environment().globals.MetricMode,
                                   &form);
+        setup.TestPrint = [commands](int kind) { commands->PrintLabelOutlines(kind); };
         setup.exec();
         SetupLabelSheetButtons(form, form.Environment().globals, labels,
                                form.Environment().bitmaps);

@@ -33,6 +33,9 @@ class LabelTabCommands final : public QObject {
     // A mini-sheet button: asks how mini sheets are fed first while that was never chosen.
     TNewLabelForm* OpenMiniSheet(int kind);
     void PrintLabelforCurrentRecord1Click();
+    // The test print of the sheet set-up: a window for the kind, made and freed unseen, prints
+    // its sheet with every label outlined.
+    void PrintLabelOutlines(int kind);
     void SetMetricMode(bool metric);
     TNewLabelForm* Window() const { return window_.get(); }
 
