@@ -56,9 +56,8 @@ class BarcodeView final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
         if (barcode_.Data().empty() || !barcode_.Valid()) return;
+        QPainter painter(this);
         platform::QtCanvas canvas(painter);
         barcode_.SetScreenDpi(canvas.DpiX());
         try {
@@ -211,6 +210,14 @@ TNewLabelForm::TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurren
 }
 
 TNewLabelForm::~TNewLabelForm() = default;
+
+void TNewLabelForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The label takes the room the window now gives it; a move under way keeps its place.
+    if (!usable_ || moving_ != MoveItem::None) return;
+    LayoutPreview();
+    ApplyCentring();
+}
 
 void TNewLabelForm::BuildWindow() {
     auto* column = new QVBoxLayout(this);
@@ -838,7 +845,7 @@ void TNewLabelForm::StartMove(MoveItem item) {
     addressMemo_->setPlainText(sample.join('\n'));
     SetAlignment(Box::Address, labels::LineAlignment::Left);
     SetAlignment(Box::Return, labels::LineAlignment::Left);
-    for (QPlainTextEdit* box : {addressMemo_, returnMemo_}) box->setFrameShape(QFrame::Box);
+    ApplyFonts();
     FitBox(Box::Address);
     if (barcode_.Data().empty()) {
         try {
@@ -863,8 +870,7 @@ void TNewLabelForm::EndSample() {
     showingSample_ = false;
     SetAlignment(Box::Address, savedAddressAlignment_);
     SetAlignment(Box::Return, savedReturnAlignment_);
-    for (QPlainTextEdit* box : {addressMemo_, returnMemo_})
-        box->setFrameShape(outlines_ ? QFrame::Box : QFrame::NoFrame);
+    ApplyFonts();
     FitBox(Box::Address);
     FitBox(Box::Return);
     RefreshBarcode();

@@ -232,6 +232,9 @@ class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
     // A menu item of the window by its name; null when there is none.
     QAction* MenuItem(const std::string& name) const;
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
     // LabelJobHost
     std::optional<std::string> AskSortField() override;

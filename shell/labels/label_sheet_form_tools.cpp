@@ -221,7 +221,12 @@ void TNewLabelForm::ApplyFonts() {
     const labels::LabelKindRecord& record = sheet_.Working();
     const auto apply = [&](QPlainTextEdit& box, const labels::LabelTextBlock& block) {
         box.setFont(PreviewFont(block, scale_, dpi_));
-        box.setStyleSheet("background: transparent; color: " + BlockColor(block).name() + ";");
+        // The boxes are bordered while outlines are on and while sample text shows.
+        const bool framed = outlines_ || showingSample_;
+        box.setFrameShape(framed ? QFrame::Box : QFrame::NoFrame);
+        box.setStyleSheet(
+            "QPlainTextEdit { background: transparent; color: " + BlockColor(block).name() +
+            "; border: " + (framed ? "1px solid black" : "none") + "; }");
     };
     apply(*addressMemo_, record.addressBlock);
     apply(*returnMemo_, record.returnBlock);
@@ -354,8 +359,7 @@ void TNewLabelForm::EditAddressHeading1Click() {
 void TNewLabelForm::Outlines1Click() {
     outlines_ = !outlines_;
     MenuItem("Outlines1")->setChecked(outlines_);
-    for (QPlainTextEdit* box : {addressMemo_, returnMemo_})
-        box->setFrameShape(outlines_ ? QFrame::Box : QFrame::NoFrame);
+    ApplyFonts();
     FitBox(Box::Address);
     FitBox(Box::Return);
 }
