@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -317,6 +318,38 @@ void TNewLabelForm::BuildWindow() {
     connect(returnMemo_, &QPlainTextEdit::textChanged, this, [this] {
         if (!showingSample_) FitBox(Box::Return);
     });
+    // The pop-up menus of the address, the return address and the logo.
+    const auto popup = [this](QWidget* widget, std::function<void(QMenu&)> fill) {
+        widget->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(widget, &QWidget::customContextMenuRequested, this,
+                [this, widget, fill](const QPoint& at) {
+                    QMenu menu(this);
+                    fill(menu);
+                    menu.exec(widget->mapToGlobal(at));
+                });
+    };
+    const auto fontName = [](const labels::LabelTextBlock& block) {
+        return QString::fromLatin1(block.fontName.c_str());
+    };
+    popup(addressMemo_, [this, fontName](QMenu& menu) {
+        menu.addAction("Move &Address", this, [this] { MoveAddress1Click(); });
+        menu.addAction("&Address Font  (" + fontName(sheet_.Working().addressBlock) + ")", this,
+                       [this] { ChooseFont(Box::Address); });
+        menu.addAction("&Copy", this, [this] { CopytoClipboardCMDClick(); });
+        menu.addAction("&Paste", this, [this] { PasteCMDClick(); });
+    });
+    popup(returnMemo_, [this, fontName](QMenu& menu) {
+        menu.addAction("Move &Return Address", this, [this] { MoveReturnAddress1Click(); });
+        menu.addAction("&Return Address Font  (" + fontName(sheet_.Working().returnBlock) + ")",
+                       this, [this] { ChooseFont(Box::Return); });
+        menu.addAction("Change / Add Return Address...", this,
+                       [this] { ChangeAddReturnAddress1Click(); });
+    });
+    popup(logo_, [this](QMenu& menu) {
+        menu.addAction("Move &Logo", this, [this] { MoveLogo1Click(); });
+        menu.addAction("Re&size Logo", this, [this] { ResizeLogo1Click(); });
+        menu.addAction("Select / Add &Logo...", this, [this] { SelectAddLogo1Click(); });
+    });
     lbTitles_ = new QListWidget(scrollBox_);
     lbTitles_->setObjectName("lbTitles");
     lbTitles_->hide();
@@ -336,6 +369,8 @@ void TNewLabelForm::BuildWindow() {
     rgSort_->setVisible(parts_.databaseMode);
     connect(rgSort_, &QComboBox::activated, this, [this](int index) {
         parts_.globals.MailLabelGrid = index;
+        if (parts_.fieldText) parts_.source.SelectSortField(index == 1 ? "ORG" : "LAST");
+        sortColumn_ = 1;
         SaveSettings();
         FillGrid();
     });
@@ -354,6 +389,8 @@ void TNewLabelForm::BuildWindow() {
     grid_->setWordWrap(false);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { GridTitleClick(column); });
     connect(grid_, &QTableWidget::cellClicked, this,
             [this](int row, int column) { GridCellClick(row, column); });
     gridColumn->addWidget(grid_, 1);
@@ -968,7 +1005,7 @@ void TNewLabelForm::FillGrid() {
         QFont bold = title->font();
         bold.setBold(true);
         title->setFont(bold);
-        if (column == 1 && !fields.isEmpty()) title->setForeground(Qt::magenta);
+        if (column == sortColumn_ && !fields.isEmpty()) title->setForeground(Qt::magenta);
     }
     grid_->setRowCount(static_cast<int>(rows.size()));
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
@@ -986,6 +1023,17 @@ void TNewLabelForm::FillGrid() {
     }
     grid_->setColumnWidth(0, 16);
     if (!fields.isEmpty()) grid_->setColumnWidth(1, 150);
+}
+
+void TNewLabelForm::GridTitleClick(int column) {
+    if (!parts_.databaseMode || !parts_.fieldText || column < 1 || column > 2) return;
+    const char* fields[2][2] = {{"LAST", "FIRST"}, {"ORG", "LAST"}};
+    const int order = rgSort_->currentIndex() == 1 ? 1 : 0;
+    parts_.source.SelectSortField(fields[order][column - 1]);
+    sortColumn_ = column;
+    searchText_.clear();
+    lblSearchString_->clear();
+    FillGrid();
 }
 
 int TNewLabelForm::GridRows() const {

@@ -153,6 +153,8 @@ class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
     // A click in the tag column toggles the address's tag; elsewhere the address fills the box.
     void GridCellClick(int row, int column);
     bool RowTagged(int row) const;
+    // A click on a name column's title orders the table by that field.
+    void GridTitleClick(int column);
     void TagAllRecords(bool tagged);
     void InvertTags();
     void FillGrid();
@@ -278,6 +280,7 @@ class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
     std::unique_ptr<labels::TLabelLayoutObj> layouts_;
     std::string lastLayoutName_;
     QString searchText_;
+    int sortColumn_ = 1;
     bool outlines_ = false;
     bool activating_ = true;
     QStringList savedAddress_;

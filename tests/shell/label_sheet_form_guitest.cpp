@@ -460,6 +460,11 @@ TEST_F(LabelSheetFormTest, TypedTextSearchesTheGridAndDropsWhatFindsNothing) {
     EXPECT_EQ(window.GridCurrentRow(), 12);
     window.GridKeyPress(QChar());
     EXPECT_TRUE(window.SearchText().isEmpty());
+
+    // A title click orders the rows by that column's field.
+    window.GridTitleClick(2);
+    EXPECT_TRUE(window.SearchText().isEmpty());
+    EXPECT_EQ(window.GridRows(), 15);
 }
 
 TEST_F(LabelSheetFormTest, TextToolsChangeCaseAndPutAPrefixBeforeTheName) {
