@@ -810,6 +810,22 @@ bool TNewLabelForm::SelectAddLogo1Click(const std::function<void(TGetLogoForm&)>
     labels::LabelKindRecord chosen = sheet_.Working();
     chosen.logoFile = parts_.globals.LogoFileName;
     chosen.printLogo = true;
+    // The logo takes the picker's preview size: 36 pixels on its longer side, its shape kept;
+    // the inches grow by the pixel change as after a resize.
+    try {
+        const QImage picture = LoadPictureFile(QString::fromStdString(chosen.logoFile));
+        if (!picture.isNull() && picture.height() > 0) {
+            const double ratio = static_cast<double>(picture.width()) / picture.height();
+            const QSize preview = ratio > 1 ? QSize(36, static_cast<int>(std::lround(36 / ratio)))
+                                            : QSize(static_cast<int>(std::lround(36 * ratio)), 36);
+            const double pixelsPerInch = dpi_ * scale_;
+            chosen.logoWidth +=
+                static_cast<float>((preview.width() - logo_->width()) / pixelsPerInch);
+            chosen.logoHeight +=
+                static_cast<float>((preview.height() - logo_->height()) / pixelsPerInch);
+        }
+    } catch (const std::exception&) {
+    }
     SaveKind(chosen);
     LayoutPreview();
     return true;

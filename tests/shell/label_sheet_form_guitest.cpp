@@ -207,6 +207,10 @@ TEST_F(LabelSheetFormTest, AChosenLogoIsStoredWithTheKindAndPrinted) {
     }));
     EXPECT_EQ(window.Sheet().Working().logoFile, (logos / "dove.bmp").string());
     EXPECT_TRUE(window.Sheet().Working().printLogo);
+    // The logo takes the picker's preview size, 36 by 24 pixels for a 60 by 40 picture.
+    const double pixelsPerInch = window.ScreenDpi() * window.PreviewScale();
+    EXPECT_NEAR(window.Sheet().Working().logoWidth * pixelsPerInch, 36, 1);
+    EXPECT_NEAR(window.Sheet().Working().logoHeight * pixelsPerInch, 24, 1);
     window.GridCellClick(2, 1);
     window.PanelClick(1);
     EXPECT_EQ(window.PrintCMDClick(), labels::LabelJobResult::Printed);
