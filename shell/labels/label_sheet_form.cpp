@@ -335,6 +335,8 @@ void TNewLabelForm::BuildWindow() {
         menu.addAction("Move &Address", this, [this] { MoveAddress1Click(); });
         menu.addAction("&Address Font  (" + fontName(sheet_.Working().addressBlock) + ")", this,
                        [this] { ChooseFont(Box::Address); });
+        if (parts_.saveToAddressBook)
+            menu.addAction("&Save to Address Book", this, [this] { SavetoAddressBook1Click(); });
         menu.addAction("&Copy", this, [this] { CopytoClipboardCMDClick(); });
         menu.addAction("&Paste", this, [this] { PasteCMDClick(); });
     });

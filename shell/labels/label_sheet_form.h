@@ -102,6 +102,8 @@ struct LabelSheetFormParts {
     // Whether the main window has a command (its handler name), and running it.
     std::function<bool(const std::string& handler)> hasCommand;
     std::function<void(const std::string& handler)> runCommand;
+    // The address book's new-entry form preset with the lines.
+    std::function<void(const std::vector<std::string>& lines)> saveToAddressBook;
     // The program's named bitmaps (toolbar glyphs, the placeholder logo); may be absent.
     const BitmapResources* bitmaps = nullptr;
 };
@@ -205,6 +207,8 @@ class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
     // 0 captions only, 1 glyphs only, 2 both.
     void SetToolbarMode(int mode);
     bool ChangeAddReturnAddress1Click();
+    // The address pop-up's "&Save to Address Book": the new-entry form with the box's lines.
+    void SavetoAddressBook1Click();
 
     // --- Label layouts ---
     bool SaveCurrentLayout1Click();

@@ -446,6 +446,12 @@ bool TNewLabelForm::ChangeAddReturnAddress1Click() {
     return true;
 }
 
+void TNewLabelForm::SavetoAddressBook1Click() {
+    if (!parts_.saveToAddressBook) return;
+    parts_.saveToAddressBook(Lines(*addressMemo_));
+    if (!parts_.databaseMode) FillGrid();
+}
+
 void TNewLabelForm::SaveSettings() {
     if (!activating_ && parts_.saveSettings) parts_.saveSettings();
 }

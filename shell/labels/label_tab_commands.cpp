@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/qt/qt_printer_device.h"
 #include "shell/address_book/address_book_commands.h"
+#include "shell/address_book/address_book_entries.h"
 #include "shell/address_book/address_book_tab.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
@@ -203,6 +204,11 @@ LabelSheetFormParts LabelTabCommands::Parts() {
         .readCurrentAddress = [this] { return CurrentAddress(); },
         .hasCommand = [this](const std::string& handler) { return form_.HasCommand(handler); },
         .runCommand = [this](const std::string& handler) { form_.RunCommand(handler); },
+        .saveToAddressBook =
+            [this](const std::vector<std::string>& lines) {
+                if (form_.Booklist() == nullptr) return;
+                form_.BookCommands().Entries().NewAddressFromLines(lines);
+            },
         .bitmaps = &form_.Environment().bitmaps,
     };
     if (database) {

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "addresses/forms/new_bk_address_form.h"
 #include "labels/label_kinds.h"
 #include "platform/qt/qt_printer_device.h"
 #include "platform/scripted_dialogs.h"
@@ -496,6 +497,22 @@ TEST_F(LabelSheetFormTest, SheetSetupPrintsEveryLabelOutlinedWithStats) {
     EXPECT_EQ(commands->Window(), nullptr);
     const QString text = PrintedText();
     EXPECT_EQ(text.count("STATS"), 10) << text.toStdString();
+}
+
+TEST_F(LabelSheetFormTest, TheAddressGoesToTheAddressBooksNewEntryForm) {
+    ASSERT_NE(form->Booklist(), nullptr);
+    TNewLabelForm& window = OpenSheet("Label5160CMD");
+    window.GridCellClick(6, 1);
+    QString shown;
+    OnModal<addresses::TNewBkAddressForm>([&shown](addresses::TNewBkAddressForm& entry) {
+        shown = entry.AddressMemo().toPlainText();
+        entry.reject();
+    });
+    window.SavetoAddressBook1Click();
+    const QStringList lines = shown.split('\n');
+    ASSERT_GE(lines.size(), 2) << shown.toStdString();
+    EXPECT_EQ(lines[0].trimmed(), "Ann Zeta06");
+    EXPECT_EQ(lines[1].trimmed(), "7 Main Street");
 }
 
 }  // namespace
