@@ -212,6 +212,18 @@ TNewLabelForm::TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurren
 
 TNewLabelForm::~TNewLabelForm() = default;
 
+bool TNewLabelForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lbTitles_) {
+        const bool escape = event->type() == QEvent::KeyPress &&
+                            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        if (escape || event->type() == QEvent::FocusOut) {
+            lbTitles_->hide();
+            return escape;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TNewLabelForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The label takes the room the window now gives it; a move under way keeps its place.
@@ -253,6 +265,17 @@ void TNewLabelForm::BuildWindow() {
         toolButtons_.push_back(tool);
     }
     column->addWidget(toolbar_);
+
+    auto* mode = new QLabel(parts_.databaseMode
+                                ? " Using Database. Click on the Address Book tab to use the "
+                                  "Address Book"
+                                : " Using Address Book. Click on the Database tab to use the "
+                                  "database",
+                            this);
+    mode->setObjectName("lblMode");
+    mode->setStyleSheet(parts_.databaseMode ? "background: maroon; color: aqua;"
+                                            : "color: aqua; background: black;");
+    column->addWidget(mode);
 
     auto* top = new QHBoxLayout;
     lblLabel_ = new QLabel(this);
@@ -355,6 +378,7 @@ void TNewLabelForm::BuildWindow() {
     lbTitles_ = new QListWidget(scrollBox_);
     lbTitles_->setObjectName("lbTitles");
     lbTitles_->hide();
+    lbTitles_->installEventFilter(this);
     connect(lbTitles_, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { ChooseTitle(item->text()); });
     column->addWidget(scrollBox_, 1);

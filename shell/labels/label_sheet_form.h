@@ -240,6 +240,8 @@ class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Escape or leaving the prefix list hides it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // LabelJobHost
