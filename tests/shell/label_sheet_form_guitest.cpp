@@ -3,6 +3,7 @@
 // the table, and every print command reaches the label printer (read back with pdftotext).
 // The address data's and the engine's headers come before Qt's, whose keywords they would meet
 // otherwise.
+#include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_table.h"
 #include "addresses/address_table_files.h"
@@ -513,6 +514,31 @@ TEST_F(LabelSheetFormTest, TheAddressGoesToTheAddressBooksNewEntryForm) {
     ASSERT_GE(lines.size(), 2) << shown.toStdString();
     EXPECT_EQ(lines[0].trimmed(), "Ann Zeta06");
     EXPECT_EQ(lines[1].trimmed(), "7 Main Street");
+}
+
+TEST_F(LabelSheetFormTest, InAddressBookModeTheGridTagsAndSearchesTheBookEntries) {
+    addresses::TBookList* book = form->Booklist();
+    ASSERT_NE(book, nullptr);
+    for (const char* name : {"Baker Ann", "Cole Ben", "Cook Cy"}) {
+        const std::vector<std::string> lines{name, "1 Elm St", "Lodi CA 95240"};
+        book->AddEntry(lines, name, 0, "", {});
+    }
+    form->SelectTab(MainTab::AddressBook);
+    ASSERT_FALSE(form->Environment().globals.DatabaseMode);
+    form->SelectTab(MainTab::Labels);
+    TNewLabelForm& window = OpenSheet("Label5160CMD");
+    EXPECT_NE(window.findChild<QWidget*>("BookGrid"), nullptr);
+    EXPECT_TRUE(window.findChild<QLabel*>("lblMode")->text().contains("Using Address Book"));
+    ASSERT_EQ(window.GridRows(), book->Count());
+    for (QChar c : QString("cook")) window.GridKeyPress(c);
+    EXPECT_EQ(window.SearchText(), "cook");
+    const int cook = window.GridCurrentRow();
+    ASSERT_GE(cook, 0);
+    window.GridCellClick(cook, 0);
+    EXPECT_TRUE(window.RowTagged(cook));
+    EXPECT_EQ(book->CountTagged(), 1);
+    window.InvertTags();
+    EXPECT_EQ(book->CountTagged(), book->Count() - 1);
 }
 
 }  // namespace
