@@ -187,6 +187,9 @@ TNewLabelForm::TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurren
     paperSize_ = platform::paper::kLetter;
     layouts_ = std::make_unique<labels::TLabelLayoutObj>(parts_.dialogs);
     const Globals& g = parts_.globals;
+    // The heading options start from their settings only while those are kept.
+    printReturnHeading_ = g.SaveLabelHeadingSettings && g.ReturnAddressTitleOnLabels;
+    printAddressHeading_ = g.SaveLabelHeadingSettings && g.AddressTitleOnLabels;
     barcode_.SetBarCodeType(labels::TBarCodeType::bcPostnet);
     barcode_.SetBarWidth(g.SmallBarCodeOnLabels ? kSmallBarWidth : kLargeBarWidth);
     barcode_.SetPrintHumanReadable(g.HumanReadableBarCode);
@@ -593,11 +596,11 @@ void TNewLabelForm::BuildMenus() {
     item(
         configure, "PrintReturnAddressTitle1", "Print Return Address &Title",
         [this] { PrintReturnAddressTitle1Click(); }, true)
-        ->setChecked(parts_.globals.ReturnAddressTitleOnLabels);
+        ->setChecked(printReturnHeading_);
     item(
         configure, "PrintAddressTitle1", "Print &Address Title",
         [this] { PrintAddressTitle1Click(); }, true)
-        ->setChecked(parts_.globals.AddressTitleOnLabels);
+        ->setChecked(printAddressHeading_);
     item(configure, "EditReturnAddressHeading1", "Edit &Return Address Heading...",
          [this] { EditReturnAddressHeading1Click(); });
     item(configure, "EditAddressHeading1", "Edit A&ddress Heading...",
@@ -1123,9 +1126,9 @@ labels::LabelPrintOptions TNewLabelForm::PrintOptions() const {
     options.returnLines = LinesOf(*returnMemo_);
     options.returnAlignment = TNewLabelAlignment(*returnMemo_);
     options.addressAlignment = TNewLabelAlignment(*addressMemo_);
-    options.printReturnHeading = g.ReturnAddressTitleOnLabels;
+    options.printReturnHeading = printReturnHeading_;
     options.returnHeading = g.ReturnAddressHeading;
-    options.printAddressHeading = g.AddressTitleOnLabels;
+    options.printAddressHeading = printAddressHeading_;
     options.addressHeading = g.AddressHeading;
     options.centreHorizontally = g.CenterLabelHorizontally;
     options.centreVertically = g.CenterLabelVertically;

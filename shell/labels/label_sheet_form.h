@@ -288,6 +288,8 @@ class TNewLabelForm final : public QWidget, private labels::LabelJobHost {
     QString searchText_;
     int sortColumn_ = 1;
     bool outlines_ = false;
+    bool printReturnHeading_ = false;
+    bool printAddressHeading_ = false;
     bool activating_ = true;
     QStringList savedAddress_;
     QStringList savedReturn_;

@@ -323,15 +323,17 @@ void TNewLabelForm::HumanReadableNumbersUnderBarcode1Click() {
 
 void TNewLabelForm::PrintReturnAddressTitle1Click() {
     Globals& g = parts_.globals;
-    g.ReturnAddressTitleOnLabels = !g.ReturnAddressTitleOnLabels;
-    MenuItem("PrintReturnAddressTitle1")->setChecked(g.ReturnAddressTitleOnLabels);
+    printReturnHeading_ = !printReturnHeading_;
+    g.ReturnAddressTitleOnLabels = printReturnHeading_;
+    MenuItem("PrintReturnAddressTitle1")->setChecked(printReturnHeading_);
     SaveSettings();
 }
 
 void TNewLabelForm::PrintAddressTitle1Click() {
     Globals& g = parts_.globals;
-    g.AddressTitleOnLabels = !g.AddressTitleOnLabels;
-    MenuItem("PrintAddressTitle1")->setChecked(g.AddressTitleOnLabels);
+    printAddressHeading_ = !printAddressHeading_;
+    g.AddressTitleOnLabels = printAddressHeading_;
+    MenuItem("PrintAddressTitle1")->setChecked(printAddressHeading_);
     SaveSettings();
 }
 
