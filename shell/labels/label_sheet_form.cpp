@@ -35,6 +35,7 @@
 #include "shell/bitmap_resources.h"
 #include "shell/bmp_img.h"
 #include "shell/core/globals.h"
+#include "shell/labels/label_box_text.h"
 #include "shell/labels/label_print_progress.h"
 #include "shell/logo_picker.h"
 #include "shell/my_stretch_move.h"
@@ -42,10 +43,6 @@
 namespace lks::shell {
 
 namespace {
-
-// The bar widths of the small and large bar codes on labels, in inches.
-constexpr float kSmallBarWidth = 0.011F;
-constexpr float kLargeBarWidth = 0.016F;
 
 constexpr int kMapPixelsPerInch = 18;
 
@@ -153,26 +150,8 @@ platform::Image LogoImage(const std::string& file) {
     return image;
 }
 
-QString JoinLines(const std::vector<std::string>& lines) {
-    QStringList joined;
-    for (const std::string& line : lines) joined.push_back(QString::fromStdString(line));
-    while (!joined.isEmpty() && joined.back().isEmpty()) joined.pop_back();
-    return joined.join('\n');
-}
-
 int Px(double inches) {
     return static_cast<int>(std::lround(inches * kMapPixelsPerInch));
-}
-
-QString Unit(double inches, bool metric) {
-    return metric ? QString::number(inches * 25.4000508, 'f', 1) : QString::number(inches, 'f', 2);
-}
-
-std::vector<std::string> LinesOf(const QPlainTextEdit& box) {
-    std::vector<std::string> lines;
-    for (const QString& line : box.toPlainText().split('\n')) lines.push_back(line.toStdString());
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
 }
 
 }  // namespace
@@ -191,7 +170,7 @@ TNewLabelForm::TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurren
     printReturnHeading_ = g.SaveLabelHeadingSettings && g.ReturnAddressTitleOnLabels;
     printAddressHeading_ = g.SaveLabelHeadingSettings && g.AddressTitleOnLabels;
     barcode_.SetBarCodeType(labels::TBarCodeType::bcPostnet);
-    barcode_.SetBarWidth(g.SmallBarCodeOnLabels ? kSmallBarWidth : kLargeBarWidth);
+    barcode_.SetBarWidth(g.SmallBarCodeOnLabels ? kSmallLabelBarWidth : kLargeLabelBarWidth);
     barcode_.SetPrintHumanReadable(g.HumanReadableBarCode);
     parts_.kinds.EnsureLabelKindsLoaded();
     BuildWindow();
@@ -204,7 +183,7 @@ TNewLabelForm::TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurren
     usable_ = true;
     ShowLabelSize();
     BuildSheetMap();
-    returnMemo_->setPlainText(JoinLines(parts_.returnLines));
+    returnMemo_->setPlainText(JoinBoxLines(parts_.returnLines));
     LayoutPreview();
     FillGrid();
     if (parts_.globals.WhenToUseCurrentAddress == 0 || forCurrentAddress)
@@ -651,7 +630,8 @@ void TNewLabelForm::SetLabelPaperSize(int code) {
 void TNewLabelForm::ShowLabelSize() {
     const labels::LabelKindRecord& record = sheet_.Working();
     const bool metric = parts_.globals.MetricMode;
-    lblLabel_->setText(Unit(record.height, metric) + " h  x  " + Unit(record.width, metric) + " w");
+    lblLabel_->setText(LengthText(record.height, metric) + " h  x  " +
+                       LengthText(record.width, metric) + " w");
     if (metric)
         lblDimensions_->setText(QString::number(record.height * 25.4000508, 'f', 1) + "mm High x " +
                                 QString::number(record.width * 25.4000508, 'f', 1) + "mm Wide");
@@ -701,7 +681,7 @@ void TNewLabelForm::LayoutPreview() {
     // The return box shows the kind's own return address when it names one.
     if (!record.returnAddressKey.empty() && parts_.returnLinesOf) {
         const std::vector<std::string> own = parts_.returnLinesOf(record.returnAddressKey);
-        if (!own.empty() && !showingSample_) returnMemo_->setPlainText(JoinLines(own));
+        if (!own.empty() && !showingSample_) returnMemo_->setPlainText(JoinBoxLines(own));
     }
 
     labelPanel_->setGeometry((qMax(scrollBox_->width(), 680) - size(record.width)) / 2, 0,
@@ -772,7 +752,7 @@ QString TNewLabelForm::CellCaption() const {
 }
 
 std::vector<std::string> TNewLabelForm::AddressLines() const {
-    return LinesOf(*addressMemo_);
+    return BoxLines(*addressMemo_);
 }
 
 namespace {
@@ -829,8 +809,8 @@ bool TNewLabelForm::SelectAddLogo1Click(const std::function<void(TGetLogoForm&)>
     picker.SaveSettings = parts_.saveSettings;
     const labels::LabelKindRecord& record = sheet_.Working();
     const bool metric = parts_.globals.MetricMode;
-    picker.setWindowTitle("Select Logo for: " + Unit(record.height, metric) + " x " +
-                          Unit(record.width, metric) + " Labels");
+    picker.setWindowTitle("Select Logo for: " + LengthText(record.height, metric) + " x " +
+                          LengthText(record.width, metric) + " Labels");
     if (drive)
         drive(picker);
     else
@@ -1123,7 +1103,7 @@ void TNewLabelForm::InvertTags() {
 labels::LabelPrintOptions TNewLabelForm::PrintOptions() const {
     const Globals& g = parts_.globals;
     labels::LabelPrintOptions options;
-    options.returnLines = LinesOf(*returnMemo_);
+    options.returnLines = BoxLines(*returnMemo_);
     options.returnAlignment = TNewLabelAlignment(*returnMemo_);
     options.addressAlignment = TNewLabelAlignment(*addressMemo_);
     options.printReturnHeading = printReturnHeading_;

@@ -26,6 +26,7 @@
 #include "labels/postnet_address.h"
 #include "platform/dialogs.h"
 #include "shell/core/globals.h"
+#include "shell/labels/label_box_text.h"
 #include "shell/labels/label_layout_list_form.h"
 #include "shell/labels/label_sheet_form.h"
 #include "shell/text_routines.h"
@@ -33,13 +34,6 @@
 namespace lks::shell {
 
 namespace {
-
-constexpr float kSmallBarWidth = 0.011F;
-constexpr float kLargeBarWidth = 0.016F;
-
-QString Unit(double inches, bool metric) {
-    return metric ? QString::number(inches * 25.4000508, 'f', 1) : QString::number(inches, 'f', 2);
-}
 
 // The block's font as the preview shows it: its size at the preview's scale.
 QFont PreviewFont(const labels::LabelTextBlock& block, double scale, double dpi) {
@@ -57,19 +51,6 @@ QColor BlockColor(const labels::LabelTextBlock& block) {
     const auto value = static_cast<std::uint32_t>(block.fontColor);
     return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
                   static_cast<int>((value >> 16) & 0xFF));
-}
-
-std::vector<std::string> Lines(const QPlainTextEdit& box) {
-    std::vector<std::string> lines;
-    for (const QString& line : box.toPlainText().split('\n')) lines.push_back(line.toStdString());
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-}
-
-QString Joined(const std::vector<std::string>& lines) {
-    QStringList joined;
-    for (const std::string& line : lines) joined.push_back(QString::fromStdString(line));
-    return joined.join('\n');
 }
 
 }  // namespace
@@ -261,7 +242,7 @@ void TNewLabelForm::ApplyCentring() {
 
 void TNewLabelForm::RefreshBarcode() {
     if (!sheet_.Working().printBarcode) return;
-    const std::vector<std::string> lines = Lines(*addressMemo_);
+    const std::vector<std::string> lines = BoxLines(*addressMemo_);
     try {
         barcode_.SetData(labels::GetPostnetDataFromAddress(lines, parts_.globals.UseDeliveryPoint));
     } catch (const std::exception&) {
@@ -297,7 +278,7 @@ void TNewLabelForm::SetPrintBarcode(bool on) {
 }
 
 void TNewLabelForm::SmallBarcodes1Click() {
-    barcode_.SetBarWidth(kSmallBarWidth);
+    barcode_.SetBarWidth(kSmallLabelBarWidth);
     parts_.globals.SmallBarCodeOnLabels = true;
     MenuItem("SmallBarcodes1")->setChecked(true);
     SaveSettings();
@@ -305,7 +286,7 @@ void TNewLabelForm::SmallBarcodes1Click() {
 }
 
 void TNewLabelForm::LargeBarcodes1Click() {
-    barcode_.SetBarWidth(kLargeBarWidth);
+    barcode_.SetBarWidth(kLargeLabelBarWidth);
     parts_.globals.SmallBarCodeOnLabels = false;
     MenuItem("LargeBarcodes1")->setChecked(true);
     SaveSettings();
@@ -407,7 +388,7 @@ void TNewLabelForm::RestoreDefaults(bool keepChoices) {
         record.printReturnAddress = before.printReturnAddress;
         record.printBarcode = before.printBarcode;
     } else if (!before.returnAddressKey.empty()) {
-        returnMemo_->setPlainText(Joined(parts_.returnLines));
+        returnMemo_->setPlainText(JoinBoxLines(parts_.returnLines));
     }
     SaveKind(record);
     LayoutPreview();
@@ -438,10 +419,10 @@ bool TNewLabelForm::ChangeAddReturnAddress1Click() {
     const labels::LabelKindRecord& record = sheet_.Working();
     const bool metric = parts_.globals.MetricMode;
     const std::optional<ChosenReturnAddress> chosen = parts_.chooseReturnAddress(
-        *this, "Select Return Address for: " + Unit(record.height, metric) + " x " +
-                   Unit(record.width, metric) + " Labels");
+        *this, "Select Return Address for: " + LengthText(record.height, metric) + " x " +
+                   LengthText(record.width, metric) + " Labels");
     if (!chosen) return false;
-    returnMemo_->setPlainText(Joined(chosen->lines));
+    returnMemo_->setPlainText(JoinBoxLines(chosen->lines));
     labels::LabelKindRecord changed = sheet_.Working();
     changed.returnAddressKey = chosen->description;
     SaveKind(changed);
@@ -450,7 +431,7 @@ bool TNewLabelForm::ChangeAddReturnAddress1Click() {
 
 void TNewLabelForm::SavetoAddressBook1Click() {
     if (!parts_.saveToAddressBook) return;
-    parts_.saveToAddressBook(Lines(*addressMemo_));
+    parts_.saveToAddressBook(BoxLines(*addressMemo_));
     if (!parts_.databaseMode) FillGrid();
 }
 
