@@ -355,6 +355,24 @@ TEST_F(LabelSheetFormTest, ALayoutIsSavedListedForItsKindAndLoadedBack) {
     again.EnsureLabelKindsLoaded();
     EXPECT_EQ(again.Kind(1).addressBlock.x, saved.addressBlock.x);
 
+    // The list deletes a layout after asking; nothing selected says so.
+    EXPECT_FALSE(window.LoadLayoutforthisLabel1Click([this](TLabelLayoutListForm& list) {
+        list.List().setCurrentRow(-1);
+        dialogs.Answer("OK");
+        list.LoadCMDClick();
+        EXPECT_EQ(dialogs.Messages().back().text, "Select a Layout first");
+        list.List().setCurrentRow(0);
+        dialogs.Answer("No");
+        list.DeleteCMDClick();
+        EXPECT_EQ(list.Count(), 1);
+        dialogs.Answer("Yes");
+        list.DeleteCMDClick();
+        EXPECT_EQ(dialogs.Messages().back().title, "Delete Layout?");
+        EXPECT_EQ(list.Count(), 0);
+        list.CancelCMDClick();
+    }));
+    EXPECT_FALSE(fs::exists(file));
+
     // Another kind has none, and says how to make one.
     TNewLabelForm& other = OpenSheet("Label5163CMD");
     dialogs.Answer("OK");
