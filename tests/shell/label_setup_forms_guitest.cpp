@@ -145,5 +145,23 @@ TEST_F(LabelSetupFormsTest, LabelOutlinesAskFirstAndPrintTheMarkedKind) {
     EXPECT_EQ(printed, std::vector<int>{7});
 }
 
+TEST_F(LabelSetupFormsTest, RevertingTheTextMarginsOfOneKindLeavesItsTwin) {
+    kinds.Kind(6).addressBlock.x = 1.5F;
+    kinds.Kind(7).addressBlock.x = 1.25F;
+    ASSERT_TRUE(kinds.SaveLabelKinds());
+    TLabelAdjustForm margins(kinds, dialogs, false);
+    EXPECT_EQ(margins.KindButton("Label5267CMD").text(), "5267");
+    margins.KindButton("Label5164PCMD").click();
+    EXPECT_EQ(margins.Box("edAddLeft").text(), "1.500");
+    margins.DefaultCMDClick();
+    EXPECT_NE(margins.Box("edAddLeft").text(), "1.500");
+    EXPECT_EQ(kinds.Kind(7).addressBlock.x, 1.25F);
+    // Nothing is written until Save.
+    EXPECT_EQ(Reloaded().Kind(6).addressBlock.x, 1.5F);
+    ASSERT_TRUE(margins.SaveCMDClick());
+    EXPECT_NE(Reloaded().Kind(6).addressBlock.x, 1.5F);
+    EXPECT_EQ(Reloaded().Kind(7).addressBlock.x, 1.25F);
+}
+
 }  // namespace
 }  // namespace lks::shell
