@@ -45,6 +45,7 @@
 #include "shell/input_dlg.h"
 #include "shell/labels/label_choice_forms.h"
 #include "shell/labels/label_layout_list_form.h"
+#include "shell/labels/label_objects.h"
 #include "shell/labels/label_setup_forms.h"
 #include "shell/labels/label_sheet_form.h"
 #include "shell/labels/label_tab_commands.h"
@@ -557,6 +558,23 @@ TEST_F(LabelSheetFormTest, InAddressBookModeTheGridTagsAndSearchesTheBookEntries
     EXPECT_EQ(book->CountTagged(), 1);
     window.InvertTags();
     EXPECT_EQ(book->CountTagged(), book->Count() - 1);
+}
+
+TEST_F(LabelSheetFormTest, AMissingLogoFileShowsThePlaceholderAndPrintsNoPicture) {
+    TNewLabelForm& window = OpenSheet("Label5163CMD");
+    labels::LabelKindRecord record = window.Working();
+    record.logoFile = (scratch.path() / "gone.bmp").string();
+    record.printLogo = true;
+    auto& kinds = dynamic_cast<LabelKindServices&>(form->Environment().envelopeLabels);
+    kinds.Kinds().Kind(5) = record;
+    TNewLabelForm& again = OpenSheet("Label5163CMD");
+    EXPECT_FALSE(again.LogoPicture().pixmap().isNull());
+    again.GridCellClick(2, 1);
+    again.PanelClick(1);
+    EXPECT_EQ(again.PrintCMDClick(), labels::LabelJobResult::Printed);
+    const QString images = platform::testing::RunPeer("pdfimages", {"-list", Pdf()});
+    EXPECT_LT(images.count('\n'), 3) << images.toStdString();
+    EXPECT_TRUE(PrintedText().contains("Zeta02"));
 }
 
 }  // namespace
