@@ -38,12 +38,6 @@ std::string LabelLayoutFileName(std::string_view folder, std::string_view name, 
            std::to_string(kind) + kLabelLayoutExtension;
 }
 
-std::string GetLayoutName(std::string_view fileName) {
-    const std::string base = fs::path(fileName).filename().string();
-    const std::size_t tilde = base.find('~');
-    return tilde == std::string::npos ? std::string() : base.substr(0, tilde);
-}
-
 bool LayoutBelongsTo(std::string_view fileName, bool metric, int kind) {
     const std::string base = fs::path(fileName).filename().string();
     const std::size_t first = base.find('~');
@@ -56,12 +50,6 @@ bool LayoutBelongsTo(std::string_view fileName, bool metric, int kind) {
     const std::string_view digits = std::string_view(base).substr(second + 1, dot - second - 1);
     if (!AllDigits(digits) || digits.size() > 2) return false;
     return std::stoi(std::string(digits)) == kind;
-}
-
-bool IsValidLayoutName(std::string_view name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) != 0;
-    });
 }
 
 std::vector<std::string> ListLabelLayouts(std::string_view folder, bool metric, int kind) {

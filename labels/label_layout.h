@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "labels/label_kind.h"
+#include "labels/layout_names.h"
 
 namespace lks::platform {
 class Dialogs;
@@ -46,13 +47,9 @@ inline constexpr const char* kLabelLayoutExtension = ".lbt";
 // ".lbt".
 std::string LabelLayoutFileName(std::string_view folder, std::string_view name, bool metric,
                                 int kind);
-// A file name without its folder, up to the first "~"; empty when it has none (GetLayoutName).
-std::string GetLayoutName(std::string_view fileName);
 // Whether a layout file's name says it was saved in the unit system and for the kind; a name
 // that does not parse belongs to none.
 bool LayoutBelongsTo(std::string_view fileName, bool metric, int kind);
-// A layout name as the user may type it: letters and digits only, not empty.
-bool IsValidLayoutName(std::string_view name);
 // The full names of the folder's layout files of the unit system and kind, sorted by name.
 std::vector<std::string> ListLabelLayouts(std::string_view folder, bool metric, int kind);
 

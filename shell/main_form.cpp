@@ -48,6 +48,7 @@
 #include "shell/database/database_view_commands.h"
 #include "shell/database/preferences_commands.h"
 #include "shell/dialer_commands.h"
+#include "shell/envelopes/envelope_page.h"
 #include "shell/envelopes/envelope_print_commands.h"
 #include "shell/help_commands.h"
 #include "shell/input_dlg.h"
@@ -86,6 +87,7 @@ TMainForm::TMainForm(MainFormEnvironment environment, QWidget* parent)
     RegisterBookExchangeCommands(*this);
     RegisterPreferencesCommands(*this);
     RegisterEnvelopePrintCommands(*this);
+    RegisterEnvelopePage(*this);
     connect(tabs_, &QTabWidget::currentChanged, this,
             [this] { Report([this] { pgControlChange(); }); });
     qApp->installEventFilter(this);

@@ -28,27 +28,27 @@
 #include "shell/core/fax_object.h"
 #include "shell/core/globals.h"
 #include "shell/core/maker_info.h"
-#include "shell/core/named_printer_store.h"
 #include "shell/core/settings_file.h"
 #include "shell/database/preferences_commands.h"
 #include "shell/database/table_commands.h"
 #include "shell/database/transfer_forms.h"
-#include "shell/documents/send_fax_command.h"
 #include "shell/dialer_commands.h"
 #include "shell/documents/document_tab_commands.h"
+#include "shell/documents/send_fax_command.h"
 #include "shell/email_commands.h"
+#include "shell/envelopes/envelope_page.h"
 #include "shell/envelopes/envelope_print_commands.h"
 #include "shell/envelopes/return_address_forms.h"
 #include "shell/form_shell_dialogs.h"
 #include "shell/global_dialog_settings.h"
 #include "shell/labels/label_objects.h"
 #include "shell/labels/label_tab_commands.h"
+#include "shell/labels/office_label_commands.h"
 #include "shell/main_form.h"
 #include "shell/modem_phone_dialer.h"
 #include "shell/pdf_job_printer.h"
 #include "shell/preferences_form.h"
 #include "shell/question_routines.h"
-#include "shell/stand_ins/stand_in_objects.h"
 #include "shell/system_info.h"
 #include "shell/warn_backup_form.h"
 
@@ -192,11 +192,10 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         .arguments = places.arguments,
         .programFile = places.programFile,
     };
-    environment.makers.envelopeLayouts = [] { return std::make_unique<StandInEnvelopeLayouts>(); };
+    environment.makers.envelopeLayouts = [] { return std::make_unique<EnvelopeLayouts>(); };
     environment.makers.fax = [] { return std::make_unique<FaxSettingsObject>(); };
-    environment.makers.officeLabels = [] { return std::make_unique<StandInOfficeLabels>(); };
-    environment.makers.printerStore = [&p] {
-        return std::make_unique<NamedPrinterStore>(p.printer);
+    environment.makers.officeLabels = [&p, &dialogs] {
+        return std::make_unique<OfficeLabelObjects>(p.globals.ConfigDir, dialogs);
     };
     environment.makers.envelopePrintLog = [&p] {
         return std::make_unique<EnvelopeLogObject>(p.globals);
@@ -237,13 +236,19 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                                                   p.settings, dialogs);
     RegisterLabelTabCommands(*p.mainWindow, p.envelopesAndLabels, p.addressTable, p.settings,
                              dialogs, p.printer);
+    RegisterOfficeLabelCommands(*p.mainWindow, p.globals, p.settings, dialogs, p.shellDialogs,
+                                p.printer);
     p.mainWindow->SetCommand("ReturnCMDClick", [&p, &dialogs](QAction*) {
         auto* store = dynamic_cast<ReturnAddressObjects*>(p.modules.returnAddresses.get());
         if (store == nullptr) return;
         TSelectReturnForm editor(
             {store->Operations(), p.globals, p.settings, dialogs, p.shellDialogs},
             p.mainWindow.get());
-        editor.exec();
+        EnvelopePage* page = FindEnvelopePage(*p.mainWindow);
+        if (page != nullptr)
+            editor.setWindowTitle("Select Return Address for: " + page->EnvelopeCaption() +
+                                  " Envelope");
+        if (editor.exec() == QDialog::Accepted && page != nullptr) page->ReturnAddressChosen();
     });
     if (auto* preferences = p.mainWindow->findChild<PreferencesCommands*>("PreferencesCommands"))
         preferences->SetDialogMaker([&p]() -> std::unique_ptr<PreferencesDialog> {

@@ -344,6 +344,7 @@ void TBkUpRestoreForm::RefreshCount() {
 
 std::vector<std::string> TBkUpRestoreForm::ListedFiles() const {
     std::vector<std::string> files;
+    files.reserve(static_cast<std::size_t>(files_->count()));
     for (int row = 0; row < files_->count(); ++row)
         files.push_back(files_->item(row)->text().toStdString());
     return files;

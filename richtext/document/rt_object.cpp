@@ -1,6 +1,7 @@
 #include "richtext/document/rt_object.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -105,7 +106,7 @@ void TRtObject::WriteFontAndColor(PropertyWriter& writer,
                                   std::optional<platform::Color> defaultColor) const {
     if (!parentFont_) {
         writer.String("Font.Name", Font.Family);
-        writer.Integer("Font.Size", static_cast<int32_t>(Font.PointSize + 0.5));
+        writer.Integer("Font.Size", static_cast<int32_t>(std::lround(Font.PointSize)));
         writer.Integer("Font.Style", (Font.Bold ? kFontBold : 0) | (Font.Italic ? kFontItalic : 0) |
                                          (Font.Underline ? kFontUnderline : 0) |
                                          (Font.StrikeOut ? kFontStrikeOut : 0));
@@ -119,9 +120,10 @@ bool TRtObject::ReadFontAndColor(const ObjectProperty& p) {
     using Type = ObjectProperty::Type;
     if (p.Kind == Type::String && p.Name == "Font.Name") {
         Font.Family = p.String;
-    } else if (p.Kind != Type::Integer) {
-        return false;
-    } else if (p.Name == "Font.Size") {
+        return true;
+    }
+    if (p.Kind != Type::Integer) return false;
+    if (p.Name == "Font.Size") {
         if (p.Integer >= 1 && p.Integer <= kMaxFontSize) Font.PointSize = p.Integer;
     } else if (p.Name == "Font.Style") {
         Font.Bold = (p.Integer & kFontBold) != 0;

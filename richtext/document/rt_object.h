@@ -112,8 +112,9 @@ class TRtObject : public TRtObjectBase {
     // Selects the object; without a placement it takes its first one in the owning text.
     void Select(bool selected) override;
     virtual void CancelEdit() { EndEdit(); }
-    // Reports a change unless the object is being edited.
-    virtual void Change() {
+    // Reports a change unless the object is being edited. Not an override of Changed(), which
+    // reports unconditionally.
+    virtual void Change() {  // NOLINT(bugprone-virtual-near-miss)
         if (!editing_) Changed();
     }
     virtual void InitState() {}
@@ -129,7 +130,9 @@ class TRtObject : public TRtObjectBase {
     virtual void WriteToStream(std::ostream& stream);
     // Reads the property block; a damaged block ends the read silently. Always true.
     virtual bool ReadFromStream(std::istream& stream);
-    virtual void SetAsString(std::string caption, std::string value) {
+    // By value: the overrides keep both strings.
+    virtual void SetAsString(std::string caption,
+                             std::string value) {  // NOLINT(performance-unnecessary-value-param)
         (void)value;
         SetText(std::move(caption));
     }

@@ -99,10 +99,10 @@ class TTextHeader : public TPersistent {
     void SetUsedUnit(TRtUnit value) { usedUnit_ = value; }
     const TStoreOptions& StoreOptions() const { return storeOptions_; }
     TStoreOptions& StoreOptions() { return storeOptions_; }
-    void SetStoreOptions(TStoreOptions value) { storeOptions_ = std::move(value); }
+    void SetStoreOptions(TStoreOptions value) { storeOptions_ = value; }
     const TLoadOptions& LoadOptions() const { return loadOptions_; }
     TLoadOptions& LoadOptions() { return loadOptions_; }
-    void SetLoadOptions(TLoadOptions value) { loadOptions_ = std::move(value); }
+    void SetLoadOptions(TLoadOptions value) { loadOptions_ = value; }
 
     const std::string& Title() const { return title_; }
     void SetTitle(std::string value) { title_ = std::move(value); }
@@ -155,7 +155,7 @@ class TTextHeader : public TPersistent {
     std::array<int32_t, kTabTableSize>& TabOrder() { return tabOrder_; }
     const TTabSet& ScratchTabSet() const { return scratchTabSet_; }
     TTabSet& ScratchTabSet() { return scratchTabSet_; }
-    void SetScratchTabSet(TTabSet value) { scratchTabSet_ = std::move(value); }
+    void SetScratchTabSet(TTabSet value) { scratchTabSet_ = value; }
 
     char16_t DecimalTabChar() const { return decimalTabChar_; }
     void SetDecimalTabChar(char16_t value) { decimalTabChar_ = value; }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lks::shell {
 
 // What the main window makes of the labels and envelopes subsystem at start-up and frees at
-// shut-down. The subsystem supplies the real objects; until then the main window runs with
-// the stand-ins of shell/stand_ins/.
+// shut-down; the subsystem supplies the objects.
 
 // The envelope print log ("EnvPrt.Log").
 class EnvelopePrintLog {
@@ -17,10 +17,16 @@ class EnvelopePrintLog {
     virtual void LoadLog(const std::string& programDir) = 0;
 };
 
-// The envelope layout object: the last layout file and the layout commands.
+// The envelope layout object: the layout file last saved or loaded (labels/envelope_layout.h
+// reads and writes the files).
 class EnvelopeLayouts {
   public:
     virtual ~EnvelopeLayouts() = default;
+    const std::string& LastFile() const { return lastFile_; }
+    void SetLastFile(std::string file) { lastFile_ = std::move(file); }
+
+  private:
+    std::string lastFile_;
 };
 
 // The return addresses: their store and its operations object.

@@ -66,6 +66,9 @@ struct Globals {
     bool UseInternationalCharSet = false;
     bool QuickFilterActive = false;
     std::int32_t EnvelopePreviewScale = 52;
+    // The paper code label sheets print on (1 letter, 5 legal, 9 A4; others leave the
+    // printer's paper alone); shared by mailing and office labels, not stored.
+    int LabelPaperSize = 1;
     // Raised while SetCheckedQuietly sets a check box; its click handler then does nothing.
     bool QuietCheck = false;
 

@@ -163,7 +163,7 @@ TNewLabelForm::TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurren
     setWindowTitle("Print Mailing and Shipping Labels");
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(720, 540);
-    paperSize_ = platform::paper::kLetter;
+    paperSize_ = parts_.globals.LabelPaperSize;
     layouts_ = std::make_unique<labels::TLabelLayoutObj>(parts_.dialogs);
     const Globals& g = parts_.globals;
     // The heading options start from their settings only while those are kept.
@@ -624,6 +624,7 @@ void TNewLabelForm::BuildMenus() {
 
 void TNewLabelForm::SetLabelPaperSize(int code) {
     paperSize_ = code;
+    parts_.globals.LabelPaperSize = code;
     for (QAction* item : paperItems_) item->setChecked(item->data().toInt() == code);
 }
 

@@ -455,7 +455,7 @@ bool TNewLabelForm::SaveCurrentLayout1Click() {
     if (!parts_.askText) return false;
     const std::optional<std::string> name = parts_.askText(
         "Save Current Layout", "Enter a Name for the Current Layout", lastLayoutName_, true);
-    if (!name || !labels::IsValidLayoutName(*name)) return false;
+    if (!name || !labels::IsLayoutName(*name)) return false;
     const std::string folder = LayoutFolder(parts_.globals);
     QDir().mkpath(QString::fromStdString(folder));
     const std::string file =

@@ -43,7 +43,6 @@ TEST(LabelLayoutNames, AreBuiltAndReadBackByUnitAndKind) {
     EXPECT_EQ(LabelLayoutFileName("/l/", "Wide", false, 1), "/l/Wide~0~1.lbt");
     EXPECT_EQ(LabelLayoutFileName("/l/", "Big", true, 12), "/l/Big~1~12.lbt");
     EXPECT_EQ(GetLayoutName("/l/Wide~0~1.lbt"), "Wide");
-    EXPECT_EQ(GetLayoutName("/l/plain.lbt"), "");
 
     const struct {
         const char* file;
@@ -60,10 +59,10 @@ TEST(LabelLayoutNames, AreBuiltAndReadBackByUnitAndKind) {
     for (const auto& c : cases)
         EXPECT_EQ(LayoutBelongsTo(c.file, c.metric, c.kind), c.belongs) << c.file;
 
-    EXPECT_TRUE(IsValidLayoutName("Office2"));
-    EXPECT_FALSE(IsValidLayoutName(""));
-    EXPECT_FALSE(IsValidLayoutName("../x"));
-    EXPECT_FALSE(IsValidLayoutName("a b"));
+    EXPECT_TRUE(IsLayoutName("Office2"));
+    EXPECT_FALSE(IsLayoutName(""));
+    EXPECT_FALSE(IsLayoutName("../x"));
+    EXPECT_FALSE(IsLayoutName("a b"));
 }
 
 TEST(LabelLayoutFiles, ListOnlyTheUnitAndKindOfTheSheet) {

@@ -285,7 +285,12 @@ TEST(MainWindow, OpeningTheDatabaseOrAddressBookTabChoosesTheAddressSource) {
         const char* tabCaptions[3];
     };
     const Step steps[] = {
-        {MainTab::Envelopes, true, nullptr, 70, {"&Database", "&Address Book", "Envelopes"}},
+        // The envelope page's load writes the current envelope's number.
+        {MainTab::Envelopes,
+         true,
+         "WHICH ENVELOPE=1",
+         70,
+         {"&Database", "&Address Book", "Envelopes"}},
         {MainTab::AddressBook,
          false,
          "DatabaseMode=0",
@@ -293,7 +298,12 @@ TEST(MainWindow, OpeningTheDatabaseOrAddressBookTabChoosesTheAddressSource) {
          {"&Database", "Address Book", "E&nvelopes"}},
         {MainTab::Labels, false, nullptr, 113, {"&Database", "&Address Book", "E&nvelopes"}},
         {MainTab::Documents, false, nullptr, 114, {"&Database", "&Address Book", "E&nvelopes"}},
-        {MainTab::Envelopes, false, nullptr, 70, {"&Database", "&Address Book", "Envelopes"}},
+        // The envelope page's load writes the current envelope's number.
+        {MainTab::Envelopes,
+         false,
+         "WHICH ENVELOPE=1",
+         70,
+         {"&Database", "&Address Book", "Envelopes"}},
         {MainTab::Database,
          true,
          "DatabaseMode=1",

@@ -17,8 +17,6 @@ class InMemoryEnvelopePrintLog final : public EnvelopePrintLog {
     void LoadLog(const std::string& programDir) override { file = programDir + "EnvPrt.Log"; }
 };
 
-class InMemoryEnvelopeLayouts final : public EnvelopeLayouts {};
-
 class InMemoryReturnAddresses final : public ReturnAddressStore {
   public:
     // Return addresses by description.

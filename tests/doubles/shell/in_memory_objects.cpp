@@ -1,9 +1,9 @@
 #include "tests/doubles/shell/in_memory_objects.h"
 
 #include "shell/core/fax_object.h"
-#include "shell/core/named_printer_store.h"
 #include "tests/doubles/shell/in_memory_address_services.h"
 #include "tests/doubles/shell/in_memory_envelope_objects.h"
+#include "tests/doubles/shell/named_printer_store.h"
 
 namespace lks::shell {
 
@@ -13,7 +13,7 @@ MainObjectMakers MakeInMemoryObjects(platform::PrinterDevice& printer) {
     makers.addressFormats = [] { return std::make_unique<InMemoryAddressFormats>(); };
     makers.filter = [] { return std::make_unique<InMemoryFilter>(); };
     makers.gridColumns = [] { return std::make_unique<InMemoryGridColumns>(); };
-    makers.envelopeLayouts = [] { return std::make_unique<InMemoryEnvelopeLayouts>(); };
+    makers.envelopeLayouts = [] { return std::make_unique<EnvelopeLayouts>(); };
     makers.fax = [] { return std::make_unique<FaxSettingsObject>(); };
     makers.officeLabels = [] { return std::make_unique<InMemoryOfficeLabels>(); };
     makers.printerStore = [&printer] { return std::make_unique<NamedPrinterStore>(printer); };

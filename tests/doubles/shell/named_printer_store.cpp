@@ -1,4 +1,4 @@
-#include "shell/core/named_printer_store.h"
+#include "tests/doubles/shell/named_printer_store.h"
 
 #include <fstream>
 

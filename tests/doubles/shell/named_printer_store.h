@@ -10,8 +10,8 @@ class PrinterDevice;
 
 namespace lks::shell {
 
-// Stores the current printer's name in the printer-settings layout, with no device settings
-// yet; restoring selects the named printer.
+// A printer store for tests: the current printer's name in a small record; restoring selects
+// the named printer.
 //
 // OFFSET | SIZE | MEANING
 // 0      | 33   | device name, zero-terminated (cut on a character boundary)

@@ -1,0 +1,159 @@
+#pragma once
+
+// The Envelopes tab as a design surface for one envelope: the preview laid out from the
+// current envelope type, the choice of envelope, the address box's commands, the print
+// switches, the note line, and moving and sizing the items with the move frame. Every change
+// of position, flag or note is written at once into the envelope types and their file.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "labels/envelope_type.h"
+#include "labels/envelope_types.h"
+#include "shell/envelopes/envelope_preview_layout.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTextEdit;
+class QWidget;
+
+namespace lks::shell {
+
+struct Globals;
+class TMainForm;
+class TMyStretchMove;
+class TLayoutListForm;
+
+class EnvelopePage final : public QObject {
+  public:
+    // The items of the preview in the order the move commands number them.
+    enum class Item : std::uint8_t {
+        Return = 0,
+        Address = 1,
+        Logo = 2,
+        Note = 3,
+        Barcode = 4,
+        None = 5
+    };
+    enum class CaseChange : std::uint8_t { Upper, Lower, Mixed };
+
+    // Takes over the main window's envelope controls and registers the tab's commands; the
+    // window's create handler runs the page's set-up and first load through them.
+    explicit EnvelopePage(TMainForm& form);
+    ~EnvelopePage() override;
+
+    // --- The page ---
+    void Setup();
+    void Load();
+    void RefreshEnvelopeCopy();
+    void LayoutEnvelopePreview();
+    // Re-reads the envelope types of the unit system now in force.
+    void ApplyUnits();
+    void ChooseEnvelope(int number);
+    const labels::EnvelopeTypeRecord& Current() const { return current_; }
+    labels::EnvelopeTypes& Types() { return types_; }
+    const EnvelopePreviewLayout& Layout() const { return layout_; }
+
+    // --- The address box ---
+    void ClearAddress(bool fromToolbar);
+    void CopyAddress();
+    void PasteAddress();
+    void ChangeCase(CaseChange change);
+    // 0 left, 1 right, 2 centre.
+    void Justify(std::uint8_t justification);
+    void FitAddressBox();
+    void FitReturnBox();
+
+    // --- Print switches and the note ---
+    void SwitchClicked(QCheckBox* box);
+    void NoteChosen(int index);
+
+    // --- Moving and sizing ---
+    Item MovingItem() const { return moving_; }
+    void StartMove(Item item);
+    void StartLogoResize();
+    // The frame's mouse-up: the item's new place (or the logo's new size) is stored.
+    void FinishMove();
+    // Leaves move mode without storing a position (a click on the preview, Escape, another
+    // envelope).
+    void CancelMove();
+    void RestoreDefaultPositions();
+    void FlipOutline();
+    void FlipShiftForLogo();
+    // "Select Logo for: ..." and the logo's stored file and size.
+    void ChooseLogo();
+    // After the return-address form's OK: the chosen return address (RETURNADDRESS
+    // "DEFAULT") is stored with the envelope and shown.
+    void ReturnAddressChosen();
+    // " ... Envelope": the current envelope button's caption, for the forms' captions.
+    QString EnvelopeCaption() const;
+
+    // --- Layouts ---
+    // "Save Current Layout": asks a name and saves the current envelope under it.
+    void SaveCurrentLayout();
+    // "Load Layout for Current Envelope": the layout list form, run modally or by `drive`.
+    void LoadLayout(const std::function<void(TLayoutListForm&)>& drive = {});
+    TMyStretchMove& Frame() { return *frame_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void RegisterCommands();
+    void SaveTypes();
+    void SetSwitchesQuietly();
+    void ShowBarcodeFor(const QStringList& lines);
+    QStringList AddressLines() const;
+    void SetAddressLines(const QStringList& lines);
+    void FitBox(QWidget& box, const QStringList& lines, int mostLines);
+    void EnterMoveMode();
+    void LeaveMoveMode();
+    void SetOutline(bool on);
+    bool OutlineOn() const;
+    QWidget* ItemWidget(Item item) const;
+    labels::EnvelopeTypeRecord& Record();
+    void FlipShiftTo(bool shift);
+
+    TMainForm& form_;
+    Globals& g_;
+    labels::EnvelopeTypes types_;
+    labels::EnvelopeTypeRecord current_{};
+    EnvelopePreviewLayout layout_{};
+    Item moving_ = Item::None;
+    bool resizingLogo_ = false;
+    bool quietSwitches_ = false;
+    // Move mode shows sample contents; the real address waits in savedAddress_.
+    bool samplesShown_ = false;
+    std::array<PreviewPoint, 5> savedPlaces_{};
+    int savedLogoWidth_ = 0;
+    int savedLogoHeight_ = 0;
+    QStringList savedAddress_;
+
+    QWidget* backdrop_;
+    QWidget* face_;
+    QTextEdit* address_;
+    QPlainTextEdit* return_;
+    QLineEdit* note_;
+    QLabel* logo_;
+    QLabel* barcode_;
+    QWidget* noReturnCover_;
+    QComboBox* noteBox_;
+    QCheckBox* useReturn_;
+    QCheckBox* useLogo_;
+    QCheckBox* useBarcode_;
+    TMyStretchMove* frame_;
+};
+
+// The page of the window, made and registered once; null before.
+EnvelopePage* FindEnvelopePage(TMainForm& form);
+EnvelopePage& RegisterEnvelopePage(TMainForm& form);
+
+}  // namespace lks::shell

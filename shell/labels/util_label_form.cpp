@@ -1,0 +1,858 @@
+#include "shell/labels/util_label_form.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "labels/office_label_layouts.h"
+#include "labels/printer_inches.h"
+#include "letters/form_parts.h"
+#include "platform/atomic_file.h"
+#include "platform/dialogs.h"
+#include "platform/printer_device.h"
+#include "platform/scaled_canvas.h"
+#include "platform/scope_guard.h"
+#include "richtext/document/mail_merge.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "shell/core/globals.h"
+#include "shell/core/settings_writers.h"
+#include "shell/grad_panel.h"
+#include "shell/input_dlg.h"
+#include "shell/labels/office_label_forms.h"
+#include "shell/shell_dialogs.h"
+#include "shell/text_routines.h"
+
+namespace lks::shell {
+
+// A print job's page as the office labels draw on it: twips from the printable area's corner,
+// the printing offset in inches, and inches for outlines.
+class PrintTarget {
+  public:
+    PrintTarget(platform::Canvas& canvas, const platform::PixelRect& printable)
+        : inches(canvas, printable), twips(canvas, 1440, 1440) {}
+    labels::PrinterInches inches;
+    platform::ScaledCanvas twips;
+};
+
+namespace {
+
+constexpr int kMapPixelsPerInch = 18;
+constexpr int kTwipsPerInch = 1440;
+// The editor's page margins: half the print inset.
+constexpr int kEditorMargin = 86;  // Round(0.12 x 0.5 x 1440)
+const QColor kWhite(Qt::white);
+const QColor kSilver(0xC0, 0xC0, 0xC0);
+const QColor kGrey(0x80, 0x80, 0x80);
+
+int MapPixels(double inches) {
+    return static_cast<int>(std::lround(inches * kMapPixelsPerInch));
+}
+
+// A position of the sheet map: click assigns the editor's document, double click frees it.
+class SheetPanel final : public QLabel {
+  public:
+    SheetPanel(int position, TUtilLabelForm& form, QWidget* parent)
+        : QLabel(parent), position_(position), form_(form) {}
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) form_.PanelClick(position_);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) form_.PanelDblClick(position_);
+    }
+
+  private:
+    int position_;
+    TUtilLabelForm& form_;
+};
+
+void PaintPanel(QLabel& panel, const QColor& colour) {
+    panel.setProperty("panelColor", colour);
+    panel.setStyleSheet(QString("QLabel { background: %1; border: 1px solid black; color: black; }")
+                            .arg(colour.name()));
+}
+
+QString Measure(double inches, bool metric) {
+    return metric ? QString::number(inches * 25.4000508001016, 'f', 1)
+                  : QString::number(inches, 'f', 2);
+}
+
+}  // namespace
+
+TUtilLabelForm::TUtilLabelForm(UtilLabelFormParts parts, int kind, QWidget* parent)
+    : QWidget(parent, Qt::Window), parts_(std::move(parts)), kind_(kind) {
+    setObjectName("UtilLabelForm");
+    setWindowTitle("Print miscellaneous Office Labels");
+    resize(720, 540);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+        if (area.width() < width() || area.height() < height()) setWindowState(Qt::WindowMaximized);
+    }
+    record_ = parts_.lblUT.Record(kind_);
+    BuildWindow();
+    BuildMenus();
+    SetToolbarMode(parts_.globals.UtilityLabelToolBar);
+    try {
+        sheet_.BuildLabelGrid(record_);
+    } catch (const std::exception& error) {
+        Say(error.what());
+        return;
+    }
+    usable_ = true;
+    ApplyLabelPage();
+    ShowDimensions();
+    BuildSheetMap();
+    PlaceEditorPanel();
+    const std::string last = LastLayoutPath();
+    std::error_code error;
+    if (!last.empty() && std::filesystem::exists(last, error)) {
+        std::ifstream file(last, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        try {
+            LoadEditorDocument(bytes.str());
+            lastLayoutPath_ = last;
+        } catch (const std::exception&) {
+            editor_->Clear();
+            ApplyLabelPage();
+        }
+    }
+    editor_->SetModified(false);
+}
+
+TUtilLabelForm::~TUtilLabelForm() = default;
+
+// --- Building the window ---
+
+void TUtilLabelForm::BuildWindow() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addSpacing(24);  // the menu bar
+
+    toolbar_ = new QWidget(this);
+    toolbar_->setObjectName("pnlTBar");
+    toolbar_->setAutoFillBackground(true);
+    auto* tools = new QHBoxLayout(toolbar_);
+    tools->setContentsMargins(2, 2, 2, 2);
+    const struct {
+        const char* name;
+        const char* caption;
+        QStyle::StandardPixmap glyph;
+        std::function<void()> run;
+    } buttons[] = {
+        {"PrintCMD", "&Print", QStyle::SP_DialogSaveButton, [this] { PrintCMDClick(); }},
+        {"ClearCMD", "&Clear Label", QStyle::SP_DialogResetButton, [this] { ClearCMDClick(); }},
+        {"PictureCMD", "Pict&ure", QStyle::SP_FileDialogContentsView,
+         [this] {
+             const auto file = parts_.dialogs.ChooseFile(
+                 {false,
+                  "Insert Picture",
+                  parts_.globals.LogosDir,
+                  "Pictures|*.bmp;*.BMP;*.jpg;*.JPG;*.jpeg;*.png;*.PNG;*.gif;*.GIF|",
+                  {}});
+             if (file) InsertPictureFile(*file);
+         }},
+        {"SaveLayoutCMD", "&Save Layout", QStyle::SP_DirClosedIcon,
+         [this] { SaveLayoutCMDClick(); }},
+        {"LoadLayoutCMD", "Loa&d Layout", QStyle::SP_DirOpenIcon, [this] { LoadLayoutCMDClick(); }},
+        {"CloseCMD", "Clo&se", QStyle::SP_DialogCloseButton, [this] { close(); }},
+    };
+    for (const auto& button : buttons) {
+        auto* tool = new QToolButton(toolbar_);
+        tool->setObjectName(button.name);
+        tool->setText(button.caption);
+        tool->setIcon(style()->standardIcon(button.glyph));
+        tool->setAutoRaise(parts_.globals.ToolBarAppearance);
+        connect(tool, &QToolButton::clicked, this, button.run);
+        tools->addWidget(tool);
+        toolButtons_.push_back(tool);
+    }
+    tools->addStretch(1);
+    column->addWidget(toolbar_);
+
+    auto* format = new QWidget(this);
+    format->setObjectName("pnlFormat");
+    format->setAutoFillBackground(true);
+    BuildFormatPanel(format);
+    column->addWidget(format);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(6, 6, 6, 6);
+    auto* editorColumn = new QVBoxLayout;
+    lblDimensions_ = new QLabel(this);
+    lblDimensions_->setObjectName("lblDimensions");
+    lblDimensions_->setStyleSheet("color: white;");
+    editorColumn->addWidget(lblDimensions_);
+    pnlLabel_ = new QFrame(this);
+    pnlLabel_->setObjectName("pnlLabel");
+    pnlLabel_->setFrameShape(QFrame::Box);
+    editor_ = new richtext::TRtCustomRtfEdit(pnlLabel_);
+    editor_->setObjectName("WP1");
+    editor_->SetLayoutMode(richtext::TRtLayoutMode::rtlayNormal);
+    editor_->SetWordWrap(false);
+    // The text may not grow higher than the label.
+    richtext::TRtEditBoxModes modes = editor_->EditBoxModes();
+    modes.Include(richtext::TRtEditBoxMode::rtemLimitTextHeight);
+    editor_->SetEditBoxModes(modes);
+    editor_->RtfText().OnMailMergeGetText = [this](const std::string& name,
+                                                   richtext::TRtMMInsertTextContents& contents) {
+        MergeGetText(name, contents);
+    };
+    {
+        richtext::TAttr attr = editor_->GetCurrentAttr();
+        attr.Size = 11;
+        editor_->SetCurrentAttr(attr);
+    }
+    editorColumn->addWidget(pnlLabel_);
+    editorColumn->addStretch(1);
+    body->addLayout(editorColumn, 1);
+
+    auto* grad = new TGradPanel(this);
+    grad->setObjectName("GradPanel1");
+    grad->SetBeginColor(parts_.globals.GradientBeginColor);
+    grad->SetEndColor(parts_.globals.GradientEndColor);
+    gradPanel_ = grad;
+    auto* sheetColumn = new QVBoxLayout(grad);
+    lblLabel_ = new QLabel(grad);
+    lblLabel_->setObjectName("lblLabel");
+    lblLabel_->setStyleSheet("color: navy; font-weight: bold;");
+    lblLabel_->setAlignment(Qt::AlignCenter);
+    sheetColumn->addWidget(lblLabel_);
+    pnlPageParent_ = new QWidget(grad);
+    pnlPageParent_->setObjectName("pnlPageParent");
+    pnlPageParent_->setMinimumSize(200, 220);
+    pnlPageParent_->installEventFilter(this);
+    pnlPage_ = new QFrame(pnlPageParent_);
+    pnlPage_->setObjectName("pnlPage");
+    pnlPage_->setStyleSheet("QFrame#pnlPage { background: #d8d8d8; border: 1px solid black; }");
+    sheetColumn->addWidget(pnlPageParent_, 1);
+    auto* entire = new QPushButton(" Fill &All Labels on this sheet ", grad);
+    entire->setObjectName("EntireCMD");
+    connect(entire, &QPushButton::clicked, this, [this] { EntireCMDClick(); });
+    auto* clearAll = new QPushButton("Clear Sheet", grad);
+    clearAll->setObjectName("ClearAllCMD");
+    connect(clearAll, &QPushButton::clicked, this, [this] { ClearAllCMDClick(); });
+    sheetColumn->addWidget(entire);
+    sheetColumn->addWidget(clearAll);
+    body->addWidget(grad);
+    column->addLayout(body, 1);
+}
+
+void TUtilLabelForm::BuildFormatPanel(QWidget* panel) {
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(4, 0, 4, 0);
+    const struct {
+        const char* name;
+        const char* caption;
+        std::function<void()> run;
+    } tools[] = {
+        {"BoldCMD", "B",
+         [this] { ToggleStyle(static_cast<int>(richtext::TOneWrtStyle::afsBold)); }},
+        {"ItalicCMD", "I",
+         [this] { ToggleStyle(static_cast<int>(richtext::TOneWrtStyle::afsItalic)); }},
+        {"UnderlineCMD", "U",
+         [this] { ToggleStyle(static_cast<int>(richtext::TOneWrtStyle::afsUnderline)); }},
+        {"LeftCMD", "Left",
+         [this] {
+             if (editor_->BeginChange()) {
+                 editor_->RtfText().SetAlignment(richtext::TParAlign::paralLeft);
+                 editor_->DoChange();
+             }
+         }},
+        {"CenterCMD", "Center",
+         [this] {
+             if (editor_->BeginChange()) {
+                 editor_->RtfText().SetAlignment(richtext::TParAlign::paralCenter);
+                 editor_->DoChange();
+             }
+         }},
+        {"RightCMD", "Right",
+         [this] {
+             if (editor_->BeginChange()) {
+                 editor_->RtfText().SetAlignment(richtext::TParAlign::paralRight);
+                 editor_->DoChange();
+             }
+         }},
+        {"UndoCMD", "Undo", [this] { editor_->RtfText().Undo(); }},
+    };
+    for (const auto& tool : tools) {
+        auto* button = new QToolButton(panel);
+        button->setObjectName(tool.name);
+        button->setText(tool.caption);
+        button->setAutoRaise(true);
+        connect(button, &QToolButton::clicked, this, [this, run = tool.run] {
+            run();
+            editor_->update();
+            editor_->setFocus();
+        });
+        row->addWidget(button);
+    }
+    auto* size = new QComboBox(panel);
+    size->setObjectName("SizeCombo");
+    for (const int points : {6, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72})
+        size->addItem(QString::number(points), points);
+    size->setCurrentText("11");
+    connect(size, &QComboBox::activated, this, [this, size] {
+        richtext::TAttr attr = editor_->GetCurrentAttr();
+        attr.Size = static_cast<uint8_t>(size->currentData().toInt());
+        editor_->SetCurrentAttr(attr);
+        editor_->setFocus();
+    });
+    row->addWidget(size);
+    row->addStretch(1);
+}
+
+void TUtilLabelForm::ToggleStyle(int style) {
+    richtext::TAttr attr = editor_->GetCurrentAttr();
+    const auto one = static_cast<richtext::TOneWrtStyle>(style);
+    attr.Style.Set(one, !attr.Style.Contains(one));
+    editor_->SetCurrentAttr(attr);
+}
+
+void TUtilLabelForm::BuildMenus() {
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName("MainMenu1");
+    const auto item = [this](QMenu* menu, const char* name, const char* caption,
+                             std::function<void()> run) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, std::move(run));
+        return action;
+    };
+    const auto mainCommand = [this](const char* handler, const char* caption) {
+        return [this, handler, caption] {
+            if (parts_.runMainCommand) parts_.runMainCommand(handler, caption);
+        };
+    };
+
+    QMenu* file = bar->addMenu("&File");
+    item(file, "Print1", "&Print", [this] { PrintCMDClick(); });
+    item(file, "PrintTestSheet1", "Print &Test Sheet", [this] { PrintTestSheet1Click(); });
+    file->addSeparator();
+    item(file, "PrinterSetup1", "Printer Set&up",
+         mainCommand("PrintSetup1Click", "Printer Set&up"));
+    item(file, "PrinterPaperSource1", "Printer Paper &Source",
+         mainCommand("PrinterPaperSource1Click", "Printer Paper &Source"));
+    QMenu* sizes = file->addMenu("&Printer Paper Si&ze");
+    auto* papers = new QActionGroup(this);
+    const struct {
+        const char* name;
+        const char* caption;
+        int code;
+    } paperSizes[] = {
+        {"A4labelsheet1", "&A4 label sheet", platform::paper::kA4},
+        {"LetterSizeLabelSheet1", "&Letter Size Label Sheet", platform::paper::kLetter},
+        {"LegalSizeLabelSheet1", "L&egal Size Label Sheet", platform::paper::kLegal},
+    };
+    for (const auto& size : paperSizes) {
+        const int code = size.code;
+        QAction* action =
+            item(sizes, size.name, size.caption, [this, code] { SetLabelPaperSize(code); });
+        action->setCheckable(true);
+        action->setData(code);
+        action->setChecked(code == parts_.globals.LabelPaperSize);
+        papers->addAction(action);
+        paperItems_.push_back(action);
+    }
+    file->addSeparator();
+    item(file, "Close1", "Clo&se", [this] { close(); });
+
+    QMenu* edit = bar->addMenu("&Edit");
+    item(edit, "Undo1", "&Undo", [this] {
+        editor_->RtfText().Undo();
+        editor_->update();
+    });
+    edit->addSeparator();
+    item(edit, "Cut1", "Cu&t", [this] { editor_->CutToClipboard(); });
+    item(edit, "Copy1", "&Copy", [this] { editor_->CopyToClipboard(); });
+    item(edit, "Paste1", "&Paste", [this] { editor_->PasteFromClipboard(); });
+    item(edit, "SelectAll1", "Select &All", [this] {
+        editor_->SelectText(0, static_cast<int32_t>(editor_->GetPlainText().size()) + 1);
+        editor_->update();
+    });
+
+    QMenu* view = bar->addMenu("&View");
+    const char* viewNames[] = {"ToolbarCaptionsOnly1", "ToolbarIconsOnly1",
+                               "ToolbarIconsandCaptions1"};
+    const char* viewCaptions[] = {"Toolbar &Captions Only", "Toolbar &Icons Only",
+                                  "Toolbar Icons &and Captions"};
+    for (const int mode : {1, 0, 2}) {
+        QAction* action = item(view, viewNames[mode], viewCaptions[mode], [this, mode] {
+            SetToolbarMode(mode);
+            parts_.globals.UtilityLabelToolBar = static_cast<std::uint8_t>(mode);
+            SetIniUtilityLabelToolBar(parts_.settings, parts_.globals);
+        });
+        action->setCheckable(true);
+        action->setData(mode);
+        viewItems_.push_back(action);
+    }
+    connect(view, &QMenu::aboutToShow, this, [this] {
+        for (QAction* action : viewItems_)
+            action->setChecked(action->data().toInt() == parts_.globals.UtilityLabelToolBar);
+    });
+
+    QMenu* options = bar->addMenu("&Options");
+    item(options, "Preferences1", "&Preferences...",
+         mainCommand("Preferences1Click", "&Preferences..."));
+
+    QMenu* insert = bar->addMenu("&Insert");
+    item(insert, "Picture1", "&Picture", [this] { toolButtons_[2]->click(); });
+    item(insert, "SequentialNumbers1", "Sequential &Numbers",
+         [this] { SequentialNumbers1Click(); });
+
+    QMenu* layouts = bar->addMenu("&Layouts");
+    item(layouts, "SaveCurrentLayout1", "&Save Current Layout", [this] { SaveLayoutCMDClick(); });
+    item(layouts, "LoadLayout1", "&Load Layout", [this] { LoadLayoutCMDClick(); });
+
+    QMenu* macros = bar->addMenu("&Macros");
+    item(macros, "RecordMacro1", "&Record Macro",
+         mainCommand("RecordMacro1Click", "&Record Macro"));
+    item(macros, "PlayMacro1", "&Play Macro", mainCommand("PlayMacro1Click", "&Play Macro"));
+
+    QMenu* help = bar->addMenu("&Help");
+    item(help, "Contents1", "&Contents", mainCommand("Contents1Click", "&Contents"));
+    item(help, "UtilityLabelHelp1", "&Utility Label Help",
+         mainCommand("Contents1Click", "&Utility Label Help"));
+    bar->setGeometry(0, 0, width(), 24);
+}
+
+void TUtilLabelForm::SetToolbarMode(int mode) {
+    static constexpr int kButtonHeights[] = {18, 24, 38};
+    static constexpr int kBarHeights[] = {22, 28, 42};
+    mode = std::clamp(mode, 0, 2);
+    const double scale = logicalDpiY() / 96.0;
+    for (QToolButton* button : toolButtons_) {
+        button->setToolButtonStyle(mode == 0   ? Qt::ToolButtonTextOnly
+                                   : mode == 1 ? Qt::ToolButtonIconOnly
+                                               : Qt::ToolButtonTextUnderIcon);
+        button->setFixedHeight(static_cast<int>(std::lround(kButtonHeights[mode] * scale)));
+    }
+    toolbar_->setFixedHeight(static_cast<int>(std::lround(kBarHeights[mode] * scale)));
+    if (usable_) PlaceEditorPanel();
+}
+
+void TUtilLabelForm::ApplyLabelPage() {
+    editor_->RtfText().SetPageMargins(
+        kEditorMargin, kEditorMargin, kEditorMargin, kEditorMargin,
+        static_cast<int32_t>(std::lround(record_.width * kTwipsPerInch)),
+        static_cast<int32_t>(std::lround(record_.height * kTwipsPerInch)));
+    editor_->Reformat();
+}
+
+void TUtilLabelForm::ShowDimensions() {
+    const bool metric = parts_.globals.MetricMode;
+    lblLabel_->setText(Measure(record_.height, metric) + " x " + Measure(record_.width, metric));
+    if (metric)
+        lblDimensions_->setText(
+            QString::number(record_.height * 25.4000508001016, 'f', 1) + "mm High x " +
+            QString::number(record_.width * 25.4000508001016, 'f', 1) + "mm Wide");
+    else
+        lblDimensions_->setText(QString::number(record_.height, 'f', 2) + "\" High x " +
+                                QString::number(record_.width, 'f', 2) + "\" Wide");
+}
+
+void TUtilLabelForm::BuildSheetMap() {
+    pnlPage_->hide();
+    const int width = MapPixels(record_.width);
+    const int height = MapPixels(record_.height);
+    const int left = MapPixels(record_.left);
+    const int top = MapPixels(record_.top);
+    const int hGap = MapPixels(record_.horizontalGap);
+    const int vGap = std::max(1, MapPixels(record_.verticalGap));
+    const int pageWidth = 2 * left + record_.columns * width + (record_.columns - 1) * hGap;
+    const int pageHeight = 2 * top + record_.rows * height + (record_.rows - 1) * vGap;
+    pnlPage_->resize(pageWidth, pageHeight);
+    pnlPageParent_->setMinimumSize(pageWidth + 40, pageHeight + 10);
+    QFont font("Arial");
+    font.setPointSize(6);
+    for (int position = 0; position < sheet_.Count(); ++position) {
+        const int row = position / record_.columns;
+        const int column = position % record_.columns;
+        auto* panel = new SheetPanel(position, *this, pnlPage_);
+        panel->setObjectName(QString("pnl%1").arg(position + kFirstPanelTag));
+        panel->setFont(font);
+        panel->setAlignment(Qt::AlignCenter);
+        panel->setGeometry(left + column * (width + hGap), top + row * (height + vGap), width,
+                           height);
+        PaintPanel(*panel, kWhite);
+        panels_.push_back(panel);
+    }
+    pnlPage_->show();
+}
+
+void TUtilLabelForm::PlaceEditorPanel() {
+    const double dpiX = logicalDpiX();
+    const double dpiY = logicalDpiY();
+    const int width = static_cast<int>(std::lround(dpiX * record_.width));
+    const int height = static_cast<int>(std::lround(dpiY * record_.height));
+    pnlLabel_->setFixedSize(width + 2, height + 2);
+    editor_->setGeometry(1, 1, width, height);
+    // The box limit measures against the label's size before the window is first shown.
+    editor_->RtfText().SetClientSize(width, height);
+    pnlPage_->move(std::max(0, pnlPageParent_->width() - pnlPage_->width() - 20),
+                   std::max(0, (pnlPageParent_->height() - pnlPage_->height()) / 2));
+}
+
+void TUtilLabelForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (auto* bar = findChild<QMenuBar*>("MainMenu1")) bar->setGeometry(0, 0, width(), 24);
+    if (usable_) PlaceEditorPanel();
+}
+
+bool TUtilLabelForm::eventFilter(QObject* watched, QEvent* event) {
+    // The sheet map keeps its place at the right of its area as the layout sizes it.
+    if (watched == pnlPageParent_ && event->type() == QEvent::Resize && usable_) PlaceEditorPanel();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TUtilLabelForm::paintEvent(QPaintEvent*) {
+    letters::PaintBlueBands(*this);
+}
+
+// --- The editor's document ---
+
+std::string TUtilLabelForm::EditorDocument() {
+    std::ostringstream stream;
+    editor_->SaveToStream(stream);
+    return stream.str();
+}
+
+void TUtilLabelForm::LoadEditorDocument(const std::string& rtf) {
+    editor_->Clear();
+    if (!rtf.empty()) {
+        std::istringstream stream(rtf);
+        editor_->LoadFromStream(stream, "AUTO");
+    }
+    ApplyLabelPage();
+    editor_->SetCaretPos(0);
+    editor_->Reformat();
+    editor_->update();
+}
+
+QString TUtilLabelForm::FirstTextLine(bool secondWhenEmpty) {
+    const QStringList lines = QString::fromStdU16String(editor_->GetPlainText()).split("\r\n");
+    if (lines.isEmpty()) return {};
+    if (secondWhenEmpty && lines[0].trimmed().isEmpty() && lines.size() > 1) return lines[1];
+    return lines[0];
+}
+
+// --- The sheet map ---
+
+QString TUtilLabelForm::PanelCaption(int position) const {
+    return sheet_.Contains(position) ? panels_[static_cast<std::size_t>(position)]->text()
+                                     : QString();
+}
+
+QColor TUtilLabelForm::PanelColor(int position) const {
+    return sheet_.Contains(position)
+               ? panels_[static_cast<std::size_t>(position)]->property("panelColor").value<QColor>()
+               : QColor();
+}
+
+void TUtilLabelForm::PanelClick(int position) {
+    if (!sheet_.Contains(position)) return;
+    fillAll_ = false;
+    QLabel& panel = *panels_[static_cast<std::size_t>(position)];
+    panel.setText(FirstTextLine(false).left(sheet_.CaptionLength()));
+    PaintPanel(panel, PanelColor(position) == kSilver ? kGrey : kSilver);
+    sheet_.Assign(position, EditorDocument());
+}
+
+void TUtilLabelForm::PanelDblClick(int position) {
+    if (!sheet_.Contains(position)) return;
+    sheet_.Free(position);
+    QLabel& panel = *panels_[static_cast<std::size_t>(position)];
+    panel.clear();
+    PaintPanel(panel, kWhite);
+}
+
+void TUtilLabelForm::EntireCMDClick() {
+    fillAll_ = true;
+    const QString text = FirstTextLine(true).left(sheet_.CaptionLength());
+    const std::string document = EditorDocument();
+    for (int position = sheet_.FirstPosition(); position <= sheet_.LastPosition(); ++position) {
+        sheet_.Assign(position, document);
+        QLabel& panel = *panels_[static_cast<std::size_t>(position)];
+        if (panel.text().isEmpty()) {
+            panel.setText(text);
+            PaintPanel(panel, kSilver);
+        }
+    }
+}
+
+void TUtilLabelForm::ClearAllCMDClick() {
+    for (int position = sheet_.FirstPosition(); position <= sheet_.LastPosition(); ++position) {
+        QLabel& panel = *panels_[static_cast<std::size_t>(position)];
+        panel.clear();
+        PaintPanel(panel, kWhite);
+    }
+    sheet_.FreeAll();
+}
+
+// --- Printing ---
+
+void TUtilLabelForm::SetLabelPaperSize(int code) {
+    parts_.globals.LabelPaperSize = code;
+    for (QAction* action : paperItems_) action->setChecked(action->data().toInt() == code);
+}
+
+bool TUtilLabelForm::RunPrintJob(const std::function<void(PrintTarget&)>& draw) {
+    platform::PrinterDevice& printer = parts_.printer;
+    const int paper = parts_.globals.LabelPaperSize;
+    const bool setPaper = paper == platform::paper::kLetter || paper == platform::paper::kLegal ||
+                          paper == platform::paper::kA4;
+    const std::optional<int> oldPaper = printer.PaperSize();
+    const platform::PageOrientation oldOrientation = printer.Orientation();
+    platform::Finally restore([&] {
+        if (printer.Printing()) printer.Abort();
+        if (setPaper && oldPaper && *oldPaper != paper) printer.SetPaperSize(*oldPaper);
+        printer.SetOrientation(oldOrientation);
+    });
+    try {
+        if (setPaper) printer.SetPaperSize(paper);
+        printer.SetOrientation(platform::PageOrientation::Portrait);
+        platform::Canvas& canvas = printer.BeginJob("Office Labels");
+        canvas.MoveTo(0, 0);
+        PrintTarget target(canvas, printer.PrintableArea());
+        draw(target);
+        printer.EndJob();
+        return true;
+    } catch (const std::exception& error) {
+        Say(error.what());
+        return false;
+    }
+}
+
+void TUtilLabelForm::DrawEditorAt(PrintTarget& target, int position) {
+    const labels::TwipsPoint at =
+        sheet_.PrintOrigin(position, target.inches.OffsetX(), target.inches.OffsetY());
+    editor_->SetScreenResMode(richtext::TRtScreenResMode::rm1440);
+    platform::Finally back(
+        [this] { editor_->SetScreenResMode(richtext::TRtScreenResMode::rmNormal); });
+    editor_->PrintLinesOnCanvas(target.twips, at.x, 0, 0, 0, at.y);
+}
+
+bool TUtilLabelForm::PrintCMDClick() {
+    if (!sheet_.AnyInUse()) {
+        Say("Select a label to print");
+        return false;
+    }
+    if (parts_.globals.ConfirmEnvelopePrint && parts_.confirmPrint && !parts_.confirmPrint())
+        return false;
+    const std::string saved = EditorDocument();
+    const bool wasModified = editor_->Modified();
+    platform::Finally restore([&] {
+        LoadEditorDocument(saved);
+        editor_->SetModified(wasModified);
+    });
+    return RunPrintJob([&](PrintTarget& target) {
+        for (int position = sheet_.FirstPosition(); position <= sheet_.LastPosition(); ++position) {
+            if (!sheet_.Position(position).inUse) continue;
+            if (!fillAll_) LoadEditorDocument(sheet_.Position(position).text);
+            editor_->MergeText();
+            DrawEditorAt(target, position);
+        }
+    });
+}
+
+bool TUtilLabelForm::PrintTestSheet1Click() {
+    if (!AskYesNo("This will print a sheet with the current settings, and outline all the labels "
+                  "on the sheet.\r\n\r\nYou can print on plain paper, then compare the printout "
+                  "with an actual label sheet.\r\n\r\n\r\nContinue?",
+                  "Print Test Label Sheet"))
+        return false;
+    return RunPrintJob([&](PrintTarget& target) {
+        const float offsetX = target.inches.OffsetX();
+        const float offsetY = target.inches.OffsetY();
+        target.inches.Canvas().SetPen(platform::colors::kBlack, 1);
+        for (int position = sheet_.FirstPosition(); position <= sheet_.LastPosition(); ++position) {
+            const labels::OfficeLabelPosition& at = sheet_.Position(position);
+            target.inches.DrawRectInches(at.x - offsetX, at.y - offsetY, at.x - offsetX + at.width,
+                                         at.y - offsetY + at.height);
+        }
+        for (int position = sheet_.FirstPosition(); position <= sheet_.LastPosition(); ++position)
+            DrawEditorAt(target, position);
+    });
+}
+
+// --- Sequential numbers ---
+
+void TUtilLabelForm::SequentialNumbers1Click() {
+    TSeqNumsForm form(nextNumber_, digits_, this);
+    if (RunModal(form) != QDialog::Accepted) return;
+    InsertSequenceField(form.Number(), form.Digits());
+    if (isVisible()) editor_->setFocus();
+}
+
+void TUtilLabelForm::InsertSequenceField(long long nextNumber, int digits) {
+    const int shownDigits = digits_;
+    nextNumber_ = nextNumber;
+    digits_ = digits;
+    if (!editor_->BeginChange()) return;
+    const std::u16string display =
+        u"<<" + std::u16string(static_cast<std::size_t>(shownDigits), u'#') + u">>";
+    editor_->RtfText().InsertInsertpoint(u' ', 0, display, kSequenceField, {});
+    editor_->Reformat();
+    editor_->DoChange();
+    editor_->update();
+}
+
+void TUtilLabelForm::MergeGetText(const std::string& fieldName,
+                                  richtext::TRtMMInsertTextContents& contents) {
+    if (QString::fromStdString(fieldName).toUpper() != kSequenceField) return;
+    sequenceValue_ = ZeroPadNumber(nextNumber_, digits_).toStdString();
+    contents.Value = sequenceValue_;
+    contents.Options &= static_cast<uint16_t>(~richtext::mmValueEmpty);
+    ++nextNumber_;
+}
+
+// --- Layouts ---
+
+std::string TUtilLabelForm::LastLayoutPath() const {
+    const std::string& name = parts_.lblUT.LastLayout(kind_);
+    if (name.empty()) return {};
+    return (std::filesystem::path(parts_.globals.LayoutsDir) / name).string();
+}
+
+bool TUtilLabelForm::SaveLayoutCMDClick() {
+    TInputDlg input;
+    input.LabelCaption = "Enter a Name for the Current Layout";
+    input.InputString =
+        QString::fromStdString(labels::TlblUT::ExtractLayoutName(parts_.lblUT.LastLayout(kind_)));
+    input.SetValidInput(TValidInput::inAlphaNumber);
+    input.BeginColor = QColor(0, 0, 0);
+    input.EndColor = QColor(0, 0, 255);
+    if (!parts_.shellDialogs.ExecuteInput(input)) return false;
+    const std::string name = input.InputString.trimmed().toStdString();
+    if (name.empty()) return false;
+    const std::string path = labels::OfficeLayoutPath(parts_.globals.LayoutsDir, name, kind_);
+    std::error_code error;
+    if (std::filesystem::exists(path, error) &&
+        !AskYesNo("Do you want to overwrite \"" + name + "\"?\r\n", "FIle Exists"))
+        return false;
+    parts_.lblUT.SetLastLayout(kind_, path);
+    parts_.lblUT.SaveToFile();
+    try {
+        std::filesystem::create_directories(parts_.globals.LayoutsDir, error);
+        platform::WriteFileAtomically(path, EditorDocument());
+    } catch (const std::exception& failure) {
+        Say(failure.what());
+        return false;
+    }
+    lastLayoutPath_ = path;
+    editor_->SetModified(false);
+    return true;
+}
+
+bool TUtilLabelForm::LoadLayoutCMDClick() {
+    TUTLayoutListForm list(labels::ListOfficeLayouts(parts_.globals.LayoutsDir, kind_),
+                           record_.description, parts_.dialogs, this);
+    if (list.Empty()) {
+        Say("There are no Layouts available for this label.\r\n\r\n First configure the label the "
+            "way you want it,\r\n then use the \"Save Layout\" button.\r\n\r\nYou can save many "
+            "Layouts for future use.\r\n\r\n",
+            " Layouts Not Available for this Envelope");
+        return false;
+    }
+    if (RunModal(list) != QDialog::Accepted || list.Result().empty()) return false;
+    std::ifstream file(list.Result(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    try {
+        LoadEditorDocument(bytes.str());
+    } catch (const std::exception& failure) {
+        Say(failure.what());
+        return false;
+    }
+    editor_->SetModified(false);
+    lastLayoutPath_ = list.Result();
+    parts_.lblUT.SetLastLayout(kind_, list.Result());
+    parts_.lblUT.SaveToFile();
+    return true;
+}
+
+// --- Other commands ---
+
+void TUtilLabelForm::ClearCMDClick() {
+    if (parts_.dialogs.ShowMessage(
+            {platform::MessageKind::Confirmation, platform::Buttons::OkCancel,
+             "Erase Label text and graphics?"}) != platform::DialogResult::Ok)
+        return;
+    editor_->Clear();
+    ApplyLabelPage();
+    editor_->SetModified(true);
+}
+
+void TUtilLabelForm::InsertPictureFile(const std::string& file) {
+    parts_.globals.LogosDir = std::filesystem::path(file).parent_path().string() + "/";
+    std::ostringstream rtf;
+    // The picture goes in as a one-picture RTF read at the caret, 720 twips wide.
+    const QImage image(QString::fromStdString(file));
+    if (image.isNull() || image.width() <= 0) {
+        Say("Can't Load:  " + file);
+        return;
+    }
+    const int width = 720;
+    const int height =
+        static_cast<int>(std::lround(720.0 / (double(image.width()) / image.height())));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    rtf << "{\\rtf1{\\pict\\pngblip\\picw" << image.width() << "\\pich" << image.height()
+        << "\\picwgoal" << width << "\\pichgoal" << height << "\n"
+        << png.toHex().toStdString() << "}}";
+    if (!editor_->BeginChange()) return;
+    std::istringstream stream(rtf.str());
+    editor_->LoadFromStream(stream, "RTF");
+    editor_->Reformat();
+    editor_->DoChange();
+    editor_->update();
+}
+
+void TUtilLabelForm::closeEvent(QCloseEvent* event) {
+    if (usable_ && editor_->Modified() &&
+        AskYesNo("Do you want to save this Label Layout first?", {}))
+        SaveLayoutCMDClick();
+    event->accept();
+}
+
+void TUtilLabelForm::Say(const std::string& text, const std::string& title) {
+    parts_.dialogs.ShowMessage(
+        {platform::MessageKind::Information, platform::Buttons::Ok, text, title});
+}
+
+bool TUtilLabelForm::AskYesNo(const std::string& text, const std::string& title) {
+    return parts_.dialogs.ShowMessage(
+               {platform::MessageKind::Confirmation, platform::Buttons::YesNo, text, title}) ==
+           platform::DialogResult::Yes;
+}
+
+int TUtilLabelForm::RunModal(QDialog& dialog) {
+    return parts_.modalRunner ? parts_.modalRunner(dialog) : dialog.exec();
+}
+
+}  // namespace lks::shell

@@ -1,0 +1,278 @@
+// The office-label window: the sheet map's clicks, fill all and clear, sequential-number fields,
+// the layouts of each kind saved, listed and loaded again, and the Labels tab's list opening the
+// window in the program as wired.
+#include "tabledb/session.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QColor>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QToolButton>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "labels/office_label_layouts.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "shell/labels/office_label_commands.h"
+#include "shell/labels/office_label_forms.h"
+#include "shell/main_form.h"
+#include "shell/program_window.h"
+#include "tests/shell/gui_app_support.h"
+#include "tests/shell/util_label_form_support.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QColor kWhite(Qt::white);
+const QColor kSilver(0xC0, 0xC0, 0xC0);
+const QColor kGrey(0x80, 0x80, 0x80);
+
+class UtilLabelFormTest : public ::testing::Test {
+  protected:
+    testing::OfficeLabelFixture office;
+};
+
+TEST_F(UtilLabelFormTest, TheMapShowsTheSheetAndClicksAssignAndFreePositions) {
+    TUtilLabelForm& form = office.Open(0);
+    ASSERT_TRUE(form.Usable());
+    EXPECT_EQ(form.windowTitle(), "Print miscellaneous Office Labels");
+    EXPECT_EQ(form.Sheet().Count(), 9);
+    ASSERT_NE(form.findChild<QWidget*>("pnl104"), nullptr);
+    EXPECT_EQ(form.findChild<QWidget*>("pnl109"), nullptr);
+    EXPECT_EQ(form.findChild<QLabel*>("lblDimensions")->text(), "2.75\" High x 2.75\" Wide");
+
+    office.Write("Backup Disk One\nWeekly");
+    form.PanelClick(4);
+    EXPECT_EQ(form.PanelCaption(4), "Backup D");  // Round(2.75 x 3) characters
+    EXPECT_EQ(form.PanelColor(4), kSilver);
+    EXPECT_TRUE(form.Sheet().Position(4).inUse);
+    const std::string first = form.Sheet().Position(4).text;
+    office.Write("Second");
+    form.PanelClick(4);
+    EXPECT_EQ(form.PanelColor(4), kGrey);
+    EXPECT_EQ(form.PanelCaption(4), "Second");
+    EXPECT_NE(form.Sheet().Position(4).text, first);
+    form.PanelDblClick(4);
+    EXPECT_EQ(form.PanelColor(4), kWhite);
+    EXPECT_EQ(form.PanelCaption(4), "");
+    EXPECT_FALSE(form.Sheet().Position(4).inUse);
+
+    // Fill all with an empty first line: the second line captions the empty panels.
+    form.PanelClick(0);
+    office.Write("\nArchive 2026");
+    form.EntireCMDClick();
+    EXPECT_TRUE(form.FillAllMode());
+    EXPECT_EQ(form.PanelCaption(0), "Second");
+    for (int position = 1; position < 9; ++position) {
+        EXPECT_EQ(form.PanelCaption(position), "Archive ") << position;
+        EXPECT_EQ(form.PanelColor(position), kSilver) << position;
+        EXPECT_TRUE(form.Sheet().Position(position).inUse) << position;
+    }
+    form.ClearAllCMDClick();
+    for (int position = 0; position < 9; ++position) {
+        EXPECT_EQ(form.PanelCaption(position), "");
+        EXPECT_EQ(form.PanelColor(position), kWhite);
+    }
+    EXPECT_FALSE(form.Sheet().AnyInUse());
+    office.dialogs.Answer("OK");
+    EXPECT_FALSE(form.PrintCMDClick());
+    EXPECT_EQ(office.dialogs.Messages().back().text, "Select a label to print");
+}
+
+TEST_F(UtilLabelFormTest, TheSequentialNumberDialogInsertsAField) {
+    TUtilLabelForm& form = office.Open(3);
+    office.modal = [](QDialog& dialog) {
+        auto& numbers = dynamic_cast<TSeqNumsForm&>(dialog);
+        EXPECT_EQ(numbers.Number(), 0);
+        EXPECT_EQ(numbers.Digits(), 4);
+        numbers.NumberEdit().setText("7");
+        numbers.DigitsBox().setValue(3);
+        EXPECT_EQ(numbers.Preview(), "007");
+        return static_cast<int>(QDialog::Accepted);
+    };
+    form.SequentialNumbers1Click();
+    EXPECT_EQ(form.NextSequenceNumber(), 7);
+    EXPECT_EQ(form.SequenceDigits(), 3);
+    // The field shows as many "#" as the digit count had before the dialog.
+    EXPECT_NE(QString::fromStdU16String(form.Editor().GetPlainText()).indexOf("<<####>>"), -1);
+}
+
+TEST_F(UtilLabelFormTest, APictureGoesInAtTheCaretHalfAnInchWide) {
+    TUtilLabelForm& form = office.Open(10);
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const std::string file = (office.scratch / "Logos" / "logo.png").string();
+    fs::create_directories(office.scratch / "Logos");
+    ASSERT_TRUE(picture.save(QString::fromStdString(file)));
+    form.InsertPictureFile(file);
+    const std::string rtf = form.Editor().GetAsString();
+    EXPECT_NE(rtf.find("\\pict"), std::string::npos) << rtf.substr(0, 400);
+    EXPECT_NE(rtf.find("\\picwgoal720"), std::string::npos);
+    EXPECT_NE(rtf.find("\\pichgoal360"), std::string::npos);
+    EXPECT_EQ(office.globals.LogosDir, (office.scratch / "Logos").string() + "/");
+}
+
+TEST_F(UtilLabelFormTest, TheTextStaysWithinTheLabelsHeight) {
+    TUtilLabelForm& form = office.Open(6);  // file folder labels, 0.666 in high
+    office.Write("One");
+    // Each line typed on its own: those that no longer fit are refused.
+    for (const char16_t* line : {u"\rTwo", u"\rThree", u"\rFour", u"\rFive", u"\rSix"})
+        form.Editor().InputString(line);
+    const QStringList lines = QString::fromStdU16String(form.Editor().GetPlainText()).split("\r\n");
+    EXPECT_GE(lines.size(), 2);
+    EXPECT_LE(lines.size(), 4);
+    EXPECT_EQ(lines[0], "One");
+}
+
+TEST_F(UtilLabelFormTest, TheViewMenuSetsTheToolbarAndKeepsTheSetting) {
+    TUtilLabelForm& form = office.Open(1);
+    auto* item = form.findChild<QAction*>("ToolbarIconsOnly1");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(office.globals.UtilityLabelToolBar, 1);
+    EXPECT_EQ(form.findChild<QToolButton*>("PrintCMD")->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_NE(
+        lks::testing::ReadText(office.scratch / "Larkspur.INI").find("Utility Label Tool Bar=1"),
+        std::string::npos);
+    form.findChild<QAction*>("ToolbarCaptionsOnly1")->trigger();
+    EXPECT_EQ(form.findChild<QToolButton*>("PrintCMD")->toolButtonStyle(), Qt::ToolButtonTextOnly);
+}
+
+TEST_F(UtilLabelFormTest, ClosingAModifiedLabelOffersToSaveItsLayout) {
+    TUtilLabelForm& form = office.Open(7);
+    EXPECT_FALSE(form.Editor().Modified());
+    office.Write("Hello, my name is");
+    ASSERT_TRUE(form.Editor().Modified());
+    office.dialogs.Answer("Yes");
+    office.dialogs.AnswerInput(true, "Badge");
+    form.close();
+    EXPECT_EQ(office.dialogs.Messages().back().text,
+              "Do you want to save this Label Layout first?");
+    EXPECT_TRUE(fs::exists(fs::path(office.globals.LayoutsDir) / "Badge~7.lut"));
+}
+
+// Layouts are saved per kind under the layouts folder, listed only for their kind, and the
+// last one comes back when the window opens again, however long the folder's path.
+TEST(UtilLabelLayouts, LayoutsAreSavedListedAndLoadedPerKind) {
+    testing::OfficeLabelFixture office("Layouts of a user whose home folder has a very long name " +
+                                       std::string(60, 'h'));
+    ASSERT_GT(office.globals.LayoutsDir.size(), 100u);
+    TUtilLabelForm& form = office.Open(5);
+    office.Write("Mix tape");
+    office.dialogs.AnswerInput(true, "Mixes");
+    ASSERT_TRUE(form.SaveLayoutCMDClick());
+    EXPECT_EQ(office.dialogs.Calls().back().message, "Enter a Name for the Current Layout");
+    const fs::path saved = fs::path(office.globals.LayoutsDir) / "Mixes~5.lut";
+    EXPECT_TRUE(fs::exists(saved));
+    EXPECT_EQ(office.table.LastLayout(5), "Mixes~5.lut");
+    EXPECT_TRUE(fs::exists(office.globals.ConfigDir + "UtilData.cfg"));
+    EXPECT_FALSE(form.Editor().Modified());
+
+    // The same name again asks before it overwrites; No keeps the file.
+    office.dialogs.AnswerInput(true, "Mixes");
+    office.dialogs.Answer("No");
+    EXPECT_FALSE(form.SaveLayoutCMDClick());
+    EXPECT_EQ(office.dialogs.Calls().back().caption1, "Mixes");
+    EXPECT_EQ(office.dialogs.Messages().back().text, "Do you want to overwrite \"Mixes\"?\r\n");
+    EXPECT_EQ(office.dialogs.Messages().back().title, "FIle Exists");
+
+    // Kind 6 has none.
+    TUtilLabelForm& other = office.Open(6);
+    office.dialogs.Answer("OK");
+    EXPECT_FALSE(other.LoadLayoutCMDClick());
+    EXPECT_EQ(office.dialogs.Messages().back().title, " Layouts Not Available for this Envelope");
+
+    // Kind 5 again: the last layout is loaded at once, and the list offers it.
+    labels::TlblUT reread(office.globals.ConfigDir, office.dialogs);
+    EXPECT_EQ(reread.LastLayout(5), "Mixes~5.lut");
+    TUtilLabelForm& again = office.Open(5);
+    EXPECT_EQ(QString::fromStdU16String(again.Editor().GetPlainText()).trimmed(), "Mix tape");
+    EXPECT_EQ(again.LastLayoutPath(), saved.string());
+    office.Write("Changed");
+    office.modal = [](QDialog& dialog) {
+        auto& list = dynamic_cast<TUTLayoutListForm&>(dialog);
+        EXPECT_EQ(list.Status(), "Active Label:  Audio Tape 1.6\" x 3.5\" (5198)");
+        EXPECT_EQ(list.List().count(), 1);
+        list.List().setCurrentRow(0);
+        list.LoadSelected();
+        return dialog.result();
+    };
+    ASSERT_TRUE(again.LoadLayoutCMDClick());
+    EXPECT_EQ(QString::fromStdU16String(again.Editor().GetPlainText()).trimmed(), "Mix tape");
+    EXPECT_FALSE(again.Editor().Modified());
+}
+
+TEST(UtilLabelLayouts, TheLayoutListDeletesAfterAsking) {
+    testing::OfficeLabelFixture office;
+    for (const char* name : {"One~2.lut", "Two~2.lut"})
+        lks::testing::WriteText(fs::path(office.globals.LayoutsDir) / name, "x");
+    TUTLayoutListForm list(labels::ListOfficeLayouts(office.globals.LayoutsDir, 2), "Disk",
+                           office.dialogs);
+    office.dialogs.Answer("OK");
+    list.LoadSelected();
+    EXPECT_EQ(office.dialogs.Messages().back().text, "Select a Layout first");
+    list.List().setCurrentRow(1);
+    office.dialogs.Answer("Yes");
+    list.DeleteSelected();
+    EXPECT_EQ(office.dialogs.Messages().back().text, "Delete Two?");
+    EXPECT_FALSE(fs::exists(fs::path(office.globals.LayoutsDir) / "Two~2.lut"));
+    EXPECT_EQ(list.List().count(), 1);
+}
+
+// The program as wired: the Labels tab lists the office labels of the unit setting, and
+// choosing one opens the window on that kind.
+TEST(OfficeLabelProgram, TheLabelsTabOpensTheOfficeLabelWindow) {
+    testing::EnsureQtApp();
+    lks::testing::ScratchFolder scratch;
+    fs::create_directories(scratch / "Larkspur");
+    fs::create_directories(scratch / "config");
+    ScriptedShellDialogs dialogs;
+    ProgramPlaces places;
+    places.dataDir = (scratch / "Larkspur").string() + "/";
+    places.configDir = (scratch / "config").string() + "/";
+    places.stateDir = (scratch / "state").string() + "/";
+    places.programFile = "/usr/bin/larkspur";
+    {
+        ProgramWindow program(places, dialogs);
+        TMainForm& form = program.MainWindow();
+        form.show();
+        form.FormActivate();
+        form.SelectTab(MainTab::Labels);
+        auto* list = form.findChild<QComboBox*>("cbMisc");
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 20);
+        EXPECT_EQ(list->itemText(0), "NONE");
+        EXPECT_EQ(list->itemText(11), "Business Card 3.5\" x 2\" (xx71)");
+        EXPECT_EQ(list->itemData(11).toInt(), 10);
+        auto* commands = form.findChild<OfficeLabelCommands*>("OfficeLabelCommands");
+        ASSERT_NE(commands, nullptr);
+        list->setCurrentIndex(11);
+        emit list->activated(11);
+        ASSERT_NE(commands->Window(), nullptr);
+        EXPECT_EQ(commands->Window()->Kind(), 10);
+        EXPECT_EQ(commands->CurrentKind(), 10);
+        EXPECT_TRUE(commands->Window()->isVisible());
+
+        form.Environment().globals.MetricMode = true;
+        form.FillOfficeLabelList();
+        ASSERT_EQ(list->count(), 9);
+        EXPECT_EQ(list->itemData(1).toInt(), 19);
+        EXPECT_EQ(list->itemData(8).toInt(), 26);
+        emit list->activated(8);
+        EXPECT_EQ(commands->Window()->Kind(), 26);
+        EXPECT_EQ(commands->Window()->Sheet().Count(), 4);
+    }
+    tabledb::Session().RemoveAllPasswords();
+}
+
+}  // namespace
+}  // namespace lks::shell
