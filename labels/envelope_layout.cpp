@@ -13,20 +13,13 @@ namespace lks::labels {
 namespace fs = std::filesystem;
 
 bool IsEnvelopeLayoutName(std::string_view name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) != 0;
-    });
+    return IsLayoutName(name);
 }
 
 std::string EnvelopeLayoutFileName(std::string_view layoutsDir, std::string_view name,
                                    bool metricMode, int envelopeNumber) {
     return std::string(layoutsDir) + std::string(name) + "~" + (metricMode ? "1" : "0") + "~" +
            std::to_string(envelopeNumber) + ".lyt";
-}
-
-std::string GetLayoutName(std::string_view fileName) {
-    const std::string base = fs::path(fileName).filename().string();
-    return base.substr(0, base.find('~'));
 }
 
 std::vector<EnvelopeLayoutEntry> ListEnvelopeLayouts(const std::string& layoutsDir, bool metricMode,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "labels/envelope_type.h"
+#include "labels/layout_names.h"
 
 namespace lks::labels {
 
@@ -32,9 +33,6 @@ bool IsEnvelopeLayoutName(std::string_view name);
 // The file of a layout; `layoutsDir` ends in "/".
 std::string EnvelopeLayoutFileName(std::string_view layoutsDir, std::string_view name,
                                    bool metricMode, int envelopeNumber);
-
-// The file name without its folder, up to the first "~".
-std::string GetLayoutName(std::string_view fileName);
 
 struct EnvelopeLayoutEntry {
     std::string name;

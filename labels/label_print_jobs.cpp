@@ -57,6 +57,13 @@ LabelJobResult LabelPrintJobs::PrintCurrentSheet(LabelSheet& sheet,
     return LabelJobResult::Printed;
 }
 
+LabelJobResult LabelPrintJobs::PrintOutlinedSheet(LabelSheet& sheet,
+                                                  const LabelPrintOptions& options) {
+    if (!host_.ConfirmLabelPrint()) return LabelJobResult::NothingPrinted;
+    printer_.PrintSheet(sheet, options, true, true, true);
+    return LabelJobResult::Printed;
+}
+
 bool LabelPrintJobs::AskToPrint(LabelAddressSource& source, int count, int cells,
                                 const char* what) {
     const int sheets = (count + cells - 1) / cells;

@@ -78,6 +78,8 @@ class LabelPrintJobs {
         : printer_(printer), dialogs_(dialogs), host_(host) {}
 
     LabelJobResult PrintCurrentSheet(LabelSheet& sheet, const LabelPrintOptions& options);
+    // The sheet as one page with every label outlined (the test print of a sheet's set-up).
+    LabelJobResult PrintOutlinedSheet(LabelSheet& sheet, const LabelPrintOptions& options);
     LabelJobResult PrintEveryAddress(LabelAddressSource& source, LabelSheet& sheet,
                                      const LabelPrintOptions& options,
                                      LabelPrintProgress* progress = nullptr);

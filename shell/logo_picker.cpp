@@ -1,13 +1,21 @@
 #include "shell/logo_picker.h"
 
+#include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "platform/dialogs.h"
@@ -61,6 +69,39 @@ TGetLogoForm::TGetLogoForm(Globals& globals, platform::Dialogs& dialogs, QWidget
         return QProcess::startDetached(program, arguments);
     };
     auto* column = new QVBoxLayout(this);
+    auto* bar = new QMenuBar(this);
+    column->setMenuBar(bar);
+    QMenu* file = bar->addMenu("&File");
+    file->addAction("&Use Selected Logo", this, [this] { CloseCMDClick(); });
+    file->addAction("E&xit", this, [this] { AbortCMDClick(); });
+    QMenu* configure = bar->addMenu("&Configure");
+    configure->addAction("&Select an Edit Program", this, [this] { EditProgram1Click(); })
+        ->setObjectName("EditProgram1");
+    configure->addAction("&Maximum Images to Show", this, [this] { MaximumImagestoShow1Click(); })
+        ->setObjectName("MaximumImagestoShow1");
+
+    auto* lists = new QHBoxLayout;
+    folderModel_ = new QFileSystemModel(this);
+    folderModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    folderModel_->setRootPath("/");
+    folders_ = new QTreeView(this);
+    folders_->setObjectName("DirectoryListBox1");
+    folders_->setModel(folderModel_);
+    for (int column = 1; column < folderModel_->columnCount(); ++column)
+        folders_->hideColumn(column);
+    folders_->header()->hide();
+    folders_->setMinimumWidth(160);
+    const QString start = QString::fromStdString(globals_.LogosDir);
+    if (!start.isEmpty() && QFileInfo(start).isDir()) {
+        const QModelIndex at = folderModel_->index(QDir(start).absolutePath());
+        folders_->setCurrentIndex(at);
+        folders_->scrollTo(at);
+    }
+    connect(folders_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (!settingFolder_) DirectoryListBox1Change(folderModel_->filePath(current));
+            });
+    lists->addWidget(folders_);
     thumbnails_ = new QListWidget(this);
     thumbnails_->setObjectName("ScrollBox1");
     thumbnails_->setViewMode(QListView::IconMode);
@@ -69,7 +110,15 @@ TGetLogoForm::TGetLogoForm(Globals& globals, platform::Dialogs& dialogs, QWidget
     thumbnails_->setResizeMode(QListView::Adjust);
     connect(thumbnails_, &QListWidget::currentRowChanged, this,
             [this](int row) { PanelClick(row); });
-    column->addWidget(thumbnails_, 1);
+    thumbnails_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(thumbnails_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int row = thumbnails_->row(thumbnails_->itemAt(at));
+        if (row >= 0)
+            dialogs_.ShowMessage(
+                {platform::MessageKind::Information, platform::Buttons::Ok, FileInformation(row)});
+    });
+    lists->addWidget(thumbnails_, 1);
+    column->addLayout(lists, 1);
     auto* row = new QHBoxLayout;
     lblFName_ = new QLabel(kNoneSelected, this);
     lblFName_->setObjectName("lblFName");
@@ -97,7 +146,7 @@ TGetLogoForm::TGetLogoForm(Globals& globals, platform::Dialogs& dialogs, QWidget
         buttons->addWidget(button);
     }
     column->addLayout(buttons);
-    resize(520, 420);
+    resize(640, 420);
     BuildThumbnails();
 }
 
@@ -108,9 +157,10 @@ void TGetLogoForm::BuildThumbnails() {
     const int most = globals_.MaximumLogosToShow > 0 ? globals_.MaximumLogosToShow : 160;
     files_ = LogoFiles(QString::fromStdString(globals_.LogosDir), most, &cut);
     for (int i = 0; i < files_.size(); ++i) {
-        auto* item = new QListWidgetItem(QIcon(Thumbnail(files_[i], kThumbnail)), QString());
+        const QPixmap thumbnail = Thumbnail(files_[i], kThumbnail);
+        auto* item = new QListWidgetItem(QIcon(thumbnail), QString());
         item->setToolTip(QFileInfo(files_[i]).fileName());
-        item->setData(Qt::UserRole, !Thumbnail(files_[i], kThumbnail).isNull());
+        item->setData(Qt::UserRole, !thumbnail.isNull());
         thumbnails_->addItem(item);
     }
     thumbnails_->blockSignals(false);
@@ -201,6 +251,87 @@ void TGetLogoForm::DeleteCMDClick() {
         selected_.clear();
         lblFName_->setText(kNoneSelected);
     }
+}
+
+void TGetLogoForm::DirectoryListBox1Change(const QString& folder) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+    QString dir = QDir(folder).absolutePath();
+    if (!dir.endsWith('/')) dir += '/';
+    globals_.LogosDir = dir.toStdString();
+    selected_.clear();
+    lblFName_->setText(kNoneSelected);
+    BuildThumbnails();
+    preview_->clear();
+}
+
+void TGetLogoForm::EditProgram1Click() {
+    const std::string current = globals_.PaintProgram;
+    if (!current.empty() &&
+        dialogs_.ShowMessage({platform::MessageKind::Confirmation, platform::Buttons::YesNo,
+                              "The \"Edit Logo\" button will launch: " + current +
+                                  ".\r\rDo you want to select a different editing Program?"}) !=
+            platform::DialogResult::Yes)
+        return;
+    platform::FileRequest request;
+    request.title = "Select an Edit Program";
+    request.filter = "Programs|*|";
+    if (!current.empty() && QFileInfo::exists(QString::fromStdString(current))) {
+        const QFileInfo info(QString::fromStdString(current));
+        request.folder = info.absolutePath().toStdString();
+        request.file_name = info.fileName().toStdString();
+    }
+    const std::optional<std::string> chosen = dialogs_.ChooseFile(request);
+    if (!chosen) return;
+    globals_.PaintProgram = *chosen;
+    if (QFileInfo::exists(QString::fromStdString(*chosen))) {
+        if (SaveSettings) SaveSettings();
+    } else {
+        Say(*chosen + " can't be found.");
+    }
+}
+
+void TGetLogoForm::MaximumImagestoShow1Click(const std::function<std::optional<int>(int)>& ask) {
+    const int most = globals_.MaximumLogosToShow > 0 ? globals_.MaximumLogosToShow : 160;
+    std::optional<int> chosen;
+    if (ask) {
+        chosen = ask(most);
+    } else {
+        QDialog box(this);
+        box.setObjectName("MaxImagesForm");
+        box.setWindowTitle(" Maximum Logos to Display");
+        auto* layout = new QVBoxLayout(&box);
+        auto* spin = new QSpinBox(&box);
+        spin->setObjectName("SpinMaxImages");
+        spin->setRange(1, 10000);
+        spin->setValue(most);
+        layout->addWidget(spin);
+        auto* close = new QPushButton("&Close", &box);
+        connect(close, &QPushButton::clicked, &box, &QDialog::accept);
+        layout->addWidget(close);
+        if (box.exec() == QDialog::Accepted) chosen = spin->value();
+    }
+    if (!chosen || *chosen < 1) return;
+    globals_.MaximumLogosToShow = *chosen;
+    if (SaveSettings) SaveSettings();
+}
+
+std::string TGetLogoForm::FileInformation(int index) const {
+    if (index < 0 || index >= files_.size()) return {};
+    const QFileInfo info(files_[index]);
+    QImage picture;
+    try {
+        picture = LoadPictureFile(files_[index]);
+    } catch (const std::exception&) {
+        picture = QImage();
+    }
+    return "File Name:   " + info.fileName().toStdString() + "\r\n\r\n" +
+           " File Path:  " + info.absolutePath().toStdString() + "\r\n" +
+           " File Size:  " + std::to_string(info.size()) + " bytes\r\n" +
+           " File Date:  " + info.lastModified().toString("yyyy-MM-dd hh:mm").toStdString() +
+           "\r\n" + " Width:      " + std::to_string(picture.width()) + " pixels\r\n" +
+           " Height:     " + std::to_string(picture.height()) + " pixels\r\n\r\n" +
+           "You can change the logo size for each separate envelope or label, by right " +
+           "clicking on the logo and selecting the Resize item on the popup menu.";
 }
 
 void TGetLogoForm::Say(const std::string& text) {

@@ -7,9 +7,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <string>
 
+class QFileSystemModel;
 class QLabel;
 class QListWidget;
+class QTreeView;
 
 namespace lks::platform {
 class Dialogs;
@@ -43,9 +47,22 @@ class TGetLogoForm final : public QDialog {
     // " &Edit Selected Logo ": starts the editor with the file as its one argument, no shell.
     bool EditCMDClick();
     void DeleteCMDClick();
+    // The folder list: the user picks another folder; LogosDir follows for the rest of the run
+    // and the thumbnails are rebuilt.
+    void DirectoryListBox1Change(const QString& folder);
+    QTreeView& FolderList() { return *folders_; }
+    // "&Select an Edit Program": asks before replacing a chosen editor, then the open dialog.
+    void EditProgram1Click();
+    // "&Maximum Images to Show": `ask` stands for the dialog in tests (the new maximum, or
+    // nothing when cancelled).
+    void MaximumImagestoShow1Click(const std::function<std::optional<int>(int)>& ask = {});
+    // The thumbnail's file, its size, date and picture size (a right click on it).
+    std::string FileInformation(int index) const;
 
     // Starts a program with its arguments; replaceable for tests.
     std::function<bool(const QString&, const QStringList&)> StartProgram;
+    // Writes the editor and the maximum of thumbnails to the settings file.
+    std::function<void()> SaveSettings;
 
   private:
     void Say(const std::string& text);
@@ -56,6 +73,9 @@ class TGetLogoForm final : public QDialog {
     QString selected_;
     QStringList files_;
     QListWidget* thumbnails_;
+    QFileSystemModel* folderModel_;
+    QTreeView* folders_;
+    bool settingFolder_ = false;
     QLabel* lblFName_;
     QLabel* preview_;
 };

@@ -18,10 +18,17 @@
 namespace lks::shell {
 
 void AddressBookEntries::NewAddressCMDClick() {
+    NewAddressFromLines({});
+}
+
+void AddressBookEntries::NewAddressFromLines(const std::vector<std::string>& lines) {
     addresses::TBookList& book = context_.Book();
     {
         addresses::TNewBkAddressForm form(
             book, formShell_, QString::fromStdString(context_.globals.ProgramDir), &context_.form);
+        QStringList preset;
+        for (const std::string& line : lines) preset.push_back(QString::fromStdString(line));
+        if (!preset.isEmpty()) form.AddressMemo().setPlainText(preset.join('\n'));
         form.exec();
     }
     tab_.FillGrid();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "shell/address_book/book_tab_context.h"
 
 namespace lks::addresses {
@@ -19,6 +22,9 @@ class AddressBookEntries {
 
     // The new-entry form, then the grid refilled on the newest entry.
     void NewAddressCMDClick();
+    // The new-entry form preset with the lines (the label-sheet window's "Save to Address
+    // Book"), then as NewAddressCMDClick.
+    void NewAddressFromLines(const std::vector<std::string>& lines);
     // Asks, deletes the selected entry and selects the same row (the one before when it was
     // the last).
     void DeleteBkCMDClick();

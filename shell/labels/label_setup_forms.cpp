@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -37,7 +38,7 @@ std::optional<int> WholeNumber(const QString& text) {
 
 LabelKindDialog::LabelKindDialog(labels::LabelKindTable& kinds, platform::Dialogs& dialogs,
                                  bool metric, QWidget* parent)
-    : QDialog(parent), kinds_(kinds), dialogs_(dialogs), metric_(metric) {
+    : QDialog(parent), kinds_(kinds), dialogs_(dialogs), metric_(metric), metricSetting_(metric) {
     kinds_.EnsureLabelKindsLoaded();
     auto* column = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
@@ -52,6 +53,17 @@ LabelKindDialog::LabelKindDialog(labels::LabelKindTable& kinds, platform::Dialog
         ++i;
     }
     column->addLayout(grid);
+    auto* units = new QWidget(this);
+    units->setObjectName("rgMM");
+    auto* unitRow = new QHBoxLayout(units);
+    inches_ = new QRadioButton(" inches", units);
+    millimetres_ = new QRadioButton(" mm", units);
+    (metric_ ? millimetres_ : inches_)->setChecked(true);
+    unitRow->addWidget(inches_);
+    unitRow->addWidget(millimetres_);
+    unitRow->addStretch(1);
+    connect(millimetres_, &QRadioButton::toggled, this, [this](bool on) { SetMetric(on); });
+    column->addWidget(units);
     status_ = new QLabel("Select a label to adjust", this);
     status_->setObjectName("lblStatus");
     column->addWidget(status_);
@@ -99,6 +111,18 @@ void LabelKindDialog::SelectKind(int kind) {
                      " wide labels");
     ShowValues();
     entry_->show();
+}
+
+void LabelKindDialog::SetMetric(bool metric) {
+    if (metric == metric_) return;
+    metric_ = metric;
+    (metric ? millimetres_ : inches_)->setChecked(true);
+    for (auto& [name, box] : boxes_) {
+        if (!IsLengthBox(name) || box->text().trimmed().isEmpty()) continue;
+        const double value = Number(box->text()).value_or(0);
+        box->setText(metric ? QString::number(value * kMillimetresPerInch, 'f', 1)
+                            : QString::number(value * 0.03937, 'f', ConvertedInchDecimals()));
+    }
 }
 
 bool LabelKindDialog::EntryVisible() const {
@@ -191,6 +215,24 @@ TLabelCustomizeForm::TLabelCustomizeForm(labels::LabelKindTable& kinds, platform
     AddBox("dimxGap", "Horizontal gap");
     AddBox("dimYgap", "Vertical gap");
     AddCommandButtons([this] { SaveCMDClick(); }, [this] { DefaultCMDClick(); }, "CancelCMD");
+    auto* outlines = new QPushButton(" &Print Label Outlines ", this);
+    outlines->setObjectName("TestPrintCMD");
+    connect(outlines, &QPushButton::clicked, this, [this] { TestPrintCMDClick(); });
+    layout()->addWidget(outlines);
+}
+
+bool TLabelCustomizeForm::TestPrintCMDClick() {
+    if (kind_ < 0 || !TestPrint) return false;
+    if (dialogs_.ShowMessage(
+            {platform::MessageKind::Confirmation, platform::Buttons::YesNo,
+             "This will outline all the labels on a sheet according to the settings.\rUse the "
+             "\"Save\" button first, if you want recent changes to be used.\r\rPrint on plain "
+             "paper, not a label sheet. Then compare the printout with an actual label "
+             "sheet.\r\r\rContinue?",
+             "Use Recent Changes?"}) != platform::DialogResult::Yes)
+        return false;
+    TestPrint(kind_);
+    return true;
 }
 
 void TLabelCustomizeForm::ShowValues() {
@@ -230,12 +272,12 @@ bool TLabelCustomizeForm::SaveCMDClick() {
     }
     const double across = *columns * *width + *left + std::abs(*columns - 1) * *xGap;
     const double down = *rows * *height + *top + std::abs(*rows - 1) * *yGap;
-    const bool tooBig = metric_ ? across > 8.27 || down > 11.69 : across > 8.5 || down > 11;
+    const bool tooBig = metricSetting_ ? across > 8.27 || down > 11.69 : across > 8.5 || down > 11;
     if (tooBig &&
         dialogs_.ShowMessage({platform::MessageKind::Warning, platform::Buttons::OkCancel,
                               std::string("The size of the defined labels appear to be to big "
                                           "to fit ") +
-                                  (metric_ ? "an A4" : "a letter size") +
+                                  (metricSetting_ ? "an A4" : "a letter size") +
                                   " sheet.\n\r continue?"}) != platform::DialogResult::Ok)
         return false;
     labels::LabelKindRecord& record = kinds_.Kind(kind_);

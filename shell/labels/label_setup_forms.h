@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QRadioButton;
 class QPushButton;
 class QWidget;
 
@@ -45,6 +46,9 @@ class LabelKindDialog : public QDialog {
     QLineEdit& Box(const char* name) { return *boxes_.at(name); }
     QPushButton& KindButton(const char* name) { return *buttons_.at(name); }
     bool EntryVisible() const;
+    // The unit switch " inches" / " mm": converts every length box that holds a value.
+    void SetMetric(bool metric);
+    bool Metric() const { return metric_; }
 
   protected:
     LabelKindDialog(labels::LabelKindTable& kinds, platform::Dialogs& dialogs, bool metric,
@@ -55,6 +59,9 @@ class LabelKindDialog : public QDialog {
     void AddCommandButtons(std::function<void()> save, std::function<void()> revert,
                            const char* closeName);
     virtual void ShowValues() = 0;
+    // Whether the unit switch converts the box; and the decimals of inches it then shows.
+    virtual bool IsLengthBox(const std::string& name) const = 0;
+    virtual int ConvertedInchDecimals() const = 0;
     void HideEntry();
     QString Length(float inches) const;
     // A length box in inches; nothing when it holds no number.
@@ -64,11 +71,15 @@ class LabelKindDialog : public QDialog {
     labels::LabelKindTable& kinds_;
     platform::Dialogs& dialogs_;
     bool metric_;
+    // The program's unit setting (the paper the sheet is checked against).
+    const bool metricSetting_;
     int kind_ = -1;
     QLabel* status_;
 
   private:
     QWidget* entry_;
+    QRadioButton* inches_;
+    QRadioButton* millimetres_;
     std::map<std::string, QLineEdit*> boxes_;
     std::map<std::string, QPushButton*> buttons_;
 };
@@ -84,6 +95,8 @@ class TLabelAdjustForm final : public LabelKindDialog {
 
   private:
     void ShowValues() override;
+    bool IsLengthBox(const std::string&) const override { return true; }
+    int ConvertedInchDecimals() const override { return 3; }
 };
 
 // "Configure new label Sheet".
@@ -95,11 +108,18 @@ class TLabelCustomizeForm final : public LabelKindDialog {
     // stores the eight values and saves the kinds; false when nothing was stored.
     bool SaveCMDClick();
     void DefaultCMDClick();
+    // " &Print Label Outlines ": asks, then prints the marked kind's sheet with every label
+    // outlined through TestPrint; false when nothing was printed.
+    bool TestPrintCMDClick();
     // Told after a save (the main window re-labels its sheet buttons).
     std::function<void()> Saved;
+    // Prints the kind's sheet outlined (a label-sheet window made for it).
+    std::function<void(int kind)> TestPrint;
 
   private:
     void ShowValues() override;
+    bool IsLengthBox(const std::string& name) const override { return name.starts_with("dim"); }
+    int ConvertedInchDecimals() const override { return 2; }
 };
 
 }  // namespace lks::shell

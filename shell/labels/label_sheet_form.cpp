@@ -3,16 +3,22 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -20,11 +26,16 @@
 #include <cmath>
 
 #include "labels/label_kinds.h"
+#include "labels/label_layout.h"
 #include "labels/label_sheet_printer.h"
+#include "labels/postnet_address.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
+#include "platform/qt/qt_canvas.h"
+#include "shell/bitmap_resources.h"
 #include "shell/bmp_img.h"
 #include "shell/core/globals.h"
+#include "shell/labels/label_box_text.h"
 #include "shell/labels/label_print_progress.h"
 #include "shell/logo_picker.h"
 #include "shell/my_stretch_move.h"
@@ -34,6 +45,57 @@ namespace lks::shell {
 namespace {
 
 constexpr int kMapPixelsPerInch = 18;
+
+// The bar-code preview: the window's bar-code control painted at the screen's resolution.
+class BarcodeView final : public QWidget {
+  public:
+    BarcodeView(labels::TSSBarcode& barcode, QWidget* parent)
+        : QWidget(parent), barcode_(barcode) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (barcode_.Data().empty() || !barcode_.Valid()) return;
+        QPainter painter(this);
+        platform::QtCanvas canvas(painter);
+        barcode_.SetScreenDpi(canvas.DpiX());
+        try {
+            barcode_.Paint(canvas);
+        } catch (const std::exception&) {
+            return;
+        }
+        const labels::TSSBarcode::Extent drawn = barcode_.SymbolExtent();
+        if (drawn.width > 0 && (drawn.width != width() || drawn.height != height()))
+            resize(drawn.width, drawn.height);
+    }
+
+  private:
+    labels::TSSBarcode& barcode_;
+};
+
+// The address grid: typed characters go to the window's incremental search.
+class SearchGrid final : public QTableWidget {
+  public:
+    SearchGrid(TNewLabelForm& form, QWidget* parent) : QTableWidget(parent), form_(form) {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QString text = event->text();
+        if (event->key() == Qt::Key_Backspace) {
+            form_.GridKeyPress(QChar(8));
+            return;
+        }
+        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) form_.GridKeyPress(QChar());
+        const bool typed = (event->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier;
+        if (typed && text.size() == 1 && text[0].isPrint()) {
+            form_.GridKeyPress(text[0]);
+            return;
+        }
+        QTableWidget::keyPressEvent(event);
+    }
+
+  private:
+    TNewLabelForm& form_;
+};
 
 // A cell of the sheet map: click assigns the address box, double click clears.
 class CellPanel final : public QLabel {
@@ -92,29 +154,6 @@ int Px(double inches) {
     return static_cast<int>(std::lround(inches * kMapPixelsPerInch));
 }
 
-QString Unit(double inches, bool metric) {
-    return metric ? QString::number(inches * 25.4000508, 'f', 1) : QString::number(inches, 'f', 2);
-}
-
-Qt::Alignment ToQt(labels::LineAlignment alignment) {
-    switch (alignment) {
-        case labels::LineAlignment::Centre:
-            return Qt::AlignHCenter;
-        case labels::LineAlignment::Right:
-            return Qt::AlignRight;
-        case labels::LineAlignment::Left:
-            break;
-    }
-    return Qt::AlignLeft;
-}
-
-std::vector<std::string> LinesOf(const QPlainTextEdit& box) {
-    std::vector<std::string> lines;
-    for (const QString& line : box.toPlainText().split('\n')) lines.push_back(line.toStdString());
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-}
-
 }  // namespace
 
 TNewLabelForm::TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurrentAddress,
@@ -125,9 +164,18 @@ TNewLabelForm::TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurren
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(720, 540);
     paperSize_ = parts_.globals.LabelPaperSize;
+    layouts_ = std::make_unique<labels::TLabelLayoutObj>(parts_.dialogs);
+    const Globals& g = parts_.globals;
+    // The heading options start from their settings only while those are kept.
+    printReturnHeading_ = g.SaveLabelHeadingSettings && g.ReturnAddressTitleOnLabels;
+    printAddressHeading_ = g.SaveLabelHeadingSettings && g.AddressTitleOnLabels;
+    barcode_.SetBarCodeType(labels::TBarCodeType::bcPostnet);
+    barcode_.SetBarWidth(g.SmallBarCodeOnLabels ? kSmallLabelBarWidth : kLargeLabelBarWidth);
+    barcode_.SetPrintHumanReadable(g.HumanReadableBarCode);
     parts_.kinds.EnsureLabelKindsLoaded();
     BuildWindow();
     BuildMenus();
+    SetToolbarMode(g.MailLabelToolBar);
     if (!sheet_.BuildSheetCells(parts_.kinds.Kind(kind_), kind_)) {
         Say(labels::kTooManyLabelsMessage);
         return;
@@ -135,46 +183,81 @@ TNewLabelForm::TNewLabelForm(LabelSheetFormParts parts, int kind, bool forCurren
     usable_ = true;
     ShowLabelSize();
     BuildSheetMap();
+    returnMemo_->setPlainText(JoinBoxLines(parts_.returnLines));
     LayoutPreview();
     FillGrid();
-    returnMemo_->setPlainText(QString::fromStdString([&] {
-                                  std::string text;
-                                  for (const std::string& line : parts_.returnLines)
-                                      text += line + "\n";
-                                  return text;
-                              }())
-                                  .trimmed());
     if (parts_.globals.WhenToUseCurrentAddress == 0 || forCurrentAddress)
         SetAddress(parts_.currentAddress);
+    ApplyCentring();
+    activating_ = false;
 }
 
 TNewLabelForm::~TNewLabelForm() = default;
+
+bool TNewLabelForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lbTitles_) {
+        const bool escape = event->type() == QEvent::KeyPress &&
+                            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        if (escape || event->type() == QEvent::FocusOut) {
+            lbTitles_->hide();
+            return escape;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TNewLabelForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The label takes the room the window now gives it; a move under way keeps its place.
+    if (!usable_ || moving_ != MoveItem::None) return;
+    LayoutPreview();
+    ApplyCentring();
+}
 
 void TNewLabelForm::BuildWindow() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(4, 4, 4, 4);
 
-    auto* toolbar = new QToolBar(this);
-    toolbar->setObjectName("ToolBar");
+    toolbar_ = new QToolBar(this);
+    toolbar_->setObjectName("ToolBar");
     const struct {
         const char* name;
+        const char* glyph;
         const char* caption;
         std::function<void()> run;
     } buttons[] = {
-        {"PrintCMD", "&Print", [this] { PrintCMDClick(); }},
-        {"PrintListCMD", "Print &List", [this] { PrintListCMDClick(); }},
-        {"PrintTagsCMD", "Print &Tags", [this] { PrintTagsCMDClick(); }},
-        {"LogoCMD", "Lo&go", [this] { SelectAddLogo1Click(); }},
-        {"CloseCMD", "Clo&se", [this] { close(); }},
+        {"PrintCMD", "PRINT2", "&Print", [this] { PrintCMDClick(); }},
+        {"PrintListCMD", "BOOKOPEN", "Print &List", [this] { PrintListCMDClick(); }},
+        {"PrintTagsCMD", "BOOKTAG", "Print &Tags", [this] { PrintTagsCMDClick(); }},
+        {"SearchCMD", "SPYGLASS", "Search", [this] { QuickSearch1Click(); }},
+        {"ReturnCMD", "RETURN", "&Return", [this] { ChangeAddReturnAddress1Click(); }},
+        {"LogoCMD", "PICT", "Lo&go", [this] { SelectAddLogo1Click(); }},
+        {"UpperCaseCMD", "CAPS", "&Caps", [this] { ChangeCase(TextCase::Upper); }},
+        {"MixedCaseCMD", "MIXED", "&Mixed", [this] { ChangeCase(TextCase::Mixed); }},
+        {"LowerCaseCMD", "LOWCASE", "&Lower", [this] { ChangeCase(TextCase::Lower); }},
+        {"CloseCMD", "EXIT", "Clo&se", [this] { close(); }},
     };
     for (const auto& button : buttons) {
-        auto* tool = new QToolButton(toolbar);
+        auto* tool = new QToolButton(toolbar_);
         tool->setObjectName(button.name);
         tool->setText(button.caption);
+        if (parts_.bitmaps != nullptr) tool->setIcon(parts_.bitmaps->Bitmap(button.glyph));
         connect(tool, &QToolButton::clicked, this, button.run);
-        toolbar->addWidget(tool);
+        toolbar_->addWidget(tool);
+        toolButtons_.push_back(tool);
     }
-    column->addWidget(toolbar);
+    column->addWidget(toolbar_);
+
+    auto* mode = new QLabel(parts_.databaseMode
+                                ? " Using Database. Click on the Address Book tab to use the "
+                                  "Address Book"
+                                : " Using Address Book. Click on the Database tab to use the "
+                                  "database",
+                            this);
+    mode->setObjectName("lblMode");
+    mode->setStyleSheet(parts_.databaseMode ? "background: maroon; color: aqua;"
+                                            : "color: aqua; background: black;");
+    column->addWidget(mode);
 
     auto* top = new QHBoxLayout;
     lblLabel_ = new QLabel(this);
@@ -189,16 +272,16 @@ void TNewLabelForm::BuildWindow() {
     cbAddress_ = new QCheckBox("Address", this);
     cbAddress_->setObjectName("cbAddress");
     cbAddress_->setChecked(true);
-    connect(cbReturn_, &QCheckBox::toggled, this, [this](bool on) {
-        returnMemo_->setVisible(on);
-        auto& record = parts_.kinds.Kind(kind_);
-        record.printReturnAddress = on;
-        parts_.kinds.SaveLabelKinds();
-    });
+    cbLogo_ = new QCheckBox("Logo", this);
+    cbLogo_->setObjectName("cbLogo");
+    cbBarcode_ = new QCheckBox("Bar Code", this);
+    cbBarcode_->setObjectName("cbBarcode");
+    connect(cbReturn_, &QCheckBox::clicked, this, [this](bool on) { SetPrintReturn(on); });
+    connect(cbLogo_, &QCheckBox::clicked, this, [this](bool on) { SetPrintLogo(on); });
+    connect(cbBarcode_, &QCheckBox::clicked, this, [this](bool on) { SetPrintBarcode(on); });
     connect(cbAddress_, &QCheckBox::toggled, this,
             [this](bool on) { addressMemo_->setVisible(on); });
-    top->addWidget(cbReturn_);
-    top->addWidget(cbAddress_);
+    for (QCheckBox* box : {cbReturn_, cbAddress_, cbLogo_, cbBarcode_}) top->addWidget(box);
     column->addLayout(top);
 
     // The label at true scale.
@@ -216,6 +299,9 @@ void TNewLabelForm::BuildWindow() {
     logo_ = new QLabel(labelPanel_);
     logo_->setObjectName("imgLogo");
     logo_->setScaledContents(true);
+    barcodeView_ = new BarcodeView(barcode_, labelPanel_);
+    barcodeView_->setObjectName("BarCode1");
+    barcodeView_->hide();
     mover_ = new TMyStretchMove(labelPanel_);
     mover_->setObjectName("MyStretchMove1");
     mover_->OnMouseUp = [this](Qt::MouseButton, Qt::KeyboardModifiers, QPoint) {
@@ -225,13 +311,85 @@ void TNewLabelForm::BuildWindow() {
         box->setFrameShape(QFrame::NoFrame);
         box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box->setLineWrapMode(QPlainTextEdit::NoWrap);
+        box->setStyleSheet("background: transparent;");
     }
+    connect(addressMemo_, &QPlainTextEdit::textChanged, this, [this] {
+        if (showingSample_) return;
+        FitBox(Box::Address);
+        ApplyCentring();
+        RefreshBarcode();
+    });
+    connect(returnMemo_, &QPlainTextEdit::textChanged, this, [this] {
+        if (!showingSample_) FitBox(Box::Return);
+    });
+    // The pop-up menus of the address, the return address and the logo.
+    const auto popup = [this](QWidget* widget, std::function<void(QMenu&)> fill) {
+        widget->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(widget, &QWidget::customContextMenuRequested, this,
+                [this, widget, fill](const QPoint& at) {
+                    QMenu menu(this);
+                    fill(menu);
+                    menu.exec(widget->mapToGlobal(at));
+                });
+    };
+    const auto fontName = [](const labels::LabelTextBlock& block) {
+        return QString::fromLatin1(block.fontName.c_str());
+    };
+    popup(addressMemo_, [this, fontName](QMenu& menu) {
+        menu.addAction("Move &Address", this, [this] { MoveAddress1Click(); });
+        menu.addAction("&Address Font  (" + fontName(sheet_.Working().addressBlock) + ")", this,
+                       [this] { ChooseFont(Box::Address); });
+        if (parts_.saveToAddressBook)
+            menu.addAction("&Save to Address Book", this, [this] { SavetoAddressBook1Click(); });
+        menu.addAction("&Copy", this, [this] { CopytoClipboardCMDClick(); });
+        menu.addAction("&Paste", this, [this] { PasteCMDClick(); });
+    });
+    popup(returnMemo_, [this, fontName](QMenu& menu) {
+        menu.addAction("Move &Return Address", this, [this] { MoveReturnAddress1Click(); });
+        menu.addAction("&Return Address Font  (" + fontName(sheet_.Working().returnBlock) + ")",
+                       this, [this] { ChooseFont(Box::Return); });
+        menu.addAction("Change / Add Return Address...", this,
+                       [this] { ChangeAddReturnAddress1Click(); });
+    });
+    popup(logo_, [this](QMenu& menu) {
+        menu.addAction("Move &Logo", this, [this] { MoveLogo1Click(); });
+        menu.addAction("Re&size Logo", this, [this] { ResizeLogo1Click(); });
+        menu.addAction("Select / Add &Logo...", this, [this] { SelectAddLogo1Click(); });
+    });
+    lbTitles_ = new QListWidget(scrollBox_);
+    lbTitles_->setObjectName("lbTitles");
+    lbTitles_->hide();
+    lbTitles_->installEventFilter(this);
+    connect(lbTitles_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { ChooseTitle(item->text()); });
     column->addWidget(scrollBox_, 1);
+    BuildTextTools(*this);
 
     auto* bottom = new QHBoxLayout;
-    grid_ = new QTableWidget(0, 2, this);
+    auto* gridColumn = new QVBoxLayout;
+    auto* searchRow = new QHBoxLayout;
+    rgSort_ = new QComboBox(this);
+    rgSort_->setObjectName("rgSort");
+    rgSort_->addItems({"Last Name", "Organization"});
+    if (parts_.globals.MailLabelGrid == 0 || parts_.globals.MailLabelGrid == 1)
+        rgSort_->setCurrentIndex(parts_.globals.MailLabelGrid);
+    rgSort_->setVisible(parts_.databaseMode);
+    connect(rgSort_, &QComboBox::activated, this, [this](int index) {
+        parts_.globals.MailLabelGrid = index;
+        if (parts_.fieldText) parts_.source.SelectSortField(index == 1 ? "ORG" : "LAST");
+        sortColumn_ = 1;
+        SaveSettings();
+        FillGrid();
+    });
+    searchRow->addWidget(rgSort_);
+    lblSearchString_ = new QLabel(this);
+    lblSearchString_->setObjectName("lblSearchString");
+    searchRow->addWidget(lblSearchString_, 1);
+    gridColumn->addLayout(searchRow);
+    grid_ = new SearchGrid(*this, this);
     grid_->setObjectName(parts_.databaseMode ? "DBGrid1" : "BookGrid");
-    grid_->setHorizontalHeaderLabels({"T", parts_.databaseMode ? "Address" : "Description"});
+    grid_->setColumnCount(2);
     grid_->setColumnWidth(0, 16);
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->verticalHeader()->hide();
@@ -239,9 +397,12 @@ void TNewLabelForm::BuildWindow() {
     grid_->setWordWrap(false);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { GridTitleClick(column); });
     connect(grid_, &QTableWidget::cellClicked, this,
             [this](int row, int column) { GridCellClick(row, column); });
-    bottom->addWidget(grid_, 1);
+    gridColumn->addWidget(grid_, 1);
+    bottom->addLayout(gridColumn, 1);
 
     auto* mapColumn = new QVBoxLayout;
     auto* pnlPageParent = new QWidget(this);
@@ -271,13 +432,77 @@ void TNewLabelForm::BuildWindow() {
     column->addWidget(lblPrinting_);
 }
 
+void TNewLabelForm::BuildTextTools(QWidget& parent) {
+    auto* row = new QHBoxLayout;
+    const auto button = [&](const char* name, const QString& caption, std::function<void()> run) {
+        auto* pushed = new QPushButton(caption, &parent);
+        pushed->setObjectName(name);
+        pushed->setFocusPolicy(Qt::NoFocus);
+        connect(pushed, &QPushButton::clicked, this, std::move(run));
+        row->addWidget(pushed);
+    };
+    const auto spin = [&](const char* name, Box box) {
+        auto* size = new QSpinBox(&parent);
+        size->setObjectName(name);
+        size->setRange(4, 72);
+        connect(size, &QSpinBox::valueChanged, this, [this, box](int points) {
+            if (!activating_) SetFontSize(box, points);
+        });
+        row->addWidget(size);
+        return size;
+    };
+    row->addWidget(new QLabel("Address:", &parent));
+    button("leftCMD", "L", [this] { SetAlignment(Box::Address, labels::LineAlignment::Left); });
+    button("CenterCMD", "C", [this] { SetAlignment(Box::Address, labels::LineAlignment::Centre); });
+    button("RightCMD", "R", [this] { SetAlignment(Box::Address, labels::LineAlignment::Right); });
+    spinAddress_ = spin("spinAddress", Box::Address);
+    button("AddressFontCMD", "Font", [this] { ChooseFont(Box::Address); });
+    button("PasteCMD", "&1  Paste ", [this] { PasteCMDClick(); });
+    button("CopytoClipboardCMD", "&2  Copy ", [this] { CopytoClipboardCMDClick(); });
+    button("ClearCMD", "&3  Clear ", [this] { ClearCMDClick(); });
+    button("AddTitleCMD", "&4  Prefix ", [this] { AddTitleCMDClick(); });
+    row->addSpacing(12);
+    row->addWidget(new QLabel("Return:", &parent));
+    button("Button4", "L", [this] { SetAlignment(Box::Return, labels::LineAlignment::Left); });
+    button("Button5", "C", [this] { SetAlignment(Box::Return, labels::LineAlignment::Centre); });
+    button("Button6", "R", [this] { SetAlignment(Box::Return, labels::LineAlignment::Right); });
+    spinReturn_ = spin("spinReturn", Box::Return);
+    button("ReturnFontCMD", "Font", [this] { ChooseFont(Box::Return); });
+    row->addStretch(1);
+    static_cast<QVBoxLayout*>(layout())->addLayout(row);
+}
+
+QAction* TNewLabelForm::MenuItem(const std::string& name) const {
+    const auto found = menuItems_.find(name);
+    return found == menuItems_.end() ? nullptr : found->second;
+}
+
 void TNewLabelForm::BuildMenus() {
     auto* bar = new QMenuBar(this);
     layout()->setMenuBar(bar);
+    const auto item = [this](QMenu* menu, const char* name, const QString& caption,
+                             std::function<void()> run, bool checkable = false) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        action->setCheckable(checkable);
+        connect(action, &QAction::triggered, this, std::move(run));
+        menuItems_[name] = action;
+        return action;
+    };
+    // An item that runs a command of the main window, added only where the program has it.
+    const auto command = [this, &item](QMenu* menu, const char* name, const char* caption,
+                                       const char* handler) {
+        if (!parts_.hasCommand || !parts_.hasCommand(handler)) return;
+        item(menu, name, caption, [this, handler] { parts_.runCommand(handler); });
+    };
     QMenu* file = bar->addMenu("&File");
-    file->addAction("&Print", this, [this] { PrintCMDClick(); });
-    file->addAction("Print &List", this, [this] { PrintListCMDClick(); });
-    file->addAction("Print &Tags", this, [this] { PrintTagsCMDClick(); });
+    item(file, "Print1", "&Print", [this] { PrintCMDClick(); });
+    item(file, "PrintList1", "Print &List", [this] { PrintListCMDClick(); });
+    item(file, "PrintTags1", "Print &Tags", [this] { PrintTagsCMDClick(); });
+    file->addSeparator();
+    item(file, "SaveCurrentLayout1", "&Save Current Layout", [this] { SaveCurrentLayout1Click(); });
+    item(file, "LoadLayoutforthisLabel1", "&Load Label Layout ",
+         [this] { LoadLayoutforthisLabel1Click(); });
     file->addSeparator();
     auto* papers = new QActionGroup(this);
     const struct {
@@ -290,33 +515,111 @@ void TNewLabelForm::BuildMenus() {
         {"A4labelsheet1", "&A4 label sheet", platform::paper::kA4},
     };
     for (const auto& size : sizes) {
-        QAction* item = file->addAction(size.caption);
-        item->setObjectName(size.name);
-        item->setCheckable(true);
-        item->setData(size.code);
-        item->setChecked(size.code == paperSize_);
-        papers->addAction(item);
         const int code = size.code;
-        connect(item, &QAction::triggered, this, [this, code] { SetLabelPaperSize(code); });
-        paperItems_.push_back(item);
+        QAction* paper = item(
+            file, size.name, size.caption, [this, code] { SetLabelPaperSize(code); }, true);
+        paper->setData(size.code);
+        paper->setChecked(size.code == paperSize_);
+        papers->addAction(paper);
+        paperItems_.push_back(paper);
     }
+    command(file, "Printersetup1", "P&rinter Setup...", "PrintSetup1Click");
+    command(file, "PrinterPaperSource1", "Printer Paper &Source...", "PrinterPaperSource1Click");
+    command(file, "MiniLabelSheetFeedOptions1", "&Mini Label Sheet Feed Options...",
+            "MiniLabelSheetFeedOptions1Click");
     file->addSeparator();
-    file->addAction("Clo&se", this, [this] { close(); });
+    item(file, "Exit1", "Clo&se", [this] { close(); });
+
+    QMenu* edit = bar->addMenu("&Edit");
+    item(edit, "ChangeAddReturnAddress1", "Change / Add &Return Address...",
+         [this] { ChangeAddReturnAddress1Click(); });
+    item(edit, "SelectAddLogo1", "Select / Add &Logo...", [this] { SelectAddLogo1Click(); });
+    edit->addSeparator();
+    item(edit, "ReturnAddressFont1", "&Return Address Font...",
+         [this] { ChooseFont(Box::Return); });
+    item(edit, "AddressFont1", "&Address Font...", [this] { ChooseFont(Box::Address); });
 
     QMenu* move = bar->addMenu("&Move");
-    move->addAction("Move &Address", this, [this] { MoveAddress1Click(); });
-    move->addAction("Move &Return Address", this, [this] { MoveReturnAddress1Click(); });
-    move->addAction("Move &Logo", this, [this] { MoveLogo1Click(); });
-    move->addAction("Re&size Logo", this, [this] { ResizeLogo1Click(); });
+    item(move, "MoveAddress1", "Move &Address", [this] { MoveAddress1Click(); });
+    item(move, "MoveReturnAddress1", "Move &Return Address", [this] { MoveReturnAddress1Click(); });
+    item(move, "MoveLogo1", "Move &Logo", [this] { MoveLogo1Click(); });
+    item(move, "ResizeLogo1", "Re&size Logo", [this] { ResizeLogo1Click(); });
+    item(move, "MoveBarcode1", "Move &Bar Code", [this] { MoveBarcode1Click(); });
+    move->addSeparator();
+    item(
+        move, "CenterAddressHorizontally1", "Center Address &Horizontally",
+        [this] { CenterAddressHorizontally1Click(); }, true)
+        ->setChecked(parts_.globals.CenterLabelHorizontally);
+    item(
+        move, "CenterAddressVertically1", "Center Address &Vertically",
+        [this] { CenterAddressVertically1Click(); }, true)
+        ->setChecked(parts_.globals.CenterLabelVertically);
+    move->addSeparator();
+    item(move, "RestoreDefaults1", "&Restore Default Positions",
+         [this] { RestoreDefaults1Click(); });
+    item(move, "RestoreDefaults2", "&Restore Defaults", [this] { RestoreDefaults2Click(); });
+
+    QMenu* configure = bar->addMenu("&Configure");
+    auto* barcodes = new QActionGroup(this);
+    barcodes->addAction(item(
+        configure, "SmallBarcodes1", "&Small Bar Codes", [this] { SmallBarcodes1Click(); }, true));
+    barcodes->addAction(item(
+        configure, "LargeBarcodes1", "&Large Bar Codes", [this] { LargeBarcodes1Click(); }, true));
+    MenuItem("SmallBarcodes1")->setChecked(parts_.globals.SmallBarCodeOnLabels);
+    MenuItem("LargeBarcodes1")->setChecked(!parts_.globals.SmallBarCodeOnLabels);
+    item(
+        configure, "HumanReadableNumbersUnderBarcode1", "&Human Readable Numbers under Bar Code",
+        [this] { HumanReadableNumbersUnderBarcode1Click(); }, true)
+        ->setChecked(parts_.globals.HumanReadableBarCode);
+    configure->addSeparator();
+    item(
+        configure, "PrintReturnAddressTitle1", "Print Return Address &Title",
+        [this] { PrintReturnAddressTitle1Click(); }, true)
+        ->setChecked(printReturnHeading_);
+    item(
+        configure, "PrintAddressTitle1", "Print &Address Title",
+        [this] { PrintAddressTitle1Click(); }, true)
+        ->setChecked(printAddressHeading_);
+    item(configure, "EditReturnAddressHeading1", "Edit &Return Address Heading...",
+         [this] { EditReturnAddressHeading1Click(); });
+    item(configure, "EditAddressHeading1", "Edit A&ddress Heading...",
+         [this] { EditAddressHeading1Click(); });
+    configure->addSeparator();
+    item(
+        configure, "Outlines1", "&Outlines", [this] { Outlines1Click(); }, true);
+    configure->addSeparator();
+    command(configure, "AddressFormats1", "Address &Formats...", "AddressFormats1Click");
+    command(configure, "Preferences1", "&Preferences...", "Preferences1Click");
+
+    QMenu* view = bar->addMenu("&View");
+    auto* modes = new QActionGroup(this);
+    const char* modeNames[] = {"ToolbarCaptionsOnly1", "ToolbarGlyphsOnly1",
+                               "ToolbarGlyphsandCaptions1"};
+    const char* modeCaptions[] = {"Toolbar &Captions Only", "Toolbar &Glyphs Only",
+                                  "Toolbar Glyphs &and Captions"};
+    for (int mode = 0; mode < 3; ++mode)
+        modes->addAction(item(
+            view, modeNames[mode], modeCaptions[mode], [this, mode] { SetToolbarMode(mode); },
+            true));
 
     QMenu* tags = bar->addMenu("&Tags");
-    tags->addAction("&Tag/Untag Current Record", this, [this] {
+    item(tags, "TagUntagCurrentRecord1", "&Tag/Untag Current Record", [this] {
         const int row = grid_->currentRow();
         if (row >= 0) GridCellClick(row, 0);
     });
-    tags->addAction("Tag &All Records", this, [this] { TagAllRecords(true); });
-    tags->addAction("&Untag All Records", this, [this] { TagAllRecords(false); });
-    tags->addAction("&Invert Tags", this, [this] { InvertTags(); });
+    item(tags, "TagAllRecords1", "Tag &All Records", [this] { TagAllRecords(true); });
+    item(tags, "UntagAllRecords1", "&Untag All Records", [this] { TagAllRecords(false); });
+    item(tags, "InvertTags1", "&Invert Tags", [this] { InvertTags(); });
+    item(tags, "QuickSearch1", "&Quick Search", [this] { QuickSearch1Click(); });
+
+    QMenu* macros = bar->addMenu("M&acros");
+    command(macros, "RecordMacro1", "&Record Macro", "RecordMacro1Click");
+    command(macros, "PlayMacro1", "&Play Macro", "PlayMacro1Click");
+    if (macros->isEmpty()) macros->menuAction()->setVisible(false);
+
+    QMenu* help = bar->addMenu("&Help");
+    command(help, "Contents1", "&Contents", "Contents1Click");
+    if (help->isEmpty()) help->menuAction()->setVisible(false);
 }
 
 void TNewLabelForm::SetLabelPaperSize(int code) {
@@ -328,7 +631,8 @@ void TNewLabelForm::SetLabelPaperSize(int code) {
 void TNewLabelForm::ShowLabelSize() {
     const labels::LabelKindRecord& record = sheet_.Working();
     const bool metric = parts_.globals.MetricMode;
-    lblLabel_->setText(Unit(record.height, metric) + " h  x  " + Unit(record.width, metric) + " w");
+    lblLabel_->setText(LengthText(record.height, metric) + " h  x  " +
+                       LengthText(record.width, metric) + " w");
     if (metric)
         lblDimensions_->setText(QString::number(record.height * 25.4000508, 'f', 1) + "mm High x " +
                                 QString::number(record.width * 25.4000508, 'f', 1) + "mm Wide");
@@ -357,26 +661,49 @@ void TNewLabelForm::LayoutPreview() {
     }
     scale_ = scale;
     dpi_ = dpi;
+
+    // The logo: the kind's picture, or the placeholder while it names none that can be read
+    // (shown here only: the printer prints no logo without a picture).
+    QPixmap picture;
+    if (!record.logoFile.empty()) {
+        try {
+            picture = QPixmap::fromImage(LoadPictureFile(QString::fromStdString(record.logoFile)));
+        } catch (const std::exception&) {
+            picture = QPixmap();
+        }
+    }
+    if (picture.isNull() && parts_.bitmaps != nullptr)
+        picture = parts_.bitmaps->Bitmap(kDefaultLogoBitmap);
+    logo_->setPixmap(picture);
     logo_->setGeometry(size(record.logoX), size(record.logoY), qMax(1, size(record.logoWidth)),
                        qMax(1, size(record.logoHeight)));
     logo_->setVisible(record.printLogo);
-    if (record.printLogo && !record.logoFile.empty()) {
-        try {
-            logo_->setPixmap(
-                QPixmap::fromImage(LoadPictureFile(QString::fromStdString(record.logoFile))));
-        } catch (const std::exception&) {
-            logo_->clear();
-        }
+
+    // The return box shows the kind's own return address when it names one.
+    if (!record.returnAddressKey.empty() && parts_.returnLinesOf) {
+        const std::vector<std::string> own = parts_.returnLinesOf(record.returnAddressKey);
+        if (!own.empty() && !showingSample_) returnMemo_->setPlainText(JoinBoxLines(own));
     }
+
     labelPanel_->setGeometry((qMax(scrollBox_->width(), 680) - size(record.width)) / 2, 0,
                              size(record.width), size(record.height));
-    returnMemo_->setGeometry(size(record.returnBlock.x), size(record.returnBlock.y),
-                             labelPanel_->width() / 2, labelPanel_->height() / 2);
-    addressMemo_->setGeometry(size(record.addressBlock.x), size(record.addressBlock.y),
-                              qMax(10, labelPanel_->width() - size(record.addressBlock.x)),
-                              qMax(10, labelPanel_->height() - size(record.addressBlock.y)));
+    returnMemo_->move(size(record.returnBlock.x), size(record.returnBlock.y));
+    addressMemo_->move(size(record.addressBlock.x), size(record.addressBlock.y));
+    barcodeView_->move(size(record.barcodeBlock.x), size(record.barcodeBlock.y));
+    ApplyFonts();
+    FitBox(Box::Return);
+    FitBox(Box::Address);
+    const bool wasActivating = activating_;
+    activating_ = true;
+    spinAddress_->setValue(record.addressBlock.fontSize);
+    spinReturn_->setValue(record.returnBlock.fontSize);
+    activating_ = wasActivating;
     cbReturn_->setChecked(record.printReturnAddress);
     returnMemo_->setVisible(record.printReturnAddress);
+    cbLogo_->setChecked(record.printLogo);
+    cbBarcode_->setChecked(record.printBarcode);
+    barcodeView_->setVisible(record.printBarcode);
+    RefreshBarcode();
 }
 
 void TNewLabelForm::BuildSheetMap() {
@@ -426,7 +753,7 @@ QString TNewLabelForm::CellCaption() const {
 }
 
 std::vector<std::string> TNewLabelForm::AddressLines() const {
-    return LinesOf(*addressMemo_);
+    return BoxLines(*addressMemo_);
 }
 
 namespace {
@@ -473,16 +800,18 @@ void TNewLabelForm::ClearAllCMDClick() {
 void TNewLabelForm::SetAddress(const std::vector<std::string>& lines) {
     QString text;
     for (const std::string& line : lines) text += QString::fromStdString(line) + "\n";
+    const labels::LineAlignment alignment = AlignmentOf(Box::Address);
     addressMemo_->setPlainText(text.trimmed());
-    addressMemo_->document()->setDefaultTextOption(QTextOption(ToQt(labels::LineAlignment::Left)));
+    SetAlignment(Box::Address, alignment);
 }
 
 bool TNewLabelForm::SelectAddLogo1Click(const std::function<void(TGetLogoForm&)>& drive) {
     TGetLogoForm picker(parts_.globals, parts_.dialogs, this);
+    picker.SaveSettings = parts_.saveSettings;
     const labels::LabelKindRecord& record = sheet_.Working();
     const bool metric = parts_.globals.MetricMode;
-    picker.setWindowTitle("Select Logo for: " + Unit(record.height, metric) + " x " +
-                          Unit(record.width, metric) + " Labels");
+    picker.setWindowTitle("Select Logo for: " + LengthText(record.height, metric) + " x " +
+                          LengthText(record.width, metric) + " Labels");
     if (drive)
         drive(picker);
     else
@@ -491,6 +820,22 @@ bool TNewLabelForm::SelectAddLogo1Click(const std::function<void(TGetLogoForm&)>
     labels::LabelKindRecord chosen = sheet_.Working();
     chosen.logoFile = parts_.globals.LogoFileName;
     chosen.printLogo = true;
+    // The logo takes the picker's preview size: 36 pixels on its longer side, its shape kept;
+    // the inches grow by the pixel change as after a resize.
+    try {
+        const QImage picture = LoadPictureFile(QString::fromStdString(chosen.logoFile));
+        if (!picture.isNull() && picture.height() > 0) {
+            const double ratio = static_cast<double>(picture.width()) / picture.height();
+            const QSize preview = ratio > 1 ? QSize(36, static_cast<int>(std::lround(36 / ratio)))
+                                            : QSize(static_cast<int>(std::lround(36 * ratio)), 36);
+            const double pixelsPerInch = dpi_ * scale_;
+            chosen.logoWidth +=
+                static_cast<float>((preview.width() - logo_->width()) / pixelsPerInch);
+            chosen.logoHeight +=
+                static_cast<float>((preview.height() - logo_->height()) / pixelsPerInch);
+        }
+    } catch (const std::exception&) {
+    }
     SaveKind(chosen);
     LayoutPreview();
     return true;
@@ -520,6 +865,7 @@ QWidget* TNewLabelForm::MovedWidget(MoveItem item) const {
         case MoveItem::Logo:
             return logo_;
         case MoveItem::Barcode:
+            return barcodeView_;
         case MoveItem::None:
             break;
     }
@@ -546,12 +892,51 @@ bool TNewLabelForm::MoveAddress1Click() {
 void TNewLabelForm::StartMove(MoveItem item) {
     QWidget* widget = MovedWidget(item);
     if (widget == nullptr) return;
+    EndSample();
+    // The address box shows sample lines of the longest address the format makes.
+    savedAddress_ = addressMemo_->toPlainText().split('\n');
+    savedReturn_ = returnMemo_->toPlainText().split('\n');
+    savedAddressAlignment_ = AlignmentOf(Box::Address);
+    savedReturnAlignment_ = AlignmentOf(Box::Return);
+    showingSample_ = true;
+    const int length = parts_.sampleLineLength > 0 ? parts_.sampleLineLength : 60;
+    const int count = parts_.sampleLines > 0 ? parts_.sampleLines : 6;
+    QStringList sample{
+        QString("123456789012345678901234567890123456789012345678901234567890").left(length)};
+    for (int line = 2; line <= count; ++line)
+        sample.push_back("This is Line number " + QString::number(line));
+    addressMemo_->setPlainText(sample.join('\n'));
+    SetAlignment(Box::Address, labels::LineAlignment::Left);
+    SetAlignment(Box::Return, labels::LineAlignment::Left);
+    ApplyFonts();
+    FitBox(Box::Address);
+    if (barcode_.Data().empty()) {
+        try {
+            barcode_.SetData("00000");
+        } catch (const std::exception&) {
+        }
+    }
+    barcodeView_->show();
+    barcodeView_->update();
     if (item == MoveItem::Logo) widget->show();
     moving_ = item;
     resizing_ = false;
     moveStart_ = widget->pos();
     mover_->SetResizing(false);
     mover_->AttachTo(widget);
+}
+
+void TNewLabelForm::EndSample() {
+    if (!showingSample_) return;
+    addressMemo_->setPlainText(savedAddress_.join('\n'));
+    returnMemo_->setPlainText(savedReturn_.join('\n'));
+    showingSample_ = false;
+    SetAlignment(Box::Address, savedAddressAlignment_);
+    SetAlignment(Box::Return, savedReturnAlignment_);
+    ApplyFonts();
+    FitBox(Box::Address);
+    FitBox(Box::Return);
+    RefreshBarcode();
 }
 
 void TNewLabelForm::ResizeLogo1Click() {
@@ -576,9 +961,10 @@ void TNewLabelForm::MyStretchMove1MouseUp() {
         const QPoint moved = widget->pos() - moveStart_;
         const auto dx = static_cast<float>(moved.x() / pixelsPerInch);
         const auto dy = static_cast<float>(moved.y() / pixelsPerInch);
-        labels::LabelTextBlock* block = moving_ == MoveItem::Address  ? &record.addressBlock
-                                        : moving_ == MoveItem::Return ? &record.returnBlock
-                                                                      : nullptr;
+        labels::LabelTextBlock* block = moving_ == MoveItem::Address   ? &record.addressBlock
+                                        : moving_ == MoveItem::Return  ? &record.returnBlock
+                                        : moving_ == MoveItem::Barcode ? &record.barcodeBlock
+                                                                       : nullptr;
         if (block != nullptr) {
             block->x += dx;
             block->y += dy;
@@ -587,6 +973,7 @@ void TNewLabelForm::MyStretchMove1MouseUp() {
             record.logoY += dy;
         }
     }
+    EndSample();
     SaveKind(record);
     mover_->Detach();
     mover_->SetColor(Qt::red);
@@ -599,33 +986,80 @@ void TNewLabelForm::MyStretchMove1MouseUp() {
 
 void TNewLabelForm::FillGrid() {
     rowTags_.clear();
-    rowCaptions_.clear();
-    std::vector<std::vector<std::string>> lines;
+    // Database mode: the tag, then last and first name, or organisation and last name; the
+    // address book: the tag and the entry's first line.
+    QStringList fields;
+    if (parts_.databaseMode && parts_.fieldText) {
+        fields = rgSort_->currentIndex() == 1 ? QStringList{"ORG", "LAST"}
+                                              : QStringList{"LAST", "FIRST"};
+    }
+    std::vector<QStringList> rows;
     labels::LabelAddressSource& source = parts_.source;
     source.BeginWalk();
     while (!source.AtEnd()) {
         rowTags_.push_back(source.CurrentTagged());
-        lines.push_back(source.CurrentLines());
+        QStringList row;
+        if (!fields.isEmpty()) {
+            for (const QString& field : fields)
+                row.push_back(QString::fromStdString(parts_.fieldText(field.toStdString())));
+        } else {
+            const std::vector<std::string> lines = source.CurrentLines();
+            QString caption;
+            for (const std::string& line : lines) {
+                if (!caption.isEmpty()) caption += ", ";
+                caption += QString::fromStdString(line);
+            }
+            row.push_back(caption);
+        }
+        rows.push_back(row);
         source.Next();
     }
     source.EndWalk();
-    grid_->setRowCount(static_cast<int>(rowTags_.size()));
-    for (int row = 0; row < static_cast<int>(rowTags_.size()); ++row) {
-        const auto& address = lines[static_cast<std::size_t>(row)];
-        QString caption;
-        for (const std::string& line : address) {
-            if (!caption.isEmpty()) caption += ", ";
-            caption += QString::fromStdString(line);
-        }
-        auto* tag = new QTableWidgetItem(rowTags_[static_cast<std::size_t>(row)] ? "T" : "");
-        auto* text = new QTableWidgetItem(caption);
-        const QColor colour = rowTags_[static_cast<std::size_t>(row)] ? Qt::red : Qt::black;
+    const int columns = 1 + static_cast<int>(fields.isEmpty() ? 1 : fields.size());
+    grid_->setColumnCount(columns);
+    QStringList titles{"T"};
+    if (fields.isEmpty())
+        titles.push_back(parts_.databaseMode ? "Address" : "Description");
+    else
+        for (const QString& field : fields)
+            titles.push_back(parts_.fieldTitle
+                                 ? QString::fromStdString(parts_.fieldTitle(field.toStdString()))
+                                 : field);
+    grid_->setHorizontalHeaderLabels(titles);
+    for (int column = 0; column < columns; ++column) {
+        QTableWidgetItem* title = grid_->horizontalHeaderItem(column);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        if (column == sortColumn_ && !fields.isEmpty()) title->setForeground(Qt::magenta);
+    }
+    grid_->setRowCount(static_cast<int>(rows.size()));
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        const bool tagged = rowTags_[static_cast<std::size_t>(row)];
+        const QColor colour = tagged ? Qt::red : Qt::black;
+        auto* tag = new QTableWidgetItem(tagged ? "T" : "");
         tag->setForeground(colour);
-        text->setForeground(colour);
         grid_->setItem(row, 0, tag);
-        grid_->setItem(row, 1, text);
+        const QStringList& texts = rows[static_cast<std::size_t>(row)];
+        for (int column = 0; column < texts.size(); ++column) {
+            auto* text = new QTableWidgetItem(texts[column]);
+            text->setForeground(colour);
+            grid_->setItem(row, column + 1, text);
+        }
     }
     grid_->setColumnWidth(0, 16);
+    if (!fields.isEmpty()) grid_->setColumnWidth(1, 150);
+}
+
+void TNewLabelForm::GridTitleClick(int column) {
+    if (!parts_.databaseMode || !parts_.fieldText || column < 1 || column > 2) return;
+    const char* fields[2][2] = {{"LAST", "FIRST"}, {"ORG", "LAST"}};
+    const int order = rgSort_->currentIndex() == 1 ? 1 : 0;
+    parts_.source.SelectSortField(fields[order][column - 1]);
+    sortColumn_ = column;
+    searchText_.clear();
+    lblSearchString_->clear();
+    FillGrid();
 }
 
 int TNewLabelForm::GridRows() const {
@@ -670,9 +1104,13 @@ void TNewLabelForm::InvertTags() {
 labels::LabelPrintOptions TNewLabelForm::PrintOptions() const {
     const Globals& g = parts_.globals;
     labels::LabelPrintOptions options;
-    options.returnLines = LinesOf(*returnMemo_);
+    options.returnLines = BoxLines(*returnMemo_);
     options.returnAlignment = TNewLabelAlignment(*returnMemo_);
     options.addressAlignment = TNewLabelAlignment(*addressMemo_);
+    options.printReturnHeading = printReturnHeading_;
+    options.returnHeading = g.ReturnAddressHeading;
+    options.printAddressHeading = printAddressHeading_;
+    options.addressHeading = g.AddressHeading;
     options.centreHorizontally = g.CenterLabelHorizontally;
     options.centreVertically = g.CenterLabelVertically;
     options.printAddress = cbAddress_->isChecked();
@@ -719,6 +1157,15 @@ labels::LabelJobResult TNewLabelForm::PrintTagsCMDClick() {
     ClearAllCMDClick();
     FillGrid();
     return result;
+}
+
+labels::LabelJobResult TNewLabelForm::PrintLabelOutlines() {
+    if (!usable_) return labels::LabelJobResult::NothingPrinted;
+    SetAddress({"STATS"});
+    EntireCMDClick();
+    return RunPrint([this](labels::LabelPrintJobs& jobs, labels::LabelSheetPrinter&) {
+        return jobs.PrintOutlinedSheet(sheet_, PrintOptions());
+    });
 }
 
 std::optional<std::string> TNewLabelForm::AskSortField() {

@@ -2,21 +2,29 @@
 #include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
+#include "addresses/address_formats.h"
+#include "addresses/field_names.h"
 
 #include "shell/labels/label_tab_commands.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QFontDialog>
+#include <QListWidget>
 #include <QPrintDialog>
+#include <algorithm>
 
 #include "labels/label_kinds.h"
 #include "platform/dialogs.h"
 #include "platform/qt/qt_printer_device.h"
 #include "shell/address_book/address_book_commands.h"
+#include "shell/address_book/address_book_entries.h"
 #include "shell/address_book/address_book_tab.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
+#include "shell/envelopes/return_address_forms.h"
+#include "shell/input_dlg.h"
 #include "shell/labels/label_address_source.h"
 #include "shell/labels/label_choice_forms.h"
 #include "shell/labels/label_objects.h"
@@ -40,6 +48,12 @@ constexpr SheetButtonKind kSheetButtons[] = {
     {"label2160CMD", 8},  {"Label2162CMD", 9},  {"Label2163CMD", 10}, {"Label2164CMD", 11},
     {"Label2180CMD", 12}, {"Label2186CMD", 13},
 };
+
+const char* SheetButtonName(int kind) {
+    for (const SheetButtonKind& sheet : kSheetButtons)
+        if (sheet.kind == kind) return sheet.name;
+    return "";
+}
 
 }  // namespace
 
@@ -104,7 +118,7 @@ LabelSheetFormParts LabelTabCommands::Parts() {
     std::vector<std::string> returnLines;
     if (ReturnAddressStore* store = form_.Environment().modules.returnAddresses.get())
         store->GetLines(g.DefaultReturnAddress, returnLines);
-    return LabelSheetFormParts{
+    LabelSheetFormParts parts{
         .kinds = labels_.Kinds(),
         .globals = g,
         .dialogs = dialogs_,
@@ -132,17 +146,111 @@ LabelSheetFormParts LabelTabCommands::Parts() {
         .saveSettings =
             [this] {
                 Globals& globals = form_.Environment().globals;
-                WriteSetting(settings_, globals, &Globals::CenterLabelHorizontally);
-                WriteSetting(settings_, globals, &Globals::CenterLabelVertically);
+                for (const auto member :
+                     {&Globals::CenterLabelHorizontally, &Globals::CenterLabelVertically,
+                      &Globals::AddressTitleOnLabels, &Globals::ReturnAddressTitleOnLabels,
+                      &Globals::SmallBarCodeOnLabels, &Globals::HumanReadableBarCode})
+                    WriteSetting(settings_, globals, member);
+                WriteSetting(settings_, globals, &Globals::AddressHeading);
+                WriteSetting(settings_, globals, &Globals::ReturnAddressHeading);
+                WriteSetting(settings_, globals, &Globals::MailLabelToolBar);
+                WriteSetting(settings_, globals, &Globals::MailLabelGrid);
+                WriteSetting(settings_, globals, &Globals::PaintProgram);
+                WriteSetting(settings_, globals, &Globals::MaximumLogosToShow);
             },
+        .kindCaption = {},
+        .titles = Titles(),
+        .chooseFont = [this](const QFont& preset) -> std::optional<QFont> {
+            bool ok = false;
+            const QFont chosen = QFontDialog::getFont(&ok, preset, window_.get());
+            if (!ok) return std::nullopt;
+            return chosen;
+        },
+        .askText = [this](const std::string& title, const std::string& prompt,
+                          const std::string& preset,
+                          bool lettersAndDigits) -> std::optional<std::string> {
+            TInputDlg input;
+            input.LabelCaption = QString::fromStdString(prompt);
+            input.InputString = QString::fromStdString(preset);
+            if (lettersAndDigits) input.SetValidInput(TValidInput::inAlphaNumber);
+            (void)title;
+            if (!RunInputDlgForm(input, window_.get())) return std::nullopt;
+            return input.InputString.toStdString();
+        },
+        .chooseReturnAddress =
+            [this](QWidget& parent, const QString& caption) -> std::optional<ChosenReturnAddress> {
+            auto* store = dynamic_cast<ReturnAddressObjects*>(
+                form_.Environment().modules.returnAddresses.get());
+            if (store == nullptr) return std::nullopt;
+            Globals& globals = form_.Environment().globals;
+            TSelectReturnForm editor({store->Operations(), globals, settings_, dialogs_,
+                                      form_.Environment().shellDialogs},
+                                     &parent);
+            editor.setWindowTitle(caption);
+            if (editor.exec() != QDialog::Accepted) return std::nullopt;
+            return ChosenReturnAddress{globals.DefaultReturnAddress, globals.CurrentReturnAddress};
+        },
+        .returnLinesOf =
+            [this](const std::string& description) {
+                std::vector<std::string> lines;
+                if (ReturnAddressStore* store = form_.Environment().modules.returnAddresses.get())
+                    store->GetLines(description, lines);
+                return lines;
+            },
+        .fieldText = {},
+        .fieldTitle = {},
+        .sampleLineLength = 60,
+        .sampleLines = 6,
+        .readCurrentAddress = [this] { return CurrentAddress(); },
+        .hasCommand = [this](const std::string& handler) { return form_.HasCommand(handler); },
+        .runCommand = [this](const std::string& handler) { form_.RunCommand(handler); },
+        .saveToAddressBook =
+            [this](const std::vector<std::string>& lines) {
+                if (form_.Booklist() == nullptr) return;
+                form_.BookCommands().Entries().NewAddressFromLines(lines);
+            },
+        .bitmaps = &form_.Environment().bitmaps,
     };
+    if (database) {
+        parts.fieldText = [this](const std::string& field) {
+            return table_->Module().AddDbi().GetFieldText(field);
+        };
+        parts.fieldTitle = [this](const std::string& field) {
+            addresses::TFldObj* names =
+                form_.FldObj() != nullptr ? form_.FldObj()->Names() : nullptr;
+            const std::string title = names != nullptr ? names->GetDisplayName(field) : "";
+            return title.empty() ? field : title;
+        };
+    }
+    if (form_.AddrFrmtObj() != nullptr && form_.AddrFrmtObj()->Formats() != nullptr) {
+        const addresses::AddressFormat& format = form_.AddrFrmtObj()->Formats()->Current();
+        parts.sampleLineLength = format.MaxLineLength;
+        int lines = 0;
+        for (const addresses::TAddressFormatLine& line : format.Lines)
+            if (std::any_of(line.begin(), line.end(),
+                            [](const std::string& slot) { return !slot.empty(); }))
+                ++lines;
+        parts.sampleLines = lines;
+    }
+    return parts;
+}
+
+std::vector<std::string> LabelTabCommands::Titles() const {
+    std::vector<std::string> titles;
+    if (auto* list = form_.findChild<QListWidget*>("lbTitles"))
+        for (int row = 0; row < list->count(); ++row)
+            titles.push_back(list->item(row)->text().toStdString());
+    return titles;
 }
 
 TNewLabelForm* LabelTabCommands::OpenLabelSheet(int kind, bool forCurrentAddress) {
     window_.reset();
     source_.reset();
     labels_.EnsureLabelKindsLoaded();
-    window_ = std::make_unique<TNewLabelForm>(Parts(), kind, forCurrentAddress);
+    LabelSheetFormParts parts = Parts();
+    if (auto* button = form_.findChild<QAbstractButton*>(SheetButtonName(kind)))
+        parts.kindCaption = button->text().trimmed().toStdString();
+    window_ = std::make_unique<TNewLabelForm>(std::move(parts), kind, forCurrentAddress);
     if (!window_->Usable()) {
         window_.reset();
         return nullptr;
@@ -176,6 +284,15 @@ void LabelTabCommands::PrintLabelforCurrentRecord1Click() {
     }
     if (g.DefaultLabelSize < 0) return;
     OpenLabelSheet(g.DefaultLabelSize, true);
+}
+
+void LabelTabCommands::PrintLabelOutlines(int kind) {
+    window_.reset();
+    source_.reset();
+    labels_.EnsureLabelKindsLoaded();
+    window_ = std::make_unique<TNewLabelForm>(Parts(), kind, false);
+    window_->PrintLabelOutlines();
+    window_.reset();
 }
 
 void LabelTabCommands::SetMetricMode(bool metric) {
@@ -219,9 +336,10 @@ LabelTabCommands& RegisterLabelTabCommands(TMainForm& form, LabelKindServices& l
                                  &form);
         margins.exec();
     });
-    form.SetCommand("ChangeLabelLayout1Click", [&form, &labels, &dialogs](QAction*) {
+    form.SetCommand("ChangeLabelLayout1Click", [commands, &form, &labels, &dialogs](QAction*) {
         TLabelCustomizeForm setup(labels.Kinds(), dialogs, form.Environment().globals.MetricMode,
                                   &form);
+        setup.TestPrint = [commands](int kind) { commands->PrintLabelOutlines(kind); };
         setup.exec();
         SetupLabelSheetButtons(form, form.Environment().globals, labels,
                                form.Environment().bitmaps);

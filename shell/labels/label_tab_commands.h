@@ -33,11 +33,16 @@ class LabelTabCommands final : public QObject {
     // A mini-sheet button: asks how mini sheets are fed first while that was never chosen.
     TNewLabelForm* OpenMiniSheet(int kind);
     void PrintLabelforCurrentRecord1Click();
+    // The test print of the sheet set-up: a window for the kind, made and freed unseen, prints
+    // its sheet with every label outlined.
+    void PrintLabelOutlines(int kind);
     void SetMetricMode(bool metric);
     TNewLabelForm* Window() const { return window_.get(); }
 
   private:
     std::vector<std::string> CurrentAddress();
+    // The main window's list of name prefixes.
+    std::vector<std::string> Titles() const;
     LabelSheetFormParts Parts();
 
     TMainForm& form_;

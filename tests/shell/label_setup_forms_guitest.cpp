@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <vector>
 
 #include "labels/label_kinds.h"
 #include "platform/scripted_dialogs.h"
@@ -103,6 +104,63 @@ TEST_F(LabelSetupFormsTest, TextMarginsAreStoredInInchesFromMillimetres) {
     EXPECT_NEAR(stored.addressBlock.y, 0.5, 1e-4);
     EXPECT_NEAR(stored.addressBlock.x, 1.0, 1e-4);
     EXPECT_FLOAT_EQ(stored.returnBlock.y, 0);
+}
+
+TEST_F(LabelSetupFormsTest, TheUnitSwitchConvertsTheLengthBoxesOnly) {
+    TLabelCustomizeForm setup(kinds, dialogs, false);
+    setup.KindButton("Label5160CMD").click();
+    setup.Box("dimWidth").setText("2.625");
+    setup.Box("dimxGap").setText("");
+    setup.SetMetric(true);
+    EXPECT_EQ(setup.Box("dimWidth").text(), "66.7");
+    EXPECT_EQ(setup.Box("dimxGap").text(), "");
+    EXPECT_EQ(setup.Box("edCols").text(), "3");
+    setup.SetMetric(false);
+    EXPECT_EQ(setup.Box("dimWidth").text(), "2.63");
+    // The stored value follows the unit shown.
+    setup.SetMetric(true);
+    EXPECT_EQ(setup.Box("dimWidth").text(), "66.8");
+    setup.Box("dimxGap").setText("3.0");
+    ASSERT_TRUE(setup.SaveCMDClick());
+    EXPECT_NEAR(Reloaded().Kind(1).width, 66.8 / 25.4000508, 1e-4);
+
+    TLabelAdjustForm margins(kinds, dialogs, true);
+    margins.KindButton("Label5160CMD").click();
+    margins.Box("edAddTop").setText("2.5");
+    margins.SetMetric(false);
+    EXPECT_EQ(margins.Box("edAddTop").text(), "0.098");
+}
+
+TEST_F(LabelSetupFormsTest, LabelOutlinesAskFirstAndPrintTheMarkedKind) {
+    TLabelCustomizeForm setup(kinds, dialogs, false);
+    std::vector<int> printed;
+    setup.TestPrint = [&](int kind) { printed.push_back(kind); };
+    EXPECT_FALSE(setup.TestPrintCMDClick());
+    setup.KindButton("Label5164LCMD").click();
+    dialogs.Answer("No");
+    EXPECT_FALSE(setup.TestPrintCMDClick());
+    EXPECT_EQ(dialogs.Messages().back().title, "Use Recent Changes?");
+    dialogs.Answer("Yes");
+    EXPECT_TRUE(setup.TestPrintCMDClick());
+    EXPECT_EQ(printed, std::vector<int>{7});
+}
+
+TEST_F(LabelSetupFormsTest, RevertingTheTextMarginsOfOneKindLeavesItsTwin) {
+    kinds.Kind(6).addressBlock.x = 1.5F;
+    kinds.Kind(7).addressBlock.x = 1.25F;
+    ASSERT_TRUE(kinds.SaveLabelKinds());
+    TLabelAdjustForm margins(kinds, dialogs, false);
+    EXPECT_EQ(margins.KindButton("Label5267CMD").text(), "5267");
+    margins.KindButton("Label5164PCMD").click();
+    EXPECT_EQ(margins.Box("edAddLeft").text(), "1.500");
+    margins.DefaultCMDClick();
+    EXPECT_NE(margins.Box("edAddLeft").text(), "1.500");
+    EXPECT_EQ(kinds.Kind(7).addressBlock.x, 1.25F);
+    // Nothing is written until Save.
+    EXPECT_EQ(Reloaded().Kind(6).addressBlock.x, 1.5F);
+    ASSERT_TRUE(margins.SaveCMDClick());
+    EXPECT_NE(Reloaded().Kind(6).addressBlock.x, 1.5F);
+    EXPECT_EQ(Reloaded().Kind(7).addressBlock.x, 1.25F);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the table, and every print command reaches the label printer (read back with pdftotext).
 // The address data's and the engine's headers come before Qt's, whose keywords they would meet
 // otherwise.
+#include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_table.h"
 #include "addresses/address_table_files.h"
@@ -17,12 +18,16 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
+#include <QFontDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -31,12 +36,17 @@
 #include <string>
 #include <vector>
 
+#include "addresses/forms/new_bk_address_form.h"
 #include "labels/label_kinds.h"
 #include "platform/qt/qt_printer_device.h"
 #include "platform/scripted_dialogs.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
+#include "shell/input_dlg.h"
 #include "shell/labels/label_choice_forms.h"
+#include "shell/labels/label_layout_list_form.h"
+#include "shell/labels/label_objects.h"
+#include "shell/labels/label_setup_forms.h"
 #include "shell/labels/label_sheet_form.h"
 #include "shell/labels/label_tab_commands.h"
 #include "shell/labels/sort_print_form.h"
@@ -200,6 +210,10 @@ TEST_F(LabelSheetFormTest, AChosenLogoIsStoredWithTheKindAndPrinted) {
     }));
     EXPECT_EQ(window.Sheet().Working().logoFile, (logos / "dove.bmp").string());
     EXPECT_TRUE(window.Sheet().Working().printLogo);
+    // The logo takes the picker's preview size, 36 by 24 pixels for a 60 by 40 picture.
+    const double pixelsPerInch = window.ScreenDpi() * window.PreviewScale();
+    EXPECT_NEAR(window.Sheet().Working().logoWidth * pixelsPerInch, 36, 1);
+    EXPECT_NEAR(window.Sheet().Working().logoHeight * pixelsPerInch, 24, 1);
     window.GridCellClick(2, 1);
     window.PanelClick(1);
     EXPECT_EQ(window.PrintCMDClick(), labels::LabelJobResult::Printed);
@@ -295,6 +309,272 @@ TEST_F(LabelSheetFormTest, AMiniSheetAsksHowItIsFedTheFirstTime) {
     TNewLabelForm& window = OpenSheet("Label2163CMD");
     EXPECT_EQ(window.Kind(), 10);
     EXPECT_EQ(form->Environment().globals.MiniLabelFeed, 1);
+}
+
+// Answers the next one-line input dialog with the text.
+void TypeIntoInput(const QString& text) {
+    OnModal<TInputDlgForm>([text](TInputDlgForm& input) {
+        input.Edit1->setText(text);
+        input.accept();
+    });
+}
+
+TEST_F(LabelSheetFormTest, ALayoutIsSavedListedForItsKindAndLoadedBack) {
+    TNewLabelForm& window = OpenSheet("Label5160CMD");
+    const labels::LabelKindRecord saved = window.Working();
+    TypeIntoInput("Wide2");
+    dialogs.Answer("OK");
+    ASSERT_TRUE(window.SaveCurrentLayout1Click());
+    EXPECT_EQ(dialogs.Messages().back().text, "Label Layout \"Wide2\" Saved.");
+    const fs::path file = fs::path(form->Environment().globals.LayoutsDir) / "Wide2~0~1.lbt";
+    EXPECT_TRUE(fs::exists(file)) << file;
+
+    // Saving under the same name asks first.
+    TypeIntoInput("Wide2");
+    dialogs.Answer("No");
+    EXPECT_FALSE(window.SaveCurrentLayout1Click());
+    EXPECT_EQ(dialogs.Messages().back().title, "FIle Exists");
+    EXPECT_EQ(dialogs.Messages().back().text, "Do you want to overwrite \"Wide2?\r");
+
+    // The address moves, the font grows; loading the layout puts both back.
+    ASSERT_TRUE(window.MoveAddress1Click());
+    window.AddressMemo().move(window.AddressMemo().pos() + QPoint(40, 10));
+    window.MyStretchMove1MouseUp();
+    window.SetFontSize(TNewLabelForm::Box::Address, 15);
+    ASSERT_NE(window.Working().addressBlock.x, saved.addressBlock.x);
+    EXPECT_TRUE(window.LoadLayoutforthisLabel1Click([](TLabelLayoutListForm& list) {
+        EXPECT_EQ(list.Count(), 1);
+        EXPECT_EQ(list.findChild<QLabel*>("lblLabelStatus")->text().left(15), "Active Label:  ");
+        list.List().setCurrentRow(0);
+        list.LoadCMDClick();
+    }));
+    EXPECT_EQ(window.Working().addressBlock.x, saved.addressBlock.x);
+    EXPECT_EQ(window.Working().addressBlock.fontSize, saved.addressBlock.fontSize);
+    EXPECT_EQ(window.FontSizeShown(TNewLabelForm::Box::Address), saved.addressBlock.fontSize);
+    labels::LabelKindTable again(dialogs);
+    again.SetLabelKindFile(form->Environment().globals.ConfigDir + "LABUSA.CFG", false);
+    again.EnsureLabelKindsLoaded();
+    EXPECT_EQ(again.Kind(1).addressBlock.x, saved.addressBlock.x);
+
+    // The list deletes a layout after asking; nothing selected says so.
+    EXPECT_FALSE(window.LoadLayoutforthisLabel1Click([this](TLabelLayoutListForm& list) {
+        list.List().setCurrentRow(-1);
+        dialogs.Answer("OK");
+        list.LoadCMDClick();
+        EXPECT_EQ(dialogs.Messages().back().text, "Select a Layout first");
+        list.List().setCurrentRow(0);
+        dialogs.Answer("No");
+        list.DeleteCMDClick();
+        EXPECT_EQ(list.Count(), 1);
+        dialogs.Answer("Yes");
+        list.DeleteCMDClick();
+        EXPECT_EQ(dialogs.Messages().back().title, "Delete Layout?");
+        EXPECT_EQ(list.Count(), 0);
+        list.CancelCMDClick();
+    }));
+    EXPECT_FALSE(fs::exists(file));
+
+    // Another kind has none, and says how to make one.
+    TNewLabelForm& other = OpenSheet("Label5163CMD");
+    dialogs.Answer("OK");
+    EXPECT_FALSE(other.LoadLayoutforthisLabel1Click());
+    EXPECT_EQ(dialogs.Messages().back().title, " Layouts Not Available for this Label");
+    EXPECT_NE(dialogs.Messages().back().text.find("There are no Layouts available for the 2.00 x "
+                                                  "4.00 label."),
+              std::string::npos)
+        << dialogs.Messages().back().text;
+}
+
+TEST_F(LabelSheetFormTest, RestoringDefaultPositionsKeepsTheLogoAndRestoringDefaultsDropsIt) {
+    TNewLabelForm& window = OpenSheet("Label5163CMD");
+    const labels::LabelKindRecord defaults = window.Working();
+    const fs::path logos = scratch.path() / "logos";
+    fs::create_directories(logos);
+    QImage picture(20, 20, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(QString::fromStdString((logos / "mark.bmp").string()), "BMP"));
+    form->Environment().globals.LogosDir = logos.string() + "/";
+    ASSERT_TRUE(window.SelectAddLogo1Click([](TGetLogoForm& picker) {
+        picker.PanelClick(0);
+        picker.CloseCMDClick();
+    }));
+    window.SetPrintBarcode(!defaults.printBarcode);
+    window.MoveReturnAddress1Click();
+    window.ReturnMemo().move(window.ReturnMemo().pos() + QPoint(30, 30));
+    window.MyStretchMove1MouseUp();
+    ASSERT_NE(window.Working().returnBlock.x, defaults.returnBlock.x);
+
+    window.RestoreDefaults1Click();
+    EXPECT_EQ(window.Working().returnBlock.x, defaults.returnBlock.x);
+    EXPECT_EQ(window.Working().logoFile, (logos / "mark.bmp").string());
+    EXPECT_EQ(window.Working().printBarcode, !defaults.printBarcode);
+
+    window.RestoreDefaults2Click();
+    EXPECT_EQ(window.Working().logoFile, "");
+    EXPECT_EQ(window.Working().printBarcode, defaults.printBarcode);
+    EXPECT_EQ(window.Working(), defaults);
+}
+
+TEST_F(LabelSheetFormTest, FontsAlignmentAndHeadingsReachThePrintedLabel) {
+    TNewLabelForm& window = OpenSheet("Label5163CMD");
+    window.GridCellClick(3, 1);
+    window.SetAlignment(TNewLabelForm::Box::Address, labels::LineAlignment::Right);
+    OnModal<QFontDialog>([](QFontDialog& fonts) {
+        QFont chosen("DejaVu Serif", 13);
+        chosen.setBold(true);
+        fonts.setCurrentFont(chosen);
+        fonts.accept();
+    });
+    ASSERT_TRUE(window.ChooseFont(TNewLabelForm::Box::Address));
+    EXPECT_EQ(window.Working().addressBlock.fontName, "DejaVu Serif");
+    EXPECT_EQ(window.Working().addressBlock.fontSize, 13);
+    EXPECT_EQ(window.Working().addressBlock.fontStyle & 1, 1);
+    EXPECT_EQ(window.FontSizeShown(TNewLabelForm::Box::Address), 13);
+
+    window.PrintAddressTitle1Click();
+    TypeIntoInput("Deliver to:");
+    window.EditAddressHeading1Click();
+    EXPECT_EQ(form->Environment().globals.AddressHeading, "Deliver to:");
+    const std::string ini = lks::testing::ReadText(Data() / "Larkspur.INI");
+    EXPECT_NE(ini.find("Address Title on Labels=1"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Address Heading=Deliver to:"), std::string::npos) << ini;
+
+    window.PanelClick(2);
+    EXPECT_EQ(window.Sheet().AssignmentOf(2).alignment, labels::LineAlignment::Right);
+    EXPECT_EQ(window.PrintCMDClick(), labels::LabelJobResult::Printed);
+    const QString text = PrintedText();
+    EXPECT_TRUE(text.contains("Deliver to:")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Zeta03"));
+    const QString fonts = platform::testing::RunPeer("pdffonts", {Pdf()});
+    EXPECT_TRUE(fonts.contains("DejaVuSerif-Bold")) << fonts.toStdString();
+}
+
+TEST_F(LabelSheetFormTest, TheBarCodePreviewFollowsTheAddressAndItsOptions) {
+    TNewLabelForm& window = OpenSheet("Label5163CMD");
+    window.SetPrintBarcode(true);
+    EXPECT_TRUE(window.BarcodePreview().isVisible());
+    window.GridCellClick(1, 1);
+    EXPECT_EQ(window.Barcode().Data().substr(0, 5), "95240");
+    window.LargeBarcodes1Click();
+    EXPECT_FLOAT_EQ(window.Barcode().BarWidth(), 0.016F);
+    EXPECT_FALSE(form->Environment().globals.SmallBarCodeOnLabels);
+    window.SmallBarcodes1Click();
+    EXPECT_FLOAT_EQ(window.Barcode().BarWidth(), 0.011F);
+    const bool readable = window.Barcode().PrintHumanReadable();
+    window.HumanReadableNumbersUnderBarcode1Click();
+    EXPECT_EQ(window.Barcode().PrintHumanReadable(), !readable);
+    EXPECT_NE(lks::testing::ReadText(Data() / "Larkspur.INI")
+                  .find(std::string("Human Readable BarCode=") + (readable ? "0" : "1")),
+              std::string::npos);
+    window.ClearCMDClick();
+    EXPECT_TRUE(window.AddressMemo().toPlainText().isEmpty());
+    EXPECT_TRUE(window.Barcode().Data().empty());
+}
+
+TEST_F(LabelSheetFormTest, TypedTextSearchesTheGridAndDropsWhatFindsNothing) {
+    TNewLabelForm& window = OpenSheet("Label5160CMD");
+    for (QChar c : QString("zeta07")) window.GridKeyPress(c);
+    EXPECT_EQ(window.SearchText(), "zeta07");
+    EXPECT_EQ(window.GridCurrentRow(), 7);
+    window.GridKeyPress('x');
+    EXPECT_EQ(window.SearchText(), "zeta07");
+    window.GridKeyPress(QChar(8));
+    window.GridKeyPress(QChar(8));
+    window.GridKeyPress('1');
+    window.GridKeyPress('2');
+    EXPECT_EQ(window.GridCurrentRow(), 12);
+    window.GridKeyPress(QChar());
+    EXPECT_TRUE(window.SearchText().isEmpty());
+
+    // A title click orders the rows by that column's field.
+    window.GridTitleClick(2);
+    EXPECT_TRUE(window.SearchText().isEmpty());
+    EXPECT_EQ(window.GridRows(), 15);
+}
+
+TEST_F(LabelSheetFormTest, TextToolsChangeCaseAndPutAPrefixBeforeTheName) {
+    TNewLabelForm& window = OpenSheet("Label5160CMD");
+    window.AddressMemo().setPlainText("ann zeta\n12 main street");
+    window.ChangeCase(TNewLabelForm::TextCase::Upper);
+    EXPECT_EQ(window.AddressMemo().toPlainText(), "ANN ZETA\n12 MAIN STREET");
+    window.ChangeCase(TNewLabelForm::TextCase::Mixed);
+    EXPECT_EQ(window.AddressMemo().toPlainText(), "Ann Zeta\n12 Main Street");
+    window.AddTitleCMDClick();
+    EXPECT_TRUE(window.TitleList().isVisible());
+    window.ChooseTitle("Dr");
+    EXPECT_EQ(window.AddressMemo().toPlainText(), "Dr Ann Zeta\n12 Main Street");
+    EXPECT_FALSE(window.TitleList().isVisible());
+}
+
+TEST_F(LabelSheetFormTest, SheetSetupPrintsEveryLabelOutlinedWithStats) {
+    OnModal<TLabelCustomizeForm>([this](TLabelCustomizeForm& setup) {
+        setup.KindButton("Label5163CMD").click();
+        dialogs.Answer("Yes");
+        EXPECT_TRUE(setup.TestPrintCMDClick());
+        setup.accept();
+    });
+    form->RunCommand("ChangeLabelLayout1Click");
+    EXPECT_EQ(commands->Window(), nullptr);
+    const QString text = PrintedText();
+    EXPECT_EQ(text.count("STATS"), 10) << text.toStdString();
+}
+
+TEST_F(LabelSheetFormTest, TheAddressGoesToTheAddressBooksNewEntryForm) {
+    ASSERT_NE(form->Booklist(), nullptr);
+    TNewLabelForm& window = OpenSheet("Label5160CMD");
+    window.GridCellClick(6, 1);
+    QString shown;
+    OnModal<addresses::TNewBkAddressForm>([&shown](addresses::TNewBkAddressForm& entry) {
+        shown = entry.AddressMemo().toPlainText();
+        entry.reject();
+    });
+    window.SavetoAddressBook1Click();
+    const QStringList lines = shown.split('\n');
+    ASSERT_GE(lines.size(), 2) << shown.toStdString();
+    EXPECT_EQ(lines[0].trimmed(), "Ann Zeta06");
+    EXPECT_EQ(lines[1].trimmed(), "7 Main Street");
+}
+
+TEST_F(LabelSheetFormTest, InAddressBookModeTheGridTagsAndSearchesTheBookEntries) {
+    addresses::TBookList* book = form->Booklist();
+    ASSERT_NE(book, nullptr);
+    for (const char* name : {"Baker Ann", "Cole Ben", "Cook Cy"}) {
+        const std::vector<std::string> lines{name, "1 Elm St", "Lodi CA 95240"};
+        book->AddEntry(lines, name, 0, "", {});
+    }
+    form->SelectTab(MainTab::AddressBook);
+    ASSERT_FALSE(form->Environment().globals.DatabaseMode);
+    form->SelectTab(MainTab::Labels);
+    TNewLabelForm& window = OpenSheet("Label5160CMD");
+    EXPECT_NE(window.findChild<QWidget*>("BookGrid"), nullptr);
+    EXPECT_TRUE(window.findChild<QLabel*>("lblMode")->text().contains("Using Address Book"));
+    ASSERT_EQ(window.GridRows(), book->Count());
+    for (QChar c : QString("cook")) window.GridKeyPress(c);
+    EXPECT_EQ(window.SearchText(), "cook");
+    const int cook = window.GridCurrentRow();
+    ASSERT_GE(cook, 0);
+    window.GridCellClick(cook, 0);
+    EXPECT_TRUE(window.RowTagged(cook));
+    EXPECT_EQ(book->CountTagged(), 1);
+    window.InvertTags();
+    EXPECT_EQ(book->CountTagged(), book->Count() - 1);
+}
+
+TEST_F(LabelSheetFormTest, AMissingLogoFileShowsThePlaceholderAndPrintsNoPicture) {
+    TNewLabelForm& window = OpenSheet("Label5163CMD");
+    labels::LabelKindRecord record = window.Working();
+    record.logoFile = (scratch.path() / "gone.bmp").string();
+    record.printLogo = true;
+    auto& kinds = dynamic_cast<LabelKindServices&>(form->Environment().envelopeLabels);
+    kinds.Kinds().Kind(5) = record;
+    TNewLabelForm& again = OpenSheet("Label5163CMD");
+    EXPECT_FALSE(again.LogoPicture().pixmap().isNull());
+    again.GridCellClick(2, 1);
+    again.PanelClick(1);
+    EXPECT_EQ(again.PrintCMDClick(), labels::LabelJobResult::Printed);
+    const QString images = platform::testing::RunPeer("pdfimages", {"-list", Pdf()});
+    EXPECT_LT(images.count('\n'), 3) << images.toStdString();
+    EXPECT_TRUE(PrintedText().contains("Zeta02"));
 }
 
 }  // namespace

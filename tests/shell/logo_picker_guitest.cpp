@@ -122,5 +122,59 @@ TEST_F(LogoPickerTest, EditingWithoutAnEditorSaysHowToChooseOne) {
               "Use the \"Configure\" menu item to select a image editing program");
 }
 
+TEST_F(LogoPickerTest, AnotherFolderRebuildsTheThumbnailsForTheRun) {
+    const fs::path other = scratch.path() / "other";
+    fs::create_directories(other);
+    QImage picture(10, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    picture.save(QString::fromStdString((other / "only.bmp").string()), "BMP");
+    TGetLogoForm picker(globals, dialogs);
+    picker.PanelClick(0);
+    picker.DirectoryListBox1Change(QString::fromStdString(other.string()));
+    EXPECT_EQ(globals.LogosDir, other.string() + "/");
+    EXPECT_EQ(picker.ThumbnailCount(), 1);
+    EXPECT_TRUE(picker.Selected().isEmpty());
+    const std::string info = picker.FileInformation(0);
+    EXPECT_NE(info.find("File Name:   only.bmp"), std::string::npos) << info;
+    EXPECT_NE(info.find(" Width:      10 pixels"), std::string::npos) << info;
+}
+
+TEST_F(LogoPickerTest, TheEditProgramAndTheMostLogosAreChosenAndWritten) {
+    int saved = 0;
+    TGetLogoForm picker(globals, dialogs);
+    picker.SaveSettings = [&] { ++saved; };
+    const std::string editor = (scratch.path() / "paint").string();
+    Write("../paint", "#!/bin/sh\n");
+    globals.PaintProgram = "/usr/bin/oldpaint";
+    dialogs.Answer("No");
+    picker.EditProgram1Click();
+    EXPECT_EQ(globals.PaintProgram, "/usr/bin/oldpaint");
+    EXPECT_NE(dialogs.Messages().back().text.find("will launch: /usr/bin/oldpaint."),
+              std::string::npos);
+    dialogs.Answer("Yes");
+    dialogs.Answer(editor);
+    picker.EditProgram1Click();
+    EXPECT_EQ(globals.PaintProgram, editor);
+    EXPECT_EQ(saved, 1);
+    // A program that is not there is kept for the run but not written.
+    dialogs.Answer("Yes");
+    dialogs.Answer((scratch.path() / "gone").string());
+    dialogs.Answer("OK");
+    picker.EditProgram1Click();
+    EXPECT_EQ(dialogs.Messages().back().text,
+              (scratch.path() / "gone").string() + " can't be found.");
+    EXPECT_EQ(saved, 1);
+
+    picker.MaximumImagestoShow1Click([](int current) -> std::optional<int> {
+        EXPECT_EQ(current, 160);
+        return 2;
+    });
+    EXPECT_EQ(globals.MaximumLogosToShow, 2);
+    EXPECT_EQ(saved, 2);
+    dialogs.Answer("OK");
+    picker.BuildThumbnails();
+    EXPECT_EQ(picker.ThumbnailCount(), 2);
+}
+
 }  // namespace
 }  // namespace lks::shell
