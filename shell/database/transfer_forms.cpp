@@ -1,4 +1,5 @@
 // The address data's headers come before Qt's, whose keywords they would meet otherwise.
+#include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "transfer/address_table_transfer.h"
@@ -14,9 +15,18 @@
 #include <sstream>
 
 #include "platform/dialogs.h"
+#include "shell/address_book/address_book_commands.h"
+#include "shell/address_book/address_book_tab.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
+#include "shell/core/main_form_services.h"
+#include "shell/core/modal_result.h"
+#include "shell/core/settings_writers.h"
 #include "shell/main_form.h"
+#include "shell/question_routines.h"
+#include "shell/shell_dialogs.h"
+#include "shell/text_routines.h"
+#include "transfer/forms/book_forms.h"
 #include "transfer/forms/text_export_form.h"
 #include "transfer/forms/text_import_forms.h"
 
@@ -113,10 +123,12 @@ int TransferForms::ExportToExcel(const std::filesystem::path&, tabledb::TLksTabl
 }
 
 void TransferForms::SelectFieldsExport(ExportSource source) {
-    if (source == ExportSource::AddressBook) return NotAvailable("&Export from Address Book");
     addresses::TDBIDM& module = table_.Module();
+    const bool book = source == ExportSource::AddressBook;
+    if (book && form_.Booklist() == nullptr) return NotAvailable("&Export from Address Book");
     transfer::TSelFieldsForm window({.dialogs = dialogs_,
-                                     .module = module,
+                                     .module = book ? nullptr : &module,
+                                     .book = form_.Booklist(),
                                      .names = module.FieldNames(),
                                      .configDir = globals_.ConfigDir,
                                      .dataDir = globals_.DataDir,
@@ -135,12 +147,68 @@ int TransferForms::ExcelExportOptions() {
     return 2;
 }
 
-void TransferForms::CopyTableToBook(bool) {
-    NotAvailable("&All addresses to Address Book");
+void TransferForms::CopyTableToBook(bool allRecords) {
+    addresses::TBookList* book = form_.Booklist();
+    if (book == nullptr) return NotAvailable("&All addresses to Address Book");
+    addresses::TDBIDM& module = table_.Module();
+    const std::vector<std::string> lines = module.AddDbi().GetAddressLines();
+    const SettingsFile& settings = form_.Environment().settings;
+    transfer::TdBaseToBookForm window({.dialogs = dialogs_,
+                                       .module = module,
+                                       .book = *book,
+                                       .allRecords = allRecords,
+                                       .copyMode = globals_.CopyMode,
+                                       .descriptionFields = globals_.DescriptionFields,
+                                       .currentFirstLine = lines.empty() ? "" : lines.front(),
+                                       .saveSettings =
+                                           [this, &settings] {
+                                               SetIniDatabaseToCopyMode(settings, globals_);
+                                               SetIniDatabaseToCopyDescrFields(settings, globals_);
+                                           }},
+                                      &form_);
+    window.exec();
+    table_.Refresh();
 }
 
-void TransferForms::ConvertAddressBook(BookConversion, const QString&, const QString&) {
-    NotAvailable("Address-book conversion");
+void TransferForms::ConvertAddressBook(BookConversion direction, const QString& selectCaption,
+                                       const QString& captionSuffix) {
+    addresses::TBookList* book = form_.Booklist();
+    if (book == nullptr) return NotAvailable("Address Book Conversion...");
+    ShellDialogs& shellDialogs = form_.Environment().shellDialogs;
+    AddressBookTab& tab = form_.BookCommands().Tab();
+    transfer::TConvertAddBkForm window(
+        {.dialogs = dialogs_,
+         .book = *book,
+         .toOlderFormat = direction == BookConversion::LarkspurToWrenfield,
+         .booksDir = AddBackslash(QString::fromStdString(globals_.AddBooksDir)).toStdString(),
+         .askTarget =
+             [&shellDialogs] {
+                 switch (shellDialogs.ShowThreeButtonDialog(
+                     "Import Data", "Import to NEW address book?",
+                     "Merge with Current address book?", "")) {
+                     case mrYes:
+                         return transfer::ConvertTarget::NewBook;
+                     case mrNo:
+                         return transfer::ConvertTarget::CurrentBook;
+                     default:
+                         return transfer::ConvertTarget::Cancelled;
+                 }
+             },
+         .askName = [this, &shellDialogs]() -> std::optional<std::string> {
+             QString name;
+             if (!AskName(shellDialogs, form_.InputDialog(), name, "new Address Book name"))
+                 return std::nullopt;
+             return name.toStdString();
+         },
+         .progress =
+             [&tab](std::optional<std::string> text) {
+                 if (text)
+                     tab.ShowBookBusy(QString::fromStdString(*text));
+                 else
+                     tab.HideBookBusy();
+             }},
+        form_.windowTitle() + captionSuffix, selectCaption, &form_);
+    window.exec();
 }
 
 void TransferForms::BookReports() {

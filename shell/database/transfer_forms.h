@@ -1,7 +1,7 @@
 #pragma once
 
-// The text import and export windows, offered to the Database tab's commands. The other
-// formats' wizard, the spreadsheet writers and the address-book forms are not among them.
+// The import and export windows, offered to the Database and Address Book tabs' commands. The
+// other formats' wizard and the address-book reports are not among them.
 
 #include "addresses/import_export.h"
 #include "shell/exchange_forms.h"

@@ -3,6 +3,7 @@
 // file dialogs are answered by a script.
 // The address data's and the engine's headers come before Qt's, whose keywords they would meet
 // otherwise.
+#include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_table.h"
 #include "addresses/address_table_files.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,7 @@
 #include "shell/program_window.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
+#include "transfer/forms/book_forms.h"
 #include "transfer/forms/text_export_form.h"
 #include "transfer/forms/text_import_forms.h"
 
@@ -181,6 +184,89 @@ TEST_F(TextTransferTest, ImportFromOutlookReadsAVCardFileIntoTheTable) {
         lasts.push_back(table.FieldByName("LAST").AsString());
     std::sort(lasts.begin(), lasts.end());
     EXPECT_EQ(lasts, (std::vector<std::string>{"Brown", "Müller", "Smith"}));
+}
+
+TEST_F(TextTransferTest, AllAddressesGoToTheBookOnceWithoutDuplicatesAndTheChoiceIsKept) {
+    TMainForm& form = Start();
+    addresses::TBookList& book = *form.Booklist();
+    const int before = book.Count();
+    for (int run = 0; run < 2; ++run) {
+        OnModal<transfer::TdBaseToBookForm>([&](transfer::TdBaseToBookForm& window) {
+            EXPECT_EQ(window.windowTitle(), "Save Database Addresses to Address Book");
+            EXPECT_EQ(window.Explanation().text().toStdString(),
+                      "Saving 1 addresses to " + book.FileName());
+            window.SetCopyMode(transfer::BookCopyMode::NoDuplicates);
+            window.SetDescription(transfer::BookDescription::FirstAddressLine);
+            window.Save();
+        });
+        dialogs.Answer("Yes");  // append all records
+        form.RunCommand("AlladdressestoAddressBook1Click");
+    }
+    EXPECT_EQ(book.Count(), before + 1);
+    addresses::TBookList reread;
+    reread.SetFileName(book.FileName());
+    ASSERT_TRUE(reread.LoadFromFile());
+    EXPECT_EQ(reread.Count(), before + 1) << "the book file is saved";
+    EXPECT_EQ(form.Environment().globals.DescriptionFields, 4);
+    EXPECT_NE(ReadAll(Data() / "Larkspur.INI").find("Database to Copy Descr Fields=4"),
+              std::string::npos);
+}
+
+TEST_F(TextTransferTest, TheBookGoesToAWrenfieldFileAndComesBackIntoTheCurrentBook) {
+    TMainForm& form = Start();
+    addresses::TBookList& book = *form.Booklist();
+    const int entries = book.Count();
+    ASSERT_GT(entries, 0);
+    const fs::path old = scratch.path() / "old.add";
+    OnModal<transfer::TConvertAddBkForm>([&](transfer::TConvertAddBkForm& window) {
+        EXPECT_TRUE(window.windowTitle().endsWith("  Larkspur toWrenfield"));
+        EXPECT_TRUE(window.Convert(old.string()));
+    });
+    dialogs.Answer("No");  // no other book
+    form.RunCommand("LarkspurtoWrenfield1Click");
+    EXPECT_EQ(fs::file_size(old), 410u * static_cast<unsigned>(entries + 1));
+    EXPECT_EQ(book.Count(), entries) << "the source book is not changed";
+
+    OnModal<transfer::TConvertAddBkForm>([&](transfer::TConvertAddBkForm& window) {
+        OnModal<TDlgForm>([](TDlgForm& question) { question.done(mrNo); });  // merge
+        EXPECT_TRUE(window.Convert(old.string()));
+    });
+    dialogs.Answer("No");
+    form.RunCommand("WrenfieldtoLarkspur1Click");
+    EXPECT_EQ(book.Count(), 2 * entries);
+
+    const fs::path bad = scratch.path() / "bad.add";
+    std::ofstream(bad, std::ios::binary) << std::string(410, 'x');
+    OnModal<transfer::TConvertAddBkForm>([&](transfer::TConvertAddBkForm& window) {
+        EXPECT_FALSE(window.Convert(bad.string()));
+        window.reject();
+    });
+    dialogs.Answer("OK");
+    form.RunCommand("WrenfieldtoLarkspur1Click");
+    EXPECT_EQ(dialogs.Messages().back().text, "Unable to read " + bad.string());
+}
+
+TEST_F(TextTransferTest, ExportFromAddressBookWritesTheBookFieldsChosen) {
+    TMainForm& form = Start();
+    addresses::TBookList& book = *form.Booklist();
+    const fs::path exported = scratch.path() / "book.txt";
+    OnModal<transfer::TSelFieldsForm>([&](transfer::TSelFieldsForm& window) {
+        EXPECT_TRUE(window.ExportsBook());
+        window.MoveToExport({"Description", "Email"});
+        window.SetTabDelimited(true);
+        EXPECT_TRUE(window.Export());
+        window.accept();
+    });
+    dialogs.Answer(exported.string());
+    dialogs.Answer("No");  // do not view
+    form.RunCommand("ExportfromAddressBook1Click");
+    const std::string text = ReadAll(exported);
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "Description\tEmail");
+    ASSERT_GT(book.Count(), 0);
+    EXPECT_NE(text.find(book.GetDescription(0) + "\t" + book.GetFieldValue("Email", 0) + "\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(fs::exists(fs::path(form.Environment().globals.ConfigDir) / "txtexprt.cfg"));
 }
 
 }  // namespace
