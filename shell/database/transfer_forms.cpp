@@ -4,6 +4,7 @@
 #include "addresses/address_dbi.h"
 #include "transfer/address_table_transfer.h"
 #include "transfer/contact_import.h"
+#include "transfer/spreadsheet_export.h"
 
 #include "shell/database/transfer_forms.h"
 
@@ -27,6 +28,7 @@
 #include "shell/shell_dialogs.h"
 #include "shell/text_routines.h"
 #include "transfer/forms/book_forms.h"
+#include "transfer/forms/spreadsheet_forms.h"
 #include "transfer/forms/text_export_form.h"
 #include "transfer/forms/text_import_forms.h"
 
@@ -112,14 +114,34 @@ int TransferForms::RunExportWizard(tabledb::TLksTable&) {
     return 0;
 }
 
-int TransferForms::ExportToXls(const std::filesystem::path&, tabledb::TLksTable&) {
-    NotAvailable("Export to E&xcel File");
-    return 0;
+int TransferForms::ExportToXls(const std::filesystem::path& file, tabledb::TLksTable& table) {
+    return WriteSpreadsheet(file, table, false);
 }
 
-int TransferForms::ExportToExcel(const std::filesystem::path&, tabledb::TLksTable&) {
-    NotAvailable("Export to E&xcel File");
-    return 0;
+int TransferForms::ExportToExcel(const std::filesystem::path& file, tabledb::TLksTable& table) {
+    return WriteSpreadsheet(file, table, true);
+}
+
+int TransferForms::WriteSpreadsheet(const std::filesystem::path& file, tabledb::TLksTable& table,
+                                    bool throughApplication) {
+    addresses::tAddDbi& dbi = table_.Module().AddDbi();
+    const addresses::tAddDbi::BusyScope busy(dbi);
+    dbi.DisableControls();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int count = 0;
+    std::string failure;
+    try {
+        count = throughApplication ? transfer::ExportThroughSpreadsheetApplication(table, file)
+                                   : transfer::WriteSpreadsheet(
+                                         table, file, {.memoLimit = transfer::kDirectMemoLimit});
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    QApplication::restoreOverrideCursor();
+    dbi.EnableControls();
+    if (!failure.empty())
+        dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, failure});
+    return count;
 }
 
 void TransferForms::SelectFieldsExport(ExportSource source) {
@@ -143,8 +165,8 @@ void TransferForms::SelectFieldsExport(ExportSource source) {
 }
 
 int TransferForms::ExcelExportOptions() {
-    NotAvailable("Export to E&xcel File");
-    return 2;
+    transfer::TExcelExportOptsForm window(!transfer::SpreadsheetApplication().empty(), &form_);
+    return window.exec();
 }
 
 void TransferForms::CopyTableToBook(bool allRecords) {

@@ -23,6 +23,7 @@ class TransferForms final : public addresses::AddressImportExport, public Exchan
 
     void ImportTextFile() override;
     bool HasOtherFormats() const override { return false; }
+    bool HasSpreadsheetWriters() const override { return true; }
     // Contacts from a vCard file, all of them, into the address table.
     bool ImportContacts() override;
     void RunImportWizard(tabledb::TLksTable& table, addresses::ImportWizardMode mode) override;
@@ -39,6 +40,10 @@ class TransferForms final : public addresses::AddressImportExport, public Exchan
 
   private:
     void NotAvailable(const char* caption);
+    // The table as a spreadsheet file, directly or through the spreadsheet application; a
+    // failure is shown and gives 0.
+    int WriteSpreadsheet(const std::filesystem::path& file, tabledb::TLksTable& table,
+                         bool throughApplication);
 
     TMainForm& form_;
     AddressTableDataModule& table_;

@@ -32,6 +32,7 @@
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
 #include "transfer/forms/book_forms.h"
+#include "transfer/forms/spreadsheet_forms.h"
 #include "transfer/forms/text_export_form.h"
 #include "transfer/forms/text_import_forms.h"
 
@@ -267,6 +268,22 @@ TEST_F(TextTransferTest, ExportFromAddressBookWritesTheBookFieldsChosen) {
               std::string::npos)
         << text;
     EXPECT_FALSE(fs::exists(fs::path(form.Environment().globals.ConfigDir) / "txtexprt.cfg"));
+}
+
+TEST_F(TextTransferTest, ExportToExcelWritesAWorkbookOfTheTable) {
+    TMainForm& form = Start();
+    const fs::path typed = scratch.path() / "people.xls";
+    const fs::path sheet = scratch.path() / "people.xlsx";
+    OnModal<transfer::TExcelExportOptsForm>([](transfer::TExcelExportOptsForm& window) {
+        EXPECT_EQ(window.windowTitle(), " Export to an Excel File");
+        window.ChooseApplication(false);
+        window.Export();
+    });
+    dialogs.Answer(typed.string());
+    dialogs.Answer("OK");
+    form.RunCommand("ExporttoExcelFile1Click");
+    EXPECT_EQ(dialogs.Messages().back().text, "1 records converted to: " + sheet.string());
+    EXPECT_EQ(ReadAll(sheet).substr(0, 2), "PK") << "a workbook is a ZIP archive";
 }
 
 }  // namespace
