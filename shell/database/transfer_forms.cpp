@@ -28,6 +28,7 @@
 #include "shell/shell_dialogs.h"
 #include "shell/text_routines.h"
 #include "transfer/forms/book_forms.h"
+#include "transfer/forms/contact_forms.h"
 #include "transfer/forms/spreadsheet_forms.h"
 #include "transfer/forms/text_export_form.h"
 #include "transfer/forms/text_import_forms.h"
@@ -62,47 +63,50 @@ void TransferForms::ImportTextFile() {
 }
 
 bool TransferForms::ImportContacts() {
+    RunContactImport(true);
+    return true;
+}
+
+bool TransferForms::ImportContactsToBook() {
+    if (form_.Booklist() == nullptr) return false;
+    RunContactImport(false);
+    return true;
+}
+
+void TransferForms::RunContactImport(bool toTable) {
     platform::FileRequest request;
     request.title = "Select a Contact File";
     request.folder = globals_.DataDir;
     request.filter = "vCard Files (*.vcf)|*.vcf;*.vcard|All Files (*.*)|*.*|";
     const auto chosen = dialogs_.ChooseFile(request);
-    if (!chosen) return true;
+    if (!chosen) return;
     std::ifstream in(*chosen, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    const auto contacts = transfer::ReadVCards(text.str());
+    std::vector<transfer::ContactRecord> contacts;
+    for (const transfer::VCardContact& card : transfer::ReadVCards(text.str()))
+        contacts.push_back(transfer::ContactRecordOf(card));
     if (!in || contacts.empty()) {
         dialogs_.ShowMessage({platform::MessageKind::Information, platform::Buttons::Ok,
                               "No contact information found."});
-        return true;
+        return;
     }
-    const std::string question = "Do you want to import all " + std::to_string(contacts.size()) +
-                                 " records to the Larkspur database:  " + globals_.AddressFileName +
-                                 "?";
+    const std::size_t count = contacts.size();
+    const std::string question =
+        "We found " + std::to_string(count) + " contacts." +
+        (count > 500 ? "\r\nIt will take some time to obtain the data for these records." : "") +
+        "\r\n\r\nContinue?";
     if (dialogs_.ShowMessage({platform::MessageKind::Confirmation, platform::Buttons::YesNo,
                               question}) != platform::DialogResult::Yes)
-        return true;
+        return;
     addresses::TDBIDM& module = table_.Module();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    module.AddDbi().DisableControls();
-    std::vector<std::string> failures;
-    for (std::size_t i = 0; i < contacts.size(); ++i) {
-        try {
-            transfer::ImportContactToTable(transfer::ContactRecordOf(contacts[i]), module);
-        } catch (const std::exception&) {
-            failures.push_back("Unable to obtain data from record " + std::to_string(i + 1));
-        }
-    }
-    module.AddDbi().EnableControls();
-    module.AddDbi().First();
-    QApplication::restoreOverrideCursor();
-    table_.Refresh();
-    for (const std::string& failure : failures)
-        dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, failure});
-    dialogs_.ShowMessage({platform::MessageKind::Information, platform::Buttons::Ok,
-                          std::to_string(contacts.size()) + " contacts processed"});
-    return true;
+    transfer::TOutlookForm window({.dialogs = dialogs_,
+                                   .module = toTable ? &module : nullptr,
+                                   .book = form_.Booklist(),
+                                   .addressFileName = globals_.AddressFileName},
+                                  std::move(contacts), &form_);
+    window.exec();
+    if (toTable) table_.Refresh();
 }
 
 void TransferForms::RunImportWizard(tabledb::TLksTable&, addresses::ImportWizardMode) {

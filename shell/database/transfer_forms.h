@@ -24,8 +24,9 @@ class TransferForms final : public addresses::AddressImportExport, public Exchan
     void ImportTextFile() override;
     bool HasOtherFormats() const override { return false; }
     bool HasSpreadsheetWriters() const override { return true; }
-    // Contacts from a vCard file, all of them, into the address table.
+    // The contacts of a vCard file, listed, into the address table or the address book.
     bool ImportContacts() override;
+    bool ImportContactsToBook() override;
     void RunImportWizard(tabledb::TLksTable& table, addresses::ImportWizardMode mode) override;
     int RunExportWizard(tabledb::TLksTable& table) override;
     int ExportToXls(const std::filesystem::path& file, tabledb::TLksTable& table) override;
@@ -40,6 +41,7 @@ class TransferForms final : public addresses::AddressImportExport, public Exchan
 
   private:
     void NotAvailable(const char* caption);
+    void RunContactImport(bool toTable);
     // The table as a spreadsheet file, directly or through the spreadsheet application; a
     // failure is shown and gives 0.
     int WriteSpreadsheet(const std::filesystem::path& file, tabledb::TLksTable& table,

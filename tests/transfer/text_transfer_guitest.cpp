@@ -32,6 +32,7 @@
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
 #include "transfer/forms/book_forms.h"
+#include "transfer/forms/contact_forms.h"
 #include "transfer/forms/spreadsheet_forms.h"
 #include "transfer/forms/text_export_form.h"
 #include "transfer/forms/text_import_forms.h"
@@ -174,10 +175,19 @@ TEST_F(TextTransferTest, ImportFromOutlookReadsAVCardFileIntoTheTable) {
            "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Brown;Bo;;;\r\nEND:VCARD\r\n";
     TMainForm& form = Start();
     dialogs.Answer(cards.string());
-    dialogs.Answer("Yes");
-    dialogs.Answer("OK");
+    dialogs.Answer("Yes");  // "We found 2 contacts."
+    OnModal<transfer::TOutlookForm>([&](transfer::TOutlookForm& window) {
+        EXPECT_EQ(window.windowTitle(), "Import Contacts to Database");
+        window.SelectName(0);
+        EXPECT_EQ(window.DataLines().at(1).toStdString(), "[LastName.................] Müller");
+        dialogs.Answer("Yes");
+        dialogs.Answer("OK");
+        EXPECT_EQ(window.ImportAll(), 2);
+        window.accept();
+    });
     form.RunCommand("ImportAddressesFromOutlook1Click");
     ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages()[0].text, "We found 2 contacts.\r\n\r\nContinue?");
     EXPECT_EQ(dialogs.Messages().back().text, "2 contacts processed");
     std::vector<std::string> lasts;
     tabledb::TLksTable& table = Table();
@@ -284,6 +294,89 @@ TEST_F(TextTransferTest, ExportToExcelWritesAWorkbookOfTheTable) {
     form.RunCommand("ExporttoExcelFile1Click");
     EXPECT_EQ(dialogs.Messages().back().text, "1 records converted to: " + sheet.string());
     EXPECT_EQ(ReadAll(sheet).substr(0, 2), "PK") << "a workbook is a ZIP archive";
+}
+
+TEST_F(TextTransferTest, ASelectedContactIsEditedInItsPreviewAndGoesIntoTheBook) {
+    const fs::path cards = scratch.path() / "contacts.vcf";
+    std::ofstream(cards, std::ios::binary)
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\n"
+           "ADR;TYPE=work:;;1 Elm St;Troy;NY;12180;United States of America\r\n"
+           "TEL;TYPE=work:555-1\r\nEMAIL:ann@example.com\r\nEND:VCARD\r\n";
+    TMainForm& form = Start();
+    form.SelectTab(MainTab::AddressBook);
+    addresses::TBookList& book = *form.Booklist();
+    const int before = book.Count();
+    dialogs.Answer(cards.string());
+    dialogs.Answer("Yes");
+    OnModal<transfer::TOutlookForm>([&](transfer::TOutlookForm& window) {
+        EXPECT_EQ(window.windowTitle(), "Import Contacts to Address Book");
+        window.SelectName(0);
+        OnModal<transfer::TOut2BookForm>([&](transfer::TOut2BookForm& preview) {
+            EXPECT_EQ(preview.Lines(),
+                      (QStringList{"Ann Lee", "1 Elm St", "Troy NY 12180", "USA"}));
+            EXPECT_EQ(preview.Misc(0), "555-1");
+            EXPECT_TRUE(preview.Values().contains("USA"));
+            preview.DropValue("ann@example.com", "edMisc4");
+            preview.DropValue("Room 9", "mmoBook", 2);
+            dialogs.Answer("OK");
+            EXPECT_TRUE(preview.Import());
+            preview.accept();
+        });
+        window.ImportSelected();
+        window.accept();
+    });
+    form.RunCommand("ImportfromOutlook981Click");
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "Contact Ann Lee imported into " + fs::path(book.FileName()).filename().string());
+    ASSERT_EQ(book.Count(), before + 1);
+    addresses::TBookList reread;
+    reread.SetFileName(book.FileName());
+    ASSERT_TRUE(reread.LoadFromFile());
+    int ann = -1;
+    for (int i = 0; i < reread.Count(); ++i)
+        if (reread.GetDescription(i) == "Ann Lee") ann = i;
+    ASSERT_GE(ann, 0);
+    EXPECT_EQ(reread.GetLine(ann, 2), "Room 9");
+    EXPECT_EQ(reread.GetLine(ann, 3), "Troy NY 12180");
+    EXPECT_EQ(reread.GetFieldValue("Comments", ann), "ann@example.com");
+}
+
+TEST_F(TextTransferTest, TheTablePreviewTakesDroppedValuesAndAppendsOneRecord) {
+    const fs::path cards = scratch.path() / "contacts.vcf";
+    std::ofstream(cards, std::ios::binary)
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;Marie;;\r\nNOTE:met in Troy\r\n"
+           "ADR;TYPE=work:;;1 Elm St;Troy;NY;12180;United States of America\r\nEND:VCARD\r\n";
+    TMainForm& form = Start();
+    dialogs.Answer(cards.string());
+    dialogs.Answer("Yes");
+    OnModal<transfer::TOutlookForm>([&](transfer::TOutlookForm& window) {
+        window.SelectName(0);
+        OnModal<transfer::TOut2TableForm>([&](transfer::TOut2TableForm& preview) {
+            EXPECT_EQ(preview.Text("edInit"), "M");
+            EXPECT_EQ(preview.Text("edCountry"), "USA");
+            preview.DropValue("Troy", "edData1");
+            preview.DropValue("Ann", "edInit");
+            dialogs.Answer("OK");
+            EXPECT_TRUE(preview.Import());
+            preview.accept();
+        });
+        window.ImportSelected();
+        window.accept();
+    });
+    form.RunCommand("ImportAddressesFromOutlook1Click");
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "Contact for Lee imported into " + form.Environment().globals.AddressFileName);
+    tabledb::TLksTable& table = Table();
+    bool found = false;
+    for (table.First(); !table.Eof(); table.Next()) {
+        if (table.FieldByName("LAST").AsString() != "Lee") continue;
+        found = true;
+        EXPECT_EQ(table.FieldByName("INIT").AsString(), "A");
+        EXPECT_EQ(table.FieldByName("DATA1").AsString(), "Troy");
+        EXPECT_EQ(table.FieldByName("COUNTRY").AsString(), "USA");
+        EXPECT_EQ(table.FieldByName("ID").AsInteger(), 0);
+    }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace
