@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -52,12 +53,20 @@ QString Shown(const char* text) {
     return QString(text).replace('\r', '\n');
 }
 
+// Text on the blue gradient is white.
+void UseWhiteText(QWidget& form) {
+    QPalette palette = form.palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    form.setPalette(palette);
+}
+
 }  // namespace
 
 TdBaseToBookForm::TdBaseToBookForm(Context context, QWidget* parent)
     : QDialog(parent), context_(std::move(context)) {
     setObjectName("dBaseToBookForm");
     setWindowTitle("Save Database Addresses to Address Book");
+    UseWhiteText(*this);
     auto* layout = new QVBoxLayout(this);
     label_ = new QLabel(this);
     label_->setObjectName("Label1");
@@ -150,6 +159,8 @@ TConvertAddBkForm::TConvertAddBkForm(Context context, const QString& caption,
     : QDialog(parent), context_(std::move(context)) {
     setObjectName("ConvertAddBkForm");
     setWindowTitle(caption);
+    setMinimumWidth(560);
+    UseWhiteText(*this);
     auto* layout = new QVBoxLayout(this);
     auto* explanation =
         new QLabel(Shown(context_.toOlderFormat ? kToOlderText : kFromOlderText), this);

@@ -8,12 +8,14 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -67,12 +69,25 @@ constexpr EditSpec kTableEdits[] = {
 
 constexpr const char* kMiscCaptions[] = {"Phone: ", "Fax: ", "Email: ", "Phone 2: ", "Other: "};
 
+// Text on the blue gradient is white.
+void UseWhiteText(QWidget& form) {
+    QPalette palette = form.palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    form.setPalette(palette);
+}
+
 }  // namespace
 
 void DropLineEdit::dropEvent(QDropEvent* event) {
     if (!event->mimeData()->hasText()) return QLineEdit::dropEvent(event);
     setText(event->mimeData()->text());
     event->acceptProposedAction();
+}
+
+QMimeData* ValueList::mimeData(const QList<QListWidgetItem*>& items) const {
+    auto* data = new QMimeData;
+    if (!items.isEmpty()) data->setText(items.front()->text());
+    return data;
 }
 
 void DropLinesEdit::InsertLine(int line, const QString& text) {
@@ -95,12 +110,15 @@ TOutlookForm::TOutlookForm(ContactTarget target, std::vector<ContactRecord> cont
                            QWidget* parent)
     : QDialog(parent), target_(std::move(target)), contacts_(std::move(contacts)) {
     setObjectName("OutlookForm");
+    resize(680, 440);
+    UseWhiteText(*this);
     setWindowTitle(ToTable() ? "Import Contacts to Database" : "Import Contacts to Address Book");
     auto* layout = new QGridLayout(this);
     names_ = new QListWidget(this);
     names_->setObjectName("lbNames");
     data_ = new QListWidget(this);
     data_->setObjectName("lbData");
+    data_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     for (QListWidget* list : {names_, data_}) {
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         list->setMinimumWidth(260);
@@ -137,6 +155,10 @@ TOutlookForm::TOutlookForm(ContactTarget target, std::vector<ContactRecord> cont
     info_ = new QWidget(this);
     info_->setObjectName("pnlInfo");
     info_->setAutoFillBackground(true);
+    QPalette note = info_->palette();
+    note.setColor(QPalette::Window, QColor(255, 255, 225));
+    note.setColor(QPalette::WindowText, Qt::black);
+    info_->setPalette(note);
     auto* infoLayout = new QVBoxLayout(info_);
     auto* infoText = new QLabel(QString(kInfoText).remove('\r'), info_);
     infoText->setWordWrap(true);
@@ -146,6 +168,11 @@ TOutlookForm::TOutlookForm(ContactTarget target, std::vector<ContactRecord> cont
     connect(carryOn, &QPushButton::clicked, info_, &QWidget::hide);
     layout->addWidget(info_, 0, 0, 1, 2);
     info_->setVisible(!contacts_.empty());
+}
+
+void TOutlookForm::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    platform::PaintBlueFormGradient(painter, size());
 }
 
 void TOutlookForm::SelectName(int row) {
@@ -225,7 +252,8 @@ ContactPreviewForm::ContactPreviewForm(ContactTarget target, const QStringList& 
                                        const QString& caption, QWidget* parent)
     : QDialog(parent), target_(std::move(target)) {
     setWindowTitle(caption);
-    values_ = new QListWidget(this);
+    UseWhiteText(*this);
+    values_ = new ValueList(this);
     values_->setObjectName("lbData");
     values_->setDragEnabled(true);
     values_->setDragDropMode(QAbstractItemView::DragOnly);

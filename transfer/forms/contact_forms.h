@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <functional>
 #include <string>
@@ -14,7 +15,6 @@
 #include "transfer/contact_import.h"
 
 class QLabel;
-class QListWidget;
 class QPushButton;
 class QWidget;
 
@@ -46,6 +46,15 @@ class DropLineEdit final : public QLineEdit {
     void dropEvent(QDropEvent* event) override;
 };
 
+// A list whose items are dragged as their text.
+class ValueList final : public QListWidget {
+  public:
+    using QListWidget::QListWidget;
+
+  protected:
+    QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+};
+
 // A memo that takes a dropped value as a new line at the line under the mouse.
 class DropLinesEdit final : public QPlainTextEdit {
   public:
@@ -71,6 +80,9 @@ class TOutlookForm final : public QDialog {
     int ImportAll();
     // " Import &Selected ": the preview window of the selected contact.
     void ImportSelected();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     ContactTarget target_;

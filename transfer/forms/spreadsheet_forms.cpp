@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -48,12 +49,20 @@ std::string FilterFor(const fs::path& file) {
     return "xlsx:Calc MS Excel 2007 XML";
 }
 
+// Text on the blue gradient is white.
+void UseWhiteText(QWidget& form) {
+    QPalette palette = form.palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    form.setPalette(palette);
+}
+
 }  // namespace
 
 TExcelExportOptsForm::TExcelExportOptsForm(bool applicationPresent, QWidget* parent)
     : QDialog(parent) {
     setObjectName("ExcelExportOptsForm");
     setWindowTitle(" Export to an Excel File");
+    UseWhiteText(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(
         new QLabel(" Larkspur offers two methods to export your addresses to Excel.", this));
