@@ -235,6 +235,8 @@ void TransferForms::ConvertAddressBook(BookConversion direction, const QString& 
              }},
         form_.windowTitle() + captionSuffix, selectCaption, &form_);
     window.exec();
+    // A conversion into a new book leaves that book open.
+    globals_.AddressBookFileName = book->FileName();
 }
 
 void TransferForms::BookReports() {

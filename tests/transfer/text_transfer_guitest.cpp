@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include "shell/choice_form.h"
 #include "shell/core/globals.h"
 #include "shell/core/modal_result.h"
+#include "shell/input_dlg.h"
 #include "shell/main_form.h"
 #include "shell/program_window.h"
 #include "tests/platform/scratch_folder.h"
@@ -245,6 +248,24 @@ TEST_F(TextTransferTest, TheBookGoesToAWrenfieldFileAndComesBackIntoTheCurrentBo
     dialogs.Answer("No");
     form.RunCommand("WrenfieldtoLarkspur1Click");
     EXPECT_EQ(book.Count(), 2 * entries);
+
+    // Into a new book, which stays open and is remembered.
+    OnModal<transfer::TConvertAddBkForm>([&](transfer::TConvertAddBkForm& window) {
+        OnModal<TDlgForm>([&](TDlgForm& question) {
+            OnModal<TInputDlgForm>([](TInputDlgForm& name) {
+                name.Edit1->setText("Wrens");
+                name.BitBtn1->click();
+            });
+            question.done(mrYes);  // a new book
+        });
+        EXPECT_TRUE(window.Convert(old.string()));
+    });
+    dialogs.Answer("No");
+    form.RunCommand("WrenfieldtoLarkspur1Click");
+    EXPECT_EQ(fs::path(book.FileName()).filename(), "Wrens.bks");
+    EXPECT_EQ(book.Count(), entries);
+    EXPECT_EQ(form.Environment().globals.AddressBookFileName, book.FileName());
+    EXPECT_TRUE(fs::exists(book.FileName()));
 
     const fs::path bad = scratch.path() / "bad.add";
     std::ofstream(bad, std::ios::binary) << std::string(410, 'x');
