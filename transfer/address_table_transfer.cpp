@@ -86,7 +86,13 @@ void AddressTableImportTarget::BeginRun() {
     if (directory == nullptr || directory->InTransaction()) return;
     commitInterval_ = kImportCommitInterval;
     posted_ = 0;
-    directory->StartTransaction();
+    try {
+        directory->StartTransaction();
+    } catch (const std::exception&) {
+        // The tables cannot all join (another user holds a lock): the records are then
+        // committed one by one, as outside a run.
+        return;
+    }
     batch_ = directory;
 }
 
