@@ -30,8 +30,10 @@ class AddressImportExport {
     virtual void ImportTextFile() = 0;
     // Imports contacts from a contact file into the table; false when there is no such import.
     virtual bool ImportContacts() { return false; }
-    // Whether the wizard of other formats and the spreadsheet writers are there.
+    // Whether the wizard of other formats is there.
     virtual bool HasOtherFormats() const { return true; }
+    // Whether the spreadsheet writers are there.
+    virtual bool HasSpreadsheetWriters() const { return HasOtherFormats(); }
 };
 
 }  // namespace lks::addresses

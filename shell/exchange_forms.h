@@ -35,6 +35,8 @@ class ExchangeForms {
                                     const QString& captionSuffix) = 0;
     // TBookReportForm.
     virtual void BookReports() = 0;
+    // The contact import into the open address book; false when there is none.
+    virtual bool ImportContactsToBook() { return false; }
 };
 
 }  // namespace lks::shell

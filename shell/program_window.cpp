@@ -25,6 +25,7 @@
 #include "platform/qt/qt_key_state.h"
 #include "platform/qt/qt_network.h"
 #include "platform/qt/qt_printer_device.h"
+#include "shell/address_book/book_exchange_commands.h"
 #include "shell/address_objects.h"
 #include "shell/address_table_data_module.h"
 #include "shell/address_view_objects.h"
@@ -244,6 +245,8 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
             std::make_unique<TransferForms>(*p.mainWindow, *p.addressTable, p.globals, dialogs);
         commands->SetImportExport(p.transferForms.get());
         commands->SetExchangeForms(p.transferForms.get());
+        if (auto* book = p.mainWindow->findChild<BookExchangeCommands*>("BookExchangeCommands"))
+            book->SetForms(p.transferForms.get());
         RegisterTableCommands(*p.mainWindow, std::move(commands));
     }
     if (p.addressTable != nullptr)

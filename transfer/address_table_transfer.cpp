@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "addresses/field_names.h"
 #include "dataset/field.h"
+#include "tabledb/database.h"
 #include "tabledb/table.h"
+#include "tablestore/data_directory.h"
 
 namespace lks::transfer {
 
@@ -24,27 +27,92 @@ std::string_view CutToSize(std::string_view text, std::size_t size) {
 
 }  // namespace
 
+platform::TField& AddressTableImportTarget::Field(std::string_view name) {
+    tabledb::TLksTable& table = module_.tblAddress();
+    if (!running_) return table.FieldByName(name);
+    for (const auto& [known, field] : fields_)
+        if (known == name) return *field;
+    platform::TField& field = table.FieldByName(name);
+    fields_.emplace_back(std::string(name), &field);
+    return field;
+}
+
 void AddressTableImportTarget::Append() {
     module_.AddDbi().AppendRecord();
+    marked_ = false;
 }
 
 void AddressTableImportTarget::SetText(std::string_view field, std::string_view text) {
-    const platform::TField& target = module_.tblAddress().FieldByName(field);
+    platform::TField& target = Field(field);
     if (target.DataType() == platform::FieldType::String && target.Size() > 0)
         text = CutToSize(text, static_cast<std::size_t>(target.Size()));
-    module_.AddDbi().SetFieldText(field, text);
+    module_.AddDbi().EditRecord();
+    target.SetAsString(text);
 }
 
+// The marks are the same whichever field was set last: a record takes them once.
 void AddressTableImportTarget::MarkImported() {
+    if (marked_) return;
     addresses::tAddDbi& dbi = module_.AddDbi();
+    dbi.EditRecord();
     const platform::TDateTime today = dbi.Now();
-    dbi.SetFieldDate("ENTDATE", today);
-    dbi.SetFieldDate("LASTUSED", today);
-    dbi.SetFieldInteger("ID", -10000);
+    Field("ENTDATE").SetAsDateTime(today);
+    Field("LASTUSED").SetAsDateTime(today);
+    Field("ID").SetAsInteger(-10000);
+    marked_ = true;
+}
+
+AddressTableImportTarget::~AddressTableImportTarget() {
+    if (batch_ != nullptr) {
+        try {
+            batch_->Rollback();
+        } catch (const std::exception&) {
+            // Nothing to report to during destruction.
+        }
+    }
 }
 
 void AddressTableImportTarget::Post() {
     module_.AddDbi().PostRecord();
+    if (batch_ != nullptr && ++posted_ % commitInterval_ == 0) batch_->Commit(false);
+}
+
+void AddressTableImportTarget::BeginRun() {
+    running_ = true;
+    fields_.clear();
+    tabledb::TLksTable& table = module_.tblAddress();
+    if (!table.Active() || table.Database() == nullptr) return;
+    tablestore::TDataDirectory* directory = table.Database()->Handle();
+    if (directory == nullptr || directory->InTransaction()) return;
+    commitInterval_ = kImportCommitInterval;
+    posted_ = 0;
+    try {
+        directory->StartTransaction();
+    } catch (const std::exception&) {
+        // The tables cannot all join (another user holds a lock): the records are then
+        // committed one by one, as outside a run.
+        return;
+    }
+    batch_ = directory;
+}
+
+void AddressTableImportTarget::EndRun(bool completed) {
+    running_ = false;
+    fields_.clear();
+    tablestore::TDataDirectory* directory = std::exchange(batch_, nullptr);
+    if (directory == nullptr) return;
+    if (completed) return directory->Commit(true);
+    // After a failure the records posted so far are kept; when even that cannot be written,
+    // the files stay as the last commit left them.
+    try {
+        directory->Commit(true);
+    } catch (const std::exception&) {
+        try {
+            directory->Rollback();
+        } catch (const std::exception&) {
+            // The run's own failure is the one reported.
+        }
+    }
 }
 
 int ExportAddressTable(addresses::TDBIDM& module, const addresses::TFldObj* names,

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "transfer/import_run.h"
@@ -15,6 +16,12 @@ namespace lks::addresses {
 class TDBIDM;
 class TFldObj;
 }  // namespace lks::addresses
+namespace lks::platform {
+class TField;
+}
+namespace lks::tablestore {
+class TDataDirectory;
+}
 
 namespace lks::transfer {
 
@@ -28,17 +35,39 @@ inline constexpr std::array<std::string_view, 33> kExportFields = {
 
 inline constexpr std::string_view kExportFieldListName = "txtexprt.cfg";
 
+// The records an import posts between two commits: the most the engine's bulk changes take
+// between two. The index pages a batch changes stay in memory and are written once per batch.
+inline constexpr int kImportCommitInterval = 8191;
+
 // Appends records to the open address table; a text longer than its field is cut to it.
+// A run is one transaction of the table's database, committed every so many records and at
+// its end (also when it fails: what was posted stays), so the engine writes and flushes its
+// files once per batch instead of once per record. Within a transaction that the caller
+// already holds, the records join it.
 class AddressTableImportTarget final : public ImportTarget {
   public:
     explicit AddressTableImportTarget(addresses::TDBIDM& module) : module_(module) {}
+    ~AddressTableImportTarget() override;
     void Append() override;
     void SetText(std::string_view field, std::string_view text) override;
     void MarkImported() override;
     void Post() override;
+    void BeginRun() override;
+    void EndRun(bool completed) override;
 
   private:
+    // The table's field of that name; during a run the fields found are kept.
+    platform::TField& Field(std::string_view name);
+
     addresses::TDBIDM& module_;
+    bool running_ = false;
+    std::vector<std::pair<std::string, platform::TField*>> fields_;
+    // Whether the current record carries the marks of an imported record already.
+    bool marked_ = false;
+    // The database whose transaction the run started; null outside a run of its own.
+    tablestore::TDataDirectory* batch_ = nullptr;
+    int commitInterval_ = 0;
+    int posted_ = 0;
 };
 
 // Writes the fields (internal names) of every record the table shows, in its current order

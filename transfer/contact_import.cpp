@@ -1,7 +1,9 @@
 #include "transfer/contact_import.h"
 
+#include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
+#include "platform/text_case.h"
 
 #include <algorithm>
 
@@ -139,6 +141,99 @@ void ImportContactToTable(const ContactRecord& c, addresses::TDBIDM& module) {
     dbi.SetFieldDate("ENTDATE", today);
     dbi.SetFieldDate("LASTUSED", today);
     dbi.PostRecord();
+}
+
+std::string BookCountry(const std::string& country) {
+    return country == "United States of America" ? "USA" : country;
+}
+
+std::vector<std::string> ContactDataLines(const ContactRecord& c) {
+    const std::pair<const char*, const std::string*> shown[] = {
+        {"FirstName", &c.FirstName},
+        {"LastName", &c.LastName},
+        {"FullName", &c.FullName},
+        {"MiddleName", &c.MiddleName},
+        {"Title", &c.Title},
+        {"Suffix", &c.Suffix},
+        {"JobTitle", &c.JobTitle},
+        {"LastNameAndFirstName", &c.LastNameAndFirstName},
+        {"CompanyName", &c.CompanyName},
+        {"MailingAddressStreet", &c.MailingAddressStreet},
+        {"MailingAddressCity", &c.MailingAddressCity},
+        {"MailingAddressState", &c.MailingAddressState},
+        {"MailingAddressPostalCode", &c.MailingAddressPostalCode},
+        {"MailingAddressCountry", &c.MailingAddressCountry},
+        {"Email1Address", &c.Email1Address},
+        {"Email2Address", &c.Email2Address},
+        {"Email3Address", &c.Email3Address},
+        {"HomeTelephoneNumber", &c.HomeTelephoneNumber},
+        {"Home2TelephoneNumber", &c.Home2TelephoneNumber},
+        {"HomeFaxNumber", &c.HomeFaxNumber},
+        {"BusinessTelephoneNumber", &c.BusinessTelephoneNumber},
+        {"Business2TelephoneNumber", &c.Business2TelephoneNumber},
+        {"BusinessFaxNumber", &c.BusinessFaxNumber},
+        {"HomeAddressStreet", &c.HomeAddressStreet},
+        {"HomeAddressCity", &c.HomeAddressCity},
+        {"HomeAddressState", &c.HomeAddressState},
+        {"HomeAddressPostalCode", &c.HomeAddressPostalCode},
+        {"HomeAddressCountry", &c.HomeAddressCountry},
+        {"BusinessAddressStreet", &c.BusinessAddressStreet},
+        {"BusinessAddressCity", &c.BusinessAddressCity},
+        {"BusinessAddressState", &c.BusinessAddressState},
+        {"BusinessAddressPostalCode", &c.BusinessAddressPostalCode},
+        {"BusinessAddressCountry", &c.BusinessAddressCountry},
+    };
+    std::vector<std::string> lines;
+    lines.reserve(std::size(shown));
+    for (const auto& [name, value] : shown) {
+        std::string label = "[" + std::string(name);
+        label.resize(26, '.');
+        lines.push_back(label + "] " + *value);
+    }
+    return lines;
+}
+
+std::vector<std::string> PreviewValues(std::span<const std::string> dataLines) {
+    std::vector<std::string> values;
+    const auto add = [&values](const std::string& value) {
+        if (value.empty()) return;
+        const std::string key = platform::AsciiUpperCase(value);
+        for (const std::string& known : values)
+            if (platform::AsciiUpperCase(known) == key) return;
+        values.push_back(value);
+    };
+    for (const std::string& line : dataLines) {
+        const auto close = line.find(']');
+        if (close == std::string::npos) continue;
+        const std::string text = line.size() > close + 2 ? line.substr(close + 2) : std::string();
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            const auto cr = text.find('\r', start);
+            add(text.substr(start, cr == std::string::npos ? std::string::npos : cr - start));
+            if (cr == std::string::npos) break;
+            start = cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1);
+        }
+        if (text == "United States of America") add("USA");
+    }
+    return values;
+}
+
+std::vector<std::string> ContactBookLines(const ContactRecord& c) {
+    const ContactLines shared = SharedContactLines(c);
+    std::vector<std::string> lines;
+    for (const std::string* text : {&c.FullName, &c.CompanyName, &shared.street1, &shared.street2})
+        if (!text->empty()) lines.push_back(*text);
+    lines.push_back(c.MailingAddressCity + " " + c.MailingAddressState + " " +
+                    c.MailingAddressPostalCode);
+    lines.push_back(BookCountry(c.MailingAddressCountry));
+    return lines;
+}
+
+void ImportContactToBook(const ContactRecord& contact, addresses::TBookList& book) {
+    const ContactLines shared = SharedContactLines(contact);
+    const std::vector<std::string> lines = ContactBookLines(contact);
+    book.AddEntry(lines, lines.front(), 0, "",
+                  {shared.phone1, shared.fax, shared.email, shared.phone2, ""});
 }
 
 }  // namespace lks::transfer

@@ -17,11 +17,11 @@ std::string ImportReportText(const ImportReport& report) {
     return text;
 }
 
-ImportReport RunImport(std::istream& source, const TextLayout& layout, const ImportMapping& mapping,
-                       const ImportOptions& options, ImportTarget& target,
-                       const std::function<void(int)>& progress) {
-    ImportReport report;
-    RecordReader reader(source, layout);
+namespace {
+
+void ImportRecords(RecordReader& reader, const TextLayout& layout, const ImportMapping& mapping,
+                   const ImportOptions& options, ImportTarget& target,
+                   const std::function<void(int)>& progress, ImportReport& report) {
     bool first = true;
     while (auto record = reader.Next()) {
         const bool header = first && options.skipHeader;
@@ -51,6 +51,23 @@ ImportReport RunImport(std::istream& source, const TextLayout& layout, const Imp
         ++report.imported;
         if (progress) progress(report.imported);
     }
+}
+
+}  // namespace
+
+ImportReport RunImport(std::istream& source, const TextLayout& layout, const ImportMapping& mapping,
+                       const ImportOptions& options, ImportTarget& target,
+                       const std::function<void(int)>& progress) {
+    ImportReport report;
+    RecordReader reader(source, layout);
+    target.BeginRun();
+    try {
+        ImportRecords(reader, layout, mapping, options, target, progress, report);
+    } catch (...) {
+        target.EndRun(false);
+        throw;
+    }
+    target.EndRun(true);
     return report;
 }
 

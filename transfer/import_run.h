@@ -21,6 +21,11 @@ class ImportTarget {
     // ENTDATE and LASTUSED today, ID -10000: the marks of an imported record.
     virtual void MarkImported() = 0;
     virtual void Post() = 0;
+    // The run's records form one batch: BeginRun comes before the first record, EndRun after
+    // the last; `completed` is false when the run ends with an error, after which the records
+    // posted so far stay.
+    virtual void BeginRun() {}
+    virtual void EndRun(bool /*completed*/) {}
 };
 
 struct ImportOptions {

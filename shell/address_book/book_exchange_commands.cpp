@@ -75,8 +75,14 @@ void BookExchangeCommands::LarkspurtoWrenfield1Click() {
                                   "  Larkspur toWrenfield");
 }
 
-// Outlook contacts come through Outlook's own automation, which Linux does not have.
+// Outlook's contacts are read from the vCard files it and every other contact manager export.
 void BookExchangeCommands::ImportfromOutlook981Click() {
+    if (forms_ != nullptr && forms_->ImportContactsToBook()) {
+        bookTab_.FillGrid();
+        bookTab_.ShowSelectedEntry();
+        bookTab_.RefreshBookName();
+        return;
+    }
     Say("Importing contacts from Outlook needs Microsoft Outlook, which is not available on "
         "Linux.");
 }

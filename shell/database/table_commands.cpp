@@ -457,17 +457,24 @@ void TableCommands::ExportDataClick() {
 }
 
 void TableCommands::ExporttoExcelFile1Click() {
-    if (importExport_ == nullptr || exchangeForms_ == nullptr || !importExport_->HasOtherFormats())
+    if (importExport_ == nullptr || exchangeForms_ == nullptr ||
+        !importExport_->HasSpreadsheetWriters())
         return NotAvailable("Export to E&xcel File");
     const int how = exchangeForms_->ExcelExportOptions();
     if (how != ExchangeForms::kWriteXlsFile && how != ExchangeForms::kThroughSpreadsheet) return;
+    // The direct writer writes workbooks (.xlsx); the spreadsheet application also writes the
+    // older Excel files and OpenDocument spreadsheets.
+    const bool direct = how == ExchangeForms::kWriteXlsFile;
     addresses::TFileDialogSetup setup;
     setup.InitialDir = g_.ProgramDir;
-    setup.Filter = "Excel File    *.[xls]|*.xls|";
+    setup.Filter = direct ? "Excel File    *.[xlsx]|*.xlsx|"
+                          : "Excel File    *.[xlsx]|*.xlsx|Excel 97-2003 File    *.[xls]|*.xls|"
+                            "OpenDocument Spreadsheet    *.[ods]|*.ods|";
     setup.Title = "Select a name for the Excel File";
-    setup.FileName = fs::path(g_.AddressFileName).filename().replace_extension(".xls").string();
-    const std::string file = ChooseFile(setup, true);
+    setup.FileName = fs::path(g_.AddressFileName).filename().replace_extension(".xlsx").string();
+    std::string file = ChooseFile(setup, true);
     if (file.empty()) return;
+    if (direct) file = fs::path(file).replace_extension(".xlsx").string();
     if (Exists(file)) {
         const DialogResult answer =
             dialogs_.ShowMessage({MessageKind::Confirmation, Buttons::YesNo,

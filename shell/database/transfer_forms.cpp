@@ -1,8 +1,10 @@
 // The address data's headers come before Qt's, whose keywords they would meet otherwise.
+#include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "transfer/address_table_transfer.h"
 #include "transfer/contact_import.h"
+#include "transfer/spreadsheet_export.h"
 
 #include "shell/database/transfer_forms.h"
 
@@ -14,9 +16,20 @@
 #include <sstream>
 
 #include "platform/dialogs.h"
+#include "shell/address_book/address_book_commands.h"
+#include "shell/address_book/address_book_tab.h"
 #include "shell/address_table_data_module.h"
 #include "shell/core/globals.h"
+#include "shell/core/main_form_services.h"
+#include "shell/core/modal_result.h"
+#include "shell/core/settings_writers.h"
 #include "shell/main_form.h"
+#include "shell/question_routines.h"
+#include "shell/shell_dialogs.h"
+#include "shell/text_routines.h"
+#include "transfer/forms/book_forms.h"
+#include "transfer/forms/contact_forms.h"
+#include "transfer/forms/spreadsheet_forms.h"
 #include "transfer/forms/text_export_form.h"
 #include "transfer/forms/text_import_forms.h"
 
@@ -50,47 +63,50 @@ void TransferForms::ImportTextFile() {
 }
 
 bool TransferForms::ImportContacts() {
+    RunContactImport(true);
+    return true;
+}
+
+bool TransferForms::ImportContactsToBook() {
+    if (form_.Booklist() == nullptr) return false;
+    RunContactImport(false);
+    return true;
+}
+
+void TransferForms::RunContactImport(bool toTable) {
     platform::FileRequest request;
     request.title = "Select a Contact File";
     request.folder = globals_.DataDir;
     request.filter = "vCard Files (*.vcf)|*.vcf;*.vcard|All Files (*.*)|*.*|";
     const auto chosen = dialogs_.ChooseFile(request);
-    if (!chosen) return true;
+    if (!chosen) return;
     std::ifstream in(*chosen, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    const auto contacts = transfer::ReadVCards(text.str());
+    std::vector<transfer::ContactRecord> contacts;
+    for (const transfer::VCardContact& card : transfer::ReadVCards(text.str()))
+        contacts.push_back(transfer::ContactRecordOf(card));
     if (!in || contacts.empty()) {
         dialogs_.ShowMessage({platform::MessageKind::Information, platform::Buttons::Ok,
                               "No contact information found."});
-        return true;
+        return;
     }
-    const std::string question = "Do you want to import all " + std::to_string(contacts.size()) +
-                                 " records to the Larkspur database:  " + globals_.AddressFileName +
-                                 "?";
+    const std::size_t count = contacts.size();
+    const std::string question =
+        "We found " + std::to_string(count) + " contacts." +
+        (count > 500 ? "\r\nIt will take some time to obtain the data for these records." : "") +
+        "\r\n\r\nContinue?";
     if (dialogs_.ShowMessage({platform::MessageKind::Confirmation, platform::Buttons::YesNo,
                               question}) != platform::DialogResult::Yes)
-        return true;
+        return;
     addresses::TDBIDM& module = table_.Module();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    module.AddDbi().DisableControls();
-    std::vector<std::string> failures;
-    for (std::size_t i = 0; i < contacts.size(); ++i) {
-        try {
-            transfer::ImportContactToTable(transfer::ContactRecordOf(contacts[i]), module);
-        } catch (const std::exception&) {
-            failures.push_back("Unable to obtain data from record " + std::to_string(i + 1));
-        }
-    }
-    module.AddDbi().EnableControls();
-    module.AddDbi().First();
-    QApplication::restoreOverrideCursor();
-    table_.Refresh();
-    for (const std::string& failure : failures)
-        dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, failure});
-    dialogs_.ShowMessage({platform::MessageKind::Information, platform::Buttons::Ok,
-                          std::to_string(contacts.size()) + " contacts processed"});
-    return true;
+    transfer::TOutlookForm window({.dialogs = dialogs_,
+                                   .module = toTable ? &module : nullptr,
+                                   .book = form_.Booklist(),
+                                   .addressFileName = globals_.AddressFileName},
+                                  std::move(contacts), &form_);
+    window.exec();
+    if (toTable) table_.Refresh();
 }
 
 void TransferForms::RunImportWizard(tabledb::TLksTable&, addresses::ImportWizardMode) {
@@ -102,21 +118,43 @@ int TransferForms::RunExportWizard(tabledb::TLksTable&) {
     return 0;
 }
 
-int TransferForms::ExportToXls(const std::filesystem::path&, tabledb::TLksTable&) {
-    NotAvailable("Export to E&xcel File");
-    return 0;
+int TransferForms::ExportToXls(const std::filesystem::path& file, tabledb::TLksTable& table) {
+    return WriteSpreadsheet(file, table, false);
 }
 
-int TransferForms::ExportToExcel(const std::filesystem::path&, tabledb::TLksTable&) {
-    NotAvailable("Export to E&xcel File");
-    return 0;
+int TransferForms::ExportToExcel(const std::filesystem::path& file, tabledb::TLksTable& table) {
+    return WriteSpreadsheet(file, table, true);
+}
+
+int TransferForms::WriteSpreadsheet(const std::filesystem::path& file, tabledb::TLksTable& table,
+                                    bool throughApplication) {
+    addresses::tAddDbi& dbi = table_.Module().AddDbi();
+    const addresses::tAddDbi::BusyScope busy(dbi);
+    dbi.DisableControls();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int count = 0;
+    std::string failure;
+    try {
+        count = throughApplication ? transfer::ExportThroughSpreadsheetApplication(table, file)
+                                   : transfer::WriteSpreadsheet(
+                                         table, file, {.memoLimit = transfer::kDirectMemoLimit});
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    QApplication::restoreOverrideCursor();
+    dbi.EnableControls();
+    if (!failure.empty())
+        dialogs_.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, failure});
+    return count;
 }
 
 void TransferForms::SelectFieldsExport(ExportSource source) {
-    if (source == ExportSource::AddressBook) return NotAvailable("&Export from Address Book");
     addresses::TDBIDM& module = table_.Module();
+    const bool book = source == ExportSource::AddressBook;
+    if (book && form_.Booklist() == nullptr) return NotAvailable("&Export from Address Book");
     transfer::TSelFieldsForm window({.dialogs = dialogs_,
-                                     .module = module,
+                                     .module = book ? nullptr : &module,
+                                     .book = form_.Booklist(),
                                      .names = module.FieldNames(),
                                      .configDir = globals_.ConfigDir,
                                      .dataDir = globals_.DataDir,
@@ -131,16 +169,74 @@ void TransferForms::SelectFieldsExport(ExportSource source) {
 }
 
 int TransferForms::ExcelExportOptions() {
-    NotAvailable("Export to E&xcel File");
-    return 2;
+    transfer::TExcelExportOptsForm window(!transfer::SpreadsheetApplication().empty(), &form_);
+    return window.exec();
 }
 
-void TransferForms::CopyTableToBook(bool) {
-    NotAvailable("&All addresses to Address Book");
+void TransferForms::CopyTableToBook(bool allRecords) {
+    addresses::TBookList* book = form_.Booklist();
+    if (book == nullptr) return NotAvailable("&All addresses to Address Book");
+    addresses::TDBIDM& module = table_.Module();
+    const std::vector<std::string> lines = module.AddDbi().GetAddressLines();
+    const SettingsFile& settings = form_.Environment().settings;
+    transfer::TdBaseToBookForm window({.dialogs = dialogs_,
+                                       .module = module,
+                                       .book = *book,
+                                       .allRecords = allRecords,
+                                       .copyMode = globals_.CopyMode,
+                                       .descriptionFields = globals_.DescriptionFields,
+                                       .currentFirstLine = lines.empty() ? "" : lines.front(),
+                                       .saveSettings =
+                                           [this, &settings] {
+                                               SetIniDatabaseToCopyMode(settings, globals_);
+                                               SetIniDatabaseToCopyDescrFields(settings, globals_);
+                                           }},
+                                      &form_);
+    window.exec();
+    table_.Refresh();
 }
 
-void TransferForms::ConvertAddressBook(BookConversion, const QString&, const QString&) {
-    NotAvailable("Address-book conversion");
+void TransferForms::ConvertAddressBook(BookConversion direction, const QString& selectCaption,
+                                       const QString& captionSuffix) {
+    addresses::TBookList* book = form_.Booklist();
+    if (book == nullptr) return NotAvailable("Address Book Conversion...");
+    ShellDialogs& shellDialogs = form_.Environment().shellDialogs;
+    AddressBookTab& tab = form_.BookCommands().Tab();
+    transfer::TConvertAddBkForm window(
+        {.dialogs = dialogs_,
+         .book = *book,
+         .toOlderFormat = direction == BookConversion::LarkspurToWrenfield,
+         .booksDir = AddBackslash(QString::fromStdString(globals_.AddBooksDir)).toStdString(),
+         .askTarget =
+             [&shellDialogs] {
+                 switch (shellDialogs.ShowThreeButtonDialog(
+                     "Import Data", "Import to NEW address book?",
+                     "Merge with Current address book?", "")) {
+                     case mrYes:
+                         return transfer::ConvertTarget::NewBook;
+                     case mrNo:
+                         return transfer::ConvertTarget::CurrentBook;
+                     default:
+                         return transfer::ConvertTarget::Cancelled;
+                 }
+             },
+         .askName = [this, &shellDialogs]() -> std::optional<std::string> {
+             QString name;
+             if (!AskName(shellDialogs, form_.InputDialog(), name, "new Address Book name"))
+                 return std::nullopt;
+             return name.toStdString();
+         },
+         .progress =
+             [&tab](std::optional<std::string> text) {
+                 if (text)
+                     tab.ShowBookBusy(QString::fromStdString(*text));
+                 else
+                     tab.HideBookBusy();
+             }},
+        form_.windowTitle() + captionSuffix, selectCaption, &form_);
+    window.exec();
+    // A conversion into a new book leaves that book open.
+    globals_.AddressBookFileName = book->FileName();
 }
 
 void TransferForms::BookReports() {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The text import and export windows, offered to the Database tab's commands. The other
-// formats' wizard, the spreadsheet writers and the address-book forms are not among them.
+// The import and export windows, offered to the Database and Address Book tabs' commands. The
+// other formats' wizard and the address-book reports are not among them.
 
 #include "addresses/import_export.h"
 #include "shell/exchange_forms.h"
@@ -23,8 +23,10 @@ class TransferForms final : public addresses::AddressImportExport, public Exchan
 
     void ImportTextFile() override;
     bool HasOtherFormats() const override { return false; }
-    // Contacts from a vCard file, all of them, into the address table.
+    bool HasSpreadsheetWriters() const override { return true; }
+    // The contacts of a vCard file, listed, into the address table or the address book.
     bool ImportContacts() override;
+    bool ImportContactsToBook() override;
     void RunImportWizard(tabledb::TLksTable& table, addresses::ImportWizardMode mode) override;
     int RunExportWizard(tabledb::TLksTable& table) override;
     int ExportToXls(const std::filesystem::path& file, tabledb::TLksTable& table) override;
@@ -39,6 +41,11 @@ class TransferForms final : public addresses::AddressImportExport, public Exchan
 
   private:
     void NotAvailable(const char* caption);
+    void RunContactImport(bool toTable);
+    // The table as a spreadsheet file, directly or through the spreadsheet application; a
+    // failure is shown and gives 0.
+    int WriteSpreadsheet(const std::filesystem::path& file, tabledb::TLksTable& table,
+                         bool throughApplication);
 
     TMainForm& form_;
     AddressTableDataModule& table_;

@@ -566,15 +566,16 @@ TEST_F(TableCommandsTest, ExcelExportAsksBeforeReplacingAndReportsTheResult) {
     commands_->SetImportExport(&forms);
     RecordingExchangeForms options;
     commands_->SetExchangeForms(&options);
-    const fs::path sheet = h_.Data() / "Clients.xls";
+    const fs::path sheet = h_.Data() / "Clients.xlsx";
 
-    h_.dialogs.Answer(sheet.string());
+    // The direct writer writes a workbook whatever extension was typed.
+    h_.dialogs.Answer((h_.Data() / "Clients.xls").string());
     h_.dialogs.Answer("OK");
     Choose("ExporttoExcelFile1");
     const platform::FileRequest& request = h_.dialogs.FileRequests().back();
     EXPECT_EQ(request.title, "Select a name for the Excel File");
-    EXPECT_EQ(request.file_name, "Clients.xls");
-    EXPECT_EQ(request.filter, "Excel File    *.[xls]|*.xls|");
+    EXPECT_EQ(request.file_name, "Clients.xlsx");
+    EXPECT_EQ(request.filter, "Excel File    *.[xlsx]|*.xlsx|");
     EXPECT_EQ(LastMessage(), "300 records converted to: " + sheet.string());
 
     // The file is there now: asked first; No keeps it.

@@ -128,5 +128,69 @@ TEST(ExportPathFor, DataFolderAndTxtExtension) {
     EXPECT_EQ(ExportPathFor("/tmp/x.dat", "/data"), std::filesystem::path("/tmp/x.dat"));
 }
 
+// Forwards to the table, failing the Append of one record.
+class FailingTarget final : public ImportTarget {
+  public:
+    FailingTarget(ImportTarget& inner, int failAt) : inner_(inner), failAt_(failAt) {}
+    void Append() override {
+        if (++appended_ == failAt_) throw std::runtime_error("disk full");
+        inner_.Append();
+    }
+    void SetText(std::string_view field, std::string_view text) override {
+        inner_.SetText(field, text);
+    }
+    void MarkImported() override { inner_.MarkImported(); }
+    void Post() override { inner_.Post(); }
+    void BeginRun() override { inner_.BeginRun(); }
+    void EndRun(bool completed) override { inner_.EndRun(completed); }
+
+  private:
+    ImportTarget& inner_;
+    int failAt_;
+    int appended_ = 0;
+};
+
+std::string Lines(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "Last" + std::to_string(i) + "\r\n";
+    return text;
+}
+
+ImportMapping LastOnly() {
+    ImportMapping mapping;
+    mapping.columns[3] = 0;  // LAST
+    return mapping;
+}
+
+// The records a new look at the closed table's files finds.
+int RecordsOnDisk(ModuleFixture& f, const std::string& file) {
+    f.Dbi().CloseTable();
+    return static_cast<int>(f.LastNames(file).size());
+}
+
+TEST(BatchedImport, ARunOfManyBatchesLeavesEveryRecordInTheFiles) {
+    ModuleFixture f;
+    const std::string file = f.File("many.dat");
+    f.MakeTable(file, {});
+    f.Dbi().OpenAddressTable(file, false);
+    std::istringstream in(Lines(1500));
+    AddressTableImportTarget target(f.Module());
+    EXPECT_EQ(RunImport(in, TextLayout{}, LastOnly(), {}, target).imported, 1500);
+    EXPECT_EQ(f.Table().RecordCount(), 1500);
+    EXPECT_EQ(RecordsOnDisk(f, file), 1500);
+}
+
+TEST(BatchedImport, ARunThatFailsKeepsTheRecordsPostedBeforeTheFailure) {
+    ModuleFixture f;
+    const std::string file = f.File("failed.dat");
+    f.MakeTable(file, {Row{{"LAST", "Before"}}});
+    f.Dbi().OpenAddressTable(file, false);
+    std::istringstream in(Lines(700));
+    AddressTableImportTarget table(f.Module());
+    FailingTarget target(table, 601);
+    EXPECT_THROW(RunImport(in, TextLayout{}, LastOnly(), {}, target), std::runtime_error);
+    EXPECT_EQ(RecordsOnDisk(f, file), 601) << "the record there before and the 600 posted";
+}
+
 }  // namespace
 }  // namespace lks::transfer

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "address_module_support.h"
+#include "addresses/address_book.h"
 #include "tabledb/table.h"
 
 namespace lks::transfer {
@@ -64,6 +67,46 @@ TEST(ImportContactToTable, AppendsTheContactWithTheCountryUnchanged) {
     EXPECT_EQ(table.FieldByName("COUNTRY").AsString(), "United States of America");
     EXPECT_EQ(table.FieldByName("SUFFIX").AsString(), "Jr.");
     EXPECT_EQ(table.FieldByName("EMAIL").AsString(), "ann@example.com");
+}
+
+TEST(ContactDataLines, LabelsArePaddedWithDotsToTwentyEightCharacters) {
+    const ContactRecord r = ContactRecordOf(ReadVCards(kCard).at(0));
+    const std::vector<std::string> lines = ContactDataLines(r);
+    ASSERT_EQ(lines.size(), 33u);
+    EXPECT_EQ(lines[0], "[FirstName................] Ann");
+    EXPECT_EQ(lines[9], "[MailingAddressStreet.....] 2 Work St\r\nFloor 3\r\nRoom 9");
+    EXPECT_EQ(lines[21].substr(0, 28), "[Business2TelephoneNumber.] ");
+}
+
+TEST(PreviewValues, SplitsLinesDropsRepeatsAndEmptiesAndOffersUSA) {
+    const ContactRecord r = ContactRecordOf(ReadVCards(kCard).at(0));
+    const std::vector<std::string> values = PreviewValues(ContactDataLines(r));
+    EXPECT_EQ(std::count(values.begin(), values.end(), "Floor 3"), 1);
+    EXPECT_EQ(std::count(values.begin(), values.end(), "Room 9"), 1);
+    EXPECT_EQ(std::count(values.begin(), values.end(), "Lee"), 1);
+    EXPECT_EQ(std::count(values.begin(), values.end(), ""), 0);
+    const auto usa = std::find(values.begin(), values.end(), "USA");
+    ASSERT_NE(usa, values.end());
+    EXPECT_EQ(*(usa - 1), "United States of America");
+}
+
+TEST(ImportContactToBook, LinesCityLineOfTwoBlanksAndTheSharedPhones) {
+    addresses::TBookList book;
+    ContactRecord bare;
+    bare.FullName = "Bo Brown";
+    bare.HomeTelephoneNumber = "111";
+    bare.Home2TelephoneNumber = "222";
+    ImportContactToBook(bare, book);
+    ASSERT_EQ(book.Count(), 1);
+    EXPECT_EQ(book.GetDescription(0), "Bo Brown");
+    EXPECT_EQ(book.GetLine(0, 1), "  ");
+    EXPECT_EQ(book.GetFieldValue("Phone", 0), "111");
+    EXPECT_EQ(book.GetFieldValue("Phone2", 0), "222");
+
+    const ContactRecord r = ContactRecordOf(ReadVCards(kCard).at(0));
+    const std::vector<std::string> lines = ContactBookLines(r);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Ann Lee", "Acme", "2 Work St", "Floor 3\r\nRoom 9",
+                                               "York NY 10001", "USA"}));
 }
 
 }  // namespace

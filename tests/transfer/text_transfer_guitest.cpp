@@ -3,6 +3,7 @@
 // file dialogs are answered by a script.
 // The address data's and the engine's headers come before Qt's, whose keywords they would meet
 // otherwise.
+#include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_table.h"
 #include "addresses/address_table_files.h"
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -25,10 +29,14 @@
 #include "shell/choice_form.h"
 #include "shell/core/globals.h"
 #include "shell/core/modal_result.h"
+#include "shell/input_dlg.h"
 #include "shell/main_form.h"
 #include "shell/program_window.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
+#include "transfer/forms/book_forms.h"
+#include "transfer/forms/contact_forms.h"
+#include "transfer/forms/spreadsheet_forms.h"
 #include "transfer/forms/text_export_form.h"
 #include "transfer/forms/text_import_forms.h"
 
@@ -170,10 +178,19 @@ TEST_F(TextTransferTest, ImportFromOutlookReadsAVCardFileIntoTheTable) {
            "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Brown;Bo;;;\r\nEND:VCARD\r\n";
     TMainForm& form = Start();
     dialogs.Answer(cards.string());
-    dialogs.Answer("Yes");
-    dialogs.Answer("OK");
+    dialogs.Answer("Yes");  // "We found 2 contacts."
+    OnModal<transfer::TOutlookForm>([&](transfer::TOutlookForm& window) {
+        EXPECT_EQ(window.windowTitle(), "Import Contacts to Database");
+        window.SelectName(0);
+        EXPECT_EQ(window.DataLines().at(1).toStdString(), "[LastName.................] Müller");
+        dialogs.Answer("Yes");
+        dialogs.Answer("OK");
+        EXPECT_EQ(window.ImportAll(), 2);
+        window.accept();
+    });
     form.RunCommand("ImportAddressesFromOutlook1Click");
     ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages()[0].text, "We found 2 contacts.\r\n\r\nContinue?");
     EXPECT_EQ(dialogs.Messages().back().text, "2 contacts processed");
     std::vector<std::string> lasts;
     tabledb::TLksTable& table = Table();
@@ -181,6 +198,206 @@ TEST_F(TextTransferTest, ImportFromOutlookReadsAVCardFileIntoTheTable) {
         lasts.push_back(table.FieldByName("LAST").AsString());
     std::sort(lasts.begin(), lasts.end());
     EXPECT_EQ(lasts, (std::vector<std::string>{"Brown", "Müller", "Smith"}));
+}
+
+TEST_F(TextTransferTest, AllAddressesGoToTheBookOnceWithoutDuplicatesAndTheChoiceIsKept) {
+    TMainForm& form = Start();
+    addresses::TBookList& book = *form.Booklist();
+    const int before = book.Count();
+    for (int run = 0; run < 2; ++run) {
+        OnModal<transfer::TdBaseToBookForm>([&](transfer::TdBaseToBookForm& window) {
+            EXPECT_EQ(window.windowTitle(), "Save Database Addresses to Address Book");
+            EXPECT_EQ(window.Explanation().text().toStdString(),
+                      "Saving 1 addresses to " + book.FileName());
+            window.SetCopyMode(transfer::BookCopyMode::NoDuplicates);
+            window.SetDescription(transfer::BookDescription::FirstAddressLine);
+            window.Save();
+        });
+        dialogs.Answer("Yes");  // append all records
+        form.RunCommand("AlladdressestoAddressBook1Click");
+    }
+    EXPECT_EQ(book.Count(), before + 1);
+    addresses::TBookList reread;
+    reread.SetFileName(book.FileName());
+    ASSERT_TRUE(reread.LoadFromFile());
+    EXPECT_EQ(reread.Count(), before + 1) << "the book file is saved";
+    EXPECT_EQ(form.Environment().globals.DescriptionFields, 4);
+    EXPECT_NE(ReadAll(Data() / "Larkspur.INI").find("Database to Copy Descr Fields=4"),
+              std::string::npos);
+}
+
+TEST_F(TextTransferTest, TheBookGoesToAWrenfieldFileAndComesBackIntoTheCurrentBook) {
+    TMainForm& form = Start();
+    addresses::TBookList& book = *form.Booklist();
+    const int entries = book.Count();
+    ASSERT_GT(entries, 0);
+    const fs::path old = scratch.path() / "old.add";
+    OnModal<transfer::TConvertAddBkForm>([&](transfer::TConvertAddBkForm& window) {
+        EXPECT_TRUE(window.windowTitle().endsWith("  Larkspur toWrenfield"));
+        EXPECT_TRUE(window.Convert(old.string()));
+    });
+    dialogs.Answer("No");  // no other book
+    form.RunCommand("LarkspurtoWrenfield1Click");
+    EXPECT_EQ(fs::file_size(old), 410u * static_cast<unsigned>(entries + 1));
+    EXPECT_EQ(book.Count(), entries) << "the source book is not changed";
+
+    OnModal<transfer::TConvertAddBkForm>([&](transfer::TConvertAddBkForm& window) {
+        OnModal<TDlgForm>([](TDlgForm& question) { question.done(mrNo); });  // merge
+        EXPECT_TRUE(window.Convert(old.string()));
+    });
+    dialogs.Answer("No");
+    form.RunCommand("WrenfieldtoLarkspur1Click");
+    EXPECT_EQ(book.Count(), 2 * entries);
+
+    // Into a new book, which stays open and is remembered.
+    OnModal<transfer::TConvertAddBkForm>([&](transfer::TConvertAddBkForm& window) {
+        OnModal<TDlgForm>([&](TDlgForm& question) {
+            OnModal<TInputDlgForm>([](TInputDlgForm& name) {
+                name.Edit1->setText("Wrens");
+                name.BitBtn1->click();
+            });
+            question.done(mrYes);  // a new book
+        });
+        EXPECT_TRUE(window.Convert(old.string()));
+    });
+    dialogs.Answer("No");
+    form.RunCommand("WrenfieldtoLarkspur1Click");
+    EXPECT_EQ(fs::path(book.FileName()).filename(), "Wrens.bks");
+    EXPECT_EQ(book.Count(), entries);
+    EXPECT_EQ(form.Environment().globals.AddressBookFileName, book.FileName());
+    EXPECT_TRUE(fs::exists(book.FileName()));
+
+    const fs::path bad = scratch.path() / "bad.add";
+    std::ofstream(bad, std::ios::binary) << std::string(410, 'x');
+    OnModal<transfer::TConvertAddBkForm>([&](transfer::TConvertAddBkForm& window) {
+        EXPECT_FALSE(window.Convert(bad.string()));
+        window.reject();
+    });
+    dialogs.Answer("OK");
+    form.RunCommand("WrenfieldtoLarkspur1Click");
+    EXPECT_EQ(dialogs.Messages().back().text, "Unable to read " + bad.string());
+}
+
+TEST_F(TextTransferTest, ExportFromAddressBookWritesTheBookFieldsChosen) {
+    TMainForm& form = Start();
+    addresses::TBookList& book = *form.Booklist();
+    const fs::path exported = scratch.path() / "book.txt";
+    OnModal<transfer::TSelFieldsForm>([&](transfer::TSelFieldsForm& window) {
+        EXPECT_TRUE(window.ExportsBook());
+        window.MoveToExport({"Description", "Email"});
+        window.SetTabDelimited(true);
+        EXPECT_TRUE(window.Export());
+        window.accept();
+    });
+    dialogs.Answer(exported.string());
+    dialogs.Answer("No");  // do not view
+    form.RunCommand("ExportfromAddressBook1Click");
+    const std::string text = ReadAll(exported);
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "Description\tEmail");
+    ASSERT_GT(book.Count(), 0);
+    EXPECT_NE(text.find(book.GetDescription(0) + "\t" + book.GetFieldValue("Email", 0) + "\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(fs::exists(fs::path(form.Environment().globals.ConfigDir) / "txtexprt.cfg"));
+}
+
+TEST_F(TextTransferTest, ExportToExcelWritesAWorkbookOfTheTable) {
+    TMainForm& form = Start();
+    const fs::path typed = scratch.path() / "people.xls";
+    const fs::path sheet = scratch.path() / "people.xlsx";
+    OnModal<transfer::TExcelExportOptsForm>([](transfer::TExcelExportOptsForm& window) {
+        EXPECT_EQ(window.windowTitle(), " Export to an Excel File");
+        window.ChooseApplication(false);
+        window.Export();
+    });
+    dialogs.Answer(typed.string());
+    dialogs.Answer("OK");
+    form.RunCommand("ExporttoExcelFile1Click");
+    EXPECT_EQ(dialogs.Messages().back().text, "1 records converted to: " + sheet.string());
+    EXPECT_EQ(ReadAll(sheet).substr(0, 2), "PK") << "a workbook is a ZIP archive";
+}
+
+TEST_F(TextTransferTest, ASelectedContactIsEditedInItsPreviewAndGoesIntoTheBook) {
+    const fs::path cards = scratch.path() / "contacts.vcf";
+    std::ofstream(cards, std::ios::binary)
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\n"
+           "ADR;TYPE=work:;;1 Elm St;Troy;NY;12180;United States of America\r\n"
+           "TEL;TYPE=work:555-1\r\nEMAIL:ann@example.com\r\nEND:VCARD\r\n";
+    TMainForm& form = Start();
+    form.SelectTab(MainTab::AddressBook);
+    addresses::TBookList& book = *form.Booklist();
+    const int before = book.Count();
+    dialogs.Answer(cards.string());
+    dialogs.Answer("Yes");
+    OnModal<transfer::TOutlookForm>([&](transfer::TOutlookForm& window) {
+        EXPECT_EQ(window.windowTitle(), "Import Contacts to Address Book");
+        window.SelectName(0);
+        OnModal<transfer::TOut2BookForm>([&](transfer::TOut2BookForm& preview) {
+            EXPECT_EQ(preview.Lines(),
+                      (QStringList{"Ann Lee", "1 Elm St", "Troy NY 12180", "USA"}));
+            EXPECT_EQ(preview.Misc(0), "555-1");
+            EXPECT_TRUE(preview.Values().contains("USA"));
+            preview.DropValue("ann@example.com", "edMisc4");
+            preview.DropValue("Room 9", "mmoBook", 2);
+            dialogs.Answer("OK");
+            EXPECT_TRUE(preview.Import());
+            preview.accept();
+        });
+        window.ImportSelected();
+        window.accept();
+    });
+    form.RunCommand("ImportfromOutlook981Click");
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "Contact Ann Lee imported into " + fs::path(book.FileName()).filename().string());
+    ASSERT_EQ(book.Count(), before + 1);
+    addresses::TBookList reread;
+    reread.SetFileName(book.FileName());
+    ASSERT_TRUE(reread.LoadFromFile());
+    int ann = -1;
+    for (int i = 0; i < reread.Count(); ++i)
+        if (reread.GetDescription(i) == "Ann Lee") ann = i;
+    ASSERT_GE(ann, 0);
+    EXPECT_EQ(reread.GetLine(ann, 2), "Room 9");
+    EXPECT_EQ(reread.GetLine(ann, 3), "Troy NY 12180");
+    EXPECT_EQ(reread.GetFieldValue("Comments", ann), "ann@example.com");
+}
+
+TEST_F(TextTransferTest, TheTablePreviewTakesDroppedValuesAndAppendsOneRecord) {
+    const fs::path cards = scratch.path() / "contacts.vcf";
+    std::ofstream(cards, std::ios::binary)
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;Marie;;\r\nNOTE:met in Troy\r\n"
+           "ADR;TYPE=work:;;1 Elm St;Troy;NY;12180;United States of America\r\nEND:VCARD\r\n";
+    TMainForm& form = Start();
+    dialogs.Answer(cards.string());
+    dialogs.Answer("Yes");
+    OnModal<transfer::TOutlookForm>([&](transfer::TOutlookForm& window) {
+        window.SelectName(0);
+        OnModal<transfer::TOut2TableForm>([&](transfer::TOut2TableForm& preview) {
+            EXPECT_EQ(preview.Text("edInit"), "M");
+            EXPECT_EQ(preview.Text("edCountry"), "USA");
+            preview.DropValue("Troy", "edData1");
+            preview.DropValue("Ann", "edInit");
+            dialogs.Answer("OK");
+            EXPECT_TRUE(preview.Import());
+            preview.accept();
+        });
+        window.ImportSelected();
+        window.accept();
+    });
+    form.RunCommand("ImportAddressesFromOutlook1Click");
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "Contact for Lee imported into " + form.Environment().globals.AddressFileName);
+    tabledb::TLksTable& table = Table();
+    bool found = false;
+    for (table.First(); !table.Eof(); table.Next()) {
+        if (table.FieldByName("LAST").AsString() != "Lee") continue;
+        found = true;
+        EXPECT_EQ(table.FieldByName("INIT").AsString(), "A");
+        EXPECT_EQ(table.FieldByName("DATA1").AsString(), "Troy");
+        EXPECT_EQ(table.FieldByName("COUNTRY").AsString(), "USA");
+        EXPECT_EQ(table.FieldByName("ID").AsInteger(), 0);
+    }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace

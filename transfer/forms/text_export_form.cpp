@@ -13,6 +13,7 @@
 #include "addresses/field_names.h"
 #include "platform/dialogs.h"
 #include "transfer/address_table_transfer.h"
+#include "transfer/book_transfer.h"
 
 namespace lks::transfer {
 
@@ -92,19 +93,26 @@ TSelFieldsForm::TSelFieldsForm(Context context, QWidget* parent)
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    for (const std::string_view field : kExportFields) source_->addItem(Shown(field));
+    for (const std::string_view field : Offered()) source_->addItem(Shown(field));
+    if (ExportsBook()) return;
     const auto saved = LoadExportFieldList(fs::path(context_.configDir) / kExportFieldListName);
     if (!saved.empty()) MoveToExport(saved);
 }
 
+std::span<const std::string_view> TSelFieldsForm::Offered() const {
+    if (ExportsBook()) return kBookExportFields;
+    return kExportFields;
+}
+
 QString TSelFieldsForm::Shown(std::string_view field) const {
+    if (ExportsBook()) return Q(field);
     const std::string shown =
         context_.names != nullptr ? context_.names->GetDisplayName(field) : "";
     return Q(shown.empty() ? field : shown);
 }
 
 std::string TSelFieldsForm::FieldOf(const QString& shown) const {
-    for (const std::string_view field : kExportFields)
+    for (const std::string_view field : Offered())
         if (Shown(field) == shown) return std::string(field);
     return {};
 }
@@ -136,6 +144,7 @@ std::vector<std::string> TSelFieldsForm::ExportFields() const {
 }
 
 void TSelFieldsForm::OfferNoteRemoval() {
+    if (ExportsBook()) return;
     const auto found = dest_->findItems(Shown("NOTE"), Qt::MatchExactly);
     if (found.isEmpty()) return;
     if (context_.dialogs.ShowMessage({platform::MessageKind::Warning, platform::Buttons::YesNo,
@@ -177,9 +186,11 @@ bool TSelFieldsForm::Export() {
     int count = 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        count = ExportAddressTable(
-            context_.module, context_.names, fields,
-            tab_->isChecked() ? ExportSeparator::Tab : ExportSeparator::Comma, path);
+        const ExportSeparator separator =
+            tab_->isChecked() ? ExportSeparator::Tab : ExportSeparator::Comma;
+        count = ExportsBook()
+                    ? ExportAddressBook(*context_.book, fields, separator, path)
+                    : ExportAddressTable(*context_.module, context_.names, fields, separator, path);
     } catch (const std::exception&) {
         QApplication::restoreOverrideCursor();
         dialogs.ShowMessage(
@@ -187,7 +198,8 @@ bool TSelFieldsForm::Export() {
         return true;
     }
     QApplication::restoreOverrideCursor();
-    SaveExportFieldList(fs::path(context_.configDir) / kExportFieldListName, fields);
+    if (!ExportsBook())
+        SaveExportFieldList(fs::path(context_.configDir) / kExportFieldListName, fields);
     const std::string question = std::to_string(count) + " Lines saved to " + path.string() +
                                  "\r\n\r\nDo you want to view the file?";
     if (dialogs.ShowMessage({platform::MessageKind::Confirmation, platform::Buttons::YesNo,

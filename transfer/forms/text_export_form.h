@@ -1,9 +1,10 @@
 #pragma once
 
-// "Export Address Data": chosen fields of every address record to a comma- or tab-delimited
-// text file.
+// "Export Address Data": chosen fields of every address record, or of every address-book
+// entry, to a comma- or tab-delimited text file.
 
 #include <QDialog>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace lks::platform {
 class Dialogs;
 }
 namespace lks::addresses {
+class TBookList;
 class TDBIDM;
 class TFldObj;
 }  // namespace lks::addresses
@@ -25,7 +27,9 @@ class TSelFieldsForm final : public QDialog {
   public:
     struct Context {
         platform::Dialogs& dialogs;
-        addresses::TDBIDM& module;
+        // The address table's module, or null when the book is exported.
+        addresses::TDBIDM* module;
+        const addresses::TBookList* book = nullptr;
         const addresses::TFldObj* names;
         std::string configDir;
         std::string dataDir;
@@ -34,10 +38,13 @@ class TSelFieldsForm final : public QDialog {
         // Opens the written file for viewing; false when nothing could open it.
         std::function<bool(const std::string&)> view;
     };
+    // Whether the entries of the book are exported (its field names, no saved field list).
+    bool ExportsBook() const { return context_.module == nullptr; }
 
     explicit TSelFieldsForm(Context context, QWidget* parent = nullptr);
 
-    // Moves the named fields (internal names) to the export list, or all of them.
+    // Moves the named fields (internal names; the book's field names) to the export list, or
+    // all of them.
     void MoveToExport(const std::vector<std::string>& fields);
     void MoveAllToExport();
     void MoveAllBack();
@@ -50,6 +57,7 @@ class TSelFieldsForm final : public QDialog {
   private:
     std::string FieldOf(const QString& shown) const;
     QString Shown(std::string_view field) const;
+    std::span<const std::string_view> Offered() const;
     void OfferNoteRemoval();
 
     Context context_;
