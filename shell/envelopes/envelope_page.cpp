@@ -40,12 +40,14 @@
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
 #include "shell/envelopes/envelope_layout_form.h"
+#include "shell/envelopes/envelope_printer_forms.h"
 #include "shell/envelopes/envelope_setup_forms.h"
 #include "shell/input_dlg.h"
 #include "shell/labels/label_objects.h"
 #include "shell/logo_picker.h"
 #include "shell/main_form.h"
 #include "shell/my_stretch_move.h"
+#include "shell/printer_setup_dialog.h"
 #include "shell/sheet_buttons.h"
 #include "shell/shell_dialogs.h"
 #include "shell/text_routines.h"
@@ -759,11 +761,12 @@ EnvelopeFormContext EnvelopePage::FormContext() {
     return {g_, env.settings, env.dialogs, types_, env.envelopeLabels, env.bitmaps, ChooseFont};
 }
 
-void EnvelopePage::RunDialog(QDialog& dialog) {
-    if (DriveDialog)
+bool EnvelopePage::RunDialog(QDialog& dialog) {
+    if (DriveDialog) {
         DriveDialog(dialog);
-    else
-        dialog.exec();
+        return dialog.result() == QDialog::Accepted;
+    }
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void EnvelopePage::ReloadTypes() {
@@ -779,7 +782,22 @@ void EnvelopePage::ReloadTypes() {
 
 void EnvelopePage::ShowFeedForm() {
     TEnvFeedForm feeds(FormContext(), &form_);
+    feeds.ShowPaperSizeForm = [this, &feeds] {
+        if (form_.StorePrn() == nullptr) return false;
+        platform::PrinterDevice& printer = form_.Environment().printer;
+        TPaperSizeForm sizes(
+            FormContext(), *form_.StorePrn(),
+            [this, &printer, &feeds] { return RunPrinterSetup(printer, &feeds); }, &feeds);
+        return RunDialog(sizes);
+    };
     RunDialog(feeds);
+}
+
+void EnvelopePage::ChooseEnvelopePrinter() {
+    MainFormEnvironment& env = form_.Environment();
+    shell::ChooseEnvelopePrinter(
+        g_, env.settings, env.dialogs, env.printer,
+        [this](TDefPrinterForm& printers) { return RunDialog(printers); }, &form_);
 }
 
 void EnvelopePage::ShowFeedAdjustments() {
@@ -978,6 +996,8 @@ void EnvelopePage::RegisterCommands() {
     command("CreateNewEnvelope1Click", [this](QAction*) { ShowNewEnvelope(); });
     command("ChangeEnvelopeName1Click", [this](QAction*) { ShowEnvelopeName(); });
     command("Fonts2Click", [this](QAction*) { ShowFonts(); });
+    command("MenuItem48Click", [this](QAction*) { ShowFonts(); });  // the Labels tab's Fonts
+    command("WrenfieldDefaultPrinter1Click", [this](QAction*) { ChooseEnvelopePrinter(); });
     command("LoadLayoutforthisEnvelope1Click", [this](QAction*) { LoadLayout(); });
 }
 

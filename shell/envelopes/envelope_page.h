@@ -106,6 +106,7 @@ class EnvelopePage final : public QObject {
     void ShowNewEnvelope();
     void ShowEnvelopeName();
     void ShowFonts();
+    void ChooseEnvelopePrinter();
     // Runs a set-up dialog in place of showing it modally (tests); unset, dialogs are shown.
     std::function<void(QDialog&)> DriveDialog;
     // The font dialog; replaceable (tests).
@@ -137,7 +138,8 @@ class EnvelopePage final : public QObject {
     labels::EnvelopeTypeRecord& Record();
     void FlipShiftTo(bool shift);
     struct EnvelopeFormContext FormContext();
-    void RunDialog(QDialog& dialog);
+    // Shows the dialog modally, or hands it to DriveDialog; true when it closed with OK.
+    bool RunDialog(QDialog& dialog);
     // After a dialog that saved the envelope types: read them again and show the envelope.
     void ReloadTypes();
 

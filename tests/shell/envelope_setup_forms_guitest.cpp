@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/scripted_dialogs.h"
 #include "shell/core/modal_result.h"
 #include "shell/envelopes/envelope_page.h"
+#include "shell/envelopes/envelope_printer_forms.h"
 #include "shell/main_form.h"
 #include "tests/shell/main_form_support.h"
 
@@ -207,6 +209,55 @@ TEST(EnvelopeFontsTest, TheChosenBlockTakesTheFontAndACancelledQuestionStillSave
     fonts.LabelFonts(1, "5160");
     EXPECT_EQ(kinds.Slot(1).addressBlock.fontName, "DejaVu Sans");
     EXPECT_TRUE(fs::exists(kinds.LabelKindFileName()));
+}
+
+TEST_F(EnvelopeSetupTest, TheEnvelopePrinterIsChosenFromTheList) {
+    h.printer.installed = {"Office", "Labels"};
+    h.dialogs.Answer("Yes");
+    Run<TDefPrinterForm>("WrenfieldDefaultPrinter1Click", [&](TDefPrinterForm& printers) {
+        ASSERT_EQ(printers.List().count(), 2);
+        printers.List().setCurrentRow(1);
+        printers.accept();
+    });
+    EXPECT_EQ(h.globals.DefaultPrinterName, "Labels");
+    EXPECT_NE(h.IniText().find("Default Printer=Labels"), std::string::npos);
+    EXPECT_EQ(h.printer.Name(), "Labels");
+    // Asked again, now naming the chosen printer; No keeps it.
+    h.dialogs.Answer("No");
+    form->RunCommand("WrenfieldDefaultPrinter1Click");
+    EXPECT_EQ(MessageTexts(h.dialogs).back(),
+              "The currently selected Wrenfield default printer is:\n\rLabels.\n\r\n\rDo you "
+              "want to select a different printer to use in Wrenfield?");
+}
+
+TEST_F(EnvelopeSetupTest, PrinterEnvelopeSettingsNeedOneEnvelopeConfigured) {
+    EnvelopeFormContext context{h.globals, *h.settings, h.dialogs,       page->Types(),
+                                h.labels,  h.bitmaps,   page->ChooseFont};
+    ASSERT_NE(form->StorePrn(), nullptr);
+    bool setUp = false;
+    TPaperSizeForm sizes(context, *form->StorePrn(), [&] { return setUp = true; });
+    h.dialogs.Answer("Ok");
+    EXPECT_FALSE(sizes.AcceptCMDClick());
+    EXPECT_TRUE(MessageTexts(h.dialogs).back().starts_with(
+        "You have elected to use your printer driver commands for feed and envelope size "
+        "configuration, but you haven't Configured any of the envelope buttons."));
+    sizes.ConfigureEnvelope(3);
+    EXPECT_TRUE(setUp);
+    ASSERT_TRUE(fs::exists(sizes.SettingsFileOf(3)));
+    h.dialogs.Answer("Yes");
+    EXPECT_TRUE(sizes.AcceptCMDClick());
+    const std::string asked = MessageTexts(h.dialogs).back();
+    EXPECT_NE(asked.find("configuration files exist for: \rThe "), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("\rThe " +
+                         Component<QAbstractButton>(*form, "BusinessCMD")->text().toStdString()),
+              std::string::npos);
+    EXPECT_EQ(h.globals.EnvelopeFeedMethod, 11);
+    // Cancel brings back the feed in force when the form opened.
+    h.globals.EnvelopeFeedMethod = 4;
+    TPaperSizeForm again(context, *form->StorePrn(), [] { return false; });
+    h.globals.EnvelopeFeedMethod = 11;
+    again.CancelCMDClick();
+    EXPECT_EQ(h.globals.EnvelopeFeedMethod, 4);
 }
 
 }  // namespace
