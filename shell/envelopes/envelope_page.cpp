@@ -14,7 +14,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -29,12 +31,16 @@
 #include <filesystem>
 
 #include "addresses/address_formats.h"
+#include "addresses/forms/edit_notes_form.h"
 #include "addresses/pick_lists.h"
 #include "labels/barcode.h"
 #include "labels/envelope_layout.h"
 #include "labels/postnet_address.h"
 #include "platform/dialogs.h"
 #include "platform/qt/qt_canvas.h"
+#include "shell/address_book/address_book_commands.h"
+#include "shell/address_book/address_book_entries.h"
+#include "shell/address_form_services.h"
 #include "shell/address_view_objects.h"
 #include "shell/bitmap_resources.h"
 #include "shell/core/globals.h"
@@ -184,6 +190,7 @@ EnvelopePage::EnvelopePage(TMainForm& form)
       useReturn_(Child<QCheckBox>(form, "cbUsingReturn")),
       useLogo_(Child<QCheckBox>(form, "cbUsingLogo")),
       useBarcode_(Child<QCheckBox>(form, "cbUsingBarcode")),
+      prefixes_(Child<QListWidget>(form, "lbTitles")),
       frame_(new TMyStretchMove(face_)) {
     setObjectName("EnvelopePage");
     ChooseFont = [this](const QFont& font) -> std::optional<QFont> {
@@ -244,18 +251,20 @@ void EnvelopePage::Setup() {
          {"ShiftReturnaddresstoRightofLogo1", "ShiftReturnaddresstoRightofLogo2"})
         if (QAction* item = form_.MenuAction(name)) item->setChecked(g_.ShiftReturnForLogo);
     ApplyUnits();
+    LoadNotes();
+    RefreshEnvelopeCopy();
+    LayoutEnvelopePreview();
+}
+
+void EnvelopePage::LoadNotes() {
     std::string problem;
     const addresses::PickList notes =
         addresses::LoadOrCreatePickList(g_.NoteListFile, BuiltInNotes(), &problem);
-    {
-        const QSignalBlocker quiet(noteBox_);
-        noteBox_->clear();
-        for (const std::string& note : notes) noteBox_->addItem(QString::fromStdString(note));
-        const int found = noteBox_->findText(QString::fromStdString(g_.DefaultEnvelopeNote));
-        if (found >= 0) noteBox_->setCurrentIndex(found);
-    }
-    RefreshEnvelopeCopy();
-    LayoutEnvelopePreview();
+    const QSignalBlocker quiet(noteBox_);
+    noteBox_->clear();
+    for (const std::string& note : notes) noteBox_->addItem(QString::fromStdString(note));
+    const int found = noteBox_->findText(QString::fromStdString(g_.DefaultEnvelopeNote));
+    if (found >= 0) noteBox_->setCurrentIndex(found);
 }
 
 void EnvelopePage::ApplyUnits() {
@@ -847,6 +856,159 @@ void EnvelopePage::ShowFonts() {
     LayoutEnvelopePreview();
 }
 
+void EnvelopePage::EditNoteList() {
+    AddressFormServices services(form_);
+    addresses::TEditNotesForm editor(services,
+                                     {g_.NoteListFile, g_.PrefixesFile, g_.CategoriesFile}, &form_);
+    editor.setWindowTitle(addresses::TEditNotesForm::kNoteListCaption);
+    RunDialog(editor);
+    LoadNotes();
+}
+
+void EnvelopePage::ChangeBlockFont(Item item) {
+    labels::EnvelopeTypeRecord working = Record();
+    labels::EnvelopeTextBlock* block = item == Item::Address  ? &working.addressBlock
+                                       : item == Item::Return ? &working.returnBlock
+                                       : item == Item::Note   ? &working.noteBlock
+                                                              : nullptr;
+    assert(block != nullptr);
+    if (ChooseFont) {
+        if (const std::optional<QFont> font = ChooseFont(BlockQFont(*block)))
+            StoreBlockFont(*block, *font);
+    }
+    Record() = working;
+    SaveTypes();
+    RefreshEnvelopeCopy();
+    LayoutEnvelopePreview();
+    if (item == Item::Address) FitAddressBox();
+    if (item == Item::Return) FitReturnBox();
+}
+
+// --- The prefix list ---
+
+void EnvelopePage::TogglePrefixList() {
+    if (prefixes_->isVisible()) {
+        prefixes_->hide();
+        return;
+    }
+    QWidget* host = prefixes_->parentWidget();
+    const QPoint below = address_->mapTo(host, QPoint(0, address_->height()));
+    prefixes_->setGeometry(below.x(), below.y(), 120, 140);
+    prefixes_->raise();
+    prefixes_->show();
+    prefixes_->setFocus();
+}
+
+void EnvelopePage::ApplyPrefix() {
+    QListWidgetItem* chosen = prefixes_->currentItem();
+    if (chosen != nullptr && prefixes_->currentRow() >= 0) {
+        QStringList lines = AddressLines();
+        int line = address_->textCursor().blockNumber();
+        if (line != 0 && line != 1) line = 0;
+        while (lines.size() <= line) lines << QString();
+        lines[line] = chosen->text() + " " + lines[line];
+        SetAddressLines(lines);
+    }
+    prefixes_->hide();
+}
+
+void EnvelopePage::SaveToAddressBook() {
+    if (form_.Booklist() == nullptr) return;
+    form_.BookCommands().Entries().NewAddressFromLines(ToStd(AddressLines()));
+}
+
+std::unique_ptr<QMenu> EnvelopePage::PopupMenu(Item item) {
+    auto menu = std::make_unique<QMenu>();
+    const auto fontName = [this](const labels::EnvelopeTextBlock& block) {
+        return QString::fromStdString(block.fontName);
+    };
+    const auto copyPaste = [this, &menu](QWidget* box) {
+        menu->addAction("&Copy to Clipboard", this, [this, box] {
+            if (box == address_) {
+                CopyAddress();
+            } else if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) {
+                const QString selected = plain->textCursor().selectedText();
+                QApplication::clipboard()->setText(selected.isEmpty() ? plain->toPlainText()
+                                                                      : selected);
+            } else if (auto* line = qobject_cast<QLineEdit*>(box)) {
+                QApplication::clipboard()->setText(line->hasSelectedText() ? line->selectedText()
+                                                                           : line->text());
+            }
+        });
+        menu->addAction("&Paste from Clipboard", this, [this, box] {
+            if (box == address_) {
+                PasteAddress();
+            } else if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) {
+                plain->setPlainText(QApplication::clipboard()->text());
+            } else if (auto* line = qobject_cast<QLineEdit*>(box)) {
+                line->setText(QApplication::clipboard()->text());
+            }
+        });
+    };
+    const auto shift = [this, &menu] {
+        QAction* action = menu->addAction("&Shift Return address to Right of Logo", this,
+                                          [this] { FlipShiftForLogo(); });
+        action->setCheckable(true);
+        action->setChecked(g_.ShiftReturnForLogo);
+    };
+    switch (item) {
+        case Item::Address:
+            menu->addAction("&Address Font  (" + fontName(current_.addressBlock) + ")", this,
+                            [this] { ChangeBlockFont(Item::Address); });
+            copyPaste(address_);
+            menu->addAction("Add Prefi&x", this, [this] { TogglePrefixList(); });
+            menu->addAction("Edit &Prefix List", this,
+                            [this] { form_.RunCommand("TitleList1Click"); });
+            menu->addAction("&Save to Address Book", this, [this] { SaveToAddressBook(); });
+            break;
+        case Item::Return:
+            menu->addAction("&Return Address Font  (" + fontName(current_.returnBlock) + ")", this,
+                            [this] { ChangeBlockFont(Item::Return); });
+            menu->addAction("Select / Add Return &Address", this,
+                            [this] { form_.RunCommand("ReturnCMDClick"); });
+            copyPaste(return_);
+            shift();
+            break;
+        case Item::Note:
+            menu->addAction("&Note Font  (" + fontName(current_.noteBlock) + ")", this,
+                            [this] { ChangeBlockFont(Item::Note); });
+            menu->addAction("&Edit Note List", this, [this] { EditNoteList(); });
+            copyPaste(note_);
+            break;
+        case Item::Logo:
+            menu->addAction("&Select / Add  Logo...", this, [this] { ChooseLogo(); });
+            menu->addAction("&Resize Logo", this, [this] { StartLogoResize(); });
+            menu->addAction("Move &Logo", this, [this] { StartMove(Item::Logo); });
+            shift();
+            break;
+        case Item::Barcode:
+            menu->addAction("Move &Barcode", this, [this] { StartMove(Item::Barcode); });
+            break;
+        case Item::None:
+            menu->addAction("&Revert to Default Positioning", this,
+                            [this] { RestoreDefaultPositions(); });
+            menu->addAction("&Outline Text Areas", this, [this] { FlipOutline(); });
+            menu->addAction("&Save Current Layout", this, [this] { SaveCurrentLayout(); });
+            menu->addAction("&Load Layout", this, [this] { LoadLayout(); });
+            break;
+    }
+    return menu;
+}
+
+void EnvelopePage::InstallPopupMenus() {
+    const std::pair<QWidget*, Item> items[] = {{address_, Item::Address}, {return_, Item::Return},
+                                               {note_, Item::Note},       {logo_, Item::Logo},
+                                               {barcode_, Item::Barcode}, {face_, Item::None}};
+    for (const auto& [widget, item] : items) {
+        widget->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(widget, &QWidget::customContextMenuRequested, this,
+                [this, widget, item](const QPoint& at) {
+                    const std::unique_ptr<QMenu> menu = PopupMenu(item);
+                    menu->exec(widget->mapToGlobal(at));
+                });
+    }
+}
+
 // --- Layouts ---
 
 void EnvelopePage::SaveCurrentLayout() {
@@ -926,6 +1088,22 @@ bool EnvelopePage::eventFilter(QObject* watched, QEvent* event) {
             if (text.split('\n').size() == most) return true;
         }
     }
+    if (watched == prefixes_) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape) {
+                prefixes_->hide();
+                return true;
+            }
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                ApplyPrefix();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            prefixes_->hide();
+        }
+        return false;
+    }
     if (watched == face_ && event->type() == QEvent::MouseButtonPress) {
         if (frame_->IsAttached()) CancelMove();
         address_->setFocus();
@@ -997,6 +1175,12 @@ void EnvelopePage::RegisterCommands() {
     command("ChangeEnvelopeName1Click", [this](QAction*) { ShowEnvelopeName(); });
     command("Fonts2Click", [this](QAction*) { ShowFonts(); });
     command("MenuItem48Click", [this](QAction*) { ShowFonts(); });  // the Labels tab's Fonts
+    command("EditNoteList1Click", [this](QAction*) { EditNoteList(); });
+    if (auto* prefix = form_.findChild<QAbstractButton*>("PrefixCMD"))
+        connect(prefix, &QAbstractButton::clicked, this, [this] { TogglePrefixList(); });
+    prefixes_->installEventFilter(this);
+    connect(prefixes_, &QListWidget::itemDoubleClicked, this, [this] { ApplyPrefix(); });
+    InstallPopupMenus();
     command("WrenfieldDefaultPrinter1Click", [this](QAction*) { ChooseEnvelopePrinter(); });
     command("LoadLayoutforthisEnvelope1Click", [this](QAction*) { LoadLayout(); });
 }

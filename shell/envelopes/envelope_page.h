@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,8 @@
 class QCheckBox;
 class QComboBox;
 class QDialog;
+class QListWidget;
+class QMenu;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -107,6 +110,22 @@ class EnvelopePage final : public QObject {
     void ShowEnvelopeName();
     void ShowFonts();
     void ChooseEnvelopePrinter();
+    // "Edit Note List": the note-list editor, then the note box again from the file.
+    void EditNoteList();
+    // "&Address Font", "&Return Address Font", "&Note Font": the block's font from the font
+    // dialog, stored with the envelope.
+    void ChangeBlockFont(Item item);
+
+    // --- The prefix list ---
+    // " Add Prefix ": shows the list, or hides it when it shows.
+    void TogglePrefixList();
+    // The selected prefix in front of the caret's line (line 1 or 2, any other line counts as
+    // the first).
+    void ApplyPrefix();
+    // "&Save to Address Book": the address as a new address-book entry.
+    void SaveToAddressBook();
+    // The pop-up menu of a preview item, as shown at a right click.
+    std::unique_ptr<QMenu> PopupMenu(Item item);
     // Runs a set-up dialog in place of showing it modally (tests); unset, dialogs are shown.
     std::function<void(QDialog&)> DriveDialog;
     // The font dialog; replaceable (tests).
@@ -140,6 +159,8 @@ class EnvelopePage final : public QObject {
     struct EnvelopeFormContext FormContext();
     // Shows the dialog modally, or hands it to DriveDialog; true when it closed with OK.
     bool RunDialog(QDialog& dialog);
+    void LoadNotes();
+    void InstallPopupMenus();
     // After a dialog that saved the envelope types: read them again and show the envelope.
     void ReloadTypes();
 
@@ -170,6 +191,7 @@ class EnvelopePage final : public QObject {
     QCheckBox* useReturn_;
     QCheckBox* useLogo_;
     QCheckBox* useBarcode_;
+    QListWidget* prefixes_;
     TMyStretchMove* frame_;
 };
 

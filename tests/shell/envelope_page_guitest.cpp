@@ -13,12 +13,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <filesystem>
 #include <string>
 
+#include "addresses/forms/edit_notes_form.h"
 #include "platform/scripted_dialogs.h"
 #include "shell/envelopes/envelope_layout_form.h"
 #include "shell/main_form.h"
@@ -315,6 +318,61 @@ TEST_F(EnvelopePageTest, DeletingALayoutAsksFirst) {
     });
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(MessageTexts(h.dialogs).back(), "Delete Gone?");
+}
+
+TEST_F(EnvelopePageTest, APrefixGoesInFrontOfTheCaretsLineOrTheFirst) {
+    auto* prefixes = Component<QListWidget>(*form, "lbTitles");
+    ASSERT_GT(prefixes->count(), 1);
+    struct Case {
+        int caretLine;
+        const char* expected;
+    };
+    for (const Case& c : {Case{1, "Ann Smith\nMr 10 Elm Street\nSpringfield"},
+                          Case{2, "Mr Ann Smith\n10 Elm Street\nSpringfield"}}) {
+        SetAddress("Ann Smith\n10 Elm Street\nSpringfield");
+        QTextCursor cursor(address->document()->findBlockByNumber(c.caretLine));
+        address->setTextCursor(cursor);
+        Component<QAbstractButton>(*form, "PrefixCMD")->click();
+        EXPECT_TRUE(prefixes->isVisible());
+        prefixes->setCurrentRow(prefixes->findItems("Mr", Qt::MatchExactly).value(0) != nullptr
+                                    ? prefixes->row(prefixes->findItems("Mr", Qt::MatchExactly)[0])
+                                    : 0);
+        QTest::keyClick(prefixes, Qt::Key_Return);
+        EXPECT_FALSE(prefixes->isVisible());
+        EXPECT_EQ(address->toPlainText().toStdString(), c.expected) << c.caretLine;
+    }
+    Component<QAbstractButton>(*form, "PrefixCMD")->click();
+    QTest::keyClick(prefixes, Qt::Key_Escape);
+    EXPECT_FALSE(prefixes->isVisible());
+}
+
+TEST_F(EnvelopePageTest, ABlockFontIsStoredWithTheEnvelopeAndNamedInItsMenu) {
+    QFont chosen("DejaVu Serif");
+    chosen.setPointSize(16);
+    chosen.setItalic(true);
+    page->ChooseFont = [&](const QFont&) { return std::optional<QFont>(chosen); };
+    page->ChangeBlockFont(Item::Note);
+    EXPECT_EQ(Stored(1).noteBlock.fontName, "DejaVu Serif");
+    EXPECT_EQ(Stored(1).noteBlock.fontSize, 16);
+    EXPECT_EQ(Stored(1).noteBlock.fontStyle, 2);
+    const std::unique_ptr<QMenu> menu = page->PopupMenu(Item::Note);
+    EXPECT_EQ(menu->actions().value(0)->text(), "&Note Font  (DejaVu Serif)");
+    // A cancelled font dialog keeps the font.
+    page->ChooseFont = [](const QFont&) { return std::optional<QFont>(); };
+    page->ChangeBlockFont(Item::Note);
+    EXPECT_EQ(Stored(1).noteBlock.fontSize, 16);
+}
+
+TEST_F(EnvelopePageTest, TheNoteListEditorRefillsTheNoteBox) {
+    page->DriveDialog = [](QDialog& dialog) {
+        auto& editor = dynamic_cast<addresses::TEditNotesForm&>(dialog);
+        editor.SetLines({"NONE", "FRAGILE"});
+        editor.SaveListCMDClick();
+    };
+    form->RunCommand("EditNoteList1Click");
+    auto* notes = Component<QComboBox>(*form, "NoteBox");
+    ASSERT_EQ(notes->count(), 2);
+    EXPECT_EQ(notes->itemText(1), "FRAGILE");
 }
 
 }  // namespace
