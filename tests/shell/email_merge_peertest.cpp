@@ -151,7 +151,15 @@ class EmailFormRoadTest : public ::testing::Test {
         table.Post();
     }
 
+    // The form opens on the current record, which must have an address: the first record
+    // with one becomes current, and a table without any gets one person who has.
     mail::TEmail2form& OpenForm() {
+        tabledb::TLksTable& table = Module().tblAddress();
+        if (table.FieldByName("EMAIL").AsString().empty()) {
+            for (table.First(); !table.Eof(); table.Next())
+                if (!table.FieldByName("EMAIL").AsString().empty()) break;
+            if (table.Eof()) AddPerson("Mail", "Person", "Town", "mail.person@mx.test");
+        }
         program->MainWindow().RunCommand("EmailCurrentRecord1Click");
         mail::TEmail2form* form = program->Email()->Form();
         EXPECT_NE(form, nullptr);
