@@ -18,8 +18,8 @@ constexpr int32_t kFieldTab = 1800;
 constexpr std::size_t kAddressLines = 6;
 constexpr int kBlockLines = 8;
 constexpr uint8_t kRuleWidth = 40;
-constexpr uint16_t kTopAndBottom = richtext::kBorderPresent | richtext::kBorderTop |
-                                   richtext::kBorderBottom | kBorderGroupEnd;
+constexpr uint16_t kTopAndBottom =
+    richtext::kBorderPresent | richtext::kBorderTop | richtext::kBorderBottom | kBorderGroupEnd;
 constexpr uint16_t kBottomRule =
     richtext::kBorderPresent | richtext::kBorderBottom | kBorderGroupEnd;
 
@@ -52,16 +52,12 @@ int RecordsPerPage(int fontPoints) {
     return 2;
 }
 
-BookReports::BookReports(const addresses::TBookList& book, ReportText& out,
-                         ReportProgress progress)
+BookReports::BookReports(const addresses::TBookList& book, ReportText& out, ReportProgress progress)
     : book_(book), out_(out), progress_(std::move(progress)) {}
 
 int BookReports::PhoneList(bool phoneNumbersOnly) {
-    std::array<ReportCell, 5> cells{{{"DESCRIPTION", 56},
-                                     {"PHONE #1", 40},
-                                     {"PHONE# 2", 41},
-                                     {"FAX", 40},
-                                     {"EMAIL", 44}}};
+    std::array<ReportCell, 5> cells{
+        {{"DESCRIPTION", 56}, {"PHONE #1", 40}, {"PHONE# 2", 41}, {"FAX", 40}, {"EMAIL", 44}}};
     out_.AddRow(cells, true, BoldRule::AlwaysBold);
     const int count = book_.Count();
     int rows = 0;
@@ -158,9 +154,8 @@ int BookReports::AllData(bool taggedOnly, BookPageBreaks breaks, int fontPoints,
         if (taggedOnly && book_.GetTag(i) == 0) continue;
         RecordBlock(i, printBlankLines);
         ++reported;
-        const bool pageBreak =
-            breaks == BookPageBreaks::SeparatePages ||
-            (breaks != BookPageBreaks::Continuous && (i + 1) % perPage == 0);
+        const bool pageBreak = breaks == BookPageBreaks::SeparatePages ||
+                               (breaks != BookPageBreaks::Continuous && (i + 1) % perPage == 0);
         if (pageBreak)
             out_.BreakPageBeforeNext();
         else

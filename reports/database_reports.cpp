@@ -21,7 +21,7 @@ constexpr int32_t kFieldTab = 1800;
 constexpr int kAddressLines = 6;
 constexpr std::size_t kNoteChars = 420;
 constexpr uint16_t kTopAndBottom =
-    richtext::kBorderPresent | richtext::kBorderTop | richtext::kBorderBottom;  // 13
+    richtext::kBorderPresent | richtext::kBorderTop | richtext::kBorderBottom;        // 13
 constexpr uint16_t kBottomRule = richtext::kBorderPresent | richtext::kBorderBottom;  // 9
 constexpr uint8_t kRuleWidth = 40;
 constexpr uint8_t kTitleShading = 2 * 16;
@@ -52,14 +52,14 @@ std::string PairedLine(const std::vector<std::string>& a, const std::vector<std:
 
 std::string NoteText(std::string_view note, NoteOption option) {
     switch (option) {
-    case NoteOption::DontPrint:
-        return {};
-    case NoteOption::FirstParagraph:
-        return std::string(note.substr(0, note.find('\r')));
-    case NoteOption::First420Characters:
-        return addresses::FirstChars(note, kNoteChars);
-    case NoteOption::EntireNote:
-        break;
+        case NoteOption::DontPrint:
+            return {};
+        case NoteOption::FirstParagraph:
+            return std::string(note.substr(0, note.find('\r')));
+        case NoteOption::First420Characters:
+            return addresses::FirstChars(note, kNoteChars);
+        case NoteOption::EntireNote:
+            break;
     }
     return std::string(note);
 }

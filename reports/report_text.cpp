@@ -74,12 +74,11 @@ void ReportText::AddRow(std::span<const ReportCell> cells, bool header, BoldRule
 
 void ReportText::AddParagraph(std::string_view text, const ParagraphLook& look, BoldRule rule) {
     TParProps props;
-    props.ValidMask = richtext::kPropsByMask | richtext::kPropsFirstIndent |
-                      richtext::kPropsLeftIndent | richtext::kPropsRightIndent |
-                      richtext::kPropsSpaceBefore | richtext::kPropsSpaceAfter |
-                      richtext::kPropsLineSpacing | richtext::kPropsBorders |
-                      richtext::kPropsShadingColor | richtext::kPropsShadingValue |
-                      richtext::kPropsAlignment | richtext::kPropsTabStops;
+    props.ValidMask =
+        richtext::kPropsByMask | richtext::kPropsFirstIndent | richtext::kPropsLeftIndent |
+        richtext::kPropsRightIndent | richtext::kPropsSpaceBefore | richtext::kPropsSpaceAfter |
+        richtext::kPropsLineSpacing | richtext::kPropsBorders | richtext::kPropsShadingColor |
+        richtext::kPropsShadingValue | richtext::kPropsAlignment | richtext::kPropsTabStops;
     if (look.PageBreakBefore || breakNext_) props.ValidMask |= richtext::kPropsPageBreak;
     breakNext_ = false;
     props.Alignment = look.Alignment;

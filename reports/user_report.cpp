@@ -21,8 +21,8 @@ int BuildUserReport(const TRptObj& definition, addresses::TDBIDM& module, Report
     addresses::tAddDbi& dbi = module.AddDbi();
     tabledb::TLksTable& table = module.tblAddress();
     const std::string& first = definition.ColumnAt(0).FieldName;
-    const std::vector<std::string> indexes = table.Active() ? table.GetIndexNames()
-                                                            : std::vector<std::string>{};
+    const std::vector<std::string> indexes =
+        table.Active() ? table.GetIndexNames() : std::vector<std::string>{};
     const bool ordered = std::find(indexes.begin(), indexes.end(), first) != indexes.end();
     if (ordered) dbi.SelectIndex(first);
     TableWalkScope walk(module);

@@ -31,11 +31,12 @@
 #include "shell/core/named_printer_store.h"
 #include "shell/core/settings_file.h"
 #include "shell/database/preferences_commands.h"
+#include "shell/database/report_commands.h"
 #include "shell/database/table_commands.h"
 #include "shell/database/transfer_forms.h"
-#include "shell/documents/send_fax_command.h"
 #include "shell/dialer_commands.h"
 #include "shell/documents/document_tab_commands.h"
+#include "shell/documents/send_fax_command.h"
 #include "shell/email_commands.h"
 #include "shell/envelopes/envelope_print_commands.h"
 #include "shell/envelopes/return_address_forms.h"
@@ -237,6 +238,13 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                                                   p.settings, dialogs);
     RegisterLabelTabCommands(*p.mainWindow, p.envelopesAndLabels, p.addressTable, p.settings,
                              dialogs, p.printer);
+    RegisterReportCommands({.form = *p.mainWindow,
+                            .addressTable = p.addressTable,
+                            .globals = p.globals,
+                            .settings = p.settings,
+                            .dialogs = dialogs,
+                            .shellDialogs = p.shellDialogs,
+                            .printer = p.printer});
     p.mainWindow->SetCommand("ReturnCMDClick", [&p, &dialogs](QAction*) {
         auto* store = dynamic_cast<ReturnAddressObjects*>(p.modules.returnAddresses.get());
         if (store == nullptr) return;
