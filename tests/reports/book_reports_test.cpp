@@ -85,6 +85,24 @@ TEST_F(BookReportsTest, AddressListPairsEntriesAndShowsSixLinesOfEight) {
     EXPECT_TRUE(Has(pars, "E2 L1"));
 }
 
+// The tab stop of every block line in the header's tab table.
+int32_t TabStopOf(const richtext::TRtRTFTextInput& text, const richtext::TParagraph& par) {
+    for (int entry = 0; entry < 64; ++entry)
+        if (par.TabSet.Contains(entry)) return text.Header().TabPositions()[entry];
+    return 0;
+}
+
+TEST_F(BookReportsTest, BlockLinesAlignAtTheTabStop) {
+    Add(book, 0, {"555-0100", "", "", "", ""}, 0, 3);
+    Build([](BookReports& r) { r.RecordBlock(0, false); });
+    for (const richtext::TParagraph* p : engine.ParagraphRecords()) {
+        std::u16string t(p->FirstLine->Text());
+        if (t.find(u'\t') != std::u16string::npos) {
+            EXPECT_EQ(TabStopOf(engine.text, *p), 1800);
+        }
+    }
+}
+
 TEST_F(BookReportsTest, RecordBlockShowsAllEightLinesAndBlankOnesOnRequest) {
     Add(book, 0, {"555-0100", "", "", "", "note"}, 0, 8);
     auto pars = Build([](BookReports& r) { r.RecordBlock(0, false); });
