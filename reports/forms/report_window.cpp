@@ -12,7 +12,9 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <fstream>
 
 #include "platform/printer_device.h"
@@ -98,6 +100,7 @@ ReportWindow::ReportWindow(ReportWindowServices services, const char* name, cons
         editor_->setFocus();
     });
     buttons_->addWidget(zoom);
+    layout_->addWidget(MakeFormatPanel());
     layout_->addLayout(buttons_);
     warning_->setObjectName("pnlWarning");
     warning_->setStyleSheet("background: yellow; color: black; padding: 4px");
@@ -106,6 +109,7 @@ ReportWindow::ReportWindow(ReportWindowServices services, const char* name, cons
     layout_->addWidget(editor_, 1);
     auto* status = new QStatusBar(this);
     status->setObjectName("StatusBar1");
+    status->setStyleSheet("QLabel { color: white; }");
     pageItem_->setMinimumWidth(160);
     lineItem_->setMinimumWidth(60);
     dateItem_->setMinimumWidth(120);
@@ -114,11 +118,65 @@ ReportWindow::ReportWindow(ReportWindowServices services, const char* name, cons
     status->addWidget(dateItem_);
     layout_->addWidget(status);
     layout_->setContentsMargins(10, 4, 10, 4);
+    editor_->OnChange = [this] { UpdateStatusBar(); };
     if (services_.loadFont) font_ = services_.loadFont();
     resize(900, 640);
 }
 
 ReportWindow::~ReportWindow() = default;
+
+QWidget* ReportWindow::MakeFormatPanel() {
+    auto* panel = new QWidget(this);
+    panel->setObjectName("pnlFormat");
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet("QWidget#pnlFormat { background: #d4d0c8; }");
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    const auto tool = [&](const char* name, const char* caption, std::function<void()> run) {
+        auto* button = new QToolButton(panel);
+        button->setObjectName(name);
+        button->setText(caption);
+        connect(button, &QToolButton::clicked, this, std::move(run));
+        row->addWidget(button);
+    };
+    using richtext::TOneWrtStyle;
+    const auto toggle = [this](TOneWrtStyle style) {
+        richtext::TAttr attr = editor_->GetCurrentAttr();
+        attr.Style.Set(style, !attr.Style.Contains(style));
+        if (style == TOneWrtStyle::afsSuper) attr.Style.Exclude(TOneWrtStyle::afsSub);
+        if (style == TOneWrtStyle::afsSub) attr.Style.Exclude(TOneWrtStyle::afsSuper);
+        editor_->SetCurrentAttr(attr);
+        editor_->setFocus();
+    };
+    const auto align = [this](richtext::TParAlign alignment) {
+        editor_->RtfText().SetAlignment(alignment);
+        editor_->update();
+        editor_->setFocus();
+    };
+    tool("LeftAlignBtn", "Left", [=] { align(richtext::TParAlign::paralLeft); });
+    tool("CenterAlignBtn", "Center", [=] { align(richtext::TParAlign::paralCenter); });
+    tool("RightAlignBtn", "Right", [=] { align(richtext::TParAlign::paralRight); });
+    tool("BoldBtn", "B", [=] { toggle(TOneWrtStyle::afsBold); });
+    tool("ItalicBtn", "I", [=] { toggle(TOneWrtStyle::afsItalic); });
+    tool("UnderlineBtn", "U", [=] { toggle(TOneWrtStyle::afsUnderline); });
+    tool("StrikeOutBtn", "S", [=] { toggle(TOneWrtStyle::afsStrikeOut); });
+    tool("SuperscriptBtn", "x\u00b2", [=] { toggle(TOneWrtStyle::afsSuper); });
+    tool("SubscriptBtn", "x\u2082", [=] { toggle(TOneWrtStyle::afsSub); });
+    auto* size = new QComboBox(panel);
+    size->setObjectName("cmboFontSize");
+    for (int points : {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72})
+        size->addItem(QString::number(points));
+    size->setCurrentText("10");
+    connect(size, &QComboBox::textActivated, this, [this](const QString& text) {
+        richtext::TAttr attr = editor_->GetCurrentAttr();
+        attr.Size = static_cast<uint8_t>(std::clamp(text.toInt(), 1, 255));
+        editor_->SetCurrentAttr(attr);
+        editor_->setFocus();
+    });
+    row->addWidget(size);
+    row->addStretch();
+    return panel;
+}
 
 bool ReportWindow::HasReport() const {
     return editor_->GetPlainText().size() > 1;

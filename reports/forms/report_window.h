@@ -91,6 +91,8 @@ class ReportWindow : public QDialog {
 
   private:
     void ShowProgress(const std::string& text);
+    // The tools for editing the report by hand: alignment, styles and size.
+    QWidget* MakeFormatPanel();
 
     richtext::TRtCustomRtfEdit* editor_;
     QLabel* warning_;
