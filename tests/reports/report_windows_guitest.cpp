@@ -239,6 +239,53 @@ TEST_F(ReportWindowsTest, AUserReportIsDefinedSavedLoadedAndPrinted) {
     EXPECT_EQ(NamesIn(Pdf("report"), "Name(\\d{4})"), all);
 }
 
+TEST_F(ReportWindowsTest, TheDesignerAsksBeforeUsingAFieldTwiceAndKeepsTwentyColumns) {
+    TMainForm& form = Start(MainTab::Database);
+    reports::TUserReptForm designer({dialogs,
+                                     form.Environment().globals.ReportsDir,
+                                     program->AddressTable().Module(),
+                                     reports::ReportFont{},
+                                     {}},
+                                    &form);
+    designer.AskHeading = [](const std::string&, const std::string& heading) {
+        return std::optional<std::string>(heading);
+    };
+    // The available fields: every field but ID.
+    EXPECT_EQ(designer.Fields().count(), 34);
+    EXPECT_TRUE(designer.Fields().findItems("ID", Qt::MatchExactly).isEmpty());
+    const auto add = [&](const char* field) {
+        designer.Fields().setCurrentItem(
+            designer.Fields().findItems(field, Qt::MatchExactly).front());
+        designer.AddSelectedField();
+    };
+    add("Last Name");
+    dialogs.Answer("No");
+    add("Last Name");
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "The Field\" \"Last Name\" is already is used.\r\nDo you want to use it again?");
+    EXPECT_EQ(designer.Definition().GetColumnCount(), 1);
+    dialogs.Answer("Yes");
+    add("Last Name");
+    EXPECT_EQ(designer.Definition().GetColumnCount(), 2);
+    EXPECT_EQ(designer.ReportFields().count(), 2);
+
+    designer.ReportFields().setCurrentRow(0);
+    dialogs.Answer("Yes");
+    designer.RemoveSelectedColumn();
+    EXPECT_EQ(dialogs.Messages().back().text, "Remove Field: Last Name?");
+    EXPECT_EQ(designer.Definition().GetColumnCount(), 1);
+
+    for (int i = 0; designer.Definition().GetColumnCount() < 20; ++i)
+        add(designer.Fields().item(i + 1)->text().toUtf8().constData());
+    EXPECT_EQ(designer.ReportFields().count(), 20);
+    // A twenty-first column is not stored, nor listed.
+    add(designer.Fields().item(designer.Fields().count() - 1)->text().toUtf8().constData());
+    EXPECT_EQ(designer.Definition().GetColumnCount(), 20);
+    EXPECT_EQ(designer.ReportFields().count(), 20);
+    // The preview: a header row and five records of twenty cells.
+    EXPECT_EQ(designer.Preview().RtfText().GetParagraphCount(), 6 * 20);
+}
+
 TEST_F(ReportWindowsTest, AddressBookReportsListTheBooksEntries) {
     TMainForm& form = Start(MainTab::AddressBook);
     addresses::TBookList* book = form.Booklist();
