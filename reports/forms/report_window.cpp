@@ -227,7 +227,7 @@ bool ReportWindow::PrintCMDClick() {
     if (services_.printer == nullptr) return false;
     platform::PrinterDevice& printer = *services_.printer;
     editor_->Reformat();
-    richtext::TRtPrintDialog dialog(printer, editor_->GetPageCount(), this);
+    richtext::TRtPrintDialog dialog(printer, editor_->PrinterEngine().PrintedPageCount(), this);
     if (dialog.exec() != QDialog::Accepted) return false;
     const richtext::PrintChoices choices = dialog.Choices();
     if (choices.printer != printer.Name()) printer.SelectPrinter(choices.printer);
@@ -246,7 +246,8 @@ bool ReportWindow::PrintCMDClick() {
 }
 
 bool ReportWindow::PrintReverseClick() {
-    const int pages = editor_->GetPageCount();
+    // The pages as the printer gets them, which the view's may not match.
+    const int pages = editor_->PrinterEngine().PrintedPageCount();
     if (pages < 2 || services_.printer == nullptr) return false;
     try {
         for (int page = pages; page >= 1; --page)

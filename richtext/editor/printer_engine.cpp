@@ -166,9 +166,11 @@ bool TRtPrinterEngine::RenderPage(platform::Canvas& canvas, int page, bool mirro
 
 TRtPrintedSheet TRtPrinterEngine::RenderSheet(platform::Canvas& canvas, int page, bool mirror) {
     const TTextHeader& h = text_.Header();
-    platform::ScaledCanvas layout(canvas, std::max(h.ResolutionX(), 1), std::max(h.ResolutionY(), 1));
+    platform::ScaledCanvas layout(canvas, std::max(h.ResolutionX(), 1),
+                                  std::max(h.ResolutionY(), 1));
     const int32_t margin = mirror && page % 2 == 1 ? h.RightMargin() : h.LeftMargin();
-    const int32_t left = static_cast<int32_t>(static_cast<int64_t>(margin) * h.ResolutionX() / 1440);
+    const int32_t left =
+        static_cast<int32_t>(static_cast<int64_t>(margin) * h.ResolutionX() / 1440);
     bool lastPage = false;
     for (const TParagraph* p = text_.FirstPar(); p != nullptr && !lastPage; p = p->Next.get())
         for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
@@ -188,6 +190,23 @@ TRtPrintedSheet TRtPrinterEngine::RenderSheet(platform::Canvas& canvas, int page
     sheet.FooterTop = twips(printed.FooterTop);
     for (int32_t y : printed.Baselines) sheet.Baselines.push_back(twips(y));
     return sheet;
+}
+
+int TRtPrinterEngine::PrintedPageCount() {
+    const TRtScreenResMode savedMode = text_.ResolutionMode();
+    const bool savedWrap = text_.WrapToWindow();
+    platform::Canvas* const savedCanvas = text_.Canvas();
+    platform::Finally restore([&] {
+        text_.SetWrapToWindow(savedWrap);
+        text_.SetResolutionMode(savedMode);
+        text_.SetCanvas(savedCanvas);
+        text_.FormatAll();
+    });
+    text_.SetCanvas(nullptr);
+    text_.SetWrapToWindow(false);
+    text_.SetResolutionMode(TRtScreenResMode::rm1440);
+    text_.FormatAll();
+    return text_.PageCount();
 }
 
 int TRtPrinterEngine::PrintPages(platform::PrinterDevice& printer, int32_t fromPage,

@@ -89,6 +89,10 @@ class TRtPrinterEngine {
     // pages: ranges, then sides.
     std::vector<int> PagesToPrint(int32_t fromPage, int32_t toPage, int32_t pageCount);
 
+    // The pages a print run lays the text out on (in twips, on whole pages), which may differ
+    // from the pages of the view at the screen's resolution.
+    int PrintedPageCount();
+
     // Prints pages fromPage to toPage (1-based) of the text on printer, which must be laid out
     // in twips. Throws platform::PrinterIoError when the printer fails; the text's view is
     // left as it was. Answers the number of sheets printed.

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "platform/scripted_dialogs.h"
 #include "reports/forms/book_report_form.h"
@@ -156,6 +158,51 @@ TEST_F(ReportWindowsTest, PhoneListFromTheDatabaseTabPrintsEveryRecordWithANumbe
         if (i % 3 != 0) expected.push_back(i);
     EXPECT_EQ(NamesIn(Pdf("report"), "Name(\\d{4})"), expected);
     EXPECT_EQ(program->AddressTable().Module().AddDbi().GetFieldText("LAST"), NameOf(0));
+}
+
+TEST_F(ReportWindowsTest, ANewFontRedoesTheReportAndReversePrintingPrintsTheLastPageFirst) {
+    TMainForm& form = Start(MainTab::Database);
+    int pages = 0;
+    OnModal<reports::TReportForm>([&](reports::TReportForm& window) {
+        // Before any report the font dialog comes without a question.
+        OnModal<QFontDialog>([](QFontDialog& dialog) { dialog.reject(); });
+        window.Font1Click();
+        EXPECT_TRUE(dialogs.Messages().empty());
+        OnModal<TDlgForm>([](TDlgForm& question) { question.done(mrYes); });
+        window.PhoneCMDClick();
+        const int small = window.Editor().GetPageCount();
+        dialogs.Answer("Yes");  // "Do you want to redo the report using a new font?"
+        OnModal<QFontDialog>([](QFontDialog& dialog) {
+            dialog.setCurrentFont(QFont("Liberation Sans", 14));
+            OnModal<TDlgForm>([](TDlgForm& question) { question.done(mrYes); });
+            dialog.accept();
+        });
+        window.Font1Click();
+        pages = window.Editor().PrinterEngine().PrintedPageCount();
+        EXPECT_GT(window.Editor().GetPageCount(), small);
+        EXPECT_TRUE(window.PrintReverseClick());
+        window.reject();
+    });
+    form.RunCommand("Reports1Click");
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages().back().text, "Do you want to redo the report using a new font?");
+    // One job, one file, per page: the first one holds the last page.
+    ASSERT_GT(pages, 2);
+    const std::vector<int> first = NamesIn(Pdf("report"), "Name(\\d{4})");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.back(), kRecords - 1);
+    const QString last = QString::fromStdString((scratch.path() / "report-").string()) +
+                         QString::number(pages) + ".pdf";
+    const std::vector<int> lastJob = NamesIn(last, "Name(\\d{4})");
+    ASSERT_FALSE(lastJob.empty());
+    EXPECT_EQ(lastJob.front(), 0);
+    const std::string ini = [&] {
+        std::ifstream in(Data() / "Larkspur.INI");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }();
+    EXPECT_NE(ini.find("Database Reports="), std::string::npos) << ini;
 }
 
 TEST_F(ReportWindowsTest, AllDataTwoToAPageWithChosenFields) {
