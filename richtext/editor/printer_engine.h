@@ -11,10 +11,9 @@
 #include "platform/canvas.h"
 #include "platform/printer_device.h"
 #include "richtext/document/rtf_text_io.h"
+#include "richtext/editor/text_paint.h"
 
 namespace lks::richtext {
-
-class TRtRTFTextPaint;
 
 enum class TRtPageRange : uint8_t { rtrAllPages, rtrPageList };
 enum class TRtPageSides : uint8_t { rtsAll, rtsEven, rtsOdd };
@@ -110,7 +109,8 @@ class TRtPrinterEngine {
     std::string JobTitle();
 
     TRtRTFTextPaint& text_;
-    TRtPrintedSheet RenderSheet(platform::Canvas& canvas, int page, bool mirror);
+    TRtPrintedSheet RenderSheet(platform::Canvas& canvas, int page, bool mirror,
+                                const TRtRTFTextPaint::PageIndex* index = nullptr);
 
     TRtPageRanges ranges_{};
     std::vector<TRtPrintedSheet> sheets_;
