@@ -1,6 +1,7 @@
 // The all-data report over an address table of 100,000 records in real files: the record
 // sections built in the editor (eight fields each, two records a page), laid out, and printed
-// to a PDF file. Reports the records per second and the process's peak memory.
+// to a PDF file. Reports the records per second, the seconds of the build (with the layout)
+// and of the print, and the process's peak memory.
 
 #include "address_module_support.h"
 #include "table_ops_support.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -39,10 +41,13 @@ QApplication& App() {
     return *app;
 }
 
-// The data module on a table of kRecords people, made once.
+// The data module on a table of kRecords people, made once and closed before the program's
+// statics go.
+std::unique_ptr<support::ModuleFixture> fixture;
+
 support::ModuleFixture& Fixture() {
-    static support::ModuleFixture* fixture = [] {
-        auto* made = new support::ModuleFixture;
+    if (!fixture) {
+        auto made = std::make_unique<support::ModuleFixture>();
         std::vector<support::Row> rows;
         rows.reserve(kRecords);
         for (int i = 0; i < kRecords; ++i)
@@ -57,8 +62,8 @@ support::ModuleFixture& Fixture() {
         const std::string file = made->File("Data/Bench.dat");
         support::MakeAddressTable(file, rows);
         made->Dbi().OpenAddressTable(file, false);
-        return made;
-    }();
+        fixture = std::move(made);
+    }
     return *fixture;
 }
 
@@ -76,7 +81,10 @@ void BM_AllDataReportToPdf(benchmark::State& state) {
     QTemporaryDir dir;
     int pages = 0;
     double pdfBytes = 0;
+    double buildSeconds = 0, printSeconds = 0;
+    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
+        const auto start = Clock::now();
         richtext::TRtCustomRtfEdit edit;
         edit.resize(800, 600);
         edit.BeginTextBuild();
@@ -86,14 +94,19 @@ void BM_AllDataReportToPdf(benchmark::State& state) {
             .AllRecords({.PrintBlankLines = false, .TwoPerPage = true}, chosen);
         edit.SetCaretPos(0);
         edit.EndTextBuild();
+        const auto built = Clock::now();
         const QString pdf = dir.filePath("all-data.pdf");
         platform::QtPrinterDevice printer(pdf);
         pages = edit.Print(printer);
+        buildSeconds += std::chrono::duration<double>(built - start).count();
+        printSeconds += std::chrono::duration<double>(Clock::now() - built).count();
         pdfBytes = static_cast<double>(std::filesystem::file_size(pdf.toStdString()));
     }
     state.counters["records_per_s"] = benchmark::Counter(
         static_cast<double>(kRecords) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["pages"] = pages;
+    state.counters["build_s"] = buildSeconds / static_cast<double>(state.iterations());
+    state.counters["print_s"] = printSeconds / static_cast<double>(state.iterations());
     state.counters["pdf_kb"] = pdfBytes / 1024;
     state.counters["peak_rss_kb"] = PeakKilobytes();
 }
@@ -102,4 +115,10 @@ BENCHMARK(BM_AllDataReportToPdf)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fixture.reset();
+    return 0;
+}
