@@ -36,6 +36,7 @@
 #include "shell/core/settings_file.h"
 #include "shell/current_record_tasks.h"
 #include "shell/database/preferences_commands.h"
+#include "shell/database/report_commands.h"
 #include "shell/database/table_commands.h"
 #include "shell/database/transfer_forms.h"
 #include "shell/desktop_help_viewer.h"
@@ -269,6 +270,13 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                              dialogs, p.printer);
     RegisterOfficeLabelCommands(*p.mainWindow, p.globals, p.settings, dialogs, p.shellDialogs,
                                 p.printer);
+    RegisterReportCommands({.form = *p.mainWindow,
+                            .addressTable = p.addressTable,
+                            .globals = p.globals,
+                            .settings = p.settings,
+                            .dialogs = dialogs,
+                            .shellDialogs = p.shellDialogs,
+                            .printer = p.printer});
     p.mainWindow->SetCommand("ReturnCMDClick", [&p, &dialogs](QAction*) {
         auto* store = dynamic_cast<ReturnAddressObjects*>(p.modules.returnAddresses.get());
         if (store == nullptr) return;

@@ -164,18 +164,25 @@ bool TRtPrinterEngine::RenderPage(platform::Canvas& canvas, int page, bool mirro
     return more;
 }
 
-TRtPrintedSheet TRtPrinterEngine::RenderSheet(platform::Canvas& canvas, int page, bool mirror) {
+TRtPrintedSheet TRtPrinterEngine::RenderSheet(platform::Canvas& canvas, int page, bool mirror,
+                                              const TRtRTFTextPaint::PageIndex* index) {
     const TTextHeader& h = text_.Header();
-    platform::ScaledCanvas layout(canvas, std::max(h.ResolutionX(), 1), std::max(h.ResolutionY(), 1));
+    platform::ScaledCanvas layout(canvas, std::max(h.ResolutionX(), 1),
+                                  std::max(h.ResolutionY(), 1));
     const int32_t margin = mirror && page % 2 == 1 ? h.RightMargin() : h.LeftMargin();
-    const int32_t left = static_cast<int32_t>(static_cast<int64_t>(margin) * h.ResolutionX() / 1440);
+    const int32_t left =
+        static_cast<int32_t>(static_cast<int64_t>(margin) * h.ResolutionX() / 1440);
     bool lastPage = false;
-    for (const TParagraph* p = text_.FirstPar(); p != nullptr && !lastPage; p = p->Next.get())
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
-            lastPage = lastPage || l->PageNumber > page;
-    lastPage = !lastPage;
+    if (index != nullptr) {
+        lastPage = page >= index->LastPage;
+    } else {
+        for (const TParagraph* p = text_.FirstPar(); p != nullptr && !lastPage; p = p->Next.get())
+            for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+                lastPage = lastPage || l->PageNumber > page;
+        lastPage = !lastPage;
+    }
     const TRtRTFTextPaint::PrintedPage printed = text_.PrintPage(
-        layout, page, left, !lastPage || HeaderOnLastPage, !lastPage || FooterOnLastPage);
+        layout, page, left, !lastPage || HeaderOnLastPage, !lastPage || FooterOnLastPage, index);
     const auto twips = [&](int32_t y) {
         return y < 0 ? y
                      : static_cast<int32_t>(static_cast<int64_t>(y) * 1440 /
@@ -188,6 +195,23 @@ TRtPrintedSheet TRtPrinterEngine::RenderSheet(platform::Canvas& canvas, int page
     sheet.FooterTop = twips(printed.FooterTop);
     for (int32_t y : printed.Baselines) sheet.Baselines.push_back(twips(y));
     return sheet;
+}
+
+int TRtPrinterEngine::PrintedPageCount() {
+    const TRtScreenResMode savedMode = text_.ResolutionMode();
+    const bool savedWrap = text_.WrapToWindow();
+    platform::Canvas* const savedCanvas = text_.Canvas();
+    platform::Finally restore([&] {
+        text_.SetWrapToWindow(savedWrap);
+        text_.SetResolutionMode(savedMode);
+        text_.SetCanvas(savedCanvas);
+        text_.FormatAll();
+    });
+    text_.SetCanvas(nullptr);
+    text_.SetWrapToWindow(false);
+    text_.SetResolutionMode(TRtScreenResMode::rm1440);
+    text_.FormatAll();
+    return text_.PageCount();
 }
 
 int TRtPrinterEngine::PrintPages(platform::PrinterDevice& printer, int32_t fromPage,
@@ -209,6 +233,8 @@ int TRtPrinterEngine::PrintPages(platform::PrinterDevice& printer, int32_t fromP
     text_.FormatAll();
 
     const std::vector<int> pages = PagesToPrint(fromPage, toPage, text_.PageCount());
+    // The layout stays as it is for the run.
+    const TRtRTFTextPaint::PageIndex index = text_.IndexPages();
     sheets_.clear();
     SetupPrinterForPage(printer);
     const bool driverCopies = printer.DoesCopies();
@@ -254,7 +280,7 @@ int TRtPrinterEngine::PrintPages(platform::PrinterDevice& printer, int32_t fromP
                     break;
                 }
             }
-            sheets_.push_back(RenderSheet(paper, page, PageMirror));
+            sheets_.push_back(RenderSheet(paper, page, PageMirror, &index));
             if (PrintFooter) {
                 const int top = px(h.PageHeight() - h.BottomMargin(), device.DpiY());
                 PrintFooter(device, x, top, width, px(h.BottomMargin(), device.DpiY()), page + 1,

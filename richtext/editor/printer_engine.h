@@ -11,10 +11,9 @@
 #include "platform/canvas.h"
 #include "platform/printer_device.h"
 #include "richtext/document/rtf_text_io.h"
+#include "richtext/editor/text_paint.h"
 
 namespace lks::richtext {
-
-class TRtRTFTextPaint;
 
 enum class TRtPageRange : uint8_t { rtrAllPages, rtrPageList };
 enum class TRtPageSides : uint8_t { rtsAll, rtsEven, rtsOdd };
@@ -89,6 +88,10 @@ class TRtPrinterEngine {
     // pages: ranges, then sides.
     std::vector<int> PagesToPrint(int32_t fromPage, int32_t toPage, int32_t pageCount);
 
+    // The pages a print run lays the text out on (in twips, on whole pages), which may differ
+    // from the pages of the view at the screen's resolution.
+    int PrintedPageCount();
+
     // Prints pages fromPage to toPage (1-based) of the text on printer, which must be laid out
     // in twips. Throws platform::PrinterIoError when the printer fails; the text's view is
     // left as it was. Answers the number of sheets printed.
@@ -106,7 +109,8 @@ class TRtPrinterEngine {
     std::string JobTitle();
 
     TRtRTFTextPaint& text_;
-    TRtPrintedSheet RenderSheet(platform::Canvas& canvas, int page, bool mirror);
+    TRtPrintedSheet RenderSheet(platform::Canvas& canvas, int page, bool mirror,
+                                const TRtRTFTextPaint::PageIndex* index = nullptr);
 
     TRtPageRanges ranges_{};
     std::vector<TRtPrintedSheet> sheets_;

@@ -363,12 +363,21 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
         // The baseline of every body line drawn, from the paper's top edge.
         std::vector<int32_t> Baselines;
     };
+    // The first paragraph holding a line of each page (null for a page without one) and the
+    // last page's number, of the layout as it is: valid while the layout does not change.
+    struct PageIndex {
+        std::vector<TParagraph*> Starts;
+        int LastPage = 0;
+    };
+    PageIndex IndexPages() const;
     // Draws page (0-based) onto canvas with the paper's top-left at (0, 0): the body lines of
     // the page below the top margin (pushed down by a header that does not fit above it), the
     // text area's left edge at left (layout units), and the page's header and footer when
     // withHeader and withFooter allow them. Canvas, offsets and output mode are restored.
+    // With an index of the layout, the page's lines are found from the index's start, so a
+    // run over every page takes time in proportion to the text, not to its square.
     PrintedPage PrintPage(platform::Canvas& canvas, int page, int32_t left, bool withHeader,
-                          bool withFooter);
+                          bool withFooter, const PageIndex* index = nullptr);
     // Paints a rectangle of the client area (screen pixels) on the canvas.
     void PaintRect(int32_t x, int32_t y, int32_t height, int32_t width);
     // The page-end mark style of a line's gap below (0 none, 1 dotted, 2 dashed, 3 solid,

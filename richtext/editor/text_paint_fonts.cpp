@@ -32,6 +32,8 @@ void TRtRTFTextPaint::SetResolution(int32_t x, int32_t y) {
     Header().SetResolutionX(std::max(x, 1));
     Header().SetResolutionY(std::max(y, 1));
     Header().UpdatePageMetrics();
+    // The tab stops are laid out at the new resolution too (a print runs at the printer's).
+    Header().ScaleTabStops();
     Header().SetDefaultTabstop(Header().DefaultTabstop());
     fonts_.Reset();
     const int32_t w = MulDiv(kPlainCharWidth, Header().ResolutionX(), ScreenPixelsPerInch());

@@ -5,9 +5,23 @@
 
 namespace lks::richtext {
 
+TRtRTFTextPaint::PageIndex TRtRTFTextPaint::IndexPages() const {
+    PageIndex index;
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
+        if (p->HasFlag(kParHidden)) continue;
+        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+            const std::size_t page = l->PageNumber;
+            if (index.Starts.size() <= page) index.Starts.resize(page + 1, nullptr);
+            if (index.Starts[page] == nullptr) index.Starts[page] = p;
+            index.LastPage = std::max<int>(index.LastPage, l->PageNumber);
+        }
+    }
+    return index;
+}
+
 TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas, int page,
                                                         int32_t left, bool withHeader,
-                                                        bool withFooter) {
+                                                        bool withFooter, const PageIndex* index) {
     PrintedPage printed;
     platform::Canvas* const savedCanvas = canvas_;
     const uint32_t savedOutput = outputMode_;
@@ -34,9 +48,13 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
     CurrentPage = page + 1;
 
     int lastPage = 0;
-    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get())
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
-            lastPage = std::max<int>(lastPage, l->PageNumber);
+    if (index != nullptr) {
+        lastPage = index->LastPage;
+    } else {
+        for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get())
+            for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+                lastPage = std::max<int>(lastPage, l->PageNumber);
+    }
     printed.MoreFollows = page < lastPage;
     const bool isLast = page >= lastPage;
 
@@ -92,8 +110,16 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
     // The body: every line laid out on this page, placed below the body's top.
     bool first = true;
     int32_t pageStart = 0;
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
+    TParagraph* from = FirstPar();
+    if (index != nullptr)
+        from =
+            static_cast<std::size_t>(page) < index->Starts.size() ? index->Starts[page] : nullptr;
+    for (TParagraph* p = from; p != nullptr; p = p->Next.get()) {
         if (p->HasFlag(kParHidden)) continue;
+        // Pages follow the chain: past this page's paragraphs the index ends the walk.
+        if (index != nullptr && !p->IsTableCell() && p->FirstLine &&
+            p->FirstLine->PageNumber > page)
+            break;
         for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
             if (l->PageNumber != page) continue;
             if (first) {

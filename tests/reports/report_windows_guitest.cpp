@@ -1,0 +1,358 @@
+// The report windows as the program ships them: Database > Tasks > "&Reports..." and Address
+// Book > File > "&Address Book &Reports..." on a real address table of 1,000 records and the
+// real address book, printed through the program's printer (PDF files here). Only the message
+// boxes and file dialogs are answered by a script.
+// The address data's and the engine's headers come before Qt's, whose keywords they would meet
+// otherwise.
+#include "addresses/address_book.h"
+#include "addresses/address_data_module.h"
+#include "addresses/address_dbi.h"
+#include "addresses/address_table.h"
+#include "addresses/address_table_files.h"
+#include "tabledb/session.h"
+#include "tabledb/table.h"
+#include "tablestore/data_session.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/scripted_dialogs.h"
+#include "reports/forms/book_report_form.h"
+#include "reports/forms/report_fields_form.h"
+#include "reports/forms/report_form.h"
+#include "reports/forms/report_list_form.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/print_dialog.h"
+#include "shell/address_table_data_module.h"
+#include "shell/choice_form.h"
+#include "shell/core/globals.h"
+#include "shell/core/modal_result.h"
+#include "shell/input_dlg.h"
+#include "shell/main_form.h"
+#include "shell/program_window.h"
+#include "tests/pdf_text_lines.h"
+#include "tests/platform/scratch_folder.h"
+#include "tests/shell/gui_app_support.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::OnModal;
+
+constexpr int kRecords = 1000;
+
+std::string NameOf(int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "Name%04d", i);
+    return text;
+}
+
+// The numbers of the names in a PDF, in reading order.
+std::vector<int> NamesIn(const QString& pdf, const char* pattern) {
+    const QRegularExpression expression(pattern);
+    std::vector<int> numbers;
+    for (const auto& line : lks::testing::ReadPdfLines(pdf)) {
+        auto matches = expression.globalMatch(line.text);
+        while (matches.hasNext()) numbers.push_back(matches.next().captured(1).toInt());
+    }
+    return numbers;
+}
+
+class ReportWindowsTest : public ::testing::Test {
+  protected:
+    ReportWindowsTest() {
+        testing::EnsureQtApp();
+        fs::create_directories(Data() / "Data");
+        fs::create_directories(scratch.path() / "config");
+        addresses::WithEngineSession([&](tablestore::TDataSession& session) {
+            addresses::CreateAddressTable(session, People());
+        });
+        tabledb::TLksTable table;
+        table.SetTableName(People().string());
+        table.Open();
+        for (int i = 0; i < kRecords; ++i) {
+            table.Append();
+            table.FieldByName("LAST").SetAsString(NameOf(i));
+            table.FieldByName("FIRST").SetAsString("Pat" + std::to_string(i));
+            table.FieldByName("CITY").SetAsString("Springfield");
+            if (i % 3 != 0)
+                table.FieldByName("PHONE1").SetAsString("555-" + std::to_string(1000 + i));
+            table.Post();
+        }
+        table.Close();
+        std::ofstream(Data() / "Larkspur.INI")
+            << "[ADDRESS FILE]\nAddress File Name=" << People().string() << "\n";
+        qputenv("LARKSPUR_PRINT_TO_PDF", Pdf("report").toUtf8());
+    }
+    ~ReportWindowsTest() override {
+        program.reset();
+        qunsetenv("LARKSPUR_PRINT_TO_PDF");
+    }
+
+    fs::path Data() const { return scratch.path() / "Larkspur"; }
+    fs::path People() const { return Data() / "Data" / "People.dat"; }
+    QString Pdf(const char* name) const {
+        return QString::fromStdString((scratch.path() / name).string()) + ".pdf";
+    }
+
+    TMainForm& Start(MainTab tab) {
+        places.dataDir = Data().string() + "/";
+        places.configDir = (scratch.path() / "config").string() + "/";
+        places.stateDir = (scratch.path() / "state").string() + "/";
+        places.programFile = "/usr/bin/larkspur";
+        program = std::make_unique<ProgramWindow>(places, dialogs);
+        TMainForm& form = program->MainWindow();
+        form.show();
+        form.FormActivate();
+        form.SelectTab(tab);
+        return form;
+    }
+
+    // Prints the window's report through its print dialog, all pages.
+    static void PrintAll(reports::ReportWindow& window) {
+        OnModal<richtext::TRtPrintDialog>(
+            [](richtext::TRtPrintDialog& dialog) { dialog.accept(); });
+        EXPECT_TRUE(window.PrintCMDClick());
+    }
+
+    lks::testing::ScratchFolder scratch;
+    platform::ScriptedDialogs dialogs;
+    ProgramPlaces places;
+    std::unique_ptr<ProgramWindow> program;
+};
+
+TEST_F(ReportWindowsTest, PhoneListFromTheDatabaseTabPrintsEveryRecordWithANumber) {
+    TMainForm& form = Start(MainTab::Database);
+    bool shown = false;
+    OnModal<reports::TReportForm>([&](reports::TReportForm& window) {
+        shown = true;
+        EXPECT_TRUE(window.windowTitle().startsWith("Reports    Pat0"))
+            << window.windowTitle().toStdString();
+        OnModal<TDlgForm>([](TDlgForm& question) {
+            EXPECT_EQ(question.Label1->text(),
+                      "Use all records, or only those with phone numbers?");
+            question.done(mrNo);  // "&Phone Numbers Only"
+        });
+        window.PhoneCMDClick();
+        EXPECT_GT(window.Editor().GetPageCount(), 1);
+        PrintAll(window);
+        window.reject();
+    });
+    form.RunCommand("Reports1Click");
+    ASSERT_TRUE(shown);
+    std::vector<int> expected;
+    for (int i = 0; i < kRecords; ++i)
+        if (i % 3 != 0) expected.push_back(i);
+    EXPECT_EQ(NamesIn(Pdf("report"), "Name(\\d{4})"), expected);
+    EXPECT_EQ(program->AddressTable().Module().AddDbi().GetFieldText("LAST"), NameOf(0));
+}
+
+TEST_F(ReportWindowsTest, ANewFontRedoesTheReportAndReversePrintingPrintsTheLastPageFirst) {
+    TMainForm& form = Start(MainTab::Database);
+    int pages = 0;
+    OnModal<reports::TReportForm>([&](reports::TReportForm& window) {
+        // Before any report the font dialog comes without a question.
+        OnModal<QFontDialog>([](QFontDialog& dialog) { dialog.reject(); });
+        window.Font1Click();
+        EXPECT_TRUE(dialogs.Messages().empty());
+        OnModal<TDlgForm>([](TDlgForm& question) { question.done(mrYes); });
+        window.PhoneCMDClick();
+        const int small = window.Editor().GetPageCount();
+        dialogs.Answer("Yes");  // "Do you want to redo the report using a new font?"
+        OnModal<QFontDialog>([](QFontDialog& dialog) {
+            dialog.setCurrentFont(QFont("Liberation Sans", 14));
+            OnModal<TDlgForm>([](TDlgForm& question) { question.done(mrYes); });
+            dialog.accept();
+        });
+        window.Font1Click();
+        pages = window.Editor().PrinterEngine().PrintedPageCount();
+        EXPECT_GT(window.Editor().GetPageCount(), small);
+        EXPECT_TRUE(window.PrintReverseClick());
+        window.reject();
+    });
+    form.RunCommand("Reports1Click");
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages().back().text, "Do you want to redo the report using a new font?");
+    // One job, one file, per page: the first one holds the last page.
+    ASSERT_GT(pages, 2);
+    const std::vector<int> first = NamesIn(Pdf("report"), "Name(\\d{4})");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.back(), kRecords - 1);
+    const QString last = QString::fromStdString((scratch.path() / "report-").string()) +
+                         QString::number(pages) + ".pdf";
+    const std::vector<int> lastJob = NamesIn(last, "Name(\\d{4})");
+    ASSERT_FALSE(lastJob.empty());
+    EXPECT_EQ(lastJob.front(), 0);
+    const std::string ini = [&] {
+        std::ifstream in(Data() / "Larkspur.INI");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }();
+    EXPECT_NE(ini.find("Database Reports="), std::string::npos) << ini;
+}
+
+TEST_F(ReportWindowsTest, AllDataTwoToAPageWithChosenFields) {
+    TMainForm& form = Start(MainTab::Database);
+    OnModal<reports::TReportForm>([&](reports::TReportForm& window) {
+        OnModal<reports::TReptFieldsForm>([](reports::TReptFieldsForm& chooser) {
+            EXPECT_EQ(chooser.windowTitle(), "Select Report Fields");
+            for (const char* wanted : {"Last Name", "First Name", "City"})
+                for (QListWidgetItem* item : chooser.SrcList().findItems(wanted, Qt::MatchExactly))
+                    item->setSelected(true);
+            chooser.IncBtnClick();
+            EXPECT_EQ(chooser.DestList().count(), 3);
+            testing::Child<QCheckBox>(chooser, "cbPageBreak").setChecked(true);
+            chooser.ExportCMDClick();
+        });
+        dialogs.Answer("Yes");  // "There are 1000 Records. ... Continue?"
+        window.AllRecordsCMDClick();
+        PrintAll(window);
+        window.reject();
+    });
+    form.RunCommand("Reports1Click");
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages().front().text,
+              "There are 1000 Records.\rAt two records per page, it will require 500 sheets of "
+              "paper.\r\rIt may take several minutes to generate this report.\r\rContinue?");
+    EXPECT_EQ(lks::testing::PdfPageCount(Pdf("report")), kRecords / 2);
+    std::vector<int> all;
+    for (int i = 0; i < kRecords; ++i) all.push_back(i);
+    EXPECT_EQ(NamesIn(Pdf("report"), "Record for Pat\\d+ Name(\\d{4})"), all);
+    const fs::path config = form.Environment().globals.ConfigDir;
+    EXPECT_TRUE(fs::exists(config / "ReportFlds2.cfg"));
+    EXPECT_TRUE(form.Environment().globals.ReportTwoPerPage);
+}
+
+TEST_F(ReportWindowsTest, AUserReportIsDefinedSavedLoadedAndPrinted) {
+    TMainForm& form = Start(MainTab::Database);
+    const fs::path reportsDir = form.Environment().globals.ReportsDir;
+    OnModal<reports::TReportForm>([&](reports::TReportForm& window) {
+        OnModal<reports::TReportListForm>([&](reports::TReportListForm& list) {
+            OnModal<reports::TUserReptForm>([&](reports::TUserReptForm& designer) {
+                designer.AskHeading = [](const std::string&, const std::string& heading) {
+                    return std::optional<std::string>("My " + heading);
+                };
+                for (const char* field : {"Last Name", "Phone# 1"}) {
+                    designer.Fields().setCurrentItem(
+                        designer.Fields().findItems(field, Qt::MatchExactly).front());
+                    designer.AddSelectedField();
+                }
+                EXPECT_EQ(designer.Definition().GetColumnCount(), 2);
+                // The preview: a header row and five records of two cells.
+                EXPECT_EQ(designer.Preview().RtfText().GetParagraphCount(), 12);
+                OnModal<TInputDlgForm>([](TInputDlgForm& input) {
+                    input.Edit1->setText("Phones");
+                    input.accept();
+                });
+                dialogs.Answer("OK");  // "Configuration saved to: "
+                EXPECT_TRUE(designer.SaveCMDClick());
+                designer.reject();
+            });
+            list.DefineCMDClick();
+            list.reject();
+        });
+        window.UserCMDClick();
+        OnModal<reports::TReportListForm>([](reports::TReportListForm& list) {
+            ASSERT_EQ(list.Reports().count(), 1);
+            EXPECT_EQ(list.Reports().item(0)->text(), "Phones");
+            list.Reports().setCurrentRow(0);
+            list.LoadCMDClick();
+        });
+        window.UserCMDClick();
+        PrintAll(window);
+        window.reject();
+    });
+    form.RunCommand("Reports1Click");
+    EXPECT_EQ(fs::file_size(reportsDir / "Phones.rpc"), 1271u);
+    const auto lines = lks::testing::ReadPdfLines(Pdf("report"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.front().text.contains("My Last Name")) << lines.front().text.toStdString();
+    std::vector<int> all;
+    for (int i = 0; i < kRecords; ++i) all.push_back(i);
+    EXPECT_EQ(NamesIn(Pdf("report"), "Name(\\d{4})"), all);
+}
+
+TEST_F(ReportWindowsTest, TheDesignerAsksBeforeUsingAFieldTwiceAndKeepsTwentyColumns) {
+    TMainForm& form = Start(MainTab::Database);
+    reports::TUserReptForm designer({dialogs,
+                                     form.Environment().globals.ReportsDir,
+                                     program->AddressTable().Module(),
+                                     reports::ReportFont{},
+                                     {}},
+                                    &form);
+    designer.AskHeading = [](const std::string&, const std::string& heading) {
+        return std::optional<std::string>(heading);
+    };
+    // The available fields: every field but ID.
+    EXPECT_EQ(designer.Fields().count(), 34);
+    EXPECT_TRUE(designer.Fields().findItems("ID", Qt::MatchExactly).isEmpty());
+    const auto add = [&](const char* field) {
+        designer.Fields().setCurrentItem(
+            designer.Fields().findItems(field, Qt::MatchExactly).front());
+        designer.AddSelectedField();
+    };
+    add("Last Name");
+    dialogs.Answer("No");
+    add("Last Name");
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "The Field\" \"Last Name\" is already is used.\r\nDo you want to use it again?");
+    EXPECT_EQ(designer.Definition().GetColumnCount(), 1);
+    dialogs.Answer("Yes");
+    add("Last Name");
+    EXPECT_EQ(designer.Definition().GetColumnCount(), 2);
+    EXPECT_EQ(designer.ReportFields().count(), 2);
+
+    designer.ReportFields().setCurrentRow(0);
+    dialogs.Answer("Yes");
+    designer.RemoveSelectedColumn();
+    EXPECT_EQ(dialogs.Messages().back().text, "Remove Field: Last Name?");
+    EXPECT_EQ(designer.Definition().GetColumnCount(), 1);
+
+    for (int i = 0; designer.Definition().GetColumnCount() < 20; ++i)
+        add(designer.Fields().item(i + 1)->text().toUtf8().constData());
+    EXPECT_EQ(designer.ReportFields().count(), 20);
+    // A twenty-first column is not stored, nor listed.
+    add(designer.Fields().item(designer.Fields().count() - 1)->text().toUtf8().constData());
+    EXPECT_EQ(designer.Definition().GetColumnCount(), 20);
+    EXPECT_EQ(designer.ReportFields().count(), 20);
+    // The preview: a header row and five records of twenty cells.
+    EXPECT_EQ(designer.Preview().RtfText().GetParagraphCount(), 6 * 20);
+}
+
+TEST_F(ReportWindowsTest, AddressBookReportsListTheBooksEntries) {
+    TMainForm& form = Start(MainTab::AddressBook);
+    addresses::TBookList* book = form.Booklist();
+    ASSERT_NE(book, nullptr);
+    const int count = book->Count();
+    ASSERT_GT(count, 0);
+    OnModal<reports::TBookReportForm>([&](reports::TBookReportForm& window) {
+        OnModal<TDlgForm>([](TDlgForm& question) { question.done(mrYes); });  // all
+        window.AllRecordsCMDClick();
+        PrintAll(window);
+        window.reject();
+    });
+    form.RunCommand("AddressBookReports1Click");
+    const auto lines = lks::testing::ReadPdfLines(Pdf("report"));
+    std::vector<std::string> titles;
+    for (const auto& line : lines)
+        if (line.text.startsWith("Record for:")) titles.push_back(line.text.toStdString());
+    ASSERT_EQ(static_cast<int>(titles.size()), count);
+    EXPECT_EQ(titles.front(), "Record for: " + book->GetDescription(0));
+}
+
+}  // namespace
+}  // namespace lks::shell
