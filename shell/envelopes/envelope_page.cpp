@@ -57,6 +57,7 @@
 #include "shell/sheet_buttons.h"
 #include "shell/shell_dialogs.h"
 #include "shell/text_routines.h"
+#include "shell/unit_conversions.h"
 
 namespace lks::shell {
 
@@ -111,12 +112,8 @@ std::vector<std::string> ToStd(const QStringList& lines) {
 
 // The block's font at the preview's scale, at the window's resolution.
 QFont BlockFont(const labels::EnvelopeTextBlock& block, const EnvelopePreviewLayout& layout) {
-    QFont font(QString::fromStdString(block.fontName));
+    QFont font = BlockQFont(block);
     font.setPointSize(std::max(1, layout.FontSize(block.fontSize)));
-    font.setBold((block.fontStyle & labels::font_style::kBold) != 0);
-    font.setItalic((block.fontStyle & labels::font_style::kItalic) != 0);
-    font.setUnderline((block.fontStyle & labels::font_style::kUnderline) != 0);
-    font.setStrikeOut((block.fontStyle & labels::font_style::kStrikeOut) != 0);
     return font;
 }
 
@@ -651,14 +648,17 @@ void EnvelopePage::FinishMove() {
     const int scale = layout_.scale;
     labels::EnvelopeTypeRecord& record = Record();
     if (resizingLogo_) {
-        record.logoWidth += PixelsToInches(logo_->width() - savedLogoWidth_, scale);
-        record.logoHeight += PixelsToInches(logo_->height() - savedLogoHeight_, scale);
+        record.logoWidth +=
+            static_cast<float>(PixelsToEnvelopeInches(logo_->width() - savedLogoWidth_, scale));
+        record.logoHeight +=
+            static_cast<float>(PixelsToEnvelopeInches(logo_->height() - savedLogoHeight_, scale));
         SaveTypes();
     } else if (moving_ != Item::None) {
         const QWidget* widget = ItemWidget(moving_);
         const PreviewPoint saved = savedPlaces_[static_cast<std::size_t>(moving_)];
-        const float dx = PixelsToInches(widget->x() - saved.left, scale);
-        const float dy = PixelsToInches(widget->y() - saved.top, scale);
+        const float dx =
+            static_cast<float>(PixelsToEnvelopeInches(widget->x() - saved.left, scale));
+        const float dy = static_cast<float>(PixelsToEnvelopeInches(widget->y() - saved.top, scale));
         LeaveMoveMode();
         switch (moving_) {
             case Item::Return:
@@ -755,8 +755,10 @@ void EnvelopePage::ChooseLogo() {
         labels::EnvelopeTypeRecord& record = Record();
         record.reserved1 = g_.LogoFileName;
         if (!picture.isNull()) {
-            record.logoWidth += PixelsToInches(picture.width() - before.width(), layout_.scale);
-            record.logoHeight += PixelsToInches(picture.height() - before.height(), layout_.scale);
+            record.logoWidth += static_cast<float>(
+                PixelsToEnvelopeInches(picture.width() - before.width(), layout_.scale));
+            record.logoHeight += static_cast<float>(
+                PixelsToEnvelopeInches(picture.height() - before.height(), layout_.scale));
         }
         SaveTypes();
     }

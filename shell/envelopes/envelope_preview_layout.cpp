@@ -13,11 +13,6 @@ int EnvelopePreviewLayout::FontSize(int points) const {
     return NearestEven(static_cast<double>(points) * fontScale);
 }
 
-float PixelsToInches(int pixels, int scale) {
-    if (scale == 0) return 0;
-    return static_cast<float>(pixels) / static_cast<float>(scale);
-}
-
 EnvelopePreviewLayout LayoutEnvelope(const labels::EnvelopeTypeRecord& envelope, int backdropWidth,
                                      int backdropHeight, double screenPpi, double formPpi) {
     assert(screenPpi > 0 && formPpi > 0);

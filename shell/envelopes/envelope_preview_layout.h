@@ -47,7 +47,4 @@ int NearestEven(double x);
 EnvelopePreviewLayout LayoutEnvelope(const labels::EnvelopeTypeRecord& envelope, int backdropWidth,
                                      int backdropHeight, double screenPpi, double formPpi);
 
-// Inches moved on the envelope for a move of `pixels` at that scale; nothing at scale 0.
-float PixelsToInches(int pixels, int scale);
-
 }  // namespace lks::shell

@@ -73,11 +73,5 @@ TEST(EnvelopePreviewLayoutTest, AnEnvelopeThatNeverFitsStopsAtScaleZero) {
     EXPECT_EQ(layout.face.width, 0);
 }
 
-TEST(EnvelopePreviewLayoutTest, MovesBecomeInchesAtTheScale) {
-    EXPECT_FLOAT_EQ(PixelsToInches(26, 52), 0.5F);
-    EXPECT_FLOAT_EQ(PixelsToInches(-13, 52), -0.25F);
-    EXPECT_FLOAT_EQ(PixelsToInches(26, 0), 0.0F);
-}
-
 }  // namespace
 }  // namespace lks::shell
