@@ -1,3 +1,7 @@
+// The table engine's headers come before Qt's, whose keywords they use as names.
+#include "addresses/address_data_module.h"
+#include "tabledb/table.h"
+
 #include "shell/envelopes/envelope_page.h"
 
 #include <QAbstractButton>
@@ -30,6 +34,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "addresses/address_book.h"
 #include "addresses/address_formats.h"
 #include "addresses/forms/edit_notes_form.h"
 #include "addresses/pick_lists.h"
@@ -40,11 +45,13 @@
 #include "platform/qt/qt_canvas.h"
 #include "shell/address_book/address_book_commands.h"
 #include "shell/address_book/address_book_entries.h"
+#include "shell/address_book/address_book_tab.h"
 #include "shell/address_form_services.h"
 #include "shell/address_view_objects.h"
 #include "shell/bitmap_resources.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
+#include "shell/database/database_tab.h"
 #include "shell/envelopes/envelope_layout_form.h"
 #include "shell/envelopes/envelope_printer_forms.h"
 #include "shell/envelopes/envelope_setup_forms.h"
@@ -914,6 +921,59 @@ void EnvelopePage::ApplyPrefix() {
     prefixes_->hide();
 }
 
+void EnvelopePage::Navigate(Step step) {
+    QStringList lines;
+    if (g_.DatabaseMode) {
+        DatabaseTab tab(form_);
+        addresses::TDBIDM* module = tab.Module();
+        if (module == nullptr) return;
+        tabledb::TLksTable& table = module->tblAddress();
+        if (!table.Active()) return;
+        switch (step) {
+            case Step::First:
+                table.First();
+                break;
+            case Step::Prior:
+                table.Prior();
+                break;
+            case Step::Next:
+                table.Next();
+                break;
+            case Step::Last:
+                table.Last();
+                break;
+        }
+        tab.RebuildCurrentAddress();
+        for (const std::string& line : g_.CurrentAddress) lines << QString::fromStdString(line);
+    } else {
+        if (form_.Booklist() == nullptr) return;
+        AddressBookTab& book = form_.BookCommands().Tab();
+        const int row = book.SelectedRow();
+        const int last = std::max(0, form_.Booklist()->Count() - 1);
+        switch (step) {
+            case Step::First:
+                book.SelectRow(0);
+                break;
+            case Step::Prior:
+                if (row > 0) book.SelectRow(row - 1);
+                break;
+            case Step::Next:
+                if (row < last) book.SelectRow(row + 1);
+                break;
+            case Step::Last:
+                book.SelectRow(last);
+                break;
+        }
+        lines = book.EditorLines();
+    }
+    // A centred box takes its lines left-aligned, then centres them again.
+    const std::uint8_t justification = g_.EnvelopeAddressJustification;
+    address_->clear();
+    SetAddressLines(lines);
+    if (justification == 2) Justify(2);
+    if (useBarcode_->isChecked()) ShowBarcodeFor(lines);
+}
+
 void EnvelopePage::SaveToAddressBook() {
     if (form_.Booklist() == nullptr) return;
     form_.BookCommands().Entries().NewAddressFromLines(ToStd(AddressLines()));
@@ -1183,6 +1243,14 @@ void EnvelopePage::RegisterCommands() {
     prefixes_->installEventFilter(this);
     connect(prefixes_, &QListWidget::itemDoubleClicked, this, [this] { ApplyPrefix(); });
     InstallPopupMenus();
+    const std::pair<const char*, Step> navigator[] = {
+        {"DBNavigator1First", Step::First}, {"DBNavigator1Prior", Step::Prior},
+        {"DBNavigator1Next", Step::Next},   {"DBNavigator1Last", Step::Last},
+        {"dbfirstCMD", Step::First},        {"dbpriorCMD", Step::Prior},
+        {"dbnextCMD", Step::Next},          {"dblastCMD", Step::Last}};
+    for (const auto& [name, step] : navigator)
+        if (auto* button = form_.findChild<QAbstractButton*>(name))
+            connect(button, &QAbstractButton::clicked, this, [this, step] { Navigate(step); });
     command("WrenfieldDefaultPrinter1Click", [this](QAction*) { ChooseEnvelopePrinter(); });
     command("LoadLayoutforthisEnvelope1Click", [this](QAction*) { LoadLayout(); });
 }

@@ -122,6 +122,10 @@ class EnvelopePage final : public QObject {
     // The selected prefix in front of the caret's line (line 1 or 2, any other line counts as
     // the first).
     void ApplyPrefix();
+    // The navigator's buttons: the first, previous, next or last address of the table (in
+    // database mode) or of the address book; the address box takes its lines.
+    enum class Step : std::uint8_t { First, Prior, Next, Last };
+    void Navigate(Step step);
     // "&Save to Address Book": the address as a new address-book entry.
     void SaveToAddressBook();
     // The pop-up menu of a preview item, as shown at a right click.

@@ -26,6 +26,7 @@
 #include "shell/envelopes/envelope_layout_form.h"
 #include "shell/main_form.h"
 #include "shell/my_stretch_move.h"
+#include "tests/shell/address_table_form_support.h"
 #include "tests/shell/main_form_support.h"
 
 namespace lks::shell {
@@ -373,6 +374,24 @@ TEST_F(EnvelopePageTest, TheNoteListEditorRefillsTheNoteBox) {
     auto* notes = Component<QComboBox>(*form, "NoteBox");
     ASSERT_EQ(notes->count(), 2);
     EXPECT_EQ(notes->itemText(1), "FRAGILE");
+}
+
+TEST(EnvelopePageNavigation, TheNavigatorWalksTheTableAndTheAddressFollows) {
+    testing::AddressTableForm t(testing::NumberedRows(3));
+    ASSERT_TRUE(t.h.globals.DatabaseMode);
+    t.form->SelectTab(MainTab::Envelopes);
+    auto* address = Component<QTextEdit>(*t.form, "AddressMemo");
+    const auto shows = [&](const char* last) { return address->toPlainText().contains(last); };
+    Component<QAbstractButton>(*t.form, "DBNavigator1Last")->click();
+    EXPECT_TRUE(shows("Last002")) << address->toPlainText().toStdString();
+    EXPECT_EQ(t.Current("LAST"), "Last002");
+    Component<QAbstractButton>(*t.form, "DBNavigator1Prior")->click();
+    EXPECT_TRUE(shows("Last001"));
+    Component<QAbstractButton>(*t.form, "DBNavigator1First")->click();
+    EXPECT_TRUE(shows("Last000"));
+    Component<QAbstractButton>(*t.form, "DBNavigator1Next")->click();
+    EXPECT_TRUE(shows("Last001"));
+    EXPECT_EQ(t.Current("LAST"), "Last001");
 }
 
 }  // namespace
