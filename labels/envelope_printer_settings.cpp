@@ -1,5 +1,6 @@
 #include "labels/envelope_printer_settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -152,6 +153,8 @@ EnvelopePrinterSettings CaptureCurrentPrinter(const platform::PrinterDevice& pri
     const platform::PixelRect paper = printer.PaperRect();
     const bool landscape = printer.Orientation() == platform::PageOrientation::Landscape;
     settings.orientation = landscape ? 4 : 3;
+    const std::string tray = printer.PaperSource();
+    if (ValidName(tray) && tray.size() <= kMaxValueSize) settings.inputSlot = tray;
     const auto tenths = [](int pixels, int dpi) {
         return dpi > 0 ? static_cast<int>(std::lround(pixels * 254.0 / dpi)) : 0;
     };
@@ -186,6 +189,15 @@ bool ApplyPrinterSettings(const EnvelopePrinterSettings& settings,
     if (!settings.printer.empty() && printer.Name() != settings.printer &&
         !printer.SelectPrinter(settings.printer))
         return false;
+    if (!settings.inputSlot.empty()) {
+        // A tray the printer does not list is not asked for; one that cannot tell gets it.
+        const std::vector<std::string> trays = printer.PaperSources();
+        if (trays.empty() ||
+            std::find(trays.begin(), trays.end(), settings.inputSlot) != trays.end())
+            printer.SetPaperSource(settings.inputSlot);
+    } else {
+        printer.SetPaperSource({});
+    }
     if (settings.orientation)
         printer.SetOrientation(*settings.orientation == 4 ? platform::PageOrientation::Landscape
                                                           : platform::PageOrientation::Portrait);

@@ -79,6 +79,12 @@ class PrinterDevice {
     // Sets a paper of any size, in tenths of a millimetre (paper code kUser).
     virtual void SetCustomPaperSize(int /*width*/, int /*height*/) {}
 
+    // The paper trays of the current printer (its "InputSlot" choices); empty when it has
+    // none or cannot tell. The tray the next job feeds from; empty for the printer's default.
+    virtual std::vector<std::string> PaperSources() const { return {}; }
+    virtual std::string PaperSource() const { return {}; }
+    virtual void SetPaperSource(std::string_view /*tray*/) {}
+
     // Copies of a job: whether the printer makes them itself, and how many it makes.
     virtual bool DoesCopies() const { return false; }
     virtual int Copies() const { return 1; }

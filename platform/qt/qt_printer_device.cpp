@@ -4,13 +4,16 @@
 #include <QFontMetrics>
 #include <QPageSize>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
 
+#include "platform/cups_options.h"
 #include "platform/font_substitutes.h"
 #include "platform/qt/qt_canvas.h"
 
@@ -165,8 +168,25 @@ PixelRect QtPrinterDevice::PaperRect() const {
             static_cast<int>(std::lround(full.height() * double(VerticalDpi()) / resolution))};
 }
 
+std::vector<std::string> QtPrinterDevice::PaperSources() const {
+    if (printer_->outputFormat() != QPrinter::NativeFormat) return {};
+    QProcess lpoptions;
+    lpoptions.start("lpoptions", {"-p", printer_->printerName(), "-l"});
+    if (!lpoptions.waitForFinished(5000) || lpoptions.exitCode() != 0) return {};
+    return ParsePrinterOptionChoices(lpoptions.readAllStandardOutput().toStdString(), "InputSlot")
+        .choices;
+}
+
 Canvas& QtPrinterDevice::BeginJob(std::string_view title) {
     printer_->setDocName(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+    // The tray goes to the queue as its "InputSlot" option (the CUPS options property of the
+    // toolkit's print engine).
+    constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    if (printer_->outputFormat() == QPrinter::NativeFormat && printer_->printEngine() != nullptr)
+        printer_->printEngine()->setProperty(
+            kCupsOptions, paperSource_.empty()
+                              ? QStringList{}
+                              : QStringList{"InputSlot", QString::fromStdString(paperSource_)});
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
         painter_.reset();

@@ -47,8 +47,13 @@ class QtPrinterDevice final : public PrinterDevice {
     void Abort() override;
     void PrintTextLines(std::span<const std::string> lines, const PrinterFont& font) override;
 
+    std::vector<std::string> PaperSources() const override;
+    std::string PaperSource() const override { return paperSource_; }
+    void SetPaperSource(std::string_view tray) override { paperSource_ = std::string(tray); }
+
   private:
     std::unique_ptr<QPrinter> printer_;
+    std::string paperSource_;
     // The resolution pages are drawn at; 0 for the printer's own.
     int canvasDpiX_ = 0;
     int canvasDpiY_ = 0;

@@ -1252,6 +1252,11 @@ void EnvelopePage::RegisterCommands() {
         if (auto* button = form_.findChild<QAbstractButton*>(name))
             connect(button, &QAbstractButton::clicked, this, [this, step] { Navigate(step); });
     command("WrenfieldDefaultPrinter1Click", [this](QAction*) { ChooseEnvelopePrinter(); });
+    command("PrinterPaperSource1Click", [this](QAction*) {
+        MainFormEnvironment& env = form_.Environment();
+        TPaperSourceForm source(g_, env.settings, env.printer, &form_);
+        RunDialog(source);
+    });
     command("LoadLayoutforthisEnvelope1Click", [this](QAction*) { LoadLayout(); });
 }
 

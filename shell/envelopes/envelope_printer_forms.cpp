@@ -1,6 +1,7 @@
 #include "shell/envelopes/envelope_printer_forms.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -110,6 +111,52 @@ void ChooseEnvelopePrinter(Globals& globals, const SettingsFile& settings,
     WriteSetting(settings, globals, &Globals::DefaultPrinterName);
     WriteSetting(settings, globals, &Globals::DefaultPaperSource);
     SelectEnvelopePrinter(printer, QString::fromStdString(globals.DefaultPrinterName));
+}
+
+// --- The paper source ---
+
+TPaperSourceForm::TPaperSourceForm(Globals& globals, const SettingsFile& settings,
+                                   platform::PrinterDevice& printer, QWidget* parent)
+    : QDialog(parent),
+      globals_(globals),
+      settings_(settings),
+      printer_(printer),
+      bins_(new QComboBox(this)) {
+    setObjectName("PaperSourceForm");
+    setWindowTitle("Paper Source Selection Screen");
+    bins_->setObjectName("cbBinSources");
+    const std::vector<std::string> trays = printer_.PaperSources();
+    for (const std::string& tray : trays) bins_->addItem(QString::fromStdString(tray));
+    bins_->setEnabled(!trays.empty());
+    const int current = bins_->findText(QString::fromStdString(printer_.PaperSource()));
+    if (current >= 0) bins_->setCurrentIndex(current);
+    connect(bins_, &QComboBox::activated, this, [this](int index) { BinChosen(index); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(WhiteLabel(
+        this, "Paper Source for:  " + QString::fromStdString(printer_.Name()), "lblPaperSource"));
+    layout->addWidget(bins_);
+    auto* close = new QPushButton(" &Close ", this);
+    close->setObjectName("CloseCMD");
+    connect(close, &QPushButton::clicked, this, [this] { CloseCMDClick(); });
+    layout->addWidget(close, 0, Qt::AlignRight);
+}
+
+void TPaperSourceForm::BinChosen(int index) {
+    if (index < 0 || index >= bins_->count()) return;
+    printer_.SetPaperSource(bins_->itemText(index).toStdString());
+    globals_.DefaultPaperSource = index;
+}
+
+void TPaperSourceForm::CloseCMDClick() {
+    WriteSetting(settings_, globals_, &Globals::DefaultPrinterName);
+    WriteSetting(settings_, globals_, &Globals::DefaultPaperSource);
+    accept();
+}
+
+void TPaperSourceForm::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    platform::PaintBlueFormGradient(painter, size());
+    QDialog::paintEvent(event);
 }
 
 // --- Printer envelope settings ---

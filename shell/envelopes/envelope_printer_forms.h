@@ -10,6 +10,7 @@
 
 #include "shell/envelopes/envelope_setup_forms.h"
 
+class QComboBox;
 class QLabel;
 class QListWidget;
 
@@ -46,6 +47,26 @@ void ChooseEnvelopePrinter(Globals& globals, const SettingsFile& settings,
                            platform::Dialogs& dialogs, platform::PrinterDevice& printer,
                            const std::function<bool(TDefPrinterForm&)>& run,
                            QWidget* parent = nullptr);
+
+// "Paper Source Selection Screen": the tray the printer feeds from.
+class TPaperSourceForm final : public QDialog {
+  public:
+    TPaperSourceForm(Globals& globals, const SettingsFile& settings,
+                     platform::PrinterDevice& printer, QWidget* parent = nullptr);
+    QComboBox& Bins() { return *bins_; }
+    void BinChosen(int index);
+    // " &Close ": the PRINTER settings written.
+    void CloseCMDClick();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    Globals& globals_;
+    const SettingsFile& settings_;
+    platform::PrinterDevice& printer_;
+    QComboBox* bins_;
+};
 
 // "Printer Envelope Settings": the printer and its envelope paper recorded per envelope, and
 // feed 11 chosen on Accept.

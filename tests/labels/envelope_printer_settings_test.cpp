@@ -99,6 +99,30 @@ TEST(EnvelopePrinterSettings, ApplySelectsThePrinterPaperAndOrientation) {
     EXPECT_EQ(printer.orientation, PageOrientation::Landscape);
 }
 
+TEST(EnvelopePrinterSettings, TheTrayIsCapturedAndSentOnlyWhereThePrinterHasIt) {
+    FakePrinterDevice printer = EnvelopePrinter();
+    printer.paperSources = {"Auto", "Tray2", "Manual"};
+    printer.paperSource = "Manual";
+    EXPECT_EQ(CaptureCurrentPrinter(printer).inputSlot, "Manual");
+
+    printer.paperSource.clear();
+    ASSERT_TRUE(ApplyPrinterSettings({"", "Env10", "Tray2", 4}, printer));
+    EXPECT_EQ(printer.paperSource, "Tray2");
+    printer.BeginJob("Envelope");
+    printer.EndJob();
+    EXPECT_EQ(printer.pageJobs.back().paperSource, "Tray2");
+
+    // A tray the printer does not list is not asked for; none brings the default back.
+    ASSERT_TRUE(ApplyPrinterSettings({"", "Env10", "Tray9", 4}, printer));
+    EXPECT_EQ(printer.paperSource, "Tray2");
+    ASSERT_TRUE(ApplyPrinterSettings({"", "Env10", "", 4}, printer));
+    EXPECT_TRUE(printer.paperSource.empty());
+    // A printer that cannot tell its trays gets the stored one.
+    printer.paperSources.clear();
+    ASSERT_TRUE(ApplyPrinterSettings({"", "Env10", "Tray9", 4}, printer));
+    EXPECT_EQ(printer.paperSource, "Tray9");
+}
+
 TEST(EnvelopePrinterSettings, FileRoundTripAndBadFiles) {
     const fs::path dir = fs::path(testing::TempDir()) / "envelope_printer_settings";
     fs::create_directories(dir);

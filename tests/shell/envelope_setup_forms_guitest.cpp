@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -258,6 +259,26 @@ TEST_F(EnvelopeSetupTest, PrinterEnvelopeSettingsNeedOneEnvelopeConfigured) {
     h.globals.EnvelopeFeedMethod = 11;
     again.CancelCMDClick();
     EXPECT_EQ(h.globals.EnvelopeFeedMethod, 4);
+}
+
+TEST_F(EnvelopeSetupTest, ThePaperSourceIsChosenFromThePrintersTrays) {
+    h.printer.paperSources = {"Auto", "Tray2", "Manual"};
+    h.printer.paperSource = "Auto";
+    Run<TPaperSourceForm>("PrinterPaperSource1Click", [&](TPaperSourceForm& source) {
+        ASSERT_EQ(source.Bins().count(), 3);
+        EXPECT_TRUE(source.Bins().isEnabled());
+        EXPECT_EQ(source.Bins().currentText(), "Auto");
+        source.BinChosen(2);
+        source.CloseCMDClick();
+    });
+    EXPECT_EQ(h.printer.paperSource, "Manual");
+    EXPECT_EQ(h.globals.DefaultPaperSource, 2);
+    EXPECT_NE(h.IniText().find("Default Paper Source=2"), std::string::npos);
+    h.printer.paperSources.clear();
+    Run<TPaperSourceForm>("PrinterPaperSource1Click", [&](TPaperSourceForm& source) {
+        EXPECT_FALSE(source.Bins().isEnabled());
+        source.CloseCMDClick();
+    });
 }
 
 }  // namespace

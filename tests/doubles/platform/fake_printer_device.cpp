@@ -66,6 +66,7 @@ Canvas& FakePrinterDevice::BeginJob(std::string_view title) {
     current_->printer = name;
     current_->paperSize = paperSize;
     current_->customPaper = customPaper;
+    current_->paperSource = paperSource;
     current_->canvas = std::make_unique<RecordingCanvas>(horizontalDpi, verticalDpi);
     printing = true;
     return *current_->canvas;

@@ -116,6 +116,7 @@ class FakePrinterDevice final : public PrinterDevice {
         std::string printer;
         std::optional<int> paperSize;
         std::optional<std::pair<int, int>> customPaper;
+        std::string paperSource;
     };
 
     std::string name = "Fake Printer";
@@ -139,6 +140,9 @@ class FakePrinterDevice final : public PrinterDevice {
     // The papers the printer offers and the custom size last set (tenths of a millimetre).
     std::vector<PaperInfo> papers;
     std::optional<std::pair<int, int>> customPaper;
+    // The trays the printer offers and the one set.
+    std::vector<std::string> paperSources;
+    std::string paperSource;
     // Whether the printer makes copies itself, how many it makes, and how many it made of
     // each finished graphics job.
     bool doesCopies = false;
@@ -157,6 +161,9 @@ class FakePrinterDevice final : public PrinterDevice {
         paperSize = paper::kUser;
         customPaper = std::pair{width, height};
     }
+    std::vector<std::string> PaperSources() const override { return paperSources; }
+    std::string PaperSource() const override { return paperSource; }
+    void SetPaperSource(std::string_view tray) override { paperSource = std::string(tray); }
     bool DoesCopies() const override { return doesCopies; }
     int Copies() const override { return copies; }
     void SetCopies(int value) override { copies = value; }
