@@ -207,7 +207,8 @@ TEnvFeedForm::TEnvFeedForm(EnvelopeFormContext context, QWidget* parent)
         auto* button = new QToolButton(this);
         button->setObjectName(feed.name);
         button->setCheckable(true);
-        button->setMinimumSize(110, 40);
+        button->setMinimumSize(110, 48);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setToolTip(
             QString::fromUtf8(labels::FeedMethodName(feed.feed).data(),
                               static_cast<qsizetype>(labels::FeedMethodName(feed.feed).size())));
@@ -236,7 +237,20 @@ void TEnvFeedForm::PressButtons() {
     for (const FeedButton& button : kFeedButtons) {
         auto* control = findChild<QToolButton*>(button.name);
         control->setChecked(button.feed == feed);
-        control->setText(button.feed == feed ? " ( Selected ) " : QString());
+        // The feed's name stands where a picture of the feed would be.
+        const std::string_view name = labels::FeedMethodName(button.feed);
+        QString feedName = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        // Long names on two lines, broken at the blank nearest their middle.
+        if (feedName.size() > 18) {
+            const qsizetype middle = feedName.size() / 2;
+            const qsizetype before = feedName.lastIndexOf(' ', middle);
+            const qsizetype after = feedName.indexOf(' ', middle);
+            const qsizetype at = before < 0  ? after
+                                 : after < 0 ? before
+                                             : (middle - before <= after - middle ? before : after);
+            if (at > 0) feedName[at] = '\n';
+        }
+        control->setText(button.feed == feed ? feedName + "\n ( Selected ) " : feedName);
     }
     const std::string_view name = labels::FeedMethodName(feed);
     feedMode_->setText("Currently selected:   " +
