@@ -64,7 +64,7 @@ EnvelopeTypeRecord LoadEnvelopeLayout(const std::string& fileName) {
     file.read(contents.data(), static_cast<std::streamsize>(contents.size()));
     if (file.bad() || file.gcount() != static_cast<std::streamsize>(EnvelopeTypeRecord::kSize))
         throw EnvelopeLayoutError("Error reading envelope layout File");
-    const EnvelopeTypeRecord record =
+    EnvelopeTypeRecord record =
         EnvelopeTypeRecord::FromBytes(std::span<const std::uint8_t, EnvelopeTypeRecord::kSize>(
             reinterpret_cast<const std::uint8_t*>(contents.data()), EnvelopeTypeRecord::kSize));
     if (!record.IsUsable()) throw EnvelopeLayoutError("Error reading envelope layout File");

@@ -805,7 +805,7 @@ void EnvelopePage::ShowFeedForm() {
         platform::PrinterDevice& printer = form_.Environment().printer;
         TPaperSizeForm sizes(
             FormContext(), *form_.StorePrn(),
-            [this, &printer, &feeds] { return RunPrinterSetup(printer, &feeds); }, &feeds);
+            [&printer, &feeds] { return RunPrinterSetup(printer, &feeds); }, &feeds);
         return RunDialog(sizes);
     };
     RunDialog(feeds);
@@ -981,7 +981,7 @@ void EnvelopePage::SaveToAddressBook() {
 
 std::unique_ptr<QMenu> EnvelopePage::PopupMenu(Item item) {
     auto menu = std::make_unique<QMenu>();
-    const auto fontName = [this](const labels::EnvelopeTextBlock& block) {
+    const auto fontName = [](const labels::EnvelopeTextBlock& block) {
         return QString::fromStdString(block.fontName);
     };
     const auto copyPaste = [this, &menu](QWidget* box) {

@@ -100,7 +100,7 @@ void ResetFeedAdjustments(Globals& globals, const SettingsFile& settings,
 }
 
 QString EnvelopeCaptionOf(const Globals& globals, int number) {
-    const QString stored = StoredEnvelopeCaption(globals, number);
+    QString stored = StoredEnvelopeCaption(globals, number);
     if (!stored.isEmpty()) return stored;
     return DefaultEnvelopeCaption(number, globals.MetricMode).value_or(QString());
 }
