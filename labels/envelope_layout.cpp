@@ -2,15 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <filesystem>
 #include <fstream>
 
 #include "platform/atomic_file.h"
 
 namespace lks::labels {
-
-namespace fs = std::filesystem;
 
 bool IsEnvelopeLayoutName(std::string_view name) {
     return IsLayoutName(name);
@@ -18,29 +14,15 @@ bool IsEnvelopeLayoutName(std::string_view name) {
 
 std::string EnvelopeLayoutFileName(std::string_view layoutsDir, std::string_view name,
                                    bool metricMode, int envelopeNumber) {
-    return std::string(layoutsDir) + std::string(name) + "~" + (metricMode ? "1" : "0") + "~" +
-           std::to_string(envelopeNumber) + ".lyt";
+    return LayoutFileName(layoutsDir, name, metricMode, envelopeNumber, ".lyt");
 }
 
 std::vector<EnvelopeLayoutEntry> ListEnvelopeLayouts(const std::string& layoutsDir, bool metricMode,
                                                      int envelopeNumber) {
     std::vector<EnvelopeLayoutEntry> found;
-    std::error_code error;
-    for (fs::directory_iterator it(layoutsDir, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string base = it->path().filename().string();
-        if (it->path().extension() != ".lyt") continue;
-        const std::size_t tilde = base.find('~');
-        if (tilde == std::string::npos || tilde + 3 >= base.size()) continue;
-        const char unit = base[tilde + 1];
-        const char envelope = base[tilde + 3];
-        if (std::isdigit(static_cast<unsigned char>(unit)) == 0 ||
-            std::isdigit(static_cast<unsigned char>(envelope)) == 0)
-            continue;
-        if (unit - '0' != (metricMode ? 1 : 0) || envelope - '0' != envelopeNumber) continue;
-        found.push_back({base.substr(0, tilde), it->path().string()});
-    }
-    std::sort(
+    for (std::string& file : ListLayoutFiles(layoutsDir, ".lyt", metricMode, envelopeNumber))
+        found.push_back({GetLayoutName(file), std::move(file)});
+    std::stable_sort(
         found.begin(), found.end(),
         [](const EnvelopeLayoutEntry& a, const EnvelopeLayoutEntry& b) { return a.name < b.name; });
     return found;

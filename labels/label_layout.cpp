@@ -1,10 +1,8 @@
 #include "labels/label_layout.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/atomic_file.h"
@@ -13,8 +11,6 @@
 namespace lks::labels {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 void CopyBlock(const LabelTextBlock& from, LabelTextBlock& to) {
     to.x = from.x;
@@ -25,47 +21,15 @@ void CopyBlock(const LabelTextBlock& from, LabelTextBlock& to) {
     to.fontColor = from.fontColor;
 }
 
-bool AllDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
 
 std::string LabelLayoutFileName(std::string_view folder, std::string_view name, bool metric,
                                 int kind) {
-    return std::string(folder) + std::string(name) + "~" + (metric ? "1" : "0") + "~" +
-           std::to_string(kind) + kLabelLayoutExtension;
-}
-
-bool LayoutBelongsTo(std::string_view fileName, bool metric, int kind) {
-    const std::string base = fs::path(fileName).filename().string();
-    const std::size_t first = base.find('~');
-    if (first == std::string::npos || first + 1 >= base.size()) return false;
-    if (base[first + 1] != (metric ? '1' : '0')) return false;
-    const std::size_t second = base.find('~', first + 1);
-    if (second == std::string::npos) return false;
-    const std::size_t dot = base.find('.', second);
-    if (dot == std::string::npos) return false;
-    const std::string_view digits = std::string_view(base).substr(second + 1, dot - second - 1);
-    if (!AllDigits(digits) || digits.size() > 2) return false;
-    return std::stoi(std::string(digits)) == kind;
+    return LayoutFileName(folder, name, metric, kind, kLabelLayoutExtension);
 }
 
 std::vector<std::string> ListLabelLayouts(std::string_view folder, bool metric, int kind) {
-    std::vector<std::string> found;
-    std::error_code error;
-    for (fs::directory_iterator entry(fs::path(folder), error), end; !error && entry != end;
-         entry.increment(error)) {
-        const fs::path& path = entry->path();
-        std::string extension = path.extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (extension != kLabelLayoutExtension || !entry->is_regular_file(error)) continue;
-        if (LayoutBelongsTo(path.string(), metric, kind)) found.push_back(path.string());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
+    return ListLayoutFiles(folder, kLabelLayoutExtension, metric, kind);
 }
 
 void CopyLayoutFields(const LabelKindRecord& from, LabelKindRecord& to) {

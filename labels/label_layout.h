@@ -47,9 +47,6 @@ inline constexpr const char* kLabelLayoutExtension = ".lbt";
 // ".lbt".
 std::string LabelLayoutFileName(std::string_view folder, std::string_view name, bool metric,
                                 int kind);
-// Whether a layout file's name says it was saved in the unit system and for the kind; a name
-// that does not parse belongs to none.
-bool LayoutBelongsTo(std::string_view fileName, bool metric, int kind);
 // The full names of the folder's layout files of the unit system and kind, sorted by name.
 std::vector<std::string> ListLabelLayouts(std::string_view folder, bool metric, int kind);
 
