@@ -167,10 +167,10 @@ void DatabaseReports::RecordSection(const RecordReportOptions& options,
     const addresses::TFldObj* names = module_.FieldNames();
     for (int i = 0; names != nullptr && i < names->FieldCount(); ++i) {
         const addresses::FieldNameEntry& entry = names->Entry(i);
+        if (std::find(chosen.begin(), chosen.end(), entry.DisplayName) == chosen.end()) continue;
         std::string value = dbi.GetFieldText(entry.FieldName);
         if (entry.FieldName == "NOTE") value = NoteText(value, options.Note);
         if (value.empty() && !options.PrintBlankLines) continue;
-        if (std::find(chosen.begin(), chosen.end(), entry.DisplayName) == chosen.end()) continue;
         out_.AddParagraph(entry.DisplayName + "\t" + value, FieldLine());
     }
     ParagraphLook rule = FieldLine();

@@ -23,7 +23,7 @@ int FontColorToIndex(platform::Color color) {
 }
 
 ReportText::ReportText(richtext::TRtRTFTextInput& text, const ReportFont& font)
-    : text_(text), font_(font) {}
+    : text_(text), font_(font), colorIndex_(FontColorToIndex(font.Color)) {}
 
 void ReportText::Clear() {
     text_.Clear();
@@ -42,7 +42,7 @@ TAttr ReportText::Attr(BoldRule rule) const {
     set(TOneWrtStyle::afsUnderline, font_.Underline);
     set(TOneWrtStyle::afsStrikeOut, font_.StrikeOut);
     attr.Size = static_cast<uint8_t>(std::clamp(font_.Size, 1, 255));
-    attr.Color = static_cast<uint8_t>((attr.Color & 0xF0) | FontColorToIndex(font_.Color));
+    attr.Color = static_cast<uint8_t>((attr.Color & 0xF0) | colorIndex_);
     return attr;
 }
 

@@ -92,6 +92,7 @@ class ReportText {
   private:
     richtext::TRtRTFTextInput& text_;
     ReportFont font_;
+    int colorIndex_;  // of font_'s colour in the document's colour table
     richtext::TParagraph* last_ = nullptr;
     std::vector<richtext::TParProps> cells_;
     int paragraphs_ = 0;
