@@ -29,6 +29,7 @@
 #include <cmath>
 
 #include "platform/dialogs.h"
+#include "platform/folders.h"
 #include "shell/address_form_services.h"
 #include "shell/core/config_dir_loc.h"
 #include "shell/core/settings_writers.h"
@@ -135,11 +136,6 @@ std::int32_t& PageLength(PageSettingsRecord& page, int index) {
     return *lengths[index];
 }
 
-QString WithSlash(QString folder) {
-    if (!folder.endsWith('/')) folder += '/';
-    return folder;
-}
-
 }  // namespace
 
 TPrefForm::TPrefForm(TMainForm& form, addresses::TAddrFrmtObj& formats,
@@ -202,7 +198,6 @@ TPrefForm::TPrefForm(TMainForm& form, addresses::TAddrFrmtObj& formats,
     // Remembered for Cancel.
     GetIniPaperMargins(form_.Environment().settings, page_);
     savedUnits_ = page_.MeasurementUnits == 1 ? 1 : 0;
-    savedWordWrap_ = g_.WrapTextToWindow;
     ShowFormats();
     savedFormat_ = formats_.CurrentFormat();
     savedWidth_ = formats_.Current().MaxLineLength;
@@ -787,8 +782,8 @@ void TPrefForm::ChangeFolderClick(Folder folder) {
     const std::optional<std::string> chosen =
         dialogs.ChooseFolder({"Select Folder", "", variable, ""});
     if (!chosen || chosen->empty()) return;
-    const QString oldFolder = WithSlash(QString::fromStdString(variable));
-    const QString newFolder = WithSlash(QString::fromStdString(*chosen));
+    const QString oldFolder = QString::fromStdString(platform::WithTrailingSlash(variable));
+    const QString newFolder = QString::fromStdString(platform::WithTrailingSlash(*chosen));
     if (QDir(oldFolder).canonicalPath() == QDir(newFolder).canonicalPath() ||
         oldFolder.compare(newFolder, Qt::CaseInsensitive) == 0) {
         Say(chosen->c_str() + std::string(" is already being used"));
@@ -1017,7 +1012,6 @@ void TPrefForm::SaveChangesCMDClick() {
 }
 
 void TPrefForm::Button1Click() {
-    g_.WrapTextToWindow = savedWordWrap_;
     formats_.SetCurrentFormat(savedFormat_);
     formats_.Format(savedFormat_).MaxLineLength = savedWidth_;
     reject();

@@ -118,7 +118,6 @@ class TPrefForm final : public QDialog, public PreferencesDialog {
     int savedFormat_ = 3;
     int savedWidth_ = 40;
     int savedUnits_ = 0;
-    bool savedWordWrap_ = false;
     bool pageChanged_ = false;
     bool loading_ = false;
     int helpContext_ = 0;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "exchange/zip_archive.h"
+#include "platform/atomic_file.h"
 #include "updates/update_signature.h"
 
 namespace lks::updates {
@@ -113,13 +114,10 @@ std::vector<fs::path> ExtractPackage(const fs::path& archive, const fs::path& fo
                                 std::string(kNothingInstalled));
         const fs::path target = folder / fs::path(entry.name);
         fs::create_directories(target.parent_path());
-        const fs::path part = target.string() + ".part";
-        {
-            std::ofstream out(part, std::ios::binary | std::ios::trunc);
-            out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-            if (!out) throw std::runtime_error("Cannot write " + part.string());
-        }
-        fs::rename(part, target);
+        // A link in the way is replaced, never written through.
+        std::error_code error;
+        if (fs::is_symlink(target, error)) fs::remove(target, error);
+        platform::WriteFileAtomically(target, *bytes);
         written.push_back(target);
     }
     return written;

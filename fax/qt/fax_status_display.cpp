@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "fax/fax_time.h"
+#include "platform/qt/form_gradient.h"
 
 namespace lks::fax {
 
@@ -127,10 +128,8 @@ QLabel* TStandardFaxDisplay::AddRow(QWidget* panel, int row, const QString& capt
 }
 
 void TStandardFaxDisplay::paintEvent(QPaintEvent*) {
-    // A vertical gradient from black to blue in 256 bands.
     QPainter painter(this);
-    const int band = (height() + 255) / 256;
-    for (int i = 0; i < 256; ++i) painter.fillRect(0, i * band, width(), band, QColor(0, 0, i));
+    platform::PaintBlueFormGradient(painter, size());
 }
 
 void TStandardFaxDisplay::Restart() {
