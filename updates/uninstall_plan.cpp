@@ -1,6 +1,8 @@
 #include "updates/uninstall_plan.h"
 
 #include <fstream>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace lks::updates {
@@ -9,12 +11,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether the desktop entry starts the program: its Exec line names the program's path.
+// Whether the desktop entry starts the program: its Exec line's command is the program's
+// path, bare or in double quotes (a longer path that merely begins with it is another program).
 bool StartsProgram(const fs::path& entry, const fs::path& program) {
+    const std::string path = program.string();
     std::ifstream in(entry);
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with("Exec=") && line.find(program.string()) != std::string::npos)
-            return true;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("Exec=")) continue;
+        const std::string_view command = std::string_view(line).substr(5);
+        const bool bare = command.starts_with(path) &&
+                          (command.size() == path.size() || command[path.size()] == ' ');
+        const std::string quoted = "\"" + path + "\"";
+        if (bare || command.starts_with(quoted)) return true;
+    }
     return false;
 }
 
