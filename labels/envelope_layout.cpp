@@ -8,10 +8,6 @@
 
 namespace lks::labels {
 
-bool IsEnvelopeLayoutName(std::string_view name) {
-    return IsLayoutName(name);
-}
-
 std::string EnvelopeLayoutFileName(std::string_view layoutsDir, std::string_view name,
                                    bool metricMode, int envelopeNumber) {
     return LayoutFileName(layoutsDir, name, metricMode, envelopeNumber, ".lyt");

@@ -27,9 +27,6 @@ class EnvelopeLayoutError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Letters and digits only, at least one.
-bool IsEnvelopeLayoutName(std::string_view name);
-
 // The file of a layout; `layoutsDir` ends in "/".
 std::string EnvelopeLayoutFileName(std::string_view layoutsDir, std::string_view name,
                                    bool metricMode, int envelopeNumber);

@@ -55,8 +55,4 @@ TwipsPoint OfficeLabelSheet::PrintOrigin(int position, float offsetX, float offs
             static_cast<int>(std::lround((at.y - offsetY) * 1440.0))};
 }
 
-std::u16string MapCaption(std::u16string_view firstLine, int length) {
-    return std::u16string(firstLine.substr(0, static_cast<std::size_t>(std::max(0, length))));
-}
-
 }  // namespace lks::labels

@@ -62,7 +62,4 @@ class OfficeLabelSheet {
     int captionLength_ = 0;
 };
 
-// A position's first line of text cut to the caption length, as the sheet map shows it.
-std::u16string MapCaption(std::u16string_view firstLine, int length);
-
 }  // namespace lks::labels

@@ -78,7 +78,11 @@ int CopyTableToBook(addresses::TDBIDM& module, addresses::TBookList& book, bool 
     struct Restore {
         addresses::tAddDbi& dbi;
         ~Restore() {
-            dbi.RestoreBookmark();
+            try {
+                dbi.RestoreBookmark();
+            } catch (...) {
+                // The record may be gone; the table stays where the walk left it.
+            }
             dbi.EnableControls();
         }
     } restore{dbi};

@@ -1083,7 +1083,7 @@ void EnvelopePage::SaveCurrentLayout() {
         layouts != nullptr ? labels::GetLayoutName(layouts->LastFile()) : std::string());
     if (!env.shellDialogs.ExecuteInput(input)) return;
     const std::string name = input.InputString.toStdString();
-    if (!labels::IsEnvelopeLayoutName(name)) {
+    if (!labels::IsLayoutName(name)) {
         env.dialogs.ShowMessage({platform::MessageKind::Warning, platform::Buttons::Ok,
                                  "A layout name holds letters and digits only."});
         return;

@@ -40,8 +40,8 @@ TEST_F(EnvelopeLayoutTest, NamesJoinNameUnitAndEnvelope) {
     EXPECT_EQ(GetLayoutName("/l/Office2~1~3.lyt"), "Office2");
     EXPECT_EQ(GetLayoutName("Plain.lyt"), "Plain.lyt");
     for (const char* bad : {"", "a b", "../x", "x/y", "a~1", "é"})
-        EXPECT_FALSE(IsEnvelopeLayoutName(bad)) << bad;
-    EXPECT_TRUE(IsEnvelopeLayoutName("Office2"));
+        EXPECT_FALSE(IsLayoutName(bad)) << bad;
+    EXPECT_TRUE(IsLayoutName("Office2"));
 }
 
 TEST_F(EnvelopeLayoutTest, ALayoutRoundTripsEveryField) {
