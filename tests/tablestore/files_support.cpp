@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,7 +108,11 @@ std::vector<SystemLock> SystemLocksOf(const std::string& path) {
     struct stat status {};
     std::vector<SystemLock> locks;
     if (::stat(path.c_str(), &status) != 0) return locks;
-    const std::string inode = std::to_string(status.st_ino);
+    // /proc/locks names a file as major:minor:inode, the device numbers in hex;
+    // an inode number alone can match a file on another file system.
+    char device_of_path[64];
+    std::snprintf(device_of_path, sizeof device_of_path, "%02x:%02x:%llu", ::major(status.st_dev),
+                  ::minor(status.st_dev), static_cast<unsigned long long>(status.st_ino));
     std::ifstream in("/proc/locks");
     std::string line;
     while (std::getline(in, line)) {
@@ -115,7 +121,7 @@ std::vector<SystemLock> SystemLocksOf(const std::string& path) {
         fields >> id >> kind;
         if (kind == "->") fields >> kind;  // a waiting lock
         fields >> advisory >> mode >> pid >> device >> first >> last;
-        if (device.substr(device.rfind(':') + 1) != inode) continue;
+        if (device != device_of_path) continue;
         locks.push_back(
             SystemLock{kind, mode, std::stoll(first), last == "EOF" ? -1 : std::stoll(last)});
     }
