@@ -289,6 +289,8 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     void ClearCheckedMarks();
     // Measures and breaks par again; answers whether its height changed.
     bool Reflow(TParagraph* par);
+    // Paginates now, or once at the end of the running input.
+    void RequestPagination();
     bool AtTextStart() const;
     TLine* CaretLine() const { return Cursor().Line; }
     void PlaceCaret(TParagraph* par, TLine* line, int32_t offset);
@@ -328,6 +330,7 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     bool extending_ = false;
     bool deletingSelection_ = false;
     bool repaginateAtEnd_ = false;
+    bool paginationPending_ = false;
     int lastLevel_ = 0;
     int32_t wantedX_ = -1;  // -1: taken from the caret on the next vertical move
     TParagraph* lastUndoPar_ = nullptr;
