@@ -352,6 +352,7 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     std::unique_ptr<TRtRTFTextIo> snapshot_;
     TAttr snapshotAttr_{};
     int32_t snapshotCaret_ = 0;
+    int32_t snapshotGroup_ = 0;
     bool checkPending_ = false;
     bool adjusting_ = false;
 };

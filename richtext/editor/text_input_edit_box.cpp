@@ -67,6 +67,12 @@ bool TRtRTFTextInput::CanInsertText(char16_t c, int32_t count) const {
 
 void TRtRTFTextInput::TakeEditBoxSnapshot() {
     if (!snapshot_ || adjusting_) return;
+    // The change gets an undo group of its own, so that a refused change can take back
+    // exactly its own steps.
+    if (!groupLocked_ && (boxModes_.Contains(TRtEditBoxMode::rtemLimitTextHeight) ||
+                          boxModes_.Contains(TRtEditBoxMode::rtemCheckTextFlow)))
+        NextUndoGroup();
+    snapshotGroup_ = UndoGroup();
     snapshot_->Assign(*this);
     snapshotAttr_ = CurrentAttr();
     snapshotCaret_ = GetCursorAbsPos();
@@ -216,10 +222,16 @@ bool TRtRTFTextInput::AdjustEditBox() {
             }
         }
         if (flows || boxModes_.Contains(TRtEditBoxMode::rtemLimitTextHeight)) {
-            // Text that would have no box to go to is refused: the change goes back.
+            // Text that would have no box to go to is refused: the change goes back. Its
+            // undo steps go with it; the steps before it stay.
+            while (!UndoSteps().empty() && UndoSteps().front().Group >= snapshotGroup_) Undo();
+            FreeRedoStates();
             const bool suspended = SuspendFormatting();
+            const bool restoring = Restoring();
             SetSuspendFormatting(true);
+            SetRestoring(true);
             Assign(*snapshot_);
+            SetRestoring(restoring);
             SetSuspendFormatting(suspended);
             SetCursorCharPos(snapshotCaret_);
             CurrentAttr() = snapshotAttr_;

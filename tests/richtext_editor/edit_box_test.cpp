@@ -24,6 +24,8 @@ struct BoxCase {
     std::u16string_view keys;  // one keystroke each
     std::u16string_view text;
     Spot caretAfter;
+    int undoGroups;          // undo steps left, each taking back one change
+    bool oneString = false;  // the keys as one string, not one keystroke each
 };
 
 void PrintTo(const BoxCase& c, std::ostream* os) {
@@ -38,10 +40,11 @@ const BoxCase kCases[] = {
      {0, 0},
      u"abcdefghij",
      u"abcdefg",
-     {0, 7}},
-    {"Enter counts two more", {}, 10, u"abcde", {0, 5}, u"\r", u"abcde", {0, 5}},
-    {"Enter fits with room for it", {}, 10, u"abcd", {0, 4}, u"\r", u"abcd|", {1, 0}},
-    {"backspace is always allowed", {}, 10, u"abcdefg", {0, 7}, u"\bx", u"abcdefx", {0, 7}},
+     {0, 7},
+     1},
+    {"Enter counts two more", {}, 10, u"abcde", {0, 5}, u"\r", u"abcde", {0, 5}, 0},
+    {"Enter fits with room for it", {}, 10, u"abcd", {0, 4}, u"\r", u"abcd|", {1, 0}, 1},
+    {"backspace is always allowed", {}, 10, u"abcdefg", {0, 7}, u"\bx", u"abcdefx", {0, 7}, 1},
     {"a paragraph beyond the box height is taken back",
      {M::rtemLimitTextHeight},
      0,
@@ -49,7 +52,8 @@ const BoxCase kCases[] = {
      {1, 2},
      u"\r",
      u"ab|cd",
-     {1, 2}},
+     {1, 2},
+     0},
     {"a wrapped line beyond the box height is taken back",
      {M::rtemLimitTextHeight},
      0,
@@ -57,15 +61,26 @@ const BoxCase kCases[] = {
      {1, 9},
      u" bbbb",
      u"ab|aaaa aaaa ",
-     {1, 10}},
-    {"text that fits stays",
+     {1, 10},
+     1},
+    {"text that fits stays, a step for each change",
      {M::rtemLimitTextHeight},
      0,
      u"ab|cd",
      {1, 2},
      u"xy",
      u"ab|cdxy",
-     {1, 4}},
+     {1, 4},
+     2},
+    {"a refused change keeps the undo steps before it",
+     {M::rtemLimitTextHeight},
+     0,
+     u"ab|cd",
+     {1, 2},
+     u"x\r",
+     u"ab|cdx",
+     {1, 3},
+     1},
     {"overflow with no box to take it is refused",
      {M::rtemCheckTextFlow},
      0,
@@ -73,7 +88,27 @@ const BoxCase kCases[] = {
      {1, 2},
      u"\r",
      u"ab|cd",
-     {1, 2}},
+     {1, 2},
+     0},
+    {"overflow with no box to take it keeps the typing before",
+     {M::rtemCheckTextFlow},
+     0,
+     u"ab|cd",
+     {1, 2},
+     u"x\r",
+     u"ab|cdx",
+     {1, 3},
+     1},
+    {"a string that overflows is refused whole",
+     {M::rtemCheckTextFlow},
+     0,
+     u"ab|cd",
+     {1, 2},
+     u"xy\rz",
+     u"ab|cd",
+     {1, 2},
+     0,
+     true},
 };
 
 class EditBoxTable : public ::testing::TestWithParam<BoxCase> {};
@@ -86,9 +121,18 @@ TEST_P(EditBoxTable, TextAndCaret) {
     e.text.SetEditBoxModes(c.modes);
     e.text.SetMaxLength(c.maxLength);
     e.Place(c.caret);
-    e.Keys(c.keys);
+    if (c.oneString)
+        e.text.InputString(c.keys);
+    else
+        e.Keys(c.keys);
     EXPECT_EQ(Narrow(e.Dump()), Narrow(c.text));
     EXPECT_EQ(e.Caret(), c.caretAfter);
+    EXPECT_FALSE(e.text.HasSelection());
+    // A refused change leaves no undo step of its own and keeps those before it.
+    int groups = 0;
+    for (; !e.text.UndoSteps().empty() && groups < 20; ++groups) e.text.Undo();
+    EXPECT_EQ(groups, c.undoGroups);
+    EXPECT_EQ(Narrow(e.Dump()), Narrow(c.start));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EditBoxTable, ::testing::ValuesIn(kCases), [](const auto& info) {
