@@ -242,7 +242,9 @@ TEST_P(CursorMoveTable, CaretAndSelection) {
         EXPECT_EQ(e.SpotOf(from), c.selFrom);
         EXPECT_EQ(e.SpotOf(to), c.selTo);
     }
-    EXPECT_EQ(Narrow(e.Dump()), Narrow(c.start));  // moves never change the text
+    // Moves never change the text nor record an undo step.
+    EXPECT_EQ(Narrow(e.Dump()), Narrow(c.start));
+    EXPECT_TRUE(e.text.UndoSteps().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CursorMoveTable, ::testing::ValuesIn(kCases), [](const auto& info) {

@@ -12,6 +12,7 @@ namespace lks::richtext {
 namespace {
 
 using testing::InputEngine;
+using testing::Narrow;
 using testing::Spot;
 
 constexpr int32_t U = -1000;  // unchanged
@@ -169,6 +170,12 @@ TEST_P(ParagraphAttrTable, TargetsBitsAndUndo) {
     e.Load(u"aa|bb|cc");
     e.Place({1, 1});
     c.act(e);
+    // The caret and the selection stay where they were.
+    EXPECT_EQ(Narrow(e.Dump()), "aa|bb|cc");
+    if (e.text.HasSelection())
+        EXPECT_EQ(e.Caret(), e.SpotOf(e.text.Selection().B));
+    else
+        EXPECT_EQ(e.Caret(), (Spot{1, 1}));
     for (int i = 0; i < 3; ++i) {
         const TParagraph& p = *e.Par(i);
         EXPECT_EQ(c.changedTest(p), c.changed[static_cast<std::size_t>(i)]) << i;
