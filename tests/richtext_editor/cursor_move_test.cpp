@@ -306,6 +306,32 @@ TEST(CursorMove, AnExtendingMoveIntoAnotherCellMarksCells) {
     EXPECT_TRUE(e.text.HasSelection());
 }
 
+TEST(CursorMove, SpreadsheetMovementGoesToTheCellOfTheRowBelow) {
+    InputEngine e;
+    e.Load(u"before");
+    TParagraph* p = e.Par(0);
+    for (const char16_t* row : {u"1", u"2"}) {
+        std::vector<TParProps> cells(2);
+        cells[0].Text = std::u16string(u"a") + row;
+        cells[1].Text = std::u16string(u"b") + row;
+        cells[0].CellWidth = cells[1].CellWidth = 127;
+        e.text.AppendTableRow(p, cells);
+    }
+    e.text.FormatAll();
+    ASSERT_EQ(Narrow(e.Dump()), "before|a1|b1|a2|b2");
+    // Down from the right cell of the first row: in text order the next paragraph ...
+    e.Place({2, 1});
+    e.text.CursorCommand(ckLineDown, false);
+    EXPECT_EQ(e.Caret().par, 3);
+    // ... with spreadsheet movement the cell below, and back up again.
+    e.text.InputOptions.Include(TRtInputOption::rtSpreadsheetCursorMovement);
+    e.Place({2, 1});
+    e.text.CursorCommand(ckLineDown, false);
+    EXPECT_EQ(e.Caret().par, 4);
+    e.text.CursorCommand(ckLineUp, false);
+    EXPECT_EQ(e.Caret().par, 2);
+}
+
 TEST(CursorMove, SelectionMarksTheSelectedLines) {
     InputEngine e;
     e.Load(u"ab|cd|ef");

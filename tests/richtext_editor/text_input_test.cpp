@@ -391,24 +391,37 @@ TEST(TextInput, ASelectionOverCellsEmptiesThemAndKeepsTheRow) {
 }
 
 TEST(TextInput, AFailureInAStringPutsBackEverythingTheStringChanged) {
-    InputEngine e;
-    e.text.Options().EditOptions.Exclude(TRtEditOption::rtActivateUndo);
-    e.Load(u"one|two");
-    e.Place({0, 3});
-    std::string reported;
-    e.text.InputNotify.OnInputFailed = [&](const std::string& m) { reported = m; };
-    e.text.InputNotify.OnNewParCreated = [](TParagraph&) { throw std::runtime_error("no room"); };
-    e.text.InputString(u"abc\rdef");
-    EXPECT_EQ(reported, "no room");
-    EXPECT_EQ(Narrow(e.Dump()), "one|two");
-    EXPECT_EQ(e.Caret(), (Spot{0, 0}));
-    // The undo kept for the string goes with it when the editor keeps none.
-    EXPECT_TRUE(e.text.UndoSteps().empty());
-    // Without the failure the same string goes in whole.
-    e.text.InputNotify.OnNewParCreated = nullptr;
-    e.Place({0, 3});
-    e.text.InputString(u"abc\rdef");
-    EXPECT_EQ(Narrow(e.Dump()), "oneabc|def|two");
+    for (const bool keepsUndo : {false, true}) {
+        SCOPED_TRACE(keepsUndo ? "with undo" : "without undo");
+        InputEngine e;
+        if (!keepsUndo) e.text.Options().EditOptions.Exclude(TRtEditOption::rtActivateUndo);
+        e.Load(u"one|two");
+        e.Place({1, 3});
+        e.Keys(u"!");  // an earlier change, in another paragraph
+        e.Place({0, 3});
+        std::string reported;
+        e.text.InputNotify.OnInputFailed = [&](const std::string& m) { reported = m; };
+        e.text.InputNotify.OnNewParCreated = [](TParagraph&) {
+            throw std::runtime_error("no room");
+        };
+        e.text.InputString(u"abc\rdef");
+        EXPECT_EQ(reported, "no room");
+        EXPECT_EQ(Narrow(e.Dump()), "one|two!");
+        EXPECT_EQ(e.Caret(), (Spot{0, 0}));
+        // The string leaves no undo step; the earlier change keeps its own.
+        if (keepsUndo) {
+            ASSERT_EQ(e.text.UndoSteps().size(), 1u);
+            e.text.Undo();
+            EXPECT_EQ(Narrow(e.Dump()), "one|two");
+        } else {
+            EXPECT_TRUE(e.text.UndoSteps().empty());
+        }
+        // Without the failure the same string goes in whole.
+        e.text.InputNotify.OnNewParCreated = nullptr;
+        e.Place({0, 3});
+        e.text.InputString(u"abc\rdef");
+        EXPECT_EQ(Narrow(e.Dump()), keepsUndo ? "oneabc|def|two" : "oneabc|def|two!");
+    }
 }
 
 TEST(TextInput, EditFieldModeTypesOnlyInsideFields) {
