@@ -236,6 +236,58 @@ const InputCase kCases[] = {
      u"abc",
      {0, 1},
      ukDelete},
+    {"overwrite mode replaces the character at the caret",
+     u"abc",
+     {0, 1},
+     [](auto& e) {
+         e.text.Options().Inserting = false;
+         Keys(e, u"xyz");
+     },
+     u"axyz",
+     {0, 4},
+     ukInput},
+    {"backspace after a surrogate pair deletes both halves",
+     u"a\U0001F600b",
+     {0, 3},
+     [](auto& e) { Keys(e, u"\b"); },
+     u"ab",
+     {0, 1},
+     ukDelete},
+    {"delete before hidden paragraphs moves on to the next visible one",
+     u"ab|hid|cd",
+     {0, 2},
+     [](auto& e) {
+         e.Par(1)->ParFlags |= kParHidden;
+         Keys(e, u"\x7f");
+     },
+     u"ab|hid|cd",
+     {2, 0},
+     ukNone},
+    {"delete does not join a paragraph that starts protected",
+     u"ab|cd",
+     {0, 2},
+     [](auto& e) {
+         e.Par(1)->FirstLine->Attrs[0].Style.Include(TOneWrtStyle::afsProtected);
+         e.text.Options().ProtectedProp.Include(TProtectProp::ppProtected);
+         Keys(e, u"\x7f");
+     },
+     u"ab|cd",
+     {0, 2},
+     ukNone},
+    {"a selection holding protected text is not deleted",
+     u"abcd",
+     {0, 0},
+     [](auto& e) {
+         e.Par(0)->FirstLine->Attrs[2].Style.Include(TOneWrtStyle::afsProtected);
+         e.text.Options().ProtectedProp.Include(TProtectProp::ppProtected);
+         e.text.Options().ProtectedProp.Include(TProtectProp::ppProtectSelectedTextToo);
+         e.Select({0, 0}, {0, 4});
+         Keys(e, u"\x7f");
+         e.text.SetSelection(nullptr, nullptr, false, false, 0);
+     },
+     u"abcd",
+     {0, 2},
+     ukNone},
     {"Enter in a merge band starts a plain paragraph",
      u"band",
      {0, 4},
