@@ -155,6 +155,19 @@ TEST(EditBox, CanInsertTextCountsEveryParagraphEndTwice) {
     EXPECT_TRUE(e.text.CanInsertText(u'x', 1000));
 }
 
+TEST(EditBox, ABoxAlreadyTooHighRefusesChangesUpFront) {
+    InputEngine e;
+    e.text.SetClientSize(400, kTwoLines);
+    e.Load(u"ab|cd|ef");  // three lines in a box of two
+    EXPECT_TRUE(e.text.CanChange());
+    e.text.SetEditBoxModes({M::rtemLimitTextHeight});
+    EXPECT_FALSE(e.text.CanChange());
+    e.text.SetClientSize(400, 3 * 16 - 4);  // within 4 pixels
+    EXPECT_TRUE(e.text.CanChange());
+    e.text.SetReadOnly(true);
+    EXPECT_FALSE(e.text.CanChange());
+}
+
 TEST(EditBox, AutoHeightGrowsAndShrinksWithTheText) {
     InputEngine e;
     e.Load(u"ab|cd");
