@@ -3,6 +3,7 @@
 // undo puts the old values back.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <sstream>
 
@@ -269,6 +270,17 @@ TEST(ParagraphAttr, ValuesSetHereSurviveAnRtfSaveAndReload) {
     e.text.SetBorders(kBorderPresent | kBorderTop | kBorderBottom, 15, 0, 0, 0, 0, 40);
     e.text.CursorCommand(ckTextEnd, false);  // drops the selection
     e.text.SetAlignment(TParAlign::paralBlock);
+    e.text.SetSpacing(false, U, 480, U, true);
+    const int tabIndex = e.text.Header().AddTabStop(1440, tkRight);
+    ASSERT_GE(tabIndex, 0);
+    e.text.SetTabs(TTabSet::FromBits(uint64_t{1} << tabIndex), false);
+    TParagraph props;
+    props.ShadingColor = 2;
+    props.ShadingValue = 25;
+    props.ParId = 7;
+    props.ParFlags = kParKeepTogether | kParNoWordWrap;
+    e.text.ApplyParagraphProps(props, {},
+                               (1u << 12) | (1u << 13) | (1u << 21) | (1u << 24) | (1u << 25));
     e.text.Options().TextSaveFormat = "RTF";
     std::ostringstream out;
     e.text.SaveToStream(out);
@@ -290,8 +302,20 @@ TEST(ParagraphAttr, ValuesSetHereSurviveAnRtfSaveAndReload) {
         EXPECT_EQ(p.Border.Flags & (kBorderTop | kBorderBottom), kBorderTop | kBorderBottom) << i;
         EXPECT_EQ(p.Border.Width, 15) << i;
     }
-    EXPECT_EQ(back.Par(2)->Alignment, TParAlign::paralBlock);
-    EXPECT_EQ(back.Par(2)->IndentLeft, 0);
+    const TParagraph& last = *back.Par(2);
+    EXPECT_EQ(last.Alignment, TParAlign::paralBlock);
+    EXPECT_EQ(last.IndentLeft, 0);
+    EXPECT_EQ(last.LineSpacing, 480);
+    EXPECT_TRUE(last.HasFlag(kParLineSpacingMultiple));
+    ASSERT_NE(last.TabSet.Bits(), 0u);
+    const int first = std::countr_zero(last.TabSet.Bits());
+    EXPECT_EQ(back.text.Header().TabPositions()[static_cast<std::size_t>(first)], 1440);
+    EXPECT_EQ(back.text.Header().TabKinds()[static_cast<std::size_t>(first)], tkRight);
+    EXPECT_EQ(last.ShadingColor, 2);
+    EXPECT_EQ(last.ShadingValue, 25);
+    EXPECT_EQ(last.ParId, 7);
+    EXPECT_TRUE(last.HasFlag(kParKeepTogether));
+    EXPECT_TRUE(last.HasFlag(kParNoWordWrap));
 }
 
 TEST(ParagraphAttr, EndBorderGroupEndsTheBoxAtTheCaretsParagraph) {
