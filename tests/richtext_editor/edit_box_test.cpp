@@ -26,6 +26,7 @@ struct BoxCase {
     Spot caretAfter;
     int undoGroups;          // undo steps left, each taking back one change
     bool oneString = false;  // the keys as one string, not one keystroke each
+    uint32_t outputMode = 0;
 };
 
 void PrintTo(const BoxCase& c, std::ostream* os) {
@@ -109,6 +110,39 @@ const BoxCase kCases[] = {
      {1, 2},
      0,
      true},
+    {"a one-line box refuses a second paragraph",
+     {M::rtemLimitTextHeight},
+     0,
+     u"ab",
+     {0, 2},
+     u"\r",
+     u"ab",
+     {0, 2},
+     0,
+     false,
+     kOutSingleLineBox},
+    {"a one-line box refuses a second line",
+     {M::rtemLimitTextHeight},
+     0,
+     u"aaaa aaaa",
+     {0, 9},
+     u" b",
+     u"aaaa aaaa ",
+     {0, 10},
+     1,
+     false,
+     kOutSingleLineBox},
+    {"a one-line box holds as many characters as the maximum length",
+     {M::rtemLimitTextHeight},
+     3,
+     u"ab",
+     {0, 2},
+     u"cd",
+     u"abc",
+     {0, 3},
+     1,
+     false,
+     kOutSingleLineBox},
 };
 
 class EditBoxTable : public ::testing::TestWithParam<BoxCase> {};
@@ -118,6 +152,7 @@ TEST_P(EditBoxTable, TextAndCaret) {
     InputEngine e;
     e.text.SetClientSize(400, kTwoLines);
     e.Load(c.start);
+    e.text.SetOutputMode(c.outputMode);
     e.text.SetEditBoxModes(c.modes);
     e.text.SetMaxLength(c.maxLength);
     e.Place(c.caret);
