@@ -166,6 +166,13 @@ TEST(CellProperties, SetOnTheCellsAndOnlyOnCells) {
     std::ostringstream out;
     e.text.SaveToStream(out);
     EXPECT_NE(out.str().find("{\\*\\rtcellname{total}}"), std::string::npos) << out.str();
+    InputEngine back;
+    std::istringstream in(out.str());
+    back.text.LoadFromStream(in);
+    const TParObjectTable* read = TRtRTFText::CellDataOf(*back.Par(count - 2));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->CellName, "total");
+    EXPECT_EQ(read->CellFormat, 3);
 }
 
 }  // namespace
