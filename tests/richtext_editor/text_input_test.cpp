@@ -288,6 +288,36 @@ const InputCase kCases[] = {
      u"abcd",
      {0, 2},
      ukNone},
+    {"in edit-field mode delete at a field's end does nothing",
+     u"a\u00abbc\u00bbd",
+     {0, 4},
+     [](auto& e) {
+         e.text.Options().ProtectedProp.Include(TProtectProp::ppAllExceptForEditFields);
+         Keys(e, u"\x7f");
+     },
+     u"a\u00abbc\u00bbd",
+     {0, 4},
+     ukNone},
+    {"in edit-field mode the field delimiters cannot be typed",
+     u"a\u00abbc\u00bbd",
+     {0, 3},
+     [](auto& e) {
+         e.text.Options().ProtectedProp.Include(TProtectProp::ppAllExceptForEditFields);
+         Keys(e, u"\u00ab\u00bb");
+     },
+     u"a\u00abbc\u00bbd",
+     {0, 3},
+     ukNone},
+    {"in edit-field mode typing inside a field",
+     u"a\u00abbc\u00bbd",
+     {0, 3},
+     [](auto& e) {
+         e.text.Options().ProtectedProp.Include(TProtectProp::ppAllExceptForEditFields);
+         Keys(e, u"xy");
+     },
+     u"a\u00abbxyc\u00bbd",
+     {0, 5},
+     ukInput},
     {"Enter in a merge band starts a plain paragraph",
      u"band",
      {0, 4},
