@@ -94,6 +94,15 @@ const AttrCase kCases[] = {
      {false, true, false},
      0x2000,
      ukTabsModification},
+    {"tabs removed",
+     [](auto& e) {
+         e.Par(1)->TabSet = TTabSet::FromBits(0x7);
+         e.text.SetTabs(TTabSet::FromBits(0x2), true);
+     },
+     [](const TParagraph& p) { return p.TabSet.Bits() == 0x5; },
+     {false, true, false},
+     0x2000,
+     ukTabsModification},
     {"borders of a selection",
      [](auto& e) {
          e.Select({1, 0}, {2, 2});
@@ -144,6 +153,36 @@ const AttrCase kCases[] = {
      [](const TParagraph& p) { return p.IndentLeft == 720 && p.IndentFirst == 100 - 720; },
      {false, true, false},
      0x1 | 0x4,
+     ukAttributeModification},
+    {"all properties: indents and spacing",
+     [](auto& e) {
+         TParagraph props;
+         props.IndentLeft = 100;
+         props.IndentRight = 200;
+         props.IndentFirst = -50;
+         props.SpaceBefore = 60;
+         props.SpaceAfter = 80;
+         props.LineSpacing = 300;
+         props.ParFlags = kParLineSpacingMultiple;
+         e.text.ApplyParagraphProps(props, {}, 0x7F);
+     },
+     [](const TParagraph& p) {
+         return p.IndentLeft == 100 && p.IndentRight == 200 && p.IndentFirst == -50 &&
+                p.SpaceBefore == 60 && p.SpaceAfter == 80 && p.LineSpacing == 300 &&
+                p.HasFlag(kParLineSpacingMultiple);
+     },
+     {false, true, false},
+     0x7F,
+     ukAttributeModification},
+    {"all properties: outline level and hiding",
+     [](auto& e) {
+         TParagraph props;
+         props.OutlineLevel = 2;
+         e.text.ApplyParagraphProps(props, {}, (1u << 16) | (1u << 22));
+     },
+     [](const TParagraph& p) { return p.OutlineLevel == 2 && p.HasFlag(kParHidden); },
+     {false, true, false},
+     0x8000,
      ukAttributeModification},
     {"all properties: flags, id, hidden and style",
      [](auto& e) {
