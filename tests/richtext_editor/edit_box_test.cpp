@@ -242,7 +242,7 @@ struct ChainedBoxes {
             e->text.SetEditBoxModes({M::rtemCheckTextFlow, M::rtemCheckCursorMovement});
         }
         first.text.BoxEvents.OnEditBoxTextFlowsOut = [this](const std::string& rtf) {
-            second.text.ReceiveFlowedText(rtf);
+            return second.text.ReceiveFlowedText(rtf);
         };
         first.text.BoxEvents.OnEditBoxCursorLeaves = [this](bool up, char16_t) {
             return up ? nullptr : &second.text;
@@ -267,6 +267,21 @@ TEST(EditBox, OverflowingLinesMoveToTheNextBoxAndTheCaretFollows) {
     EXPECT_EQ(Narrow(boxes.first.Dump()), "ab|cd");
     EXPECT_EQ(Narrow(boxes.second.Dump()), "ef|xy");
     EXPECT_EQ(boxes.second.Caret(), (Spot{0, 2}));
+}
+
+TEST(EditBox, TextThatTheNextBoxCannotTakeStaysWhereItWas) {
+    ChainedBoxes boxes;
+    boxes.first.Load(u"ab|cd");
+    boxes.second.Load(u"xy|zw");  // full, and nothing after it
+    boxes.first.text.SetEditBoxModes({M::rtemCheckTextFlow, M::rtemCheckCursorMovement});
+    boxes.second.text.SetEditBoxModes({M::rtemCheckTextFlow, M::rtemCheckCursorMovement});
+    boxes.first.Place({1, 2});
+    boxes.first.text.InputString(u"\ref");
+    EXPECT_EQ(Narrow(boxes.first.Dump()), "ab|cd");
+    EXPECT_EQ(Narrow(boxes.second.Dump()), "xy|zw");
+    EXPECT_EQ(boxes.first.Caret(), (Spot{1, 2}));
+    EXPECT_TRUE(boxes.first.text.UndoSteps().empty());
+    EXPECT_TRUE(boxes.second.text.UndoSteps().empty());
 }
 
 TEST(EditBox, ADeletionPullsTextBackFromTheNextBox) {
