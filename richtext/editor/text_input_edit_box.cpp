@@ -296,6 +296,7 @@ bool TRtRTFTextInput::ReceiveFlowedText(const std::string& rtf) {
     FormatAll();
     SetCursorCharPos(caret);
     checkPending_ = snapshot_ != nullptr;
+    refused_ = false;
     AdjustEditBox();
     return !refused_;
 }
