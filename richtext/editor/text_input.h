@@ -200,6 +200,8 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     // ------------------------------------------------------------ view settings
     // Sets the output-mode flags; the view is repainted while the engine has its window.
     void SetOutputMode(uint32_t flags);
+    // The font zoom in percent (font heights only); values below 1 are ignored.
+    void SetZoomY(int percent);
     int32_t GetResolutionX() const { return Header().ResolutionX(); }
     int32_t GetResolutionY() const { return Header().ResolutionY(); }
 

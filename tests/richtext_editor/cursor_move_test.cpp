@@ -306,6 +306,19 @@ TEST(CursorMove, AnExtendingMoveIntoAnotherCellMarksCells) {
     EXPECT_TRUE(e.text.HasSelection());
 }
 
+TEST(ViewSettings, FontZoomScalesTheLineHeights) {
+    InputEngine e;
+    e.Load(u"ab|cd");
+    const int32_t height = e.Par(0)->FirstLine->Height;
+    e.text.SetZoomY(200);
+    EXPECT_EQ(e.Par(0)->FirstLine->Height, 2 * height);
+    EXPECT_EQ(e.Par(1)->FirstLine->Y, 2 * height);
+    e.text.SetZoomY(0);  // ignored
+    EXPECT_EQ(e.text.Settings().FontZoom, 200);
+    e.text.SetZoomY(100);
+    EXPECT_EQ(e.Par(0)->FirstLine->Height, height);
+}
+
 TEST(CursorMove, SpreadsheetMovementGoesToTheCellOfTheRowBelow) {
     InputEngine e;
     e.Load(u"before");
