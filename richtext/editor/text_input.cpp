@@ -138,7 +138,6 @@ int TRtRTFTextInput::InsertChars(std::u16string_view text) {
     // no undo, so that a failure half-way puts everything back.
     const bool grouped = text.size() > 1 && !groupLocked_;
     const bool undoWasOn = Options().EditOptions.Contains(TRtEditOption::rtActivateUndo);
-    const std::size_t stepsBefore = UndoSteps().size();
     if (grouped) {
         NextUndoGroup();
         Options().EditOptions.Include(TRtEditOption::rtActivateUndo);
@@ -210,8 +209,9 @@ int TRtRTFTextInput::InsertChars(std::u16string_view text) {
         }
     } catch (...) {
         // Everything the call changed goes back, then the caret to the text start.
-        if (grouped && UndoSteps().size() > stepsBefore && UndoSteps().front().Group == group)
-            Undo();
+        // The group is new: every step in it is this call's, even when old steps were dropped
+        // to keep the undo history within its limit.
+        if (grouped && !UndoSteps().empty() && UndoSteps().front().Group == group) Undo();
         if (outermost && paginationPending_) {
             paginationPending_ = false;
             PaginateView();
