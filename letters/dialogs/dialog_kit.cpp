@@ -55,6 +55,11 @@ QString DialogQText(int id) {
 
 // ------------------------------------------------------------------ TRtCustomAttrDlg
 
+void TRtCustomAttrDlg::SetEditBox(richtext::TRtCustomRtfEdit* editor) {
+    editBox_ = editor;
+    watch_ = editor;
+}
+
 bool TRtCustomAttrDlg::CanExecute() const {
     const richtext::TRtCustomRtfEdit* editor = EditBox();
     if (editor == nullptr) return true;

@@ -26,8 +26,8 @@ class TRtCustomAttrDlg {
     virtual ~TRtCustomAttrDlg() = default;
 
     // The linked editor; it becomes null when the editor goes away.
-    richtext::TRtCustomRtfEdit* EditBox() const { return editBox_.data(); }
-    void SetEditBox(richtext::TRtCustomRtfEdit* editor) { editBox_ = editor; }
+    richtext::TRtCustomRtfEdit* EditBox() const { return watch_.isNull() ? nullptr : editBox_; }
+    void SetEditBox(richtext::TRtCustomRtfEdit* editor);
 
     // True without an editor, else whether the editor's text may change.
     virtual bool CanExecute() const;
@@ -42,7 +42,8 @@ class TRtCustomAttrDlg {
     int RunForm(QDialog& form) const;
 
   private:
-    QPointer<richtext::TRtCustomRtfEdit> editBox_;
+    richtext::TRtCustomRtfEdit* editBox_ = nullptr;
+    QPointer<QObject> watch_;  // null once the editor is gone
 };
 
 // A label whose caption is the dialog text 52000 + base + index, when the base is above 0
