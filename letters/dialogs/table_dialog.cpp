@@ -21,7 +21,7 @@ TRtValueEdit* CountBox(const char* name, QWidget* parent) {
     box->SetUnitType(TRtEditUnit::euTwips);
     box->SetPlainNumber(true);
     box->AvailableUnits = 0;
-    box->setMaxLength(3);
+    box->MaxLength = 3;
     box->SetValue(kDesignedCount);
     // A count below 1 becomes 1 at once.
     box->OnChange = [box] {
@@ -51,7 +51,7 @@ TRtTableDialog::TRtTableDialog(richtext::TRtCustomRtfEdit& editor, QWidget* pare
     seWidth = new TRtValueEdit(this);
     seWidth->setObjectName("seWidth");
     seWidth->SetUnitType(TRtEditUnit::euPercent);
-    seWidth->setMaxLength(3);
+    seWidth->MaxLength = 3;
     seWidth->SetValue(100);
     CmbBxAlignment = new QComboBox(this);
     CmbBxAlignment->setObjectName("CmbBxAlignment");

@@ -113,6 +113,7 @@ void TRtValueEdit::keyPressEvent(QKeyEvent* event) {
             QApplication::beep();
             return;
         }
+        if (c >= 32 && MaxLength > 0 && text().size() - selectedText().size() >= MaxLength) return;
     }
     QLineEdit::keyPressEvent(event);
 }

@@ -40,6 +40,8 @@ class TRtValueEdit : public QLineEdit {
     void SetStep(int32_t step) { field_.SetStep(step); }
 
     bool EditorEnabled = true;
+    // The most characters the user may type into the box; 0 for no limit.
+    int MaxLength = 0;
     TRtEditUnits AvailableUnits = kDefaultUnits;
 
     std::function<void()> OnChange;
