@@ -19,6 +19,8 @@ constexpr int kButtonWidth = 66;
 constexpr int kButtonHeight = 86;
 constexpr int kFrameWidth = 71;
 constexpr int kFrameHeight = 91;
+constexpr int kColumnStep = 75;
+constexpr int kRowStep = 87;
 
 // A picture of three numbered lines in the style: its first labels (or none).
 QIcon Sample(const QStringList& labels) {
@@ -67,7 +69,7 @@ TRtBulletDialog::TRtBulletDialog(richtext::TRtCustomRtfEdit& editor, QWidget* pa
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Raised);
     panel->setAutoFillBackground(true);
-    panel->setFixedSize(3 * (kFrameWidth + 4) + 10, 3 * (kFrameHeight + 4) - 24);
+    panel->setFixedSize(3 * kColumnStep + 8, 3 * kRowStep + 6);
     shpBorder = new QFrame(panel);
     shpBorder->setObjectName("shpBorder");
     shpBorder->setFixedSize(kFrameWidth, kFrameHeight);
@@ -86,7 +88,7 @@ TRtBulletDialog::TRtBulletDialog(richtext::TRtCustomRtfEdit& editor, QWidget* pa
                                   btnLetter, btnLgRoman, btnRoman};
     int i = 0;
     for (QToolButton* b : order) {
-        b->move(8 + (i % 3) * (kFrameWidth + 4), 6 + (i / 3) * (kFrameHeight - 4));
+        b->move(6 + (i % 3) * kColumnStep, 4 + (i / 3) * kRowStep);
         group_->addButton(b);
         connect(b, &QToolButton::clicked, this, [this] { MoveFrame(); });
         ++i;
@@ -102,6 +104,8 @@ TRtBulletDialog::TRtBulletDialog(richtext::TRtCustomRtfEdit& editor, QWidget* pa
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
     layout->addWidget(panel, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     layout->addLayout(buttons);
