@@ -15,6 +15,7 @@
 #include "letters/dialogs/symbol_dialog.h"
 #include "letters/dialogs/tab_dialog.h"
 #include "letters/dialogs/table_dialog.h"
+#include "letters/dialogs/table_select.h"
 #include "letters/dialogs/value_edit.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "tests/doubles/platform/fake_clock.h"
@@ -235,6 +236,77 @@ TEST_F(WordDialogsTest, InsertTableBuildsAtMostThirtyColumns) {
     EXPECT_EQ(cells, 30);
     EXPECT_EQ(widths.front(), 9);
     EXPECT_EQ(widths[15], 8);
+}
+
+// --------------------------------------------------------------------- the table picker
+
+TEST_F(WordDialogsTest, PickerCountsCellsUnderTheMouseAndGrowsAtItsEdges) {
+    TRtTableSelect picker;
+    picker.show();
+    const int h = picker.CellSize();
+    QWidget* grid = picker.PaintBox1;
+    // Left of half a cell: no column, shown as one, and OK stays disabled.
+    QTest::mousePress(grid, Qt::LeftButton, {}, QPoint(h / 2 - 1, h + 1));
+    EXPECT_EQ(picker.Columns(), 0);
+    EXPECT_EQ(picker.Rows(), 1);
+    EXPECT_EQ(picker.Status->text(), "1 X1");
+    EXPECT_FALSE(picker.OKButton->isEnabled());
+    QMouseEvent move(QEvent::MouseMove, QPointF(4 * h, 3 * h), QPointF(4 * h, 3 * h), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &move);
+    EXPECT_EQ(picker.Columns(), 4);
+    EXPECT_EQ(picker.Rows(), 3);
+    EXPECT_EQ(picker.Status->text(), "4 X3");
+    EXPECT_TRUE(picker.OKButton->isEnabled());
+    // Reaching the right edge grows the form by a cell and two pixels.
+    const int width = picker.width();
+    const int height = picker.height();
+    const QPoint edge(grid->width(), h);
+    QMouseEvent toEdge(QEvent::MouseMove, edge, edge, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid, &toEdge);
+    EXPECT_EQ(picker.width(), width + h + 2);
+    EXPECT_EQ(picker.height(), height);
+    QTest::mouseRelease(grid, Qt::LeftButton, {}, edge);
+    // Moves without the button held change nothing.
+    QMouseEvent free(QEvent::MouseMove, QPointF(h, h), QPointF(h, h), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(grid, &free);
+    EXPECT_GT(picker.Columns(), 4);
+}
+
+TEST_F(WordDialogsTest, PickedTableStartsOnAParagraphOfItsOwn) {
+    editor->InputString(u"Dear Ann,");
+    SelectAndInsertTable(nullptr, editor.get(), editor.get(), [](QDialog& dialog) {
+        auto& picker = dynamic_cast<TRtTableSelect&>(dialog);
+        picker.show();
+        const int h = picker.CellSize();
+        QTest::mousePress(picker.PaintBox1, Qt::LeftButton, {}, QPoint(2 * h, 2 * h));
+        QTest::mouseRelease(picker.PaintBox1, Qt::LeftButton, {}, QPoint(2 * h, 2 * h));
+        picker.ShowBord->click();  // no borders
+        picker.OKButton->click();
+        return dialog.result();
+    });
+    std::vector<TParagraph*> pars = Paragraphs(*editor);
+    ASSERT_GE(pars.size(), 6u);
+    EXPECT_EQ(QString::fromStdU16String(std::u16string(pars[0]->FirstLine->Text())), "Dear Ann,");
+    EXPECT_FALSE(pars[1]->IsTableCell());
+    int cells = 0;
+    for (TParagraph* p : pars) {
+        if (!p->IsTableCell()) continue;
+        ++cells;
+        EXPECT_EQ(p->Border.Flags & richtext::kBorderPresent, 0);
+    }
+    EXPECT_EQ(cells, 4);
+
+    // A double click with fewer than two columns cancels.
+    const std::size_t before = Paragraphs(*editor).size();
+    SelectAndInsertTable(nullptr, nullptr, editor.get(), [](QDialog& dialog) {
+        auto& picker = dynamic_cast<TRtTableSelect&>(dialog);
+        picker.show();
+        QTest::mouseDClick(picker.PaintBox1, Qt::LeftButton, {}, QPoint(1, 1));
+        return dialog.result();
+    });
+    EXPECT_EQ(Paragraphs(*editor).size(), before);
 }
 
 // --------------------------------------------------------------------- Bullets
