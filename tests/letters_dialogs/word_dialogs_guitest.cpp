@@ -224,6 +224,32 @@ TEST_F(WordDialogsTest, InsertTableCancelledLeavesTheText) {
     EXPECT_FALSE(opened);
 }
 
+TEST_F(WordDialogsTest, InsertTableInACellGoesOutsideTheTable) {
+    editor->InputString(u"Top");
+    InsertTable(*editor, 2, 1, true);
+    ASSERT_TRUE(InTable(*editor));
+    CaretRight(*editor);  // the second cell
+    ASSERT_TRUE(InTable(*editor));
+    TRtTableDlg dialog;
+    dialog.SetEditBox(editor.get());
+    dialog.ModalRunner = Answer<TRtTableDialog>([](TRtTableDialog& form) {
+        form.seColumns->setText("3");
+        form.seRows->setText("1");
+        form.btnOk->click();
+    });
+    dialog.Execute();
+    int cells = 0;
+    std::vector<int> rowLengths;
+    for (TParagraph* p : Paragraphs(*editor)) {
+        if (!p->IsTableCell()) continue;
+        ++cells;
+        if (!p->HasFlag(richtext::kParCellHasLeft)) rowLengths.push_back(0);
+        ++rowLengths.back();
+    }
+    EXPECT_EQ(cells, 5);
+    EXPECT_EQ(rowLengths, (std::vector<int>{2, 3}));
+}
+
 TEST_F(WordDialogsTest, InsertTableBuildsAtMostThirtyColumns) {
     InsertTable(*editor, 40, 1, false);
     int cells = 0;
