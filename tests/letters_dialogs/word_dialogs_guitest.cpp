@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <chrono>
@@ -144,6 +145,28 @@ TEST_F(WordDialogsTest, ResourceLabelsTakeTheirCaptionFromTheMessageTable) {
     EXPECT_EQ(TRtResLabel("Columns", 10, 1).text(), "Number of Columns:");
     EXPECT_EQ(TRtResLabel("Designed", 0, 1).text(), "Designed");
     EXPECT_EQ(TRtResLabel("Designed", 10, 900).text(), "Designed");  // no such text
+}
+
+TEST_F(WordDialogsTest, ShadedPanelPaintsAGreyGradient) {
+    EXPECT_EQ(TRtShadedPanel::GradientLevel(0, 100), 192);
+    EXPECT_EQ(TRtShadedPanel::GradientLevel(50, 100), 160);
+    EXPECT_EQ(TRtShadedPanel::GradientLevel(100, 100), 128);
+    TRtShadedPanel panel;
+    panel.BevelOuter = TRtShadedPanel::Bevel::None;
+    panel.resize(20, 64);
+    const QImage down = panel.grab().toImage();
+    EXPECT_EQ(qGray(down.pixel(10, 0)), 192);
+    EXPECT_EQ(qGray(down.pixel(10, 63)), 129);  // step 63 of 64
+    panel.SetShadeBothWays(true);
+    const QImage both = panel.grab().toImage();
+    EXPECT_EQ(qGray(both.pixel(10, 0)), 192);
+    EXPECT_EQ(qGray(both.pixel(10, 63)), 192);
+    EXPECT_LT(qGray(both.pixel(10, 31)), 132);
+    panel.SetHorizontal(true);
+    panel.SetShadeBothWays(false);
+    const QImage across = panel.grab().toImage();
+    EXPECT_EQ(qGray(across.pixel(0, 30)), 192);
+    EXPECT_LT(qGray(across.pixel(19, 30)), 140);
 }
 
 // --------------------------------------------------------------------- Insert Table
