@@ -9,9 +9,9 @@ namespace lks::richtext {
 namespace {
 
 constexpr std::array<std::string_view, 22> kKindNames = {
-    "stGauge", "stHelp",  "stIndex",   "stOutline", "stStatus", "stInsert", "stCaps",   "stNum",
-    "stXPos",  "stYPos",  "stDate",    "stTime",    "stPage",   "stLine",   "stChanged", "stFont",
-    "stStyle", "stUnit",  "stTxtFmt",  "stName",    "stFileName", "stPathName"};
+    "stGauge", "stHelp", "stIndex",  "stOutline", "stStatus",   "stInsert",  "stCaps",    "stNum",
+    "stXPos",  "stYPos", "stDate",   "stTime",    "stPage",     "stLine",    "stChanged", "stFont",
+    "stStyle", "stUnit", "stTxtFmt", "stName",    "stFileName", "stPathName"};
 
 constexpr int32_t kSmallestWidth = 10;
 constexpr int32_t kWidthForSmall = 30;

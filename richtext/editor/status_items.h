@@ -37,9 +37,9 @@ enum class TRtStatusItemCont : uint8_t {
 };
 
 // Item flags from the line's leading marks.
-inline constexpr uint8_t kStatusFramed = 1;   // "@": a two-pixel frame
-inline constexpr uint8_t kStatusSunken = 2;   // "$": sunken frame, text one pixel lower
-inline constexpr uint8_t kStatusGreyed = 4;   // "%": grey text
+inline constexpr uint8_t kStatusFramed = 1;  // "@": a two-pixel frame
+inline constexpr uint8_t kStatusSunken = 2;  // "$": sunken frame, text one pixel lower
+inline constexpr uint8_t kStatusGreyed = 4;  // "%": grey text
 
 struct TRtStatusItem {
     std::string Text;

@@ -283,8 +283,7 @@ void TRtAltStatusBar::PaintItem(QPainter& p, const TRtStatusItem& item) {
         PaintGauge(p);
     } else {
         p.fillRect(r, Face(*this));
-        const QColor colour =
-            (item.Flags & kStatusGreyed) != 0 ? Shadow(*this) : QColor(Qt::black);
+        const QColor colour = (item.Flags & kStatusGreyed) != 0 ? Shadow(*this) : QColor(Qt::black);
         const bool sunkenText = (item.Flags & kStatusSunken) != 0;
         const QRect textRect = r.adjusted(sunkenText ? 3 : 2, sunkenText ? 0 : -1, 0, 0);
         const QString text = QString::fromStdString(item.Text);

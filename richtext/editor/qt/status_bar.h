@@ -16,8 +16,7 @@ enum class TRtS3DText : uint8_t { s3dNone, s3dUpper, s3dLower };
 // (bar, item's line, kind, text, x, y, width, button, modifiers)
 using TRtStatusBarSelectEvent =
     std::function<void(QWidget& bar, int index, TRtStatusItemCont typ, const std::string& name,
-                       int x, int y, int w, Qt::MouseButton& button,
-                       Qt::KeyboardModifiers& shift)>;
+                       int x, int y, int w, Qt::MouseButton& button, Qt::KeyboardModifiers& shift)>;
 
 // A status bar described by item lines (see ParseStatusItems): a row of framed texts and an
 // optional progress gauge and size grip. The window code sets the texts by kind and hears of
