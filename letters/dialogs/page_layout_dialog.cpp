@@ -305,11 +305,13 @@ void TRtPageProp::PrinterClicked() {
 }
 
 void TRtPageProp::Apply() {
+    if (!editor_.BeginChange()) return;
     richtext::TRtRTFTextInput& text = editor_.RtfText();
     text.Header().SetLandscape(Landscape());
     text.SetPageMargins(ml_->Value(), mr_->Value(), mt_->Value(), mb_->Value(), pw_->Value(),
                         ph_->Value());
     editor_.Reformat();
+    editor_.DoChange();
     editor_.update();
 }
 
