@@ -99,7 +99,8 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
         {richtext::TRtRulerOption::wrShowTabStops, richtext::TRtRulerOption::rtDrawIndentLine});
     ruler_->SetTabKind(4);
     ruler_->ColorTabStop = Qt::blue;
-    ruler_->setFixedHeight(22);
+    // Room below the scale for the left-indent marker's lower square.
+    ruler_->setFixedHeight(25);
     layout->addWidget(ruler_);
     layout->addWidget(editor_, 1);
     ruler_->SetEditor(editor_);
@@ -241,6 +242,7 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
             TRtPagePropDlg dialog;
             dialog.Editor = editor_;
             dialog.Printer = services_.printer;
+            dialog.PrinterSetup = services_.printerSetup;
             dialog.RunModal = [this](QDialog& form) { return RunModal(form); };
             if (dialog.Execute(this)) RefreshStatusLine();
             editor_->setFocus();

@@ -44,6 +44,8 @@ struct MemoFormServices {
     std::function<QAction*(const QString& name)> menuAction;
     // The program's printer; null: the window does not print.
     platform::PrinterDevice* printer = nullptr;
+    // Runs the printer setup dialog; true when confirmed.
+    std::function<bool(platform::PrinterDevice& printer, QWidget* parent)> printerSetup;
 };
 
 // The letter editor's document window: one rich-text editor with its status line, the

@@ -139,7 +139,8 @@ TRtPageProp::TRtPageProp(richtext::TRtCustomRtfEdit& editor, platform::PrinterDe
     auto* buttons = new QHBoxLayout;
     auto* printerButton = new QPushButton("&Printer...", this);
     printerButton->setObjectName("btnPrinter");
-    printerButton->setEnabled(printer_ != nullptr);
+    printerButton->setEnabled(false);
+    printerButton_ = printerButton;
     auto* ok = new QPushButton("OK", this);
     ok->setObjectName("btnOK");
     ok->setDefault(true);
@@ -295,8 +296,13 @@ QRect TRtPageProp::PreviewPage() const {
     return {(preview_->width() - pw) / 2, (preview_->height() - ph) / 2, pw, ph};
 }
 
+void TRtPageProp::SetPrinterSetup(PrinterSetupRunner run) {
+    printerSetup_ = std::move(run);
+    printerButton_->setEnabled(printer_ != nullptr && printerSetup_ != nullptr);
+}
+
 void TRtPageProp::PrinterClicked() {
-    // The program's printer settings are chosen elsewhere; the printer may have changed.
+    if (printer_ == nullptr || !printerSetup_ || !printerSetup_(*printer_, this)) return;
     ReadPrinterMinimums();
     busy_ = true;
     FillPaperList();
@@ -325,6 +331,7 @@ bool TRtPagePropDlg::Execute(QWidget* parent) {
     if (Editor == nullptr || Editor->GetReadOnly()) return false;
     TRtPageProp form(*Editor, Printer, Options.Contains(TRtPagePropOption::ppoGetPrinterPaperList),
                      !Options.Contains(TRtPagePropOption::ppoNoPagePreview), parent);
+    form.SetPrinterSetup(PrinterSetup);
     const int result = RunModal ? RunModal(form) : form.exec();
     if (result != QDialog::Accepted) return false;
     if (UpdatePrinter && Printer != nullptr) {

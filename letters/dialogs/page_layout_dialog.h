@@ -54,8 +54,11 @@ class TRtPageProp final : public QDialog {
     void CheckMargins();
     // Writes the boxes into the editor's page setup (OK).
     void Apply();
-    // The page as the preview draws it (pixels), and the margin rectangle inside it.
+    // The page as the preview draws it (pixels).
     QRect PreviewPage() const;
+    // The printer setup the Printer button runs; true when confirmed.
+    using PrinterSetupRunner = std::function<bool(platform::PrinterDevice&, QWidget*)>;
+    void SetPrinterSetup(PrinterSetupRunner run);
 
   private:
     void FillPaperList();
@@ -83,6 +86,8 @@ class TRtPageProp final : public QDialog {
     QRadioButton* portrait_;
     QRadioButton* landscape_;
     QWidget* preview_;
+    QPushButton* printerButton_;
+    PrinterSetupRunner printerSetup_;
 };
 
 // The page-layout command of an editor: runs the form over the linked editor.
@@ -93,6 +98,8 @@ class TRtPagePropDlg {
     // Gives the page size and orientation to the printer after OK.
     bool UpdatePrinter = false;
     TRtPagePropOptions Options;
+    // The printer setup dialog; without one the Printer button stays disabled.
+    TRtPageProp::PrinterSetupRunner PrinterSetup;
     // Runs the form; by default exec().
     std::function<int(QDialog&)> RunModal;
 

@@ -132,6 +132,26 @@ TEST_F(PageLayoutTest, AMarginBoxLeftBelowThePrinterEdgeIsRaised) {
     EXPECT_EQ(form.ML().Value(), 240);
 }
 
+TEST_F(PageLayoutTest, ThePrinterButtonRunsThePrinterSetupAndReadsTheEdgesAgain) {
+    edit.RtfText().SetPageMargins(0, 0, 0, 0, 12240, 15840);
+    TRtPageProp form(edit, &printer, false, true);
+    auto* button = form.findChild<QPushButton*>("btnPrinter");
+    EXPECT_FALSE(button->isEnabled()) << "no printer setup to run";
+    bool confirm = false;
+    form.SetPrinterSetup([&](platform::PrinterDevice& device, QWidget*) {
+        static_cast<platform::FakePrinterDevice&>(device).marginX = 150;
+        return confirm;
+    });
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_EQ(form.MinLeft(), 0) << "a cancelled setup changes nothing";
+    confirm = true;
+    button->click();
+    EXPECT_EQ(form.MinLeft(), 360);
+    EXPECT_EQ(form.ML().Value(), 360);
+    EXPECT_EQ(form.MR().Value(), 360);
+}
+
 TEST_F(PageLayoutTest, ThePrinterListOffersThePrintersPapersAndMatchesThePage) {
     printer.papers = {{platform::paper::kLetter, "Letter", 2159, 2794},
                       {platform::paper::kA4, "A4", 2100, 2970}};
