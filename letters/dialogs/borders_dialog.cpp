@@ -156,6 +156,7 @@ TRtParagraphBord::TRtParagraphBord(richtext::TRtCustomRtfEdit& editor, bool auto
     penWidth_->SetUnits({TRtValueUnit::euPt});
     penWidth_->SetUnit(TRtValueUnit::euPt);
     penWidth_->SetUnitMenuVisible(false);
+    penWidth_->SetMaximum(9 * kOnePoint);  // one digit of points
     space_ = new TUnitValueBox(style);
     space_->setObjectName("veSpace");
     space_->SetUnits({TRtValueUnit::euPt});
@@ -197,6 +198,7 @@ TRtParagraphBord::TRtParagraphBord(richtext::TRtCustomRtfEdit& editor, bool auto
     shadingValue_->SetUnits({TRtValueUnit::euPercent});
     shadingValue_->SetUnit(TRtValueUnit::euPercent);
     shadingValue_->SetUnitMenuVisible(false);
+    shadingValue_->SetMaximum(100);
     shadingRow->addWidget(shadingLabel);
     shadingRow->addWidget(shading_, 1);
     shadingRow->addWidget(shadingValue_);

@@ -106,6 +106,7 @@ TUnitValueBox::TUnitValueBox(QWidget* parent)
 
 void TUnitValueBox::SetValue(int32_t twips) {
     if (!allowNegative_) twips = std::max(twips, 0);
+    twips = std::min(twips, maximum_);
     if (twips == twips_) return;
     twips_ = twips;
     ShowValue();
@@ -133,6 +134,12 @@ void TUnitValueBox::SetAllowNegative(bool allow) {
     ShowValue();
 }
 
+void TUnitValueBox::SetMaximum(int32_t twips) {
+    maximum_ = twips;
+    if (twips_ > maximum_) SetValue(maximum_);
+    ShowValue();
+}
+
 void TUnitValueBox::SetUnitMenuVisible(bool visible) {
     units_->setVisible(visible);
 }
@@ -149,7 +156,7 @@ void TUnitValueBox::FillUnits() {
 void TUnitValueBox::ShowValue() {
     showing_ = true;
     spin_->setDecimals(Decimals(unit_));
-    const double limit = 1e6;
+    const double limit = TwipsToUnit(maximum_, unit_);
     spin_->setRange(allowNegative_ ? -limit : 0, limit);
     spin_->setSingleStep(unit_ == TRtValueUnit::euMultiple ? 0.5 : 1);
     spin_->setValue(TwipsToUnit(twips_, unit_));

@@ -37,6 +37,8 @@ class TUnitValueBox final : public QWidget {
     bool AllowNegative() const { return allowNegative_; }
     void SetAllowNegative(bool allow);
     void SetUnitMenuVisible(bool visible);
+    // The largest value the box takes (twips).
+    void SetMaximum(int32_t twips);
     QDoubleSpinBox& Spin() { return *spin_; }
 
   signals:
@@ -55,6 +57,7 @@ class TUnitValueBox final : public QWidget {
     int32_t twips_ = 0;
     TRtValueUnit unit_ = TRtValueUnit::euCm;
     bool allowNegative_ = false;
+    int32_t maximum_ = 1440000;
     bool showing_ = false;
 };
 

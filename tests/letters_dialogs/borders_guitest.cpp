@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -124,6 +125,10 @@ TEST_F(BordersTest, DottedTurnsAWideLineIntoOnePointAndLocksTheWidth) {
     EXPECT_FALSE(form.PenWidth().isEnabled());
     form.Dotted().click();
     EXPECT_TRUE(form.PenWidth().isEnabled());
+    form.PenWidth().Spin().setValue(12);
+    EXPECT_EQ(form.PenWidth().Value(), 180) << "one digit of points";
+    form.ShadingValue().SetValue(150);
+    EXPECT_EQ(form.ShadingValue().Value(), 100);
 }
 
 TEST_F(BordersTest, UpdateWritesTheLinesColoursAndShading) {

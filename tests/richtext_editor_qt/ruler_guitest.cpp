@@ -160,6 +160,22 @@ TEST_F(RulerTest, DraggingMarkersChangesTheIndents) {
     EXPECT_TRUE(edit->Modified());
 }
 
+TEST_F(RulerTest, AnIndentLineFollowsTheDraggedMarkerAcrossTheEditor) {
+    ruler->SetOptions({TRtRulerOption::wrShowTabStops, TRtRulerOption::rtDrawIndentLine});
+    TIndentMarker& marker = ruler->Marker(M::RightIndent);
+    const QPoint from(marker.width() / 2, marker.height() / 2);
+    QTest::mousePress(&marker, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&marker, from + QPoint(-30, 0));
+    auto* line = edit->findChild<QWidget*>("IndentLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    const int centre = marker.mapTo(&host, QPoint(marker.width() / 2, 0)).x();
+    EXPECT_EQ(line->mapTo(&host, QPoint(0, 0)).x(), centre);
+    EXPECT_EQ(line->height(), edit->height());
+    QTest::mouseRelease(&marker, Qt::LeftButton, {}, from + QPoint(-30, 0));
+    EXPECT_FALSE(line->isVisible());
+}
+
 TEST_F(RulerTest, SnappingMovesMarkersOnTheQuarterGrid) {
     ruler->SetOptions({TRtRulerOption::wrShowTabStops, TRtRulerOption::rtUseIntervalls});
     ruler->SetUnits(TRtRulerUnit::wrInch);

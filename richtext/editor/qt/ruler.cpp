@@ -441,6 +441,7 @@ void TRtRuler::MarkerPressed(TIndentMarker& marker, QMouseEvent& event) {
         Marker(TRulerMarker::FirstIndent).SetPressedLook(true);
     }
     marker.grabMouse();
+    ShowIndentLine(&marker);
 }
 
 void TRtRuler::MarkerMoved(TIndentMarker& marker, QMouseEvent& event) {
@@ -467,6 +468,7 @@ void TRtRuler::MarkerMoved(TIndentMarker& marker, QMouseEvent& event) {
     MoveRulerMarker(marker.kind_, marker.moveBoth_, n, indents_);
     PlaceMarkers();
     if (options_.Contains(TRtRulerOption::rtUpdateAtOnce)) SendIndents(marker, true);
+    ShowIndentLine(&marker);
     update();
     marker.lastX_ += marker.x() - oldX;
 }
@@ -478,8 +480,32 @@ void TRtRuler::MarkerReleased(TIndentMarker& marker) {
         Marker(kind).SetPressedLook(false);
     marker.SetPressedLook(false);
     marker.releaseMouse();
+    ShowIndentLine(nullptr);
     SendIndents(marker, false);
     if (editor_ != nullptr) editor_->DoChange();
+}
+
+void TRtRuler::ShowIndentLine(const TIndentMarker* marker) {
+    if (marker == nullptr || editor_ == nullptr ||
+        !options_.Contains(TRtRulerOption::rtDrawIndentLine)) {
+        if (indentLine_ != nullptr) indentLine_->hide();
+        return;
+    }
+    if (indentLine_ == nullptr || indentLine_->parentWidget() != editor_) {
+        delete indentLine_;
+        indentLine_ = new QWidget(editor_);
+        indentLine_->setObjectName("IndentLine");
+        indentLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        indentLine_->setAutoFillBackground(true);
+        QPalette palette = indentLine_->palette();
+        palette.setColor(QPalette::Window, Qt::darkGray);
+        indentLine_->setPalette(palette);
+    }
+    const QPoint centre = marker->mapTo(window(), QPoint(marker->width() / 2, 0));
+    const int x = editor_->mapFrom(window(), centre).x();
+    indentLine_->setGeometry(x, 0, 1, editor_->height());
+    indentLine_->show();
+    indentLine_->raise();
 }
 
 void TRtRuler::SendIndents(TIndentMarker& marker, bool live) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -175,6 +176,8 @@ class TRtRuler final : public TRtCustomRuler {
     void MarkerReleased(TIndentMarker& marker);
     void SendIndents(TIndentMarker& marker, bool live);
     void PaintTab(QPainter& painter, int32_t x, uint8_t kind) const;
+    // The line across the editor that shows where a dragged marker lies; hidden when off.
+    void ShowIndentLine(const TIndentMarker* marker);
 
     std::array<TIndentMarker*, 5> markers_{};
     TNewTabkind* selector_;
@@ -190,6 +193,7 @@ class TRtRuler final : public TRtCustomRuler {
     int32_t areaWidth_ = 768;
     int32_t scaleBottom_ = 16;
     bool geometryKnown_ = false;
+    QPointer<QWidget> indentLine_;
 };
 
 // The vertical ruler: a scale along the page height.
