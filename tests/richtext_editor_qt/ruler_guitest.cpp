@@ -231,5 +231,19 @@ TEST_F(RulerTest, ARulerNoHigherThanTwiceTheUnitShowsNoNumbers) {
     EXPECT_EQ(redPixels(), 0);
 }
 
+TEST(VertRulerTest, ThePageBandShowsInTheTextAreaColour) {
+    testing::TestApplication();
+    TRtVertRuler ruler;
+    ruler.resize(20, 300);
+    ruler.ColorTextArea = Qt::white;
+    ruler.ColorRuler = Qt::darkGray;
+    ruler.SetDrawOptions({});
+    ruler.SetRange(50, 200);
+    const QImage image = ruler.grab().toImage();
+    EXPECT_EQ(image.pixelColor(10, 100), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(10, 20), QColor(Qt::darkGray));
+    EXPECT_EQ(image.pixelColor(10, 250), QColor(Qt::darkGray));
+}
+
 }  // namespace
 }  // namespace lks::richtext
