@@ -1,6 +1,7 @@
 #include "richtext/editor/ruler_rules.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 
 #include "richtext/document/text_header.h"
@@ -14,6 +15,7 @@ constexpr uint8_t kCycle = 4;
 }  // namespace
 
 void MoveRulerMarker(TRulerMarker marker, bool moveBoth, int32_t n, RulerIndents& v) {
+    const bool firstLineWasSound = v.Left + v.First >= 0;
     switch (marker) {
         case TRulerMarker::RightIndent:
             v.Right = std::max(v.Right + n, 0);
@@ -37,6 +39,9 @@ void MoveRulerMarker(TRulerMarker marker, bool moveBoth, int32_t n, RulerIndents
             }
             break;
     }
+    // A first line that started within the text edge stays within it.
+    assert(!firstLineWasSound || v.Left + v.First >= 0);
+    (void)firstLineWasSound;
 }
 
 int32_t SnapRulerCentre(int32_t centre, int32_t quarterStep, std::span<const int32_t> tabs) {

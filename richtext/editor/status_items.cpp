@@ -1,6 +1,7 @@
 #include "richtext/editor/status_items.h"
 
 #include <array>
+#include <cassert>
 #include <cctype>
 #include <cmath>
 
@@ -89,6 +90,7 @@ void LayoutStatusItems(std::vector<TRtStatusItem>& items, int32_t barWidth, int3
         sum += item.SetWidth + 1;
         item.Width = item.SetWidth;
     }
+    assert(items.size() <= kMaxStatusLineItems + 1);
     if (items.empty() || sum == 0) return;
     if (barWidth - sizer > sum) {
         int32_t right = barWidth - sizer;

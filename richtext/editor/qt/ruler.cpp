@@ -379,7 +379,10 @@ void TRtRuler::Sync() {
         SetTextGeometry(origin, pageWidth, origin, pageWidth);
     }
     ShowParagraph(par->IndentFirst, par->IndentLeft, par->IndentRight, tableShown);
-    update();
+    if (par->TabSet != shownTabs_) {
+        shownTabs_ = par->TabSet;
+        update();
+    }
 }
 
 void TRtRuler::resizeEvent(QResizeEvent*) {

@@ -194,6 +194,7 @@ class TRtRuler final : public TRtCustomRuler {
     int32_t scaleBottom_ = 16;
     bool geometryKnown_ = false;
     QPointer<QWidget> indentLine_;
+    TTabSet shownTabs_;
 };
 
 // The vertical ruler: a scale along the page height.
