@@ -172,10 +172,14 @@ void TRtParagraphProp::BuildExample() {
     richtext::TRtRTFTextInput& sample = example_->RtfText();
     sample.SetPageMargins(1880, 1880, 1440, 1440, -1000, -1000);
     sample.Header().SetDefaultTabstop(254);
-    const int32_t caret = editor_.GetCaretCharPos();
+    // The source's caret and selection are put back as they were.
+    richtext::TRtRTFTextInput& source = editor_.RtfText();
+    const richtext::TextPosition caret = source.Cursor();
+    const richtext::TextSelection selection = source.Selection();
     for (int n = 0; n < kExampleLines; ++n)
         if (!example_->AppendText(editor_)) break;
-    editor_.SetCaretPos(caret);
+    source.SetCursor(caret);
+    source.SetSelectionEnds(selection);
     example_->SetCaretPos(INT32_MAX);
     if (!example_->RtfText().IsEmpty()) example_->InputString(u"\r");
     example_->InputString(kSampleText);

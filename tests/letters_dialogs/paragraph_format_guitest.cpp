@@ -134,6 +134,17 @@ TEST_F(ParagraphFormatTest, TheExampleHoldsTheCaretLinesAndFollowsTheValues) {
     EXPECT_EQ(Current().IndentLeft, 0);
 }
 
+TEST_F(ParagraphFormatTest, TheSelectedParagraphsAllChange) {
+    edit.SelectText(0, 40);
+    TRtParagraphProp form(edit, false);
+    form.RightIndent().SetValue(360);
+    Click(form, "ButOK");
+    const richtext::TParagraph* first = edit.RtfText().FirstPar();
+    ASSERT_NE(first->Next, nullptr);
+    EXPECT_EQ(first->IndentRight, 360);
+    EXPECT_EQ(first->Next->IndentRight, 360);
+}
+
 TEST_F(ParagraphFormatTest, InATableCellTheAfterBoxIsHidden) {
     edit.SetText(R"({\rtf1 \trowd\cellx2000\cellx4000\intbl A\cell B\cell\row\pard End\par})");
     edit.SetCaretPos(0);
