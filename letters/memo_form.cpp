@@ -17,6 +17,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "letters/dialogs/borders_dialog.h"
+#include "letters/dialogs/page_layout_dialog.h"
+#include "letters/dialogs/paragraph_format_dialog.h"
 #include "letters/select_template_form.h"
 #include "letters/template_files.h"
 #include "platform/dialogs.h"
@@ -26,9 +29,12 @@
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/document/text_writer.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/ruler.h"
+#include "richtext/editor/qt/status_bar.h"
 #include "richtext/editor/spell_dictionary.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_file.h"
+#include "shell/core/settings_records.h"
 #include "shell/core/settings_writers.h"
 #include "shell/input_dlg.h"
 #include "shell/shell_dialogs.h"
@@ -60,14 +66,14 @@ std::string UpperExtension(const std::string& file) {
     return QString::fromStdString(fs::path(file).extension().string()).toUpper().toStdString();
 }
 
-QLabel* StatusItem(const char* name, QWidget* parent, QHBoxLayout& bar) {
-    auto* item = new QLabel(parent);
-    item->setObjectName(name);
-    item->setFrameShape(QFrame::Panel);
-    item->setFrameShadow(QFrame::Sunken);
-    bar.addWidget(item);
-    return item;
-}
+// The document window's status items: page, line, column, changed mark, insert mode and
+// file name.
+const std::vector<std::string> kStatusLines = {"50stPage=",
+                                               "50stLine=",
+                                               "50stNum=",
+                                               "100stChanged=stChanged",
+                                               "100stInsert=stInsert",
+                                               "100stFileName=stFileName"};
 
 }  // namespace
 
@@ -81,21 +87,39 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     editor_->setObjectName("RtRichText1");
     editor_->SetScrollBars(richtext::TScrollStyle::ssBoth);
     editor_->SetWordWrap(services_.globals.WrapTextToWindow);
+    ruler_ = new richtext::TRtRuler(this);
+    ruler_->setObjectName("RtRuler1");
+    shell::PageSettingsRecord page;
+    shell::GetIniPaperMargins(services_.settings, page);
+    ruler_->SetUnits(page.MeasurementUnits == 1 ? richtext::TRtRulerUnit::wrCentimeter
+                                                : richtext::TRtRulerUnit::wrInch);
+    ruler_->SetMarkerWidth(9);
+    ruler_->SetInnerBorder(3);
+    ruler_->SetOptions(
+        {richtext::TRtRulerOption::wrShowTabStops, richtext::TRtRulerOption::rtDrawIndentLine});
+    ruler_->SetTabKind(4);
+    ruler_->ColorTabStop = Qt::blue;
+    // Room below the scale for the left-indent marker's lower square.
+    ruler_->setFixedHeight(25);
+    layout->addWidget(ruler_);
     layout->addWidget(editor_, 1);
-    auto* statusBar = new QWidget(this);
-    statusBar->setObjectName("StatusBar1");
-    auto* bar = new QHBoxLayout(statusBar);
-    bar->setContentsMargins(2, 1, 2, 1);
-    pageItem_ = StatusItem("stPage", statusBar, *bar);
-    lineItem_ = StatusItem("stLine", statusBar, *bar);
-    changedItem_ = StatusItem("stChanged", statusBar, *bar);
-    fileNameItem_ = StatusItem("stFileName", statusBar, *bar);
-    bar->addStretch(1);
-    layout->addWidget(statusBar);
+    ruler_->SetEditor(editor_);
+    statusBar_ = new richtext::TRtAltStatusBar(this);
+    statusBar_->setObjectName("StatusBar1");
+    statusBar_->setFixedHeight(15);
+    statusBar_->SetStrings(kStatusLines);
+    layout->addWidget(statusBar_);
     fileNamePopup_ = new QMenu(this);
     fileNamePopup_->setObjectName("PopupFName");
     fileNamePopup_->addAction(QString())->setObjectName("FnameItem");
-    fileNameItem_->installEventFilter(this);
+    statusBar_->OnSelection = [this](QWidget&, int, richtext::TRtStatusItemCont kind,
+                                     const std::string&, int x, int, int, Qt::MouseButton&,
+                                     Qt::KeyboardModifiers&) {
+        if (kind != richtext::TRtStatusItemCont::stFileName || lastFileName_.empty()) return;
+        fileNamePopup_->actions().front()->setText(QText(lastFileName_).replace('&', "&&"));
+        fileNamePopup_->popup(statusBar_->mapToGlobal(QPoint(x, 0)));
+    };
+    ApplyToolVisibility(false);
 
     editor_->OnChange = [this] {
         if (editor_->Modified() != (shownModified_ != 0)) SetModified(1);
@@ -236,6 +260,36 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
             editor_->RtfText().View().ShowGridlines = true;
             editor_->update();
             return true;
+        case Ruler1Click:
+        case StatusBarItemClick:
+            ApplyToolVisibility(true);
+            return true;
+        case PageSetup1Click: {
+            TRtPagePropDlg dialog;
+            dialog.Editor = editor_;
+            dialog.Printer = services_.printer;
+            dialog.PrinterSetup = services_.printerSetup;
+            dialog.RunModal = [this](QDialog& form) { return RunModal(form); };
+            if (dialog.Execute(this)) RefreshStatusLine();
+            editor_->setFocus();
+            return true;
+        }
+        case ParagraphIndentation1Click: {
+            TRtParagraphPropDlg dialog;
+            dialog.Editor = editor_;
+            dialog.RunModal = [this](QDialog& form) { return RunModal(form); };
+            dialog.Execute(this);
+            editor_->setFocus();
+            return true;
+        }
+        case ParagraphBorders1Click: {
+            TRtParagraphBorderDlg dialog;
+            dialog.Editor = editor_;
+            dialog.RunModal = [this](QDialog& form) { return RunModal(form); };
+            dialog.Execute(this);
+            editor_->setFocus();
+            return true;
+        }
         default:
             return false;
     }
@@ -538,24 +592,15 @@ void TMemoForm::AfterSave(const std::string& file, bool fullCaption) {
 
 // ------------------------------------------------------------------ state shown
 
-bool TMemoForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == fileNameItem_ && event->type() == QEvent::MouseButtonPress &&
-        !lastFileName_.empty()) {
-        const auto* click = static_cast<QMouseEvent*>(event);
-        fileNamePopup_->actions().front()->setText(QText(lastFileName_).replace('&', "&&"));
-        fileNamePopup_->popup(fileNameItem_->mapToGlobal(click->position().toPoint()));
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void TMemoForm::SetModified(int state) {
     editor_->SetModified(state != 0);
     shownModified_ = state != 0 ? 1 : 0;
-    changedItem_->setText(state == 0 ? QString(8, ' ') : QString("modified"));
-    fileNameItem_->setText(lastFileName_.empty() ? QString(3, ' ')
-                                                 : "  " + QText(FileNameOnly(lastFileName_)) +
-                                                       "    (Click for full path)");
+    using K = richtext::TRtStatusItemCont;
+    statusBar_->SetItemText(K::stChanged, state == 0 ? std::string(8, ' ') : "modified");
+    statusBar_->SetItemText(K::stFileName,
+                            lastFileName_.empty()
+                                ? std::string(3, ' ')
+                                : "  " + FileNameOnly(lastFileName_) + "    (Click for full path)");
 }
 
 void TMemoForm::SetCaption(const QString& fileText) {
@@ -563,8 +608,29 @@ void TMemoForm::SetCaption(const QString& fileText) {
 }
 
 void TMemoForm::RefreshStatusLine() {
-    pageItem_->setText(QString("Page: %1").arg(editor_->GetCaretPage() + 1));
-    lineItem_->setText(QString("Line: %1").arg(editor_->GetCaretLine() + 1));
+    using K = richtext::TRtStatusItemCont;
+    statusBar_->SetItemText(K::stPage, "Page: " + std::to_string(editor_->GetCaretPage() + 1));
+    statusBar_->SetItemText(K::stLine, "Line: " + std::to_string(editor_->GetCaretLine() + 1));
+    statusBar_->SetItemText(K::stInsert,
+                            editor_->RtfText().Options().Inserting ? "Insert" : "Overwrite");
+}
+
+void TMemoForm::ApplyToolVisibility(bool write) {
+    shell::Globals& g = services_.globals;
+    auto checked = [this](const char* name, bool fallback) {
+        const QAction* item = services_.menuAction ? services_.menuAction(name) : nullptr;
+        return item != nullptr ? item->isChecked() : fallback;
+    };
+    g.Ruler = checked("Ruler1", g.Ruler);
+    g.StatusBar = checked("StatusBarItem", g.StatusBar);
+    ruler_->setVisible(g.Ruler);
+    statusBar_->setVisible(g.StatusBar);
+    if (!write) return;
+    try {
+        shell::SetIniViewOptions(services_.settings, g);
+    } catch (const std::exception&) {
+        // The view stays as chosen; the settings keep the last written state.
+    }
 }
 
 void TMemoForm::ShowError(const std::string& text) {

@@ -25,6 +25,8 @@ class PrinterDevice;
 namespace lks::richtext {
 class TRtCustomRtfEdit;
 class SpellDictionary;
+class TRtAltStatusBar;
+class TRtRuler;
 }  // namespace lks::richtext
 namespace lks::shell {
 struct Globals;
@@ -46,6 +48,8 @@ struct MemoFormServices {
     std::function<QAction*(const QString& name)> menuAction;
     // The program's printer; null: the window does not print.
     platform::PrinterDevice* printer = nullptr;
+    // Runs the printer setup dialog; true when confirmed.
+    std::function<bool(platform::PrinterDevice& printer, QWidget* parent)> printerSetup;
 };
 
 // The letter editor's document window: one rich-text editor with its status line, the
@@ -74,6 +78,8 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     void SetNavigatorVisible(bool) override {}
 
     richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
+    richtext::TRtRuler& Ruler() { return *ruler_; }
+    richtext::TRtAltStatusBar& StatusBar() { return *statusBar_; }
     // The document's text.
     QString Text() const;
     // The document's text as a message takes it: lines separated by LF, each merge field as
@@ -117,9 +123,6 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     void SetMergeRecord(MergeRecord* record) { mergeRecord_ = record; }
     MergeRecord* CurrentMergeRecord() const { return mergeRecord_; }
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     enum class SaveKind { Document, PlainText, Template };
 
@@ -138,14 +141,14 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     void LoadStartupDocument();
     void ShowError(const std::string& text);
     int RunModal(QDialog& dialog);
+    // The View menu's ruler and status bar follow their check marks.
+    void ApplyToolVisibility(bool write);
     std::filesystem::path RecentListFile() const;
 
     MemoFormServices services_;
     richtext::TRtCustomRtfEdit* editor_;
-    QLabel* pageItem_;
-    QLabel* lineItem_;
-    QLabel* changedItem_;
-    QLabel* fileNameItem_;
+    richtext::TRtRuler* ruler_;
+    richtext::TRtAltStatusBar* statusBar_;
     // Shows the document's full path when the file name in the status line is clicked.
     QMenu* fileNamePopup_;
     RecentFiles recent_;

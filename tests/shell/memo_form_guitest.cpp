@@ -9,11 +9,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -22,9 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "letters/dialogs/borders_dialog.h"
+#include "letters/dialogs/page_layout_dialog.h"
+#include "letters/dialogs/paragraph_format_dialog.h"
 #include "letters/memo_form.h"
 #include "platform/scripted_dialogs.h"
+#include "richtext/document/paragraph.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/ruler.h"
+#include "richtext/editor/qt/status_bar.h"
 #include "shell/main_form.h"
 #include "shell/program_window.h"
 #include "shell/question_form.h"
@@ -190,9 +198,11 @@ TEST_F(DocumentWindowTest, ALetterTypedIsSavedAsADocumentAndOpensAgainFromTheRec
     EXPECT_EQ(questions.Pending(), 0u);
 
     // The file name in the status line shows the full path when clicked.
-    auto* fileName = Memo().findChild<QLabel*>("stFileName");
-    EXPECT_EQ(fileName->text().toStdString(), "  Ann.rtf    (Click for full path)");
-    QTest::mouseClick(fileName, Qt::LeftButton);
+    richtext::TRtAltStatusBar& bar = Memo().StatusBar();
+    const richtext::TRtStatusItem* fileName = bar.Item(richtext::TRtStatusItemCont::stFileName);
+    ASSERT_NE(fileName, nullptr);
+    EXPECT_EQ(fileName->Text, "  Ann.rtf    (Click for full path)");
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(fileName->X + 5, bar.height() / 2));
     auto* popup = Memo().findChild<QMenu*>("PopupFName");
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->actions().front()->text().toStdString(), saved.string());
@@ -362,6 +372,67 @@ TEST_F(DocumentWindowTest, ClosingTheSaveQuestionWhenTheProgramEndsKeepsItOpen) 
     EXPECT_EQ(questions.Asked(),
               std::vector<std::string>{" Do you want to save Un-named File first?"});
     form.SetSkipClosePrompts(true);
+}
+
+// The View menu's ruler and status bar follow their check marks and are written to the
+// settings; the status bar shows the caret's page and line.
+TEST_F(DocumentWindowTest, TheViewMenuShowsAndHidesTheRulerAndTheStatusBar) {
+    WithoutConfirmation();
+    Start();
+    richtext::TRtAltStatusBar& bar = Memo().StatusBar();
+    EXPECT_TRUE(Memo().Ruler().isVisible());
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.Item(richtext::TRtStatusItemCont::stPage)->Text, "Page: 1");
+    EXPECT_EQ(bar.Item(richtext::TRtStatusItemCont::stLine)->Text, "Line: 1");
+    EXPECT_EQ(bar.Item(richtext::TRtStatusItemCont::stInsert)->Text, "Insert");
+    EXPECT_EQ(Memo().Ruler().Units(), richtext::TRtRulerUnit::wrInch);
+
+    Trigger("Ruler1");
+    EXPECT_FALSE(Memo().Ruler().isVisible());
+    EXPECT_NE(ReadText(Ini()).find("Ruler=0"), std::string::npos);
+    Trigger("StatusBarItem");
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_NE(ReadText(Ini()).find("Status Bar=0"), std::string::npos);
+    Trigger("Ruler1");
+    Trigger("StatusBarItem");
+    EXPECT_TRUE(Memo().Ruler().isVisible());
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_TRUE(Messages().empty());
+}
+
+// The Format menu's page, paragraph and border dialogs work on the letter.
+TEST_F(DocumentWindowTest, TheFormatMenuRunsThePageParagraphAndBorderDialogs) {
+    WithoutConfirmation();
+    Start();
+    Type(u"Dear Ann,");
+    std::vector<std::string> shown;
+    Memo().SetModalRunner([&](QDialog& form) {
+        shown.push_back(form.objectName().toStdString());
+        if (auto* page = dynamic_cast<letters::TRtPageProp*>(&form)) {
+            const int a4 = page->PaperList().findText("DIN A4 210 x 297 mm");
+            page->PaperList().setCurrentIndex(a4);
+            emit page->PaperList().activated(a4);
+        } else if (auto* paragraph = dynamic_cast<letters::TRtParagraphProp*>(&form)) {
+            paragraph->LeftIndent().SetValue(720);
+        } else if (auto* borders = dynamic_cast<letters::TRtParagraphBord*>(&form)) {
+            borders->DrawBox().click();
+        }
+        for (const char* ok : {"btnOK", "ButOK", "btnOk"})
+            if (auto* button = form.findChild<QPushButton*>(ok)) button->click();
+        return form.result();
+    });
+    Trigger("PageSetup1");
+    Trigger("ParagraphIndentation1");
+    Trigger("ParagraphBorders1");
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"RtPageProp", "RtParagraphProp", "RtParagraphBord"}));
+    const richtext::TRtRTFTextInput& text = Memo().Editor().RtfText();
+    EXPECT_EQ(text.Header().PageWidth(), 11906);
+    EXPECT_EQ(text.Header().PageHeight(), 16838);
+    EXPECT_EQ(text.Cursor().Par->IndentLeft, 720);
+    EXPECT_NE(text.Cursor().Par->Border.Flags & richtext::kBorderBetween, 0);
+    EXPECT_TRUE(Memo().IsModified());
+    EXPECT_TRUE(Messages().empty());
 }
 
 }  // namespace

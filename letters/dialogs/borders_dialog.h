@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "letters/dialogs/color_selector.h"
+#include "letters/dialogs/unit_value_box.h"
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QToolButton;
+
+namespace lks::richtext {
+class TRtCustomRtfEdit;
+}
+
+namespace lks::letters {
+
+// The borders and shading form: which sides get a line, box, double and dotted lines, the
+// line width, the distance to the text and each side's colour, and the paragraph's shading
+// colour and percent, with a preview of a sample text.
+class TRtParagraphBord final : public QDialog {
+    Q_OBJECT
+
+  public:
+    enum Side { kLeft, kRight, kTop, kBottom };
+
+    TRtParagraphBord(richtext::TRtCustomRtfEdit& editor, bool autoUpdate,
+                     QWidget* parent = nullptr);
+
+    QToolButton& SideButton(Side side) { return *sides_[side]; }
+    QToolButton& ColourButton(Side side) { return *colours_[side]; }
+    QToolButton& AllColours() { return *allColours_; }
+    QToolButton& All() { return *all_; }
+    QToolButton& DrawBox() { return *box_; }
+    QCheckBox& Double() { return *double_; }
+    QCheckBox& Dotted() { return *dotted_; }
+    TUnitValueBox& PenWidth() { return *penWidth_; }
+    TUnitValueBox& Space() { return *space_; }
+    QComboBox& Shading() { return *shading_; }
+    TUnitValueBox& ShadingValue() { return *shadingValue_; }
+    // The colour index a side's line gets.
+    int SideColour(Side side) const;
+    // Runs the colour picker (tests answer it); by default exec().
+    void SetColorSelectorRunner(ColorSelectorRunner runner) { runPicker_ = std::move(runner); }
+    // The border flags the controls give (without the "borders on" bit).
+    uint16_t Flags() const;
+    // Applies the lines and shading to the editor's selected or current paragraphs.
+    void UpdateEditor();
+
+  private:
+    void Load();
+    void SideToggled();
+    void AllToggled(bool on);
+    void BoxToggled(bool on);
+    void DottedToggled(bool on);
+    void PickColour(QToolButton& button, bool all);
+
+    richtext::TRtCustomRtfEdit& editor_;
+    std::array<QToolButton*, 4> sides_{};
+    std::array<QToolButton*, 4> colours_{};
+    QToolButton* allColours_;
+    QToolButton* all_;
+    QToolButton* box_;
+    QCheckBox* double_;
+    QCheckBox* dotted_;
+    TUnitValueBox* penWidth_;
+    TUnitValueBox* space_;
+    QComboBox* shading_;
+    TUnitValueBox* shadingValue_;
+    QWidget* preview_;
+    ColorSelectorRunner runPicker_;
+    bool settingSides_ = false;
+};
+
+// The borders-and-shading command of an editor.
+class TRtParagraphBorderDlg {
+  public:
+    richtext::TRtCustomRtfEdit* Editor = nullptr;
+    bool AutoUpdate = false;
+    std::function<int(QDialog&)> RunModal;
+
+    bool Execute(QWidget* parent = nullptr);
+};
+
+}  // namespace lks::letters
