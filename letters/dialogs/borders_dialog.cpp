@@ -153,14 +153,14 @@ TRtParagraphBord::TRtParagraphBord(richtext::TRtCustomRtfEdit& editor, bool auto
     box_ = Toggle(style, "drBox", "Draw Box");
     penWidth_ = new TUnitValueBox(style);
     penWidth_->setObjectName("vePenWidth");
-    penWidth_->SetUnits({TRtValueUnit::euPt});
-    penWidth_->SetUnit(TRtValueUnit::euPt);
+    penWidth_->SetUnits({TRtEditUnit::euPt});
+    penWidth_->SetUnit(TRtEditUnit::euPt);
     penWidth_->SetUnitMenuVisible(false);
     penWidth_->SetMaximum(9 * kOnePoint);  // one digit of points
     space_ = new TUnitValueBox(style);
     space_->setObjectName("veSpace");
-    space_->SetUnits({TRtValueUnit::euPt});
-    space_->SetUnit(TRtValueUnit::euPt);
+    space_->SetUnits({TRtEditUnit::euPt});
+    space_->SetUnit(TRtEditUnit::euPt);
     space_->SetUnitMenuVisible(false);
     double_ = new QCheckBox("Double", style);
     double_->setObjectName("Ndouble");
@@ -195,8 +195,8 @@ TRtParagraphBord::TRtParagraphBord(richtext::TRtCustomRtfEdit& editor, bool auto
     }
     shadingValue_ = new TUnitValueBox(this);
     shadingValue_->setObjectName("cpxShadingValue");
-    shadingValue_->SetUnits({TRtValueUnit::euPercent});
-    shadingValue_->SetUnit(TRtValueUnit::euPercent);
+    shadingValue_->SetUnits({TRtEditUnit::euPercent});
+    shadingValue_->SetUnit(TRtEditUnit::euPercent);
     shadingValue_->SetUnitMenuVisible(false);
     shadingValue_->SetMaximum(100);
     shadingRow->addWidget(shadingLabel);

@@ -95,7 +95,7 @@ TRtPageProp::TRtPageProp(richtext::TRtCustomRtfEdit& editor, platform::PrinterDe
     auto makeBox = [this](const char* name) {
         auto* box = new TUnitValueBox(this);
         box->setObjectName(name);
-        box->SetUnit(DialogUnitType());
+        box->SetUnit(DialogUnitType);
         connect(box, &TUnitValueBox::unitChosen, this, &TRtPageProp::UnitChosen);
         return box;
     };
@@ -252,8 +252,8 @@ void TRtPageProp::PaperChosen(int index) {
             ph_->SetValue(entry.HeightTwips());
         } else {
             const int size = paperList_->itemData(index).toInt();
-            pw_->SetValue(UnitToTwips((size / 65536) / 100.0, TRtValueUnit::euCm));
-            ph_->SetValue(UnitToTwips((size % 65536) / 100.0, TRtValueUnit::euCm));
+            pw_->SetValue(UnitToTwips((size / 65536) / 100.0, TRtEditUnit::euCm));
+            ph_->SetValue(UnitToTwips((size % 65536) / 100.0, TRtEditUnit::euCm));
         }
         busy_ = false;
     }
@@ -267,8 +267,8 @@ void TRtPageProp::EnableSizeBoxes() {
     ph_->setEnabled(custom);
 }
 
-void TRtPageProp::UnitChosen(TRtValueUnit unit) {
-    DialogUnitType() = unit;
+void TRtPageProp::UnitChosen(TRtEditUnit unit) {
+    DialogUnitType = unit;
     for (TUnitValueBox* box : {pw_, ph_, mt_, mb_, ml_, mr_}) box->SetUnit(unit);
 }
 

@@ -65,7 +65,7 @@ class TRtPageProp final : public QDialog {
     void ReadPrinterMinimums();
     void PaperSizeEdited();
     void PaperChosen(int index);
-    void UnitChosen(TRtValueUnit unit);
+    void UnitChosen(TRtEditUnit unit);
     void EnableSizeBoxes();
     void PrinterClicked();
     void AcceptClicked();

@@ -32,7 +32,7 @@ TRtParagraphProp::TRtParagraphProp(richtext::TRtCustomRtfEdit& editor, bool auto
     auto makeBox = [this](const char* name) {
         auto* box = new TUnitValueBox(this);
         box->setObjectName(name);
-        box->SetUnit(DialogUnitType());
+        box->SetUnit(DialogUnitType);
         connect(box, &TUnitValueBox::unitChosen, this, &TRtParagraphProp::UnitChosen);
         connect(box, &TUnitValueBox::valueChanged, this, &TRtParagraphProp::UpdateExample);
         return box;
@@ -44,7 +44,7 @@ TRtParagraphProp::TRtParagraphProp(richtext::TRtCustomRtfEdit& editor, bool auto
     after_ = makeBox("SpacingAfter");
     between_ = makeBox("SpacingBetween");
     between_->SetUnits(
-        {TRtValueUnit::euInch, TRtValueUnit::euCm, TRtValueUnit::euPt, TRtValueUnit::euMultiple});
+        {TRtEditUnit::euInch, TRtEditUnit::euCm, TRtEditUnit::euPt, TRtEditUnit::euMultiple});
     first_->SetAllowNegative(true);
 
     spacingType_ = new QComboBox(this);
@@ -133,7 +133,7 @@ TRtParagraphProp::TRtParagraphProp(richtext::TRtCustomRtfEdit& editor, bool auto
         const int32_t spacingValue = par->LineSpacing;
         if ((par->ParFlags & richtext::kParLineSpacingMultiple) != 0) {
             spacingType_->setCurrentIndex(kMultiple);
-            between_->SetUnit(TRtValueUnit::euMultiple);
+            between_->SetUnit(TRtEditUnit::euMultiple);
             between_->SetValue(spacingValue);
         } else if (spacingValue < 0) {
             spacingType_->setCurrentIndex(kExactly);
@@ -144,7 +144,7 @@ TRtParagraphProp::TRtParagraphProp(richtext::TRtCustomRtfEdit& editor, bool auto
             between_->SetValue(spacingValue);
         } else {
             spacingType_->setCurrentIndex(kMultiple);
-            between_->SetUnit(TRtValueUnit::euMultiple);
+            between_->SetUnit(TRtEditUnit::euMultiple);
             between_->SetValue(kSingleSpacing);
         }
         alignment_->setCurrentIndex(static_cast<int>(par->Alignment));
@@ -204,18 +204,18 @@ bool TRtParagraphProp::LineSpacingMultiple() const {
 
 void TRtParagraphProp::SpacingTypeChosen(int index) {
     if (index == kMultiple) {
-        between_->SetUnit(TRtValueUnit::euMultiple);
+        between_->SetUnit(TRtEditUnit::euMultiple);
         between_->SetValue(kSingleSpacing);
-    } else if (between_->Unit() == TRtValueUnit::euMultiple) {
+    } else if (between_->Unit() == TRtEditUnit::euMultiple) {
         between_->SetUnit(before_->Unit());
         between_->SetValue(0);
     }
     UpdateExample();
 }
 
-void TRtParagraphProp::UnitChosen(TRtValueUnit unit) {
-    if (unit == TRtValueUnit::euMultiple) return;
-    DialogUnitType() = unit;
+void TRtParagraphProp::UnitChosen(TRtEditUnit unit) {
+    if (unit == TRtEditUnit::euMultiple) return;
+    DialogUnitType = unit;
     for (TUnitValueBox* box : {first_, left_, right_, before_, after_, between_})
         box->SetUnit(unit);
 }

@@ -50,7 +50,7 @@ class TRtParagraphProp final : public QDialog {
   private:
     void BuildExample();
     void SpacingTypeChosen(int index);
-    void UnitChosen(TRtValueUnit unit);
+    void UnitChosen(TRtEditUnit unit);
     void ApplyTo(richtext::TRtCustomRtfEdit& editor, bool asChange);
     void UpdateExample();
 

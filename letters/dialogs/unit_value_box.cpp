@@ -12,48 +12,54 @@ namespace {
 
 constexpr double kTwipsPerCm = 566.929;
 
-const char* UnitName(TRtValueUnit unit) {
+const char* UnitName(TRtEditUnit unit) {
     switch (unit) {
-        case TRtValueUnit::euInch:
+        case TRtEditUnit::euTwips:
+            return "tw";
+        case TRtEditUnit::euInch:
             return "in";
-        case TRtValueUnit::euCm:
+        case TRtEditUnit::euCm:
             return "cm";
-        case TRtValueUnit::euPt:
+        case TRtEditUnit::euPt:
             return "pt";
-        case TRtValueUnit::euMultiple:
+        case TRtEditUnit::euMultiple:
             return "lines";
-        case TRtValueUnit::euPercent:
+        case TRtEditUnit::euPercent:
             return "%";
     }
     return "";
 }
 
-double TwipsPerUnit(TRtValueUnit unit) {
+double TwipsPerUnit(TRtEditUnit unit) {
     switch (unit) {
-        case TRtValueUnit::euInch:
+        case TRtEditUnit::euTwips:
+            return 1;
+        case TRtEditUnit::euInch:
             return 1440;
-        case TRtValueUnit::euCm:
+        case TRtEditUnit::euCm:
             return kTwipsPerCm;
-        case TRtValueUnit::euPt:
+        case TRtEditUnit::euPt:
             return 20;
-        case TRtValueUnit::euMultiple:
+        case TRtEditUnit::euMultiple:
             return 240;
-        case TRtValueUnit::euPercent:
+        case TRtEditUnit::euPercent:
             return 1;
     }
     return 1;
 }
 
-int Decimals(TRtValueUnit unit) {
+int Decimals(TRtEditUnit unit) {
     switch (unit) {
-        case TRtValueUnit::euInch:
+        case TRtEditUnit::euTwips:
+            return 0;
+        case TRtEditUnit::euInch:
             return 3;
-        case TRtValueUnit::euCm:
-        case TRtValueUnit::euMultiple:
+        case TRtEditUnit::euCm:
+        case TRtEditUnit::euMultiple:
             return 2;
-        case TRtValueUnit::euPt:
+        case TRtEditUnit::euPt:
             return 1;
-        case TRtValueUnit::euPercent:
+        case TRtEditUnit::euPercent:
             return 0;
     }
     return 2;
@@ -61,16 +67,11 @@ int Decimals(TRtValueUnit unit) {
 
 }  // namespace
 
-TRtValueUnit& DialogUnitType() {
-    static TRtValueUnit unit = TRtValueUnit::euCm;
-    return unit;
-}
-
-double TwipsToUnit(int32_t twips, TRtValueUnit unit) {
+double TwipsToUnit(int32_t twips, TRtEditUnit unit) {
     return twips / TwipsPerUnit(unit);
 }
 
-int32_t UnitToTwips(double value, TRtValueUnit unit) {
+int32_t UnitToTwips(double value, TRtEditUnit unit) {
     return static_cast<int32_t>(std::lround(value * TwipsPerUnit(unit)));
 }
 
@@ -84,7 +85,7 @@ TUnitValueBox::TUnitValueBox(QWidget* parent)
     spin_->setObjectName("value");
     units_->setObjectName("unit");
     spin_->setKeyboardTracking(true);
-    offered_ = {TRtValueUnit::euInch, TRtValueUnit::euCm, TRtValueUnit::euPt};
+    offered_ = {TRtEditUnit::euInch, TRtEditUnit::euCm, TRtEditUnit::euPt};
     FillUnits();
     ShowValue();
     connect(spin_, &QDoubleSpinBox::valueChanged, this, [this](double value) {
@@ -113,7 +114,7 @@ void TUnitValueBox::SetValue(int32_t twips) {
     emit valueChanged();
 }
 
-void TUnitValueBox::SetUnit(TRtValueUnit unit) {
+void TUnitValueBox::SetUnit(TRtEditUnit unit) {
     if (std::find(offered_.begin(), offered_.end(), unit) == offered_.end()) {
         offered_.push_back(unit);
     }
@@ -122,7 +123,7 @@ void TUnitValueBox::SetUnit(TRtValueUnit unit) {
     ShowValue();
 }
 
-void TUnitValueBox::SetUnits(std::vector<TRtValueUnit> units) {
+void TUnitValueBox::SetUnits(std::vector<TRtEditUnit> units) {
     offered_ = std::move(units);
     if (std::find(offered_.begin(), offered_.end(), unit_) == offered_.end())
         offered_.push_back(unit_);
@@ -147,7 +148,7 @@ void TUnitValueBox::SetUnitMenuVisible(bool visible) {
 void TUnitValueBox::FillUnits() {
     const bool was = units_->blockSignals(true);
     units_->clear();
-    for (const TRtValueUnit unit : offered_) units_->addItem(UnitName(unit));
+    for (const TRtEditUnit unit : offered_) units_->addItem(UnitName(unit));
     const auto at = std::find(offered_.begin(), offered_.end(), unit_);
     units_->setCurrentIndex(static_cast<int>(at - offered_.begin()));
     units_->blockSignals(was);
@@ -158,7 +159,7 @@ void TUnitValueBox::ShowValue() {
     spin_->setDecimals(Decimals(unit_));
     const double limit = TwipsToUnit(maximum_, unit_);
     spin_->setRange(allowNegative_ ? -limit : 0, limit);
-    spin_->setSingleStep(unit_ == TRtValueUnit::euMultiple ? 0.5 : 1);
+    spin_->setSingleStep(unit_ == TRtEditUnit::euMultiple ? 0.5 : 1);
     spin_->setValue(TwipsToUnit(twips_, unit_));
     showing_ = false;
 }

@@ -4,21 +4,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "letters/dialogs/value_units.h"
+
 class QComboBox;
 class QDoubleSpinBox;
 
 namespace lks::letters {
 
-// The units a value box shows its value in; the value itself is always held in twips
-// (percent values and line multiples as they are stored).
-enum class TRtValueUnit : uint8_t { euInch, euCm, euPt, euMultiple, euPercent };
-
-// The unit the word-processor dialogs last showed lengths in; each dialog starts with it.
-TRtValueUnit& DialogUnitType();
-
 // Twips shown in a unit and back: 1440 a inch, 566.929 a centimetre, 20 a point, 240 a line.
-double TwipsToUnit(int32_t twips, TRtValueUnit unit);
-int32_t UnitToTwips(double value, TRtValueUnit unit);
+double TwipsToUnit(int32_t twips, TRtEditUnit unit);
+int32_t UnitToTwips(double value, TRtEditUnit unit);
 
 // A number box with a unit list beside it: holds a length in twips and shows it in the chosen
 // unit. Changing the unit keeps the length.
@@ -30,10 +25,10 @@ class TUnitValueBox final : public QWidget {
 
     int32_t Value() const { return twips_; }
     void SetValue(int32_t twips);
-    TRtValueUnit Unit() const { return unit_; }
-    void SetUnit(TRtValueUnit unit);
+    TRtEditUnit Unit() const { return unit_; }
+    void SetUnit(TRtEditUnit unit);
     // The units the list offers (the current one is always kept).
-    void SetUnits(std::vector<TRtValueUnit> units);
+    void SetUnits(std::vector<TRtEditUnit> units);
     bool AllowNegative() const { return allowNegative_; }
     void SetAllowNegative(bool allow);
     void SetUnitMenuVisible(bool visible);
@@ -44,7 +39,7 @@ class TUnitValueBox final : public QWidget {
   signals:
     void valueChanged();
     // The user chose another unit in the list.
-    void unitChosen(lks::letters::TRtValueUnit unit);
+    void unitChosen(lks::letters::TRtEditUnit unit);
     void editingFinished();
 
   private:
@@ -53,9 +48,9 @@ class TUnitValueBox final : public QWidget {
 
     QDoubleSpinBox* spin_;
     QComboBox* units_;
-    std::vector<TRtValueUnit> offered_;
+    std::vector<TRtEditUnit> offered_;
     int32_t twips_ = 0;
-    TRtValueUnit unit_ = TRtValueUnit::euCm;
+    TRtEditUnit unit_ = TRtEditUnit::euCm;
     bool allowNegative_ = false;
     int32_t maximum_ = 1440000;
     bool showing_ = false;

@@ -24,7 +24,7 @@ struct WithApplication {
 class PageLayoutTest : public ::testing::Test, WithApplication {
   protected:
     PageLayoutTest() {
-        DialogUnitType() = TRtValueUnit::euCm;
+        DialogUnitType = TRtEditUnit::euCm;
         edit.resize(500, 400);
         edit.RtfText().SetPageMargins(1440, 1440, 1440, 1440, 11906, 16838);
     }

@@ -24,7 +24,7 @@ struct WithApplication {
 class ParagraphFormatTest : public ::testing::Test, WithApplication {
   protected:
     ParagraphFormatTest() {
-        DialogUnitType() = TRtValueUnit::euPt;
+        DialogUnitType = TRtEditUnit::euPt;
         edit.resize(500, 300);
         edit.InputString(u"First paragraph of the letter.\rSecond one.");
         edit.SetCaretPos(0);
@@ -47,7 +47,7 @@ struct SpacingCase {
     int32_t lineSpacing;
     bool multiple;
     int wantKind;
-    TRtValueUnit wantUnit;
+    TRtEditUnit wantUnit;
     double wantShown;
     int32_t wantWritten;  // by OK, unchanged
 };
@@ -55,10 +55,10 @@ struct SpacingCase {
 TEST_F(ParagraphFormatTest, OpensWithTheParagraphsLineSpacingAndWritesItBack) {
     using P = TRtParagraphProp;
     const SpacingCase cases[] = {
-        {"exact 300", -300, false, P::kExactly, TRtValueUnit::euPt, 15, -300},
-        {"at least 400", 400, false, P::kAtLeast, TRtValueUnit::euPt, 20, 400},
-        {"one and a half lines", 360, true, P::kMultiple, TRtValueUnit::euMultiple, 1.5, 360},
-        {"automatic", 0, false, P::kMultiple, TRtValueUnit::euMultiple, 1, 240},
+        {"exact 300", -300, false, P::kExactly, TRtEditUnit::euPt, 15, -300},
+        {"at least 400", 400, false, P::kAtLeast, TRtEditUnit::euPt, 20, 400},
+        {"one and a half lines", 360, true, P::kMultiple, TRtEditUnit::euMultiple, 1.5, 360},
+        {"automatic", 0, false, P::kMultiple, TRtEditUnit::euMultiple, 1, 240},
     };
     for (const SpacingCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -79,7 +79,7 @@ TEST_F(ParagraphFormatTest, SwitchingFromMultipleToExactlyShowsZeroAndWritesAuto
     edit.RtfText().SetSpacing(false, 0, 360, 0, true);
     TRtParagraphProp form(edit, false);
     ChooseSpacing(form, TRtParagraphProp::kExactly);
-    EXPECT_EQ(form.SpacingBetween().Unit(), TRtValueUnit::euPt);
+    EXPECT_EQ(form.SpacingBetween().Unit(), TRtEditUnit::euPt);
     EXPECT_EQ(form.SpacingBetween().Value(), 0);
     Click(form, "ButOK");
     EXPECT_EQ(Current().LineSpacing, 0);
