@@ -26,6 +26,8 @@
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/document/text_writer.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/rich_text.h"
+#include "richtext/editor/qt/tool_panel.h"
 #include "richtext/editor/spell_dictionary.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_file.h"
@@ -77,7 +79,12 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    editor_ = new richtext::TRtCustomRtfEdit(this);
+    richText_ = new richtext::TRtRichText(this);
+    editor_ = richText_;
+    richText_->SetDialogs(services_.dialogs);
+    BuildToolPanels();
+    layout->addWidget(mainTool_);
+    layout->addWidget(formatTool_);
     editor_->setObjectName("RtRichText1");
     editor_->SetScrollBars(richtext::TScrollStyle::ssBoth);
     editor_->SetWordWrap(services_.globals.WrapTextToWindow);
@@ -209,6 +216,19 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
             return true;
         case PageBreak1Click:
             TypeText(QString(QChar(kPageBreakChar)));
+            return true;
+        case Find1Click:
+            richText_->FindDialog();
+            return true;
+        case Replace1Click:
+            richText_->ReplaceDialog();
+            return true;
+        case MainToolBar1Click:
+        case FormatToolBar1Click:
+            ApplyToolVisibility();
+            return true;
+        case ChangeFontDialog1Click:
+            ChangeFontDialog();
             return true;
         default:
             return false;

@@ -20,6 +20,8 @@ class PrinterDevice;
 }  // namespace lks::platform
 namespace lks::richtext {
 class TRtCustomRtfEdit;
+class TRtRichText;
+class TRtToolPanel;
 class SpellDictionary;
 }  // namespace lks::richtext
 namespace lks::shell {
@@ -70,6 +72,14 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     void SetNavigatorVisible(bool) override {}
 
     richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
+    // The editor with its tool link, find and replace and table commands.
+    richtext::TRtRichText& RichEditor() { return *richText_; }
+    // The main and the format tool panels, linked to the editor.
+    richtext::TRtToolPanel& MainToolPanel() { return *mainTool_; }
+    richtext::TRtToolPanel& FormatToolPanel() { return *formatTool_; }
+    // The menu items the window runs itself (table commands, font preview), by handler.
+    static const char* const kEditorMenuHandlers[];
+    bool RunMenuItem(const std::string& handler);
     // The document's text.
     QString Text() const;
     // The document's text as a message takes it: lines separated by LF, each merge field as
@@ -136,8 +146,16 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     int RunModal(QDialog& dialog);
     std::filesystem::path RecentListFile() const;
 
+    void BuildToolPanels();
+    void ApplyToolVisibility();
+    bool ChangeFontDialog();
+    bool FontPreview();
+
     MemoFormServices services_;
     richtext::TRtCustomRtfEdit* editor_;
+    richtext::TRtRichText* richText_;
+    richtext::TRtToolPanel* mainTool_;
+    richtext::TRtToolPanel* formatTool_;
     QLabel* pageItem_;
     QLabel* lineItem_;
     QLabel* changedItem_;

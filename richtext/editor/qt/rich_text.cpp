@@ -877,6 +877,10 @@ bool TRtCustomRichText::AskSaveChanges() {
 
 // ------------------------------------------------------------------ find and replace
 
+TRtFindReplaceDialog* TRtCustomRichText::FindReplaceWindow() const {
+    return findDialog_.data();
+}
+
 TRtTextFinder& TRtCustomRichText::GetFinder() {
     finder_->SetSearchedText(&RtfText());
     return *finder_;

@@ -90,7 +90,7 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
     // ------------------------------------------------------------ find and replace
     void FindDialog();
     void ReplaceDialog();
-    TRtFindReplaceDialog* FindReplaceWindow() const { return findDialog_.data(); }
+    TRtFindReplaceDialog* FindReplaceWindow() const;
     // The Find dialog's search; false (after the "Text not found" message) when none.
     bool SearchText(const TRtFindRequest& request);
     // The Replace dialog's replace (and replace all).
