@@ -24,7 +24,8 @@ namespace {
 
 using richtext::TRtComboBoxStyle;
 
-constexpr const char* kZoomItems[] = {"25", "50", "75", "90", "100", "110", "125", "150", "175", "200"};
+constexpr const char* kZoomItems[] = {"25",  "50",  "75",  "90",  "100",
+                                      "110", "125", "150", "175", "200"};
 
 QToolButton* PlainButton(QWidget* parent, const QString& name, const QString& text,
                          const QString& hint) {
@@ -41,9 +42,9 @@ QToolButton* PlainButton(QWidget* parent, const QString& name, const QString& te
 }  // namespace
 
 const char* const TMemoForm::kEditorMenuHandlers[] = {
-    "InsertRow1Click",       "DeleteRow1Click",       "SelectRow1Click",
-    "SelectColumn1Click",    "HideRowBorders1Click",  "ShowRowBorders1Click",
-    "Gridlines1Click",       "FontPreview1Click",     nullptr};
+    "InsertRow1Click",    "DeleteRow1Click",      "SelectRow1Click",
+    "SelectColumn1Click", "HideRowBorders1Click", "ShowRowBorders1Click",
+    "Gridlines1Click",    "FontPreview1Click",    nullptr};
 
 void TMemoForm::BuildToolPanels() {
     using namespace richtext;

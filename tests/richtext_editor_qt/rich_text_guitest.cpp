@@ -83,7 +83,7 @@ class RichTextForm : public ::testing::Test {
 };
 
 TEST_F(RichTextForm, ButtonAndComboStatesFollowTheCaretAcrossTheChain) {
-    Type(u"centred\r");
+    Type(u"centred\rplain");
     editor_->SetCaretPos(0);
     Command(kToolAlign, 4);
     editor_->UpdateAttrDisplay();
@@ -91,7 +91,7 @@ TEST_F(RichTextForm, ButtonAndComboStatesFollowTheCaretAcrossTheChain) {
     EXPECT_FALSE(Down(format_, kToolAlign, 1));
     EXPECT_FALSE(Down(main_, kToolAlign, 1));  // the first panel's left button is released
     // The caret in the second (left-aligned) paragraph shows left again on both panels.
-    editor_->SetCaretPos(9);
+    editor_->SetCaretPos(10);
     editor_->UpdateAttrDisplay();
     EXPECT_TRUE(Down(main_, kToolAlign, 1));
     EXPECT_TRUE(Down(format_, kToolAlign, 1));
@@ -115,8 +115,9 @@ TEST_F(RichTextForm, ButtonAndComboStatesFollowTheCaretAcrossTheChain) {
     editor_->SetCaretPos(3);
     editor_->UpdateAttrDisplay();
     EXPECT_EQ(colors_->currentText().trimmed(), "4");
-    editor_->SetCaretPos(9);
+    editor_->SetCaretPos(10);
     editor_->UpdateAttrDisplay();
+    EXPECT_EQ(editor_->GetAttrControl().Color(), 0);
     EXPECT_EQ(colors_->currentText().trimmed(), "0");
     // The font name goes into the font box, added when the list lacks it.
     kind = selFontName;
@@ -138,11 +139,10 @@ TEST_F(RichTextForm, ChoosingInAComboAppliesItToTheSelection) {
 
 // Each character-style command, pressed and released, on a selected word.
 TEST_F(RichTextForm, CharacterStyleCommandsSetAndClearTheirStyle) {
-    const std::pair<int, S> table[] = {{2, S::afsBold},      {3, S::afsItalic},
-                                       {4, S::afsUnderline}, {5, S::afsHyperLink},
-                                       {6, S::afsStrikeOut}, {7, S::afsSuper},
-                                       {8, S::afsSub},       {9, S::afsHidden},
-                                       {10, S::afsIsRTFCode}, {11, S::afsProtected}};
+    const std::pair<int, S> table[] = {
+        {2, S::afsBold},       {3, S::afsItalic},    {4, S::afsUnderline}, {5, S::afsHyperLink},
+        {6, S::afsStrikeOut},  {7, S::afsSuper},     {8, S::afsSub},       {9, S::afsHidden},
+        {10, S::afsIsRTFCode}, {11, S::afsProtected}};
     Type(u"word");
     for (const auto& [number, style] : table) {
         SCOPED_TRACE(number);
@@ -234,6 +234,7 @@ TEST_F(RichTextForm, ViewAndEditCommands) {
     EXPECT_EQ(editor_->Zooming(), 100);
     EXPECT_EQ(editor_->AutoZoom(), TRtAutoZoom::rtAutoZoomOff);
 
+    editor_->RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateUndo);
     Type(u"one two");
     Command(kToolEdit, 4);
     EXPECT_TRUE(editor_->RtfText().HasSelection());
@@ -244,10 +245,11 @@ TEST_F(RichTextForm, ViewAndEditCommands) {
     editor_->SelectText(0, 4);
     Command(kToolEdit, 2);  // cut
     EXPECT_EQ(Text(*editor_), u"two");
-    Command(kToolEdit, 3);  // paste
-    EXPECT_EQ(Text(*editor_), u"one two");
     Command(kToolEdit, 9);  // undo
-    EXPECT_EQ(Text(*editor_), u"two");
+    EXPECT_EQ(Text(*editor_), u"one two");
+    editor_->SetCaretPos(7);
+    Command(kToolEdit, 3);  // paste
+    EXPECT_EQ(Text(*editor_), u"one twoone ");
 }
 
 TEST_F(RichTextForm, FileCommandsAddTheExtensionAndKeepTheDocumentOnFailure) {

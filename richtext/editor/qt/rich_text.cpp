@@ -18,6 +18,7 @@
 #include "platform/scope_guard.h"
 #include "richtext/document/par_props.h"
 #include "richtext/document/text_finder.h"
+#include "richtext/document/undo_step.h"
 #include "richtext/editor/qt/find_replace_dialog.h"
 
 namespace lks::richtext {
@@ -171,8 +172,27 @@ void TRtCustomRichText::UpdateLinkedControls() {
     }
 }
 
+void TRtCustomRichText::FollowCaretAttr() {
+    // A caret that moved takes the attribute of the character before it (at a line's start
+    // the one after it) as the insert attribute, so the tools show what typing will give.
+    TRtRTFTextInput& t = RtfText();
+    const TextPosition& cur = t.Cursor();
+    if (cur == lastCaret_) return;
+    lastCaret_ = cur;
+    if (cur.Line == nullptr || TextBuilding()) return;
+    const TLine& line = *cur.Line;
+    if (!line.HasAttrs()) return;
+    if (line.Length > 0) {
+        const int32_t i = std::clamp(cur.Pos - 1, 0, line.Length - 1);
+        t.CurrentAttr() = line.Attrs[static_cast<std::size_t>(i)];
+    } else if (cur.Par != nullptr) {
+        t.CurrentAttr() = cur.Par->EndAttr;
+    }
+}
+
 void TRtCustomRichText::UpdateAttrDisplay() {
     if (TextBuilding()) return;
+    FollowCaretAttr();
     ShowZoomButtons();
     attrs_->RefreshCharacter();
     attrs_->RefreshParagraph();
@@ -921,7 +941,10 @@ bool TRtCustomRichText::SearchText(const TRtFindRequest& request) {
             RtfText().SelectRange(pos, len);
         } else {
             // The caret stays at the start of the match.
-            RtfText().SelectRange(pos + len, -len);
+            RtfText().SetSelection(nullptr, nullptr, false, false, 0);
+            RtfText().SetCursorCharPos(pos + len);
+            RtfText().StartSelectionAtCaret(true);
+            RtfText().CursorLeft(len, true, true);
         }
         RtfText().ShowCaret();
         update();
@@ -1145,22 +1168,30 @@ bool TRtCustomRichText::DeleteRow() {
     }
     t.SaveUndoSnapshot(16);
     t.NextUndoGroup();
-    // The row's cells go one by one: the first cells merge away into the row's last cell,
-    // which then leaves the table with the row.
     TParagraph* first = t.GetCellInRow(cell, 0);
-    TParagraph* last = t.GetCellInRow(cell, t.GetRowCellCount(cell) - 1);
-    TParagraph* after = last->Next.get();
-    const int32_t from = t.GetPositionInfo(first, first->FirstLine.get(), 0).AbsolutePos;
-    int32_t to = after != nullptr ? t.GetPositionInfo(after, after->FirstLine.get(), 0).AbsolutePos
-                                  : t.GetPositionInfo(nullptr, nullptr, 0).AbsolutePos;
-    t.MarkCellRange(first, last);
-    t.SelectRange(from, to - from);
-    const bool deleted = t.DeleteMarked();
-    t.UnmarkAllParagraphs();
+    std::vector<TParagraph*> cells;
+    for (int i = 0; i < t.GetRowCellCount(cell); ++i)
+        if (TParagraph* c = t.GetCellInRow(first, i)) cells.push_back(c);
+    TParagraph* after = cells.back()->Next.get();
+    TParagraph* before = first->Prev;
+    // The text keeps at least one paragraph.
+    if (after == nullptr && before == nullptr) return false;
+    // The caret goes to the same column of the row below, else to the paragraph around.
+    const int column = t.GetCellColumn(cell);
+    TParagraph* target = after != nullptr ? after : before;
+    if (after != nullptr && after->IsTableCell())
+        if (TParagraph* same = t.GetCellInRow(after, column)) target = same;
+    t.SetSelection(nullptr, nullptr, false, false, 0);
+    t.SetCursorCharPos(t.GetPositionInfo(target, target->FirstLine.get(), 0).AbsolutePos);
+    // Recorded from the last cell back, so that undo puts each behind one that stands.
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it)
+        t.SaveUndo(*it, usParDeleted, ukDeletion);
+    for (TParagraph* c : cells) t.DeleteParagraph(c);
     Reformat();
-    if (deleted) DoChange();
     update();
-    return deleted;
+    DoChange();
+    if (RulerRepaint) RulerRepaint();
+    return true;
 }
 
 bool TRtCustomRichText::InsertColumn() {

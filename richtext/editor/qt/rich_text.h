@@ -71,6 +71,8 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
     std::function<bool(QWidget* below, int& columns, int& rows)> TableSizePicker;
     std::function<bool()> PrinterSetupDialog;
     std::function<bool()> PrintDialogRunner;
+    // Asks the linked horizontal ruler to repaint (table rows changed).
+    std::function<void()> RulerRepaint;
 
     // ------------------------------------------------------------ files
     int IOResult() const { return ioResult_; }
@@ -153,6 +155,7 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
   private:
     void WireAttributes();
     void ScheduleRefresh();
+    void FollowCaretAttr();
     void ShowParagraphButtons();
     void ShowCharacterButtons();
     void ShowPositionButtons();
@@ -176,6 +179,7 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
     bool fileDialogBusy_ = false;
     bool hiddenStyle_ = false;
     bool refreshPosted_ = false;
+    TextPosition lastCaret_;
     std::array<uint32_t, 16> disabled_{};
     std::array<uint32_t, 16> down_{};
     static TRtCustomRichText* lastFocused_;

@@ -140,15 +140,30 @@ void TRtComboBox::ApplyChoice() {
         case cbsPrinterFonts:
         case cbsScreenFonts:
         case cbsAnyFonts:
-        case cbsTrueTypeFonts: kind = selFontName; value = 0; break;
-        case cbsColor: kind = selTextColor; break;
-        case cbsBKColor: kind = selBackColor; break;
-        case cbsParColor: kind = selParColor; break;
-        case cbsParAlignment: kind = selParAlignment; value = currentIndex(); break;
+        case cbsTrueTypeFonts:
+            kind = selFontName;
+            value = 0;
+            break;
+        case cbsColor:
+            kind = selTextColor;
+            break;
+        case cbsBKColor:
+            kind = selBackColor;
+            break;
+        case cbsParColor:
+            kind = selParColor;
+            break;
+        case cbsParAlignment:
+            kind = selParAlignment;
+            value = currentIndex();
+            break;
         case cbsFontSize:
         case cbsFontSizeManual:
-        case cbsHtmlFontSize: kind = selFontSize; break;
-        case cbsStandard: return;
+        case cbsHtmlFontSize:
+            kind = selFontSize;
+            break;
+        case cbsStandard:
+            return;
     }
     editor_->ApplyToolSelection(parentWidget(), kind, text.toStdString(), value);
 }
@@ -210,7 +225,8 @@ void TRtToolPanel::UpdateEnabled() {
     const bool on = isEnabled();
     const auto follow = [&](auto* child, bool restoreAlways) {
         if (!child->SavedFlag) {
-            child->SavedEnabled = child->isEnabled();
+            // Its own state: a disabled panel greys every child whatever the child's state.
+            child->SavedEnabled = !child->testAttribute(Qt::WA_ForceDisabled);
             child->SavedFlag = true;
         }
         if (on) {
@@ -274,8 +290,8 @@ void TRtToolPanel::UpdateComboValue(int kind, std::string_view text, int number)
         const QSignalBlocker quiet(c);
         if (kind == selFontName && (s == cbsPrinterFonts || s == cbsScreenFonts ||
                                     s == cbsAnyFonts || s == cbsTrueTypeFonts)) {
-            if (!text.empty()) c->SelectTextItem(QString::fromUtf8(text.data(),
-                                                                   static_cast<int>(text.size())));
+            if (!text.empty())
+                c->SelectTextItem(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
         } else if (kind == selFontSize &&
                    (s == cbsFontSize || s == cbsFontSizeManual || s == cbsHtmlFontSize)) {
             if (number > 6) c->SelectNumberItem(number);
