@@ -77,7 +77,7 @@ void TMemoForm::BuildToolPanels() {
     mainTool_->AddButton(kToolEdit, 7, "Replace", "Replace text")->setObjectName("RTI_REPLACE");
     mainTool_->AddButton(kToolEdit, 4, "All", "Select all")->setObjectName("RTI_SelAll");
     mainTool_->AddButton(kToolEdit, 5, "None", "Unselect")->setObjectName("RTI_HideSel");
-    plain("UndoCMD", "Undo", "Undo last action", Undo1Click);
+    mainTool_->AddButton(kToolEdit, 9, "Undo", "Undo last action")->setObjectName("UndoCMD");
 
     const auto tool = [this](int group, int number, const char* name, const char* text,
                              const char* hint) {
@@ -143,7 +143,7 @@ bool TMemoForm::ChangeFontDialog() {
     QFontDialog dialog(font, this);
     dialog.setObjectName("FontDialog");
     if (RunModal(dialog) != QDialog::Accepted) return false;
-    const QFont chosen = dialog.selectedFont();
+    const QFont chosen = dialog.currentFont();
     if (!editor_->BeginChange()) return false;
     attrs.BeginUpdate();
     attrs.SetFontName(chosen.family().toStdString());

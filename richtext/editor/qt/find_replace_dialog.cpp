@@ -32,7 +32,8 @@ TRtFindReplaceDialog::TRtFindReplaceDialog(QWidget* parent) : QDialog(parent) {
     matchCase_ = new QCheckBox("Match &case", this);
     grid->addWidget(wholeWord_, 2, 0, 1, 2);
     grid->addWidget(matchCase_, 3, 0, 1, 2);
-    auto* direction = new QGroupBox("Direction", this);
+    direction_ = new QGroupBox("Direction", this);
+    auto* direction = direction_;
     auto* directionRow = new QHBoxLayout(direction);
     up_ = new QRadioButton("&Up", direction);
     down_ = new QRadioButton("&Down", direction);
@@ -69,8 +70,9 @@ void TRtFindReplaceDialog::SetReplaceMode(bool replace) {
     replaceEdit_->setVisible(replace);
     replace_->setVisible(replace);
     replaceAll_->setVisible(replace);
-    // Find starts searching down; Replace with no direction chosen searches up.
-    SetDown(!replace);
+    // Replace has no direction of its own: it always searches down.
+    direction_->setVisible(!replace);
+    SetDown(true);
 }
 
 void TRtFindReplaceDialog::SetDown(bool down) {

@@ -44,6 +44,7 @@ class TRtFindReplaceDialog final : public QDialog {
     QWidget* replaceLabel_;
     QCheckBox* wholeWord_;
     QCheckBox* matchCase_;
+    QWidget* direction_;
     QRadioButton* up_;
     QRadioButton* down_;
     QPushButton* replace_;

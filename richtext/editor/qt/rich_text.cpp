@@ -327,7 +327,7 @@ void TRtCustomRichText::ShowCharacterButtons() {
     SetButtonDown(kToolStyle, 1, !RtfText().HasSelection() && anyAbsent);
     if (toolBar_ != nullptr) {
         toolBar_->UpdateComboValue(selFontName, a.FontName(), 0);
-        toolBar_->UpdateComboValue(selFontSize, {}, a.ShownAttr().Size);
+        toolBar_->UpdateComboValue(selFontSize, {}, a.Size());
         toolBar_->UpdateComboValue(selTextColor, {}, a.Color());
         toolBar_->UpdateComboValue(selBackColor, {}, a.BKColor());
     }

@@ -101,22 +101,26 @@ void TRtComboBox::hidePopup() {
     QComboBox::hidePopup();
 }
 
-void TRtComboBox::SelectNumberItem(int number) {
-    if (currentText().trimmed() == QString::number(number)) return;
-    for (int i = 0; i < count(); ++i) {
-        const int n = ItemNumber(*this, i);
+void SelectNumberItem(QComboBox& box, int number) {
+    if (box.currentText().trimmed() == QString::number(number)) return;
+    for (int i = 0; i < box.count(); ++i) {
+        const int n = ItemNumber(box, i);
         if (n == number) {
-            setCurrentIndex(i);
+            box.setCurrentIndex(i);
             return;
         }
         if (n > number) {
-            insertItem(i, QString(" %1").arg(number));
-            setCurrentIndex(i);
+            box.insertItem(i, QString(" %1").arg(number));
+            box.setCurrentIndex(i);
             return;
         }
     }
-    addItem(QString(" %1").arg(number));
-    setCurrentIndex(count() - 1);
+    box.addItem(QString(" %1").arg(number));
+    box.setCurrentIndex(box.count() - 1);
+}
+
+void TRtComboBox::SelectNumberItem(int number) {
+    richtext::SelectNumberItem(*this, number);
 }
 
 void TRtComboBox::SelectTextItem(const QString& text) {

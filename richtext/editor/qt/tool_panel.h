@@ -29,6 +29,10 @@ enum class TRtComboBoxStyle : uint8_t {
     cbsParAlignment,
 };
 
+// Shows number in a list of numbers: selects its item, or inserts " N" in order where it is
+// missing (appending it after the last).
+void SelectNumberItem(QComboBox& box, int number);
+
 // A picture button that sends one formatting command (a group and a number) to the linked
 // editor: kind 6 when it went down, 7 when it went up. The four alignment buttons act as
 // one radio group.
