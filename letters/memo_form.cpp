@@ -329,19 +329,10 @@ bool TMemoForm::MRUitemClick(int index) {
 bool TMemoForm::LoadFile(const std::string& file) {
     std::string failure;
     try {
-        richtext::TRtRTFTextIo spare;
-        spare.LoadFromFile(file);
-        if (spare.LastIOResult != 0) failure = "it is not a document Larkspur can read";
+        // Read into a spare text first: a file that fails leaves the document as it is.
+        richText_->LoadFromFile(file);
     } catch (const std::exception& error) {
         failure = error.what();
-    }
-    if (failure.empty()) {
-        try {
-            editor_->Clear();
-            editor_->RtfText().LoadFromFile(file);
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
     }
     if (!failure.empty()) {
         ShowError("The document " + file + " could not be opened: " + failure);

@@ -782,8 +782,7 @@ void TRtCustomRichText::LoadFromFile(const std::string& name) {
         TRtRTFTextIo spare;
         spare.Options().TextLoadFormat = RtfText().Options().TextLoadFormat;
         spare.LoadFromFile(name);
-        if (spare.LastIOResult != 0)
-            throw std::runtime_error("The file " + name + " is not a document that can be read");
+        if (spare.LastIOResult != 0) throw std::runtime_error(kUnreadable);
     }
     RtfText().SetSelectedObject(nullptr);
     Clear();
@@ -822,8 +821,9 @@ void TRtCustomRichText::OpenDialog() {
         ioResult_ = kIoOk;
     } catch (const std::exception& error) {
         ioResult_ = kIoFailed;
-        Dialogs().ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
-                               "The file " + *chosen + " could not be opened: " + error.what()});
+        Dialogs().ShowMessage(
+            {platform::MessageKind::Error, platform::Buttons::Ok,
+             "The document " + *chosen + " could not be opened: " + error.what()});
     }
     Reformat();
     update();

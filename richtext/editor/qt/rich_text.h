@@ -48,6 +48,7 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
         "(*.txt)|*.TXT|All files (*.*)|*.*|";
     static constexpr const char* kNotFound = "Text not found";
     static constexpr const char* kSaveChanged = "Save changed text?";
+    static constexpr const char* kUnreadable = "it is not a document Larkspur can read";
     static constexpr int kMaxTableColumns = 30;
 
     explicit TRtCustomRichText(QWidget* parent = nullptr);
