@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <filesystem>
@@ -413,6 +414,46 @@ TEST_F(RichTextForm, TheTableSizePickerSeamCreatesTheTable) {
     Command(kToolTable, 1);
     EXPECT_TRUE(editor_->InTable());
     EXPECT_EQ(editor_->GetRowCount(), 3);
+}
+
+TEST_F(RichTextForm, TabInTheLastCellAddsARowOnlyWhenAsked) {
+    Type(u"x");
+    editor_->InsertTable(2, 2, true);
+    editor_->GotoRow(1);
+    editor_->GotoColumn(1);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(editor_, &tab);
+    EXPECT_EQ(editor_->GetRowCount(), 2);
+    editor_->AutoInsertRow = true;
+    editor_->GotoRow(1);
+    editor_->GotoColumn(1);
+    QKeyEvent backTab(QEvent::KeyPress, Qt::Key_Tab, Qt::ShiftModifier);
+    QApplication::sendEvent(editor_, &backTab);
+    EXPECT_EQ(editor_->GetRowCount(), 2);
+    editor_->GotoRow(1);
+    editor_->GotoColumn(1);
+    QApplication::sendEvent(editor_, &tab);
+    EXPECT_EQ(editor_->GetRowCount(), 3);
+}
+
+TEST_F(RichTextForm, ParagraphPageAndFieldWrappers) {
+    Type(u"text");
+    editor_->SetBorders(kBorderLeft | kBorderTop, 1, 2, 3);
+    const uint16_t flags = editor_->RtfText().Cursor().Par->Border.Flags;
+    EXPECT_EQ(flags & (kBorderPresent | kBorderLeft | kBorderTop),
+              kBorderPresent | kBorderLeft | kBorderTop);
+    editor_->SetPageLayout(-1000, -1000, -1000, -1000, 12240, -1000);
+    EXPECT_EQ(editor_->RtfText().Header().PageWidth(), 12240);
+    const int length = editor_->RtfText().GetParagraphLength(editor_->RtfText().Cursor().Par);
+    editor_->InsertStandardField(9);
+    EXPECT_EQ(editor_->RtfText().GetParagraphLength(editor_->RtfText().Cursor().Par), length);
+    editor_->InsertStandardField(4);
+    EXPECT_EQ(editor_->RtfText().GetParagraphLength(editor_->RtfText().Cursor().Par), length + 1);
+    editor_->InsertMergeField(u'%', u"<<City>>", "City");
+    EXPECT_NE(editor_->RtfText().MergeFieldList().FindKeyByName("City"), 0);
+    editor_->SetIndents(-1000, 720, -1000);
+    EXPECT_EQ(editor_->RtfText().Cursor().Par->IndentLeft, 720);
+    EXPECT_EQ(editor_->RtfText().Cursor().Par->IndentFirst, 0);
 }
 
 TEST(ToolChain, ALoopIsReportedOnceAndCut) {

@@ -17,6 +17,7 @@
 #include "platform/qt/qt_dialogs.h"
 #include "platform/scope_guard.h"
 #include "richtext/document/par_props.h"
+#include "richtext/document/text_fields.h"
 #include "richtext/document/text_finder.h"
 #include "richtext/document/undo_step.h"
 #include "richtext/editor/qt/find_replace_dialog.h"
@@ -752,6 +753,23 @@ void TRtCustomRichText::ApplyToolSelection(const void*, uint8_t& kind, std::stri
 }
 
 void TRtCustomRichText::keyPressEvent(QKeyEvent* event) {
+    TParagraph* cell = CaretCell();
+    const bool plainTab =
+        event->key() == Qt::Key_Tab &&
+        (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
+    if (AutoInsertRow && plainTab && cell != nullptr && cell->HasFlag(kParCellHasLeft) &&
+        !cell->HasFlag(kParCellHasRight) && (!cell->Next || !cell->Next->IsTableCell())) {
+        TRtRTFTextInput& t = RtfText();
+        TParagraph* first = t.GetCellInRow(cell, 0);
+        if (InsertRow()) {
+            for (TParagraph* c = first; c != nullptr && c != cell; c = c->Next.get())
+                c->Border.Flags &= ~kBorderBottom;
+            Reformat();
+        }
+        event->accept();
+        ScheduleRefresh();
+        return;
+    }
     TRtCustomRtfEdit::keyPressEvent(event);
     ScheduleRefresh();
 }
@@ -1282,6 +1300,63 @@ void TRtCustomRichText::SetOutline(int styleIndex, int level) {
     attrs_->EndUpdate();
     DoChange();
     RtfText().ShowCaret();
+}
+
+void TRtCustomRichText::SetBorders(uint16_t flags, int width, int colour, int spacing) {
+    if (!BeginChange()) return;
+    if (flags != 0) flags |= kBorderPresent;
+    const auto twips = static_cast<int32_t>(std::lround(spacing * 254 / 10.0));
+    RtfText().SetBorders(flags, width * 20, colour, colour, colour, colour, twips);
+    Reformat();
+    DoChange();
+}
+
+void TRtCustomRichText::EndBorderGroup() {
+    if (!BeginChange()) return;
+    RtfText().EndBorderGroup();
+    Reformat();
+    DoChange();
+}
+
+void TRtCustomRichText::SetPageLayout(int left, int right, int top, int bottom, int width,
+                                      int height) {
+    if (!BeginChange()) return;
+    RtfText().SetPageMargins(left, right, top, bottom, width, height);
+    Reformat();
+    RtfText().ShowCaret();
+    update();
+    if (RulerRepaint) RulerRepaint();
+    DoChange();
+}
+
+void TRtCustomRichText::InsertStandardField(int kind) {
+    static constexpr const char* kNames[] = {"PAGE",     "NEXTPAGE", "PRIORPAGE",
+                                             "NUMPAGES", "DATE",     "TIME"};
+    if (kind < 0 || kind > 5) return;
+    InsertTextField(kNames[kind]);
+}
+
+uint16_t TRtCustomRichText::InsertTextField(const std::string& name) {
+    auto field = std::make_shared<TRtObjectField>();
+    field->FieldName = name;
+    const uint16_t id = ObjectEnv().InsertObject(field);
+    if (id != 0) {
+        Reformat();
+        DoChange();
+    }
+    return id;
+}
+
+void TRtCustomRichText::InsertMergeField(char16_t marker, std::u16string_view display,
+                                         const std::string& name) {
+    if (!BeginChange()) return;
+    RtfText().InsertInsertpoint(marker, 0, display, name, {});
+    Reformat();
+    DoChange();
+}
+
+void TRtCustomRichText::SelectionToStream(std::ostream& stream) {
+    if (RtfText().HasSelection()) RtfText().SaveSelectionToStream(stream);
 }
 
 void TRtCustomRichText::SelectAll() {

@@ -129,6 +129,24 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
     // Style index 0/1 none, 2 bullet, 3 1., 4 A), 5 a), 6 I., 7 i.
     void SetOutline(int styleIndex, int level);
     void SelectAll();
+    // flags: border sides (bit 0, borders on, is added when any is set); width in points,
+    // colour index, spacing in points.
+    void SetBorders(uint16_t flags, int width, int colour, int spacing);
+    void EndBorderGroup();
+    // Page size and margins in twips; -1000 keeps a value.
+    virtual void SetPageLayout(int left, int right, int top, int bottom, int width, int height);
+
+    // ------------------------------------------------------------ fields
+    // 0 "PAGE", 1 "NEXTPAGE", 2 "PRIORPAGE", 3 "NUMPAGES", 4 "DATE", 5 "TIME"; others nothing.
+    void InsertStandardField(int kind);
+    // A text field object of that name at the caret; answers its id (0: none inserted).
+    uint16_t InsertTextField(const std::string& name);
+    // A merge field at the caret: marker character, display text, field name.
+    void InsertMergeField(char16_t marker, std::u16string_view display, const std::string& name);
+    // Writes the selection (nothing without one).
+    virtual void SelectionToStream(std::ostream& stream);
+    // Tab in the last cell of a table's last row adds a row.
+    bool AutoInsertRow = false;
 
     // ------------------------------------------------------------ the tool link
     void ExecuteToolCommand(const void* sender, uint8_t& kind, std::string_view name, int group,
