@@ -108,6 +108,16 @@ void TMemoForm::BuildToolPanels() {
         editor_->setFocus();
     });
 
+    // The tool buttons' print commands take the window's print road and the main window's
+    // printer setup.
+    richText_->PrintDialogRunner = [this] {
+        return services_.printer != nullptr && this->PrintCMDClick();
+    };
+    richText_->PrinterSetupDialog = [this] {
+        QAction* item = services_.menuAction ? services_.menuAction("PrinterDialog1") : nullptr;
+        if (item != nullptr) item->trigger();
+        return item != nullptr;
+    };
     richText_->SetRtToolBar(mainTool_);
     mainTool_->setVisible(services_.globals.MainToolBar);
     formatTool_->setVisible(services_.globals.FormatToolBar);

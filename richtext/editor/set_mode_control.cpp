@@ -1,9 +1,14 @@
 #include "richtext/editor/set_mode_control.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cstdlib>
 
 #include "platform/scope_guard.h"
+#include "richtext/document/color_table.h"
+#include "richtext/document/par_objects.h"
+#include "richtext/document/rtf_text.h"
 
 namespace lks::richtext {
 
@@ -318,6 +323,87 @@ void TRtSetModeControl::DecOutlineLevel() {
 
 void TRtSetModeControl::SetTableIndents(int left, int right) {
     engine_.SetTableIndents(false, left, right);
+}
+
+std::string TRtSetModeControl::StyleName() const {
+    const auto& names = engine_.StyleNames();
+    if (par_.StyleNr <= 0 || par_.StyleNr > static_cast<int32_t>(names.size())) return {};
+    return names[static_cast<std::size_t>(par_.StyleNr - 1)];
+}
+
+void TRtSetModeControl::SetStyleName(std::string_view name) {
+    int32_t number = 0;
+    if (!name.empty()) {
+        std::string lower(name);
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        auto& names = engine_.StyleNames();
+        auto found = std::find(names.begin(), names.end(), lower);
+        if (found == names.end()) found = names.insert(names.end(), lower);
+        number = static_cast<int32_t>(found - names.begin()) + 1;
+    }
+    pending_->StyleNr = number;
+    SetParBit(pbStyle);
+    Changed();
+}
+
+namespace {
+
+const TParObjectTable* CaretCellData(const TRtRTFTextInput& engine) {
+    const TParagraph* par = engine.Cursor().Par;
+    return par != nullptr && par->IsTableCell() ? TRtRTFText::CellDataOf(*par) : nullptr;
+}
+
+}  // namespace
+
+std::string TRtSetModeControl::CellName() const {
+    const TParObjectTable* cell = CaretCellData(engine_);
+    return cell != nullptr ? cell->CellName : std::string();
+}
+
+void TRtSetModeControl::SetCellName(std::string_view name) {
+    engine_.SetCellProperties(name, {}, 0, 0x1);
+}
+
+std::string TRtSetModeControl::CellCommand() const {
+    const TParObjectTable* cell = CaretCellData(engine_);
+    return cell != nullptr ? cell->CellCommand : std::string();
+}
+
+void TRtSetModeControl::SetCellCommand(std::string_view command) {
+    engine_.SetCellProperties({}, command, 0, 0x2);
+}
+
+int TRtSetModeControl::CellFormat() const {
+    const TParObjectTable* cell = CaretCellData(engine_);
+    return cell != nullptr ? cell->CellFormat : 0;
+}
+
+void TRtSetModeControl::SetCellFormat(int format) {
+    engine_.SetCellProperties({}, {}, format, 0x4);
+}
+
+void TRtSetModeControl::SetFontCharset(std::string_view fontName, int32_t charset) {
+    FontTable& fonts = engine_.Header().Fonts();
+    const int nr = fonts.AddFontName(fontName);
+    if (nr >= 0 && nr < kFontTableFull) fonts.SetFontCharset(nr, charset);
+}
+
+platform::Color TRtSetModeControl::GetPaletteColor(int index) const {
+    if (index < 0 || index >= kColorTableSize) return platform::Color{};
+    const ColorEntry& c = engine_.Header().ColorTable().Entries[static_cast<std::size_t>(index)];
+    return platform::Color::Rgb(c.Red, c.Green, c.Blue);
+}
+
+void TRtSetModeControl::SetTabStop(int position, int kind) {
+    forcePar_ = true;
+    if (TabStopWriter) TabStopWriter(position, static_cast<uint8_t>(kind == 4 ? 0 : kind), false);
+    RefreshParagraph();
+}
+
+void TRtSetModeControl::ClearTabStops() {
+    forcePar_ = true;
+    if (TabStopWriter) TabStopWriter(0, 4, true);
+    RefreshParagraph();
 }
 
 // ------------------------------------------------------------------ batching

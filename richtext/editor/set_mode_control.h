@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/color.h"
 #include "richtext/document/attr.h"
 #include "richtext/document/number_styles.h"
 #include "richtext/document/paragraph.h"
@@ -67,6 +68,7 @@ class TRtSetModeControl {
         pbParId = 21,
         pbKeep = 25,
         pbProtect = 26,
+        pbStyle = 27,
     };
     // Attribute change-mask bits.
     static constexpr uint32_t kAttrFont = 1u << 0;
@@ -143,6 +145,26 @@ class TRtSetModeControl {
     void IncOutlineLevel();
     void DecOutlineLevel();
     void SetTableIndents(int left, int right);
+    // The paragraph style by name (the editor's style names; 0 and empty: none).
+    std::string StyleName() const;
+    void SetStyleName(std::string_view name);
+    // The caret cell's name, command and format (empty and 0 outside tables); writing sets
+    // them on the selected cells at once.
+    std::string CellName() const;
+    void SetCellName(std::string_view name);
+    std::string CellCommand() const;
+    void SetCellCommand(std::string_view command);
+    int CellFormat() const;
+    void SetCellFormat(int format);
+    // Stores a character set for the font's entry in the document font table.
+    void SetFontCharset(std::string_view fontName, int32_t charset);
+    // The colour of a document colour-table entry (black for an index outside it).
+    platform::Color GetPaletteColor(int index) const;
+    // Adds a tab stop (kind 4 is taken as left) to the selected paragraphs; ClearTabStops
+    // removes all of theirs. The editor supplies TabStopWriter (position, kind, remove).
+    void SetTabStop(int position, int kind);
+    void ClearTabStops();
+    std::function<bool(int32_t twips, uint8_t kind, bool remove)> TabStopWriter;
 
     // ------------------------------------------------------------ batching
     void BeginUpdate() { ++updateCount_; }

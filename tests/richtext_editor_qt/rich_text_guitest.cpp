@@ -132,10 +132,21 @@ TEST_F(RichTextForm, ButtonAndComboStatesFollowTheCaretAcrossTheChain) {
 TEST_F(RichTextForm, ChoosingInAComboAppliesItToTheSelection) {
     Type(u"word");
     editor_->SelectText(0, 4);
+    QApplication::processEvents();
     sizes_->setCurrentIndex(sizes_->findText(" 20"));
-    sizes_->ApplyChoice();  // the list closed on the shown value
+    // The list closes on the value it showed: the value is still applied, once.
+    sizes_->showPopup();
+    sizes_->hidePopup();
+    QApplication::processEvents();
     editor_->SetCaretPos(2);
     EXPECT_EQ(editor_->GetCurrentAttr().Size, 20);
+    // In the cell of a table the cell's properties read from the attribute control.
+    editor_->InsertTable(2, 1, false);
+    TRtSetModeControl& a = editor_->GetAttrControl();
+    a.SetCellName("Total");
+    a.SetCellFormat(3);
+    EXPECT_EQ(a.CellName(), "Total");
+    EXPECT_EQ(a.CellFormat(), 3);
 }
 
 // Each character-style command, pressed and released, on a selected word.
@@ -519,6 +530,17 @@ TEST(AttributeControl, BatchedWritesApplyOnceAndReadDefaults) {
     const int key = a.NumberStyle();
     a.SetOutlineStyle(TRtNumberStyle::wp_bullet);
     EXPECT_EQ(a.NumberStyle(), key);
+    a.SetTabStop(1440, 4);
+    EXPECT_TRUE(editor.RtfText().Cursor().Par->TabSet != TTabSet{});
+    a.ClearTabStops();
+    EXPECT_TRUE(editor.RtfText().Cursor().Par->TabSet == TTabSet{});
+    a.SetStyleName("Heading");
+    EXPECT_EQ(a.StyleName(), "heading");
+    EXPECT_EQ(a.CellName(), "");
+    a.SetFontCharset("Courier New", 238);
+    const int courier = editor.RtfText().Header().Fonts().AddFontName("Courier New");
+    EXPECT_EQ(editor.RtfText().Header().Fonts().FontCharsets[static_cast<std::size_t>(courier)],
+              238);
     editor.SetIndents(-1000, 1440, -1000);
     EXPECT_EQ(editor.RtfText().Cursor().Par->IndentLeft, 1440);
     EXPECT_EQ(editor.RtfText().Cursor().Par->IndentRight, 360);

@@ -125,6 +125,12 @@ void TRtCustomRichText::WireAttributes() {
         if (!attrs_->NoDisplay) ShowCharacterButtons();
         if (OnCharacterAttrChange) OnCharacterAttrChange(*this, *attrs_);
     };
+    a.TabStopWriter = [this](int32_t twips, uint8_t kind, bool remove) {
+        if (!BeginChange()) return false;
+        const bool done = SetTabStop(twips, kind, remove);
+        DoChange();
+        return done;
+    };
     a.AfterApply = [this] {
         Reformat();
         update();

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <algorithm>
 #include <vector>
 
@@ -90,15 +91,46 @@ TRtComboBox::TRtComboBox(TRtComboBoxStyle style, QWidget* parent)
         default:
             break;
     }
-    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int) { ApplyChoice(); });
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        chosenSinceDrop_ = true;
+        ApplyChoice();
+    });
+}
+
+void TRtComboBox::RefillColors() {
+    // The colours the document uses besides the 16 standard ones.
+    const auto* panel = dynamic_cast<const TRtToolPanel*>(parentWidget());
+    const TColorTable* table = panel != nullptr ? panel->ColorTableInForce() : nullptr;
+    if (table == nullptr || editor_ == nullptr) return;
+    const QString shown = currentText();
+    const QSignalBlocker quiet(this);
+    clear();
+    for (int n = 0; n < kColorTableSize; ++n) {
+        const ColorEntry& c = table->Entries[static_cast<std::size_t>(n)];
+        if (n >= 16 && !c.Used) continue;
+        const QColor colour =
+            n == 0 ? (style_ == TRtComboBoxStyle::cbsColor ? QColor(Qt::black) : QColor(Qt::white))
+                   : QColor(c.Red, c.Green, c.Blue);
+        addItem(Swatch(colour), QString::number(n));
+    }
+    setCurrentIndex(std::max(0, findText(shown)));
 }
 
 void TRtComboBox::showPopup() {
+    using enum TRtComboBoxStyle;
+    if (style_ == cbsColor || style_ == cbsBKColor || style_ == cbsParColor) RefillColors();
+    chosenSinceDrop_ = false;
     QComboBox::showPopup();
 }
 
 void TRtComboBox::hidePopup() {
+    // A list closed without a choice still sends the value it showed, once.
+    const int shown = currentIndex();
     QComboBox::hidePopup();
+    QTimer::singleShot(0, this, [this, shown] {
+        if (!chosenSinceDrop_) ApplyChoice(shown);
+        chosenSinceDrop_ = true;
+    });
 }
 
 void SelectNumberItem(QComboBox& box, int number) {
@@ -134,8 +166,12 @@ void TRtComboBox::SelectTextItem(const QString& text) {
 }
 
 void TRtComboBox::ApplyChoice() {
+    ApplyChoice(currentIndex());
+}
+
+void TRtComboBox::ApplyChoice(int index) {
     if (DontApplyChanges || editor_ == nullptr) return;
-    const QString text = currentIndex() >= 0 ? itemText(currentIndex()) : QString();
+    const QString text = index >= 0 ? itemText(index) : QString();
     const int number = text.trimmed().toInt();
     uint8_t kind = selNone;
     int value = number;
@@ -159,7 +195,7 @@ void TRtComboBox::ApplyChoice() {
             break;
         case cbsParAlignment:
             kind = selParAlignment;
-            value = currentIndex();
+            value = index;
             break;
         case cbsFontSize:
         case cbsFontSizeManual:

@@ -74,14 +74,18 @@ class TRtComboBox final : public QComboBox {
     void SelectTextItem(const QString& text);
     // Sends the shown choice to the editor, as a closing list does.
     void ApplyChoice();
-
-  protected:
-    void hidePopup() override;
+    void ApplyChoice(int index);
+    // A colour list drops down with the document's colours; a list closed without a choice
+    // still sends the value shown.
     void showPopup() override;
+    void hidePopup() override;
 
   private:
+    void RefillColors();
+
     TRtComboBoxStyle style_;
     TRtToolTarget* editor_ = nullptr;
+    bool chosenSinceDrop_ = false;
 };
 
 // A panel of tool buttons and format combo boxes linked to an editor; it passes every
