@@ -4,8 +4,20 @@
 
 namespace lks::richtext {
 
+TRtToolControl::~TRtToolControl() {
+    for (TRtToolControl* r : referrers_) r->next_ = nullptr;
+    SetNextToolBar(nullptr);
+    if (editor_ != nullptr) editor_->ToolControlRemoved(*this);
+}
+
+void TRtToolControl::SetNextToolBar(TRtToolControl* next) {
+    if (next_ != nullptr) std::erase(next_->referrers_, this);
+    next_ = next;
+    if (next_ != nullptr) next_->referrers_.push_back(this);
+}
+
 void TRtToolControl::ReportLoop() {
-    next_ = nullptr;
+    SetNextToolBar(nullptr);
     if (OnChainLoop) OnChainLoop(kChainLoopMessage);
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lks::richtext {
 
@@ -44,6 +45,8 @@ class TRtToolTarget {
     // A combo-box choice of kinds 1-4, 10 or 11.
     virtual void ApplyToolSelection(const void* sender, uint8_t& kind, std::string_view text,
                                     int number) = 0;
+    // The removal notice of a linked tool control that goes away.
+    virtual void ToolControlRemoved(const class TRtToolControl& control) { (void)control; }
 };
 
 // One tool control of a chain: every message the editor sends runs down NextToolBar.
@@ -53,12 +56,13 @@ class TRtToolControl {
     static constexpr const char* kChainLoopMessage = "property NextToolBar was used recursively";
 
     TRtToolControl() = default;
-    virtual ~TRtToolControl() = default;
+    // Forgotten by the controls that pass on to it and by its editor.
+    virtual ~TRtToolControl();
     TRtToolControl(const TRtToolControl&) = delete;
     TRtToolControl& operator=(const TRtToolControl&) = delete;
 
     TRtToolControl* NextToolBar() const { return next_; }
-    void SetNextToolBar(TRtToolControl* next) { next_ = next; }
+    void SetNextToolBar(TRtToolControl* next);
     TRtToolTarget* LinkedEditor() const { return editor_; }
     // The colour table in force: the document's, else the control's own.
     const TColorTable* ColorTableInForce() const { return colors_; }
@@ -87,6 +91,8 @@ class TRtToolControl {
     void ReportLoop();
 
     TRtToolControl* next_ = nullptr;
+    // The controls whose NextToolBar this is.
+    std::vector<TRtToolControl*> referrers_;
     TRtToolTarget* editor_ = nullptr;
     const TColorTable* colors_ = nullptr;
     bool reentry_ = false;

@@ -489,6 +489,22 @@ TEST(ToolChain, ALoopIsReportedOnceAndCut) {
     EXPECT_EQ(reports, 1);
 }
 
+TEST(ToolChain, ARemovedControlIsForgottenByTheChainAndTheEditor) {
+    testing::TestApplication();
+    TRtRichText editor;
+    auto first = std::make_unique<TRtToolPanel>();
+    auto second = std::make_unique<TRtToolPanel>();
+    first->SetNextToolBar(second.get());
+    editor.SetRtToolBar(first.get());
+    second.reset();
+    EXPECT_EQ(first->NextToolBar(), nullptr);
+    first->SelectButton(0, kToolStyle, 2);  // nothing left to pass on to
+    first.reset();
+    EXPECT_EQ(editor.RtToolBar(), nullptr);
+    editor.InputString(u"still works");
+    editor.UpdateAttrDisplay();
+}
+
 TEST(ToolChain, UnlinkingDisablesAndRelinkingRestoresEachChild) {
     testing::TestApplication();
     TRtToolPanel panel;

@@ -165,6 +165,10 @@ void TRtCustomRichText::SetRtToolBar(TRtToolControl* toolBar) {
     }
 }
 
+void TRtCustomRichText::ToolControlRemoved(const TRtToolControl& control) {
+    if (toolBar_ == &control) toolBar_ = nullptr;
+}
+
 void TRtCustomRichText::UpdateLinkedControls() {
     lastFocused_ = this;
     attrs_->ForceRefresh();

@@ -153,6 +153,7 @@ class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
                             int number, int id) override;
     void ApplyToolSelection(const void* sender, uint8_t& kind, std::string_view text,
                             int number) override;
+    void ToolControlRemoved(const TRtToolControl& control) override;
     // Tells the linked tools and the attribute control that this editor is the active one.
     void UpdateLinkedControls();
     // Re-reads the caret's attributes and edit state into the tools.
