@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -289,6 +290,25 @@ TEST_F(RichTextForm, FileCommandsAddTheExtensionAndKeepTheDocumentOnFailure) {
     EXPECT_EQ(editor_->IOResult(), TRtCustomRichText::kIoFailed);
     EXPECT_EQ(editor_->GetLastFileName(), (dir / "letter.RTF").string());
     EXPECT_TRUE(editor_->Modified());
+
+    // A save that fails half-way leaves the file it would replace as it was.
+    {
+        std::ifstream in(dir / "letter.RTF", std::ios::binary);
+        const std::string before((std::istreambuf_iterator<char>(in)), {});
+        editor_->RtfText().Options().TextSaveFormat = "NO SUCH WRITER";
+        dialogs_.Answer("OK");
+        editor_->SaveDocument();
+        editor_->RtfText().Options().TextSaveFormat = "RTF";
+        EXPECT_EQ(editor_->IOResult(), TRtCustomRichText::kIoFailed);
+        EXPECT_TRUE(editor_->Modified());
+        std::ifstream again(dir / "letter.RTF", std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), before);
+        for (const auto& entry : fs::directory_iterator(dir))
+            EXPECT_TRUE(entry.path().filename() == "letter.RTF" ||
+                        entry.path().filename() == "letter.TXT" ||
+                        entry.path().filename() == "taken.rtf")
+                << entry.path();
+    }
 
     // A failed open keeps the document and its name.
     const std::u16string before = Text(*editor_);
