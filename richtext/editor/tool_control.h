@@ -39,7 +39,8 @@ enum TRtSelNr : uint8_t {
 class TRtToolTarget {
   public:
     virtual ~TRtToolTarget() = default;
-    // An icon command: kind selIconDown or selIconUp; id 0 for built-in commands.
+    // An icon command: kind selIconDown or selIconUp; id 0 for built-in commands. A sender
+    // that is a widget is passed as a const QWidget*.
     virtual void ExecuteToolCommand(const void* sender, uint8_t& kind, std::string_view name,
                                     int group, int number, int id) = 0;
     // A combo-box choice of kinds 1-4, 10 or 11.

@@ -59,6 +59,10 @@ TEST(ToolBar, TheSetsChooseTheButtons) {
     bar.SetTableIcons({});
     EXPECT_EQ(Count(bar, kToolTable), 0);
     EXPECT_EQ(bar.ButtonOf(kToolTable, 15), nullptr);
+    QComboBox* fonts = bar.Combo(TRtTbListbox::SelFontName);
+    ASSERT_NE(fonts, nullptr);
+    bar.SetShowFont(true);
+    EXPECT_EQ(fonts->itemData(0, Qt::FontRole).value<QFont>().family(), fonts->itemText(0));
     bar.InitButtons();
     EXPECT_EQ(Count(bar, kToolView), 8);
     EXPECT_EQ(Count(bar, kToolStyle), 0);

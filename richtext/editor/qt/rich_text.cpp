@@ -644,7 +644,7 @@ void TRtCustomRichText::RunTableCommand(const void* sender, int number, int v) {
             int columns = 0;
             int rows = 0;
             // A sending widget places the picker below itself; else it opens at the mouse.
-            QWidget* below = static_cast<QWidget*>(const_cast<void*>(sender));
+            auto* below = const_cast<QWidget*>(static_cast<const QWidget*>(sender));
             if (TableSizePicker && TableSizePicker(below, columns, rows) && columns > 0 && rows > 0)
                 InsertTable(columns, rows, true);
             popUp();

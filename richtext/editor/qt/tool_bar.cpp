@@ -103,6 +103,15 @@ void TRtToolBar::SetWidthBetweenGroups(int pixels) {
     ArrangeButtons();
 }
 
+void TRtToolBar::SetShowFont(bool on) {
+    showFont_ = on;
+    QComboBox* box = Combo(TRtTbListbox::SelFontName);
+    if (box == nullptr) return;
+    for (int i = 0; i < box->count(); ++i)
+        box->setItemData(i, on ? QVariant(QFont(box->itemText(i))) : QVariant(), Qt::FontRole);
+    box->update();
+}
+
 void TRtToolBar::InitButtons() {
     using A = TRtTbIcon2;
     actionIcons_ = {A::SelExit,   A::SelPrint,   A::SelPrintSetup, A::SelFitWidth, A::SelFitHeight,
@@ -453,7 +462,8 @@ void TRtToolBar::ItemClick(QObject* sender) {
     if (OnIconSelection) OnIconSelection(*this, kind, e.Name, group, number, e.Id);
     if (editor != nullptr && kind != selNone) {
         MapIconCommand(group, number);
-        editor->ExecuteToolCommand(button, kind, e.Name, group, number, e.Id);
+        editor->ExecuteToolCommand(static_cast<const QWidget*>(button), kind, e.Name, group, number,
+                                   e.Id);
     }
     if (e.Group == kToolStyle && UpdateObject != nullptr)
         ApplyToControl(*UpdateObject, button->isChecked() ? selIconDown : selIconUp, {}, e.Number);

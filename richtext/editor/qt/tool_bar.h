@@ -165,6 +165,9 @@ class TRtToolBar final : public QFrame, public TRtToolControl {
     bool KeepGroupsTogether = true;
     int WidthBetweenGroups() const { return widthBetweenGroups_; }
     void SetWidthBetweenGroups(int pixels);
+    // Each font of the font box drawn in its own face.
+    bool ShowFont() const { return showFont_; }
+    void SetShowFont(bool on);
     int FontSizeFrom = 8;
     int FontSizeTo = 72;
     bool FlatButtons = true;
@@ -224,6 +227,7 @@ class TRtToolBar final : public QFrame, public TRtToolControl {
     TwpTbIcons5 tableIcons_;
     TwpTbIcons6 outlineIcons_;
     int widthBetweenGroups_ = 4;
+    bool showFont_ = false;
     std::vector<IconEntry> icons_;
     QButtonGroup* alignGroup_;
     bool rebuilding_ = false;

@@ -54,7 +54,8 @@ void TRtToolButton::Clicked() {
     if (group_ == kToolAlign && !isChecked()) setChecked(true);
     if (editor_ == nullptr) return;
     uint8_t kind = isChecked() ? selIconDown : selIconUp;
-    editor_->ExecuteToolCommand(this, kind, objectName().toStdString(), group_, number_, 0);
+    editor_->ExecuteToolCommand(static_cast<const QWidget*>(this), kind, objectName().toStdString(),
+                                group_, number_, 0);
 }
 
 // ------------------------------------------------------------------ combo boxes
