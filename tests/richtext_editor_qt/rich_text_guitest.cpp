@@ -435,6 +435,18 @@ TEST_F(RichTextForm, TableRowAndColumnCommands) {
     EXPECT_NE(editor_->RtfText().Cursor().Par->Border.Flags & kBorderLeft, 0);
 }
 
+TEST_F(RichTextForm, DeletingARowCanBeUndone) {
+    editor_->RtfText().Options().EditOptions.Include(TRtEditOption::rtActivateUndo);
+    Type(u"x");
+    editor_->InsertTable(2, 3, true);
+    editor_->GotoRow(1);
+    ASSERT_TRUE(editor_->DeleteRow());
+    EXPECT_EQ(editor_->GetRowCount(), 2);
+    Command(kToolEdit, 9);
+    editor_->SetCaretPos(3);
+    EXPECT_EQ(editor_->RtfText().GetParagraphCount(), 8);
+}
+
 TEST_F(RichTextForm, TheTableSizePickerSeamCreatesTheTable) {
     Type(u"x");
     editor_->TableSizePicker = [](QWidget*, int& columns, int& rows) {
