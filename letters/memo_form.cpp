@@ -31,6 +31,8 @@
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/ruler.h"
 #include "richtext/editor/qt/status_bar.h"
+#include "richtext/editor/qt/rich_text.h"
+#include "richtext/editor/qt/tool_panel.h"
 #include "richtext/editor/spell_dictionary.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_file.h"
@@ -83,7 +85,12 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    editor_ = new richtext::TRtCustomRtfEdit(this);
+    richText_ = new richtext::TRtRichText(this);
+    editor_ = richText_;
+    richText_->SetDialogs(services_.dialogs);
+    BuildToolPanels();
+    layout->addWidget(mainTool_);
+    layout->addWidget(formatTool_);
     editor_->setObjectName("RtRichText1");
     editor_->SetScrollBars(richtext::TScrollStyle::ssBoth);
     editor_->SetWordWrap(services_.globals.WrapTextToWindow);
@@ -245,6 +252,15 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
         case PageBreak1Click:
             TypeText(QString(QChar(kPageBreakChar)));
             return true;
+        case Find1Click:
+            richText_->FindDialog();
+            return true;
+        case Replace1Click:
+            richText_->ReplaceDialog();
+            return true;
+        case ChangeFontDialog1Click:
+            ChangeFontDialog();
+            return true;
         case Symbol1Click:
             RtSymbolDlg1.Execute();
             return true;
@@ -260,6 +276,8 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
             editor_->RtfText().View().ShowGridlines = true;
             editor_->update();
             return true;
+        case MainToolBar1Click:
+        case FormatToolBar1Click:
         case Ruler1Click:
         case StatusBarItemClick:
             ApplyToolVisibility(true);
@@ -389,19 +407,10 @@ bool TMemoForm::MRUitemClick(int index) {
 bool TMemoForm::LoadFile(const std::string& file) {
     std::string failure;
     try {
-        richtext::TRtRTFTextIo spare;
-        spare.LoadFromFile(file);
-        if (spare.LastIOResult != 0) failure = "it is not a document Larkspur can read";
+        // Read into a spare text first: a file that fails leaves the document as it is.
+        richText_->LoadFromFile(file);
     } catch (const std::exception& error) {
         failure = error.what();
-    }
-    if (failure.empty()) {
-        try {
-            editor_->Clear();
-            editor_->RtfText().LoadFromFile(file);
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
     }
     if (!failure.empty()) {
         ShowError("The document " + file + " could not be opened: " + failure);
@@ -623,6 +632,10 @@ void TMemoForm::ApplyToolVisibility(bool write) {
     };
     g.Ruler = checked("Ruler1", g.Ruler);
     g.StatusBar = checked("StatusBarItem", g.StatusBar);
+    g.MainToolBar = checked("MainToolBar1", g.MainToolBar);
+    g.FormatToolBar = checked("FormatToolBar1", g.FormatToolBar);
+    mainTool_->setVisible(g.MainToolBar);
+    formatTool_->setVisible(g.FormatToolBar);
     ruler_->setVisible(g.Ruler);
     statusBar_->setVisible(g.StatusBar);
     if (!write) return;

@@ -24,6 +24,8 @@ class PrinterDevice;
 }  // namespace lks::platform
 namespace lks::richtext {
 class TRtCustomRtfEdit;
+class TRtRichText;
+class TRtToolPanel;
 class SpellDictionary;
 class TRtAltStatusBar;
 class TRtRuler;
@@ -80,6 +82,14 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
     richtext::TRtRuler& Ruler() { return *ruler_; }
     richtext::TRtAltStatusBar& StatusBar() { return *statusBar_; }
+    // The editor with its tool link, find and replace and table commands.
+    richtext::TRtRichText& RichEditor() { return *richText_; }
+    // The main and the format tool panels, linked to the editor.
+    richtext::TRtToolPanel& MainToolPanel() { return *mainTool_; }
+    richtext::TRtToolPanel& FormatToolPanel() { return *formatTool_; }
+    // The menu items the window runs itself (table commands, font preview), by handler.
+    static const char* const kEditorMenuHandlers[];
+    bool RunMenuItem(const std::string& handler);
     // The document's text.
     QString Text() const;
     // The document's text as a message takes it: lines separated by LF, each merge field as
@@ -141,14 +151,21 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     void LoadStartupDocument();
     void ShowError(const std::string& text);
     int RunModal(QDialog& dialog);
-    // The View menu's ruler and status bar follow their check marks.
+    // The View menu's tool panels, ruler and status bar follow their check marks.
     void ApplyToolVisibility(bool write);
     std::filesystem::path RecentListFile() const;
+
+    void BuildToolPanels();
+    bool ChangeFontDialog();
+    bool FontPreview();
 
     MemoFormServices services_;
     richtext::TRtCustomRtfEdit* editor_;
     richtext::TRtRuler* ruler_;
     richtext::TRtAltStatusBar* statusBar_;
+    richtext::TRtRichText* richText_;
+    richtext::TRtToolPanel* mainTool_;
+    richtext::TRtToolPanel* formatTool_;
     // Shows the document's full path when the file name in the status line is clicked.
     QMenu* fileNamePopup_;
     RecentFiles recent_;

@@ -319,6 +319,11 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                            QWidget* parent) { return RunPrinterSetup(printer, parent); },
     });
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);
+    for (const char* const* handler = letters::TMemoForm::kEditorMenuHandlers; *handler != nullptr;
+         ++handler)
+        p.mainWindow->SetCommand(*handler, [&p, name = std::string(*handler)](QAction*) {
+            p.documentWindow->RunMenuItem(name);
+        });
     if (p.email) {
         p.email->SetDocumentText([&p] { return p.documentWindow->EmailText().toStdString(); });
         p.mainWindow->SetCommand("EMail1Click", [&p](QAction*) { p.email->EmailDocument(); });

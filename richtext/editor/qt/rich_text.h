@@ -1,0 +1,216 @@
+#pragma once
+
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/set_mode_control.h"
+#include "richtext/editor/tool_control.h"
+
+namespace lks::platform {
+class Dialogs;
+}
+
+namespace lks::richtext {
+
+class TRtFindReplaceDialog;
+class TRtTextFinder;
+
+// What the Find and Replace dialogs hand the editor.
+struct TRtFindRequest {
+    std::u16string FindText;
+    std::u16string ReplaceText;
+    bool Down = true;
+    bool WholeWord = false;
+    bool MatchCase = false;
+    bool ReplaceAll = false;
+};
+
+// The rich-text editor forms place: the editor control with its attribute control, the link
+// to a chain of tool controls, the file commands with the Open and Save dialogs, Find and
+// Replace, tables and the paragraph-format wrappers.
+class TRtCustomRichText : public TRtCustomRtfEdit, public TRtToolTarget {
+    Q_OBJECT
+
+  public:
+    // The editor's last I/O result.
+    static constexpr int kIoOk = 0;
+    static constexpr int kIoCancelled = 1;
+    static constexpr int kIoStarted = 4;
+    static constexpr int kIoFailed = 5;
+    static constexpr const char* kFileFilter =
+        "RTF files (*.rtf)|*.RTF|HTML files (*.htm,*.html)|*.HTM;*.HTML|Text files "
+        "(*.txt)|*.TXT|All files (*.*)|*.*|";
+    static constexpr const char* kNotFound = "Text not found";
+    static constexpr const char* kSaveChanged = "Save changed text?";
+    static constexpr const char* kUnreadable = "it is not a document Larkspur can read";
+    static constexpr int kMaxTableColumns = 30;
+
+    explicit TRtCustomRichText(QWidget* parent = nullptr);
+    ~TRtCustomRichText() override;
+
+    TRtSetModeControl& GetAttrControl() { return *attrs_; }
+    // The message boxes and file dialogs (tests script them); by default the Qt ones.
+    void SetDialogs(platform::Dialogs& dialogs) { dialogs_ = &dialogs; }
+    platform::Dialogs& Dialogs();
+
+    // ------------------------------------------------------------ links
+    TRtToolControl* RtToolBar() const { return toolBar_; }
+    void SetRtToolBar(TRtToolControl* toolBar);
+    std::string InitialDir;
+    std::function<void()> OnChangeLastFilename;
+    std::function<void()> StartSpellCheck;
+    std::function<void(TRtCustomRichText&, TRtSetModeControl&)> OnParagraphAttrChange;
+    std::function<void(TRtCustomRichText&, TRtSetModeControl&)> OnCharacterAttrChange;
+    // Seams to the dialogs of the word-processor kit: the table-size picker (columns and
+    // rows; false when cancelled), the printer setup and print dialogs.
+    std::function<bool(QWidget* below, int& columns, int& rows)> TableSizePicker;
+    std::function<bool()> PrinterSetupDialog;
+    std::function<bool()> PrintDialogRunner;
+    // Asks the linked horizontal ruler to repaint (table rows changed).
+    std::function<void()> RulerRepaint;
+
+    // ------------------------------------------------------------ files
+    int IOResult() const { return ioResult_; }
+    const std::string& GetLastFileName() const { return lastFileName_; }
+    void SetLastFileName(const std::string& name);
+    void ClearDocument();
+    void OpenDialog();
+    // Answers the name saved under (empty when nothing was saved).
+    std::string SaveAsDialog();
+    void SaveDocument();
+    bool AskSaveChanges();
+    // Saves through a temporary file; the name changes only on success. Throws on failure.
+    virtual void SaveToFile(const std::string& name);
+    // Reads the whole file first: a file that fails throws and leaves the document as it is.
+    virtual void LoadFromFile(const std::string& name);
+
+    // ------------------------------------------------------------ find and replace
+    void FindDialog();
+    void ReplaceDialog();
+    TRtFindReplaceDialog* FindReplaceWindow() const;
+    // The Find dialog's search; false (after the "Text not found" message) when none.
+    bool SearchText(const TRtFindRequest& request);
+    // The Replace dialog's replace (and replace all).
+    void ReplaceText(const TRtFindRequest& request);
+    TRtTextFinder& GetFinder();
+    const std::u16string& LastFindText() const { return lastFindText_; }
+
+    // ------------------------------------------------------------ tables
+    void InsertTable(int columns, int rows, bool borders);
+    bool InTable() const;
+    int GetRowCount() const;
+    int GetRowIndex() const;
+    void GotoRow(int row);
+    int GetColumnCount() const;
+    int GetColumnIndex() const;
+    void GotoColumn(int column);
+    bool InsertRow();
+    bool DeleteRow();
+    bool InsertColumn();
+    bool DeleteColumn();
+    void SplitCells();
+    void MergeCells();
+    void DeleteCells();
+    void SelectColumn();
+    void SelectRow();
+
+    // ------------------------------------------------------------ paragraphs
+    void SetAlignment(TParAlign alignment);
+    void SetSpacing(int before, int between, int after);
+    // -1000 keeps a value.
+    void SetIndents(int first, int left, int right);
+    void SetParColorShading(int shading, int colour);
+    // Style index 0/1 none, 2 bullet, 3 1., 4 A), 5 a), 6 I., 7 i.
+    void SetOutline(int styleIndex, int level);
+    void SelectAll();
+    // flags: border sides (bit 0, borders on, is added when any is set); width in points,
+    // colour index, spacing in points.
+    void SetBorders(uint16_t flags, int width, int colour, int spacing);
+    void EndBorderGroup();
+    // Page size and margins in twips; -1000 keeps a value.
+    virtual void SetPageLayout(int left, int right, int top, int bottom, int width, int height);
+
+    // ------------------------------------------------------------ fields
+    // 0 "PAGE", 1 "NEXTPAGE", 2 "PRIORPAGE", 3 "NUMPAGES", 4 "DATE", 5 "TIME"; others nothing.
+    void InsertStandardField(int kind);
+    // A text field object of that name at the caret; answers its id (0: none inserted).
+    uint16_t InsertTextField(const std::string& name);
+    // A merge field at the caret: marker character, display text, field name.
+    void InsertMergeField(char16_t marker, std::u16string_view display, const std::string& name);
+    // Writes the selection (nothing without one).
+    virtual void SelectionToStream(std::ostream& stream);
+    // Tab in the last cell of a table's last row adds a row.
+    bool AutoInsertRow = false;
+
+    // ------------------------------------------------------------ the tool link
+    void ExecuteToolCommand(const void* sender, uint8_t& kind, std::string_view name, int group,
+                            int number, int id) override;
+    void ApplyToolSelection(const void* sender, uint8_t& kind, std::string_view text,
+                            int number) override;
+    void ToolControlRemoved(const TRtToolControl& control) override;
+    // Tells the linked tools and the attribute control that this editor is the active one.
+    void UpdateLinkedControls();
+    // Re-reads the caret's attributes and edit state into the tools.
+    void UpdateAttrDisplay();
+    void SetButtonEnabled(int group, int number, bool enable);
+    void SetButtonDown(int group, int number, bool down);
+    bool ButtonDown(int group, int number) const;
+    bool ButtonDisabled(int group, int number) const;
+    void SetZooming(int32_t percent) override;
+    void DoChange() override;
+
+    // The editor that last took the focus (none after it was destroyed).
+    static TRtCustomRichText* LastFocused() { return lastFocused_; }
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void WireAttributes();
+    void ScheduleRefresh();
+    void FollowCaretAttr();
+    void ShowParagraphButtons();
+    void ShowCharacterButtons();
+    void ShowPositionButtons();
+    void ShowZoomButtons();
+    void DoEditState(bool selection, bool clipboard);
+    void ChangeStyles(bool include, TWrtStyle styles);
+    void RunTableCommand(const void* sender, int number, int borderValue);
+    bool TableCellAtCaret() const;
+    TParagraph* CaretCell() const;
+    void ShowMessage(const std::string& text);
+
+    std::unique_ptr<TRtSetModeControl> attrs_;
+    std::unique_ptr<TRtTextFinder> finder_;
+    std::unique_ptr<platform::Dialogs> ownDialogs_;
+    platform::Dialogs* dialogs_ = nullptr;
+    TRtToolControl* toolBar_ = nullptr;
+    QPointer<TRtFindReplaceDialog> findDialog_;
+    std::u16string lastFindText_;
+    std::string lastFileName_;
+    int ioResult_ = 0;
+    bool fileDialogBusy_ = false;
+    bool hiddenStyle_ = false;
+    bool refreshPosted_ = false;
+    TextPosition lastCaret_;
+    std::array<uint32_t, 16> disabled_{};
+    std::array<uint32_t, 16> down_{};
+    static TRtCustomRichText* lastFocused_;
+};
+
+// The rich-text editor as forms place it.
+class TRtRichText final : public TRtCustomRichText {
+    Q_OBJECT
+
+  public:
+    using TRtCustomRichText::TRtCustomRichText;
+};
+
+}  // namespace lks::richtext

@@ -1,0 +1,237 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/small_set.h"
+#include "richtext/editor/tool_control.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QComboBox;
+class QToolButton;
+
+namespace lks::richtext {
+
+// The combo boxes the toolbar can show.
+enum class TRtTbListbox : uint8_t {
+    SelFontName,
+    SelFontSize,
+    SelFontColor,
+    SelBackgroundColor,
+    SelStyle,
+    SelParColor
+};
+// The character style and alignment icons.
+enum class TRtTbIcon : uint8_t {
+    SelNormal,
+    SelBold,
+    SelItalic,
+    SelUnder,
+    SelHyperLink,
+    SelStrikeOut,
+    SelSuper,
+    SelSub,
+    SelHidden,
+    SelProtected,
+    SelRTFCode,
+    SelLeft,
+    SelRight,
+    SelBlock,
+    SelCenter
+};
+// The file, view and print icons.
+enum class TRtTbIcon2 : uint8_t {
+    SelExit,
+    SelNew,
+    SelOpen,
+    SelSave,
+    SelClose,
+    SelPrint,
+    SelPrintSetup,
+    SelFitWidth,
+    SelFitHeight,
+    SelZoomIn,
+    SelZoomOut,
+    SelNextPage,
+    SelPriorPage
+};
+// The record navigation icons.
+enum class TRtTbIcon3 : uint8_t {
+    SelToStart,
+    SelNext,
+    SelPrev,
+    SelToEnd,
+    SelEdit,
+    SelAdd,
+    SelDel,
+    SelCancel,
+    SelPost
+};
+// The edit icons.
+enum class TRtTbIcon4 : uint8_t {
+    SelUndo,
+    SelCopy,
+    SelCut,
+    SelPaste,
+    SelSelAll,
+    SelHideSel,
+    SelFind,
+    SelReplace,
+    SelSpellCheck
+};
+// The table icons.
+enum class TRtTbIcon5 : uint8_t {
+    SelCreateTable,
+    SelSelRow,
+    SelInsRow,
+    SelDelRow,
+    SelInsCol,
+    SelDelCol,
+    SelSelCol,
+    SelSplitCell,
+    SelCombineCell,
+    SelBAllOff,
+    SelBAllOn,
+    SelBInner,
+    SelBOuter,
+    SelBLeft,
+    SelBRight,
+    SelBTop,
+    SelBBottom
+};
+// The outline and paragraph icons.
+enum class TRtTbIcon6 : uint8_t {
+    SelBullets,
+    SelNumbers,
+    SelNextLevel,
+    SelPriorLevel,
+    SelParProtect,
+    SelParKeep
+};
+
+using TwpTbListboxen = platform::SmallSet<TRtTbListbox, uint32_t>;
+using TwpTbIcons = platform::SmallSet<TRtTbIcon, uint32_t>;
+using TwpTbIcons2 = platform::SmallSet<TRtTbIcon2, uint32_t>;
+using TwpTbIcons3 = platform::SmallSet<TRtTbIcon3, uint32_t>;
+using TwpTbIcons4 = platform::SmallSet<TRtTbIcon4, uint32_t>;
+using TwpTbIcons5 = platform::SmallSet<TRtTbIcon5, uint32_t>;
+using TwpTbIcons6 = platform::SmallSet<TRtTbIcon6, uint32_t>;
+
+// A tool control that builds its own buttons and combo boxes from sets of wanted commands,
+// lays them out in rows with gaps between the command groups and sends the choices to the
+// linked editor.
+class TRtToolBar final : public QFrame, public TRtToolControl {
+    Q_OBJECT
+
+  public:
+    static constexpr int kMaxIcons = 89;
+
+    // One command of the bar and the button made for it.
+    struct IconEntry {
+        std::string Name;
+        int Id = 0;
+        int Group = 0;
+        int Number = 0;
+        QPointer<QToolButton> Button;
+    };
+
+    explicit TRtToolBar(QWidget* parent = nullptr);
+    ~TRtToolBar() override;
+
+    // ------------------------------------------------------------ what it shows
+    TwpTbListboxen ListBoxes() const { return listBoxes_; }
+    void SetListBoxes(TwpTbListboxen set);
+    TwpTbIcons StatusIcons() const { return statusIcons_; }
+    void SetStatusIcons(TwpTbIcons set);
+    TwpTbIcons2 ActionIcons() const { return actionIcons_; }
+    void SetActionIcons(TwpTbIcons2 set);
+    TwpTbIcons3 DatabaseIcons() const { return databaseIcons_; }
+    void SetDatabaseIcons(TwpTbIcons3 set);
+    TwpTbIcons4 EditIcons() const { return editIcons_; }
+    void SetEditIcons(TwpTbIcons4 set);
+    TwpTbIcons5 TableIcons() const { return tableIcons_; }
+    void SetTableIcons(TwpTbIcons5 set);
+    TwpTbIcons6 OutlineIcons() const { return outlineIcons_; }
+    void SetOutlineIcons(TwpTbIcons6 set);
+    // The icons a print preview shows.
+    void InitButtons();
+
+    bool KeepGroupsTogether = true;
+    int WidthBetweenGroups() const { return widthBetweenGroups_; }
+    void SetWidthBetweenGroups(int pixels);
+    // Each font of the font box drawn in its own face.
+    bool ShowFont() const { return showFont_; }
+    void SetShowFont(bool on);
+    int FontSizeFrom = 8;
+    int FontSizeTo = 72;
+    bool FlatButtons = true;
+    // Lines "RTI_" + key + "=" + text; an empty text turns the hint off.
+    QStringList Hints;
+    // The plain control the choices are applied to as well.
+    QPointer<QWidget> UpdateObject;
+
+    std::function<void(TRtToolBar&, uint8_t& kind, const std::string& text, int number)>
+        OnSelection;
+    std::function<void(TRtToolBar&, uint8_t& kind, const std::string& name, int group, int number,
+                       int id)>
+        OnIconSelection;
+
+    // ------------------------------------------------------------ built state
+    const std::vector<IconEntry>& Icons() const { return icons_; }
+    QToolButton* ButtonOf(int group, int number) const;
+    QComboBox* Combo(TRtTbListbox box) const;
+    // The hint of a key ("Bold", "FontSelection"); empty: no hint.
+    QString HintOf(const QString& key) const;
+    // Builds the icon table, the buttons and the combo boxes from the sets.
+    void Rebuild();
+    // Lays the combo boxes and buttons out in rows.
+    void ArrangeButtons();
+    // A click on one of the toolbar's buttons or a choice in one of its combo boxes.
+    void ItemClick(QObject* sender);
+    // Applies a choice to a plain edit, label or panel.
+    void ApplyToControl(QWidget& control, uint8_t kind, const std::string& text, int number);
+
+    bool SelectButton(int id, int group, int number) override;
+    bool DeselectButton(int id, int group, int number) override;
+    bool EnableButton(int id, int group, int number, bool enable) override;
+    void UpdateComboValue(int kind, std::string_view text, int number) override;
+
+  protected:
+    // May change the command a button sends; nothing here.
+    virtual void MapIconCommand(int& group, int& number) {
+        (void)group;
+        (void)number;
+    }
+    void LinkChildren(TRtToolTarget* editor) override;
+    void SetControlEnabled(bool enabled) override { setEnabled(enabled); }
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void AddIcon(int group, int number);
+    void BuildCombos();
+    QComboBox* MakeCombo(int tag, const char* name, const char* hintKey);
+    void SetHint(QWidget& control, const QString& key);
+    int ButtonSize() const;
+
+    TwpTbListboxen listBoxes_;
+    TwpTbIcons statusIcons_;
+    TwpTbIcons2 actionIcons_;
+    TwpTbIcons3 databaseIcons_;
+    TwpTbIcons4 editIcons_;
+    TwpTbIcons5 tableIcons_;
+    TwpTbIcons6 outlineIcons_;
+    int widthBetweenGroups_ = 4;
+    bool showFont_ = false;
+    std::vector<IconEntry> icons_;
+    QButtonGroup* alignGroup_;
+    bool rebuilding_ = false;
+    bool arranged_ = false;
+};
+
+}  // namespace lks::richtext

@@ -1,0 +1,382 @@
+#include "richtext/editor/qt/tool_panel.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+
+#include "platform/dialogs.h"
+#include "platform/scope_guard.h"
+#include "richtext/document/color_table.h"
+
+namespace lks::richtext {
+
+namespace {
+
+// The 16 standard colours of the colour boxes.
+constexpr QRgb kStandardColors[16] = {0x000000, 0xFF0000, 0x008000, 0x0000FF, 0xFFFF00, 0xFF00FF,
+                                      0x800080, 0x800000, 0x00FF00, 0x00FFFF, 0x008080, 0x000080,
+                                      0xFFFFFF, 0xC0C0C0, 0x808080, 0x000000};
+
+int ItemNumber(const QComboBox& box, int index) {
+    bool ok = false;
+    const int n = box.itemText(index).trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+QIcon Swatch(QColor color) {
+    QPixmap pixmap(14, 10);
+    pixmap.fill(color);
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::black);
+    painter.drawRect(0, 0, 13, 9);
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ buttons
+
+TRtToolButton::TRtToolButton(int group, int number, const QString& text, QWidget* parent)
+    : QToolButton(parent), group_(group), number_(number) {
+    setText(text);
+    setCheckable(true);
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QToolButton::clicked, this, [this] { Clicked(); });
+}
+
+void TRtToolButton::Clicked() {
+    // The alignment buttons form one radio group without all-up.
+    if (group_ == kToolAlign && !isChecked()) setChecked(true);
+    if (editor_ == nullptr) return;
+    uint8_t kind = isChecked() ? selIconDown : selIconUp;
+    editor_->ExecuteToolCommand(static_cast<const QWidget*>(this), kind, objectName().toStdString(),
+                                group_, number_, 0);
+}
+
+// ------------------------------------------------------------------ combo boxes
+
+TRtComboBox::TRtComboBox(TRtComboBoxStyle style, QWidget* parent)
+    : QComboBox(parent), style_(style) {
+    setFocusPolicy(Qt::ClickFocus);
+    using enum TRtComboBoxStyle;
+    switch (style) {
+        case cbsPrinterFonts:
+        case cbsScreenFonts:
+        case cbsAnyFonts:
+        case cbsTrueTypeFonts:
+            addItems(QFontDatabase::families());
+            break;
+        case cbsFontSize:
+            for (int n = 8; n <= 72; ++n) addItem(QString(" %1").arg(n));
+            break;
+        case cbsColor:
+        case cbsBKColor:
+        case cbsParColor:
+            for (int n = 0; n < 16; ++n)
+                addItem(Swatch(n == 0 && style != cbsColor ? QColor(Qt::white)
+                                                           : QColor(kStandardColors[n])),
+                        QString::number(n));
+            break;
+        case cbsHtmlFontSize:
+            for (int n : {8, 10, 12, 14, 18, 24, 36}) addItem(QString(" %1").arg(n));
+            break;
+        case cbsParAlignment:
+            addItems({"Left", "Centered", "Right", "Justified"});
+            setCurrentIndex(0);
+            break;
+        default:
+            break;
+    }
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        chosenSinceDrop_ = true;
+        ApplyChoice();
+    });
+}
+
+void TRtComboBox::RefillColors() {
+    // The colours the document uses besides the 16 standard ones.
+    const auto* panel = dynamic_cast<const TRtToolPanel*>(parentWidget());
+    const TColorTable* table = panel != nullptr ? panel->ColorTableInForce() : nullptr;
+    if (table == nullptr || editor_ == nullptr) return;
+    const QString shown = currentText();
+    const QSignalBlocker quiet(this);
+    clear();
+    for (int n = 0; n < kColorTableSize; ++n) {
+        const ColorEntry& c = table->Entries[static_cast<std::size_t>(n)];
+        if (n >= 16 && !c.Used) continue;
+        const QColor colour =
+            n == 0 ? (style_ == TRtComboBoxStyle::cbsColor ? QColor(Qt::black) : QColor(Qt::white))
+                   : QColor(c.Red, c.Green, c.Blue);
+        addItem(Swatch(colour), QString::number(n));
+    }
+    setCurrentIndex(std::max(0, findText(shown)));
+}
+
+void TRtComboBox::showPopup() {
+    using enum TRtComboBoxStyle;
+    if (style_ == cbsColor || style_ == cbsBKColor || style_ == cbsParColor) RefillColors();
+    chosenSinceDrop_ = false;
+    QComboBox::showPopup();
+}
+
+void TRtComboBox::hidePopup() {
+    // A list closed without a choice still sends the value it showed, once.
+    const int shown = currentIndex();
+    QComboBox::hidePopup();
+    QTimer::singleShot(0, this, [this, shown] {
+        if (!chosenSinceDrop_) ApplyChoice(shown);
+        chosenSinceDrop_ = true;
+    });
+}
+
+void SelectNumberItem(QComboBox& box, int number) {
+    if (box.currentText().trimmed() == QString::number(number)) return;
+    for (int i = 0; i < box.count(); ++i) {
+        const int n = ItemNumber(box, i);
+        if (n == number) {
+            box.setCurrentIndex(i);
+            return;
+        }
+        if (n > number) {
+            box.insertItem(i, QString(" %1").arg(number));
+            box.setCurrentIndex(i);
+            return;
+        }
+    }
+    box.addItem(QString(" %1").arg(number));
+    box.setCurrentIndex(box.count() - 1);
+}
+
+void TRtComboBox::SelectNumberItem(int number) {
+    richtext::SelectNumberItem(*this, number);
+}
+
+void TRtComboBox::SelectTextItem(const QString& text) {
+    if (currentText() == text) return;
+    int index = findText(text, Qt::MatchFixedString);
+    if (index < 0) {
+        addItem(text);
+        index = findText(text, Qt::MatchFixedString);
+    }
+    if (index != currentIndex()) setCurrentIndex(index);
+}
+
+void TRtComboBox::ApplyChoice() {
+    ApplyChoice(currentIndex());
+}
+
+void TRtComboBox::ApplyChoice(int index) {
+    if (DontApplyChanges || editor_ == nullptr) return;
+    const QString text = index >= 0 ? itemText(index) : QString();
+    const int number = text.trimmed().toInt();
+    uint8_t kind = selNone;
+    int value = number;
+    using enum TRtComboBoxStyle;
+    switch (style_) {
+        case cbsPrinterFonts:
+        case cbsScreenFonts:
+        case cbsAnyFonts:
+        case cbsTrueTypeFonts:
+            kind = selFontName;
+            value = 0;
+            break;
+        case cbsColor:
+            kind = selTextColor;
+            break;
+        case cbsBKColor:
+            kind = selBackColor;
+            break;
+        case cbsParColor:
+            kind = selParColor;
+            break;
+        case cbsParAlignment:
+            kind = selParAlignment;
+            value = index;
+            break;
+        case cbsFontSize:
+        case cbsFontSizeManual:
+        case cbsHtmlFontSize:
+            kind = selFontSize;
+            break;
+        case cbsStandard:
+            return;
+    }
+    editor_->ApplyToolSelection(parentWidget(), kind, text.toStdString(), value);
+}
+
+// ------------------------------------------------------------------ panels
+
+TRtToolPanel::TRtToolPanel(QWidget* parent) : QFrame(parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+    OnChainLoop = [this](std::string_view message) {
+        if (dialogs_ != nullptr)
+            dialogs_->ShowMessage(
+                {platform::MessageKind::Plain, platform::Buttons::Ok, std::string(message)});
+    };
+}
+
+TRtToolButton* TRtToolPanel::AddButton(int group, int number, const QString& text,
+                                       const QString& hint) {
+    auto* button = new TRtToolButton(group, number, text, this);
+    button->setToolTip(hint);
+    button->setFixedSize(std::max(24, button->sizeHint().width()), 24);
+    if (group == kToolAlign && number == 1) button->setChecked(true);
+    button->SetEditor(LinkedEditor());
+    ArrangeControls();
+    return button;
+}
+
+TRtComboBox* TRtToolPanel::AddCombo(TRtComboBoxStyle style, const QString& name, int width) {
+    auto* box = new TRtComboBox(style, this);
+    box->setObjectName(name);
+    box->setFixedWidth(width);
+    box->SetEditor(LinkedEditor());
+    ArrangeControls();
+    return box;
+}
+
+TRtToolButton* TRtToolPanel::Button(int group, int number) const {
+    for (auto* b : findChildren<TRtToolButton*>(Qt::FindDirectChildrenOnly))
+        if (b->StyleGroup() == group && b->StyleNumber() == number) return b;
+    return nullptr;
+}
+
+void TRtToolPanel::LinkChildren(TRtToolTarget* editor) {
+    for (auto* b : findChildren<TRtToolButton*>(Qt::FindDirectChildrenOnly)) b->SetEditor(editor);
+    for (auto* c : findChildren<TRtComboBox*>(Qt::FindDirectChildrenOnly)) c->SetEditor(editor);
+}
+
+void TRtToolPanel::SetControlEnabled(bool enabled) {
+    setEnabled(enabled);
+}
+
+void TRtToolPanel::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) UpdateEnabled();
+}
+
+void TRtToolPanel::UpdateEnabled() {
+    const bool on = isEnabled();
+    const auto follow = [&](auto* child, bool restoreAlways) {
+        if (!child->SavedFlag) {
+            // Its own state: a disabled panel greys every child whatever the child's state.
+            child->SavedEnabled = !child->testAttribute(Qt::WA_ForceDisabled);
+            child->SavedFlag = true;
+        }
+        if (on) {
+            child->setEnabled(restoreAlways || AutoEnabling ? child->SavedEnabled : true);
+            child->SavedFlag = false;
+        } else {
+            child->setEnabled(false);
+        }
+    };
+    // A disabled parent greys its children by itself; the saved states are what re-linking
+    // restores.
+    for (auto* b : findChildren<TRtToolButton*>(Qt::FindDirectChildrenOnly)) follow(b, false);
+    for (auto* c : findChildren<TRtComboBox*>(Qt::FindDirectChildrenOnly)) follow(c, true);
+}
+
+bool TRtToolPanel::SelectButton(int id, int group, int number) {
+    bool found = false;
+    for (auto* b : findChildren<TRtToolButton*>(Qt::FindDirectChildrenOnly)) {
+        if (b->StyleGroup() == group && b->StyleNumber() == number) {
+            b->setChecked(true);
+            found = true;
+        } else if (b->StyleGroup() == kToolAlign && group == kToolAlign) {
+            b->setChecked(false);
+        }
+    }
+    TRtToolControl::SelectButton(id, group, number);
+    return found;
+}
+
+bool TRtToolPanel::DeselectButton(int id, int group, int number) {
+    bool found = false;
+    for (auto* b : findChildren<TRtToolButton*>(Qt::FindDirectChildrenOnly)) {
+        if (b->StyleGroup() == group && b->StyleNumber() == number) {
+            b->setChecked(false);
+            found = true;
+        }
+    }
+    TRtToolControl::DeselectButton(id, group, number);
+    return found;
+}
+
+bool TRtToolPanel::EnableButton(int id, int group, int number, bool enable) {
+    bool found = false;
+    for (auto* b : findChildren<TRtToolButton*>(Qt::FindDirectChildrenOnly)) {
+        if (b->StyleGroup() == group && (number <= 0 || b->StyleNumber() == number)) {
+            if (b->SavedFlag)
+                b->SavedEnabled = enable;
+            else
+                b->setEnabled(enable);
+            found = true;
+        }
+    }
+    TRtToolControl::EnableButton(id, group, number, enable);
+    return found;
+}
+
+void TRtToolPanel::UpdateComboValue(int kind, std::string_view text, int number) {
+    using enum TRtComboBoxStyle;
+    for (auto* c : findChildren<TRtComboBox*>(Qt::FindDirectChildrenOnly)) {
+        const TRtComboBoxStyle s = c->ComboBoxStyle();
+        const QSignalBlocker quiet(c);
+        if (kind == selFontName && (s == cbsPrinterFonts || s == cbsScreenFonts ||
+                                    s == cbsAnyFonts || s == cbsTrueTypeFonts)) {
+            if (!text.empty())
+                c->SelectTextItem(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+        } else if (kind == selFontSize &&
+                   (s == cbsFontSize || s == cbsFontSizeManual || s == cbsHtmlFontSize)) {
+            if (number > 6) c->SelectNumberItem(number);
+        } else if ((kind == selTextColor && s == cbsColor) ||
+                   (kind == selBackColor && s == cbsBKColor) ||
+                   (kind == selParColor && s == cbsParColor)) {
+            if (number < 255) c->SelectNumberItem(number);
+        } else if (kind == selParAlignment && s == cbsParAlignment) {
+            c->setCurrentIndex(number);
+        }
+    }
+    TRtToolControl::UpdateComboValue(kind, text, number);
+}
+
+void TRtToolPanel::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    ArrangeControls();
+}
+
+void TRtToolPanel::ArrangeControls() {
+    if (!Autoalign || arranging_) return;
+    arranging_ = true;
+    const platform::Finally done([this] { arranging_ = false; });
+    std::vector<QWidget*> children;
+    for (auto* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isHidden() && !w->isWindow()) children.push_back(w);
+    const int margin = frameWidth();
+    const int limit = std::max(width(), 200) - margin;
+    int x = XGap + margin;
+    int y = YGap + margin;
+    int line = 0;
+    for (QWidget* w : children) {
+        const int cw = w->width();
+        const bool fits = x + cw + XGap <= limit || x <= XGap + margin;
+        if (!fits) {
+            x = XGap + margin;
+            y += line + YGap;
+            line = 0;
+        }
+        w->move(x, y);
+        x += cw + XGap;
+        line = std::max(line, w->height());
+    }
+    setFixedHeight(y + line + YGap + margin);
+}
+
+}  // namespace lks::richtext

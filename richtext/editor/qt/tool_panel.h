@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QComboBox>
+#include <QFrame>
+#include <QToolButton>
+#include <string>
+
+#include "richtext/editor/tool_control.h"
+
+namespace lks::platform {
+class Dialogs;
+}
+
+namespace lks::richtext {
+
+// What a format combo box lists and sends.
+enum class TRtComboBoxStyle : uint8_t {
+    cbsStandard,
+    cbsPrinterFonts,
+    cbsScreenFonts,
+    cbsAnyFonts,
+    cbsTrueTypeFonts,
+    cbsFontSize,
+    cbsFontSizeManual,
+    cbsColor,
+    cbsBKColor,
+    cbsParColor,
+    cbsHtmlFontSize,
+    cbsParAlignment,
+};
+
+// Shows number in a list of numbers: selects its item, or inserts " N" in order where it is
+// missing (appending it after the last).
+void SelectNumberItem(QComboBox& box, int number);
+
+// A picture button that sends one formatting command (a group and a number) to the linked
+// editor: kind 6 when it went down, 7 when it went up. The four alignment buttons act as
+// one radio group.
+class TRtToolButton final : public QToolButton {
+    Q_OBJECT
+
+  public:
+    TRtToolButton(int group, int number, const QString& text, QWidget* parent = nullptr);
+    int StyleGroup() const { return group_; }
+    int StyleNumber() const { return number_; }
+    void SetEditor(TRtToolTarget* editor) { editor_ = editor; }
+    // The state kept while the panel is disabled.
+    bool SavedEnabled = true;
+    bool SavedFlag = false;
+
+  private:
+    void Clicked();
+
+    int group_;
+    int number_;
+    TRtToolTarget* editor_ = nullptr;
+};
+
+// A format combo box: fonts, sizes, colours or alignments; a choice goes to the editor once,
+// when the list closes (also when it closes on the value it showed).
+class TRtComboBox final : public QComboBox {
+    Q_OBJECT
+
+  public:
+    explicit TRtComboBox(TRtComboBoxStyle style, QWidget* parent = nullptr);
+    TRtComboBoxStyle ComboBoxStyle() const { return style_; }
+    void SetEditor(TRtToolTarget* editor) { editor_ = editor; }
+    bool DontApplyChanges = false;
+    bool SavedEnabled = true;
+    bool SavedFlag = false;
+    // Shows the number: selects its item, or inserts " N" in order where it is missing.
+    void SelectNumberItem(int number);
+    // Shows the text: selects the item equal to it (ignoring case), adding it when missing.
+    void SelectTextItem(const QString& text);
+    // Sends the shown choice to the editor, as a closing list does.
+    void ApplyChoice();
+    void ApplyChoice(int index);
+    // A colour list drops down with the document's colours; a list closed without a choice
+    // still sends the value shown.
+    void showPopup() override;
+    void hidePopup() override;
+
+  private:
+    void RefillColors();
+
+    TRtComboBoxStyle style_;
+    TRtToolTarget* editor_ = nullptr;
+    bool chosenSinceDrop_ = false;
+};
+
+// A panel of tool buttons and format combo boxes linked to an editor; it passes every
+// message on to NextToolBar and arranges its children in rows.
+class TRtToolPanel final : public QFrame, public TRtToolControl {
+    Q_OBJECT
+
+  public:
+    explicit TRtToolPanel(QWidget* parent = nullptr);
+
+    int XGap = 2;
+    int YGap = 2;
+    bool Autoalign = true;
+    // Where the chain-loop message shows; none: it is only reported through OnChainLoop.
+    void SetDialogs(platform::Dialogs* dialogs) { dialogs_ = dialogs; }
+
+    TRtToolButton* AddButton(int group, int number, const QString& text, const QString& hint);
+    TRtComboBox* AddCombo(TRtComboBoxStyle style, const QString& name, int width);
+    TRtToolButton* Button(int group, int number) const;
+
+    bool SelectButton(int id, int group, int number) override;
+    bool DeselectButton(int id, int group, int number) override;
+    bool EnableButton(int id, int group, int number, bool enable) override;
+    void UpdateComboValue(int kind, std::string_view text, int number) override;
+    void UpdateEnabled() override;
+    // Places the visible children in rows (with XGap and YGap) and takes their height.
+    void ArrangeControls();
+
+  protected:
+    void LinkChildren(TRtToolTarget* editor) override;
+    void SetControlEnabled(bool enabled) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    platform::Dialogs* dialogs_ = nullptr;
+    bool arranging_ = false;
+};
+
+}  // namespace lks::richtext
