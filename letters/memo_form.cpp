@@ -81,6 +81,7 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     editor_->setObjectName("RtRichText1");
     editor_->SetScrollBars(richtext::TScrollStyle::ssBoth);
     editor_->SetWordWrap(services_.globals.WrapTextToWindow);
+    ApplyViewMode(services_.globals.DocumentViewMode);
     layout->addWidget(editor_, 1);
     auto* statusBar = new QWidget(this);
     statusBar->setObjectName("StatusBar1");
@@ -210,6 +211,18 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
         case PageBreak1Click:
             TypeText(QString(QChar(kPageBreakChar)));
             return true;
+        case Undo1Click:
+            editor_->Undo();
+            return true;
+        case SelectAll1Click:
+            editor_->SelectAll();
+            return true;
+        case NormalView1Click:
+        case NormalwPageBreaks1Click:
+        case LayoutView1Click:
+        case View1Click:
+        case ShowFormattingSymbols1Click:
+            return RunViewCommand(command);
         default:
             return false;
     }

@@ -72,6 +72,9 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     setMouseTracking(true);
     input_.SetFontMetrics(&metrics_);
+    // The default edit options: objects can be deleted and changes undone.
+    input_.Options().EditOptions.Include(TRtEditOption::rtObjectDeletion);
+    input_.Options().EditOptions.Include(TRtEditOption::rtActivateUndo);
     printerEngine_ = std::make_unique<TRtPrinterEngine>(input_);
     objects_ = std::make_unique<TRtObjectEnv>(input_);
     objects_->MayInsert = [this] { return BeginChange(); };
@@ -128,7 +131,11 @@ void TRtCustomRtfEdit::WireEngine() {
     input_.InputNotify.OnEditState = [this] {
         if (!EditStateEvent) return;
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        EditStateEvent(input_.HasSelection(), data != nullptr && !data->formats().isEmpty());
+        // Only what a paste can take counts.
+        const bool pasteable =
+            data != nullptr && (data->hasText() || data->hasImage() || data->hasFormat(kRtfMime) ||
+                                data->hasFormat(kRtfMimeAlternative));
+        EditStateEvent(input_.HasSelection(), pasteable);
     };
     input_.InputNotify.OnCaretPosition = [this] { update(); };
     input_.InputNotify.OnClearCellMarking = [this] {
