@@ -250,5 +250,17 @@ TEST_F(RtfEditFormsTest, StyleNamesAttributesAndPositions) {
     EXPECT_EQ(edit->GetPageFirstLine(-1), -1);
 }
 
+TEST_F(RtfEditFormsTest, TheCaretFollowsTheTextIntoAnotherLayout) {
+    QTest::keyClicks(edit.get(), "abc");
+    const int32_t normal = edit->RtfText().Caret().X;
+    edit->SetLayoutMode(TRtLayoutMode::rtlayLayout);
+    // The page's left margin now stands before the text.
+    EXPECT_GT(edit->RtfText().Caret().X, normal + 40);
+    QTest::keyClicks(edit.get(), "d");
+    const int32_t layout = edit->RtfText().Caret().X;
+    edit->SetLayoutMode(TRtLayoutMode::rtlayNormal);
+    EXPECT_LT(edit->RtfText().Caret().X, layout - 40);
+}
+
 }  // namespace
 }  // namespace lks::richtext

@@ -291,6 +291,8 @@ void TRtCustomRtfEdit::SetLayoutMode(TRtLayoutMode mode) {
     if (mode == layoutMode_) return;
     layoutMode_ = mode;
     input_.SetLayoutMode(mode);
+    // The page moved under the caret.
+    input_.ShowCaret();
     UpdateVertScrollBar();
     update();
 }
