@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QTest>
@@ -12,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "richtext/document/engine_error.h"
+#include "richtext/document/picture_object.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "tests/qt_test_application.h"
 
@@ -260,6 +263,34 @@ TEST_F(RtfEditFormsTest, TheCaretFollowsTheTextIntoAnotherLayout) {
     const int32_t layout = edit->RtfText().Caret().X;
     edit->SetLayoutMode(TRtLayoutMode::rtlayNormal);
     EXPECT_LT(edit->RtfText().Caret().X, layout - 40);
+}
+
+TEST_F(RtfEditFormsTest, ABitmapBackgroundShowsUnderTheTextAndAMetafileIsRefused) {
+    QImage tile(16, 16, QImage::Format_RGB32);
+    tile.fill(QColor(200, 230, 255));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(tile.save(&buffer, "PNG"));
+    TRtOImage picture;
+    ASSERT_TRUE(picture.SetCompressedPicture(png.toStdString(), PictureKind::Png));
+    edit->SetText("text");
+    edit->SetBackgroundImage(&picture);
+    EXPECT_TRUE(edit->HasBackgroundImage());
+    EXPECT_EQ(edit->grab().toImage().pixelColor(300, 300), QColor(200, 230, 255));
+
+    TRtOImage metafile;
+    metafile.SetMetafile(std::string(40, '\0'), false);
+    try {
+        edit->SetBackgroundImage(&metafile);
+        ADD_FAILURE() << "a metafile was taken";
+    } catch (const ERtEngineError& e) {
+        EXPECT_STREQ(e.what(), "Please use only bitmaps");
+    }
+    EXPECT_TRUE(edit->HasBackgroundImage());
+    edit->SetBackgroundImage(nullptr);
+    EXPECT_FALSE(edit->HasBackgroundImage());
+    EXPECT_NE(edit->grab().toImage().pixelColor(300, 300), QColor(200, 230, 255));
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ class QMimeData;
 
 namespace lks::richtext {
 
+class TRtOImage;
+
 enum class TRtAutoZoom : uint8_t { rtAutoZoomOff, rtAutoZoomWidth, rtAutoZoomFullPage };
 enum class TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 
@@ -247,6 +249,10 @@ class TRtCustomRtfEdit : public TextPaintView {
     void SetHideInsertpoints(bool hide);
     // Takes the whole text of another editor, keeping this one's scroll position.
     void Assign(TRtCustomRtfEdit& source);
+    // A picture tiled under the text; null clears it. Throws ERtEngineError "Please use only
+    // bitmaps" for a metafile.
+    void SetBackgroundImage(const TRtOImage* picture);
+    bool HasBackgroundImage() const { return !input_.BackgroundImage().IsEmpty(); }
 
     // ------------------------------------------------------------ building paragraphs
     // (custom_rtf_edit_build.cpp); the current paragraph is the caret's.

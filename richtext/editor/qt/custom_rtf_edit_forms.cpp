@@ -3,7 +3,11 @@
 #include <QFocusEvent>
 
 #include "platform/scope_guard.h"
+#include "richtext/document/engine_error.h"
+#include "richtext/document/engine_messages.h"
 #include "richtext/document/font_table.h"
+#include "richtext/document/picture_codecs.h"
+#include "richtext/document/picture_object.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 
 namespace lks::richtext {
@@ -104,6 +108,30 @@ void TRtCustomRtfEdit::Assign(TRtCustomRtfEdit& source) {
     platform::Finally unlock([this] { UnlockScreen(true); });
     SetAsString(source.GetAsString());
     input_.UpdateNumbering();
+}
+
+void TRtCustomRtfEdit::SetBackgroundImage(const TRtOImage* picture) {
+    platform::Image image;
+    if (picture != nullptr) {
+        switch (picture->Kind()) {
+            case PictureKind::Metafile:
+            case PictureKind::EnhancedMetafile:
+                throw ERtEngineError(EngineString(msgOnlyBitmaps));
+            case PictureKind::Bitmap:
+                image = DecodeBitmapFile(picture->Data());
+                break;
+            case PictureKind::Png:
+                image = DecodePng(picture->Data());
+                break;
+            case PictureKind::Jpeg:
+                image = DecodeJpeg(picture->Data());
+                break;
+            case PictureKind::Empty:
+                break;
+        }
+    }
+    input_.BackgroundImage() = std::move(image);
+    update();
 }
 
 void TRtCustomRtfEdit::focusInEvent(QFocusEvent* event) {
