@@ -90,6 +90,9 @@ TEST_F(RtfEditFormsTest, CaretCommandsAndCounts) {
     edit->SetText("one two\r\nthree");
     // Each paragraph end counts as CR LF.
     EXPECT_EQ(edit->GetTextLength(), 14);
+    std::u16string buffer(5, u'#');
+    EXPECT_EQ(edit->GetTextBuf(buffer), 5);
+    EXPECT_EQ(buffer, u"one t");
     edit->SetCaretPos(0);
     edit->MoveCursor(ckWordRight, false);
     EXPECT_EQ(edit->GetCaretCharPos(), 4);
@@ -110,6 +113,13 @@ TEST_F(RtfEditFormsTest, FontTableAndLastIOResult) {
     EXPECT_EQ(edit->GetFontName(arial), "Arial");
     EXPECT_EQ(edit->GetFontName(-1), "");
     EXPECT_EQ(edit->GetFontName(100), "");
+    // The colour table through the editor.
+    edit->SetText("{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}\\cf1 red}");
+    bool red = false;
+    for (int i = 0; i < 255; ++i)
+        red = red || edit->GetPaletteColor(i) == platform::Color::Rgb(255, 0, 0);
+    EXPECT_TRUE(red);
+    EXPECT_EQ(edit->GetPaletteColor(255), platform::Color(0));
     EXPECT_EQ(edit->GetLastIOResult(), 0);
     edit->SetLastIOResult(5);
     EXPECT_EQ(edit->GetLastIOResult(), 5);

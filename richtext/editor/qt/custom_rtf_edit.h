@@ -233,6 +233,10 @@ class TRtCustomRtfEdit : public TextPaintView {
     int32_t GetTextHeight() const { return input_.TextHeight(); }
     // The characters of the text (each paragraph end counts two, CR LF).
     int32_t GetTextLength() const;
+    // Copies up to buffer's size characters of the text; answers how many.
+    int32_t GetTextBuf(std::span<char16_t> buffer) const;
+    // Entry 0..254 of the document's colour table; black otherwise.
+    platform::Color GetPaletteColor(int index) const { return input_.GetPaletteColor(index); }
     // The font's index in the document's font table, added when missing.
     int FindOrAddFont(std::string_view name);
     // Entry 0..99 of the font table; empty otherwise.

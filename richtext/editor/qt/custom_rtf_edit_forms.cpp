@@ -63,6 +63,10 @@ int32_t TRtCustomRtfEdit::GetTextLength() const {
     return input_.CopyText({}, {});
 }
 
+int32_t TRtCustomRtfEdit::GetTextBuf(std::span<char16_t> buffer) const {
+    return input_.CopyText(buffer, {});
+}
+
 int TRtCustomRtfEdit::FindOrAddFont(std::string_view name) {
     return input_.Header().AddFontName(name);
 }
