@@ -303,5 +303,18 @@ TEST_F(RtfEditFormsTest, ABitmapBackgroundShowsUnderTheTextAndAMetafileIsRefused
     EXPECT_NE(edit->grab().toImage().pixelColor(300, 300), QColor(200, 230, 255));
 }
 
+TEST_F(RtfEditFormsTest, AWindowThatGrowsToHoldTheWholeTextScrollsBackToTheTop) {
+    edit->SetScrollBars(TScrollStyle::ssVertical);
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + "\r\n";
+    edit->SetText(text);
+    QTest::keyClick(edit.get(), Qt::Key_End, Qt::ControlModifier);
+    ASSERT_GT(edit->RtfText().VertScrollPos(), 0);
+    ASSERT_TRUE(edit->VerticalBar().isEnabled());
+    edit->resize(600, 1400);
+    EXPECT_FALSE(edit->VerticalBar().isEnabled());
+    EXPECT_EQ(edit->RtfText().VertScrollPos(), 0);
+}
+
 }  // namespace
 }  // namespace lks::richtext

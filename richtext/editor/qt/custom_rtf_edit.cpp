@@ -846,6 +846,11 @@ void TRtCustomRtfEdit::UpdateVertScrollBar() {
     vertBar_->setSingleStep(1);
     vertBar_->setValue(input_.LayoutToScreen(input_.VertScrollPos()) >> vertScroll_.Shift);
     vertBar_->setEnabled(vertScroll_.Range > 0);
+    // A text that fits the window shows from its top.
+    if (vertScroll_.Range == 0 && input_.VertScrollPos() > 0) {
+        input_.VertScrollCommand(sbTop, 0);
+        update();
+    }
 }
 
 void TRtCustomRtfEdit::UpdateHorzScrollBar() {
