@@ -109,6 +109,7 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     // Room below the scale for the left-indent marker's lower square.
     ruler_->setFixedHeight(25);
     layout->addWidget(ruler_);
+    ApplyViewMode(services_.globals.DocumentViewMode);
     layout->addWidget(editor_, 1);
     ruler_->SetEditor(editor_);
     statusBar_ = new richtext::TRtAltStatusBar(this);
@@ -308,6 +309,18 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
             editor_->setFocus();
             return true;
         }
+        case Undo1Click:
+            editor_->Undo();
+            return true;
+        case SelectAll1Click:
+            editor_->SelectAll();
+            return true;
+        case NormalView1Click:
+        case NormalwPageBreaks1Click:
+        case LayoutView1Click:
+        case View1Click:
+        case ShowFormattingSymbols1Click:
+            return RunViewCommand(command);
         default:
             return false;
     }

@@ -71,7 +71,7 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     bool SaveDocument() override { return Save1Click(); }
     void OpenDocument(const std::string& file) override;
     void RefreshStatusLine() override;
-    void ApplyFormattingSymbols(bool) override {}
+    void ApplyFormattingSymbols(bool show) override;
     void ConfigureSpellChecker(const std::string& settingsFile, const std::string& key,
                                bool live) override;
     int ScreenResMode() const override;
@@ -135,6 +135,12 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
 
   private:
     enum class SaveKind { Document, PlainText, Template };
+
+    // The View menu's modes and marks (memo_form_view.cpp).
+    bool RunViewCommand(shell::DocumentCommand command);
+    // 0 normal, 1 normal with page breaks, 2 layout.
+    void ApplyViewMode(int mode);
+    void CheckMenuItem(const char* name, bool checked);
 
     // Offers to save a modified document; false when the user cancelled or the save failed.
     bool SaveFirst(bool throughSaveAs);

@@ -259,6 +259,16 @@ void TMainForm::RegisterOwnCommands() {
     SetCommand("ReformatEachLetter1Click", [](QAction*) {});
     SetCommand("FastMergenoreformatting1Click", [](QAction*) {});
     SetCommand("ZoomMenuClick", [this](QAction* sender) { ZoomMenuClick(sender); });
+    // The view modes and marks are the document window's.
+    for (const auto& [name, command] :
+         {std::pair{"NormalView1Click", DocumentCommand::NormalView1Click},
+          std::pair{"NormalwPageBreaks1Click", DocumentCommand::NormalwPageBreaks1Click},
+          std::pair{"LayoutView1Click", DocumentCommand::LayoutView1Click},
+          std::pair{"ShowFormattingSymbols1Click", DocumentCommand::ShowFormattingSymbols1Click}})
+        SetCommand(name, [this, command = command](QAction*) { Forward(command); });
+    SetCommand("View1Click", [this](QAction*) {
+        if (memoForm_ != nullptr) memoForm_->RunCommand(DocumentCommand::View1Click);
+    });
     RegisterDatabaseTabCommands(*this);
     RegisterDatabaseViewCommands(*this);
     RegisterDatabaseToolCommands(*this);

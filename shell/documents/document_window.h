@@ -51,6 +51,11 @@ enum class DocumentCommand {
     BulletsandNumbers1Click,
     TabStops1Click,
     CreateTable1Click,
+    NormalView1Click,
+    NormalwPageBreaks1Click,
+    LayoutView1Click,
+    View1Click,  // the View menu opens: its check marks follow the view
+    ShowFormattingSymbols1Click,
 };
 
 // The document window that lives for the whole run and is docked into the Documents tab.

@@ -72,6 +72,9 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     setMouseTracking(true);
     input_.SetFontMetrics(&metrics_);
+    // The default edit options: objects can be deleted and changes undone.
+    input_.Options().EditOptions.Include(TRtEditOption::rtObjectDeletion);
+    input_.Options().EditOptions.Include(TRtEditOption::rtActivateUndo);
     printerEngine_ = std::make_unique<TRtPrinterEngine>(input_);
     objects_ = std::make_unique<TRtObjectEnv>(input_);
     objects_->MayInsert = [this] { return BeginChange(); };
@@ -128,7 +131,11 @@ void TRtCustomRtfEdit::WireEngine() {
     input_.InputNotify.OnEditState = [this] {
         if (!EditStateEvent) return;
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        EditStateEvent(input_.HasSelection(), data != nullptr && !data->formats().isEmpty());
+        // Only what a paste can take counts.
+        const bool pasteable =
+            data != nullptr && (data->hasText() || data->hasImage() || data->hasFormat(kRtfMime) ||
+                                data->hasFormat(kRtfMimeAlternative));
+        EditStateEvent(input_.HasSelection(), pasteable);
     };
     input_.InputNotify.OnCaretPosition = [this] { update(); };
     input_.InputNotify.OnClearCellMarking = [this] {
@@ -284,6 +291,8 @@ void TRtCustomRtfEdit::SetLayoutMode(TRtLayoutMode mode) {
     if (mode == layoutMode_) return;
     layoutMode_ = mode;
     input_.SetLayoutMode(mode);
+    // The page moved under the caret.
+    input_.ShowCaret();
     UpdateVertScrollBar();
     update();
 }
@@ -837,6 +846,11 @@ void TRtCustomRtfEdit::UpdateVertScrollBar() {
     vertBar_->setSingleStep(1);
     vertBar_->setValue(input_.LayoutToScreen(input_.VertScrollPos()) >> vertScroll_.Shift);
     vertBar_->setEnabled(vertScroll_.Range > 0);
+    // A text that fits the window shows from its top.
+    if (vertScroll_.Range == 0 && input_.VertScrollPos() > 0) {
+        input_.VertScrollCommand(sbTop, 0);
+        update();
+    }
 }
 
 void TRtCustomRtfEdit::UpdateHorzScrollBar() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@
 class QMimeData;
 
 namespace lks::richtext {
+
+class TRtOImage;
 
 enum class TRtAutoZoom : uint8_t { rtAutoZoomOff, rtAutoZoomWidth, rtAutoZoomFullPage };
 enum class TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
@@ -207,6 +210,79 @@ class TRtCustomRtfEdit : public TextPaintView {
     QScrollBar& VerticalBar() { return *vertBar_; }
     QScrollBar& HorizontalBar() { return *horzBar_; }
 
+    // ------------------------------------------------------------ more operations for forms
+    // Undoes the newest group of changes; nothing while read-only.
+    void Undo();
+    // Selects the whole text.
+    void SelectAll() { SelectText(0, 16777215); }
+    // Empties the marked cells, unmarks all paragraphs and drops the selection.
+    virtual void ClearSelection();
+    // The same question as BeginChange.
+    virtual bool CanChange() { return BeginChange(); }
+    // What the view shows besides the text; a change of the marks or the grey tables
+    // reformats and repaints.
+    const ViewOptions& GetViewOptions() const { return input_.View(); }
+    void SetViewOptions(const ViewOptions& options);
+    // Paragraph, space and tab marks shown or hidden.
+    void ShowFormattingMarks(bool show);
+    // Brings the caret into view and shows it.
+    void ShowCaret();
+    // A cursor command (ckLeft ... ckTextEnd), extending the selection or not.
+    void MoveCursor(int kind, bool extend);
+    // The y after the last line of the text, in layout units.
+    int32_t GetTextHeight() const { return input_.TextHeight(); }
+    // The characters of the text (each paragraph end counts two, CR LF).
+    int32_t GetTextLength() const;
+    // Copies up to buffer's size characters of the text; answers how many.
+    int32_t GetTextBuf(std::span<char16_t> buffer) const;
+    // Entry 0..254 of the document's colour table; black otherwise.
+    platform::Color GetPaletteColor(int index) const { return input_.GetPaletteColor(index); }
+    // The font's index in the document's font table, added when missing.
+    int FindOrAddFont(std::string_view name);
+    // Entry 0..99 of the font table; empty otherwise.
+    std::string GetFontName(int index) const;
+    // The result of the last file operation: 0 success, 1 cancelled, 4 started, 5 failed.
+    uint8_t GetLastIOResult() const { return static_cast<uint8_t>(input_.LastIOResult); }
+    void SetLastIOResult(uint8_t result) { input_.LastIOResult = result; }
+    // Which text the user edits: 0 body, 1 header, 2 footer.
+    int WorkOnText() const { return input_.EditedText(); }
+    void SetWorkOnText(int text);
+    std::function<void()> OnWorkOnTextChanged;
+    // Whether the marker characters of merge fields are hidden; a change reformats.
+    bool GetHideInsertpoints() const { return input_.Settings().HideInsertpoints; }
+    void SetHideInsertpoints(bool hide);
+    // Takes the whole text of another editor, keeping this one's scroll position.
+    void Assign(TRtCustomRtfEdit& source);
+    // A picture tiled under the text; null clears it. Throws ERtEngineError "Please use only
+    // bitmaps" for a metafile.
+    void SetBackgroundImage(const TRtOImage* picture);
+    bool HasBackgroundImage() const { return !input_.BackgroundImage().IsEmpty(); }
+
+    // ------------------------------------------------------------ building paragraphs
+    // (custom_rtf_edit_build.cpp); the current paragraph is the caret's.
+    // Appends a line with the record's text and attribute (and, when flagged, its paragraph
+    // properties) to the current paragraph.
+    void SetParagraphText(const TParProps& props);
+    // Empties the current paragraph's properties; its lines and links stay.
+    void ClearParProps();
+    // Moves on to the next cell of a row (emptied), else inserts a paragraph after the
+    // current one with its properties; the caret goes to its start.
+    void NewParagraph();
+    // None: nothing; several: one table row of that many cells; one: a paragraph. The caret
+    // goes to the end of what was added.
+    void AddParagraphs(std::span<TParProps> props);
+    // The current insert attribute cleared, at 10 points.
+    void ResetAttr();
+    // 1-based number of the lower-cased style name, appended when missing.
+    int IndexOfStyleName(std::string_view name);
+    // Name number 1..count; empty otherwise.
+    std::string GetStyleName(int number) const;
+    // The caret to the position the query names (absolute position, line number, or
+    // paragraph number and offset).
+    void LocateCaret(const TPositionQuery& query);
+    // The 0-based index of the first line of page (0-based); -1 when there is no such page.
+    int32_t GetPageFirstLine(int page) const;
+
   protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -219,6 +295,8 @@ class TRtCustomRtfEdit : public TextPaintView {
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    // Brings the caret into view and reports the edit state.
+    void focusInEvent(QFocusEvent* event) override;
 
   private:
     // Runs one change from the keyboard or a programmatic input; false when refused.
