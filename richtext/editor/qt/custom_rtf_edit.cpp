@@ -71,6 +71,7 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
     setObjectName("RtfEdit");
     setAttribute(Qt::WA_InputMethodEnabled);
     setMouseTracking(true);
+    setAcceptDrops(true);
     input_.SetFontMetrics(&metrics_);
     printerEngine_ = std::make_unique<TRtPrinterEngine>(input_);
     objects_ = std::make_unique<TRtObjectEnv>(input_);

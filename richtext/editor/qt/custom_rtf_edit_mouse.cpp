@@ -92,11 +92,19 @@ bool TRtCustomRtfEdit::UpdateResizeCursor(QPoint point) {
     TLine* line = nullptr;
     int32_t index = 0;
     int32_t x = 0;
-    if (!HitAt(point, par, line, index, x) || !par->IsTableCell() ||
-        !par->HasFlag(kParCellHasRight) || par->Next == nullptr || !par->Next->IsTableCell())
-        return false;
-    const int32_t border = input_.GetLineEndX(*par, true) - input_.Header().LayoutLeftMargin();
-    if (std::abs(x - border) > input_.ScreenToLayout(kBorderReach)) return false;
+    if (!HitAt(point, par, line, index, x) || !par->IsTableCell()) return false;
+    // Right on a border the hit test may find the cell to its right.
+    auto nearBorder = [&](TParagraph* cell) {
+        if (cell == nullptr || !cell->IsTableCell() || !cell->HasFlag(kParCellHasRight) ||
+            cell->Next == nullptr || !cell->Next->IsTableCell())
+            return false;
+        const int32_t border = input_.GetLineEndX(*cell, true) - input_.Header().LayoutLeftMargin();
+        return std::abs(x - border) <= input_.ScreenToLayout(kBorderReach);
+    };
+    if (!nearBorder(par)) {
+        if (!par->HasFlag(kParCellHasLeft) || !nearBorder(par->Prev)) return false;
+        par = par->Prev;
+    }
     keys_.ResizeCell = par;
     keys_.ReferenceX = x;
     setCursor(Qt::SplitHCursor);
@@ -284,7 +292,7 @@ void TRtCustomRtfEdit::mouseMoveEvent(QMouseEvent* event) {
         }
         return;
     }
-    if (event->buttons() == Qt::NoButton && UpdateResizeCursor(p)) return;
+    if (!(event->buttons() & Qt::LeftButton) && UpdateResizeCursor(p)) return;
     TParagraph* par = nullptr;
     TLine* line = nullptr;
     int32_t index = 0;

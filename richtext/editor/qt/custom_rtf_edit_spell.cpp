@@ -36,7 +36,10 @@ bool InWord(std::u16string_view text, std::size_t i) {
 }  // namespace
 
 int32_t TRtCustomRtfEdit::GetTextLength() const {
-    return input_.GetPositionInfo(nullptr, nullptr, 0).AbsolutePos;
+    int32_t length = 0;
+    for (const TParagraph* p = input_.FirstPar(); p != nullptr; p = p->Next.get())
+        length += ParagraphTextLength(*p) + (p->Next ? 1 : 0);
+    return length;
 }
 
 int32_t TRtCustomRtfEdit::GetSelStart() const {
