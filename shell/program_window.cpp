@@ -314,6 +314,11 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                             bool modified) { return AskSaveFirst(p.shellDialogs, name, modified); },
         .menuAction = [&p](const QString& name) { return p.mainWindow->MenuAction(name); },
         .printer = &p.printer,
+        .showHelp =
+            [&p](int context) {
+                if (auto* help = p.mainWindow->findChild<HelpCommands*>("HelpCommands"))
+                    help->ShowTopic(context);
+            },
     });
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);
     if (p.email) {
