@@ -620,8 +620,7 @@ bool TMemoForm::SpellCMDClick() {
             services_.dialogs.ShowMessage(
                 {platform::MessageKind::Information, platform::Buttons::Ok,
                  "We are unable to find the spell checking dictionary: " +
-                     QString::fromStdString(std::string(
-                                                richtext::SpellDictionary::kDefaultPath) +
+                     QString::fromStdString(std::string(richtext::SpellDictionary::kDefaultPath) +
                                             ".dic")
                          .toUpper()
                          .toStdString() +
@@ -636,8 +635,8 @@ bool TMemoForm::SpellCMDClick() {
     int32_t end = -1;
     if (editor.GetSelLength() > 0) {
         switch (services_.shellDialogs.AskWithButtons(
-            "Spell check just the selection, or the entire docunent?", " Selection ",
-            " Document ", " Cancel ")) {
+            "Spell check just the selection, or the entire docunent?", " Selection ", " Document ",
+            " Cancel ")) {
             case 1:
                 from = editor.GetSelStart();
                 end = from + editor.GetSelLength();

@@ -13,8 +13,7 @@
 namespace lks::letters {
 
 SpellCheckRun::SpellCheckRun(richtext::TRtCustomRtfEdit& editor,
-                             const richtext::SpellDictionary& dictionary, int32_t from,
-                             int32_t end)
+                             const richtext::SpellDictionary& dictionary, int32_t from, int32_t end)
     : editor_(editor), dictionary_(dictionary), end_(end) {
     editor_.StartWordScan();
     editor_.SetCaretPos(from);
@@ -46,8 +45,7 @@ void SpellCheckRun::Change(std::u16string_view replacement) {
     editor_.ContinueWordScan();
 }
 
-TSpellCheckForm::TSpellCheckForm(SpellCheckRun& run, QWidget* parent)
-    : QDialog(parent), run_(run) {
+TSpellCheckForm::TSpellCheckForm(SpellCheckRun& run, QWidget* parent) : QDialog(parent), run_(run) {
     setObjectName("SpellCheckForm");
     setWindowTitle("Spell Check");
     auto* grid = new QGridLayout;

@@ -1,7 +1,6 @@
 #include "richtext/document/rt_object.h"
 
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -22,8 +21,6 @@ constexpr std::size_t kMaxFileExt = 4;
 std::string ExtensionOf(const std::string& fileName) {
     std::string ext = std::filesystem::path(fileName).extension().string();
     if (!ext.empty()) ext.erase(0, 1);
-    // The kind is named in capitals, whatever the file name's case.
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return ext.substr(0, kMaxFileExt);
 }
 

@@ -10,9 +10,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -372,7 +372,6 @@ TEST_F(DocumentWindowTest, ClosingTheSaveQuestionWhenTheProgramEndsKeepsItOpen) 
     form.SetSkipClosePrompts(true);
 }
 
-
 // Answers the spelling dialog: each call changes the word shown to the given suggestion
 // (empty: Ignore), recording the word and its suggestions.
 struct SpellAnswers {
@@ -460,7 +459,8 @@ TEST_F(DocumentWindowTest, AHostileDocumentReadsLinkedPicturesOnlyFromItsFolderA
     const fs::path letter = Letters() / "hostile.rtf";
     WriteText(letter,
               "{\\rtf1\\ansi Dear "
-              "{\\field{\\*\\fldinst{INCLUDEPICTURE \"" + outside.string() +
+              "{\\field{\\*\\fldinst{INCLUDEPICTURE \"" +
+                  outside.string() +
                   "\" MERGEFORMAT}}}"
                   "{\\field{\\*\\fldinst{INCLUDEPICTURE \"../secret.bmp\" MERGEFORMAT}}}"
                   "{\\field{\\*\\fldinst{INCLUDEPICTURE \"logo.bmp\" MERGEFORMAT}}}}");

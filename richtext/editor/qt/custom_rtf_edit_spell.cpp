@@ -175,8 +175,8 @@ void TRtCustomRtfEdit::StartWordScan() {
 std::u16string TRtCustomRtfEdit::GetNextWord() {
     const std::u16string text = PositionText(input_, input_.HiddenMask());
     // Continuing, the scan starts at the caret: the end of a selected word.
-    const int32_t caret = GetSelLength() > 0 ? GetSelStart() + GetSelLength()
-                                             : input_.GetCursorCharPos();
+    const int32_t caret =
+        GetSelLength() > 0 ? GetSelStart() + GetSelLength() : input_.GetCursorCharPos();
     std::size_t i = static_cast<std::size_t>(std::clamp<int32_t>(
         scan_.Continues ? caret : scan_.Next, 0, static_cast<int32_t>(text.size())));
     scan_.Continues = false;
