@@ -53,12 +53,16 @@ TSpellCheckForm::TSpellCheckForm(SpellCheckRun& run, QWidget* parent) : QDialog(
     NotFound = new QLabel(this);
     NotFound->setObjectName("NotFound");
     grid->addWidget(NotFound, 0, 1);
-    grid->addWidget(new QLabel("Change &To:", this), 1, 0);
+    auto* changeLabel = new QLabel("Change &To:", this);
+    grid->addWidget(changeLabel, 1, 0);
     ChangeTo = new QLineEdit(this);
+    changeLabel->setBuddy(ChangeTo);
     ChangeTo->setObjectName("ChangeTo");
     grid->addWidget(ChangeTo, 1, 1);
-    grid->addWidget(new QLabel("&Suggestions:", this), 2, 0, Qt::AlignTop);
+    auto* suggestionsLabel = new QLabel("&Suggestions:", this);
+    grid->addWidget(suggestionsLabel, 2, 0, Qt::AlignTop);
     Suggestions = new QListWidget(this);
+    suggestionsLabel->setBuddy(Suggestions);
     Suggestions->setObjectName("Suggestions");
     grid->addWidget(Suggestions, 2, 1);
     auto* buttons = new QVBoxLayout;

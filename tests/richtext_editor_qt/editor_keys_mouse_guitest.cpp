@@ -600,6 +600,7 @@ TEST_F(EditorInputTest, WordAtCaretIsReadAndReplaced) {
 
 TEST_F(EditorInputTest, MisspelledWordGetsSuggestionsFromTheInstalledDictionary) {
     SpellDictionary dictionary;
+    edit->RtfText().SetOnSpellCheckWord(SpellCheckHandler(dictionary));
     edit->SetText("A beautifull day");
     edit->StartWordScan();
     std::u16string word;
@@ -612,6 +613,37 @@ TEST_F(EditorInputTest, MisspelledWordGetsSuggestionsFromTheInstalledDictionary)
     edit->SelectScannedWord();
     edit->SetSelText(suggestions.front());
     EXPECT_EQ(Plain(), u"A beautiful day");
+    // The word put in is no longer marked misspelled.
+    const TLine& line = *edit->RtfText().FirstPar()->FirstLine;
+    for (int32_t i = 2; i < 11; ++i)
+        EXPECT_FALSE(line.Attrs[i].Style.Contains(S::afsMisSpelled)) << i;
+}
+
+TEST_F(EditorInputTest, RightButtonWordEventReadsAndReplacesTheWord) {
+    edit->SetText("one tow three");
+    std::u16string seen;
+    int32_t seenPos = -1;
+    edit->OnMouseDownRight = [&](Qt::MouseButton, Qt::KeyboardModifiers, int, int, int32_t pos,
+                                 int32_t len, std::u16string& text, TAttr&) {
+        seen = text;
+        seenPos = pos;
+        EXPECT_EQ(len, 3);
+        text = u"two";
+    };
+    QTest::mouseClick(edit.get(), Qt::RightButton, Qt::NoModifier, PointAt(5));
+    EXPECT_EQ(seen, u"tow");
+    EXPECT_EQ(seenPos, 4);
+    EXPECT_EQ(Plain(), u"one two three");
+}
+
+TEST_F(EditorInputTest, InputCharAtTypesAtTheEndOrAPosition) {
+    edit->InputCharAt(true, 0, u'a');
+    edit->InputCharAt(false, 0, u'b');
+    edit->InputCharAt(true, 0, 0);
+    EXPECT_EQ(Plain(), u"ba");
+    edit->SetText("");
+    edit->InputCharAt(true, 0, 8);  // a backspace into an empty text
+    EXPECT_EQ(Plain(), u"");
 }
 
 }  // namespace

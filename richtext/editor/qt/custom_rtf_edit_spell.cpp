@@ -33,6 +33,14 @@ bool InWord(std::u16string_view text, std::size_t i) {
            IsWordChar(text[i - 1]) && IsWordChar(text[i + 1]);
 }
 
+// The attribute new text takes: the word check looks at it afresh.
+TAttr WithoutCheckMarks(TAttr attr) {
+    for (const TOneWrtStyle style :
+         {TOneWrtStyle::afsMisSpelled, TOneWrtStyle::afsHyphen, TOneWrtStyle::afsWasChecked})
+        attr.Style.Exclude(style);
+    return attr;
+}
+
 }  // namespace
 
 int32_t TRtCustomRtfEdit::GetTextLength() const {
@@ -89,7 +97,7 @@ void TRtCustomRtfEdit::SetSelText(std::u16string_view text) {
     }
     if (length <= 0) return;
     input_.SetCursorCharPos(start);
-    const TAttr attr = GetAttrAtCaret();
+    const TAttr attr = WithoutCheckMarks(GetAttrAtCaret());
     input_.DeleteSelection();
     input_.SetCursorCharPos(start);
     input_.CurrentAttr() = attr;
@@ -200,7 +208,7 @@ void TRtCustomRtfEdit::SelectScannedWord() {
 void TRtCustomRtfEdit::ReplaceScannedWord(std::u16string_view text) {
     if (scan_.Continues || scan_.Length <= 0 || !BeginChange()) return;
     input_.SelectRange(scan_.Start, scan_.Length);
-    const TAttr attr = input_.CurrentAttr();
+    const TAttr attr = WithoutCheckMarks(input_.CurrentAttr());
     input_.DeleteSelection();
     input_.SetCursorCharPos(scan_.Start);
     input_.CurrentAttr() = attr;
