@@ -560,6 +560,34 @@ TEST(LinkedObjectDataTest, NothingIsReadWhenTheUserSaysNoOrNobodyAsks) {
     }
 }
 
+TEST_F(EditorInputTest, TheInsertAttributeFollowsTheCaretMovedByKeysAndClicks) {
+    auto attrAt = [this](int32_t i) { return edit->RtfText().FirstPar()->FirstLine->Attrs[i]; };
+    edit->SetText("{\\rtf1\\ansi a{\\b bb}c}");
+    edit->SetCaretPos(0);
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);  // after the bold "b"
+    QTest::keyClicks(edit.get(), "x");
+    EXPECT_TRUE(attrAt(2).Style.Contains(S::afsBold));
+    Key(Qt::Key_Home);  // before "a", at the start of the line: plain
+    QTest::keyClicks(edit.get(), "y");
+    EXPECT_FALSE(attrAt(0).Style.Contains(S::afsBold));
+    // A click after the last bold character.
+    QTest::mouseClick(edit.get(), Qt::LeftButton, Qt::NoModifier, PointAt(5) - QPoint(1, 0));
+    QTest::keyClicks(edit.get(), "z");
+    EXPECT_EQ(Plain(), u"yabxbzc");
+    EXPECT_TRUE(attrAt(5).Style.Contains(S::afsBold));
+    // A merge field's marker and value style stay in the field.
+    edit->SetText("Dear ");
+    edit->SetCaretPos(5);
+    edit->RtfText().InsertInsertpoint(u'%', 0, u"Name", "NAME", "");
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Right);
+    QTest::keyClicks(edit.get(), "!");
+    ASSERT_EQ(Plain(), u"Dear %Name!");
+    EXPECT_FALSE(attrAt(10).Style.Contains(S::afsAutomatic));
+    EXPECT_FALSE(attrAt(10).Style.Contains(S::afsIsInsertpoint));
+}
+
 // ------------------------------------------------------------------ spell checker access
 
 TEST_F(EditorInputTest, SetSelTextInsertsAndSelectsAtMost255Characters) {

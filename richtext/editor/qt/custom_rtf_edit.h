@@ -322,6 +322,9 @@ class TRtCustomRtfEdit : public TextPaintView {
     void DeleteWordAtCaret(bool before);
     void AfterKey();
     bool CaretOutsideTable() const;
+    // The insert attribute takes the look of the text before the caret (after a caret move by
+    // the keys or the mouse).
+    void AttrFollowsCaret();
     bool PointInSelection(QPoint point);
     void RightButtonWord(QMouseEvent& event);
     void StartDrag();

@@ -1,6 +1,7 @@
 // The editor's keys: the key table of cursor, deleting and editing keys, typed characters
 // and the control-key shortcuts, undo and redo.
 #include <QKeyEvent>
+#include <algorithm>
 
 #include "platform/scope_guard.h"
 #include "richtext/editor/click_selection.h"
@@ -29,6 +30,49 @@ bool OnLastLine(const TextPosition& cur) {
 bool TRtCustomRtfEdit::CaretOutsideTable() const {
     const TParagraph* par = input_.Cursor().Par;
     return par == nullptr || !par->IsTableCell();
+}
+
+void TRtCustomRtfEdit::AttrFollowsCaret() {
+    if (textBuild_ > 0) return;
+    const TextPosition& cur = input_.Cursor();
+    if (cur.Par == nullptr || cur.Line == nullptr || !cur.Line->HasAttrs()) return;
+    const TLine& line = *cur.Line;
+    const TAttr* source = nullptr;
+    const int32_t pos = std::min(cur.Pos, line.Length);
+    if (pos > 0) {
+        source = &line.Attrs[pos - 1];
+        const char16_t before = line.Chars[pos - 1];
+        // After a blank or tab inside the line, the character at the caret gives the look.
+        if ((before == u' ' || before == kTabChar) && pos < line.Length) source = &line.Attrs[pos];
+    } else {
+        for (const TLine* l = line.Prev; l != nullptr && source == nullptr; l = l->Prev)
+            if (l->Length > 0 && l->HasAttrs()) source = &l->Attrs[l->Length - 1];
+        if (source == nullptr && line.Length > 0) source = &line.Attrs[0];
+        if (source == nullptr && ParagraphTextLength(*cur.Par) == 0)
+            for (const TParagraph* p = cur.Par->Prev; p != nullptr && source == nullptr;
+                 p = p->Prev) {
+                const TLine* last = LastLineOf(*p);
+                if (last != nullptr && last->Length > 0 && last->HasAttrs())
+                    source = &last->Attrs[last->Length - 1];
+            }
+    }
+    if (source == nullptr) return;
+    using S = TOneWrtStyle;
+    TAttr attr = *source;
+    const bool fromMark = attr.Style.Contains(S::afsIsObject) ||
+                          attr.Style.Contains(S::afsIsFootnote) ||
+                          attr.Style.Contains(S::afsIsInsertpoint);
+    if (!input_.ProgrammaticInput) {
+        for (const S style :
+             {S::afsIsFootnote, S::afsIsInsertpoint, S::afsAutomatic, S::afsIsObject})
+            attr.Style.Exclude(style);
+        if (fromMark) attr.Tag = 0;
+        if (!line.Next && pos >= line.Length) attr.Style.Exclude(S::afsBookmark);
+    }
+    for (const S style : {S::afsMisSpelled, S::afsHyphen, S::afsWasChecked, S::afsHotStyle})
+        attr.Style.Exclude(style);
+    input_.SelectFont(attr);
+    input_.CurrentAttr() = attr;
 }
 
 void TRtCustomRtfEdit::AfterKey() {
@@ -86,6 +130,7 @@ bool TRtCustomRtfEdit::HandleKeyDown(QKeyEvent& event) {
     auto move = [&](int kind, bool extend) {
         input_.CursorCommand(kind, extend);
         input_.NextUndoGroup();
+        AttrFollowsCaret();
     };
     switch (key) {
         case Qt::Key_Backspace: {
@@ -121,6 +166,7 @@ bool TRtCustomRtfEdit::HandleKeyDown(QKeyEvent& event) {
                 if (target != nullptr) {
                     input_.StartSelectionAtCaret(false);
                     input_.SetCursor({target, target->FirstLine.get(), 0});
+                    AttrFollowsCaret();
                     input_.ShowCaret();
                     AfterKey();
                 }

@@ -122,6 +122,7 @@ void TRtCustomRtfEdit::StartMouseSelection(QPoint point, Qt::KeyboardModifiers m
     input_.CaretFromPoint(LayoutX(point.x()), LayoutY(point.y()), true, extend);
     if (!extend) input_.StartSelectionAtCaret(false);
     (void)HitAt(point, par, line, index, x);
+    AttrFollowsCaret();
     selecting_ = true;
     input_.NextUndoGroup();
     UpdateVertScrollBar();
