@@ -148,14 +148,24 @@ void TRtCustomRtfEdit::dragMoveEvent(QDragMoveEvent* event) {
     int32_t index = 0;
     int32_t x = 0;
     if (!HitAt(event->position().toPoint(), par, line, index, x)) {
+        input_.SetInsertMarker(nullptr, nullptr, platform::colors::kBlack, 0);
         event->ignore();
         return;
     }
+    // A bar shows where the drop goes.
+    input_.SetInsertMarker(par, line, platform::colors::kBlack,
+                           input_.GetCaretIndexAt(*par, *line, x));
     event->acceptProposedAction();
     update();
 }
 
+void TRtCustomRtfEdit::dragLeaveEvent(QDragLeaveEvent* event) {
+    input_.SetInsertMarker(nullptr, nullptr, platform::colors::kBlack, 0);
+    QWidget::dragLeaveEvent(event);
+}
+
 void TRtCustomRtfEdit::dropEvent(QDropEvent* event) {
+    input_.SetInsertMarker(nullptr, nullptr, platform::colors::kBlack, 0);
     const QPoint p = event->position().toPoint();
     const QMimeData* data = event->mimeData();
     if (data == nullptr || !DragAndDropSupport) {
