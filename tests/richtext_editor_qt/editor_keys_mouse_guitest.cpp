@@ -4,6 +4,8 @@
 // access to the words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/spell_dictionary.h"
 #include "tests/qt_test_application.h"
+#include "tests/richtext_editor_qt/letter_printing.h"
 
 namespace lks::richtext {
 namespace {
@@ -29,7 +32,7 @@ using S = TOneWrtStyle;
 class EditorInputTest : public ::testing::Test {
   protected:
     EditorInputTest() {
-        testing::TestApplication();
+        lks::testing::TestApplication();
         edit = MakeEdit();
     }
 
@@ -235,6 +238,42 @@ TEST_F(EditorInputTest, HyperlinkClickFiresTheLinkWithItsHiddenTarget) {
     QTest::mouseDClick(edit.get(), Qt::LeftButton, Qt::NoModifier, PointAt(4));
     EXPECT_EQ(text, u"here");
     EXPECT_EQ(stamp, u"http://x.test/");
+}
+
+TEST_F(EditorInputTest, ClicksOnAPictureFireTheObjectEventsFromTheToolkitsDoubleClick) {
+    edit->SetText("{\\rtf1\\ansi Before " + testing::PictureRtf() + " after.\\par}");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit.get()));
+    edit->repaint();
+    TTextObj* record = edit->RtfText().FindTextObject(edit->RtfText().TextObjects().front().Id);
+    ASSERT_NE(record, nullptr);
+    record->Object->TextObj = record;
+    ASSERT_TRUE(edit->RtfText().GetObjectScreenRect(*record->Object));
+    const platform::PixelRect r = record->Object->ControlRect;
+    const QPoint centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    std::vector<std::string> events;
+    edit->OnTextObjectMouseDown = [&](TTextObj&, TRtObject&, Qt::MouseButton, Qt::KeyboardModifiers,
+                                      int x, int y) {
+        events.push_back("down " + std::to_string(x == centre.x() - r.left) +
+                         std::to_string(y == centre.y() - r.top));
+    };
+    edit->OnTextObjectMouseUp = [&](TTextObj&, TRtObject&, Qt::MouseButton, Qt::KeyboardModifiers,
+                                    int, int) { events.push_back("up"); };
+    edit->OnTextObjectClick = [&](TTextObj&, TRtObject&, bool&) { events.push_back("click"); };
+    edit->OnTextObjectSelect = [&](TTextObj&, bool selected) {
+        events.push_back(std::string("select ") + (selected ? "on" : "off"));
+    };
+    edit->OnTextObjectEdit = [&](TTextObj&, bool) { events.push_back("edit"); };
+    QTest::mouseRelease(edit.get(), Qt::LeftButton, Qt::NoModifier, QPoint(590, 390));
+    events.clear();
+    QTest::mouseClick(edit.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(events, (std::vector<std::string>{"down 11", "up", "click", "select on"}));
+    // A second click within half a second edits; so does the toolkit's double click.
+    events.clear();
+    QTest::mouseClick(edit.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(events, (std::vector<std::string>{"down 11", "up", "edit"}));
+    events.clear();
+    QTest::mouseDClick(edit.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_NE(std::find(events.begin(), events.end(), "edit"), events.end());
 }
 
 // ------------------------------------------------------------------ column borders
@@ -496,7 +535,7 @@ TEST_F(FileDropTest, FilesAreRefusedWithoutAcceptFilesAndByAReadOnlyEditor) {
 // ------------------------------------------------------------------ linked object data
 
 TEST(LinkedObjectDataTest, HostileDocumentReadsNothingOutsideItsFolder) {
-    testing::TestApplication();
+    lks::testing::TestApplication();
     QTemporaryDir root;
     const QString folder = root.filePath("letters");
     ASSERT_TRUE(QDir().mkpath(folder + "/pictures"));
@@ -541,7 +580,7 @@ TEST(LinkedObjectDataTest, HostileDocumentReadsNothingOutsideItsFolder) {
 }
 
 TEST(LinkedObjectDataTest, NothingIsReadWhenTheUserSaysNoOrNobodyAsks) {
-    testing::TestApplication();
+    lks::testing::TestApplication();
     QTemporaryDir folder;
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::blue);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QScrollBar>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -239,6 +240,19 @@ class TRtCustomRtfEdit : public TextPaintView {
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y, int32_t pos,
                        int32_t len, std::u16string& text, TAttr& attr)>
         OnMouseDownRight;
+    // Mouse events over a text object: (record, object, button, modifiers, x and y from the
+    // object's top-left corner).
+    using TextObjectMouseEvent = std::function<void(
+        TTextObj& record, TRtObject& object, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)>;
+    TextObjectMouseEvent OnTextObjectMouseDown;
+    TextObjectMouseEvent OnTextObjectMouseMove;
+    TextObjectMouseEvent OnTextObjectMouseUp;
+    // A click on an object; setting ignore leaves the object as it is.
+    std::function<void(TTextObj& record, TRtObject& object, bool& ignore)> OnTextObjectClick;
+    // An object clicked into or out of the selection.
+    std::function<void(TTextObj& record, bool selected)> OnTextObjectSelect;
+    // A double click on an object (or a second click within half a second).
+    std::function<void(TTextObj& record, bool editing)> OnTextObjectEdit;
     // A file dropped on the editor (its full name); clearing proceed inserts nothing.
     std::function<void(const QString& fileName, bool& proceed)> OnDropFile;
     // Focuses the editor, puts the caret at the end of the text (toEnd) or at position, and
@@ -337,6 +351,12 @@ class TRtCustomRtfEdit : public TextPaintView {
     // The character position at a point (client pixels).
     int32_t CharPosAt(QPoint point);
     void StartMouseSelection(QPoint point, Qt::KeyboardModifiers modifiers);
+    // The text object painted under a point (client pixels) with its rectangle, or null.
+    TTextObj* ObjectAt(QPoint point, QRect& rect);
+    // Fires a text-object mouse event when an object lies under the event's point.
+    void FireObjectEvent(const TextObjectMouseEvent& handler, QMouseEvent& event);
+    // A press and release on an object: the click, select and edit events.
+    void ObjectClicked(TTextObj& record, bool doubleClick);
     bool DropFromEditor(TRtCustomRtfEdit& source, bool copy);
     struct KeyMouseState {
         bool DragPending = false;
@@ -348,6 +368,8 @@ class TRtCustomRtfEdit : public TextPaintView {
         bool ColumnResizing = false;
         int32_t ReferenceX = 0;
         bool Completing = false;
+        uint16_t PressedObject = 0;  // the record id a left press went to
+        std::chrono::steady_clock::time_point ObjectClickTime{};
     } keys_;
     struct WordScanState {
         bool Continues = false;

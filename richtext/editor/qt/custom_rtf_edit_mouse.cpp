@@ -204,6 +204,53 @@ void TRtCustomRtfEdit::RightButtonWord(QMouseEvent& event) {
     AfterEdit();
 }
 
+TTextObj* TRtCustomRtfEdit::ObjectAt(QPoint point, QRect& rect) {
+    if (!KeyMouseOptions.Contains(Opt::rtObjectSelecting)) return nullptr;
+    for (const TRtRTFTextPaint::PaintedObject& painted : input_.PaintedObjects()) {
+        if (painted.Record == nullptr) continue;
+        TTextObj* record = input_.FindTextObject(painted.Record->Id);
+        if (record == nullptr || !record->Object) continue;
+        record->Object->TextObj = record;
+        if (!input_.GetObjectScreenRect(*record->Object)) continue;
+        const platform::PixelRect& r = record->Object->ControlRect;
+        rect = QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+        if (rect.contains(point)) return record;
+    }
+    return nullptr;
+}
+
+void TRtCustomRtfEdit::FireObjectEvent(const TextObjectMouseEvent& handler, QMouseEvent& event) {
+    if (!handler) return;
+    QRect rect;
+    const QPoint p = event.position().toPoint();
+    TTextObj* record = ObjectAt(p, rect);
+    auto* object = record != nullptr ? dynamic_cast<TRtObject*>(record->Object.get()) : nullptr;
+    if (object == nullptr) return;
+    const Qt::MouseButton button =
+        event.button() != Qt::NoButton
+            ? event.button()
+            : (event.buttons() & Qt::LeftButton ? Qt::LeftButton : Qt::NoButton);
+    handler(*record, *object, button, event.modifiers(), p.x() - rect.left(), p.y() - rect.top());
+}
+
+void TRtCustomRtfEdit::ObjectClicked(TTextObj& record, bool doubleClick) {
+    auto* object = dynamic_cast<TRtObject*>(record.Object.get());
+    if (object == nullptr) return;
+    const auto now = std::chrono::steady_clock::now();
+    // A second click within half a second counts as a double click.
+    const bool edit = doubleClick || now < keys_.ObjectClickTime;
+    if (edit && OnTextObjectEdit) {
+        OnTextObjectEdit(record, true);
+    } else if (!edit && OnTextObjectClick) {
+        bool ignore = false;
+        OnTextObjectClick(record, *object, ignore);
+        if (ignore) return;
+    }
+    if (!edit && OnTextObjectSelect)
+        OnTextObjectSelect(record, record.Selected || objects_->Frame().Record == &record);
+    keys_.ObjectClickTime = now + std::chrono::milliseconds(500);
+}
+
 void TRtCustomRtfEdit::StartDrag() {
     std::unique_ptr<QMimeData> data = SelectionMimeData();
     if (!data) return;
@@ -240,12 +287,17 @@ void TRtCustomRtfEdit::mousePressEvent(QMouseEvent* event) {
         keys_.DragStart = p;
         return;
     }
+    FireObjectEvent(OnTextObjectMouseDown, *event);
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         if (OnMouseDownRight) RightButtonWord(*event);
         return;
     }
-    if (KeyMouseOptions.Contains(Opt::rtObjectSelecting) && SelectObjectAt(p)) return;
+    keys_.PressedObject = 0;
+    if (KeyMouseOptions.Contains(Opt::rtObjectSelecting) && SelectObjectAt(p)) {
+        if (const TTextObj* record = objects_->Frame().Record) keys_.PressedObject = record->Id;
+        return;
+    }
     HideObjectFrame();
     StartMouseSelection(p, event->modifiers());
 }
@@ -255,6 +307,13 @@ void TRtCustomRtfEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     keys_.DragPending = false;
     keys_.MouseDown = event->position().toPoint();
+    QRect rect;
+    if (TTextObj* record = ObjectAt(keys_.MouseDown, rect)) {
+        SelectObjectAt(keys_.MouseDown);
+        ObjectClicked(*record, true);
+        keys_.PressedObject = 0;
+        return;
+    }
     if (ClickAction(event->position().toPoint())) return;
     selecting_ = true;
 }
@@ -262,6 +321,7 @@ void TRtCustomRtfEdit::mouseDoubleClickEvent(QMouseEvent* event) {
 void TRtCustomRtfEdit::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     keys_.CtrlAtLastMove = event->modifiers() & Qt::ControlModifier;
+    FireObjectEvent(OnTextObjectMouseMove, *event);
     if (keys_.ColumnResizing && keys_.ResizeCell != nullptr) {
         TParagraph* cell = keys_.ResizeCell;
         const int32_t x = LayoutX(p.x()) - input_.ScreenToLayout(input_.LeftPageOffset()) -
@@ -315,6 +375,15 @@ void TRtCustomRtfEdit::mouseReleaseEvent(QMouseEvent* event) {
         keys_.ResizeCell = nullptr;
         unsetCursor();
         DoChange();
+        return;
+    }
+    FireObjectEvent(OnTextObjectMouseUp, *event);
+    if (event->button() == Qt::LeftButton && keys_.PressedObject != 0) {
+        QRect rect;
+        TTextObj* record = ObjectAt(p, rect);
+        const uint16_t pressed = keys_.PressedObject;
+        keys_.PressedObject = 0;
+        if (record != nullptr && record->Id == pressed) ObjectClicked(*record, false);
         return;
     }
     if (event->button() == Qt::LeftButton && keys_.DragPending) {
