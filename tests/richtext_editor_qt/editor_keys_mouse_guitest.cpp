@@ -453,7 +453,7 @@ class FileDropTest : public DragTest {
     FileDropTest() { edit->AcceptFiles = true; }
 
     QString Write(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
+        QString path = dir.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);

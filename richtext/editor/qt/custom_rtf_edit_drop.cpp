@@ -161,7 +161,7 @@ void TRtCustomRtfEdit::dragMoveEvent(QDragMoveEvent* event) {
 
 void TRtCustomRtfEdit::dragLeaveEvent(QDragLeaveEvent* event) {
     input_.SetInsertMarker(nullptr, nullptr, platform::colors::kBlack, 0);
-    QWidget::dragLeaveEvent(event);
+    TextPaintView::dragLeaveEvent(event);
 }
 
 void TRtCustomRtfEdit::dropEvent(QDropEvent* event) {

@@ -289,7 +289,8 @@ void TRtCustomRtfEdit::mousePressEvent(QMouseEvent* event) {
     }
     FireObjectEvent(OnTextObjectMouseDown, *event);
     if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
+        // Not the view's own press, which would move the caret.
+        QWidget::mousePressEvent(event);  // NOLINT(bugprone-parent-virtual-call)
         if (OnMouseDownRight) RightButtonWord(*event);
         return;
     }
@@ -303,7 +304,7 @@ void TRtCustomRtfEdit::mousePressEvent(QMouseEvent* event) {
 }
 
 void TRtCustomRtfEdit::mouseDoubleClickEvent(QMouseEvent* event) {
-    QWidget::mouseDoubleClickEvent(event);
+    TextPaintView::mouseDoubleClickEvent(event);
     if (event->button() != Qt::LeftButton) return;
     keys_.DragPending = false;
     keys_.MouseDown = event->position().toPoint();
@@ -391,7 +392,7 @@ void TRtCustomRtfEdit::mouseReleaseEvent(QMouseEvent* event) {
         keys_.DragPending = false;
         StartMouseSelection(keys_.DragStart, event->modifiers());
     }
-    QWidget::mouseReleaseEvent(event);
+    TextPaintView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && selecting_) {
         selecting_ = false;
         const bool shift = event->modifiers() & Qt::ShiftModifier;
