@@ -193,6 +193,13 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
             if (services_.printer == nullptr) return false;
             this->PrintCMDClick();
             return true;
+        case SpellCMDClick:
+            this->SpellCMDClick();
+            return true;
+        case SpellCheckHelp1Click:
+            if (!services_.showHelp) return false;
+            services_.showHelp(kSpellCheckHelpContext);
+            return true;
         case Cut1Click:
             editor_->CutToClipboard();
             return true;
@@ -217,13 +224,6 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
             return true;
         case PageBreak1Click:
             TypeText(QString(QChar(kPageBreakChar)));
-            return true;
-        case SpellCMDClick:
-            this->SpellCMDClick();
-            return true;
-        case SpellCheckHelp1Click:
-            if (!services_.showHelp) return false;
-            services_.showHelp(kSpellCheckHelpContext);
             return true;
         default:
             return false;
