@@ -21,6 +21,7 @@
 #include "letters/dialogs/page_layout_dialog.h"
 #include "letters/dialogs/paragraph_format_dialog.h"
 #include "letters/select_template_form.h"
+#include "letters/spell_check_form.h"
 #include "letters/template_files.h"
 #include "platform/dialogs.h"
 #include "platform/path_text.h"
@@ -134,6 +135,13 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
         RefreshStatusLine();
     };
     editor_->OnYPosChanged = [this] { RefreshStatusLine(); };
+    // A document that shows a picture kept in a file beside it reads it only when allowed.
+    editor_->OnLoadLinkedData = [this](const QString& path) {
+        return services_.dialogs.ShowMessage(
+                   {platform::MessageKind::Confirmation, platform::Buttons::YesNo,
+                    "This document shows the picture in the file " + path.toStdString() +
+                        ".\r\nDo you want to load it?"}) == platform::DialogResult::Yes;
+    };
     editor_->RtfText().OnMailMergeGetText = [this](const std::string&,
                                                    richtext::TRtMMInsertTextContents& request) {
         if (mergeRecord_ != nullptr)
@@ -227,6 +235,13 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
         case PrintCMDClick:
             if (services_.printer == nullptr) return false;
             this->PrintCMDClick();
+            return true;
+        case SpellCMDClick:
+            this->SpellCMDClick();
+            return true;
+        case SpellCheckHelp1Click:
+            if (!services_.showHelp) return false;
+            services_.showHelp(kSpellCheckHelpContext);
             return true;
         case Cut1Click:
             editor_->CutToClipboard();
@@ -430,6 +445,8 @@ bool TMemoForm::LoadFile(const std::string& file) {
         return false;
     }
     lastFileName_ = file;
+    editor_->LinkedDataFolder = QFileInfo(QString::fromStdString(file)).absolutePath();
+    editor_->LoadLinkedObjects();
     editor_->SetCaretPos(0);
     SetModified(0);
     editor_->Reformat();
@@ -708,6 +725,61 @@ void TMemoForm::ConfigureSpellChecker(const std::string&, const std::string&, bo
     editor_->RtfText().SetOnSpellCheckWord(live && dictionary_
                                                ? richtext::SpellCheckHandler(*dictionary_)
                                                : richtext::TSpellCheckWordEvent{});
+}
+
+bool TMemoForm::SpellCMDClick() {
+    std::unique_ptr<richtext::SpellDictionary> own;
+    const richtext::SpellDictionary* dictionary = dictionary_.get();
+    if (dictionary == nullptr) {
+        try {
+            own = std::make_unique<richtext::SpellDictionary>();
+            dictionary = own.get();
+        } catch (const std::exception&) {
+            services_.dialogs.ShowMessage(
+                {platform::MessageKind::Information, platform::Buttons::Ok,
+                 "We are unable to find the spell checking dictionary: " +
+                     QString::fromStdString(std::string(richtext::SpellDictionary::kDefaultPath) +
+                                            ".dic")
+                         .toUpper()
+                         .toStdString() +
+                     "\r\nUse the Preferences/Spell Check tab to locate the dictionary.\r\n"
+                     "If you need a spell checking dictionary, you can download one using the "
+                     "Update Menu, or from our web site."});
+            return false;
+        }
+    }
+    richtext::TRtCustomRtfEdit& editor = *editor_;
+    int32_t from = services_.globals.SpellStartingPoint ? 0 : editor.GetCaretCharPos();
+    int32_t end = -1;
+    if (editor.GetSelLength() > 0) {
+        switch (services_.shellDialogs.AskWithButtons(
+            "Spell check just the selection, or the entire docunent?", " Selection ", " Document ",
+            " Cancel ")) {
+            case 1:
+                from = editor.GetSelStart();
+                end = from + editor.GetSelLength();
+                break;
+            case 2:
+                break;
+            default:
+                return false;
+        }
+    }
+    editor.HideSelection();
+    SpellCheckRun run(editor, *dictionary, from, end);
+    bool finished = true;
+    if (run.Next()) {
+        TSpellCheckForm form(run, this);
+        finished = RunModal(form) == QDialog::Accepted;
+    }
+    if (finished)
+        services_.dialogs.ShowMessage({platform::MessageKind::Information, platform::Buttons::Ok,
+                                       TSpellCheckForm::kCompleteText});
+    if (editor.Modified()) SetModified(1);
+    editor.Reformat();
+    RefreshStatusLine();
+    editor.setFocus();
+    return finished;
 }
 
 int TMemoForm::ScreenResMode() const {

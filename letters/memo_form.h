@@ -52,6 +52,8 @@ struct MemoFormServices {
     platform::PrinterDevice* printer = nullptr;
     // Runs the printer setup dialog; true when confirmed.
     std::function<bool(platform::PrinterDevice& printer, QWidget* parent)> printerSetup;
+    // Opens the program's help at a context; null: no help.
+    std::function<void(int context)> showHelp;
 };
 
 // The letter editor's document window: one rich-text editor with its status line, the
@@ -121,6 +123,12 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     // attributes of new text, and starts a new paragraph after it. Throws when the file
     // cannot be read.
     void InsertFileAtCursor(const std::string& file);
+
+    // The help context of "Spell Check Help".
+    static constexpr int kSpellCheckHelpContext = 400;
+    // Checks the spelling of the document (or of the selection) with the installed
+    // dictionary; false when the check could not start or was cancelled.
+    bool SpellCMDClick();
 
     // Types the text at the caret, as the keyboard would.
     void TypeText(const QString& text);

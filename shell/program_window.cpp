@@ -317,6 +317,11 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         .printer = &p.printer,
         .printerSetup = [](platform::PrinterDevice& printer,
                            QWidget* parent) { return RunPrinterSetup(printer, parent); },
+        .showHelp =
+            [&p](int context) {
+                if (auto* help = p.mainWindow->findChild<HelpCommands*>("HelpCommands"))
+                    help->ShowTopic(context);
+            },
     });
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);
     for (const char* const* handler = letters::TMemoForm::kEditorMenuHandlers; *handler != nullptr;

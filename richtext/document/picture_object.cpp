@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/text_case.h"
 #include "platform/utf16.h"
 
 #include "richtext/document/engine_state.h"
@@ -288,13 +289,14 @@ std::string TRtOImage::GetFileExt() {
 
 void TRtOImage::LoadDataFromStream(std::istream& stream) {
     std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (FileExt == "BMP") {
+    // File names give the kind in either case ("photo.bmp").
+    const std::string ext = platform::AsciiUpperCase(FileExt);
+    if (ext == "BMP") {
         SetBitmapFile(std::move(bytes));
-    } else if (FileExt == "WMF" || FileExt == "EMF") {
-        SetMetafile(std::move(bytes), FileExt == "EMF");
-    } else if (FileExt == "PNG" || FileExt == "JPG") {
-        SetCompressedPicture(std::move(bytes),
-                             FileExt == "PNG" ? PictureKind::Png : PictureKind::Jpeg);
+    } else if (ext == "WMF" || ext == "EMF") {
+        SetMetafile(std::move(bytes), ext == "EMF");
+    } else if (ext == "PNG" || ext == "JPG") {
+        SetCompressedPicture(std::move(bytes), ext == "PNG" ? PictureKind::Png : PictureKind::Jpeg);
     }
 }
 

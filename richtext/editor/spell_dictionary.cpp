@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/text_codec.h"
+#include "platform/utf16.h"
 
 namespace lks::richtext {
 
@@ -37,6 +38,17 @@ bool SpellDictionary::IsCorrect(std::u16string_view word) const {
         platform::AppendUtf8(utf8, cp);
     }
     return Hunspell_spell(handle_->h, utf8.c_str()) != 0;
+}
+
+std::vector<std::u16string> SpellDictionary::Suggest(std::u16string_view word,
+                                                     std::size_t limit) const {
+    char** list = nullptr;
+    const int count = Hunspell_suggest(handle_->h, &list, platform::Utf16ToUtf8(word).c_str());
+    std::vector<std::u16string> out;
+    for (int i = 0; i < count && out.size() < limit; ++i)
+        out.push_back(platform::Utf8ToUtf16(list[i]));
+    if (list != nullptr) Hunspell_free_list(handle_->h, &list, count);
+    return out;
 }
 
 TSpellCheckWordEvent SpellCheckHandler(const SpellDictionary& dictionary) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "richtext/editor/text_paint.h"
 
@@ -21,6 +22,8 @@ class SpellDictionary {
     SpellDictionary& operator=(const SpellDictionary&) = delete;
 
     bool IsCorrect(std::u16string_view word) const;
+    // The dictionary's suggestions for a word, best first, at most limit of them.
+    std::vector<std::u16string> Suggest(std::u16string_view word, std::size_t limit = 50) const;
 
   private:
     struct Handle;

@@ -10,7 +10,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -28,14 +31,20 @@
 #include "letters/dialogs/page_layout_dialog.h"
 #include "letters/dialogs/paragraph_format_dialog.h"
 #include "letters/memo_form.h"
+#include "letters/spell_check_form.h"
 #include "platform/scripted_dialogs.h"
 #include "richtext/document/paragraph.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/ruler.h"
 #include "richtext/editor/qt/status_bar.h"
+#include "richtext/document/picture_object.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "shell/desktop_help_viewer.h"
+#include "shell/help_commands.h"
 #include "shell/main_form.h"
 #include "shell/program_window.h"
 #include "shell/question_form.h"
+#include "tests/doubles/shell/recording_feature_forms.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
 
@@ -433,6 +442,115 @@ TEST_F(DocumentWindowTest, TheFormatMenuRunsThePageParagraphAndBorderDialogs) {
     EXPECT_NE(text.Cursor().Par->Border.Flags & richtext::kBorderBetween, 0);
     EXPECT_TRUE(Memo().IsModified());
     EXPECT_TRUE(Messages().empty());
+// Answers the spelling dialog: each call changes the word shown to the given suggestion
+// (empty: Ignore), recording the word and its suggestions.
+struct SpellAnswers {
+    std::vector<std::u16string> words;
+    std::vector<std::vector<std::u16string>> suggestions;
+    std::deque<std::u16string> changes;
+
+    int operator()(QDialog& dialog) {
+        auto* form = dynamic_cast<letters::TSpellCheckForm*>(&dialog);
+        EXPECT_NE(form, nullptr);
+        while (form != nullptr && !changes.empty()) {
+            words.push_back(form->NotFound->text().toStdU16String());
+            std::vector<std::u16string> offered;
+            for (int i = 0; i < form->Suggestions->count(); ++i)
+                offered.push_back(form->Suggestions->item(i)->text().toStdU16String());
+            suggestions.push_back(offered);
+            const std::u16string change = changes.front();
+            changes.pop_front();
+            if (change.empty()) {
+                form->IgnoreButton->click();
+            } else {
+                form->ChangeTo->setText(QString::fromStdU16String(change));
+                form->ChangeButton->click();
+            }
+            if (form->result() == QDialog::Accepted) break;
+        }
+        return dialog.result();
+    }
+};
+
+TEST_F(DocumentWindowTest, SpellCheckOffersSuggestionsAndReplacesTheMisspelledWord) {
+    Start();
+    Type(u"A beautifull day, realy.");
+    SpellAnswers answers;
+    answers.changes = {u"beautiful", u""};
+    Memo().SetModalRunner([&answers](QDialog& dialog) { return answers(dialog); });
+    dialogs.Answer("OK");  // the check is complete
+    Trigger("SpellCheck1");
+    EXPECT_EQ(answers.words, (std::vector<std::u16string>{u"beautifull", u"realy"}));
+    ASSERT_FALSE(answers.suggestions.empty());
+    EXPECT_EQ(answers.suggestions.front().front(), u"beautiful");
+    EXPECT_EQ(Plain(), "A beautiful day, realy.");
+    EXPECT_EQ(Messages(), std::vector<std::string>{letters::TSpellCheckForm::kCompleteText});
+    EXPECT_TRUE(Memo().IsModified());
+}
+
+TEST_F(DocumentWindowTest, SpellCheckOfTheSelectionLeavesTheRestAlone) {
+    Start();
+    Type(u"Teh cat. Teh dog.");
+    Memo().Editor().SelectText(9, 7);
+    SpellAnswers answers;
+    answers.changes = {u"The"};
+    Memo().SetModalRunner([&answers](QDialog& dialog) { return answers(dialog); });
+    questions.Answer(1);   // Selection
+    dialogs.Answer("OK");  // complete
+    Trigger("SpellCheck1");
+    EXPECT_EQ(questions.Asked(),
+              std::vector<std::string>{"Spell check just the selection, or the entire docunent?"});
+    EXPECT_EQ(Plain(), "Teh cat. The dog.");
+    // Cancel on the question checks nothing.
+    Memo().Editor().SelectText(0, 3);
+    questions.Answer(3);
+    Trigger("SpellCheck1");
+    EXPECT_EQ(answers.words.size(), 1u);
+}
+
+TEST_F(DocumentWindowTest, SpellCheckHelpOpensTheSpellingPage) {
+    Start();
+    RecordingHelpViewer viewer;
+    program->MainWindow().findChild<HelpCommands*>("HelpCommands")->SetViewer(&viewer);
+    Trigger("SpellCheckHelp1");
+    EXPECT_EQ(viewer.calls, std::vector<std::string>{"topic 400"});
+    DesktopHelpViewer pages(QString::fromStdString((scratch.path() / "help").string()), dialogs);
+    EXPECT_EQ(pages.TopicUrl(letters::TMemoForm::kSpellCheckHelpContext).fileName().toStdString(),
+              "spelling.html");
+}
+
+TEST_F(DocumentWindowTest, AHostileDocumentReadsLinkedPicturesOnlyFromItsFolderAfterAsking) {
+    WithoutConfirmation();
+    const fs::path outside = scratch.path() / "secret.bmp";
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(QString::fromStdString(outside.string()), "BMP"));
+    ASSERT_TRUE(image.save(QString::fromStdString((Letters() / "logo.bmp").string()), "BMP"));
+    const fs::path letter = Letters() / "hostile.rtf";
+    WriteText(letter,
+              "{\\rtf1\\ansi Dear "
+              "{\\field{\\*\\fldinst{INCLUDEPICTURE \"" +
+                  outside.string() +
+                  "\" MERGEFORMAT}}}"
+                  "{\\field{\\*\\fldinst{INCLUDEPICTURE \"../secret.bmp\" MERGEFORMAT}}}"
+                  "{\\field{\\*\\fldinst{INCLUDEPICTURE \"logo.bmp\" MERGEFORMAT}}}}");
+    Start();
+    dialogs.Answer(letter.string());
+    dialogs.Answer("Yes");  // load logo.bmp
+    Trigger("Open1");
+    ASSERT_EQ(Memo().LastFileName(), letter.string());
+    std::vector<std::string> asked;
+    for (const std::string& text : Messages())
+        if (text.find("Do you want to load it?") != std::string::npos) asked.push_back(text);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked.front().find("logo.bmp"), std::string::npos);
+    int loaded = 0;
+    for (const richtext::TTextObj& record : Memo().Editor().RtfText().TextObjects())
+        if (auto* picture = dynamic_cast<richtext::TRtOImage*>(record.Object.get());
+            picture != nullptr && picture->Kind() != richtext::PictureKind::Empty)
+            ++loaded;
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
     setObjectName("RtfEdit");
     setAttribute(Qt::WA_InputMethodEnabled);
     setMouseTracking(true);
+    setAcceptDrops(true);
     input_.SetFontMetrics(&metrics_);
     // The default edit options: objects can be deleted and changes undone.
     input_.Options().EditOptions.Include(TRtEditOption::rtObjectDeletion);
@@ -914,108 +915,10 @@ bool TRtCustomRtfEdit::TypeKeys(std::u16string_view text) {
     return true;
 }
 
-bool TRtCustomRtfEdit::CursorKey(int key, Qt::KeyboardModifiers modifiers) {
-    const bool ctrl = modifiers & Qt::ControlModifier;
-    const bool shift = modifiers & Qt::ShiftModifier;
-    int kind = -1;
-    switch (key) {
-        case Qt::Key_Left:
-            kind = ctrl ? ckWordLeft : ckLeft;
-            break;
-        case Qt::Key_Right:
-            kind = ctrl ? ckWordRight : ckRight;
-            break;
-        case Qt::Key_Up:
-            kind = ctrl ? ckWindowTop : ckLineUp;
-            break;
-        case Qt::Key_Down:
-            kind = ctrl ? ckWindowBottom : ckLineDown;
-            break;
-        case Qt::Key_Home:
-            kind = ctrl ? ckTextStart : ckLineStart;
-            break;
-        case Qt::Key_End:
-            kind = ctrl ? ckTextEnd : ckLineEnd;
-            break;
-        case Qt::Key_PageUp:
-            kind = ckPageUp;
-            break;
-        case Qt::Key_PageDown:
-            kind = ckPageDown;
-            break;
-        default:
-            return false;
-    }
-    input_.CursorCommand(kind, shift);
-    UpdateVertScrollBar();
-    UpdateHorzScrollBar();
-    update();
-    return true;
-}
-
 bool TRtCustomRtfEdit::focusNextPrevChild(bool next) {
     // Tab types into the editor while WantTabs is on.
     if (WantTabs) return false;
     return TextPaintView::focusNextPrevChild(next);
-}
-
-void TRtCustomRtfEdit::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    const bool ctrl = mods & Qt::ControlModifier;
-    const bool shift = mods & Qt::ShiftModifier;
-    const int key = event->key();
-    if (objects_->Frame().Visible) {
-        // Delete takes the framed object; any other key leaves it.
-        const bool remove = key == Qt::Key_Delete && mods == Qt::NoModifier;
-        if (remove && BeginChange()) {
-            objects_->DeleteSelectedObject();
-            DoChange();
-        }
-        HideObjectFrame();
-        if (remove) {
-            update();
-            return;
-        }
-    }
-    if (event->matches(QKeySequence::Copy) || (ctrl && key == Qt::Key_Insert)) {
-        CopyToClipboard();
-    } else if (event->matches(QKeySequence::Cut) || (shift && key == Qt::Key_Delete)) {
-        CutToClipboard();
-    } else if (event->matches(QKeySequence::Paste) || (shift && key == Qt::Key_Insert)) {
-        PasteFromClipboard();
-    } else if (event->matches(QKeySequence::SelectAll)) {
-        SelectText(0, 16777215);
-    } else if (event->matches(QKeySequence::Undo)) {
-        if (BeginChange()) {
-            input_.Undo();
-            AfterEdit();
-        }
-    } else if (CursorKey(key, mods)) {
-    } else if (key == Qt::Key_Backspace) {
-        TypeKeys(u"\b");
-    } else if (key == Qt::Key_Delete) {
-        TypeKeys(u"\x7f");
-    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        TypeKeys(ctrl ? u"\f" : shift ? u"\n" : u"\r");
-    } else if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-        if (!WantTabs) {
-            event->ignore();
-            return;
-        }
-        TypeKeys(u"\t");
-    } else if (key == Qt::Key_Insert && mods == Qt::NoModifier) {
-        input_.Options().Inserting = !input_.Options().Inserting;
-        input_.ShowCaret();
-    } else {
-        const QString text = event->text();
-        if (text.isEmpty() || ctrl || !text.at(0).isPrint()) {
-            TextPaintView::keyPressEvent(event);
-            return;
-        }
-        TypeKeys(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                     static_cast<std::size_t>(text.size())));
-    }
-    event->accept();
 }
 
 void TRtCustomRtfEdit::inputMethodEvent(QInputMethodEvent* event) {
@@ -1037,45 +940,6 @@ QVariant TRtCustomRtfEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 // ------------------------------------------------------------------ mouse
-
-void TRtCustomRtfEdit::mousePressEvent(QMouseEvent* event) {
-    setFocus(Qt::MouseFocusReason);
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    const QPoint p = event->position().toPoint();
-    if (SelectObjectAt(p)) return;
-    HideObjectFrame();
-    const bool extend = (event->modifiers() & Qt::ShiftModifier) && input_.HasSelection();
-    input_.CaretFromPoint(LayoutX(p.x()), LayoutY(p.y()), true, extend);
-    if (!extend) input_.StartSelectionAtCaret(false);
-    selecting_ = true;
-    UpdateVertScrollBar();
-    update();
-}
-
-void TRtCustomRtfEdit::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
-    if (selecting_ && (event->buttons() & Qt::LeftButton)) {
-        input_.CaretFromPoint(LayoutX(p.x()), LayoutY(p.y()), true, true);
-        UpdateVertScrollBar();
-        update();
-        return;
-    }
-    TParagraph* par = nullptr;
-    TLine* line = nullptr;
-    const int32_t x = LayoutX(p.x());
-    if (input_.FindLineAt(par, line, x, LayoutY(p.y())) && par != nullptr && line != nullptr)
-        input_.UpdateHotStyle(par, line, input_.GetCharIndexAt(*par, *line, x));
-    else
-        input_.UpdateHotStyle(nullptr, nullptr, 0);
-}
-
-void TRtCustomRtfEdit::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) selecting_ = false;
-    QWidget::mouseReleaseEvent(event);
-}
 
 void TRtCustomRtfEdit::leaveEvent(QEvent* event) {
     input_.UpdateHotStyle(nullptr, nullptr, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QScrollBar>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -15,6 +16,7 @@
 #include "richtext/editor/object_env.h"
 #include "richtext/editor/printer_engine.h"
 #include "richtext/editor/qt/text_paint_view.h"
+#include "richtext/editor/table_columns.h"
 #include "richtext/editor/text_input.h"
 
 class QMimeData;
@@ -37,6 +39,18 @@ enum class TRtClipboardOption : uint8_t {
     rtcoPreserveIndents,
 };
 using TRtClipboardOptions = platform::SmallSet<TRtClipboardOption, uint8_t>;
+
+// The edit options the control's keyboard and mouse handling reads.
+enum class TRtKeyMouseOption : uint8_t {
+    rtActivateUndoHotkey,
+    rtActivateRedoHotkey,
+    rtNoEditOutsideTable,
+    rtAlwaysInsert,
+    rtTableColumnResizing,
+    rtTableOneCellResizing,
+    rtObjectSelecting,
+};
+using TRtKeyMouseOptions = platform::SmallSet<TRtKeyMouseOption, uint16_t>;
 
 // The window control that shows and edits one rich-text document: it owns the editing
 // engine, feeds it keys, mouse and input-method text, runs the scroll bars, zoom and
@@ -282,10 +296,104 @@ class TRtCustomRtfEdit : public TextPaintView {
     void LocateCaret(const TPositionQuery& query);
     // The 0-based index of the first line of page (0-based); -1 when there is no such page.
     int32_t GetPageFirstLine(int page) const;
+    // ------------------------------------------------------------ keyboard and mouse
+    // (custom_rtf_edit_keys.cpp, custom_rtf_edit_mouse.cpp)
+    TRtKeyMouseOptions KeyMouseOptions{TRtKeyMouseOption::rtActivateUndoHotkey,
+                                       TRtKeyMouseOption::rtTableColumnResizing,
+                                       TRtKeyMouseOption::rtObjectSelecting};
+    bool DragAndDropSupport = true;
+    bool OneClickHyperlink = false;
+    // Files dropped from other programs are loaded into the text.
+    bool AcceptFiles = false;
+    std::function<void()> CtrlTabPressed;
+    std::function<void()> ShiftTabPressed;
+    std::function<void(char16_t& lastChar)> AfterCompleteWordEvent;
+    std::function<void(const std::u16string& text, const std::u16string& stamp, int32_t line)>
+        HyperLinkEvent;
+    // A right or middle press on a word: (button, modifiers, x, y, position, length, text,
+    // attribute); changing text or attribute changes the word.
+    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y, int32_t pos,
+                       int32_t len, std::u16string& text, TAttr& attr)>
+        OnMouseDownRight;
+    // Mouse events over a text object: (record, object, button, modifiers, x and y from the
+    // object's top-left corner).
+    using TextObjectMouseEvent = std::function<void(
+        TTextObj& record, TRtObject& object, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)>;
+    TextObjectMouseEvent OnTextObjectMouseDown;
+    TextObjectMouseEvent OnTextObjectMouseMove;
+    TextObjectMouseEvent OnTextObjectMouseUp;
+    // A click on an object; setting ignore leaves the object as it is.
+    std::function<void(TTextObj& record, TRtObject& object, bool& ignore)> OnTextObjectClick;
+    // An object clicked into or out of the selection.
+    std::function<void(TTextObj& record, bool selected)> OnTextObjectSelect;
+    // A double click on an object (or a second click within half a second).
+    std::function<void(TTextObj& record, bool editing)> OnTextObjectEdit;
+    // A file dropped on the editor (its full name); clearing proceed inserts nothing.
+    std::function<void(const QString& fileName, bool& proceed)> OnDropFile;
+    // Focuses the editor, puts the caret at the end of the text (toEnd) or at position, and
+    // types c; a backspace into an empty text and character 0 do nothing.
+    virtual void InputCharAt(bool toEnd, int32_t position, char16_t c);
+    void Redo();
+    // Selects the word, number, merge field or object at a point (client pixels), or follows
+    // the hyperlink there; true when the point was handled (a link or an object).
+    bool ClickAction(QPoint point);
+    // Column borders and whole-column or row marking of the text's tables.
+    TableColumns& Columns() { return columns_; }
+    // The table cell whose right border the mouse is over (a column drag starts there).
+    TParagraph* ResizeCell() const { return keys_.ResizeCell; }
+
+    // ------------------------------------------------------------ spell checker access
+    // (custom_rtf_edit_spell.cpp; positions count characters, each paragraph end one)
+    // The number of caret positions (each paragraph end one).
+    int32_t CharacterCount() const;
+    int32_t GetSelStart() const;
+    int32_t GetSelLength() const;
+    void SetSelStart(int32_t position);
+    void SetSelLength(int32_t length);
+    // Replaces the selection with (at most 255 characters of) text, which ends up selected.
+    void SetSelText(std::u16string_view text);
+    std::u16string GetSelectedText() const;
+    char16_t GetCharAtCaret() const;
+    TAttr GetAttrAtCaret() const;
+    void CaretForward();
+    void CaretBack();
+    std::u16string GetWordAtCaret() const;
+    void ReplaceWordAtCaret(std::u16string_view text);
+    virtual void StartWordScan();
+    virtual void ContinueWordScan() { scan_.Continues = true; }
+    // The next word of the text; empty at the end.
+    virtual std::u16string GetNextWord();
+    virtual void SelectScannedWord();
+    virtual void ReplaceScannedWord(std::u16string_view text);
+
+    // ------------------------------------------------------------ drag and drop, linked data
+    // (custom_rtf_edit_drop.cpp)
+    // Asked before linked object data is read from a file (its full path); false keeps the
+    // object empty. Without it no linked data is read.
+    std::function<bool(const QString& path)> OnLoadLinkedData;
+    // The folder linked object data is read from (the document's folder).
+    QString LinkedDataFolder;
+    // Loads the data of every object whose data is linked by name; answers how many loaded.
+    int LoadLinkedObjects();
+    // Loads a dropped or inserted file at the caret: ".rtf", ".htm", ".html" and ".txt" as
+    // text, any other as a picture object; false when it could not be read.
+    bool InsertDroppedFile(const QString& fileName);
+    // Moves (or with copy copies) the selection to the character position target, as a drag
+    // within the editor does; false when nothing moved.
+    bool MoveSelectionTo(int32_t target, bool copy);
+    // Runs a drag of the data from this editor (the default runs the desktop's drag).
+    std::function<void(std::unique_ptr<QMimeData> data)> RunDrag;
+    // The mime type that carries the editor a drag comes from.
+    static constexpr const char* kDragSourceMime = "application/x-larkspur-rtfedit-drag";
 
   protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -299,9 +407,55 @@ class TRtCustomRtfEdit : public TextPaintView {
     void focusInEvent(QFocusEvent* event) override;
 
   private:
+    // Keyboard and mouse.
+    bool HandleKeyDown(QKeyEvent& event);
+    bool HandleKeyPress(QKeyEvent& event);
+    void DeleteWordAtCaret(bool before);
+    void AfterKey();
+    bool CaretOutsideTable() const;
+    // The insert attribute takes the look of the text before the caret (after a caret move by
+    // the keys or the mouse).
+    void AttrFollowsCaret();
+    bool PointInSelection(QPoint point);
+    void RightButtonWord(QMouseEvent& event);
+    void StartDrag();
+    // Resizing arms over a cell's right border: true when the mouse is over one.
+    bool UpdateResizeCursor(QPoint point);
+    // The paragraph, line and character index at a point (client pixels) and the point's
+    // x in text coordinates (layout units); false where there is no text.
+    bool HitAt(QPoint point, TParagraph*& par, TLine*& line, int32_t& index, int32_t& x);
+    // The character position at a point (client pixels).
+    int32_t CharPosAt(QPoint point);
+    void StartMouseSelection(QPoint point, Qt::KeyboardModifiers modifiers);
+    // The text object painted under a point (client pixels) with its rectangle, or null.
+    TTextObj* ObjectAt(QPoint point, QRect& rect);
+    // Fires a text-object mouse event when an object lies under the event's point.
+    void FireObjectEvent(const TextObjectMouseEvent& handler, QMouseEvent& event);
+    // A press and release on an object: the click, select and edit events.
+    void ObjectClicked(TTextObj& record, bool doubleClick);
+    bool DropFromEditor(TRtCustomRtfEdit& source, bool copy);
+    struct KeyMouseState {
+        bool DragPending = false;
+        QPoint DragStart;
+        QPoint MouseDown;
+        bool CtrlAtLastMove = false;
+        bool FixedSelection = false;  // a double click selected: the release keeps it
+        TParagraph* ResizeCell = nullptr;
+        bool ColumnResizing = false;
+        int32_t ReferenceX = 0;
+        bool Completing = false;
+        uint16_t PressedObject = 0;  // the record id a left press went to
+        std::chrono::steady_clock::time_point ObjectClickTime{};
+    } keys_;
+    struct WordScanState {
+        bool Continues = false;
+        int32_t Next = 0;  // where the next word is looked for
+        int32_t Start = -1;
+        int32_t Length = 0;
+    } scan_;
+
     // Runs one change from the keyboard or a programmatic input; false when refused.
     bool TypeKeys(std::u16string_view text);
-    bool CursorKey(int key, Qt::KeyboardModifiers modifiers);
     void AfterEdit();
     void WidenSelectionToRows();
     void ApplyAutoZoom();
@@ -340,6 +494,7 @@ class TRtCustomRtfEdit : public TextPaintView {
     int screenLock_ = 0;
     int32_t savedScrollX_ = 0;
     int32_t savedScrollY_ = 0;
+    TableColumns columns_{input_};  // after input_, which it works on
 };
 
 }  // namespace lks::richtext

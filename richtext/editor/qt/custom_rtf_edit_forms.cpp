@@ -12,14 +12,6 @@
 
 namespace lks::richtext {
 
-void TRtCustomRtfEdit::Undo() {
-    if (!BeginChange()) return;
-    input_.Undo();
-    input_.FormatAll();
-    input_.PaginateView();
-    AfterEdit();
-}
-
 void TRtCustomRtfEdit::ClearSelection() {
     input_.ClearMarkedParagraphs();
     input_.UnmarkAllParagraphs();
