@@ -110,6 +110,7 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
             request.Options |= richtext::mmValueEmpty;
     };
 
+    SetUpPrintingAndFields();
     editor_->Clear();
     SetModified(0);
     SetCaption("Un-named File");
@@ -209,6 +210,16 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
             return true;
         case PageBreak1Click:
             TypeText(QString(QChar(kPageBreakChar)));
+            return true;
+        case Picture1Click:
+            this->Picture1Click();
+            return true;
+        case FileatCursorPosition1Click:
+            this->FileatCursorPosition1Click();
+            return true;
+        case PrinterDialog1Click:
+            if (!services_.printerSetup) return false;
+            services_.printerSetup();
             return true;
         default:
             return false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "letters/merge_fields.h"
+#include "letters/page_numbers.h"
 #include "letters/recent_files.h"
 #include "shell/documents/document_window.h"
 
@@ -24,6 +25,7 @@ class SpellDictionary;
 }  // namespace lks::richtext
 namespace lks::shell {
 struct Globals;
+struct PageSettingsRecord;
 class SettingsFile;
 class ShellDialogs;
 }  // namespace lks::shell
@@ -42,6 +44,8 @@ struct MemoFormServices {
     std::function<QAction*(const QString& name)> menuAction;
     // The program's printer; null: the window does not print.
     platform::PrinterDevice* printer = nullptr;
+    // The printer setup dialog; null: the window offers none.
+    std::function<void()> printerSetup;
 };
 
 // The letter editor's document window: one rich-text editor with its status line, the
@@ -113,6 +117,23 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     void SetMergeRecord(MergeRecord* record) { mergeRecord_ = record; }
     MergeRecord* CurrentMergeRecord() const { return mergeRecord_; }
 
+    // Insert "&Picture": asks for a picture file in the picture folder and inserts it.
+    bool Picture1Click();
+    // Inserts the picture file at the caret, at most six inches wide; false after the error
+    // was shown.
+    bool InsertPictureFile(const std::string& file);
+    // Insert "F&ile at Cursor Position": asks for the file, confirms, inserts it.
+    bool FileatCursorPosition1Click();
+    // Insert "Auto &Date Field" and "Auto &Time Field".
+    void AutoDateField1Click();
+    void AutoTimeField1Click();
+    // The page size, margins and indents of a new document.
+    void ApplyPageSettings(const shell::PageSettingsRecord& page);
+    // Reads the page-number settings again; every print does before it starts.
+    void InitPageNumberInfo();
+    // The page-number settings the last print read.
+    const TPgNumInfo& PageNumbers() const { return pageNumbers_; }
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -150,6 +171,11 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     std::unique_ptr<richtext::SpellDictionary> dictionary_;
     MergeRecord* mergeRecord_ = nullptr;
     std::function<int(QDialog&)> modalRunner_;
+
+    // Page numbers in the print header and footer, the date field's text.
+    void SetUpPrintingAndFields();
+    std::string pictureFolder_;
+    TPgNumInfo pageNumbers_;
 };
 
 }  // namespace lks::letters

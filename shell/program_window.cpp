@@ -57,6 +57,7 @@
 #include "shell/modem_phone_dialer.h"
 #include "shell/pdf_job_printer.h"
 #include "shell/preferences_form.h"
+#include "shell/printer_setup_dialog.h"
 #include "shell/program_icon.h"
 #include "shell/question_routines.h"
 #include "shell/shortcuts.h"
@@ -314,6 +315,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                             bool modified) { return AskSaveFirst(p.shellDialogs, name, modified); },
         .menuAction = [&p](const QString& name) { return p.mainWindow->MenuAction(name); },
         .printer = &p.printer,
+        .printerSetup = [&p] { RunPrinterSetup(p.printer, p.mainWindow.get()); },
     });
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);
     if (p.email) {
