@@ -15,8 +15,8 @@ namespace {
 namespace c = platform::colors;
 
 constexpr std::array<platform::Color, 16> kPalette{
-    c::kBlack, c::kRed,    c::kGreen, c::kBlue,  c::kYellow, c::kFuchsia, c::kPurple, c::kMaroon,
-    c::kLime,  c::kAqua,   c::kTeal,  c::kNavy,  c::kWhite,  c::kSilver,  c::kGray,   c::kBlack};
+    c::kBlack, c::kRed,  c::kGreen, c::kBlue, c::kYellow, c::kFuchsia, c::kPurple, c::kMaroon,
+    c::kLime,  c::kAqua, c::kTeal,  c::kNavy, c::kWhite,  c::kSilver,  c::kGray,   c::kBlack};
 
 int Distance(platform::Color a, platform::Color b) {
     const int r = a.Red() - b.Red();
@@ -44,7 +44,8 @@ FontSettingsRecord ReadFontSettings(const shell::SettingsFile& settings,
                                     const FontSettingsRecord& defaults, std::string_view section) {
     const platform::IniFile ini = settings.Open();
     FontSettingsRecord font;
-    font.Name = ini.ReadString(section, "Font Name", defaults.Name).substr(0, kFontRecordNameLength);
+    font.Name =
+        ini.ReadString(section, "Font Name", defaults.Name).substr(0, kFontRecordNameLength);
     font.Size = static_cast<uint8_t>(ini.ReadInteger(section, "Font Size", defaults.Size));
     font.Color = static_cast<uint8_t>(ini.ReadInteger(section, "Font Color", defaults.Color));
     font.Bold = ini.ReadBool(section, "Font Bold", defaults.Bold);

@@ -23,9 +23,9 @@ inline constexpr const char* kStartupFontSection = "STARTUP FONT";
 inline constexpr const char* kInitialAddressSection = "INITIAL ADDRESS";
 
 struct FontSettingsRecord {
-    std::string Name;     // at most 40 characters
-    uint8_t Size = 0;     // points
-    uint8_t Color = 0;    // palette index
+    std::string Name;   // at most 40 characters
+    uint8_t Size = 0;   // points
+    uint8_t Color = 0;  // palette index
     bool Bold = false;
     bool Italic = false;
     bool StrikeOut = false;

@@ -23,10 +23,12 @@ namespace fs = std::filesystem;
 void TMemoForm::SetUpPrintingAndFields() {
     pictureFolder_ = services_.globals.LogosDir;
     richtext::TRtPrinterEngine& engine = editor_->PrinterEngine();
-    engine.PrintHeader = [this](platform::Canvas& canvas, int x, int y, int w, int, int page,
-                                int) { DrawPageNumber(pageNumbers_, canvas, x, y, w, page, false); };
-    engine.PrintFooter = [this](platform::Canvas& canvas, int x, int y, int w, int, int page,
-                                int) { DrawPageNumber(pageNumbers_, canvas, x, y, w, page, true); };
+    engine.PrintHeader = [this](platform::Canvas& canvas, int x, int y, int w, int, int page, int) {
+        DrawPageNumber(pageNumbers_, canvas, x, y, w, page, false);
+    };
+    engine.PrintFooter = [this](platform::Canvas& canvas, int x, int y, int w, int, int page, int) {
+        DrawPageNumber(pageNumbers_, canvas, x, y, w, page, true);
+    };
     AnswerDateField(*editor_);
 }
 
@@ -81,9 +83,9 @@ bool TMemoForm::FileatCursorPosition1Click() {
     if (!chosen) return false;
     RememberFolderOf(*chosen);
     const QString name = QFileInfo(QString::fromStdString(*chosen)).fileName();
-    if (services_.shellDialogs.AskWithButtons(" The text from the file:  " + name + " will be" +
-                                                  " inserted at the cursor position.",
-                                              " &Continue ", " &Cancel ", "") != 1)
+    if (services_.shellDialogs.AskWithButtons(
+            " The text from the file:  " + name + " will be" + " inserted at the cursor position.",
+            " &Continue ", " &Cancel ", "") != 1)
         return false;
     try {
         InsertFileAtCursor(*chosen);

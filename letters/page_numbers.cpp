@@ -84,8 +84,8 @@ int PageNumberX(const TPgNumInfo& info, int x, int w, int tw) {
     }
 }
 
-void DrawPageNumber(const TPgNumInfo& info, platform::Canvas& canvas, int x, int y, int w,
-                    int page, bool footer) {
+void DrawPageNumber(const TPgNumInfo& info, platform::Canvas& canvas, int x, int y, int w, int page,
+                    bool footer) {
     if (!PrintsPageNumber(info, page, footer)) return;
     const std::string text = PageNumberText(info, page);
     const platform::Color color = FontColorFromIndex(info.FontColor);

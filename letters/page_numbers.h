@@ -25,7 +25,7 @@ struct TPgNumInfo {
     uint8_t Align = Centred;
     uint8_t Where = Bottom;
     uint8_t FontSize = 10;
-    uint8_t FontColor = 15;  // palette index
+    uint8_t FontColor = 15;          // palette index
     std::string FontName = "Arial";  // at most 20 characters
     bool FontBold = false;
     bool FontItalic = false;
@@ -52,7 +52,7 @@ int PageNumberX(const TPgNumInfo& info, int x, int w, int tw);
 
 // Draws the page number into a header or footer band (printer pixels) when the settings ask
 // for it on that page: the text in the chosen font and colour, and the line under it.
-void DrawPageNumber(const TPgNumInfo& info, platform::Canvas& canvas, int x, int y, int w,
-                    int page, bool footer);
+void DrawPageNumber(const TPgNumInfo& info, platform::Canvas& canvas, int x, int y, int w, int page,
+                    bool footer);
 
 }  // namespace lks::letters

@@ -44,7 +44,9 @@ void AnswerDateField(richtext::TRtCustomRtfEdit& editor) {
     editor.RtfText().OnTextFieldGetText = [](richtext::TRtObjectField& field, bool& done) {
         if (field.FieldName != "DATE") return std::u16string();
         done = true;
-        return QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat).toStdU16String();
+        return QLocale::system()
+            .toString(QDate::currentDate(), QLocale::LongFormat)
+            .toStdU16String();
     };
 }
 
@@ -56,7 +58,8 @@ TWPletterheadForm::TWPletterheadForm(LetterheadEditorServices services, QWidget*
     auto* menu = new QMenuBar(this);
     menu->setObjectName("MainMenu1");
     QMenu* insert = menu->addMenu("&Insert");
-    insert->addAction("&Picture", this, [this] { InsertPictureClick(); })->setObjectName("Picture1");
+    insert->addAction("&Picture", this, [this] { InsertPictureClick(); })
+        ->setObjectName("Picture1");
     insert->addAction("Auto &Date Field", this, [this] { InsertDateField(); })
         ->setObjectName("AutoDateField1");
     insert->addAction("Auto &Time Field", this, [this] { InsertTimeField(); })

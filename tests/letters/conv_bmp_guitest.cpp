@@ -93,8 +93,8 @@ TEST_F(PictureLoaderTest, DamagedAndForeignFilesAreReportedAndChangeNothing) {
     QByteArray bmpTooLarge("BM");
     bmpTooLarge += QByteArray(12, '\0');
     // An info header claiming 100000 x 100000 pixels of 24 bits.
-    const char header[] = {40, 0, 0, 0, char(0xA0), char(0x86), 1, 0, char(0xA0), char(0x86),
-                           1,  0, 1, 0, 24, 0};
+    const char header[] = {40,         0,          0, 0, char(0xA0), char(0x86), 1,  0,
+                           char(0xA0), char(0x86), 1, 0, 1,          0,          24, 0};
     bmpTooLarge += QByteArray(header, sizeof header);
     bmpTooLarge += QByteArray(24, '\0');
     QByteArray jpeg = QByteArray::fromHex("FFD8FFE000104A464946");

@@ -23,18 +23,24 @@ TEST(Palette, ColoursMapToTheirOwnOrTheNearestEntry) {
         Color color;
         int index;
     } cases[] = {
-        {Color::Rgb(0, 0, 0), 0},       {Color::Rgb(255, 0, 0), 1},
-        {Color::Rgb(192, 192, 192), 13}, {Color::Rgb(128, 128, 128), 14},
-        {Color::Rgb(0, 0, 128), 11},    {Color::Rgb(255, 255, 255), 12},
+        {Color::Rgb(0, 0, 0), 0},
+        {Color::Rgb(255, 0, 0), 1},
+        {Color::Rgb(192, 192, 192), 13},
+        {Color::Rgb(128, 128, 128), 14},
+        {Color::Rgb(0, 0, 128), 11},
+        {Color::Rgb(255, 255, 255), 12},
         // Not in the palette: the nearest entry, not black.
-        {Color::Rgb(255, 165, 0), 4},   {Color::Rgb(250, 10, 5), 1},
-        {Color::Rgb(20, 20, 20), 0},    {Color::Rgb(0, 0, 200), 3},
+        {Color::Rgb(255, 165, 0), 4},
+        {Color::Rgb(250, 10, 5), 1},
+        {Color::Rgb(20, 20, 20), 0},
+        {Color::Rgb(0, 0, 200), 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
         EXPECT_EQ(FontColorToIndex(c.color), c.index);
     }
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(FontColorToIndex(FontColorFromIndex(i)), i == 15 ? 0 : i);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(FontColorToIndex(FontColorFromIndex(i)), i == 15 ? 0 : i);
     EXPECT_EQ(FontColorFromIndex(15), Color::Rgb(0, 0, 0));
     EXPECT_EQ(FontColorFromIndex(200), Color::Rgb(0, 0, 0));
     EXPECT_EQ(FontColorFromIndex(1), Color::Rgb(255, 0, 0));
@@ -47,8 +53,10 @@ TEST(PageNumbers, TheTextJoinsWordAndNumberWithOneBlank) {
         int page;
         const char* text;
     } cases[] = {
-        {"page ", "", 3, "page 3"},      {"Page", "", 12, "Page 12"},
-        {"", "", 2, "2"},                {"- ", " -", 4, "- 4 -"},
+        {"page ", "", 3, "page 3"},
+        {"Page", "", 12, "Page 12"},
+        {"", "", 2, "2"},
+        {"- ", " -", 4, "- 4 -"},
         {"page", "of the letter", 5, "page 5 of the letter"},
     };
     for (const auto& c : cases) {
