@@ -96,18 +96,26 @@ TWPletterheadForm::TWPletterheadForm(LetterheadEditorServices services, QWidget*
     button("Clo&se", "btnClose", [this] { reject(); });
     layout->addLayout(buttons);
     resize(760, 520);
-
-    if (wp1_->BeginChange()) {
-        wp1_->RtfText().SetAlignment(richtext::TParAlign::paralCenter);
-        wp1_->DoChange();
-    }
-    wp1_->SetModified(false);
 }
 
 TWPletterheadForm::~TWPletterheadForm() = default;
 
 void TWPletterheadForm::paintEvent(QPaintEvent*) {
     PaintBlueBands(*this);
+}
+
+void TWPletterheadForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (centred_) return;
+    // A letterhead starts centred, once the editor has its size.
+    centred_ = true;
+    if (wp1_->BeginChange()) {
+        wp1_->RtfText().SetAlignment(richtext::TParAlign::paralCenter);
+        wp1_->DoChange();
+    }
+    wp1_->Reformat();
+    wp1_->SetModified(false);
+    wp1_->setFocus();
 }
 
 void TWPletterheadForm::ShowError(const std::string& text) {

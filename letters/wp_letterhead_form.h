@@ -61,6 +61,7 @@ class TWPletterheadForm final : public QDialog {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void ShowError(const std::string& text);
@@ -69,6 +70,7 @@ class TWPletterheadForm final : public QDialog {
     richtext::TRtCustomRtfEdit* wp1_;
     std::filesystem::path pictureFolder_;
     std::string lastFile_;
+    bool centred_ = false;
 };
 
 // Inserts a field the editor works out when it paints: "DATE" or "TIME".
