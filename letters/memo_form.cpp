@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -524,6 +525,9 @@ void TMemoForm::AfterSave(const std::string& file, bool fullCaption) {
 // ------------------------------------------------------------------ state shown
 
 bool TMemoForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_ && event->type() == QEvent::KeyPress &&
+        HandleEditorKey(*static_cast<QKeyEvent*>(event)))
+        return true;
     if (watched == fileNameItem_ && event->type() == QEvent::MouseButtonPress &&
         !lastFileName_.empty()) {
         const auto* click = static_cast<QMouseEvent*>(event);

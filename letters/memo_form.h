@@ -11,6 +11,7 @@
 #include "shell/documents/document_window.h"
 
 class QAction;
+class QKeyEvent;
 class QDialog;
 class QLabel;
 class QMenu;
@@ -131,6 +132,10 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     void ApplyPageSettings(const shell::PageSettingsRecord& page);
     // Reads the page-number settings again; every print does before it starts.
     void InitPageNumberInfo();
+    // The window's own keys in the editor: Ctrl+B, Ctrl+I and Ctrl+U toggle bold, italic and
+    // underline, Ctrl+E, Ctrl+J, Ctrl+L and Ctrl+R align the paragraph, Ctrl with the keypad's
+    // plus and minus steps the zoom by 25. Answers whether the key was taken.
+    bool HandleEditorKey(const QKeyEvent& key);
     // The page-number settings the last print read.
     const TPgNumInfo& PageNumbers() const { return pageNumbers_; }
 

@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <exception>
 #include <filesystem>
 
@@ -30,6 +31,62 @@ void TMemoForm::SetUpPrintingAndFields() {
         DrawPageNumber(pageNumbers_, canvas, x, y, w, page, true);
     };
     AnswerDateField(*editor_);
+    editor_->installEventFilter(this);
+}
+
+bool TMemoForm::HandleEditorKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::ControlModifier) return false;
+    using richtext::TOneWrtStyle;
+    using richtext::TParAlign;
+    const auto toggle = [this](TOneWrtStyle style) {
+        richtext::TAttr attr = editor_->GetCurrentAttr();
+        if (attr.Style.Contains(style))
+            attr.Style.Exclude(style);
+        else
+            attr.Style.Include(style);
+        editor_->SetCurrentAttr(attr);
+    };
+    const auto align = [this](TParAlign alignment) {
+        if (!editor_->BeginChange()) return;
+        editor_->RtfText().SetAlignment(alignment);
+        editor_->DoChange();
+        editor_->update();
+    };
+    const bool keypad = key.modifiers().testFlag(Qt::KeypadModifier);
+    switch (key.key()) {
+        case Qt::Key_B:
+            toggle(TOneWrtStyle::afsBold);
+            return true;
+        case Qt::Key_I:
+            toggle(TOneWrtStyle::afsItalic);
+            return true;
+        case Qt::Key_U:
+            toggle(TOneWrtStyle::afsUnderline);
+            return true;
+        case Qt::Key_E:
+            align(TParAlign::paralCenter);
+            return true;
+        case Qt::Key_J:
+            align(TParAlign::paralBlock);
+            return true;
+        case Qt::Key_L:
+            align(TParAlign::paralLeft);
+            return true;
+        case Qt::Key_R:
+            align(TParAlign::paralRight);
+            return true;
+        case Qt::Key_Plus:
+            if (!keypad) return false;
+            editor_->SetZooming(editor_->Zooming() + 25);
+            return true;
+        case Qt::Key_Minus:
+            if (!keypad) return false;
+            if (editor_->Zooming() > 25) editor_->SetZooming(editor_->Zooming() - 25);
+            return true;
+        default:
+            return false;
+    }
 }
 
 void TMemoForm::InitPageNumberInfo() {

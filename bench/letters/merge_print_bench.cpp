@@ -1,8 +1,8 @@
 // Merge printing as a user runs it: a one-page letter with merge fields (the whole name, the
 // whole address, the city) merged with every record of an address table of 10,000 records on
 // disk, all letters printed into one PDF file: time, letters per second and the process's
-// peak memory (measured here: 29 s, 373 letters a second, 93 MB peak, a 15 MB PDF). Aim: at least
-// ten times LibreOffice's mail merge of the same letter and data, in under 300 MB.
+// peak memory (measured here: 29 s, 373 letters a second, 93 MB peak, a 15 MB PDF). Aim: at
+// least ten times LibreOffice's mail merge of the same letter and data, in under 300 MB.
 //
 // LibreOffice side by side: its mail merge has no command-line switch; it runs only through
 // its UNO API (com.sun.star.text.MailMerge over a registered data source), and the Python

@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -752,6 +753,39 @@ TEST_F(DocumentTabTest, TheInsertMenuPutsPicturesFilesAndAutomaticFieldsIntoTheL
     EXPECT_EQ(fields, (std::vector<std::string>{"DATE", "TIME"}));
     EXPECT_TRUE(dialogs.Messages().empty() ||
                 dialogs.Messages().back().text.find("not available") == std::string::npos);
+}
+
+TEST_F(DocumentTabTest, TheLetterWindowsKeysSetStylesAlignmentAndZoom) {
+    Form().SelectTab(MainTab::Documents);
+    Fresh();
+    richtext::TRtCustomRtfEdit& editor = Memo().Editor();
+    editor.setFocus();
+    QTest::keyClick(&editor, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(&editor, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_TRUE(editor.GetCurrentAttr().Style.Contains(richtext::TOneWrtStyle::afsBold));
+    EXPECT_TRUE(editor.GetCurrentAttr().Style.Contains(richtext::TOneWrtStyle::afsUnderline));
+    QTest::keyClick(&editor, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_FALSE(editor.GetCurrentAttr().Style.Contains(richtext::TOneWrtStyle::afsBold));
+    const struct {
+        Qt::Key key;
+        richtext::TParAlign alignment;
+    } alignments[] = {{Qt::Key_E, richtext::TParAlign::paralCenter},
+                      {Qt::Key_R, richtext::TParAlign::paralRight},
+                      {Qt::Key_J, richtext::TParAlign::paralBlock},
+                      {Qt::Key_L, richtext::TParAlign::paralLeft}};
+    for (const auto& a : alignments) {
+        QTest::keyClick(&editor, a.key, Qt::ControlModifier);
+        EXPECT_EQ(editor.RtfText().Cursor().Par->Alignment, a.alignment);
+    }
+    editor.SetZooming(30);
+    // Down by 25 while above 25; the editor shows no less than 10 per cent.
+    QTest::keyClick(&editor, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(editor.Zooming(), 10);
+    QTest::keyClick(&editor, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(editor.Zooming(), 10);
+    editor.SetZooming(200);
+    QTest::keyClick(&editor, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(editor.Zooming(), 225);
 }
 
 }  // namespace
