@@ -275,6 +275,7 @@ bool TMemoForm::SaveFirst(bool throughSaveAs) {
 bool TMemoForm::NewCMDClick() {
     if (!SaveFirst(true)) return false;
     editor_->Clear();
+    ApplyStartupFont();
     lastFileName_.clear();
     SetCaption("Un-named File");
     SetModified(0);

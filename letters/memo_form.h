@@ -136,6 +136,8 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     // underline, Ctrl+E, Ctrl+J, Ctrl+L and Ctrl+R align the paragraph, Ctrl with the keypad's
     // plus and minus steps the zoom by 25. Answers whether the key was taken.
     bool HandleEditorKey(const QKeyEvent& key);
+    // The start-up font (settings section "STARTUP FONT") on the insert attribute.
+    void ApplyStartupFont();
     // The page-number settings the last print read.
     const TPgNumInfo& PageNumbers() const { return pageNumbers_; }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "letters/conv_bmp.h"
+#include "letters/font_settings.h"
 #include "letters/memo_form.h"
 #include "letters/page_numbers.h"
 #include "letters/wp_letterhead_form.h"
@@ -87,6 +88,18 @@ bool TMemoForm::HandleEditorKey(const QKeyEvent& key) {
         default:
             return false;
     }
+}
+
+void TMemoForm::ApplyStartupFont() {
+    FontSettingsRecord font = DefaultStartupFont();
+    try {
+        font = ReadFontSettings(services_.settings, font, kStartupFontSection);
+    } catch (const std::exception&) {
+        // Unreadable settings: the built-in start-up font.
+    }
+    const bool modified = editor_->Modified();
+    ApplyFontSettings(*editor_, font);
+    editor_->SetModified(modified);
 }
 
 void TMemoForm::InitPageNumberInfo() {

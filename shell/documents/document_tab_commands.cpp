@@ -286,6 +286,9 @@ void DocumentTabCommands::CurrentAddress1Click() {
 void DocumentTabCommands::WriteLetterforCurrentRecord1Click() {
     // Cancel at the save question leaves the document as it was.
     if (!memo_.NewCMDClick()) return;
+    PageSettingsRecord page;
+    GetIniPaperMargins(settings_, page);
+    memo_.ApplyPageSettings(page);
     const std::string name = g_.DefaultLetterhead;
     if (!name.empty()) {
         const std::filesystem::path file =

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "letters/device_letter_printer.h"
+#include "letters/font_settings.h"
 #include "letters/insert_field_form.h"
 #include "letters/memo_form.h"
 #include "letters/merge_fields_form.h"
@@ -786,6 +787,32 @@ TEST_F(DocumentTabTest, TheLetterWindowsKeysSetStylesAlignmentAndZoom) {
     editor.SetZooming(200);
     QTest::keyClick(&editor, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
     EXPECT_EQ(editor.Zooming(), 225);
+}
+
+TEST_F(DocumentTabTest, ANewLetterTakesTheStartUpFontAndALetterForTheRecordThePageSettings) {
+    Form().SelectTab(MainTab::Documents);
+    Fresh();
+    // Without settings: Times New Roman, 10 points, black, plain.
+    EXPECT_EQ(letters::GetEditorFontSettings(Memo().Editor()), letters::DefaultStartupFont());
+    std::ofstream(Data() / "Larkspur.INI", std::ios::app)
+        << "\n[STARTUP FONT]\nFont Name=Courier New\nFont Size=14\nFont Color=3\n"
+           "Font Bold=1\n[PAPER MARGINS]\nLeft Margin=1500\nRight Margin=1600\n";
+    Fresh();
+    const letters::FontSettingsRecord font = letters::GetEditorFontSettings(Memo().Editor());
+    EXPECT_EQ(font.Name, "Courier New");
+    EXPECT_EQ(font.Size, 14);
+    EXPECT_EQ(font.Color, 3);
+    EXPECT_TRUE(font.Bold);
+    EXPECT_FALSE(font.Italic);
+    EXPECT_FALSE(Memo().IsModified());
+    Memo().Editor().InputText(u"Typed");
+    EXPECT_EQ(letters::GetEditorFontSettings(Memo().Editor()), font);
+
+    Memo().Editor().SetModified(false);
+    dialogs.Answer("OK");  // "No address is activated." in an empty table
+    Form().RunCommand("WriteLetterforCurrentRecord1Click");
+    EXPECT_EQ(Memo().Editor().RtfText().Header().LeftMargin(), 1500);
+    EXPECT_EQ(Memo().Editor().RtfText().Header().RightMargin(), 1600);
 }
 
 }  // namespace
