@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -161,6 +162,7 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     RtBulletDlg1.ModalRunner = runModal;
     RtBulletDlg1.FormParent = this;
 
+    SetUpPrintingAndFields();
     editor_->Clear();
     SetModified(0);
     SetCaption("Un-named File");
@@ -336,6 +338,16 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
         case View1Click:
         case ShowFormattingSymbols1Click:
             return RunViewCommand(command);
+        case Picture1Click:
+            this->Picture1Click();
+            return true;
+        case FileatCursorPosition1Click:
+            this->FileatCursorPosition1Click();
+            return true;
+        case PrinterDialog1Click:
+            if (!services_.printerSetup || services_.printer == nullptr) return false;
+            services_.printerSetup(*services_.printer, this);
+            return true;
         default:
             return false;
     }
@@ -389,6 +401,7 @@ bool TMemoForm::SaveFirst(bool throughSaveAs) {
 bool TMemoForm::NewCMDClick() {
     if (!SaveFirst(true)) return false;
     editor_->Clear();
+    ApplyStartupFont();
     lastFileName_.clear();
     SetCaption("Un-named File");
     SetModified(0);
@@ -630,6 +643,13 @@ void TMemoForm::AfterSave(const std::string& file, bool fullCaption) {
 }
 
 // ------------------------------------------------------------------ state shown
+
+bool TMemoForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_ && event->type() == QEvent::KeyPress &&
+        HandleEditorKey(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
 
 void TMemoForm::SetModified(int state) {
     editor_->SetModified(state != 0);

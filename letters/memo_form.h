@@ -10,10 +10,12 @@
 #include "letters/dialogs/tab_dialog.h"
 #include "letters/dialogs/table_dialog.h"
 #include "letters/merge_fields.h"
+#include "letters/page_numbers.h"
 #include "letters/recent_files.h"
 #include "shell/documents/document_window.h"
 
 class QAction;
+class QKeyEvent;
 class QDialog;
 class QLabel;
 class QMenu;
@@ -32,6 +34,7 @@ class TRtRuler;
 }  // namespace lks::richtext
 namespace lks::shell {
 struct Globals;
+struct PageSettingsRecord;
 class SettingsFile;
 class ShellDialogs;
 }  // namespace lks::shell
@@ -141,6 +144,32 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     void SetMergeRecord(MergeRecord* record) { mergeRecord_ = record; }
     MergeRecord* CurrentMergeRecord() const { return mergeRecord_; }
 
+    // Insert "&Picture": asks for a picture file in the picture folder and inserts it.
+    bool Picture1Click();
+    // Inserts the picture file at the caret, at most six inches wide; false after the error
+    // was shown.
+    bool InsertPictureFile(const std::string& file);
+    // Insert "F&ile at Cursor Position": asks for the file, confirms, inserts it.
+    bool FileatCursorPosition1Click();
+    // Insert "Auto &Date Field" and "Auto &Time Field".
+    void AutoDateField1Click();
+    void AutoTimeField1Click();
+    // The page size, margins and indents of a new document.
+    void ApplyPageSettings(const shell::PageSettingsRecord& page);
+    // Reads the page-number settings again; every print does before it starts.
+    void InitPageNumberInfo();
+    // The window's own keys in the editor: Ctrl+B, Ctrl+I and Ctrl+U toggle bold, italic and
+    // underline, Ctrl+E, Ctrl+J, Ctrl+L and Ctrl+R align the paragraph, Ctrl with the keypad's
+    // plus and minus steps the zoom by 25. Answers whether the key was taken.
+    bool HandleEditorKey(const QKeyEvent& key);
+    // The start-up font (settings section "STARTUP FONT") on the insert attribute.
+    void ApplyStartupFont();
+    // The page-number settings the last print read.
+    const TPgNumInfo& PageNumbers() const { return pageNumbers_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     enum class SaveKind { Document, PlainText, Template };
 
@@ -193,6 +222,11 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     TRtTableDlg RtTableDlg1;
     TRtBulletDlg RtBulletDlg1;
     TRtTabDlg RtTabDlg1;
+
+    // Page numbers in the print header and footer, the date field's text.
+    void SetUpPrintingAndFields();
+    std::string pictureFolder_;
+    TPgNumInfo pageNumbers_;
 };
 
 }  // namespace lks::letters

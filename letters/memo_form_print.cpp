@@ -16,6 +16,7 @@ bool TMemoForm::PrintCMDClick() {
     if (choices.printer != printer.Name()) printer.SelectPrinter(choices.printer);
     richtext::TRtPrinterEngine& engine = editor_->PrinterEngine();
     richtext::ApplyPrintChoices(choices, engine);
+    InitPageNumberInfo();
     // The page list of one print does not carry over to the next.
     platform::Finally reset([&engine] { richtext::ApplyPrintChoices({}, engine); });
     try {

@@ -24,6 +24,7 @@
 #include "letters/merge_records.h"
 #include "letters/select_letterhead_form.h"
 #include "letters/template_files.h"
+#include "letters/wp_letterhead_form.h"
 #include "platform/dialogs.h"
 #include "platform/scope_guard.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
@@ -31,6 +32,7 @@
 #include "shell/core/address_services.h"
 #include "shell/core/globals.h"
 #include "shell/core/modal_result.h"
+#include "shell/core/settings_records.h"
 #include "shell/core/settings_writers.h"
 #include "shell/main_form.h"
 #include "shell/printer_routines.h"
@@ -96,6 +98,9 @@ DocumentTabCommands::DocumentTabCommands(TMainForm& form, letters::TMemoForm& me
     on("SelectLetterhead1Click", &DocumentTabCommands::SelectLetterhead1Click);
     on("WriteLetterforCurrentRecord1Click",
        &DocumentTabCommands::WriteLetterforCurrentRecord1Click);
+    on("CreateLetterhead1Click", &DocumentTabCommands::CreateLetterhead1Click);
+    on("AutoDateField1Click", &DocumentTabCommands::AutoDateField1Click);
+    on("AutoTimeField1Click", &DocumentTabCommands::AutoTimeField1Click);
 }
 
 DocumentTabCommands::~DocumentTabCommands() {
@@ -281,6 +286,9 @@ void DocumentTabCommands::CurrentAddress1Click() {
 void DocumentTabCommands::WriteLetterforCurrentRecord1Click() {
     // Cancel at the save question leaves the document as it was.
     if (!memo_.NewCMDClick()) return;
+    PageSettingsRecord page;
+    GetIniPaperMargins(settings_, page);
+    memo_.ApplyPageSettings(page);
     const std::string name = g_.DefaultLetterhead;
     if (!name.empty()) {
         const std::filesystem::path file =
@@ -349,8 +357,7 @@ std::string DocumentTabCommands::ChooseLetterhead() {
                  g_.DefaultLetterhead = name;
                  SetIniDefaultLetterhead(settings_, g_);
              },
-         .createLetterhead =
-             [this] { Say(TMainForm::NotAvailableText("Create New Letterhead").toStdString()); }},
+         .createLetterhead = [this] { CreateLetterhead1Click(); }},
         &form_);
     if (modalRunner_)
         modalRunner_(chooser);
@@ -388,6 +395,10 @@ void DocumentTabCommands::DefaultLetterhead1Click() {
         return;
     }
     InsertLetterhead(file.string());
+    // The letterhead's own page gives way to the page settings of new documents.
+    PageSettingsRecord page;
+    GetIniPaperMargins(settings_, page);
+    memo_.ApplyPageSettings(page);
 }
 
 void DocumentTabCommands::SelectLetterhead1Click() {
@@ -398,6 +409,27 @@ void DocumentTabCommands::SelectLetterhead1Click() {
     if (file.empty())
         file = letters::DescriptionFile(g_.TemplateDir, description, letters::kLetterheadExtension);
     InsertLetterhead(file.string());
+}
+
+void DocumentTabCommands::CreateLetterhead1Click() {
+    letters::TWPletterheadForm editor({.templateFolder = g_.TemplateDir,
+                                       .logoFolder = g_.LogosDir,
+                                       .dialogs = dialogs_,
+                                       .shellDialogs = shellDialogs_,
+                                       .printer = &printer_},
+                                      &form_);
+    if (modalRunner_)
+        modalRunner_(editor);
+    else
+        editor.exec();
+}
+
+void DocumentTabCommands::AutoDateField1Click() {
+    memo_.AutoDateField1Click();
+}
+
+void DocumentTabCommands::AutoTimeField1Click() {
+    memo_.AutoTimeField1Click();
 }
 
 void DocumentTabCommands::WordCount1Click() {

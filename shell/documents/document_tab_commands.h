@@ -62,6 +62,10 @@ class DocumentTabCommands {
     void Insert1Click();
     void DefaultLetterhead1Click();
     void SelectLetterhead1Click();
+    // Tools "&Create Letterhead": the letterhead editor, modal.
+    void CreateLetterhead1Click();
+    void AutoDateField1Click();
+    void AutoTimeField1Click();
     // A new letter with the default letterhead and the current address (Database and Address
     // Book tasks).
     void WriteLetterforCurrentRecord1Click();

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -29,15 +31,19 @@
 #include <vector>
 
 #include "letters/device_letter_printer.h"
+#include "letters/font_settings.h"
 #include "letters/insert_field_form.h"
 #include "letters/memo_form.h"
 #include "letters/merge_fields_form.h"
 #include "letters/merge_print.h"
 #include "letters/select_letterhead_form.h"
 #include "letters/select_template_form.h"
+#include "letters/wp_letterhead_form.h"
 #include "mail/forms/email_merge_form.h"
 #include "platform/qt/qt_printer_device.h"
 #include "platform/scripted_dialogs.h"
+#include "richtext/document/picture_object.h"
+#include "richtext/document/text_fields.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "shell/address_table_data_module.h"
 #include "shell/choice_form.h"
@@ -616,6 +622,197 @@ TEST_F(DocumentTabTest, LetterheadsAreChosenMadeTheDefaultAndInsertedAtTheTop) {
     EXPECT_EQ(dialogs.Messages().back().title, "\"Office\" Not Found");
     EXPECT_EQ(dialogs.Messages().back().text,
               "\"Office.LHD\" can't be found.\r\rDo you want to select a new letterhead now?\r");
+}
+
+// A picture file Qt writes: w x h pixels of one colour.
+std::string SavePicture(const fs::path& file, int w, int h, const char* format) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(0, 64, 160));
+    EXPECT_TRUE(image.save(QString::fromStdString(file.string()), format));
+    return file.string();
+}
+
+// The sizes of the letter's pictures, in twips.
+std::vector<std::pair<int, int>> PictureSizes(richtext::TRtCustomRtfEdit& editor) {
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& record : editor.RtfText().TextObjects())
+        if (dynamic_cast<const richtext::TRtOImage*>(record.Object.get()) != nullptr)
+            sizes.emplace_back(record.Width, record.Height);
+    return sizes;
+}
+
+TEST_F(DocumentTabTest, ALetterheadMadeInTheEditorIsSavedAndUsedAsTheDefault) {
+    const fs::path logo = scratch.path() / "logo.bmp";
+    SavePicture(logo, 100, 50, "bmp");
+    bool shown = false;
+    program->DocumentTab().SetModalRunner([&](QDialog& dialog) {
+        auto& editor = dynamic_cast<letters::TWPletterheadForm&>(dialog);
+        shown = true;
+        EXPECT_EQ(editor.windowTitle(), "Create Letterhead Screen");
+        editor.Editor().InputText(u"Acme Mailings ");
+        // " &Insert Picture ": every picture half an inch wide.
+        dialogs.Answer(logo.string());
+        editor.findChild<QPushButton*>("btnPicture")->click();
+        EXPECT_EQ(PictureSizes(editor.Editor()), (std::vector<std::pair<int, int>>{{720, 360}}));
+        EXPECT_EQ(dialogs.FileRequests().back().filter.rfind("All (*.jpg;*.jpeg;*.gif;", 0), 0u);
+        // A damaged picture is reported and inserts nothing.
+        WriteText(scratch.path() / "bad.jpg", "not a picture");
+        dialogs.Answer((scratch.path() / "bad.jpg").string());
+        dialogs.Answer("Ok");
+        editor.InsertPictureClick();
+        EXPECT_EQ(dialogs.Messages().back().kind, platform::MessageKind::Error);
+        EXPECT_EQ(PictureSizes(editor.Editor()).size(), 1u);
+        editor.Editor().InputText(u"\r");
+        editor.InsertDateField();
+        const std::string today =
+            QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat).toStdString();
+        bool dated = false;
+        for (const auto& record : editor.Editor().RtfText().TextObjects())
+            if (auto* field = dynamic_cast<richtext::TRtObjectField*>(record.Object.get())) {
+                std::u16string text;
+                field->GetFieldText(false, text);
+                dated = QString::fromStdU16String(text).toStdString() == today;
+            }
+        EXPECT_TRUE(dated);
+        // " &Save Letterhead ": the name prompt, then "Saved: " + name.
+        testing::OnModal<TInputDlgForm>([](TInputDlgForm& prompt) {
+            EXPECT_EQ(prompt.Label1->text(), "Enter a name for the new letterhead");
+            prompt.Edit1->setText("Acme");
+            prompt.BitBtn1->click();
+        });
+        dialogs.Answer("Ok");
+        editor.findChild<QPushButton*>("btnSave")->click();
+        EXPECT_EQ(dialogs.Messages().back().text, "Saved: Acme");
+        return static_cast<int>(QDialog::Rejected);
+    });
+    Trigger("CreateLetterhead1");
+    ASSERT_TRUE(shown);
+    const fs::path file = Data() / "TEMPLATE" / "Acme.LHD";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_NE(ReadText(file).find("Acme Mailings"), std::string::npos);
+    EXPECT_NE(ReadText(file).find("\\pngblip"), std::string::npos);
+
+    // Made the default in the chooser, then inserted into a new letter, whose page takes the
+    // saved margins again.
+    std::ofstream(Data() / "Larkspur.INI", std::ios::app)
+        << "\n[PAPER MARGINS]\nLeft Margin=2000\nTop Margin=1000\n";
+    program->DocumentTab().SetModalRunner([&](QDialog& dialog) {
+        auto& chooser = dynamic_cast<letters::TSelectLetterHeadForm&>(dialog);
+        chooser.Descriptions().setCurrentRow(0);
+        AnswerQuestionOnce(1);  // " &Ok "
+        AnswerQuestionOnce(1);  // " &Yes ": use it now
+        chooser.UseEachTime();
+        return chooser.result();
+    });
+    Form().SelectTab(MainTab::Documents);
+    AnswerChoiceOnce(1);  // " &This File "
+    Trigger("SelectLetterhead1");
+    Memo().Editor().SetModified(false);
+    AnswerChoiceOnce(2);  // " &New File "
+    Trigger("DefaultLetterhead1");
+    EXPECT_EQ(Plain().rfind("Acme Mailings", 0), 0u) << Plain();
+    EXPECT_EQ(PictureSizes(Memo().Editor()).size(), 1u);
+    EXPECT_EQ(Memo().Editor().RtfText().Header().LeftMargin(), 2000);
+    EXPECT_EQ(Memo().Editor().RtfText().Header().TopMargin(), 1000);
+}
+
+TEST_F(DocumentTabTest, TheInsertMenuPutsPicturesFilesAndAutomaticFieldsIntoTheLetter) {
+    Form().SelectTab(MainTab::Documents);
+    Fresh();
+    Memo().Editor().InputText(u"Logo ");
+    // Wider than six inches of the screen: six inches wide, proportions kept, then narrowed to
+    // the text area (12240 - 2 x 1880 twips).
+    const int ppi = Memo().Editor().RtfText().ScreenPixelsPerInch();
+    dialogs.Answer(SavePicture(scratch.path() / "wide.JPEG", 7 * ppi, 7 * ppi / 2, "jpeg"));
+    Trigger("Picture1");
+    dialogs.Answer(SavePicture(scratch.path() / "small.bmp", ppi, ppi / 2, "bmp"));
+    Trigger("Picture1");
+    EXPECT_EQ(PictureSizes(Memo().Editor()),
+              (std::vector<std::pair<int, int>>{{8480, 4240}, {1440, 720}}));
+    EXPECT_EQ(dialogs.FileRequests().back().folder, scratch.path().string());
+    EXPECT_TRUE(Memo().IsModified());
+
+    // A file inserted at the caret after the question, which Cancel ends.
+    const fs::path insert = scratch.path() / "closing.rtf";
+    WriteText(insert, "{\\rtf1\\ansi Yours sincerely\\par}");
+    dialogs.Answer(insert.string());
+    AnswerQuestionOnce(2);  // " &Cancel "
+    Trigger("FileatCursorPosition1");
+    EXPECT_EQ(Plain().find("Yours sincerely"), std::string::npos);
+    dialogs.Answer(insert.string());
+    AnswerQuestionOnce(1);  // " &Continue "
+    Trigger("FileatCursorPosition1");
+    EXPECT_NE(Plain().find("Yours sincerely"), std::string::npos) << Plain();
+
+    // Date and time fields that the editor works out as it shows them.
+    Trigger("AutoDateField1");
+    Trigger("AutoTimeField1");
+    std::vector<std::string> fields;
+    for (const auto& record : Memo().Editor().RtfText().TextObjects())
+        if (auto* field = dynamic_cast<richtext::TRtObjectField*>(record.Object.get()))
+            fields.push_back(field->FieldName);
+    EXPECT_EQ(fields, (std::vector<std::string>{"DATE", "TIME"}));
+    EXPECT_TRUE(dialogs.Messages().empty() ||
+                dialogs.Messages().back().text.find("not available") == std::string::npos);
+}
+
+TEST_F(DocumentTabTest, TheLetterWindowsKeysSetStylesAlignmentAndZoom) {
+    Form().SelectTab(MainTab::Documents);
+    Fresh();
+    richtext::TRtCustomRtfEdit& editor = Memo().Editor();
+    editor.setFocus();
+    QTest::keyClick(&editor, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(&editor, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_TRUE(editor.GetCurrentAttr().Style.Contains(richtext::TOneWrtStyle::afsBold));
+    EXPECT_TRUE(editor.GetCurrentAttr().Style.Contains(richtext::TOneWrtStyle::afsUnderline));
+    QTest::keyClick(&editor, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_FALSE(editor.GetCurrentAttr().Style.Contains(richtext::TOneWrtStyle::afsBold));
+    const struct {
+        Qt::Key key;
+        richtext::TParAlign alignment;
+    } alignments[] = {{Qt::Key_E, richtext::TParAlign::paralCenter},
+                      {Qt::Key_R, richtext::TParAlign::paralRight},
+                      {Qt::Key_J, richtext::TParAlign::paralBlock},
+                      {Qt::Key_L, richtext::TParAlign::paralLeft}};
+    for (const auto& a : alignments) {
+        QTest::keyClick(&editor, a.key, Qt::ControlModifier);
+        EXPECT_EQ(editor.RtfText().Cursor().Par->Alignment, a.alignment);
+    }
+    editor.SetZooming(30);
+    // Down by 25 while above 25; the editor shows no less than 10 per cent.
+    QTest::keyClick(&editor, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(editor.Zooming(), 10);
+    QTest::keyClick(&editor, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(editor.Zooming(), 10);
+    editor.SetZooming(200);
+    QTest::keyClick(&editor, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(editor.Zooming(), 225);
+}
+
+TEST_F(DocumentTabTest, ANewLetterTakesTheStartUpFontAndALetterForTheRecordThePageSettings) {
+    Form().SelectTab(MainTab::Documents);
+    Fresh();
+    // Without settings: Times New Roman, 10 points, black, plain.
+    EXPECT_EQ(letters::GetEditorFontSettings(Memo().Editor()), letters::DefaultStartupFont());
+    std::ofstream(Data() / "Larkspur.INI", std::ios::app)
+        << "\n[STARTUP FONT]\nFont Name=Courier New\nFont Size=14\nFont Color=3\n"
+           "Font Bold=1\n[PAPER MARGINS]\nLeft Margin=1500\nRight Margin=1600\n";
+    Fresh();
+    const letters::FontSettingsRecord font = letters::GetEditorFontSettings(Memo().Editor());
+    EXPECT_EQ(font.Name, "Courier New");
+    EXPECT_EQ(font.Size, 14);
+    EXPECT_EQ(font.Color, 3);
+    EXPECT_TRUE(font.Bold);
+    EXPECT_FALSE(font.Italic);
+    EXPECT_FALSE(Memo().IsModified());
+    Memo().Editor().InputText(u"Typed");
+    EXPECT_EQ(letters::GetEditorFontSettings(Memo().Editor()), font);
+
+    Memo().Editor().SetModified(false);
+    dialogs.Answer("OK");  // "No address is activated." in an empty table
+    Form().RunCommand("WriteLetterforCurrentRecord1Click");
+    EXPECT_EQ(Memo().Editor().RtfText().Header().LeftMargin(), 1500);
+    EXPECT_EQ(Memo().Editor().RtfText().Header().RightMargin(), 1600);
 }
 
 }  // namespace

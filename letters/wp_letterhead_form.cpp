@@ -1,0 +1,242 @@
+#include "letters/wp_letterhead_form.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <exception>
+#include <memory>
+
+#include "letters/conv_bmp.h"
+#include "letters/form_parts.h"
+#include "letters/template_files.h"
+#include "platform/dialogs.h"
+#include "platform/printer_device.h"
+#include "richtext/document/text_fields.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "shell/input_dlg.h"
+#include "shell/shell_dialogs.h"
+
+namespace lks::letters {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kPageWidth = 12240;
+constexpr int32_t kPageHeight = 15840;
+constexpr int32_t kSideMargin = 1880;
+constexpr int32_t kTopBottomMargin = 1440;
+
+}  // namespace
+
+void InsertAutoField(richtext::TRtCustomRtfEdit& editor, const char* name) {
+    auto field = std::make_shared<richtext::TRtObjectField>();
+    field->FieldName = name;
+    editor.ObjectEnv().InsertObject(std::move(field));
+    editor.Reformat();
+    editor.update();
+}
+
+void AnswerDateField(richtext::TRtCustomRtfEdit& editor) {
+    editor.RtfText().OnTextFieldGetText = [](richtext::TRtObjectField& field, bool& done) {
+        if (field.FieldName != "DATE") return std::u16string();
+        done = true;
+        return QLocale::system()
+            .toString(QDate::currentDate(), QLocale::LongFormat)
+            .toStdU16String();
+    };
+}
+
+TWPletterheadForm::TWPletterheadForm(LetterheadEditorServices services, QWidget* parent)
+    : QDialog(parent), services_(std::move(services)), pictureFolder_(services_.logoFolder) {
+    setObjectName("WPletterheadForm");
+    setWindowTitle("Create Letterhead Screen");
+    auto* layout = new QVBoxLayout(this);
+    auto* menu = new QMenuBar(this);
+    menu->setObjectName("MainMenu1");
+    QMenu* insert = menu->addMenu("&Insert");
+    insert->addAction("&Picture", this, [this] { InsertPictureClick(); })
+        ->setObjectName("Picture1");
+    insert->addAction("Auto &Date Field", this, [this] { InsertDateField(); })
+        ->setObjectName("AutoDateField1");
+    insert->addAction("Auto &Time Field", this, [this] { InsertTimeField(); })
+        ->setObjectName("AutoTimeField1");
+    layout->setMenuBar(menu);
+
+    wp1_ = new richtext::TRtCustomRtfEdit(this);
+    wp1_->setObjectName("WP1");
+    wp1_->SetScrollBars(richtext::TScrollStyle::ssBoth);
+    wp1_->SetScreenResMode(richtext::TRtScreenResMode::rm1440);
+    richtext::TTextHeader& page = wp1_->RtfText().Header();
+    page.SetPageWidth(kPageWidth);
+    page.SetPageHeight(kPageHeight);
+    page.SetLeftMargin(kSideMargin);
+    page.SetRightMargin(kSideMargin);
+    page.SetTopMargin(kTopBottomMargin);
+    page.SetBottomMargin(kTopBottomMargin);
+    wp1_->RtfText().Options().TextSaveFormat = "RTF";
+    AnswerDateField(*wp1_);
+    layout->addWidget(wp1_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    const auto button = [&](const char* caption, const char* name, auto handler) {
+        QPushButton* b = NamedButton(caption, name, this);
+        connect(b, &QPushButton::clicked, this, handler);
+        buttons->addWidget(b);
+        return b;
+    };
+    button(" &Print  Test ", "btnPrint", [this] { PrintTestClick(); });
+    button(" &Clear Letterhead  ", "btnClear", [this] { ClearClick(); });
+    button(" &Load Letterhead ", "btnLoad", [this] { LoadLetterheadClick(); });
+    button(" &Insert Picture ", "btnPicture", [this] { InsertPictureClick(); });
+    button(" &Save Letterhead ", "btnSave", [this] { SaveLetterheadClick(); });
+    button("Clo&se", "btnClose", [this] { reject(); });
+    layout->addLayout(buttons);
+    resize(760, 520);
+}
+
+TWPletterheadForm::~TWPletterheadForm() = default;
+
+void TWPletterheadForm::paintEvent(QPaintEvent*) {
+    PaintBlueBands(*this);
+}
+
+void TWPletterheadForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (centred_) return;
+    // A letterhead starts centred, once the editor has its size.
+    centred_ = true;
+    if (wp1_->BeginChange()) {
+        wp1_->RtfText().SetAlignment(richtext::TParAlign::paralCenter);
+        wp1_->DoChange();
+    }
+    wp1_->Reformat();
+    wp1_->SetModified(false);
+    wp1_->setFocus();
+}
+
+void TWPletterheadForm::ShowError(const std::string& text) {
+    services_.dialogs.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok, text});
+}
+
+void TWPletterheadForm::InsertPictureClick() {
+    platform::FileRequest request;
+    request.title = "Open";
+    request.folder = pictureFolder_.string();
+    request.filter = std::string(kPictureFilter) + "|";
+    const std::optional<std::string> chosen = services_.dialogs.ChooseFile(request);
+    if (!chosen) return;
+    pictureFolder_ = fs::path(*chosen).parent_path();
+    InsertPictureFile(*chosen);
+}
+
+bool TWPletterheadForm::InsertPictureFile(const std::string& file) {
+    QImage bitmap;
+    try {
+        TConvBMP::LoadImageFile(file, bitmap);
+    } catch (const EPictureLoad& error) {
+        ShowError(error.what());
+        return false;
+    }
+    if (bitmap.isNull()) {
+        ShowError("Cannot load picture " + file + ": the file is not a picture Larkspur reads.");
+        return false;
+    }
+    return InsertPicture(*wp1_, bitmap, LetterheadPictureSize(bitmap.width(), bitmap.height()));
+}
+
+bool TWPletterheadForm::SaveLetterheadClick() {
+    shell::TInputDlg input;
+    input.LabelCaption = "Enter a name for the new letterhead";
+    input.InputString = QString::fromStdString(fs::path(lastFile_).stem().string());
+    input.SetValidInput(shell::TValidInput::inAlphaNumber);
+    if (!services_.shellDialogs.ExecuteInput(input)) return false;
+    const std::string name = input.InputString.trimmed().toStdString();
+    if (name.empty()) return false;
+    return SaveAs(name);
+}
+
+bool TWPletterheadForm::SaveAs(const std::string& description) {
+    const fs::path file =
+        DescriptionFile(services_.templateFolder, description, kLetterheadExtension);
+    if (fs::exists(file) && !ConfirmOverwrite(services_.dialogs, description)) return false;
+    std::error_code ignored;
+    fs::create_directories(services_.templateFolder, ignored);
+    try {
+        wp1_->RtfText().SaveToFile(file);
+        if (wp1_->RtfText().LastIOResult != 0)
+            throw std::runtime_error("the letterhead could not be written");
+    } catch (const std::exception& error) {
+        ShowError("The letterhead could not be saved to " + file.string() + ": " + error.what());
+        return false;
+    }
+    lastFile_ = file.string();
+    wp1_->SetModified(false);
+    services_.dialogs.ShowMessage(
+        {platform::MessageKind::Plain, platform::Buttons::Ok, "Saved: " + description});
+    return true;
+}
+
+bool TWPletterheadForm::LoadLetterheadClick() {
+    platform::FileRequest request;
+    request.title = "Open";
+    request.folder = services_.templateFolder.string();
+    request.filter = "Letterhead files|*.lhd;*.LHD|";
+    const std::optional<std::string> chosen = services_.dialogs.ChooseFile(request);
+    if (!chosen) return false;
+    return LoadFile(*chosen);
+}
+
+bool TWPletterheadForm::LoadFile(const std::string& file) {
+    // Read into a spare text first: a file that fails leaves the letterhead being edited.
+    try {
+        richtext::TRtRTFTextIo spare;
+        spare.LoadFromFile(file);
+        if (spare.LastIOResult != 0) throw std::runtime_error("it is not a letterhead");
+        wp1_->Clear();
+        wp1_->RtfText().LoadFromFile(file);
+    } catch (const std::exception& error) {
+        ShowError("The letterhead " + file + " could not be opened: " + error.what());
+        return false;
+    }
+    lastFile_ = file;
+    wp1_->SetCaretPos(0);
+    wp1_->SetModified(false);
+    wp1_->Reformat();
+    wp1_->update();
+    return true;
+}
+
+void TWPletterheadForm::ClearClick() {
+    if (services_.shellDialogs.AskWithButtons("Erase text and graphics?", " &Yes ", " &Cancel ",
+                                              "") != 1)
+        return;
+    wp1_->Clear();
+    wp1_->Reformat();
+    wp1_->update();
+}
+
+void TWPletterheadForm::PrintTestClick() {
+    if (services_.printer == nullptr) {
+        ShowError("No printer is set up.");
+        return;
+    }
+    try {
+        wp1_->Print(*services_.printer);
+    } catch (const platform::PrinterIoError& error) {
+        ShowError(std::string("The letterhead could not be printed: ") + error.what());
+    }
+}
+
+void TWPletterheadForm::InsertDateField() {
+    InsertAutoField(*wp1_, "DATE");
+}
+
+void TWPletterheadForm::InsertTimeField() {
+    InsertAutoField(*wp1_, "TIME");
+}
+
+}  // namespace lks::letters

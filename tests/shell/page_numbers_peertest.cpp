@@ -1,0 +1,118 @@
+// Page numbers from the settings printed by the letter window's Print command, read back from
+// the PDF with poppler: on which pages, in which band, their text and their colour.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "letters/memo_form.h"
+#include "platform/scripted_dialogs.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/print_dialog.h"
+#include "shell/main_form.h"
+#include "shell/program_window.h"
+#include "tabledb/session.h"
+#include "tests/platform/scratch_folder.h"
+#include "tests/richtext_editor_qt/letter_printing.h"
+#include "tests/shell/gui_app_support.h"
+
+namespace lks::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+// 120 numbered paragraphs without a header or footer of the document's own: three pages.
+std::string PlainLetter() {
+    std::string rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+        "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440 ";
+    for (int i = 1; i <= 120; ++i)
+        rtf += "\\pard\\f0\\fs24 Paragraph " + std::to_string(i) + " of the letter.\\par\r\n";
+    return rtf + "}";
+}
+
+// Whether a page of the PDF, drawn at 50 dpi, has clearly red pixels in its bottom or top
+// inch.
+bool RedInBand(const QString& pdf, int page, bool bottom) {
+    QTemporaryDir dir;
+    QProcess process;
+    const QString prefix = dir.path() + "/p";
+    process.start("pdftoppm", {"-r", "50", "-png", "-f", QString::number(page), "-l",
+                               QString::number(page), "-singlefile", pdf, prefix});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    const QImage image(prefix + ".png");
+    EXPECT_FALSE(image.isNull());
+    const int from = bottom ? image.height() - 50 : 0;
+    for (int y = from; y < from + 50; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 100 && c.blue() < 100) return true;
+        }
+    return false;
+}
+
+TEST(PageNumbersTest, ThePrintedLetterCarriesTheNumbersTheSettingsAskFor) {
+    testing::EnsureQtApp();
+    lks::testing::ScratchFolder scratch;
+    platform::ScriptedDialogs dialogs;
+    QTemporaryDir out;
+    const fs::path data = scratch.path() / "Larkspur";
+    fs::create_directories(data / "Data");
+    fs::create_directories(scratch.path() / "config");
+    // Red numbers at the bottom from page 2 on, "page" and the number one blank apart.
+    std::ofstream(data / "Larkspur.INI") << "[PAGE NUMBERS]\nPrint Page Numbers=1\n"
+                                            "Font Color=1\nText After pg#=of the letter\n";
+    const QString pdf = out.path() + "/letter.pdf";
+    qputenv("LARKSPUR_PRINT_TO_PDF", pdf.toUtf8());
+    {
+        ProgramPlaces places;
+        places.dataDir = data.string() + "/";
+        places.configDir = (scratch.path() / "config").string() + "/";
+        places.stateDir = (scratch.path() / "state").string() + "/";
+        places.programFile = "/usr/bin/larkspur";
+        auto program = std::make_unique<ProgramWindow>(places, dialogs);
+        TMainForm& form = program->MainWindow();
+        form.show();
+        form.FormActivate();
+        auto* memo = dynamic_cast<letters::TMemoForm*>(form.MemoForm());
+        ASSERT_NE(memo, nullptr);
+        memo->Editor().SetText(PlainLetter());
+        testing::OnModal<richtext::TRtPrintDialog>(
+            [](richtext::TRtPrintDialog& dialog) { dialog.accept(); });
+        form.MenuAction("Print1")->trigger();
+        EXPECT_TRUE(dialogs.Messages().empty());
+        EXPECT_EQ(memo->PageNumbers().FontColor, 1);
+    }
+    qunsetenv("LARKSPUR_PRINT_TO_PDF");
+    tabledb::Session().RemoveAllPasswords();
+
+    const int pages = richtext::testing::PdfPageCount(pdf);
+    ASSERT_GE(pages, 3);
+    std::vector<QString> numbers(static_cast<std::size_t>(pages));
+    double pageNumberY = 0;
+    for (const richtext::testing::FoundLine& line : richtext::testing::ReadPdfLines(pdf)) {
+        if (!line.text.startsWith("page")) continue;
+        numbers[static_cast<std::size_t>(line.page)] = line.text;
+        pageNumberY = line.yMin;
+        // Centred on the text area between the one-inch margins (inches across the paper).
+        EXPECT_NEAR((line.xMin + line.xMax) / 2, 4.25, 0.05) << line.text.toStdString();
+    }
+    EXPECT_EQ(numbers[0], "");
+    for (int page = 2; page <= pages; ++page)
+        EXPECT_EQ(numbers[static_cast<std::size_t>(page - 1)],
+                  QString("page %1 of the letter").arg(page));
+    // In the bottom margin, below the text area that ends an inch above the paper's edge.
+    EXPECT_GT(pageNumberY, 10.0);
+    // Drawn in the chosen colour, with the line, on numbered pages only.
+    EXPECT_FALSE(RedInBand(pdf, 1, true));
+    EXPECT_TRUE(RedInBand(pdf, 2, true));
+    EXPECT_FALSE(RedInBand(pdf, 2, false));
+}
+
+}  // namespace
+}  // namespace lks::shell
