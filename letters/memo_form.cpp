@@ -210,6 +210,12 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
         case PageBreak1Click:
             TypeText(QString(QChar(kPageBreakChar)));
             return true;
+        case Goto1Click:
+            this->Goto1Click();
+            return true;
+        case PrintPreview1Click:
+            this->PrintPreview1Click();
+            return true;
         default:
             return false;
     }

@@ -42,6 +42,7 @@
 #include "shell/desktop_help_viewer.h"
 #include "shell/dialer_commands.h"
 #include "shell/documents/document_tab_commands.h"
+#include "shell/documents/document_tool_commands.h"
 #include "shell/documents/send_fax_command.h"
 #include "shell/email_commands.h"
 #include "shell/envelopes/envelope_page.h"
@@ -260,6 +261,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
             if (tasks.CheckEmailAddress()) p.email->EmailCurrentRecord1Click();
         });
     RegisterToolCommands(*p.mainWindow);
+    RegisterDocumentToolCommands(*p.mainWindow);
     RegisterUpdateCommands(*p.mainWindow);
     if (auto* help = p.mainWindow->findChild<HelpCommands*>("HelpCommands")) {
         p.help = std::make_unique<DesktopHelpViewer>(

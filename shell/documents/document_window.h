@@ -48,6 +48,7 @@ enum class DocumentCommand {
     Preferences1Click,
     SelectFaxDriver1Click,
     SpellCheckHelp1Click,
+    PrintPreview1Click,
 };
 
 // The document window that lives for the whole run and is docked into the Documents tab.
