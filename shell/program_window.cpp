@@ -54,6 +54,7 @@
 #include "shell/labels/label_objects.h"
 #include "shell/labels/label_tab_commands.h"
 #include "shell/labels/office_label_commands.h"
+#include "shell/macro_commands.h"
 #include "shell/main_form.h"
 #include "shell/modem_phone_dialer.h"
 #include "shell/pdf_job_printer.h"
@@ -262,6 +263,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         });
     RegisterToolCommands(*p.mainWindow);
     RegisterDocumentToolCommands(*p.mainWindow);
+    RegisterMacroCommands(*p.mainWindow);
     RegisterUpdateCommands(*p.mainWindow);
     if (auto* help = p.mainWindow->findChild<HelpCommands*>("HelpCommands")) {
         p.help = std::make_unique<DesktopHelpViewer>(
