@@ -365,7 +365,20 @@ void TMagicMacros::Next() {
 
 void TMagicMacros::Deliver(const MacroEvent& event, const WindowRecord& record) {
     if (event.IsKey()) {
+        // Keys go to the control that had them when recorded, in its window, when both are
+        // still there; else to the window that has the focus now.
+        QWidget* window = FindWindow(record);
+        if (window != nullptr) {
+            if (QApplication::activeWindow() != window) {
+                window->activateWindow();
+                QApplication::setActiveWindow(window);
+            }
+            QWidget* control = FindControl(*window, record.controlTag);
+            if (control != nullptr && QApplication::focusWidget() != control)
+                control->setFocus(Qt::OtherFocusReason);
+        }
         QWindow* target = QGuiApplication::focusWindow();
+        if (target == nullptr && window != nullptr) target = window->windowHandle();
         if (target == nullptr) return;
         const char32_t c = event.extra;
         const QString text = c == 0 ? QString() : QString::fromUcs4(&c, 1);
