@@ -276,6 +276,8 @@ void TRtPreview::paintEvent(QPaintEvent*) {
 
 void TRtPreview::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // A page fitted to its cell follows the cell's size.
+    if ((printMode_ & kStretchBits) != 0) Recompute();
     if (OnResize) OnResize();
 }
 
