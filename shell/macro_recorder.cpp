@@ -77,6 +77,16 @@ uint32_t MouseMessage(QEvent::Type type, Qt::MouseButton button) {
     }
 }
 
+// The widget a key given to the window goes to: the application's focus widget, else the
+// window's own.
+QWidget* KeyReceiver(QWindow& window) {
+    if (QWidget* focus = QApplication::focusWidget()) return focus;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == &window)
+            return top->focusWidget() != nullptr ? top->focusWidget() : top;
+    return nullptr;
+}
+
 // The window and control a recorded description names, now; null when none matches.
 QWidget* FindWindow(const WindowRecord& record) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -242,6 +252,12 @@ bool TMagicMacros::eventFilter(QObject* watched, QEvent* event) {
         }
         if (state_ != State::Recording) return false;
         if (ctrl && (k->key() == Qt::Key_End || k->key() == Qt::Key_Pause)) {
+            // The Ctrl key held for it is not part of the macro.
+            while (!macro_.events.empty() && macro_.events.back().message == kKeyDown &&
+                   macro_.events.back().paramL == static_cast<uint32_t>(Qt::Key_Control)) {
+                macro_.events.pop_back();
+                macro_.windows.pop_back();
+            }
             if (press) StopRecording();
             return true;
         }
@@ -252,7 +268,7 @@ bool TMagicMacros::eventFilter(QObject* watched, QEvent* event) {
             }
             return true;
         }
-        QWidget* focus = QApplication::focusWidget();
+        QWidget* focus = KeyReceiver(*static_cast<QWindow*>(watched));
         if (IsPasswordField(focus)) return false;
         const QString text = k->text();
         MacroEvent e;
