@@ -273,8 +273,6 @@ TEST(MacroSpeed, FactorsAndBack) {
 class MacroWindowTest : public ::testing::Test {
   protected:
     MacroWindowTest() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        testing::EnsureQtApp();
         window.setObjectName("Clicks");
         window.setGeometry(100, 100, 300, 200);
         button = new QPushButton("Press", &window);
@@ -308,6 +306,13 @@ class MacroWindowTest : public ::testing::Test {
         WriteMacroFile(scratch / "m.mcr", macro);
     }
 
+    static bool StartApp() {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        testing::EnsureQtApp();
+        return true;
+    }
+
+    bool app = StartApp();
     lks::testing::ScratchFolder scratch;
     QWidget window;
     QPushButton* button;
