@@ -116,8 +116,22 @@ TSearchDiaForm::TSearchDiaForm(platform::Dialogs& dialogs, const QString& startF
     for (int c = 1; c < folders_->columnCount(); ++c) folderTree_->hideColumn(c);
     folderTree_->header()->hide();
     layout->addWidget(folderTree_, 3, 0, 2, 1);
+    folderLabel_ = WhiteLabel(QString(), this);
+    folderLabel_->setObjectName("lblFolder");
+    layout->addWidget(folderLabel_, 7, 0, 1, 3);
     connect(folderTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& index) { folder_ = folders_->filePath(index); });
+            [this](const QModelIndex& index) {
+                folder_ = folders_->filePath(index);
+                folderLabel_->setText(folder_);
+            });
+    // The model reads folders as they are opened: show the chosen one once its parent is read.
+    connect(folders_, &QFileSystemModel::directoryLoaded, this, [this](const QString&) {
+        const QModelIndex index = folders_->index(folder_);
+        if (index.isValid() && folderTree_->currentIndex() != index) {
+            folderTree_->setCurrentIndex(index);
+            folderTree_->scrollTo(index);
+        }
+    });
 
     auto* search = new QPushButton(" &Search", this);
     search->setObjectName("SearchBtn");
@@ -182,6 +196,7 @@ TSearchDiaForm::~TSearchDiaForm() {
 
 void TSearchDiaForm::SetFolder(const QString& folder) {
     folder_ = QFileInfo(folder).absoluteFilePath();
+    folderLabel_->setText(folder_);
     const QModelIndex index = folders_->index(folder_);
     if (index.isValid()) {
         folderTree_->setCurrentIndex(index);

@@ -99,6 +99,7 @@ class TSearchDiaForm final : public QDialog {
     QLineEdit* mask_;
     QFileSystemModel* folders_;
     QTreeView* folderTree_;
+    QLabel* folderLabel_;
     QListWidget* results_;
     QWidget* warning_;
     QWidget* previewArea_;
