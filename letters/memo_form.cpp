@@ -110,6 +110,17 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
             request.Options |= richtext::mmValueEmpty;
     };
 
+    const auto runModal = [this](QDialog& dialog) { return RunModal(dialog); };
+    for (TRtCustomAttrDlg* dialog :
+         std::initializer_list<TRtCustomAttrDlg*>{&RtSymbolDlg1, &RtTableDlg1, &RtTabDlg1}) {
+        dialog->SetEditBox(editor_);
+        dialog->ModalRunner = runModal;
+        dialog->FormParent = this;
+    }
+    RtBulletDlg1.EditBox = editor_;
+    RtBulletDlg1.ModalRunner = runModal;
+    RtBulletDlg1.FormParent = this;
+
     editor_->Clear();
     SetModified(0);
     SetCaption("Un-named File");
@@ -215,6 +226,21 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
             return true;
         case PrintPreview1Click:
             this->PrintPreview1Click();
+            return true;
+        case Symbol1Click:
+            RtSymbolDlg1.Execute();
+            return true;
+        case BulletsandNumbers1Click:
+            RtBulletDlg1.Execute();
+            return true;
+        case TabStops1Click:
+            RtTabDlg1.Execute();
+            return true;
+        case CreateTable1Click:
+            RtTableDlg1.Execute();
+            // Tables show their grid lines from here on.
+            editor_->RtfText().View().ShowGridlines = true;
+            editor_->update();
             return true;
         default:
             return false;

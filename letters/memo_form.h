@@ -5,6 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "letters/dialogs/bullet_dialog.h"
+#include "letters/dialogs/symbol_dialog.h"
+#include "letters/dialogs/tab_dialog.h"
+#include "letters/dialogs/table_dialog.h"
 #include "letters/merge_fields.h"
 #include "letters/recent_files.h"
 #include "shell/documents/document_window.h"
@@ -155,6 +159,11 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     std::unique_ptr<richtext::SpellDictionary> dictionary_;
     MergeRecord* mergeRecord_ = nullptr;
     std::function<int(QDialog&)> modalRunner_;
+    // The word-processor dialogs, each bound to the editor.
+    TRtSymbolDlg RtSymbolDlg1;
+    TRtTableDlg RtTableDlg1;
+    TRtBulletDlg RtBulletDlg1;
+    TRtTabDlg RtTabDlg1;
 };
 
 }  // namespace lks::letters

@@ -99,6 +99,11 @@ class EmailAddressSource {
     // Moves to the first record whose field of the current order begins with the text,
     // without regard to case; false (the record stays) when there is none.
     virtual bool FindOnIndex(std::string_view /*text*/) { return false; }
+    // Moves to the first record whose field is exactly the value (case counts); false (the
+    // record stays) when there is none.
+    virtual bool LocateByField(std::string_view /*field*/, std::string_view /*value*/) {
+        return false;
+    }
     // On: the table lets through only records with an e-mail address; off: not. Restore:
     // the filter and the order as they were before the first SetEmailOnlyFilter and SortBy.
     virtual void SetEmailOnlyFilter(bool /*on*/) {}

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <thread>
 
 #include "platform/file_lock.h"
 #include "platform/folders.h"
@@ -47,6 +48,19 @@ SingleInstanceGuard SingleInstanceGuard::Acquire(const fs::path& folder) {
     }
     guard.lock_ = std::move(lock);
     return guard;
+}
+
+bool SingleInstanceGuard::WaitUntilNoneRunning(const fs::path& folder,
+                                               std::chrono::milliseconds limit) {
+    const UniqueFd lock = OpenFile(folder / "Larkspur.lock", O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (!lock.IsOpen()) return errno == ENOENT;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        // Taken for a moment only: closing the description gives it back.
+        if (TryLockFile(lock.Get(), LockKind::Exclusive)) return true;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 }  // namespace lks::platform

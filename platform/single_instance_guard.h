@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 
 #include "platform/unique_fd.h"
@@ -17,6 +18,11 @@ class SingleInstanceGuard {
     // Takes the lock in `folder`, creating the folder (owner-only) when it is missing. Never
     // fails: a guard that cannot be set up is simply not in force.
     static SingleInstanceGuard Acquire(const std::filesystem::path& folder);
+
+    // Waits until no instance holds its share of the lock in `folder`, for at most `limit`;
+    // true when none does, also when no instance ever ran there.
+    static bool WaitUntilNoneRunning(const std::filesystem::path& folder,
+                                     std::chrono::milliseconds limit);
 
     SingleInstanceGuard(SingleInstanceGuard&&) = default;
     SingleInstanceGuard& operator=(SingleInstanceGuard&&) = default;

@@ -77,6 +77,11 @@ bool EmailAddressTable::FindOnIndex(std::string_view text) {
     return module_.tblAddress().Active() && module_.AddDbi().FindOnIndex(text);
 }
 
+bool EmailAddressTable::LocateByField(std::string_view field, std::string_view value) {
+    return module_.tblAddress().Active() &&
+           module_.AddDbi().LocateByField(field, value, true, true);
+}
+
 void EmailAddressTable::SetEmailOnlyFilter(bool on) {
     addresses::TFilterObj* filter = filter_ ? filter_() : nullptr;
     auto& table = module_.tblAddress();

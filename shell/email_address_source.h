@@ -41,6 +41,7 @@ class EmailAddressTable final : public mail::EmailAddressSource, public mail::Me
     void ToggleTag() override;
     void SortBy(std::string_view field) override;
     bool FindOnIndex(std::string_view text) override;
+    bool LocateByField(std::string_view field, std::string_view value) override;
     void SetEmailOnlyFilter(bool on) override;
     void RestoreFilter() override;
     std::vector<mail::BookEntryRow> BookEntries(bool emailOnly) override;

@@ -9,6 +9,7 @@
 #include "shell/email_commands.h"
 
 #include <QDesktopServices>
+#include <QLineEdit>
 #include <QUrl>
 
 #include "mail/forms/email_merge_form.h"
@@ -189,8 +190,8 @@ void EmailCommands::EmailCurrentRecord1Click() {
                 PrintTextLines(p.dialogs, p.printer, text);
             },
     };
-    form_ = std::make_unique<mail::TEmail2form>(std::move(services));
-    // The current record (or address-book entry) is the quick recipient.
+    // The current record (or address-book entry) is the quick recipient; taken before the
+    // form orders the table its own way.
     std::string name;
     std::string address;
     if (p.globals.DatabaseMode) {
@@ -199,11 +200,19 @@ void EmailCommands::EmailCurrentRecord1Click() {
             name = Trimmed(dbi.GetFieldText("FIRST") + " " + dbi.GetFieldText("LAST"));
             address = Trimmed(dbi.GetFieldText("EMAIL"));
         }
+    } else {
+        if (auto* mail = p.form.findChild<QLineEdit*>("edMisc2"))
+            address = Trimmed(mail->text().toStdString());
+        if (auto* description = p.form.findChild<QLineEdit*>("edDescription"))
+            name = Trimmed(description->text().toStdString());
     }
-    form_->SetQuickRecipient(name, address);
+    form_ = std::make_unique<mail::TEmail2form>(std::move(services));
     form_->show();
     form_->raise();
     form_->activateWindow();
+    form_->SetQuickRecipient(name, address);
+    form_->Grids().LocateRecipient(name, address);
+    form_->edSubject()->setFocus();
 }
 
 }  // namespace lks::shell

@@ -33,8 +33,6 @@ class ExchangeForms {
     // TConvertAddBkForm: its selection button's caption, and the text appended to its caption.
     virtual void ConvertAddressBook(BookConversion direction, const QString& selectCaption,
                                     const QString& captionSuffix) = 0;
-    // TBookReportForm.
-    virtual void BookReports() = 0;
     // The contact import into the open address book; false when there is none.
     virtual bool ImportContactsToBook() { return false; }
 };

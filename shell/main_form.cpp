@@ -248,6 +248,12 @@ void TMainForm::RegisterOwnCommands() {
     };
     for (const auto& [name, method] : own)
         SetCommand(name, [this, method = method](QAction*) { (this->*method)(); });
+    for (const auto& [name, command] : {
+             std::pair{"BulletsandNumbers1Click", DocumentCommand::BulletsandNumbers1Click},
+             std::pair{"TabStops1Click", DocumentCommand::TabStops1Click},
+             std::pair{"CreateTable1Click", DocumentCommand::CreateTable1Click},
+         })
+        SetCommand(name, [this, command = command](QAction*) { Forward(command); });
     SetCommand("MRUitemClick", [this](QAction* sender) { MRUitemClick(sender); });
     // The merge mode is the pair's check marks alone: the click has flipped them already.
     SetCommand("ReformatEachLetter1Click", [](QAction*) {});

@@ -66,6 +66,10 @@ fs::path UpdateCommands::ProgramDir() const {
     return fs::path(form_.Environment().globals.ProgramDir);
 }
 
+fs::path UpdateCommands::HelperFolder() const {
+    return fs::path(form_.Environment().programFile).parent_path();
+}
+
 bool UpdateCommands::Ask(const std::string& text, bool warning) {
     return form_.Environment().dialogs.ShowMessage(
                {warning ? MessageKind::Warning : MessageKind::Confirmation, Buttons::YesNo,
@@ -89,7 +93,7 @@ fs::path UpdateCommands::RunDownloadForm(const std::string& descriptor, const QS
 }
 
 void UpdateCommands::ProgramUpdate1Click() {
-    const fs::path helper = ProgramDir() / kHelperName;
+    const fs::path helper = HelperFolder() / kHelperName;
     if (!fs::exists(helper)) {
         Say("The Larkspur Upgrade Program isn't present.\r\n\r\nThis small program is needed to "
             "facilitate obtaining free program upgrades for Larkspur.");
@@ -159,7 +163,7 @@ void UpdateCommands::ReverttoPreviousVersion1Click() {
         Say(intro + "\r\n\r\n" + "There is no previous version of Larkspur available now.");
         return;
     }
-    const fs::path helper = ProgramDir() / kRevertName;
+    const fs::path helper = HelperFolder() / kRevertName;
     if (!fs::exists(helper)) {
         Say("The Larkspur Upgrade Program (revertex) isn't present.\r\n\r\nThis small utility is "
             "needed to revert to the saved previous version.\r\n\r\nFor assistance, write to "

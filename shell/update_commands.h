@@ -52,6 +52,8 @@ class UpdateCommands : public QObject {
     bool Ask(const std::string& text, bool warning = false);
     void Say(const std::string& text);
     std::filesystem::path ProgramDir() const;
+    // The helper programs are installed beside the program file.
+    std::filesystem::path HelperFolder() const;
 
     TMainForm& form_;
     updates::Launcher launch_;

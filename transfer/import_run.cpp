@@ -32,6 +32,7 @@ void ImportRecords(RecordReader& reader, const TextLayout& layout, const ImportM
         }
         const std::vector<std::string> fields = SplitFields(*record, layout);
         target.Append();
+        bool marked = false;
         for (std::size_t i = 0; i < kImportTargets.size(); ++i) {
             const int column = mapping.columns[i];
             if (column < 0 || static_cast<std::size_t>(column) >= fields.size()) continue;
@@ -42,7 +43,8 @@ void ImportRecords(RecordReader& reader, const TextLayout& layout, const ImportM
                     target.SetText(kImportTargets[i], text);
                 else
                     target.SetText(kImportTargets[i], platform::Windows1252ToUtf8(text));
-                target.MarkImported();
+                if (!marked) target.MarkImported();
+                marked = true;
             } catch (const std::exception&) {
                 ++report.refusedValues;
             }

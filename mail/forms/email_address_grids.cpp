@@ -227,6 +227,18 @@ void EmailAddressGrids::BookDoubleClicked(int row) {
     if (OnSend) OnSend(book_rows_[static_cast<std::size_t>(row)].address);
 }
 
+void EmailAddressGrids::LocateRecipient(const std::string& name, const std::string& address) {
+    if (!source_.IsAddressBook()) {
+        source_.LocateByField("EMAIL", address);
+        return;
+    }
+    for (std::size_t row = 0; row < book_rows_.size(); ++row)
+        if (book_rows_[row].description == name) {
+            book_grid_->setCurrentCell(static_cast<int>(row), 1);
+            return;
+        }
+}
+
 bool EmailAddressGrids::FindInBook(const QString& text) {
     const QString wanted = text.toUpper();
     for (int row = 0; row < static_cast<int>(book_rows_.size()); ++row) {

@@ -51,6 +51,10 @@ class EmailAddressGrids final : public QWidget {
     // A double click: the recipient's address, to be sent to at once.
     std::function<void(const std::string& address)> OnSend;
 
+    // Makes the recipient current: in the table the record with that e-mail address, in the
+    // book the entry whose description is the name. Nothing moves when there is none.
+    void LocateRecipient(const std::string& name, const std::string& address);
+
     // Typing in either grid, as the key would.
     void TypeAhead(int key, const QString& text);
     const QString& SearchText() const { return search_; }

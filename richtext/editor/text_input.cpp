@@ -118,7 +118,9 @@ void TRtRTFTextInput::InputText(std::u16string_view text) {
 int TRtRTFTextInput::InsertChars(std::u16string_view text) {
     if (text.empty() || FirstPar() == nullptr || Cursor().Par == nullptr) return kRepaintNothing;
     assert(PointsIntoChain(Cursor()));
+    const bool outermost = !inputRunning_;
     FlagScope running(inputRunning_, true);
+    if (outermost) paginationPending_ = false;
     if (text.front() != kObjectChar && SelectedObjectId() != 0) SetSelectedObject(nullptr);
     if (!internalInsertion_) {
         CurrentAttr().Style.Exclude(afsIsInsertpoint);
@@ -136,7 +138,6 @@ int TRtRTFTextInput::InsertChars(std::u16string_view text) {
     // no undo, so that a failure half-way puts everything back.
     const bool grouped = text.size() > 1 && !groupLocked_;
     const bool undoWasOn = Options().EditOptions.Contains(TRtEditOption::rtActivateUndo);
-    const std::size_t stepsBefore = UndoSteps().size();
     if (grouped) {
         NextUndoGroup();
         Options().EditOptions.Include(TRtEditOption::rtActivateUndo);
@@ -200,16 +201,21 @@ int TRtRTFTextInput::InsertChars(std::u16string_view text) {
             UpdateNumbering();
             level = kRepaintAll;
         }
-        if (pageBroken) {
-            PaginateView();
-            level = kRepaintAll;
-        } else if (repaginateAtEnd_) {
+        if (pageBroken) level = kRepaintAll;
+        // One pagination for the whole call, however many paragraphs changed height.
+        if (outermost && (pageBroken || repaginateAtEnd_ || paginationPending_)) {
+            paginationPending_ = false;
             PaginateView();
         }
     } catch (...) {
         // Everything the call changed goes back, then the caret to the text start.
-        if (grouped && UndoSteps().size() > stepsBefore && UndoSteps().front().Group == group)
-            Undo();
+        // The group is new: every step in it is this call's, even when old steps were dropped
+        // to keep the undo history within its limit.
+        if (grouped && !UndoSteps().empty() && UndoSteps().front().Group == group) Undo();
+        if (outermost && paginationPending_) {
+            paginationPending_ = false;
+            PaginateView();
+        }
         if (TParagraph* first = FirstPar()) SetCursor({first, first->FirstLine.get(), 0});
         lastLevel_ = kRepaintAll;
         throw;
@@ -246,10 +252,17 @@ bool TRtRTFTextInput::Reflow(TParagraph* par) {
     int result = 0;
     BreakParagraph(par, true, result);
     if (result >= 2 || ParagraphHeight(*par) != before) {
-        PaginateView();
+        RequestPagination();
         return true;
     }
     return false;
+}
+
+void TRtRTFTextInput::RequestPagination() {
+    if (inputRunning_)
+        paginationPending_ = true;
+    else
+        PaginateView();
 }
 
 bool TRtRTFTextInput::AtTextStart() const {
@@ -305,7 +318,7 @@ int TRtRTFTextInput::InputChar(char16_t c, bool formatNow) {
     PlaceCaret(cur.Par, cur.Line, cur.Pos + 1);
     if (!inserted || !formatNow) return level;
     if (Reflow(cur.Par) || c == kLineFeedChar) {
-        if (c == kLineFeedChar) PaginateView();
+        if (c == kLineFeedChar) RequestPagination();
         level = kRepaintAll;
     }
     if (CaretLine() != nullptr) CaretLine()->LineFlags |= kLineChanged;
@@ -380,7 +393,7 @@ int TRtRTFTextInput::Backspace(bool& stop) {
         par->ParFlags &= ~kParPageBreak;
         par->MarkForFormat();
         Reflow(par);
-        PaginateView();
+        RequestPagination();
         return kRepaintAll;
     }
     return kRepaintNothing;
@@ -444,7 +457,7 @@ int TRtRTFTextInput::ForwardDelete(bool& stop) {
         PlaceCaret(par, cur.Line, cur.Pos);
         par->MarkForFormat();
         Reflow(par);
-        PaginateView();
+        RequestPagination();
         level = kRepaintAll;
     } else if (!par->Next) {
         ResetLastParagraph(*par);
@@ -554,7 +567,7 @@ int TRtRTFTextInput::NewParagraph(bool pageBreak) {
         ShiftObjectAnchors(0, true);
         if (pageBreak) par->ParFlags |= kParPageBreak;
         Reflow(fresh);
-        PaginateView();
+        RequestPagination();
         if (InputNotify.OnNewParCreated) InputNotify.OnNewParCreated(*fresh);
         return kRepaintAll;
     }
@@ -582,7 +595,7 @@ int TRtRTFTextInput::NewParagraph(bool pageBreak) {
     }
     Reflow(par);
     Reflow(fresh);
-    PaginateView();
+    RequestPagination();
     if (InputNotify.OnNewParCreated) InputNotify.OnNewParCreated(*fresh);
     return kRepaintAll;
 }
@@ -599,7 +612,7 @@ int TRtRTFTextInput::PageBreak() {
         SaveUndo(first, usParagraph, ukInput);
         first->ParFlags ^= kParPageBreak;
         first->MarkForFormat();
-        PaginateView();
+        RequestPagination();
         return kRepaintAll;
     }
     const bool startsPage =

@@ -84,8 +84,9 @@ struct EditBoxEvents {
     // (new width, new height, change): clearing change keeps the box's size.
     std::function<void(int32_t& newWidth, int32_t& newHeight, bool& change)> OnEditBoxChangeWidth;
     std::function<void(int32_t& newWidth, int32_t& newHeight, bool& change)> OnEditBoxChangeHeight;
-    // The overflowing text as RTF.
-    std::function<void(const std::string& rtf)> OnEditBoxTextFlowsOut;
+    // The overflowing text as RTF; answers whether the next box took it (text it does not
+    // take stays, and the change that overflowed is refused).
+    std::function<bool(const std::string& rtf)> OnEditBoxTextFlowsOut;
     // The box whose text flows back into this one, or null.
     std::function<TRtRTFTextInput*()> OnEditBoxTextFlowsIn;
     // (up, ch): the box that continues the text in that direction, or null.
@@ -199,6 +200,8 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     // ------------------------------------------------------------ view settings
     // Sets the output-mode flags; the view is repainted while the engine has its window.
     void SetOutputMode(uint32_t flags);
+    // The font zoom in percent (font heights only); values below 1 are ignored.
+    void SetZoomY(int percent);
     int32_t GetResolutionX() const { return Header().ResolutionX(); }
     int32_t GetResolutionY() const { return Header().ResolutionY(); }
 
@@ -264,8 +267,9 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     // Cuts the part of the text that fits into height (screen pixels) off the start of the
     // text and answers it as RTF (the source box's side of a flow back).
     std::string TakeTextThatFits(int32_t height);
-    // Puts text flowing out of the box before at the start of this box's text.
-    void ReceiveFlowedText(const std::string& rtf);
+    // Puts text flowing out of the box before at the start of this box's text; false when
+    // this box cannot hold it (its text is then as it was).
+    bool ReceiveFlowedText(const std::string& rtf);
     // Receives the caret or a character from the box before (up false) or after (up true).
     void InputCharAt(bool up, int32_t position, TRtRTFTextInput* from, char16_t c);
     // Number of positions of the text as MaxLength counts them.
@@ -289,6 +293,8 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     void ClearCheckedMarks();
     // Measures and breaks par again; answers whether its height changed.
     bool Reflow(TParagraph* par);
+    // Paginates now, or once at the end of the running input.
+    void RequestPagination();
     bool AtTextStart() const;
     TLine* CaretLine() const { return Cursor().Line; }
     void PlaceCaret(TParagraph* par, TLine* line, int32_t offset);
@@ -328,6 +334,7 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     bool extending_ = false;
     bool deletingSelection_ = false;
     bool repaginateAtEnd_ = false;
+    bool paginationPending_ = false;
     int lastLevel_ = 0;
     int32_t wantedX_ = -1;  // -1: taken from the caret on the next vertical move
     TParagraph* lastUndoPar_ = nullptr;
@@ -349,8 +356,10 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     std::unique_ptr<TRtRTFTextIo> snapshot_;
     TAttr snapshotAttr_{};
     int32_t snapshotCaret_ = 0;
+    int32_t snapshotGroup_ = 0;
     bool checkPending_ = false;
     bool adjusting_ = false;
+    bool refused_ = false;  // the last adjustment took the change back
 };
 
 // Set while overflowing text is handed from box to box.

@@ -644,6 +644,15 @@ void TRtRTFTextInput::SetCursorPosition(const TPositionQuery& query) {
 
 // ------------------------------------------------------------------ view settings
 
+void TRtRTFTextInput::SetZoomY(int percent) {
+    if (percent < 1 || percent == Settings().FontZoom) return;
+    Settings().FontZoom = percent;
+    // The measured fonts hold the heights of the old zoom.
+    SetResolution(GetResolutionX(), GetResolutionY());
+    FormatAll();
+    TextChanged();
+}
+
 void TRtRTFTextInput::SetOutputMode(uint32_t flags) {
     const uint32_t old = OutputMode();
     SetOutputModeFlags(flags);

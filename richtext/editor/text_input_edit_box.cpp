@@ -67,6 +67,12 @@ bool TRtRTFTextInput::CanInsertText(char16_t c, int32_t count) const {
 
 void TRtRTFTextInput::TakeEditBoxSnapshot() {
     if (!snapshot_ || adjusting_) return;
+    // The change gets an undo group of its own, so that a refused change can take back
+    // exactly its own steps.
+    if (!groupLocked_ && (boxModes_.Contains(TRtEditBoxMode::rtemLimitTextHeight) ||
+                          boxModes_.Contains(TRtEditBoxMode::rtemCheckTextFlow)))
+        NextUndoGroup();
+    snapshotGroup_ = UndoGroup();
     snapshot_->Assign(*this);
     snapshotAttr_ = CurrentAttr();
     snapshotCaret_ = GetCursorAbsPos();
@@ -83,6 +89,7 @@ bool TRtRTFTextInput::CanChange() const {
 bool TRtRTFTextInput::AdjustEditBox() {
     if (!checkPending_ || !snapshot_ || adjusting_) return false;
     checkPending_ = false;
+    refused_ = false;
     adjusting_ = true;
     platform::Finally done([this] { adjusting_ = false; });
 
@@ -183,43 +190,52 @@ bool TRtRTFTextInput::AdjustEditBox() {
                 const bool caretLeaves = caret >= kept;
                 std::ostringstream out;
                 SaveWithFormat("RTF", {cutPar, cutLine, 0}, {}, out);
-                // A cut at a paragraph's start takes the paragraph end before it too.
-                TextPosition from{cutPar, cutLine, 0};
-                if (cutLine == cutPar->FirstLine.get() && cutPar->Prev != nullptr) {
-                    TLine* end = LastLineOf(*cutPar->Prev);
-                    from = {cutPar->Prev, end, end->Length};
-                }
-                SaveUndo(from.Par, usParagraph, ukDelete);
-                DeleteRange(from.Par, nullptr, from.Line, nullptr, from.Pos, 0);
-                SetCursorCharPos(std::min(caret, kept));
-                FormatAll();
-                VertScrollCommand(sbTop, 0);
-                if (boxModes_.Contains(TRtEditBoxMode::rtemAutoSizeHeight)) {
-                    int32_t w = -1, h = LayoutToScreen(TextHeight()) + 4;
-                    bool change = true;
-                    if (BoxEvents.OnEditBoxChangeHeight)
-                        BoxEvents.OnEditBoxChangeHeight(w, h, change);
-                    if (change) {
-                        BoxHeight = h;
-                        SetClientSize(BoxWidth, BoxHeight);
+                // Text the next box does not take stays here, and the change is refused.
+                if (BoxEvents.OnEditBoxTextFlowsOut(out.str())) {
+                    // A cut at a paragraph's start takes the paragraph end before it too.
+                    TextPosition from{cutPar, cutLine, 0};
+                    if (cutLine == cutPar->FirstLine.get() && cutPar->Prev != nullptr) {
+                        TLine* end = LastLineOf(*cutPar->Prev);
+                        from = {cutPar->Prev, end, end->Length};
                     }
+                    SaveUndo(from.Par, usParagraph, ukDelete);
+                    DeleteRange(from.Par, nullptr, from.Line, nullptr, from.Pos, 0);
+                    SetCursorCharPos(std::min(caret, kept));
+                    FormatAll();
+                    VertScrollCommand(sbTop, 0);
+                    if (boxModes_.Contains(TRtEditBoxMode::rtemAutoSizeHeight)) {
+                        int32_t w = -1, h = LayoutToScreen(TextHeight()) + 4;
+                        bool change = true;
+                        if (BoxEvents.OnEditBoxChangeHeight)
+                            BoxEvents.OnEditBoxChangeHeight(w, h, change);
+                        if (change) {
+                            BoxHeight = h;
+                            SetClientSize(BoxWidth, BoxHeight);
+                        }
+                    }
+                    PaintAll();
+                    if (caretLeaves && !wasRunning &&
+                        boxModes_.Contains(TRtEditBoxMode::rtemCheckCursorMovement) &&
+                        BoxEvents.OnEditBoxCursorLeaves) {
+                        if (TRtRTFTextInput* next = BoxEvents.OnEditBoxCursorLeaves(false, 0))
+                            next->InputCharAt(false, caret - kept, this, 0);
+                    }
+                    return true;
                 }
-                BoxEvents.OnEditBoxTextFlowsOut(out.str());
-                PaintAll();
-                if (caretLeaves && !wasRunning &&
-                    boxModes_.Contains(TRtEditBoxMode::rtemCheckCursorMovement) &&
-                    BoxEvents.OnEditBoxCursorLeaves) {
-                    if (TRtRTFTextInput* next = BoxEvents.OnEditBoxCursorLeaves(false, 0))
-                        next->InputCharAt(false, caret - kept, this, 0);
-                }
-                return true;
             }
         }
         if (flows || boxModes_.Contains(TRtEditBoxMode::rtemLimitTextHeight)) {
-            // Text that would have no box to go to is refused: the change goes back.
+            // Text that would have no box to go to is refused: the change goes back. Its
+            // undo steps go with it; the steps before it stay.
+            refused_ = true;
+            while (!UndoSteps().empty() && UndoSteps().front().Group >= snapshotGroup_) Undo();
+            FreeRedoStates();
             const bool suspended = SuspendFormatting();
+            const bool restoring = Restoring();
             SetSuspendFormatting(true);
+            SetRestoring(true);
             Assign(*snapshot_);
+            SetRestoring(restoring);
             SetSuspendFormatting(suspended);
             SetCursorCharPos(snapshotCaret_);
             CurrentAttr() = snapshotAttr_;
@@ -268,8 +284,8 @@ std::string TRtRTFTextInput::TakeTextThatFits(int32_t height) {
     return out.str();
 }
 
-void TRtRTFTextInput::ReceiveFlowedText(const std::string& rtf) {
-    if (FirstPar() == nullptr || rtf.empty()) return;
+bool TRtRTFTextInput::ReceiveFlowedText(const std::string& rtf) {
+    if (FirstPar() == nullptr || rtf.empty()) return false;
     TakeEditBoxSnapshot();
     const int32_t caret = GetCursorAbsPos();
     // The text comes as paragraphs of their own before the first one.
@@ -280,7 +296,9 @@ void TRtRTFTextInput::ReceiveFlowedText(const std::string& rtf) {
     FormatAll();
     SetCursorCharPos(caret);
     checkPending_ = snapshot_ != nullptr;
+    refused_ = false;
     AdjustEditBox();
+    return !refused_;
 }
 
 void TRtRTFTextInput::InputCharAt(bool up, int32_t position, TRtRTFTextInput* from, char16_t c) {

@@ -504,7 +504,11 @@ uint16_t TRtRTFTextInput::InsertInsertpoint(char16_t marker, uint16_t key,
             if (key == 0) key = static_cast<uint16_t>(MergeFieldList().AddNamed(name, text, {}));
         }
     }
+    // The marker and its display text are one undo step.
     NextUndoGroup();
+    const bool wasLocked = groupLocked_;
+    groupLocked_ = true;
+    platform::Finally unlock([&] { groupLocked_ = wasLocked; });
     TAttr& attr = CurrentAttr();
     attr.Tag = key;
     attr.Style.Include(TOneWrtStyle::afsIsInsertpoint);

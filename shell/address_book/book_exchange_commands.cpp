@@ -26,7 +26,6 @@ BookExchangeCommands::BookExchangeCommands(TMainForm& form, AddressBookTab& book
     setObjectName("BookExchangeCommands");
     const std::pair<const char*, void (BookExchangeCommands::*)()> handlers[] = {
         {"ExportfromAddressBook1Click", &BookExchangeCommands::ExportfromAddressBook1Click},
-        {"AddressBookReports1Click", &BookExchangeCommands::AddressBookReports1Click},
         {"WrenfieldtoLarkspur1Click", &BookExchangeCommands::WrenfieldtoLarkspur1Click},
         {"LarkspurtoWrenfield1Click", &BookExchangeCommands::LarkspurtoWrenfield1Click},
         {"ImportfromOutlook981Click", &BookExchangeCommands::ImportfromOutlook981Click},
@@ -50,10 +49,6 @@ ExchangeForms* BookExchangeCommands::Forms(const char* caption) {
 void BookExchangeCommands::ExportfromAddressBook1Click() {
     if (ExchangeForms* forms = Forms("&Export from Address Book"))
         forms->SelectFieldsExport(ExportSource::AddressBook);
-}
-
-void BookExchangeCommands::AddressBookReports1Click() {
-    if (ExchangeForms* forms = Forms("&Address Book &Reports...")) forms->BookReports();
 }
 
 void BookExchangeCommands::WrenfieldtoLarkspur1Click() {

@@ -25,7 +25,6 @@ class BookExchangeCommands : public QObject {
     void SetForms(ExchangeForms* forms) { forms_ = forms; }
 
     void ExportfromAddressBook1Click();
-    void AddressBookReports1Click();
     void WrenfieldtoLarkspur1Click();
     void LarkspurtoWrenfield1Click();
     void ImportfromOutlook981Click();

@@ -239,8 +239,4 @@ void TransferForms::ConvertAddressBook(BookConversion direction, const QString& 
     globals_.AddressBookFileName = book->FileName();
 }
 
-void TransferForms::BookReports() {
-    NotAvailable("&Address Book &Reports...");
-}
-
 }  // namespace lks::shell

@@ -37,7 +37,6 @@ class TransferForms final : public addresses::AddressImportExport, public Exchan
     void CopyTableToBook(bool allRecords) override;
     void ConvertAddressBook(BookConversion direction, const QString& selectCaption,
                             const QString& captionSuffix) override;
-    void BookReports() override;
 
   private:
     void NotAvailable(const char* caption);

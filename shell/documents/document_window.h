@@ -48,6 +48,9 @@ enum class DocumentCommand {
     Preferences1Click,
     SelectFaxDriver1Click,
     SpellCheckHelp1Click,
+    BulletsandNumbers1Click,
+    TabStops1Click,
+    CreateTable1Click,
     PrintPreview1Click,
 };
 

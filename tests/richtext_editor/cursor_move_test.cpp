@@ -242,7 +242,9 @@ TEST_P(CursorMoveTable, CaretAndSelection) {
         EXPECT_EQ(e.SpotOf(from), c.selFrom);
         EXPECT_EQ(e.SpotOf(to), c.selTo);
     }
-    EXPECT_EQ(Narrow(e.Dump()), Narrow(c.start));  // moves never change the text
+    // Moves never change the text nor record an undo step.
+    EXPECT_EQ(Narrow(e.Dump()), Narrow(c.start));
+    EXPECT_TRUE(e.text.UndoSteps().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CursorMoveTable, ::testing::ValuesIn(kCases), [](const auto& info) {
@@ -302,6 +304,45 @@ TEST(CursorMove, AnExtendingMoveIntoAnotherCellMarksCells) {
     e.text.CursorCommand(ckRight, true);
     EXPECT_EQ(e.text.MarkCount(), 0);
     EXPECT_TRUE(e.text.HasSelection());
+}
+
+TEST(ViewSettings, FontZoomScalesTheLineHeights) {
+    InputEngine e;
+    e.Load(u"ab|cd");
+    const int32_t height = e.Par(0)->FirstLine->Height;
+    e.text.SetZoomY(200);
+    EXPECT_EQ(e.Par(0)->FirstLine->Height, 2 * height);
+    EXPECT_EQ(e.Par(1)->FirstLine->Y, 2 * height);
+    e.text.SetZoomY(0);  // ignored
+    EXPECT_EQ(e.text.Settings().FontZoom, 200);
+    e.text.SetZoomY(100);
+    EXPECT_EQ(e.Par(0)->FirstLine->Height, height);
+}
+
+TEST(CursorMove, SpreadsheetMovementGoesToTheCellOfTheRowBelow) {
+    InputEngine e;
+    e.Load(u"before");
+    TParagraph* p = e.Par(0);
+    for (const char16_t* row : {u"1", u"2"}) {
+        std::vector<TParProps> cells(2);
+        cells[0].Text = std::u16string(u"a") + row;
+        cells[1].Text = std::u16string(u"b") + row;
+        cells[0].CellWidth = cells[1].CellWidth = 127;
+        e.text.AppendTableRow(p, cells);
+    }
+    e.text.FormatAll();
+    ASSERT_EQ(Narrow(e.Dump()), "before|a1|b1|a2|b2");
+    // Down from the right cell of the first row: in text order the next paragraph ...
+    e.Place({2, 1});
+    e.text.CursorCommand(ckLineDown, false);
+    EXPECT_EQ(e.Caret().par, 3);
+    // ... with spreadsheet movement the cell below, and back up again.
+    e.text.InputOptions.Include(TRtInputOption::rtSpreadsheetCursorMovement);
+    e.Place({2, 1});
+    e.text.CursorCommand(ckLineDown, false);
+    EXPECT_EQ(e.Caret().par, 4);
+    e.text.CursorCommand(ckLineUp, false);
+    EXPECT_EQ(e.Caret().par, 2);
 }
 
 TEST(CursorMove, SelectionMarksTheSelectedLines) {

@@ -24,6 +24,9 @@ struct BoxCase {
     std::u16string_view keys;  // one keystroke each
     std::u16string_view text;
     Spot caretAfter;
+    int undoGroups;          // undo steps left, each taking back one change
+    bool oneString = false;  // the keys as one string, not one keystroke each
+    uint32_t outputMode = 0;
 };
 
 void PrintTo(const BoxCase& c, std::ostream* os) {
@@ -38,10 +41,11 @@ const BoxCase kCases[] = {
      {0, 0},
      u"abcdefghij",
      u"abcdefg",
-     {0, 7}},
-    {"Enter counts two more", {}, 10, u"abcde", {0, 5}, u"\r", u"abcde", {0, 5}},
-    {"Enter fits with room for it", {}, 10, u"abcd", {0, 4}, u"\r", u"abcd|", {1, 0}},
-    {"backspace is always allowed", {}, 10, u"abcdefg", {0, 7}, u"\bx", u"abcdefx", {0, 7}},
+     {0, 7},
+     1},
+    {"Enter counts two more", {}, 10, u"abcde", {0, 5}, u"\r", u"abcde", {0, 5}, 0},
+    {"Enter fits with room for it", {}, 10, u"abcd", {0, 4}, u"\r", u"abcd|", {1, 0}, 1},
+    {"backspace is always allowed", {}, 10, u"abcdefg", {0, 7}, u"\bx", u"abcdefx", {0, 7}, 1},
     {"a paragraph beyond the box height is taken back",
      {M::rtemLimitTextHeight},
      0,
@@ -49,7 +53,8 @@ const BoxCase kCases[] = {
      {1, 2},
      u"\r",
      u"ab|cd",
-     {1, 2}},
+     {1, 2},
+     0},
     {"a wrapped line beyond the box height is taken back",
      {M::rtemLimitTextHeight},
      0,
@@ -57,15 +62,26 @@ const BoxCase kCases[] = {
      {1, 9},
      u" bbbb",
      u"ab|aaaa aaaa ",
-     {1, 10}},
-    {"text that fits stays",
+     {1, 10},
+     1},
+    {"text that fits stays, a step for each change",
      {M::rtemLimitTextHeight},
      0,
      u"ab|cd",
      {1, 2},
      u"xy",
      u"ab|cdxy",
-     {1, 4}},
+     {1, 4},
+     2},
+    {"a refused change keeps the undo steps before it",
+     {M::rtemLimitTextHeight},
+     0,
+     u"ab|cd",
+     {1, 2},
+     u"x\r",
+     u"ab|cdx",
+     {1, 3},
+     1},
     {"overflow with no box to take it is refused",
      {M::rtemCheckTextFlow},
      0,
@@ -73,7 +89,60 @@ const BoxCase kCases[] = {
      {1, 2},
      u"\r",
      u"ab|cd",
-     {1, 2}},
+     {1, 2},
+     0},
+    {"overflow with no box to take it keeps the typing before",
+     {M::rtemCheckTextFlow},
+     0,
+     u"ab|cd",
+     {1, 2},
+     u"x\r",
+     u"ab|cdx",
+     {1, 3},
+     1},
+    {"a string that overflows is refused whole",
+     {M::rtemCheckTextFlow},
+     0,
+     u"ab|cd",
+     {1, 2},
+     u"xy\rz",
+     u"ab|cd",
+     {1, 2},
+     0,
+     true},
+    {"a one-line box refuses a second paragraph",
+     {M::rtemLimitTextHeight},
+     0,
+     u"ab",
+     {0, 2},
+     u"\r",
+     u"ab",
+     {0, 2},
+     0,
+     false,
+     kOutSingleLineBox},
+    {"a one-line box refuses a second line",
+     {M::rtemLimitTextHeight},
+     0,
+     u"aaaa aaaa",
+     {0, 9},
+     u" b",
+     u"aaaa aaaa ",
+     {0, 10},
+     1,
+     false,
+     kOutSingleLineBox},
+    {"a one-line box holds as many characters as the maximum length",
+     {M::rtemLimitTextHeight},
+     3,
+     u"ab",
+     {0, 2},
+     u"cd",
+     u"abc",
+     {0, 3},
+     1,
+     false,
+     kOutSingleLineBox},
 };
 
 class EditBoxTable : public ::testing::TestWithParam<BoxCase> {};
@@ -83,12 +152,22 @@ TEST_P(EditBoxTable, TextAndCaret) {
     InputEngine e;
     e.text.SetClientSize(400, kTwoLines);
     e.Load(c.start);
+    e.text.SetOutputMode(c.outputMode);
     e.text.SetEditBoxModes(c.modes);
     e.text.SetMaxLength(c.maxLength);
     e.Place(c.caret);
-    e.Keys(c.keys);
+    if (c.oneString)
+        e.text.InputString(c.keys);
+    else
+        e.Keys(c.keys);
     EXPECT_EQ(Narrow(e.Dump()), Narrow(c.text));
     EXPECT_EQ(e.Caret(), c.caretAfter);
+    EXPECT_FALSE(e.text.HasSelection());
+    // A refused change leaves no undo step of its own and keeps those before it.
+    int groups = 0;
+    for (; !e.text.UndoSteps().empty() && groups < 20; ++groups) e.text.Undo();
+    EXPECT_EQ(groups, c.undoGroups);
+    EXPECT_EQ(Narrow(e.Dump()), Narrow(c.start));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EditBoxTable, ::testing::ValuesIn(kCases), [](const auto& info) {
@@ -109,6 +188,19 @@ TEST(EditBox, CanInsertTextCountsEveryParagraphEndTwice) {
     EXPECT_TRUE(e.text.CanInsertText(kBackspaceChar, 5));
     e.text.SetMaxLength(0);
     EXPECT_TRUE(e.text.CanInsertText(u'x', 1000));
+}
+
+TEST(EditBox, ABoxAlreadyTooHighRefusesChangesUpFront) {
+    InputEngine e;
+    e.text.SetClientSize(400, kTwoLines);
+    e.Load(u"ab|cd|ef");  // three lines in a box of two
+    EXPECT_TRUE(e.text.CanChange());
+    e.text.SetEditBoxModes({M::rtemLimitTextHeight});
+    EXPECT_FALSE(e.text.CanChange());
+    e.text.SetClientSize(400, 3 * 16 - 4);  // within 4 pixels
+    EXPECT_TRUE(e.text.CanChange());
+    e.text.SetReadOnly(true);
+    EXPECT_FALSE(e.text.CanChange());
 }
 
 TEST(EditBox, AutoHeightGrowsAndShrinksWithTheText) {
@@ -150,7 +242,7 @@ struct ChainedBoxes {
             e->text.SetEditBoxModes({M::rtemCheckTextFlow, M::rtemCheckCursorMovement});
         }
         first.text.BoxEvents.OnEditBoxTextFlowsOut = [this](const std::string& rtf) {
-            second.text.ReceiveFlowedText(rtf);
+            return second.text.ReceiveFlowedText(rtf);
         };
         first.text.BoxEvents.OnEditBoxCursorLeaves = [this](bool up, char16_t) {
             return up ? nullptr : &second.text;
@@ -175,6 +267,21 @@ TEST(EditBox, OverflowingLinesMoveToTheNextBoxAndTheCaretFollows) {
     EXPECT_EQ(Narrow(boxes.first.Dump()), "ab|cd");
     EXPECT_EQ(Narrow(boxes.second.Dump()), "ef|xy");
     EXPECT_EQ(boxes.second.Caret(), (Spot{0, 2}));
+}
+
+TEST(EditBox, TextThatTheNextBoxCannotTakeStaysWhereItWas) {
+    ChainedBoxes boxes;
+    boxes.first.Load(u"ab|cd");
+    boxes.second.Load(u"xy|zw");  // full, and nothing after it
+    boxes.first.text.SetEditBoxModes({M::rtemCheckTextFlow, M::rtemCheckCursorMovement});
+    boxes.second.text.SetEditBoxModes({M::rtemCheckTextFlow, M::rtemCheckCursorMovement});
+    boxes.first.Place({1, 2});
+    boxes.first.text.InputString(u"\ref");
+    EXPECT_EQ(Narrow(boxes.first.Dump()), "ab|cd");
+    EXPECT_EQ(Narrow(boxes.second.Dump()), "xy|zw");
+    EXPECT_EQ(boxes.first.Caret(), (Spot{1, 2}));
+    EXPECT_TRUE(boxes.first.text.UndoSteps().empty());
+    EXPECT_TRUE(boxes.second.text.UndoSteps().empty());
 }
 
 TEST(EditBox, ADeletionPullsTextBackFromTheNextBox) {

@@ -62,6 +62,14 @@ TEST_P(InsertpointTable, MarkerValueAndList) {
     EXPECT_FALSE(typed.Style.Contains(S::afsAutomatic));
     EXPECT_EQ(typed.Tag, 0);
     EXPECT_EQ(e.Caret(), (Spot{0, static_cast<int>(3 + c.display.size())}));
+    EXPECT_FALSE(e.text.HasSelection());
+    // The insertpoint with its display text is one undo step, the typing after it another.
+    EXPECT_EQ(e.text.GetUndoKind(), ukInput);
+    e.text.Undo();
+    EXPECT_EQ(Narrow(e.Dump()), c.text);
+    e.text.Undo();
+    EXPECT_EQ(Narrow(e.Dump()), "ab");
+    EXPECT_TRUE(e.text.UndoSteps().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InsertpointTable, ::testing::ValuesIn(kCases),
@@ -158,6 +166,13 @@ TEST(CellProperties, SetOnTheCellsAndOnlyOnCells) {
     std::ostringstream out;
     e.text.SaveToStream(out);
     EXPECT_NE(out.str().find("{\\*\\rtcellname{total}}"), std::string::npos) << out.str();
+    InputEngine back;
+    std::istringstream in(out.str());
+    back.text.LoadFromStream(in);
+    const TParObjectTable* read = TRtRTFText::CellDataOf(*back.Par(count - 2));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->CellName, "total");
+    EXPECT_EQ(read->CellFormat, 3);
 }
 
 }  // namespace

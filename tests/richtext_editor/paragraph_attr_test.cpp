@@ -3,6 +3,7 @@
 // undo puts the old values back.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <sstream>
 
@@ -12,6 +13,7 @@ namespace lks::richtext {
 namespace {
 
 using testing::InputEngine;
+using testing::Narrow;
 using testing::Spot;
 
 constexpr int32_t U = -1000;  // unchanged
@@ -92,6 +94,15 @@ const AttrCase kCases[] = {
      {false, true, false},
      0x2000,
      ukTabsModification},
+    {"tabs removed",
+     [](auto& e) {
+         e.Par(1)->TabSet = TTabSet::FromBits(0x7);
+         e.text.SetTabs(TTabSet::FromBits(0x2), true);
+     },
+     [](const TParagraph& p) { return p.TabSet.Bits() == 0x5; },
+     {false, true, false},
+     0x2000,
+     ukTabsModification},
     {"borders of a selection",
      [](auto& e) {
          e.Select({1, 0}, {2, 2});
@@ -143,6 +154,36 @@ const AttrCase kCases[] = {
      {false, true, false},
      0x1 | 0x4,
      ukAttributeModification},
+    {"all properties: indents and spacing",
+     [](auto& e) {
+         TParagraph props;
+         props.IndentLeft = 100;
+         props.IndentRight = 200;
+         props.IndentFirst = -50;
+         props.SpaceBefore = 60;
+         props.SpaceAfter = 80;
+         props.LineSpacing = 300;
+         props.ParFlags = kParLineSpacingMultiple;
+         e.text.ApplyParagraphProps(props, {}, 0x7F);
+     },
+     [](const TParagraph& p) {
+         return p.IndentLeft == 100 && p.IndentRight == 200 && p.IndentFirst == -50 &&
+                p.SpaceBefore == 60 && p.SpaceAfter == 80 && p.LineSpacing == 300 &&
+                p.HasFlag(kParLineSpacingMultiple);
+     },
+     {false, true, false},
+     0x7F,
+     ukAttributeModification},
+    {"all properties: outline level and hiding",
+     [](auto& e) {
+         TParagraph props;
+         props.OutlineLevel = 2;
+         e.text.ApplyParagraphProps(props, {}, (1u << 16) | (1u << 22));
+     },
+     [](const TParagraph& p) { return p.OutlineLevel == 2 && p.HasFlag(kParHidden); },
+     {false, true, false},
+     0x8000,
+     ukAttributeModification},
     {"all properties: flags, id, hidden and style",
      [](auto& e) {
          TParagraph props;
@@ -169,6 +210,12 @@ TEST_P(ParagraphAttrTable, TargetsBitsAndUndo) {
     e.Load(u"aa|bb|cc");
     e.Place({1, 1});
     c.act(e);
+    // The caret and the selection stay where they were.
+    EXPECT_EQ(Narrow(e.Dump()), "aa|bb|cc");
+    if (e.text.HasSelection())
+        EXPECT_EQ(e.Caret(), e.SpotOf(e.text.Selection().B));
+    else
+        EXPECT_EQ(e.Caret(), (Spot{1, 1}));
     for (int i = 0; i < 3; ++i) {
         const TParagraph& p = *e.Par(i);
         EXPECT_EQ(c.changedTest(p), c.changed[static_cast<std::size_t>(i)]) << i;
@@ -262,6 +309,17 @@ TEST(ParagraphAttr, ValuesSetHereSurviveAnRtfSaveAndReload) {
     e.text.SetBorders(kBorderPresent | kBorderTop | kBorderBottom, 15, 0, 0, 0, 0, 40);
     e.text.CursorCommand(ckTextEnd, false);  // drops the selection
     e.text.SetAlignment(TParAlign::paralBlock);
+    e.text.SetSpacing(false, U, 480, U, true);
+    const int tabIndex = e.text.Header().AddTabStop(1440, tkRight);
+    ASSERT_GE(tabIndex, 0);
+    e.text.SetTabs(TTabSet::FromBits(uint64_t{1} << tabIndex), false);
+    TParagraph props;
+    props.ShadingColor = 2;
+    props.ShadingValue = 25;
+    props.ParId = 7;
+    props.ParFlags = kParKeepTogether | kParNoWordWrap;
+    e.text.ApplyParagraphProps(props, {},
+                               (1u << 12) | (1u << 13) | (1u << 21) | (1u << 24) | (1u << 25));
     e.text.Options().TextSaveFormat = "RTF";
     std::ostringstream out;
     e.text.SaveToStream(out);
@@ -283,8 +341,20 @@ TEST(ParagraphAttr, ValuesSetHereSurviveAnRtfSaveAndReload) {
         EXPECT_EQ(p.Border.Flags & (kBorderTop | kBorderBottom), kBorderTop | kBorderBottom) << i;
         EXPECT_EQ(p.Border.Width, 15) << i;
     }
-    EXPECT_EQ(back.Par(2)->Alignment, TParAlign::paralBlock);
-    EXPECT_EQ(back.Par(2)->IndentLeft, 0);
+    const TParagraph& last = *back.Par(2);
+    EXPECT_EQ(last.Alignment, TParAlign::paralBlock);
+    EXPECT_EQ(last.IndentLeft, 0);
+    EXPECT_EQ(last.LineSpacing, 480);
+    EXPECT_TRUE(last.HasFlag(kParLineSpacingMultiple));
+    ASSERT_NE(last.TabSet.Bits(), 0u);
+    const int first = std::countr_zero(last.TabSet.Bits());
+    EXPECT_EQ(back.text.Header().TabPositions()[static_cast<std::size_t>(first)], 1440);
+    EXPECT_EQ(back.text.Header().TabKinds()[static_cast<std::size_t>(first)], tkRight);
+    EXPECT_EQ(last.ShadingColor, 2);
+    EXPECT_EQ(last.ShadingValue, 25);
+    EXPECT_EQ(last.ParId, 7);
+    EXPECT_TRUE(last.HasFlag(kParKeepTogether));
+    EXPECT_TRUE(last.HasFlag(kParNoWordWrap));
 }
 
 TEST(ParagraphAttr, EndBorderGroupEndsTheBoxAtTheCaretsParagraph) {

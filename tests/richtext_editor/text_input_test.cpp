@@ -236,6 +236,88 @@ const InputCase kCases[] = {
      u"abc",
      {0, 1},
      ukDelete},
+    {"overwrite mode replaces the character at the caret",
+     u"abc",
+     {0, 1},
+     [](auto& e) {
+         e.text.Options().Inserting = false;
+         Keys(e, u"xyz");
+     },
+     u"axyz",
+     {0, 4},
+     ukInput},
+    {"backspace after a surrogate pair deletes both halves",
+     u"a\U0001F600b",
+     {0, 3},
+     [](auto& e) { Keys(e, u"\b"); },
+     u"ab",
+     {0, 1},
+     ukDelete},
+    {"delete before hidden paragraphs moves on to the next visible one",
+     u"ab|hid|cd",
+     {0, 2},
+     [](auto& e) {
+         e.Par(1)->ParFlags |= kParHidden;
+         Keys(e, u"\x7f");
+     },
+     u"ab|hid|cd",
+     {2, 0},
+     ukNone},
+    {"delete does not join a paragraph that starts protected",
+     u"ab|cd",
+     {0, 2},
+     [](auto& e) {
+         e.Par(1)->FirstLine->Attrs[0].Style.Include(TOneWrtStyle::afsProtected);
+         e.text.Options().ProtectedProp.Include(TProtectProp::ppProtected);
+         Keys(e, u"\x7f");
+     },
+     u"ab|cd",
+     {0, 2},
+     ukNone},
+    {"a selection holding protected text is not deleted",
+     u"abcd",
+     {0, 0},
+     [](auto& e) {
+         e.Par(0)->FirstLine->Attrs[2].Style.Include(TOneWrtStyle::afsProtected);
+         e.text.Options().ProtectedProp.Include(TProtectProp::ppProtected);
+         e.text.Options().ProtectedProp.Include(TProtectProp::ppProtectSelectedTextToo);
+         e.Select({0, 0}, {0, 4});
+         Keys(e, u"\x7f");
+         e.text.SetSelection(nullptr, nullptr, false, false, 0);
+     },
+     u"abcd",
+     {0, 2},
+     ukNone},
+    {"in edit-field mode delete at a field's end does nothing",
+     u"a\u00abbc\u00bbd",
+     {0, 4},
+     [](auto& e) {
+         e.text.Options().ProtectedProp.Include(TProtectProp::ppAllExceptForEditFields);
+         Keys(e, u"\x7f");
+     },
+     u"a\u00abbc\u00bbd",
+     {0, 4},
+     ukNone},
+    {"in edit-field mode the field delimiters cannot be typed",
+     u"a\u00abbc\u00bbd",
+     {0, 3},
+     [](auto& e) {
+         e.text.Options().ProtectedProp.Include(TProtectProp::ppAllExceptForEditFields);
+         Keys(e, u"\u00ab\u00bb");
+     },
+     u"a\u00abbc\u00bbd",
+     {0, 3},
+     ukNone},
+    {"in edit-field mode typing inside a field",
+     u"a\u00abbc\u00bbd",
+     {0, 3},
+     [](auto& e) {
+         e.text.Options().ProtectedProp.Include(TProtectProp::ppAllExceptForEditFields);
+         Keys(e, u"xy");
+     },
+     u"a\u00abbxyc\u00bbd",
+     {0, 5},
+     ukInput},
     {"Enter in a merge band starts a plain paragraph",
      u"band",
      {0, 4},
@@ -391,24 +473,37 @@ TEST(TextInput, ASelectionOverCellsEmptiesThemAndKeepsTheRow) {
 }
 
 TEST(TextInput, AFailureInAStringPutsBackEverythingTheStringChanged) {
-    InputEngine e;
-    e.text.Options().EditOptions.Exclude(TRtEditOption::rtActivateUndo);
-    e.Load(u"one|two");
-    e.Place({0, 3});
-    std::string reported;
-    e.text.InputNotify.OnInputFailed = [&](const std::string& m) { reported = m; };
-    e.text.InputNotify.OnNewParCreated = [](TParagraph&) { throw std::runtime_error("no room"); };
-    e.text.InputString(u"abc\rdef");
-    EXPECT_EQ(reported, "no room");
-    EXPECT_EQ(Narrow(e.Dump()), "one|two");
-    EXPECT_EQ(e.Caret(), (Spot{0, 0}));
-    // The undo kept for the string goes with it when the editor keeps none.
-    EXPECT_TRUE(e.text.UndoSteps().empty());
-    // Without the failure the same string goes in whole.
-    e.text.InputNotify.OnNewParCreated = nullptr;
-    e.Place({0, 3});
-    e.text.InputString(u"abc\rdef");
-    EXPECT_EQ(Narrow(e.Dump()), "oneabc|def|two");
+    for (const bool keepsUndo : {false, true}) {
+        SCOPED_TRACE(keepsUndo ? "with undo" : "without undo");
+        InputEngine e;
+        if (!keepsUndo) e.text.Options().EditOptions.Exclude(TRtEditOption::rtActivateUndo);
+        e.Load(u"one|two");
+        e.Place({1, 3});
+        e.Keys(u"!");  // an earlier change, in another paragraph
+        e.Place({0, 3});
+        std::string reported;
+        e.text.InputNotify.OnInputFailed = [&](const std::string& m) { reported = m; };
+        e.text.InputNotify.OnNewParCreated = [](TParagraph&) {
+            throw std::runtime_error("no room");
+        };
+        e.text.InputString(u"abc\rdef");
+        EXPECT_EQ(reported, "no room");
+        EXPECT_EQ(Narrow(e.Dump()), "one|two!");
+        EXPECT_EQ(e.Caret(), (Spot{0, 0}));
+        // The string leaves no undo step; the earlier change keeps its own.
+        if (keepsUndo) {
+            ASSERT_EQ(e.text.UndoSteps().size(), 1u);
+            e.text.Undo();
+            EXPECT_EQ(Narrow(e.Dump()), "one|two");
+        } else {
+            EXPECT_TRUE(e.text.UndoSteps().empty());
+        }
+        // Without the failure the same string goes in whole.
+        e.text.InputNotify.OnNewParCreated = nullptr;
+        e.Place({0, 3});
+        e.text.InputString(u"abc\rdef");
+        EXPECT_EQ(Narrow(e.Dump()), keepsUndo ? "oneabc|def|two" : "oneabc|def|two!");
+    }
 }
 
 TEST(TextInput, EditFieldModeTypesOnlyInsideFields) {

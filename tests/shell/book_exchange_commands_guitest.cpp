@@ -62,7 +62,6 @@ class BookExchangeTest : public ::testing::Test {
 TEST_F(BookExchangeTest, WithoutTheFormsEachCommandSaysItIsNotAvailable) {
     const std::pair<const char*, const char*> cases[] = {
         {"ExportfromAddressBook1Click", "Export from Address Book"},
-        {"AddressBookReports1Click", "Address Book Reports..."},
         {"WrenfieldtoLarkspur1Click", "Wrenfield to Larkspur"},
         {"LarkspurtoWrenfield1Click", "Larkspur to Wrenfield"},
         {"CurrentAddresstoAddressBook1Click", "Current Address to Address Book"},
@@ -79,15 +78,14 @@ TEST_F(BookExchangeTest, WithoutTheFormsEachCommandSaysItIsNotAvailable) {
     EXPECT_EQ(t.harness.dialogs.PendingAnswers(), 0u);
 }
 
-TEST_F(BookExchangeTest, ExportReportsAndConversionsTellTheFormsWhatTheyAreFor) {
+TEST_F(BookExchangeTest, ExportAndConversionsTellTheFormsWhatTheyAreFor) {
     commands->SetForms(&forms);
     t.Form().RunCommand("ExportfromAddressBook1Click");
-    t.Form().RunCommand("AddressBookReports1Click");
     t.Form().RunCommand("LarkspurtoWrenfield1Click");
     EXPECT_EQ(
         forms.calls,
         (std::vector<std::string>{
-            "fields book", "book reports",
+            "fields book",
             "to wrenfield|&Select the Wrenfield Address Book Destination|  Larkspur toWrenfield"}));
     EXPECT_TRUE(MessageTexts(t.harness.dialogs).empty());
 }

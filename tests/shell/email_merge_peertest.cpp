@@ -529,6 +529,19 @@ TEST_F(EmailFormRoadTest, TheGridShowsRecordsWithAnAddressTagsThemAndPicksRecipi
     EXPECT_EQ(Module().AddDbi().GetIndexName(), order);
 }
 
+TEST_F(EmailFormRoadTest, TheFormOpensOnTheCurrentRecordWithItsSubjectFocused) {
+    AddPeople(6);
+    AddPerson("Nomail", "Person", "Nowhere", "");
+    ASSERT_TRUE(Module().AddDbi().LocateByField("EMAIL", "person3@mx.test", true, true));
+    mail::TEmail2form& form = OpenForm();
+    EXPECT_EQ(form.edQuickTo()->text(), "person3@mx.test");
+    EXPECT_EQ(form.edQuickName()->text(), "Given3 Family3");
+    QTableView* grid = form.Grids().DBGrid1();
+    EXPECT_EQ(grid->currentIndex().row(), GridRow(form, "person3@mx.test"));
+    EXPECT_EQ(Module().AddDbi().GetFieldText("EMAIL"), "person3@mx.test");
+    EXPECT_EQ(form.focusWidget(), form.edSubject());
+}
+
 TEST_F(EmailFormRoadTest, TypeAheadFindsByTheSortedColumnAndBackspaceKeepsTheRecord) {
     AddPerson("Ann", "Adams", "A", "ann@mx.test");
     AddPerson("Sam", "Smith", "B", "sam@mx.test");

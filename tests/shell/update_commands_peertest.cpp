@@ -169,7 +169,7 @@ class UpdateCommandsTest : public ::testing::Test {
 };
 
 TEST_F(UpdateCommandsTest, AProgramUpdateIsStagedBackedUpAndHandedToTheHelperThenTheProgramCloses) {
-    Write(Data() / "lksex", "");
+    Write(ProgramFile().parent_path() / "lksex", "");
     Publish("lksupgr.inf", ZipOf({{"larkspur", "new program"}}, scratch.path() / "made.zip"),
             "999.0.0");
     TMainForm& form = Start();
@@ -178,7 +178,7 @@ TEST_F(UpdateCommandsTest, AProgramUpdateIsStagedBackedUpAndHandedToTheHelperThe
     form.MenuAction("ProgramUpdate1")->trigger();
     EXPECT_EQ(verdict.rfind("The Update version (999.0.0) Is newer", 0), 0u) << verdict;
     ASSERT_EQ(started.size(), 1u) << ::testing::PrintToString(Messages());
-    EXPECT_EQ(started[0].first, Data() / "lksex");
+    EXPECT_EQ(started[0].first, ProgramFile().parent_path() / "lksex");
     EXPECT_EQ(started[0].second, (std::vector<std::string>{(Data() / "tempdir").string() + "/",
                                                            Data().string() + "/"}));
     EXPECT_EQ(Read(Data() / "tempdir" / "larkspur"), "new program");
@@ -188,7 +188,7 @@ TEST_F(UpdateCommandsTest, AProgramUpdateIsStagedBackedUpAndHandedToTheHelperThe
 }
 
 TEST_F(UpdateCommandsTest, NoAtTheLastQuestionOrAHelperThatDoesNotStartLeavesNothingStaged) {
-    Write(Data() / "lksex", "");
+    Write(ProgramFile().parent_path() / "lksex", "");
     Publish("lksupgr.inf", ZipOf({{"larkspur", "new program"}}, scratch.path() / "made.zip"),
             "999.0.0");
     TMainForm& form = Start();
@@ -207,7 +207,7 @@ TEST_F(UpdateCommandsTest, NoAtTheLastQuestionOrAHelperThatDoesNotStartLeavesNot
     EXPECT_FALSE(fs::exists(Data() / "tempdir"));
     const auto texts = Messages();
     ASSERT_GE(texts.size(), 2u);
-    EXPECT_EQ(texts[texts.size() - 2], "Can't find " + (Data() / "lksex").string());
+    EXPECT_EQ(texts[texts.size() - 2], "Can't find " + (ProgramFile().parent_path() / "lksex").string());
     EXPECT_EQ(texts.back(), "UpDate not Successful");
     EXPECT_FALSE(form.Closed());
 }
@@ -256,11 +256,11 @@ TEST_F(UpdateCommandsTest, RevertingHandsTheSavedCopyToItsHelperOrSaysThereIsNon
               "now.");
 
     Write(Data() / "LastVer" / "larkspur", "the previous program");
-    Write(Data() / "revertex", "");
+    Write(ProgramFile().parent_path() / "revertex", "");
     for (const char* answer : {"Yes", "OK"}) dialogs.Answer(answer);
     form.MenuAction("ReverttoPreviousVersion1")->trigger();
     ASSERT_EQ(started.size(), 1u) << ::testing::PrintToString(Messages());
-    EXPECT_EQ(started[0].first, Data() / "revertex");
+    EXPECT_EQ(started[0].first, ProgramFile().parent_path() / "revertex");
     EXPECT_EQ(started[0].second,
               (std::vector<std::string>{(Data() / "LastVer" / "larkspur").string(),
                                         Data().string() + "/", "Larkspur"}));

@@ -40,7 +40,6 @@ class RecordingExchangeForms final : public ExchangeForms {
                                                                             : "to wrenfield") +
                "|" + selectCaption.toStdString() + "|" + captionSuffix.toStdString());
     }
-    void BookReports() override { Record("book reports"); }
 
   private:
     void Record(std::string call) {

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "richtext/document/number_styles.h"
+
+namespace lks::richtext {
+class TRtCustomRtfEdit;
+}
+
+namespace lks::letters {
+
+// The operations of the rich-text component and its attribute control that the dialogs run
+// on an editor. Each changes the text only when the editor's text may change.
+
+// Whether the caret's paragraph is a table cell.
+bool InTable(const richtext::TRtCustomRtfEdit& editor);
+
+// Inserts a table of columns (at most 30) by rows empty cells after the caret's paragraph
+// (after the caret's table when it is in one); the caret ends in its first cell. Nothing is
+// inserted when the caret's table ends the document.
+void InsertTable(richtext::TRtCustomRtfEdit& editor, int columns, int rows, bool borders);
+
+// The left and right indent of the caret's table, in twips.
+void SetTableIndents(richtext::TRtCustomRtfEdit& editor, int32_t left, int32_t right);
+
+// The number style of the caret's paragraph; wp_none when it has none.
+richtext::TRtNumberStyle OutlineStyle(richtext::TRtCustomRtfEdit& editor);
+// Numbers (or bullets) the selected paragraphs in style.
+void SetOutlineStyle(richtext::TRtCustomRtfEdit& editor, richtext::TRtNumberStyle style);
+
+// The font of the insert attribute; empty for a font number above 98.
+std::string FontName(const richtext::TRtCustomRtfEdit& editor);
+// The font of the selection, or of the insert attribute without one.
+void SetFontName(richtext::TRtCustomRtfEdit& editor, std::string_view name);
+
+// Removes every tab stop of the selected paragraphs.
+void ClearTabStops(richtext::TRtCustomRtfEdit& editor);
+
+// Moves the caret one character.
+void CaretLeft(richtext::TRtCustomRtfEdit& editor);
+void CaretRight(richtext::TRtCustomRtfEdit& editor);
+
+}  // namespace lks::letters

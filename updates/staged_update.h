@@ -1,0 +1,26 @@
+#pragma once
+
+// What the update helpers do once the program has ended: move the staged files of an update
+// into place, or put the saved copy of the program file back. Every file is replaced in one
+// step (written beside its target, then renamed over it), so each file is wholly the old or
+// wholly the new one whatever happens on the way.
+
+#include <filesystem>
+
+namespace lks::updates {
+
+// Moves every file under `staging` into place: the staged file named like `programFile`
+// replaces the program file (executable), every other file goes to the same relative place
+// under `programFolder`. The staging folder is removed afterwards. Throws UpdateRefused,
+// before anything is moved, when the staging folder holds anything but folders and plain
+// files, and when a file cannot be put in place.
+void InstallStagedUpdate(const std::filesystem::path& staging,
+                         const std::filesystem::path& programFolder,
+                         const std::filesystem::path& programFile);
+
+// Replaces the program file with the saved copy `saved` (executable). Throws UpdateRefused
+// when the copy is missing or not a plain file, or the program file cannot be replaced.
+void RestoreProgramFile(const std::filesystem::path& saved,
+                        const std::filesystem::path& programFile);
+
+}  // namespace lks::updates
