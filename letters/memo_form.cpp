@@ -279,6 +279,12 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
         case ChangeFontDialog1Click:
             ChangeFontDialog();
             return true;
+        case Goto1Click:
+            this->Goto1Click();
+            return true;
+        case PrintPreview1Click:
+            this->PrintPreview1Click();
+            return true;
         case Symbol1Click:
             RtSymbolDlg1.Execute();
             return true;

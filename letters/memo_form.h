@@ -119,6 +119,11 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     // Asks the print dialog and prints the chosen pages, sides and copies; false when the
     // user cancelled or the printer failed.
     bool PrintCMDClick();
+    // The page-number dialog; the caret goes to the first line of the page chosen (within
+    // the document's pages). False when the user cancelled.
+    bool Goto1Click();
+    // The print preview of the document.
+    void PrintPreview1Click();
     // Loads the file in place of the document, without asking to save first.
     bool LoadDocumentFile(const std::string& file);
 

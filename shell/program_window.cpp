@@ -42,6 +42,7 @@
 #include "shell/desktop_help_viewer.h"
 #include "shell/dialer_commands.h"
 #include "shell/documents/document_tab_commands.h"
+#include "shell/documents/document_tool_commands.h"
 #include "shell/documents/send_fax_command.h"
 #include "shell/email_commands.h"
 #include "shell/envelopes/envelope_page.h"
@@ -53,6 +54,7 @@
 #include "shell/labels/label_objects.h"
 #include "shell/labels/label_tab_commands.h"
 #include "shell/labels/office_label_commands.h"
+#include "shell/macro_commands.h"
 #include "shell/main_form.h"
 #include "shell/modem_phone_dialer.h"
 #include "shell/pdf_job_printer.h"
@@ -261,6 +263,8 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
             if (tasks.CheckEmailAddress()) p.email->EmailCurrentRecord1Click();
         });
     RegisterToolCommands(*p.mainWindow);
+    RegisterDocumentToolCommands(*p.mainWindow);
+    RegisterMacroCommands(*p.mainWindow);
     RegisterUpdateCommands(*p.mainWindow);
     if (auto* help = p.mainWindow->findChild<HelpCommands*>("HelpCommands")) {
         p.help = std::make_unique<DesktopHelpViewer>(

@@ -56,6 +56,7 @@ enum class DocumentCommand {
     LayoutView1Click,
     View1Click,  // the View menu opens: its check marks follow the view
     ShowFormattingSymbols1Click,
+    PrintPreview1Click,
 };
 
 // The document window that lives for the whole run and is docked into the Documents tab.

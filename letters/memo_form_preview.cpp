@@ -1,0 +1,24 @@
+// The document window's page-number dialog and print preview.
+#include "letters/goto_form.h"
+#include "letters/memo_form.h"
+#include "letters/print_preview_form.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+
+namespace lks::letters {
+
+bool TMemoForm::Goto1Click() {
+    TGotoForm form(editor_->GetPageCount(), this);
+    if (RunModal(form) != QDialog::Accepted) return false;
+    editor_->GotoPage(form.ChosenPage() - 1);
+    editor_->setFocus();
+    return true;
+}
+
+void TMemoForm::PrintPreview1Click() {
+    TPrtPreviewForm form(
+        *editor_, {services_.globals, services_.settings, services_.dialogs, services_.printer},
+        this);
+    RunModal(form);
+}
+
+}  // namespace lks::letters

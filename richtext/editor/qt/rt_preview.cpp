@@ -1,0 +1,366 @@
+#include "richtext/editor/qt/rt_preview.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "platform/qt/qt_canvas.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+
+namespace lks::richtext {
+
+namespace {
+
+constexpr int kPrint = 1;
+constexpr int kPrinterSetup = 2;
+constexpr int kFitWidth = 3;
+constexpr int kFitPage = 4;
+constexpr int kZoomIn = 5;
+constexpr int kZoomOut = 6;
+constexpr int kNextPage = 7;
+constexpr int kPriorPage = 8;
+constexpr int kExit = 1;
+constexpr int kClose = 5;
+constexpr uint32_t kStretchBits = ppmStretchWidth | ppmStretchHeight;
+
+}  // namespace
+
+TRtPreview::TRtPreview(QWidget* parent) : QWidget(parent), color_(Qt::white) {
+    setObjectName("RtPreview1");
+    resize(100, 100);
+    timer_.setInterval(1000);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { RefreshTick(); });
+}
+
+void TRtPreview::SetRtRichText(TRtCustomRtfEdit* editor) {
+    editor_ = editor;
+    Recompute();
+    update();
+}
+
+void TRtPreview::SetRtToolBar(TRtPreviewButtons* buttons) {
+    buttons_ = buttons;
+    UpdateLinkedControls();
+}
+
+void TRtPreview::SetPrintMode(uint32_t mode) {
+    if (mode == printMode_) return;
+    printMode_ = mode;
+    Recompute();
+    update();
+    UpdateLinkedControls();
+}
+
+int TRtPreview::LastPage() const {
+    if (editor_ == nullptr) return 0;
+    return std::max(editor_->GetPageCount() - 1, 0);
+}
+
+void TRtPreview::SetPageNumber(int page) {
+    page = std::clamp(page, 0, LastPage());
+    if (page != pageNumber_) {
+        pageNumber_ = page;
+        update();
+        if (OnChangePagenumber) OnChangePagenumber();
+    }
+    if (buttons_ != nullptr) {
+        buttons_->EnableButton(kViewPrintGroup, kNextPage, pageNumber_ < LastPage());
+        buttons_->EnableButton(kViewPrintGroup, kPriorPage, pageNumber_ > 0);
+    }
+}
+
+void TRtPreview::SetZooming(int zoom) {
+    if (zoom == zooming_) return;
+    zooming_ = zoom;
+    Recompute();
+    update();
+}
+
+void TRtPreview::SetColumns(int columns) {
+    columns = std::max(columns, 1);
+    if (columns == columns_) return;
+    columns_ = columns;
+    update();
+}
+
+void TRtPreview::SetRows(int rows) {
+    rows = std::max(rows, 1);
+    if (rows == rows_) return;
+    rows_ = rows;
+    update();
+}
+
+void TRtPreview::SetDrawGrid(bool draw) {
+    if (draw == drawGrid_) return;
+    drawGrid_ = draw;
+    update();
+}
+
+void TRtPreview::SetShowPagenumber(bool show) {
+    if (show == showPageNumber_) return;
+    showPageNumber_ = show;
+    update();
+}
+
+void TRtPreview::SetAutoUpdate(bool on) {
+    if (on)
+        timer_.start();
+    else
+        timer_.stop();
+}
+
+void TRtPreview::SetAutoUpdateIntervall(int ms) {
+    autoUpdateInterval_ = ms;
+    if (ms > 0) timer_.setInterval(ms);
+}
+
+void TRtPreview::SetColor(const QColor& color) {
+    color_ = color;
+    update();
+}
+
+void TRtPreview::RefreshTick() {
+    if (autoUpdateInterval_ > 0) {
+        timer_.setInterval(autoUpdateInterval_);
+    } else {
+        autoUpdateInterval_ = 0;
+        timer_.stop();
+        return;
+    }
+    if (editor_ != nullptr && editor_->RefreshPending) {
+        editor_->RefreshPending = false;
+        update();
+    }
+}
+
+QRect TRtPreview::CellRect(int column, int row) const {
+    const int w = width() / columns_;
+    const int h = height() / rows_;
+    return {column * w, row * h, w, h};
+}
+
+int TRtPreview::PageAt(QPoint point) const {
+    const int w = std::max(width() / columns_, 1);
+    const int h = std::max(height() / rows_, 1);
+    int page = pageNumber_;
+    if (columns_ > 1) page += point.x() / w;
+    if (rows_ > 1) page += columns_ * (point.y() / h);
+    return page;
+}
+
+int TRtPreview::EffectiveZoom(QSize cell) const {
+    const int fixed = zooming_ < 1 ? 100 : zooming_;
+    if (editor_ == nullptr || (printMode_ & kStretchBits) == 0) return fixed;
+    const auto& header = editor_->RtfText().Header();
+    const int dpi = std::max(logicalDpiX(), 1);
+    const int64_t pageWidth = std::max(header.PageWidth(), 1);
+    const int64_t pageHeight = std::max(header.PageHeight(), 1);
+    int zoom = static_cast<int>(int64_t{cell.width()} * 1440 * 100 / (pageWidth * dpi));
+    if ((printMode_ & ppmStretchHeight) != 0)
+        zoom = std::min(zoom,
+                        static_cast<int>(int64_t{cell.height()} * 1440 * 100 / (pageHeight * dpi)));
+    return std::max(zoom, 1);
+}
+
+QSize TRtPreview::ComputedSize() const {
+    return {pageSize_.width() * columns_ + 1, pageSize_.height() * rows_ + 1};
+}
+
+void TRtPreview::NoteCurrentZoom(int zoom) {
+    if (zoom == currentZoom_) return;
+    currentZoom_ = zoom;
+    if (OnChangeCurrentZooming) OnChangeCurrentZooming();
+}
+
+void TRtPreview::Recompute() {
+    if (editor_ == nullptr) return;
+    const int zoom = EffectiveZoom(CellRect(0, 0).size());
+    const auto& header = editor_->RtfText().Header();
+    const int dpi = logicalDpiX();
+    pageSize_ = QSize(static_cast<int>(int64_t{header.PageWidth()} * dpi * zoom / 1440 / 100),
+                      static_cast<int>(int64_t{header.PageHeight()} * dpi * zoom / 1440 / 100));
+    if (OnChangeOptions) OnChangeOptions();
+    NoteCurrentZoom(zoom);
+}
+
+void TRtPreview::RenderCell(QImage& buffer, int page, int zoom) {
+    assert(editor_ != nullptr);
+    const double dpi = logicalDpiX() * zoom / 100.0;
+    buffer.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+    buffer.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+    QPainter painter(&buffer);
+    const QRect paper(QPoint(0, 0), pageSize_);
+    painter.fillRect(paper, Qt::white);
+    if ((printMode_ & ppmPrintFrame) != 0) {
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawRect(paper.adjusted(0, 0, -1, -1));
+    }
+    if (OnDrawPage) {
+        painter.save();
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::black, 1));
+        OnDrawPage(painter, page, buffer.rect());
+        painter.restore();
+    }
+    platform::QtCanvas canvas(painter);
+    editor_->PrintPageOnCanvas(canvas, page);
+}
+
+void TRtPreview::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), color_);
+    const QSize cell = CellRect(0, 0).size();
+    if (cell.isEmpty()) return;
+    if (editor_ != nullptr) {
+        const int zoom = EffectiveZoom(cell);
+        if (zoom != currentZoom_ || pageSize_.isEmpty()) Recompute();
+        if (buffer_.size() != cell) buffer_ = QImage(cell, QImage::Format_RGB32);
+        if (buffer_.isNull()) {
+            // Out of memory for the cell: the preview gives up quietly.
+            hide();
+            editor_ = nullptr;
+            zooming_ = 100;
+            return;
+        }
+        for (int r = 0; r < rows_; ++r) {
+            for (int c = 0; c < columns_; ++c) {
+                const int page = pageNumber_ + r * columns_ + c;
+                buffer_.fill(color_);
+                if (page <= LastPage()) {
+                    try {
+                        RenderCell(buffer_, page, zoom);
+                    } catch (const std::exception& e) {
+                        qWarning("Print preview: %s", e.what());
+                        editor_ = nullptr;
+                        return;
+                    }
+                }
+                painter.drawImage(CellRect(c, r).topLeft(), buffer_);
+            }
+        }
+    }
+    if (drawGrid_) {
+        for (int pass = 0; pass < 2; ++pass) {
+            const int offset = pass == 0 ? 1 : 0;
+            painter.setPen(
+                QPen(pass == 0 ? QColor(Qt::white) : palette().color(QPalette::Dark), 1));
+            for (int k = 1; k < rows_; ++k)
+                painter.drawLine(0, offset + k * cell.height(), width(),
+                                 offset + k * cell.height());
+            for (int k = 1; k < columns_; ++k)
+                painter.drawLine(offset + k * cell.width(), 0, offset + k * cell.width(), height());
+        }
+    }
+    if (showPageNumber_) {
+        QFont font("Arial");
+        font.setPixelSize(std::max(PageNumberFontHeight(cell.height()), 1));
+        painter.setFont(font);
+        const QFontMetrics metrics(font);
+        for (int r = 1; r <= rows_; ++r) {
+            for (int c = 1; c <= columns_; ++c) {
+                const QString text =
+                    QString::number(pageNumber_ + (r - 1) * columns_ + (c - 1) + 1);
+                const int x = c * cell.width() - metrics.horizontalAdvance(text) - 3;
+                const int y = r * cell.height() - metrics.height() - 2 + metrics.ascent();
+                painter.setPen(Qt::white);
+                painter.drawText(x, y, text);
+                painter.setPen(Qt::black);
+                painter.drawText(x + 1, y, text);
+            }
+        }
+    }
+}
+
+void TRtPreview::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A page fitted to its cell follows the cell's size.
+    if ((printMode_ & kStretchBits) != 0) Recompute();
+    if (OnResize) OnResize();
+}
+
+void TRtPreview::mouseReleaseEvent(QMouseEvent* event) {
+    QWidget::mouseReleaseEvent(event);
+    if (OnClickPage) OnClickPage(PageAt(event->position().toPoint()));
+}
+
+void TRtPreview::Release(int group, int number) {
+    if (buttons_ != nullptr) buttons_->DeselectButton(group, number);
+}
+
+void TRtPreview::ExecuteToolCommand(int& kind, int group, int number) {
+    if (kind == kButtonDown && group == kViewPrintGroup) {
+        switch (number) {
+            case kPrint:
+                if (OnPrint) OnPrint();
+                Release(group, number);
+                kind = 0;
+                break;
+            case kPrinterSetup:
+                if (OnPrinterSetup) OnPrinterSetup();
+                Release(group, number);
+                kind = 0;
+                break;
+            case kFitWidth:
+                SetPrintMode((printMode_ & ~uint32_t{ppmStretchHeight}) | ppmStretchWidth);
+                kind = 0;
+                break;
+            case kFitPage:
+                SetPrintMode(printMode_ | kStretchBits);
+                kind = 0;
+                break;
+            case kZoomIn:
+            case kZoomOut: {
+                int zoom = zooming_ == 0 ? currentZoom_ : zooming_;
+                zoom = number == kZoomIn ? ZoomedIn(zoom) : ZoomedOut(zoom);
+                SetZooming(zoom);
+                Release(group, number);
+                kind = 0;
+                break;
+            }
+            case kNextPage:
+            case kPriorPage:
+                SetPageNumber(pageNumber_ + (number == kNextPage ? 1 : -1));
+                Release(group, number);
+                kind = 0;
+                break;
+            default:
+                break;
+        }
+    } else if (kind == kButtonDown && group == kFileGroup &&
+               (number == kExit || number == kClose)) {
+        Release(group, number);
+        if (OnClose) OnClose();
+    } else if (kind == kButtonUp && group == kViewPrintGroup &&
+               (number == kFitWidth || number == kFitPage)) {
+        SetPrintMode(printMode_ & ~kStretchBits);
+        kind = 0;
+    }
+}
+
+void TRtPreview::UpdateLinkedControls() {
+    if (buttons_ == nullptr) return;
+    if ((printMode_ & ppmStretchHeight) != 0) {
+        buttons_->SelectButton(kViewPrintGroup, kFitPage);
+        buttons_->DeselectButton(kViewPrintGroup, kFitWidth);
+    } else if ((printMode_ & ppmStretchWidth) != 0) {
+        buttons_->SelectButton(kViewPrintGroup, kFitWidth);
+        buttons_->DeselectButton(kViewPrintGroup, kFitPage);
+    } else {
+        buttons_->DeselectButton(kViewPrintGroup, kFitWidth);
+        buttons_->DeselectButton(kViewPrintGroup, kFitPage);
+    }
+    const bool fixed = (printMode_ & kStretchBits) == 0;
+    buttons_->EnableButton(kViewPrintGroup, kZoomIn, fixed);
+    buttons_->EnableButton(kViewPrintGroup, kZoomOut, fixed);
+    if (pageNumber_ > LastPage()) {
+        pageNumber_ = LastPage();
+        if (OnChangePagenumber) OnChangePagenumber();
+    }
+    buttons_->EnableButton(kViewPrintGroup, kNextPage, pageNumber_ < LastPage());
+    buttons_->EnableButton(kViewPrintGroup, kPriorPage, pageNumber_ > 0);
+}
+
+}  // namespace lks::richtext

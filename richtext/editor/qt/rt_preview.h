@@ -1,0 +1,146 @@
+#pragma once
+
+// The print preview (TRtPreview): a grid of Columns x Rows cells, each showing one printed page
+// of a linked editor at a zoom or fitted to the cell, with an optional grid and page numbers;
+// it follows the view-and-print commands of a linked tool control and can refresh itself while
+// the document changes.
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+class QPainter;
+
+namespace lks::richtext {
+
+class TRtCustomRtfEdit;
+
+// How pages are drawn into the cells (a set of bits).
+enum TRtPrintModeBit : uint32_t {
+    ppmUseBorders = 1,
+    ppmPrintFrame = 2,
+    ppmStretchWidth = 4,
+    ppmStretchHeight = 8,
+    ppmIgnoreSelection = 16,
+    ppmDrawSmallAsBlock = 32,
+    ppmUseEvents = 64,
+    ppmInternPrintPageOnly = 128,
+};
+inline constexpr uint32_t kDefaultPreviewPrintMode = 63;
+
+// The tool-command groups the preview follows.
+inline constexpr int kViewPrintGroup = 1280;
+inline constexpr int kFileGroup = 1024;
+// Kinds of a tool command: a button went down, or up.
+inline constexpr int kButtonDown = 6;
+inline constexpr int kButtonUp = 7;
+
+// The buttons of the tool control linked to a preview (group and number as in the commands).
+class TRtPreviewButtons {
+  public:
+    virtual ~TRtPreviewButtons() = default;
+    virtual void SelectButton(int group, int number) = 0;
+    virtual void DeselectButton(int group, int number) = 0;
+    virtual void EnableButton(int group, int number, bool enabled) = 0;
+};
+
+class TRtPreview : public QWidget {
+  public:
+    explicit TRtPreview(QWidget* parent = nullptr);
+
+    // The zoom steps of the zoom buttons: a third up while below 1000, a third down while
+    // above 10 (integer division).
+    static int ZoomedIn(int zoom) { return zoom < 1000 ? zoom + zoom / 3 : zoom; }
+    static int ZoomedOut(int zoom) { return zoom > 10 ? zoom - zoom / 3 : zoom; }
+    // The page-number font's pixel height for cells of that height.
+    static int PageNumberFontHeight(int cellHeight) { return std::min(cellHeight / 6, 16); }
+
+    TRtCustomRtfEdit* RtRichText() const { return editor_; }
+    void SetRtRichText(TRtCustomRtfEdit* editor);
+    TRtPreviewButtons* RtToolBar() const { return buttons_; }
+    void SetRtToolBar(TRtPreviewButtons* buttons);
+
+    uint32_t PrintMode() const { return printMode_; }
+    void SetPrintMode(uint32_t mode);
+    int PageNumber() const { return pageNumber_; }
+    // Clamped to 0 .. the last page.
+    void SetPageNumber(int page);
+    int LastPage() const;
+    int Zooming() const { return zooming_; }
+    void SetZooming(int zoom);
+    // The zoom of the last rendering or measuring.
+    int CurrentZooming() const { return currentZoom_; }
+    int Columns() const { return columns_; }
+    void SetColumns(int columns);
+    int Rows() const { return rows_; }
+    void SetRows(int rows);
+    bool DrawGrid() const { return drawGrid_; }
+    void SetDrawGrid(bool draw);
+    bool ShowPagenumber() const { return showPageNumber_; }
+    void SetShowPagenumber(bool show);
+    bool AutoUpdate() const { return timer_.isActive(); }
+    void SetAutoUpdate(bool on);
+    int AutoUpdateIntervall() const { return autoUpdateInterval_; }
+    void SetAutoUpdateIntervall(int ms);
+    QColor Color() const { return color_; }
+    void SetColor(const QColor& color);
+    // A page at the current zoom, in pixels.
+    QSize PageSizeInPixels() const { return pageSize_; }
+    // The size that shows every cell's page whole at the current zoom.
+    QSize ComputedSize() const;
+
+    // The view-and-print commands (kind by reference: 0 when handled).
+    void ExecuteToolCommand(int& kind, int group, int number);
+    // Shows the view state on the tool control.
+    void UpdateLinkedControls();
+    // The page shown in the cell at a point of the window.
+    int PageAt(QPoint point) const;
+    QRect CellRect(int column, int row) const;
+    // One tick of the refresh timer.
+    void RefreshTick();
+
+    std::function<void()> OnClose;
+    std::function<void()> OnChangeOptions;
+    std::function<void()> OnChangePagenumber;
+    std::function<void()> OnChangeCurrentZooming;
+    std::function<void()> OnResize;
+    std::function<void(int page)> OnClickPage;
+    // Draws into a cell after its page (the cell's page index and rectangle on the painter).
+    std::function<void(QPainter&, int index, const QRect&)> OnDrawPage;
+    // Runs the linked editor's printing and printer setup for the print buttons.
+    std::function<void()> OnPrint;
+    std::function<void()> OnPrinterSetup;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    // The zoom that a page is drawn at in a cell of that size.
+    int EffectiveZoom(QSize cell) const;
+    void Recompute();
+    void NoteCurrentZoom(int zoom);
+    void RenderCell(QImage& buffer, int page, int zoom);
+    void Release(int group, int number);
+
+    TRtCustomRtfEdit* editor_ = nullptr;
+    TRtPreviewButtons* buttons_ = nullptr;
+    uint32_t printMode_ = kDefaultPreviewPrintMode;
+    int pageNumber_ = 0;
+    int zooming_ = 0;
+    int currentZoom_ = 0;
+    int columns_ = 1;
+    int rows_ = 1;
+    bool drawGrid_ = true;
+    bool showPageNumber_ = false;
+    int autoUpdateInterval_ = 1000;
+    QColor color_;
+    QSize pageSize_;
+    QImage buffer_;
+    QTimer timer_;
+};
+
+}  // namespace lks::richtext
