@@ -60,6 +60,13 @@ bool FileNamesMatch(std::string_view a, std::string_view b) {
 }
 
 fs::path ResolveFileCase(const fs::path& path) {
+    // A path that exists as written is its own answer: one look-up, not one
+    // per part (joined part by part as the search below would).
+    if (Exists(path)) {
+        fs::path joined;
+        for (const fs::path& part : path) joined /= part;
+        return joined;
+    }
     fs::path resolved;
     bool searching = true;
     for (const fs::path& part : path) {

@@ -39,10 +39,12 @@ void TDataQuery::ReleasePrepared() {
     if (resultTable_) {
         try {
             if (resultTable_->IsOpen()) resultTable_->Close();
+            if (dropResult_) resultTable_->DeleteTable();
         } catch (const tablestore::ELksEngineError&) {
             // A result that cannot close still goes with its query.
         }
         resultTable_.reset();
+        dropResult_ = false;
     }
     if (resultDirectory_ != nullptr)
         statement_.Database().session->CloseDirectory(resultDirectory_);

@@ -20,6 +20,10 @@ class TableLanguage;
 struct LanguageSettings;
 }  // namespace lks::tablestore
 
+namespace lks::tablestore {
+class RecordLayout;
+}
+
 namespace lks::sql {
 
 class TQueryStatement;
@@ -199,6 +203,7 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     void DefineLiveFields();
     void CheckResultClauses();
     void CreateResultTable();
+    bool ResultFitsInMemory(const tablestore::RecordLayout& layout) const;
     void ExecuteSelect();
     // Calls row for each combined row that passes the per-row conditions,
     // with progress by the driving table's rows, until it answers false.
@@ -278,6 +283,7 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     bool countShortcut_ = false;  // a lone COUNT(*) over one table
     bool inOrder_ = false;        // the grouping or DISTINCT sort gives the ORDER BY
     bool resultHasBlob_ = false;
+    bool dropResult_ = false;  // the result is a memory table of this query's own
     int orderIndex_ = tablestore::TDataCursor::kNaturalOrder;
     std::vector<int> orderColumns_;  // result fields of ORDER BY
     std::vector<int> groupColumns_;  // result fields of GROUP BY

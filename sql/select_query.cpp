@@ -26,6 +26,7 @@
 #include "tablestore/expression_checker.h"
 #include "tablestore/expression_type_rules.h"
 #include "tablestore/expression_value.h"
+#include "tablestore/field_descriptor.h"
 #include "tablestore/file_names.h"
 #include "tablestore/index_file.h"
 #include "tablestore/table_definition.h"
@@ -44,6 +45,9 @@ namespace exptype = tablestore::exptype;
 namespace {
 
 constexpr std::size_t kMaxColumns = 1024;
+// The most a temporary result keeps in memory: as much as an open table caches
+// of its records.
+constexpr std::int64_t kMemoryResultBytes = 16 << 20;
 constexpr std::size_t kMaxNameLength = 30;
 
 std::string LastCharacters(std::string_view text, std::size_t count) {
@@ -412,6 +416,20 @@ void TDataQuery::CheckResultClauses() {
     }
 }
 
+// A temporary result is a table in memory when it holds no BLOB, is not
+// encrypted and cannot outgrow kMemoryResultBytes even if every combination
+// of source rows made a row; otherwise it is a file in the private folder.
+bool TDataQuery::ResultFitsInMemory(const tablestore::RecordLayout& layout) const {
+    if (resultHasBlob_ || options_.encrypted) return false;
+    const std::int64_t rowBytes = layout.RecordSize();
+    std::int64_t rows = 1;
+    for (const auto& source : sourceTables_) {
+        rows *= std::max<std::int64_t>(source->Cursor().GetTableRecordCount(), 1);
+        if (rows * rowBytes > kMemoryResultBytes) return false;
+    }
+    return rows * rowBytes <= kMemoryResultBytes;
+}
+
 void TDataQuery::CreateResultTable() {
     tablestore::TableDefinition definition;
     for (const TResultField& column : resultColumns_) {
@@ -462,7 +480,9 @@ void TDataQuery::CreateResultTable() {
     // Where the result goes.
     tablestore::TDataSession& session = *statement_.Database().session;
     const bool into = !targetTableName_.empty();
-    const bool inMemory = flags_.intoMemory;
+    const bool inMemory =
+        flags_.intoMemory ||
+        (!into && ResultFitsInMemory(tablestore::RecordLayout::FromFields(definition.fields)));
     std::string folder;
     std::string name;
     const std::string target = tablestore::TrimName(targetTableName_);
@@ -484,7 +504,10 @@ void TDataQuery::CreateResultTable() {
     resultTable_->SetTableName(name);
     resultTable_->SetExclusive(true);
     resultTable_->SetInMemory(inMemory);
-    resultTable_->SetTemporary(!into);
+    // A temporary table in memory would go with the close that ends its
+    // creation: the query drops its memory result itself (ReleasePrepared).
+    dropResult_ = inMemory && !into;
+    resultTable_->SetTemporary(!into && !inMemory);
     resultTable_->SetResultTable(true);
     resultTable_->CreateTable(definition, true, true);
     const bool addPassword = options_.encrypted && !session.HasPassword(options_.password);

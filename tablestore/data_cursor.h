@@ -600,6 +600,14 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // Marks the records for which a comparison, partial compare, IN,
     // BETWEEN or IS NULL node holds; false when no index serves it exactly.
     bool CollectCondition(const TExpToken& node, bool countRanges, TRecordsBitmap& out);
+    // Marks the records for which both comparisons hold when they bound the
+    // same index's keys, in one walk of the keys they share; false otherwise.
+    bool CollectBothConditions(const TExpToken& first, const TExpToken& second, bool countRanges,
+                               TRecordsBitmap& out);
+    // The index and key range of a plain comparison of a column with a
+    // constant; nullopt when no index serves it as one range.
+    struct SlotRange;
+    std::optional<SlotRange> ComparisonRange(const TExpToken& node);
     // Whether index keys of the field order as the field's values compare.
     bool Servable(const FieldDescriptor& field) const;
     template <typename Walk>

@@ -253,6 +253,54 @@ bool TDataCursor::CollectCondition(const TExpToken& node, bool countRanges, TRec
     }
 }
 
+struct TDataCursor::SlotRange {
+    int slot = -1;
+    IndexKey key;
+    KeyRange range;
+};
+
+std::optional<TDataCursor::SlotRange> TDataCursor::ComparisonRange(const TExpToken& node) {
+    if (node.kind != ExpKind::Binary) return std::nullopt;
+    const auto shape = ShapeOf(node);
+    if (!shape || shape->partialLength != 0 || IsNullConstant(shape->constant)) return std::nullopt;
+    bool invert = false;
+    const auto rangeOp = RangeOpOf(node.op, false, invert);
+    if (!rangeOp || invert) return std::nullopt;
+    const TExpToken& column = *shape->tested.column;
+    const FieldDescriptor* field = table_->FindField(column.fieldNumber);
+    if (field == nullptr || !Servable(*field)) return std::nullopt;
+    const int slot =
+        IndexSlotForField(column.fieldNumber, shape->caseInsensitive, shape->anyCase, true);
+    if (slot < 0) return std::nullopt;
+    ColumnCondition condition;
+    condition.op = *rangeOp;
+    condition.constant = shape->constant;
+    condition.foldConstant = !shape->tested.upper && shape->caseInsensitive;
+    IndexKey key = KeyOfSlot(slot);
+    auto range =
+        BuildKeyRange(key, *field, *language_,
+                      table_->IndexFile().GetIndexDescriptor(slot).caseInsensitive, condition);
+    if (!range) return std::nullopt;
+    return SlotRange{slot, std::move(key), std::move(*range)};
+}
+
+bool TDataCursor::CollectBothConditions(const TExpToken& first, const TExpToken& second,
+                                        bool countRanges, TRecordsBitmap& out) {
+    auto a = ComparisonRange(first);
+    if (!a) return false;
+    const auto b = ComparisonRange(second);
+    if (!b || b->slot != a->slot) return false;
+    // The keys both ranges hold: the higher start and the lower end.
+    const auto size = static_cast<std::size_t>(a->key.KeySize());
+    KeyRange& range = a->range;
+    range.empty = range.empty || b->range.empty;
+    if (a->key.CompareKeys(b->range.from.data(), range.from.data(), size) > 0)
+        range.from = b->range.from;
+    if (a->key.CompareKeys(b->range.to.data(), range.to.data(), size) < 0) range.to = b->range.to;
+    CollectOnSlot(a->slot, a->key, range, countRanges, out);
+    return true;
+}
+
 // ---- Rating ----
 
 std::int32_t TDataCursor::EstimateMatches(ExpOp op, const TExpToken& column, int partialLength,

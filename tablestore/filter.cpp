@@ -93,6 +93,14 @@ void TFilter::ApplyNode(TExpToken& node, TRecordsBitmap& bitmap, bool narrow) {
         node.first)
         return ApplyNode(*node.first, bitmap, narrow);
     if (node.kind == ExpKind::Binary && node.op == ExpOp::And && node.first && node.second) {
+        // Two bounds of one index's keys walk only the keys between them.
+        if (node.first->indexUse > 0 && node.second->indexUse > 0) {
+            PooledRecordsBitmap served = TRecordsBitmapStack::Instance().Acquire();
+            if (cursor_.CollectBothConditions(*node.first, *node.second, countRanges_, *served)) {
+                served->SetCount(bitmap.RecordCount());
+                return Combine(bitmap, *served, narrow);
+            }
+        }
         // The better-served operand first; the other only narrows its result.
         if (node.first->indexUse < node.second->indexUse) std::swap(node.first, node.second);
         ApplyNode(*node.first, bitmap, narrow);

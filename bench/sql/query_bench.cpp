@@ -5,11 +5,15 @@
 // - a join of the regions of one zone (100 of them) to their addresses
 //   through the index by region, 20 zones;
 // - a GROUP BY over the whole address table with COUNT and SUM;
-// - an UPDATE of the 10% of the addresses in regions below 1,000.
+// - an UPDATE of the 10% of the addresses in regions below 1,000;
+// - a SELECT given as text, prepared each time and run to its last row, as a
+//   program using the query component does: a point query and a 1,000-row
+//   range of the primary index, SQLite preparing the same text each time.
 // Both sides keep their tables in files on the disk the build lives on.
 // Ours commits its statement transaction with the files on disk; SQLite runs
 // with journal_mode=DELETE and synchronous=FULL, each UPDATE in its own
-// transaction. The counter ours_over_sqlite is SQLite's time over ours:
+// transaction, its page cache as large as the caches of our open table
+// (records and index pages). The counter ours_over_sqlite is SQLite's time over ours:
 // above 1, ours is faster. The cpu_ counters give the same for the
 // processor time of each side, steadier than the clock on a busy machine
 // (it leaves out waits for the disk).
@@ -30,9 +34,12 @@
 #include "sqlite_database.h"
 #include "tablestore/data_cursor.h"
 #include "tablestore/data_directory.h"
+#include "tablestore/data_file.h"
 #include "tablestore/data_session.h"
 #include "tablestore/data_table.h"
 #include "tablestore/engine_heap.h"
+#include "tablestore/index_file.h"
+#include "tablestore/index_page_format.h"
 
 namespace lks::sql {
 namespace {
@@ -91,6 +98,11 @@ class Databases {
             "ZIP CHAR(10), REGION INT, AMOUNT INT, PRIMARY KEY (ID))");
         Run("CREATE TABLE Region (ID INT, NAME CHAR(30), ZONE INT, PRIMARY KEY (ID))");
         sqlite_.Exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;");
+        const std::string cacheKib = std::to_string(
+            (tablestore::TDataFile::kTableCacheBytes +
+             tablestore::TIndexFile::kTablePageCacheSize * tablestore::index_page::kPageSize) /
+            1024);
+        sqlite_.Exec(("PRAGMA cache_size=-" + cacheKib).c_str());
         sqlite_.Exec(
             "CREATE TABLE Addr (ID INTEGER PRIMARY KEY, NAME TEXT, STREET TEXT, CITY TEXT, "
             "ZIP TEXT, REGION INT, AMOUNT INT)");
@@ -317,10 +329,77 @@ void BM_UpdateTenPercentBesideSqlite(benchmark::State& state) {
     ReportTimes(state, ourSeconds, sqliteSeconds, ourCpu, sqliteCpu);
 }
 
+// Prepares `text` from scratch on both sides, runs it to its last row and
+// answers the rows.
+int OurRowsFromText(const std::string& text) {
+    TQueryStatement statement(Shared().Database());
+    int position = 0;
+    statement.Prepare(text, position);
+    TDataCursor* result = statement.Execute();
+    std::vector<std::uint8_t> record(result->GetRecordSize());
+    int rows = 0;
+    result->First();
+    while (result->GetNextRecord(record) == 0) ++rows;
+    return rows;
+}
+
+int SqliteRowsFromText(const std::string& text) {
+    sqlite3_stmt* statement = Shared().Sqlite().Prepare(text.c_str());
+    int rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) ++rows;
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+// Runs `repeat` texts made by `make` from random numbers on both sides,
+// alternating text by text, and reports both times and their ratio.
+template <typename Make>
+void FromTextBeside(benchmark::State& state, int repeat, Make make) {
+    Shared();
+    double ourSeconds = 0;
+    double sqliteSeconds = 0;
+    double ourCpu = 0;
+    double sqliteCpu = 0;
+    std::mt19937 random(5);
+    for (auto _ : state) {
+        for (int i = 0; i < repeat; ++i) {
+            const std::string text = make(static_cast<std::int32_t>(random() % kAddresses));
+            auto start = std::chrono::steady_clock::now();
+            double cpuStart = CpuSeconds();
+            const int ourRows = OurRowsFromText(text);
+            ourSeconds += Seconds(std::chrono::steady_clock::now() - start);
+            ourCpu += CpuSeconds() - cpuStart;
+            start = std::chrono::steady_clock::now();
+            cpuStart = CpuSeconds();
+            const int sqliteRows = SqliteRowsFromText(text);
+            sqliteSeconds += Seconds(std::chrono::steady_clock::now() - start);
+            sqliteCpu += CpuSeconds() - cpuStart;
+            if (ourRows != sqliteRows) state.SkipWithError("the two sides answered different rows");
+        }
+    }
+    ReportTimes(state, ourSeconds, sqliteSeconds, ourCpu, sqliteCpu);
+}
+
+void BM_PointQueryFromTextBesideSqlite(benchmark::State& state) {
+    FromTextBeside(state, 200, [](std::int32_t p) {
+        return "SELECT NAME, CITY FROM Addr WHERE ID = " + std::to_string(p + 1);
+    });
+}
+
+void BM_RangeFromTextBesideSqlite(benchmark::State& state) {
+    FromTextBeside(state, 50, [](std::int32_t p) {
+        const std::int32_t first = 1 + p % (kAddresses - 1000);
+        return "SELECT NAME, CITY FROM Addr WHERE ID >= " + std::to_string(first) + " AND ID < " +
+               std::to_string(first + 1000);
+    });
+}
+
 BENCHMARK(BM_PointQueryBesideSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_JoinThroughIndexBesideSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GroupByBesideSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UpdateTenPercentBesideSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PointQueryFromTextBesideSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RangeFromTextBesideSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace lks::sql

@@ -7,6 +7,7 @@
 
 #include "sql_support.h"
 #include "tablestore/data_directory.h"
+#include "tablestore/file_list.h"
 
 namespace lks::sql {
 namespace {
@@ -103,6 +104,53 @@ TEST_F(SelectQueryTest, JoinsThroughAnIndexTestTheirOtherConditionsOnTheRecordsF
          {"10|11", "10|14", "11|14", "15|16"}},
     };
     for (const auto& c : cases) EXPECT_EQ(Select(c.text), c.rows) << c.text;
+}
+
+TEST_F(SelectQueryTest, TwoBoundsOfOneIndexKeepTheRowsBetweenThem) {
+    fixture_.Run("CREATE INDEX ByCust ON Ord (CUST)");
+    for (const char* row : {"(14, 1, 9)", "(15, NULL, 3)", "(16, 3, 0)"})
+        fixture_.Run(std::string("INSERT INTO Ord VALUES ") + row);
+    const struct {
+        const char* text;
+        Rows rows;
+    } cases[] = {
+        {"SELECT NAME FROM Cust WHERE ID >= 2 AND ID < 3", {"Bob"}},
+        {"SELECT NAME FROM Cust WHERE ID > 1 AND ID <= 3 ORDER BY 1", {"Bob", "Cid"}},
+        {"SELECT NAME FROM Cust WHERE ID < 3 AND ID > 1", {"Bob"}},
+        {"SELECT NAME FROM Cust WHERE ID > 2 AND ID < 2", {}},
+        {"SELECT NAME FROM Cust WHERE ID >= 1 AND ID = 3", {"Cid"}},
+        {"SELECT NAME FROM Cust WHERE ID > 0 AND ID <> 2 ORDER BY 1", {"Ann", "Cid"}},
+        // NULL keys lie below every bound.
+        {"SELECT NO FROM Ord WHERE CUST < 3 AND CUST >= 1 ORDER BY 1", {"10", "11", "12", "14"}},
+        {"SELECT NO FROM Ord WHERE CUST <= 9 AND CUST > 1 ORDER BY 1", {"12", "13", "16"}},
+        // Bounds on two indexes, and a bound beside a column without one.
+        {"SELECT NO FROM Ord WHERE CUST >= 1 AND NO < 12 ORDER BY 1", {"10", "11"}},
+        {"SELECT c.NAME FROM Cust c WHERE c.ID >= 1 AND c.CITY > 'P'", {"Bob"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Select(c.text), c.rows) << c.text;
+}
+
+TEST_F(SelectQueryTest, ATemporaryResultLeavesNoFileInThePrivateFolder) {
+    std::string resultName;
+    {
+        TQueryStatement statement(fixture_.Database());
+        int position = 0;
+        statement.Prepare("SELECT CITY, COUNT(*) FROM Cust GROUP BY CITY", position);
+        const Rows rows{"NULL|1", "Oslo|1", "Rome|1"};
+        EXPECT_EQ(testing::ResultRows(*statement.Execute(), 2), rows);
+        EXPECT_EQ(testing::ResultRows(*statement.Execute(), 2), rows);
+        resultName = statement.Execute()->TableName();
+        EXPECT_TRUE(tablestore::EngineFileExists(resultName, tablestore::FileKind::Memory));
+    }
+    // Freeing the statement drops its result.
+    EXPECT_FALSE(tablestore::EngineFileExists(resultName, tablestore::FileKind::Memory));
+    const auto isTable = [](const std::filesystem::directory_entry& entry) {
+        const std::string name = entry.path().filename().string();
+        return name != "Cust.DAT" && name != "Cust.IDX" && name != "Ord.DAT" && name != "Ord.IDX" &&
+               name.find(".DAT") != std::string::npos;
+    };
+    const std::filesystem::directory_iterator files(fixture_.Session().GetPrivateDirectory());
+    EXPECT_EQ(std::count_if(begin(files), end(files), isTable), 0);
 }
 
 TEST_F(SelectQueryTest, GroupsOfScatteredRows) {
