@@ -442,6 +442,8 @@ TEST_F(DocumentWindowTest, TheFormatMenuRunsThePageParagraphAndBorderDialogs) {
     EXPECT_NE(text.Cursor().Par->Border.Flags & richtext::kBorderBetween, 0);
     EXPECT_TRUE(Memo().IsModified());
     EXPECT_TRUE(Messages().empty());
+}
+
 // Answers the spelling dialog: each call changes the word shown to the given suggestion
 // (empty: Ignore), recording the word and its suggestions.
 struct SpellAnswers {

@@ -57,6 +57,7 @@ const std::map<std::string, std::string> kElsewhere = {
     {"StartEmailMessageinYourDefaultEmailProgram1", "current-record tasks"},
     {"EmailtoYourEmailClient1", "current-record tasks"},
     {"Reports1", "current-record tasks"},
+    {"AddressBookReports1", "the report commands"},
     {"PackandReindexCurrentTable1", "current-record tasks"},
     // The book grid's menu runs the same tasks.
     {"PrintEnvelopefor1", "current-record tasks"},
