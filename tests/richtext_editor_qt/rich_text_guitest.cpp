@@ -466,6 +466,9 @@ TEST_F(RichTextForm, TabInTheLastCellAddsARowOnlyWhenAsked) {
     editor_->GotoColumn(1);
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(editor_, &tab);
+    // Without it, Tab leaves the last cell for the paragraph after the table.
+    EXPECT_EQ(editor_->GetRowCount(), 0);
+    editor_->MoveCursor(ckLeft, false);
     EXPECT_EQ(editor_->GetRowCount(), 2);
     editor_->AutoInsertRow = true;
     editor_->GotoRow(1);

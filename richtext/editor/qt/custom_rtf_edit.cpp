@@ -73,9 +73,13 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
     setMouseTracking(true);
     setAcceptDrops(true);
     input_.SetFontMetrics(&metrics_);
-    // The default edit options: objects can be deleted and changes undone.
+    // The default edit options: objects can be deleted and changes undone, Tab and the arrow
+    // keys move between table cells, and Page Up and Page Down move the caret.
     input_.Options().EditOptions.Include(TRtEditOption::rtObjectDeletion);
     input_.Options().EditOptions.Include(TRtEditOption::rtActivateUndo);
+    input_.InputOptions.Include(TRtInputOption::rtObjectDeletion);
+    input_.InputOptions.Include(TRtInputOption::rtSpreadsheetCursorMovement);
+    input_.InputOptions.Include(TRtInputOption::rtMoveCPOnPageUpDown);
     printerEngine_ = std::make_unique<TRtPrinterEngine>(input_);
     objects_ = std::make_unique<TRtObjectEnv>(input_);
     objects_->MayInsert = [this] { return BeginChange(); };
