@@ -108,6 +108,19 @@ void TConvBMP::LoadImageFile(const std::string& file, QImage& bitmap) {
     }
 }
 
+QImage ReadPictureToInsert(const std::string& file, std::string& error) {
+    QImage bitmap;
+    try {
+        TConvBMP::LoadImageFile(file, bitmap);
+    } catch (const EPictureLoad& e) {
+        error = e.what();
+        return {};
+    }
+    if (bitmap.isNull())
+        error = "Cannot load picture " + file + ": the file is not a picture Larkspur reads.";
+    return bitmap;
+}
+
 namespace {
 
 PictureSize WidthKept(int widthPx, int heightPx, int widthTW) {

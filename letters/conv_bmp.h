@@ -53,6 +53,10 @@ PictureSize DocumentPictureSize(int widthPx, int heightPx, int screenPpi);
 // The letterhead editor's rule: every picture 720 twips wide, its proportions kept.
 PictureSize LetterheadPictureSize(int widthPx, int heightPx);
 
+// Reads a picture file to insert it: the bitmap, or an empty one with the message to show in
+// `error` when the file cannot be read or is not a picture the program reads.
+QImage ReadPictureToInsert(const std::string& file, std::string& error);
+
 // Puts the bitmap in line at the editor's caret at that size; false when the editor refused.
 bool InsertPicture(richtext::TRtCustomRtfEdit& editor, const QImage& bitmap, PictureSize size);
 

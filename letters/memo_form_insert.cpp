@@ -123,15 +123,10 @@ bool TMemoForm::Picture1Click() {
 }
 
 bool TMemoForm::InsertPictureFile(const std::string& file) {
-    QImage bitmap;
-    try {
-        TConvBMP::LoadImageFile(file, bitmap);
-    } catch (const EPictureLoad& error) {
-        ShowError(error.what());
-        return false;
-    }
+    std::string error;
+    const QImage bitmap = ReadPictureToInsert(file, error);
     if (bitmap.isNull()) {
-        ShowError("Cannot load picture " + file + ": the file is not a picture Larkspur reads.");
+        ShowError(error);
         return false;
     }
     const int ppi = editor_->RtfText().ScreenPixelsPerInch();

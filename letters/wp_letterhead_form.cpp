@@ -134,15 +134,10 @@ void TWPletterheadForm::InsertPictureClick() {
 }
 
 bool TWPletterheadForm::InsertPictureFile(const std::string& file) {
-    QImage bitmap;
-    try {
-        TConvBMP::LoadImageFile(file, bitmap);
-    } catch (const EPictureLoad& error) {
-        ShowError(error.what());
-        return false;
-    }
+    std::string error;
+    const QImage bitmap = ReadPictureToInsert(file, error);
     if (bitmap.isNull()) {
-        ShowError("Cannot load picture " + file + ": the file is not a picture Larkspur reads.");
+        ShowError(error);
         return false;
     }
     return InsertPicture(*wp1_, bitmap, LetterheadPictureSize(bitmap.width(), bitmap.height()));
