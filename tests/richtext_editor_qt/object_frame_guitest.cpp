@@ -79,5 +79,105 @@ TEST_F(ObjectFrameTest, DeleteRemovesTheFramedPicture) {
     EXPECT_EQ(QString::fromStdU16String(edit->GetPlainText()).simplified(), "Before after.");
 }
 
+// Where the object's character stands in the first paragraph (counted across its lines), or
+// -1 when it has none there.
+// The top of a paragraph-anchored object in twips from the top of the text.
+int32_t ObjectTopTW(TRtRTFTextInput& text, const TTextObj& record) {
+    const TParagraph* anchor = text.ParagraphAt(record.ObjAnchor);
+    return anchor->FirstLine->Y * 1440 / text.Header().ResolutionY() + record.YOffset;
+}
+
+int32_t ObjectOffset(TRtRTFTextInput& text, uint16_t id) {
+    int32_t at = 0;
+    for (const TLine* l = text.FirstPar()->FirstLine.get(); l != nullptr; l = l->Next.get())
+        for (int32_t i = 0; i < l->Length; ++i, ++at)
+            if (l->HasAttrs() && l->Attrs[i].Style.Contains(TOneWrtStyle::afsIsObject) &&
+                l->Attrs[i].Tag == id)
+                return at;
+    return -1;
+}
+
+TEST_F(ObjectFrameTest, DraggingTheFrameMovesTheObject) {
+    struct Case {
+        const char* name;
+        bool positioned;
+        QPoint by;
+        bool movingAllowed;
+        bool readOnly;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"in line, to the right", false, {260, 0}, true, false, true},
+        {"in line, only clicked", false, {0, 0}, true, false, false},
+        {"positioned, right and down", true, {30, 20}, true, false, true},
+        {"positioned, moving switched off", true, {30, 20}, false, false, false},
+        {"positioned, read-only", true, {30, 20}, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const uint16_t id = record->Id;
+        if (c.positioned) {
+            edit->ObjectEnv().SetObjectPosition(record, omParagraph, 0);
+            edit->repaint();
+            record = edit->RtfText().FindTextObject(id);
+            record->Object->TextObj = record;
+            ASSERT_TRUE(edit->RtfText().GetObjectScreenRect(*record->Object));
+            shown = record->Object->ControlRect;
+        }
+        if (!c.movingAllowed) edit->KeyMouseOptions.Exclude(TRtKeyMouseOption::rtObjectMoving);
+        edit->SetReadOnly(c.readOnly);
+        edit->SetModified(false);
+        int moves = 0;
+        edit->OnTextObjectMove = [&](TTextObj& moved) {
+            EXPECT_EQ(moved.Id, id);
+            ++moves;
+        };
+        const int32_t offsetBefore = ObjectOffset(edit->RtfText(), id);
+        const int32_t xBefore = record->XOffset;
+        const int32_t yBefore = ObjectTopTW(edit->RtfText(), *record);
+        // Framed without a click, so that the press is no double click.
+        edit->ObjectEnv().SelectTextObj(record);
+        edit->ShowObjectFrame();
+        TRtFrameObject& frame = edit->ObjectFrame();
+        ASSERT_TRUE(frame.isVisible());
+        const QPoint grip = Centre() - frame.pos();
+        QTest::mousePress(&frame, Qt::LeftButton, {}, grip);
+        EXPECT_EQ(frame.Moving(), c.movingAllowed && !c.readOnly);
+        QTest::mouseMove(&frame, grip + c.by);
+        QTest::mouseRelease(&frame, Qt::LeftButton, {}, grip);
+        EXPECT_FALSE(frame.Moving());
+        EXPECT_EQ(moves, c.moves ? 1 : 0);
+        EXPECT_EQ(edit->Modified(), c.moves);
+        record = edit->RtfText().FindTextObject(id);
+        ASSERT_NE(record, nullptr);
+        if (!c.positioned) {
+            const int32_t offsetAfter = ObjectOffset(edit->RtfText(), id);
+            if (c.moves)
+                EXPECT_GT(offsetAfter, offsetBefore);
+            else
+                EXPECT_EQ(offsetAfter, offsetBefore);
+        } else if (c.moves) {
+            // The offsets follow the mouse, in twips at the screen's pixels per inch.
+            const int ppi = edit->RtfText().ScreenPixelsPerInch();
+            EXPECT_NEAR(record->XOffset - xBefore, c.by.x() * 1440 / ppi, 1440 / ppi + 1);
+            EXPECT_NEAR(ObjectTopTW(edit->RtfText(), *record) - yBefore, c.by.y() * 1440 / ppi,
+                        1440 / ppi + 1);
+        } else {
+            EXPECT_EQ(record->XOffset, xBefore);
+            EXPECT_EQ(ObjectTopTW(edit->RtfText(), *record), yBefore);
+        }
+        // The frame is shown again around the object where it now stands.
+        if (c.moves) {
+            EXPECT_TRUE(frame.isVisible());
+            record->Object->TextObj = record;
+            ASSERT_TRUE(edit->RtfText().GetObjectScreenRect(*record->Object));
+            EXPECT_EQ(frame.geometry().topLeft(),
+                      QPoint(record->Object->ControlRect.left - kFrameBorder,
+                             record->Object->ControlRect.top - kFrameBorder));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lks::richtext

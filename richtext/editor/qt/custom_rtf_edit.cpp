@@ -93,6 +93,7 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
         repaint();
         ShowObjectFrame();
     };
+    WireObjectFrame();
     vertBar_ = new QScrollBar(Qt::Vertical, this);
     horzBar_ = new QScrollBar(Qt::Horizontal, this);
     vertBar_->hide();
