@@ -179,5 +179,53 @@ TEST_F(ObjectFrameTest, DraggingTheFrameMovesTheObject) {
     }
 }
 
+TEST_F(ObjectFrameTest, TheFrameFollowsScrollsAndZoomTakesItAway) {
+    edit->SetText(testing::LetterRtf(30));
+    edit->repaint();
+    ASSERT_EQ(edit->RtfText().TextObjects().size(), 1u);
+    record = edit->RtfText().FindTextObject(edit->RtfText().TextObjects().front().Id);
+    edit->ObjectEnv().SelectTextObj(record);
+    edit->ShowObjectFrame();
+    TRtFrameObject& frame = edit->ObjectFrame();
+    ASSERT_TRUE(frame.isVisible());
+    struct Step {
+        int down;  // pixels scrolled down (negative: up)
+        bool visible;
+    };
+    const Step steps[] = {{10, true}, {25, true}, {2000, false}, {-2035, true}};
+    for (const Step& step : steps) {
+        const int before = frame.y();
+        if (step.down > 0)
+            edit->RtfText().ScrollDown(step.down);
+        else
+            edit->RtfText().ScrollUp(-step.down);
+        EXPECT_EQ(frame.isVisible(), step.visible) << step.down;
+        if (!step.visible || !frame.isVisible()) continue;
+        // Where the object now stands, the border around it.
+        record->Object->TextObj = record;
+        ASSERT_TRUE(edit->RtfText().GetObjectScreenRect(*record->Object));
+        EXPECT_EQ(frame.y(), record->Object->ControlRect.top - kFrameBorder) << step.down;
+        if (step.down > 0 && step.down < 100) {
+            EXPECT_EQ(frame.y(), before - step.down);
+        }
+    }
+    edit->SetZooming(150);
+    EXPECT_FALSE(frame.isVisible());
+}
+
+TEST_F(ObjectFrameTest, ADraggedFrameShowsThePictureOverTheTextUnderIt) {
+    edit->ObjectEnv().SelectTextObj(record);
+    edit->ShowObjectFrame();
+    TRtFrameObject& frame = edit->ObjectFrame();
+    const QPoint grip = Centre() - frame.pos();
+    QTest::mousePress(&frame, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&frame, grip + QPoint(150, 0));
+    ASSERT_TRUE(frame.Moving());
+    const QImage shot = frame.grab().toImage();
+    // The picture's blue inside the border, away from where the picture stands in the text.
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() / 2)), QColor(0, 64, 160));
+    QTest::mouseRelease(&frame, Qt::LeftButton, {}, grip);
+}
+
 }  // namespace
 }  // namespace lks::richtext

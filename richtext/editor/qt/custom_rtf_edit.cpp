@@ -221,6 +221,7 @@ void TRtCustomRtfEdit::SetZooming(int32_t percent) {
     if (percent == zooming_) return;
     zooming_ = percent;
     input_.SetSelectedObject(nullptr);
+    HideObjectFrame();
     if (!autoZooming_) autoZoom_ = TRtAutoZoom::rtAutoZoomOff;
     if (percent < input_.Zoom() && input_.HorzScrollPos() < 0) input_.HorzScrollCommand(sbTop, 0);
     input_.SetZoom(percent);

@@ -1,7 +1,9 @@
 // Moving text objects with the sizing frame.
 
 #include <QMouseEvent>
+#include <QPainter>
 
+#include "platform/qt/qt_canvas.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/frame_object.h"
 
@@ -27,6 +29,20 @@ void TRtCustomRtfEdit::WireObjectFrame() {
         return KeyMouseOptions.Contains(TRtKeyMouseOption::rtObjectMoving) && !input_.ReadOnly();
     };
     frame_->OnMoving = [this](QPoint topLeft) { ObjectFrameMoving(topLeft); };
+    // The object over the text under the frame, so that a dragged object shows where it goes.
+    frame_->PaintInside = [this](QPainter& painter, const QRect& inside) {
+        const TTextObj* record = objects_->Frame().Record;
+        if (record == nullptr || !record->Object) return;
+        platform::QtCanvas canvas(painter);
+        record->Object->PaintToCanvas(canvas,
+                                      {inside.left(), inside.top(), inside.left() + inside.width(),
+                                       inside.top() + inside.height()});
+    };
+    // A framed object follows the text when the view scrolls.
+    input_.Notify().OnScrolled = [this](int, int) {
+        if (objects_->Frame().Record != nullptr && !frame_->Moving() && !frame_->Sizing())
+            ShowObjectFrame();
+    };
     frame_->OnMoved = [this](QPoint topLeft) { ObjectFrameMoved(topLeft); };
     input_.InputNotify.OnPositionedObjectMoved = [this](TTextObj& record, int32_t x, int32_t y) {
         MovePositionedObject(record, x, y);

@@ -95,6 +95,12 @@ void TRtFrameObject::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::white);
     painter.fillRect(rect(), QBrush(Qt::black, Qt::BDiagPattern));
     painter.setClipping(false);
+    if (PaintInside) {
+        painter.save();
+        painter.setClipRect(inner);
+        PaintInside(painter, inner);
+        painter.restore();
+    }
     painter.setPen(Qt::black);
     painter.drawRect(inner.adjusted(-1, -1, 0, 0));
 }

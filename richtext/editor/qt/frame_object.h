@@ -48,9 +48,12 @@ class TRtFrameObject final : public QWidget {
     std::function<bool()> MayMove;
     std::function<void(QPoint topLeft)> OnMoving;
     std::function<void(QPoint topLeft)> OnMoved;
+    // Paints the framed object into the frame's inside (the text under it shows through).
+    std::function<void(QPainter& painter, const QRect& inside)> PaintInside;
     // A double click on the frame.
     std::function<void()> OnDoubleClick;
     bool Moving() const { return moving_; }
+    bool Sizing() const { return sizing_.has_value(); }
 
     TRtFrameObjectIcon& Handle(int number) { return *handles_[static_cast<std::size_t>(number)]; }
 
