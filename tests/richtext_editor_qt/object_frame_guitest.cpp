@@ -4,6 +4,7 @@
 
 #include <QTest>
 #include <memory>
+#include <vector>
 
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/frame_object.h"
@@ -225,6 +226,26 @@ TEST_F(ObjectFrameTest, ADraggedFrameShowsThePictureOverTheTextUnderIt) {
     // The picture's blue inside the border, away from where the picture stands in the text.
     EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() / 2)), QColor(0, 64, 160));
     QTest::mouseRelease(&frame, Qt::LeftButton, {}, grip);
+}
+
+TEST_F(ObjectFrameTest, ADoubleClickOnTheFrameAsksToEditTheObjectAndMovesNothing) {
+    edit->ObjectEnv().SelectTextObj(record);
+    edit->ShowObjectFrame();
+    TRtFrameObject& frame = edit->ObjectFrame();
+    std::vector<uint16_t> edited;
+    int moves = 0;
+    edit->OnTextObjectEdit = [&](TTextObj& r, bool) { edited.push_back(r.Id); };
+    edit->OnTextObjectMove = [&](TTextObj&) { ++moves; };
+    const uint16_t id = record->Id;
+    const int32_t offset = ObjectOffset(edit->RtfText(), id);
+    const QPoint grip = Centre() - frame.pos();
+    QTest::mouseDClick(&frame, Qt::LeftButton, {}, grip);
+    EXPECT_EQ(edited, std::vector<uint16_t>{id});
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_EQ(edit->ObjectEnv().GetSelectedObject(), nullptr);
+    EXPECT_EQ(moves, 0);
+    EXPECT_EQ(ObjectOffset(edit->RtfText(), id), offset);
+    EXPECT_FALSE(edit->Modified());
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <exception>
 
 #include "platform/qt/qt_canvas.h"
+#include "richtext/document/window_control.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/form_control_host.h"
 #include "richtext/editor/qt/frame_object.h"
 
 namespace lks::richtext {
@@ -44,6 +47,7 @@ void TRtCustomRtfEdit::WireObjectFrame() {
             ShowObjectFrame();
     };
     frame_->OnMoved = [this](QPoint topLeft) { ObjectFrameMoved(topLeft); };
+    frame_->OnDoubleClick = [this] { ObjectFrameDoubleClicked(); };
     input_.InputNotify.OnPositionedObjectMoved = [this](TTextObj& record, int32_t x, int32_t y) {
         MovePositionedObject(record, x, y);
     };
@@ -115,6 +119,34 @@ void TRtCustomRtfEdit::MoveInlineObject(TTextObj& record, int32_t par, int32_t o
     UpdateVertScrollBar();
     update();
     if (OnTextObjectMove) OnTextObjectMove(record);
+}
+
+void TRtCustomRtfEdit::ObjectFrameDoubleClicked() {
+    TTextObj* record = objects_->Frame().Record;
+    if (record == nullptr) return;
+    auto* object = dynamic_cast<TRtObject*>(record->Object.get());
+    bool editing = false;
+    if (object != nullptr) {
+        // Errors while the object starts editing are ignored.
+        try {
+            object->ObjectDblClick();
+        } catch (const std::exception&) {
+        }
+        editing = object->GetSelectedFlag();
+    }
+    if (OnTextObjectEdit) OnTextObjectEdit(*record, editing);
+    HideObjectFrame();
+    if (!editing || object == nullptr) return;
+    if (WindowControl* control = object->GetControl()) {
+        try {
+            control->SetVisible(true);
+        } catch (const std::exception&) {
+        }
+        if (QWidget* widget = Controls()->WidgetOf(*control)) {
+            widget->show();
+            widget->setFocus(Qt::MouseFocusReason);
+        }
+    }
 }
 
 }  // namespace lks::richtext
