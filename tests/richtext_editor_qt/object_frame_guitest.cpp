@@ -248,5 +248,29 @@ TEST_F(ObjectFrameTest, ADoubleClickOnTheFrameAsksToEditTheObjectAndMovesNothing
     EXPECT_FALSE(edit->Modified());
 }
 
+TEST_F(ObjectFrameTest, TheTopLeftHandleMovesAPositionedObject) {
+    const uint16_t id = record->Id;
+    edit->ObjectEnv().SetObjectPosition(record, omParagraph, 0);
+    edit->repaint();
+    record = edit->RtfText().FindTextObject(id);
+    const int32_t top = ObjectTopTW(edit->RtfText(), *record);
+    const int32_t left = record->XOffset;
+    edit->ObjectEnv().SelectTextObj(record);
+    edit->ShowObjectFrame();
+    TRtFrameObject& frame = edit->ObjectFrame();
+    ASSERT_TRUE(frame.isVisible());
+    int moves = 0;
+    edit->OnTextObjectMove = [&](TTextObj&) { ++moves; };
+    // Dragged 20 right and down: the object shrinks from its top-left corner.
+    TRtFrameObjectIcon& corner = frame.Handle(0);
+    QTest::mousePress(&corner, Qt::LeftButton, {}, {3, 3});
+    QTest::mouseMove(&corner, {23, 23});
+    QTest::mouseRelease(&corner, Qt::LeftButton, {}, {23, 23});
+    record = edit->RtfText().FindTextObject(id);
+    EXPECT_EQ(moves, 1);
+    EXPECT_GT(record->XOffset, left);
+    EXPECT_GT(ObjectTopTW(edit->RtfText(), *record), top);
+}
+
 }  // namespace
 }  // namespace lks::richtext

@@ -85,6 +85,9 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
         TTextObj* record = objects_->Frame().Record;
         if (record == nullptr) return;
         if (BeginChange()) {
+            // The top or left edge dragged moves a positioned object as well.
+            if (sizing.PositionChanged() && record->ObjMode != omInLine)
+                ReportPositionedMove(*record, {sizing.Frame().left, sizing.Frame().top});
             const int ppi = input_.ScreenPixelsPerInch();
             objects_->SetObjectSize(*record, sizing.WidthTW(ppi, zooming_),
                                     sizing.HeightTW(ppi, zooming_));

@@ -471,6 +471,8 @@ class TRtCustomRtfEdit : public TextPaintView {
     void ObjectFrameMoved(QPoint frameTopLeft);
     // A double click on the frame: the object starts editing when it can.
     void ObjectFrameDoubleClicked();
+    // Reports a positioned object's new place from its frame's corner (client pixels).
+    void ReportPositionedMove(TTextObj& record, QPoint frameTopLeft);
     void MovePositionedObject(TTextObj& record, int32_t x, int32_t y);
     void MoveInlineObject(TTextObj& record, int32_t par, int32_t offset);
     int32_t LayoutX(int x) const { return input_.ScreenToLayout(x); }

@@ -85,18 +85,7 @@ void TRtCustomRtfEdit::ObjectFrameMoved(QPoint frameTopLeft) {
     if (CanChange()) {
         objects_->RecordMoveUndo();
         if (record->ObjMode != omInLine) {
-            // The object's corner in pixels at 100 % zoom from the text origin.
-            const QPoint corner = frameTopLeft + QPoint(kFrameBorder, kFrameBorder);
-            const int32_t lx = LayoutX(corner.x()) -
-                               input_.ScreenToLayout(input_.LeftPageOffset()) -
-                               input_.HorzScrollPos();
-            const int32_t ly =
-                LayoutY(corner.y()) + input_.VertScrollPos() - input_.PageTopOffset();
-            const int ppi = input_.ScreenPixelsPerInch();
-            const int32_t x = Scaled(Scaled(lx, 1440, input_.Header().ResolutionX()), ppi, 1440);
-            const int32_t y = Scaled(Scaled(ly, 1440, input_.Header().ResolutionY()), ppi, 1440);
-            if (input_.InputNotify.OnPositionedObjectMoved)
-                input_.InputNotify.OnPositionedObjectMoved(*record, x, y);
+            ReportPositionedMove(*record, frameTopLeft);
         } else if (target.Par >= 0 && input_.InputNotify.OnInlineObjectMoved) {
             input_.InputNotify.OnInlineObjectMoved(*record, target.Par, target.Offset);
         }
@@ -105,6 +94,19 @@ void TRtCustomRtfEdit::ObjectFrameMoved(QPoint frameTopLeft) {
     repaint();
     objects_->SelectTextObj(input_.FindTextObject(id));
     ShowObjectFrame();
+}
+
+void TRtCustomRtfEdit::ReportPositionedMove(TTextObj& record, QPoint frameTopLeft) {
+    if (!input_.InputNotify.OnPositionedObjectMoved) return;
+    // The object's corner in pixels at 100 % zoom from the text origin.
+    const QPoint corner = frameTopLeft + QPoint(kFrameBorder, kFrameBorder);
+    const int32_t lx = LayoutX(corner.x()) - input_.ScreenToLayout(input_.LeftPageOffset()) -
+                       input_.HorzScrollPos();
+    const int32_t ly = LayoutY(corner.y()) + input_.VertScrollPos() - input_.PageTopOffset();
+    const int ppi = input_.ScreenPixelsPerInch();
+    const int32_t x = Scaled(Scaled(lx, 1440, input_.Header().ResolutionX()), ppi, 1440);
+    const int32_t y = Scaled(Scaled(ly, 1440, input_.Header().ResolutionY()), ppi, 1440);
+    input_.InputNotify.OnPositionedObjectMoved(record, x, y);
 }
 
 void TRtCustomRtfEdit::MovePositionedObject(TTextObj& record, int32_t x, int32_t y) {
