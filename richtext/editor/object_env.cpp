@@ -17,6 +17,7 @@ namespace {
 constexpr uint8_t kUndoObject = 11;
 constexpr uint8_t kUndoInsertObject = 13;
 constexpr uint8_t kUndoDeleteObject = 15;
+constexpr uint8_t kUndoMoveObject = 14;
 
 int32_t Scaled(int32_t value, int32_t numerator, int32_t denominator) {
     return static_cast<int32_t>(
@@ -251,6 +252,83 @@ void TRtObjectEnv::DeleteTextObj(TTextObj* record) {
         }
     }
     if (found) text_.FormatAll();
+}
+
+void TRtObjectEnv::RecordMoveUndo() {
+    text_.NextUndoGroup();
+    text_.SaveUndo(text_.Cursor().Par, kUndoObject, kUndoMoveObject);
+}
+
+void TRtObjectEnv::MovePositionedObject(TTextObj& record, int32_t x, int32_t y) {
+    assert(record.ObjMode != omInLine);
+    const int ppi = std::max(text_.ScreenPixelsPerInch(), 1);
+    const int32_t xTW = Scaled(std::max(x, 0), 1440, ppi);
+    int32_t yTW = Scaled(std::max(y, 0), 1440, ppi);
+    record.ObjOwner = text_.EditedText();
+    record.ObjMarked = true;
+    record.XOffset = xTW;
+    if (record.ObjMode == omParagraph) {
+        const int32_t resY = std::max<int32_t>(text_.Header().ResolutionY(), 1);
+        const int32_t top = Scaled(yTW, resY, 1440);
+        if (TParagraph* old = text_.ParagraphAt(record.ObjAnchor)) old->MarkForFormat();
+        int32_t index = 0;
+        int32_t anchor = 0;
+        TParagraph* anchorPar = text_.FirstPar();
+        for (TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next.get(), ++index) {
+            if (!p->FirstLine || p->FirstLine->Y > top) break;
+            anchor = index;
+            anchorPar = p;
+        }
+        record.ObjAnchor = anchor;
+        if (anchorPar != nullptr && anchorPar->FirstLine) {
+            yTW -= Scaled(anchorPar->FirstLine->Y, 1440, resY);
+            anchorPar->MarkForFormat();
+        }
+    }
+    record.YOffset = std::max(yTW, 0);
+    text_.FormatAll();
+}
+
+void TRtObjectEnv::MoveInlineObject(TTextObj& record, int32_t parIndex, int32_t offset) {
+    assert(record.ObjMode == omInLine && parIndex >= 0 && offset >= 0);
+    const uint16_t id = record.Id;
+    HideFrame();
+    // Its characters leave the text; one before the target in its paragraph moves the target.
+    int32_t index = 0;
+    for (TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next.get(), ++index) {
+        bool here = false;
+        int32_t at = 0;
+        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+            for (int32_t i = 0; l->HasAttrs() && i < l->Length; ++i, ++at) {
+                TAttr& a = l->Attrs[i];
+                if (!a.Style.Contains(TOneWrtStyle::afsIsObject) || a.Tag != id) continue;
+                a.Style.Exclude(TOneWrtStyle::afsIsObject);
+                a.Tag = 0;
+                a.Style.Include(TOneWrtStyle::afsDelete);
+                if (index == parIndex && at < offset) --offset;
+                here = true;
+            }
+            if (!l->HasAttrs()) at += l->Length;
+        }
+        if (here) {
+            text_.PurgeDeletedChars(*p);
+            p->MarkForFormat();
+        }
+    }
+    text_.FormatAll();
+    TParagraph* target = text_.ParagraphAt(parIndex);
+    if (target == nullptr)
+        for (TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next.get()) target = p;
+    if (target == nullptr || !target->FirstLine) return;
+    TLine* line = target->FirstLine.get();
+    offset = std::max(offset, 0);
+    while (line->Next && offset > line->Length) {
+        offset -= line->Length;
+        line = line->Next.get();
+    }
+    text_.SetCursor({target, line, std::min(offset, line->Length)});
+    InsertObjectChar(record);
+    text_.FormatAll();
 }
 
 }  // namespace lks::richtext

@@ -73,6 +73,16 @@ class TRtObjectEnv {
     void DeleteSelectedObject();
     void DeleteTextObj(TTextObj* record);
 
+    // Opens the undo step of an object moved or sized with the frame.
+    void RecordMoveUndo();
+    // A positioned object dropped at x, y (screen pixels at 100 % zoom, relative to the text
+    // origin): its offsets become twips, and a paragraph-anchored object is anchored to the
+    // last paragraph starting at or above it.
+    void MovePositionedObject(TTextObj& record, int32_t x, int32_t y);
+    // An in-line object dropped before the character offset (counted across the lines) of
+    // the paragraph numbered parIndex: its character leaves its old place and is typed there.
+    void MoveInlineObject(TTextObj& record, int32_t parIndex, int32_t offset);
+
   private:
     TRtRTFTextInput& text_;
     TTextObj* selected_ = nullptr;

@@ -109,6 +109,11 @@ struct InputNotifications {
     std::function<void()> OnClearCellMarking;
     // Input failed half-way and was put back; the failure's text.
     std::function<void(const std::string& message)> OnInputFailed;
+    // An object moved with its frame: an in-line one to (paragraph number, offset counted
+    // across its lines), a positioned one to (x, y) in screen pixels at 100 % zoom from the
+    // text origin.
+    std::function<void(TTextObj& record, int32_t par, int32_t offset)> OnInlineObjectMoved;
+    std::function<void(TTextObj& record, int32_t x, int32_t y)> OnPositionedObjectMoved;
 };
 
 // The editing layer of the text engine: typing and deleting at the caret, cursor moves and

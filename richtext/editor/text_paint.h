@@ -149,6 +149,8 @@ struct PaintNotifications {
     std::function<void()> OnHorzScrollBar;
     std::function<void()> OnXPosChanged;
     std::function<void()> OnYPosChanged;
+    // The view's content scrolled by dx, dy screen pixels (positive: to the right, down).
+    std::function<void(int dx, int dy)> OnScrolled;
     // The text of the page-end mark of page (1-based); assigned when the editor has
     // OnGetPageGapText.
     std::function<void(int page, std::u16string& text)> OnGetPageGapText;

@@ -301,6 +301,7 @@ void TRtRTFTextPaint::ScrollBy(int dx, int dy, int32_t amountScreen) {
         PaintAll();
     }
     MoveShownControls();
+    if (notify_.OnScrolled) notify_.OnScrolled(dx, dy);
     if (vertical) {
         if (notify_.OnVertScrollBar) notify_.OnVertScrollBar();
     } else {

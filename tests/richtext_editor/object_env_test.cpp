@@ -151,6 +151,74 @@ TEST_F(ObjectEnvTest, AnObjectMovesFromInLineToPositionedAndBack) {
     EXPECT_EQ(Text(), "abc|de #f");
 }
 
+TEST_F(ObjectEnvTest, AnInLineObjectDraggedElsewhereMovesItsCharacter) {
+    struct Case {
+        int line;
+        int32_t at;  // where the object starts
+        int32_t parIndex;
+        int32_t offset;  // the drop target, before the character leaves
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 2, "abc|de#f"},  // into another paragraph
+        {0, 1, 0, 3, "ab#c|def"},  // later in its own: the target shifts with the removal
+        {1, 2, 1, 0, "abc|#def"},  // earlier in its own
+        {1, 2, 0, 9, "abc#|def"},  // past the end: the paragraph's end
+        {0, 0, 7, 1, "abc|d#ef"},  // no such paragraph: the last one
+    };
+    for (const Case& c : cases) {
+        InputEngine fresh;
+        fresh.Load(u"abc|def");
+        TRtObjectEnv objects{fresh.text};
+        fresh.Place({c.line, c.at});
+        const uint16_t id = objects.InsertObject(Box(100, 100));
+        objects.SelectTextObj(fresh.text.FindTextObject(id));
+        objects.RecordMoveUndo();
+        objects.MoveInlineObject(*fresh.text.FindTextObject(id), c.parIndex, c.offset);
+        std::string text;
+        for (char16_t ch : fresh.Dump()) text += ch == kObjectChar ? '#' : static_cast<char>(ch);
+        EXPECT_EQ(text, c.text) << c.parIndex << "," << c.offset;
+        EXPECT_FALSE(objects.Frame().Visible);
+        ASSERT_NE(fresh.text.FindTextObject(id), nullptr);
+        EXPECT_EQ(fresh.text.FindTextObject(id)->ObjMode, omInLine);
+        EXPECT_EQ(fresh.text.TextObjects().size(), 1u);
+    }
+}
+
+TEST_F(ObjectEnvTest, APositionedObjectDroppedIsAnchoredToTheParagraphAboveIt) {
+    const uint16_t id = env.InsertObject(Box(300, 200));
+    env.SetObjectPosition(Record(id), omParagraph, 0);
+    const std::string before = Text();
+    const int ppi = engine.text.ScreenPixelsPerInch();
+    const int32_t resY = engine.text.Header().ResolutionY();
+    const TParagraph* second = engine.text.ParagraphAt(1);
+    ASSERT_NE(second, nullptr);
+    // The second paragraph's top in pixels at 100 %, and a little below it.
+    const int32_t secondTop = second->FirstLine->Y * 1440 / resY * ppi / 1440;
+    struct Case {
+        int32_t x, y;
+        int32_t anchor;
+        int32_t xTW;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},
+        {-5, -5, 0, 0},  // negative places count as 0
+        {ppi, secondTop + 2, 1, 1440},
+        {ppi / 2, 100000, 1, 720},  // below the text: the last paragraph
+    };
+    for (const Case& c : cases) {
+        env.MovePositionedObject(*Record(id), c.x, c.y);
+        const TTextObj& r = *Record(id);
+        EXPECT_EQ(r.ObjAnchor, c.anchor) << c.y;
+        EXPECT_EQ(r.XOffset, c.xTW) << c.x;
+        EXPECT_GE(r.YOffset, 0);
+        const TParagraph* anchor = engine.text.ParagraphAt(c.anchor);
+        const int32_t topTW = anchor->FirstLine->Y * 1440 / resY + r.YOffset;
+        EXPECT_NEAR(topTW, std::max(c.y, 0) * 1440 / ppi, 1440 / ppi + 1) << c.y;
+    }
+    EXPECT_EQ(Text(), before);
+}
+
 TEST_F(ObjectEnvTest, DeletingAnObjectTakesItsCharacterAndRecord) {
     const uint16_t a = env.InsertObject(Box(100, 100));
     engine.Place({1, 0});

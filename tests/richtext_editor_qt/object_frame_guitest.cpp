@@ -4,6 +4,7 @@
 
 #include <QTest>
 #include <memory>
+#include <vector>
 
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/frame_object.h"
@@ -77,6 +78,198 @@ TEST_F(ObjectFrameTest, DeleteRemovesTheFramedPicture) {
     EXPECT_FALSE(edit->ObjectFrame().isVisible());
     EXPECT_TRUE(edit->RtfText().TextObjects().empty());
     EXPECT_EQ(QString::fromStdU16String(edit->GetPlainText()).simplified(), "Before after.");
+}
+
+// Where the object's character stands in the first paragraph (counted across its lines), or
+// -1 when it has none there.
+// The top of a paragraph-anchored object in twips from the top of the text.
+int32_t ObjectTopTW(TRtRTFTextInput& text, const TTextObj& record) {
+    const TParagraph* anchor = text.ParagraphAt(record.ObjAnchor);
+    return anchor->FirstLine->Y * 1440 / text.Header().ResolutionY() + record.YOffset;
+}
+
+int32_t ObjectOffset(TRtRTFTextInput& text, uint16_t id) {
+    int32_t at = 0;
+    for (const TLine* l = text.FirstPar()->FirstLine.get(); l != nullptr; l = l->Next.get())
+        for (int32_t i = 0; i < l->Length; ++i, ++at)
+            if (l->HasAttrs() && l->Attrs[i].Style.Contains(TOneWrtStyle::afsIsObject) &&
+                l->Attrs[i].Tag == id)
+                return at;
+    return -1;
+}
+
+TEST_F(ObjectFrameTest, DraggingTheFrameMovesTheObject) {
+    struct Case {
+        const char* name;
+        bool positioned;
+        QPoint by;
+        bool movingAllowed;
+        bool readOnly;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"in line, to the right", false, {260, 0}, true, false, true},
+        {"in line, only clicked", false, {0, 0}, true, false, false},
+        {"positioned, right and down", true, {30, 20}, true, false, true},
+        {"positioned, moving switched off", true, {30, 20}, false, false, false},
+        {"positioned, read-only", true, {30, 20}, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const uint16_t id = record->Id;
+        if (c.positioned) {
+            edit->ObjectEnv().SetObjectPosition(record, omParagraph, 0);
+            edit->repaint();
+            record = edit->RtfText().FindTextObject(id);
+            record->Object->TextObj = record;
+            ASSERT_TRUE(edit->RtfText().GetObjectScreenRect(*record->Object));
+            shown = record->Object->ControlRect;
+        }
+        if (!c.movingAllowed) edit->KeyMouseOptions.Exclude(TRtKeyMouseOption::rtObjectMoving);
+        edit->SetReadOnly(c.readOnly);
+        edit->SetModified(false);
+        int moves = 0;
+        edit->OnTextObjectMove = [&](TTextObj& moved) {
+            EXPECT_EQ(moved.Id, id);
+            ++moves;
+        };
+        const int32_t offsetBefore = ObjectOffset(edit->RtfText(), id);
+        const int32_t xBefore = record->XOffset;
+        const int32_t yBefore = ObjectTopTW(edit->RtfText(), *record);
+        // Framed without a click, so that the press is no double click.
+        edit->ObjectEnv().SelectTextObj(record);
+        edit->ShowObjectFrame();
+        TRtFrameObject& frame = edit->ObjectFrame();
+        ASSERT_TRUE(frame.isVisible());
+        const QPoint grip = Centre() - frame.pos();
+        QTest::mousePress(&frame, Qt::LeftButton, {}, grip);
+        EXPECT_EQ(frame.Moving(), c.movingAllowed && !c.readOnly);
+        QTest::mouseMove(&frame, grip + c.by);
+        QTest::mouseRelease(&frame, Qt::LeftButton, {}, grip);
+        EXPECT_FALSE(frame.Moving());
+        EXPECT_EQ(moves, c.moves ? 1 : 0);
+        EXPECT_EQ(edit->Modified(), c.moves);
+        record = edit->RtfText().FindTextObject(id);
+        ASSERT_NE(record, nullptr);
+        if (!c.positioned) {
+            const int32_t offsetAfter = ObjectOffset(edit->RtfText(), id);
+            if (c.moves)
+                EXPECT_GT(offsetAfter, offsetBefore);
+            else
+                EXPECT_EQ(offsetAfter, offsetBefore);
+        } else if (c.moves) {
+            // The offsets follow the mouse, in twips at the screen's pixels per inch.
+            const int ppi = edit->RtfText().ScreenPixelsPerInch();
+            EXPECT_NEAR(record->XOffset - xBefore, c.by.x() * 1440 / ppi, 1440 / ppi + 1);
+            EXPECT_NEAR(ObjectTopTW(edit->RtfText(), *record) - yBefore, c.by.y() * 1440 / ppi,
+                        1440 / ppi + 1);
+        } else {
+            EXPECT_EQ(record->XOffset, xBefore);
+            EXPECT_EQ(ObjectTopTW(edit->RtfText(), *record), yBefore);
+        }
+        // The frame is shown again around the object where it now stands.
+        if (c.moves) {
+            EXPECT_TRUE(frame.isVisible());
+            record->Object->TextObj = record;
+            ASSERT_TRUE(edit->RtfText().GetObjectScreenRect(*record->Object));
+            EXPECT_EQ(frame.geometry().topLeft(),
+                      QPoint(record->Object->ControlRect.left - kFrameBorder,
+                             record->Object->ControlRect.top - kFrameBorder));
+        }
+    }
+}
+
+TEST_F(ObjectFrameTest, TheFrameFollowsScrollsAndZoomTakesItAway) {
+    edit->SetText(testing::LetterRtf(30));
+    edit->repaint();
+    ASSERT_EQ(edit->RtfText().TextObjects().size(), 1u);
+    record = edit->RtfText().FindTextObject(edit->RtfText().TextObjects().front().Id);
+    edit->ObjectEnv().SelectTextObj(record);
+    edit->ShowObjectFrame();
+    TRtFrameObject& frame = edit->ObjectFrame();
+    ASSERT_TRUE(frame.isVisible());
+    struct Step {
+        int down;  // pixels scrolled down (negative: up)
+        bool visible;
+    };
+    const Step steps[] = {{10, true}, {25, true}, {2000, false}, {-2035, true}};
+    for (const Step& step : steps) {
+        const int before = frame.y();
+        if (step.down > 0)
+            edit->RtfText().ScrollDown(step.down);
+        else
+            edit->RtfText().ScrollUp(-step.down);
+        EXPECT_EQ(frame.isVisible(), step.visible) << step.down;
+        if (!step.visible || !frame.isVisible()) continue;
+        // Where the object now stands, the border around it.
+        record->Object->TextObj = record;
+        ASSERT_TRUE(edit->RtfText().GetObjectScreenRect(*record->Object));
+        EXPECT_EQ(frame.y(), record->Object->ControlRect.top - kFrameBorder) << step.down;
+        if (step.down > 0 && step.down < 100) {
+            EXPECT_EQ(frame.y(), before - step.down);
+        }
+    }
+    edit->SetZooming(150);
+    EXPECT_FALSE(frame.isVisible());
+}
+
+TEST_F(ObjectFrameTest, ADraggedFrameShowsThePictureOverTheTextUnderIt) {
+    edit->ObjectEnv().SelectTextObj(record);
+    edit->ShowObjectFrame();
+    TRtFrameObject& frame = edit->ObjectFrame();
+    const QPoint grip = Centre() - frame.pos();
+    QTest::mousePress(&frame, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&frame, grip + QPoint(150, 0));
+    ASSERT_TRUE(frame.Moving());
+    const QImage shot = frame.grab().toImage();
+    // The picture's blue inside the border, away from where the picture stands in the text.
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() / 2)), QColor(0, 64, 160));
+    QTest::mouseRelease(&frame, Qt::LeftButton, {}, grip);
+}
+
+TEST_F(ObjectFrameTest, ADoubleClickOnTheFrameAsksToEditTheObjectAndMovesNothing) {
+    edit->ObjectEnv().SelectTextObj(record);
+    edit->ShowObjectFrame();
+    TRtFrameObject& frame = edit->ObjectFrame();
+    std::vector<uint16_t> edited;
+    int moves = 0;
+    edit->OnTextObjectEdit = [&](TTextObj& r, bool) { edited.push_back(r.Id); };
+    edit->OnTextObjectMove = [&](TTextObj&) { ++moves; };
+    const uint16_t id = record->Id;
+    const int32_t offset = ObjectOffset(edit->RtfText(), id);
+    const QPoint grip = Centre() - frame.pos();
+    QTest::mouseDClick(&frame, Qt::LeftButton, {}, grip);
+    EXPECT_EQ(edited, std::vector<uint16_t>{id});
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_EQ(edit->ObjectEnv().GetSelectedObject(), nullptr);
+    EXPECT_EQ(moves, 0);
+    EXPECT_EQ(ObjectOffset(edit->RtfText(), id), offset);
+    EXPECT_FALSE(edit->Modified());
+}
+
+TEST_F(ObjectFrameTest, TheTopLeftHandleMovesAPositionedObject) {
+    const uint16_t id = record->Id;
+    edit->ObjectEnv().SetObjectPosition(record, omParagraph, 0);
+    edit->repaint();
+    record = edit->RtfText().FindTextObject(id);
+    const int32_t top = ObjectTopTW(edit->RtfText(), *record);
+    const int32_t left = record->XOffset;
+    edit->ObjectEnv().SelectTextObj(record);
+    edit->ShowObjectFrame();
+    TRtFrameObject& frame = edit->ObjectFrame();
+    ASSERT_TRUE(frame.isVisible());
+    int moves = 0;
+    edit->OnTextObjectMove = [&](TTextObj&) { ++moves; };
+    // Dragged 20 right and down: the object shrinks from its top-left corner.
+    TRtFrameObjectIcon& corner = frame.Handle(0);
+    QTest::mousePress(&corner, Qt::LeftButton, {}, {3, 3});
+    QTest::mouseMove(&corner, {23, 23});
+    QTest::mouseRelease(&corner, Qt::LeftButton, {}, {23, 23});
+    record = edit->RtfText().FindTextObject(id);
+    EXPECT_EQ(moves, 1);
+    EXPECT_GT(record->XOffset, left);
+    EXPECT_GT(ObjectTopTW(edit->RtfText(), *record), top);
 }
 
 }  // namespace

@@ -89,6 +89,9 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
         TTextObj* record = objects_->Frame().Record;
         if (record == nullptr) return;
         if (BeginChange()) {
+            // The top or left edge dragged moves a positioned object as well.
+            if (sizing.PositionChanged() && record->ObjMode != omInLine)
+                ReportPositionedMove(*record, {sizing.Frame().left, sizing.Frame().top});
             const int ppi = input_.ScreenPixelsPerInch();
             objects_->SetObjectSize(*record, sizing.WidthTW(ppi, zooming_),
                                     sizing.HeightTW(ppi, zooming_));
@@ -97,6 +100,7 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
         repaint();
         ShowObjectFrame();
     };
+    WireObjectFrame();
     vertBar_ = new QScrollBar(Qt::Vertical, this);
     horzBar_ = new QScrollBar(Qt::Horizontal, this);
     vertBar_->hide();
@@ -224,6 +228,7 @@ void TRtCustomRtfEdit::SetZooming(int32_t percent) {
     if (percent == zooming_) return;
     zooming_ = percent;
     input_.SetSelectedObject(nullptr);
+    HideObjectFrame();
     if (!autoZooming_) autoZoom_ = TRtAutoZoom::rtAutoZoomOff;
     if (percent < input_.Zoom() && input_.HorzScrollPos() < 0) input_.HorzScrollCommand(sbTop, 0);
     input_.SetZoom(percent);

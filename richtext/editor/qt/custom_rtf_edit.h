@@ -49,6 +49,7 @@ enum class TRtKeyMouseOption : uint8_t {
     rtTableColumnResizing,
     rtTableOneCellResizing,
     rtObjectSelecting,
+    rtObjectMoving,
 };
 using TRtKeyMouseOptions = platform::SmallSet<TRtKeyMouseOption, uint16_t>;
 
@@ -211,6 +212,8 @@ class TRtCustomRtfEdit : public TextPaintView {
     // Shows the frame over the selected object, or hides it without one.
     void ShowObjectFrame();
     void HideObjectFrame();
+    // An object moved with its frame (custom_rtf_edit_objects.cpp).
+    std::function<void(TTextObj& record)> OnTextObjectMove;
 
     // ------------------------------------------------------------ mail merge
     void MergeText();
@@ -298,9 +301,9 @@ class TRtCustomRtfEdit : public TextPaintView {
     int32_t GetPageFirstLine(int page) const;
     // ------------------------------------------------------------ keyboard and mouse
     // (custom_rtf_edit_keys.cpp, custom_rtf_edit_mouse.cpp)
-    TRtKeyMouseOptions KeyMouseOptions{TRtKeyMouseOption::rtActivateUndoHotkey,
-                                       TRtKeyMouseOption::rtTableColumnResizing,
-                                       TRtKeyMouseOption::rtObjectSelecting};
+    TRtKeyMouseOptions KeyMouseOptions{
+        TRtKeyMouseOption::rtActivateUndoHotkey, TRtKeyMouseOption::rtTableColumnResizing,
+        TRtKeyMouseOption::rtObjectSelecting, TRtKeyMouseOption::rtObjectMoving};
     bool DragAndDropSupport = true;
     bool OneClickHyperlink = false;
     // Files dropped from other programs are loaded into the text.
@@ -461,6 +464,17 @@ class TRtCustomRtfEdit : public TextPaintView {
     void ApplyAutoZoom();
     void PlaceScrollBars();
     void WireEngine();
+    // Dragging an object with its frame (custom_rtf_edit_objects.cpp): the caret shows where
+    // it goes; letting go moves it there.
+    void WireObjectFrame();
+    void ObjectFrameMoving(QPoint frameTopLeft);
+    void ObjectFrameMoved(QPoint frameTopLeft);
+    // A double click on the frame: the object starts editing when it can.
+    void ObjectFrameDoubleClicked();
+    // Reports a positioned object's new place from its frame's corner (client pixels).
+    void ReportPositionedMove(TTextObj& record, QPoint frameTopLeft);
+    void MovePositionedObject(TTextObj& record, int32_t x, int32_t y);
+    void MoveInlineObject(TTextObj& record, int32_t par, int32_t offset);
     int32_t LayoutX(int x) const { return input_.ScreenToLayout(x); }
     int32_t LayoutY(int y) const { return input_.ScreenToLayout(y); }
 
@@ -479,6 +493,10 @@ class TRtCustomRtfEdit : public TextPaintView {
     std::unique_ptr<TRtPrinterEngine> printerEngine_;
     std::unique_ptr<TRtObjectEnv> objects_;
     class TRtFrameObject* frame_ = nullptr;
+    struct {
+        int32_t Par = -1;  // -1 for no target yet
+        int32_t Offset = 0;
+    } moveTarget_;
     // Selects the object painted under the point (client pixels); false when there is none.
     bool SelectObjectAt(QPoint point);
     bool modified_ = false;

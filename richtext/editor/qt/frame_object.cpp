@@ -95,6 +95,12 @@ void TRtFrameObject::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::white);
     painter.fillRect(rect(), QBrush(Qt::black, Qt::BDiagPattern));
     painter.setClipping(false);
+    if (PaintInside) {
+        painter.save();
+        painter.setClipRect(inner);
+        PaintInside(painter, inner);
+        painter.restore();
+    }
     painter.setPen(Qt::black);
     painter.drawRect(inner.adjusted(-1, -1, 0, 0));
 }
@@ -125,6 +131,47 @@ void TRtFrameObject::HandleMouseUp(int handle) {
     const FrameSizing done = *sizing_;
     sizing_.reset();
     if (OnSized) OnSized(done);
+}
+
+void TRtFrameObject::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();  // the editor's, translated by Qt
+        return;
+    }
+    if (moving_ || sizing_ || (MayMove && !MayMove())) return;
+    moving_ = true;
+    moveStart_ = event->globalPosition().toPoint();
+    moveOrigin_ = pos();
+    grabMouse();
+}
+
+void TRtFrameObject::mouseMoveEvent(QMouseEvent* event) {
+    if (!moving_) {
+        event->ignore();
+        return;
+    }
+    move(moveOrigin_ + (event->globalPosition().toPoint() - moveStart_));
+    if (OnMoving) OnMoving(pos());
+}
+
+void TRtFrameObject::mouseReleaseEvent(QMouseEvent* event) {
+    if (!moving_) {
+        // The release ending a double click stays here.
+        if (std::chrono::steady_clock::now() >= doubleClickGuard_) event->ignore();
+        return;
+    }
+    moving_ = false;
+    releaseMouse();
+    if (std::chrono::steady_clock::now() < doubleClickGuard_) return;
+    // A click without a move leaves the object where it is.
+    if (pos() == moveOrigin_) return;
+    if (OnMoved) OnMoved(pos());
+}
+
+void TRtFrameObject::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    doubleClickGuard_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    if (OnDoubleClick) OnDoubleClick();
 }
 
 }  // namespace lks::richtext

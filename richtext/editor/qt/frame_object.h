@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -42,6 +43,17 @@ class TRtFrameObject final : public QWidget {
                     bool sides, bool edges, bool corners);
     // The frame's rectangle in its parent's pixels when sizing ended.
     std::function<void(const FrameSizing& sizing)> OnSized;
+    // Dragging the frame itself: whether it may move, its top-left corner (parent's pixels)
+    // as it follows the mouse and where it was let go.
+    std::function<bool()> MayMove;
+    std::function<void(QPoint topLeft)> OnMoving;
+    std::function<void(QPoint topLeft)> OnMoved;
+    // Paints the framed object into the frame's inside (the text under it shows through).
+    std::function<void(QPainter& painter, const QRect& inside)> PaintInside;
+    // A double click on the frame.
+    std::function<void()> OnDoubleClick;
+    bool Moving() const { return moving_; }
+    bool Sizing() const { return sizing_.has_value(); }
 
     TRtFrameObjectIcon& Handle(int number) { return *handles_[static_cast<std::size_t>(number)]; }
 
@@ -52,6 +64,10 @@ class TRtFrameObject final : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
     void PlaceHandleWidgets();
@@ -61,6 +77,11 @@ class TRtFrameObject final : public QWidget {
     bool horizontalLine_ = false;
     std::optional<FrameSizing> sizing_;
     QPoint last_;
+    bool moving_ = false;
+    QPoint moveStart_;   // global
+    QPoint moveOrigin_;  // the frame's place when the move started
+    // A release this soon after a double click moves nothing.
+    std::chrono::steady_clock::time_point doubleClickGuard_{};
 };
 
 }  // namespace lks::richtext

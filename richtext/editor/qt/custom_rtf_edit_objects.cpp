@@ -1,0 +1,154 @@
+// Moving text objects with the sizing frame.
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <exception>
+
+#include "platform/qt/qt_canvas.h"
+#include "richtext/document/window_control.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/form_control_host.h"
+#include "richtext/editor/qt/frame_object.h"
+
+namespace lks::richtext {
+
+namespace {
+
+int32_t IndexOf(const TRtRTFTextInput& text, const TParagraph* par) {
+    int32_t index = 0;
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get(), ++index)
+        if (p == par) return index;
+    return -1;
+}
+
+int32_t Scaled(int32_t value, int32_t numerator, int32_t denominator) {
+    return static_cast<int32_t>(static_cast<int64_t>(value) * numerator / std::max(denominator, 1));
+}
+
+}  // namespace
+
+void TRtCustomRtfEdit::WireObjectFrame() {
+    frame_->MayMove = [this] {
+        return KeyMouseOptions.Contains(TRtKeyMouseOption::rtObjectMoving) && !input_.ReadOnly();
+    };
+    frame_->OnMoving = [this](QPoint topLeft) { ObjectFrameMoving(topLeft); };
+    // The object over the text under the frame, so that a dragged object shows where it goes.
+    frame_->PaintInside = [this](QPainter& painter, const QRect& inside) {
+        const TTextObj* record = objects_->Frame().Record;
+        if (record == nullptr || !record->Object) return;
+        platform::QtCanvas canvas(painter);
+        record->Object->PaintToCanvas(canvas,
+                                      {inside.left(), inside.top(), inside.left() + inside.width(),
+                                       inside.top() + inside.height()});
+    };
+    // A framed object follows the text when the view scrolls.
+    input_.Notify().OnScrolled = [this](int, int) {
+        if (objects_->Frame().Record != nullptr && !frame_->Moving() && !frame_->Sizing())
+            ShowObjectFrame();
+    };
+    frame_->OnMoved = [this](QPoint topLeft) { ObjectFrameMoved(topLeft); };
+    frame_->OnDoubleClick = [this] { ObjectFrameDoubleClicked(); };
+    input_.InputNotify.OnPositionedObjectMoved = [this](TTextObj& record, int32_t x, int32_t y) {
+        MovePositionedObject(record, x, y);
+    };
+    input_.InputNotify.OnInlineObjectMoved = [this](TTextObj& record, int32_t par, int32_t offset) {
+        MoveInlineObject(record, par, offset);
+    };
+}
+
+void TRtCustomRtfEdit::ObjectFrameMoving(QPoint frameTopLeft) {
+    const TTextObj* record = objects_->Frame().Record;
+    if (record == nullptr) return;
+    const QPoint corner = frameTopLeft + QPoint(kFrameBorder, kFrameBorder);
+    input_.CaretFromPoint(LayoutX(corner.x()), LayoutY(corner.y()), false, false);
+    const TextPosition& caret = input_.Cursor();
+    if (caret.Par == nullptr || caret.Line == nullptr) return;
+    moveTarget_.Par = IndexOf(input_, caret.Par);
+    moveTarget_.Offset = 0;
+    // An in-line object goes before the character under the corner, a positioned one to
+    // the start of its paragraph.
+    if (record->ObjMode == omInLine) {
+        for (const TLine* l = caret.Par->FirstLine.get(); l != nullptr && l != caret.Line;
+             l = l->Next.get())
+            moveTarget_.Offset += l->Length;
+        moveTarget_.Offset += caret.Pos;
+    }
+    update();
+}
+
+void TRtCustomRtfEdit::ObjectFrameMoved(QPoint frameTopLeft) {
+    TTextObj* record = objects_->Frame().Record;
+    const auto target = moveTarget_;
+    moveTarget_ = {};
+    if (record == nullptr) return;
+    const uint16_t id = record->Id;
+    if (CanChange()) {
+        objects_->RecordMoveUndo();
+        if (record->ObjMode != omInLine) {
+            ReportPositionedMove(*record, frameTopLeft);
+        } else if (target.Par >= 0 && input_.InputNotify.OnInlineObjectMoved) {
+            input_.InputNotify.OnInlineObjectMoved(*record, target.Par, target.Offset);
+        }
+        DoChange();
+    }
+    repaint();
+    objects_->SelectTextObj(input_.FindTextObject(id));
+    ShowObjectFrame();
+}
+
+void TRtCustomRtfEdit::ReportPositionedMove(TTextObj& record, QPoint frameTopLeft) {
+    if (!input_.InputNotify.OnPositionedObjectMoved) return;
+    // The object's corner in pixels at 100 % zoom from the text origin.
+    const QPoint corner = frameTopLeft + QPoint(kFrameBorder, kFrameBorder);
+    const int32_t lx = LayoutX(corner.x()) - input_.ScreenToLayout(input_.LeftPageOffset()) -
+                       input_.HorzScrollPos();
+    const int32_t ly = LayoutY(corner.y()) + input_.VertScrollPos() - input_.PageTopOffset();
+    const int ppi = input_.ScreenPixelsPerInch();
+    const int32_t x = Scaled(Scaled(lx, 1440, input_.Header().ResolutionX()), ppi, 1440);
+    const int32_t y = Scaled(Scaled(ly, 1440, input_.Header().ResolutionY()), ppi, 1440);
+    input_.InputNotify.OnPositionedObjectMoved(record, x, y);
+}
+
+void TRtCustomRtfEdit::MovePositionedObject(TTextObj& record, int32_t x, int32_t y) {
+    objects_->MovePositionedObject(record, x, y);
+    UpdateVertScrollBar();
+    if (OnTextObjectMove) OnTextObjectMove(record);
+    update();
+}
+
+void TRtCustomRtfEdit::MoveInlineObject(TTextObj& record, int32_t par, int32_t offset) {
+    objects_->MoveInlineObject(record, par, offset);
+    UpdateVertScrollBar();
+    update();
+    if (OnTextObjectMove) OnTextObjectMove(record);
+}
+
+void TRtCustomRtfEdit::ObjectFrameDoubleClicked() {
+    TTextObj* record = objects_->Frame().Record;
+    if (record == nullptr) return;
+    auto* object = dynamic_cast<TRtObject*>(record->Object.get());
+    bool editing = false;
+    if (object != nullptr) {
+        // Errors while the object starts editing are ignored.
+        try {
+            object->ObjectDblClick();
+        } catch (const std::exception&) {
+        }
+        editing = object->GetSelectedFlag();
+    }
+    if (OnTextObjectEdit) OnTextObjectEdit(*record, editing);
+    HideObjectFrame();
+    if (!editing || object == nullptr) return;
+    if (WindowControl* control = object->GetControl()) {
+        try {
+            control->SetVisible(true);
+        } catch (const std::exception&) {
+        }
+        if (QWidget* widget = Controls()->WidgetOf(*control)) {
+            widget->show();
+            widget->setFocus(Qt::MouseFocusReason);
+        }
+    }
+}
+
+}  // namespace lks::richtext
