@@ -31,9 +31,9 @@
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/document/text_writer.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/rich_text.h"
 #include "richtext/editor/qt/ruler.h"
 #include "richtext/editor/qt/status_bar.h"
-#include "richtext/editor/qt/rich_text.h"
 #include "richtext/editor/qt/tool_panel.h"
 #include "richtext/editor/spell_dictionary.h"
 #include "shell/core/globals.h"
@@ -136,6 +136,13 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
         RefreshStatusLine();
     };
     editor_->OnYPosChanged = [this] { RefreshStatusLine(); };
+    editor_->HyperLinkEvent = [this](const std::u16string&, const std::u16string& target, int32_t) {
+        FollowHyperlink(target);
+    };
+    // Text from elsewhere makes the document one the program did not write.
+    editor_->OnBeforePasteEvent = [this](bool&, richtext::TParagraph*) {
+        programDocument_ = false;
+    };
     // A document that shows a picture kept in a file beside it reads it only when allowed.
     editor_->OnLoadLinkedData = [this](const QString& path) {
         return services_.dialogs.ShowMessage(
@@ -362,6 +369,7 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
 void TMemoForm::InsertFileAtCursor(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot open file \"" + file + "\".");
+    programDocument_ = false;
     richtext::TRtRTFTextInput& text = editor_->RtfText();
     richtext::TLoadOptions& options = text.Header().LoadOptions();
     const richtext::TLoadOptions savedOptions = options;
@@ -409,6 +417,7 @@ bool TMemoForm::NewCMDClick() {
     editor_->Clear();
     ApplyStartupFont();
     lastFileName_.clear();
+    programDocument_ = false;
     SetCaption("Un-named File");
     SetModified(0);
     editor_->Reformat();
@@ -464,6 +473,7 @@ bool TMemoForm::LoadFile(const std::string& file) {
         return false;
     }
     lastFileName_ = file;
+    programDocument_ = letters::IsProgramDocument(file, services_.globals.ProgramDir);
     editor_->LinkedDataFolder = QFileInfo(QString::fromStdString(file)).absolutePath();
     editor_->LoadLinkedObjects();
     editor_->SetCaretPos(0);

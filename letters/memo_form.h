@@ -9,6 +9,7 @@
 #include "letters/dialogs/symbol_dialog.h"
 #include "letters/dialogs/tab_dialog.h"
 #include "letters/dialogs/table_dialog.h"
+#include "letters/document_links.h"
 #include "letters/merge_fields.h"
 #include "letters/page_numbers.h"
 #include "letters/recent_files.h"
@@ -57,6 +58,8 @@ struct MemoFormServices {
     std::function<bool(platform::PrinterDevice& printer, QWidget* parent)> printerSetup;
     // Opens the program's help at a context; null: no help.
     std::function<void(int context)> showHelp;
+    // Runs the program command a link of one of the program's own documents names.
+    std::function<void(LinkCommand command)> runLinkCommand;
 };
 
 // The letter editor's document window: one rich-text editor with its status line, the
@@ -103,6 +106,12 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     // The document as RTF, as the fax prints it.
     std::string RichText() const;
     const RecentFiles& Recent() const { return recent_; }
+    // Whether the document came whole from one of the program's own documents (nothing read
+    // in or pasted since), so that its links may run program commands.
+    bool IsProgramDocument() const { return programDocument_; }
+    // A click on a link: the command its target names runs only in the program's own
+    // documents; answers whether a command ran.
+    bool FollowHyperlink(const std::u16string& target);
 
     // The roads of the File menu; each answers whether it went through.
     bool NewCMDClick();
@@ -221,6 +230,7 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     int shownModified_ = 0;
     std::unique_ptr<richtext::SpellDictionary> dictionary_;
     MergeRecord* mergeRecord_ = nullptr;
+    bool programDocument_ = false;
     std::function<int(QDialog&)> modalRunner_;
     // The word-processor dialogs, each bound to the editor.
     TRtSymbolDlg RtSymbolDlg1;
