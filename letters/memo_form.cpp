@@ -24,6 +24,7 @@
 #include "letters/select_template_form.h"
 #include "letters/spell_check_form.h"
 #include "letters/template_files.h"
+#include "letters/thesaurus_form.h"
 #include "platform/dialogs.h"
 #include "platform/path_text.h"
 #include "platform/scope_guard.h"
@@ -247,6 +248,9 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
             return true;
         case SpellCMDClick:
             this->SpellCMDClick();
+            return true;
+        case ThesaurusItem1Click:
+            RunThesaurus(*editor_);
             return true;
         case SpellCheckHelp1Click:
             if (!services_.showHelp) return false;
@@ -816,6 +820,37 @@ bool TMemoForm::SpellCMDClick() {
     RefreshStatusLine();
     editor.setFocus();
     return finished;
+}
+
+bool TMemoForm::RunThesaurus(richtext::TRtCustomRtfEdit& editor) {
+    if (!thesaurus_) {
+        try {
+            thesaurus_ = std::make_unique<Thesaurus>();
+        } catch (const std::exception&) {
+            const std::string file = std::string(Thesaurus::kDefaultPath) + ".idx";
+            services_.dialogs.ShowMessage(
+                {platform::MessageKind::Information, platform::Buttons::Ok,
+                 "We are unable to find the thesaurus file: " +
+                     QString::fromStdString(file).toUpper().toStdString() +
+                     ".\r\n\r\nThe thesaurus comes with the package mythes-en-us; install it "
+                     "to add the thesaurus."});
+            return false;
+        }
+    }
+    const QString word = QString::fromStdU16String(editor.GetWordAtCaret());
+    TThesaurusForm form(*thesaurus_, word, this);
+    if (RunModal(form) != QDialog::Accepted || form.Replacement().isEmpty()) return false;
+    if (word.isEmpty()) {
+        editor.InputString(form.Replacement().toStdU16String());
+    } else {
+        editor.ReplaceWordAtCaret(form.Replacement().toStdU16String());
+    }
+    if (editor.Modified()) SetModified(1);
+    editor.Reformat();
+    editor.update();
+    RefreshStatusLine();
+    editor.setFocus();
+    return true;
 }
 
 int TMemoForm::ScreenResMode() const {

@@ -13,6 +13,7 @@
 #include "letters/merge_fields.h"
 #include "letters/page_numbers.h"
 #include "letters/recent_files.h"
+#include "letters/thesaurus.h"
 #include "shell/documents/document_window.h"
 
 class QAction;
@@ -146,6 +147,9 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     // Checks the spelling of the document (or of the selection) with the installed
     // dictionary; false when the check could not start or was cancelled.
     bool SpellCMDClick();
+    // Looks up the word at the editor's caret in the thesaurus and puts the synonym the user
+    // chose in its place; false when the thesaurus is missing or the user cancelled.
+    bool RunThesaurus(richtext::TRtCustomRtfEdit& editor);
 
     // Types the text at the caret, as the keyboard would.
     void TypeText(const QString& text);
@@ -229,6 +233,7 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     std::string lastFileName_;
     int shownModified_ = 0;
     std::unique_ptr<richtext::SpellDictionary> dictionary_;
+    std::unique_ptr<Thesaurus> thesaurus_;
     MergeRecord* mergeRecord_ = nullptr;
     bool programDocument_ = false;
     std::function<int(QDialog&)> modalRunner_;

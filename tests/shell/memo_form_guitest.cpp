@@ -32,6 +32,7 @@
 #include "letters/dialogs/paragraph_format_dialog.h"
 #include "letters/memo_form.h"
 #include "letters/spell_check_form.h"
+#include "letters/thesaurus_form.h"
 #include "platform/scripted_dialogs.h"
 #include "richtext/document/paragraph.h"
 #include "richtext/document/picture_object.h"
@@ -654,6 +655,48 @@ TEST_F(DocumentLinkTest, TheSupportMailLinkAsksFirstAndAHostileOneAsksNothing) {
     ClickAt(4);
     EXPECT_EQ(Messages().size(), asked);
     EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+}
+
+}  // namespace
+}  // namespace lks::shell
+
+namespace lks::shell {
+namespace {
+
+TEST_F(DocumentWindowTest, TheThesaurusOffersSynonymsAndTheChosenOneReplacesTheWord) {
+    Start();
+    Type(u"A happy day.");
+    Memo().Editor().SetCaretPos(4);
+    QStringList offered;
+    QString caption;
+    Memo().SetModalRunner([&](QDialog& dialog) {
+        auto* form = dynamic_cast<letters::TThesaurusForm*>(&dialog);
+        EXPECT_NE(form, nullptr);
+        if (form == nullptr) return 0;
+        caption = form->windowTitle();
+        for (int i = 0; i < form->Synonyms->count(); ++i)
+            offered.push_back(form->Synonyms->item(i)->text());
+        const auto found = form->Synonyms->findItems("glad (related term)", Qt::MatchExactly);
+        EXPECT_FALSE(found.empty());
+        if (!found.empty()) form->Synonyms->setCurrentItem(found.front());
+        form->ReplaceButton->click();
+        return form->result();
+    });
+    Trigger("ThesaurusItem1");
+    EXPECT_EQ(caption, "Wrenfield Thesaurus Lookup:");
+    EXPECT_TRUE(offered.contains("glad (related term)"));
+    EXPECT_EQ(Plain(), "A glad day.");
+    EXPECT_TRUE(Memo().IsModified());
+
+    // Cancel leaves the word.
+    Memo().SetModalRunner([](QDialog& dialog) {
+        auto* form = dynamic_cast<letters::TThesaurusForm*>(&dialog);
+        if (form != nullptr) form->CancelButton->click();
+        return dialog.result();
+    });
+    Trigger("ThesaurusItem1");
+    EXPECT_EQ(Plain(), "A glad day.");
+    EXPECT_TRUE(Messages().empty());
 }
 
 }  // namespace
