@@ -24,6 +24,7 @@
 #include "letters/select_template_form.h"
 #include "letters/spell_check_form.h"
 #include "letters/template_files.h"
+#include "letters/thesaurus_form.h"
 #include "platform/dialogs.h"
 #include "platform/path_text.h"
 #include "platform/scope_guard.h"
@@ -31,9 +32,9 @@
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/document/text_writer.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/rich_text.h"
 #include "richtext/editor/qt/ruler.h"
 #include "richtext/editor/qt/status_bar.h"
-#include "richtext/editor/qt/rich_text.h"
 #include "richtext/editor/qt/tool_panel.h"
 #include "richtext/editor/spell_dictionary.h"
 #include "shell/core/globals.h"
@@ -136,6 +137,13 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
         RefreshStatusLine();
     };
     editor_->OnYPosChanged = [this] { RefreshStatusLine(); };
+    editor_->HyperLinkEvent = [this](const std::u16string&, const std::u16string& target, int32_t) {
+        FollowHyperlink(target);
+    };
+    // Text from elsewhere makes the document one the program did not write.
+    editor_->OnBeforePasteEvent = [this](bool&, richtext::TParagraph*) {
+        programDocument_ = false;
+    };
     // A document that shows a picture kept in a file beside it reads it only when allowed.
     editor_->OnLoadLinkedData = [this](const QString& path) {
         return services_.dialogs.ShowMessage(
@@ -240,6 +248,9 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
             return true;
         case SpellCMDClick:
             this->SpellCMDClick();
+            return true;
+        case ThesaurusItem1Click:
+            RunThesaurus(*editor_);
             return true;
         case SpellCheckHelp1Click:
             if (!services_.showHelp) return false;
@@ -362,6 +373,7 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
 void TMemoForm::InsertFileAtCursor(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot open file \"" + file + "\".");
+    programDocument_ = false;
     richtext::TRtRTFTextInput& text = editor_->RtfText();
     richtext::TLoadOptions& options = text.Header().LoadOptions();
     const richtext::TLoadOptions savedOptions = options;
@@ -409,6 +421,7 @@ bool TMemoForm::NewCMDClick() {
     editor_->Clear();
     ApplyStartupFont();
     lastFileName_.clear();
+    programDocument_ = false;
     SetCaption("Un-named File");
     SetModified(0);
     editor_->Reformat();
@@ -464,6 +477,7 @@ bool TMemoForm::LoadFile(const std::string& file) {
         return false;
     }
     lastFileName_ = file;
+    programDocument_ = letters::IsProgramDocument(file, services_.globals.ProgramDir);
     editor_->LinkedDataFolder = QFileInfo(QString::fromStdString(file)).absolutePath();
     editor_->LoadLinkedObjects();
     editor_->SetCaretPos(0);
@@ -806,6 +820,37 @@ bool TMemoForm::SpellCMDClick() {
     RefreshStatusLine();
     editor.setFocus();
     return finished;
+}
+
+bool TMemoForm::RunThesaurus(richtext::TRtCustomRtfEdit& editor) {
+    if (!thesaurus_) {
+        try {
+            thesaurus_ = std::make_unique<Thesaurus>();
+        } catch (const std::exception&) {
+            const std::string file = std::string(Thesaurus::kDefaultPath) + ".idx";
+            services_.dialogs.ShowMessage(
+                {platform::MessageKind::Information, platform::Buttons::Ok,
+                 "We are unable to find the thesaurus file: " +
+                     QString::fromStdString(file).toUpper().toStdString() +
+                     ".\r\n\r\nThe thesaurus comes with the package mythes-en-us; install it "
+                     "to add the thesaurus."});
+            return false;
+        }
+    }
+    const QString word = QString::fromStdU16String(editor.GetWordAtCaret());
+    TThesaurusForm form(*thesaurus_, word, this);
+    if (RunModal(form) != QDialog::Accepted || form.Replacement().isEmpty()) return false;
+    if (word.isEmpty()) {
+        editor.InputString(form.Replacement().toStdU16String());
+    } else {
+        editor.ReplaceWordAtCaret(form.Replacement().toStdU16String());
+    }
+    if (editor.Modified()) SetModified(1);
+    editor.Reformat();
+    editor.update();
+    RefreshStatusLine();
+    editor.setFocus();
+    return true;
 }
 
 int TMemoForm::ScreenResMode() const {

@@ -9,9 +9,11 @@
 #include "letters/dialogs/symbol_dialog.h"
 #include "letters/dialogs/tab_dialog.h"
 #include "letters/dialogs/table_dialog.h"
+#include "letters/document_links.h"
 #include "letters/merge_fields.h"
 #include "letters/page_numbers.h"
 #include "letters/recent_files.h"
+#include "letters/thesaurus.h"
 #include "shell/documents/document_window.h"
 
 class QAction;
@@ -57,6 +59,8 @@ struct MemoFormServices {
     std::function<bool(platform::PrinterDevice& printer, QWidget* parent)> printerSetup;
     // Opens the program's help at a context; null: no help.
     std::function<void(int context)> showHelp;
+    // Runs the program command a link of one of the program's own documents names.
+    std::function<void(LinkCommand command)> runLinkCommand;
 };
 
 // The letter editor's document window: one rich-text editor with its status line, the
@@ -103,6 +107,12 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     // The document as RTF, as the fax prints it.
     std::string RichText() const;
     const RecentFiles& Recent() const { return recent_; }
+    // Whether the document came whole from one of the program's own documents (nothing read
+    // in or pasted since), so that its links may run program commands.
+    bool IsProgramDocument() const { return programDocument_; }
+    // A click on a link: the command its target names runs only in the program's own
+    // documents; answers whether a command ran.
+    bool FollowHyperlink(const std::u16string& target);
 
     // The roads of the File menu; each answers whether it went through.
     bool NewCMDClick();
@@ -137,6 +147,9 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     // Checks the spelling of the document (or of the selection) with the installed
     // dictionary; false when the check could not start or was cancelled.
     bool SpellCMDClick();
+    // Looks up the word at the editor's caret in the thesaurus and puts the synonym the user
+    // chose in its place; false when the thesaurus is missing or the user cancelled.
+    bool RunThesaurus(richtext::TRtCustomRtfEdit& editor);
 
     // Types the text at the caret, as the keyboard would.
     void TypeText(const QString& text);
@@ -220,7 +233,9 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     std::string lastFileName_;
     int shownModified_ = 0;
     std::unique_ptr<richtext::SpellDictionary> dictionary_;
+    std::unique_ptr<Thesaurus> thesaurus_;
     MergeRecord* mergeRecord_ = nullptr;
+    bool programDocument_ = false;
     std::function<int(QDialog&)> modalRunner_;
     // The word-processor dialogs, each bound to the editor.
     TRtSymbolDlg RtSymbolDlg1;

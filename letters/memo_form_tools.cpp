@@ -217,3 +217,16 @@ bool TMemoForm::RunMenuItem(const std::string& handler) {
 }
 
 }  // namespace lks::letters
+
+namespace lks::letters {
+
+bool TMemoForm::FollowHyperlink(const std::u16string& target) {
+    const LinkCommand command = LinkCommandOf(target);
+    // A letter from elsewhere never drives the program through its links.
+    if (command == LinkCommand::None || !programDocument_ || !services_.runLinkCommand)
+        return false;
+    services_.runLinkCommand(command);
+    return true;
+}
+
+}  // namespace lks::letters

@@ -55,6 +55,7 @@
 #include "shell/labels/label_tab_commands.h"
 #include "shell/labels/office_label_commands.h"
 #include "shell/macro_commands.h"
+#include "shell/mailto_link.h"
 #include "shell/main_form.h"
 #include "shell/modem_phone_dialer.h"
 #include "shell/pdf_job_printer.h"
@@ -100,6 +101,40 @@ class ReportMail {
     platform::QtNetwork network_;
     mail::TEmailServer server_;
 };
+
+// A link of one of the program's own documents: the return-address form, a message to the
+// support address (after the user agreed), or another tab.
+void RunDocumentLink(TMainForm& form, platform::Dialogs& dialogs, letters::LinkCommand command) {
+    using enum letters::LinkCommand;
+    switch (command) {
+        case ReturnAddress:
+            form.RunCommand("ReturnCMDClick");
+            return;
+        case MailSupport: {
+            const std::string address = kSupportEmail;
+            if (dialogs.ShowMessage({platform::MessageKind::Confirmation, platform::Buttons::YesNo,
+                                     "Do you want to write an e-mail to " + address + "?"}) !=
+                platform::DialogResult::Yes)
+                return;
+            const std::optional<QUrl> url = MailtoUrl({}, QString::fromStdString(address));
+            if (!url || !OpenLink(*url))
+                dialogs.ShowMessage({platform::MessageKind::Error, platform::Buttons::Ok,
+                                     "No e-mail program could be started for " + address + "."});
+            return;
+        }
+        case EnvelopesTab:
+            form.SelectTab(MainTab::Envelopes);
+            return;
+        case LabelsTab:
+            form.SelectTab(MainTab::Labels);
+            return;
+        case AddressTab:
+            form.SelectTab(MainTab::Database);
+            return;
+        case None:
+            return;
+    }
+}
 
 std::unique_ptr<platform::PrinterDevice> MakePrinter() {
     const QString pdf = qEnvironmentVariable("LARKSPUR_PRINT_TO_PDF");
@@ -325,6 +360,10 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
             [&p](int context) {
                 if (auto* help = p.mainWindow->findChild<HelpCommands*>("HelpCommands"))
                     help->ShowTopic(context);
+            },
+        .runLinkCommand =
+            [&p, &dialogs](letters::LinkCommand command) {
+                RunDocumentLink(*p.mainWindow, dialogs, command);
             },
     });
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);

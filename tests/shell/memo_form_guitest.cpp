@@ -32,13 +32,13 @@
 #include "letters/dialogs/paragraph_format_dialog.h"
 #include "letters/memo_form.h"
 #include "letters/spell_check_form.h"
+#include "letters/thesaurus_form.h"
 #include "platform/scripted_dialogs.h"
 #include "richtext/document/paragraph.h"
+#include "richtext/document/picture_object.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/ruler.h"
 #include "richtext/editor/qt/status_bar.h"
-#include "richtext/document/picture_object.h"
-#include "richtext/editor/qt/custom_rtf_edit.h"
 #include "shell/desktop_help_viewer.h"
 #include "shell/help_commands.h"
 #include "shell/main_form.h"
@@ -553,6 +553,150 @@ TEST_F(DocumentWindowTest, AHostileDocumentReadsLinkedPicturesOnlyFromItsFolderA
             ++loaded;
     EXPECT_EQ(loaded, 1);
     EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+}
+
+}  // namespace
+}  // namespace lks::shell
+
+namespace lks::shell {
+namespace {
+
+// A letter whose link names a program command, "Go Addresses now": the link text starts at 3.
+std::string LinkLetter(const std::string& target) {
+    return "{\\rtf1\\ansi Go {\\uldb Addresses{\\v " + target + "}} now\\par}";
+}
+
+class DocumentLinkTest : public DocumentWindowTest {
+  protected:
+    // Double-clicks the character at the position, as the user follows a link.
+    void ClickAt(int32_t pos) {
+        richtext::TRtCustomRtfEdit& edit = Memo().Editor();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+        richtext::TRtRTFTextInput& t = edit.RtfText();
+        richtext::TPositionQuery query;
+        query.AbsolutePos = pos;
+        richtext::TextPosition at;
+        t.FindPosition(query, at);
+        ASSERT_NE(at.Line, nullptr);
+        const int32_t left = t.GetCharX(*at.Par, *at.Line, at.Pos);
+        const int32_t right = t.GetCharX(*at.Par, *at.Line, at.Pos + 1);
+        const QPoint point(
+            t.LayoutToScreen((left + right) / 2 + t.HorzScrollPos()) + t.LeftPageOffset(),
+            t.LayoutToScreen(at.Line->Y + at.Line->Height / 2 - t.VertScrollPos() +
+                             t.PageTopOffset()));
+        QTest::mouseDClick(&edit, Qt::LeftButton, Qt::NoModifier, point);
+    }
+    void Open(const fs::path& file) {
+        dialogs.Answer(file.string());
+        Trigger("Open1");
+        ASSERT_EQ(Memo().LastFileName(), file.string());
+    }
+    MainTab Tab() { return program->MainWindow().ActiveTab(); }
+};
+
+TEST_F(DocumentLinkTest, CommandLinksRunOnlyInTheProgramsOwnDocuments) {
+    WithoutConfirmation();
+    fs::create_directories(Data() / "help");
+    WriteText(Data() / "help" / "guide.rtf", LinkLetter("labelstab1"));
+    WriteText(Letters() / "hostile.rtf", LinkLetter("ADDTAB1"));
+    WriteText(Letters() / "Startup.rtf", LinkLetter("ADDTAB1"));
+    struct Case {
+        fs::path file;
+        bool runs;
+        MainTab tab;
+    };
+    const std::vector<Case> cases{
+        {Letters() / "hostile.rtf", false, MainTab::Database},
+        {Letters() / "Startup.rtf", false, MainTab::Database},
+        {Data() / "help" / ".." / ".." / "letters" / "hostile.rtf", false, MainTab::Database},
+        {Data() / "help" / "guide.rtf", true, MainTab::Labels},
+    };
+    Start();
+    for (const Case& c : cases) {
+        program->MainWindow().SelectTab(MainTab::Documents);
+        Open(c.file);
+        ClickAt(4);
+        EXPECT_EQ(Tab(), c.runs ? c.tab : MainTab::Documents) << c.file;
+        EXPECT_EQ(Memo().IsProgramDocument(), c.runs) << c.file;
+    }
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+}
+
+TEST_F(DocumentLinkTest, TheStartUpDocumentsLinksRunUntilTextFromElsewhereIsReadIn) {
+    WithoutConfirmation();
+    WriteText(Data() / "Startup.rtf", LinkLetter("EnvelopesTab1"));
+    const fs::path hostile = Letters() / "hostile.rtf";
+    WriteText(hostile, LinkLetter("ADDTAB1"));
+    Start();
+    ASSERT_TRUE(Memo().IsProgramDocument());
+    ClickAt(4);
+    EXPECT_EQ(Tab(), MainTab::Envelopes);
+
+    program->MainWindow().SelectTab(MainTab::Documents);
+    Memo().Editor().SetCaretPos(0);
+    Memo().InsertFileAtCursor(hostile.string());
+    EXPECT_FALSE(Memo().IsProgramDocument());
+    ClickAt(4);
+    EXPECT_EQ(Tab(), MainTab::Documents);
+}
+
+TEST_F(DocumentLinkTest, TheSupportMailLinkAsksFirstAndAHostileOneAsksNothing) {
+    WithoutConfirmation();
+    WriteText(Data() / "Startup.rtf", LinkLetter("MAILUS1"));
+    WriteText(Letters() / "hostile.rtf", LinkLetter("MAILUS1"));
+    Start();
+    dialogs.Answer("No");
+    ClickAt(4);
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_NE(Messages().back().find("Do you want to write an e-mail to"), std::string::npos);
+    const std::size_t asked = Messages().size();
+
+    Open(Letters() / "hostile.rtf");
+    ClickAt(4);
+    EXPECT_EQ(Messages().size(), asked);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+}
+
+}  // namespace
+}  // namespace lks::shell
+
+namespace lks::shell {
+namespace {
+
+TEST_F(DocumentWindowTest, TheThesaurusOffersSynonymsAndTheChosenOneReplacesTheWord) {
+    Start();
+    Type(u"A happy day.");
+    Memo().Editor().SetCaretPos(4);
+    QStringList offered;
+    QString caption;
+    Memo().SetModalRunner([&](QDialog& dialog) {
+        auto* form = dynamic_cast<letters::TThesaurusForm*>(&dialog);
+        EXPECT_NE(form, nullptr);
+        if (form == nullptr) return 0;
+        caption = form->windowTitle();
+        for (int i = 0; i < form->Synonyms->count(); ++i)
+            offered.push_back(form->Synonyms->item(i)->text());
+        const auto found = form->Synonyms->findItems("glad (related term)", Qt::MatchExactly);
+        EXPECT_FALSE(found.empty());
+        if (!found.empty()) form->Synonyms->setCurrentItem(found.front());
+        form->ReplaceButton->click();
+        return form->result();
+    });
+    Trigger("ThesaurusItem1");
+    EXPECT_EQ(caption, "Wrenfield Thesaurus Lookup:");
+    EXPECT_TRUE(offered.contains("glad (related term)"));
+    EXPECT_EQ(Plain(), "A glad day.");
+    EXPECT_TRUE(Memo().IsModified());
+
+    // Cancel leaves the word.
+    Memo().SetModalRunner([](QDialog& dialog) {
+        auto* form = dynamic_cast<letters::TThesaurusForm*>(&dialog);
+        if (form != nullptr) form->CancelButton->click();
+        return dialog.result();
+    });
+    Trigger("ThesaurusItem1");
+    EXPECT_EQ(Plain(), "A glad day.");
+    EXPECT_TRUE(Messages().empty());
 }
 
 }  // namespace
