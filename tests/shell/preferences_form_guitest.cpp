@@ -20,7 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "letters/memo_form.h"
 #include "platform/scripted_dialogs.h"
+#include "richtext/document/paragraph.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
 #include "shell/core/startup_password.h"
 #include "shell/main_form.h"
 #include "shell/preferences_form.h"
@@ -353,6 +356,58 @@ TEST_F(PreferencesTest, ThePasswordBoxTurnsTheStartupPasswordOnOnlyWithAPassword
     });
     EXPECT_FALSE(g.PasswordRequired);
     EXPECT_FALSE(fs::exists(g.PasswordFile));
+}
+
+}  // namespace
+}  // namespace lks::shell
+
+namespace lks::shell {
+namespace {
+
+// The paper settings show the document's page and the caret paragraph's indents; saved, they
+// go to the settings file always and to the whole document only with "Apply to this Document".
+TEST_F(PreferencesTest, PaperSettingsComeFromTheDocumentAndApplyToItOnlyWhenAsked) {
+    const fs::path letter = scratch.path() / "letter.rtf";
+    lks::testing::WriteText(letter,
+                            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840"
+                            "\\margl1000\\margr1100\\margt1200\\margb1300\\f0\\fs20 "
+                            "\\pard\\li360\\fi-180\\ri200 one\\par\\pard two\\par three}");
+    TMainForm& form = Start();
+    auto& memo = dynamic_cast<letters::TMemoForm&>(*form.MemoForm());
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply ? "applied" : "not applied");
+        ASSERT_TRUE(memo.LoadDocumentFile(letter.string()));
+        WithPreferences(form, [&](TPrefForm& dialog) {
+            const PageSettingsRecord& page = dialog.WorkingPage();
+            EXPECT_EQ(page.LeftMargin, 1000);
+            EXPECT_EQ(page.RightMargin, 1100);
+            EXPECT_EQ(page.TopMargin, 1200);
+            EXPECT_EQ(page.BottomMargin, 1300);
+            EXPECT_EQ(page.LeftIndent, 360);
+            EXPECT_EQ(page.FirstIndent, -180);
+            EXPECT_EQ(page.RightIndent, 200);
+            EXPECT_NEAR(Child<QDoubleSpinBox>(dialog, "edFirstIndent").value(), -0.125, 0.006);
+            Child<QDoubleSpinBox>(dialog, "edLeft").setValue(2);
+            Child<QDoubleSpinBox>(dialog, "edLeftIndent").setValue(0.5);
+            Child<QCheckBox>(dialog, "cbApply").setChecked(apply);
+            Click(dialog, "SaveChangesCMD");
+        });
+        EXPECT_EQ(ValueOf(Ini(), "Left Margin"), "2880");
+        EXPECT_EQ(ValueOf(Ini(), "Left Indent"), "720");
+        richtext::TRtRTFTextInput& text = memo.Editor().RtfText();
+        EXPECT_EQ(text.Header().LeftMargin(), apply ? 2880 : 1000);
+        EXPECT_EQ(text.Header().RightMargin(), 1100);
+        std::vector<int> indents;
+        for (const richtext::TParagraph* par = text.FirstPar(); par != nullptr;
+             par = par->Next.get())
+            indents.push_back(par->IndentLeft);
+        const std::vector<int> want =
+            apply ? std::vector<int>{720, 720, 720} : std::vector<int>{360, 0, 0};
+        EXPECT_EQ(indents, want);
+        EXPECT_EQ(memo.Editor().GetSelLength(), 0);
+        EXPECT_EQ(memo.IsModified(), apply);
+    }
+    EXPECT_TRUE(Messages().empty());
 }
 
 }  // namespace
