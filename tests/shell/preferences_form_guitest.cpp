@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFontDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -20,7 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include "letters/font_settings.h"
 #include "letters/memo_form.h"
+#include "letters/page_numbers.h"
 #include "platform/scripted_dialogs.h"
 #include "richtext/document/paragraph.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
@@ -406,6 +410,87 @@ TEST_F(PreferencesTest, PaperSettingsComeFromTheDocumentAndApplyToItOnlyWhenAske
         EXPECT_EQ(indents, want);
         EXPECT_EQ(memo.Editor().GetSelLength(), 0);
         EXPECT_EQ(memo.IsModified(), apply);
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+// Picks the font in the next font dialog and confirms it; answers the family it settled on.
+std::shared_ptr<QString> AnswerFontDialog(const QFont& wanted) {
+    auto family = std::make_shared<QString>();
+    OnModal<QFontDialog>([wanted, family](QFontDialog& dialog) {
+        dialog.setCurrentFont(wanted);
+        *family = dialog.currentFont().family();
+        dialog.accept();
+    });
+    return family;
+}
+
+// The page-number group and both font buttons: " &Save Changes " writes PAGE NUMBERS and
+// STARTUP FONT, which the letter window then prints and types with; " Cancel " writes neither.
+TEST_F(PreferencesTest, PageNumbersAndFontsAreWrittenBySaveChangesOnly) {
+    TMainForm& form = Start();
+    const SettingsFile& settings = form.Environment().settings;
+    auto& memo = dynamic_cast<letters::TMemoForm&>(*form.MemoForm());
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "saved" : "cancelled");
+        std::shared_ptr<QString> numberFamily, defaultFamily;
+        WithPreferences(form, [&](TPrefForm& dialog) {
+            // The stored settings (here the built-in ones) show.
+            EXPECT_TRUE(Child<QRadioButton>(dialog, "rgPrinting_1").isChecked());
+            EXPECT_TRUE(Child<QRadioButton>(dialog, "rgvAlign_1").isChecked());
+            EXPECT_TRUE(Child<QRadioButton>(dialog, "rghAlign_0").isChecked());
+            EXPECT_TRUE(Child<QCheckBox>(dialog, "cbMakeLine").isChecked());
+            EXPECT_EQ(Child<QLineEdit>(dialog, "edPgNumBeforeText").text(), "page ");
+            EXPECT_EQ(Child<QSpinBox>(dialog, "rxspStartPage").value(), 2);
+            Click(dialog, "rgPrinting_0");
+            Click(dialog, "rgvAlign_0");
+            Click(dialog, "rghAlign_2");
+            Click(dialog, "cbMakeLine");
+            Child<QLineEdit>(dialog, "edPgNumBeforeText").setText(QString(90, 'x'));
+            Child<QLineEdit>(dialog, "edPgNumAfterText").setText("of the letter");
+            Child<QSpinBox>(dialog, "rxspStartPage").setValue(1);
+            QFont numberFont("DejaVu Serif", 14);
+            numberFont.setBold(true);
+            numberFamily = AnswerFontDialog(numberFont);
+            Click(dialog, "FontCMD");
+            QFont startFont("DejaVu Sans", 16);
+            startFont.setItalic(true);
+            startFont.setUnderline(true);
+            defaultFamily = AnswerFontDialog(startFont);
+            Click(dialog, "ChangeDefaultFontCMD");
+            EXPECT_EQ(dialog.PageNumbers().FontSize, 14);
+            EXPECT_EQ(dialog.DefaultFont().Size, 16);
+            Click(dialog, save ? "SaveChangesCMD" : "Button1");
+        });
+        letters::TPgNumInfo numbers;
+        letters::LoadPageNumberInfo(settings, numbers);
+        const letters::FontSettingsRecord font = letters::ReadFontSettings(
+            settings, letters::DefaultStartupFont(), letters::kStartupFontSection);
+        if (!save) {
+            EXPECT_EQ(numbers, letters::TPgNumInfo{});
+            EXPECT_EQ(font, letters::DefaultStartupFont());
+            continue;
+        }
+        letters::TPgNumInfo want;
+        want.PrintPageNumbers = true;
+        want.Where = letters::TPgNumInfo::Top;
+        want.Align = letters::TPgNumInfo::Right;
+        want.DrawLine = false;
+        want.TextBefore = std::string(80, 'x');
+        want.TextAfter = "of the letter";
+        want.StartPage = 1;
+        want.FontName = numberFamily->left(20).toStdString();
+        want.FontSize = 14;
+        want.FontBold = true;
+        EXPECT_EQ(numbers, want);
+        memo.InitPageNumberInfo();
+        EXPECT_EQ(memo.PageNumbers(), want);
+        letters::FontSettingsRecord wantFont = letters::DefaultStartupFont();
+        wantFont.Name = defaultFamily->toStdString();
+        wantFont.Size = 16;
+        wantFont.Italic = true;
+        wantFont.Underline = true;
+        EXPECT_EQ(font, wantFont);
     }
     EXPECT_TRUE(Messages().empty());
 }
