@@ -220,6 +220,7 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     std::string lastFileName_;
     int shownModified_ = 0;
     std::unique_ptr<richtext::SpellDictionary> dictionary_;
+    std::string dictionaryPath_ = "/usr/share/hunspell/en_US";
     MergeRecord* mergeRecord_ = nullptr;
     std::function<int(QDialog&)> modalRunner_;
     // The word-processor dialogs, each bound to the editor.

@@ -35,8 +35,10 @@
 #include "shell/address_form_services.h"
 #include "shell/core/config_dir_loc.h"
 #include "shell/core/settings_writers.h"
+#include "shell/core/spell_settings.h"
 #include "shell/core/startup_password.h"
 #include "shell/documents/document_page_settings.h"
+#include "shell/documents/spell_setup_form.h"
 #include "shell/file_routines.h"
 #include "shell/folder_files.h"
 #include "shell/help_commands.h"
@@ -57,6 +59,8 @@ using platform::MessageKind;
 constexpr const char* kRedefineNames[] = {"Redefine1CMD", "Redefine2CMD", "Redefune3CMD",
                                           "Redefine4CMD"};
 constexpr double kTwipsPerInch = 1440.0;
+constexpr const char* kSpellSettingsFile = "spell.cfg";
+constexpr const char* kSpellSettingsKey = "Speller";
 constexpr double kTwipsPerCm = 1440.0 / 2.54;
 
 // What "User Defined Address Format" needs of the main window.
@@ -328,6 +332,9 @@ QWidget* TPrefForm::BuildDocumentsPage() {
     spellStart_ = Radios(*this, *right, "rgSpellStart", "  Start Spell Check ",
                          {" From Cursor", " From Beginning"});
     liveSpell_ = Check(*right, "cbLiveSpellCk", "Live Spell Checking");
+    auto* spellSetUp = Named(new QPushButton(" Configure Spell Check "), "SpellSetUpCMD");
+    connect(spellSetUp, &QPushButton::clicked, this, [this] { SpellSetUpClick(); });
+    right->addWidget(spellSetUp);
     auto* defaultFont =
         Named(new QPushButton(" &Change Initial Default Font "), "ChangeDefaultFontCMD");
     connect(defaultFont, &QPushButton::clicked, this, [this] { DefaultFontClick(); });
@@ -697,6 +704,15 @@ void TPrefForm::StorePageNumbers() {
     pageNumbers_.StartPage = static_cast<std::uint8_t>(pgStart_->value());
 }
 
+void TPrefForm::SpellSetUpClick() {
+    TSpellSetupForm setup(g_.ProgramDir + kSpellSettingsFile, kSpellSettingsKey,
+                          std::string(kDictionaryFolder), this);
+    if (setup.exec() != QDialog::Accepted) return;
+    if (DocumentWindow* memo = form_.MemoForm())
+        memo->ConfigureSpellChecker(g_.ProgramDir + kSpellSettingsFile, kSpellSettingsKey,
+                                    g_.LiveSpellCheck);
+}
+
 void TPrefForm::PageNumberFontClick() {
     QFont font(QString::fromStdString(pageNumbers_.FontName), pageNumbers_.FontSize);
     font.setBold(pageNumbers_.FontBold);
@@ -999,7 +1015,8 @@ void TPrefForm::SaveChangesCMDClick() {
     changed(&Globals::LiveSpellCheck, liveSpell_->isChecked());
     if (live != g_.LiveSpellCheck)
         if (DocumentWindow* memo = form_.MemoForm())
-            memo->ConfigureSpellChecker(g_.ConfigDir + "spell.cfg", "Speller", g_.LiveSpellCheck);
+            memo->ConfigureSpellChecker(g_.ProgramDir + kSpellSettingsFile, kSpellSettingsKey,
+                                        g_.LiveSpellCheck);
     const bool flat = g_.ToolBarAppearance;
     changed(&Globals::ToolBarAppearance, flatButtons_->checkedId() == 1);
     if (flat != g_.ToolBarAppearance) {

@@ -88,6 +88,8 @@ class TPrefForm final : public QDialog, public PreferencesDialog {
     // " &Change Page Number Font " and " &Change Initial Default Font ": the font dialog with
     // the record's font; the records are written by " &Save Changes ".
     void PageNumberFontClick();
+    // " Configure Spell Check ": the spell checker's set-up dialog, at once.
+    void SpellSetUpClick();
     void DefaultFontClick();
     // The Directories page's buttons.
     void ChangeFolderClick(Folder folder);

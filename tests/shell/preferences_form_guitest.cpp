@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontDialog>
 #include <QLineEdit>
@@ -25,10 +26,13 @@
 #include "letters/font_settings.h"
 #include "letters/memo_form.h"
 #include "letters/page_numbers.h"
+#include "letters/spell_check_form.h"
 #include "platform/scripted_dialogs.h"
 #include "richtext/document/paragraph.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "shell/core/spell_settings.h"
 #include "shell/core/startup_password.h"
+#include "shell/documents/spell_setup_form.h"
 #include "shell/main_form.h"
 #include "shell/preferences_form.h"
 #include "shell/program_window.h"
@@ -493,6 +497,43 @@ TEST_F(PreferencesTest, PageNumbersAndFontsAreWrittenBySaveChangesOnly) {
         EXPECT_EQ(font, wantFont);
     }
     EXPECT_TRUE(Messages().empty());
+}
+
+// " Configure Spell Check " offers the installed dictionaries with the stored one chosen; OK
+// keeps the choice in "spell.cfg", and the letter window checks with it at once.
+TEST_F(PreferencesTest, ConfigureSpellCheckChoosesTheDictionaryTheLetterWindowUses) {
+    if (InstalledDictionaries().empty()) GTEST_SKIP() << "no hunspell dictionary installed";
+    const fs::path spellFile = Data() / "spell.cfg";
+    lks::testing::WriteText(spellFile, "[Speller]\nDictionary=xx_XX\n");
+    TMainForm& form = Start();
+    auto& memo = dynamic_cast<letters::TMemoForm&>(*form.MemoForm());
+    dialogs.Answer(platform::DialogResult::Ok);
+    EXPECT_FALSE(memo.SpellCMDClick());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("XX_XX.DIC"), std::string::npos) << Messages()[0];
+
+    for (const bool confirm : {false, true}) {
+        WithPreferences(form, [&](TPrefForm& dialog) {
+            bool shown = false;
+            OnModal<TSpellSetupForm>([&](TSpellSetupForm& setup) {
+                shown = true;
+                auto& list = Child<QComboBox>(setup, "cbDictionary");
+                EXPECT_EQ(list.count(), static_cast<int>(InstalledDictionaries().size()));
+                list.setCurrentIndex(list.findText("en_US"));
+                if (confirm)
+                    Child<QAbstractButton>(setup, "btnOK").click();
+                else
+                    setup.reject();
+            });
+            Click(dialog, "SpellSetUpCMD");
+            EXPECT_TRUE(shown);
+            Click(dialog, "Button1");
+        });
+        EXPECT_EQ(ReadSpellSettings(spellFile, "Speller").Dictionary, confirm ? "en_US" : "xx_XX");
+    }
+    dialogs.Answer(platform::DialogResult::Ok);
+    EXPECT_TRUE(memo.SpellCMDClick());
+    EXPECT_EQ(Messages().back(), letters::TSpellCheckForm::kCompleteText);
 }
 
 }  // namespace
