@@ -38,6 +38,7 @@
 #include "richtext/editor/qt/tool_panel.h"
 #include "richtext/editor/spell_dictionary.h"
 #include "shell/core/globals.h"
+#include "shell/core/spell_settings.h"
 #include "shell/core/settings_file.h"
 #include "shell/core/settings_records.h"
 #include "shell/core/settings_writers.h"
@@ -754,10 +755,15 @@ void TMemoForm::RefreshRecentMenu() {
 
 // ------------------------------------------------------------------ editor settings
 
-void TMemoForm::ConfigureSpellChecker(const std::string&, const std::string&, bool live) {
+void TMemoForm::ConfigureSpellChecker(const std::string& file, const std::string& key, bool live) {
+    const std::string path = shell::DictionaryBasePath(shell::ReadSpellSettings(file, key));
+    if (path != dictionaryPath_) {
+        dictionary_.reset();
+        dictionaryPath_ = path;
+    }
     if (live && !dictionary_) {
         try {
-            dictionary_ = std::make_unique<richtext::SpellDictionary>();
+            dictionary_ = std::make_unique<richtext::SpellDictionary>(dictionaryPath_);
         } catch (const std::exception&) {
             // No dictionary installed: no checking while typing.
         }
@@ -772,16 +778,13 @@ bool TMemoForm::SpellCMDClick() {
     const richtext::SpellDictionary* dictionary = dictionary_.get();
     if (dictionary == nullptr) {
         try {
-            own = std::make_unique<richtext::SpellDictionary>();
+            own = std::make_unique<richtext::SpellDictionary>(dictionaryPath_);
             dictionary = own.get();
         } catch (const std::exception&) {
             services_.dialogs.ShowMessage(
                 {platform::MessageKind::Information, platform::Buttons::Ok,
                  "We are unable to find the spell checking dictionary: " +
-                     QString::fromStdString(std::string(richtext::SpellDictionary::kDefaultPath) +
-                                            ".dic")
-                         .toUpper()
-                         .toStdString() +
+                     QString::fromStdString(dictionaryPath_ + ".dic").toUpper().toStdString() +
                      "\r\nUse the Preferences/Spell Check tab to locate the dictionary.\r\n"
                      "If you need a spell checking dictionary, you can download one using the "
                      "Update Menu, or from our web site."});

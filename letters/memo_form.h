@@ -234,6 +234,7 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     int shownModified_ = 0;
     std::unique_ptr<richtext::SpellDictionary> dictionary_;
     std::unique_ptr<Thesaurus> thesaurus_;
+    std::string dictionaryPath_ = "/usr/share/hunspell/en_US";
     MergeRecord* mergeRecord_ = nullptr;
     bool programDocument_ = false;
     std::function<int(QDialog&)> modalRunner_;

@@ -11,11 +11,13 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -33,7 +35,10 @@
 #include "shell/address_form_services.h"
 #include "shell/core/config_dir_loc.h"
 #include "shell/core/settings_writers.h"
+#include "shell/core/spell_settings.h"
 #include "shell/core/startup_password.h"
+#include "shell/documents/document_page_settings.h"
+#include "shell/documents/spell_setup_form.h"
 #include "shell/file_routines.h"
 #include "shell/folder_files.h"
 #include "shell/help_commands.h"
@@ -54,6 +59,8 @@ using platform::MessageKind;
 constexpr const char* kRedefineNames[] = {"Redefine1CMD", "Redefine2CMD", "Redefune3CMD",
                                           "Redefine4CMD"};
 constexpr double kTwipsPerInch = 1440.0;
+constexpr const char* kSpellSettingsFile = "spell.cfg";
+constexpr const char* kSpellSettingsKey = "Speller";
 constexpr double kTwipsPerCm = 1440.0 / 2.54;
 
 // What "User Defined Address Format" needs of the main window.
@@ -129,6 +136,19 @@ QSpinBox* Spin(QLayout& layout, const char* name, const char* caption, int maxim
     return spin;
 }
 
+// The document window's font dialog on a font; false when cancelled.
+bool ChooseFont(QWidget& parent, QFont& font) {
+    QFontDialog dialog(font, &parent);
+    dialog.setObjectName("FontDialog");
+    if (dialog.exec() != QDialog::Accepted) return false;
+    font = dialog.currentFont();
+    return true;
+}
+
+std::uint8_t PointSize(const QFont& font, std::uint8_t old) {
+    return font.pointSize() > 0 ? static_cast<std::uint8_t>(std::min(font.pointSize(), 255)) : old;
+}
+
 std::int32_t& PageLength(PageSettingsRecord& page, int index) {
     std::int32_t* const lengths[] = {&page.PageWidth,    &page.PageHeight, &page.TopMargin,
                                      &page.BottomMargin, &page.LeftMargin, &page.RightMargin,
@@ -139,9 +159,10 @@ std::int32_t& PageLength(PageSettingsRecord& page, int index) {
 }  // namespace
 
 TPrefForm::TPrefForm(TMainForm& form, addresses::TAddrFrmtObj& formats,
-                     const addresses::TFldObj& names)
+                     const addresses::TFldObj& names, letters::TMemoForm* memo)
     : QDialog(&form),
       form_(form),
+      memo_(memo),
       g_(form.Environment().globals),
       formats_(formats),
       names_(names),
@@ -195,6 +216,8 @@ TPrefForm::TPrefForm(TMainForm& form, addresses::TAddrFrmtObj& formats,
     auto* previousTab = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this);
     connect(previousTab, &QShortcut::activated, this, [this] { ShowNextPage(false); });
 
+    ReadPageNumbers();
+    ReadDefaultFont();
     // Remembered for Cancel.
     GetIniPaperMargins(form_.Environment().settings, page_);
     savedUnits_ = page_.MeasurementUnits == 1 ? 1 : 0;
@@ -276,7 +299,8 @@ QWidget* TPrefForm::BuildDocumentsPage() {
                                          "First Indent", "Left Indent", "Right Indent"};
     for (int i = 0; i < 9; ++i) {
         auto* edit = Named(new QDoubleSpinBox, kNames[i]);
-        edit->setRange(0, 100);
+        // A hanging first indent is negative.
+        edit->setRange(i >= 6 ? -100 : 0, 100);
         edit->setDecimals(2);
         lengths_[static_cast<std::size_t>(i)] = edit;
         grid->addWidget(new QLabel(kCaptions[i]), i, 0);
@@ -293,10 +317,6 @@ QWidget* TPrefForm::BuildDocumentsPage() {
     units_ = Radios(*this, *side, "rgUnits", " Units ", {"inch", "cm"});
     connect(units_, &QButtonGroup::idClicked, this, [this](int) { ShowPageSettings(); });
     apply_ = Check(*side, "cbApply", "Apply to this Document");
-    // The document window has no page set-up of its own yet: the settings are the defaults
-    // of new documents only.
-    apply_->setEnabled(false);
-    apply_->setToolTip("The document's own page set-up is not available yet.");
     auto* revert = Named(new QPushButton(" &Revert to Defaults "), "RevertCMD");
     auto* current = Named(new QPushButton("Use Current Settings"), "UseCurrSettings");
     side->addWidget(revert);
@@ -312,7 +332,38 @@ QWidget* TPrefForm::BuildDocumentsPage() {
     spellStart_ = Radios(*this, *right, "rgSpellStart", "  Start Spell Check ",
                          {" From Cursor", " From Beginning"});
     liveSpell_ = Check(*right, "cbLiveSpellCk", "Live Spell Checking");
+    auto* spellSetUp = Named(new QPushButton(" Configure Spell Check "), "SpellSetUpCMD");
+    connect(spellSetUp, &QPushButton::clicked, this, [this] { SpellSetUpClick(); });
+    right->addWidget(spellSetUp);
+    auto* defaultFont =
+        Named(new QPushButton(" &Change Initial Default Font "), "ChangeDefaultFontCMD");
+    connect(defaultFont, &QPushButton::clicked, this, [this] { DefaultFontClick(); });
+    right->addWidget(defaultFont);
     right->addStretch();
+
+    auto* numbers = Named(new QGroupBox("  Page Numbers  "), "gbPageNumbers");
+    auto* numbersColumn = new QVBoxLayout(numbers);
+    pgPrinting_ = Radios(*this, *numbersColumn, "rgPrinting", "",
+                         {" &Print Page Numbers", " &Don't Print Page Numbers"});
+    pgVAlign_ = Radios(*this, *numbersColumn, "rgvAlign", "", {" Top of Page", " Bottom of Page"});
+    pgHAlign_ = Radios(*this, *numbersColumn, "rghAlign", "",
+                       {" Center", " Left justify", " Right Justify"});
+    pgLine_ = Check(*numbersColumn, "cbMakeLine", "Draw Border Line");
+    auto textEdit = [&](const char* name, const char* caption) {
+        numbersColumn->addWidget(new QLabel(caption));
+        auto* edit = Named(new QLineEdit, name);
+        edit->setMaxLength(80);
+        numbersColumn->addWidget(edit);
+        return edit;
+    };
+    pgBefore_ = textEdit("edPgNumBeforeText", "Text Before Number");
+    pgAfter_ = textEdit("edPgNumAfterText", "Text After Number");
+    pgStart_ = Spin(*numbersColumn, "rxspStartPage", "Start on Page ", 255);
+    auto* numberFont = Named(new QPushButton(" &Change Page Number Font "), "FontCMD");
+    connect(numberFont, &QPushButton::clicked, this, [this] { PageNumberFontClick(); });
+    numbersColumn->addWidget(numberFont);
+    numbersColumn->addStretch();
+    columns->addWidget(numbers);
     columns->addLayout(right);
     return page;
 }
@@ -563,6 +614,7 @@ void TPrefForm::LoadControls() {
     Select(*envNoteClear_, g_.EnvelopeNoteOperation);
     Select(*whenToUse_, g_.WhenToUseCurrentAddress);
     Select(*spellStart_, g_.SpellStartingPoint ? 1 : 0);
+    ShowPageNumbers();
     Select(*tabs_, g_.StartupTab);
     Select(*usMetric_, g_.MetricMode ? 1 : 0);
     Select(*whichFax_, g_.WhichFaxMethod <= 1 ? g_.WhichFaxMethod : -1);
@@ -613,8 +665,86 @@ void TPrefForm::LoadControls() {
         Select(*printingMode_, 0);
     FillLabelSizeRadioGroup(*defLabelBox_, form_.Environment().envelopeLabels, g_.MetricMode);
     Select(*units_, savedUnits_);
+    ReadPageSettings();
     ShowPageSettings();
     pageChanged_ = false;
+}
+
+void TPrefForm::ReadPageNumbers() {
+    pageNumbers_ = letters::TPgNumInfo{};
+    Guarded([this] { letters::LoadPageNumberInfo(form_.Environment().settings, pageNumbers_); });
+}
+
+void TPrefForm::ReadDefaultFont() {
+    defaultFont_ = letters::DefaultStartupFont();
+    Guarded([this] {
+        defaultFont_ = letters::ReadFontSettings(form_.Environment().settings, defaultFont_,
+                                                 letters::kStartupFontSection);
+    });
+}
+
+void TPrefForm::ShowPageNumbers() {
+    Select(*pgPrinting_, pageNumbers_.PrintPageNumbers ? 0 : 1);
+    Select(*pgVAlign_, pageNumbers_.Where == letters::TPgNumInfo::Top ? 0 : 1);
+    Select(*pgHAlign_, std::min<int>(pageNumbers_.Align, 2));
+    pgLine_->setChecked(pageNumbers_.DrawLine);
+    pgBefore_->setText(QString::fromStdString(pageNumbers_.TextBefore));
+    pgAfter_->setText(QString::fromStdString(pageNumbers_.TextAfter));
+    pgStart_->setValue(pageNumbers_.StartPage);
+}
+
+void TPrefForm::StorePageNumbers() {
+    pageNumbers_.PrintPageNumbers = pgPrinting_->checkedId() == 0;
+    pageNumbers_.Where =
+        pgVAlign_->checkedId() == 0 ? letters::TPgNumInfo::Top : letters::TPgNumInfo::Bottom;
+    pageNumbers_.Align = static_cast<std::uint8_t>(std::max(0, pgHAlign_->checkedId()));
+    pageNumbers_.DrawLine = pgLine_->isChecked();
+    pageNumbers_.TextBefore = pgBefore_->text().left(80).toStdString();
+    pageNumbers_.TextAfter = pgAfter_->text().left(80).toStdString();
+    pageNumbers_.StartPage = static_cast<std::uint8_t>(pgStart_->value());
+}
+
+void TPrefForm::SpellSetUpClick() {
+    TSpellSetupForm setup(g_.ProgramDir + kSpellSettingsFile, kSpellSettingsKey,
+                          std::string(kDictionaryFolder), this);
+    if (setup.exec() != QDialog::Accepted) return;
+    if (DocumentWindow* memo = form_.MemoForm())
+        memo->ConfigureSpellChecker(g_.ProgramDir + kSpellSettingsFile, kSpellSettingsKey,
+                                    g_.LiveSpellCheck);
+}
+
+void TPrefForm::PageNumberFontClick() {
+    QFont font(QString::fromStdString(pageNumbers_.FontName), pageNumbers_.FontSize);
+    font.setBold(pageNumbers_.FontBold);
+    font.setItalic(pageNumbers_.FontItalic);
+    if (!ChooseFont(*this, font)) return;
+    pageNumbers_.FontName = font.family().left(20).toStdString();
+    pageNumbers_.FontSize = PointSize(font, pageNumbers_.FontSize);
+    pageNumbers_.FontBold = font.bold();
+    pageNumbers_.FontItalic = font.italic();
+}
+
+void TPrefForm::DefaultFontClick() {
+    ReadDefaultFont();
+    QFont font(QString::fromStdString(defaultFont_.Name), defaultFont_.Size);
+    font.setBold(defaultFont_.Bold);
+    font.setItalic(defaultFont_.Italic);
+    font.setStrikeOut(defaultFont_.StrikeOut);
+    font.setUnderline(defaultFont_.Underline);
+    if (!ChooseFont(*this, font)) return;
+    defaultFont_.Name = font.family().left(40).toStdString();
+    defaultFont_.Size = PointSize(font, defaultFont_.Size);
+    defaultFont_.Bold = font.bold();
+    defaultFont_.Italic = font.italic();
+    defaultFont_.StrikeOut = font.strikeOut();
+    defaultFont_.Underline = font.underline();
+}
+
+void TPrefForm::ReadPageSettings() {
+    if (memo_ != nullptr)
+        ReadDocumentPageSettings(*memo_, page_);
+    else
+        GetIniPaperMargins(form_.Environment().settings, page_);
 }
 
 void TPrefForm::ShowPageSettings() {
@@ -695,9 +825,8 @@ void TPrefForm::RevertCMDClick() {
     pageChanged_ = true;
 }
 
-// The document's own page is the one the program writes and reads as PAPER MARGINS.
 void TPrefForm::UseCurrSettingsClick() {
-    GetIniPaperMargins(form_.Environment().settings, page_);
+    ReadPageSettings();
     Select(*units_, savedUnits_);
     ShowPageSettings();
     pageChanged_ = true;
@@ -855,11 +984,16 @@ void TPrefForm::SaveChangesCMDClick() {
     // 2. Envelope and label sizes.
     if ((usMetric_->checkedId() == 1) != g_.MetricMode)
         form_.RunCommand(usMetric_->checkedId() == 1 ? "MetricSizes1Click" : "USASizes1Click");
-    // 3. Hints and the word-wrap key.
+    // 3. Page numbers, hints and the word-wrap key.
+    StorePageNumbers();
     g_.ShowHints = hints_->checkedId() == 1;
     HintWrapper::SetShowHints(g_.ShowHints);
     write(&Globals::ShowHints);
     write(&Globals::WrapTextToWindow);
+    Guarded([&] { letters::SavePageNumberInfo(settings, pageNumbers_); });
+    // 4. The default document font.
+    Guarded(
+        [&] { letters::WriteFontSettings(settings, defaultFont_, letters::kStartupFontSection); });
     // 5. The dialog closes; the remaining steps still run.
     accept();
     // 6. Written when changed.
@@ -881,7 +1015,8 @@ void TPrefForm::SaveChangesCMDClick() {
     changed(&Globals::LiveSpellCheck, liveSpell_->isChecked());
     if (live != g_.LiveSpellCheck)
         if (DocumentWindow* memo = form_.MemoForm())
-            memo->ConfigureSpellChecker(g_.ConfigDir + "spell.cfg", "Speller", g_.LiveSpellCheck);
+            memo->ConfigureSpellChecker(g_.ProgramDir + kSpellSettingsFile, kSpellSettingsKey,
+                                        g_.LiveSpellCheck);
     const bool flat = g_.ToolBarAppearance;
     changed(&Globals::ToolBarAppearance, flatButtons_->checkedId() == 1);
     if (flat != g_.ToolBarAppearance) {
@@ -900,10 +1035,11 @@ void TPrefForm::SaveChangesCMDClick() {
             DialogResult::Yes)
             Guarded([&] { SetIniPaperMargins(settings, page_); });
     }
-    // 8. The paper settings.
+    // 8. The paper settings, and the document's when asked.
     if (pageChanged_) {
         page_.MeasurementUnits = static_cast<std::uint8_t>(units);
         Guarded([&] { SetIniPaperMargins(settings, page_); });
+        if (apply_->isChecked() && memo_ != nullptr) ApplyPageSettingsToDocument(*memo_, page_);
     }
     // 9. The mode banner.
     if (hideMode_->isChecked() == g_.ShowDatabaseBookLabel) {
@@ -1012,6 +1148,8 @@ void TPrefForm::SaveChangesCMDClick() {
 }
 
 void TPrefForm::Button1Click() {
+    ReadPageNumbers();
+    ReadDefaultFont();
     formats_.SetCurrentFormat(savedFormat_);
     formats_.Format(savedFormat_).MaxLineLength = savedWidth_;
     reject();

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "letters/font_settings.h"
+#include "letters/page_numbers.h"
 #include "shell/core/settings_records.h"
 #include "shell/preferences_dialog.h"
 
@@ -22,6 +24,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -33,6 +36,10 @@ class TAddrFrmtObj;
 class TFldObj;
 class TUserDefineFormShell;
 }  // namespace lks::addresses
+
+namespace lks::letters {
+class TMemoForm;
+}
 
 namespace lks::shell {
 
@@ -52,7 +59,10 @@ class TPrefForm final : public QDialog, public PreferencesDialog {
     // The folders of the Directories page, in the order of their buttons.
     enum class Folder { Configuration, Filters, Templates, Layouts };
 
-    TPrefForm(TMainForm& form, addresses::TAddrFrmtObj& formats, const addresses::TFldObj& names);
+    // memo: the letter window whose document the paper settings are read from and applied to;
+    // null when there is none.
+    TPrefForm(TMainForm& form, addresses::TAddrFrmtObj& formats, const addresses::TFldObj& names,
+              letters::TMemoForm* memo);
     ~TPrefForm() override;
 
     // Shows the dialog modally on the page of that caption (the first page for an unknown one).
@@ -75,6 +85,12 @@ class TPrefForm final : public QDialog, public PreferencesDialog {
     void CreateIconClick();
     void RemoveIconClick();
     void EditHeadingClick(bool returnAddress);
+    // " &Change Page Number Font " and " &Change Initial Default Font ": the font dialog with
+    // the record's font; the records are written by " &Save Changes ".
+    void PageNumberFontClick();
+    // " Configure Spell Check ": the spell checker's set-up dialog, at once.
+    void SpellSetUpClick();
+    void DefaultFontClick();
     // The Directories page's buttons.
     void ChangeFolderClick(Folder folder);
     void ColorSchemeClick();
@@ -86,6 +102,9 @@ class TPrefForm final : public QDialog, public PreferencesDialog {
     int HelpContext() const { return helpContext_; }
     // The working paper settings (twips) and the unit they are shown in (0 inch, 1 cm).
     const PageSettingsRecord& WorkingPage() const { return page_; }
+    // The page-number settings and the default document font as the dialog holds them.
+    const letters::TPgNumInfo& PageNumbers() const { return pageNumbers_; }
+    const letters::FontSettingsRecord& DefaultFont() const { return defaultFont_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -104,6 +123,13 @@ class TPrefForm final : public QDialog, public PreferencesDialog {
     void ShowFormats();
     void LoadAddressFormatPage();
     void ShowPageSettings();
+    // The page-number settings and the default font read again from the settings file.
+    void ReadPageNumbers();
+    void ReadDefaultFont();
+    void ShowPageNumbers();
+    void StorePageNumbers();
+    // The working paper settings from the document (the settings file without one).
+    void ReadPageSettings();
     void FillCoverPages();
     void ShowFolders();
     // Writes one setting, or a failure is shown and the dialog goes on.
@@ -111,6 +137,7 @@ class TPrefForm final : public QDialog, public PreferencesDialog {
     void Say(const std::string& text);
 
     TMainForm& form_;
+    letters::TMemoForm* memo_;
     Globals& g_;
     addresses::TAddrFrmtObj& formats_;
     const addresses::TFldObj& names_;
@@ -122,6 +149,8 @@ class TPrefForm final : public QDialog, public PreferencesDialog {
     bool loading_ = false;
     int helpContext_ = 0;
     PageSettingsRecord page_;
+    letters::TPgNumInfo pageNumbers_;
+    letters::FontSettingsRecord defaultFont_;
     QTabWidget* pages_;
 
     // General.
@@ -152,6 +181,13 @@ class TPrefForm final : public QDialog, public PreferencesDialog {
     QButtonGroup* printingMode_ = nullptr;
     QButtonGroup* spellStart_ = nullptr;
     QCheckBox* liveSpell_ = nullptr;
+    QButtonGroup* pgPrinting_ = nullptr;
+    QButtonGroup* pgVAlign_ = nullptr;
+    QButtonGroup* pgHAlign_ = nullptr;
+    QCheckBox* pgLine_ = nullptr;
+    QLineEdit* pgBefore_ = nullptr;
+    QLineEdit* pgAfter_ = nullptr;
+    QSpinBox* pgStart_ = nullptr;
     // Envelope and Mail Label.
     QCheckBox* overflow_ = nullptr;
     QCheckBox* shiftForLogo_ = nullptr;

@@ -338,7 +338,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
                 form.AddrFrmtObj() != nullptr ? form.AddrFrmtObj()->Formats() : nullptr;
             addresses::TFldObj* names = form.FldObj() != nullptr ? form.FldObj()->Names() : nullptr;
             if (formats == nullptr || names == nullptr) return nullptr;
-            return std::make_unique<TPrefForm>(form, *formats, *names);
+            return std::make_unique<TPrefForm>(form, *formats, *names, p.documentWindow.get());
         });
     }
     if (auto* shown = dynamic_cast<platform::QtDialogs*>(&dialogs))

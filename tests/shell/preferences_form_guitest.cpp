@@ -8,7 +8,10 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -20,8 +23,16 @@
 #include <utility>
 #include <vector>
 
+#include "letters/font_settings.h"
+#include "letters/memo_form.h"
+#include "letters/page_numbers.h"
+#include "letters/spell_check_form.h"
 #include "platform/scripted_dialogs.h"
+#include "richtext/document/paragraph.h"
+#include "richtext/editor/qt/custom_rtf_edit.h"
+#include "shell/core/spell_settings.h"
 #include "shell/core/startup_password.h"
+#include "shell/documents/spell_setup_form.h"
 #include "shell/main_form.h"
 #include "shell/preferences_form.h"
 #include "shell/program_window.h"
@@ -353,6 +364,176 @@ TEST_F(PreferencesTest, ThePasswordBoxTurnsTheStartupPasswordOnOnlyWithAPassword
     });
     EXPECT_FALSE(g.PasswordRequired);
     EXPECT_FALSE(fs::exists(g.PasswordFile));
+}
+
+}  // namespace
+}  // namespace lks::shell
+
+namespace lks::shell {
+namespace {
+
+// The paper settings show the document's page and the caret paragraph's indents; saved, they
+// go to the settings file always and to the whole document only with "Apply to this Document".
+TEST_F(PreferencesTest, PaperSettingsComeFromTheDocumentAndApplyToItOnlyWhenAsked) {
+    const fs::path letter = scratch.path() / "letter.rtf";
+    lks::testing::WriteText(letter,
+                            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\paperw12240\\paperh15840"
+                            "\\margl1000\\margr1100\\margt1200\\margb1300\\f0\\fs20 "
+                            "\\pard\\li360\\fi-180\\ri200 one\\par\\pard two\\par three}");
+    TMainForm& form = Start();
+    auto& memo = dynamic_cast<letters::TMemoForm&>(*form.MemoForm());
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply ? "applied" : "not applied");
+        ASSERT_TRUE(memo.LoadDocumentFile(letter.string()));
+        WithPreferences(form, [&](TPrefForm& dialog) {
+            const PageSettingsRecord& page = dialog.WorkingPage();
+            EXPECT_EQ(page.LeftMargin, 1000);
+            EXPECT_EQ(page.RightMargin, 1100);
+            EXPECT_EQ(page.TopMargin, 1200);
+            EXPECT_EQ(page.BottomMargin, 1300);
+            EXPECT_EQ(page.LeftIndent, 360);
+            EXPECT_EQ(page.FirstIndent, -180);
+            EXPECT_EQ(page.RightIndent, 200);
+            EXPECT_NEAR(Child<QDoubleSpinBox>(dialog, "edFirstIndent").value(), -0.125, 0.006);
+            Child<QDoubleSpinBox>(dialog, "edLeft").setValue(2);
+            Child<QDoubleSpinBox>(dialog, "edLeftIndent").setValue(0.5);
+            Child<QCheckBox>(dialog, "cbApply").setChecked(apply);
+            Click(dialog, "SaveChangesCMD");
+        });
+        EXPECT_EQ(ValueOf(Ini(), "Left Margin"), "2880");
+        EXPECT_EQ(ValueOf(Ini(), "Left Indent"), "720");
+        richtext::TRtRTFTextInput& text = memo.Editor().RtfText();
+        EXPECT_EQ(text.Header().LeftMargin(), apply ? 2880 : 1000);
+        EXPECT_EQ(text.Header().RightMargin(), 1100);
+        std::vector<int> indents;
+        for (const richtext::TParagraph* par = text.FirstPar(); par != nullptr;
+             par = par->Next.get())
+            indents.push_back(par->IndentLeft);
+        const std::vector<int> want =
+            apply ? std::vector<int>{720, 720, 720} : std::vector<int>{360, 0, 0};
+        EXPECT_EQ(indents, want);
+        EXPECT_EQ(memo.Editor().GetSelLength(), 0);
+        EXPECT_EQ(memo.IsModified(), apply);
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+// Picks the font in the next font dialog and confirms it; answers the family it settled on.
+std::shared_ptr<QString> AnswerFontDialog(const QFont& wanted) {
+    auto family = std::make_shared<QString>();
+    OnModal<QFontDialog>([wanted, family](QFontDialog& dialog) {
+        dialog.setCurrentFont(wanted);
+        *family = dialog.currentFont().family();
+        dialog.accept();
+    });
+    return family;
+}
+
+// The page-number group and both font buttons: " &Save Changes " writes PAGE NUMBERS and
+// STARTUP FONT, which the letter window then prints and types with; " Cancel " writes neither.
+TEST_F(PreferencesTest, PageNumbersAndFontsAreWrittenBySaveChangesOnly) {
+    TMainForm& form = Start();
+    const SettingsFile& settings = form.Environment().settings;
+    auto& memo = dynamic_cast<letters::TMemoForm&>(*form.MemoForm());
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "saved" : "cancelled");
+        std::shared_ptr<QString> numberFamily, defaultFamily;
+        WithPreferences(form, [&](TPrefForm& dialog) {
+            // The stored settings (here the built-in ones) show.
+            EXPECT_TRUE(Child<QRadioButton>(dialog, "rgPrinting_1").isChecked());
+            EXPECT_TRUE(Child<QRadioButton>(dialog, "rgvAlign_1").isChecked());
+            EXPECT_TRUE(Child<QRadioButton>(dialog, "rghAlign_0").isChecked());
+            EXPECT_TRUE(Child<QCheckBox>(dialog, "cbMakeLine").isChecked());
+            EXPECT_EQ(Child<QLineEdit>(dialog, "edPgNumBeforeText").text(), "page ");
+            EXPECT_EQ(Child<QSpinBox>(dialog, "rxspStartPage").value(), 2);
+            Click(dialog, "rgPrinting_0");
+            Click(dialog, "rgvAlign_0");
+            Click(dialog, "rghAlign_2");
+            Click(dialog, "cbMakeLine");
+            Child<QLineEdit>(dialog, "edPgNumBeforeText").setText(QString(90, 'x'));
+            Child<QLineEdit>(dialog, "edPgNumAfterText").setText("of the letter");
+            Child<QSpinBox>(dialog, "rxspStartPage").setValue(1);
+            QFont numberFont("DejaVu Serif", 14);
+            numberFont.setBold(true);
+            numberFamily = AnswerFontDialog(numberFont);
+            Click(dialog, "FontCMD");
+            QFont startFont("DejaVu Sans", 16);
+            startFont.setItalic(true);
+            startFont.setUnderline(true);
+            defaultFamily = AnswerFontDialog(startFont);
+            Click(dialog, "ChangeDefaultFontCMD");
+            EXPECT_EQ(dialog.PageNumbers().FontSize, 14);
+            EXPECT_EQ(dialog.DefaultFont().Size, 16);
+            Click(dialog, save ? "SaveChangesCMD" : "Button1");
+        });
+        letters::TPgNumInfo numbers;
+        letters::LoadPageNumberInfo(settings, numbers);
+        const letters::FontSettingsRecord font = letters::ReadFontSettings(
+            settings, letters::DefaultStartupFont(), letters::kStartupFontSection);
+        if (!save) {
+            EXPECT_EQ(numbers, letters::TPgNumInfo{});
+            EXPECT_EQ(font, letters::DefaultStartupFont());
+            continue;
+        }
+        letters::TPgNumInfo want;
+        want.PrintPageNumbers = true;
+        want.Where = letters::TPgNumInfo::Top;
+        want.Align = letters::TPgNumInfo::Right;
+        want.DrawLine = false;
+        want.TextBefore = std::string(80, 'x');
+        want.TextAfter = "of the letter";
+        want.StartPage = 1;
+        want.FontName = numberFamily->left(20).toStdString();
+        want.FontSize = 14;
+        want.FontBold = true;
+        EXPECT_EQ(numbers, want);
+        memo.InitPageNumberInfo();
+        EXPECT_EQ(memo.PageNumbers(), want);
+        letters::FontSettingsRecord wantFont = letters::DefaultStartupFont();
+        wantFont.Name = defaultFamily->toStdString();
+        wantFont.Size = 16;
+        wantFont.Italic = true;
+        wantFont.Underline = true;
+        EXPECT_EQ(font, wantFont);
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+// " Configure Spell Check " offers the installed dictionaries with the stored one chosen; OK
+// keeps the choice in "spell.cfg", and the letter window checks with it at once.
+TEST_F(PreferencesTest, ConfigureSpellCheckChoosesTheDictionaryTheLetterWindowUses) {
+    if (InstalledDictionaries().empty()) GTEST_SKIP() << "no hunspell dictionary installed";
+    const fs::path spellFile = Data() / "spell.cfg";
+    lks::testing::WriteText(spellFile, "[Speller]\nDictionary=xx_XX\n");
+    TMainForm& form = Start();
+    auto& memo = dynamic_cast<letters::TMemoForm&>(*form.MemoForm());
+    dialogs.Answer(platform::DialogResult::Ok);
+    EXPECT_FALSE(memo.SpellCMDClick());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("XX_XX.DIC"), std::string::npos) << Messages()[0];
+
+    for (const bool confirm : {false, true}) {
+        WithPreferences(form, [&](TPrefForm& dialog) {
+            bool shown = false;
+            OnModal<TSpellSetupForm>([&](TSpellSetupForm& setup) {
+                shown = true;
+                auto& list = Child<QComboBox>(setup, "cbDictionary");
+                EXPECT_EQ(list.count(), static_cast<int>(InstalledDictionaries().size()));
+                list.setCurrentIndex(list.findText("en_US"));
+                if (confirm)
+                    Child<QAbstractButton>(setup, "btnOK").click();
+                else
+                    setup.reject();
+            });
+            Click(dialog, "SpellSetUpCMD");
+            EXPECT_TRUE(shown);
+            Click(dialog, "Button1");
+        });
+        EXPECT_EQ(ReadSpellSettings(spellFile, "Speller").Dictionary, confirm ? "en_US" : "xx_XX");
+    }
+    dialogs.Answer(platform::DialogResult::Ok);
+    EXPECT_TRUE(memo.SpellCMDClick());
+    EXPECT_EQ(Messages().back(), letters::TSpellCheckForm::kCompleteText);
 }
 
 }  // namespace
