@@ -9,9 +9,13 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
+#include "letters/dialogs/table_select.h"
 #include "letters/memo_form.h"
+#include "richtext/editor/editor_font.h"
+#include "richtext/editor/qt/qt_editor_font.h"
 #include "richtext/editor/qt/rich_text.h"
 #include "richtext/editor/qt/tool_panel.h"
 #include "shell/core/globals.h"
@@ -95,6 +99,16 @@ void TMemoForm::BuildToolPanels() {
     tool(kToolStyle, 7, "RTI_SUPER", "Super", "Superscript");
     tool(kToolOutline, 1, "RTI_BULLETS", "Bullets", "Bullets");
     tool(kToolOutline, 2, "RTI_NUMBERS", "1.2.3", "Numbers");
+    tool(kToolTable, 1, "RTI_TABLE", "Table", "Insert a table");
+    // The table button picks the table's size on the grid under itself.
+    richText_->TableSizePicker = [this](QWidget* below, int& columns, int& rows) {
+        TRtTableSelect picker(this);
+        picker.Place(below);
+        if (RunModal(picker) != QDialog::Accepted) return false;
+        columns = picker.Columns();
+        rows = std::max(picker.Rows(), 1);
+        return true;
+    };
     formatTool_->AddCombo(TRtComboBoxStyle::cbsScreenFonts, "cmboFontName", 160);
     formatTool_->AddCombo(TRtComboBoxStyle::cbsFontSize, "cmboFontSize", 56);
     formatTool_->AddCombo(TRtComboBoxStyle::cbsColor, "cmboFontColor", 56);
@@ -125,27 +139,25 @@ void TMemoForm::BuildToolPanels() {
 
 bool TMemoForm::ChangeFontDialog() {
     richtext::TRtSetModeControl& attrs = richText_->GetAttrControl();
-    const richtext::TWrtStyle style = attrs.Style();
     using S = richtext::TOneWrtStyle;
-    QFont font(QString::fromStdString(attrs.FontName()), attrs.Size());
-    font.setBold(style.Contains(S::afsBold));
-    font.setItalic(style.Contains(S::afsItalic));
-    font.setUnderline(style.Contains(S::afsUnderline));
-    font.setStrikeOut(style.Contains(S::afsStrikeOut));
-    QFontDialog dialog(font, this);
+    richtext::TRtFont font;
+    font.SetName(attrs.FontName());
+    font.SetSize(attrs.Size());
+    font.SetStyle(attrs.Style());
+    QFontDialog dialog(richtext::ToQtFont(font), this);
     dialog.setObjectName("FontDialog");
     if (RunModal(dialog) != QDialog::Accepted) return false;
     const QFont chosen = dialog.currentFont();
+    richtext::AssignQtFont(font, chosen, QColor());
     if (!editor_->BeginChange()) return false;
     attrs.BeginUpdate();
-    attrs.SetFontName(chosen.family().toStdString());
-    if (chosen.pointSize() > 0) attrs.SetSize(chosen.pointSize());
+    attrs.SetFontName(font.GetName());
+    if (chosen.pointSize() > 0) attrs.SetSize(font.GetSize());
+    // The dialog sets the four styles on or off.
     richtext::TWrtStyle on;
     richtext::TWrtStyle off;
-    (chosen.bold() ? on : off).Include(S::afsBold);
-    (chosen.italic() ? on : off).Include(S::afsItalic);
-    (chosen.underline() ? on : off).Include(S::afsUnderline);
-    (chosen.strikeOut() ? on : off).Include(S::afsStrikeOut);
+    for (const S flag : {S::afsBold, S::afsItalic, S::afsUnderline, S::afsStrikeOut})
+        (font.GetStyle().Contains(flag) ? on : off).Include(flag);
     attrs.EndUpdate();
     attrs.BeginUpdate();
     attrs.IncludeStyle(on);

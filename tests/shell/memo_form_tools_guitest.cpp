@@ -11,12 +11,14 @@
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "letters/dialogs/table_select.h"
 #include "letters/memo_form.h"
 #include "platform/scripted_dialogs.h"
 #include "richtext/editor/qt/find_replace_dialog.h"
@@ -157,6 +159,25 @@ TEST_F(LetterToolsTest, TheTableMenuWorksOnTheCaretsTable) {
     const bool grid = Editor().RtfText().View().ShowGridlines;
     Trigger("Gridlines1");
     EXPECT_NE(Editor().RtfText().View().ShowGridlines, grid);
+    EXPECT_FALSE(NotAvailableShown());
+}
+
+// The format panel's table button picks the size on the grid and inserts the table.
+TEST_F(LetterToolsTest, TheTableButtonInsertsATableOfThePickedSize) {
+    Editor().InputString(u"Order");
+    Memo().SetModalRunner([](QDialog& dialog) {
+        auto* picker = dynamic_cast<letters::TRtTableSelect*>(&dialog);
+        if (picker == nullptr) return int(QDialog::Rejected);
+        const int cell = picker->CellSize();
+        picker->TrackTo(QPoint(3 * cell - cell / 2, 2 * cell - cell / 2));
+        return int(QDialog::Accepted);
+    });
+    auto* button = Memo().FormatToolPanel().findChild<QToolButton*>("RTI_TABLE");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_TRUE(Editor().InTable());
+    EXPECT_EQ(Editor().GetRowCount(), 2);
+    EXPECT_EQ(Editor().GetColumnCount(), 3);
     EXPECT_FALSE(NotAvailableShown());
 }
 
