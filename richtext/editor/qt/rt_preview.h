@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "richtext/editor/tool_control.h"
+
 class QPainter;
 
 namespace lks::richtext {
@@ -31,11 +33,11 @@ enum TRtPrintModeBit : uint32_t {
 inline constexpr uint32_t kDefaultPreviewPrintMode = 63;
 
 // The tool-command groups the preview follows.
-inline constexpr int kViewPrintGroup = 1280;
-inline constexpr int kFileGroup = 1024;
+inline constexpr int kViewPrintGroup = kToolView;
+inline constexpr int kFileGroup = kToolFile;
 // Kinds of a tool command: a button went down, or up.
-inline constexpr int kButtonDown = 6;
-inline constexpr int kButtonUp = 7;
+inline constexpr int kButtonDown = selIconDown;
+inline constexpr int kButtonUp = selIconUp;
 
 // The buttons of the tool control linked to a preview (group and number as in the commands).
 class TRtPreviewButtons {
