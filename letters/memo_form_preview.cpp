@@ -15,9 +15,10 @@ bool TMemoForm::Goto1Click() {
 }
 
 void TMemoForm::PrintPreview1Click() {
-    TPrtPreviewForm form(
-        *editor_, {services_.globals, services_.settings, services_.dialogs, services_.printer},
-        this);
+    TPrtPreviewForm form(*editor_,
+                         {services_.globals, services_.settings, services_.dialogs,
+                          services_.printer, services_.printerSetup},
+                         this);
     RunModal(form);
 }
 
