@@ -30,6 +30,7 @@
 #include "shell/documents/file_search.h"
 #include "shell/documents/search_files_form.h"
 #include "shell/main_form.h"
+#include "shell/printer_setup_dialog.h"
 #include "shell/program_window.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
@@ -143,7 +144,7 @@ TEST_F(DocumentToolsTest, PrintPreviewButtonsAreTheToolbarsAndFollowThePreview) 
     Load(2);
     std::vector<std::string> names;
     std::map<std::string, bool> enabledAtStart, enabledAtEnd, downAfterClick;
-    bool linked = false, barOn = false;
+    bool linked = false, barOn = false, setupShown = false, setupDown = true;
     testing::OnModal<letters::TPrtPreviewForm>([&](letters::TPrtPreviewForm& form) {
         auto& bar = testing::Child<richtext::TRtToolBar>(form, "RtToolBar1");
         EXPECT_EQ(&bar, &form.RtToolBar1());
@@ -160,11 +161,20 @@ TEST_F(DocumentToolsTest, PrintPreviewButtonsAreTheToolbarsAndFollowThePreview) 
             downAfterClick[name] = button->isChecked();
         }
         for (const auto& icon : bar.Icons()) enabledAtEnd[icon.Name] = icon.Button->isEnabled();
+        // Printer setup runs the program's printer setup dialog.
+        testing::OnModal<PrinterSetupDialog>([&](PrinterSetupDialog& setup) {
+            setupShown = true;
+            setup.reject();
+        });
+        QTest::mouseClick(bar.ButtonOf(richtext::kViewPrintGroup, 2), Qt::LeftButton);
+        setupDown = bar.ButtonOf(richtext::kViewPrintGroup, 2)->isChecked();
         form.reject();
     });
     Trigger("PrintPreview1");
     EXPECT_TRUE(linked);
     EXPECT_TRUE(barOn);
+    EXPECT_TRUE(setupShown);
+    EXPECT_FALSE(setupDown);
     EXPECT_EQ(names,
               (std::vector<std::string>{"RTI_EXIT", "RTI_ZOOMOUT", "RTI_ZOOMIN", "RTI_PRIORPAGE",
                                         "RTI_NEXTPAGE", "RTI_PRINT", "RTI_PRINTSETUP"}));
