@@ -101,6 +101,7 @@ TPrtPreviewForm::TPrtPreviewForm(richtext::TRtCustomRtfEdit& editor, PrintPrevie
     const bool printer = services_.printer != nullptr;
     toolBar_->EnableButton(0, richtext::kViewPrintGroup, 1, printer);
     toolBar_->EnableButton(0, richtext::kViewPrintGroup, 2, printer && services_.printerSetup);
+    if (services_.restorePlacement) services_.restorePlacement(*this);
 }
 
 TPrtPreviewForm::~TPrtPreviewForm() {
@@ -176,6 +177,7 @@ void TPrtPreviewForm::done(int result) {
         zoomStored_ = true;
         services_.globals.LastPrintPreviewZoom = preview_->CurrentZooming();
         shell::SetIniLastPrintPreviewZoom(services_.settings, services_.globals);
+        if (services_.savePlacement) services_.savePlacement(*this);
     }
     QDialog::done(result);
 }

@@ -37,6 +37,9 @@ struct PrintPreviewServices {
     platform::PrinterDevice* printer = nullptr;
     // Runs the printer setup dialog; true when confirmed. Null: the printer-setup button is off.
     std::function<bool(platform::PrinterDevice& printer, QWidget* parent)> printerSetup;
+    // Give the form the place kept for it, and keep it when it closes.
+    std::function<void(QWidget& form)> restorePlacement;
+    std::function<void(const QWidget& form)> savePlacement;
 };
 
 class TPrtPreviewForm final : public QDialog {

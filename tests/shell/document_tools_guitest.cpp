@@ -192,6 +192,24 @@ TEST_F(DocumentToolsTest, PrintPreviewButtonsAreTheToolbarsAndFollowThePreview) 
     for (const auto& [name, down] : downAfterClick) EXPECT_FALSE(down) << name;
 }
 
+TEST_F(DocumentToolsTest, PrintPreviewOpensWhereItWasLeft) {
+    Load(1);
+    QSize first, second;
+    testing::OnModal<letters::TPrtPreviewForm>([&](letters::TPrtPreviewForm& form) {
+        first = form.size();
+        form.resize(610, 520);
+        form.reject();
+    });
+    Trigger("PrintPreview1");
+    testing::OnModal<letters::TPrtPreviewForm>([&](letters::TPrtPreviewForm& form) {
+        second = form.size();
+        form.reject();
+    });
+    Trigger("PrintPreview1");
+    EXPECT_EQ(first, QSize(440, 460));
+    EXPECT_EQ(second, QSize(610, 520));
+}
+
 TEST_F(DocumentToolsTest, GotoIsClampedToTheDocumentsPages) {
     Load(3);
     struct Case {
