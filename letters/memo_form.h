@@ -61,6 +61,9 @@ struct MemoFormServices {
     std::function<void(int context)> showHelp;
     // Runs the program command a link of one of the program's own documents names.
     std::function<void(LinkCommand command)> runLinkCommand;
+    // Give a window the place kept for it, and keep it; null: windows open where Qt puts them.
+    std::function<void(QWidget& form)> restorePlacement;
+    std::function<void(const QWidget& form)> savePlacement;
 };
 
 // The letter editor's document window: one rich-text editor with its status line, the

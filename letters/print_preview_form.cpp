@@ -1,30 +1,22 @@
 #include "letters/print_preview_form.h"
 
-#include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/tool_bar.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_writers.h"
 
 namespace lks::letters {
-
-namespace {
-
-int Key(int group, int number) {
-    return group * 100 + number;
-}
-
-}  // namespace
 
 TPrtPreviewForm::TPrtPreviewForm(richtext::TRtCustomRtfEdit& editor, PrintPreviewServices services,
                                  QWidget* parent)
@@ -41,20 +33,15 @@ TPrtPreviewForm::TPrtPreviewForm(richtext::TRtCustomRtfEdit& editor, PrintPrevie
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    toolBar_ = new QToolBar(this);
+    toolBar_ = new richtext::TRtToolBar(this);
     toolBar_->setObjectName("RtToolBar1");
-    toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolBar_->InitButtons();
+    {
+        using A = richtext::TRtTbIcon2;
+        toolBar_->SetActionIcons({A::SelExit, A::SelPrint, A::SelPrintSetup, A::SelZoomIn,
+                                  A::SelZoomOut, A::SelNextPage, A::SelPriorPage});
+    }
     layout->addWidget(toolBar_);
-    AddButton("Exit", "E&xit", richtext::kFileGroup, 1);
-    AddButton("Print", "&Print", richtext::kViewPrintGroup, 1);
-    AddButton("PrinterSetup", "Printer &Setup", richtext::kViewPrintGroup, 2);
-    AddButton("ZoomIn", "Zoom &In", richtext::kViewPrintGroup, 5);
-    AddButton("ZoomOut", "Zoom &Out", richtext::kViewPrintGroup, 6);
-    AddButton("NextPage", "&Next Page", richtext::kViewPrintGroup, 7);
-    AddButton("PreviousPage", "P&revious Page", richtext::kViewPrintGroup, 8);
-    // No printer set-up road stands behind the preview yet.
-    ToolButton(richtext::kViewPrintGroup, 2)->setVisible(false);
-    ToolButton(richtext::kViewPrintGroup, 1)->setEnabled(services_.printer != nullptr);
 
     scrollBox_ = new QScrollArea(this);
     scrollBox_->setObjectName("ScrollBox1");
@@ -94,6 +81,7 @@ TPrtPreviewForm::TPrtPreviewForm(richtext::TRtCustomRtfEdit& editor, PrintPrevie
     preview_->OnChangePagenumber = [this] { pageLabel_->setText(PageText()); };
     preview_->OnClose = [this] { close(); };
     preview_->OnPrint = [this] { PrintAll(); };
+    preview_->OnPrinterSetup = [this] { PrinterSetup(); };
     // The page that holds the caret is framed in red.
     preview_->OnDrawPage = [this](QPainter& painter, int index, const QRect& rect) {
         if (index != editor_.GetCaretPage()) return;
@@ -108,7 +96,12 @@ TPrtPreviewForm::TPrtPreviewForm(richtext::TRtCustomRtfEdit& editor, PrintPrevie
         preview_->update();
     };
     preview_->SetRtRichText(&editor_);
-    preview_->SetRtToolBar(this);
+    preview_->SetRtToolBar(toolBar_);
+    // Without a printer there is nothing to print or set up.
+    const bool printer = services_.printer != nullptr;
+    toolBar_->EnableButton(0, richtext::kViewPrintGroup, 1, printer);
+    toolBar_->EnableButton(0, richtext::kViewPrintGroup, 2, printer && services_.printerSetup);
+    if (services_.restorePlacement) services_.restorePlacement(*this);
 }
 
 TPrtPreviewForm::~TPrtPreviewForm() {
@@ -119,8 +112,8 @@ TPrtPreviewForm::~TPrtPreviewForm() {
     editor_.Reformat();
 }
 
-QAction* TPrtPreviewForm::ToolButton(int group, int number) const {
-    return buttons_.value(Key(group, number), nullptr);
+QToolButton* TPrtPreviewForm::ToolButton(int group, int number) const {
+    return toolBar_->ButtonOf(group, number);
 }
 
 QString TPrtPreviewForm::ZoomText() const {
@@ -129,31 +122,6 @@ QString TPrtPreviewForm::ZoomText() const {
 
 QString TPrtPreviewForm::PageText() const {
     return QString::number(preview_->PageNumber() + 1);
-}
-
-void TPrtPreviewForm::AddButton(const QString& name, const QString& caption, int group,
-                                int number) {
-    QAction* action = toolBar_->addAction(caption);
-    action->setObjectName(name);
-    buttons_.insert(Key(group, number), action);
-    connect(action, &QAction::triggered, this, [this, group, number] {
-        int kind = richtext::kButtonDown;
-        preview_->ExecuteToolCommand(kind, group, number);
-    });
-}
-
-void TPrtPreviewForm::SelectButton(int group, int number) {
-    if (QAction* a = ToolButton(group, number); a != nullptr && a->isCheckable())
-        a->setChecked(true);
-}
-
-void TPrtPreviewForm::DeselectButton(int group, int number) {
-    if (QAction* a = ToolButton(group, number); a != nullptr && a->isCheckable())
-        a->setChecked(false);
-}
-
-void TPrtPreviewForm::EnableButton(int group, int number, bool enabled) {
-    if (QAction* a = ToolButton(group, number)) a->setEnabled(enabled);
 }
 
 void TPrtPreviewForm::showEvent(QShowEvent* event) {
@@ -194,11 +162,22 @@ void TPrtPreviewForm::PrintAll() {
     }
 }
 
+void TPrtPreviewForm::PrinterSetup() {
+    if (services_.printer == nullptr || !services_.printerSetup) return;
+    if (!services_.printerSetup(*services_.printer, this)) return;
+    // Another paper may change the pages.
+    editor_.Reformat();
+    preview_->SetRtRichText(&editor_);
+    preview_->UpdateLinkedControls();
+    PlacePreview();
+}
+
 void TPrtPreviewForm::done(int result) {
     if (!zoomStored_) {
         zoomStored_ = true;
         services_.globals.LastPrintPreviewZoom = preview_->CurrentZooming();
         shell::SetIniLastPrintPreviewZoom(services_.settings, services_.globals);
+        if (services_.savePlacement) services_.savePlacement(*this);
     }
     QDialog::done(result);
 }

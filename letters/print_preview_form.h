@@ -5,15 +5,14 @@
 // below; the zoom is kept in OPTIONS "Last Print Preview Zoom".
 
 #include <QDialog>
-#include <QHash>
+#include <functional>
 #include <memory>
 
 #include "richtext/editor/qt/rt_preview.h"
 
-class QAction;
 class QLabel;
 class QScrollArea;
-class QToolBar;
+class QToolButton;
 
 namespace lks::platform {
 class Dialogs;
@@ -21,7 +20,8 @@ class PrinterDevice;
 }  // namespace lks::platform
 namespace lks::richtext {
 class TRtCustomRtfEdit;
-}
+class TRtToolBar;
+}  // namespace lks::richtext
 namespace lks::shell {
 struct Globals;
 class SettingsFile;
@@ -33,11 +33,16 @@ struct PrintPreviewServices {
     shell::Globals& globals;
     const shell::SettingsFile& settings;
     platform::Dialogs& dialogs;
-    // Null: the print button is off.
+    // Null: the print and printer-setup buttons are off.
     platform::PrinterDevice* printer = nullptr;
+    // Runs the printer setup dialog; true when confirmed. Null: the printer-setup button is off.
+    std::function<bool(platform::PrinterDevice& printer, QWidget* parent)> printerSetup;
+    // Give the form the place kept for it, and keep it when it closes.
+    std::function<void(QWidget& form)> restorePlacement;
+    std::function<void(const QWidget& form)> savePlacement;
 };
 
-class TPrtPreviewForm final : public QDialog, private richtext::TRtPreviewButtons {
+class TPrtPreviewForm final : public QDialog {
   public:
     // Lays the editor's text out as printed (twips, no word wrap) while the form lives.
     TPrtPreviewForm(richtext::TRtCustomRtfEdit& editor, PrintPreviewServices services,
@@ -45,8 +50,9 @@ class TPrtPreviewForm final : public QDialog, private richtext::TRtPreviewButton
     ~TPrtPreviewForm() override;
 
     richtext::TRtPreview& RtPreview1() { return *preview_; }
+    richtext::TRtToolBar& RtToolBar1() { return *toolBar_; }
     // The tool button of a command (group and number as the preview's commands).
-    QAction* ToolButton(int group, int number) const;
+    QToolButton* ToolButton(int group, int number) const;
     QString ZoomText() const;
     QString PageText() const;
 
@@ -56,21 +62,17 @@ class TPrtPreviewForm final : public QDialog, private richtext::TRtPreviewButton
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void SelectButton(int group, int number) override;
-    void DeselectButton(int group, int number) override;
-    void EnableButton(int group, int number, bool enabled) override;
-    void AddButton(const QString& name, const QString& caption, int group, int number);
     void PlacePreview();
     void PrintAll();
+    void PrinterSetup();
 
     richtext::TRtCustomRtfEdit& editor_;
     PrintPreviewServices services_;
-    QToolBar* toolBar_;
+    richtext::TRtToolBar* toolBar_;
     QScrollArea* scrollBox_;
     richtext::TRtPreview* preview_;
     QLabel* zoomLabel_;
     QLabel* pageLabel_;
-    QHash<int, QAction*> buttons_;
     // The editor's layout before the form: restored when it goes.
     int savedMode_ = 0;
     bool savedWrap_ = true;

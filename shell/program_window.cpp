@@ -48,6 +48,7 @@
 #include "shell/envelopes/envelope_page.h"
 #include "shell/envelopes/envelope_print_commands.h"
 #include "shell/envelopes/return_address_forms.h"
+#include "shell/form_placement.h"
 #include "shell/form_shell_dialogs.h"
 #include "shell/global_dialog_settings.h"
 #include "shell/help_commands.h"
@@ -365,6 +366,10 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
             [&p, &dialogs](letters::LinkCommand command) {
                 RunDocumentLink(*p.mainWindow, dialogs, command);
             },
+        .restorePlacement =
+            [&p](QWidget& form) { RestoreFormPlacement(p.globals.PlacementFile, form); },
+        .savePlacement =
+            [&p](const QWidget& form) { SaveFormPlacement(p.globals.PlacementFile, form); },
     });
     p.mainWindow->AttachDocumentWindow(*p.documentWindow);
     for (const char* const* handler = letters::TMemoForm::kEditorMenuHandlers; *handler != nullptr;

@@ -5,30 +5,18 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QToolButton>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/tool_bar.h"
 #include "tests/qt_test_application.h"
 
 namespace lks::richtext {
 namespace {
-
-// The buttons of a tool control, as the preview left them.
-class Buttons final : public TRtPreviewButtons {
-  public:
-    void SelectButton(int group, int number) override { down[{group, number}] = true; }
-    void DeselectButton(int group, int number) override { down[{group, number}] = false; }
-    void EnableButton(int group, int number, bool enabled) override {
-        enabled_[{group, number}] = enabled;
-    }
-    bool Enabled(int number) { return enabled_.at({kViewPrintGroup, number}); }
-
-    std::map<std::pair<int, int>, bool> down;
-    std::map<std::pair<int, int>, bool> enabled_;
-};
 
 class PreviewTest : public ::testing::Test {
   protected:
@@ -99,50 +87,75 @@ TEST_F(PreviewTest, CellsDivideTheWindowAndClicksSelectTheirPage) {
     EXPECT_EQ(clicked, 6);
 }
 
-TEST_F(PreviewTest, ZoomButtonsStartFromTheCurrentZoomAndPageButtonsFollowThePage) {
+TEST_F(PreviewTest, ToolBarButtonsDriveThePreviewAndShowItsState) {
     Pages(3);
-    Buttons buttons;
+    TRtToolBar bar;
+    bar.InitButtons();
     preview.SetPrintMode(ppmUseBorders | ppmPrintFrame);
-    preview.SetRtToolBar(&buttons);
-    EXPECT_FALSE(buttons.Enabled(8));
-    EXPECT_TRUE(buttons.Enabled(7));
-    int kind = kButtonDown;
-    preview.ExecuteToolCommand(kind, kViewPrintGroup, 7);
-    EXPECT_EQ(kind, 0);
-    kind = kButtonDown;
-    preview.ExecuteToolCommand(kind, kViewPrintGroup, 7);
+    preview.SetRtToolBar(&bar);
+    // The preview is the toolbar's editor, so the toolbar is on.
+    EXPECT_EQ(bar.LinkedEditor(), &preview);
+    EXPECT_TRUE(bar.isEnabled());
+    const auto button = [&](int number) { return bar.ButtonOf(kViewPrintGroup, number); };
+    EXPECT_FALSE(button(8)->isEnabled());
+    EXPECT_TRUE(button(7)->isEnabled());
+    button(7)->click();
+    button(7)->click();
     EXPECT_EQ(preview.PageNumber(), 2);
-    EXPECT_FALSE(buttons.Enabled(7));
-    EXPECT_TRUE(buttons.Enabled(8));
+    EXPECT_FALSE(button(7)->isEnabled());
+    EXPECT_TRUE(button(8)->isEnabled());
+    EXPECT_FALSE(button(7)->isChecked());  // released after the command
+    button(8)->click();
+    EXPECT_EQ(preview.PageNumber(), 1);
     // Zooming 0 takes the current zoom (100) first.
-    kind = kButtonDown;
-    preview.ExecuteToolCommand(kind, kViewPrintGroup, 5);
+    button(5)->click();
     EXPECT_EQ(preview.Zooming(), 133);
     EXPECT_EQ(preview.CurrentZooming(), 133);
-    kind = kButtonDown;
-    preview.ExecuteToolCommand(kind, kViewPrintGroup, 6);
+    EXPECT_FALSE(button(5)->isChecked());
+    button(6)->click();
     EXPECT_EQ(preview.Zooming(), 89);
-    // Fit page turns the zoom buttons off; its button going up turns them on again.
-    kind = kButtonDown;
-    preview.ExecuteToolCommand(kind, kViewPrintGroup, 4);
-    EXPECT_TRUE((buttons.down[{kViewPrintGroup, 4}]));
-    EXPECT_FALSE(buttons.Enabled(5));
-    kind = kButtonUp;
-    preview.ExecuteToolCommand(kind, kViewPrintGroup, 4);
-    EXPECT_TRUE(buttons.Enabled(5));
+    // Fit page stays down and turns the zoom buttons off; fit width takes its place; fit width
+    // going up shows the page at the zoom again.
+    button(4)->click();
+    EXPECT_TRUE(button(4)->isChecked());
+    EXPECT_EQ(preview.PrintMode() & (ppmStretchWidth | ppmStretchHeight),
+              uint32_t{ppmStretchWidth | ppmStretchHeight});
+    EXPECT_FALSE(button(5)->isEnabled());
+    EXPECT_FALSE(button(6)->isEnabled());
+    button(3)->click();
+    EXPECT_TRUE(button(3)->isChecked());
+    EXPECT_FALSE(button(4)->isChecked());
+    EXPECT_EQ(preview.PrintMode() & (ppmStretchWidth | ppmStretchHeight),
+              uint32_t{ppmStretchWidth});
+    button(3)->click();
+    EXPECT_FALSE(button(3)->isChecked());
+    EXPECT_EQ(preview.PrintMode() & (ppmStretchWidth | ppmStretchHeight), 0u);
+    EXPECT_TRUE(button(5)->isEnabled());
+    EXPECT_EQ(preview.Zooming(), 89);
     bool closed = false;
     preview.OnClose = [&] { closed = true; };
-    kind = kButtonDown;
-    preview.ExecuteToolCommand(kind, kFileGroup, 1);
+    bar.ButtonOf(kFileGroup, 1)->click();
     EXPECT_TRUE(closed);
+    EXPECT_FALSE(bar.ButtonOf(kFileGroup, 1)->isChecked());
 }
 
-TEST_F(PreviewTest, AOnePageDocumentDisablesBothPageButtons) {
-    Pages(1);
-    Buttons buttons;
-    preview.SetRtToolBar(&buttons);
-    EXPECT_FALSE(buttons.Enabled(7));
-    EXPECT_FALSE(buttons.Enabled(8));
+TEST_F(PreviewTest, TheLinkEndsWithEitherSide) {
+    Pages(3);
+    auto bar = std::make_unique<TRtToolBar>();
+    preview.SetRtToolBar(bar.get());
+    bar.reset();
+    EXPECT_EQ(preview.RtToolBar(), nullptr);
+    preview.SetPageNumber(1);  // no buttons left to update
+    EXPECT_EQ(preview.PageNumber(), 1);
+    TRtToolBar kept;
+    {
+        TRtPreview other;
+        other.SetRtRichText(&editor);
+        other.SetRtToolBar(&kept);
+        EXPECT_EQ(kept.LinkedEditor(), &other);
+    }
+    EXPECT_EQ(kept.LinkedEditor(), nullptr);
+    EXPECT_FALSE(kept.isEnabled());
 }
 
 TEST_F(PreviewTest, FitPageZoomMakesTheWholePageFitTheCell) {

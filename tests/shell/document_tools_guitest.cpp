@@ -10,21 +10,27 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "letters/goto_form.h"
 #include "letters/memo_form.h"
 #include "letters/print_preview_form.h"
 #include "platform/scripted_dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/tool_bar.h"
 #include "shell/core/globals.h"
 #include "shell/documents/file_search.h"
 #include "shell/documents/search_files_form.h"
 #include "shell/main_form.h"
+#include "shell/printer_setup_dialog.h"
 #include "shell/program_window.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
@@ -96,30 +102,112 @@ TEST_F(DocumentToolsTest, PrintPreviewShowsTheStoredZoomPagesAndStoresTheZoomOnC
     Load(3);
     const bool wrap = Editor().WordWrap();
     Form().Environment().globals.LastPrintPreviewZoom = 40;
-    QString zoomShown, pageShown, pageAfterClick;
+    QString zoomShown, zoomAfter, pageShown;
     int caretPage = -1;
+    bool closedByExit = false;
     testing::OnModal<letters::TPrtPreviewForm>([&](letters::TPrtPreviewForm& form) {
         zoomShown = testing::Child<QLabel>(form, "ZoomLabel").text();
-        form.ToolButton(richtext::kViewPrintGroup, 7)->trigger();  // next page
-        form.ToolButton(richtext::kViewPrintGroup, 7)->trigger();
-        form.ToolButton(richtext::kViewPrintGroup, 7)->trigger();  // stays on the last
+        const auto click = [&](int group, int number) {
+            QToolButton* button = form.ToolButton(group, number);
+            ASSERT_NE(button, nullptr) << group << " " << number;
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+        click(richtext::kViewPrintGroup, 7);  // next page
+        click(richtext::kViewPrintGroup, 7);
+        click(richtext::kViewPrintGroup, 7);  // stays on the last
         pageShown = testing::Child<QLabel>(form, "PageLabel").text();
-        EXPECT_FALSE(form.ToolButton(richtext::kViewPrintGroup, 7)->isEnabled());
         // A click on the page shown moves the caret there.
-        form.RtPreview1().OnClickPage(form.RtPreview1().PageNumber());
+        QTest::mouseClick(&form.RtPreview1(), Qt::LeftButton, {}, QPoint(20, 20));
         caretPage = Editor().GetCaretPage();
-        form.ToolButton(richtext::kViewPrintGroup, 5)->trigger();  // zoom in: 40 -> 53
-        form.ToolButton(richtext::kFileGroup, 1)->trigger();       // exit
+        click(richtext::kViewPrintGroup, 5);  // zoom in: 40 -> 53
+        zoomAfter = testing::Child<QLabel>(form, "ZoomLabel").text();
+        click(richtext::kFileGroup, 1);  // exit
+        closedByExit = !form.isVisible();
+        if (!closedByExit) form.reject();  // a failure, not a hang
     });
     Trigger("PrintPreview1");
+    EXPECT_TRUE(closedByExit);
     EXPECT_EQ(zoomShown, "40%");
     EXPECT_EQ(pageShown, "3");
     EXPECT_EQ(caretPage, 2);
+    EXPECT_EQ(zoomAfter, "53%");
     EXPECT_EQ(Form().Environment().globals.LastPrintPreviewZoom, 53);
     EXPECT_NE(ReadText(Data() / "Larkspur.INI").find("Last Print Preview Zoom=53"),
               std::string::npos);
     // The editor is back in its screen layout.
     EXPECT_EQ(Editor().WordWrap(), wrap);
+}
+
+// The preview's buttons are those of the self-building toolbar, linked to the preview and on
+// or off, up or down as the preview's state says.
+TEST_F(DocumentToolsTest, PrintPreviewButtonsAreTheToolbarsAndFollowThePreview) {
+    Load(2);
+    std::vector<std::string> names;
+    std::map<std::string, bool> enabledAtStart, enabledAtEnd, downAfterClick;
+    bool linked = false, barOn = false, setupShown = false, setupDown = true;
+    testing::OnModal<letters::TPrtPreviewForm>([&](letters::TPrtPreviewForm& form) {
+        auto& bar = testing::Child<richtext::TRtToolBar>(form, "RtToolBar1");
+        EXPECT_EQ(&bar, &form.RtToolBar1());
+        linked = bar.LinkedEditor() == &form.RtPreview1();
+        barOn = bar.isEnabled();
+        for (const auto& icon : bar.Icons()) {
+            names.push_back(icon.Name);
+            enabledAtStart[icon.Name] = icon.Button->isEnabled();
+        }
+        for (const char* name : {"RTI_NEXTPAGE", "RTI_ZOOMIN", "RTI_ZOOMOUT"}) {
+            QToolButton* button = form.findChild<QToolButton*>(name);
+            ASSERT_NE(button, nullptr) << name;
+            QTest::mouseClick(button, Qt::LeftButton);
+            downAfterClick[name] = button->isChecked();
+        }
+        for (const auto& icon : bar.Icons()) enabledAtEnd[icon.Name] = icon.Button->isEnabled();
+        // Printer setup runs the program's printer setup dialog.
+        testing::OnModal<PrinterSetupDialog>([&](PrinterSetupDialog& setup) {
+            setupShown = true;
+            setup.reject();
+        });
+        QTest::mouseClick(bar.ButtonOf(richtext::kViewPrintGroup, 2), Qt::LeftButton);
+        setupDown = bar.ButtonOf(richtext::kViewPrintGroup, 2)->isChecked();
+        form.reject();
+    });
+    Trigger("PrintPreview1");
+    EXPECT_TRUE(linked);
+    EXPECT_TRUE(barOn);
+    EXPECT_TRUE(setupShown);
+    EXPECT_FALSE(setupDown);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"RTI_EXIT", "RTI_ZOOMOUT", "RTI_ZOOMIN", "RTI_PRIORPAGE",
+                                        "RTI_NEXTPAGE", "RTI_PRINT", "RTI_PRINTSETUP"}));
+    const std::map<std::string, bool> atStart = {{"RTI_EXIT", true},      {"RTI_ZOOMOUT", true},
+                                                 {"RTI_ZOOMIN", true},    {"RTI_PRIORPAGE", false},
+                                                 {"RTI_NEXTPAGE", true},  {"RTI_PRINT", true},
+                                                 {"RTI_PRINTSETUP", true}};
+    EXPECT_EQ(enabledAtStart, atStart);
+    // On the last page of two: next page off, prior page on.
+    std::map<std::string, bool> atEnd = atStart;
+    atEnd["RTI_PRIORPAGE"] = true;
+    atEnd["RTI_NEXTPAGE"] = false;
+    EXPECT_EQ(enabledAtEnd, atEnd);
+    // Command buttons are released once their command ran.
+    for (const auto& [name, down] : downAfterClick) EXPECT_FALSE(down) << name;
+}
+
+TEST_F(DocumentToolsTest, PrintPreviewOpensWhereItWasLeft) {
+    Load(1);
+    QSize first, second;
+    testing::OnModal<letters::TPrtPreviewForm>([&](letters::TPrtPreviewForm& form) {
+        first = form.size();
+        form.resize(610, 520);
+        form.reject();
+    });
+    Trigger("PrintPreview1");
+    testing::OnModal<letters::TPrtPreviewForm>([&](letters::TPrtPreviewForm& form) {
+        second = form.size();
+        form.reject();
+    });
+    Trigger("PrintPreview1");
+    EXPECT_EQ(first, QSize(440, 460));
+    EXPECT_EQ(second, QSize(610, 520));
 }
 
 TEST_F(DocumentToolsTest, GotoIsClampedToTheDocumentsPages) {

@@ -1,19 +1,24 @@
 // The letter window's Print command as the program ships it: the print dialog's page list,
 // sides and copies become the printed PDF's pages (LARKSPUR_PRINT_TO_PDF stands for the
-// printer), read back with poppler.
+// printer), read back with poppler; the print preview's Print button prints them all.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "letters/memo_form.h"
+#include "letters/print_preview_form.h"
 #include "platform/scripted_dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/print_dialog.h"
@@ -98,6 +103,65 @@ TEST_P(LetterPrintTest, TheDialogsChoicesArePrinted) {
         if (seen == 0) seen = line.text.section(' ', 1, 1).toInt();
     }
     EXPECT_EQ(first, choice.firstParagraphs);
+}
+
+// The print preview's Print button prints every page at once, without the print dialog.
+TEST(PreviewPrint, ThePreviewsPrintButtonPrintsAllPages) {
+    testing::EnsureQtApp();
+    lks::testing::ScratchFolder scratch;
+    platform::ScriptedDialogs dialogs;
+    QTemporaryDir out;
+    fs::create_directories(scratch.path() / "Larkspur" / "Data");
+    fs::create_directories(scratch.path() / "config");
+    const QString pdf = out.path() + "/preview.pdf";
+    qputenv("LARKSPUR_PRINT_TO_PDF", pdf.toUtf8());
+    {
+        ProgramPlaces places;
+        places.dataDir = (scratch.path() / "Larkspur").string() + "/";
+        places.configDir = (scratch.path() / "config").string() + "/";
+        places.stateDir = (scratch.path() / "state").string() + "/";
+        places.programFile = "/usr/bin/larkspur";
+        auto program = std::make_unique<ProgramWindow>(places, dialogs);
+        TMainForm& form = program->MainWindow();
+        form.show();
+        form.FormActivate();
+        auto* memo = dynamic_cast<letters::TMemoForm*>(form.MemoForm());
+        ASSERT_NE(memo, nullptr);
+        memo->Editor().SetText(richtext::testing::LetterRtf(150));
+        bool dialogShown = false;
+        bool printDown = true;
+        testing::OnModal<letters::TPrtPreviewForm>([&](letters::TPrtPreviewForm& preview) {
+            QToolButton* print = preview.ToolButton(richtext::kViewPrintGroup, 1);
+            ASSERT_NE(print, nullptr);
+            // A print dialog would be a failure: it is closed rather than waited for.
+            QTimer guard;
+            QObject::connect(&guard, &QTimer::timeout, [&] {
+                if (auto* dialog = dynamic_cast<richtext::TRtPrintDialog*>(
+                        QApplication::activeModalWidget())) {
+                    dialogShown = true;
+                    dialog->reject();
+                }
+            });
+            guard.start(20);
+            QTest::mouseClick(print, Qt::LeftButton);
+            guard.stop();
+            printDown = print->isChecked();
+            preview.reject();
+        });
+        form.MenuAction("PrintPreview1")->trigger();
+        EXPECT_FALSE(dialogShown);
+        EXPECT_FALSE(printDown);
+        EXPECT_TRUE(dialogs.Messages().empty());
+    }
+    qunsetenv("LARKSPUR_PRINT_TO_PDF");
+    ASSERT_EQ(richtext::testing::PdfPageCount(pdf), 4);
+    std::vector<int> first(4, 0);
+    for (const richtext::testing::FoundLine& line : richtext::testing::ReadPdfLines(pdf)) {
+        if (!line.text.startsWith("Paragraph ")) continue;
+        int& seen = first[static_cast<std::size_t>(line.page)];
+        if (seen == 0) seen = line.text.section(' ', 1, 1).toInt();
+    }
+    EXPECT_EQ(first, (std::vector<int>{1, 41, 87, 133}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, LetterPrintTest,

@@ -41,9 +41,19 @@ void TRtPreview::SetRtRichText(TRtCustomRtfEdit* editor) {
     update();
 }
 
-void TRtPreview::SetRtToolBar(TRtPreviewButtons* buttons) {
-    buttons_ = buttons;
+TRtPreview::~TRtPreview() {
+    SetRtToolBar(nullptr);
+}
+
+void TRtPreview::SetRtToolBar(TRtToolControl* toolBar) {
+    if (toolBar == toolBar_) return;
+    if (toolBar_ != nullptr && toolBar_->LinkedEditor() == this) toolBar_->AttachEditor(nullptr);
+    toolBar_ = toolBar;
     UpdateLinkedControls();
+}
+
+void TRtPreview::ToolControlRemoved(const TRtToolControl& control) {
+    if (&control == toolBar_) toolBar_ = nullptr;
 }
 
 void TRtPreview::SetPrintMode(uint32_t mode) {
@@ -66,9 +76,9 @@ void TRtPreview::SetPageNumber(int page) {
         update();
         if (OnChangePagenumber) OnChangePagenumber();
     }
-    if (buttons_ != nullptr) {
-        buttons_->EnableButton(kViewPrintGroup, kNextPage, pageNumber_ < LastPage());
-        buttons_->EnableButton(kViewPrintGroup, kPriorPage, pageNumber_ > 0);
+    if (toolBar_ != nullptr) {
+        toolBar_->EnableButton(0, kViewPrintGroup, kNextPage, pageNumber_ < LastPage());
+        toolBar_->EnableButton(0, kViewPrintGroup, kPriorPage, pageNumber_ > 0);
     }
 }
 
@@ -287,8 +297,17 @@ void TRtPreview::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TRtPreview::Release(int group, int number) {
-    if (buttons_ != nullptr) buttons_->DeselectButton(group, number);
+    if (toolBar_ != nullptr) toolBar_->DeselectButton(0, group, number);
 }
+
+void TRtPreview::ExecuteToolCommand(const void*, uint8_t& kind, std::string_view, int group,
+                                    int number, int) {
+    int k = kind;
+    ExecuteToolCommand(k, group, number);
+    kind = static_cast<uint8_t>(k);
+}
+
+void TRtPreview::ApplyToolSelection(const void*, uint8_t&, std::string_view, int) {}
 
 void TRtPreview::ExecuteToolCommand(int& kind, int group, int number) {
     if (kind == kButtonDown && group == kViewPrintGroup) {
@@ -341,26 +360,27 @@ void TRtPreview::ExecuteToolCommand(int& kind, int group, int number) {
 }
 
 void TRtPreview::UpdateLinkedControls() {
-    if (buttons_ == nullptr) return;
+    if (toolBar_ == nullptr) return;
+    if (toolBar_->LinkedEditor() != this) toolBar_->AttachEditor(this);
     if ((printMode_ & ppmStretchHeight) != 0) {
-        buttons_->SelectButton(kViewPrintGroup, kFitPage);
-        buttons_->DeselectButton(kViewPrintGroup, kFitWidth);
+        toolBar_->SelectButton(0, kViewPrintGroup, kFitPage);
+        toolBar_->DeselectButton(0, kViewPrintGroup, kFitWidth);
     } else if ((printMode_ & ppmStretchWidth) != 0) {
-        buttons_->SelectButton(kViewPrintGroup, kFitWidth);
-        buttons_->DeselectButton(kViewPrintGroup, kFitPage);
+        toolBar_->SelectButton(0, kViewPrintGroup, kFitWidth);
+        toolBar_->DeselectButton(0, kViewPrintGroup, kFitPage);
     } else {
-        buttons_->DeselectButton(kViewPrintGroup, kFitWidth);
-        buttons_->DeselectButton(kViewPrintGroup, kFitPage);
+        toolBar_->DeselectButton(0, kViewPrintGroup, kFitWidth);
+        toolBar_->DeselectButton(0, kViewPrintGroup, kFitPage);
     }
     const bool fixed = (printMode_ & kStretchBits) == 0;
-    buttons_->EnableButton(kViewPrintGroup, kZoomIn, fixed);
-    buttons_->EnableButton(kViewPrintGroup, kZoomOut, fixed);
+    toolBar_->EnableButton(0, kViewPrintGroup, kZoomIn, fixed);
+    toolBar_->EnableButton(0, kViewPrintGroup, kZoomOut, fixed);
     if (pageNumber_ > LastPage()) {
         pageNumber_ = LastPage();
         if (OnChangePagenumber) OnChangePagenumber();
     }
-    buttons_->EnableButton(kViewPrintGroup, kNextPage, pageNumber_ < LastPage());
-    buttons_->EnableButton(kViewPrintGroup, kPriorPage, pageNumber_ > 0);
+    toolBar_->EnableButton(0, kViewPrintGroup, kNextPage, pageNumber_ < LastPage());
+    toolBar_->EnableButton(0, kViewPrintGroup, kPriorPage, pageNumber_ > 0);
 }
 
 }  // namespace lks::richtext

@@ -39,18 +39,13 @@ inline constexpr int kFileGroup = kToolFile;
 inline constexpr int kButtonDown = selIconDown;
 inline constexpr int kButtonUp = selIconUp;
 
-// The buttons of the tool control linked to a preview (group and number as in the commands).
-class TRtPreviewButtons {
-  public:
-    virtual ~TRtPreviewButtons() = default;
-    virtual void SelectButton(int group, int number) = 0;
-    virtual void DeselectButton(int group, int number) = 0;
-    virtual void EnableButton(int group, int number, bool enabled) = 0;
-};
-
-class TRtPreview : public QWidget {
+class TRtPreview : public QWidget, public TRtToolTarget {
   public:
     explicit TRtPreview(QWidget* parent = nullptr);
+    // Leaves the linked tool control without an editor.
+    ~TRtPreview() override;
+    TRtPreview(const TRtPreview&) = delete;
+    TRtPreview& operator=(const TRtPreview&) = delete;
 
     // The zoom steps of the zoom buttons: a third up while below 1000, a third down while
     // above 10 (integer division).
@@ -61,8 +56,10 @@ class TRtPreview : public QWidget {
 
     TRtCustomRtfEdit* RtRichText() const { return editor_; }
     void SetRtRichText(TRtCustomRtfEdit* editor);
-    TRtPreviewButtons* RtToolBar() const { return buttons_; }
-    void SetRtToolBar(TRtPreviewButtons* buttons);
+    // The tool control whose buttons send the view-and-print commands here and show the
+    // view state; the preview becomes its editor.
+    TRtToolControl* RtToolBar() const { return toolBar_; }
+    void SetRtToolBar(TRtToolControl* toolBar);
 
     uint32_t PrintMode() const { return printMode_; }
     void SetPrintMode(uint32_t mode);
@@ -95,6 +92,13 @@ class TRtPreview : public QWidget {
 
     // The view-and-print commands (kind by reference: 0 when handled).
     void ExecuteToolCommand(int& kind, int group, int number);
+    // The same commands as the tool link sends them.
+    void ExecuteToolCommand(const void* sender, uint8_t& kind, std::string_view name, int group,
+                            int number, int id) override;
+    // Combo-box choices mean nothing to a preview.
+    void ApplyToolSelection(const void* sender, uint8_t& kind, std::string_view text,
+                            int number) override;
+    void ToolControlRemoved(const TRtToolControl& control) override;
     // Shows the view state on the tool control.
     void UpdateLinkedControls();
     // The page shown in the cell at a point of the window.
@@ -129,7 +133,7 @@ class TRtPreview : public QWidget {
     void Release(int group, int number);
 
     TRtCustomRtfEdit* editor_ = nullptr;
-    TRtPreviewButtons* buttons_ = nullptr;
+    TRtToolControl* toolBar_ = nullptr;
     uint32_t printMode_ = kDefaultPreviewPrintMode;
     int pageNumber_ = 0;
     int zooming_ = 0;

@@ -247,11 +247,14 @@ void TRtToolBar::Rebuild() {
         }
         button->setProperty(kTagProperty, static_cast<int>(i) + 11);
         button->setObjectName(QString::fromStdString(e.Name));
-        button->setText(QString::fromStdString(e.Name.substr(4)));
+        // No glyph pictures: the button shows its hint's text, else its key.
+        const QString key = QString::fromStdString(e.Name.substr(4));
+        const QString hint = HintOf(key);
+        button->setText(hint.isEmpty() ? key : hint);
         button->setFixedHeight(size);
         button->setMinimumWidth(size);
         button->adjustSize();
-        SetHint(*button, QString::fromStdString(e.Name.substr(4)));
+        SetHint(*button, key);
         button->show();
         e.Button = button;
     }
