@@ -20,6 +20,7 @@
 #include "shell/shell_file_op.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -433,6 +434,13 @@ void TableCommands::Import1Click() {
     // says so once more.
     if (mode == addresses::ImportWizardMode::Replace && !ConfirmReplace()) return;
     const platform::Finally refresh([this] { form_.RefreshDatabaseStatus(); });
+    // The main window stays hidden while the wizard imports, and comes back also on failure.
+    const bool shown = form_.isVisible();
+    form_.hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const platform::Finally showAgain([this, shown] {
+        if (shown) form_.show();
+    });
     table_.TableOps().RunImportWizard(*importExport_, mode);
 }
 

@@ -2,6 +2,8 @@
 #include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
+#include "addresses/field_names.h"
+#include "tabledb/table.h"
 #include "transfer/address_table_transfer.h"
 #include "transfer/contact_import.h"
 #include "transfer/spreadsheet_export.h"
@@ -16,6 +18,7 @@
 #include <sstream>
 
 #include "platform/dialogs.h"
+#include "platform/scope_guard.h"
 #include "shell/address_book/address_book_commands.h"
 #include "shell/address_book/address_book_tab.h"
 #include "shell/address_table_data_module.h"
@@ -32,6 +35,7 @@
 #include "transfer/forms/spreadsheet_forms.h"
 #include "transfer/forms/text_export_form.h"
 #include "transfer/forms/text_import_forms.h"
+#include "transfer/forms/transfer_wizards.h"
 
 namespace lks::shell {
 
@@ -109,13 +113,44 @@ void TransferForms::RunContactImport(bool toTable) {
     if (toTable) table_.Refresh();
 }
 
-void TransferForms::RunImportWizard(tabledb::TLksTable&, addresses::ImportWizardMode) {
-    NotAvailable("Import From Other &Formats");
+void TransferForms::RunImportWizard(tabledb::TLksTable& table, addresses::ImportWizardMode mode) {
+    addresses::TDBIDM& module = table_.Module();
+    // A column answers to its field's name and to the name the program shows for it.
+    transfer::FieldTitles titles;
+    for (int i = 0; i < table.FieldCount(); ++i)
+        titles.emplace_back(table.Fields(i).FieldName(), table.Fields(i).FieldName());
+    if (const addresses::TFldObj* names = module.FieldNames())
+        for (int i = 0; i < table.FieldCount(); ++i) {
+            const std::string& field = table.Fields(i).FieldName();
+            std::string shown = names->GetDisplayName(field);
+            if (!shown.empty()) titles.emplace_back(std::move(shown), field);
+        }
+    transfer::AddressTableImportTarget target(module);
+    std::function<void()> emptyTable;
+    if (mode == addresses::ImportWizardMode::Replace) emptyTable = [&table] { table.EmptyTable(); };
+    transfer::TImportWizardForm wizard({.dialogs = dialogs_,
+                                        .target = target,
+                                        .titles = std::move(titles),
+                                        .initialDir = globals_.ProgramDir,
+                                        .tableFile = globals_.AddressFileName,
+                                        .emptyTable = std::move(emptyTable)},
+                                       &form_);
+    wizard.exec();
 }
 
-int TransferForms::RunExportWizard(tabledb::TLksTable&) {
-    NotAvailable("Export To &Other Formats...");
-    return 0;
+int TransferForms::RunExportWizard(tabledb::TLksTable& table) {
+    addresses::tAddDbi& dbi = table_.Module().AddDbi();
+    const addresses::tAddDbi::BusyScope busy(dbi);
+    dbi.DisableControls();
+    const platform::Finally enable([&dbi] { dbi.EnableControls(); });
+    const std::filesystem::path file = globals_.AddressFileName;
+    transfer::TExportWizardForm wizard({.dialogs = dialogs_,
+                                        .table = table,
+                                        .fileName = file.string(),
+                                        .tableName = file.stem().string(),
+                                        .initialDir = globals_.ProgramDir},
+                                       &form_);
+    return wizard.exec();
 }
 
 int TransferForms::ExportToXls(const std::filesystem::path& file, tabledb::TLksTable& table) {
@@ -135,9 +170,10 @@ int TransferForms::WriteSpreadsheet(const std::filesystem::path& file, tabledb::
     int count = 0;
     std::string failure;
     try {
-        count = throughApplication ? transfer::ExportThroughSpreadsheetApplication(table, file)
-                                   : transfer::WriteSpreadsheet(
-                                         table, file, {.memoLimit = transfer::kDirectMemoLimit});
+        count = throughApplication
+                    ? transfer::ExportThroughSpreadsheetApplication(table, file)
+                    : transfer::WriteSpreadsheet(
+                          table, file, {.memoLimit = transfer::kDirectMemoLimit, .fields = {}});
     } catch (const std::exception& error) {
         failure = error.what();
     }

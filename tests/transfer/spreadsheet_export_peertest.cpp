@@ -144,7 +144,7 @@ class SpreadsheetPeer : public ::testing::Test {
 
 TEST_F(SpreadsheetPeer, LibreOfficeReadsTheWorkbookWithTheSameCells) {
     const fs::path sheet = scratch.path() / "people.xlsx";
-    EXPECT_EQ(WriteSpreadsheet(f.Table(), sheet, {.memoLimit = kDirectMemoLimit}), 2);
+    EXPECT_EQ(WriteSpreadsheet(f.Table(), sheet, {.memoLimit = kDirectMemoLimit, .fields = {}}), 2);
     ExpectSameCells(OfficeCells(sheet, scratch.path()), kDirectMemoLimit);
 }
 
