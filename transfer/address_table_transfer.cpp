@@ -59,6 +59,11 @@ void AddressTableImportTarget::SetDate(std::string_view field, int year, int mon
     target.SetAsDateTime(platform::EncodeDate(year, month, day));
 }
 
+bool AddressTableImportTarget::IsDateField(std::string_view field) {
+    const platform::FieldType type = Field(field).DataType();
+    return type == platform::FieldType::Date || type == platform::FieldType::DateTime;
+}
+
 // The marks are the same whichever field was set last: a record takes them once.
 void AddressTableImportTarget::MarkImported() {
     if (marked_) return;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <optional>
 #include <stdexcept>
+#include <tuple>
 
 namespace lks::transfer {
 
@@ -15,6 +18,32 @@ bool SameTitle(std::string_view a, std::string_view b) {
            });
 }
 
+// A date in the fixed form d/m/yyyy, or as yyyy-mm-dd.
+std::optional<SourceValue> FixedDate(std::string_view text) {
+    int parts[3] = {0, 0, 0};
+    int count = 0;
+    char separator = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (count == 3) return std::nullopt;
+        const char* first = text.data() + i;
+        const auto [end, error] = std::from_chars(first, text.data() + text.size(), parts[count]);
+        if (error != std::errc() || end == first) return std::nullopt;
+        ++count;
+        i = static_cast<std::size_t>(end - text.data());
+        if (i == text.size()) break;
+        if (separator == 0) separator = text[i];
+        if (text[i] != separator || (separator != '/' && separator != '-')) return std::nullopt;
+        ++i;
+    }
+    if (count != 3) return std::nullopt;
+    SourceValue value{std::string(text), true};
+    if (separator == '-')
+        std::tie(value.year, value.month, value.day) = std::tie(parts[0], parts[1], parts[2]);
+    else
+        std::tie(value.day, value.month, value.year) = std::tie(parts[0], parts[1], parts[2]);
+    return value;
+}
+
 void ImportRows(RecordSource& source, const std::vector<std::string>& fields, ImportTarget& target,
                 const std::function<void(const WizardImportStats&)>& progress,
                 WizardImportStats& stats) {
@@ -24,8 +53,15 @@ void ImportRows(RecordSource& source, const std::vector<std::string>& fields, Im
         target.Append();
         for (std::size_t c = 0; c < fields.size() && c < row.size(); ++c) {
             if (fields[c].empty()) continue;
-            const SourceValue& value = row[c];
+            SourceValue value = row[c];
             try {
+                if (!value.isDate && target.IsDateField(fields[c])) {
+                    // Dates come in the fixed form, whatever the program's own date format.
+                    if (value.text.find_first_not_of(' ') == std::string::npos) continue;
+                    const auto date = FixedDate(value.text);
+                    if (!date) throw std::runtime_error("Not a date: " + value.text);
+                    value = *date;
+                }
                 if (value.isDate)
                     target.SetDate(fields[c], value.year, value.month, value.day);
                 else
