@@ -115,8 +115,9 @@ void BM_ExportCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// The sqlite3 shell reading a script from a file: no shell in between.
-int RunSqlite(const fs::path& database, const fs::path& script) {
+// The sqlite3 shell reading a script from a file: no shell in between. Its exit code, and its
+// peak memory in kilobytes in `peakKilobytes`.
+int RunSqlite(const fs::path& database, const fs::path& script, double& peakKilobytes) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, script.c_str(), O_RDONLY, 0);
@@ -127,48 +128,75 @@ int RunSqlite(const fs::path& database, const fs::path& script) {
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    peakKilobytes = static_cast<double>(usage.ru_maxrss);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same work as the import into the address table: a table of all the address record's
+// columns with all its 26 indexes (case-insensitive ones COLLATE NOCASE); each CSV line goes in
+// through a view whose trigger adds the marks an imported record gets (ENTDATE, LASTUSED, ID),
+// in the shell's one transaction, synced at its commit (journal_mode DELETE, synchronous FULL,
+// the defaults).
+std::string SqliteSchema(int& indexes) {
+    std::string schema = "CREATE TABLE address(";
+    bool first = true;
+    for (const auto& field : addresses::AddressRecordFields()) {
+        schema += std::string(first ? "" : ",") + std::string(field.name);
+        first = false;
+    }
+    schema += ");\n";
+    indexes = 0;
+    for (const auto& index : addresses::AddressIndexSet()) {
+        std::string list;
+        const std::string fields(index.fields);
+        for (std::size_t at = 0; at <= fields.size();) {
+            std::size_t end = fields.find(';', at);
+            if (end == std::string::npos) end = fields.size();
+            list += (list.empty() ? "" : ",") + fields.substr(at, end - at) +
+                    (index.caseInsensitive ? " COLLATE NOCASE" : "");
+            at = end + 1;
+        }
+        schema += "CREATE INDEX i" + std::to_string(++indexes) + " ON address(" + list + ");\n";
+    }
+    std::string columns, values;
+    for (const std::string_view target : kImportTargets) {
+        columns += (columns.empty() ? "" : ",") + std::string(target);
+        values += (values.empty() ? "" : ",") + ("NEW." + std::string(target));
+    }
+    schema += "CREATE VIEW incoming AS SELECT " + columns + " FROM address;\n";
+    schema += "CREATE TRIGGER marks INSTEAD OF INSERT ON incoming BEGIN INSERT INTO address(" +
+              columns + ",ENTDATE,LASTUSED,ID) VALUES(" + values +
+              ",date('now'),date('now'),-10000); END;\n";
+    return schema;
 }
 
 void BM_SqliteImportCsv(benchmark::State& state) {
     const fs::path source = Source();
     const fs::path folder = fs::temp_directory_path() / "lks-transfer-bench-sqlite";
     fs::create_directories(folder);
-    std::string schema = "CREATE TABLE address(";
-    for (std::size_t i = 0; i < kImportTargets.size(); ++i)
-        schema += std::string(i ? "," : "") + std::string(kImportTargets[i]) + " TEXT";
-    schema += ");\n";
-    // The address table's indexes over the columns the file holds.
-    int n = 0;
-    for (const auto& index : addresses::AddressIndexSet()) {
-        std::string columns(index.fields);
-        bool present = true;
-        std::string list;
-        for (std::size_t at = 0; at <= columns.size();) {
-            std::size_t end = columns.find(';', at);
-            if (end == std::string::npos) end = columns.size();
-            const std::string field = columns.substr(at, end - at);
-            present = present && std::find(kImportTargets.begin(), kImportTargets.end(), field) !=
-                                     kImportTargets.end();
-            list += (list.empty() ? "" : ",") + field +
-                    (index.caseInsensitive ? " COLLATE NOCASE" : "");
-            at = end + 1;
-        }
-        if (present)
-            schema += "CREATE INDEX i" + std::to_string(++n) + " ON address(" + list + ");\n";
-    }
+    int indexes = 0;
+    const std::string schema = SqliteSchema(indexes);
     const fs::path script = folder / "import.sql";
-    std::ofstream(script) << schema << ".mode csv\n.import " << source.string() << " address\n";
+    std::ofstream(script) << ".bail on\n.mode csv\n.import " << source.string() << " incoming\n";
+    double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(folder / "bench.db");
+        const fs::path create = folder / "create.sql";
+        std::ofstream(create) << schema;
+        double ignored = 0;
+        if (RunSqlite(folder / "bench.db", create, ignored) != 0)
+            state.SkipWithError("sqlite3 could not make the table");
         state.ResumeTiming();
-        if (RunSqlite(folder / "bench.db", script) != 0) state.SkipWithError("sqlite3 failed");
+        if (RunSqlite(folder / "bench.db", script, peak) != 0)
+            state.SkipWithError("sqlite3 failed");
     }
     state.counters["records/s"] =
         benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["indexes"] = n;
+    state.counters["indexes"] = indexes;
+    state.counters["peak_kB"] = peak;
     fs::remove_all(folder);
 }
 BENCHMARK(BM_SqliteImportCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
