@@ -302,5 +302,64 @@ TEST_F(WizardPeer, TheImportWizardReadsASpreadsheetBackIntoTheSameRecords) {
     EXPECT_EQ((std::vector<int>{y, m, d}), (std::vector<int>{2024, 3, 4}));
 }
 
+// Python's own XML and HTML parsers read the exports back: the same values, line breaks and
+// all (XML), and the same cells (HTML, a line break there being <br>).
+TEST_F(SpreadsheetPeer, XmlAndHtmlParsersReadTheSameValuesBack) {
+    const fs::path xml = scratch.path() / "people.xml";
+    const fs::path html = scratch.path() / "people.html";
+    for (const bool markup : {false, true}) {
+        TableWalk walk(f.Table(), TableColumns(f.Table()));
+        std::ofstream out(markup ? html : xml, std::ios::binary);
+        EXPECT_EQ(markup ? WriteHtmlExport(out, walk.Columns(), walk.Rows(), "People <&>")
+                         : WriteXmlExport(out, walk.Columns(), walk.Rows()),
+                  2);
+    }
+    // Each parser prints the cells as CSV, the field names first.
+    const QString readXml = R"(
+import csv, sys, xml.etree.ElementTree as tree
+names = sys.argv[2:]
+out = csv.writer(sys.stdout, lineterminator="\n")
+out.writerow(names)
+for record in tree.parse(sys.argv[1]).getroot():
+    out.writerow([record.findtext(name, "") for name in names])
+)";
+    const QString readHtml = R"(
+import csv, sys
+from html.parser import HTMLParser
+class Cells(HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.rows, self.cell = [], None
+    def handle_starttag(self, tag, attrs):
+        if tag == "tr": self.rows.append([])
+        elif tag in ("td", "th"): self.cell = ""
+        elif tag == "br" and self.cell is not None: self.cell += "\n"
+    def handle_endtag(self, tag):
+        if tag in ("td", "th"):
+            self.rows[-1].append(self.cell)
+            self.cell = None
+    def handle_data(self, data):
+        if self.cell is not None: self.cell += data
+cells = Cells()
+cells.feed(open(sys.argv[1], encoding="utf-8").read())
+csv.writer(sys.stdout, lineterminator="\n").writerows(cells.rows)
+)";
+    QStringList names;
+    for (int i = 0; i < f.Table().FieldCount(); ++i)
+        names << QString::fromStdString(f.Table().Fields(i).FieldName());
+    const auto parsed = [&names](const QString& script, const fs::path& file) {
+        QProcess python;
+        python.start("python3",
+                     QStringList{"-c", script, QString::fromStdString(file.string())} + names);
+        python.waitForFinished(60000);
+        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        return ParseCsv(python.readAllStandardOutput().toStdString());
+    };
+    ExpectSameCells(parsed(readXml, xml), std::string::npos,
+                    {.lineFeeds = false, .sheetDates = true});
+    ExpectSameCells(parsed(readHtml, html), std::string::npos,
+                    {.lineFeeds = true, .sheetDates = true});
+}
+
 }  // namespace
 }  // namespace lks::transfer

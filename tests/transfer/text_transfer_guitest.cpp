@@ -481,6 +481,31 @@ TEST_F(TextTransferTest, OtherFormatsExportAndImportAppendOrReplaceThroughTheWiz
     EXPECT_TRUE(clip.contains("Smith\tAnn\r\n")) << clip.toStdString();
 }
 
+TEST_F(TextTransferTest, AnImportStopsAfterMoreThanAHundredErrorsKeepingWhatItAdded) {
+    const fs::path source = scratch.path() / "bad.csv";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out << "LAST,ENTDATE\r\n";
+        for (int i = 0; i < 150; ++i) out << "Bad" << i << ",31/31/2020\r\n";
+    }
+    TMainForm& form = Start();
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TImportWizardForm>([&](transfer::TImportWizardForm& wizard) {
+            wizard.SetSourceFile(QString::fromStdString(source.string()));
+            EXPECT_TRUE(wizard.Run());
+            EXPECT_TRUE(wizard.Stats().aborted);
+            EXPECT_EQ(wizard.Stats().errors, 101);
+            EXPECT_TRUE(wizard.StatisticsText().contains("stopped after more than 100 errors"))
+                << wizard.StatisticsText().toStdString();
+            wizard.accept();
+        });
+        question.done(mrNo);
+    });
+    form.RunCommand("Import1Click");
+    EXPECT_EQ(Table().RecordCount(), 1 + 101);
+    EXPECT_TRUE(form.isVisible());
+}
+
 TEST_F(TextTransferTest, AnImportOfTheOpenTableIntoItselfIsRefused) {
     TMainForm& form = Start();
     OnModal<TDlgForm>([&](TDlgForm& question) {

@@ -209,6 +209,7 @@ TImportWizardForm::TImportWizardForm(ImportWizardSettings settings, QWidget* par
     formats_ = new QListWidget;
     for (const ImportChoice& choice : kImportChoices) formats_->addItem(choice.caption);
     formats_->setCurrentRow(0);
+    formats_->setMinimumWidth(formats_->sizeHintForColumn(0) + 2 * formats_->frameWidth() + 8);
     chooseLayout->addWidget(formats_);
     chooseLayout->addWidget(new QLabel("File:"));
     auto* fileRow = new QHBoxLayout;
@@ -370,7 +371,8 @@ TExportWizardForm::TExportWizardForm(ExportWizardSettings settings, QWidget* par
     layout->addWidget(status_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    connect(AddButton(*buttons, "&Export"), &QPushButton::clicked, this, [this] { Run(); });
+    run_ = AddButton(*buttons, "&Export");
+    connect(run_, &QPushButton::clicked, this, [this] { Run(); });
     connect(AddButton(*buttons, "&Close"), &QPushButton::clicked, this, &QDialog::accept);
     layout->addLayout(buttons);
 

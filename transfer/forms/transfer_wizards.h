@@ -118,6 +118,7 @@ class TExportWizardForm final : public QDialog {
     QLineEdit* file_ = nullptr;
     QLabel* status_ = nullptr;
     QPlainTextEdit* statistics_ = nullptr;
+    QPushButton* run_ = nullptr;
     int exported_ = 0;
 };
 
