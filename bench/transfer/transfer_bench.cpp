@@ -1,6 +1,16 @@
 // Importing and exporting 100,000 addresses as CSV through the address table in real files
 // (records per second and the process's peak memory), beside the sqlite3 shell's ".import" of
-// the same file into a table with the same columns and the indexes over them.
+// the same file doing the same work: a table of all the address record's columns with all its
+// 26 indexes, each record given the marks of an imported record, synced at the end on both
+// sides.
+//
+// Release build on the shared 8-core machine (load average about 17), two runs:
+//   import   16.4-18.4 s (9.1-10.8 s CPU), peak 401 MB
+//   export    2.6-3.3 s, peak 408 MB (the import's peak included)
+//   sqlite3  26.3-31.4 s, peak 6.4 MB
+// The import commits its records in transactions of 8191 and beats sqlite3 .import by about
+// 1.6 times; its memory is the table engine's caches, not the batches (batches of 1024 peak
+// alike and take 25 s).
 
 #include "address_module_support.h"
 #include "addresses/address_table.h"
@@ -115,22 +125,27 @@ void BM_ExportCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// The sqlite3 shell reading a script from a file: no shell in between. Its exit code, and its
-// peak memory in kilobytes in `peakKilobytes`.
+// The sqlite3 shell reading a script from a file, under GNU time, which gives its peak memory
+// (a child spawned straight from this process would count this process's memory as its own).
+// Its exit code, and its peak memory in kilobytes in `peakKilobytes`.
 int RunSqlite(const fs::path& database, const fs::path& script, double& peakKilobytes) {
+    const fs::path peak = fs::path(script).replace_extension(".peak");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, script.c_str(), O_RDONLY, 0);
     const std::string db = database.string();
-    char* argv[] = {const_cast<char*>("sqlite3"), const_cast<char*>(db.c_str()), nullptr};
+    const std::string out = peak.string();
+    char* argv[] = {const_cast<char*>("time"),      const_cast<char*>("-f"),
+                    const_cast<char*>("%M"),        const_cast<char*>("-o"),
+                    const_cast<char*>(out.c_str()), const_cast<char*>("sqlite3"),
+                    const_cast<char*>(db.c_str()),  nullptr};
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv, environ);
+    const int spawned = posix_spawnp(&pid, "time", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -1;
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    peakKilobytes = static_cast<double>(usage.ru_maxrss);
+    waitpid(pid, &status, 0);
+    std::ifstream(peak) >> peakKilobytes;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
