@@ -35,6 +35,8 @@ class TextSource final : public RecordSource {
         reader_.emplace(in_, layout_);
         while (auto record = reader_->Next()) {
             if (record->empty()) continue;
+            // A byte-order mark (spreadsheet programs write one) is no part of the first name.
+            if (record->starts_with("\xEF\xBB\xBF")) record->erase(0, 3);
             for (std::string& name : SplitFields(*record, layout_))
                 columns_.push_back(Trim(AsUtf8(std::move(name))));
             break;
@@ -215,11 +217,7 @@ std::unique_ptr<RecordSource> OpenTextSource(const std::filesystem::path& file) 
 }
 
 std::unique_ptr<RecordSource> OpenDbaseSource(const std::filesystem::path& file) {
-    try {
-        return std::make_unique<DbaseSource>(file);
-    } catch (const addresses::DbfFileError& error) {
-        throw std::runtime_error(error.what());
-    }
+    return std::make_unique<DbaseSource>(file);
 }
 
 std::unique_ptr<RecordSource> OpenTableSource(const std::filesystem::path& file) {

@@ -151,8 +151,9 @@ TEST(WizardImport, DatesComeInTheFixedFormAndUnknownColumnsAreLeftOut) {
     f.MakeTable(f.File("t.dat"), {});
     f.Dbi().OpenAddressTable(f.File("t.dat"), false);
     const fs::path file = fs::path(f.ProgramDir) / "in.csv";
+    // A UTF-8 file as spreadsheet programs write it, with a byte-order mark.
     std::ofstream(file, std::ios::binary)
-        << "Surname,last,ENTDATE,MiscDate\r\n\r\nx,Lee,4/3/2024,2024-03-05\r\n";
+        << "\xEF\xBB\xBFLast,Surname,ENTDATE,MiscDate\r\n\r\nLee,x,4/3/2024,2024-03-05\r\n";
     const auto records = OpenTextSource(file);
     AddressTableImportTarget sink(f.Module());
     const WizardImportStats stats = RunWizardImport(*records, Titles(f.Table()), sink);
