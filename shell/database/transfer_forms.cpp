@@ -32,10 +32,11 @@
 #include "shell/text_routines.h"
 #include "transfer/forms/book_forms.h"
 #include "transfer/forms/contact_forms.h"
+#include "transfer/forms/export_wizard_form.h"
+#include "transfer/forms/import_wizard_form.h"
 #include "transfer/forms/spreadsheet_forms.h"
 #include "transfer/forms/text_export_form.h"
 #include "transfer/forms/text_import_forms.h"
-#include "transfer/forms/transfer_wizards.h"
 
 namespace lks::shell {
 

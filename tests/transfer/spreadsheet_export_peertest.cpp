@@ -22,8 +22,9 @@
 #include "transfer/dbase_writer.h"
 #include "transfer/export_formats.h"
 #include "transfer/export_table.h"
+#include "transfer/forms/export_wizard_form.h"
+#include "transfer/forms/import_wizard_form.h"
 #include "transfer/forms/spreadsheet_forms.h"
-#include "transfer/forms/transfer_wizards.h"
 
 namespace lks::transfer {
 namespace {
