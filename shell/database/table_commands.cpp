@@ -74,6 +74,17 @@ fs::path MakeSaveCopyName(const fs::path& tableFile) {
     }
 }
 
+void CopyTableFiles(const fs::path& dataFile, const fs::path& copy) {
+    for (const char* extension : {".dat", ".idx", ".blb"}) {
+        const fs::path from = addresses::CompanionFile(dataFile, extension);
+        if (Exists(from)) {
+            const fs::path to = fs::path(copy).replace_extension(extension);
+            fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+            platform::MakeFilePrivate(to);
+        }
+    }
+}
+
 TableCommands::TableCommands(TMainForm& form, AddressTableDataModule& table, Globals& globals,
                              platform::Dialogs& dialogs, ShellDialogs& shellDialogs)
     : form_(form),
@@ -347,14 +358,7 @@ void TableCommands::RebuildDatabase1Click() {
                     // The table opened after the rebuild takes its place.
                 }
             });
-            for (const char* extension : {".dat", ".idx", ".blb"}) {
-                const fs::path from = addresses::CompanionFile(dataFile, extension);
-                if (Exists(from)) {
-                    const fs::path to = fs::path(copy).replace_extension(extension);
-                    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-                    platform::MakeFilePrivate(to);
-                }
-            }
+            CopyTableFiles(dataFile, copy);
         }
         Say("Database backed up to:" + copy.string());
     }

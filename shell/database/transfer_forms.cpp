@@ -26,6 +26,7 @@
 #include "shell/core/main_form_services.h"
 #include "shell/core/modal_result.h"
 #include "shell/core/settings_writers.h"
+#include "shell/database/table_commands.h"
 #include "shell/main_form.h"
 #include "shell/question_routines.h"
 #include "shell/shell_dialogs.h"
@@ -127,8 +128,34 @@ void TransferForms::RunImportWizard(tabledb::TLksTable& table, addresses::Import
             if (!shown.empty()) titles.emplace_back(std::move(shown), field);
         }
     transfer::AddressTableImportTarget target(module);
+    // Replacing keeps a copy of the table's records until the import has run through: an
+    // import stopped by its errors or a failure leaves them there and says where.
+    std::filesystem::path kept;
     std::function<void()> emptyTable;
-    if (mode == addresses::ImportWizardMode::Replace) emptyTable = [&table] { table.EmptyTable(); };
+    if (mode == addresses::ImportWizardMode::Replace)
+        emptyTable = [this, &table, &kept] {
+            const std::filesystem::path copy = MakeSaveCopyName(globals_.AddressFileName);
+            // The engine's buffers are written out first, so the files hold every record.
+            table.FlushBuffers();
+            CopyTableFiles(globals_.AddressFileName, copy);
+            try {
+                // Emptying needs the table to itself for a moment.
+                table.Close();
+                const platform::Finally shared([&table] {
+                    table.Close();
+                    table.SetExclusive(false);
+                    table.Open();
+                });
+                table.SetExclusive(true);
+                table.Open();
+                table.EmptyTable();
+            } catch (...) {
+                // Nothing was replaced: the copy is not needed.
+                addresses::DeleteTableFiles(copy);
+                throw;
+            }
+            kept = copy;
+        };
     transfer::TImportWizardForm wizard({.dialogs = dialogs_,
                                         .target = target,
                                         .titles = std::move(titles),
@@ -137,6 +164,14 @@ void TransferForms::RunImportWizard(tabledb::TLksTable& table, addresses::Import
                                         .emptyTable = std::move(emptyTable)},
                                        &form_);
     wizard.exec();
+    if (kept.empty()) return;
+    const transfer::WizardImportStats& stats = wizard.Stats();
+    if (stats.aborted || !stats.failure.empty())
+        dialogs_.ShowMessage(
+            {platform::MessageKind::Information, platform::Buttons::Ok,
+             "The records the table had before the import are kept in " + kept.string()});
+    else
+        addresses::DeleteTableFiles(kept);
 }
 
 int TransferForms::RunExportWizard(tabledb::TLksTable& table) {

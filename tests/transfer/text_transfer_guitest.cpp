@@ -440,6 +440,7 @@ TEST_F(TextTransferTest, OtherFormatsExportAndImportAppendOrReplaceThroughTheWiz
                 wizard.SetSourceFile(QString::fromStdString(file.string()));
                 EXPECT_TRUE(wizard.Run());
                 EXPECT_EQ(wizard.Stats().errors, 0) << wizard.StatisticsText().toStdString();
+                EXPECT_EQ(wizard.Stats().failure, "");
                 EXPECT_TRUE(wizard.StatisticsText().contains("Records added: "));
                 wizard.accept();
             });
@@ -459,6 +460,10 @@ TEST_F(TextTransferTest, OtherFormatsExportAndImportAppendOrReplaceThroughTheWiz
     Table().Post();
     const fs::path dbf = scratch.path() / "people.dbf";
     exportAs(transfer::ExportFormat::DBase, dbf);
+    // A record the replaced contents do not hold.
+    Table().Append();
+    Table().FieldByName("LAST").SetAsString("Gone");
+    Table().Post();
     // Replacing is asked once more.
     dialogs.Answer("Yes");
     import(mrCancel, transfer::ImportFormat::DBase, dbf);  // "Replace Contents of Current File"
@@ -468,6 +473,8 @@ TEST_F(TextTransferTest, OtherFormatsExportAndImportAppendOrReplaceThroughTheWiz
                         Table().FieldByName("LAST").AsString());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{" Smith", "Ann Smith"}));
+    EXPECT_FALSE(fs::exists(Data() / "Data" / "People_Sav_0.dat"))
+        << "the copy kept meanwhile goes once the import has run through";
 
     // The clipboard takes tab-separated text with the title row, the fields in table order.
     OnModal<transfer::TExportWizardForm>([&](transfer::TExportWizardForm& wizard) {
@@ -505,6 +512,33 @@ TEST_F(TextTransferTest, AnImportStopsAfterMoreThanAHundredErrorsKeepingWhatItAd
     form.RunCommand("Import1Click");
     EXPECT_EQ(Table().RecordCount(), 1 + 101);
     EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(TextTransferTest, AReplacingImportStoppedByItsErrorsKeepsTheFormerRecordsInACopy) {
+    const fs::path source = scratch.path() / "bad.csv";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out << "LAST,ENTDATE\r\n";
+        for (int i = 0; i < 150; ++i) out << "Bad" << i << ",31/31/2020\r\n";
+    }
+    TMainForm& form = Start();
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TImportWizardForm>([&](transfer::TImportWizardForm& wizard) {
+            wizard.SetSourceFile(QString::fromStdString(source.string()));
+            EXPECT_TRUE(wizard.Run());
+            EXPECT_TRUE(wizard.Stats().aborted) << wizard.StatisticsText().toStdString();
+            dialogs.Answer("OK");
+            wizard.accept();
+        });
+        question.done(mrCancel);  // "Replace Contents of Current File"
+    });
+    dialogs.Answer("Yes");
+    form.RunCommand("Import1Click");
+    EXPECT_EQ(Table().RecordCount(), 101);
+    const fs::path copy = Data() / "Data" / "People_Sav_0.dat";
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "The records the table had before the import are kept in " + copy.string());
+    EXPECT_EQ(addresses::CountTableRecords(copy), 1);
 }
 
 TEST_F(TextTransferTest, AnImportOfTheOpenTableIntoItselfIsRefused) {
