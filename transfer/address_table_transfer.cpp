@@ -50,6 +50,20 @@ void AddressTableImportTarget::SetText(std::string_view field, std::string_view 
     target.SetAsString(text);
 }
 
+void AddressTableImportTarget::SetDate(std::string_view field, int year, int month, int day) {
+    platform::TField& target = Field(field);
+    const platform::FieldType type = target.DataType();
+    if (type != platform::FieldType::Date && type != platform::FieldType::DateTime)
+        return ImportTarget::SetDate(field, year, month, day);
+    module_.AddDbi().EditRecord();
+    target.SetAsDateTime(platform::EncodeDate(year, month, day));
+}
+
+bool AddressTableImportTarget::IsDateField(std::string_view field) {
+    const platform::FieldType type = Field(field).DataType();
+    return type == platform::FieldType::Date || type == platform::FieldType::DateTime;
+}
+
 // The marks are the same whichever field was set last: a record takes them once.
 void AddressTableImportTarget::MarkImported() {
     if (marked_) return;

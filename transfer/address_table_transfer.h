@@ -50,6 +50,8 @@ class AddressTableImportTarget final : public ImportTarget {
     ~AddressTableImportTarget() override;
     void Append() override;
     void SetText(std::string_view field, std::string_view text) override;
+    void SetDate(std::string_view field, int year, int month, int day) override;
+    bool IsDateField(std::string_view field) override;
     void MarkImported() override;
     void Post() override;
     void BeginRun() override;

@@ -18,6 +18,13 @@ class ImportTarget {
     virtual void Append() = 0;
     // Throws when the field refuses the text.
     virtual void SetText(std::string_view field, std::string_view text) = 0;
+    // Whether the field holds dates.
+    virtual bool IsDateField(std::string_view /*field*/) { return false; }
+    // Throws when the field refuses the date; by default the date as text, d/m/yyyy.
+    virtual void SetDate(std::string_view field, int year, int month, int day) {
+        SetText(field,
+                std::to_string(day) + "/" + std::to_string(month) + "/" + std::to_string(year));
+    }
     // ENTDATE and LASTUSED today, ID -10000: the marks of an imported record.
     virtual void MarkImported() = 0;
     virtual void Post() = 0;

@@ -81,7 +81,20 @@ int WriteSpreadsheet(tabledb::TLksTable& table, const std::filesystem::path& fil
     lxw_format* date = workbook_add_format(book.get());
     format_set_num_format(date, "d/m/yyyy");
 
-    const int columns = table.FieldCount();
+    std::vector<int> fieldOf;
+    if (options.fields.empty()) {
+        for (int c = 0; c < table.FieldCount(); ++c) fieldOf.push_back(c);
+    } else {
+        for (const std::string& name : options.fields) {
+            const platform::TField* field = table.FindField(name);
+            if (field == nullptr) throw std::runtime_error("Field " + name + " not found");
+            fieldOf.push_back(field->Index());
+        }
+    }
+    const auto fieldAt = [&](int c) -> const platform::TField& {
+        return table.Fields(fieldOf[static_cast<std::size_t>(c)]);
+    };
+    const int columns = static_cast<int>(fieldOf.size());
     std::vector<double> widths(static_cast<std::size_t>(columns), 8);
     const auto widen = [&widths](int column, std::size_t characters) {
         double& width = widths[static_cast<std::size_t>(column)];
@@ -91,10 +104,10 @@ int WriteSpreadsheet(tabledb::TLksTable& table, const std::filesystem::path& fil
     // first.
     const bool marked = table.BookmarkAvailable();
     const platform::TBookmark place = marked ? table.GetBookmark() : platform::TBookmark{};
-    for (int c = 0; c < columns; ++c) widen(c, CharacterCount(table.Fields(c).FieldName()));
+    for (int c = 0; c < columns; ++c) widen(c, CharacterCount(fieldAt(c).FieldName()));
     for (table.First(); !table.Eof(); table.Next())
         for (int c = 0; c < columns; ++c) {
-            const platform::TField& field = table.Fields(c);
+            const platform::TField& field = fieldAt(c);
             if (!IsNumber(field.DataType()) && !IsDate(field.DataType()))
                 widen(c, std::min<std::size_t>(CharacterCount(field.AsString()), 1000));
         }
@@ -106,13 +119,13 @@ int WriteSpreadsheet(tabledb::TLksTable& table, const std::filesystem::path& fil
 
     for (int c = 0; c < columns; ++c)
         Check(worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
-                                     table.Fields(c).FieldName().c_str(), title),
+                                     fieldAt(c).FieldName().c_str(), title),
               file);
     lxw_row_t row = 0;
     for (table.First(); !table.Eof(); table.Next()) {
         ++row;
         for (int c = 0; c < columns; ++c) {
-            const platform::TField& field = table.Fields(c);
+            const platform::TField& field = fieldAt(c);
             const auto col = static_cast<lxw_col_t>(c);
             if (field.IsNull()) continue;
             const platform::FieldType type = field.DataType();

@@ -5,7 +5,7 @@
 //
 // One worksheet named "Addresses":
 //   ROW  | COLUMN | MEANING
-//   1    | n      | the title row: the name of the table's field n
+//   1    | n      | the title row: the name of the field n (the table's, or those chosen)
 //   r+1  | n      | field n of record r (from 1) in the table's current order and filter:
 //        |        | texts and memos as text (empty ones as blank cells), numbers as numbers,
 //        |        | booleans as True or False, dates as date serials shown d/m/yyyy
@@ -14,6 +14,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace lks::tabledb {
 class TLksTable;
@@ -29,6 +31,8 @@ inline constexpr std::size_t kDirectMemoLimit = 250;
 struct SpreadsheetOptions {
     // Memo texts are cut to this many characters.
     std::size_t memoLimit = kSpreadsheetCellLimit;
+    // The fields written, in this order; every field of the table when empty.
+    std::vector<std::string> fields;
 };
 
 // Writes every record of the open table to the file, from the first; the table returns to

@@ -1,6 +1,16 @@
 // Importing and exporting 100,000 addresses as CSV through the address table in real files
 // (records per second and the process's peak memory), beside the sqlite3 shell's ".import" of
-// the same file into a table with the same columns and the indexes over them.
+// the same file doing the same work: a table of all the address record's columns with all its
+// 26 indexes, each record given the marks of an imported record, synced at the end on both
+// sides.
+//
+// Release build on the shared 8-core machine (load average about 17), two runs:
+//   import   16.4-18.4 s (9.1-10.8 s CPU), peak 401 MB
+//   export    2.6-3.3 s, peak 408 MB (the import's peak included)
+//   sqlite3  26.3-31.4 s, peak 6.4 MB
+// The import commits its records in transactions of 8191 and beats sqlite3 .import by about
+// 1.6 times; its memory is the table engine's caches, not the batches (batches of 1024 peak
+// alike and take 25 s).
 
 #include "address_module_support.h"
 #include "addresses/address_table.h"
@@ -115,60 +125,93 @@ void BM_ExportCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// The sqlite3 shell reading a script from a file: no shell in between.
-int RunSqlite(const fs::path& database, const fs::path& script) {
+// The sqlite3 shell reading a script from a file, under GNU time, which gives its peak memory
+// (a child spawned straight from this process would count this process's memory as its own).
+// Its exit code, and its peak memory in kilobytes in `peakKilobytes`.
+int RunSqlite(const fs::path& database, const fs::path& script, double& peakKilobytes) {
+    const fs::path peak = fs::path(script).replace_extension(".peak");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, script.c_str(), O_RDONLY, 0);
     const std::string db = database.string();
-    char* argv[] = {const_cast<char*>("sqlite3"), const_cast<char*>(db.c_str()), nullptr};
+    const std::string out = peak.string();
+    char* argv[] = {const_cast<char*>("time"),      const_cast<char*>("-f"),
+                    const_cast<char*>("%M"),        const_cast<char*>("-o"),
+                    const_cast<char*>(out.c_str()), const_cast<char*>("sqlite3"),
+                    const_cast<char*>(db.c_str()),  nullptr};
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv, environ);
+    const int spawned = posix_spawnp(&pid, "time", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
+    std::ifstream(peak) >> peakKilobytes;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same work as the import into the address table: a table of all the address record's
+// columns with all its 26 indexes (case-insensitive ones COLLATE NOCASE); each CSV line goes in
+// through a view whose trigger adds the marks an imported record gets (ENTDATE, LASTUSED, ID),
+// in the shell's one transaction, synced at its commit (journal_mode DELETE, synchronous FULL,
+// the defaults).
+std::string SqliteSchema(int& indexes) {
+    std::string schema = "CREATE TABLE address(";
+    bool first = true;
+    for (const auto& field : addresses::AddressRecordFields()) {
+        schema += std::string(first ? "" : ",") + std::string(field.name);
+        first = false;
+    }
+    schema += ");\n";
+    indexes = 0;
+    for (const auto& index : addresses::AddressIndexSet()) {
+        std::string list;
+        const std::string fields(index.fields);
+        for (std::size_t at = 0; at <= fields.size();) {
+            std::size_t end = fields.find(';', at);
+            if (end == std::string::npos) end = fields.size();
+            list += (list.empty() ? "" : ",") + fields.substr(at, end - at) +
+                    (index.caseInsensitive ? " COLLATE NOCASE" : "");
+            at = end + 1;
+        }
+        schema += "CREATE INDEX i" + std::to_string(++indexes) + " ON address(" + list + ");\n";
+    }
+    std::string columns, values;
+    for (const std::string_view target : kImportTargets) {
+        columns += (columns.empty() ? "" : ",") + std::string(target);
+        values += (values.empty() ? "" : ",") + ("NEW." + std::string(target));
+    }
+    schema += "CREATE VIEW incoming AS SELECT " + columns + " FROM address;\n";
+    schema += "CREATE TRIGGER marks INSTEAD OF INSERT ON incoming BEGIN INSERT INTO address(" +
+              columns + ",ENTDATE,LASTUSED,ID) VALUES(" + values +
+              ",date('now'),date('now'),-10000); END;\n";
+    return schema;
 }
 
 void BM_SqliteImportCsv(benchmark::State& state) {
     const fs::path source = Source();
     const fs::path folder = fs::temp_directory_path() / "lks-transfer-bench-sqlite";
     fs::create_directories(folder);
-    std::string schema = "CREATE TABLE address(";
-    for (std::size_t i = 0; i < kImportTargets.size(); ++i)
-        schema += std::string(i ? "," : "") + std::string(kImportTargets[i]) + " TEXT";
-    schema += ");\n";
-    // The address table's indexes over the columns the file holds.
-    int n = 0;
-    for (const auto& index : addresses::AddressIndexSet()) {
-        std::string columns(index.fields);
-        bool present = true;
-        std::string list;
-        for (std::size_t at = 0; at <= columns.size();) {
-            std::size_t end = columns.find(';', at);
-            if (end == std::string::npos) end = columns.size();
-            const std::string field = columns.substr(at, end - at);
-            present = present && std::find(kImportTargets.begin(), kImportTargets.end(), field) !=
-                                     kImportTargets.end();
-            list += (list.empty() ? "" : ",") + field +
-                    (index.caseInsensitive ? " COLLATE NOCASE" : "");
-            at = end + 1;
-        }
-        if (present)
-            schema += "CREATE INDEX i" + std::to_string(++n) + " ON address(" + list + ");\n";
-    }
+    int indexes = 0;
+    const std::string schema = SqliteSchema(indexes);
     const fs::path script = folder / "import.sql";
-    std::ofstream(script) << schema << ".mode csv\n.import " << source.string() << " address\n";
+    std::ofstream(script) << ".bail on\n.mode csv\n.import " << source.string() << " incoming\n";
+    double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(folder / "bench.db");
+        const fs::path create = folder / "create.sql";
+        std::ofstream(create) << schema;
+        double ignored = 0;
+        if (RunSqlite(folder / "bench.db", create, ignored) != 0)
+            state.SkipWithError("sqlite3 could not make the table");
         state.ResumeTiming();
-        if (RunSqlite(folder / "bench.db", script) != 0) state.SkipWithError("sqlite3 failed");
+        if (RunSqlite(folder / "bench.db", script, peak) != 0)
+            state.SkipWithError("sqlite3 failed");
     }
     state.counters["records/s"] =
         benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["indexes"] = n;
+    state.counters["indexes"] = indexes;
+    state.counters["peak_kB"] = peak;
     fs::remove_all(folder);
 }
 BENCHMARK(BM_SqliteImportCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -20,6 +20,7 @@
 #include "shell/shell_file_op.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -70,6 +71,17 @@ fs::path MakeSaveCopyName(const fs::path& tableFile) {
     for (int n = 0;; ++n) {
         const fs::path name = base + "_Sav_" + std::to_string(n) + ".dat";
         if (!addresses::TableFileExists(name)) return name;
+    }
+}
+
+void CopyTableFiles(const fs::path& dataFile, const fs::path& copy) {
+    for (const char* extension : {".dat", ".idx", ".blb"}) {
+        const fs::path from = addresses::CompanionFile(dataFile, extension);
+        if (Exists(from)) {
+            const fs::path to = fs::path(copy).replace_extension(extension);
+            fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+            platform::MakeFilePrivate(to);
+        }
     }
 }
 
@@ -346,14 +358,7 @@ void TableCommands::RebuildDatabase1Click() {
                     // The table opened after the rebuild takes its place.
                 }
             });
-            for (const char* extension : {".dat", ".idx", ".blb"}) {
-                const fs::path from = addresses::CompanionFile(dataFile, extension);
-                if (Exists(from)) {
-                    const fs::path to = fs::path(copy).replace_extension(extension);
-                    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-                    platform::MakeFilePrivate(to);
-                }
-            }
+            CopyTableFiles(dataFile, copy);
         }
         Say("Database backed up to:" + copy.string());
     }
@@ -433,6 +438,13 @@ void TableCommands::Import1Click() {
     // says so once more.
     if (mode == addresses::ImportWizardMode::Replace && !ConfirmReplace()) return;
     const platform::Finally refresh([this] { form_.RefreshDatabaseStatus(); });
+    // The main window stays hidden while the wizard imports, and comes back also on failure.
+    const bool shown = form_.isVisible();
+    form_.hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const platform::Finally showAgain([this, shown] {
+        if (shown) form_.show();
+    });
     table_.TableOps().RunImportWizard(*importExport_, mode);
 }
 

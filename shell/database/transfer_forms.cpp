@@ -2,6 +2,8 @@
 #include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
+#include "addresses/field_names.h"
+#include "tabledb/table.h"
 #include "transfer/address_table_transfer.h"
 #include "transfer/contact_import.h"
 #include "transfer/spreadsheet_export.h"
@@ -16,6 +18,7 @@
 #include <sstream>
 
 #include "platform/dialogs.h"
+#include "platform/scope_guard.h"
 #include "shell/address_book/address_book_commands.h"
 #include "shell/address_book/address_book_tab.h"
 #include "shell/address_table_data_module.h"
@@ -23,12 +26,15 @@
 #include "shell/core/main_form_services.h"
 #include "shell/core/modal_result.h"
 #include "shell/core/settings_writers.h"
+#include "shell/database/table_commands.h"
 #include "shell/main_form.h"
 #include "shell/question_routines.h"
 #include "shell/shell_dialogs.h"
 #include "shell/text_routines.h"
 #include "transfer/forms/book_forms.h"
 #include "transfer/forms/contact_forms.h"
+#include "transfer/forms/export_wizard_form.h"
+#include "transfer/forms/import_wizard_form.h"
 #include "transfer/forms/spreadsheet_forms.h"
 #include "transfer/forms/text_export_form.h"
 #include "transfer/forms/text_import_forms.h"
@@ -109,13 +115,78 @@ void TransferForms::RunContactImport(bool toTable) {
     if (toTable) table_.Refresh();
 }
 
-void TransferForms::RunImportWizard(tabledb::TLksTable&, addresses::ImportWizardMode) {
-    NotAvailable("Import From Other &Formats");
+void TransferForms::RunImportWizard(tabledb::TLksTable& table, addresses::ImportWizardMode mode) {
+    addresses::TDBIDM& module = table_.Module();
+    // A column answers to its field's name and to the name the program shows for it.
+    transfer::FieldTitles titles;
+    for (int i = 0; i < table.FieldCount(); ++i)
+        titles.emplace_back(table.Fields(i).FieldName(), table.Fields(i).FieldName());
+    if (const addresses::TFldObj* names = module.FieldNames())
+        for (int i = 0; i < table.FieldCount(); ++i) {
+            const std::string& field = table.Fields(i).FieldName();
+            std::string shown = names->GetDisplayName(field);
+            if (!shown.empty()) titles.emplace_back(std::move(shown), field);
+        }
+    transfer::AddressTableImportTarget target(module);
+    // Replacing keeps a copy of the table's records until the import has run through: an
+    // import stopped by its errors or a failure leaves them there and says where.
+    std::filesystem::path kept;
+    std::function<void()> emptyTable;
+    if (mode == addresses::ImportWizardMode::Replace)
+        emptyTable = [this, &table, &kept] {
+            const std::filesystem::path copy = MakeSaveCopyName(globals_.AddressFileName);
+            // The engine's buffers are written out first, so the files hold every record.
+            table.FlushBuffers();
+            CopyTableFiles(globals_.AddressFileName, copy);
+            try {
+                // Emptying needs the table to itself for a moment.
+                table.Close();
+                const platform::Finally shared([&table] {
+                    table.Close();
+                    table.SetExclusive(false);
+                    table.Open();
+                });
+                table.SetExclusive(true);
+                table.Open();
+                table.EmptyTable();
+            } catch (...) {
+                // Nothing was replaced: the copy is not needed.
+                addresses::DeleteTableFiles(copy);
+                throw;
+            }
+            kept = copy;
+        };
+    transfer::TImportWizardForm wizard({.dialogs = dialogs_,
+                                        .target = target,
+                                        .titles = std::move(titles),
+                                        .initialDir = globals_.ProgramDir,
+                                        .tableFile = globals_.AddressFileName,
+                                        .emptyTable = std::move(emptyTable)},
+                                       &form_);
+    wizard.exec();
+    if (kept.empty()) return;
+    const transfer::WizardImportStats& stats = wizard.Stats();
+    if (stats.aborted || !stats.failure.empty())
+        dialogs_.ShowMessage(
+            {platform::MessageKind::Information, platform::Buttons::Ok,
+             "The records the table had before the import are kept in " + kept.string()});
+    else
+        addresses::DeleteTableFiles(kept);
 }
 
-int TransferForms::RunExportWizard(tabledb::TLksTable&) {
-    NotAvailable("Export To &Other Formats...");
-    return 0;
+int TransferForms::RunExportWizard(tabledb::TLksTable& table) {
+    addresses::tAddDbi& dbi = table_.Module().AddDbi();
+    const addresses::tAddDbi::BusyScope busy(dbi);
+    dbi.DisableControls();
+    const platform::Finally enable([&dbi] { dbi.EnableControls(); });
+    const std::filesystem::path file = globals_.AddressFileName;
+    transfer::TExportWizardForm wizard({.dialogs = dialogs_,
+                                        .table = table,
+                                        .fileName = file.string(),
+                                        .tableName = file.stem().string(),
+                                        .initialDir = globals_.ProgramDir},
+                                       &form_);
+    return wizard.exec();
 }
 
 int TransferForms::ExportToXls(const std::filesystem::path& file, tabledb::TLksTable& table) {
@@ -135,9 +206,10 @@ int TransferForms::WriteSpreadsheet(const std::filesystem::path& file, tabledb::
     int count = 0;
     std::string failure;
     try {
-        count = throughApplication ? transfer::ExportThroughSpreadsheetApplication(table, file)
-                                   : transfer::WriteSpreadsheet(
-                                         table, file, {.memoLimit = transfer::kDirectMemoLimit});
+        count = throughApplication
+                    ? transfer::ExportThroughSpreadsheetApplication(table, file)
+                    : transfer::WriteSpreadsheet(
+                          table, file, {.memoLimit = transfer::kDirectMemoLimit, .fields = {}});
     } catch (const std::exception& error) {
         failure = error.what();
     }

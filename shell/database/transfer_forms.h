@@ -1,7 +1,7 @@
 #pragma once
 
 // The import and export windows, offered to the Database and Address Book tabs' commands. The
-// other formats' wizard and the address-book reports are not among them.
+// address-book reports are not among them.
 
 #include "addresses/import_export.h"
 #include "shell/exchange_forms.h"
@@ -22,7 +22,6 @@ class TransferForms final : public addresses::AddressImportExport, public Exchan
                   platform::Dialogs& dialogs);
 
     void ImportTextFile() override;
-    bool HasOtherFormats() const override { return false; }
     bool HasSpreadsheetWriters() const override { return true; }
     // The contacts of a vCard file, listed, into the address table or the address book.
     bool ImportContacts() override;

@@ -8,14 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QProcess>
 #include <QStringList>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "address_module_support.h"
+#include "platform/scripted_dialogs.h"
 #include "tests/platform/scratch_folder.h"
+#include "transfer/dbase_writer.h"
+#include "transfer/export_formats.h"
+#include "transfer/export_table.h"
+#include "transfer/forms/export_wizard_form.h"
+#include "transfer/forms/import_wizard_form.h"
 #include "transfer/forms/spreadsheet_forms.h"
 
 namespace lks::transfer {
@@ -27,9 +35,11 @@ using addresses::testing::Row;
 
 using Cells = std::vector<std::vector<std::string>>;
 
+Cells ParseCsv(const std::string& all);
+
 // LibreOffice's CSV of the first sheet (comma, double quotes, UTF-8), read back into cells.
-Cells OfficeCells(const fs::path& sheet, const fs::path& folder) {
-    const QStringList args = {
+Cells OfficeCells(const fs::path& sheet, const fs::path& folder, const QString& inFilter = {}) {
+    QStringList args = {
         "-env:UserInstallation=file://" + QString::fromStdString((folder / "profile").string()),
         "--headless",
         "--norestore",
@@ -38,6 +48,7 @@ Cells OfficeCells(const fs::path& sheet, const fs::path& folder) {
         "--outdir",
         QString::fromStdString((folder / "csv").string()),
         QString::fromStdString(sheet.string())};
+    if (!inFilter.isEmpty()) args.insert(3, "--infilter=" + inFilter);
     const fs::path csv = folder / "csv" / sheet.filename().replace_extension(".csv");
     // A first start on a new profile can end early; one more run then converts.
     for (int run = 0; run < 2 && !fs::exists(csv); ++run) {
@@ -48,10 +59,14 @@ Cells OfficeCells(const fs::path& sheet, const fs::path& folder) {
     std::ifstream in(csv, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
+    return ParseCsv(text.str());
+}
+
+// Comma-separated text with double quotes, as cells.
+Cells ParseCsv(const std::string& all) {
     Cells cells(1);
     std::string cell;
     bool quoted = false;
-    const std::string all = text.str();
     for (std::size_t i = 0; i < all.size(); ++i) {
         const char c = all[i];
         if (quoted) {
@@ -116,7 +131,14 @@ class SpreadsheetPeer : public ::testing::Test {
         return records;
     }
 
-    void ExpectSameCells(const Cells& cells, std::size_t noteLimit) {
+    // How a reader gives the cells back: line breaks as LF, dates as the sheet shows them.
+    struct Reading {
+        bool lineFeeds = true;
+        bool sheetDates = true;
+    };
+
+    void ExpectSameCells(const Cells& cells, std::size_t noteLimit,
+                         Reading reading = {.lineFeeds = true, .sheetDates = true}) {
         const auto records = Records();
         ASSERT_EQ(cells.size(), records.size() + 1);
         EXPECT_EQ(cells[0].size(), static_cast<std::size_t>(f.Table().FieldCount()));
@@ -126,12 +148,13 @@ class SpreadsheetPeer : public ::testing::Test {
                 if (field == "NOTE") {
                     if (expected.size() > noteLimit) expected.resize(noteLimit);
                     // LibreOffice reads the line break as LF.
-                    for (std::size_t at; (at = expected.find("\r\n")) != std::string::npos;)
+                    for (std::size_t at;
+                         reading.lineFeeds && (at = expected.find("\r\n")) != std::string::npos;)
                         expected.replace(at, 2, "\n");
                 }
                 EXPECT_EQ(Cell(cells, r + 1, field), expected) << field;
             }
-            if (records[r].at("LAST") == "O'Brien, Jr.") {
+            if (reading.sheetDates && records[r].at("LAST") == "O'Brien, Jr.") {
                 // 4 March 2024, shown day first.
                 EXPECT_EQ(Cell(cells, r + 1, "ENTDATE"), "4/3/2024");
             }
@@ -144,7 +167,7 @@ class SpreadsheetPeer : public ::testing::Test {
 
 TEST_F(SpreadsheetPeer, LibreOfficeReadsTheWorkbookWithTheSameCells) {
     const fs::path sheet = scratch.path() / "people.xlsx";
-    EXPECT_EQ(WriteSpreadsheet(f.Table(), sheet, {.memoLimit = kDirectMemoLimit}), 2);
+    EXPECT_EQ(WriteSpreadsheet(f.Table(), sheet, {.memoLimit = kDirectMemoLimit, .fields = {}}), 2);
     ExpectSameCells(OfficeCells(sheet, scratch.path()), kDirectMemoLimit);
 }
 
@@ -157,6 +180,186 @@ TEST_F(SpreadsheetPeer, TheSpreadsheetApplicationWritesAnOlderExcelFileWithTheWh
     in.read(magic, 4);
     EXPECT_EQ(std::string(magic, 4), "\xD0\xCF\x11\xE0") << "a compound (BIFF) file";
     ExpectSameCells(OfficeCells(sheet, scratch.path()), std::string::npos);
+}
+
+// The dBase table as LibreOffice reads it; its column titles carry the field's type and
+// length ("LAST,C,30").
+TEST_F(SpreadsheetPeer, LibreOfficeReadsTheDbaseExportWithTheSameCells) {
+    const fs::path dbf = scratch.path() / "people.dbf";
+    {
+        TableWalk walk(f.Table(), TableColumns(f.Table()));
+        EXPECT_EQ(WriteDbaseExport(dbf, walk.Columns(), walk.Rows()), 2);
+    }
+    // LibreOffice asks for the character set of a dBase table: Windows-1252, as its header says.
+    Cells cells = OfficeCells(dbf, scratch.path(), "dBase:ANSI");
+    ASSERT_FALSE(cells.empty());
+    for (std::string& title : cells[0]) title = title.substr(0, title.find(','));
+    ExpectSameCells(cells, std::string::npos, {.lineFeeds = true, .sheetDates = false});
+}
+
+// The SQL script as sqlite3 runs it, and the table it makes read back.
+TEST_F(SpreadsheetPeer, SqliteRunsTheSqlExportToTheSameValues) {
+    const fs::path script = scratch.path() / "people.sql";
+    {
+        TableWalk walk(f.Table(), TableColumns(f.Table()));
+        std::ofstream out(script, std::ios::binary);
+        EXPECT_EQ(WriteSqlExport(out, walk.Columns(), walk.Rows(), "Peo\"ple's"), 2);
+    }
+    const QString db = QString::fromStdString((scratch.path() / "people.db").string());
+    QProcess make;
+    make.start("sqlite3", {"-bail", db, ".read " + QString::fromStdString(script.string())});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    QProcess query;
+    query.start("sqlite3",
+                {"-csv", "-header", db, "SELECT * FROM \"Peo\"\"ple's\" ORDER BY rowid"});
+    ASSERT_TRUE(query.waitForFinished(60000));
+    const Cells cells = ParseCsv(query.readAllStandardOutput().toStdString());
+    // The sqlite3 shell reads a script by lines and drops the CR before a line's LF, also
+    // inside a quoted value.
+    ExpectSameCells(cells, std::string::npos, {.lineFeeds = true, .sheetDates = false});
+    for (std::size_t r = 1; r < cells.size(); ++r) {
+        if (Cell(cells, r, "LAST") == "O'Brien, Jr.") {
+            EXPECT_EQ(Cell(cells, r, "ENTDATE"), "2024-03-04");
+        }
+    }
+}
+
+class WizardPeer : public SpreadsheetPeer {
+  protected:
+    WizardPeer() {
+        if (QApplication::instance() == nullptr) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            static int argc = 1;
+            static char name[] = "transfer_peertests";
+            static char* argv[] = {name, nullptr};
+            static QApplication app(argc, argv);
+        }
+    }
+    platform::ScriptedDialogs dialogs;
+};
+
+// The PDF table the program prints, as poppler reads it.
+TEST_F(WizardPeer, ThePdfExportHoldsTheTitlesAndValues) {
+    const fs::path pdf = scratch.path() / "people.pdf";
+    TExportWizardForm wizard({.dialogs = dialogs,
+                              .table = f.Table(),
+                              .fileName = f.File("people.dat"),
+                              .tableName = "people",
+                              .initialDir = scratch.path().string()});
+    wizard.SetFormat(ExportFormat::Pdf);
+    wizard.SetFields({"FIRST", "LAST", "CITY"});
+    wizard.SetTargetFile(QString::fromStdString(pdf.string()));
+    ASSERT_TRUE(wizard.Run());
+    EXPECT_EQ(wizard.Exported(), 2);
+    QProcess text;
+    text.start("pdftotext", {QString::fromStdString(pdf.string()), "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* expected : {"LAST", "FIRST", "CITY", "O'Brien, Jr.", "Saint-Étienne", "Plain"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                 << shown.toStdString();
+    EXPECT_FALSE(shown.contains("ZIP")) << "only the chosen fields";
+}
+
+// A spreadsheet imported through the wizard, read by the spreadsheet application.
+TEST_F(WizardPeer, TheImportWizardReadsASpreadsheetBackIntoTheSameRecords) {
+    if (SpreadsheetApplication().empty()) GTEST_SKIP() << "soffice is not installed";
+    const fs::path sheet = scratch.path() / "people.xlsx";
+    EXPECT_EQ(WriteSpreadsheet(f.Table(), sheet, {}), 2);
+    const auto before = Records();
+    f.MakeTable(f.File("back.dat"), {});
+    f.Dbi().OpenAddressTable(f.File("back.dat"), false);
+    FieldTitles titles;
+    for (int i = 0; i < f.Table().FieldCount(); ++i)
+        titles.emplace_back(f.Table().Fields(i).FieldName(), f.Table().Fields(i).FieldName());
+    AddressTableImportTarget target(f.Module());
+    TImportWizardForm wizard({.dialogs = dialogs,
+                              .target = target,
+                              .titles = titles,
+                              .initialDir = scratch.path().string(),
+                              .tableFile = f.File("back.dat"),
+                              .emptyTable = {}});
+    wizard.SetFormat(ImportFormat::Spreadsheet);
+    wizard.SetSourceFile(QString::fromStdString(sheet.string()));
+    ASSERT_TRUE(wizard.Run());
+    EXPECT_EQ(wizard.Stats().added, 2);
+    EXPECT_EQ(wizard.Stats().errors, 0) << wizard.StatisticsText().toStdString();
+    auto after = Records();
+    // The spreadsheet holds the line break as LF.
+    for (auto& record : after)
+        for (std::size_t at; (at = record["NOTE"].find('\n')) != std::string::npos &&
+                             (at == 0 || record["NOTE"][at - 1] != '\r');)
+            record["NOTE"].replace(at, 1, "\r\n");
+    std::sort(after.begin(), after.end());
+    auto expected = before;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(after, expected);
+    f.Table().First();
+    int y = 0, m = 0, d = 0;
+    for (; !f.Table().Eof(); f.Table().Next())
+        if (f.Table().FieldByName("LAST").AsString() == "O'Brien, Jr.")
+            platform::DecodeDate(f.Table().FieldByName("ENTDATE").AsDateTime(), y, m, d);
+    EXPECT_EQ((std::vector<int>{y, m, d}), (std::vector<int>{2024, 3, 4}));
+}
+
+// Python's own XML and HTML parsers read the exports back: the same values, line breaks and
+// all (XML), and the same cells (HTML, a line break there being <br>).
+TEST_F(SpreadsheetPeer, XmlAndHtmlParsersReadTheSameValuesBack) {
+    const fs::path xml = scratch.path() / "people.xml";
+    const fs::path html = scratch.path() / "people.html";
+    for (const bool markup : {false, true}) {
+        TableWalk walk(f.Table(), TableColumns(f.Table()));
+        std::ofstream out(markup ? html : xml, std::ios::binary);
+        EXPECT_EQ(markup ? WriteHtmlExport(out, walk.Columns(), walk.Rows(), "People <&>")
+                         : WriteXmlExport(out, walk.Columns(), walk.Rows()),
+                  2);
+    }
+    // Each parser prints the cells as CSV, the field names first.
+    const QString readXml = R"(
+import csv, sys, xml.etree.ElementTree as tree
+names = sys.argv[2:]
+out = csv.writer(sys.stdout, lineterminator="\n")
+out.writerow(names)
+for record in tree.parse(sys.argv[1]).getroot():
+    out.writerow([record.findtext(name, "") for name in names])
+)";
+    const QString readHtml = R"(
+import csv, sys
+from html.parser import HTMLParser
+class Cells(HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.rows, self.cell = [], None
+    def handle_starttag(self, tag, attrs):
+        if tag == "tr": self.rows.append([])
+        elif tag in ("td", "th"): self.cell = ""
+        elif tag == "br" and self.cell is not None: self.cell += "\n"
+    def handle_endtag(self, tag):
+        if tag in ("td", "th"):
+            self.rows[-1].append(self.cell)
+            self.cell = None
+    def handle_data(self, data):
+        if self.cell is not None: self.cell += data
+cells = Cells()
+cells.feed(open(sys.argv[1], encoding="utf-8").read())
+csv.writer(sys.stdout, lineterminator="\n").writerows(cells.rows)
+)";
+    QStringList names;
+    for (int i = 0; i < f.Table().FieldCount(); ++i)
+        names << QString::fromStdString(f.Table().Fields(i).FieldName());
+    const auto parsed = [&names](const QString& script, const fs::path& file) {
+        QProcess python;
+        python.start("python3",
+                     QStringList{"-c", script, QString::fromStdString(file.string())} + names);
+        python.waitForFinished(60000);
+        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        return ParseCsv(python.readAllStandardOutput().toStdString());
+    };
+    ExpectSameCells(parsed(readXml, xml), std::string::npos,
+                    {.lineFeeds = false, .sheetDates = true});
+    ExpectSameCells(parsed(readHtml, html), std::string::npos,
+                    {.lineFeeds = true, .sheetDates = true});
 }
 
 }  // namespace

@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,6 +38,8 @@
 #include "tests/shell/gui_app_support.h"
 #include "transfer/forms/book_forms.h"
 #include "transfer/forms/contact_forms.h"
+#include "transfer/forms/export_wizard_form.h"
+#include "transfer/forms/import_wizard_form.h"
 #include "transfer/forms/spreadsheet_forms.h"
 #include "transfer/forms/text_export_form.h"
 #include "transfer/forms/text_import_forms.h"
@@ -398,6 +402,161 @@ TEST_F(TextTransferTest, TheTablePreviewTakesDroppedValuesAndAppendsOneRecord) {
         EXPECT_EQ(table.FieldByName("ID").AsInteger(), 0);
     }
     EXPECT_TRUE(found);
+}
+
+// The wizards of the other formats through the Database tab's commands: an export, an import
+// appending it (the main window hidden meanwhile, the table on LAST after), and a dBase import
+// replacing the table's records.
+TEST_F(TextTransferTest, OtherFormatsExportAndImportAppendOrReplaceThroughTheWizards) {
+    TMainForm& form = Start();
+    const auto exportAs = [&](transfer::ExportFormat format, const fs::path& file) {
+        bool saw = false;
+        OnModal<transfer::TExportWizardForm>([&](transfer::TExportWizardForm& wizard) {
+            saw = true;
+            EXPECT_EQ(wizard.windowTitle(), "Larkspur Exporting...");
+            wizard.SetFormat(format);
+            wizard.SetTargetFile(QString::fromStdString(file.string()));
+            EXPECT_TRUE(wizard.Run());
+            EXPECT_EQ(wizard.Exported(), Table().RecordCount());
+            wizard.accept();
+        });
+        form.RunCommand("ExportDataClick");
+        EXPECT_TRUE(saw);
+    };
+    const fs::path csv = scratch.path() / "people.csv";
+    exportAs(transfer::ExportFormat::Text, csv);
+    const std::string text = ReadAll(csv);
+    EXPECT_NE(text.find("\"LAST\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Smith\""), std::string::npos) << text;
+
+    const auto import = [&](int answer, transfer::ImportFormat format, const fs::path& file) {
+        bool saw = false;
+        OnModal<TDlgForm>([&](TDlgForm& question) {
+            OnModal<transfer::TImportWizardForm>([&](transfer::TImportWizardForm& wizard) {
+                saw = true;
+                EXPECT_EQ(wizard.windowTitle(), "Larkspur Import Dialog");
+                EXPECT_FALSE(form.isVisible()) << "the main window is hidden meanwhile";
+                wizard.SetFormat(format);
+                wizard.SetSourceFile(QString::fromStdString(file.string()));
+                EXPECT_TRUE(wizard.Run());
+                EXPECT_EQ(wizard.Stats().errors, 0) << wizard.StatisticsText().toStdString();
+                EXPECT_EQ(wizard.Stats().failure, "");
+                EXPECT_TRUE(wizard.StatisticsText().contains("Records added: "));
+                wizard.accept();
+            });
+            question.done(answer);
+        });
+        form.RunCommand("Import1Click");
+        EXPECT_TRUE(saw);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(Table().IndexName(), "LAST");
+    };
+    import(mrNo, transfer::ImportFormat::Text, csv);  // "Append to Current File?"
+    EXPECT_EQ(Table().RecordCount(), 2);
+
+    Table().First();
+    Table().Edit();
+    Table().FieldByName("FIRST").SetAsString("Ann");
+    Table().Post();
+    const fs::path dbf = scratch.path() / "people.dbf";
+    exportAs(transfer::ExportFormat::DBase, dbf);
+    // A record the replaced contents do not hold.
+    Table().Append();
+    Table().FieldByName("LAST").SetAsString("Gone");
+    Table().Post();
+    // Replacing is asked once more.
+    dialogs.Answer("Yes");
+    import(mrCancel, transfer::ImportFormat::DBase, dbf);  // "Replace Contents of Current File"
+    std::vector<std::string> names;
+    for (Table().First(); !Table().Eof(); Table().Next())
+        names.push_back(Table().FieldByName("FIRST").AsString() + " " +
+                        Table().FieldByName("LAST").AsString());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{" Smith", "Ann Smith"}));
+    EXPECT_FALSE(fs::exists(Data() / "Data" / "People_Sav_0.dat"))
+        << "the copy kept meanwhile goes once the import has run through";
+
+    // The clipboard takes tab-separated text with the title row, the fields in table order.
+    OnModal<transfer::TExportWizardForm>([&](transfer::TExportWizardForm& wizard) {
+        wizard.SetFormat(transfer::ExportFormat::Clipboard);
+        wizard.SetFields({"FIRST", "LAST"});
+        EXPECT_TRUE(wizard.Run());
+        wizard.accept();
+    });
+    form.RunCommand("ExportDataClick");
+    const QString clip = QApplication::clipboard()->text();
+    EXPECT_TRUE(clip.startsWith("LAST\tFIRST\r\n")) << clip.toStdString();
+    EXPECT_TRUE(clip.contains("Smith\tAnn\r\n")) << clip.toStdString();
+}
+
+TEST_F(TextTransferTest, AnImportStopsAfterMoreThanAHundredErrorsKeepingWhatItAdded) {
+    const fs::path source = scratch.path() / "bad.csv";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out << "LAST,ENTDATE\r\n";
+        for (int i = 0; i < 150; ++i) out << "Bad" << i << ",31/31/2020\r\n";
+    }
+    TMainForm& form = Start();
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TImportWizardForm>([&](transfer::TImportWizardForm& wizard) {
+            wizard.SetSourceFile(QString::fromStdString(source.string()));
+            EXPECT_TRUE(wizard.Run());
+            EXPECT_TRUE(wizard.Stats().aborted);
+            EXPECT_EQ(wizard.Stats().errors, 101);
+            EXPECT_TRUE(wizard.StatisticsText().contains("stopped after more than 100 errors"))
+                << wizard.StatisticsText().toStdString();
+            wizard.accept();
+        });
+        question.done(mrNo);
+    });
+    form.RunCommand("Import1Click");
+    EXPECT_EQ(Table().RecordCount(), 1 + 101);
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(TextTransferTest, AReplacingImportStoppedByItsErrorsKeepsTheFormerRecordsInACopy) {
+    const fs::path source = scratch.path() / "bad.csv";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out << "LAST,ENTDATE\r\n";
+        for (int i = 0; i < 150; ++i) out << "Bad" << i << ",31/31/2020\r\n";
+    }
+    TMainForm& form = Start();
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TImportWizardForm>([&](transfer::TImportWizardForm& wizard) {
+            wizard.SetSourceFile(QString::fromStdString(source.string()));
+            EXPECT_TRUE(wizard.Run());
+            EXPECT_TRUE(wizard.Stats().aborted) << wizard.StatisticsText().toStdString();
+            dialogs.Answer("OK");
+            wizard.accept();
+        });
+        question.done(mrCancel);  // "Replace Contents of Current File"
+    });
+    dialogs.Answer("Yes");
+    form.RunCommand("Import1Click");
+    EXPECT_EQ(Table().RecordCount(), 101);
+    const fs::path copy = Data() / "Data" / "People_Sav_0.dat";
+    EXPECT_EQ(dialogs.Messages().back().text,
+              "The records the table had before the import are kept in " + copy.string());
+    EXPECT_EQ(addresses::CountTableRecords(copy), 1);
+}
+
+TEST_F(TextTransferTest, AnImportOfTheOpenTableIntoItselfIsRefused) {
+    TMainForm& form = Start();
+    OnModal<TDlgForm>([&](TDlgForm& question) {
+        OnModal<transfer::TImportWizardForm>([&](transfer::TImportWizardForm& wizard) {
+            wizard.SetFormat(transfer::ImportFormat::Table);
+            wizard.SetSourceFile(QString::fromStdString(People().string()));
+            dialogs.Answer("OK");
+            EXPECT_FALSE(wizard.Run());
+            wizard.accept();
+        });
+        question.done(mrNo);
+    });
+    form.RunCommand("Import1Click");
+    EXPECT_EQ(dialogs.Messages().back().text, "A database can't be imported into itself.");
+    EXPECT_EQ(Table().RecordCount(), 1);
+    EXPECT_TRUE(form.isVisible());
 }
 
 }  // namespace

@@ -1,0 +1,214 @@
+// The engine's headers come before Qt's, whose keywords they would meet otherwise.
+#include "transfer/import_sources.h"
+
+#include "transfer/forms/import_wizard_form.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/dialogs.h"
+#include "transfer/forms/spreadsheet_forms.h"
+
+namespace lks::transfer {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Buttons;
+using platform::MessageKind;
+
+constexpr const char* kImportTitle = "Larkspur Import Dialog";
+constexpr const char* kImportStatus = "Importing...";
+// The longest the spreadsheet application may take to read a spreadsheet.
+constexpr int kConvertMilliseconds = 10 * 60 * 1000;
+
+struct ImportChoice {
+    ImportFormat format;
+    const char* caption;
+    const char* filter;
+};
+constexpr ImportChoice kImportChoices[] = {
+    {ImportFormat::Text, "Text file (comma-separated, column names first)",
+     "Text Files (*.csv;*.txt)|*.csv;*.txt;*.CSV;*.TXT|All Files (*.*)|*.*|"},
+    {ImportFormat::DBase, "dBase table", "dBase Tables (*.dbf)|*.dbf;*.DBF|"},
+    {ImportFormat::Spreadsheet, "Spreadsheet (Excel, OpenDocument)",
+     "Spreadsheets (*.xlsx;*.xls;*.ods)|*.xlsx;*.xls;*.ods;*.XLSX;*.XLS;*.ODS|"},
+    {ImportFormat::Table, "Larkspur database", "Database files (*.dat)|*.dat;*.DAT|"},
+};
+
+QPushButton* AddButton(QHBoxLayout& row, const QString& caption) {
+    auto* button = new QPushButton(caption);
+    row.addWidget(button);
+    return button;
+}
+
+// The first sheet of a spreadsheet as comma-separated text in the folder, by the spreadsheet
+// application.
+fs::path SpreadsheetAsText(const fs::path& sheet, const fs::path& folder) {
+    const std::string program = SpreadsheetApplication();
+    if (program.empty())
+        throw std::runtime_error(
+            "Reading spreadsheets needs the spreadsheet application (LibreOffice), which is not "
+            "installed.");
+    const fs::path out = folder / "csv";
+    QProcess office;
+    office.start(
+        QString::fromStdString(program),
+        {"-env:UserInstallation=file://" + QString::fromStdString((folder / "profile").string()),
+         "--headless", "--norestore", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1",
+         "--outdir", QString::fromStdString(out.string()), QString::fromStdString(sheet.string())});
+    if (!office.waitForFinished(kConvertMilliseconds)) office.kill();
+    const fs::path text = out / sheet.filename().replace_extension(".csv");
+    if (!fs::exists(text)) throw std::runtime_error("Can't read " + sheet.string());
+    return text;
+}
+
+bool SamePath(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error);
+}
+
+}  // namespace
+
+TImportWizardForm::TImportWizardForm(ImportWizardSettings settings, QWidget* parent)
+    : QDialog(parent), settings_(std::move(settings)) {
+    setWindowTitle(kImportTitle);
+    auto* layout = new QVBoxLayout(this);
+    pages_ = new QStackedWidget;
+    layout->addWidget(pages_);
+
+    auto* choose = new QWidget;
+    auto* chooseLayout = new QVBoxLayout(choose);
+    chooseLayout->addWidget(new QLabel("Import addresses from:"));
+    formats_ = new QListWidget;
+    for (const ImportChoice& choice : kImportChoices) formats_->addItem(choice.caption);
+    formats_->setCurrentRow(0);
+    formats_->setMinimumWidth(formats_->sizeHintForColumn(0) + 2 * formats_->frameWidth() + 8);
+    chooseLayout->addWidget(formats_);
+    chooseLayout->addWidget(new QLabel("File:"));
+    auto* fileRow = new QHBoxLayout;
+    file_ = new QLineEdit;
+    fileRow->addWidget(file_);
+    connect(AddButton(*fileRow, "&Browse..."), &QPushButton::clicked, this,
+            &TImportWizardForm::Browse);
+    chooseLayout->addLayout(fileRow);
+    chooseLayout->addWidget(new QLabel(settings_.emptyTable
+                                           ? "The imported records replace the table's records."
+                                           : "The imported records are added to the table."));
+    pages_->addWidget(choose);
+
+    auto* done = new QWidget;
+    auto* doneLayout = new QVBoxLayout(done);
+    doneLayout->addWidget(new QLabel("Statistics:"));
+    statistics_ = new QPlainTextEdit;
+    statistics_->setReadOnly(true);
+    doneLayout->addWidget(statistics_);
+    pages_->addWidget(done);
+
+    status_ = new QLabel;
+    layout->addWidget(status_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    run_ = AddButton(*buttons, "&Import");
+    connect(run_, &QPushButton::clicked, this, [this] { Run(); });
+    connect(AddButton(*buttons, "&Close"), &QPushButton::clicked, this, &QDialog::accept);
+    layout->addLayout(buttons);
+}
+
+void TImportWizardForm::SetFormat(ImportFormat format) {
+    formats_->setCurrentRow(static_cast<int>(format));
+}
+
+ImportFormat TImportWizardForm::Format() const {
+    return static_cast<ImportFormat>(std::max(formats_->currentRow(), 0));
+}
+
+void TImportWizardForm::SetSourceFile(const QString& file) {
+    file_->setText(file);
+}
+
+QString TImportWizardForm::StatisticsText() const {
+    return statistics_->toPlainText();
+}
+
+QString TImportWizardForm::StatusText() const {
+    return status_->text();
+}
+
+void TImportWizardForm::Browse() {
+    platform::FileRequest request;
+    request.title = "Select a File to Import";
+    request.folder = settings_.initialDir;
+    request.filter = kImportChoices[static_cast<int>(Format())].filter;
+    if (const auto chosen = settings_.dialogs.ChooseFile(request))
+        file_->setText(QString::fromStdString(*chosen));
+}
+
+bool TImportWizardForm::Run() {
+    const fs::path file = file_->text().trimmed().toStdString();
+    const auto say = [this](const std::string& text) {
+        settings_.dialogs.ShowMessage({MessageKind::Error, Buttons::Ok, text});
+        return false;
+    };
+    if (file.empty()) return say("Select a file to import first.");
+    if (!fs::exists(file)) return say("Can't open " + file.string());
+    if (Format() == ImportFormat::Table && SamePath(file, settings_.tableFile))
+        return say("A database can't be imported into itself.");
+    QTemporaryDir work;
+    std::unique_ptr<RecordSource> source;
+    try {
+        switch (Format()) {
+            case ImportFormat::Text:
+                source = OpenTextSource(file);
+                break;
+            case ImportFormat::DBase:
+                source = OpenDbaseSource(file);
+                break;
+            case ImportFormat::Spreadsheet:
+                source = OpenTextSource(SpreadsheetAsText(file, work.path().toStdString()));
+                break;
+            case ImportFormat::Table:
+                source = OpenTableSource(file);
+                break;
+        }
+        const std::vector<std::string> fields = MatchColumns(source->Columns(), settings_.titles);
+        if (std::all_of(fields.begin(), fields.end(), [](const auto& f) { return f.empty(); }))
+            return say("None of the columns of " + file.string() +
+                       " is a field of the address table.");
+    } catch (const std::exception& error) {
+        return say(error.what());
+    }
+    status_->setText(kImportStatus);
+    run_->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        if (settings_.emptyTable) settings_.emptyTable();
+        stats_ = RunWizardImport(
+            *source, settings_.titles, settings_.target, [this](const WizardImportStats& stats) {
+                if (stats.read % 100 != 0) return;
+                status_->setText(QString(kImportStatus) + " " + QString::number(stats.read));
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
+    } catch (const std::exception& error) {
+        stats_.failure = error.what();
+    }
+    QApplication::restoreOverrideCursor();
+    status_->clear();
+    statistics_->setPlainText(QString::fromStdString(WizardImportText(stats_)).remove('\r'));
+    pages_->setCurrentIndex(1);
+    return true;
+}
+
+}  // namespace lks::transfer

@@ -1,0 +1,45 @@
+#pragma once
+
+// The files the import wizard reads: each gives its column names and then its records, one
+// value per column.
+//
+// Text: comma-separated (RFC 4180: double quotes, doubled inner quotes, line breaks inside
+//   quotes), the first record holding the column names; UTF-8, or Windows-1252 for a value
+//   that is not UTF-8; blank lines are skipped.
+// dBase (dbf_file.h): the fields in file order, deleted records skipped; a memo is read from
+//   the memo file beside the table (".dbt": dBase III blocks of 512 bytes ended by 0x1A, or
+//   dBase IV blocks headed FF FF 08 00 and the length).
+// The program's own tables: their fields in table order, in natural order.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lks::transfer {
+
+struct SourceValue {
+    std::string text;
+    // Date values also give their parts.
+    bool isDate = false;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+
+class RecordSource {
+  public:
+    virtual ~RecordSource() = default;
+    virtual const std::vector<std::string>& Columns() const = 0;
+    // The next record; false at the end.
+    virtual bool Next(std::vector<SourceValue>& row) = 0;
+    // Lines or records passed over (blank lines, deleted records).
+    virtual int Skipped() const { return 0; }
+};
+
+// Each throws std::runtime_error naming the file when it cannot be read as that format.
+std::unique_ptr<RecordSource> OpenTextSource(const std::filesystem::path& file);
+std::unique_ptr<RecordSource> OpenDbaseSource(const std::filesystem::path& file);
+std::unique_ptr<RecordSource> OpenTableSource(const std::filesystem::path& file);
+
+}  // namespace lks::transfer
