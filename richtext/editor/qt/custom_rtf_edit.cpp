@@ -89,6 +89,9 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
         TTextObj* record = objects_->Frame().Record;
         if (record == nullptr) return;
         if (BeginChange()) {
+            // Nothing is painted until the object has its new size; the view keeps its place.
+            LockScreen();
+            const platform::Finally unlock([this] { UnlockScreen(true); });
             // The top or left edge dragged moves a positioned object as well.
             if (sizing.PositionChanged() && record->ObjMode != omInLine)
                 ReportPositionedMove(*record, {sizing.Frame().left, sizing.Frame().top});

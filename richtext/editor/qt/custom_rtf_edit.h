@@ -468,6 +468,9 @@ class TRtCustomRtfEdit : public TextPaintView {
     // it goes; letting go moves it there.
     void WireObjectFrame();
     void ObjectFrameMoving(QPoint frameTopLeft);
+    // Scrolls the view by dy pixels for an object dragged past its edge, not past the end of
+    // the text; answers the pixels scrolled.
+    int ScrollForDraggedObject(int dy);
     void ObjectFrameMoved(QPoint frameTopLeft);
     // A double click on the frame: the object starts editing when it can.
     void ObjectFrameDoubleClicked();
