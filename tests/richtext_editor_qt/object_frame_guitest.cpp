@@ -2,6 +2,7 @@
 // dragged resizes it with its proportions, Delete removes it.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -389,6 +390,12 @@ TEST_F(ObjectFrameTest, AFrameDraggedPastAnEdgeScrollsTheViewUntilLetGo) {
         QTest::mouseRelease(&frame, Qt::LeftButton, {}, grip + QPoint(0, beyond - Centre().y()));
         EXPECT_FALSE(frame.AutoScrolling());
         const int atRelease = text.VertScrollPos();
+        // The scroll bar shows where the view stands.
+        for (const QScrollBar* bar : edit->findChildren<QScrollBar*>()) {
+            if (bar->orientation() == Qt::Vertical) {
+                EXPECT_EQ(bar->value(), text.LayoutToScreen(atRelease));
+            }
+        }
         QTest::qWait(TRtFrameObject::kAutoScrollInterval * 3);
         EXPECT_EQ(text.VertScrollPos(), atRelease);
         // The picture went where the frame was let go: a later paragraph, or the first.
