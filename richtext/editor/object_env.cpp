@@ -227,7 +227,9 @@ void TRtObjectEnv::SelectTextObj(TTextObj* record) {
 }
 
 void TRtObjectEnv::ShowFrame() {
-    if (selected_ == nullptr || (text_.OutputMode() & kOutPrinting) != 0) return;
+    if (selected_ == nullptr || (text_.OutputMode() & kOutPrinting) != 0 ||
+        text_.View().HideObjectFrame)
+        return;
     const auto* object = dynamic_cast<const TRtObject*>(selected_->Object.get());
     const bool field = dynamic_cast<const TRtObjectField*>(selected_->Object.get()) != nullptr;
     const bool pageWidth = object != nullptr && object->UsePageWidth();

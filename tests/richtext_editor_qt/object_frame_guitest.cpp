@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +75,49 @@ TEST_F(ObjectFrameTest, AClickFramesThePictureAndACornerResizesIt) {
     // A click beside the picture takes the frame away.
     QTest::mouseClick(edit.get(), Qt::LeftButton, {}, {shown.right + 200, shown.bottom + 50});
     EXPECT_FALSE(frame.isVisible());
+}
+
+TEST_F(ObjectFrameTest, TheEditorsOptionsChooseTheHandlesAndHowTheFrameShows) {
+    using O = TRtKeyMouseOption;
+    struct Case {
+        const char* name;
+        std::optional<O> without;  // an option switched off
+        bool hide, thin;           // view options
+        bool shown;
+        bool sides, edges, corners;
+        bool hatched;
+    };
+    const Case cases[] = {
+        {"defaults", {}, false, false, true, true, true, true, true},
+        {"no width", O::rtObjectResizingWidth, false, false, true, false, true, true, true},
+        {"no height", O::rtObjectResizingHeight, false, false, true, true, false, true, true},
+        {"no ratio", O::rtObjectResizingKeepRatio, false, false, true, true, true, false, true},
+        {"hidden", {}, true, false, false, false, false, false, false},
+        {"thin", {}, false, true, true, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.without) edit->KeyMouseOptions.Exclude(*c.without);
+        edit->RtfText().View().HideObjectFrame = c.hide;
+        edit->RtfText().View().ThinObjectFrames = c.thin;
+        QTest::mouseClick(edit.get(), Qt::LeftButton, {}, Centre());
+        TRtFrameObject& frame = edit->ObjectFrame();
+        ASSERT_EQ(frame.isVisible(), c.shown);
+        if (!c.shown) continue;
+        for (int i = 0; i < kFrameHandles; ++i) {
+            const FrameHandle& h = HandleOf(i);
+            const bool wanted = h.IsCorner() ? c.corners : (h.HorzFactor != 0 ? c.sides : c.edges);
+            EXPECT_EQ(frame.Handle(i).isVisible(), wanted) << i;
+        }
+        // The top border strip between the corner and the middle handle: black hatching or
+        // plain white.
+        const QImage shot = frame.grab().toImage();
+        int black = 0;
+        for (int x = kFrameHandleSize + 2; x < (frame.width() - kFrameHandleSize) / 2 - 2; ++x)
+            if (QColor(shot.pixel(x, 1)).lightness() < 128) ++black;
+        EXPECT_EQ(black > 0, c.hatched) << black;
+    }
 }
 
 TEST_F(ObjectFrameTest, DeleteRemovesTheFramedPicture) {

@@ -98,7 +98,7 @@ void TRtFrameObject::paintEvent(QPaintEvent*) {
     QRegion border = QRegion(rect()).subtracted(QRegion(inner));
     painter.setClipRegion(border);
     painter.fillRect(rect(), Qt::white);
-    painter.fillRect(rect(), QBrush(Qt::black, Qt::BDiagPattern));
+    if (!thin_) painter.fillRect(rect(), QBrush(Qt::black, Qt::BDiagPattern));
     painter.setClipping(false);
     if (PaintInside) {
         painter.save();
@@ -106,7 +106,7 @@ void TRtFrameObject::paintEvent(QPaintEvent*) {
         PaintInside(painter, inner);
         painter.restore();
     }
-    painter.setPen(Qt::black);
+    painter.setPen(QPen(Qt::black, 1, thin_ ? Qt::DotLine : Qt::SolidLine));
     painter.drawRect(inner.adjusted(-1, -1, 0, 0));
 }
 

@@ -59,6 +59,8 @@ class TRtFrameObject final : public QWidget {
     std::function<void(QPainter& painter, const QRect& inside)> PaintInside;
     // A double click on the frame.
     std::function<void()> OnDoubleClick;
+    // A thin frame: no hatched border, a dotted outline.
+    void SetThin(bool thin) { thin_ = thin; }
     bool Moving() const { return moving_; }
     bool Sizing() const { return sizing_.has_value(); }
     bool AutoScrolling() const { return autoScroll_.isActive(); }
@@ -89,6 +91,7 @@ class TRtFrameObject final : public QWidget {
 
     std::array<TRtFrameObjectIcon*, kFrameHandles> handles_{};
     double ratio_ = 0;
+    bool thin_ = false;
     bool horizontalLine_ = false;
     std::optional<FrameSizing> sizing_;
     QPoint last_;
