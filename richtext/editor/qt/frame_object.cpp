@@ -184,11 +184,12 @@ void TRtFrameObject::FollowMouse(QPoint global) {
     }
     move(wanted);
     if (OnMoving) OnMoving(pos());
-    if (scrolled != 0) scrolledWhileMoving_ = true;
-    if (scrolled == 0)
+    if (scrolled == 0) {
         autoScroll_.stop();
-    else if (!autoScroll_.isActive())
-        autoScroll_.start();
+    } else {
+        scrolledWhileMoving_ = true;
+        if (!autoScroll_.isActive()) autoScroll_.start();
+    }
 }
 
 void TRtFrameObject::StopMoving() {
