@@ -175,9 +175,36 @@ void TRtObjectEnv::SetObjectPosition(TTextObj* record, uint8_t mode, uint8_t wra
             InsertObjectChar(*record);
         }
     } else {
+        // The object stays where it stood in the text: the editor turns that place into
+        // offsets from its paragraph or page.
+        const auto place = InlinePlace(*record);
         text_.PositionTextObject(record, mode, -1, 0, 0, wrap);
+        if (place && record->ObjMode == mode)
+            ReportPositionedPlace(*record, place->first, place->second);
     }
     record->ObjOwner = text_.EditedText();
+}
+
+std::optional<std::pair<int32_t, int32_t>> TRtObjectEnv::InlinePlace(const TTextObj& record) {
+    for (const TRtRTFTextPaint::PaintedObject& painted : text_.PaintedObjects())
+        if (painted.Record == &record)
+            return std::pair{painted.X - text_.ScreenToLayout(text_.LeftPageOffset()), painted.Y};
+    for (const TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next.get())
+        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+            for (int32_t i = 0; l->HasAttrs() && i < l->Length; ++i) {
+                const TAttr& a = l->Attrs[i];
+                if (a.Style.Contains(TOneWrtStyle::afsIsObject) && a.Tag == record.Id)
+                    return std::pair{record.LayoutX, l->Y + l->Ascent - a.Ascent};
+            }
+    return std::nullopt;
+}
+
+void TRtObjectEnv::ReportPositionedPlace(TTextObj& record, int32_t layoutX, int32_t layoutY) {
+    if (!text_.InputNotify.OnPositionedObjectMoved) return;
+    const int ppi = text_.ScreenPixelsPerInch();
+    const int32_t x = Scaled(Scaled(layoutX, 1440, text_.Header().ResolutionX()), ppi, 1440);
+    const int32_t y = Scaled(Scaled(layoutY, 1440, text_.Header().ResolutionY()), ppi, 1440);
+    text_.InputNotify.OnPositionedObjectMoved(record, x, y);
 }
 
 TTextObj* TRtObjectEnv::TextObjectAtPoint(int32_t x, int32_t y) {
@@ -200,7 +227,9 @@ void TRtObjectEnv::SelectTextObj(TTextObj* record) {
 }
 
 void TRtObjectEnv::ShowFrame() {
-    if (selected_ == nullptr || (text_.OutputMode() & kOutPrinting) != 0) return;
+    if (selected_ == nullptr || (text_.OutputMode() & kOutPrinting) != 0 ||
+        text_.View().HideObjectFrame)
+        return;
     const auto* object = dynamic_cast<const TRtObject*>(selected_->Object.get());
     const bool field = dynamic_cast<const TRtObjectField*>(selected_->Object.get()) != nullptr;
     const bool pageWidth = object != nullptr && object->UsePageWidth();

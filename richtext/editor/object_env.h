@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/canvas.h"
 #include "richtext/document/picture_object.h"
@@ -73,6 +75,11 @@ class TRtObjectEnv {
     void DeleteSelectedObject();
     void DeleteTextObj(TTextObj* record);
 
+    // Reports the place of a positioned record, given in layout units from the text's
+    // origin, through the text's positioned-object-moved notification: in screen pixels at
+    // 100 % zoom.
+    void ReportPositionedPlace(TTextObj& record, int32_t layoutX, int32_t layoutY);
+
     // Opens the undo step of an object moved or sized with the frame.
     void RecordMoveUndo();
     // A positioned object dropped at x, y (screen pixels at 100 % zoom, relative to the text
@@ -84,6 +91,10 @@ class TRtObjectEnv {
     void MoveInlineObject(TTextObj& record, int32_t parIndex, int32_t offset);
 
   private:
+    // Where an in-line record's object stands, in layout units from the text's origin: where
+    // it was last painted, else where its character's line puts it.
+    std::optional<std::pair<int32_t, int32_t>> InlinePlace(const TTextObj& record);
+
     TRtRTFTextInput& text_;
     TTextObj* selected_ = nullptr;
     ObjectFrameState frame_;

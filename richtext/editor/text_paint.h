@@ -138,6 +138,10 @@ struct ViewOptions {
     bool NoEndOfDocumentLine = false;
     bool HideSelection = false;
     bool DontGrayHeaderFooterInLayout = false;
+    // A selected object gets no sizing frame; the frame is drawn thin (no hatched border, a
+    // dotted outline).
+    bool HideObjectFrame = false;
+    bool ThinObjectFrames = false;
 };
 
 // What the engine tells the editor control.

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "richtext/document/text_fields.h"
 #include "richtext/editor/frame_geometry.h"
@@ -149,6 +150,47 @@ TEST_F(ObjectEnvTest, AnObjectMovesFromInLineToPositionedAndBack) {
     // Unchanged mode and wrap change nothing.
     env.SetObjectMovable(Record(id), omInLine);
     EXPECT_EQ(Text(), "abc|de #f");
+}
+
+// An in-line object made positioned reports where it stood, so that the editor keeps it
+// there; positioned objects changing their anchoring and objects going back in line report
+// nothing.
+TEST_F(ObjectEnvTest, AnObjectMadePositionedReportsWhereItStoodInLine) {
+    struct Report {
+        uint16_t id;
+        int32_t x, y;
+    };
+    const int ppi = engine.text.ScreenPixelsPerInch();
+    const int32_t resY = engine.text.Header().ResolutionY();
+    struct Case {
+        int32_t at;  // where the object stands in the second paragraph
+        bool right;  // after text: right of the paragraph's left edge
+    };
+    for (const Case c : {Case{0, false}, Case{2, true}}) {
+        InputEngine fresh;
+        fresh.Load(u"abc|def");
+        TRtObjectEnv objects{fresh.text};
+        std::vector<Report> reports;
+        fresh.text.InputNotify.OnPositionedObjectMoved = [&](TTextObj& r, int32_t x, int32_t y) {
+            reports.push_back({r.Id, x, y});
+        };
+        fresh.Place({1, c.at});
+        const uint16_t id = objects.InsertObject(Box(300, 600));
+        // The object stands on its line's baseline.
+        const TLine& line = *fresh.text.ParagraphAt(1)->FirstLine;
+        const int32_t baseline = (line.Y + line.Ascent) * 1440 / resY * ppi / 1440;
+        objects.SetObjectPosition(fresh.text.FindTextObject(id), omParagraph, 0);
+        ASSERT_EQ(reports.size(), 1u) << c.at;
+        EXPECT_EQ(reports[0].id, id);
+        EXPECT_NEAR(reports[0].y + 600 * ppi / 1440, baseline, 1) << c.at;
+        if (c.right)
+            EXPECT_GT(reports[0].x, 0);
+        else
+            EXPECT_EQ(reports[0].x, 0);
+        objects.SetObjectPosition(fresh.text.FindTextObject(id), omPage, 0);
+        objects.SetObjectPosition(fresh.text.FindTextObject(id), omInLine, 0);
+        EXPECT_EQ(reports.size(), 1u);
+    }
 }
 
 TEST_F(ObjectEnvTest, AnInLineObjectDraggedElsewhereMovesItsCharacter) {

@@ -2,11 +2,17 @@
 // dragged resizes it with its proportions, Delete removes it.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "richtext/document/form_controls.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/form_control_host.h"
 #include "richtext/editor/qt/frame_object.h"
 #include "tests/qt_test_application.h"
 #include "tests/richtext_editor_qt/letter_printing.h"
@@ -71,6 +77,49 @@ TEST_F(ObjectFrameTest, AClickFramesThePictureAndACornerResizesIt) {
     EXPECT_FALSE(frame.isVisible());
 }
 
+TEST_F(ObjectFrameTest, TheEditorsOptionsChooseTheHandlesAndHowTheFrameShows) {
+    using O = TRtKeyMouseOption;
+    struct Case {
+        const char* name;
+        std::optional<O> without;  // an option switched off
+        bool hide, thin;           // view options
+        bool shown;
+        bool sides, edges, corners;
+        bool hatched;
+    };
+    const Case cases[] = {
+        {"defaults", {}, false, false, true, true, true, true, true},
+        {"no width", O::rtObjectResizingWidth, false, false, true, false, true, true, true},
+        {"no height", O::rtObjectResizingHeight, false, false, true, true, false, true, true},
+        {"no ratio", O::rtObjectResizingKeepRatio, false, false, true, true, true, false, true},
+        {"hidden", {}, true, false, false, false, false, false, false},
+        {"thin", {}, false, true, true, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.without) edit->KeyMouseOptions.Exclude(*c.without);
+        edit->RtfText().View().HideObjectFrame = c.hide;
+        edit->RtfText().View().ThinObjectFrames = c.thin;
+        QTest::mouseClick(edit.get(), Qt::LeftButton, {}, Centre());
+        TRtFrameObject& frame = edit->ObjectFrame();
+        ASSERT_EQ(frame.isVisible(), c.shown);
+        if (!c.shown) continue;
+        for (int i = 0; i < kFrameHandles; ++i) {
+            const FrameHandle& h = HandleOf(i);
+            const bool wanted = h.IsCorner() ? c.corners : (h.HorzFactor != 0 ? c.sides : c.edges);
+            EXPECT_EQ(frame.Handle(i).isVisible(), wanted) << i;
+        }
+        // The top border strip between the corner and the middle handle: black hatching or
+        // plain white.
+        const QImage shot = frame.grab().toImage();
+        int black = 0;
+        for (int x = kFrameHandleSize + 2; x < (frame.width() - kFrameHandleSize) / 2 - 2; ++x)
+            if (QColor(shot.pixel(x, 1)).lightness() < 128) ++black;
+        EXPECT_EQ(black > 0, c.hatched) << black;
+    }
+}
+
 TEST_F(ObjectFrameTest, DeleteRemovesTheFramedPicture) {
     QTest::mouseClick(edit.get(), Qt::LeftButton, {}, Centre());
     ASSERT_TRUE(edit->ObjectFrame().isVisible());
@@ -132,6 +181,8 @@ TEST_F(ObjectFrameTest, DraggingTheFrameMovesTheObject) {
         int moves = 0;
         edit->OnTextObjectMove = [&](TTextObj& moved) {
             EXPECT_EQ(moved.Id, id);
+            // Nothing is painted while the object moves.
+            EXPECT_FALSE(edit->updatesEnabled());
             ++moves;
         };
         const int32_t offsetBefore = ObjectOffset(edit->RtfText(), id);
@@ -149,6 +200,7 @@ TEST_F(ObjectFrameTest, DraggingTheFrameMovesTheObject) {
         QTest::mouseRelease(&frame, Qt::LeftButton, {}, grip);
         EXPECT_FALSE(frame.Moving());
         EXPECT_EQ(moves, c.moves ? 1 : 0);
+        EXPECT_TRUE(edit->updatesEnabled());
         EXPECT_EQ(edit->Modified(), c.moves);
         record = edit->RtfText().FindTextObject(id);
         ASSERT_NE(record, nullptr);
@@ -260,7 +312,10 @@ TEST_F(ObjectFrameTest, TheTopLeftHandleMovesAPositionedObject) {
     TRtFrameObject& frame = edit->ObjectFrame();
     ASSERT_TRUE(frame.isVisible());
     int moves = 0;
-    edit->OnTextObjectMove = [&](TTextObj&) { ++moves; };
+    edit->OnTextObjectMove = [&](TTextObj&) {
+        EXPECT_FALSE(edit->updatesEnabled());
+        ++moves;
+    };
     // Dragged 20 right and down: the object shrinks from its top-left corner.
     TRtFrameObjectIcon& corner = frame.Handle(0);
     QTest::mousePress(&corner, Qt::LeftButton, {}, {3, 3});
@@ -268,8 +323,161 @@ TEST_F(ObjectFrameTest, TheTopLeftHandleMovesAPositionedObject) {
     QTest::mouseRelease(&corner, Qt::LeftButton, {}, {23, 23});
     record = edit->RtfText().FindTextObject(id);
     EXPECT_EQ(moves, 1);
+    EXPECT_TRUE(edit->updatesEnabled());
     EXPECT_GT(record->XOffset, left);
     EXPECT_GT(ObjectTopTW(edit->RtfText(), *record), top);
+}
+
+// The paragraph holding the object's character, or -1.
+int32_t ObjectParagraph(TRtRTFTextInput& text, uint16_t id) {
+    int32_t index = 0;
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get(), ++index)
+        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+            for (int32_t i = 0; l->HasAttrs() && i < l->Length; ++i)
+                if (l->Attrs[i].Style.Contains(TOneWrtStyle::afsIsObject) && l->Attrs[i].Tag == id)
+                    return index;
+    return -1;
+}
+
+TEST_F(ObjectFrameTest, APictureMadePositionedStaysWhereItStood) {
+    for (const uint8_t mode : {omParagraph, omPage}) {
+        SetUp();
+        // The picture in the second paragraph, after some text.
+        edit->SetText(
+            "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 First line.\\par "
+            "Before " +
+            testing::PictureRtf() + " after.\\par}");
+        edit->repaint();
+        const uint16_t id = edit->RtfText().TextObjects().front().Id;
+        record = edit->RtfText().FindTextObject(id);
+        record->Object->TextObj = record;
+        ASSERT_TRUE(edit->RtfText().GetObjectScreenRect(*record->Object));
+        shown = record->Object->ControlRect;
+        int moves = 0;
+        edit->OnTextObjectMove = [&](TTextObj& moved) {
+            EXPECT_EQ(moved.Id, id);
+            ++moves;
+        };
+        edit->ObjectEnv().SetObjectPosition(record, mode, 0);
+        edit->repaint();
+        EXPECT_EQ(moves, 1) << int(mode);
+        record = edit->RtfText().FindTextObject(id);
+        ASSERT_EQ(record->ObjMode, mode);
+        record->Object->TextObj = record;
+        ASSERT_TRUE(edit->RtfText().GetObjectScreenRect(*record->Object));
+        const platform::PixelRect& now = record->Object->ControlRect;
+        EXPECT_NEAR(now.left, shown.left, 1) << int(mode);
+        EXPECT_NEAR(now.top, shown.top, 1) << int(mode);
+        // Back in line at the caret, without a report.
+        edit->ObjectEnv().SetObjectPosition(record, omInLine, 0);
+        EXPECT_EQ(moves, 1);
+        EXPECT_EQ(ObjectParagraph(edit->RtfText(), id), 0);
+    }
+}
+
+TEST_F(ObjectFrameTest, AFrameDraggedPastAnEdgeScrollsTheViewUntilLetGo) {
+    // Six paragraphs, the picture, 74 paragraphs.
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}";
+    for (int i = 1; i <= 80; ++i) {
+        if (i == 7) rtf += "\\pard " + testing::PictureRtf() + "\\par\r\n";
+        rtf += "\\pard\\f0\\fs24 Paragraph " + std::to_string(i) + " of the letter.\\par\r\n";
+    }
+    rtf += "}";
+    for (const bool down : {true, false}) {
+        SCOPED_TRACE(down ? "past the bottom" : "past the top");
+        SetUp();
+        edit->SetText(rtf);
+        edit->repaint();
+        TRtRTFTextInput& text = edit->RtfText();
+        ASSERT_EQ(text.TextObjects().size(), 1u);
+        const uint16_t id = text.TextObjects().front().Id;
+        ASSERT_EQ(ObjectParagraph(text, id), 6);
+        record = text.FindTextObject(id);
+        record->Object->TextObj = record;
+        ASSERT_TRUE(text.GetObjectScreenRect(*record->Object));
+        // Dragged upwards from near the top of the view.
+        if (!down) {
+            text.ScrollDown(record->Object->ControlRect.top - 20);
+            edit->repaint();
+            ASSERT_TRUE(text.GetObjectScreenRect(*record->Object));
+        }
+        shown = record->Object->ControlRect;
+        ASSERT_GT(shown.top, 0);
+        ASSERT_LT(shown.bottom, text.ClientHeight());
+        edit->ObjectEnv().SelectTextObj(record);
+        edit->ShowObjectFrame();
+        TRtFrameObject& frame = edit->ObjectFrame();
+        ASSERT_TRUE(frame.isVisible());
+        const int start = text.VertScrollPos();
+        const QPoint grip = Centre() - frame.pos();
+        QTest::mousePress(&frame, Qt::LeftButton, {}, grip);
+        // The mouse 40 pixels past the edge of the text.
+        const int beyond = down ? text.ClientHeight() + 40 : -40;
+        QTest::mouseMove(&frame, grip + QPoint(0, beyond - Centre().y()));
+        const int afterMove = text.VertScrollPos();
+        if (down)
+            EXPECT_GT(afterMove, start);
+        else
+            EXPECT_LT(afterMove, start);
+        // The frame stays at the edge, in the view.
+        EXPECT_GE(frame.y(), 0);
+        EXPECT_LE(frame.y() + frame.height(), text.ClientHeight());
+        // The mouse held still: the view goes on scrolling, up to the top of the text.
+        QTest::qWait(TRtFrameObject::kAutoScrollInterval * 6);
+        if (down) {
+            EXPECT_GT(text.VertScrollPos(), afterMove);
+            EXPECT_TRUE(frame.AutoScrolling());
+        } else {
+            EXPECT_EQ(text.VertScrollPos(), 0);
+            EXPECT_FALSE(frame.AutoScrolling());
+        }
+        QTest::mouseRelease(&frame, Qt::LeftButton, {}, grip + QPoint(0, beyond - Centre().y()));
+        EXPECT_FALSE(frame.AutoScrolling());
+        const int atRelease = text.VertScrollPos();
+        // The scroll bar shows where the view stands.
+        for (const QScrollBar* bar : edit->findChildren<QScrollBar*>()) {
+            if (bar->orientation() == Qt::Vertical) {
+                EXPECT_EQ(bar->value(), text.LayoutToScreen(atRelease));
+            }
+        }
+        QTest::qWait(TRtFrameObject::kAutoScrollInterval * 3);
+        EXPECT_EQ(text.VertScrollPos(), atRelease);
+        // The picture went where the frame was let go: a later paragraph, or the first.
+        const int32_t paragraph = ObjectParagraph(text, id);
+        if (down)
+            EXPECT_GT(paragraph, 8);
+        else
+            EXPECT_EQ(paragraph, 0);
+        EXPECT_TRUE(edit->Modified());
+    }
+}
+
+TEST_F(ObjectFrameTest, ADoubleClickOnAFormControlsFrameFocusesTheControl) {
+    auto field = std::make_shared<TRtOEdit>();
+    field->ObjName = "Name";
+    field->SetText("Smith");
+    field->SetWidthTW(1800);
+    field->SetHeightTW(330);
+    const uint16_t id = edit->ObjectEnv().InsertObject(field);
+    ASSERT_NE(id, 0);
+    edit->repaint();
+    record = edit->RtfText().FindTextObject(id);
+    edit->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(edit.get()));
+    edit->setFocus();
+    edit->ObjectEnv().SelectTextObj(record);
+    edit->ShowObjectFrame();
+    TRtFrameObject& frame = edit->ObjectFrame();
+    ASSERT_TRUE(frame.isVisible());
+    std::vector<std::pair<uint16_t, bool>> edited;
+    edit->OnTextObjectEdit = [&](TTextObj& r, bool editing) { edited.push_back({r.Id, editing}); };
+    QTest::mouseDClick(&frame, Qt::LeftButton, {}, frame.rect().center());
+    EXPECT_EQ(edited, (std::vector<std::pair<uint16_t, bool>>{{id, true}}));
+    EXPECT_FALSE(frame.isVisible());
+    QWidget* widget = edit->Controls()->WidgetOf(*field->GetControl());
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_TRUE(widget->hasFocus());
 }
 
 }  // namespace

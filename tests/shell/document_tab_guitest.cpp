@@ -45,6 +45,7 @@
 #include "richtext/document/picture_object.h"
 #include "richtext/document/text_fields.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/frame_object.h"
 #include "shell/address_table_data_module.h"
 #include "shell/choice_form.h"
 #include "shell/documents/document_tab_commands.h"
@@ -754,6 +755,69 @@ TEST_F(DocumentTabTest, TheInsertMenuPutsPicturesFilesAndAutomaticFieldsIntoTheL
     EXPECT_EQ(fields, (std::vector<std::string>{"DATE", "TIME"}));
     EXPECT_TRUE(dialogs.Messages().empty() ||
                 dialogs.Messages().back().text.find("not available") == std::string::npos);
+}
+
+// The paragraph that holds the picture's character, or -1.
+int PictureParagraph(richtext::TRtCustomRtfEdit& editor, uint16_t id) {
+    int index = 0;
+    for (const richtext::TParagraph* p = editor.RtfText().FirstPar(); p != nullptr;
+         p = p->Next.get(), ++index)
+        for (const richtext::TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+            for (int32_t i = 0; l->HasAttrs() && i < l->Length; ++i)
+                if (l->Attrs[i].Style.Contains(richtext::TOneWrtStyle::afsIsObject) &&
+                    l->Attrs[i].Tag == id)
+                    return index;
+    return -1;
+}
+
+TEST_F(DocumentTabTest, APictureInTheLetterIsSizedAndDraggedPastTheBottomOfTheView) {
+    Form().SelectTab(MainTab::Documents);
+    Fresh();
+    richtext::TRtCustomRtfEdit& editor = Memo().Editor();
+    editor.InputText(u"Dear Reader,\r");
+    const int ppi = editor.RtfText().ScreenPixelsPerInch();
+    dialogs.Answer(SavePicture(scratch.path() / "logo.bmp", ppi, ppi / 2, "bmp"));
+    Trigger("Picture1");
+    for (int i = 1; i <= 60; ++i)
+        editor.InputText(u" Paragraph " + QString::number(i).toStdU16String() + u"\r");
+    QTest::keyClick(&editor, Qt::Key_Home, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+    editor.repaint();
+    ASSERT_EQ(editor.RtfText().TextObjects().size(), 1u);
+    const uint16_t id = editor.RtfText().TextObjects().front().Id;
+    ASSERT_EQ(PictureParagraph(editor, id), 1);
+    auto shown = [&] {
+        richtext::TTextObj* record = editor.RtfText().FindTextObject(id);
+        record->Object->TextObj = record;
+        EXPECT_TRUE(editor.RtfText().GetObjectScreenRect(*record->Object));
+        const platform::PixelRect& r = record->Object->ControlRect;
+        return QRect(r.left, r.top, r.Width(), r.Height());
+    };
+
+    // A click frames it; the bottom-right handle makes it larger, its proportions kept.
+    QTest::mouseClick(&editor, Qt::LeftButton, {}, shown().center());
+    richtext::TRtFrameObject& frame = editor.ObjectFrame();
+    ASSERT_TRUE(frame.isVisible());
+    QWidget& corner = frame.Handle(4);
+    QTest::mousePress(&corner, Qt::LeftButton, {}, {3, 3});
+    QTest::mouseMove(&corner, {23, 13});
+    QTest::mouseRelease(&corner, Qt::LeftButton, {}, {23, 13});
+    EXPECT_EQ(PictureSizes(editor).size(), 1u);
+    EXPECT_GT(PictureSizes(editor)[0].second, 720);
+    EXPECT_NEAR(PictureSizes(editor)[0].first, 2 * PictureSizes(editor)[0].second, 30);
+
+    // Dragged below the view and held there: the view scrolls under it until it is let go,
+    // and the picture lands far down the letter.
+    const QPoint grip = shown().center() - frame.pos();
+    const QPoint below(grip.x(), editor.RtfText().ClientHeight() + 40 - frame.y());
+    QTest::mousePress(&frame, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&frame, below);
+    QTest::qWait(richtext::TRtFrameObject::kAutoScrollInterval * 5);
+    QTest::mouseRelease(&frame, Qt::LeftButton, {}, below);
+    EXPECT_GT(editor.RtfText().VertScrollPos(), 0);
+    EXPECT_GT(PictureParagraph(editor, id), 5);
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(Memo().IsModified());
 }
 
 TEST_F(DocumentTabTest, TheLetterWindowsKeysSetStylesAlignmentAndZoom) {

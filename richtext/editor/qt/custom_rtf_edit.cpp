@@ -89,6 +89,9 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
         TTextObj* record = objects_->Frame().Record;
         if (record == nullptr) return;
         if (BeginChange()) {
+            // Nothing is painted until the object has its new size; the view keeps its place.
+            LockScreen();
+            const platform::Finally unlock([this] { UnlockScreen(true); });
             // The top or left edge dragged moves a positioned object as well.
             if (sizing.PositionChanged() && record->ObjMode != omInLine)
                 ReportPositionedMove(*record, {sizing.Frame().left, sizing.Frame().top});
@@ -797,8 +800,13 @@ void TRtCustomRtfEdit::ShowObjectFrame() {
     const double ratio =
         object.HeightTW() > 0 ? static_cast<double>(object.WidthTW()) / object.HeightTW() : 0.0;
     const ObjectFrameState& state = objects_->Frame();
-    frame_->ShowAround(object.ControlRect, ratio, dynamic_cast<TRtOHorzLine*>(&object) != nullptr,
-                       state.SideHandles, state.EdgeHandles, state.CornerHandles);
+    using O = TRtKeyMouseOption;
+    frame_->SetThin(input_.View().ThinObjectFrames);
+    frame_->ShowAround(
+        object.ControlRect, ratio, dynamic_cast<TRtOHorzLine*>(&object) != nullptr,
+        state.SideHandles && KeyMouseOptions.Contains(O::rtObjectResizingWidth),
+        state.EdgeHandles && KeyMouseOptions.Contains(O::rtObjectResizingHeight),
+        state.CornerHandles && KeyMouseOptions.Contains(O::rtObjectResizingKeepRatio));
 }
 
 void TRtCustomRtfEdit::HideObjectFrame() {

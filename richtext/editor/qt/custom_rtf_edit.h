@@ -50,6 +50,11 @@ enum class TRtKeyMouseOption : uint8_t {
     rtTableOneCellResizing,
     rtObjectSelecting,
     rtObjectMoving,
+    // The sizing frame's handles: the side ones (width), the top and bottom ones (height) and
+    // the corners (both, the proportions kept).
+    rtObjectResizingWidth,
+    rtObjectResizingHeight,
+    rtObjectResizingKeepRatio,
 };
 using TRtKeyMouseOptions = platform::SmallSet<TRtKeyMouseOption, uint16_t>;
 
@@ -302,8 +307,10 @@ class TRtCustomRtfEdit : public TextPaintView {
     // ------------------------------------------------------------ keyboard and mouse
     // (custom_rtf_edit_keys.cpp, custom_rtf_edit_mouse.cpp)
     TRtKeyMouseOptions KeyMouseOptions{
-        TRtKeyMouseOption::rtActivateUndoHotkey, TRtKeyMouseOption::rtTableColumnResizing,
-        TRtKeyMouseOption::rtObjectSelecting, TRtKeyMouseOption::rtObjectMoving};
+        TRtKeyMouseOption::rtActivateUndoHotkey,     TRtKeyMouseOption::rtTableColumnResizing,
+        TRtKeyMouseOption::rtObjectSelecting,        TRtKeyMouseOption::rtObjectMoving,
+        TRtKeyMouseOption::rtObjectResizingWidth,    TRtKeyMouseOption::rtObjectResizingHeight,
+        TRtKeyMouseOption::rtObjectResizingKeepRatio};
     bool DragAndDropSupport = true;
     bool OneClickHyperlink = false;
     // Files dropped from other programs are loaded into the text.
@@ -468,6 +475,9 @@ class TRtCustomRtfEdit : public TextPaintView {
     // it goes; letting go moves it there.
     void WireObjectFrame();
     void ObjectFrameMoving(QPoint frameTopLeft);
+    // Scrolls the view by dy pixels for an object dragged past its edge, not past the end of
+    // the text; answers the pixels scrolled.
+    int ScrollForDraggedObject(int dy);
     void ObjectFrameMoved(QPoint frameTopLeft);
     // A double click on the frame: the object starts editing when it can.
     void ObjectFrameDoubleClicked();

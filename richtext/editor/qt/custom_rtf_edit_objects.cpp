@@ -2,9 +2,11 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <exception>
 
 #include "platform/qt/qt_canvas.h"
+#include "platform/scope_guard.h"
 #include "richtext/document/window_control.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/form_control_host.h"
@@ -21,10 +23,6 @@ int32_t IndexOf(const TRtRTFTextInput& text, const TParagraph* par) {
     return -1;
 }
 
-int32_t Scaled(int32_t value, int32_t numerator, int32_t denominator) {
-    return static_cast<int32_t>(static_cast<int64_t>(value) * numerator / std::max(denominator, 1));
-}
-
 }  // namespace
 
 void TRtCustomRtfEdit::WireObjectFrame() {
@@ -32,6 +30,8 @@ void TRtCustomRtfEdit::WireObjectFrame() {
         return KeyMouseOptions.Contains(TRtKeyMouseOption::rtObjectMoving) && !input_.ReadOnly();
     };
     frame_->OnMoving = [this](QPoint topLeft) { ObjectFrameMoving(topLeft); };
+    frame_->ViewArea = [this] { return QRect(0, 0, input_.ClientWidth(), input_.ClientHeight()); };
+    frame_->ScrollView = [this](int dy) { return ScrollForDraggedObject(dy); };
     // The object over the text under the frame, so that a dragged object shows where it goes.
     frame_->PaintInside = [this](QPainter& painter, const QRect& inside) {
         const TTextObj* record = objects_->Frame().Record;
@@ -54,6 +54,22 @@ void TRtCustomRtfEdit::WireObjectFrame() {
     input_.InputNotify.OnInlineObjectMoved = [this](TTextObj& record, int32_t par, int32_t offset) {
         MoveInlineObject(record, par, offset);
     };
+}
+
+int TRtCustomRtfEdit::ScrollForDraggedObject(int dy) {
+    const int32_t before = input_.VertScrollPos();
+    if (dy < 0) {
+        input_.ScrollUp(-dy);
+    } else {
+        // Not past the end of the text.
+        const int32_t left =
+            input_.TextHeight() - before - input_.ScreenToLayout(input_.ClientHeight());
+        if (left <= 0) return 0;
+        input_.ScrollDown(std::min(dy, std::max(input_.LayoutToScreen(left), 1)));
+    }
+    const int32_t moved = input_.VertScrollPos() - before;
+    if (moved != 0) UpdateVertScrollBar();
+    return input_.LayoutToScreen(moved);
 }
 
 void TRtCustomRtfEdit::ObjectFrameMoving(QPoint frameTopLeft) {
@@ -83,6 +99,10 @@ void TRtCustomRtfEdit::ObjectFrameMoved(QPoint frameTopLeft) {
     if (record == nullptr) return;
     const uint16_t id = record->Id;
     if (CanChange()) {
+        // Nothing is painted until the object stands at its new place; the view keeps its
+        // place.
+        LockScreen();
+        const platform::Finally unlock([this] { UnlockScreen(true); });
         objects_->RecordMoveUndo();
         if (record->ObjMode != omInLine) {
             ReportPositionedMove(*record, frameTopLeft);
@@ -103,10 +123,7 @@ void TRtCustomRtfEdit::ReportPositionedMove(TTextObj& record, QPoint frameTopLef
     const int32_t lx = LayoutX(corner.x()) - input_.ScreenToLayout(input_.LeftPageOffset()) -
                        input_.HorzScrollPos();
     const int32_t ly = LayoutY(corner.y()) + input_.VertScrollPos() - input_.PageTopOffset();
-    const int ppi = input_.ScreenPixelsPerInch();
-    const int32_t x = Scaled(Scaled(lx, 1440, input_.Header().ResolutionX()), ppi, 1440);
-    const int32_t y = Scaled(Scaled(ly, 1440, input_.Header().ResolutionY()), ppi, 1440);
-    input_.InputNotify.OnPositionedObjectMoved(record, x, y);
+    objects_->ReportPositionedPlace(record, lx, ly);
 }
 
 void TRtCustomRtfEdit::MovePositionedObject(TTextObj& record, int32_t x, int32_t y) {

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace lks::richtext {
 
@@ -57,6 +58,10 @@ TRtFrameObject::TRtFrameObject(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     for (int i = 0; i < kFrameHandles; ++i)
         handles_[static_cast<std::size_t>(i)] = new TRtFrameObjectIcon(*this, i);
+    autoScroll_.setInterval(kAutoScrollInterval);
+    connect(&autoScroll_, &QTimer::timeout, this, [this] {
+        if (moving_) FollowMouse(lastMouse_);
+    });
     hide();
 }
 
@@ -93,7 +98,7 @@ void TRtFrameObject::paintEvent(QPaintEvent*) {
     QRegion border = QRegion(rect()).subtracted(QRegion(inner));
     painter.setClipRegion(border);
     painter.fillRect(rect(), Qt::white);
-    painter.fillRect(rect(), QBrush(Qt::black, Qt::BDiagPattern));
+    if (!thin_) painter.fillRect(rect(), QBrush(Qt::black, Qt::BDiagPattern));
     painter.setClipping(false);
     if (PaintInside) {
         painter.save();
@@ -101,7 +106,7 @@ void TRtFrameObject::paintEvent(QPaintEvent*) {
         PaintInside(painter, inner);
         painter.restore();
     }
-    painter.setPen(Qt::black);
+    painter.setPen(QPen(Qt::black, 1, thin_ ? Qt::DotLine : Qt::SolidLine));
     painter.drawRect(inner.adjusted(-1, -1, 0, 0));
 }
 
@@ -142,6 +147,8 @@ void TRtFrameObject::mousePressEvent(QMouseEvent* event) {
     moving_ = true;
     moveStart_ = event->globalPosition().toPoint();
     moveOrigin_ = pos();
+    lastMouse_ = moveStart_;
+    scrolledWhileMoving_ = false;
     grabMouse();
 }
 
@@ -150,8 +157,45 @@ void TRtFrameObject::mouseMoveEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    move(moveOrigin_ + (event->globalPosition().toPoint() - moveStart_));
+    FollowMouse(event->globalPosition().toPoint());
+}
+
+void TRtFrameObject::FollowMouse(QPoint global) {
+    lastMouse_ = global;
+    QPoint wanted = moveOrigin_ + (global - moveStart_);
+    const QRect area = ViewArea ? ViewArea() : parentWidget()->rect();
+    // A frame higher than half the view counts as half the view high, so that it can move
+    // at all without the view scrolling.
+    const int half = std::max(area.height() / 2, 1);
+    const int high = std::min(height(), half);
+    int past = 0;  // pixels past the top (negative) or the bottom (positive)
+    if (wanted.y() < area.top())
+        past = wanted.y() - area.top();
+    else if (wanted.y() + high > area.bottom() + 1)
+        past = wanted.y() + high - (area.bottom() + 1);
+    int scrolled = 0;
+    if (past != 0 && ScrollView) {
+        // The farther past the edge, the faster, at most half the view a step.
+        constexpr int kSlowest = 8;
+        const int step = std::clamp(std::abs(past), std::min(kSlowest, half), half);
+        scrolled = ScrollView(past < 0 ? -step : step);
+        // Over the text scrolling under it; where the view cannot scroll, after the mouse.
+        if (scrolled != 0) wanted.setY(past < 0 ? area.top() : area.bottom() + 1 - high);
+    }
+    move(wanted);
     if (OnMoving) OnMoving(pos());
+    if (scrolled == 0) {
+        autoScroll_.stop();
+    } else {
+        scrolledWhileMoving_ = true;
+        if (!autoScroll_.isActive()) autoScroll_.start();
+    }
+}
+
+void TRtFrameObject::StopMoving() {
+    moving_ = false;
+    autoScroll_.stop();
+    releaseMouse();
 }
 
 void TRtFrameObject::mouseReleaseEvent(QMouseEvent* event) {
@@ -160,12 +204,15 @@ void TRtFrameObject::mouseReleaseEvent(QMouseEvent* event) {
         if (std::chrono::steady_clock::now() >= doubleClickGuard_) event->ignore();
         return;
     }
-    moving_ = false;
-    releaseMouse();
+    StopMoving();
     if (std::chrono::steady_clock::now() < doubleClickGuard_) return;
     // A click without a move leaves the object where it is.
-    if (pos() == moveOrigin_) return;
+    if (pos() == moveOrigin_ && !scrolledWhileMoving_) return;
     if (OnMoved) OnMoved(pos());
+}
+
+void TRtFrameObject::hideEvent(QHideEvent*) {
+    if (moving_) StopMoving();
 }
 
 void TRtFrameObject::mouseDoubleClickEvent(QMouseEvent* event) {

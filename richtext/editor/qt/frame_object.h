@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <chrono>
@@ -48,12 +49,23 @@ class TRtFrameObject final : public QWidget {
     std::function<bool()> MayMove;
     std::function<void(QPoint topLeft)> OnMoving;
     std::function<void(QPoint topLeft)> OnMoved;
+    // The part of the parent that shows text (parent's pixels), and a scroll of the view by
+    // dy pixels (down when positive) answering the pixels it scrolled. A dragged frame
+    // leaving that area at the top or bottom scrolls the view, again and again while the
+    // mouse stays there, and stays at the edge over the text scrolling under it.
+    std::function<QRect()> ViewArea;
+    std::function<int(int dy)> ScrollView;
     // Paints the framed object into the frame's inside (the text under it shows through).
     std::function<void(QPainter& painter, const QRect& inside)> PaintInside;
     // A double click on the frame.
     std::function<void()> OnDoubleClick;
+    // A thin frame: no hatched border, a dotted outline.
+    void SetThin(bool thin) { thin_ = thin; }
     bool Moving() const { return moving_; }
     bool Sizing() const { return sizing_.has_value(); }
+    bool AutoScrolling() const { return autoScroll_.isActive(); }
+    // Milliseconds between the scroll steps while a dragged frame stays past an edge.
+    static constexpr int kAutoScrollInterval = 50;
 
     TRtFrameObjectIcon& Handle(int number) { return *handles_[static_cast<std::size_t>(number)]; }
 
@@ -68,18 +80,27 @@ class TRtFrameObject final : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void PlaceHandleWidgets();
+    // Moves a dragged frame after the mouse (global), scrolling the view when the frame
+    // leaves it at the top or bottom.
+    void FollowMouse(QPoint global);
+    void StopMoving();
 
     std::array<TRtFrameObjectIcon*, kFrameHandles> handles_{};
     double ratio_ = 0;
+    bool thin_ = false;
     bool horizontalLine_ = false;
     std::optional<FrameSizing> sizing_;
     QPoint last_;
     bool moving_ = false;
     QPoint moveStart_;   // global
     QPoint moveOrigin_;  // the frame's place when the move started
+    QPoint lastMouse_;   // global, the last place the mouse was seen while moving
+    QTimer autoScroll_;
+    bool scrolledWhileMoving_ = false;
     // A release this soon after a double click moves nothing.
     std::chrono::steady_clock::time_point doubleClickGuard_{};
 };
