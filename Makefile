@@ -18,7 +18,7 @@ JOBS ?= $(shell nproc)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: deps test-deps configure build run test bench sanitize tidy fuzz format clean
+.PHONY: deps test-deps bench-deps configure build run test bench sanitize tidy fuzz format clean
 
 deps:
 	@scripts/install-deps
@@ -41,7 +41,10 @@ test: test-deps
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-bench: test-deps
+bench-deps:
+	@scripts/install-deps --bench
+
+bench: bench-deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLARKSPUR_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target run_benchmarks
 

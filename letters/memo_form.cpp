@@ -38,10 +38,10 @@
 #include "richtext/editor/qt/tool_panel.h"
 #include "richtext/editor/spell_dictionary.h"
 #include "shell/core/globals.h"
-#include "shell/core/spell_settings.h"
 #include "shell/core/settings_file.h"
 #include "shell/core/settings_records.h"
 #include "shell/core/settings_writers.h"
+#include "shell/core/spell_settings.h"
 #include "shell/input_dlg.h"
 #include "shell/shell_dialogs.h"
 
@@ -170,6 +170,11 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     RtBulletDlg1.EditBox = editor_;
     RtBulletDlg1.ModalRunner = runModal;
     RtBulletDlg1.FormParent = this;
+
+    richText_->OnCharacterAttrChange = [this](richtext::TRtCustomRichText&,
+                                              richtext::TRtSetModeControl&) {
+        ApplyInternationalCharSet();
+    };
 
     SetUpPrintingAndFields();
     editor_->Clear();
@@ -421,6 +426,7 @@ bool TMemoForm::NewCMDClick() {
     if (!SaveFirst(true)) return false;
     editor_->Clear();
     ApplyStartupFont();
+    ApplyInternationalCharSet();
     lastFileName_.clear();
     programDocument_ = false;
     SetCaption("Un-named File");
@@ -482,6 +488,7 @@ bool TMemoForm::LoadFile(const std::string& file) {
     editor_->LinkedDataFolder = QFileInfo(QString::fromStdString(file)).absolutePath();
     editor_->LoadLinkedObjects();
     editor_->SetCaretPos(0);
+    ApplyInternationalCharSet();
     SetModified(0);
     editor_->Reformat();
     editor_->update();
@@ -670,6 +677,20 @@ bool TMemoForm::eventFilter(QObject* watched, QEvent* event) {
         HandleEditorKey(*static_cast<QKeyEvent*>(event)))
         return true;
     return QWidget::eventFilter(watched, event);
+}
+
+void TMemoForm::ApplyInternationalCharSet() {
+    const shell::Globals& g = services_.globals;
+    richtext::TRtRTFTextInput& text = editor_->RtfText();
+    text.Options().EightBitCharset = g.UseInternationalCharSet ? g.InternationalCharSet : 0;
+    if (!g.UseInternationalCharSet) return;
+    const uint8_t font = editor_->GetCurrentAttr().FontNr;
+    if (font < richtext::kFontTableFull) text.Header().SetFontCharset(font, g.InternationalCharSet);
+}
+
+void TMemoForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ApplyInternationalCharSet();
 }
 
 void TMemoForm::SetModified(int state) {

@@ -10,6 +10,7 @@
 #include "letters/dialogs/tab_dialog.h"
 #include "letters/dialogs/table_dialog.h"
 #include "letters/document_links.h"
+#include "letters/font_settings.h"
 #include "letters/merge_fields.h"
 #include "letters/page_numbers.h"
 #include "letters/recent_files.h"
@@ -154,8 +155,7 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     // chose in its place; false when the thesaurus is missing or the user cancelled.
     bool RunThesaurus(richtext::TRtCustomRtfEdit& editor);
 
-    // Types the text at the caret, as the keyboard would.
-    void TypeText(const QString& text);
+    void TypeText(const QString& text) override;
 
     // 0 writes blanks into the status line's changed mark, 1 "modified".
     void SetModified(int state);
@@ -187,9 +187,16 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     void ApplyStartupFont();
     // The page-number settings the last print read.
     const TPgNumInfo& PageNumbers() const { return pageNumbers_; }
+    // With the international character set in use, the font at the caret is tagged with it
+    // (saved RTF names it as the font's "\fcharset") and 8-bit plain text is read in it.
+    void ApplyInternationalCharSet();
+    // The initial-address font record, cleared at creation; the preferences write it to
+    // section "INITIAL ADDRESS" while it has a name.
+    FontSettingsRecord& InitialAddressFont() { return initialAddressFont_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     enum class SaveKind { Document, PlainText, Template };
@@ -251,6 +258,7 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     void SetUpPrintingAndFields();
     std::string pictureFolder_;
     TPgNumInfo pageNumbers_;
+    FontSettingsRecord initialAddressFont_;
 };
 
 }  // namespace lks::letters

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "letters/memo_form.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "shell/address_form_services.h"
@@ -37,6 +38,7 @@
 #include "shell/core/settings_writers.h"
 #include "shell/core/spell_settings.h"
 #include "shell/core/startup_password.h"
+#include "shell/documents/charset_command.h"
 #include "shell/documents/document_page_settings.h"
 #include "shell/documents/spell_setup_form.h"
 #include "shell/file_routines.h"
@@ -277,6 +279,9 @@ QWidget* TPrefForm::BuildGeneralPage() {
     maxEmail_ = Spin(*right, "spMaximumEmailLogLines", "Max Log Entries: ", 10000);
     logEnvelope_ = Check(*right, "cbLogEnvelopePrintJobs", "Log Envelope Print Jobs");
     maxEnvelope_ = Spin(*right, "spMaximumEnvelopeLogEntries", "Max Log Entries: ", 10000);
+    auto* charset = Named(new QPushButton("International Character Sets"), "CharsetCMD");
+    connect(charset, &QPushButton::clicked, this, [this] { CharsetClick(); });
+    right->addWidget(charset);
     auto* scheme = Named(new QPushButton("Color Scheme"), "colorschemeCMD");
     connect(scheme, &QPushButton::clicked, this, [this] { ColorSchemeClick(); });
     right->addWidget(scheme);
@@ -893,6 +898,10 @@ void TPrefForm::EditHeadingClick(bool returnAddress) {
     Guarded([this] { SetIniLabelHeadings(form_.Environment().settings, g_); });
 }
 
+void TPrefForm::CharsetClick() {
+    RunCharsetChooser(form_, this);
+}
+
 void TPrefForm::ColorSchemeClick() {
     form_.RunCommand("ColorScheme1Click");
 }
@@ -991,7 +1000,12 @@ void TPrefForm::SaveChangesCMDClick() {
     write(&Globals::ShowHints);
     write(&Globals::WrapTextToWindow);
     Guarded([&] { letters::SavePageNumberInfo(settings, pageNumbers_); });
-    // 4. The default document font.
+    // 4. The initial-address font while it has a name, and the default document font.
+    if (memo_ != nullptr && !memo_->InitialAddressFont().Name.empty())
+        Guarded([&] {
+            letters::WriteFontSettings(settings, memo_->InitialAddressFont(),
+                                       letters::kInitialAddressSection);
+        });
     Guarded(
         [&] { letters::WriteFontSettings(settings, defaultFont_, letters::kStartupFontSection); });
     // 5. The dialog closes; the remaining steps still run.

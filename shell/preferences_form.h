@@ -93,6 +93,8 @@ class TPrefForm final : public QDialog, public PreferencesDialog {
     void DefaultFontClick();
     // The Directories page's buttons.
     void ChangeFolderClick(Folder folder);
+    // "International Character Sets": the character-set chooser.
+    void CharsetClick();
     void ColorSchemeClick();
     // Ctrl+Tab and Ctrl+Shift+Tab: the next or previous page, wrapping round.
     void ShowNextPage(bool forward);

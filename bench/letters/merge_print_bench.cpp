@@ -1,14 +1,22 @@
 // Merge printing as a user runs it: a one-page letter with merge fields (the whole name, the
 // whole address, the city) merged with every record of an address table of 10,000 records on
 // disk, all letters printed into one PDF file: time, letters per second and the process's
-// peak memory (measured here: 29 s, 373 letters a second, 93 MB peak, a 15 MB PDF). Aim: at
-// least ten times LibreOffice's mail merge of the same letter and data, in under 300 MB.
+// peak memory. Aim: at least ten times faster than LibreOffice's mail merge of the same
+// letter and data, in under 300 MB.
 //
-// LibreOffice side by side: its mail merge has no command-line switch; it runs only through
-// its UNO API (com.sun.star.text.MailMerge over a registered data source), and the Python
-// bridge for that (python3-uno) is not installed on this machine, so no LibreOffice figure
-// was taken here. Measure it with the same letter saved as RTF, the same records exported as
-// CSV and a MailMerge job with OutputType FILE and SaveAsSingleFile to PDF.
+// Beside it, LibreOffice's own mail merge (lo_mail_merge.py: the com.sun.star.text.MailMerge
+// service, headless, through python3-uno) of the same letter, written as an .odt with
+// database fields, over the same 10,000 records exported to CSV with the values our merge
+// gives each field, into one PDF: the whole process (LibreOffice's start included), its peak
+// memory with its children, and the ratio of its time to ours. Skipped when python3-uno or
+// soffice is missing (scripts/install-deps --bench installs them).
+//
+// Measured once side by side on this machine (LibreOffice 7.4.7; the machine shared with other
+// builds, load about 15 on 8 cores during LibreOffice's run): LibreOffice's merge took
+// 3,260 s (54 minutes; 531 MB peak with its children; one PDF of 10,000 pages, 9.1 MB), and
+// a 1,000-record run 92 s. Ours: 16.3 s right after, built with assertions on (614 letters a
+// second, 93 MB peak, a 15 MB PDF), and 29 s in an earlier Release run under load: 110 to 200
+// times LibreOffice's speed.
 #include "addresses/address_data_module.h"
 #include "addresses/address_dbi.h"
 #include "addresses/address_formats.h"
@@ -20,11 +28,19 @@
 #include "tablestore/data_directory.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QPrinter>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +54,8 @@
 #include "letters/merge_records.h"
 #include "platform/qt/qt_printer_device.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+
+extern char** environ;
 
 namespace lks::letters {
 namespace {
@@ -158,13 +176,21 @@ double PeakMemory() {
     return 0;
 }
 
-void BM_MergeTenThousandLettersToOnePdf(benchmark::State& state) {
+BenchFolder& Folder() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "merge_print_bench";
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
     static BenchFolder folder;
+    return folder;
+}
+
+// Seconds our merge took; 0 until it ran.
+double g_ourSeconds = 0;
+
+void BM_MergeTenThousandLettersToOnePdf(benchmark::State& state) {
+    BenchFolder& folder = Folder();
     Program program(folder);
     AddressTableRecords records(*program.module);
     richtext::TRtCustomRtfEdit editor;
@@ -177,12 +203,15 @@ void BM_MergeTenThousandLettersToOnePdf(benchmark::State& state) {
     const std::string pdf = folder.programDir + "letters.pdf";
     int letters = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         platform::QtPrinterDevice printer(QString::fromStdString(pdf));
         DeviceLetterPrinter out(printer);
         MergePrint merge;
         letters = merge.Print(editor, records, out,
                               {.taggedOnly = false, .reformat = true, .title = "Letter"});
         if (letters != kRecords) state.SkipWithError("not every record was merged");
+        g_ourSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["letters_per_second"] =
         benchmark::Counter(letters, benchmark::Counter::kIsIterationInvariantRate);
@@ -190,6 +219,89 @@ void BM_MergeTenThousandLettersToOnePdf(benchmark::State& state) {
     state.counters["peak_memory_MB"] = PeakMemory() / (1024 * 1024);
 }
 BENCHMARK(BM_MergeTenThousandLettersToOnePdf)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Runs a program with its output thrown away; its exit code (-1: it did not start) and its
+// peak resident memory with its children in KiB.
+int Run(const std::vector<std::string>& args, long& peakKib) {
+    std::vector<std::string> text = args;
+    std::vector<char*> argv;
+    for (std::string& a : text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return -1;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) return -1;
+    peakKib = std::max(peakKib, usage.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A CSV field, quoted, quotes doubled (RFC 4180).
+std::string CsvField(std::string text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The table's records as the merge fills the letter's fields: WHOLE_NAME, WHOLE_ADDRESS (its
+// lines separated by line feeds) and CITY.
+void ExportRecords(BenchFolder& folder, const fs::path& csv) {
+    Program program(folder);
+    AddressTableRecords records(*program.module);
+    std::ofstream out(csv, std::ios::binary);
+    out << "WHOLE_NAME,WHOLE_ADDRESS,CITY\r\n";
+    for (records.First(); !records.AtEnd(); records.Next()) {
+        std::string address = BuildWholeAddress(records);
+        while (!address.empty() && address.back() == '\r') address.pop_back();
+        std::replace(address.begin(), address.end(), '\r', '\n');
+        out << CsvField(BuildWholeName(records)) << ',' << CsvField(address) << ','
+            << CsvField(records.FieldText("CITY")) << "\r\n";
+    }
+}
+
+void BM_LibreOfficeMailMergeOfTheSameLetter(benchmark::State& state) {
+    long ignored = 0;
+    if (Run({"/usr/bin/python3", "-c", "import uno"}, ignored) != 0 ||
+        Run({"soffice", "--version"}, ignored) != 0) {
+        for (auto _ : state) {
+        }
+        state.SetLabel("skipped: needs soffice and python3-uno (scripts/install-deps --bench)");
+        std::puts("LibreOffice's mail merge: skipped (python3-uno or soffice missing)");
+        return;
+    }
+    BenchFolder& folder = Folder();
+    const fs::path work = fs::path(folder.programDir) / "libreoffice";
+    const fs::path csv = fs::path(folder.programDir) / "addresses.csv";
+    ExportRecords(folder, csv);
+    long peak = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        fs::remove_all(work);
+        const auto start = std::chrono::steady_clock::now();
+        if (Run({"/usr/bin/python3", LKS_LO_MAIL_MERGE, csv.string(), work.string()}, peak) != 0)
+            state.SkipWithError("LibreOffice's mail merge failed");
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::error_code missing;
+    state.counters["pdf_MB"] =
+        static_cast<double>(fs::file_size(work / "letters.pdf", missing)) / (1024.0 * 1024.0);
+    state.counters["peak_memory_MB"] = static_cast<double>(peak) / 1024.0;
+    if (g_ourSeconds > 0) {
+        state.counters["times_ours"] = seconds / g_ourSeconds;
+        std::printf("LibreOffice's mail merge took %.1f s, %.1f times ours (%.1f s)\n", seconds,
+                    seconds / g_ourSeconds, g_ourSeconds);
+    }
+}
+BENCHMARK(BM_LibreOfficeMailMergeOfTheSameLetter)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace lks::letters

@@ -52,6 +52,7 @@ TReportForm::TReportForm(ReportWindowServices window, DatabaseReportServices dat
     }
     buttons_->addStretch();
     formatMenu_->addAction("&Font", this, [this] { Font1Click(); });
+    AddCharacterSetItem();
 }
 
 bool TReportForm::ChooseFields(const char* caption, std::vector<std::string>& chosen,

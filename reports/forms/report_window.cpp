@@ -118,7 +118,10 @@ ReportWindow::ReportWindow(ReportWindowServices services, const char* name, cons
     status->addWidget(dateItem_);
     layout_->addWidget(status);
     layout_->setContentsMargins(10, 4, 10, 4);
-    editor_->OnChange = [this] { UpdateStatusBar(); };
+    editor_->OnChange = [this] {
+        TagCharacterSet();
+        UpdateStatusBar();
+    };
     if (services_.loadFont) font_ = services_.loadFont();
     resize(900, 640);
 }
@@ -298,8 +301,29 @@ void ReportWindow::paintEvent(QPaintEvent*) {
     platform::PaintBlueFormGradient(painter, size());
 }
 
+void ReportWindow::AddCharacterSetItem() {
+    if (services_.selectCharacterSet)
+        formatMenu_->addAction("Select Character Set", this, [this] { SelectCharacterSetClick(); });
+}
+
+void ReportWindow::TagCharacterSet() {
+    if (!services_.characterSet) return;
+    const uint8_t font = editor_->GetCurrentAttr().FontNr;
+    if (font < richtext::kFontTableFull)
+        editor_->RtfText().Header().SetFontCharset(font, services_.characterSet());
+}
+
+void ReportWindow::SelectCharacterSetClick() {
+    if (!services_.selectCharacterSet) return;
+    services_.selectCharacterSet(this);
+    TagCharacterSet();
+    editor_->Reformat();
+    editor_->update();
+}
+
 void ReportWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    TagCharacterSet();
     UpdateStatusBar();
     editor_->setFocus();
 }

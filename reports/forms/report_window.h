@@ -45,6 +45,10 @@ struct ReportWindowServices {
     std::function<int(const std::string& message, const std::string& first,
                       const std::string& second)>
         askThreeButtons;
+    // The character-set chooser over the window; null: no "Select Character Set" item.
+    std::function<void(QWidget* parent)> selectCharacterSet;
+    // The font character set the report's fonts are tagged with; null: none.
+    std::function<int32_t()> characterSet;
 };
 
 class ReportWindow : public QDialog {
@@ -68,6 +72,8 @@ class ReportWindow : public QDialog {
     void SaveReportClick();
     // Page, line and date on the status bar.
     void UpdateStatusBar();
+    // "Select Character Set": the chooser, then the font at the caret takes the set.
+    void SelectCharacterSetClick();
 
   protected:
     // The report attribute's build: a report text over the editor, inside a text build, with
@@ -79,6 +85,8 @@ class ReportWindow : public QDialog {
     bool Ask(platform::MessageKind kind, const std::string& text, const std::string& title = {});
     // Shows the font dialog; false when cancelled.
     bool ChooseFont();
+    // Adds "Select Character Set" to the Format menu when the program offers the chooser.
+    void AddCharacterSetItem();
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -91,6 +99,8 @@ class ReportWindow : public QDialog {
 
   private:
     void ShowProgress(const std::string& text);
+    // Tags the font at the caret with the character set in force (saved RTF names it).
+    void TagCharacterSet();
     // The tools for editing the report by hand: alignment, styles and size.
     QWidget* MakeFormatPanel();
 

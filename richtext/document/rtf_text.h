@@ -108,6 +108,9 @@ struct TextOptions {
     uint8_t MergeBandFontSize = kMergeBandFontSize;
     std::string TextSaveFormat = "AUTO";
     std::string TextLoadFormat = "AUTO";
+    // The font character set (\fcharset) that 8-bit plain text is read in when it is not
+    // UTF-8 and its font's own set is not a national one; 0: Windows-1252.
+    int32_t EightBitCharset = 0;
     // Both forms by default, so other programs see pictures our reader takes from the stream.
     TRtObjectWriteRTFModeGlobal ObjectWriteMode = TRtObjectWriteRTFModeGlobal::wobStandardAndRTF;
     bool NoPrinter = false;

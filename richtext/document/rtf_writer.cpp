@@ -7,6 +7,7 @@
 #include "platform/windows1252.h"
 #include "richtext/document/par_objects.h"
 #include "richtext/document/rt_object.h"
+#include "richtext/document/rtf_charset.h"
 #include "richtext/document/rtf_text.h"
 #include "richtext/document/rtf_text_io.h"
 #include "richtext/document/special_text.h"
@@ -71,6 +72,7 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
     if (Source() == nullptr) return kWriteNothing;
     const TTextHeader& header = Source()->Header();
     colorMode256_ = Source()->Options().ColorMode256;
+    fontCodePage_ = 1252;
     buffer_ = "{\\rtf1\\ansi\\deff0\\deftab" + Num(header.DefaultTabstop());
 
     buffer_ += "{\\fonttbl";
@@ -660,6 +662,10 @@ void TRtRtfWriter::WriteAttributes(const TAttr& attr, const TAttr* next) {
         buffer_ += "{\\*\\bkmkstart " + EscapeName(bookmarkName(bookmark_)) + "}";
     }
 
+    const int32_t charset = attr.FontNr < kFontTableFull
+                                ? Source()->Header().Fonts().FontCharsets[attr.FontNr]
+                                : kCharsetAnsi;
+    fontCodePage_ = CodePageOfCharset(charset, 1252);
     std::string words = "\\plain\\f" + Num(attr.FontNr);
     words += "\\fs" + Num(attr.Size == 0 ? 20 : 2 * attr.Size);
     words += "\\cf" + Num(colorMap_[static_cast<std::size_t>(attr.TextColorIndex(colorMode256_))]);
@@ -905,7 +911,10 @@ void TRtRtfWriter::AppendChar(std::string& out, char16_t c, bool raw) {
         out += "\\-";
     } else if (c == u'\u2011' && !raw) {
         out += "\\_";
-    } else if (const auto byte = platform::UnicodeToWindows1252(c); byte && c < 256) {
+    } else if (const auto byte = platform::UnicodeToWindows1252(c);
+               byte && c < 256 && (fontCodePage_ == 1252 || fontCodePage_ == 0)) {
+        // A font of a national set reads "\'hh" in its own code page: such text goes as
+        // "\uN" there.
         out += "\\'";
         WriteHexByte(out, *byte);
     } else {

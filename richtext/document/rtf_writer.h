@@ -16,7 +16,8 @@ class TParObjectTable;
 // Writes a text as RTF in the engine's dialect: the prefix, the font and colour tables, the
 // page, the document strings, headers and footers, then the paragraphs with their
 // properties, table rows (one row definition shared by rows of equal layout), character
-// runs, merge fields, bookmarks and footnotes. Text outside Windows-1252 is written as \uN.
+// runs, merge fields, bookmarks and footnotes. Text outside Windows-1252, and text above
+// ASCII in a font of a national character set (\fcharset), is written as \uN.
 class TRtRtfWriter : public TRtTextWriter {
   public:
     std::string ClassName() const override { return "TRtRTFWriter"; }
@@ -85,6 +86,7 @@ class TRtRtfWriter : public TRtTextWriter {
     std::array<int, 256> colorMap_{};
     int whiteIndex_ = -1;
     bool colorMode256_ = false;
+    int fontCodePage_ = 1252;  // the code page of the font in force ("\\fcharset")
     bool haveAttr_ = false;
     std::string lastWords_;   // the character words in force
     std::string groupWords_;  // those in force outside the open field group

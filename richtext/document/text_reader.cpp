@@ -5,6 +5,7 @@
 
 #include "platform/utf16.h"
 #include "platform/windows1252.h"
+#include "richtext/document/rtf_charset.h"
 #include "richtext/document/rtf_text.h"
 
 namespace lks::richtext {
@@ -191,6 +192,27 @@ void TRtTextReader::EndProgress() {
     Text()->EndProgress();
 }
 
+int TRtTextReader::EightBitCodePage() const {
+    // A national set the text's font carries wins; else the set the text is told to read in.
+    int32_t charset = Text()->Options().EightBitCharset;
+    if (startAttr_.FontNr < kFontTableFull) {
+        const int32_t own = Header()->Fonts().FontCharsets[startAttr_.FontNr];
+        if (own > kCharsetDefault) charset = own;
+    }
+    return CodePageOfCharset(charset, 1252);
+}
+
+std::u16string TRtTextReader::DecodeText(const std::string& bytes) const {
+    if (platform::IsValidUtf8(bytes)) return platform::Utf8ToUtf16(bytes);
+    const int codePage = EightBitCodePage();
+    if (codePage == 1252) return platform::Windows1252ToUtf16(bytes);
+    std::u16string chars;
+    chars.reserve(bytes.size());
+    CodePageDecoder decoder;
+    for (char b : bytes) decoder.Feed(codePage, static_cast<uint8_t>(b), chars);
+    return chars;
+}
+
 void TRtTextReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& first) {
     SetErrorCode(0);
     if (Header() == nullptr || Text() == nullptr) throw std::invalid_argument("Wrong Arguments");
@@ -206,10 +228,7 @@ void TRtTextReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& fir
             bytes.push_back(static_cast<char>(b));
             if ((bytes.size() & 0xFFFF) == 0) ReportProgress();
         }
-        const std::u16string chars = platform::IsValidUtf8(bytes)
-                                         ? platform::Utf8ToUtf16(bytes)
-                                         : platform::Windows1252ToUtf16(bytes);
-        for (char16_t c : chars) ReadCharacter(c);
+        for (char16_t c : DecodeText(bytes)) ReadCharacter(c);
     } catch (...) {
         SetErrorCode(3);
         EndProgress();

@@ -24,8 +24,9 @@ struct ReadStatus {
 };
 
 // Reads plain text into the paragraphs and lines of a text. Valid UTF-8 is read as UTF-8,
-// anything else as Windows-1252. CR, LF and CR LF end a paragraph; a NUL byte ends reading.
-// Also the base of the RTF reader: buffered byte input and line filling.
+// anything else in the code page of its font's national character set or of the text's
+// EightBitCharset option (Windows-1252 when neither names one). CR, LF and CR LF end a paragraph; a
+// NUL byte ends reading. Also the base of the RTF reader: buffered byte input and line filling.
 class TRtTextReader : public TRtCustomTextReader {
   public:
     TRtTextReader();
@@ -96,6 +97,9 @@ class TRtTextReader : public TRtCustomTextReader {
 
   private:
     void ReadCharacter(char16_t c);
+    // The code page 8-bit text is read in.
+    int EightBitCodePage() const;
+    std::u16string DecodeText(const std::string& bytes) const;
 
     std::array<char, 1024> buffer_{};
     int32_t bufferFill_ = 0;

@@ -82,17 +82,16 @@ class DuplicateFormServices final : public addresses::TDuplicateFormServices {
     addresses::TDBIDM& module_;
 };
 
-// "Insert in Document" of the ZIP lookup: the letter editor is not there yet.
-class NoDocumentInput final : public addresses::TZipDocumentInput {
+// "Insert in Document" of the ZIP lookup types into the letter window's editor.
+class LetterInput final : public addresses::TZipDocumentInput {
   public:
-    explicit NoDocumentInput(platform::Dialogs& dialogs) : dialogs_(dialogs) {}
-    void InputString(const QString&) override {
-        dialogs_.ShowMessage({platform::MessageKind::Plain, platform::Buttons::Ok,
-                              TMainForm::NotAvailableText("Insert in Document").toStdString()});
+    explicit LetterInput(TMainForm& form) : form_(form) {}
+    void InputString(const QString& text) override {
+        if (DocumentWindow* letter = form_.MemoForm()) letter->TypeText(text);
     }
 
   private:
-    platform::Dialogs& dialogs_;
+    TMainForm& form_;
 };
 
 // Owns the commands, as a child of the main window.
@@ -209,7 +208,7 @@ void DatabaseToolCommands::ZipCodeLookUp1Click() {
     if (!zips_)
         zips_ = std::make_unique<addresses::TZipModule>(form_.Environment().globals.LocDataDir,
                                                         form_.Environment().dialogs);
-    NoDocumentInput editor(form_.Environment().dialogs);
+    LetterInput editor(form_);
     addresses::TZipLookupForm lookup(*zips_, host, editor, &form_);
     host.ShowModal(lookup);
 }

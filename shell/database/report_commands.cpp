@@ -16,6 +16,7 @@
 #include "shell/core/globals.h"
 #include "shell/core/modal_result.h"
 #include "shell/core/settings_records.h"
+#include "shell/documents/charset_command.h"
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
 #include "shell/shell_dialogs.h"
@@ -84,6 +85,8 @@ reports::ReportWindowServices ReportCommands::WindowServices(const char* key, in
                     QString::fromStdString(second), {});
                 return answer == mrYes ? 1 : answer == mrNo ? 2 : 0;
             },
+        .selectCharacterSet = [this](QWidget* parent) { RunCharsetChooser(s_.form, parent); },
+        .characterSet = [this] { return s_.globals.InternationalCharSet; },
     };
 }
 

@@ -240,7 +240,10 @@ void DocumentTabCommands::MergePrintRecords(bool taggedOnly) {
         panel->repaint();
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const platform::Finally closing([panel] {
+    // Merging changes the letter only for the run: its status line ends as it began.
+    const bool modified = memo_.IsModified();
+    const platform::Finally closing([this, panel, modified] {
+        memo_.SetModified(modified ? 1 : 0);
         if (panel != nullptr) panel->hide();
         QApplication::restoreOverrideCursor();
     });

@@ -2,6 +2,7 @@
 
 #include <string>
 
+class QString;
 class QWidget;
 
 namespace lks::shell {
@@ -79,6 +80,8 @@ class DocumentWindow {
     virtual bool SaveDocument() = 0;
     // Offers to save the current document, then loads the file.
     virtual void OpenDocument(const std::string& file) = 0;
+    // Types the text at the editor's caret, as the keyboard would.
+    virtual void TypeText(const QString& text) = 0;
 
     // "Page: " and "Line: " with the caret's page and line.
     virtual void RefreshStatusLine() = 0;

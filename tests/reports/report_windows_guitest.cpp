@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFontDialog>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include <memory>
 #include <sstream>
 
+#include "letters/charset_form.h"
 #include "platform/scripted_dialogs.h"
 #include "reports/forms/book_report_form.h"
 #include "reports/forms/report_fields_form.h"
@@ -203,6 +205,32 @@ TEST_F(ReportWindowsTest, ANewFontRedoesTheReportAndReversePrintingPrintsTheLast
         return text.str();
     }();
     EXPECT_NE(ini.find("Database Reports="), std::string::npos) << ini;
+}
+
+// Format > "Select Character Set" runs the program's chooser; the report's font at the caret
+// then carries the accepted set, as the letter window's fonts do.
+TEST_F(ReportWindowsTest, SelectCharacterSetTagsTheReportsFontWithTheChosenSet) {
+    TMainForm& form = Start(MainTab::Database);
+    bool chosen = false;
+    OnModal<reports::TReportForm>([&](reports::TReportForm& window) {
+        QAction* item = nullptr;
+        for (QAction* action : window.findChildren<QAction*>())
+            if (action->text() == "Select Character Set") item = action;
+        ASSERT_NE(item, nullptr);
+        OnModal<letters::TCharsetForm>([&](letters::TCharsetForm& chooser) {
+            chooser.ListBox1Click(15);  // RUSSIAN_CHARSET
+            chooser.AcceptCMDClick();
+            chosen = true;
+        });
+        item->trigger();
+        richtext::TRtCustomRtfEdit& editor = window.Editor();
+        EXPECT_EQ(editor.RtfText().Header().Fonts().FontCharsets[editor.GetCurrentAttr().FontNr],
+                  204);
+        window.reject();
+    });
+    form.RunCommand("Reports1Click");
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(form.Environment().globals.InternationalCharSet, 204);
 }
 
 TEST_F(ReportWindowsTest, AllDataTwoToAPageWithChosenFields) {

@@ -58,6 +58,40 @@ INSTANTIATE_TEST_SUITE_P(
                       PlainCase{"NulEnds", std::string("ab\0cd", 5), "ab"}),
     [](const ::testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
 
+struct CharsetCase {
+    const char* name;
+    int32_t option;       // the text's EightBitCharset
+    int32_t fontCharset;  // the character set its font carries (-1 unknown)
+    std::string bytes;
+    const char* paragraphs;
+};
+
+class PlainTextCharsets : public ::testing::TestWithParam<CharsetCase> {};
+
+TEST_P(PlainTextCharsets, EightBitTextIsReadInTheCharacterSetInForce) {
+    TRtRTFText text;
+    text.Options().KeepFontTable = true;
+    text.Header().SetFontCharset(0, GetParam().fontCharset);
+    text.Options().EightBitCharset = GetParam().option;
+    EXPECT_FALSE(ReadPlain(text, GetParam().bytes).Partial);
+    EXPECT_EQ(Paragraphs(text), GetParam().paragraphs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, PlainTextCharsets,
+    ::testing::Values(CharsetCase{"Russian", 204, -1, "\xcf\xf0\xe8\xe2\xe5\xf2", "Привет"},
+                      CharsetCase{"EastEurope", 238, -1,
+                                  "\xb3\xf3"
+                                  "d\xbf",
+                                  "łódż"},
+                      CharsetCase{"ShiftJisPairs", 128, -1, "\x93\x8c\x8b\x9e\r\n\x93\x8c",
+                                  "東京|東"},
+                      CharsetCase{"Utf8StaysUtf8", 204, -1, "café", "café"},
+                      CharsetCase{"AnsiIsWindows1252", 0, -1, "caf\xe9", "café"},
+                      CharsetCase{"TheFontsNationalSetWins", 204, 161, "\xe1\xe2", "αβ"},
+                      CharsetCase{"AnAnsiFontLeavesTheOption", 204, 0, "\xc6", "Ж"}),
+    [](const ::testing::TestParamInfo<CharsetCase>& info) { return std::string(info.param.name); });
+
 TEST(PlainText, NulLeavesTheStreamBehindIt) {
     TRtRTFText text;
     std::istringstream in(std::string("ab\0cd", 5));

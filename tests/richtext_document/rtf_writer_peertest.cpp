@@ -71,6 +71,24 @@ TEST(RtfWriterLibreOffice, OurRtfConvertsToTheSameText) {
     }
 }
 
+// A font tagged with a national character set: LibreOffice reads its text as we wrote it, next
+// to text in an ANSI font.
+TEST(RtfWriterLibreOffice, TextInAFontOfANationalCharacterSetReadsBack) {
+    const testing::LibreOffice office;
+    TRtRTFText text;
+    testing::ReadRtf(text,
+                     "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Times New "
+                     "Roman;}{\\f2\\fcharset161 Arial;}}caf\\'e9 {\\f1 \\'cf\\'f0\\'e8 "
+                     "na\\u239?ve} {\\f2 \\'e1\\'e2}\\par}");
+    const fs::path ours = office.Folder() / "charsets.rtf";
+    WriteRtfFile(text, ours);
+    ASSERT_EQ(office.Convert({ours}, "txt:Text (encoded):UTF8", office.Folder() / "txt"), 0);
+    const std::vector<std::string> lines =
+        Lines(ReadFile(office.Folder() / "txt" / "charsets.txt"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "café При naïve αβ");
+}
+
 // A 24-bit bitmap file of width x height pixels, all of one colour.
 std::string BitmapFile(int32_t width, int32_t height) {
     std::string dib(40, '\0');

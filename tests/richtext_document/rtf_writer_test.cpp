@@ -61,6 +61,26 @@ TEST(RtfWriter, StartsWithThePrefixAndTheDocumentsOwnFonts) {
     EXPECT_EQ(rtf.substr(rtf.size() - 3), "\r\n}");
 }
 
+TEST(RtfWriter, AFontOfANationalSetIsNamedWithItAndItsTextWrittenAsUnicode) {
+    TRtRTFText text;
+    ReadRtf(text,
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Times New Roman;}}"
+            "caf\\'e9 {\\f1 \\'c6\\u233?}}");
+    ASSERT_EQ(text.Header().Fonts().FontCharsets[1], 204);
+    const std::string rtf = Write(text);
+    EXPECT_NE(rtf.find("{\\f1\\fnil\\fcharset204 Times\\'20New\\'20Roman;}"), std::string::npos)
+        << rtf;
+    // The ANSI font keeps its bytes; the Russian one reads its bytes in Windows-1251, so its
+    // text goes as Unicode.
+    EXPECT_NE(rtf.find("caf\\'e9"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\u1046?\\u233?"), std::string::npos) << rtf;
+
+    TRtRTFText back;
+    ReadRtf(back, rtf);
+    EXPECT_EQ(testing::Paragraphs(back), "café Жé");
+    EXPECT_EQ(back.Header().Fonts().FontCharsets[1], 204);
+}
+
 TEST(RtfWriter, RegisteredByItsClassName) {
     EngineState engine;
     EXPECT_TRUE(engine.ClassRegistry.FindClass("TRtRTFWriter") != nullptr);

@@ -46,6 +46,7 @@
 #include "richtext/document/text_fields.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/frame_object.h"
+#include "richtext/editor/qt/status_bar.h"
 #include "shell/address_table_data_module.h"
 #include "shell/choice_form.h"
 #include "shell/documents/document_tab_commands.h"
@@ -235,6 +236,23 @@ TEST_F(DocumentTabTest, PrintListMergesTheLetterWithEveryRecordOfAThousand) {
     dialogs.Answer("Cancel");
     Trigger("PrintList2");
     EXPECT_TRUE(printed.calls.empty());
+}
+
+TEST_F(DocumentTabTest, AMergeRunLeavesTheLettersModifiedStateAndStatusLineAsTheyWere) {
+    AddPeople(3);
+    WriteLetter();
+    for (const int state : {0, 1}) {
+        Memo().SetModified(state);
+        dialogs.Answer("Yes");
+        dialogs.Answer("OK");
+        Trigger("PrintList2");
+        ASSERT_EQ(printed.texts.size(), 3u * static_cast<std::size_t>(state + 1));
+        EXPECT_EQ(Memo().IsModified(), state == 1);
+        const richtext::TRtStatusItem* changed =
+            Memo().StatusBar().Item(richtext::TRtStatusItemCont::stChanged);
+        ASSERT_NE(changed, nullptr);
+        EXPECT_EQ(changed->Text, state == 1 ? "modified" : std::string(8, ' ')) << state;
+    }
 }
 
 // The pages a PDF file has, by pdfinfo.

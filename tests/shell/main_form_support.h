@@ -48,6 +48,7 @@ class FakeDocumentWindow final : public QWidget, public DocumentWindow {
     int engineMode = 0;
     int screenResMode = 0;
     bool navigatorVisible = false;
+    QString typed;
 
     QWidget& Widget() override { return *this; }
     bool RunCommand(DocumentCommand command, int) override {
@@ -58,6 +59,7 @@ class FakeDocumentWindow final : public QWidget, public DocumentWindow {
     std::string LastFileName() const override { return lastFileName; }
     bool SaveDocument() override;
     void OpenDocument(const std::string& file) override { opened.push_back(file); }
+    void TypeText(const QString& text) override { typed += text; }
     void RefreshStatusLine() override {}
     void ApplyFormattingSymbols(bool show) override { formattingSymbols = show; }
     void ConfigureSpellChecker(const std::string& file, const std::string& key, bool) override {

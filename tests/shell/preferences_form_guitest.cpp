@@ -12,10 +12,13 @@
 #include <QDoubleSpinBox>
 #include <QFontDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -23,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "letters/charset_form.h"
 #include "letters/font_settings.h"
 #include "letters/memo_form.h"
 #include "letters/page_numbers.h"
@@ -30,9 +34,11 @@
 #include "platform/scripted_dialogs.h"
 #include "richtext/document/paragraph.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/rich_text.h"
 #include "shell/core/spell_settings.h"
 #include "shell/core/startup_password.h"
 #include "shell/documents/spell_setup_form.h"
+#include "shell/input_dlg.h"
 #include "shell/main_form.h"
 #include "shell/preferences_form.h"
 #include "shell/program_window.h"
@@ -497,6 +503,87 @@ TEST_F(PreferencesTest, PageNumbersAndFontsAreWrittenBySaveChangesOnly) {
         EXPECT_EQ(font, wantFont);
     }
     EXPECT_TRUE(Messages().empty());
+}
+
+// The initial-address font: written to INITIAL ADDRESS by " &Save Changes " only while it
+// has a name (the letter window starts with it empty).
+TEST_F(PreferencesTest, TheInitialAddressFontIsWrittenOnlyWhileItHasAName) {
+    TMainForm& form = Start();
+    auto& memo = dynamic_cast<letters::TMemoForm&>(*form.MemoForm());
+    EXPECT_EQ(memo.InitialAddressFont(), letters::FontSettingsRecord{});
+    WithPreferences(form, [&](TPrefForm& dialog) { Click(dialog, "SaveChangesCMD"); });
+    const auto keys = KeysInOrder(Ini());
+    EXPECT_EQ(std::count_if(keys.begin(), keys.end(),
+                            [](const std::string& k) { return k.starts_with("INITIAL ADDRESS/"); }),
+              0);
+
+    memo.InitialAddressFont() = {"Courier New", 12, 3, true, false, false, true};
+    WithPreferences(form, [&](TPrefForm& dialog) { Click(dialog, "SaveChangesCMD"); });
+    const letters::FontSettingsRecord read =
+        letters::ReadFontSettings(form.Environment().settings, {}, letters::kInitialAddressSection);
+    EXPECT_EQ(read, memo.InitialAddressFont());
+    const auto written = KeysInOrder(Ini());
+    EXPECT_NE(std::find(written.begin(), written.end(), "INITIAL ADDRESS/FontUnderline"),
+              written.end());
+}
+
+// "International Character Sets": clicking through the sets and cancelling leaves everything
+// as it was; an accepted set is written, reaches the input dialog and tags the letter's font,
+// so that its RTF names the set and 8-bit text files are read in it.
+TEST_F(PreferencesTest, TheCharacterSetChooserPutsTheAcceptedSetInForce) {
+    TMainForm& form = Start();
+    Globals& g = form.Environment().globals;
+    auto& memo = dynamic_cast<letters::TMemoForm&>(*form.MemoForm());
+    ASSERT_EQ(g.InternationalCharSet, 0);
+    ASSERT_FALSE(g.UseInternationalCharSet);
+    const std::string stored = ValueOf(Ini(), "International Character Set");
+    WithPreferences(form, [&](TPrefForm& dialog) {
+        EXPECT_EQ(Child<QAbstractButton>(dialog, "CharsetCMD").text(),
+                  "International Character Sets");
+        bool shown = false;
+        OnModal<letters::TCharsetForm>([&](letters::TCharsetForm& chooser) {
+            shown = true;
+            EXPECT_EQ(chooser.windowTitle(), "Character set Selection Form");
+            auto& list = Child<QListWidget>(chooser, "ListBox1");
+            ASSERT_EQ(list.count(), 19);
+            EXPECT_EQ(list.item(3)->text(), "MAC_CHARSET");
+            EXPECT_EQ(list.currentItem()->text(), "ANSI_CHARSET");
+            chooser.ListBox1Click(15);
+            EXPECT_EQ(g.InternationalCharSet, 204);
+            EXPECT_TRUE(g.UseInternationalCharSet);
+            EXPECT_TRUE(Child<QPlainTextEdit>(chooser, "Memo1").toPlainText().contains("Ж"));
+            chooser.ListBox1Click(0);
+            EXPECT_TRUE(g.UseInternationalCharSet);
+            Child<QPushButton>(chooser, "CancelCMD").click();
+        });
+        Click(dialog, "CharsetCMD");
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(g.InternationalCharSet, 0);
+        EXPECT_FALSE(g.UseInternationalCharSet);
+        EXPECT_EQ(ValueOf(Ini(), "International Character Set"), stored);
+
+        OnModal<letters::TCharsetForm>([&](letters::TCharsetForm& chooser) {
+            chooser.ListBox1Click(9);  // GREEK_CHARSET
+            Child<QPushButton>(chooser, "AcceptCMD").click();
+        });
+        Click(dialog, "CharsetCMD");
+        Click(dialog, "Button1");  // the chooser wrote its setting; Cancel keeps it
+    });
+    EXPECT_EQ(ValueOf(Ini(), "International Character Set"), "161");
+    EXPECT_EQ(g.InternationalCharSet, 161);
+    EXPECT_EQ(form.InputDialog().CharSet, 161);
+
+    form.MenuAction("New1")->trigger();
+    memo.TypeText("Ωμέγα");
+    const fs::path rtf = scratch.path() / "greek.rtf";
+    memo.RichEditor().SaveToFile(rtf.string());
+    const std::string written = lks::testing::ReadText(rtf);
+    EXPECT_NE(written.find("\\fcharset161"), std::string::npos) << written;
+
+    const fs::path txt = scratch.path() / "greek.txt";
+    lks::testing::WriteText(txt, "\xe1\xe2\xe3 \xd9");
+    ASSERT_TRUE(memo.LoadDocumentFile(txt.string()));
+    EXPECT_EQ(memo.Text(), "αβγ Ω");
 }
 
 // " Configure Spell Check " offers the installed dictionaries with the stored one chosen; OK

@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "letters/memo_form.h"
 #include "mail/exception_log.h"
 #include "platform/qt/password_dialog.h"
 #include "platform/scripted_dialogs.h"
@@ -355,12 +356,19 @@ TEST_F(ProgramWindowTest, TheZipLookupFindsACityFromTheInstalledTables) {
         QTest::mouseClick(&testing::Child<QPushButton>(modal, "SEarchCMD"), Qt::LeftButton);
         city = testing::Child<QLabel>(modal, "lblCity").text();
         state = testing::Child<QLabel>(modal, "lblState").text();
+        QTest::mouseClick(&testing::Child<QPushButton>(modal, "Button2"), Qt::LeftButton);
         QTest::mouseClick(&testing::Child<QPushButton>(modal, "CloseCMD"), Qt::LeftButton);
     });
+    auto* letter = dynamic_cast<letters::TMemoForm*>(form.MemoForm());
+    ASSERT_NE(letter, nullptr);
+    letter->TypeText("To: ");
     command->trigger();
     EXPECT_EQ(city, "Lodi");
     EXPECT_EQ(state, "CA");
     EXPECT_TRUE(Messages().empty());
+    // "Insert in Document" typed the result at the letter's caret.
+    EXPECT_EQ(letter->Text(), "To: Lodi, CA  95240");
+    EXPECT_TRUE(letter->IsModified());
 }
 
 TEST_F(ProgramWindowTest, AddressFormatsChangeTheFormatAndTheAddressLinesFollow) {
