@@ -260,8 +260,20 @@ void TDataQuery::ChangeQualifyingRecords(const std::function<void()>& change) {
             if (RowPasses(*plan)) records.push_back(cursor.CurrentPhysicalRecord());
     });
     DropSourceFilters();
+    // In file order: each record lock then comes first among the table's
+    // locks, where the system finds its place at once, and the records are
+    // read and written front to back.
+    std::sort(records.begin(), records.end());
     const auto total = static_cast<std::int32_t>(records.size());
     RunBulkChange([&](const std::function<void()>& counted) {
+        const std::vector<std::uint32_t> locked = cursor.LockRecords(records);
+        const platform::Finally release([&] {
+            try {
+                cursor.ReleaseRecords(locked);
+            } catch (const tablestore::ELksEngineError&) {
+                // The first failure is the one reported.
+            }
+        });
         bool stop = false;
         std::int32_t i = 0;
         for (std::uint32_t record : records) {

@@ -46,6 +46,7 @@ void TDataQuery::ReleasePrepared() {
         resultTable_.reset();
         dropResult_ = false;
     }
+    spillDefinition_.reset();
     if (resultDirectory_ != nullptr)
         statement_.Database().session->CloseDirectory(resultDirectory_);
     resultDirectory_ = nullptr;

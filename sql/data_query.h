@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "sql/query_clauses.h"
 #include "tablestore/data_cursor.h"
 #include "tablestore/sub_select.h"
+#include "tablestore/table_definition.h"
 
 namespace lks::tablestore {
 class TDataDirectory;
@@ -203,7 +205,14 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     void DefineLiveFields();
     void CheckResultClauses();
     void CreateResultTable();
-    bool ResultFitsInMemory(const tablestore::RecordLayout& layout) const;
+    enum class ResultPlace { Memory, MemoryUntilFull, Disk };
+    ResultPlace ChooseResultPlace(const tablestore::RecordLayout& layout) const;
+    void OpenResultTable(const tablestore::TableDefinition& definition, bool inMemory);
+    // Inserts a result row; a memory result that outgrows its room throws
+    // ResultOutgrewMemory, and the build starts again in a file.
+    struct ResultOutgrewMemory {};
+    void AddResultRow(std::span<std::uint8_t> row);
+    void MoveResultToDisk();
     void ExecuteSelect();
     // Calls row for each combined row that passes the per-row conditions,
     // with progress by the driving table's rows, until it answers false.
@@ -283,7 +292,13 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     bool countShortcut_ = false;  // a lone COUNT(*) over one table
     bool inOrder_ = false;        // the grouping or DISTINCT sort gives the ORDER BY
     bool resultHasBlob_ = false;
-    bool dropResult_ = false;  // the result is a memory table of this query's own
+    bool dropResult_ = false;   // the result is a memory table of this query's own
+    int resultFieldCount_ = 0;  // with the hidden AVG counts
+    // A memory result that may outgrow its room: its definition, to start
+    // again in a file, and the rows it may hold.
+    std::unique_ptr<tablestore::TableDefinition> spillDefinition_;
+    std::int64_t memoryRowLimit_ = 0;
+    std::int64_t memoryRowsLeft_ = 0;
     int orderIndex_ = tablestore::TDataCursor::kNaturalOrder;
     std::vector<int> orderColumns_;  // result fields of ORDER BY
     std::vector<int> groupColumns_;  // result fields of GROUP BY

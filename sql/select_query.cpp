@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -416,18 +417,25 @@ void TDataQuery::CheckResultClauses() {
     }
 }
 
-// A temporary result is a table in memory when it holds no BLOB, is not
-// encrypted and cannot outgrow kMemoryResultBytes even if every combination
-// of source rows made a row; otherwise it is a file in the private folder.
-bool TDataQuery::ResultFitsInMemory(const tablestore::RecordLayout& layout) const {
-    if (resultHasBlob_ || options_.encrypted) return false;
-    const std::int64_t rowBytes = layout.RecordSize();
-    std::int64_t rows = 1;
+// Where a temporary result starts: a file in the private folder when it
+// holds a BLOB or is encrypted, or when even its largest source could not fill
+// kMemoryResultBytes with it; otherwise a table in memory. A result that could
+// outgrow that room (every combination of source rows making a row would)
+// moves to a file once it does.
+TDataQuery::ResultPlace TDataQuery::ChooseResultPlace(
+    const tablestore::RecordLayout& layout) const {
+    if (resultHasBlob_ || options_.encrypted) return ResultPlace::Disk;
+    const std::int64_t rowBytes = std::max<std::int64_t>(layout.RecordSize(), 1);
+    const std::int64_t rowsInRoom = kMemoryResultBytes / rowBytes;
+    std::int64_t largest = 1;
+    std::int64_t combinations = 1;
     for (const auto& source : sourceTables_) {
-        rows *= std::max<std::int64_t>(source->Cursor().GetTableRecordCount(), 1);
-        if (rows * rowBytes > kMemoryResultBytes) return false;
+        const std::int64_t rows = std::max<std::int64_t>(source->Cursor().GetTableRecordCount(), 1);
+        largest = std::max(largest, rows);
+        combinations = combinations > rowsInRoom ? combinations : combinations * rows;
     }
-    return rows * rowBytes <= kMemoryResultBytes;
+    if (largest > rowsInRoom) return ResultPlace::Disk;
+    return combinations > rowsInRoom ? ResultPlace::MemoryUntilFull : ResultPlace::Memory;
 }
 
 void TDataQuery::CreateResultTable() {
@@ -477,12 +485,36 @@ void TDataQuery::CreateResultTable() {
     definition.userMajorVersion = options_.userMajorVersion;
     definition.userMinorVersion = options_.userMinorVersion;
 
+    const bool into = !targetTableName_.empty();
+    const ResultPlace place =
+        flags_.intoMemory ? ResultPlace::Memory
+        : into            ? ResultPlace::Disk
+               : ChooseResultPlace(tablestore::RecordLayout::FromFields(definition.fields));
+    resultFieldCount_ = fieldCount;
+    OpenResultTable(definition, place != ResultPlace::Disk);
+    if (place == ResultPlace::MemoryUntilFull) {
+        const std::int64_t rowBytes = std::max<std::int64_t>(resultTable_->GetRecordSize(), 1);
+        memoryRowLimit_ = kMemoryResultBytes / rowBytes;
+        spillDefinition_ = std::make_unique<tablestore::TableDefinition>(std::move(definition));
+    }
+    inOrder_ = false;
+    if (flags_.orderByPresent && !flags_.orderByNoCase) {
+        const bool ascending = std::none_of(orderBy_.begin(), orderBy_.end(),
+                                            [](const TOrderByField& f) { return f.descending; });
+        std::vector<int> wanted;
+        if (flags_.groupByPresent && !singleGroup_) {
+            wanted = groupColumns_;
+        } else if (flags_.distinct) {
+            for (const TResultField& column : resultColumns_) wanted.push_back(column.resultNumber);
+        }
+        inOrder_ = ascending && !wanted.empty() && wanted == orderColumns_;
+    }
+}
+
+void TDataQuery::OpenResultTable(const tablestore::TableDefinition& definition, bool inMemory) {
     // Where the result goes.
     tablestore::TDataSession& session = *statement_.Database().session;
     const bool into = !targetTableName_.empty();
-    const bool inMemory =
-        flags_.intoMemory ||
-        (!into && ResultFitsInMemory(tablestore::RecordLayout::FromFields(definition.fields)));
     std::string folder;
     std::string name;
     const std::string target = tablestore::TrimName(targetTableName_);
@@ -516,9 +548,9 @@ void TDataQuery::CreateResultTable() {
         if (addPassword) session.RemovePassword(options_.password);
     });
     resultTable_->Open();
-    if (fieldCount > static_cast<int>(resultColumns_.size())) {
+    if (resultFieldCount_ > static_cast<int>(resultColumns_.size())) {
         std::vector<tablestore::CursorField> views;
-        for (int n = 1; n <= fieldCount; ++n) {
+        for (int n = 1; n <= resultFieldCount_; ++n) {
             tablestore::CursorField view;
             view.field = resultTable_->GetTableFieldDef(n);
             view.hidden = n > static_cast<int>(resultColumns_.size());
@@ -527,18 +559,30 @@ void TDataQuery::CreateResultTable() {
         resultTable_->DefineFields(std::move(views));
     }
     FindDirectCopies();
-    inOrder_ = false;
-    if (flags_.orderByPresent && !flags_.orderByNoCase) {
-        const bool ascending = std::none_of(orderBy_.begin(), orderBy_.end(),
-                                            [](const TOrderByField& f) { return f.descending; });
-        std::vector<int> wanted;
-        if (flags_.groupByPresent && !singleGroup_) {
-            wanted = groupColumns_;
-        } else if (flags_.distinct) {
-            for (const TResultField& column : resultColumns_) wanted.push_back(column.resultNumber);
-        }
-        inOrder_ = ascending && !wanted.empty() && wanted == orderColumns_;
+}
+
+void TDataQuery::AddResultRow(std::span<std::uint8_t> row) {
+    resultTable_->InsertRecord(row, false);
+    if (spillDefinition_ && --memoryRowsLeft_ < 0) throw ResultOutgrewMemory{};
+}
+
+// The rows built so far go with the memory table; the result starts again in
+// a file of the private folder, which it keeps for the runs after.
+void TDataQuery::MoveResultToDisk() {
+    assert(spillDefinition_ && dropResult_);
+    resultCursor_ = nullptr;
+    try {
+        if (resultTable_->IsOpen()) resultTable_->Close();
+        resultTable_->DeleteTable();
+    } catch (const tablestore::ELksEngineError&) {
+        // The memory table goes with its cursor all the same.
     }
+    resultTable_.reset();
+    dropResult_ = false;
+    statement_.Database().session->CloseDirectory(resultDirectory_);
+    resultDirectory_ = nullptr;
+    const std::unique_ptr<tablestore::TableDefinition> definition = std::move(spillDefinition_);
+    OpenResultTable(*definition, false);
 }
 
 // ---- HAVING ----
@@ -667,18 +711,27 @@ void TDataQuery::ExecuteSelect() {
     const platform::Finally endLocks([&] {
         if (flags_.withLocks) EndReadLocks();
     });
-    InSourceOperations([&] {
-        if (resultTable_->FilterCount() > 0) resultTable_->DropFilter(nullptr);
-        // A result table that holds no record slot is as emptying leaves it.
-        if (resultTable_->GetPhysicalRecordCount() > 0 || resultTable_->RangeActive())
-            resultTable_->EmptyTable();
-        JoinPlan& plan = SelectPlan();
-        if (singleGroup_) {
-            BuildSingleGroupResult(plan);
-        } else {
-            BuildResultRows(plan);
-        }
-    });
+    const auto build = [&] {
+        InSourceOperations([&] {
+            if (resultTable_->FilterCount() > 0) resultTable_->DropFilter(nullptr);
+            // A result table that holds no record slot is as emptying leaves it.
+            if (resultTable_->GetPhysicalRecordCount() > 0 || resultTable_->RangeActive())
+                resultTable_->EmptyTable();
+            memoryRowsLeft_ = memoryRowLimit_;
+            JoinPlan& plan = SelectPlan();
+            if (singleGroup_) {
+                BuildSingleGroupResult(plan);
+            } else {
+                BuildResultRows(plan);
+            }
+        });
+    };
+    try {
+        build();
+    } catch (const ResultOutgrewMemory&) {
+        MoveResultToDisk();
+        build();
+    }
     resultTable_->First();
     resultTable_->Refresh();
     resultCursor_ = resultTable_.get();
@@ -824,7 +877,7 @@ void TDataQuery::BuildResultRows(JoinPlan& plan) {
     WalkJoinedRows(plan, [&] {
         BuildRow(row);
         if (maxRows_ >= 0 && inserted >= maxRows_) return false;
-        result.InsertRecord(row, false);
+        AddResultRow(row);
         ++inserted;
         if (resultHasBlob_) {
             result.FreeBlobBuffers(true);
@@ -896,7 +949,7 @@ void TDataQuery::BuildFoldedGroupRows(JoinPlan& plan) {
     const auto flush = [&] {
         std::sort(partials.begin(), partials.end(),
                   [](const Partial& a, const Partial& b) { return a.lastRow < b.lastRow; });
-        for (Partial& partial : partials) result.InsertRecord(partial.row, false);
+        for (Partial& partial : partials) AddResultRow(partial.row);
         partials.clear();
         byKey.clear();
         folding = false;
@@ -905,7 +958,7 @@ void TDataQuery::BuildFoldedGroupRows(JoinPlan& plan) {
         BuildRow(row);
         ++rowNumber;
         if (!folding) {
-            result.InsertRecord(row, false);
+            AddResultRow(row);
             return true;
         }
         key.clear();

@@ -111,13 +111,17 @@ std::int64_t TAbstractFile::Seek(int handle, std::int64_t offset, SeekOrigin ori
 }
 
 bool TAbstractFile::Overlaps(std::int64_t first, std::int64_t length) const {
-    const std::int64_t last = first + length - 1;
+    return HighestLockIn(first, first + length - 1) != nullptr;
+}
+
+const TAbstractFile::LockEntry* TAbstractFile::HighestLockIn(std::int64_t first,
+                                                             std::int64_t last) const {
     // The held ranges are apart: only the last one starting at or before
     // `last` can reach into [first, last].
     auto it = locks_.upper_bound(last);
-    if (it == locks_.begin()) return false;
+    if (it == locks_.begin()) return nullptr;
     --it;
-    return it->second.last >= first;
+    return it->second.last >= first ? &it->second : nullptr;
 }
 
 void TAbstractFile::AddLock(std::int64_t first, std::int64_t length) {
@@ -141,6 +145,21 @@ bool TAbstractFile::LockRegion(std::uint32_t first, std::uint32_t length) {
 bool TAbstractFile::UnlockRegion(std::uint32_t first, std::uint32_t length) {
     std::lock_guard lock(mutex_);
     return RemoveLock(first, length);
+}
+
+bool TAbstractFile::UnlockBytes(std::span<const std::uint32_t> bytes) {
+    std::lock_guard lock(mutex_);
+    bool all = true;
+    for (std::uint32_t byte : bytes) all = RemoveLock(byte, 1) && all;
+    return all;
+}
+
+bool TAbstractFile::LockBytes(std::span<const std::uint32_t> bytes) {
+    std::lock_guard lock(mutex_);
+    for (std::uint32_t byte : bytes)
+        if (Overlaps(byte, 1)) return false;
+    for (std::uint32_t byte : bytes) AddLock(byte, 1);
+    return true;
 }
 
 int TAbstractFile::LockCount() const {

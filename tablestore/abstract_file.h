@@ -70,6 +70,15 @@ class TAbstractFile {
     // object; unlocking needs the exact first byte and length.
     virtual bool LockRegion(std::uint32_t first, std::uint32_t length);
     virtual bool UnlockRegion(std::uint32_t first, std::uint32_t length);
+    // Unlocks single bytes each locked on its own, as UnlockRegion would one
+    // by one; false when one of them was not held (the others are unlocked).
+    virtual bool UnlockBytes(std::span<const std::uint32_t> bytes);
+    // Locks single bytes, each as LockRegion would on its own, all or none:
+    // false, with nothing locked, when one of them is held anywhere. Only
+    // for a caller that keeps every other user from trying these bytes
+    // meanwhile: the system may see the whole span between them held for a
+    // moment.
+    virtual bool LockBytes(std::span<const std::uint32_t> bytes);
     int LockCount() const;
 
     // Lets a caller keep a seek and the following read or write together.
@@ -97,6 +106,8 @@ class TAbstractFile {
     int AddHandle();
     HandleEntry* EntryOf(int handle);
     bool Overlaps(std::int64_t first, std::int64_t length) const;
+    // The held range that reaches into [first, last] and starts last; nullptr for none.
+    const LockEntry* HighestLockIn(std::int64_t first, std::int64_t last) const;
     void AddLock(std::int64_t first, std::int64_t length);
     bool RemoveLock(std::int64_t first, std::int64_t length);
     void ClearLocks() { locks_.clear(); }

@@ -366,6 +366,13 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     // this process holds it (this one included) or another process does after the retries.
     void LockRecord(std::uint32_t n);
     void UnlockRecord(std::uint32_t n);
+    // Inside a transaction, before changing many records: takes their locks
+    // at once where it can, so that LockRecord and the changes find them
+    // held, and answers the records it locked. ReleaseRecords afterwards
+    // gives back at once those of them that no cursor locked or released,
+    // as nothing of them changed.
+    std::vector<std::uint32_t> LockRecords(std::span<const std::uint32_t> records);
+    void ReleaseRecords(std::span<const std::uint32_t> records);
     void WriteChanges(bool force, bool trim, bool data, bool indexes, bool blobs);
     // Hold the table's shared read lock across many operations, which then
     // take no lock of their own. err::GeneralLockFailure when it cannot be had,

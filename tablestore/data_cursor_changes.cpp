@@ -701,6 +701,16 @@ void TDataCursor::UnlockRecord(std::uint32_t n) {
     table_->UnmarkCursorLock(number);
 }
 
+std::vector<std::uint32_t> TDataCursor::LockRecords(std::span<const std::uint32_t> records) {
+    RequireOpen();
+    return table_->LockRecords(records);
+}
+
+void TDataCursor::ReleaseRecords(std::span<const std::uint32_t> records) {
+    RequireOpen();
+    table_->ReleaseUntouchedRecords(records);
+}
+
 void TDataCursor::BeginReadLock() {
     RequireOpen();
     table_->LockStatement();

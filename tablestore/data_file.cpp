@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <utility>
 
 namespace lks::tablestore {
 namespace {
@@ -508,6 +509,7 @@ const TRecord* TDataFile::PeekRecord(TableFileCursor* cursor, std::uint32_t n, b
 TRecord* TDataFile::LocateRecord(TableFileCursor* cursor, std::uint32_t n, bool readAhead,
                                  bool cursorRule, int direction) {
     if (n == 0) Fail(err::RecordBuffersCorrupt);
+    const std::uint32_t previous = std::exchange(lastLocated_, n);
     TRecord* record = store_.Cache().Find(n);
     if (record == nullptr) {
         const TableFileOwner* owner = Owner();
@@ -515,11 +517,11 @@ TRecord* TDataFile::LocateRecord(TableFileCursor* cursor, std::uint32_t n, bool 
             cursor->LockOperationForFetch())
             return nullptr;
         // Reading ahead, a cursor takes the records its order visits next;
-        // walking the records of a key, the block around each.
+        // walking the records of a key, each alone or its block (ReadScattered).
         const bool byCursor = cursorRule && cursor != nullptr;
         const bool read =
             byCursor && (readAhead ? ReadNamedRecords(*cursor, n, direction)
-                                   : cursor->ReadsScatteredRecords() && ReadBlockAround(n));
+                                   : cursor->ReadsScatteredRecords() && ReadScattered(n, previous));
         if (!read) {
             const int count = RunLength(cursor, n, readAhead, cursorRule, direction);
             const bool backward = readAhead && cursorRule && direction != 1;
@@ -531,6 +533,14 @@ TRecord* TDataFile::LocateRecord(TableFileCursor* cursor, std::uint32_t n, bool 
     }
     if (record == nullptr || record->Number() != n) Fail(err::RecordBuffersCorrupt);
     return record;
+}
+
+bool TDataFile::ReadScattered(std::uint32_t n, std::uint32_t previous) {
+    // Forward within two pages of the record before, the walk is dense
+    // enough here for the block to pay for itself; otherwise the record alone.
+    const bool dense = previous != 0 && n > previous &&
+                       static_cast<std::int64_t>(n - previous) * GetRecordSize() <= 2 * kPageBytes;
+    return dense && ReadBlockAround(n);
 }
 
 bool TDataFile::ReadBlockAround(std::uint32_t n) {
@@ -880,6 +890,14 @@ bool TDataFile::LockRecordByte(std::uint32_t n) {
 
 bool TDataFile::UnlockRecordByte(std::uint32_t n) {
     return tablestore::UnlockRecordByte(*this, n);
+}
+
+bool TDataFile::LockRecordBytes(std::span<const std::uint32_t> records) {
+    return tablestore::LockRecordBytes(*this, records);
+}
+
+bool TDataFile::UnlockRecordBytes(std::span<const std::uint32_t> records) {
+    return tablestore::UnlockRecordBytes(*this, records);
 }
 
 bool TDataFile::LockWriteByte() {

@@ -45,6 +45,9 @@ class TDataFile : public TFileHandler {
     static constexpr int kTableMaxCachedRecords = 131071;
     // Records read ahead in one run: up to 64 KB of them.
     static constexpr int kReadAheadBytes = 65535;
+    // A walk over scattered records that moves forward by at most two of
+    // these reads the blocks it passes through.
+    static constexpr std::int64_t kPageBytes = 4096;
     // The header's time field counts days from this day number.
     static constexpr double kTimeBase = 693594;
 
@@ -159,6 +162,9 @@ class TDataFile : public TFileHandler {
     // The table's byte-range locks on this file.
     bool LockRecordByte(std::uint32_t n);
     bool UnlockRecordByte(std::uint32_t n);
+    bool UnlockRecordBytes(std::span<const std::uint32_t> records);
+    // All or none; see TAbstractFile::LockBytes for who may call it.
+    bool LockRecordBytes(std::span<const std::uint32_t> records);
     bool LockWriteByte();
     bool UnlockWriteByte();
 
@@ -207,6 +213,11 @@ class TDataFile : public TFileHandler {
     TRecord* AppendRecord(std::uint32_t n);
     int RunLength(TableFileCursor* cursor, std::uint32_t n, bool readAhead, bool cursorRule,
                   int direction) const;
+    // Reads a record that a walk over the records of a key needs with the
+    // aligned block around it when the walk goes forward through the file
+    // densely from the previous record; false, with nothing read, for a
+    // record to be read alone.
+    bool ReadScattered(std::uint32_t n, std::uint32_t previous);
     // Reads the aligned block of read-ahead size around n while the cache
     // has room for all of it, so that a walk over scattered records fills a
     // cache that can hold the table in a few reads instead of one per
@@ -235,6 +246,8 @@ class TDataFile : public TFileHandler {
     int readAheadLimit_ = 0;
     int cacheBytes_ = kCacheBytes;
     int maxCachedRecords_ = kMaxCachedRecords;
+    // The record looked for last, in the cache or the file.
+    std::uint32_t lastLocated_ = 0;
     std::vector<std::uint32_t> named_;  // records a cursor named for read-ahead
     std::vector<std::uint32_t> order_;  // the records of a whole-table read, in cursor order
     const platform::Clock* clock_;

@@ -364,6 +364,58 @@ bool TDataTable::LockRecord(std::uint32_t n) {
     return changed;
 }
 
+std::vector<std::uint32_t> TDataTable::LockRecords(std::span<const std::uint32_t> records) {
+    // Below this many, locking each on its own costs no more.
+    constexpr std::size_t kFewRecords = 64;
+    if (!transactionLockHeld_ || !SharedLocksApply() || records.size() < kFewRecords) return {};
+    SizeBitmaps();
+    std::vector<std::uint32_t> wanted;
+    wanted.reserve(records.size());
+    for (std::uint32_t n : records) {
+        const auto record = static_cast<std::int32_t>(n);
+        if (n != 0 && record <= recordsInFiles_ && !lockedRecords_.IsMarked(record))
+            wanted.push_back(n);
+    }
+    if (wanted.size() < kFewRecords) return {};
+    const bool takeWrite = !writeLockHeld_;
+    if (takeWrite) {
+        try {
+            LockWrite();
+        } catch (const ELksEngineError&) {
+            return {};
+        }
+    }
+    bool locked = false;
+    try {
+        locked = dataFile_.LockRecordBytes(wanted);
+    } catch (...) {
+        if (takeWrite) UnlockWrite();
+        throw;
+    }
+    if (takeWrite) UnlockWrite();
+    if (!locked) return {};
+    for (std::uint32_t n : wanted) {
+        lockedRecords_.Mark(static_cast<std::int32_t>(n));
+        deferredUnlocks_.Unmark(static_cast<std::int32_t>(n));
+    }
+    return wanted;
+}
+
+void TDataTable::ReleaseUntouchedRecords(std::span<const std::uint32_t> records) {
+    if (!SharedLocksApply()) return;
+    SizeBitmaps();
+    std::vector<std::uint32_t> bytes;
+    for (std::uint32_t n : records) {
+        const auto record = static_cast<std::int32_t>(n);
+        if (!lockedRecords_.IsMarked(record) || deferredUnlocks_.IsMarked(record) ||
+            cursorLocked_.IsMarked(record) || lockedWithoutByte_.IsMarked(record))
+            continue;
+        lockedRecords_.Unmark(record);
+        bytes.push_back(n);
+    }
+    if (!dataFile_.UnlockRecordBytes(bytes)) SignalEngineError(err::CannotUnlock, tableName_);
+}
+
 void TDataTable::UnlockRecord(std::uint32_t n) {
     if ((exclusive_ && !transactionLockHeld_) || filesReadOnly_) return;
     if (n == 0) SignalEngineError(err::CannotUnlock, tableName_);
@@ -385,12 +437,28 @@ void TDataTable::UnlockAllRecords(bool deferredOnly) {
     if (lockedRecords_.CountMarked() == 0) return;
     std::int32_t position = 0;
     std::int32_t counter = 0;
-    while (lockedRecords_.FindNext(position, 1, counter)) {
-        if (!deferredOnly || deferredUnlocks_.IsMarked(position)) {
-            UnlockRecord(static_cast<std::uint32_t>(position));
-            if (deferredOnly) deferredUnlocks_.Unmark(position);
+    if (transactionLockHeld_ || exclusive_ || filesReadOnly_) {
+        // Nothing reaches the file now: each release is deferred or void.
+        while (lockedRecords_.FindNext(position, 1, counter)) {
+            if (!deferredOnly || deferredUnlocks_.IsMarked(position)) {
+                UnlockRecord(static_cast<std::uint32_t>(position));
+                if (deferredOnly) deferredUnlocks_.Unmark(position);
+            }
         }
+        return;
     }
+    // The bytes go back together: a transaction may end holding thousands.
+    std::vector<std::uint32_t> bytes;
+    while (lockedRecords_.FindNext(position, 1, counter)) {
+        if (deferredOnly && !deferredUnlocks_.IsMarked(position)) continue;
+        if (lockedWithoutByte_.IsMarked(position))
+            lockedWithoutByte_.Unmark(position);
+        else
+            bytes.push_back(static_cast<std::uint32_t>(position));
+        lockedRecords_.Unmark(position);
+        if (deferredOnly) deferredUnlocks_.Unmark(position);
+    }
+    if (!dataFile_.UnlockRecordBytes(bytes)) SignalEngineError(err::CannotUnlock, tableName_);
 }
 
 bool TDataTable::IsRecordLocked(std::uint32_t n) const {

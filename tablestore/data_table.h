@@ -133,6 +133,15 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     // err::CannotUnlock for a record this table does not hold, or record 0.
     void UnlockRecord(std::uint32_t n);
     void UnlockAllRecords(bool deferredOnly);
+    // Holding the transaction lock: locks the records not locked yet, all at
+    // once under the write lock, where no other user can try a record lock
+    // (that needs a read slot or the data write byte first), and answers
+    // them. Nothing when any of them is held elsewhere or the write lock
+    // cannot be had: each is then locked on its own as before.
+    std::vector<std::uint32_t> LockRecords(std::span<const std::uint32_t> records);
+    // Of records LockRecords took, gives back at once those that no cursor
+    // has locked or released since: nothing of them changed.
+    void ReleaseUntouchedRecords(std::span<const std::uint32_t> records);
     bool IsRecordLocked(std::uint32_t n) const;
     void MarkCursorLock(std::uint32_t n);
     void UnmarkCursorLock(std::uint32_t n);

@@ -151,6 +151,16 @@ bool TFileHandler::LockRegion(std::uint32_t first, std::uint32_t length, bool lo
     return lock ? file_->LockRegion(first, length) : file_->UnlockRegion(first, length);
 }
 
+bool TFileHandler::LockBytes(std::span<const std::uint32_t> bytes) {
+    if (file_ == nullptr) return false;
+    return file_->LockBytes(bytes);
+}
+
+bool TFileHandler::UnlockBytes(std::span<const std::uint32_t> bytes) {
+    if (file_ == nullptr) return false;
+    return file_->UnlockBytes(bytes);
+}
+
 bool TFileHandler::Exists() const {
     return TFileList::Instance().FileExists(fileName_, kind_);
 }

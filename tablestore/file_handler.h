@@ -103,6 +103,10 @@ class TFileHandler {
 
     // Locks or unlocks a byte range; false when that fails or nothing is open.
     bool LockRegion(std::uint32_t first, std::uint32_t length, bool lock);
+    // Unlocks single bytes locked one by one; false when one was not held.
+    bool UnlockBytes(std::span<const std::uint32_t> bytes);
+    // Locks single bytes all or none (TAbstractFile::LockBytes).
+    bool LockBytes(std::span<const std::uint32_t> bytes);
     bool Exists() const;
 
     // Keeps a seek and the following read or write together against other

@@ -233,4 +233,60 @@ bool TPhysicalFile::UnlockRegion(std::uint32_t first, std::uint32_t length) {
     return true;
 }
 
+bool TPhysicalFile::UnlockBytes(std::span<const std::uint32_t> bytes) {
+    std::lock_guard lock(mutex_);
+    if (!fd_.IsOpen()) return false;
+    std::vector<std::uint32_t> held;
+    held.reserve(bytes.size());
+    bool all = true;
+    for (std::uint32_t byte : bytes) {
+        if (RemoveLock(byte, 1))
+            held.push_back(byte);
+        else
+            all = false;
+    }
+    std::sort(held.begin(), held.end());
+    // The descriptor holds every lock of this object: a run may span bytes
+    // it does not hold, never one of the locks that stay.
+    for (std::size_t i = 0; i < held.size();) {
+        std::size_t j = i;
+        while (j + 1 < held.size() &&
+               (held[j + 1] == held[j] + 1 || !Overlaps(held[j] + 1, held[j + 1] - held[j] - 1)))
+            ++j;
+        platform::UnlockRange(fd_.Get(), held[i], static_cast<std::int64_t>(held[j]) - held[i] + 1);
+        i = j + 1;
+    }
+    return all;
+}
+
+bool TPhysicalFile::LockBytes(std::span<const std::uint32_t> bytes) {
+    std::lock_guard lock(mutex_);
+    if (!fd_.IsOpen() || readOnly_) return false;
+    if (bytes.empty()) return true;
+    std::vector<std::uint32_t> sorted(bytes.begin(), bytes.end());
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (std::uint32_t byte : sorted)
+        if (Overlaps(byte, 1)) return false;
+    const std::uint32_t low = sorted.front();
+    const std::uint32_t high = sorted.back();
+    if (!platform::TryLockRange(fd_.Get(), LockKind::Exclusive, low, high - low + 1)) return false;
+    // The gaps go back, except for the locks of this object inside them.
+    const auto release = [&](std::int64_t first, std::int64_t last) {
+        while (first <= last) {
+            const LockEntry* inside = HighestLockIn(first, last);
+            const std::int64_t from = inside != nullptr ? inside->last + 1 : first;
+            if (from <= last)
+                platform::UnlockRange(fd_.Get(), static_cast<std::uint64_t>(from),
+                                      static_cast<std::uint64_t>(last - from + 1));
+            if (inside == nullptr) break;
+            last = inside->first - 1;
+        }
+    };
+    for (std::size_t i = sorted.size() - 1; i > 0; --i)
+        if (sorted[i] > sorted[i - 1] + 1) release(sorted[i - 1] + 1, sorted[i] - 1);
+    for (std::uint32_t byte : sorted) AddLock(byte, 1);
+    return true;
+}
+
 }  // namespace lks::tablestore

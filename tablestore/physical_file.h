@@ -35,6 +35,13 @@ class TPhysicalFile : public TAbstractFile {
     bool Flush() override;
     void StartFlush(std::int64_t position, std::int64_t length) override;
     bool LockRegion(std::uint32_t first, std::uint32_t length) override;
+    // One system call for each run of the bytes with no other lock of this
+    // object between them, instead of one a byte.
+    bool UnlockBytes(std::span<const std::uint32_t> bytes) override;
+    // One lock over the whole span, then one unlock for each gap, highest
+    // first: the system finds each gap at the head of this description's
+    // locks, where locking each byte on its own would look through them all.
+    bool LockBytes(std::span<const std::uint32_t> bytes) override;
     bool UnlockRegion(std::uint32_t first, std::uint32_t length) override;
     // The file on disk this object stands for (whatever the case of its
     // name); nullopt while no such file exists.

@@ -40,6 +40,20 @@ bool UnlockRecordByte(TFileHandler& dataFile, std::uint32_t record) {
     return dataFile.LockRegion(RecordLockByte(record), 1, false);
 }
 
+bool LockRecordBytes(TFileHandler& dataFile, std::span<const std::uint32_t> records) {
+    std::vector<std::uint32_t> bytes;
+    bytes.reserve(records.size());
+    for (std::uint32_t record : records) bytes.push_back(RecordLockByte(record));
+    return dataFile.LockBytes(bytes);
+}
+
+bool UnlockRecordBytes(TFileHandler& dataFile, std::span<const std::uint32_t> records) {
+    std::vector<std::uint32_t> bytes;
+    bytes.reserve(records.size());
+    for (std::uint32_t record : records) bytes.push_back(RecordLockByte(record));
+    return dataFile.UnlockBytes(bytes);
+}
+
 bool LockWriteByte(TFileHandler& dataFile, const LockRetry& retry) {
     return Retrying(retry, [&] { return dataFile.LockRegion(kDataWriteByte, 1, true); });
 }

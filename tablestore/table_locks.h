@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace lks::tablestore {
@@ -44,6 +45,11 @@ struct LockRetry {
 // One attempt each.
 bool LockRecordByte(TFileHandler& dataFile, std::uint32_t record);
 bool UnlockRecordByte(TFileHandler& dataFile, std::uint32_t record);
+// The lock bytes of many records at once, all or none; only for a caller
+// that keeps every other user from trying record locks meanwhile.
+bool LockRecordBytes(TFileHandler& dataFile, std::span<const std::uint32_t> records);
+// The lock bytes of many records at once; false when one was not held.
+bool UnlockRecordBytes(TFileHandler& dataFile, std::span<const std::uint32_t> records);
 
 // The .DAT write byte, waiting as retry says.
 bool LockWriteByte(TFileHandler& dataFile, const LockRetry& retry = {});

@@ -181,6 +181,42 @@ TEST_F(DataChangesTest, InACallersTransactionNothingIsCommittedWithoutAnInterval
     fixture_.Session().CloseDirectory(directory);
 }
 
+// Bytes of record locks the system holds on the file.
+std::int64_t RecordLockBytes(const std::string& path) {
+    std::int64_t bytes = 0;
+    for (const auto& lock : tablestore::testing::SystemLocksOf(path))
+        if (lock.first >= tablestore::lock_layout::kTableRangeFirst &&
+            lock.last < tablestore::lock_layout::kDataWriteByte - 1)
+            bytes += lock.last - lock.first + 1;
+    return bytes;
+}
+
+TEST_F(DataChangesTest, InACallersTransactionTheChangedRowsStayLockedUntilItEnds) {
+    fixture_.Run("CREATE TABLE B (ID INT, N INT, PRIMARY KEY (ID))");
+    Fill("B", 200, 0);
+    const std::string data = fixture_.Folder() + "B.DAT";
+    const std::string rows = " WHERE ID < 50 OR ID > 150";
+    tablestore::TDataDirectory* directory = fixture_.Session().OpenDirectory("", fixture_.Folder());
+    directory->StartTransaction();
+    EXPECT_EQ(fixture_.Change("UPDATE B SET N = 1" + rows), 99);
+    EXPECT_EQ(RecordLockBytes(data), 99);
+    EXPECT_FALSE(tablestore::testing::HasSystemLock(data, "OFDLCK",
+                                                    tablestore::lock_layout::RecordLockByte(100),
+                                                    tablestore::lock_layout::RecordLockByte(100)));
+    directory->Commit(true);
+    EXPECT_EQ(RecordLockBytes(data), 0);
+
+    // A statement stopped part way keeps no lock of the rows it did not reach.
+    directory->StartTransaction();
+    const auto stopAt = [](std::int32_t reached, int, bool& stop) { stop = reached == 10; };
+    EXPECT_EQ(Change("DELETE FROM B" + rows, stopAt), 9);
+    EXPECT_EQ(RecordLockBytes(data), 9);
+    directory->Rollback();
+    EXPECT_EQ(RecordLockBytes(data), 0);
+    EXPECT_EQ(Count("B"), "200");
+    fixture_.Session().CloseDirectory(directory);
+}
+
 // ---- A table shared with a second process ----
 
 // A child process with its own session on the folder: for each byte it

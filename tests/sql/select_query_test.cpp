@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "sql_support.h"
 #include "tablestore/data_directory.h"
@@ -151,6 +152,63 @@ TEST_F(SelectQueryTest, ATemporaryResultLeavesNoFileInThePrivateFolder) {
     };
     const std::filesystem::directory_iterator files(fixture_.Session().GetPrivateDirectory());
     EXPECT_EQ(std::count_if(begin(files), end(files), isTable), 0);
+}
+
+// Two tables of 300 wide rows: each fits in memory, their cross product
+// (90,000 rows of about 250 bytes) does not.
+TEST(JoinResult, StartsInMemoryAndMovesToAFileOnlyWhenItOutgrowsItsRoom) {
+    testing::SqlFixture fixture;
+    fixture.Run("CREATE TABLE A (N INT, TXT CHAR(240), PRIMARY KEY (N))");
+    fixture.Run("CREATE TABLE B (N INT, M INT)");
+    for (int n = 0; n < 300; ++n) {
+        fixture.Run("INSERT INTO A VALUES (" + std::to_string(n) + ", 'a" + std::to_string(n) +
+                    "')");
+        fixture.Run("INSERT INTO B VALUES (" + std::to_string(n) + ", " + std::to_string(n) + ")");
+    }
+    const std::string privateFolder = fixture.Session().GetPrivateDirectory();
+    const auto resultFiles = [&] {
+        const std::filesystem::directory_iterator files(privateFolder);
+        return std::count_if(begin(files), end(files), [](const auto& entry) {
+            const std::string name = entry.path().filename().string();
+            return name.find(".DAT") != std::string::npos && name != "A.DAT" && name != "B.DAT";
+        });
+    };
+    const struct {
+        const char* text;
+        std::size_t rows;
+        bool inMemory;
+    } cases[] = {
+        {"SELECT a.N, b.M, a.TXT FROM B b, A a WHERE a.N = b.M", 300, true},
+        {"SELECT a.N, b.M, a.TXT FROM B b, A a", 90000, false},
+    };
+    for (const auto& c : cases) {
+        std::string resultName;
+        {
+            TQueryStatement statement(fixture.Database());
+            int position = 0;
+            statement.Prepare(c.text, position);
+            // A second run of a result that moved starts in its file.
+            for (int run = 0; run < 2; ++run) {
+                tablestore::TDataCursor& result = *statement.Execute();
+                const Rows rows = testing::ResultRows(result, 3);
+                std::set<std::string> distinct;
+                for (const std::string& row : rows) {
+                    const std::size_t bar = row.find('|', row.find('|') + 1);
+                    const std::string a = row.substr(0, row.find('|'));
+                    EXPECT_EQ(row.substr(bar + 1), "a" + a) << c.text;
+                    distinct.insert(row.substr(0, bar));
+                }
+                EXPECT_EQ(rows.size(), c.rows) << c.text;
+                EXPECT_EQ(distinct.size(), c.rows) << c.text;
+                resultName = result.TableName();
+                EXPECT_EQ(tablestore::EngineFileExists(resultName, tablestore::FileKind::Memory),
+                          c.inMemory)
+                    << c.text;
+            }
+        }
+        EXPECT_FALSE(tablestore::EngineFileExists(resultName, tablestore::FileKind::Memory));
+        EXPECT_EQ(resultFiles(), 0) << c.text;
+    }
 }
 
 TEST_F(SelectQueryTest, GroupsOfScatteredRows) {

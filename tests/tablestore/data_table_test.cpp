@@ -46,6 +46,15 @@ bool HoldsLock(const std::string& path, std::uint32_t first, std::uint32_t lengt
     return HasSystemLock(path, "OFDLCK", first, std::int64_t{first} + length - 1);
 }
 
+// Whether a lock of the system covers the byte (neighbouring locks of one
+// holder show as one range).
+bool ByteLocked(const std::string& path, std::uint32_t byte) {
+    for (const auto& lock : testing::SystemLocksOf(path))
+        if (lock.kind == "OFDLCK" && lock.first <= byte && (lock.last < 0 || lock.last >= byte))
+            return true;
+    return false;
+}
+
 class DataTableTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -290,6 +299,55 @@ TEST_F(DataTableTest, InsideATransactionReleasedRecordsStayLockedUntilTheCommit)
     table.Commit(true);
     EXPECT_FALSE(table.TransactionActive());
     EXPECT_FALSE(HoldsLock(Data(), lock_layout::kDataWriteByte));
+}
+
+// Inside a transaction many records are locked at once: the system then
+// holds exactly their bytes, as if each had been locked on its own, and the
+// commit gives them back without touching a lock between them that another
+// session of this process holds through the same file.
+TEST_F(DataTableTest, ManyRecordsLockedAtOnceHoldExactlyTheirBytes) {
+    std::vector<Row> rows;
+    for (int i = 1; i <= 300; ++i) rows.push_back({0, "n" + std::to_string(i)});
+    CreateTable(engine_, "M", Fields(), {{"", {1}}}, rows);
+    const std::string data = dir_.File("M.DAT");
+    HelperProcess helper(LKS_CURSOR_HELPER);
+    ASSERT_EQ(helper.Send("open " + dir_.Path() + " M"), "ok");
+    EngineSession other(dir_.Path());
+    auto elsewhere = other.OpenCursor("M");
+    elsewhere->LockRecord(101);
+    auto cursor = engine_.OpenCursor("M");
+    TDataTable& table = cursor->Table();
+    table.SetRangeRetry({200, std::chrono::milliseconds(1)});
+    std::vector<std::uint32_t> even;
+    for (std::uint32_t n = 2; n <= 300; n += 2) even.push_back(n);
+
+    table.StartTransaction();
+    // One of them held by another process: none is locked at once.
+    ASSERT_EQ(helper.Send("lock 150"), "ok");
+    table.LockRecords(even);
+    EXPECT_FALSE(table.IsRecordLocked(2));
+    EXPECT_FALSE(ByteLocked(data, lock_layout::RecordLockByte(2)));
+    ASSERT_EQ(helper.Send("unlock 150"), "ok");
+
+    table.LockRecords(even);
+    for (std::uint32_t n = 1; n <= 300; ++n) {
+        EXPECT_EQ(table.IsRecordLocked(n), n % 2 == 0) << n;
+        EXPECT_EQ(ByteLocked(data, lock_layout::RecordLockByte(n)), n % 2 == 0 || n == 101) << n;
+    }
+    EXPECT_EQ(helper.Send("lock 4"), "err 10258");
+    EXPECT_EQ(helper.Send("lock 3"), "ok");
+    EXPECT_EQ(helper.Send("unlock 3"), "ok");
+    // Released inside the transaction, they stay locked to the commit.
+    for (std::uint32_t n : even) table.UnlockRecord(n);
+    EXPECT_EQ(helper.Send("lock 4"), "err 10258");
+    table.Commit(true);
+
+    for (std::uint32_t n = 1; n <= 300; ++n)
+        EXPECT_EQ(ByteLocked(data, lock_layout::RecordLockByte(n)), n == 101) << n;
+    EXPECT_EQ(helper.Send("lock 4"), "ok");
+    EXPECT_EQ(helper.Send("lock 101"), "err 10258");
+    elsewhere->UnlockRecord(101);
+    EXPECT_EQ(helper.Send("lock 101"), "ok");
 }
 
 TEST_F(DataTableTest, ARollbackForgetsTheChanges) {
