@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,8 @@ std::vector<double> InChild(Work work) {
             const std::size_t bytes = figures.size() * sizeof(double);
             if (write(pipeEnds[1], figures.data(), bytes) == static_cast<ssize_t>(bytes))
                 status = 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
         } catch (...) {
         }
         _exit(status);
