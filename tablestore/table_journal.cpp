@@ -42,13 +42,10 @@ constexpr std::uint64_t kFileKept = 32u << 20;
 constexpr std::uint64_t kFileLeast = 64u << 10;
 // Journals in the file are read back in parts of this size.
 constexpr std::size_t kReadChunk = 1u << 20;
-// While a flushed write is made, each file's bytes are started on their way
-// to disk every this many, so that the disk works on them during the writes
-// after them instead of only once the files are flushed.
-constexpr std::uint64_t kStartFlushBytes = 256u << 10;
 // While a write is collected, its bytes go into the journal file ahead of
-// the commit, and are started on their way to disk, in runs of this many,
-// so that the journal's flush finds most of them there.
+// the commit in runs of this many. They are not started on their way to
+// disk there: the commit writes the header page again, and each page the
+// system's cache takes back once is written once.
 constexpr std::size_t kWriteAheadBytes = 256u << 10;
 // A buffer growing past this takes the size kept between writes at once.
 constexpr std::size_t kGrowWhole = 64u << 10;
@@ -166,49 +163,6 @@ class Hasher {
     std::array<std::byte, kWideStep> pending_{};
     std::size_t fill_ = 0;
     std::uint64_t total_ = 0;
-};
-
-// Starts the bytes written to each file on their way to disk in runs of
-// kStartFlushBytes; does nothing unless the write is flushed.
-class FlushStarter {
-  public:
-    FlushStarter(std::span<TFileHandler* const> files, bool flush) : files_(files), flush_(flush) {}
-
-    void Written(int file, std::int64_t position, std::size_t length) {
-        if (!flush_ || length == 0) return;
-        // A file the writes moved on from is started whole.
-        if (file != last_ && last_ >= 0) Start(last_);
-        last_ = file;
-        Run& run = runs_[static_cast<std::size_t>(file)];
-        const std::int64_t end = position + static_cast<std::int64_t>(length);
-        if (run.bytes == 0) {
-            run.from = position;
-            run.to = end;
-        } else {
-            run.from = std::min(run.from, position);
-            run.to = std::max(run.to, end);
-        }
-        run.bytes += length;
-        if (run.bytes >= kStartFlushBytes) Start(file);
-    }
-
-  private:
-    void Start(int file) {
-        Run& run = runs_[static_cast<std::size_t>(file)];
-        if (run.bytes == 0) return;
-        files_[static_cast<std::size_t>(file)]->StartFlush(run.from, run.to - run.from);
-        run.bytes = 0;
-    }
-
-    struct Run {
-        std::int64_t from = 0;
-        std::int64_t to = 0;
-        std::uint64_t bytes = 0;
-    };
-    std::span<TFileHandler* const> files_;
-    bool flush_;
-    std::array<Run, TableJournal::kFiles> runs_{};
-    int last_ = -1;
 };
 
 // The entries of a journal file between two offsets, read one after another.
@@ -407,9 +361,6 @@ void TableJournal::WriteAhead() {
     if (platform::WriteFullyAt(fd_.Get(), bytes, static_cast<std::int64_t>(writtenAhead_)) !=
         bytes.size())
         FailWrite();
-    // Only a hint: the commit's flush waits for them all.
-    platform::StartWriteBack(fd_.Get(), static_cast<std::int64_t>(writtenAhead_),
-                             static_cast<std::int64_t>(bytes.size()));
     writtenAhead_ = buffer_.size();
 }
 
@@ -701,15 +652,12 @@ void TableJournal::Commit(bool flush) {
     if (afterWritten_) afterWritten_();
 
     if (inMemory) {
-        FlushStarter starter(files_, flush);
-        for (const Entry& entry : entries_) {
+        for (const Entry& entry : entries_)
             Write(
                 entry,
                 std::span(entry.inBlocks ? blocks_ : buffer_).subspan(entry.offset, entry.length));
-            starter.Written(entry.file, entry.position, entry.length);
-        }
     } else {
-        ApplyFromFile(length, flush);
+        ApplyFromFile(length);
     }
     if (flush) FlushFiles();
     MarkDone();
@@ -724,15 +672,12 @@ void TableJournal::Write(const Entry& entry, std::span<const std::byte> bytes) {
     file.Write(bytes);
 }
 
-void TableJournal::ApplyFromFile(std::uint64_t length, bool flush) {
+void TableJournal::ApplyFromFile(std::uint64_t length) {
     EntryReader reader(fd_.Get(), kHeaderSize, length - kHashSize);
     EntryReader::Item item;
-    FlushStarter starter(files_, flush);
-    while (reader.Next(item)) {
+    while (reader.Next(item))
         Write({item.file, item.position, 0, static_cast<std::uint32_t>(item.bytes.size())},
               item.bytes);
-        starter.Written(item.file, item.position, item.bytes.size());
-    }
     if (reader.Damaged()) SignalEngineError(err::ReadError, files_[0]->FileName());
 }
 
@@ -813,7 +758,7 @@ bool TableJournal::Recover() {
             return false;
         }
     }
-    ApplyFromFile(length, true);
+    ApplyFromFile(length);
     FlushFiles();
     MarkDone();
     return true;

@@ -53,8 +53,8 @@
 // that fits in memory journals all of its writes). They are flushed before the journal is, so that
 // a journal on disk never names pages that are not. A writer that stops early leaves them past the
 // end, where the next one writes over them or cuts them off. With flushing asked for, the journal
-// is flushed before the files are written and each file once they are, their writes started on the
-// way to disk as they are made so that the flush has less left to wait for; the mark that they hold
+// is flushed before the files are written and each file once they are (each page the system's
+// cache holds is dirtied once by a write and then written once); the mark that they hold
 // it is not flushed, since writing a journal again that the files already hold changes nothing. A
 // journal whose length or hash fails was not finished: nothing of it reached the files, and it is
 // dropped. One found when a file's counter is neither the one it held before nor the one the
@@ -180,8 +180,7 @@ class TableJournal final : public WriteCapture {
     // Moves the collected bytes into the journal file; err::WriteError on failure.
     void WriteOut();
     // Writes the collected bytes not yet there into the journal file, keeping
-    // them in buffer_, and starts them on their way to disk; err::WriteError
-    // on failure.
+    // them in buffer_; err::WriteError on failure.
     void WriteAhead();
     std::uint64_t End() const { return bufferAt_ + buffer_.size(); }
     // Opens the journal file, creating it when asked; false when it cannot be.
@@ -190,9 +189,8 @@ class TableJournal final : public WriteCapture {
     bool OpenFile(bool create);
     [[noreturn]] void FailWrite();
     void Reset();
-    // Writes the entries of the finished journal of that length into the
-    // files, starting them on their way to disk when they will be flushed.
-    void ApplyFromFile(std::uint64_t length, bool flush);
+    // Writes the entries of the finished journal of that length into the files.
+    void ApplyFromFile(std::uint64_t length);
     void Write(const Entry& entry, std::span<const std::byte> bytes);
     void FlushFiles();
     // Marks the journal done (removing it when that cannot be written).
