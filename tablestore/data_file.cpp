@@ -784,9 +784,11 @@ void TDataFile::VerifyHeader() {
     };
     for (std::size_t i = 0; i < fields.size(); ++i)
         CheckField(fields, i, offset, language.Settings(), true, fail);
+    // Bytes past the records the header counts are what a transaction
+    // writes ahead of its commit (or left when it stopped early).
     const std::int64_t data = GetSize() - store_.Geometry().origin;
-    if (offset != header_.RecordSize() || data < 0 || data % offset != 0 ||
-        data / offset + 1 != header_.NextRecordNumber())
+    if (offset != header_.RecordSize() || data < 0 ||
+        data / offset + 1 < header_.NextRecordNumber())
         Fail(err::HeaderCorrupt);
 }
 

@@ -170,8 +170,8 @@ class TDataFile : public TFileHandler {
 
     // Checks header and descriptors when a table is opened: err::WrongVersion for another
     // format version, err::LanguageNotAvailable for a language not available here,
-    // err::HeaderCorrupt for the first damaged descriptor or a record count that disagrees with the
-    // file's length.
+    // err::HeaderCorrupt for the first damaged descriptor or a record count above what the
+    // file's length holds (bytes past the counted records are a transaction's, written ahead).
     void VerifyHeader();
     // Makes the same checks for the table repair, logging a line per fault
     // through the cursor and, unless verify only, mending it.

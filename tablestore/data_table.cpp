@@ -182,6 +182,7 @@ void TDataTable::Open() {
             Open();
             return;
         }
+        CutDeadTails();
     } catch (...) {
         references_ = 1;
         Close(true);
@@ -593,9 +594,75 @@ bool TDataTable::LockTransaction() {
     if (!tablestore::LockWriteByte(dataFile_, rangeRetry_))
         SignalEngineError(err::GeneralLockFailure, tableName_);
     transactionLockHeld_ = true;
-    const bool changed = exclusive_ ? false : CheckForChanges();
+    bool changed = false;
+    try {
+        changed = exclusive_ ? false : CheckForChanges();
+        // A write another user left unfinished is finished before this
+        // transaction builds on the files, and writes past their ends.
+        if (Journaled() && journal_.Pending()) {
+            LockUndo undo;
+            TakeWriteRanges(undo, false);
+            if (journal_.Recover()) {
+                DiscardChanges(false, true);
+                changed = true;
+            }
+        }
+        WriteFromEnds();
+    } catch (...) {
+        UnlockTransaction();
+        throw;
+    }
     recordsInFiles_ = dataFile_.GetPhysicalRecordCount();
     return changed;
+}
+
+std::int64_t TDataTable::DataEnd() const {
+    return dataFile_.RecordsOrigin() +
+           static_cast<std::int64_t>(dataFile_.GetPhysicalRecordCount()) *
+               dataFile_.GetRecordSize();
+}
+
+void TDataTable::CutPastEnds() {
+    const auto cut = [](TFileHandler& file, std::int64_t end, std::int64_t least) {
+        FileLockGuard lock(file);
+        if (end < least || file.GetSize() <= end) return;
+        file.Seek(end, SeekOrigin::Begin);
+        file.Truncate();
+    };
+    cut(dataFile_, DataEnd(), dataFile_.RecordsOrigin());
+    if (indexFile_.Opened()) cut(indexFile_, indexFile_.GetNextPageOffset(), index_page::kPageSize);
+}
+
+void TDataTable::WriteFromEnds() {
+    journal_.ClearDirect();
+    if (!Journaled()) return;
+    // Past the ends the headers on disk give, the bytes are what a writer
+    // that stopped early left: nobody reads them, and they go.
+    CutPastEnds();
+    journal_.SetDirectFrom(dataFile_, DataEnd());
+    if (indexFile_.Opened()) journal_.SetDirectFrom(indexFile_, indexFile_.GetNextPageOffset());
+}
+
+void TDataTable::CutDeadTails() {
+    // A repair reads what a damaged header would cut.
+    if (!Journaled() || repairing_ || readOnlyOpen_ || dataFile_.ReadOnly() ||
+        indexFile_.ReadOnly())
+        return;
+    if (dataFile_.GetSize() <= DataEnd() && indexFile_.GetSize() <= indexFile_.GetNextPageOffset())
+        return;
+    // A transaction holding the data file's write byte may be writing there;
+    // without it the bytes are a stopped writer's.
+    LockUndo undo;
+    if (!exclusive_) {
+        const LockRetry once{1, std::chrono::milliseconds(0)};
+        if (!tablestore::LockWriteByte(dataFile_, once)) return;
+        undo.Taken(dataFile_, lock_layout::kDataWriteByte, 1);
+        dataFile_.ReadHeader();
+        indexFile_.ReadHeader();
+    }
+    // A finished journal still to be written may name them.
+    if (journal_.Pending()) return;
+    CutPastEnds();
 }
 
 void TDataTable::UnlockTransaction() {
@@ -768,6 +835,16 @@ void TDataTable::Rollback() {
     transactionActive_ = false;
     journal_.Abandon();
     DiscardChanges(true, true);
+    // What the transaction wrote past the ends goes, unless a finished
+    // journal that names it waits to be written.
+    try {
+        if (transactionLockHeld_ && !(Journaled() && journal_.Pending())) WriteFromEnds();
+    } catch (...) {
+        journal_.ClearDirect();
+        UnlockTransaction();
+        throw;
+    }
+    journal_.ClearDirect();
     UnlockTransaction();
 }
 
@@ -775,6 +852,7 @@ void TDataTable::Commit(bool end) {
     if (readOnly_ || !transactionActive_) return;
     if (end) {
         transactionActive_ = false;
+        const platform::Finally journaled([this] { journal_.ClearDirect(); });
         {
             LockWrite();
             const auto unlock = platform::ReleaseOnExit<ELksEngineError>([this] { UnlockWrite(); });
@@ -787,6 +865,7 @@ void TDataTable::Commit(bool end) {
     try {
         transactionActive_ = false;
         WriteChanges({.flush = true});
+        WriteFromEnds();
         recordsInFiles_ = dataFile_.GetPhysicalRecordCount();
         transactionActive_ = true;
         transactionLockHeld_ = false;

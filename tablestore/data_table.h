@@ -83,7 +83,7 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     }
     bool ReadSpilledUnit(const TFileHandler& file, std::int64_t position,
                          std::span<std::byte> image) override {
-        return journal_.HasSpills() && journal_.ReadSpilled(file, position, image);
+        return journal_.ReadSpilled(file, position, image);
     }
     bool ChangesWritten() const override { return changesWritten_; }
     void MarkWritten() override { changesWritten_ = true; }
@@ -245,6 +245,16 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     // the write lock can be had at once.
     void RemoveIdleJournal();
     void SizeBitmaps();
+    // Inside a transaction: the files are cut at the ends their headers give,
+    // and writes past those ends go into the files at once.
+    void WriteFromEnds();
+    // Where the records the data header counts end.
+    std::int64_t DataEnd() const;
+    // Cuts the data and index files at the ends their headers give.
+    void CutPastEnds();
+    // At open: what a writer that stopped early left past the ends goes,
+    // when no transaction may be writing there.
+    void CutDeadTails();
     // Locks held on records appended in a transaction that has just ended
     // or committed take their lock bytes.
     void TakeMissingLockBytes();

@@ -114,6 +114,22 @@ void TFileHandler::StartFlush(std::int64_t position, std::int64_t length) {
     if (capture_ == nullptr && file_ != nullptr) file_->StartFlush(position, length);
 }
 
+void TFileHandler::WriteThrough(std::int64_t position, std::span<const std::byte> bytes) {
+    if (file_ == nullptr) SignalEngineError(err::WriteError, fileName_);
+    std::lock_guard lock(file_->Mutex());
+    Seek(position, SeekOrigin::Begin);
+    if (file_->Write(handle_, bytes) != static_cast<std::int64_t>(bytes.size()))
+        SignalEngineError(err::WriteError, fileName_);
+}
+
+void TFileHandler::StartFlushThrough(std::int64_t position, std::int64_t length) {
+    if (file_ != nullptr) file_->StartFlush(position, length);
+}
+
+void TFileHandler::FlushThrough() {
+    if (file_ == nullptr || !file_->Flush()) SignalEngineError(err::WriteError, fileName_);
+}
+
 void TFileHandler::Flush() {
     if (capture_ != nullptr) return;
     if (file_ == nullptr || !file_->Flush()) SignalEngineError(err::WriteError, fileName_);

@@ -92,6 +92,10 @@ class TFileHandler {
     virtual void Flush();
     // Starts putting a written range on disk; Flush still waits for it all.
     void StartFlush(std::int64_t position, std::int64_t length);
+    // Write, StartFlush and Flush of the file itself, past any capture.
+    void WriteThrough(std::int64_t position, std::span<const std::byte> bytes);
+    void StartFlushThrough(std::int64_t position, std::int64_t length);
+    void FlushThrough();
 
     // The new position (0 without a file object).
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin);

@@ -29,7 +29,7 @@ constexpr int kPagePoolStart = 4095;
 // keys in any order, where a long transaction's records and blocks seldom
 // are: an index's cache holds four times the table's share before it spills.
 constexpr int kSpillFraction = 8;
-constexpr std::size_t kSpillShare = 4;
+constexpr std::size_t kSpillShare = 2;
 
 std::string CutName(const std::string& name) {
     return name.substr(0, kMaxIndexNameLength);

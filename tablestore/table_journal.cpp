@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 namespace lks::tablestore {
 namespace {
@@ -41,16 +42,16 @@ constexpr std::uint64_t kFileKept = 32u << 20;
 constexpr std::uint64_t kFileLeast = 64u << 10;
 // Journals in the file are read back in parts of this size.
 constexpr std::size_t kReadChunk = 1u << 20;
-// While a flushed write is made, each file's bytes are started on their way
-// to disk every this many, so that the disk works on them during the writes
-// after them instead of only once the files are flushed.
-constexpr std::uint64_t kStartFlushBytes = 256u << 10;
 // While a write is collected, its bytes go into the journal file ahead of
-// the commit, and are started on their way to disk, in runs of this many,
-// so that the journal's flush finds most of them there.
+// the commit in runs of this many. They are not started on their way to
+// disk there: the commit writes the header page again, and each page the
+// system's cache takes back once is written once.
 constexpr std::size_t kWriteAheadBytes = 256u << 10;
 // A buffer growing past this takes the size kept between writes at once.
 constexpr std::size_t kGrowWhole = 64u << 10;
+// Images to go into the files at once wait until they are this many bytes,
+// then go in file order, neighbours in one write.
+constexpr std::size_t kDirectBytes = 1u << 20;
 
 // Room for need bytes in a buffer. Past kGrowWhole it takes the size kept
 // between writes in one step, instead of faulting in and copying each size
@@ -162,49 +163,6 @@ class Hasher {
     std::array<std::byte, kWideStep> pending_{};
     std::size_t fill_ = 0;
     std::uint64_t total_ = 0;
-};
-
-// Starts the bytes written to each file on their way to disk in runs of
-// kStartFlushBytes; does nothing unless the write is flushed.
-class FlushStarter {
-  public:
-    FlushStarter(std::span<TFileHandler* const> files, bool flush) : files_(files), flush_(flush) {}
-
-    void Written(int file, std::int64_t position, std::size_t length) {
-        if (!flush_ || length == 0) return;
-        // A file the writes moved on from is started whole.
-        if (file != last_ && last_ >= 0) Start(last_);
-        last_ = file;
-        Run& run = runs_[static_cast<std::size_t>(file)];
-        const std::int64_t end = position + static_cast<std::int64_t>(length);
-        if (run.bytes == 0) {
-            run.from = position;
-            run.to = end;
-        } else {
-            run.from = std::min(run.from, position);
-            run.to = std::max(run.to, end);
-        }
-        run.bytes += length;
-        if (run.bytes >= kStartFlushBytes) Start(file);
-    }
-
-  private:
-    void Start(int file) {
-        Run& run = runs_[static_cast<std::size_t>(file)];
-        if (run.bytes == 0) return;
-        files_[static_cast<std::size_t>(file)]->StartFlush(run.from, run.to - run.from);
-        run.bytes = 0;
-    }
-
-    struct Run {
-        std::int64_t from = 0;
-        std::int64_t to = 0;
-        std::uint64_t bytes = 0;
-    };
-    std::span<TFileHandler* const> files_;
-    bool flush_;
-    std::array<Run, TableJournal::kFiles> runs_{};
-    int last_ = -1;
 };
 
 // The entries of a journal file between two offsets, read one after another.
@@ -338,6 +296,14 @@ void TableJournal::Reset() {
         blocks_.clear();
     count_ = 0;
     spilled_.Clear();
+    if (directBytes_.capacity() > kBufferKept)
+        directBytes_ = {};
+    else
+        directBytes_.clear();
+    directPieces_.clear();
+    directPlaces_.Clear();
+    directWritten_ = {};
+    outgrewMemory_ = false;
 }
 
 void TableJournal::StartImage() {
@@ -354,6 +320,8 @@ void TableJournal::StartImage() {
 
 void TableJournal::Begin() {
     if (!started_) StartImage();
+    // The write's own images never overlap each other; those spilled before may.
+    WriteDirectPieces();
     for (int i = 0; i < kFiles; ++i)
         if (openFiles_ & (1 << i)) files_[i]->SetCapture(this);
     collecting_ = true;
@@ -393,16 +361,34 @@ void TableJournal::WriteAhead() {
     if (platform::WriteFullyAt(fd_.Get(), bytes, static_cast<std::int64_t>(writtenAhead_)) !=
         bytes.size())
         FailWrite();
-    // Only a hint: the commit's flush waits for them all.
-    platform::StartWriteBack(fd_.Get(), static_cast<std::int64_t>(writtenAhead_),
-                             static_cast<std::int64_t>(bytes.size()));
     writtenAhead_ = buffer_.size();
+}
+
+void TableJournal::SetDirectFrom(const TFileHandler& file, std::int64_t position) {
+    assert(OwnsFile(file));
+    directFrom_[static_cast<std::size_t>(FileIndex(file))] = position;
+}
+
+void TableJournal::ClearDirect() {
+    directFrom_.fill(kNoDirect);
 }
 
 void TableJournal::Take(const TFileHandler& file, std::int64_t position,
                         std::span<const std::byte> bytes) {
     assert(collecting_ && OwnsFile(file));
-    Append(FileIndex(file), position, bytes);
+    const int index = FileIndex(file);
+    std::int64_t& from = directFrom_[static_cast<std::size_t>(index)];
+    // A cut is made when the journal's writes are: nothing past it may be
+    // in the file before then.
+    if (bytes.empty()) from = kNoDirect;
+    const std::int64_t end = position + static_cast<std::int64_t>(bytes.size());
+    if (end <= from || !outgrewMemory_) {
+        Append(index, position, bytes);
+        return;
+    }
+    const std::size_t journaled = position >= from ? 0 : static_cast<std::size_t>(from - position);
+    if (journaled > 0) Append(index, position, bytes.first(journaled));
+    WriteDirect(index, position + static_cast<std::int64_t>(journaled), bytes.subspan(journaled));
 }
 
 void TableJournal::TakePieces(const TFileHandler& file, std::int64_t position,
@@ -410,6 +396,10 @@ void TableJournal::TakePieces(const TFileHandler& file, std::int64_t position,
                               std::span<const BlockPiece> pieces) {
     assert(collecting_ && OwnsFile(file));
     const int index = FileIndex(file);
+    if (outgrewMemory_ && position >= directFrom_[static_cast<std::size_t>(index)]) {
+        WriteDirect(index, position, block);
+        return;
+    }
     // A block changed whole is written from its entry.
     const bool whole = pieces.size() == 1 && pieces[0].length == block.size();
     for (const BlockPiece& piece : pieces)
@@ -443,7 +433,12 @@ void TableJournal::Spill(const TFileHandler& file, std::int64_t position,
                          std::span<const std::byte> image) {
     assert(ImageConsistent() && OwnsFile(file));
     if (!started_) StartImage();
+    outgrewMemory_ = true;
     const int index = FileIndex(file);
+    if (position >= directFrom_[static_cast<std::size_t>(index)]) {
+        WriteDirect(index, position, image);
+        return;
+    }
     const std::uint64_t key =
         (static_cast<std::uint64_t>(index) << 56) | static_cast<std::uint64_t>(position);
     const SpilledUnits::Place* place = spilled_.Find(key);
@@ -466,8 +461,19 @@ void TableJournal::Spill(const TFileHandler& file, std::int64_t position,
 bool TableJournal::ReadSpilled(const TFileHandler& file, std::int64_t position,
                                std::span<std::byte> image) {
     assert(ImageConsistent() && OwnsFile(file));
+    const int index = FileIndex(file);
+    // An image waiting to go into the file at once is read from there.
+    if (!directPlaces_.Empty()) {
+        const SpilledUnits::Place* waiting = directPlaces_.Find(UnitKey(index, position));
+        if (waiting != nullptr && waiting->length == image.size()) {
+            std::copy_n(directBytes_.begin() + static_cast<std::ptrdiff_t>(waiting->offset),
+                        image.size(), image.begin());
+            return true;
+        }
+    }
+    if (spilled_.Empty()) return false;
     const std::uint64_t key =
-        (static_cast<std::uint64_t>(FileIndex(file)) << 56) | static_cast<std::uint64_t>(position);
+        (static_cast<std::uint64_t>(index) << 56) | static_cast<std::uint64_t>(position);
     const SpilledUnits::Place* place = spilled_.Find(key);
     if (place == nullptr || place->length != image.size()) return false;
     const std::uint64_t offset = place->offset;
@@ -481,6 +487,69 @@ bool TableJournal::ReadSpilled(const TFileHandler& file, std::int64_t position,
     return true;
 }
 
+void TableJournal::WriteDirect(int file, std::int64_t position, std::span<const std::byte> bytes) {
+    if (bytes.empty()) return;
+    const std::uint64_t key = UnitKey(file, position);
+    const SpilledUnits::Place* place = directPlaces_.Find(key);
+    if (place != nullptr && place->length == bytes.size()) {
+        std::copy(bytes.begin(), bytes.end(),
+                  directBytes_.begin() + static_cast<std::ptrdiff_t>(place->offset));
+        return;
+    }
+    // Another image at that place: the waiting ones go first.
+    if (place != nullptr) WriteDirectPieces();
+    const std::size_t offset = directBytes_.size();
+    Reserve(directBytes_, offset + bytes.size());
+    directBytes_.insert(directBytes_.end(), bytes.begin(), bytes.end());
+    directPieces_.push_back({file, position, offset, static_cast<std::uint32_t>(bytes.size())});
+    directPlaces_.Put(key, {offset, static_cast<std::uint32_t>(bytes.size())});
+    directWritten_[static_cast<std::size_t>(file)] = true;
+    if (directBytes_.size() >= std::min(kDirectBytes, memoryLimit_)) WriteDirectPieces();
+}
+
+void TableJournal::WriteDirectPieces() {
+    if (directPieces_.empty()) return;
+    std::sort(directPieces_.begin(), directPieces_.end(),
+              [](const DirectPiece& a, const DirectPiece& b) {
+                  return a.file != b.file ? a.file < b.file : a.position < b.position;
+              });
+    try {
+        std::vector<std::byte>& run = directRun_;
+        run.clear();
+        std::size_t i = 0;
+        while (i < directPieces_.size()) {
+            const int file = directPieces_[i].file;
+            TFileHandler& handler = *files_[static_cast<std::size_t>(file)];
+            const std::int64_t from = directPieces_[i].position;
+            std::int64_t end = from;
+            // Neighbours of one file in one write.
+            for (; i < directPieces_.size() && directPieces_[i].file == file; ++i) {
+                const DirectPiece& piece = directPieces_[i];
+                if (piece.position != end || run.size() >= kDirectBytes) {
+                    handler.WriteThrough(end - static_cast<std::int64_t>(run.size()), run);
+                    run.clear();
+                }
+                const auto bytes = std::span(directBytes_).subspan(piece.offset, piece.length);
+                run.insert(run.end(), bytes.begin(), bytes.end());
+                end = piece.position + piece.length;
+            }
+            handler.WriteThrough(end - static_cast<std::int64_t>(run.size()), run);
+            run.clear();
+            // Started on their way to disk now, so that the commit's flush
+            // finds them there.
+            handler.StartFlushThrough(from, end - from);
+        }
+    } catch (const ELksEngineError&) {
+        // Units that left the caches went with them: the transaction cannot
+        // be committed.
+        lost_ = true;
+        FailWrite();
+    }
+    directPieces_.clear();
+    directBytes_.clear();
+    directPlaces_.Clear();
+}
+
 void TableJournal::FailWrite() {
     // Whatever reached the journal file must never be taken for a write.
     if (fd_.IsOpen()) {
@@ -489,8 +558,9 @@ void TableJournal::FailWrite() {
     }
     Close();
     platform::RemoveFile(path_);
-    // Units spilled into it are gone: the transaction cannot be committed.
-    if (!spilled_.Empty()) lost_ = true;
+    // Units spilled into it, or waiting to go into the files, are gone: the
+    // transaction cannot be committed.
+    if (!spilled_.Empty() || !directPieces_.empty()) lost_ = true;
     Reset();
     SignalEngineError(err::WriteError, files_[0]->FileName());
 }
@@ -512,6 +582,20 @@ void TableJournal::Commit(bool flush) {
         lost_ = false;
         Reset();
         SignalEngineError(err::WriteError, files_[0]->FileName());
+    }
+    // What went into the files at once is on disk before the journal that
+    // names it is.
+    WriteDirectPieces();
+    if (flush) {
+        for (int i = 0; i < kFiles; ++i) {
+            if (!directWritten_[static_cast<std::size_t>(i)]) continue;
+            try {
+                files_[static_cast<std::size_t>(i)]->FlushThrough();
+            } catch (const ELksEngineError&) {
+                Reset();
+                throw;
+            }
+        }
     }
     if (count_ == 0) {
         Reset();
@@ -568,15 +652,12 @@ void TableJournal::Commit(bool flush) {
     if (afterWritten_) afterWritten_();
 
     if (inMemory) {
-        FlushStarter starter(files_, flush);
-        for (const Entry& entry : entries_) {
+        for (const Entry& entry : entries_)
             Write(
                 entry,
                 std::span(entry.inBlocks ? blocks_ : buffer_).subspan(entry.offset, entry.length));
-            starter.Written(entry.file, entry.position, entry.length);
-        }
     } else {
-        ApplyFromFile(length, flush);
+        ApplyFromFile(length);
     }
     if (flush) FlushFiles();
     MarkDone();
@@ -591,15 +672,12 @@ void TableJournal::Write(const Entry& entry, std::span<const std::byte> bytes) {
     file.Write(bytes);
 }
 
-void TableJournal::ApplyFromFile(std::uint64_t length, bool flush) {
+void TableJournal::ApplyFromFile(std::uint64_t length) {
     EntryReader reader(fd_.Get(), kHeaderSize, length - kHashSize);
     EntryReader::Item item;
-    FlushStarter starter(files_, flush);
-    while (reader.Next(item)) {
+    while (reader.Next(item))
         Write({item.file, item.position, 0, static_cast<std::uint32_t>(item.bytes.size())},
               item.bytes);
-        starter.Written(item.file, item.position, item.bytes.size());
-    }
     if (reader.Damaged()) SignalEngineError(err::ReadError, files_[0]->FileName());
 }
 
@@ -680,7 +758,7 @@ bool TableJournal::Recover() {
             return false;
         }
     }
-    ApplyFromFile(length, true);
+    ApplyFromFile(length);
     FlushFiles();
     MarkDone();
     return true;

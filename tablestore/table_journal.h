@@ -44,21 +44,28 @@
 // Changed pieces of a block whose other bytes the file holds (the parts of
 // an index page) are kept in the journal as entries of their own; the file
 // is given the block whole, one write instead of one a piece.
-// With flushing asked for, the journal is flushed before the files are
-// written and each file once they are, their writes started on the way to
-// disk as they are made so that the flush has less left to wait for; the
-// mark that they hold it is not flushed, since writing a journal again that
-// the files already hold changes nothing. A journal whose length or hash
-// fails was not finished: nothing of it reached the files, and it is dropped.
-// One found when a file's counter is neither the one it held before nor the
-// one the journal writes is older than what the files hold, and is dropped
-// too.
+// Writes past the end a file had when its writer's transaction began (the
+// end its other users and a recovery know: nothing in the files refers to
+// the bytes past it before the journal's writes are made) need no journal:
+// they go into the file at once, neighbours in one write, and a long
+// transaction's new records and pages reach the disk once, as they leave
+// the caches (once one has, the rest follow at the commit; a transaction
+// that fits in memory journals all of its writes). They are flushed before the journal is, so that
+// a journal on disk never names pages that are not. A writer that stops early leaves them past the
+// end, where the next one writes over them or cuts them off. With flushing asked for, the journal
+// is flushed before the files are written and each file once they are (each page the system's
+// cache holds is dirtied once by a write and then written once); the mark that they hold
+// it is not flushed, since writing a journal again that the files already hold changes nothing. A
+// journal whose length or hash fails was not finished: nothing of it reached the files, and it is
+// dropped. One found when a file's counter is neither the one it held before nor the one the
+// journal writes is older than what the files hold, and is dropped too.
 
 #include "platform/unique_fd.h"
 #include "tablestore/file_handler.h"
 #include "tablestore/spilled_units.h"
 
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -94,13 +101,23 @@ class TableJournal final : public WriteCapture {
     // unless set).
     void SetMemoryLimit(std::size_t bytes) { memoryLimit_ = bytes; }
 
+    // Writes at or past the position of the file go into the file at once
+    // (the file's end when the transaction began); until set, and after
+    // ClearDirect, every write is journaled. A cut of the file ends it.
+    void SetDirectFrom(const TFileHandler& file, std::int64_t position);
+    void ClearDirect();
+    // Where writes to the file start going into it at once.
+    std::int64_t DirectFrom(int file) const { return directFrom_[static_cast<std::size_t>(file)]; }
+
     // Keeps the image of a changed unit at a byte position of a file in the
-    // journal, in place of one spilled there before, until the next write;
-    // err::WriteError when the journal cannot be written.
+    // journal, in place of one spilled there before, until the next write
+    // (or past the file's end, in the file); err::WriteError when the
+    // journal or the file cannot be written.
     void Spill(const TFileHandler& file, std::int64_t position, std::span<const std::byte> image);
     bool HasSpills() const { return !spilled_.Empty(); }
-    // Reads the image last spilled at that position into image (which has
-    // its size); false when none was.
+    // Reads the image last spilled into the journal at that position into
+    // image (which has its size); false when none was (an image spilled into
+    // the file is read from there).
     bool ReadSpilled(const TFileHandler& file, std::int64_t position, std::span<std::byte> image);
 
     // A journal not marked done is on disk: a writer did not finish.
@@ -163,8 +180,7 @@ class TableJournal final : public WriteCapture {
     // Moves the collected bytes into the journal file; err::WriteError on failure.
     void WriteOut();
     // Writes the collected bytes not yet there into the journal file, keeping
-    // them in buffer_, and starts them on their way to disk; err::WriteError
-    // on failure.
+    // them in buffer_; err::WriteError on failure.
     void WriteAhead();
     std::uint64_t End() const { return bufferAt_ + buffer_.size(); }
     // Opens the journal file, creating it when asked; false when it cannot be.
@@ -173,9 +189,8 @@ class TableJournal final : public WriteCapture {
     bool OpenFile(bool create);
     [[noreturn]] void FailWrite();
     void Reset();
-    // Writes the entries of the finished journal of that length into the
-    // files, starting them on their way to disk when they will be flushed.
-    void ApplyFromFile(std::uint64_t length, bool flush);
+    // Writes the entries of the finished journal of that length into the files.
+    void ApplyFromFile(std::uint64_t length);
     void Write(const Entry& entry, std::span<const std::byte> bytes);
     void FlushFiles();
     // Marks the journal done (removing it when that cannot be written).
@@ -210,6 +225,34 @@ class TableJournal final : public WriteCapture {
     SpilledUnits spilled_;
     std::array<std::array<std::byte, 4>, kFiles> before_{};
     std::uint8_t openFiles_ = 0;
+
+    // Writes into the files at once: from where, the images waiting to be
+    // written (in file order, neighbours in one write), and which files were
+    // written since the image began.
+    struct DirectPiece {
+        int file;
+        std::int64_t position;
+        std::size_t offset;  // in directBytes_
+        std::uint32_t length;
+    };
+    // Keeps the bytes to be written into the file at once, in place of those
+    // waiting at the same position; err::WriteError when a file cannot be written.
+    void WriteDirect(int file, std::int64_t position, std::span<const std::byte> bytes);
+    // Writes the waiting images, in file order; err::WriteError on failure.
+    void WriteDirectPieces();
+    static std::uint64_t UnitKey(int file, std::int64_t position) {
+        return (static_cast<std::uint64_t>(file) << 56) | static_cast<std::uint64_t>(position);
+    }
+    std::vector<std::byte> directBytes_;
+    std::vector<DirectPiece> directPieces_;
+    SpilledUnits directPlaces_;         // the waiting images by file and position
+    std::vector<std::byte> directRun_;  // neighbours being joined into one write
+    std::array<std::int64_t, kFiles> directFrom_{kNoDirect, kNoDirect, kNoDirect};
+    std::array<bool, kFiles> directWritten_{};
+    // A unit left the caches (spilled): the transaction outgrew memory, and
+    // its other new units go into the files at once when it is written.
+    bool outgrewMemory_ = false;
+    static constexpr std::int64_t kNoDirect = INT64_MAX;
 };
 
 }  // namespace lks::tablestore

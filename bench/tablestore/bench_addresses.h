@@ -21,27 +21,41 @@ struct Address {
     std::string notes;  // with notes asked for: every fourth row
 };
 
+// The made-up rows one at a time, so that a long run need not hold them all.
+class AddressStream {
+  public:
+    explicit AddressStream(bool withNotes = false) : withNotes_(withNotes) {}
+
+    Address Next() {
+        static const char* const first[] = {"Anna",  "Ben",  "Carla", "David", "Eva",
+                                            "Fritz", "Gina", "Hugo",  "Ines",  "Jonas"};
+        static const char* const last[] = {"Miller", "Smith", "Jones", "Brown", "Taylor",
+                                           "Wilson", "Moore", "Clark", "Young", "King"};
+        static const char* const streets[] = {"Maple Street", "Oak Avenue",  "Elm Road",
+                                              "Main Street",  "High Street", "Church Lane"};
+        static const char* const towns[] = {"Springfield", "Riverside", "Fairview", "Salem"};
+        Address a{std::string(last[random_() % 10]) + ", " + first[random_() % 10] + " " +
+                      std::to_string(random_() % 1000),
+                  std::to_string(1 + random_() % 9999) + " " + streets[random_() % 6],
+                  towns[random_() % 4],
+                  std::to_string(10000 + random_() % 90000),
+                  {}};
+        if (withNotes_ && count_ % 4 == 0) a.notes = std::string(150 + random_() % 100, 'n');
+        ++count_;
+        return a;
+    }
+
+  private:
+    std::mt19937 random_{7};
+    bool withNotes_;
+    int count_ = 0;
+};
+
 inline std::vector<Address> MakeAddresses(int count, bool withNotes = false) {
-    static const char* const first[] = {"Anna",  "Ben",  "Carla", "David", "Eva",
-                                        "Fritz", "Gina", "Hugo",  "Ines",  "Jonas"};
-    static const char* const last[] = {"Miller", "Smith", "Jones", "Brown", "Taylor",
-                                       "Wilson", "Moore", "Clark", "Young", "King"};
-    static const char* const streets[] = {"Maple Street", "Oak Avenue",  "Elm Road",
-                                          "Main Street",  "High Street", "Church Lane"};
-    static const char* const towns[] = {"Springfield", "Riverside", "Fairview", "Salem"};
-    std::mt19937 random(7);
+    AddressStream stream(withNotes);
     std::vector<Address> out;
     out.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        Address a{std::string(last[random() % 10]) + ", " + first[random() % 10] + " " +
-                      std::to_string(random() % 1000),
-                  std::to_string(1 + random() % 9999) + " " + streets[random() % 6],
-                  towns[random() % 4],
-                  std::to_string(10000 + random() % 90000),
-                  {}};
-        if (withNotes && i % 4 == 0) a.notes = std::string(150 + random() % 100, 'n');
-        out.push_back(std::move(a));
-    }
+    for (int i = 0; i < count; ++i) out.push_back(stream.Next());
     return out;
 }
 

@@ -6,11 +6,18 @@
 // journal and has the files on disk when the commit returns; SQLite runs with
 // journal_mode=DELETE and synchronous=FULL. Both sides build new files in
 // one folder on the disk the build lives on. The counters give both rates and
-// ours over SQLite's, and the bytes each writes per commit.
+// ours over SQLite's, and the bytes each side sends towards the disk per row:
+// the process's write_bytes in /proc/self/io, which counts each page of the
+// file cache a write dirties (both sides flush at every commit, so a page
+// written again after a commit counts again), with the size of the files.
 //
-// One transaction: 1,000,000 rows in a single transaction; the time per row
-// of the first and the last 100,000 shows whether it stays flat, and the
-// process's peak memory so far how compactly the changes are held.
+// One transaction: 1,000,000 rows in a single transaction, then the commit,
+// both synced, each side in a child process of its own so that its peak
+// memory is its own: the rows are made one at a time as they are inserted.
+// The counters give each side's insert and commit times, ours over SQLite's
+// commit time, the peak memory of each child (its resident set at the start,
+// what the benchmark process brought, is given too), and for ours the time
+// per row of the first and the last 100,000 inserts.
 
 #include "bench_addresses.h"
 #include "cursor_support.h"
@@ -18,16 +25,20 @@
 #include "tablestore/data_cursor.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,15 +58,79 @@ double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// Bytes the process has handed to write calls so far (its own and its
-// libraries'), from /proc/self/io; 0 where that cannot be read.
-double BytesWritten() {
-    std::ifstream io("/proc/self/io");
+// A figure of the process from a /proc/self file of "name value" lines; 0
+// where that cannot be read.
+double ProcFigure(const char* file, const std::string& wanted) {
+    std::ifstream in(file);
     std::string name;
     double value = 0;
-    while (io >> name >> value)
-        if (name == "wchar:") return value;
+    while (in >> name) {
+        if (name == wanted && in >> value) return value;
+        std::string rest;
+        std::getline(in, rest);
+    }
     return 0;
+}
+
+// Bytes the process has sent towards the disk so far: each page of the file
+// cache its writes dirtied.
+double BytesToDisk() {
+    return ProcFigure("/proc/self/io", "write_bytes:");
+}
+
+// The process's resident set now and at its peak, in MB.
+double ResidentMb() {
+    return ProcFigure("/proc/self/status", "VmRSS:") / 1024;
+}
+double PeakResidentMb() {
+    return ProcFigure("/proc/self/status", "VmHWM:") / 1024;
+}
+
+double FileMb(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : static_cast<double>(size) / (1 << 20);
+}
+
+// Runs work in a child process and answers the figures it returned followed
+// by the child's resident set at its start and its peak, in MB; throws when
+// the child failed.
+template <typename Work>
+std::vector<double> InChild(Work work) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork");
+    if (child == 0) {
+        close(pipeEnds[0]);
+        int status = 1;
+        try {
+            // What the benchmark process left free goes back to the system,
+            // and the peak starts from here.
+            malloc_trim(0);
+            std::ofstream("/proc/self/clear_refs") << "5";
+            const double start = ResidentMb();
+            std::vector<double> figures = work();
+            figures.push_back(start);
+            figures.push_back(PeakResidentMb());
+            const std::size_t bytes = figures.size() * sizeof(double);
+            if (write(pipeEnds[1], figures.data(), bytes) == static_cast<ssize_t>(bytes))
+                status = 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        } catch (...) {
+        }
+        _exit(status);
+    }
+    close(pipeEnds[1]);
+    std::vector<double> figures;
+    double value = 0;
+    while (read(pipeEnds[0], &value, sizeof value) == sizeof value) figures.push_back(value);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("child failed");
+    return figures;
 }
 
 // Our side: a new, empty table with a primary index and indexes by name and
@@ -136,63 +211,100 @@ void BM_InsertBatchesBesideSqlite(benchmark::State& state) {
     double sqlite = 0;
     double oursBytes = 0;
     double sqliteBytes = 0;
+    double oursFiles = 0;
+    double sqliteFile = 0;
     for (auto _ : state) {
         state.PauseTiming();
         OurTable table("INS");
         SqliteTable db("ins.db");
         state.ResumeTiming();
-        const double before = BytesWritten();
+        const double before = BytesToDisk();
         ours += InsertInBatches(table, rows);
-        const double between = BytesWritten();
+        const double between = BytesToDisk();
         sqlite += InsertInBatches(db, rows);
         oursBytes += between - before;
-        sqliteBytes += BytesWritten() - between;
+        sqliteBytes += BytesToDisk() - between;
         if (table.Count() != kBatchRows) state.SkipWithError("rows went missing");
+        oursFiles = FileMb(Folder() + "INS.DAT") + FileMb(Folder() + "INS.IDX");
+        sqliteFile = FileMb(Folder() + "ins.db");
     }
     const double n = static_cast<double>(state.iterations()) * kBatchRows;
     state.counters["ours_rows_per_s"] = n / ours;
     state.counters["sqlite_rows_per_s"] = n / sqlite;
     state.counters["ours_over_sqlite"] = sqlite / ours;
-    // Bytes written per commit (journals and table files), each side.
-    const double commits = static_cast<double>(state.iterations()) * kBatchRows / kBatch;
-    state.counters["ours_kb_per_commit"] = oursBytes / commits / 1024;
-    state.counters["sqlite_kb_per_commit"] = sqliteBytes / commits / 1024;
+    // Bytes towards the disk per row (journals and table files), each side,
+    // and ours over SQLite's (the aim: at most 1.5).
+    state.counters["ours_disk_bytes_per_row"] = oursBytes / n;
+    state.counters["sqlite_disk_bytes_per_row"] = sqliteBytes / n;
+    state.counters["disk_bytes_ours_over_sqlite"] = oursBytes / sqliteBytes;
+    state.counters["ours_files_mb"] = oursFiles;
+    state.counters["sqlite_file_mb"] = sqliteFile;
 }
 
-void BM_OurMillionRowsInOneTransaction(benchmark::State& state) {
+// Inserts count rows in one transaction and commits it: the seconds the
+// inserts took, those the commit took, and the time per row of the first
+// and the last tenth of the inserts in µs.
+template <typename Table>
+std::vector<double> OneTransaction(Table& table, int count) {
+    AddressStream stream;
+    const int slice = std::max(count / 10, 1);
+    std::vector<double> slices;
+    table.Begin();
+    const auto start = std::chrono::steady_clock::now();
+    auto sliceStart = start;
+    for (int i = 0; i < count; ++i) {
+        table.Insert(stream.Next());
+        if ((i + 1) % slice == 0) {
+            const auto now = std::chrono::steady_clock::now();
+            slices.push_back(Seconds(now - sliceStart) / slice * 1e6);
+            sliceStart = now;
+        }
+    }
+    const auto inserted = std::chrono::steady_clock::now();
+    table.Commit();
+    const auto committed = std::chrono::steady_clock::now();
+    return {Seconds(inserted - start), Seconds(committed - inserted), slices.front(),
+            slices.back()};
+}
+
+void BM_MillionRowsInOneTransactionBesideSqlite(benchmark::State& state) {
     // LKS_LONG_ROWS sets a smaller count for a quick look.
     const char* wanted = std::getenv("LKS_LONG_ROWS");
     const int count = wanted != nullptr ? std::atoi(wanted) : kLongRows;
-    const std::vector<Address> rows = MakeAddresses(count);
-    const int kSlice = std::max(count / 10, 1);
+    std::vector<double> ours;
+    std::vector<double> sqlite;
+    Folder();  // made here once, not in each child
     for (auto _ : state) {
-        state.PauseTiming();
-        OurTable table("LONG");
-        state.ResumeTiming();
-        std::vector<double> slices;
-        table.Begin();
-        auto sliceStart = std::chrono::steady_clock::now();
-        for (int i = 0; i < count; ++i) {
-            table.Insert(rows[static_cast<std::size_t>(i)]);
-            if ((i + 1) % kSlice == 0) {
-                const auto now = std::chrono::steady_clock::now();
-                slices.push_back(Seconds(now - sliceStart) / kSlice * 1e6);
-                sliceStart = now;
-            }
-        }
-        table.Commit();
-        state.counters["first_tenth_us_per_row"] = slices.front();
-        state.counters["last_tenth_us_per_row"] = slices.back();
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        state.counters["peak_memory_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
-        if (table.Count() != count) state.SkipWithError("rows went missing");
+        ours = InChild([count] {
+            OurTable table("LONG");
+            std::vector<double> figures = OneTransaction(table, count);
+            figures.push_back(table.Count() == count ? 1 : 0);
+            return figures;
+        });
+        sqlite = InChild([count] {
+            SqliteTable db("long.db");
+            return OneTransaction(db, count);
+        });
+        if (ours[4] != 1) state.SkipWithError("rows went missing");
     }
-    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["ours_insert_s"] = ours[0];
+    state.counters["ours_commit_s"] = ours[1];
+    state.counters["sqlite_insert_s"] = sqlite[0];
+    state.counters["sqlite_commit_s"] = sqlite[1];
+    // The aim: at most 2.
+    state.counters["commit_ours_over_sqlite"] = ours[1] / sqlite[1];
+    state.counters["ours_first_tenth_us_per_row"] = ours[2];
+    state.counters["ours_last_tenth_us_per_row"] = ours[3];
+    // The aim: under 250 MB.
+    state.counters["ours_peak_mb"] = ours[6];
+    state.counters["sqlite_peak_mb"] = sqlite[5];
+    state.counters["start_mb"] = ours[5];
 }
 
+// The long transaction first: its children start from a process that has
+// not yet held the batches' rows and tables.
+BENCHMARK(BM_MillionRowsInOneTransactionBesideSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_InsertBatchesBesideSqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_OurMillionRowsInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace lks::tablestore

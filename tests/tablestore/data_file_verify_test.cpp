@@ -206,9 +206,11 @@ std::vector<Damage> Damages() {
          {SetInt<std::uint16_t>(21, 60)},
          err::HeaderCorrupt,
          {"Invalid physical record length in table header, error not fixed"}},
+        // Bytes past the counted records are what a transaction writes
+        // ahead of its commit: an open takes them as they are, a repair cuts them.
         {"a partial record at the end",
          {Append("12345")},
-         err::HeaderCorrupt,
+         0,
          {"Physical records not aligned on even record size boundaries, error not fixed"}},
         {"a wrong record count",
          {SetInt<std::int32_t>(13, 7)},

@@ -51,15 +51,23 @@ std::string Notes(std::size_t length, char letter) {
 // "M ...", "D id"), closed by "E", and "C" once the commit has returned.
 class Writer {
   public:
-    Writer(const std::string& folder, int tag, unsigned seed)
-        : engine_(folder), tag_(tag), random_(seed) {
+    // A spilling writer's caches hold a few units inside a transaction: its
+    // changes leave them, into the journal or past the files' ends.
+    Writer(const std::string& folder, int tag, unsigned seed, bool spilling)
+        : engine_(folder), tag_(tag), random_(seed), spilling_(spilling) {
         cursor_ = engine_.OpenCursor("PEOPLE");
+        if (spilling) {
+            cursor_->Table().SetSpillLimit(2 * 1024);
+            cursor_->Table().Journal().SetMemoryLimit(16 * 1024);
+        }
     }
 
     void Transaction(FILE* out) {
         engine_.Directory().StartTransaction();
         std::string report;
-        const int steps = 1 + Pick(4);
+        // A spilling writer's transactions are longer, so that they outgrow
+        // the caches with records and pages of their own.
+        const int steps = spilling_ ? 5 + Pick(40) : 1 + Pick(4);
         for (int i = 0; i < steps; ++i) report += Step();
         std::fputs((report + "E\n").c_str(), out);
         std::fflush(out);
@@ -142,6 +150,7 @@ class Writer {
     std::unique_ptr<TDataCursor> cursor_;
     int tag_;
     std::mt19937 random_;
+    bool spilling_;
     int counter_ = 0;
 };
 
@@ -195,7 +204,7 @@ Reports ParseReports(const std::string& text) {
     return reports;
 }
 
-pid_t StartWriter(const std::string& folder, int tag, unsigned seed, int& reports) {
+pid_t StartWriter(const std::string& folder, int tag, unsigned seed, bool spilling, int& reports) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     const pid_t pid = fork();
@@ -208,7 +217,7 @@ pid_t StartWriter(const std::string& folder, int tag, unsigned seed, int& report
     int status = 0;
     try {
         FILE* out = fdopen(fds[1], "w");
-        Writer writer(folder, tag, seed);
+        Writer writer(folder, tag, seed, spilling);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < end) writer.Transaction(out);
     } catch (const std::exception& e) {
@@ -261,7 +270,9 @@ std::vector<std::string> Check(const std::string& folder, bool verifyOnly) {
     return lines;
 }
 
-TEST(TableCrashCampaign, EveryCommittedValueSurvivesKillsVerifyAndRepair) {
+// Writers killed at any moment, each followed by a read, a verify and now
+// and then a repair of the table.
+void RunCampaign(bool spilling) {
     ScratchDir dir;
     {
         EngineSession engine(dir.Path());
@@ -277,7 +288,7 @@ TEST(TableCrashCampaign, EveryCommittedValueSurvivesKillsVerifyAndRepair) {
     int committed = 0;
     for (int run = 0; run < kKills; ++run) {
         int fd = -1;
-        const pid_t pid = StartWriter(dir.Path(), run, random(), fd);
+        const pid_t pid = StartWriter(dir.Path(), run, random(), spilling, fd);
         ASSERT_GT(pid, 0);
         // Some commits first, however busy the machine, then a kill at any moment.
         std::string text;
@@ -326,8 +337,18 @@ TEST(TableCrashCampaign, EveryCommittedValueSurvivesKillsVerifyAndRepair) {
     }
     // Commits take most of the writer's time, so kills land in every phase of them.
     EXPECT_GE(committed, kKills);
-    RecordProperty("Commits", committed);
-    RecordProperty("PendingCommitsKept", pendingKept);
+    ::testing::Test::RecordProperty("Commits", committed);
+    ::testing::Test::RecordProperty("PendingCommitsKept", pendingKept);
+}
+
+TEST(TableCrashCampaign, EveryCommittedValueSurvivesKillsVerifyAndRepair) {
+    RunCampaign(false);
+}
+
+// The same with transactions that outgrow their caches, so that kills land
+// while units go past the files' ends and in commits that flush them first.
+TEST(TableCrashCampaign, SpillingTransactionsSurviveKillsVerifyAndRepair) {
+    RunCampaign(true);
 }
 
 }  // namespace

@@ -718,5 +718,102 @@ TEST_F(SpillingTransactionTest, AWriterStoppedDeadLeavesAllOrNothing) {
     }
 }
 
+// ---- Records and pages past the files' ends ----
+
+// Once a transaction spills, its new records and pages go past the ends of
+// the files at once instead of into the journal: the journal holds what a
+// recovery needs, and nothing past the ends counts until the commit.
+class PastTheEndsTest : public SpillingTransactionTest {
+  protected:
+    std::uintmax_t Size(const char* extension) const {
+        return std::filesystem::file_size(dir_.File(std::string("PEOPLE") + extension));
+    }
+    // A verify-only repair of the table: its lines between the first and the last.
+    std::vector<std::string> VerifyLines() {
+        EngineSession engine(dir_.Path());
+        TDataCursor cursor(engine.Directory());
+        cursor.SetTableName("PEOPLE");
+        cursor.SetExclusive(true);
+        std::vector<std::string> lines;
+        cursor.SetRepairLogHandler([&](std::string_view line) { lines.emplace_back(line); });
+        cursor.RepairTable(true, true);
+        if (lines.size() >= 2) lines = {lines.begin() + 1, lines.end() - 1};
+        return lines;
+    }
+};
+
+TEST_F(PastTheEndsTest, TheCommitJournalsNoCopyOfTheNewRecords) {
+    const std::uintmax_t dataBefore = Size(".DAT");
+    std::uintmax_t recordBytes = 0;
+    {
+        EngineSession engine(dir_.Path());
+        auto cursor = OpenSmall(engine);
+        recordBytes = cursor->GetRecordSize();
+        engine.Directory().StartTransaction();
+        MakeChanges(*cursor);
+        ASSERT_FALSE(HasFatalFailure());
+        // Before the commit the records are past the end, where nobody reads them.
+        EXPECT_GT(Size(".DAT"), dataBefore);
+        EXPECT_EQ(NamesNow(), before_);
+        engine.Directory().Commit(true);
+    }
+    // The later inserts took the slots the deletes freed.
+    EXPECT_EQ(Size(".DAT"), dataBefore + kInserts * recordBytes);
+    // Headers and the pages that were there before; not the records.
+    EXPECT_LT(JournalLength(testing::ReadDiskFile(Journal())), kInserts * recordBytes / 2);
+    EXPECT_EQ(NamesNow(), Changed());
+    EXPECT_EQ(VerifyLines(), std::vector<std::string>{});
+}
+
+TEST_F(PastTheEndsTest, ARollbackCutsWhatTheTransactionWrotePastTheEnds) {
+    const std::uintmax_t dataBefore = Size(".DAT");
+    const std::uintmax_t indexBefore = Size(".IDX");
+    EngineSession engine(dir_.Path());
+    auto cursor = OpenSmall(engine);
+    engine.Directory().StartTransaction();
+    MakeChanges(*cursor);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(Size(".DAT"), dataBefore);
+    EXPECT_GT(Size(".IDX"), indexBefore);
+    engine.Directory().Rollback();
+    EXPECT_EQ(Size(".DAT"), dataBefore);
+    EXPECT_EQ(Size(".IDX"), indexBefore);
+    InsertAnn(*cursor);
+    EXPECT_EQ(NamesNow(), (std::map<std::int32_t, std::string>{{1, "Bob"}, {2, "Ann"}}));
+}
+
+// A writer stopped dead before its commit leaves records and pages past the
+// ends: the next opener cuts them, and the table verifies clean.
+TEST_F(PastTheEndsTest, WhatAStoppedWriterLeftPastTheEndsIsCutAtTheNextOpen) {
+    const std::uintmax_t dataBefore = Size(".DAT");
+    const std::uintmax_t indexBefore = Size(".IDX");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        EngineSession engine(dir_.Path());
+        auto cursor = OpenSmall(engine);
+        engine.Directory().StartTransaction();
+        MakeChanges(*cursor);
+        _exit(::testing::Test::HasFailure() ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GT(Size(".DAT"), dataBefore);
+    EXPECT_EQ(NamesNow(), before_);
+    EXPECT_EQ(Size(".DAT"), dataBefore);
+    EXPECT_EQ(Size(".IDX"), indexBefore);
+    EXPECT_EQ(VerifyLines(), std::vector<std::string>{});
+    {
+        EngineSession engine(dir_.Path());
+        auto cursor = OpenSmall(engine);
+        engine.Directory().StartTransaction();
+        MakeChanges(*cursor);
+        ASSERT_FALSE(HasFatalFailure());
+        engine.Directory().Commit(true);
+    }
+    EXPECT_EQ(NamesNow(), Changed());
+}
+
 }  // namespace
 }  // namespace lks::tablestore
