@@ -10,7 +10,9 @@ namespace lks::tablestore {
 
 class TMemoryFile : public TAbstractFile {
   public:
-    // The data buffer grows in granules of this many bytes.
+    // The data buffer grows in granules of this many bytes, or by at least
+    // what it holds, so that a file written page by page is not copied
+    // again at every page.
     static constexpr std::size_t kGranularity = 4096;
 
     using TAbstractFile::TAbstractFile;
