@@ -172,6 +172,21 @@ int TDataDirectory::DeleteTable(std::string_view name, FileKind kind) {
         Remove(entry);
         return 0;
     }
+    // A table in memory, or a name only reserved (no index file), holds
+    // nothing but its files: they go directly, with no table made for them.
+    const std::string base =
+        kind == FileKind::Memory ? std::string(name) : path_ + std::string(name);
+    const std::string dataName = ForceFileExt(base, ".DAT");
+    if (EngineFileExists(dataName, kind) &&
+        (kind == FileKind::Memory || !EngineFileExists(ForceFileExt(base, ".IDX"), kind))) {
+        for (const char* extension : {".DAT", ".IDX", ".BLB"}) {
+            const std::string file = ForceFileExt(base, extension);
+            if (!EngineFileExists(file, kind)) continue;
+            const int result = TFileList::Instance().DeleteFile(file, kind);
+            if (result < 0) return result;
+        }
+        return 0;
+    }
     MakeTable(name, kind)->DeleteFiles();
     return 0;
 }
