@@ -1,5 +1,6 @@
 #include "platform/file_case.h"
 
+#include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -15,8 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 bool Exists(const fs::path& path) {
-    std::error_code ec;
-    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
 }
 
 std::optional<fs::path> FindInFolder(const fs::path& folder, const std::string& name) {
@@ -63,6 +64,8 @@ fs::path ResolveFileCase(const fs::path& path) {
     // A path that exists as written is its own answer: one look-up, not one
     // per part (joined part by part as the search below would).
     if (Exists(path)) {
+        // Joining part by part only folds repeated separators.
+        if (path.native().find("//") == std::string::npos) return path;
         fs::path joined;
         for (const fs::path& part : path) joined /= part;
         return joined;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,5 +20,20 @@ struct FileIdentity {
 // descriptor; nullopt when there is none.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 std::optional<FileIdentity> IdentityOfDescriptor(int fd);
+
+// What tells whether a file may have changed since it was last looked at: its
+// identity, size, and the times of its last write and last status change to
+// the nanosecond. Any write, truncation, rename or replacement moves one of
+// them (the times only when the clock moved on, so a file format's own change
+// counter completes it).
+struct FileStamp {
+    FileIdentity identity;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> StampOfDescriptor(int fd);
 
 }  // namespace lks::platform

@@ -4,10 +4,13 @@
 // openers' handles with their positions, its size and its byte-range locks.
 // Every operation holds the object's lock.
 
+#include "platform/file_identity.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -80,6 +83,10 @@ class TAbstractFile {
     // moment.
     virtual bool LockBytes(std::span<const std::uint32_t> bytes);
     int LockCount() const;
+
+    // While open, what tells whether the file on disk changed since
+    // (platform::FileStamp); nullopt for a file that has no such stamp.
+    virtual std::optional<platform::FileStamp> Stamp() const { return std::nullopt; }
 
     // Lets a caller keep a seek and the following read or write together.
     std::recursive_mutex& Mutex() const { return mutex_; }

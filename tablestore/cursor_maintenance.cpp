@@ -64,23 +64,9 @@ void CursorMaintenance::CreateTable(TableDefinition definition, bool overwrite,
     const FileKind kind = FilesKind();
     if (cursor_.directory_.TableExists(cursor_.tableName_, kind)) {
         if (!overwrite) SignalEngineError(err::TableExists, cursor_.tableName_);
-        // Files of the old table that the new one would not make go too;
-        // a name only reserved has no index file.
-        try {
-            CheckNegatedResult(cursor_.directory_.DeleteTable(cursor_.tableName_, kind),
-                               cursor_.tableName_);
-        } catch (const ELksEngineError& e) {
-            if (e.Code() != err::InvalidPath) throw;
-            const std::string base = cursor_.inMemory_
-                                         ? cursor_.tableName_
-                                         : cursor_.directory_.Path() + cursor_.tableName_;
-            for (const char* extension : {".DAT", ".IDX", ".BLB"}) {
-                const std::string name = ForceFileExt(base, extension);
-                if (EngineFileExists(name, kind))
-                    CheckNegatedResult(TFileList::Instance().DeleteFile(name, kind),
-                                       cursor_.tableName_);
-            }
-        }
+        // Files of the old table that the new one would not make go too.
+        CheckNegatedResult(cursor_.directory_.DeleteTable(cursor_.tableName_, kind),
+                           cursor_.tableName_);
     }
     NumberFieldsByPosition(definition);
     DirectoryTable* created = nullptr;

@@ -110,7 +110,8 @@ void TDataCursor::Open() {
     open_ = true;
     try {
         if (!repairMode_ && table_->References() == 1 &&
-            (!table_->TransactionActive() || !table_->ChangesWritten())) {
+            (!table_->TransactionActive() || !table_->ChangesWritten()) &&
+            !table_->TakeVerifiedReopen()) {
             table_->LockOperation();
             const auto unlock =
                 platform::ReleaseOnExit<ELksEngineError>([this] { table_->UnlockOperation(); });

@@ -55,7 +55,30 @@ void TDataDirectory::Remove(DirectoryTable* table) {
 }
 
 void TDataDirectory::ReleaseIfUnused(DirectoryTable* table) {
-    if (table->References() <= 0 && !table->TransactionActive()) Remove(table);
+    if (table->References() > 0 || table->TransactionActive()) return;
+    const auto it = std::find_if(tables_.begin(), tables_.end(),
+                                 [table](const auto& owned) { return owned.get() == table; });
+    if (it == tables_.end()) return;
+    std::unique_ptr<DirectoryTable> released = std::move(*it);
+    tables_.erase(it);
+    if (released->KeptIdentity()) {
+        const std::string path = universalPath_ + released->TableName();
+        session_.Shelf().Put(path, std::move(released));
+    }
+}
+
+std::unique_ptr<DirectoryTable> TDataDirectory::TakeKeptTable(std::string_view name,
+                                                              FileKind kind) {
+    if (kind != FileKind::Disk || InMemory()) return nullptr;
+    std::unique_ptr<DirectoryTable> kept =
+        session_.Shelf().Take(universalPath_ + TableFileName(name));
+    if (kept) kept->MoveTo(*this, TableFileName(name));
+    return kept;
+}
+
+void TDataDirectory::ForgetKeptTable(std::string_view name, FileKind kind) {
+    if (kind == FileKind::Disk && !InMemory())
+        session_.Shelf().Forget(universalPath_ + TableFileName(name));
 }
 
 int TDataDirectory::CreateTable(std::string_view name, FileKind kind, bool temporary,
@@ -64,6 +87,7 @@ int TDataDirectory::CreateTable(std::string_view name, FileKind kind, bool tempo
     if (TrimName(ExtractBareFileName(TrimName(name))).empty()) return Negated(err::InvalidPath);
     DirectoryTable* entry = FindTable(name, kind);
     if (entry != nullptr && entry->References() > 0) return Negated(err::AccessDenied);
+    ForgetKeptTable(name, kind);
     if (entry == nullptr) {
         tables_.push_back(MakeTable(name, kind));
         entry = tables_.back().get();
@@ -94,7 +118,8 @@ int TDataDirectory::OpenTable(std::string_view name, const TableOpenRequest& req
         return 0;
     }
     if (entry == nullptr) {
-        tables_.push_back(MakeTable(name, request.kind));
+        std::unique_ptr<DirectoryTable> kept = TakeKeptTable(name, request.kind);
+        tables_.push_back(kept ? std::move(kept) : MakeTable(name, request.kind));
         entry = tables_.back().get();
     }
     entry->ApplySettings(request.settings);
@@ -129,6 +154,7 @@ int TDataDirectory::RenameTable(std::string_view name, std::string_view newName,
                                 FileKind kind) {
     DirectoryTable* entry = FindTable(name, kind);
     if (entry != nullptr && entry->References() > 0) return Negated(err::AccessDenied);
+    ForgetKeptTable(name, kind);
     if (entry != nullptr) {
         entry->RenameFiles(std::string(newName), toBackup);
         return 0;
@@ -140,9 +166,25 @@ int TDataDirectory::RenameTable(std::string_view name, std::string_view newName,
 int TDataDirectory::DeleteTable(std::string_view name, FileKind kind) {
     DirectoryTable* entry = FindTable(name, kind);
     if (entry != nullptr && entry->References() > 0) return Negated(err::AccessDenied);
+    ForgetKeptTable(name, kind);
     if (entry != nullptr) {
         entry->DeleteFiles();
         Remove(entry);
+        return 0;
+    }
+    // A table in memory, or a name only reserved (no index file), holds
+    // nothing but its files: they go directly, with no table made for them.
+    const std::string base =
+        kind == FileKind::Memory ? std::string(name) : path_ + std::string(name);
+    const std::string dataName = ForceFileExt(base, ".DAT");
+    if (EngineFileExists(dataName, kind) &&
+        (kind == FileKind::Memory || !EngineFileExists(ForceFileExt(base, ".IDX"), kind))) {
+        for (const char* extension : {".DAT", ".IDX", ".BLB"}) {
+            const std::string file = ForceFileExt(base, extension);
+            if (!EngineFileExists(file, kind)) continue;
+            const int result = TFileList::Instance().DeleteFile(file, kind);
+            if (result < 0) return result;
+        }
         return 0;
     }
     MakeTable(name, kind)->DeleteFiles();

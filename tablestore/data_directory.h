@@ -67,8 +67,13 @@ class TDataDirectory {
     DirectoryTable* FindTable(std::string_view name, FileKind kind) const;
     std::unique_ptr<DirectoryTable> MakeTable(std::string_view name, FileKind kind);
     void Remove(DirectoryTable* table);
-    // Frees a table that no cursor and no transaction holds any more.
+    // Frees a table that no cursor and no transaction holds any more, or
+    // shelves it in the session when it kept what it read from its files.
     void ReleaseIfUnused(DirectoryTable* table);
+    // The session's kept table of that name's file, moved into this directory.
+    std::unique_ptr<DirectoryTable> TakeKeptTable(std::string_view name, FileKind kind);
+    // Before the files of that name are made anew, renamed or deleted here.
+    void ForgetKeptTable(std::string_view name, FileKind kind);
 
     TDataSession& session_;
     std::string databaseName_;

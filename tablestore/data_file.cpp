@@ -315,6 +315,15 @@ bool TDataFile::ReloadHeaderIfChanged() {
     return true;
 }
 
+bool TDataFile::HeaderUnchangedInFile() {
+    DataFileHeader stored;
+    store_.ReadBytes(0, stored.Bytes());
+    stored.SetChanged(false);
+    DataFileHeader held = header_;
+    held.SetChanged(false);
+    return std::ranges::equal(stored.Bytes(), held.Bytes());
+}
+
 void TDataFile::WriteHeader(bool force, bool flush) {
     if (!force && !header_.Changed()) return;
     header_.SetChangeCounter(header_.ChangeCounter() + 1);

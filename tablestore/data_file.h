@@ -76,6 +76,9 @@ class TDataFile : public TFileHandler {
     void ReadHeader();
     // Reads the header; when its change counter moved, takes it and answers true.
     bool ReloadHeaderIfChanged();
+    // Whether the header in the file is byte for byte the one held (the
+    // changed mark aside).
+    bool HeaderUnchangedInFile();
     // When forced or changed: steps the change counter and writes the header.
     void WriteHeader(bool force, bool flush);
     // Steps the change counter and marks the header changed, to be written

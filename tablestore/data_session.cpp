@@ -77,12 +77,14 @@ TDataDirectory* TDataSession::OpenDirectory(std::string_view databaseName, std::
     std::string universal;
     if (!SameFileName(databaseName, "MEMORY")) {
         folder = TrimName(path).empty() ? defaultDirectory_ : AddTrailingBackslash(path);
-        universal = GetUniversalPath(folder);
-        if (universal.empty()) universal = folder;
+        universal = UniversalPathOf(folder);
     }
     // One folder is one directory: by identity when it exists, else by its name.
-    const std::optional<platform::FileIdentity> identity =
-        universal.empty() ? std::nullopt : platform::IdentityOf(universal);
+    std::optional<platform::FileIdentity> identity;
+    if (lastUniversal_ && !universal.empty() && lastUniversal_->universal == universal)
+        identity = lastUniversal_->identity;
+    else if (!universal.empty())
+        identity = platform::IdentityOf(universal);
     for (const auto& directory : directories_) {
         const bool same = directory->InMemory() || universal.empty()
                               ? directory->InMemory() && universal.empty()
@@ -97,6 +99,22 @@ TDataDirectory* TDataSession::OpenDirectory(std::string_view databaseName, std::
                                                             Bounded(folder), Bounded(universal)));
     directories_.back()->AddReference();
     return directories_.back().get();
+}
+
+std::string TDataSession::UniversalPathOf(const std::string& folder) {
+    // The last folder's canonical name serves again while the folder and
+    // that name still reach one folder.
+    const std::optional<platform::FileIdentity> identity = platform::IdentityOf(folder);
+    if (identity && lastUniversal_ && lastUniversal_->folder == folder &&
+        lastUniversal_->identity == *identity &&
+        platform::IdentityOf(lastUniversal_->universal) == identity)
+        return lastUniversal_->universal;
+    std::string universal = GetUniversalPath(folder);
+    if (universal.empty()) universal = folder;
+    lastUniversal_.reset();
+    if (identity && platform::IdentityOf(universal) == identity)
+        lastUniversal_ = KnownFolder{folder, universal, *identity};
+    return universal;
 }
 
 int TDataSession::CloseDirectory(TDataDirectory* directory) {

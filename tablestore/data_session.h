@@ -5,11 +5,14 @@
 // default language. A session and everything under it is used by one thread
 // at a time.
 
+#include "platform/file_identity.h"
 #include "tablestore/data_directory.h"
 #include "tablestore/directory_table.h"
+#include "tablestore/table_shelf.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,11 +60,25 @@ class TDataSession {
     int DirectoryCount() const { return static_cast<int>(directories_.size()); }
 
     const TableFactory& MakeTable() const { return tableFactory_; }
+    // Tables closed by their last user that kept what they read for their
+    // next open.
+    TableShelf& Shelf() { return shelf_; }
 
   private:
+    // The folder's universal (canonical) path.
+    std::string UniversalPathOf(const std::string& folder);
+
+    struct KnownFolder {
+        std::string folder;
+        std::string universal;
+        platform::FileIdentity identity;
+    };
+    std::optional<KnownFolder> lastUniversal_;
     std::string defaultDirectory_;
     std::string privateDirectory_;
     std::vector<std::string> passwords_;
+    // Before the directories: it outlives them, and their tables shelve into it.
+    TableShelf shelf_;
     std::vector<std::unique_ptr<TDataDirectory>> directories_;
     TableFactory tableFactory_;
 };

@@ -9,6 +9,7 @@
 #include "tablestore/index_file_header.h"
 
 #include <algorithm>
+#include <cassert>
 #include <thread>
 
 namespace lks::tablestore {
@@ -24,7 +25,7 @@ bool FailsWith(const ELksEngineError& e, EngineErrorCode code) {
 }  // namespace
 
 TDataTable::TDataTable(TDataDirectory& directory, std::string_view name, FileKind kind)
-    : directory_(directory),
+    : directory_(&directory),
       tableName_(ForceFileExt(name, ".DAT")),
       kind_(kind),
       dataFile_(this, kind),
@@ -57,7 +58,7 @@ TableFactory TDataTable::Factory() {
 }
 
 TDataSession& TDataTable::Session() const {
-    return directory_.Session();
+    return directory_->Session();
 }
 
 bool TDataTable::ForceBufferFlush() const {
@@ -94,7 +95,7 @@ void TDataTable::ApplySettings(const TableOpenSettings& settings) {
 
 std::string TDataTable::BaseName(std::string_view name) const {
     if (kind_ == FileKind::Memory) return std::string(name);
-    return directory_.Path() + std::string(name);
+    return directory_->Path() + std::string(name);
 }
 
 void TDataTable::SetFileNames() {
@@ -155,27 +156,10 @@ void TDataTable::Open() {
     opened_ = true;
     indexRecreated_ = false;
     SetFileNames();
+    bool reopened = false;
     try {
-        dataFile_.Open();
-        LoadLayout();
-        try {
-            indexFile_.Open();
-        } catch (const ELksEngineError& e) {
-            if (!FailsWith(e, err::InvalidPath) || readOnlyOpen_) throw;
-            indexRecreated_ = true;
-            indexRebuildPending_ = true;
-            indexFile_.CreateFile();
-            indexFile_.WriteHeader(false, ForceBufferFlush());
-            indexFile_.Close();
-            indexFile_.Open();
-        }
-        if (HasBlobFields()) {
-            blobFile_.SetBlockSize(dataFile_.GetBlobBlockSize());
-            blobFile_.SetEncrypted(dataFile_.GetEncrypted());
-            blobFile_.Open();
-        }
-        // A repair mends what disagrees before it relies on the layout.
-        if (!repairing_) CheckStoredLayout();
+        reopened = ReopenKept();
+        if (!reopened) OpenFiles();
         if (FinishUnfinishedWrite()) {
             // Read everything again from the files as they now stand.
             CloseFiles();
@@ -193,12 +177,108 @@ void TDataTable::Open() {
     if (filesReadOnly_) readOnly_ = true;
     operationLock_ = {};
     statementLock_ = {};
+    // Files reopened as they were kept are as that open saw them.
+    if (!reopened) filesSeen_ = SeeFiles();
+    verifiedReopen_ = reopened && headersVerified_;
 }
 
-void TDataTable::CloseFiles() {
-    indexFile_.Close();
-    blobFile_.Close();
-    dataFile_.Close();
+void TDataTable::OpenFiles() {
+    headersVerified_ = false;
+    dataFile_.Open();
+    LoadLayout();
+    try {
+        indexFile_.Open();
+    } catch (const ELksEngineError& e) {
+        if (!FailsWith(e, err::InvalidPath) || readOnlyOpen_) throw;
+        indexRecreated_ = true;
+        indexRebuildPending_ = true;
+        indexFile_.CreateFile();
+        indexFile_.WriteHeader(false, ForceBufferFlush());
+        indexFile_.Close();
+        indexFile_.Open();
+    }
+    if (HasBlobFields()) {
+        blobFile_.SetBlockSize(dataFile_.GetBlobBlockSize());
+        blobFile_.SetEncrypted(dataFile_.GetEncrypted());
+        blobFile_.Open();
+    }
+    // A repair mends what disagrees before it relies on the layout.
+    if (!repairing_) CheckStoredLayout();
+}
+
+TDataTable::FilesSeen TDataTable::SeeFiles() const {
+    FilesSeen seen;
+    seen.data = dataFile_.Stamp();
+    seen.index = indexFile_.Stamp();
+    seen.dataCounter = dataFile_.GetChangeCounter();
+    seen.indexCounter = indexFile_.GetChangeCounter();
+    if (BlobFileOpen()) {
+        seen.blob = blobFile_.Stamp();
+        seen.blobCounter = blobFile_.GetChangeCounter();
+    }
+    return seen;
+}
+
+bool TDataTable::PlainSharedOpen() const {
+    return kind_ == FileKind::Disk && !exclusive_ && !temporary_ && !resultTable_ && !repairing_ &&
+           !readOnlyOpen_;
+}
+
+bool TDataTable::MayKeepOnClose() const {
+    // Only what nobody changed while this open lasted, as far as it saw.
+    return PlainSharedOpen() && !filesReadOnly_ && !indexRecreated_ && !changesWritten_ &&
+           filesSeen_ && filesSeen_->data && filesSeen_->index &&
+           (!BlobFileOpen() || filesSeen_->blob) && !journal_.HasSpills() &&
+           filesSeen_->dataCounter == dataFile_.GetChangeCounter() &&
+           filesSeen_->indexCounter == indexFile_.GetChangeCounter() &&
+           (!BlobFileOpen() || filesSeen_->blobCounter == blobFile_.GetChangeCounter());
+}
+
+bool TDataTable::ReopenKept() {
+    if (!std::exchange(keptState_, false)) return false;
+    const FilesSeen before = *filesSeen_;
+    try {
+        if (PlainSharedOpen()) {
+            dataFile_.TFileHandler::Open();
+            indexFile_.TFileHandler::Open();
+            if (HasBlobFields()) blobFile_.TFileHandler::Open();
+            // Another user's change moves a header's counter; a file replaced,
+            // rewritten or restored from elsewhere moves its stamp.
+            if (SeeFiles() == before && dataFile_.HeaderUnchangedInFile() &&
+                !indexFile_.ReloadHeaderIfChanged() &&
+                !(HasBlobFields() && blobFile_.ReloadHeaderIfChanged()))
+                return true;
+        }
+    } catch (const ELksEngineError&) {
+        // The ordinary open finds out what is wrong and says so.
+    }
+    CloseFiles();
+    opened_ = true;
+    return false;
+}
+
+std::optional<platform::FileIdentity> TDataTable::KeptIdentity() const {
+    if (!keptState_ || !filesSeen_ || !filesSeen_->data) return std::nullopt;
+    return filesSeen_->data->identity;
+}
+
+void TDataTable::MoveTo(TDataDirectory& directory, std::string_view name) {
+    assert(!opened_ && references_ == 0);
+    directory_ = &directory;
+    tableName_ = ForceFileExt(name, ".DAT");
+}
+
+void TDataTable::CloseFiles(bool keep) {
+    if (keep) {
+        indexFile_.TFileHandler::Close();
+        blobFile_.TFileHandler::Close();
+        dataFile_.TFileHandler::Close();
+    } else {
+        indexFile_.Close();
+        blobFile_.Close();
+        dataFile_.Close();
+    }
+    keptState_ = keep;
     journal_.Close();
     opened_ = false;
     indexRecreated_ = false;
@@ -222,12 +302,14 @@ void TDataTable::Close(bool final) {
         UnlockOperation();
         UnlockStatement();
         UnlockWrite();
-        RemoveIdleJournal();
+        // A reader that changed nothing and found no journal leaves the
+        // journal's upkeep to the writers.
+        if (!(MayKeepOnClose() && !journal_.FileOpen())) RemoveIdleJournal();
     } catch (...) {
         CloseFiles();
         throw;
     }
-    CloseFiles();
+    CloseFiles(MayKeepOnClose());
 }
 
 void TDataTable::RemoveIdleJournal() {
@@ -806,6 +888,7 @@ void TDataTable::VerifyHeaders() {
     dataFile_.VerifyHeader();
     if (!indexRecreated_) indexFile_.VerifyHeader();
     if (BlobFileOpen()) blobFile_.VerifyHeader();
+    headersVerified_ = true;
 }
 
 // ---- Transactions ----

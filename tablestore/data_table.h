@@ -61,6 +61,8 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     void CreateFiles(const TableCreateValues& values) override;
     void RenameFiles(const std::string& newName, bool toBackup) override;
     void DeleteFiles() override;
+    std::optional<platform::FileIdentity> KeptIdentity() const override;
+    void MoveTo(TDataDirectory& directory, std::string_view name) override;
     void StartTransaction() override;
     void Commit(bool end) override;
     void Rollback() override;
@@ -92,7 +94,7 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     bool ShortReadsAllowed() const override;
     const FieldDescriptor* FindField(int number) const override;
 
-    TDataDirectory& Directory() const { return directory_; }
+    TDataDirectory& Directory() const { return *directory_; }
     TDataSession& Session() const;
     bool Opened() const { return opened_; }
     bool ReadOnly() const { return readOnly_; }
@@ -201,6 +203,9 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
 
     // The header checks made when the first cursor opens the table.
     void VerifyHeaders();
+    // True once after an open that found its files as a kept state left
+    // them, when that state's headers had passed VerifyHeaders.
+    bool TakeVerifiedReopen() { return std::exchange(verifiedReopen_, false); }
     // Takes the field layout from the descriptors again (after a repair).
     void ReloadLayout() { LoadLayout(); }
     // err::HeaderCorrupt when descriptors and index definitions disagree, as at an open.
@@ -222,7 +227,19 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     void TakeWriteRanges(LockUndo& undo, bool dataByte);
     void ReleaseSlots(SlotLock& lock);
     void SetFileNames();
-    void CloseFiles();
+    // Reads the files' headers, descriptors and index definitions anew.
+    void OpenFiles();
+    // Closes the files; with keep the table keeps what it read from them.
+    void CloseFiles(bool keep = false);
+    // The files opened again after a close that kept what the table had read
+    // from them: true when they are still what that open saw (same files,
+    // stamps and headers), else the files are closed again and the kept
+    // state dropped.
+    bool ReopenKept();
+    // Whether a close now may keep what was read: a plain shared open of disk
+    // files whose headers did not move since it opened.
+    bool MayKeepOnClose() const;
+    bool PlainSharedOpen() const;
     void LoadLayout();
     // The data header, descriptors and index header agree with each other
     // and with what the code relies on; err::HeaderCorrupt otherwise.
@@ -260,7 +277,7 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     void TakeMissingLockBytes();
     std::string BaseName(std::string_view name) const;
 
-    TDataDirectory& directory_;
+    TDataDirectory* directory_;
     std::string tableName_;
     FileKind kind_;
     int references_ = 0;
@@ -291,6 +308,23 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     TableJournal journal_{{&dataFile_, &indexFile_, &blobFile_}};
     RecordLayout layout_;
     std::uint64_t layoutVersion_ = 0;
+
+    // What this open found of its files: their stamps and header counters.
+    struct FilesSeen {
+        std::optional<platform::FileStamp> data;
+        std::optional<platform::FileStamp> index;
+        std::optional<platform::FileStamp> blob;
+        std::int32_t dataCounter = 0;
+        std::int32_t indexCounter = 0;
+        std::int32_t blobCounter = 0;
+        bool operator==(const FilesSeen&) const = default;
+    };
+    FilesSeen SeeFiles() const;
+    std::optional<FilesSeen> filesSeen_;
+    // Closed keeping what was read (CloseFiles with keep).
+    bool keptState_ = false;
+    bool headersVerified_ = false;
+    bool verifiedReopen_ = false;
 
     TRecordsBitmap lockedRecords_;
     TRecordsBitmap cursorLocked_;

@@ -3,11 +3,13 @@
 // What a directory needs of the tables it keeps: one open table of one
 // directory, shared by the cursors of its session through a reference count.
 
+#include "platform/file_identity.h"
 #include "tablestore/abstract_file.h"
 #include "tablestore/table_create_values.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +50,18 @@ class DirectoryTable {
     virtual void CreateFiles(const TableCreateValues& values) = 0;
     virtual void RenameFiles(const std::string& newName, bool toBackup) = 0;
     virtual void DeleteFiles() = 0;
+
+    // After the last close: the identity of the data file when the table kept
+    // what it read from its files (layout, headers, cached records and pages)
+    // for its next open, holding no file and no lock meanwhile; nullopt when
+    // it kept nothing.
+    virtual std::optional<platform::FileIdentity> KeptIdentity() const { return std::nullopt; }
+    // A kept table moves to the directory (of the same session) that opens it
+    // next, under the name that open asked for.
+    virtual void MoveTo(TDataDirectory& directory, std::string_view name) {
+        (void)directory;
+        (void)name;
+    }
 
     virtual void StartTransaction() = 0;
     // With end the transaction closes; without, the changes are written and

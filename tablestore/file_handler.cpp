@@ -22,10 +22,12 @@ void TFileHandler::Check(int result) const {
 void TFileHandler::Open() {
     if (opened_) return;
     TFileList& list = TFileList::Instance();
-    if (!list.FileExists(fileName_, kind_)) SignalEngineError(err::InvalidPath, fileName_);
     bool readOnly = readOnlyOpen_;
     TAbstractFile* file = nullptr;
     const int handle = list.OpenFile(fileName_, kind_, temporary_, exclusive_, readOnly, file);
+    // A file that is not there (or is a folder) is an invalid path, whatever the open said.
+    if (handle < 0 && !list.FileExists(fileName_, kind_))
+        SignalEngineError(err::InvalidPath, fileName_);
     Check(handle);
     file_ = file;
     handle_ = handle;

@@ -63,6 +63,10 @@ class TFileHandler {
     void SetReadOnlyOpen(bool readOnly) { readOnlyOpen_ = readOnly; }
     bool Opened() const { return opened_; }
     TAbstractFile* FileObject() const { return file_; }
+    // While open, the file's stamp (TAbstractFile::Stamp).
+    std::optional<platform::FileStamp> Stamp() const {
+        return file_ == nullptr ? std::nullopt : file_->Stamp();
+    }
     int Handle() const { return handle_; }
 
     // Nothing when already opened; err::InvalidPath when the file does not exist.

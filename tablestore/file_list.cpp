@@ -45,6 +45,9 @@ TAbstractFile* TFileList::Find(std::string_view name, FileKind kind) {
     // A disk file is the file the name finds (letter case aside): names that
     // reach one file share its object, and two files never share one, even
     // when their names differ only in case.
+    if (std::none_of(files_.begin(), files_.end(),
+                     [](const auto& file) { return file->Kind() == FileKind::Disk; }))
+        return nullptr;
     const std::string path = DiskFileName(name);
     const std::optional<platform::FileIdentity> identity = platform::IdentityOf(path);
     for (const auto& file : files_) {

@@ -1,5 +1,6 @@
 #include "tablestore/memory_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lks::tablestore {
@@ -37,7 +38,7 @@ std::int64_t TMemoryFile::Write(int handle, std::span<const std::byte> bytes) {
         return 0;
     }
     if (count <= 0) return 0;
-    if (size_ > oldSize) data_.Reserve(size_, kGranularity);
+    if (size_ > oldSize) data_.Reserve(size_, std::max(kFirstBytes, data_.capacity()));
     std::memcpy(data_.data() + position, bytes.data(), bytes.size());
     return count;
 }

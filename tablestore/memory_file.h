@@ -10,8 +10,14 @@ namespace lks::tablestore {
 
 class TMemoryFile : public TAbstractFile {
   public:
-    // The data buffer grows in granules of this many bytes.
+    // The data buffer grows in granules of this many bytes, or by at least
+    // what it holds, so that a file written page by page is not copied
+    // again at every page.
     static constexpr std::size_t kGranularity = 4096;
+    // The first buffer a write makes: room for the headers and first pages of
+    // a small table, so that a result table in memory is not copied as it
+    // takes its first pages.
+    static constexpr std::size_t kFirstBytes = 4 * kGranularity;
 
     using TAbstractFile::TAbstractFile;
 

@@ -83,12 +83,28 @@ int TPhysicalFile::Open() {
     if (OpenCount() == 0) {
         readOnly_ = false;
         const std::string path = DiskPath();
-        struct stat status {};
-        if (::stat(path.c_str(), &status) != 0) return NegatedOsError(errno);
-        readOnlyAttribute_ = NoWriteBits(status) || ::access(path.c_str(), W_OK) != 0;
-        readOnly_ = readOnlyAttribute_ || openReadOnly_;
-        UniqueFd fd = OpenFile(path, (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        // Opened for writing when it can be; a file that cannot be written
+        // (or has no write bits) is opened for reading.
+        UniqueFd fd;
+        if (!openReadOnly_) {
+            fd = OpenFile(path, O_RDWR | O_CLOEXEC);
+            if (!fd.IsOpen() && errno != EACCES && errno != EPERM && errno != EROFS &&
+                errno != ETXTBSY)
+                return NegatedOsError(errno);
+        }
+        const bool writable = fd.IsOpen();
+        if (!writable) fd = OpenFile(path, O_RDONLY | O_CLOEXEC);
         if (!fd.IsOpen()) return NegatedOsError(errno);
+        struct stat status {};
+        if (::fstat(fd.Get(), &status) != 0) return NegatedOsError(errno);
+        readOnlyAttribute_ =
+            NoWriteBits(status) || (openReadOnly_ ? ::access(path.c_str(), W_OK) != 0 : !writable);
+        readOnly_ = readOnlyAttribute_ || openReadOnly_;
+        if (readOnly_ && writable) {
+            fd = OpenFile(path, O_RDONLY | O_CLOEXEC);
+            if (!fd.IsOpen()) return NegatedOsError(errno);
+        }
+        identity_ = platform::FileIdentity{status.st_dev, status.st_ino};
         if (!TakeShareMode(fd.Get(), exclusive_ ? LockKind::Exclusive : LockKind::Shared,
                            readOnly_))
             return NegatedOsError(errno);
@@ -118,6 +134,9 @@ int TPhysicalFile::CreateFile() {
     if (::fchmod(fd.Get(), platform::kPrivateFileMode) != 0) return NegatedOsError(errno);
     readOnlyAttribute_ = false;
     readOnly_ = false;
+    const std::optional<platform::FileIdentity> identity = platform::IdentityOfDescriptor(fd.Get());
+    if (!identity) return NegatedOsError(errno);
+    identity_ = *identity;
     fd_ = std::move(fd);
     openPath_ = path;
     deleteOnClose_ = false;
@@ -160,8 +179,13 @@ int TPhysicalFile::Delete() {
 
 std::optional<platform::FileIdentity> TPhysicalFile::Identity() const {
     std::lock_guard lock(mutex_);
-    if (fd_.IsOpen()) return platform::IdentityOfDescriptor(fd_.Get());
+    if (fd_.IsOpen()) return identity_;
     return platform::IdentityOf(DiskPath());
+}
+
+std::optional<platform::FileStamp> TPhysicalFile::Stamp() const {
+    std::lock_guard lock(mutex_);
+    return platform::StampOfDescriptor(fd_.Get());
 }
 
 std::int64_t TPhysicalFile::CurrentSize() const {

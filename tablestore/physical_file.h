@@ -46,6 +46,7 @@ class TPhysicalFile : public TAbstractFile {
     // The file on disk this object stands for (whatever the case of its
     // name); nullopt while no such file exists.
     std::optional<platform::FileIdentity> Identity() const;
+    std::optional<platform::FileStamp> Stamp() const override;
 
   protected:
     std::int64_t CurrentSize() const override;
@@ -56,6 +57,8 @@ class TPhysicalFile : public TAbstractFile {
     void CloseDescriptor();
 
     platform::UniqueFd fd_;
+    // The open descriptor's file.
+    platform::FileIdentity identity_;
     bool deleteOnClose_ = false;
     std::string openPath_;
     // While this process alone may change the file (its share mode held

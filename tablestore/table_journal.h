@@ -122,6 +122,8 @@ class TableJournal final : public WriteCapture {
 
     // A journal not marked done is on disk: a writer did not finish.
     bool Pending();
+    // Whether the journal file was there at the last look (Pending or a write).
+    bool FileOpen() const { return fd_.IsOpen(); }
     // Writes a finished, current journal into the files, flushes them and
     // marks it done; marks an unfinished or old one done unread. True when
     // it wrote one.

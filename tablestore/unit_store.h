@@ -46,10 +46,8 @@ struct FileTransferCounts {
     std::uint64_t bytesWritten = 0;
 };
 
-// Buffers grow in steps of this many bytes, and start large enough for a
-// whole read-ahead run.
+// Buffers are made at their first use and grow in steps of this many bytes.
 inline constexpr std::size_t kFileBufferStep = 32767;
-inline constexpr std::size_t kFileBufferStart = 65535;
 // Runs of changed units are written in parts of about this many bytes, so
 // that the write buffer stays small however many units a transaction changed.
 inline constexpr std::size_t kMaxWriteBytes = 1 << 20;
@@ -63,10 +61,7 @@ template <typename T, typename File>
 class UnitStore {
   public:
     UnitStore(File& file, EngineErrorCode corruptCode, int newestProbe)
-        : file_(file), corruptCode_(corruptCode), cache_(newestProbe), pool_(file) {
-        readBuffer_.Reserve(kFileBufferStart, kFileBufferStep);
-        writeBuffer_.Reserve(kFileBufferStart, kFileBufferStep);
-    }
+        : file_(file), corruptCode_(corruptCode), cache_(newestProbe), pool_(file) {}
 
     UnitCache<T>& Cache() { return cache_; }
     const UnitCache<T>& Cache() const { return cache_; }

@@ -2,6 +2,8 @@
 #include "files_support.h"
 #include "table_definition_support.h"
 #include "tablestore/data_cursor.h"
+#include "tablestore/data_directory.h"
+#include "tablestore/data_session.h"
 #include "tablestore/engine_error.h"
 #include "tablestore/file_list.h"
 
@@ -313,6 +315,42 @@ TEST_F(TableMaintenanceTest, EmptyRenameBackupAndDelete) {
     EXPECT_EQ(Create(PeopleDefinition()), 0);
     NewCursor()->DeleteTable();
     EXPECT_EQ(Files(), (std::set<std::string>{"TOWN.DBK", "TOWN.IBK", "TOWN.BBK"}));
+}
+
+TEST_F(TableMaintenanceTest, DeletingAReservedNameOrATableInMemoryDeletesItsFiles) {
+    // A name only reserved has an empty data file and no index file.
+    const std::string reserved = engine_.Directory().MakeTempTableName(FileKind::Disk);
+    ASSERT_EQ(Files(), std::set<std::string>{reserved});
+    EXPECT_EQ(EngineCode([&] { NewCursor(reserved)->DeleteTable(); }), 0);
+    EXPECT_EQ(Files(), std::set<std::string>{});
+
+    // A table over a reserved name replaces it.
+    const std::string taken = engine_.Directory().MakeTempTableName(FileKind::Disk);
+    auto created = NewCursor(taken);
+    EXPECT_EQ(EngineCode([&] { created->CreateTable(PeopleDefinition(), true); }), 0);
+    created->Open();
+    Insert(*created, "A", "X", 1);
+    EXPECT_EQ(Names(*created), std::vector<std::string>{"A"});
+    created->Close();
+    created->DeleteTable();
+    EXPECT_EQ(Files(), std::set<std::string>{});
+
+    // A table in memory, closed, goes with all its files.
+    TDataSession& session = engine_.Session();
+    TDataDirectory* memory = session.OpenDirectory("MEMORY", "");
+    auto inMemory = std::make_unique<TDataCursor>(*memory);
+    inMemory->SetTableName("RESULT");
+    inMemory->SetExclusive(true);
+    inMemory->SetInMemory(true);
+    inMemory->CreateTable(PeopleDefinition(), true);
+    EXPECT_TRUE(EngineFileExists("RESULT.IDX", FileKind::Memory));
+    EXPECT_EQ(EngineCode([&] { inMemory->DeleteTable(); }), 0);
+    for (const char* name : {"RESULT.DAT", "RESULT.IDX", "RESULT.BLB"})
+        EXPECT_FALSE(EngineFileExists(name, FileKind::Memory)) << name;
+    // So does one that was never there: that is still an error.
+    EXPECT_NE(EngineCode([&] { inMemory->DeleteTable(); }), 0);
+    EXPECT_NE(EngineCode([&] { NewCursor("NOSUCH")->DeleteTable(); }), 0);
+    session.CloseDirectory(memory);
 }
 
 }  // namespace

@@ -1,0 +1,174 @@
+// A table closed after a statement keeps what it read from its files for the
+// next statement (the session's shelf), holding no file and no lock. Another
+// process that changes the table in between - its records, its indexes, its
+// structure, or the files themselves - is seen by the next statement at once,
+// and it can have the table to itself in between.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files_support.h"
+#include "platform/file_identity.h"
+#include "sql_support.h"
+#include "tablestore/data_cursor.h"
+#include "tablestore/data_directory.h"
+#include "tablestore/data_table.h"
+
+namespace lks::sql {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// Runs statements in another process, with a session of its own on the folder.
+int RunInOtherProcess(const std::string& folder, const std::vector<std::string>& statements) {
+    return tablestore::testing::ExitStatusInChild([&] {
+        tablestore::TDataSession session(tablestore::TDataTable::Factory());
+        session.SetPrivateDirectory(folder);
+        QueryDatabase database;
+        database.session = &session;
+        database.databaseName = "TEST";
+        database.directory = folder;
+        for (const std::string& text : statements) {
+            TQueryStatement statement(database);
+            int position = 0;
+            statement.Prepare(text, position);
+            statement.Execute();
+        }
+        return 0;
+    });
+}
+
+int IndexCount(testing::SqlFixture& sql, const std::string& table) {
+    tablestore::TDataDirectory* directory = sql.Session().OpenDirectory("TEST", sql.Folder());
+    int count = 0;
+    {
+        tablestore::TDataCursor cursor(*directory);
+        cursor.SetTableName(table);
+        cursor.Open();
+        count = cursor.GetIndexCount();
+        cursor.Close();
+    }
+    sql.Session().CloseDirectory(directory);
+    return count;
+}
+
+class KeptTablesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sql_.Run("CREATE TABLE T (ID INT, NAME CHAR(20), PRIMARY KEY (ID))");
+        sql_.Run("INSERT INTO T VALUES (1, 'ann')");
+        sql_.Run("INSERT INTO T VALUES (2, 'bob')");
+        sql_.Run("INSERT INTO T VALUES (3, 'cy')");
+        // A read closes the table with its state kept.
+        ASSERT_EQ(sql_.Select("SELECT NAME FROM T WHERE ID = 2"), (Rows{"bob"}));
+        ASSERT_EQ(sql_.Session().Shelf().Count(), 1u);
+    }
+
+    testing::SqlFixture sql_;
+};
+
+TEST_F(KeptTablesTest, AReadKeepsTheTableAndTheNextReadUsesIt) {
+    EXPECT_EQ(sql_.Select("SELECT NAME FROM T WHERE ID >= 2 AND ID <= 3"), (Rows{"bob", "cy"}));
+    EXPECT_EQ(sql_.Session().Shelf().Count(), 1u);
+    // Nothing of it is open or locked in between.
+    EXPECT_TRUE(tablestore::testing::SystemLocksOf(sql_.Folder() + "T.DAT").empty());
+    EXPECT_TRUE(tablestore::testing::SystemLocksOf(sql_.Folder() + "T.IDX").empty());
+}
+
+// Each case changes the table in another process between two reads.
+struct OtherProcessChange {
+    const char* name;
+    std::vector<std::string> statements;
+    const char* query;
+    Rows rows;
+    int indexes;  // the secondary indexes the table has afterwards
+};
+
+TEST_F(KeptTablesTest, AChangeByAnotherProcessIsSeenAtOnce) {
+    EXPECT_EQ(IndexCount(sql_, "T"), 0);
+    const OtherProcessChange cases[] = {
+        {"records changed",
+         {"UPDATE T SET NAME = 'zed' WHERE ID = 2", "DELETE FROM T WHERE ID = 3"},
+         "SELECT NAME FROM T WHERE ID >= 1 AND ID <= 3",
+         {"ann", "zed"},
+         0},
+        {"records added",
+         {"INSERT INTO T VALUES (4, 'dee')", "INSERT INTO T VALUES (5, 'eve')"},
+         "SELECT NAME FROM T WHERE ID > 3",
+         {"dee", "eve"},
+         0},
+        {"an index added",
+         {"CREATE INDEX ByName ON T (NAME)"},
+         "SELECT ID FROM T WHERE NAME = 'eve'",
+         {"5"},
+         1},
+        {"an index dropped",
+         {"DROP INDEX T.ByName"},
+         "SELECT ID FROM T WHERE NAME = 'dee'",
+         {"4"},
+         0},
+        {"the structure changed",
+         {"ALTER TABLE T ADD CITY CHAR(10)", "UPDATE T SET CITY = 'Rome' WHERE ID = 1"},
+         "SELECT CITY FROM T WHERE ID = 1",
+         {"Rome"},
+         0},
+        {"the files made anew",
+         {"DROP TABLE T", "CREATE TABLE T (ID INT, NAME CHAR(20), PRIMARY KEY (ID))",
+          "INSERT INTO T VALUES (7, 'new')"},
+         "SELECT ID, NAME FROM T WHERE ID > 0",
+         {"7|new"},
+         0},
+    };
+    for (const OtherProcessChange& change : cases) {
+        SCOPED_TRACE(change.name);
+        // The table is kept from a read just before.
+        ASSERT_FALSE(sql_.Select("SELECT ID FROM T WHERE ID > 0").empty());
+        ASSERT_EQ(sql_.Session().Shelf().Count(), 1u);
+        ASSERT_EQ(RunInOtherProcess(sql_.Folder(), change.statements), 0);
+        EXPECT_EQ(sql_.Select(change.query), change.rows);
+        EXPECT_EQ(IndexCount(sql_, "T"), change.indexes);
+    }
+}
+
+// Files copied over the table's files in place (same inodes, same sizes) are
+// another table's all the same.
+TEST_F(KeptTablesTest, FilesOverwrittenInPlaceAreReadAnew) {
+    // A twin table made by the same steps.
+    sql_.Run("CREATE TABLE U (ID INT, NAME CHAR(20), PRIMARY KEY (ID))");
+    sql_.Run("INSERT INTO U VALUES (1, 'ann')");
+    sql_.Run("INSERT INTO U VALUES (2, 'BOB')");
+    sql_.Run("INSERT INTO U VALUES (3, 'cy')");
+    ASSERT_EQ(sql_.Select("SELECT NAME FROM T WHERE ID = 2"), (Rows{"bob"}));
+    const auto identity = platform::IdentityOf(sql_.Folder() + "T.DAT");
+    for (const char* extension : {".DAT", ".IDX"}) {
+        const std::string bytes =
+            tablestore::testing::ReadDiskFile(sql_.Folder() + "U" + extension);
+        tablestore::testing::WriteDiskFile(sql_.Folder() + "T" + extension, bytes);
+    }
+    ASSERT_EQ(platform::IdentityOf(sql_.Folder() + "T.DAT"), identity);
+    EXPECT_EQ(sql_.Select("SELECT NAME FROM T WHERE ID = 2"), (Rows{"BOB"}));
+}
+
+TEST_F(KeptTablesTest, AnotherProcessCanHaveTheTableToItselfBetweenStatements) {
+    // Restructuring and packing need the table exclusively.
+    EXPECT_EQ(RunInOtherProcess(sql_.Folder(), {"ALTER TABLE T DROP NAME"}), 0);
+    EXPECT_EQ(sql_.Select("SELECT ID FROM T WHERE ID = 2"), (Rows{"2"}));
+    EXPECT_NE(testing::SqlErrorOf([&] { sql_.Select("SELECT NAME FROM T"); }), "no error");
+}
+
+TEST_F(KeptTablesTest, ChangesByThisProcessDropTheKeptTable) {
+    sql_.Run("DROP TABLE T");
+    EXPECT_EQ(sql_.Session().Shelf().Count(), 0u);
+    sql_.Run("CREATE TABLE T (ID INT, CODE CHAR(5), PRIMARY KEY (ID))");
+    sql_.Run("INSERT INTO T VALUES (9, 'x')");
+    EXPECT_EQ(sql_.Select("SELECT ID, CODE FROM T WHERE ID > 0"), (Rows{"9|x"}));
+    // A write closes the table without keeping it.
+    sql_.Run("UPDATE T SET CODE = 'y' WHERE ID = 9");
+    EXPECT_EQ(sql_.Select("SELECT CODE FROM T WHERE ID = 9"), (Rows{"y"}));
+}
+
+}  // namespace
+}  // namespace lks::sql
