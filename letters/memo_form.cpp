@@ -325,27 +325,30 @@ bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
             return true;
         case PageSetup1Click: {
             TRtPagePropDlg dialog;
-            dialog.Editor = editor_;
+            dialog.SetEditBox(editor_);
             dialog.Printer = services_.printer;
             dialog.PrinterSetup = services_.printerSetup;
-            dialog.RunModal = [this](QDialog& form) { return RunModal(form); };
-            if (dialog.Execute(this)) RefreshStatusLine();
+            dialog.ModalRunner = [this](QDialog& form) { return RunModal(form); };
+            dialog.FormParent = this;
+            if (dialog.Execute()) RefreshStatusLine();
             editor_->setFocus();
             return true;
         }
         case ParagraphIndentation1Click: {
             TRtParagraphPropDlg dialog;
-            dialog.Editor = editor_;
-            dialog.RunModal = [this](QDialog& form) { return RunModal(form); };
-            dialog.Execute(this);
+            dialog.SetEditBox(editor_);
+            dialog.ModalRunner = [this](QDialog& form) { return RunModal(form); };
+            dialog.FormParent = this;
+            dialog.Execute();
             editor_->setFocus();
             return true;
         }
         case ParagraphBorders1Click: {
             TRtParagraphBorderDlg dialog;
-            dialog.Editor = editor_;
-            dialog.RunModal = [this](QDialog& form) { return RunModal(form); };
-            dialog.Execute(this);
+            dialog.SetEditBox(editor_);
+            dialog.ModalRunner = [this](QDialog& form) { return RunModal(form); };
+            dialog.FormParent = this;
+            dialog.Execute();
             editor_->setFocus();
             return true;
         }

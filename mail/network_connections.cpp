@@ -52,7 +52,7 @@ std::string ConnectionUserName(std::string_view output) {
         if (fields.size() < 2) continue;
         for (std::string_view key : kUserNames) {
             if (fields[0] != key) continue;
-            const std::string value = Trimmed(fields[1]);
+            std::string value = Trimmed(fields[1]);
             if (!value.empty() && value != "--") return value;
         }
     }

@@ -1,6 +1,8 @@
 #include "shell/email_address_source.h"
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "addresses/address_book.h"
 #include "addresses/address_data_module.h"
@@ -14,10 +16,10 @@ namespace lks::shell {
 
 namespace {
 
-std::string Trimmed(std::string text) {
+std::string Trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
 }
 
 std::string Joined(const std::vector<std::string>& lines, const char* separator) {

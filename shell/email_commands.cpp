@@ -11,6 +11,8 @@
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QUrl>
+#include <string>
+#include <string_view>
 
 #include "mail/forms/email_merge_form.h"
 #include "platform/clock.h"
@@ -34,10 +36,10 @@ std::string SpacesToUnderscores(std::string text) {
     return text;
 }
 
-std::string Trimmed(std::string text) {
+std::string Trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "shell/core/maker_info.h"
 #include "shell/gradient.h"
@@ -44,7 +45,7 @@ TURLform::TURLform(const platform::FileVersionInfo& version, QWidget* parent, Ur
     EmailLabel->Loaded();
     layout->addWidget(EmailLabel);
     layout->addWidget(WhiteLabel("or visit our web site FAQ's at:", this));
-    WebLabel = new TURLlabel(this, open);
+    WebLabel = new TURLlabel(this, std::move(open));
     WebLabel->setText(kWebSite);
     WebLabel->Loaded();
     layout->addWidget(WebLabel);

@@ -111,7 +111,7 @@ QToolButton* Toggle(QWidget* parent, const char* name, const QString& text) {
 
 TRtParagraphBord::TRtParagraphBord(richtext::TRtCustomRtfEdit& editor, bool autoUpdate,
                                    QWidget* parent)
-    : QDialog(parent), editor_(editor) {
+    : TRtShadedForm(parent), editor_(editor) {
     setObjectName("RtParagraphBord");
     setWindowTitle("Lines");
     auto* layout = new QVBoxLayout(this);
@@ -151,17 +151,17 @@ TRtParagraphBord::TRtParagraphBord(richtext::TRtCustomRtfEdit& editor, bool auto
     style->setObjectName("gbxStyle");
     auto* styleGrid = new QGridLayout(style);
     box_ = Toggle(style, "drBox", "Draw Box");
-    penWidth_ = new TUnitValueBox(style);
-    penWidth_->setObjectName("vePenWidth");
-    penWidth_->SetUnits({TRtEditUnit::euPt});
-    penWidth_->SetUnit(TRtEditUnit::euPt);
-    penWidth_->SetUnitMenuVisible(false);
+    const auto pointsBox = [style](const char* name) {
+        auto* box = new TRtValueEdit(style);
+        box->setObjectName(name);
+        box->SetUnitType(TRtEditUnit::euPt);
+        box->AvailableUnits = 0;  // no unit menu
+        return box;
+    };
+    penWidth_ = pointsBox("vePenWidth");
+    penWidth_->MaxLength = 1;
     penWidth_->SetMaximum(9 * kOnePoint);  // one digit of points
-    space_ = new TUnitValueBox(style);
-    space_->setObjectName("veSpace");
-    space_->SetUnits({TRtEditUnit::euPt});
-    space_->SetUnit(TRtEditUnit::euPt);
-    space_->SetUnitMenuVisible(false);
+    space_ = pointsBox("veSpace");
     double_ = new QCheckBox("Double", style);
     double_->setObjectName("Ndouble");
     dotted_ = new QCheckBox("Dotted", style);
@@ -193,11 +193,10 @@ TRtParagraphBord::TRtParagraphBord(richtext::TRtCustomRtfEdit& editor, bool auto
         swatch.fill(DocumentColour(editor_, i));
         shading_->addItem(swatch, QString::number(i));
     }
-    shadingValue_ = new TUnitValueBox(this);
+    shadingValue_ = new TRtValueEdit(this);
     shadingValue_->setObjectName("cpxShadingValue");
-    shadingValue_->SetUnits({TRtEditUnit::euPercent});
-    shadingValue_->SetUnit(TRtEditUnit::euPercent);
-    shadingValue_->SetUnitMenuVisible(false);
+    shadingValue_->SetUnitType(TRtEditUnit::euPercent);
+    shadingValue_->AvailableUnits = 0;
     shadingValue_->SetMaximum(100);
     shadingRow->addWidget(shadingLabel);
     shadingRow->addWidget(shading_, 1);
@@ -229,8 +228,8 @@ TRtParagraphBord::TRtParagraphBord(richtext::TRtCustomRtfEdit& editor, bool auto
     connect(dotted_, &QCheckBox::toggled, this, &TRtParagraphBord::DottedToggled);
     connect(double_, &QCheckBox::toggled, this, repaint);
     connect(shading_, &QComboBox::currentIndexChanged, this, repaint);
-    connect(penWidth_, &TUnitValueBox::valueChanged, this, repaint);
-    connect(space_, &TUnitValueBox::valueChanged, this, repaint);
+    penWidth_->OnChange = repaint;
+    space_->OnChange = repaint;
     for (QToolButton* colour : colours_)
         connect(colour, &QToolButton::clicked, this,
                 [this, colour] { PickColour(*colour, false); });
@@ -366,11 +365,12 @@ void TRtParagraphBord::UpdateEditor() {
     editor_.update();
 }
 
-bool TRtParagraphBorderDlg::Execute(QWidget* parent) {
-    if (Editor == nullptr) return false;
-    TRtParagraphBord form(*Editor, AutoUpdate, parent);
-    const int result = RunModal ? RunModal(form) : form.exec();
-    Editor->update();
+bool TRtParagraphBorderDlg::Execute() {
+    richtext::TRtCustomRtfEdit* editor = EditBox();
+    if (editor == nullptr) return false;
+    TRtParagraphBord form(*editor, AutoUpdate, FormParent);
+    const int result = RunForm(form);
+    editor->update();
     return result == QDialog::Accepted;
 }
 

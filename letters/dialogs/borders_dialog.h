@@ -3,26 +3,22 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
-#include <functional>
 
 #include "letters/dialogs/color_selector.h"
-#include "letters/dialogs/unit_value_box.h"
+#include "letters/dialogs/dialog_kit.h"
+#include "letters/dialogs/value_edit.h"
 
 class QCheckBox;
 class QComboBox;
 class QPushButton;
 class QToolButton;
 
-namespace lks::richtext {
-class TRtCustomRtfEdit;
-}
-
 namespace lks::letters {
 
 // The borders and shading form: which sides get a line, box, double and dotted lines, the
 // line width, the distance to the text and each side's colour, and the paragraph's shading
 // colour and percent, with a preview of a sample text.
-class TRtParagraphBord final : public QDialog {
+class TRtParagraphBord final : public TRtShadedForm {
     Q_OBJECT
 
   public:
@@ -38,10 +34,10 @@ class TRtParagraphBord final : public QDialog {
     QToolButton& DrawBox() { return *box_; }
     QCheckBox& Double() { return *double_; }
     QCheckBox& Dotted() { return *dotted_; }
-    TUnitValueBox& PenWidth() { return *penWidth_; }
-    TUnitValueBox& Space() { return *space_; }
+    TRtValueEdit& PenWidth() { return *penWidth_; }
+    TRtValueEdit& Space() { return *space_; }
     QComboBox& Shading() { return *shading_; }
-    TUnitValueBox& ShadingValue() { return *shadingValue_; }
+    TRtValueEdit& ShadingValue() { return *shadingValue_; }
     // The colour index a side's line gets.
     int SideColour(Side side) const;
     // Runs the colour picker (tests answer it); by default exec().
@@ -67,23 +63,22 @@ class TRtParagraphBord final : public QDialog {
     QToolButton* box_;
     QCheckBox* double_;
     QCheckBox* dotted_;
-    TUnitValueBox* penWidth_;
-    TUnitValueBox* space_;
+    TRtValueEdit* penWidth_;
+    TRtValueEdit* space_;
     QComboBox* shading_;
-    TUnitValueBox* shadingValue_;
+    TRtValueEdit* shadingValue_;
     QWidget* preview_;
     ColorSelectorRunner runPicker_;
     bool settingSides_ = false;
 };
 
 // The borders-and-shading command of an editor.
-class TRtParagraphBorderDlg {
+class TRtParagraphBorderDlg : public TRtCustomAttrDlg {
   public:
-    richtext::TRtCustomRtfEdit* Editor = nullptr;
     bool AutoUpdate = false;
-    std::function<int(QDialog&)> RunModal;
 
-    bool Execute(QWidget* parent = nullptr);
+    // False without an editor; true when the form closed with OK.
+    bool Execute();
 };
 
 }  // namespace lks::letters

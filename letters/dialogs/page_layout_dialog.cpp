@@ -15,6 +15,7 @@
 
 #include "platform/printer_device.h"
 #include "richtext/document/page_sizes.h"
+#include "richtext/document/units.h"
 #include "richtext/editor/printer_engine.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 
@@ -27,6 +28,10 @@ constexpr int32_t kLineTwips = 288;
 int32_t PixelsToTwips(int pixels, int dpi) {
     if (dpi <= 0) return 0;
     return static_cast<int32_t>(std::lround(pixels * 1440.0 / dpi));
+}
+
+int32_t HundredthsOfCmToTwips(int hundredths) {
+    return static_cast<int32_t>(std::lround(hundredths / 100.0 * richtext::kTwipsPerCm));
 }
 
 // The small picture of the page with its margins and dummy lines.
@@ -83,7 +88,10 @@ class PagePreview final : public QWidget {
 
 TRtPageProp::TRtPageProp(richtext::TRtCustomRtfEdit& editor, platform::PrinterDevice* printer,
                          bool printerPaperList, bool showPreview, QWidget* parent)
-    : QDialog(parent), editor_(editor), printer_(printer), printerPaperList_(printerPaperList) {
+    : TRtShadedForm(parent),
+      editor_(editor),
+      printer_(printer),
+      printerPaperList_(printerPaperList) {
     setObjectName("RtPageProp");
     setWindowTitle("Page Layout");
     busy_ = true;
@@ -93,10 +101,10 @@ TRtPageProp::TRtPageProp(richtext::TRtCustomRtfEdit& editor, platform::PrinterDe
     preview_->setVisible(showPreview);
 
     auto makeBox = [this](const char* name) {
-        auto* box = new TUnitValueBox(this);
+        auto* box = new TRtValueEdit(this);
         box->setObjectName(name);
-        box->SetUnit(DialogUnitType);
-        connect(box, &TUnitValueBox::unitChosen, this, &TRtPageProp::UnitChosen);
+        box->SetUnitType(DialogUnitType);
+        box->OnUnitChange = [this, box] { UnitChosen(box->UnitType()); };
         return box;
     };
     pw_ = makeBox("PW");
@@ -167,11 +175,10 @@ TRtPageProp::TRtPageProp(richtext::TRtCustomRtfEdit& editor, platform::PrinterDe
     SetLandscape(header.Landscape());
     PaperSizeEdited();
 
-    for (TUnitValueBox* box : {pw_, ph_})
-        connect(box, &TUnitValueBox::valueChanged, this, &TRtPageProp::PaperSizeEdited);
-    for (TUnitValueBox* box : {mt_, mb_, ml_, mr_}) {
-        connect(box, &TUnitValueBox::valueChanged, preview_, qOverload<>(&QWidget::update));
-        connect(box, &TUnitValueBox::editingFinished, this, &TRtPageProp::CheckMargins);
+    for (TRtValueEdit* box : {pw_, ph_}) box->OnChange = [this] { PaperSizeEdited(); };
+    for (TRtValueEdit* box : {mt_, mb_, ml_, mr_}) {
+        box->OnChange = [this] { preview_->update(); };
+        connect(box, &QLineEdit::editingFinished, this, &TRtPageProp::CheckMargins);
     }
     connect(paperList_, &QComboBox::activated, this, &TRtPageProp::PaperChosen);
     connect(portrait_, &QRadioButton::toggled, preview_, qOverload<>(&QWidget::update));
@@ -219,7 +226,7 @@ void TRtPageProp::ReadPrinterMinimums() {
     minLeft_ = PixelsToTwips(printable.left, dpiX);
     minBottom_ = PixelsToTwips(paper.Height() - printable.top - printable.Height(), dpiY);
     minRight_ = PixelsToTwips(paper.Width() - printable.left - printable.Width(), dpiX);
-    const std::pair<TUnitValueBox*, int32_t> raises[] = {
+    const std::pair<TRtValueEdit*, int32_t> raises[] = {
         {mt_, minTop_}, {mb_, minBottom_}, {ml_, minLeft_}, {mr_, minRight_}};
     for (const auto& [box, minimum] : raises)
         if (box->Value() < minimum) box->SetValue(minimum);
@@ -252,8 +259,8 @@ void TRtPageProp::PaperChosen(int index) {
             ph_->SetValue(entry.HeightTwips());
         } else {
             const int size = paperList_->itemData(index).toInt();
-            pw_->SetValue(UnitToTwips((size / 65536) / 100.0, TRtEditUnit::euCm));
-            ph_->SetValue(UnitToTwips((size % 65536) / 100.0, TRtEditUnit::euCm));
+            pw_->SetValue(HundredthsOfCmToTwips(size / 65536));
+            ph_->SetValue(HundredthsOfCmToTwips(size % 65536));
         }
         busy_ = false;
     }
@@ -268,12 +275,15 @@ void TRtPageProp::EnableSizeBoxes() {
 }
 
 void TRtPageProp::UnitChosen(TRtEditUnit unit) {
+    if (settingUnits_) return;
+    settingUnits_ = true;
     DialogUnitType = unit;
-    for (TUnitValueBox* box : {pw_, ph_, mt_, mb_, ml_, mr_}) box->SetUnit(unit);
+    for (TRtValueEdit* box : {pw_, ph_, mt_, mb_, ml_, mr_}) box->SetUnitType(unit);
+    settingUnits_ = false;
 }
 
 void TRtPageProp::CheckMargins() {
-    auto within = [](TUnitValueBox& box, int32_t minimum, int32_t room) {
+    auto within = [](TRtValueEdit& box, int32_t minimum, int32_t room) {
         int32_t value = std::max(box.Value(), minimum);
         if (value > room) value = room;
         box.SetValue(value);
@@ -327,15 +337,15 @@ void TRtPageProp::AcceptClicked() {
     accept();
 }
 
-bool TRtPagePropDlg::Execute(QWidget* parent) {
-    if (Editor == nullptr || Editor->GetReadOnly()) return false;
-    TRtPageProp form(*Editor, Printer, Options.Contains(TRtPagePropOption::ppoGetPrinterPaperList),
-                     !Options.Contains(TRtPagePropOption::ppoNoPagePreview), parent);
+bool TRtPagePropDlg::Execute() {
+    richtext::TRtCustomRtfEdit* editor = EditBox();
+    if (editor == nullptr || !CanExecute()) return false;
+    TRtPageProp form(*editor, Printer, Options.Contains(TRtPagePropOption::ppoGetPrinterPaperList),
+                     !Options.Contains(TRtPagePropOption::ppoNoPagePreview), FormParent);
     form.SetPrinterSetup(PrinterSetup);
-    const int result = RunModal ? RunModal(form) : form.exec();
-    if (result != QDialog::Accepted) return false;
+    if (RunForm(form) != QDialog::Accepted) return false;
     if (UpdatePrinter && Printer != nullptr) {
-        const richtext::TTextHeader& header = Editor->RtfText().Header();
+        const richtext::TTextHeader& header = editor->RtfText().Header();
         const richtext::PaperMatch match =
             richtext::FindPaperSize(Printer->Papers(), header.PageWidth(), header.PageHeight());
         if (match.code < 1 || match.code == platform::paper::kUser)

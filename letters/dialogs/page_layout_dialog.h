@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "letters/dialogs/unit_value_box.h"
+#include "letters/dialogs/dialog_kit.h"
+#include "letters/dialogs/value_edit.h"
 #include "platform/small_set.h"
 
 class QComboBox;
@@ -13,9 +14,6 @@ class QRadioButton;
 
 namespace lks::platform {
 class PrinterDevice;
-}
-namespace lks::richtext {
-class TRtCustomRtfEdit;
 }
 
 namespace lks::letters {
@@ -26,19 +24,19 @@ using TRtPagePropOptions = platform::SmallSet<TRtPagePropOption, uint8_t>;
 // The "Page Layout" form: paper size (from the printer's papers or the built-in list),
 // orientation and margins of the editor's page, with a small preview of the page. Margins
 // never go below what the printer can print.
-class TRtPageProp final : public QDialog {
+class TRtPageProp final : public TRtShadedForm {
     Q_OBJECT
 
   public:
     TRtPageProp(richtext::TRtCustomRtfEdit& editor, platform::PrinterDevice* printer,
                 bool printerPaperList, bool showPreview, QWidget* parent = nullptr);
 
-    TUnitValueBox& PW() { return *pw_; }
-    TUnitValueBox& PH() { return *ph_; }
-    TUnitValueBox& MT() { return *mt_; }
-    TUnitValueBox& MB() { return *mb_; }
-    TUnitValueBox& ML() { return *ml_; }
-    TUnitValueBox& MR() { return *mr_; }
+    TRtValueEdit& PW() { return *pw_; }
+    TRtValueEdit& PH() { return *ph_; }
+    TRtValueEdit& MT() { return *mt_; }
+    TRtValueEdit& MB() { return *mb_; }
+    TRtValueEdit& ML() { return *ml_; }
+    TRtValueEdit& MR() { return *mr_; }
     QComboBox& PaperList() { return *paperList_; }
     bool Landscape() const;
     void SetLandscape(bool landscape);
@@ -65,6 +63,7 @@ class TRtPageProp final : public QDialog {
     void ReadPrinterMinimums();
     void PaperSizeEdited();
     void PaperChosen(int index);
+    // A unit chosen in one box goes to all six.
     void UnitChosen(TRtEditUnit unit);
     void EnableSizeBoxes();
     void PrinterClicked();
@@ -75,13 +74,14 @@ class TRtPageProp final : public QDialog {
     bool printerPaperList_;
     bool builtIn_ = true;
     bool busy_ = false;
+    bool settingUnits_ = false;
     int32_t minLeft_ = 0, minTop_ = 0, minRight_ = 0, minBottom_ = 0;
-    TUnitValueBox* pw_;
-    TUnitValueBox* ph_;
-    TUnitValueBox* mt_;
-    TUnitValueBox* mb_;
-    TUnitValueBox* ml_;
-    TUnitValueBox* mr_;
+    TRtValueEdit* pw_;
+    TRtValueEdit* ph_;
+    TRtValueEdit* mt_;
+    TRtValueEdit* mb_;
+    TRtValueEdit* ml_;
+    TRtValueEdit* mr_;
     QComboBox* paperList_;
     QRadioButton* portrait_;
     QRadioButton* landscape_;
@@ -91,20 +91,18 @@ class TRtPageProp final : public QDialog {
 };
 
 // The page-layout command of an editor: runs the form over the linked editor.
-class TRtPagePropDlg {
+class TRtPagePropDlg : public TRtCustomAttrDlg {
   public:
-    richtext::TRtCustomRtfEdit* Editor = nullptr;
     platform::PrinterDevice* Printer = nullptr;
     // Gives the page size and orientation to the printer after OK.
     bool UpdatePrinter = false;
     TRtPagePropOptions Options;
     // The printer setup dialog; without one the Printer button stays disabled.
     TRtPageProp::PrinterSetupRunner PrinterSetup;
-    // Runs the form; by default exec().
-    std::function<int(QDialog&)> RunModal;
 
-    // True when the form closed with OK (the page setup has changed then).
-    bool Execute(QWidget* parent = nullptr);
+    // False unless there is an editor whose text may change; true when the form closed with
+    // OK (the page setup has changed then).
+    bool Execute();
 };
 
 }  // namespace lks::letters

@@ -26,15 +26,15 @@ constexpr const char16_t* kSampleText =
 
 TRtParagraphProp::TRtParagraphProp(richtext::TRtCustomRtfEdit& editor, bool autoUpdate,
                                    QWidget* parent)
-    : QDialog(parent), editor_(editor) {
+    : TRtShadedForm(parent), editor_(editor) {
     setObjectName("RtParagraphProp");
     setWindowTitle("Paragraph Format");
     auto makeBox = [this](const char* name) {
-        auto* box = new TUnitValueBox(this);
+        auto* box = new TRtValueEdit(this);
         box->setObjectName(name);
-        box->SetUnit(DialogUnitType);
-        connect(box, &TUnitValueBox::unitChosen, this, &TRtParagraphProp::UnitChosen);
-        connect(box, &TUnitValueBox::valueChanged, this, &TRtParagraphProp::UpdateExample);
+        box->SetUnitType(DialogUnitType);
+        box->OnUnitChange = [this, box] { UnitChosen(box->UnitType()); };
+        box->OnChange = [this] { UpdateExample(); };
         return box;
     };
     first_ = makeBox("FirstIndent");
@@ -43,8 +43,6 @@ TRtParagraphProp::TRtParagraphProp(richtext::TRtCustomRtfEdit& editor, bool auto
     before_ = makeBox("SpacingBefore");
     after_ = makeBox("SpacingAfter");
     between_ = makeBox("SpacingBetween");
-    between_->SetUnits(
-        {TRtEditUnit::euInch, TRtEditUnit::euCm, TRtEditUnit::euPt, TRtEditUnit::euMultiple});
     first_->SetAllowNegative(true);
 
     spacingType_ = new QComboBox(this);
@@ -133,18 +131,18 @@ TRtParagraphProp::TRtParagraphProp(richtext::TRtCustomRtfEdit& editor, bool auto
         const int32_t spacingValue = par->LineSpacing;
         if ((par->ParFlags & richtext::kParLineSpacingMultiple) != 0) {
             spacingType_->setCurrentIndex(kMultiple);
-            between_->SetUnit(TRtEditUnit::euMultiple);
+            SetUnitOf(*between_, TRtEditUnit::euMultiple);
             between_->SetValue(spacingValue);
         } else if (spacingValue < 0) {
             spacingType_->setCurrentIndex(kExactly);
             between_->SetValue(-spacingValue);
         } else if (spacingValue > 0) {
             spacingType_->setCurrentIndex(kAtLeast);
-            between_->SetUnit(before_->Unit());
+            SetUnitOf(*between_, before_->UnitType());
             between_->SetValue(spacingValue);
         } else {
             spacingType_->setCurrentIndex(kMultiple);
-            between_->SetUnit(TRtEditUnit::euMultiple);
+            SetUnitOf(*between_, TRtEditUnit::euMultiple);
             between_->SetValue(kSingleSpacing);
         }
         alignment_->setCurrentIndex(static_cast<int>(par->Alignment));
@@ -204,20 +202,29 @@ bool TRtParagraphProp::LineSpacingMultiple() const {
 
 void TRtParagraphProp::SpacingTypeChosen(int index) {
     if (index == kMultiple) {
-        between_->SetUnit(TRtEditUnit::euMultiple);
+        SetUnitOf(*between_, TRtEditUnit::euMultiple);
         between_->SetValue(kSingleSpacing);
-    } else if (between_->Unit() == TRtEditUnit::euMultiple) {
-        between_->SetUnit(before_->Unit());
+    } else if (between_->UnitType() == TRtEditUnit::euMultiple) {
+        SetUnitOf(*between_, before_->UnitType());
         between_->SetValue(0);
     }
     UpdateExample();
 }
 
 void TRtParagraphProp::UnitChosen(TRtEditUnit unit) {
-    if (unit == TRtEditUnit::euMultiple) return;
+    if (settingUnits_ || unit == TRtEditUnit::euMultiple) return;
+    settingUnits_ = true;
     DialogUnitType = unit;
-    for (TUnitValueBox* box : {first_, left_, right_, before_, after_, between_})
-        box->SetUnit(unit);
+    for (TRtValueEdit* box : {first_, left_, right_, before_, after_, between_})
+        box->SetUnitType(unit);
+    settingUnits_ = false;
+}
+
+void TRtParagraphProp::SetUnitOf(TRtValueEdit& box, TRtEditUnit unit) {
+    const bool was = settingUnits_;
+    settingUnits_ = true;
+    box.SetUnitType(unit);
+    settingUnits_ = was;
 }
 
 void TRtParagraphProp::ApplyTo(richtext::TRtCustomRtfEdit& editor, bool asChange) {
@@ -239,11 +246,11 @@ void TRtParagraphProp::UpdateSource() {
     ApplyTo(editor_, true);
 }
 
-bool TRtParagraphPropDlg::Execute(QWidget* parent) {
-    if (Editor == nullptr || Editor->GetReadOnly()) return false;
-    TRtParagraphProp form(*Editor, AutoUpdate, parent);
-    const int result = RunModal ? RunModal(form) : form.exec();
-    return result == QDialog::Accepted;
+bool TRtParagraphPropDlg::Execute() {
+    richtext::TRtCustomRtfEdit* editor = EditBox();
+    if (editor == nullptr || !CanExecute()) return false;
+    TRtParagraphProp form(*editor, AutoUpdate, FormParent);
+    return RunForm(form) == QDialog::Accepted;
 }
 
 }  // namespace lks::letters

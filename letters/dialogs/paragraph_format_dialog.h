@@ -1,24 +1,20 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 
-#include "letters/dialogs/unit_value_box.h"
+#include "letters/dialogs/dialog_kit.h"
+#include "letters/dialogs/value_edit.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
-
-namespace lks::richtext {
-class TRtCustomRtfEdit;
-}
 
 namespace lks::letters {
 
 // The "Paragraph Format" form: indents, spacing before and after, line spacing ("multiple",
 // "at least", "exactly") and alignment of the selected or current paragraphs, with an example
 // that shows the values live on the lines around the caret.
-class TRtParagraphProp final : public QDialog {
+class TRtParagraphProp final : public TRtShadedForm {
     Q_OBJECT
 
   public:
@@ -28,12 +24,12 @@ class TRtParagraphProp final : public QDialog {
                      QWidget* parent = nullptr);
     ~TRtParagraphProp() override;
 
-    TUnitValueBox& FirstIndent() { return *first_; }
-    TUnitValueBox& LeftIndent() { return *left_; }
-    TUnitValueBox& RightIndent() { return *right_; }
-    TUnitValueBox& SpacingBefore() { return *before_; }
-    TUnitValueBox& SpacingAfter() { return *after_; }
-    TUnitValueBox& SpacingBetween() { return *between_; }
+    TRtValueEdit& FirstIndent() { return *first_; }
+    TRtValueEdit& LeftIndent() { return *left_; }
+    TRtValueEdit& RightIndent() { return *right_; }
+    TRtValueEdit& SpacingBefore() { return *before_; }
+    TRtValueEdit& SpacingAfter() { return *after_; }
+    TRtValueEdit& SpacingBetween() { return *between_; }
     QComboBox& SpacingType() { return *spacingType_; }
     QComboBox& Alignment() { return *alignment_; }
     QLabel& BeforeLabel() { return *beforeLabel_; }
@@ -50,34 +46,37 @@ class TRtParagraphProp final : public QDialog {
   private:
     void BuildExample();
     void SpacingTypeChosen(int index);
+    // A unit other than lines chosen in one box goes to all six.
     void UnitChosen(TRtEditUnit unit);
+    // Changes a box's unit without giving it to the others.
+    void SetUnitOf(TRtValueEdit& box, TRtEditUnit unit);
     void ApplyTo(richtext::TRtCustomRtfEdit& editor, bool asChange);
     void UpdateExample();
 
     richtext::TRtCustomRtfEdit& editor_;
-    TUnitValueBox* first_;
-    TUnitValueBox* left_;
-    TUnitValueBox* right_;
-    TUnitValueBox* before_;
-    TUnitValueBox* after_;
-    TUnitValueBox* between_;
+    TRtValueEdit* first_;
+    TRtValueEdit* left_;
+    TRtValueEdit* right_;
+    TRtValueEdit* before_;
+    TRtValueEdit* after_;
+    TRtValueEdit* between_;
     QComboBox* spacingType_;
     QComboBox* alignment_;
     QLabel* beforeLabel_;
     QLabel* afterLabel_;
     richtext::TRtCustomRtfEdit* example_;
     bool loading_ = true;
+    bool settingUnits_ = false;
 };
 
 // The paragraph-format command of an editor.
-class TRtParagraphPropDlg {
+class TRtParagraphPropDlg : public TRtCustomAttrDlg {
   public:
-    richtext::TRtCustomRtfEdit* Editor = nullptr;
     // Every change goes to the editor at once (no Update button).
     bool AutoUpdate = false;
-    std::function<int(QDialog&)> RunModal;
 
-    bool Execute(QWidget* parent = nullptr);
+    // False unless there is an editor whose text may change; true when closed with OK.
+    bool Execute();
 };
 
 }  // namespace lks::letters

@@ -55,6 +55,12 @@ void TRtValueEdit::SetValue(int32_t value) {
     setText(shown);
 }
 
+void TRtValueEdit::SetMaximum(int32_t maximum) {
+    field_.SetText(text().toStdU16String());
+    field_.SetMaximum(maximum);
+    if (QString::fromStdU16String(field_.Text()) != text()) ShowSilently();
+}
+
 void TRtValueEdit::SetUnitType(TRtEditUnit unit) {
     field_.SetText(text().toStdU16String());
     const TRtEditUnit old = field_.Unit();

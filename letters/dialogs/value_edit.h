@@ -38,6 +38,9 @@ class TRtValueEdit : public QLineEdit {
     void SetPlainNumber(bool plain) { field_.PlainNumber = plain; }
     int32_t Step() const { return field_.Step(); }
     void SetStep(int32_t step) { field_.SetStep(step); }
+    // The largest value the box holds (a larger one becomes it).
+    int32_t Maximum() const { return field_.Maximum(); }
+    void SetMaximum(int32_t maximum);
 
     bool EditorEnabled = true;
     // The most characters the user may type into the box; 0 for no limit.

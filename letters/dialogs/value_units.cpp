@@ -169,15 +169,32 @@ bool UnitChangeKeepsText(TRtEditUnit from, TRtEditUnit to) {
     return relative(from) || relative(to);
 }
 
+void ValueField::SetText(std::u16string text) {
+    if (text == text_) return;
+    text_ = std::move(text);
+    shown_.reset();
+}
+
+void ValueField::SetMaximum(int32_t maximum) {
+    maximum_ = maximum;
+    if (shown_ && *shown_ > maximum_) SetValue(maximum_);
+}
+
 int32_t ValueField::Value() {
+    if (shown_) return *shown_;
     const ParsedValue parsed = ParseValue(text_, unit_, AllowNegative, DecimalSeparator);
     if (parsed.textBecomesZero) text_.assign(1, u'0');
+    if (parsed.value > maximum_) {
+        SetValue(maximum_);
+        return maximum_;
+    }
     return parsed.value;
 }
 
 void ValueField::SetValue(int32_t value) {
-    text_ =
-        FormatValue(ClampValue(value, unit_, AllowNegative), unit_, PlainNumber, DecimalSeparator);
+    const int32_t clamped = std::min(ClampValue(value, unit_, AllowNegative), maximum_);
+    text_ = FormatValue(clamped, unit_, PlainNumber, DecimalSeparator);
+    shown_ = clamped;
 }
 
 bool ValueField::SetUnit(TRtEditUnit unit) {
@@ -186,6 +203,7 @@ bool ValueField::SetUnit(TRtEditUnit unit) {
     const bool keepText = UnitChangeKeepsText(unit_, unit);
     unit_ = unit;
     if (keepText) {
+        shown_.reset();  // the text is read in the new unit
         if (unit == TRtEditUnit::euPercent) SetValue(100);
     } else {
         SetValue(old);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,10 +45,14 @@ bool UnitChangeKeepsText(TRtEditUnit from, TRtEditUnit to);
 
 // The headless state of a value box: its text, unit and flags, with the reading, showing,
 // stepping and unit-changing rules. The widget keeps its text in step with Text().
+//
+// A value set by SetValue reads back whole while the text still shows it in the same unit,
+// not as the shown decimals would give it (a 144-twip margin shown as "0.25 cm" stays 144
+// until the text is edited).
 class ValueField {
   public:
     const std::u16string& Text() const { return text_; }
-    void SetText(std::u16string text) { text_ = std::move(text); }
+    void SetText(std::u16string text);
 
     TRtEditUnit Unit() const { return unit_; }
     // Changes the unit as the box does (only on a change); answers whether it changed.
@@ -57,8 +63,11 @@ class ValueField {
     char16_t DecimalSeparator = u'.';
     int32_t Step() const { return step_; }
     void SetStep(int32_t step) { step_ = step; }
+    // The largest value the box holds; a larger one read or set becomes it.
+    int32_t Maximum() const { return maximum_; }
+    void SetMaximum(int32_t maximum);
 
-    // Reads the text (setting it to "0" when it holds no number).
+    // Reads the text (setting it to "0" when it holds no number, to the maximum when above it).
     int32_t Value();
     // Clamps and shows the value.
     void SetValue(int32_t value);
@@ -70,6 +79,9 @@ class ValueField {
     std::u16string text_;
     TRtEditUnit unit_ = TRtEditUnit::euTwips;
     int32_t step_ = 1;
+    int32_t maximum_ = std::numeric_limits<int32_t>::max();
+    // The value last set, while text_ still shows it in unit_.
+    std::optional<int32_t> shown_;
 };
 
 }  // namespace lks::letters

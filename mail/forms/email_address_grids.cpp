@@ -93,6 +93,7 @@ EmailAddressGrids::EmailAddressGrids(EmailAddressSource& source,
     if (platform::TDataSource* data = source_.TableSource()) {
         model_ = new platform::DataSetTableModel(*data, this);
         std::vector<platform::DataSetTableModel::Column> shown;
+        shown.reserve(columns_.size());
         for (const EmailGridColumn& c : columns_)
             shown.push_back({c.field, QString::fromStdString(c.title)});
         model_->SetColumns(std::move(shown));

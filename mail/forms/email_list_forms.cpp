@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <fstream>
+#include <utility>
 
 #include "mail/email_merge.h"
 #include "platform/dialogs.h"
@@ -118,6 +119,7 @@ TEmailListForm::TEmailListForm(platform::Dialogs& dialogs, std::string programDi
 
 std::vector<std::string> TEmailListForm::Entries() const {
     std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(list_->count()));
     for (int i = 0; i < list_->count(); ++i) out.push_back(list_->item(i)->text().toStdString());
     return out;
 }
@@ -127,10 +129,12 @@ void TEmailListForm::AddRecipient(const std::string& name, const std::string& ad
     for (int i = 0; i < list_->count(); ++i) {
         if (!EqualNoCase(list_->item(i)->text(), entry)) continue;
         const std::string text = entry.toStdString();
-        if (dialogs_.ShowMessage(
-                {platform::MessageKind::Warning, platform::Buttons::YesNo,
-                 text + " is already in the list.\r\n\r\nSend another message to: " + text +
-                     "?\r\n\r\n"}) != platform::DialogResult::Yes)
+        std::string question = text;
+        question += " is already in the list.\r\n\r\nSend another message to: ";
+        question += text;
+        question += "?\r\n\r\n";
+        if (dialogs_.ShowMessage({platform::MessageKind::Warning, platform::Buttons::YesNo,
+                                  std::move(question)}) != platform::DialogResult::Yes)
             return;
         break;
     }

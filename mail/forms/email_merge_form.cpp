@@ -658,6 +658,7 @@ void TEmail2form::removeCMDClick() {
 
 void TEmail2form::ShowAttachments() {
     std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(files_->count()));
     for (int i = 0; i < files_->count(); ++i)
         paths.push_back(files_->item(i)->text().toStdString());
     if (!services_.relay.Busy()) services_.relay.SetAttachments(paths);

@@ -93,10 +93,10 @@ class TRtCustomTextWriter : public TPersistent {
     void SetFirstPar(const TParagraph* value) { firstPar_ = value; }
     const TextPosition& RangeStart() const { return rangeStart_; }
     TextPosition& RangeStart() { return rangeStart_; }
-    void SetRangeStart(TextPosition value) { rangeStart_ = std::move(value); }
+    void SetRangeStart(TextPosition value) { rangeStart_ = value; }
     const TextPosition& RangeEnd() const { return rangeEnd_; }
     TextPosition& RangeEnd() { return rangeEnd_; }
-    void SetRangeEnd(TextPosition value) { rangeEnd_ = std::move(value); }
+    void SetRangeEnd(TextPosition value) { rangeEnd_ = value; }
     uint32_t Flags() const { return flags_; }
     void SetFlags(uint32_t value) { flags_ = value; }
     void SetResult(int value) { result_ = value; }

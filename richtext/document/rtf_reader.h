@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -147,6 +148,37 @@ class TRtRtfReader : public TRtTextReader {
     };
 
     void ParseLoop();
+    // ApplyProperty by family of control word: each answers whether the word was its own.
+    std::optional<int> ApplyTextInputWord(RtfAction action, int32_t value);
+    bool ApplyCharacterWord(RtfAction action, int32_t value);
+    bool ApplyCharacterMarkWord(RtfAction action, int32_t value, bool hasNumber);
+    bool ApplyParagraphWord(RtfAction action, int32_t value);
+    bool ApplyParagraphFlagWord(RtfAction action);
+    bool ApplyShadingWord(const RtfControlWord& word, int32_t value);
+    bool ApplyBorderProperty(const RtfControlWord& word, int32_t value);
+    bool ApplyTableWord(RtfAction action, int32_t value);
+    bool ApplyFontAndColorEntryWord(RtfAction action, int32_t value);
+    bool ApplyPageWord(RtfAction action, int32_t value);
+    bool ApplyDocumentWord(RtfAction action, int32_t value);
+    bool ApplyPictureWord(RtfAction action, int32_t value);
+    bool ApplyStyleSheetWord(RtfAction action, int32_t value);
+    bool ApplyNumberingWord(RtfAction action, int32_t value);
+    bool ApplySectionAndNoteWord(RtfAction action, int32_t value);
+    // The paragraph a paragraph word changes besides the template; null in the style sheet.
+    TParagraph* PropertyParagraph() const;
+    void SetCharacterStyle(TOneWrtStyle style, bool on, uint8_t explicitBit);
+    // "\\plain": the default character attributes, keeping a bookmark.
+    void ResetCharacterAttributes();
+    // "\\pard": the default paragraph properties.
+    void ResetParagraphProperties();
+    void AddTabStopWord(int32_t value);
+    // "\\keepn": the paragraph keeps with the next ones while its group is open.
+    void StartKeepRun(TParagraph& par);
+    void AddCellEdge(int32_t value);
+    void EndRow();
+    void StartSection();
+    // "\\endnote" in a footnote: it becomes an end note with its own numeral.
+    void MakeEndnote();
     // Whether one of the 16 standard colours shows color (within the distance colour
     // matching allows).
     bool NearStandardColor(platform::Color color) const;

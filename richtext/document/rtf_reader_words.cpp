@@ -2,6 +2,7 @@
 // and pictures.
 
 #include <algorithm>
+#include <optional>
 
 #include "richtext/document/engine_state.h"
 #include "richtext/document/rtf_reader.h"
@@ -34,6 +35,14 @@ int32_t MulDivRound(int32_t a, int32_t b, int32_t c) {
     return static_cast<int32_t>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
 }
 
+// Gives a paragraph word to the template of the next paragraphs and, when there is one, to
+// the paragraph being read.
+template <typename Change>
+void ApplyToBoth(TParagraph& parTemplate, TParagraph* par, Change change) {
+    change(parTemplate);
+    if (par != nullptr) change(*par);
+}
+
 }  // namespace
 
 void TRtRtfReader::AddParagraphExplicit(uint32_t bits) {
@@ -44,86 +53,137 @@ void TRtRtfReader::AddCharExplicit(uint8_t bits) {
     if (inStyleSheet_ && styleEntry_) styleEntry_->CharMask |= bits;
 }
 
+// Each control word with a value goes to the function of its family; a word of no family
+// changes nothing.
 int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool hasNumber) {
+    if (const std::optional<int> result = ApplyTextInputWord(word.Action, value)) return *result;
+    if (ApplyCharacterWord(word.Action, value)) return 0;
+    if (ApplyCharacterMarkWord(word.Action, value, hasNumber)) return 0;
+    if (ApplyParagraphWord(word.Action, value)) return 0;
+    if (ApplyParagraphFlagWord(word.Action)) return 0;
+    if (ApplyShadingWord(word, value)) return 0;
+    if (ApplyBorderProperty(word, value)) return 0;
+    if (ApplyTableWord(word.Action, value)) return 0;
+    if (ApplyFontAndColorEntryWord(word.Action, value)) return 0;
+    if (ApplyPageWord(word.Action, value)) return 0;
+    if (ApplyDocumentWord(word.Action, value)) return 0;
+    if (ApplyPictureWord(word.Action, value)) return 0;
+    if (ApplyStyleSheetWord(word.Action, value)) return 0;
+    if (ApplyNumberingWord(word.Action, value)) return 0;
+    ApplySectionAndNoteWord(word.Action, value);
+    return 0;
+}
+
+TParagraph* TRtRtfReader::PropertyParagraph() const {
+    // Inside the style sheet a paragraph word changes only the template (the style being
+    // defined), else also the paragraph being read.
+    return inStyleSheet_ ? nullptr : CurrentPar;
+}
+
+// ------------------------------------------------------------------ characters
+
+std::optional<int> TRtRtfReader::ApplyTextInputWord(RtfAction action, int32_t value) {
+    switch (action) {
+        case RtfAction::QuoteChar:
+            if (value == 3 || value == 4) return HandleChar(u'\'');
+            if (value == 5) return HandleChar(u'\u2013');  // character 150 of Windows-1252
+            if (value == 6) return HandleChar(u' ');
+            return 0;
+        case RtfAction::Unicode: {
+            const char16_t c = static_cast<char16_t>(value < 0 ? value + 65536 : value);
+            const int result = HandleChar(c);
+            skipFallback_ = unicodeSkip_;
+            return result;
+        }
+        case RtfAction::UnicodeSkip:
+            unicodeSkip_ = std::clamp(value, 0, 16);
+            return 0;
+        case RtfAction::AnsiCodePage:
+            if (value > 0) ansiCodePage_ = value;
+            return 0;
+        default:
+            return std::nullopt;
+    }
+}
+
+void TRtRtfReader::SetCharacterStyle(TOneWrtStyle style, bool on, uint8_t explicitBit) {
+    if (on) {
+        CurrentAttr.Style.Include(style);
+    } else {
+        CurrentAttr.Style.Exclude(style);
+    }
+    AddCharExplicit(explicitBit);
+}
+
+void TRtRtfReader::ResetCharacterAttributes() {
+    const bool bookmark = CurrentAttr.Style.Contains(TOneWrtStyle::afsBookmark);
+    const uint16_t tag = CurrentAttr.Tag;
+    CurrentAttr = TAttr{};
+    CurrentAttr.FontNr = Header()->LoadOptions().Contains(TOneLoadOption::loIgnoreFonts)
+                             ? DefaultFont()
+                             : MapFont(0);
+    fileFont_ = 0;
+    if (bookmark) {
+        CurrentAttr.Style.Include(TOneWrtStyle::afsBookmark);
+        CurrentAttr.Tag = tag;
+    }
+    if (AutomaticText()) CurrentAttr.Style.Include(TOneWrtStyle::afsAutomatic);
+    if (rawMode_) CurrentAttr.Style.Include(TOneWrtStyle::afsIsRTFCode);
+    skipNumberText_ = false;
+}
+
+bool TRtRtfReader::ApplyCharacterWord(RtfAction action, int32_t value) {
     const bool on = value != 0;
-    // Paragraph words change the paragraph being read and the template of the next ones;
-    // inside the style sheet only the template (the style being defined).
-    TParagraph* par = inStyleSheet_ ? nullptr : CurrentPar;
-    auto both = [&](auto fn) {
-        fn(ParTemplate);
-        if (par != nullptr) fn(*par);
-    };
-    auto style = [&](TOneWrtStyle s, uint8_t bit) {
-        if (on) {
-            CurrentAttr.Style.Include(s);
-        } else {
-            CurrentAttr.Style.Exclude(s);
-        }
-        AddCharExplicit(bit);
-    };
-    const TLoadOptions options = Header()->LoadOptions();
-    switch (word.Action) {
-        // ------------------------------------------------ characters
-        case RtfAction::Plain: {
-            const bool bookmark = CurrentAttr.Style.Contains(TOneWrtStyle::afsBookmark);
-            const uint16_t tag = CurrentAttr.Tag;
-            CurrentAttr = TAttr{};
-            CurrentAttr.FontNr =
-                options.Contains(TOneLoadOption::loIgnoreFonts) ? DefaultFont() : MapFont(0);
-            fileFont_ = 0;
-            if (bookmark) {
-                CurrentAttr.Style.Include(TOneWrtStyle::afsBookmark);
-                CurrentAttr.Tag = tag;
-            }
-            if (AutomaticText()) CurrentAttr.Style.Include(TOneWrtStyle::afsAutomatic);
-            if (rawMode_) CurrentAttr.Style.Include(TOneWrtStyle::afsIsRTFCode);
-            skipNumberText_ = false;
-            break;
-        }
+    const TLoadOptions& options = Header()->LoadOptions();
+    switch (action) {
+        case RtfAction::Plain:
+            ResetCharacterAttributes();
+            return true;
         case RtfAction::Bold:
-            style(TOneWrtStyle::afsBold, kCharBold);
-            break;
+            SetCharacterStyle(TOneWrtStyle::afsBold, on, kCharBold);
+            return true;
         case RtfAction::Italic:
-            style(TOneWrtStyle::afsItalic, kCharItalic);
-            break;
+            SetCharacterStyle(TOneWrtStyle::afsItalic, on, kCharItalic);
+            return true;
         case RtfAction::Underline:
-            style(TOneWrtStyle::afsUnderline, kCharUnderline);
-            break;
+            SetCharacterStyle(TOneWrtStyle::afsUnderline, on, kCharUnderline);
+            return true;
         case RtfAction::HyperLink:
-            style(TOneWrtStyle::afsHyperLink, 0);
-            break;
+            SetCharacterStyle(TOneWrtStyle::afsHyperLink, on, 0);
+            return true;
         case RtfAction::StrikeOut:
-            style(TOneWrtStyle::afsStrikeOut, 0);
-            break;
+            SetCharacterStyle(TOneWrtStyle::afsStrikeOut, on, 0);
+            return true;
         case RtfAction::Hidden:
-            style(TOneWrtStyle::afsHidden, 0);
-            break;
+            SetCharacterStyle(TOneWrtStyle::afsHidden, on, 0);
+            return true;
         case RtfAction::Protected:
-            style(TOneWrtStyle::afsProtected, 0);
-            break;
+            SetCharacterStyle(TOneWrtStyle::afsProtected, on, 0);
+            return true;
         case RtfAction::Super:
-            if (destination_ == DestinationState::Body) style(TOneWrtStyle::afsSuper, 0);
-            break;
+            if (destination_ == DestinationState::Body)
+                SetCharacterStyle(TOneWrtStyle::afsSuper, on, 0);
+            return true;
         case RtfAction::Sub:
-            style(TOneWrtStyle::afsSub, 0);
-            break;
+            SetCharacterStyle(TOneWrtStyle::afsSub, on, 0);
+            return true;
         case RtfAction::NoSuperSub:
             CurrentAttr.Style.Exclude(TOneWrtStyle::afsSuper);
             CurrentAttr.Style.Exclude(TOneWrtStyle::afsSub);
-            break;
+            return true;
         case RtfAction::Font:
             if (destination_ == DestinationState::FontTable) {
                 fontEntryNr_ = value;
                 fontEntryCharset_ = 0;
                 fontEntryName_.clear();
-                break;
+                return true;
             }
-            if (value < 0 || value > 98) break;
+            if (value < 0 || value > 98) return true;
             fileFont_ = value;
             CurrentAttr.FontNr =
                 options.Contains(TOneLoadOption::loIgnoreFonts) ? DefaultFont() : MapFont(value);
             AddCharExplicit(kCharFont);
-            break;
+            return true;
         case RtfAction::FontSize:
             if (options.Contains(TOneLoadOption::loIgnoreFontSize)) {
                 CurrentAttr.Size = DefaultSize();
@@ -133,15 +193,23 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
                     points == 0 ? static_cast<uint8_t>(Engine().DefaultFontSize) : ToByte(points);
             }
             AddCharExplicit(kCharSize);
-            break;
+            return true;
         case RtfAction::TextColor:
             SetTextColor(MapColor(value));
             AddCharExplicit(kCharColor);
-            break;
+            return true;
         case RtfAction::BackColor:
             SetBackColor(MapColor(value));
             AddCharExplicit(kCharBackground);
-            break;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TRtRtfReader::ApplyCharacterMarkWord(RtfAction action, int32_t value, bool hasNumber) {
+    const bool on = value != 0;
+    switch (action) {
         case RtfAction::InsertPoint:
             if (hasNumber && value != 0) {
                 CurrentAttr.Style.Include(TOneWrtStyle::afsIsInsertpoint);
@@ -151,7 +219,7 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
                 CurrentAttr.Style.Exclude(TOneWrtStyle::afsIsInsertpoint);
                 CurrentAttr.Tag = 0;
             }
-            break;
+            return true;
         case RtfAction::Automatic:
             if (on) {
                 CurrentAttr.Style.Include(TOneWrtStyle::afsAutomatic);
@@ -159,7 +227,7 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
             } else {
                 CurrentAttr.Style.Exclude(TOneWrtStyle::afsAutomatic);
             }
-            break;
+            return true;
         case RtfAction::RawRtf:
             if (on) {
                 CurrentAttr.Style.Include(TOneWrtStyle::afsIsRTFCode);
@@ -168,94 +236,108 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
             } else {
                 CurrentAttr.Style.Exclude(TOneWrtStyle::afsIsRTFCode);
             }
-            break;
+            return true;
         case RtfAction::SkipNumberText:
             skipNumberText_ = true;
-            break;
-        case RtfAction::QuoteChar:
-            if (value == 3 || value == 4) return HandleChar(u'\'');
-            if (value == 5) return HandleChar(u'\u2013');  // character 150 of Windows-1252
-            if (value == 6) return HandleChar(u' ');
-            break;
-        case RtfAction::Unicode: {
-            const char16_t c = static_cast<char16_t>(value < 0 ? value + 65536 : value);
-            const int result = HandleChar(c);
-            skipFallback_ = unicodeSkip_;
-            return result;
-        }
-        case RtfAction::UnicodeSkip:
-            unicodeSkip_ = std::clamp(value, 0, 16);
-            break;
-        case RtfAction::AnsiCodePage:
-            if (value > 0) ansiCodePage_ = value;
-            break;
+            return true;
+        default:
+            return false;
+    }
+}
 
-        // ------------------------------------------------ paragraphs
+// ------------------------------------------------------------------ paragraphs
+
+void TRtRtfReader::ResetParagraphProperties() {
+    ParTemplate.IndentFirst = ParTemplate.IndentLeft = ParTemplate.IndentRight = 0;
+    ParTemplate.SpaceBefore = ParTemplate.SpaceAfter = ParTemplate.LineSpacing = 0;
+    ParTemplate.Alignment = TParAlign::paralLeft;
+    ParTemplate.TabSet.Clear();
+    ParTemplate.Border = TBorder{};
+    ParTemplate.ShadingColor = ParTemplate.ShadingValue = 0;
+    ParTemplate.NumberStyle = ParTemplate.OutlineLevel = 0;
+    ParTemplate.ParFlags &= ~kParLineSpacingMultiple;
+    if (TParagraph* par = PropertyParagraph()) {
+        par->IndentFirst = par->IndentLeft = par->IndentRight = 0;
+        par->SpaceBefore = par->SpaceAfter = par->LineSpacing = 0;
+        par->Border = TBorder{};
+        par->ShadingColor = par->ShadingValue = 0;
+        par->NumberStyle = par->OutlineLevel = 0;
+        par->StyleNr = 0;
+        par->ParFlags &= ~kParLineSpacingMultiple;
+        par->Alignment = TParAlign::paralLeft;
+        par->TabSet.Clear();
+    }
+    inTable_ = false;
+    if (keepRunActive_ && static_cast<int>(groups_.size()) == keepRunDepth_) EndKeepRun();
+}
+
+void TRtRtfReader::AddTabStopWord(int32_t value) {
+    int32_t position = std::max(value, 0);
+    const int32_t right = page_.Width - page_.Left - page_.Right - ParTemplate.IndentRight;
+    if (pendingTabKind_ == tkRight && std::abs(position - right) <= 57) position = right - 24;
+    const int index = Header()->AddTabStop(position, pendingTabKind_);
+    pendingTabKind_ = tkLeft;
+    TParagraph* par = PropertyParagraph();
+    if (!tabsStarted_) {
+        tabsStarted_ = true;
+        ParTemplate.TabSet.Clear();
+        if (par != nullptr) par->TabSet.Clear();
+    }
+    if (index >= 0 && index < kTabTableSize) {
+        ApplyToBoth(ParTemplate, par, [&](TParagraph& p) { p.TabSet.Include(index); });
+    }
+    AddParagraphExplicit(kParTabs);
+}
+
+bool TRtRtfReader::ApplyParagraphWord(RtfAction action, int32_t value) {
+    TParagraph* par = PropertyParagraph();
+    const auto both = [&](auto fn) { ApplyToBoth(ParTemplate, par, fn); };
+    switch (action) {
         case RtfAction::Pard:
-            ParTemplate.IndentFirst = ParTemplate.IndentLeft = ParTemplate.IndentRight = 0;
-            ParTemplate.SpaceBefore = ParTemplate.SpaceAfter = ParTemplate.LineSpacing = 0;
-            ParTemplate.Alignment = TParAlign::paralLeft;
-            ParTemplate.TabSet.Clear();
-            ParTemplate.Border = TBorder{};
-            ParTemplate.ShadingColor = ParTemplate.ShadingValue = 0;
-            ParTemplate.NumberStyle = ParTemplate.OutlineLevel = 0;
-            ParTemplate.ParFlags &= ~kParLineSpacingMultiple;
-            if (par != nullptr) {
-                par->IndentFirst = par->IndentLeft = par->IndentRight = 0;
-                par->SpaceBefore = par->SpaceAfter = par->LineSpacing = 0;
-                par->Border = TBorder{};
-                par->ShadingColor = par->ShadingValue = 0;
-                par->NumberStyle = par->OutlineLevel = 0;
-                par->StyleNr = 0;
-                par->ParFlags &= ~kParLineSpacingMultiple;
-                par->Alignment = TParAlign::paralLeft;
-                par->TabSet.Clear();
-            }
-            inTable_ = false;
-            if (keepRunActive_ && static_cast<int>(groups_.size()) == keepRunDepth_) EndKeepRun();
-            break;
+            ResetParagraphProperties();
+            return true;
         case RtfAction::Par:
         case RtfAction::Page:
         case RtfAction::Cell:
-            if (!inStyleSheet_) EndParagraph(word.Action);
-            break;
+            if (!inStyleSheet_) EndParagraph(action);
+            return true;
         case RtfAction::LeftIndent:
             both([&](TParagraph& p) { p.IndentLeft = ToInt16(std::max(value, 0)); });
             AddParagraphExplicit(kParLeft);
-            break;
+            return true;
         case RtfAction::RightIndent:
             both([&](TParagraph& p) { p.IndentRight = ToInt16(value); });
             AddParagraphExplicit(kParRight);
-            break;
+            return true;
         case RtfAction::FirstIndent:
             both([&](TParagraph& p) { p.IndentFirst = ToInt16(value); });
             AddParagraphExplicit(kParFirst);
-            break;
+            return true;
         case RtfAction::SpaceBefore:
             both([&](TParagraph& p) { p.SpaceBefore = ToInt16(value); });
             AddParagraphExplicit(kParBefore);
-            break;
+            return true;
         case RtfAction::SpaceAfter:
             both([&](TParagraph& p) { p.SpaceAfter = ToInt16(value); });
             AddParagraphExplicit(kParAfter);
-            break;
+            return true;
         case RtfAction::LineSpacing:
             both([&](TParagraph& p) {
                 p.LineSpacing = ToInt16(value);
                 p.ParFlags &= ~kParLineSpacingMultiple;
             });
             AddParagraphExplicit(kParSpacing);
-            break;
+            return true;
         case RtfAction::LineSpacingMultiple:
             both([&](TParagraph& p) {
-                if (on) {
+                if (value != 0) {
                     p.ParFlags |= kParLineSpacingMultiple;
                 } else {
                     p.ParFlags &= ~kParLineSpacingMultiple;
                 }
             });
             AddParagraphExplicit(kParSpacing);
-            break;
+            return true;
         case RtfAction::Alignment:
             both([&](TParagraph& p) {
                 static constexpr TParAlign kAlign[] = {TParAlign::paralLeft, TParAlign::paralRight,
@@ -264,51 +346,95 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
                 p.Alignment = kAlign[std::clamp(value, 0, 3)];
             });
             AddParagraphExplicit(kParAlign);
-            break;
-        case RtfAction::KeepTogether:
-            if (par != nullptr && !inTable_) par->ParFlags |= kParKeepTogether;
-            break;
-        case RtfAction::KeepWithNext:
-            if (par == nullptr) break;
-            EndKeepRun();
-            keepRunPar_ = par;
-            keepRunDepth_ = static_cast<int>(groups_.size());
-            keepRunActive_ = true;
-            par->ParFlags |= kParKeepWithNext;
-            break;
+            return true;
         case RtfAction::TabKind:
             pendingTabKind_ = ToByte(value);
-            break;
-        case RtfAction::TabStop: {
-            int32_t position = std::max(value, 0);
-            const int32_t right = page_.Width - page_.Left - page_.Right - ParTemplate.IndentRight;
-            if (pendingTabKind_ == tkRight && std::abs(position - right) <= 57)
-                position = right - 24;
-            const int index = Header()->AddTabStop(position, pendingTabKind_);
-            pendingTabKind_ = tkLeft;
-            if (!tabsStarted_) {
-                tabsStarted_ = true;
-                ParTemplate.TabSet.Clear();
-                if (par != nullptr) par->TabSet.Clear();
+            return true;
+        case RtfAction::TabStop:
+            AddTabStopWord(value);
+            return true;
+        case RtfAction::Style:
+            if (inStyleSheet_) {
+                if (styleEntry_) styleEntry_->StyleNr = value;
+            } else {
+                ApplyStyle(value);
             }
-            if (index >= 0 && index < kTabTableSize) {
-                both([&](TParagraph& p) { p.TabSet.Include(index); });
-            }
-            AddParagraphExplicit(kParTabs);
+            return true;
+        case RtfAction::ContentsEntry:
+            both([&](TParagraph& p) { p.ParFlags |= kParContentsEntry; });
+            return true;
+        case RtfAction::ParagraphId:
+            if (par != nullptr) par->ParId = value;
+            return true;
+        case RtfAction::NumberStyleKey:
+            both([&](TParagraph& p) { p.NumberStyle = ToByte(value); });
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TRtRtfReader::StartKeepRun(TParagraph& par) {
+    EndKeepRun();
+    keepRunPar_ = &par;
+    keepRunDepth_ = static_cast<int>(groups_.size());
+    keepRunActive_ = true;
+    par.ParFlags |= kParKeepWithNext;
+}
+
+bool TRtRtfReader::ApplyParagraphFlagWord(RtfAction action) {
+    TParagraph* par = PropertyParagraph();
+    uint32_t flag = 0;
+    switch (action) {
+        case RtfAction::KeepTogether:
+            if (par != nullptr && !inTable_) par->ParFlags |= kParKeepTogether;
+            return true;
+        case RtfAction::KeepWithNext:
+            if (par != nullptr) StartKeepRun(*par);
+            return true;
+        case RtfAction::PageBreakBefore:
+            flag = kParPageBreak;
             break;
-        }
+        case RtfAction::ParHidden:
+            flag = kParHidden;
+            break;
+        case RtfAction::ParNoWordWrap:
+            flag = kParNoWordWrap;
+            break;
+        case RtfAction::ParNoLines:
+            flag = kParNoLines;
+            break;
+        case RtfAction::ParProtected:
+            flag = kParProtected;
+            break;
+        case RtfAction::MergeStart:
+            flag = kParMergeStart;
+            break;
+        case RtfAction::MergeEnd:
+            flag = kParMergeEnd;
+            break;
+        default:
+            return false;
+    }
+    if (par != nullptr) par->ParFlags |= flag;
+    return true;
+}
+
+bool TRtRtfReader::ApplyShadingWord(const RtfControlWord& word, int32_t value) {
+    TParagraph* par = PropertyParagraph();
+    switch (word.Action) {
         case RtfAction::Shading: {
             const uint8_t shade = ToByte(100 - value / 100);
             if (word.Name == "clshdng") {
                 cells_[static_cast<std::size_t>(std::min(cellCount_, 49))].ShadingValue = shade;
-                break;
+                return true;
             }
-            both([&](TParagraph& p) {
+            ApplyToBoth(ParTemplate, par, [&](TParagraph& p) {
                 p.ShadingValue = shade;
                 if (!inTable_) p.ShadingColor = 0;
             });
             AddParagraphExplicit(kParShadeValue);
-            break;
+            return true;
         }
         case RtfAction::ShadingBackColor:
         case RtfAction::ShadingForeColor: {
@@ -317,302 +443,358 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
             if (word.Name[0] == 'c' && word.Name[1] == 'l') {
                 CellDef& cell = cells_[static_cast<std::size_t>(std::min(cellCount_, 49))];
                 SetShadingColor(cell.ShadingColor, cell.ShadingValue, color, foreground);
-                break;
+                return true;
             }
-            both([&](TParagraph& p) {
+            ApplyToBoth(ParTemplate, par, [&](TParagraph& p) {
                 SetShadingColor(p.ShadingColor, p.ShadingValue, color, foreground);
             });
             AddParagraphExplicit(kParShadeColor);
-            break;
+            return true;
         }
-        case RtfAction::Style:
-            if (inStyleSheet_) {
-                if (styleEntry_) styleEntry_->StyleNr = value;
-            } else {
-                ApplyStyle(value);
-            }
-            break;
-        case RtfAction::ContentsEntry:
-            both([&](TParagraph& p) { p.ParFlags |= kParContentsEntry; });
-            break;
-        case RtfAction::ParagraphId:
-            if (par != nullptr) par->ParId = value;
-            break;
-        case RtfAction::NumberStyleKey:
-            both([&](TParagraph& p) { p.NumberStyle = ToByte(value); });
-            break;
-        case RtfAction::PageBreakBefore:
-            if (par != nullptr) par->ParFlags |= kParPageBreak;
-            break;
-        case RtfAction::ParHidden:
-            if (par != nullptr) par->ParFlags |= kParHidden;
-            break;
-        case RtfAction::ParNoWordWrap:
-            if (par != nullptr) par->ParFlags |= kParNoWordWrap;
-            break;
-        case RtfAction::ParNoLines:
-            if (par != nullptr) par->ParFlags |= kParNoLines;
-            break;
-        case RtfAction::ParProtected:
-            if (par != nullptr) par->ParFlags |= kParProtected;
-            break;
-        case RtfAction::MergeStart:
-            if (par != nullptr) par->ParFlags |= kParMergeStart;
-            break;
-        case RtfAction::MergeEnd:
-            if (par != nullptr) par->ParFlags |= kParMergeEnd;
-            break;
+        default:
+            return false;
+    }
+}
 
-        // ------------------------------------------------ borders
+// ------------------------------------------------------------------ borders and tables
+
+bool TRtRtfReader::ApplyBorderProperty(const RtfControlWord& word, int32_t value) {
+    TParagraph* par = PropertyParagraph();
+    switch (word.Action) {
         case RtfAction::Border:
             ApplyBorderWord(word.Name.starts_with("cl") ? value + 100 : value);
-            break;
+            return true;
         case RtfAction::BorderBetween:
             if (!IgnoreBorders()) borderBetween_ = true;
-            break;
+            return true;
         case RtfAction::BorderWidth:
-            if (IgnoreBorders()) break;
+            if (IgnoreBorders()) return true;
             BorderTarget().Width = static_cast<uint8_t>(value & 0xFF);
             BorderTarget().Flags |= kBorderPresent;
             if (!borderOnCell_ && par != nullptr) par->Border = ParTemplate.Border;
-            break;
+            return true;
         case RtfAction::BorderSpacing:
-            if (IgnoreBorders()) break;
+            if (IgnoreBorders()) return true;
             BorderTarget().Spacing = ToByte(value / 20);
             BorderTarget().Flags |= kBorderPresent;
             if (!borderOnCell_ && par != nullptr) par->Border = ParTemplate.Border;
-            break;
+            return true;
         case RtfAction::BorderColor:
-            if (IgnoreBorders()) break;
+            if (IgnoreBorders()) return true;
             SetBorderColor(MapColor(value));
             AddParagraphExplicit(kParBorderColor);
-            break;
+            return true;
+        default:
+            return false;
+    }
+}
 
-        // ------------------------------------------------ tables
+void TRtRtfReader::AddCellEdge(int32_t value) {
+    const int32_t edge = std::max(value, 0);
+    if (mergeNextEdge_ && cellCount_ > 0) {
+        cells_[static_cast<std::size_t>(cellCount_ - 1)].Right = edge;
+        cells_[static_cast<std::size_t>(std::min(cellCount_, 49))] = CellDef{};
+        mergeNextEdge_ = false;
+    } else if (cellCount_ < 50) {
+        cells_[static_cast<std::size_t>(cellCount_)].Right = edge;
+        ++cellCount_;
+        if (cellCount_ < 50) cells_[static_cast<std::size_t>(cellCount_)] = CellDef{};
+    }
+    rowRight_ = std::max(rowRight_, edge);
+}
+
+void TRtRtfReader::EndRow() {
+    cellIndex_ = 0;
+    widthGiven_ = 0;
+    if (CurrentPar->Prev != nullptr) CurrentPar->Prev->ParFlags &= ~kParCellHasRight;
+    CurrentPar->Border.Flags = 0;
+    CurrentPar->SpaceBefore = 0;
+    CurrentPar->ShadingColor = CurrentPar->ShadingValue = 0;
+    UpdateTableEntry();
+}
+
+bool TRtRtfReader::ApplyTableWord(RtfAction action, int32_t value) {
+    switch (action) {
         case RtfAction::RowDefinition:
             StartRow();
-            break;
+            return true;
         case RtfAction::InTable:
             EnterTable();
-            break;
-        case RtfAction::CellEdge: {
-            const int32_t edge = std::max(value, 0);
-            if (mergeNextEdge_ && cellCount_ > 0) {
-                cells_[static_cast<std::size_t>(cellCount_ - 1)].Right = edge;
-                cells_[static_cast<std::size_t>(std::min(cellCount_, 49))] = CellDef{};
-                mergeNextEdge_ = false;
-            } else if (cellCount_ < 50) {
-                cells_[static_cast<std::size_t>(cellCount_)].Right = edge;
-                ++cellCount_;
-                if (cellCount_ < 50) cells_[static_cast<std::size_t>(cellCount_)] = CellDef{};
-            }
-            rowRight_ = std::max(rowRight_, edge);
-            break;
-        }
+            return true;
+        case RtfAction::CellEdge:
+            AddCellEdge(value);
+            return true;
         case RtfAction::CellMerge:
             if (cellCount_ > 0) {
                 ++cells_[static_cast<std::size_t>(cellCount_ - 1)].MergeCount;
                 mergeNextEdge_ = true;
             }
-            break;
+            return true;
         case RtfAction::Row:
-            cellIndex_ = 0;
-            widthGiven_ = 0;
-            if (CurrentPar->Prev != nullptr) CurrentPar->Prev->ParFlags &= ~kParCellHasRight;
-            CurrentPar->Border.Flags = 0;
-            CurrentPar->SpaceBefore = 0;
-            CurrentPar->ShadingColor = CurrentPar->ShadingValue = 0;
-            UpdateTableEntry();
-            break;
+            EndRow();
+            return true;
         case RtfAction::RowGap:
             rowGap_ = std::max(value, 0);
             UpdateTableEntry();
-            break;
+            return true;
         case RtfAction::RowLeft:
             rowLeft_ = std::max(value, 0);
-            break;
+            return true;
         case RtfAction::CellFormat:
             if (TParObjectTable* cell = TRtRTFText::CellDataOf(*CurrentPar))
                 cell->CellFormat = value;
-            break;
+            return true;
         case RtfAction::TableLeft:
             tableDefLeft_ = value;
-            break;
+            return true;
         case RtfAction::TableRight:
             tableDefRight_ = value;
-            break;
+            return true;
+        case RtfAction::NestedCell:
+            // A cell of a table inside a cell: its text ends with a tab, as other programs
+            // show it in plain text.
+            if (destination_ == DestinationState::Body) AddTextChar(u'\t');
+            return true;
+        default:
+            return false;
+    }
+}
 
-        // ------------------------------------------------ colour table
+// ------------------------------------------------------------------ font and colour tables
+
+bool TRtRtfReader::ApplyFontAndColorEntryWord(RtfAction action, int32_t value) {
+    switch (action) {
+        case RtfAction::FontCharset:
+            if (destination_ == DestinationState::FontTable) fontEntryCharset_ = value;
+            return true;
         case RtfAction::Red:
             red_ = ToByte(value);
-            break;
+            return true;
         case RtfAction::Green:
             green_ = ToByte(value);
-            break;
+            return true;
         case RtfAction::Blue:
             blue_ = ToByte(value);
-            break;
+            return true;
+        default:
+            return false;
+    }
+}
 
-        // ------------------------------------------------ page setup
+// ------------------------------------------------------------------ page and document
+
+bool TRtRtfReader::ApplyPageWord(RtfAction action, int32_t value) {
+    switch (action) {
         case RtfAction::PaperWidth:
             page_.Width = value;
-            break;
+            return true;
         case RtfAction::PaperHeight:
             page_.Height = value;
-            break;
+            return true;
         case RtfAction::MarginLeft:
             page_.Left = value;
-            break;
+            return true;
         case RtfAction::MarginRight:
             page_.Right = value;
-            break;
+            return true;
         case RtfAction::MarginTop:
             page_.Top = value;
-            break;
+            return true;
         case RtfAction::MarginBottom:
             page_.Bottom = value;
-            break;
+            return true;
         case RtfAction::MarginHeader:
             page_.HeaderDistance = value;
-            break;
+            return true;
         case RtfAction::MarginFooter:
             page_.FooterDistance = value;
-            break;
+            return true;
         case RtfAction::Landscape:
             page_.Landscape = true;
-            break;
+            return true;
         case RtfAction::FacingPages:
             page_.Facing = true;
-            break;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool TRtRtfReader::ApplyDocumentWord(RtfAction action, int32_t value) {
+    const TLoadOptions& options = Header()->LoadOptions();
+    switch (action) {
         case RtfAction::DefaultTab:
             if (!options.Contains(TOneLoadOption::loIgnoreDefaultTabstop) &&
                 !KeepDocumentSettings() && value > 0)
                 page_.DefaultTab = value;
-            break;
+            return true;
         case RtfAction::SpecialHeaderFooter:
             specialHeaders_ = true;
-            break;
+            return true;
         case RtfAction::PrintHeaderFooter:
-            break;
+            return true;
         case RtfAction::StoredLines:
-            storedLines_ = on && !options.Contains(TOneLoadOption::soIgnoreWordwrapInformation);
-            break;
+            storedLines_ =
+                value != 0 && !options.Contains(TOneLoadOption::soIgnoreWordwrapInformation);
+            return true;
         case RtfAction::StoredLineEnd:
-            if (!storedLines_) break;
+            if (!storedLines_) return true;
             CurrentLine->TwipsHeight = static_cast<uint16_t>(std::min(std::abs(value), 65535));
             if (value > 0) Text()->InsertLine(*CurrentPar, CurrentLine, LineCapacity);
-            break;
+            return true;
+        default:
+            return false;
+    }
+}
 
-        // ------------------------------------------------ pictures and objects
+// ------------------------------------------------------------------ pictures
+
+bool TRtRtfReader::ApplyPictureWord(RtfAction action, int32_t value) {
+    switch (action) {
         case RtfAction::MetafilePicture:
             picture_.Kind = 0;
             picture_.MappingMode = value;
             if (pictureData_.empty()) pictureData_.assign(22, '\0');
-            break;
+            return true;
         case RtfAction::PictureKind:
             picture_.Kind = ToByte(value);
-            break;
+            return true;
         case RtfAction::BitmapFilePicture:
             picture_.Kind = 4;
-            break;
+            return true;
         case RtfAction::PictureWidth:
             picture_.Width = value;
-            break;
+            return true;
         case RtfAction::PictureHeight:
             picture_.Height = value;
-            break;
+            return true;
         case RtfAction::PictureGoalWidth:
             picture_.GoalWidth = value;
-            break;
+            return true;
         case RtfAction::PictureGoalHeight:
             picture_.GoalHeight = value;
-            break;
+            return true;
         case RtfAction::PictureScaleX:
             picture_.ScaleX = value;
-            break;
+            return true;
         case RtfAction::PictureScaleY:
             picture_.ScaleY = value;
-            break;
+            return true;
         case RtfAction::BitsPerPixel:
             picture_.BitsPerPixel = value;
-            break;
+            return true;
         case RtfAction::Planes:
             picture_.Planes = value;
-            break;
+            return true;
         case RtfAction::WidthBytes:
             picture_.WidthBytes = value;
-            break;
+            return true;
         case RtfAction::Anchor:
             picture_.AnchorMode = ToByte(value);
-            break;
+            return true;
         case RtfAction::AnchorX:
             picture_.AnchorX = value;
-            break;
+            return true;
         case RtfAction::AnchorY:
             picture_.AnchorY = value;
-            break;
+            return true;
         case RtfAction::Wrap:
             picture_.Wrap = ToByte(std::clamp(value, 0, 3));
-            break;
+            return true;
+        default:
+            return false;
+    }
+}
 
-        // ------------------------------------------------ style sheet
+// ------------------------------------------------------------------ style sheet
+
+bool TRtRtfReader::ApplyStyleSheetWord(RtfAction action, int32_t value) {
+    StyleDef* entry = inStyleSheet_ ? styleEntry_.get() : nullptr;
+    switch (action) {
         case RtfAction::CharStyleNr:
-            if (inStyleSheet_ && styleEntry_) styleEntry_->CharStyleNr = value;
-            break;
+            if (entry != nullptr) entry->CharStyleNr = value;
+            return true;
         case RtfAction::SectionStyleNr:
-            if (inStyleSheet_ && styleEntry_) styleEntry_->SectionStyleNr = value;
-            break;
+            if (entry != nullptr) entry->SectionStyleNr = value;
+            return true;
         case RtfAction::StyleFurtherNr:
-            if (inStyleSheet_ && styleEntry_) styleEntry_->FurtherNr = value;
-            break;
+            if (entry != nullptr) entry->FurtherNr = value;
+            return true;
         case RtfAction::BasedOn:
-            if (inStyleSheet_ && styleEntry_) styleEntry_->BasedOn = value;
-            break;
+            if (entry != nullptr) entry->BasedOn = value;
+            return true;
         case RtfAction::NextStyle:
-            if (inStyleSheet_ && styleEntry_) styleEntry_->NextStyle = value;
-            break;
+            if (entry != nullptr) entry->NextStyle = value;
+            return true;
         case RtfAction::StyleAdditive:
-            if (inStyleSheet_ && styleEntry_) styleEntry_->Additive = true;
-            break;
+            if (entry != nullptr) entry->Additive = true;
+            return true;
         case RtfAction::StyleAutoUpdate:
-            if (inStyleSheet_ && styleEntry_) styleEntry_->AutoUpdate = true;
-            break;
+            if (entry != nullptr) entry->AutoUpdate = true;
+            return true;
         case RtfAction::StyleHidden:
-            if (inStyleSheet_ && styleEntry_) styleEntry_->Hidden = true;
-            break;
+            if (entry != nullptr) entry->Hidden = true;
+            return true;
+        default:
+            return false;
+    }
+}
 
-        // ------------------------------------------------ fonts, numbering, footnotes
-        case RtfAction::FontCharset:
-            if (destination_ == DestinationState::FontTable) fontEntryCharset_ = value;
-            break;
+// ------------------------------------------------------------------ numbering, sections, notes
+
+bool TRtRtfReader::ApplyNumberingWord(RtfAction action, int32_t value) {
+    switch (action) {
         case RtfAction::NumberLevel:
             numberingLevel_ = value;
-            break;
+            return true;
         case RtfAction::NumberKind:
             numbering_.Kind = ToByte(value);
-            break;
+            return true;
         case RtfAction::NumberIndent:
             numbering_.Indent = ToInt16(value);
-            break;
+            return true;
         case RtfAction::NumberFont:
             numbering_.BulletFont = MapFont(value);
-            break;
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TRtRtfReader::StartSection() {
+    if (inStyleSheet_) return;
+    const bool hadBreak = CurrentPar != nullptr && CurrentPar->HasFlag(kParPageBreak);
+    EndParagraph(RtfAction::Page);
+    sectionBreakPar_ =
+        !inTable_ && !hadBreak && CurrentPar != nullptr && CurrentPar->HasFlag(kParPageBreak)
+            ? CurrentPar
+            : nullptr;
+}
+
+void TRtRtfReader::MakeEndnote() {
+    // An end note counts apart from the footnotes: its anchor becomes its numeral.
+    if (destination_ != DestinationState::Footnote) return;
+    FootnoteRec* note = Text()->FindFootnote(footnoteKey_);
+    if (note != nullptr && !note->Endnote && note->Number == autoFootnotes_ &&
+        noteAnchorLine_ != nullptr) {
+        note->Endnote = true;
+        --autoFootnotes_;
+        note->Number = ++autoEndnotes_;
+        RenumberFootnoteAnchor(*note);
+    }
+}
+
+bool TRtRtfReader::ApplySectionAndNoteWord(RtfAction action, int32_t value) {
+    switch (action) {
         case RtfAction::FootnoteMark:
             if (destination_ == DestinationState::Body ||
                 destination_ == DestinationState::HeaderText ||
                 destination_ == DestinationState::FooterText)
                 InsertFootnoteNumber();
-            break;
-        case RtfAction::Section: {
-            if (inStyleSheet_) break;
-            const bool hadBreak = CurrentPar != nullptr && CurrentPar->HasFlag(kParPageBreak);
-            EndParagraph(RtfAction::Page);
-            sectionBreakPar_ = !inTable_ && !hadBreak && CurrentPar != nullptr &&
-                                       CurrentPar->HasFlag(kParPageBreak)
-                                   ? CurrentPar
-                                   : nullptr;
-            break;
-        }
+            return true;
+        case RtfAction::Section:
+            StartSection();
+            return true;
         case RtfAction::SectionNoBreak:
             // The new section goes on on the same page.
             if (sectionBreakPar_ != nullptr && sectionBreakPar_ == CurrentPar) {
@@ -620,38 +802,22 @@ int TRtRtfReader::ApplyProperty(const RtfControlWord& word, int32_t value, bool 
                 --pageBreaks_;
             }
             sectionBreakPar_ = nullptr;
-            break;
+            return true;
         case RtfAction::FieldLock:
             fieldLocked_ = true;
-            break;
+            return true;
         case RtfAction::Endnote:
-            // An end note counts apart from the footnotes: its anchor becomes its numeral.
-            if (destination_ == DestinationState::Footnote) {
-                FootnoteRec* note = Text()->FindFootnote(footnoteKey_);
-                if (note != nullptr && !note->Endnote && note->Number == autoFootnotes_ &&
-                    noteAnchorLine_ != nullptr) {
-                    note->Endnote = true;
-                    --autoFootnotes_;
-                    note->Number = ++autoEndnotes_;
-                    RenumberFootnoteAnchor(*note);
-                }
-            }
-            break;
-        case RtfAction::NestedCell:
-            // A cell of a table inside a cell: its text ends with a tab, as other programs
-            // show it in plain text.
-            if (destination_ == DestinationState::Body) AddTextChar(u'\t');
-            break;
+            MakeEndnote();
+            return true;
         case RtfAction::FootnoteNumber:
             if (FootnoteRec* note = Text()->FindFootnote(footnoteKey_)) note->Number = value;
-            break;
+            return true;
         default:
-            break;
+            return false;
     }
-    return 0;
 }
 
-// ------------------------------------------------------------------ borders
+// ------------------------------------------------------------------ border helpers
 
 TBorder& TRtRtfReader::BorderTarget() {
     if (borderOnCell_) return cells_[static_cast<std::size_t>(std::min(cellCount_, 49))].Border;

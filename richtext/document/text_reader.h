@@ -62,7 +62,7 @@ class TRtTextReader : public TRtCustomTextReader {
     void SetDefaultSize(uint8_t value) { defaultSize_ = value; }
     const TAttr& StartAttr() const { return startAttr_; }
     TAttr& StartAttr() { return startAttr_; }
-    void SetStartAttr(TAttr value) { startAttr_ = std::move(value); }
+    void SetStartAttr(TAttr value) { startAttr_ = value; }
 
     // ------------------------------------------------ results
     const ReadStatus& Status() const { return status_; }

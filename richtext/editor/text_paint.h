@@ -303,13 +303,13 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     void SetNotify(PaintNotifications value) { notify_ = std::move(value); }
     const platform::Color& ColorDesktop() const { return colorDesktop_; }
     platform::Color& ColorDesktop() { return colorDesktop_; }
-    void SetColorDesktop(platform::Color value) { colorDesktop_ = std::move(value); }
+    void SetColorDesktop(platform::Color value) { colorDesktop_ = value; }
     const platform::Color& HighLightColor() const { return highLightColor_; }
     platform::Color& HighLightColor() { return highLightColor_; }
-    void SetHighLightColor(platform::Color value) { highLightColor_ = std::move(value); }
+    void SetHighLightColor(platform::Color value) { highLightColor_ = value; }
     const platform::Color& HighLightTextColor() const { return highLightTextColor_; }
     platform::Color& HighLightTextColor() { return highLightTextColor_; }
-    void SetHighLightTextColor(platform::Color value) { highLightTextColor_ = std::move(value); }
+    void SetHighLightTextColor(platform::Color value) { highLightTextColor_ = value; }
     // A picture tiled under the text (screen pixels, copied 1:1); with BackgroundScrolling
     // it moves with the text.
     const platform::Image& BackgroundImage() const { return backgroundImage_; }

@@ -38,9 +38,12 @@ void PutI32At(uint8_t* at, int32_t value) {
     for (int k = 0; k < 4; ++k) at[k] = static_cast<uint8_t>((v >> (8 * k)) & 0xffu);
 }
 
+// A zero-terminated text in a field of room bytes, cut to fit.
 void PutText(uint8_t* at, size_t room, const std::string& text) {
+    assert(room > 0);
     const size_t length = std::min(text.size(), room - 1);
     std::memcpy(at, text.data(), length);
+    at[length] = 0;
 }
 
 std::string GetText(const uint8_t* at, size_t room) {

@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 #include "labels/label_kinds.h"
 #include "labels/label_layout.h"
@@ -327,7 +328,7 @@ void TNewLabelForm::BuildWindow() {
     const auto popup = [this](QWidget* widget, std::function<void(QMenu&)> fill) {
         widget->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(widget, &QWidget::customContextMenuRequested, this,
-                [this, widget, fill](const QPoint& at) {
+                [this, widget, fill = std::move(fill)](const QPoint& at) {
                     QMenu menu(this);
                     fill(menu);
                     menu.exec(widget->mapToGlobal(at));

@@ -36,6 +36,7 @@
 #include "tests/fax/send_dialogue_support.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/qt_test_application.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -46,8 +47,7 @@ TEST(FaxBookCoverProgramTest, AFaxToAPhoneBookEntryGoesWithItsCoverPageAndTheDia
     lks::testing::TestApplication();
     lks::testing::ScratchFolder scratch;
     const fs::path data = scratch.path() / "Larkspur";
-    fs::create_directories(data / "Data");
-    fs::create_directories(scratch.path() / "config");
+    ProgramPlaces places = testing::ScratchProgramPlaces(scratch.path());
     lks::testing::ScriptedModem modem;
     std::ofstream(data / "Larkspur.INI")
         << "[FAX DATA]\r\nFax Com Port=1\r\nDial Attempts=1\r\nSender Name=Pat Post\r\n"
@@ -56,15 +56,8 @@ TEST(FaxBookCoverProgramTest, AFaxToAPhoneBookEntryGoesWithItsCoverPageAndTheDia
         << "[PHONE NUMBERS]\r\nDial 1=1\r\nStrip Local Area Code=1\r\nLocal Area Code=212\r\n"
         << "[OPTIONS]\r\nFax Class=2\r\nWhen to Show Fax Log=2\r\n";
     platform::ScriptedDialogs dialogs;
-    ProgramPlaces places;
-    places.dataDir = data.string() + "/";
-    places.configDir = (scratch.path() / "config").string() + "/";
-    places.stateDir = (scratch.path() / "state").string() + "/";
-    places.programFile = "/usr/bin/larkspur";
-    auto program = std::make_unique<ProgramWindow>(places, dialogs);
+    auto program = testing::StartProgram(places, dialogs);
     TMainForm& form = program->MainWindow();
-    form.show();
-    form.FormActivate();
 
     // The local area code goes; seven digits get no "1".
     lks::testing::Class1Start(modem, "ATDT5550100");
@@ -153,18 +146,10 @@ TEST(FaxBookCoverProgramTest, FaxNumbersAreAddedFromTheAddressTableAndTheAddress
     lks::testing::TestApplication();
     lks::testing::ScratchFolder scratch;
     const fs::path data = scratch.path() / "Larkspur";
-    fs::create_directories(data / "Data");
-    fs::create_directories(scratch.path() / "config");
+    ProgramPlaces places = testing::ScratchProgramPlaces(scratch.path());
     platform::ScriptedDialogs dialogs;
-    ProgramPlaces places;
-    places.dataDir = data.string() + "/";
-    places.configDir = (scratch.path() / "config").string() + "/";
-    places.stateDir = (scratch.path() / "state").string() + "/";
-    places.programFile = "/usr/bin/larkspur";
-    auto program = std::make_unique<ProgramWindow>(places, dialogs);
+    auto program = testing::StartProgram(places, dialogs);
     TMainForm& form = program->MainWindow();
-    form.show();
-    form.FormActivate();
     addresses::tAddDbi& dbi = program->AddressTable().Module().AddDbi();
     dbi.First();
     dbi.EditRecord();

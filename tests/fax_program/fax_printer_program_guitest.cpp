@@ -21,6 +21,7 @@
 #include "shell/program_window.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/qt_test_application.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -32,21 +33,13 @@ TEST(FaxPrinterProgramTest, TheSendFormServesTheFaxPrintersJobs) {
     lks::testing::ScratchFolder scratch;
     const fs::path data = scratch.path() / "Larkspur";
     const fs::path runtime = scratch.path() / "run";
-    fs::create_directories(data / "Data");
+    ProgramPlaces places = testing::ScratchProgramPlaces(scratch.path());
     fs::create_directories(runtime);
-    fs::create_directories(scratch.path() / "config");
     std::ofstream(data / "Larkspur.INI") << "[FAX DATA]\r\nFax Com Port=1\r\n";
     platform::ScriptedDialogs dialogs;
-    ProgramPlaces places;
-    places.dataDir = data.string() + "/";
-    places.configDir = (scratch.path() / "config").string() + "/";
-    places.stateDir = (scratch.path() / "state").string() + "/";
     places.runtimeDir = runtime.string() + "/";
-    places.programFile = "/usr/bin/larkspur";
-    auto program = std::make_unique<ProgramWindow>(places, dialogs);
+    auto program = testing::StartProgram(places, dialogs);
     TMainForm& form = program->MainWindow();
-    form.show();
-    form.FormActivate();
 
     std::optional<fs::path> handed;
     bool ended = false;

@@ -17,6 +17,7 @@
 #include "tests/fax/modem_dialogue_support.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/qt_test_application.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -28,22 +29,14 @@ TEST(PhoneDialerProgramTest, DiallingOpensTheModemDialerWhichDialsTheContact) {
     lks::testing::TestApplication();
     lks::testing::ScratchFolder scratch;
     const fs::path data = scratch.path() / "Larkspur";
-    fs::create_directories(data / "Data");
-    fs::create_directories(scratch.path() / "config");
+    ProgramPlaces places = testing::ScratchProgramPlaces(scratch.path());
     lks::testing::ScriptedModem modem;
     std::ofstream(data / "Larkspur.INI") << "[FAX DATA]\r\nFax Com Port=2\r\n"
                                          << "Fax Device=" << modem.DevicePath() << "\r\n"
                                          << "[OPTIONS]\r\nBuilt In Phone Dialer pre-pend=9,\r\n";
     platform::ScriptedDialogs dialogs;
-    ProgramPlaces places;
-    places.dataDir = data.string() + "/";
-    places.configDir = (scratch.path() / "config").string() + "/";
-    places.stateDir = (scratch.path() / "state").string() + "/";
-    places.programFile = "/usr/bin/larkspur";
-    auto program = std::make_unique<ProgramWindow>(places, dialogs);
+    auto program = testing::StartProgram(places, dialogs);
     TMainForm& form = program->MainWindow();
-    form.show();
-    form.FormActivate();
 
     modem.Expect("ATZ")
         .Answer("OK")

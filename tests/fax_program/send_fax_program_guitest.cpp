@@ -20,6 +20,7 @@
 #include "tests/fax/send_dialogue_support.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/qt_test_application.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -31,8 +32,7 @@ TEST(SendFaxProgramTest, TheFaxCommandSendsTheDocumentWithTheUsersFaxData) {
     lks::testing::TestApplication();
     lks::testing::ScratchFolder scratch;
     const fs::path data = scratch.path() / "Larkspur";
-    fs::create_directories(data / "Data");
-    fs::create_directories(scratch.path() / "config");
+    ProgramPlaces places = testing::ScratchProgramPlaces(scratch.path());
     lks::testing::ScriptedModem modem;
     std::ofstream(data / "Larkspur.INI") << "[FAX DATA]\r\nFax Com Port=1\r\nDial Attempts=1\r\n"
                                          << "Dial Wait=33\r\nSender Phone=555 1234\r\n"
@@ -40,15 +40,8 @@ TEST(SendFaxProgramTest, TheFaxCommandSendsTheDocumentWithTheUsersFaxData) {
                                          << "[OPTIONS]\r\nFax Class=2\r\n"
                                          << "When to Show Fax Log=2\r\n";
     platform::ScriptedDialogs dialogs;
-    ProgramPlaces places;
-    places.dataDir = data.string() + "/";
-    places.configDir = (scratch.path() / "config").string() + "/";
-    places.stateDir = (scratch.path() / "state").string() + "/";
-    places.programFile = "/usr/bin/larkspur";
-    auto program = std::make_unique<ProgramWindow>(places, dialogs);
+    auto program = testing::StartProgram(places, dialogs);
     TMainForm& form = program->MainWindow();
-    form.show();
-    form.FormActivate();
     // A letter of two pages in the document window: the second paragraph does not fit on
     // the first page.
     const fs::path letter = scratch.path() / "letter.rtf";

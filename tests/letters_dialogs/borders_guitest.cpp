@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -125,7 +124,7 @@ TEST_F(BordersTest, DottedTurnsAWideLineIntoOnePointAndLocksTheWidth) {
     EXPECT_FALSE(form.PenWidth().isEnabled());
     form.Dotted().click();
     EXPECT_TRUE(form.PenWidth().isEnabled());
-    form.PenWidth().Spin().setValue(12);
+    form.PenWidth().setText("12");
     EXPECT_EQ(form.PenWidth().Value(), 180) << "one digit of points";
     form.ShadingValue().SetValue(150);
     EXPECT_EQ(form.ShadingValue().Value(), 100);

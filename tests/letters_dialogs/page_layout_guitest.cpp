@@ -192,10 +192,10 @@ TEST_F(PageLayoutTest, LandscapeTurnsThePreviewButNotTheSize) {
 TEST_F(PageLayoutTest, ExecuteRefusesWithoutAnEditorAndUpdatesThePrinterOnOk) {
     TRtPagePropDlg dialog;
     EXPECT_FALSE(dialog.Execute());
-    dialog.Editor = &edit;
+    dialog.SetEditBox(&edit);
     dialog.Printer = &printer;
     dialog.UpdatePrinter = true;
-    dialog.RunModal = [](QDialog& form) {
+    dialog.ModalRunner = [](QDialog& form) {
         auto& page = static_cast<TRtPageProp&>(form);
         page.PW().SetValue(12240);
         page.PH().SetValue(15840);
@@ -207,7 +207,7 @@ TEST_F(PageLayoutTest, ExecuteRefusesWithoutAnEditorAndUpdatesThePrinterOnOk) {
     EXPECT_TRUE(dialog.Execute());
     EXPECT_EQ(printer.paperSize, platform::paper::kLetter);
     EXPECT_EQ(printer.orientation, platform::PageOrientation::Landscape);
-    dialog.RunModal = [](QDialog& form) {
+    dialog.ModalRunner = [](QDialog& form) {
         auto& page = static_cast<TRtPageProp&>(form);
         page.PW().SetValue(10000);
         QTest::keyClick(&form, Qt::Key_Escape);

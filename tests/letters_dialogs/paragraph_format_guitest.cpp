@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -33,6 +32,10 @@ class ParagraphFormatTest : public ::testing::Test, WithApplication {
     const richtext::TParagraph& Current() { return *edit.RtfText().Cursor().Par; }
     void Click(TRtParagraphProp& form, const char* button) {
         QTest::mouseClick(form.findChild<QPushButton*>(button), Qt::LeftButton);
+    }
+    // The number a value box shows, without its unit.
+    static double Shown(const TRtValueEdit& box) {
+        return box.text().section(' ', 0, 0).toDouble();
     }
     void ChooseSpacing(TRtParagraphProp& form, int kind) {
         form.SpacingType().setCurrentIndex(kind);
@@ -65,8 +68,8 @@ TEST_F(ParagraphFormatTest, OpensWithTheParagraphsLineSpacingAndWritesItBack) {
         edit.RtfText().SetSpacing(false, 0, c.lineSpacing, 0, c.multiple);
         TRtParagraphProp form(edit, false);
         EXPECT_EQ(form.SpacingType().currentIndex(), c.wantKind);
-        EXPECT_EQ(form.SpacingBetween().Unit(), c.wantUnit);
-        EXPECT_DOUBLE_EQ(form.SpacingBetween().Spin().value(), c.wantShown);
+        EXPECT_EQ(form.SpacingBetween().UnitType(), c.wantUnit);
+        EXPECT_DOUBLE_EQ(Shown(form.SpacingBetween()), c.wantShown);
         Click(form, "ButOK");
         EXPECT_EQ(form.result(), QDialog::Accepted);
         EXPECT_EQ(Current().LineSpacing, c.wantWritten);
@@ -79,7 +82,7 @@ TEST_F(ParagraphFormatTest, SwitchingFromMultipleToExactlyShowsZeroAndWritesAuto
     edit.RtfText().SetSpacing(false, 0, 360, 0, true);
     TRtParagraphProp form(edit, false);
     ChooseSpacing(form, TRtParagraphProp::kExactly);
-    EXPECT_EQ(form.SpacingBetween().Unit(), TRtEditUnit::euPt);
+    EXPECT_EQ(form.SpacingBetween().UnitType(), TRtEditUnit::euPt);
     EXPECT_EQ(form.SpacingBetween().Value(), 0);
     Click(form, "ButOK");
     EXPECT_EQ(Current().LineSpacing, 0);
@@ -91,7 +94,7 @@ TEST_F(ParagraphFormatTest, SwitchingFromMultipleToExactlyShowsZeroAndWritesAuto
 TEST_F(ParagraphFormatTest, ExactlyTypedInTheBoxIsWrittenNegative) {
     TRtParagraphProp form(edit, false);
     ChooseSpacing(form, TRtParagraphProp::kExactly);
-    form.SpacingBetween().Spin().setValue(18);
+    form.SpacingBetween().setText("18");
     Click(form, "ButOK");
     EXPECT_EQ(Current().LineSpacing, -360);
 }
@@ -158,10 +161,10 @@ TEST_F(ParagraphFormatTest, InATableCellTheAfterBoxIsHidden) {
 TEST_F(ParagraphFormatTest, AutoUpdateHidesUpdateAndExecuteNeedsAnEditor) {
     TRtParagraphPropDlg dialog;
     EXPECT_FALSE(dialog.Execute());
-    dialog.Editor = &edit;
+    dialog.SetEditBox(&edit);
     dialog.AutoUpdate = true;
     bool updateHidden = false;
-    dialog.RunModal = [&](QDialog& form) {
+    dialog.ModalRunner = [&](QDialog& form) {
         updateHidden = form.findChild<QPushButton*>("ButUpdate")->isHidden();
         QTest::mouseClick(form.findChild<QPushButton*>("ButOK"), Qt::LeftButton);
         return form.result();

@@ -145,6 +145,32 @@ TEST(ValueUnitsTest, StepsByTheUnitsStep) {
     EXPECT_EQ(box.Text(), u"0.00 in");
 }
 
+TEST(ValueUnitsTest, ASetValueReadsBackWholeUntilTheTextOrUnitChanges) {
+    ValueField box;
+    box.SetUnit(euCm);
+    box.SetValue(144);
+    EXPECT_EQ(box.Text(), u"0.25 cm");
+    EXPECT_EQ(box.Value(), 144) << "not the 142 twips the text gives";
+    box.SetUnit(euInch);
+    EXPECT_EQ(box.Text(), u"0.10 in");
+    EXPECT_EQ(box.Value(), 144) << "a unit change keeps the length";
+    box.SetText(u"0.10 in");
+    EXPECT_EQ(box.Value(), 144) << "the same text is no edit";
+    box.SetText(u"0.1");
+    EXPECT_EQ(box.Value(), 144);
+    box.SetText(u"0.2");
+    EXPECT_EQ(box.Value(), 288);
+
+    ValueField points;
+    points.SetUnit(euPt);
+    points.SetMaximum(180);
+    points.SetText(u"12");
+    EXPECT_EQ(points.Value(), 180);
+    EXPECT_EQ(points.Text(), u"9 pt");
+    points.SetValue(400);
+    EXPECT_EQ(points.Value(), 180);
+}
+
 // --------------------------------------------------------------------- spin repeat
 
 struct RepeatRun {

@@ -46,6 +46,7 @@
 #include "tests/pdf_text_lines.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -73,12 +74,9 @@ std::vector<int> NamesIn(const QString& pdf, const char* pattern) {
     return numbers;
 }
 
-class ReportWindowsTest : public ::testing::Test {
+class ReportWindowsTest : public testing::ProgramTest {
   protected:
     ReportWindowsTest() {
-        testing::EnsureQtApp();
-        fs::create_directories(Data() / "Data");
-        fs::create_directories(scratch.path() / "config");
         addresses::WithEngineSession([&](tablestore::TDataSession& session) {
             addresses::CreateAddressTable(session, People());
         });
@@ -104,21 +102,13 @@ class ReportWindowsTest : public ::testing::Test {
         qunsetenv("LARKSPUR_PRINT_TO_PDF");
     }
 
-    fs::path Data() const { return scratch.path() / "Larkspur"; }
     fs::path People() const { return Data() / "Data" / "People.dat"; }
     QString Pdf(const char* name) const {
         return QString::fromStdString((scratch.path() / name).string()) + ".pdf";
     }
 
     TMainForm& Start(MainTab tab) {
-        places.dataDir = Data().string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
-        program = std::make_unique<ProgramWindow>(places, dialogs);
-        TMainForm& form = program->MainWindow();
-        form.show();
-        form.FormActivate();
+        TMainForm& form = ProgramTest::Start();
         form.SelectTab(tab);
         return form;
     }
@@ -129,11 +119,6 @@ class ReportWindowsTest : public ::testing::Test {
             [](richtext::TRtPrintDialog& dialog) { dialog.accept(); });
         EXPECT_TRUE(window.PrintCMDClick());
     }
-
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
-    ProgramPlaces places;
-    std::unique_ptr<ProgramWindow> program;
 };
 
 TEST_F(ReportWindowsTest, PhoneListFromTheDatabaseTabPrintsEveryRecordWithANumber) {

@@ -32,6 +32,7 @@
 #include "shell/program_window.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -44,16 +45,9 @@ struct Person {
     std::string email;
 };
 
-class CurrentRecordTasksTest : public ::testing::Test {
+class CurrentRecordTasksTest : public testing::ProgramTest {
   protected:
-    CurrentRecordTasksTest() {
-        testing::EnsureQtApp();
-        fs::create_directories(Data() / "Data");
-        fs::create_directories(scratch.path() / "config");
-    }
     ~CurrentRecordTasksTest() override { program.reset(); }
-
-    fs::path Data() const { return scratch.path() / "Larkspur"; }
 
     // The program on a table holding one person.
     TMainForm& StartWith(const Person& person) {
@@ -76,14 +70,7 @@ class CurrentRecordTasksTest : public ::testing::Test {
         cursor.Close();
         lks::testing::WriteText(Data() / "Larkspur.INI",
                                 "[ADDRESS FILE]\nAddress File Name=" + people.string() + "\n");
-        places.dataDir = Data().string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
-        program = std::make_unique<ProgramWindow>(places, dialogs);
-        TMainForm& form = program->MainWindow();
-        form.show();
-        form.FormActivate();
+        TMainForm& form = Start();
         form.SelectTab(MainTab::Database);
         auto* tasks = form.findChild<CurrentRecordTasks*>("CurrentRecordTasks");
         EXPECT_NE(tasks, nullptr);
@@ -94,20 +81,11 @@ class CurrentRecordTasksTest : public ::testing::Test {
             });
         return form;
     }
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> texts;
-        for (const auto& message : dialogs.Messages()) texts.push_back(message.text);
-        return texts;
-    }
     QString DocumentText(TMainForm& form) {
         auto* memo = dynamic_cast<letters::TMemoForm*>(form.MemoForm());
         return memo != nullptr ? memo->Text() : QString();
     }
 
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
-    ProgramPlaces places;
-    std::unique_ptr<ProgramWindow> program;
     std::vector<std::string> opened;
 };
 

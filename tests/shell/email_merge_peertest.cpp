@@ -55,6 +55,7 @@
 #include "tests/pdf_text_lines.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -75,26 +76,15 @@ std::vector<std::string> ReadLines(const fs::path& path) {
     return lines;
 }
 
-class EmailFormRoadTest : public ::testing::Test {
+class EmailFormRoadTest : public testing::ProgramTest {
   protected:
     EmailFormRoadTest() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        testing::EnsureQtApp();
-        fs::create_directories(Data() / "Data");
-        fs::create_directories(scratch.path() / "config");
         std::ofstream(scratch.path() / "resolv.conf") << "# loopback\nnameserver 127.0.0.1\n";
         WriteProfile("None Entered");
-        places.dataDir = Data().string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
         // Printed logs become PDF files.
         qputenv("LARKSPUR_PRINT_TO_PDF",
                 QByteArray::fromStdString((scratch.path() / "printed.pdf").string()));
-        program = std::make_unique<ProgramWindow>(places, dialogs);
-        TMainForm& form = program->MainWindow();
-        form.show();
-        form.FormActivate();
+        TMainForm& form = Start();
         form.SelectTab(MainTab::Database);
         // Only the test's own records.
         tabledb::TLksTable& table = Module().tblAddress();
@@ -114,7 +104,6 @@ class EmailFormRoadTest : public ::testing::Test {
         tabledb::Session().RemoveAllPasswords();
     }
 
-    fs::path Data() const { return scratch.path() / "Larkspur"; }
     void WriteProfile(const std::string& dns, const std::string& service = "Non-Dialup",
                       bool alwaysOn = true) {
         std::string section = service;
@@ -189,10 +178,6 @@ class EmailFormRoadTest : public ::testing::Test {
     }
 
     lks::testing::MailPeers peers;
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
-    ProgramPlaces places;
-    std::unique_ptr<ProgramWindow> program;
     int runs = 0;
 };
 

@@ -18,6 +18,7 @@
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/address_table_form_support.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -96,7 +97,7 @@ TEST(EnvelopePrintPeer, TheTaggedAddressesPrintToPdfWithTheirPostnetCodes) {
     testing::EnsureQtApp();
     lks::testing::ScratchFolder scratch;
     const fs::path data = scratch.path() / "Larkspur";
-    fs::create_directories(data / "Data");
+    const ProgramPlaces places = testing::ScratchProgramPlaces(scratch.path());
     std::vector<testing::AddressRow> rows;
     for (int i = 0; i < 4; ++i)
         rows.push_back({{"LAST", "Last00" + std::to_string(i)},
@@ -116,17 +117,9 @@ TEST(EnvelopePrintPeer, TheTaggedAddressesPrintToPdfWithTheirPostnetCodes) {
     qputenv("LARKSPUR_PRINT_TO_PDF", (out.path() + "/envelope.pdf").toUtf8());
 
     platform::ScriptedDialogs dialogs;
-    ProgramPlaces places;
-    places.dataDir = data.string() + "/";
-    places.configDir = (scratch.path() / "config").string() + "/";
-    places.stateDir = (scratch.path() / "state").string() + "/";
-    places.programFile = "/usr/bin/larkspur";
-    fs::create_directories(scratch.path() / "config");
     {
-        auto program = std::make_unique<ProgramWindow>(places, dialogs);
+        auto program = testing::StartProgram(places, dialogs);
         TMainForm& form = program->MainWindow();
-        form.show();
-        form.FormActivate();
         form.SelectTab(MainTab::Database);
         form.SelectTab(MainTab::Envelopes);
         dialogs.Answer("Yes");

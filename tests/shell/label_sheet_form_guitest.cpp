@@ -56,6 +56,7 @@
 #include "tests/platform/scratch_folder.h"
 #include "tests/platform_qt/offscreen_app.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -68,12 +69,9 @@ std::string Last(int i) {
     return "Zeta" + std::string(i < 10 ? "0" : "") + std::to_string(i);
 }
 
-class LabelSheetFormTest : public ::testing::Test {
+class LabelSheetFormTest : public testing::ProgramTest {
   protected:
     LabelSheetFormTest() {
-        testing::EnsureQtApp();
-        fs::create_directories(Data() / "Data");
-        fs::create_directories(scratch.path() / "config");
         const fs::path people = Data() / "Data" / "People.dat";
         addresses::WithEngineSession([&](tablestore::TDataSession& session) {
             addresses::CreateAddressTable(session, people);
@@ -96,14 +94,7 @@ class LabelSheetFormTest : public ::testing::Test {
                                 "[ADDRESS FILE]\nAddress File Name=" + people.string() +
                                     "\n[PREFERENCES]\nConfirm Label Print=0\n"
                                     "Update Reference Date=2\n");
-        places.dataDir = Data().string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
-        program = std::make_unique<ProgramWindow>(places, dialogs);
-        form = &program->MainWindow();
-        form->show();
-        form->FormActivate();
+        form = &Start();
         form->SelectTab(MainTab::Database);
         form->SelectTab(MainTab::Labels);
         commands = form->findChild<LabelTabCommands*>("LabelTabCommands");
@@ -118,7 +109,6 @@ class LabelSheetFormTest : public ::testing::Test {
         tabledb::Session().RemoveAllPasswords();
     }
 
-    fs::path Data() const { return scratch.path() / "Larkspur"; }
     QString Pdf() const { return QString::fromStdString((scratch.path() / "labels.pdf").string()); }
     QString PrintedText() const {
         return platform::testing::RunPeer("pdftotext", {"-layout", Pdf(), "-"});
@@ -136,10 +126,6 @@ class LabelSheetFormTest : public ::testing::Test {
         return *commands->Window();
     }
 
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
-    ProgramPlaces places;
-    std::unique_ptr<ProgramWindow> program;
     TMainForm* form = nullptr;
     LabelTabCommands* commands = nullptr;
 };

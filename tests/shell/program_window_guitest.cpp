@@ -52,6 +52,7 @@
 #include "shell/program_window.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 #include <QTabWidget>
 
@@ -97,44 +98,14 @@ std::vector<std::string> Column(tabledb::TLksTable& table, const char* field) {
     return values;
 }
 
-class ProgramWindowTest : public ::testing::Test {
+class ProgramWindowTest : public testing::ProgramTest {
   protected:
-    ProgramWindowTest() {
-        testing::EnsureQtApp();
-        fs::create_directories(Data() / "Data");
-        fs::create_directories(scratch.path() / "config");
-    }
     ~ProgramWindowTest() override {
         program.reset();
         tabledb::Session().RemoveAllPasswords();
     }
 
-    fs::path Data() const { return scratch.path() / "Larkspur"; }
-    fs::path Ini() const { return Data() / "Larkspur.INI"; }
-
-    // Starts the program as RunProgram does once its checks have passed.
-    TMainForm& Start() {
-        places.dataDir = Data().string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
-        program = std::make_unique<ProgramWindow>(places, dialogs);
-        TMainForm& form = program->MainWindow();
-        form.show();
-        form.FormActivate();
-        return form;
-    }
     addresses::TDBIDM& Module() { return program->AddressTable().Module(); }
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> texts;
-        for (const auto& message : dialogs.Messages()) texts.push_back(message.text);
-        return texts;
-    }
-
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
-    ProgramPlaces places;
-    std::unique_ptr<ProgramWindow> program;
 };
 
 TEST_F(ProgramWindowTest, AnEncryptedTableAsksForItsPasswordAndOpens) {

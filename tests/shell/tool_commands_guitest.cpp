@@ -24,6 +24,7 @@
 #include "shell/tool_commands.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -49,12 +50,9 @@ TEST(CalendarForm, TheCaptionShowsTheDateAndTheButtonsStepMonthsAndYears) {
     EXPECT_EQ(calendar.windowTitle(), TCalendForm::CaptionFor(QDate(2026, 1, 28)));
 }
 
-class ToolCommandsTest : public ::testing::Test {
+class ToolCommandsTest : public testing::ProgramTest {
   protected:
     ToolCommandsTest() {
-        testing::EnsureQtApp();
-        fs::create_directories(scratch.path() / "Larkspur" / "Data");
-        fs::create_directories(scratch.path() / "config");
         fs::create_directories(bin());
         savedPath_ = qEnvironmentVariable("PATH");
         qputenv("PATH", (bin().string() + ":/usr/bin:/bin").c_str());
@@ -65,22 +63,6 @@ class ToolCommandsTest : public ::testing::Test {
     }
     fs::path bin() const { return scratch.path() / "bin"; }
 
-    TMainForm& Start() {
-        places.dataDir = (scratch.path() / "Larkspur").string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
-        program = std::make_unique<ProgramWindow>(places, dialogs);
-        TMainForm& form = program->MainWindow();
-        form.show();
-        form.FormActivate();
-        return form;
-    }
-
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
-    ProgramPlaces places;
-    std::unique_ptr<ProgramWindow> program;
     QString savedPath_;
 };
 

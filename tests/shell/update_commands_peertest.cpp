@@ -27,6 +27,7 @@
 #include "shell/update_commands.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 #include "updates/update_signature.h"
 
 namespace lks::shell {
@@ -57,10 +58,9 @@ std::string ZipOf(const std::vector<std::pair<std::string, std::string>>& entrie
     return Read(where);
 }
 
-class UpdateCommandsTest : public ::testing::Test {
+class UpdateCommandsTest : public testing::ProgramTest {
   protected:
     UpdateCommandsTest() {
-        testing::EnsureQtApp();
         if (sodium_init() < 0) throw std::runtime_error("libsodium does not start");
         crypto_sign_keypair(publicKey_, secretKey_);
         cert_ = (scratch.path() / "cert.pem").string();
@@ -81,8 +81,6 @@ class UpdateCommandsTest : public ::testing::Test {
         for (int i = 0; i < 60 && !server_.canReadLine(); ++i) server_.waitForReadyRead(500);
         port_ = QJsonDocument::fromJson(server_.readLine()).object().value("port").toInt();
         if (port_ == 0) throw std::runtime_error("the HTTPS server did not start");
-        fs::create_directories(Data() / "Data");
-        fs::create_directories(scratch.path() / "config");
         Write(Data() / "Larkspur.INI",
               "[UPDATES]\nServer=127.0.0.1:" + std::to_string(port_) + "\nPublic Key=" +
                   updates::ToHex(std::string_view(reinterpret_cast<const char*>(publicKey_), 32)) +
@@ -96,7 +94,6 @@ class UpdateCommandsTest : public ::testing::Test {
     }
 
     fs::path Served() const { return scratch.path() / "served"; }
-    fs::path Data() const { return scratch.path() / "Larkspur"; }
     fs::path ProgramFile() const { return scratch.path() / "bin" / "larkspur"; }
 
     void Publish(const std::string& descriptorName, const std::string& package,
@@ -118,14 +115,8 @@ class UpdateCommandsTest : public ::testing::Test {
     }
 
     TMainForm& Start() {
-        places.dataDir = Data().string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
         places.programFile = ProgramFile().string();
-        program = std::make_unique<ProgramWindow>(places, dialogs);
-        TMainForm& form = program->MainWindow();
-        form.show();
-        form.FormActivate();
+        TMainForm& form = ProgramTest::Start();
         auto* commands = form.findChild<UpdateCommands*>("UpdateCommands");
         commands->SetLauncher(
             [this](const fs::path& helper, const std::vector<std::string>& arguments) {
@@ -146,16 +137,7 @@ class UpdateCommandsTest : public ::testing::Test {
             download.LogOnCMD->click();
         });
     }
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> texts;
-        for (const auto& message : dialogs.Messages()) texts.push_back(message.text);
-        return texts;
-    }
 
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
-    ProgramPlaces places;
-    std::unique_ptr<ProgramWindow> program;
     std::vector<std::pair<fs::path, std::vector<std::string>>> started;
     bool launches = true;
     std::string verdict;
@@ -207,7 +189,8 @@ TEST_F(UpdateCommandsTest, NoAtTheLastQuestionOrAHelperThatDoesNotStartLeavesNot
     EXPECT_FALSE(fs::exists(Data() / "tempdir"));
     const auto texts = Messages();
     ASSERT_GE(texts.size(), 2u);
-    EXPECT_EQ(texts[texts.size() - 2], "Can't find " + (ProgramFile().parent_path() / "lksex").string());
+    EXPECT_EQ(texts[texts.size() - 2],
+              "Can't find " + (ProgramFile().parent_path() / "lksex").string());
     EXPECT_EQ(texts.back(), "UpDate not Successful");
     EXPECT_FALSE(form.Closed());
 }

@@ -26,6 +26,7 @@
 #include "shell/program_window.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -33,23 +34,9 @@ namespace {
 namespace fs = std::filesystem;
 using richtext::TParagraph;
 
-class WordDialogsProgramTest : public ::testing::Test {
+class WordDialogsProgramTest : public testing::ProgramTest {
   protected:
-    WordDialogsProgramTest() {
-        testing::EnsureQtApp();
-        fs::create_directories(scratch.path() / "Larkspur" / "Data");
-        fs::create_directories(scratch.path() / "config");
-        ProgramPlaces places;
-        places.dataDir = (scratch.path() / "Larkspur").string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
-        program = std::make_unique<ProgramWindow>(places, dialogs);
-        TMainForm& form = program->MainWindow();
-        form.show();
-        form.FormActivate();
-        form.SelectTab(MainTab::Documents);
-    }
+    WordDialogsProgramTest() { Start().SelectTab(MainTab::Documents); }
     ~WordDialogsProgramTest() override {
         program.reset();
         tabledb::Session().RemoveAllPasswords();
@@ -77,10 +64,6 @@ class WordDialogsProgramTest : public ::testing::Test {
         program->MainWindow().MenuAction(item)->trigger();
         return answered;
     }
-
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
-    std::unique_ptr<ProgramWindow> program;
 };
 
 TEST_F(WordDialogsProgramTest, TheDocumentsMenuOpensTheDialogsOverTheLetter) {
