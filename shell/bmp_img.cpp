@@ -1,17 +1,19 @@
 #include "shell/bmp_img.h"
 
+#include "letters/conv_bmp.h"
+
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPainter>
 #include <QPixmap>
 
 namespace lks::shell {
 
 namespace {
 
-QImage Read(const QString& fileName, const QByteArray& format) {
-    QImageReader reader(fileName, format);
-    if (format.isEmpty()) reader.setDecideFormatFromContent(true);
+// A picture of another extension, decoded by what its contents are.
+QImage ReadByContents(const QString& fileName) {
+    QImageReader reader(fileName);
+    reader.setDecideFormatFromContent(true);
     QImage image = reader.read();
     if (image.isNull())
         throw EInvalidGraphic("Cannot load picture " + fileName.toStdString() + ": " +
@@ -23,20 +25,20 @@ QImage Read(const QString& fileName, const QByteArray& format) {
 
 QImage LoadPictureFile(const QString& fileName) {
     const QString ext = QFileInfo(fileName).suffix().toUpper();
-    if (ext == "JPEG" || ext == "JPG")
-        return Read(fileName, "jpeg").convertToFormat(QImage::Format_RGB888);
-    if (ext == "GIF") return Read(fileName, "gif");
-    if (ext == "ICO") {
-        const QImage icon = Read(fileName, "ico");
-        QImage bitmap(icon.size(), QImage::Format_RGB888);
-        bitmap.fill(Qt::white);
-        QPainter(&bitmap).drawImage(0, 0, icon);
+    if (ext == "EMF")
+        throw EInvalidGraphic("Enhanced metafile pictures cannot be shown: " +
+                              fileName.toStdString());
+    if (ext == "BMP" || ext == "JPEG" || ext == "JPG" || ext == "GIF" || ext == "ICO" ||
+        ext == "WMF") {
+        QImage bitmap;
+        try {
+            letters::TConvBMP::LoadImageFile(fileName.toStdString(), bitmap);
+        } catch (const letters::EPictureLoad& e) {
+            throw EInvalidGraphic(e.what());
+        }
         return bitmap;
     }
-    if (ext == "WMF" || ext == "EMF")
-        throw EInvalidGraphic("Windows metafile pictures cannot be shown: " +
-                              fileName.toStdString());
-    return Read(fileName, {});
+    return ReadByContents(fileName);
 }
 
 TBMPimg::TBMPimg(QWidget* parent) : QLabel(parent) {}

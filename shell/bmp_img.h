@@ -12,11 +12,11 @@ class EInvalidGraphic : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Loads a picture file as a bitmap, by the file name's extension in any case: ".JPEG" and
-// ".JPG" decoded as JPEG onto a 24-bit bitmap; ".GIF" as GIF; ".ICO" as an icon drawn on a
-// white bitmap of its size; any other extension by the file's contents (bitmaps and the other
-// formats the system reads). Windows metafiles (".WMF", ".EMF") cannot be drawn here and are
-// refused. Throws EInvalidGraphic on any failure.
+// Loads a picture file as a bitmap, by the file name's extension in any case: ".BMP", ".JPEG",
+// ".JPG", ".GIF", ".ICO" and placeable ".WMF" through the letter window's picture loader; any
+// other extension by the file's contents (the other formats the system reads). Enhanced
+// metafiles (".EMF") cannot be drawn here and are refused. Throws EInvalidGraphic on any
+// failure.
 QImage LoadPictureFile(const QString& fileName);
 
 // The image control for logos on the envelope and label layouts.

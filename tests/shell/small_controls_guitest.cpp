@@ -375,6 +375,22 @@ TEST_F(SmallControls, PictureFilesLoadByTheirExtension) {
         }
     }
 
+    // A placeable metafile of 1000 x 750 units at 1440 units an inch is drawn at 96 pixels an
+    // inch, as the letter window's pictures are.
+    {
+        QFile wmf(dir.filePath("g.WMF"));
+        ASSERT_TRUE(wmf.open(QIODevice::WriteOnly));
+        wmf.write(
+            QByteArray::fromBase64("183GmgAAAAAAAOgD7gKgBQAAAAC3UwEACQAAAygAAAABAAcAAAAAAAUAAAAL"
+                                   "AgAAAAAFAAAADALuAugDBwAAAPwCAAAiqjMAAAAEAAAALQEAAAcAAAAbBLwC"
+                                   "tgMyADIAAwAAAAAA"));
+    }
+    {
+        TBMPimg metafile;
+        metafile.LoadFile(dir.filePath("g.WMF"));
+        EXPECT_EQ(metafile.Picture().size(), QSize(66, 50));
+    }
+
     // The extension decides: PNG bytes under ".jpg" go to the JPEG decoder and fail there.
     TBMPimg img;
     img.LoadFile(dir.filePath("e.png"));
