@@ -45,6 +45,7 @@ TBookReportForm::TBookReportForm(ReportWindowServices window, BookReportServices
     buttons_->addStretch();
     formatMenu_->addAction("F&ont", this, [this] { Font1Click(); });
     AddCharacterSetItem();
+    AddPageSetupItem();
     QMenu* allData = menus_->addMenu("&All Data Report");
     separate_ = allData->addAction("&Separate Record Pages", this,
                                    [this] { PageOptionClick(BookPageBreaks::SeparatePages); });

@@ -53,6 +53,7 @@ TReportForm::TReportForm(ReportWindowServices window, DatabaseReportServices dat
     buttons_->addStretch();
     formatMenu_->addAction("&Font", this, [this] { Font1Click(); });
     AddCharacterSetItem();
+    AddPageSetupItem();
 }
 
 bool TReportForm::ChooseFields(const char* caption, std::vector<std::string>& chosen,

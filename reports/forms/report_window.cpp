@@ -22,6 +22,7 @@
 #include "platform/scope_guard.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/print_dialog.h"
+#include "richtext/editor/qt/rich_text.h"
 
 namespace lks::reports {
 
@@ -57,7 +58,7 @@ ReportWindow::ReportWindow(ReportWindowServices services, const char* name, cons
       menus_(new QMenuBar(this)),
       buttons_(new QHBoxLayout),
       layout_(new QVBoxLayout(this)),
-      editor_(new richtext::TRtCustomRtfEdit(this)),
+      editor_(new richtext::TRtRichText(this)),
       warning_(new QLabel(this)),
       pageItem_(new QLabel(this)),
       lineItem_(new QLabel(this)),
@@ -66,6 +67,7 @@ ReportWindow::ReportWindow(ReportWindowServices services, const char* name, cons
     setWindowTitle(caption);
     editor_->setObjectName("RtRichText1");
     editor_->SetScrollBars(richtext::TScrollStyle::ssBoth);
+    editor_->SetDialogs(services_.dialogs);
     layout_->setMenuBar(menus_);
     fileMenu_ = menus_->addMenu("&File");
     QAction* print = fileMenu_->addAction("&Print", this, [this] { PrintCMDClick(); });
@@ -84,6 +86,9 @@ ReportWindow::ReportWindow(ReportWindowServices services, const char* name, cons
     edit->addAction("&Copy", this, [this] { editor_->CopyToClipboard(); });
     edit->addAction("&Paste", this, [this] { editor_->PasteFromClipboard(); });
     edit->addAction("&Select All", this, [this] { editor_->SelectText(0, 16777215); });
+    edit->addSeparator();
+    edit->addAction("&Find", this, [this] { FindClick(); });
+    edit->addAction("&Replace", this, [this] { ReplaceClick(); });
     formatMenu_ = menus_->addMenu("F&ormat");
 
     auto* label = new QLabel(banner, this);
@@ -304,6 +309,25 @@ void ReportWindow::paintEvent(QPaintEvent*) {
 void ReportWindow::AddCharacterSetItem() {
     if (services_.selectCharacterSet)
         formatMenu_->addAction("Select Character Set", this, [this] { SelectCharacterSetClick(); });
+}
+
+void ReportWindow::AddPageSetupItem() {
+    if (services_.pageSetup)
+        formatMenu_->addAction("&Page Setup", this, [this] { PageSetupClick(); });
+}
+
+void ReportWindow::FindClick() {
+    editor_->FindDialog();
+}
+
+void ReportWindow::ReplaceClick() {
+    editor_->ReplaceDialog();
+}
+
+void ReportWindow::PageSetupClick() {
+    if (!services_.pageSetup) return;
+    if (services_.pageSetup(*editor_, this)) UpdateStatusBar();
+    editor_->setFocus();
 }
 
 void ReportWindow::TagCharacterSet() {

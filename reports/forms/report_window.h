@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "reports/report_text.h"
 #include "reports/report_walk.h"
+#include "richtext/editor/qt/rich_text.h"
 
 class QLabel;
 class QMenu;
@@ -21,9 +22,6 @@ class QHBoxLayout;
 
 namespace lks::platform {
 class PrinterDevice;
-}
-namespace lks::richtext {
-class TRtCustomRtfEdit;
 }
 
 namespace lks::reports {
@@ -49,6 +47,9 @@ struct ReportWindowServices {
     std::function<void(QWidget* parent)> selectCharacterSet;
     // The font character set the report's fonts are tagged with; null: none.
     std::function<int32_t()> characterSet;
+    // The page layout dialog over the editor: true when it changed the page on OK; null: no
+    // "&Page Setup" item.
+    std::function<bool(richtext::TRtCustomRtfEdit& editor, QWidget* parent)> pageSetup;
 };
 
 class ReportWindow : public QDialog {
@@ -59,7 +60,7 @@ class ReportWindow : public QDialog {
                  const char* banner, QWidget* parent);
     ~ReportWindow() override;
 
-    richtext::TRtCustomRtfEdit& Editor() { return *editor_; }
+    richtext::TRtRichText& Editor() { return *editor_; }
     const NamedReportFont& Font() const { return font_; }
     void SetFont(const NamedReportFont& font) { font_ = font; }
 
@@ -74,6 +75,11 @@ class ReportWindow : public QDialog {
     void UpdateStatusBar();
     // "Select Character Set": the chooser, then the font at the caret takes the set.
     void SelectCharacterSetClick();
+    // "&Find" and "&Replace": the editor's modeless search dialog.
+    void FindClick();
+    void ReplaceClick();
+    // "&Page Setup": the page layout dialog on the editor.
+    void PageSetupClick();
 
   protected:
     // The report attribute's build: a report text over the editor, inside a text build, with
@@ -87,6 +93,8 @@ class ReportWindow : public QDialog {
     bool ChooseFont();
     // Adds "Select Character Set" to the Format menu when the program offers the chooser.
     void AddCharacterSetItem();
+    // Adds "&Page Setup" to the Format menu when the program offers the dialog.
+    void AddPageSetupItem();
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -104,7 +112,7 @@ class ReportWindow : public QDialog {
     // The tools for editing the report by hand: alignment, styles and size.
     QWidget* MakeFormatPanel();
 
-    richtext::TRtCustomRtfEdit* editor_;
+    richtext::TRtRichText* editor_;
     QLabel* warning_;
     QLabel* pageItem_;
     QLabel* lineItem_;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QObject>
 
+#include "letters/dialogs/page_layout_dialog.h"
 #include "reports/forms/book_report_form.h"
 #include "reports/forms/report_form.h"
 #include "shell/address_book/address_book_commands.h"
@@ -19,6 +20,7 @@
 #include "shell/documents/charset_command.h"
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
+#include "shell/printer_setup_dialog.h"
 #include "shell/shell_dialogs.h"
 
 namespace lks::shell {
@@ -87,6 +89,16 @@ reports::ReportWindowServices ReportCommands::WindowServices(const char* key, in
             },
         .selectCharacterSet = [this](QWidget* parent) { RunCharsetChooser(s_.form, parent); },
         .characterSet = [this] { return s_.globals.InternationalCharSet; },
+        .pageSetup =
+            [this](richtext::TRtCustomRtfEdit& editor, QWidget* parent) {
+                letters::TRtPagePropDlg dialog;
+                dialog.Editor = &editor;
+                dialog.Printer = &s_.printer;
+                dialog.PrinterSetup = [](platform::PrinterDevice& printer, QWidget* over) {
+                    return RunPrinterSetup(printer, over);
+                };
+                return dialog.Execute(parent);
+            },
     };
 }
 

@@ -29,13 +29,16 @@
 #include <sstream>
 
 #include "letters/charset_form.h"
+#include "letters/dialogs/page_layout_dialog.h"
 #include "platform/scripted_dialogs.h"
 #include "reports/forms/book_report_form.h"
 #include "reports/forms/report_fields_form.h"
 #include "reports/forms/report_form.h"
 #include "reports/forms/report_list_form.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
+#include "richtext/editor/qt/find_replace_dialog.h"
 #include "richtext/editor/qt/print_dialog.h"
+#include "richtext/editor/qt/rich_text.h"
 #include "shell/address_table_data_module.h"
 #include "shell/choice_form.h"
 #include "shell/core/globals.h"
@@ -111,6 +114,13 @@ class ReportWindowsTest : public testing::ProgramTest {
         TMainForm& form = ProgramTest::Start();
         form.SelectTab(tab);
         return form;
+    }
+
+    // The window's menu item of that caption (null when it has none).
+    static QAction* Item(QWidget& window, const QString& caption) {
+        for (QAction* action : window.findChildren<QAction*>())
+            if (action->text() == caption) return action;
+        return nullptr;
     }
 
     // Prints the window's report through its print dialog, all pages.
@@ -216,6 +226,81 @@ TEST_F(ReportWindowsTest, SelectCharacterSetTagsTheReportsFontWithTheChosenSet) 
     form.RunCommand("Reports1Click");
     EXPECT_TRUE(chosen);
     EXPECT_EQ(form.Environment().globals.InternationalCharSet, 204);
+}
+
+// Edit > "&Find" selects the next match in the report, "&Replace" replaces it; Format >
+// "&Page Setup" changes the report's page on OK and leaves it on Cancel.
+TEST_F(ReportWindowsTest, FindReplaceAndPageSetupWorkOnTheReport) {
+    TMainForm& form = Start(MainTab::Database);
+    bool shown = false;
+    OnModal<reports::TReportForm>([&](reports::TReportForm& window) {
+        shown = true;
+        OnModal<TDlgForm>([](TDlgForm& question) { question.done(mrYes); });  // all records
+        window.PhoneCMDClick();
+        richtext::TRtRichText& editor = window.Editor();
+        const auto plain = [&] { return QString::fromStdU16String(editor.GetPlainText()); };
+
+        QAction* find = Item(window, "&Find");
+        ASSERT_NE(find, nullptr);
+        find->trigger();
+        richtext::TRtFindReplaceDialog* dialog = editor.FindReplaceWindow();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(dialog->ReplaceMode());
+        dialog->FindEdit().setText("Name0500");
+        dialog->FindNextClick();
+        EXPECT_EQ(editor.GetSelectedText(), u"Name0500");
+        dialogs.Answer("OK");
+        dialog->FindEdit().setText("Nobody");
+        dialog->FindNextClick();
+        ASSERT_FALSE(dialogs.Messages().empty());
+        EXPECT_EQ(dialogs.Messages().back().text, "Text not found");
+
+        QAction* replace = Item(window, "&Replace");
+        ASSERT_NE(replace, nullptr);
+        replace->trigger();
+        EXPECT_TRUE(dialog->ReplaceMode());
+        editor.SetCaretPos(0);
+        dialog->FindEdit().setText("Name0007");
+        dialog->ReplaceEdit().setText("Smith");
+        dialog->ReplaceClick();
+        EXPECT_TRUE(plain().contains("Smith"));
+        EXPECT_FALSE(plain().contains("Name0007"));
+        editor.SetCaretPos(0);
+        dialog->FindEdit().setText("Name099");
+        dialog->ReplaceEdit().setText("Jones");
+        dialog->ReplaceAllClick();
+        EXPECT_EQ(plain().count("Jones"), 10);
+        EXPECT_FALSE(plain().contains("Name099"));
+        dialog->close();
+
+        QAction* pageSetup = Item(window, "&Page Setup");
+        ASSERT_NE(pageSetup, nullptr);
+        const richtext::TTextHeader& header = editor.RtfText().Header();
+        ASSERT_FALSE(header.Landscape());
+        const int32_t left = header.LeftMargin();
+        OnModal<letters::TRtPageProp>([](letters::TRtPageProp& page) {
+            page.SetLandscape(true);
+            page.ML().SetValue(2880);
+            page.reject();
+        });
+        pageSetup->trigger();
+        EXPECT_FALSE(header.Landscape());
+        EXPECT_EQ(header.LeftMargin(), left);
+        const int portraitPages = editor.GetPageCount();
+        OnModal<letters::TRtPageProp>([](letters::TRtPageProp& page) {
+            page.SetLandscape(true);
+            page.ML().SetValue(2880);
+            page.findChild<QPushButton*>("btnOK")->click();
+        });
+        pageSetup->trigger();
+        EXPECT_TRUE(header.Landscape());
+        EXPECT_EQ(header.LeftMargin(), 2880);
+        EXPECT_GT(editor.GetPageCount(), portraitPages);
+        window.reject();
+    });
+    form.RunCommand("Reports1Click");
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(ReportWindowsTest, AllDataTwoToAPageWithChosenFields) {
@@ -355,6 +440,15 @@ TEST_F(ReportWindowsTest, AddressBookReportsListTheBooksEntries) {
     OnModal<reports::TBookReportForm>([&](reports::TBookReportForm& window) {
         OnModal<TDlgForm>([](TDlgForm& question) { question.done(mrYes); });  // all
         window.AllRecordsCMDClick();
+        for (const char* caption : {"&Find", "&Replace", "&Page Setup"})
+            EXPECT_NE(Item(window, caption), nullptr) << caption;
+        Item(window, "&Find")->trigger();
+        richtext::TRtFindReplaceDialog* find = window.Editor().FindReplaceWindow();
+        ASSERT_NE(find, nullptr);
+        find->FindEdit().setText("Record for:");
+        find->FindNextClick();
+        EXPECT_EQ(window.Editor().GetSelectedText(), u"Record for:");
+        find->close();
         PrintAll(window);
         window.reject();
     });
