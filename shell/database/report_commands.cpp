@@ -92,12 +92,13 @@ reports::ReportWindowServices ReportCommands::WindowServices(const char* key, in
         .pageSetup =
             [this](richtext::TRtCustomRtfEdit& editor, QWidget* parent) {
                 letters::TRtPagePropDlg dialog;
-                dialog.Editor = &editor;
+                dialog.SetEditBox(&editor);
                 dialog.Printer = &s_.printer;
                 dialog.PrinterSetup = [](platform::PrinterDevice& printer, QWidget* over) {
                     return RunPrinterSetup(printer, over);
                 };
-                return dialog.Execute(parent);
+                dialog.FormParent = parent;
+                return dialog.Execute();
             },
     };
 }
