@@ -27,13 +27,10 @@
 #include "tablestore/data_cursor.h"
 #include "tablestore/data_directory.h"
 
+#include "tests/shell/child_process.h"
+
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -55,7 +52,6 @@
 #include "platform/qt/qt_printer_device.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 
-extern char** environ;
 
 namespace lks::letters {
 namespace {
@@ -220,28 +216,6 @@ void BM_MergeTenThousandLettersToOnePdf(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeTenThousandLettersToOnePdf)->Unit(benchmark::kSecond)->Iterations(1);
 
-// Runs a program with its output thrown away; its exit code (-1: it did not start) and its
-// peak resident memory with its children in KiB.
-int Run(const std::vector<std::string>& args, long& peakKib) {
-    std::vector<std::string> text = args;
-    std::vector<char*> argv;
-    for (std::string& a : text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return -1;
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) return -1;
-    peakKib = std::max(peakKib, usage.ru_maxrss);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // A CSV field, quoted, quotes doubled (RFC 4180).
 std::string CsvField(std::string text) {
     std::string out = "\"";
@@ -269,9 +243,8 @@ void ExportRecords(BenchFolder& folder, const fs::path& csv) {
 }
 
 void BM_LibreOfficeMailMergeOfTheSameLetter(benchmark::State& state) {
-    long ignored = 0;
-    if (Run({"/usr/bin/python3", "-c", "import uno"}, ignored) != 0 ||
-        Run({"soffice", "--version"}, ignored) != 0) {
+    if (lks::testing::RunProgram({"/usr/bin/python3", "-c", "import uno"}) != 0 ||
+        lks::testing::RunProgram({"soffice", "--version"}) != 0) {
         for (auto _ : state) {
         }
         state.SetLabel("skipped: needs soffice and python3-uno (scripts/install-deps --bench)");
@@ -287,7 +260,8 @@ void BM_LibreOfficeMailMergeOfTheSameLetter(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove_all(work);
         const auto start = std::chrono::steady_clock::now();
-        if (Run({"/usr/bin/python3", LKS_LO_MAIL_MERGE, csv.string(), work.string()}, peak) != 0)
+        if (lks::testing::RunProgram(
+                {"/usr/bin/python3", LKS_LO_MAIL_MERGE, csv.string(), work.string()}, &peak) != 0)
             state.SkipWithError("LibreOffice's mail merge failed");
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }

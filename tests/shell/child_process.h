@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -80,8 +82,9 @@ class ChildProcess {
 
 // Runs a program found on PATH with an argument list (no shell) and this process's
 // environment, its output discarded, to its end; answers its exit code (128 + signal when
-// killed), -1 when it cannot start.
-inline int RunProgram(const std::vector<std::string>& args) {
+// killed), -1 when it cannot start. With peakKib, raises it to the program's peak resident
+// memory (its children's included) in KiB.
+inline int RunProgram(const std::vector<std::string>& args, long* peakKib = nullptr) {
     std::vector<std::string> text = args;
     std::vector<char*> argv;
     for (std::string& a : text) argv.push_back(a.data());
@@ -95,7 +98,9 @@ inline int RunProgram(const std::vector<std::string>& args) {
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return -1;
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) return -1;
+    if (peakKib) *peakKib = std::max(*peakKib, usage.ru_maxrss);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
