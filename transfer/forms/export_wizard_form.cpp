@@ -7,6 +7,7 @@
 #include "transfer/spreadsheet_export.h"
 
 #include "transfer/forms/export_wizard_form.h"
+#include "transfer/forms/wizard_frame.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -61,12 +62,6 @@ constexpr ExportChoice kExportChoices[] = {
     {ExportFormat::Clipboard, "Clipboard", "", ""},
     {ExportFormat::Pdf, "PDF", ".pdf", "PDF Files (*.pdf)|*.pdf|"},
 };
-
-QPushButton* AddButton(QHBoxLayout& row, const QString& caption) {
-    auto* button = new QPushButton(caption);
-    row.addWidget(button);
-    return button;
-}
 
 // Writes through a part file beside the target, renamed over it once complete.
 template <typename Writer>
@@ -161,13 +156,9 @@ TExportWizardForm::TExportWizardForm(ExportWizardSettings settings, QWidget* par
     formats_ = new QListWidget;
     for (const ExportChoice& choice : kExportChoices) formats_->addItem(choice.caption);
     left->addWidget(formats_);
-    left->addWidget(new QLabel("File:"));
-    auto* fileRow = new QHBoxLayout;
-    file_ = new QLineEdit;
-    fileRow->addWidget(file_);
-    connect(AddButton(*fileRow, "&Browse..."), &QPushButton::clicked, this,
-            &TExportWizardForm::Browse);
-    left->addLayout(fileRow);
+    const FileRow fileRow = AddFileRow(*left);
+    file_ = fileRow.file;
+    connect(fileRow.browse, &QPushButton::clicked, this, &TExportWizardForm::Browse);
     chooseLayout->addLayout(left);
     auto* right = new QVBoxLayout;
     right->addWidget(new QLabel("Fields:"));
@@ -181,22 +172,11 @@ TExportWizardForm::TExportWizardForm(ExportWizardSettings settings, QWidget* par
     chooseLayout->addLayout(right);
     pages_->addWidget(choose);
 
-    auto* done = new QWidget;
-    auto* doneLayout = new QVBoxLayout(done);
-    doneLayout->addWidget(new QLabel("Statistics:"));
-    statistics_ = new QPlainTextEdit;
-    statistics_->setReadOnly(true);
-    doneLayout->addWidget(statistics_);
-    pages_->addWidget(done);
-
-    status_ = new QLabel;
-    layout->addWidget(status_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    run_ = AddButton(*buttons, "&Export");
+    statistics_ = AddStatisticsPage(*pages_);
+    const WizardFooter footer = AddWizardFooter(*this, *layout, "&Export");
+    status_ = footer.status;
+    run_ = footer.run;
     connect(run_, &QPushButton::clicked, this, [this] { Run(); });
-    connect(AddButton(*buttons, "&Close"), &QPushButton::clicked, this, &QDialog::accept);
-    layout->addLayout(buttons);
 
     connect(formats_, &QListWidget::currentRowChanged, this, &TExportWizardForm::FormatChanged);
     formats_->setCurrentRow(0);

@@ -2,9 +2,9 @@
 #include "transfer/import_sources.h"
 
 #include "transfer/forms/import_wizard_form.h"
+#include "transfer/forms/wizard_frame.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,12 +47,6 @@ constexpr ImportChoice kImportChoices[] = {
      "Spreadsheets (*.xlsx;*.xls;*.ods)|*.xlsx;*.xls;*.ods;*.XLSX;*.XLS;*.ODS|"},
     {ImportFormat::Table, "Larkspur database", "Database files (*.dat)|*.dat;*.DAT|"},
 };
-
-QPushButton* AddButton(QHBoxLayout& row, const QString& caption) {
-    auto* button = new QPushButton(caption);
-    row.addWidget(button);
-    return button;
-}
 
 // The first sheet of a spreadsheet as comma-separated text in the folder, by the spreadsheet
 // application.
@@ -97,34 +91,19 @@ TImportWizardForm::TImportWizardForm(ImportWizardSettings settings, QWidget* par
     formats_->setCurrentRow(0);
     formats_->setMinimumWidth(formats_->sizeHintForColumn(0) + 2 * formats_->frameWidth() + 8);
     chooseLayout->addWidget(formats_);
-    chooseLayout->addWidget(new QLabel("File:"));
-    auto* fileRow = new QHBoxLayout;
-    file_ = new QLineEdit;
-    fileRow->addWidget(file_);
-    connect(AddButton(*fileRow, "&Browse..."), &QPushButton::clicked, this,
-            &TImportWizardForm::Browse);
-    chooseLayout->addLayout(fileRow);
+    const FileRow fileRow = AddFileRow(*chooseLayout);
+    file_ = fileRow.file;
+    connect(fileRow.browse, &QPushButton::clicked, this, &TImportWizardForm::Browse);
     chooseLayout->addWidget(new QLabel(settings_.emptyTable
                                            ? "The imported records replace the table's records."
                                            : "The imported records are added to the table."));
     pages_->addWidget(choose);
 
-    auto* done = new QWidget;
-    auto* doneLayout = new QVBoxLayout(done);
-    doneLayout->addWidget(new QLabel("Statistics:"));
-    statistics_ = new QPlainTextEdit;
-    statistics_->setReadOnly(true);
-    doneLayout->addWidget(statistics_);
-    pages_->addWidget(done);
-
-    status_ = new QLabel;
-    layout->addWidget(status_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    run_ = AddButton(*buttons, "&Import");
+    statistics_ = AddStatisticsPage(*pages_);
+    const WizardFooter footer = AddWizardFooter(*this, *layout, "&Import");
+    status_ = footer.status;
+    run_ = footer.run;
     connect(run_, &QPushButton::clicked, this, [this] { Run(); });
-    connect(AddButton(*buttons, "&Close"), &QPushButton::clicked, this, &QDialog::accept);
-    layout->addLayout(buttons);
 }
 
 void TImportWizardForm::SetFormat(ImportFormat format) {
