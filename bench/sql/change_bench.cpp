@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sql/beside_sqlite.h"
 #include "bench_addresses.h"
 #include "sql/query_statement.h"
 #include "sqlite_database.h"
@@ -45,21 +46,10 @@ namespace {
 using tablestore::SqliteDatabase;
 using tablestore::TDataCursor;
 
-constexpr int kAddresses = 100'000;
-constexpr int kRegions = 10'000;
-constexpr int kZones = 100;
+using namespace beside_sqlite;
+
 // The rows the UPDATE and DELETE change: regions below this, a tenth of them.
 constexpr int kChangedRegions = 1'000;
-
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double CpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // Wall and processor time of both sides, added up run by run.
 struct Times {
@@ -103,27 +93,6 @@ struct Row {
     std::int32_t region;
     std::int32_t amount;
 };
-
-void SetText(TDataCursor& cursor, int field, std::vector<std::uint8_t>& record,
-             const std::string& text) {
-    std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    cursor.SetFieldValue(field, record, std::span<const std::uint8_t>(bytes));
-}
-
-void SetNumber(TDataCursor& cursor, int field, std::vector<std::uint8_t>& record, std::int32_t n) {
-    std::uint8_t bytes[4];
-    std::memcpy(bytes, &n, sizeof bytes);
-    cursor.SetFieldValue(field, record, std::span<const std::uint8_t>(bytes));
-}
-
-std::string SqliteCacheSize() {
-    const std::size_t kib =
-        (tablestore::TDataFile::kTableCacheBytes +
-         tablestore::TIndexFile::kTablePageCacheSize * tablestore::index_page::kPageSize) /
-        1024;
-    return "PRAGMA cache_size=-" + std::to_string(kib);
-}
 
 // Both databases, built once.
 class Databases {
@@ -299,20 +268,25 @@ int SqliteChange(const std::string& text) {
     return rows;
 }
 
+// Runs the statement on both sides, each timed, and fails the run when either side changed
+// other than `expected` rows.
+void ChangeOnBothSides(benchmark::State& state, Times& times, const std::string& text,
+                       std::int32_t expected) {
+    std::int32_t ours = 0;
+    int sqlite = 0;
+    times.Ours([&] { ours = OurChange(text); });
+    times.Sqlite([&] { sqlite = SqliteChange(text); });
+    if (ours != expected || sqlite != expected)
+        state.SkipWithError("the two sides changed different rows");
+}
+
 void BM_UpdateTenPercentInTransactionBesideSqlite(benchmark::State& state) {
     Shared();
     const std::string text =
         "UPDATE Addr SET AMOUNT = AMOUNT + 1 WHERE REGION < " + std::to_string(kChangedRegions);
     const auto expected = static_cast<std::int32_t>(Shared().ChangedRows().size());
     Times times;
-    for (auto _ : state) {
-        std::int32_t ours = 0;
-        int sqlite = 0;
-        times.Ours([&] { ours = OurChange(text); });
-        times.Sqlite([&] { sqlite = SqliteChange(text); });
-        if (ours != expected || sqlite != expected)
-            state.SkipWithError("the two sides changed different rows");
-    }
+    for (auto _ : state) ChangeOnBothSides(state, times, text, expected);
     times.Report(state);
 }
 
@@ -322,13 +296,7 @@ void BM_DeleteTenPercentInTransactionBesideSqlite(benchmark::State& state) {
     const std::vector<Row> deleted = Shared().ChangedRows();
     Times times;
     for (auto _ : state) {
-        std::int32_t ours = 0;
-        int sqlite = 0;
-        times.Ours([&] { ours = OurChange(text); });
-        times.Sqlite([&] { sqlite = SqliteChange(text); });
-        if (ours != static_cast<std::int32_t>(deleted.size()) ||
-            sqlite != static_cast<int>(deleted.size()))
-            state.SkipWithError("the two sides deleted different rows");
+        ChangeOnBothSides(state, times, text, static_cast<std::int32_t>(deleted.size()));
         state.PauseTiming();
         Shared().Insert(deleted);
         state.ResumeTiming();

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sql/beside_sqlite.h"
 #include "bench_addresses.h"
 #include "sql/query_statement.h"
 #include "sqlite_database.h"
@@ -47,21 +48,9 @@ namespace {
 using tablestore::SqliteDatabase;
 using tablestore::TDataCursor;
 
-constexpr int kAddresses = 100'000;
-constexpr int kRegions = 10'000;
-constexpr int kZones = 100;
-
-double Seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
+using namespace beside_sqlite;
 
 // Processor time of the process so far.
-double CpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 void ReportTimes(benchmark::State& state, double ourSeconds, double sqliteSeconds, double ourCpu,
                  double sqliteCpu) {
     const double n = static_cast<double>(state.iterations());
@@ -71,19 +60,6 @@ void ReportTimes(benchmark::State& state, double ourSeconds, double sqliteSecond
     state.counters["cpu_ours_ms"] = ourCpu / n * 1000;
     state.counters["cpu_sqlite_ms"] = sqliteCpu / n * 1000;
     state.counters["cpu_ours_over_sqlite"] = sqliteCpu / ourCpu;
-}
-
-void SetText(TDataCursor& cursor, int field, std::vector<std::uint8_t>& record,
-             const std::string& text) {
-    std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    cursor.SetFieldValue(field, record, std::span<const std::uint8_t>(bytes));
-}
-
-void SetNumber(TDataCursor& cursor, int field, std::vector<std::uint8_t>& record, std::int32_t n) {
-    std::uint8_t bytes[4];
-    std::memcpy(bytes, &n, sizeof bytes);
-    cursor.SetFieldValue(field, record, std::span<const std::uint8_t>(bytes));
 }
 
 // Both databases, built once.
@@ -98,11 +74,7 @@ class Databases {
             "ZIP CHAR(10), REGION INT, AMOUNT INT, PRIMARY KEY (ID))");
         Run("CREATE TABLE Region (ID INT, NAME CHAR(30), ZONE INT, PRIMARY KEY (ID))");
         sqlite_.Exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;");
-        const std::string cacheKib = std::to_string(
-            (tablestore::TDataFile::kTableCacheBytes +
-             tablestore::TIndexFile::kTablePageCacheSize * tablestore::index_page::kPageSize) /
-            1024);
-        sqlite_.Exec(("PRAGMA cache_size=-" + cacheKib).c_str());
+        sqlite_.Exec(SqliteCacheSize().c_str());
         sqlite_.Exec(
             "CREATE TABLE Addr (ID INTEGER PRIMARY KEY, NAME TEXT, STREET TEXT, CITY TEXT, "
             "ZIP TEXT, REGION INT, AMOUNT INT)");
