@@ -27,6 +27,10 @@ std::int64_t Nanoseconds(const timespec& time) {
 std::optional<FileStamp> StampOfDescriptor(int fd) {
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0) return std::nullopt;
+    return StampOfStatus(status);
+}
+
+FileStamp StampOfStatus(const struct stat& status) {
     return FileStamp{FileIdentity{status.st_dev, status.st_ino}, status.st_size,
                      Nanoseconds(status.st_mtim), Nanoseconds(status.st_ctim)};
 }

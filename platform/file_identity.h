@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -35,5 +36,7 @@ struct FileStamp {
 };
 
 std::optional<FileStamp> StampOfDescriptor(int fd);
+// The stamp of what a stat call answered.
+FileStamp StampOfStatus(const struct stat& status);
 
 }  // namespace lks::platform

@@ -28,6 +28,13 @@ TDataQuery::~TDataQuery() {
     ReleasePrepared();
 }
 
+void TDataQuery::DropResultTable() {
+    const bool wasOpen = resultTable_->IsOpen();
+    if (wasOpen) resultTable_->Close();
+    // An open result the query drops was temporary: its close took its files.
+    if (dropResult_ && !wasOpen) resultTable_->DeleteTable();
+}
+
 void TDataQuery::ReleasePrepared() {
     // The plan reads the sources; sources next (a live result is a source's
     // cursor), then the result table.
@@ -38,8 +45,7 @@ void TDataQuery::ReleasePrepared() {
     sourceTables_.clear();
     if (resultTable_) {
         try {
-            if (resultTable_->IsOpen()) resultTable_->Close();
-            if (dropResult_) resultTable_->DeleteTable();
+            DropResultTable();
         } catch (const tablestore::ELksEngineError&) {
             // A result that cannot close still goes with its query.
         }

@@ -163,6 +163,8 @@ class TDataQuery final : public tablestore::SubSelectQuery {
     void ExecuteDefinition();
     // Closes the sources and the result table of an earlier prepare.
     void ReleasePrepared();
+    // Closes the result table; one the query drops goes too.
+    void DropResultTable();
 
     // Source tables (source_tables.cpp).
     void OpenSources();

@@ -542,6 +542,9 @@ void TDataQuery::OpenResultTable(const tablestore::TableDefinition& definition, 
     resultTable_->SetTemporary(!into && !inMemory);
     resultTable_->SetResultTable(true);
     resultTable_->CreateTable(definition, true, true);
+    // Once made, a memory result the query drops is temporary: its close
+    // discards its rows rather than writing them, and takes its files.
+    if (dropResult_) resultTable_->SetTemporary(true);
     const bool addPassword = options_.encrypted && !session.HasPassword(options_.password);
     if (addPassword) session.AddPassword(options_.password);
     const platform::Finally removePassword([&] {
@@ -572,8 +575,7 @@ void TDataQuery::MoveResultToDisk() {
     assert(spillDefinition_ && dropResult_);
     resultCursor_ = nullptr;
     try {
-        if (resultTable_->IsOpen()) resultTable_->Close();
-        resultTable_->DeleteTable();
+        DropResultTable();
     } catch (const tablestore::ELksEngineError&) {
         // The memory table goes with its cursor all the same.
     }

@@ -87,6 +87,9 @@ class TAbstractFile {
     // While open, what tells whether the file on disk changed since
     // (platform::FileStamp); nullopt for a file that has no such stamp.
     virtual std::optional<platform::FileStamp> Stamp() const { return std::nullopt; }
+    // The stamp the file had when the last open opened it; nullopt when that
+    // open shared a descriptor opened before, or the file has no stamp.
+    virtual std::optional<platform::FileStamp> StampAtOpen() const { return std::nullopt; }
 
     // Lets a caller keep a seek and the following read or write together.
     std::recursive_mutex& Mutex() const { return mutex_; }

@@ -103,11 +103,13 @@ TDataDirectory* TDataSession::OpenDirectory(std::string_view databaseName, std::
 
 std::string TDataSession::UniversalPathOf(const std::string& folder) {
     // The last folder's canonical name serves again while the folder and
-    // that name still reach one folder.
+    // that name still reach one folder (a folder named canonically is one
+    // look-up).
     const std::optional<platform::FileIdentity> identity = platform::IdentityOf(folder);
     if (identity && lastUniversal_ && lastUniversal_->folder == folder &&
         lastUniversal_->identity == *identity &&
-        platform::IdentityOf(lastUniversal_->universal) == identity)
+        (lastUniversal_->universal == folder ||
+         platform::IdentityOf(lastUniversal_->universal) == identity))
         return lastUniversal_->universal;
     std::string universal = GetUniversalPath(folder);
     if (universal.empty()) universal = folder;

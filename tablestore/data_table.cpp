@@ -166,7 +166,7 @@ void TDataTable::Open() {
             Open();
             return;
         }
-        CutDeadTails();
+        CutDeadTails(reopened);
     } catch (...) {
         references_ = 1;
         Close(true);
@@ -206,14 +206,17 @@ void TDataTable::OpenFiles() {
     if (!repairing_) CheckStoredLayout();
 }
 
-TDataTable::FilesSeen TDataTable::SeeFiles() const {
+TDataTable::FilesSeen TDataTable::SeeFiles(bool asOpened) const {
+    const auto stamp = [asOpened](const TFileHandler& file) {
+        return asOpened ? file.StampSinceOpen() : file.Stamp();
+    };
     FilesSeen seen;
-    seen.data = dataFile_.Stamp();
-    seen.index = indexFile_.Stamp();
+    seen.data = stamp(dataFile_);
+    seen.index = stamp(indexFile_);
     seen.dataCounter = dataFile_.GetChangeCounter();
     seen.indexCounter = indexFile_.GetChangeCounter();
     if (BlobFileOpen()) {
-        seen.blob = blobFile_.Stamp();
+        seen.blob = stamp(blobFile_);
         seen.blobCounter = blobFile_.GetChangeCounter();
     }
     return seen;
@@ -235,7 +238,7 @@ bool TDataTable::MayKeepOnClose() const {
 }
 
 bool TDataTable::ReopenKept() {
-    if (!std::exchange(keptState_, false)) return false;
+    if (!std::exchange(keptState_, false) || !filesSeen_) return false;
     const FilesSeen before = *filesSeen_;
     try {
         if (PlainSharedOpen()) {
@@ -244,7 +247,7 @@ bool TDataTable::ReopenKept() {
             if (HasBlobFields()) blobFile_.TFileHandler::Open();
             // Another user's change moves a header's counter; a file replaced,
             // rewritten or restored from elsewhere moves its stamp.
-            if (SeeFiles() == before && dataFile_.HeaderUnchangedInFile() &&
+            if (SeeFiles(true) == before && dataFile_.HeaderUnchangedInFile() &&
                 !indexFile_.ReloadHeaderIfChanged() &&
                 !(HasBlobFields() && blobFile_.ReloadHeaderIfChanged()))
                 return true;
@@ -725,13 +728,22 @@ void TDataTable::WriteFromEnds() {
     if (indexFile_.Opened()) journal_.SetDirectFrom(indexFile_, indexFile_.GetNextPageOffset());
 }
 
-void TDataTable::CutDeadTails() {
+void TDataTable::CutDeadTails(bool sizesSeen) {
     // A repair reads what a damaged header would cut.
     if (!Journaled() || repairing_ || readOnlyOpen_ || dataFile_.ReadOnly() ||
         indexFile_.ReadOnly())
         return;
-    if (dataFile_.GetSize() <= DataEnd() && indexFile_.GetSize() <= indexFile_.GetNextPageOffset())
-        return;
+    std::int64_t dataSize = 0;
+    std::int64_t indexSize = 0;
+    if (const FilesSeen* seen = sizesSeen && filesSeen_ ? &*filesSeen_ : nullptr;
+        seen != nullptr && seen->data && seen->index) {
+        dataSize = seen->data->size;
+        indexSize = seen->index->size;
+    } else {
+        dataSize = dataFile_.GetSize();
+        indexSize = indexFile_.GetSize();
+    }
+    if (dataSize <= DataEnd() && indexSize <= indexFile_.GetNextPageOffset()) return;
     // A transaction holding the data file's write byte may be writing there;
     // without it the bytes are a stopped writer's.
     LockUndo undo;

@@ -271,7 +271,8 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
     void CutPastEnds();
     // At open: what a writer that stopped early left past the ends goes,
     // when no transaction may be writing there.
-    void CutDeadTails();
+    // sizesSeen: the files' sizes are those filesSeen_ holds.
+    void CutDeadTails(bool sizesSeen);
     // Locks held on records appended in a transaction that has just ended
     // or committed take their lock bytes.
     void TakeMissingLockBytes();
@@ -319,7 +320,8 @@ class TDataTable final : public DirectoryTable, public TableFileOwner, public In
         std::int32_t blobCounter = 0;
         bool operator==(const FilesSeen&) const = default;
     };
-    FilesSeen SeeFiles() const;
+    // asOpened: right after the files' open, whose look serves (StampSinceOpen).
+    FilesSeen SeeFiles(bool asOpened = false) const;
     std::optional<FilesSeen> filesSeen_;
     // Closed keeping what was read (CloseFiles with keep).
     bool keptState_ = false;

@@ -67,6 +67,13 @@ class TFileHandler {
     std::optional<platform::FileStamp> Stamp() const {
         return file_ == nullptr ? std::nullopt : file_->Stamp();
     }
+    // Right after Open, the same as Stamp, without a second look when the
+    // open looked already (TAbstractFile::StampAtOpen).
+    std::optional<platform::FileStamp> StampSinceOpen() const {
+        if (file_ == nullptr) return std::nullopt;
+        std::optional<platform::FileStamp> stamp = file_->StampAtOpen();
+        return stamp ? stamp : file_->Stamp();
+    }
     int Handle() const { return handle_; }
 
     // Nothing when already opened; err::InvalidPath when the file does not exist.

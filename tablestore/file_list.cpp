@@ -36,6 +36,11 @@ std::unique_ptr<TAbstractFile> TFileList::MakeFile(std::string_view name, FileKi
 }
 
 TAbstractFile* TFileList::Find(std::string_view name, FileKind kind) {
+    std::string diskPath;
+    return Find(name, kind, diskPath);
+}
+
+TAbstractFile* TFileList::Find(std::string_view name, FileKind kind, std::string& diskPath) {
     std::lock_guard lock(mutex_);
     if (kind == FileKind::Memory) {
         for (const auto& file : files_)
@@ -48,7 +53,7 @@ TAbstractFile* TFileList::Find(std::string_view name, FileKind kind) {
     if (std::none_of(files_.begin(), files_.end(),
                      [](const auto& file) { return file->Kind() == FileKind::Disk; }))
         return nullptr;
-    const std::string path = DiskFileName(name);
+    const std::string& path = diskPath = DiskFileName(name);
     const std::optional<platform::FileIdentity> identity = platform::IdentityOf(path);
     for (const auto& file : files_) {
         if (file->Kind() != FileKind::Disk) continue;
@@ -104,7 +109,8 @@ int TFileList::OpenFile(std::string_view name, FileKind kind, bool temporary, bo
                         bool& readOnly, TAbstractFile*& file) {
     std::lock_guard lock(mutex_);
     file = nullptr;
-    TAbstractFile* entry = Find(name, kind);
+    std::string diskPath;
+    TAbstractFile* entry = Find(name, kind, diskPath);
     bool added = false;
     if (entry != nullptr && entry->OpenCount() > 0) {
         if (entry->Exclusive() || exclusive) return Negated(err::AccessDenied);
@@ -115,6 +121,7 @@ int TFileList::OpenFile(std::string_view name, FileKind kind, bool temporary, bo
         files_.push_back(MakeFile(name, kind));
         entry = files_.back().get();
         entry->SetOpenMode(exclusive, temporary, readOnly);
+        if (!diskPath.empty()) static_cast<TPhysicalFile&>(*entry).SetPathForOpen(diskPath);
         added = true;
     }
     const int result = entry->Open();

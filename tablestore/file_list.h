@@ -47,6 +47,8 @@ class TFileList {
 
     // The object of that kind and name, or nullptr.
     TAbstractFile* Find(std::string_view name, FileKind kind);
+    // The same; diskPath gets the name found on disk when the search looked for it.
+    TAbstractFile* Find(std::string_view name, FileKind kind, std::string& diskPath);
     int Count() const;
 
   private:

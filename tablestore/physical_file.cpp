@@ -80,9 +80,11 @@ void TPhysicalFile::CloseDescriptor() {
 
 int TPhysicalFile::Open() {
     std::lock_guard lock(mutex_);
+    std::string pathForOpen = std::exchange(pathForOpen_, {});
+    stampAtOpen_.reset();
     if (OpenCount() == 0) {
         readOnly_ = false;
-        const std::string path = DiskPath();
+        const std::string path = pathForOpen.empty() ? DiskPath() : std::move(pathForOpen);
         // Opened for writing when it can be; a file that cannot be written
         // (or has no write bits) is opened for reading.
         UniqueFd fd;
@@ -95,6 +97,10 @@ int TPhysicalFile::Open() {
         const bool writable = fd.IsOpen();
         if (!writable) fd = OpenFile(path, O_RDONLY | O_CLOEXEC);
         if (!fd.IsOpen()) return NegatedOsError(errno);
+        // A shared opener holds its share byte before it looks at the file:
+        // what it sees then stays until a holder of the file changes it.
+        bool shareHeld = !exclusive_ && TakeShareMode(fd.Get(), LockKind::Shared, false);
+        if (!exclusive_ && !shareHeld) return NegatedOsError(errno);
         struct stat status {};
         if (::fstat(fd.Get(), &status) != 0) return NegatedOsError(errno);
         readOnlyAttribute_ =
@@ -103,9 +109,12 @@ int TPhysicalFile::Open() {
         if (readOnly_ && writable) {
             fd = OpenFile(path, O_RDONLY | O_CLOEXEC);
             if (!fd.IsOpen()) return NegatedOsError(errno);
+            shareHeld = false;
         }
         identity_ = platform::FileIdentity{status.st_dev, status.st_ino};
-        if (!TakeShareMode(fd.Get(), exclusive_ ? LockKind::Exclusive : LockKind::Shared,
+        if (shareHeld) stampAtOpen_ = platform::StampOfStatus(status);
+        if (!shareHeld &&
+            !TakeShareMode(fd.Get(), exclusive_ ? LockKind::Exclusive : LockKind::Shared,
                            readOnly_))
             return NegatedOsError(errno);
         fd_ = std::move(fd);
@@ -186,6 +195,11 @@ std::optional<platform::FileIdentity> TPhysicalFile::Identity() const {
 std::optional<platform::FileStamp> TPhysicalFile::Stamp() const {
     std::lock_guard lock(mutex_);
     return platform::StampOfDescriptor(fd_.Get());
+}
+
+std::optional<platform::FileStamp> TPhysicalFile::StampAtOpen() const {
+    std::lock_guard lock(mutex_);
+    return fd_.IsOpen() ? stampAtOpen_ : std::nullopt;
 }
 
 std::int64_t TPhysicalFile::CurrentSize() const {

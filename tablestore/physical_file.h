@@ -47,6 +47,10 @@ class TPhysicalFile : public TAbstractFile {
     // name); nullopt while no such file exists.
     std::optional<platform::FileIdentity> Identity() const;
     std::optional<platform::FileStamp> Stamp() const override;
+    std::optional<platform::FileStamp> StampAtOpen() const override;
+    // The name on disk the list found for the next Open, which then need
+    // not look for it again.
+    void SetPathForOpen(std::string path) { pathForOpen_ = std::move(path); }
 
   protected:
     std::int64_t CurrentSize() const override;
@@ -61,6 +65,8 @@ class TPhysicalFile : public TAbstractFile {
     platform::FileIdentity identity_;
     bool deleteOnClose_ = false;
     std::string openPath_;
+    std::string pathForOpen_;
+    std::optional<platform::FileStamp> stampAtOpen_;
     // While this process alone may change the file (its share mode held
     // exclusively), the size it last gave or found the file; a cut to that
     // size then needs no look at the file.

@@ -276,10 +276,7 @@ template <typename T>
 class UnitCache {
   public:
     // Lookups try this many of the newest units before searching the list.
-    explicit UnitCache(int newestProbe)
-        : newestProbe_(newestProbe),
-          idle_(std::make_unique<IdleUnits>()),
-          changed_(std::make_unique<ChangedUnits>()) {}
+    explicit UnitCache(int newestProbe) : newestProbe_(newestProbe) {}
     UnitCache(const UnitCache&) = delete;
     UnitCache& operator=(const UnitCache&) = delete;
     // The units move with the cache; the source is left empty.
@@ -291,8 +288,8 @@ class UnitCache {
           index_(std::exchange(other.index_, {})),
           newest_(std::exchange(other.newest_, nullptr)),
           oldest_(std::exchange(other.oldest_, nullptr)),
-          idle_(std::exchange(other.idle_, std::make_unique<IdleUnits>())),
-          changed_(std::exchange(other.changed_, std::make_unique<ChangedUnits>())) {
+          idle_(std::move(other.idle_)),
+          changed_(std::move(other.changed_)) {
         StepVersions(other);
     }
     UnitCache& operator=(UnitCache&& other) noexcept {
@@ -304,8 +301,8 @@ class UnitCache {
             index_ = std::exchange(other.index_, {});
             newest_ = std::exchange(other.newest_, nullptr);
             oldest_ = std::exchange(other.oldest_, nullptr);
-            idle_ = std::exchange(other.idle_, std::make_unique<IdleUnits>());
-            changed_ = std::exchange(other.changed_, std::make_unique<ChangedUnits>());
+            idle_ = std::move(other.idle_);
+            changed_ = std::move(other.changed_);
             StepVersions(other);
         }
         return *this;
@@ -382,6 +379,7 @@ class UnitCache {
         index_.Insert(raw->Number(), raw);
         LinkNewest(raw);
         raw->foundAgain_ = false;
+        MakeLists();
         raw->idle_ = idle_.get();
         raw->inIdle_ = false;
         idle_->Update(raw);
@@ -396,9 +394,11 @@ class UnitCache {
         assert(ChainEndsConsistent());
         ++version_;
         Unlink(unit);
-        idle_->Unlink(unit);
+        if (idle_) {
+            idle_->Unlink(unit);
+            changed_->Unlink(unit);
+        }
         unit->idle_ = nullptr;
-        changed_->Unlink(unit);
         unit->changed_ = nullptr;
         const std::size_t slot = unit->slot_;
         if (slot >= units_.size() || units_[slot].get() != unit) return nullptr;
@@ -417,6 +417,7 @@ class UnitCache {
     // oldest ones found again since they were last moved go to the newest end.
     T* OldestIdle() {
         assert(ChainEndsConsistent() && ListsWithinCache());
+        if (!idle_) return nullptr;
         CachedUnit* unit = idle_->Oldest();
         while (unit != nullptr && unit->foundAgain_) {
             Touch(unit);
@@ -425,14 +426,15 @@ class UnitCache {
         return static_cast<T*>(unit);
     }
     // Units modified or pinned.
-    int BusyCount() const { return Size() - idle_->Count(); }
+    int BusyCount() const { return idle_ ? Size() - idle_->Count() : Size(); }
 
     // How many units are modified.
-    int ModifiedCount() const { return changed_->Count(); }
+    int ModifiedCount() const { return changed_ ? changed_->Count() : 0; }
 
     // Modified, unpinned units in number order.
     std::vector<T*> Changed() const {
         std::vector<T*> changed;
+        if (!changed_) return changed;
         changed.reserve(static_cast<std::size_t>(changed_->Count()));
         for (CachedUnit* unit = changed_->First(); unit != nullptr; unit = unit->nextChanged_)
             if (!unit->Pinned()) changed.push_back(static_cast<T*>(unit));
@@ -490,7 +492,7 @@ class UnitCache {
     }
     // The idle and changed lists hold units of this cache only.
     bool ListsWithinCache() const {
-        return idle_->Count() <= Size() && changed_->Count() <= Size();
+        return !idle_ || (idle_->Count() <= Size() && changed_->Count() <= Size());
     }
     // The unit is this cache's, at the place it keeps.
     bool Holds(const CachedUnit* unit) const {
@@ -544,7 +546,13 @@ class UnitCache {
     UnitIndex index_;
     CachedUnit* newest_ = nullptr;
     CachedUnit* oldest_ = nullptr;
-    // Owned apart so that units keep pointing at it when the cache moves.
+    // Made with the first unit (most caches of a file stay empty); owned
+    // apart so that units keep pointing at them when the cache moves.
+    void MakeLists() {
+        if (idle_) return;
+        idle_ = std::make_unique<IdleUnits>();
+        changed_ = std::make_unique<ChangedUnits>();
+    }
     std::unique_ptr<IdleUnits> idle_;
     std::unique_ptr<ChangedUnits> changed_;
     std::uint64_t version_ = 0;
