@@ -303,7 +303,6 @@ void TableJournal::Reset() {
     directPieces_.clear();
     directPlaces_.Clear();
     directWritten_ = {};
-    outgrewMemory_ = false;
 }
 
 void TableJournal::StartImage() {
@@ -382,7 +381,7 @@ void TableJournal::Take(const TFileHandler& file, std::int64_t position,
     // in the file before then.
     if (bytes.empty()) from = kNoDirect;
     const std::int64_t end = position + static_cast<std::int64_t>(bytes.size());
-    if (end <= from || !outgrewMemory_) {
+    if (end <= from) {
         Append(index, position, bytes);
         return;
     }
@@ -396,8 +395,18 @@ void TableJournal::TakePieces(const TFileHandler& file, std::int64_t position,
                               std::span<const BlockPiece> pieces) {
     assert(collecting_ && OwnsFile(file));
     const int index = FileIndex(file);
-    if (outgrewMemory_ && position >= directFrom_[static_cast<std::size_t>(index)]) {
-        WriteDirect(index, position, block);
+    const std::int64_t from = directFrom_[static_cast<std::size_t>(index)];
+    if (position + static_cast<std::int64_t>(block.size()) > from) {
+        // The part past the end goes into the file whole; the pieces before
+        // it are journaled.
+        const std::size_t split = position >= from ? 0 : static_cast<std::size_t>(from - position);
+        WriteDirect(index, position + static_cast<std::int64_t>(split), block.subspan(split));
+        if (split == 0) return;
+        std::vector<BlockPiece> before;
+        for (const BlockPiece& piece : pieces)
+            if (piece.at < split)
+                before.push_back({piece.at, std::min(piece.length, split - piece.at)});
+        TakePieces(file, position, block.first(split), before);
         return;
     }
     // A block changed whole is written from its entry.
@@ -433,7 +442,6 @@ void TableJournal::Spill(const TFileHandler& file, std::int64_t position,
                          std::span<const std::byte> image) {
     assert(ImageConsistent() && OwnsFile(file));
     if (!started_) StartImage();
-    outgrewMemory_ = true;
     const int index = FileIndex(file);
     if (position >= directFrom_[static_cast<std::size_t>(index)]) {
         WriteDirect(index, position, image);

@@ -47,10 +47,9 @@
 // Writes past the end a file had when its writer's transaction began (the
 // end its other users and a recovery know: nothing in the files refers to
 // the bytes past it before the journal's writes are made) need no journal:
-// they go into the file at once, neighbours in one write, and a long
+// they go into the file instead, neighbours in one write, and a
 // transaction's new records and pages reach the disk once, as they leave
-// the caches (once one has, the rest follow at the commit; a transaction
-// that fits in memory journals all of its writes). They are flushed before the journal is, so that
+// the caches or at the commit. They are flushed before the journal is, so that
 // a journal on disk never names pages that are not. A writer that stops early leaves them past the
 // end, where the next one writes over them or cuts them off. With flushing asked for, the journal
 // is flushed before the files are written and each file once they are (each page the system's
@@ -251,9 +250,6 @@ class TableJournal final : public WriteCapture {
     std::vector<std::byte> directRun_;  // neighbours being joined into one write
     std::array<std::int64_t, kFiles> directFrom_{kNoDirect, kNoDirect, kNoDirect};
     std::array<bool, kFiles> directWritten_{};
-    // A unit left the caches (spilled): the transaction outgrew memory, and
-    // its other new units go into the files at once when it is written.
-    bool outgrewMemory_ = false;
     static constexpr std::int64_t kNoDirect = INT64_MAX;
 };
 

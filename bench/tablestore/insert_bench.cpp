@@ -6,10 +6,11 @@
 // journal and has the files on disk when the commit returns; SQLite runs with
 // journal_mode=DELETE and synchronous=FULL. Both sides build new files in
 // one folder on the disk the build lives on. The counters give both rates and
-// ours over SQLite's, and the bytes each side sends towards the disk per row:
-// the process's write_bytes in /proc/self/io, which counts each page of the
-// file cache a write dirties (both sides flush at every commit, so a page
-// written again after a commit counts again), with the size of the files.
+// ours over SQLite's, and the bytes each side sends to the disk per row: the
+// 4 KB pages of its files (journals included) that each commit writes and
+// flushes, each page once a flush however often it was written before it
+// (see written_pages.h; both sides flush at every commit, so a page written
+// again after a commit counts again), with the size of the files.
 //
 // One transaction: 1,000,000 rows in a single transaction, then the commit,
 // both synced, each side in a child process of its own so that its peak
@@ -23,6 +24,7 @@
 #include "cursor_support.h"
 #include "sqlite_database.h"
 #include "tablestore/data_cursor.h"
+#include "written_pages.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -34,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -58,6 +61,13 @@ double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// Processor seconds the process has used so far.
+double ProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // A figure of the process from a /proc/self file of "name value" lines; 0
 // where that cannot be read.
 double ProcFigure(const char* file, const std::string& wanted) {
@@ -70,12 +80,6 @@ double ProcFigure(const char* file, const std::string& wanted) {
         std::getline(in, rest);
     }
     return 0;
-}
-
-// Bytes the process has sent towards the disk so far: each page of the file
-// cache its writes dirtied.
-double BytesToDisk() {
-    return ProcFigure("/proc/self/io", "write_bytes:");
 }
 
 // The process's resident set now and at its peak, in MB.
@@ -218,12 +222,12 @@ void BM_InsertBatchesBesideSqlite(benchmark::State& state) {
         OurTable table("INS");
         SqliteTable db("ins.db");
         state.ResumeTiming();
-        const double before = BytesToDisk();
+        StartCountingPages();
         ours += InsertInBatches(table, rows);
-        const double between = BytesToDisk();
+        oursBytes += static_cast<double>(StopCountingPages());
+        StartCountingPages();
         sqlite += InsertInBatches(db, rows);
-        oursBytes += between - before;
-        sqliteBytes += BytesToDisk() - between;
+        sqliteBytes += static_cast<double>(StopCountingPages());
         if (table.Count() != kBatchRows) state.SkipWithError("rows went missing");
         oursFiles = FileMb(Folder() + "INS.DAT") + FileMb(Folder() + "INS.IDX");
         sqliteFile = FileMb(Folder() + "ins.db");
@@ -232,8 +236,8 @@ void BM_InsertBatchesBesideSqlite(benchmark::State& state) {
     state.counters["ours_rows_per_s"] = n / ours;
     state.counters["sqlite_rows_per_s"] = n / sqlite;
     state.counters["ours_over_sqlite"] = sqlite / ours;
-    // Bytes towards the disk per row (journals and table files), each side,
-    // and ours over SQLite's (the aim: at most 1.5).
+    // Bytes of the pages reaching the disk per row (journals and table
+    // files), each side, and ours over SQLite's (the aim: at most 1.5).
     state.counters["ours_disk_bytes_per_row"] = oursBytes / n;
     state.counters["sqlite_disk_bytes_per_row"] = sqliteBytes / n;
     state.counters["disk_bytes_ours_over_sqlite"] = oursBytes / sqliteBytes;
@@ -242,8 +246,9 @@ void BM_InsertBatchesBesideSqlite(benchmark::State& state) {
 }
 
 // Inserts count rows in one transaction and commits it: the seconds the
-// inserts took, those the commit took, and the time per row of the first
-// and the last tenth of the inserts in µs.
+// inserts took, those the commit took, the time per row of the first and
+// the last tenth of the inserts in µs, and the processor seconds of the
+// commit and of the inserts.
 template <typename Table>
 std::vector<double> OneTransaction(Table& table, int count) {
     AddressStream stream;
@@ -251,6 +256,7 @@ std::vector<double> OneTransaction(Table& table, int count) {
     std::vector<double> slices;
     table.Begin();
     const auto start = std::chrono::steady_clock::now();
+    const double processorStart = ProcessorSeconds();
     auto sliceStart = start;
     for (int i = 0; i < count; ++i) {
         table.Insert(stream.Next());
@@ -261,10 +267,16 @@ std::vector<double> OneTransaction(Table& table, int count) {
         }
     }
     const auto inserted = std::chrono::steady_clock::now();
+    const double processorBefore = ProcessorSeconds();
     table.Commit();
+    const double processor = ProcessorSeconds() - processorBefore;
     const auto committed = std::chrono::steady_clock::now();
-    return {Seconds(inserted - start), Seconds(committed - inserted), slices.front(),
-            slices.back()};
+    return {Seconds(inserted - start),
+            Seconds(committed - inserted),
+            slices.front(),
+            slices.back(),
+            processor,
+            processorBefore - processorStart};
 }
 
 void BM_MillionRowsInOneTransactionBesideSqlite(benchmark::State& state) {
@@ -285,7 +297,7 @@ void BM_MillionRowsInOneTransactionBesideSqlite(benchmark::State& state) {
             SqliteTable db("long.db");
             return OneTransaction(db, count);
         });
-        if (ours[4] != 1) state.SkipWithError("rows went missing");
+        if (ours[6] != 1) state.SkipWithError("rows went missing");
     }
     state.counters["ours_insert_s"] = ours[0];
     state.counters["ours_commit_s"] = ours[1];
@@ -293,12 +305,18 @@ void BM_MillionRowsInOneTransactionBesideSqlite(benchmark::State& state) {
     state.counters["sqlite_commit_s"] = sqlite[1];
     // The aim: at most 2.
     state.counters["commit_ours_over_sqlite"] = ours[1] / sqlite[1];
+    // Processor time of the commits, which a loaded machine moves less.
+    state.counters["ours_commit_cpu_s"] = ours[4];
+    state.counters["sqlite_commit_cpu_s"] = sqlite[4];
+    state.counters["commit_cpu_ours_over_sqlite"] = ours[4] / sqlite[4];
+    state.counters["ours_insert_cpu_s"] = ours[5];
+    state.counters["sqlite_insert_cpu_s"] = sqlite[5];
     state.counters["ours_first_tenth_us_per_row"] = ours[2];
     state.counters["ours_last_tenth_us_per_row"] = ours[3];
     // The aim: under 250 MB.
-    state.counters["ours_peak_mb"] = ours[6];
-    state.counters["sqlite_peak_mb"] = sqlite[5];
-    state.counters["start_mb"] = ours[5];
+    state.counters["ours_peak_mb"] = ours[8];
+    state.counters["sqlite_peak_mb"] = sqlite[7];
+    state.counters["start_mb"] = ours[7];
 }
 
 // The long transaction first: its children start from a process that has

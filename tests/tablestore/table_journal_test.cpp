@@ -287,7 +287,19 @@ TEST(TableJournalTest, AShortJournalLeftOverALongerOneIsWrittenAlone) {
         for (int i = 1; i <= 300; ++i) {
             Bytes buffer = RecordOf(*cursor, Row{0, "p" + std::to_string(i), std::string("x"), i});
             cursor->InsertRecord(buffer);
-            expected[i] = "p" + std::to_string(i);
+        }
+        engine.Directory().Commit(true);
+        // New records go past the file's end, not into the journal: a
+        // change of the records it has makes the long one.
+        engine.Directory().StartTransaction();
+        Bytes record(cursor->GetRecordSize());
+        for (int i = 1; i <= 300; ++i) {
+            cursor->SetIndexNumber(0);
+            ASSERT_TRUE(cursor->FindKey({RecordOf(*cursor, Row{i})}, false, record)) << i;
+            cursor->LockRecord(0);
+            Bytes buffer = RecordOf(*cursor, Row{i, "q" + std::to_string(i), std::string("x"), i});
+            cursor->ModifyRecord(buffer);
+            expected[i] = "q" + std::to_string(i);
         }
         engine.Directory().Commit(true);
         const std::size_t longLength = JournalLength(testing::ReadDiskFile(journal));
@@ -720,9 +732,10 @@ TEST_F(SpillingTransactionTest, AWriterStoppedDeadLeavesAllOrNothing) {
 
 // ---- Records and pages past the files' ends ----
 
-// Once a transaction spills, its new records and pages go past the ends of
-// the files at once instead of into the journal: the journal holds what a
-// recovery needs, and nothing past the ends counts until the commit.
+// A transaction's new records and pages go past the ends of the files
+// instead of into the journal (at once when it spills, else at its commit):
+// the journal holds what a recovery needs, and nothing past the ends counts
+// until the commit.
 class PastTheEndsTest : public SpillingTransactionTest {
   protected:
     std::uintmax_t Size(const char* extension) const {
@@ -762,6 +775,52 @@ TEST_F(PastTheEndsTest, TheCommitJournalsNoCopyOfTheNewRecords) {
     // Headers and the pages that were there before; not the records.
     EXPECT_LT(JournalLength(testing::ReadDiskFile(Journal())), kInserts * recordBytes / 2);
     EXPECT_EQ(NamesNow(), Changed());
+    EXPECT_EQ(VerifyLines(), std::vector<std::string>{});
+}
+
+// A transaction that fits in memory writes its new records and pages past
+// the ends at its commit, before its journal, which holds none of them.
+TEST_F(PastTheEndsTest, ATransactionInMemoryJournalsNoCopyOfTheNewRecordsEither) {
+    const std::uintmax_t dataBefore = Size(".DAT");
+    std::uintmax_t recordBytes = 0;
+    {
+        EngineSession engine(dir_.Path());
+        auto cursor = engine.OpenCursor("PEOPLE");
+        recordBytes = cursor->GetRecordSize();
+        engine.Directory().StartTransaction();
+        MakeChanges(*cursor);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_FALSE(cursor->Table().Journal().HasSpills());
+        EXPECT_EQ(Size(".DAT"), dataBefore);
+        engine.Directory().Commit(true);
+    }
+    EXPECT_EQ(Size(".DAT"), dataBefore + kInserts * recordBytes);
+    EXPECT_LT(JournalLength(testing::ReadDiskFile(Journal())), kInserts * recordBytes / 2);
+    EXPECT_EQ(NamesNow(), Changed());
+    EXPECT_EQ(VerifyLines(), std::vector<std::string>{});
+}
+
+// Stopped dead once its journal is on disk, such a writer has put the new
+// records and pages there first: the next opener finishes the write whole.
+TEST_F(PastTheEndsTest, AWriterInMemoryStoppedOnceItsJournalIsWrittenLeavesAllOfIt) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        EngineSession engine(dir_.Path());
+        auto cursor = engine.OpenCursor("PEOPLE");
+        cursor->Table().Journal().SetAfterJournalWritten([] { _exit(0); });
+        engine.Directory().StartTransaction();
+        MakeChanges(*cursor);
+        if (::testing::Test::HasFailure() || cursor->Table().Journal().HasSpills()) _exit(3);
+        engine.Directory().Commit(true);
+        _exit(2);  // the commit never wrote its journal
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(Pending(Journal()));
+    EXPECT_EQ(NamesNow(), Changed());
+    EXPECT_FALSE(Pending(Journal()));
     EXPECT_EQ(VerifyLines(), std::vector<std::string>{});
 }
 
