@@ -78,10 +78,11 @@ void AggregateRows::Combine(const TResultField& column, int field,
     const bool sum = column.aggregate == Aggregate::Sum || column.aggregate == Aggregate::Avg;
     const bool min = column.aggregate == Aggregate::Min;
     if (IsFloatType(type)) {
-        const double a = *ReadFloatField(result_, field, group);
-        const double b = *ReadFloatField(result_, field, row);
+        const auto a = ReadFloatField(result_, field, group);
+        const auto b = ReadFloatField(result_, field, row);
+        if (!a || !b) return;
         WriteFloatField(result_, field, group,
-                        sum ? a + b : (min ? std::min(a, b) : std::max(a, b)));
+                        sum ? *a + *b : (min ? std::min(*a, *b) : std::max(*a, *b)));
         return;
     }
     if (type == FieldType::Bcd) {
@@ -94,9 +95,11 @@ void AggregateRows::Combine(const TResultField& column, int field,
         if (bcd) WriteWholeField(result_, field, group, bcd->raw);
         return;
     }
-    const std::int64_t a = *ReadWholeField(result_, field, group);
-    const std::int64_t b = *ReadWholeField(result_, field, row);
-    WriteWholeField(result_, field, group, sum ? a + b : (min ? std::min(a, b) : std::max(a, b)));
+    const auto a = ReadWholeField(result_, field, group);
+    const auto b = ReadWholeField(result_, field, row);
+    if (!a || !b) return;
+    WriteWholeField(result_, field, group,
+                    sum ? *a + *b : (min ? std::min(*a, *b) : std::max(*a, *b)));
 }
 
 void AggregateRows::Finish(std::span<std::uint8_t> group) const {

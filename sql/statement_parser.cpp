@@ -29,8 +29,6 @@ constexpr ExpAllow kHaving = ExpAllow::Aggregates | ExpAllow::AllColumns;
 constexpr ExpAllow kValue = ExpAllow::Parameters;
 constexpr ExpAllow kColumnName = ExpAllow::None;
 
-constexpr std::string_view kStatementContext = "SQL statement";
-
 // Words that start a primary key clause.
 const std::initializer_list<std::string_view> kKeyClauseWords = {
     "CONSTRAINT", "PRIMARY", "UNIQUE", "ASC", "ASCENDING", "DESC", "DESCENDING", "NOCASE"};

@@ -378,7 +378,7 @@ int TDataCursor::RateNode(ExpOp parentOp, TExpToken& node, bool estimate) {
     const auto shape = ShapeOf(node);
     const FieldDescriptor* field =
         shape ? table_->FindField(shape->tested.column->fieldNumber) : nullptr;
-    if (field != nullptr && Servable(*field) &&
+    if (shape && field != nullptr && Servable(*field) &&
         IndexSlotForField(shape->tested.column->fieldNumber, shape->caseInsensitive, shape->anyCase,
                           false) >= 0) {
         rating = 2;

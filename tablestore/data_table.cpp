@@ -235,7 +235,7 @@ bool TDataTable::MayKeepOnClose() const {
 }
 
 bool TDataTable::ReopenKept() {
-    if (!std::exchange(keptState_, false)) return false;
+    if (!std::exchange(keptState_, false) || !filesSeen_) return false;
     const FilesSeen before = *filesSeen_;
     try {
         if (PlainSharedOpen()) {

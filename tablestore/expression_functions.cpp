@@ -631,14 +631,16 @@ constexpr std::array<Function, 17> kFunctions = {{
 }};
 // clang-format on
 
-// Entry index by operator code, -1 for none.
-constexpr std::array<std::int8_t, 256> kIndexByOp = [] {
-    std::array<std::int8_t, 256> index{};
-    index.fill(-1);
+// Entry index by operator code, kNoFunction for none.
+constexpr std::uint8_t kNoFunction = 0xFF;
+static_assert(kFunctions.size() < kNoFunction);
+constexpr std::array<std::uint8_t, 256> kIndexByOp = [] {
+    std::array<std::uint8_t, 256> index{};
+    index.fill(kNoFunction);
     for (std::size_t i = 0; i < kFunctions.size(); ++i) {
         for (auto op = static_cast<unsigned>(kFunctions[i].firstOp);
              op <= static_cast<unsigned>(kFunctions[i].lastOp); ++op) {
-            index[op] = static_cast<std::int8_t>(i);
+            index[op] = static_cast<std::uint8_t>(i);
         }
     }
     return index;
@@ -651,8 +653,8 @@ std::span<const ExpressionFunction> ExpressionFunctions() {
 }
 
 const ExpressionFunction* FunctionOf(ExpOp op) {
-    const int i = kIndexByOp[static_cast<std::uint8_t>(op)];
-    return i < 0 ? nullptr : &kFunctions[static_cast<std::size_t>(i)];
+    const std::uint8_t i = kIndexByOp[static_cast<std::uint8_t>(op)];
+    return i == kNoFunction ? nullptr : &kFunctions[i];
 }
 
 int ArgumentCount(const TExpToken& node) {

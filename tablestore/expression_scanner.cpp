@@ -148,10 +148,8 @@ void ExpressionScanner::ScanNumber() {
         const char c = At(scan_);
         if (IsDigit(static_cast<unsigned char>(c))) {
             ++scan_;
-        } else if (c == 'E' || c == 'e' || (c == decimalSeparator_ && c != '\0')) {
-            tokenKind_ = tokkind::Real;
-            ++scan_;
-        } else if ((c == '+' || c == '-') && (At(scan_ - 1) == 'E' || At(scan_ - 1) == 'e')) {
+        } else if (c == 'E' || c == 'e' || (c == decimalSeparator_ && c != '\0') ||
+                   ((c == '+' || c == '-') && (At(scan_ - 1) == 'E' || At(scan_ - 1) == 'e'))) {
             tokenKind_ = tokkind::Real;
             ++scan_;
         } else {
@@ -164,9 +162,8 @@ void ExpressionScanner::ScanFraction() {
     tokenKind_ = tokkind::Real;
     for (;;) {
         const char c = At(scan_);
-        if (IsDigit(static_cast<unsigned char>(c)) || c == 'E' || c == 'e') {
-            ++scan_;
-        } else if ((c == '+' || c == '-') && (At(scan_ - 1) == 'E' || At(scan_ - 1) == 'e')) {
+        if (IsDigit(static_cast<unsigned char>(c)) || c == 'E' || c == 'e' ||
+            ((c == '+' || c == '-') && (At(scan_ - 1) == 'E' || At(scan_ - 1) == 'e'))) {
             ++scan_;
         } else {
             break;

@@ -19,7 +19,6 @@ constexpr int kAllSlots = kIndexSlotCount;
 // Each index looks at its 2 newest cached pages before searching, and its
 // cache grows by 64 when every page is pinned or holds changes not to be
 // written yet.
-constexpr int kPageCacheSize = TIndexFile::kPageCacheSize;
 constexpr int kPageCacheProbe = 2;
 constexpr int kPageCacheGrowth = 64;
 // Idle page objects the pool has room for at first.
@@ -275,7 +274,7 @@ void TIndexFile::RemoveIndex(int slot, bool /*compact*/) {
     IndexPageCache removedCache = std::move(caches_[static_cast<std::size_t>(slot)]);
     for (int s = slot; s < count; ++s) {
         Slot(s) = Slot(s + 1);
-        caches_[static_cast<std::size_t>(s)] = std::move(caches_[static_cast<std::size_t>(s + 1)]);
+        caches_[static_cast<std::size_t>(s)] = std::move(caches_[static_cast<std::size_t>(s) + 1]);
         RenumberCache(s);
     }
     Slot(count) = std::move(removed);

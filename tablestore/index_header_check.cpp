@@ -145,9 +145,9 @@ void RepairIndexSlots(IndexFileHeader& h, const IndexFileOwner& owner, const Rep
                     (verifyOnly ? outcome : ", field removed from index"));
                 for (int j = i; j + 1 < kMaxKeyFields; ++j) {
                     d.fieldNumbers[static_cast<std::size_t>(j)] =
-                        d.fieldNumbers[static_cast<std::size_t>(j + 1)];
+                        d.fieldNumbers[static_cast<std::size_t>(j) + 1];
                     d.fieldDescending[static_cast<std::size_t>(j)] =
-                        d.fieldDescending[static_cast<std::size_t>(j + 1)];
+                        d.fieldDescending[static_cast<std::size_t>(j) + 1];
                 }
                 d.fieldNumbers[kMaxKeyFields - 1] = 0;
                 d.fieldDescending[kMaxKeyFields - 1] = 0;

@@ -142,7 +142,7 @@ bool IndexKey::InStringPart(std::size_t n) const {
     if (ComparesBytes()) return false;
     for (const KeyPart& part : parts_)
         if (n >= static_cast<std::size_t>(part.offset) &&
-            n < static_cast<std::size_t>(part.offset + part.width))
+            n < static_cast<std::size_t>(part.offset) + static_cast<std::size_t>(part.width))
             return part.IsString();
     return false;
 }
@@ -209,7 +209,7 @@ void IndexKey::DecrementKey(std::span<std::uint8_t> key, std::size_t d) const {
 FieldType IndexKey::FieldTypeAt(std::size_t n) const {
     for (const KeyPart& part : parts_)
         if (n >= static_cast<std::size_t>(part.offset) &&
-            n < static_cast<std::size_t>(part.offset + part.width))
+            n < static_cast<std::size_t>(part.offset) + static_cast<std::size_t>(part.width))
             return part.type;
     return FieldType::None;
 }
