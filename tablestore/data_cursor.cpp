@@ -387,9 +387,24 @@ int TDataCursor::CountContiguous(std::uint32_t n, int direction, int limit) {
     return count;
 }
 
-bool TDataCursor::RecordsAhead(std::uint32_t /*n*/, int direction, int limit,
+bool TDataCursor::RecordsAhead(std::uint32_t n, int direction, int limit,
                                std::vector<std::uint32_t>& records) {
-    if (!IndexOrder() || navigator_ == nullptr || !entry_.Valid()) return false;
+    if (!IndexOrder()) {
+        // In file order a record set names them: a sparse one is then read
+        // in blocks, not a record at a time.
+        if (!recordSetActive_) return false;
+        auto position = static_cast<std::int32_t>(n);
+        std::int32_t counter = 0;
+        const std::int32_t last = GetPhysicalRecordCount();
+        for (int i = 0; i < limit; ++i) {
+            const bool found = direction > 0 ? visible_.FindNext(position, 1, counter)
+                                             : visible_.FindPrior(position, 1, counter);
+            if (!found || position < 1 || position > last) break;
+            records.push_back(static_cast<std::uint32_t>(position));
+        }
+        return true;
+    }
+    if (navigator_ == nullptr || !entry_.Valid()) return false;
     // A walk of its own, so that the caller's page stays pinned, and that
     // leaves the cursor's hint on its own leaf.
     IndexNavigator ahead(table_->IndexFile(), *this, key_.KeySize());

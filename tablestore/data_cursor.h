@@ -461,9 +461,10 @@ class TDataCursor final : public TableFileCursor, private IndexWalker {
     bool LockOperationForFetch() override;
     int CountContiguous(std::uint32_t n, int direction, int limit) override;
     // In index order: the records of the entries after the current one, as
-    // far as the range goes.
+    // far as the range goes; in file order, those of the record set.
     bool RecordsAhead(std::uint32_t n, int direction, int limit,
                       std::vector<std::uint32_t>& records) override;
+    bool WalksInFileOrder() const override { return !IndexOrder(); }
     // While it reads the next record of a key.
     bool ReadsScatteredRecords() const override { return readingKeyRecords_; }
     bool RepairMode() const override { return repairMode_; }

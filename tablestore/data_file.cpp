@@ -590,16 +590,26 @@ bool TDataFile::ReadNamedRecords(TableFileCursor& cursor, std::uint32_t n, int d
     // Short of room, a run holds the named records within that size and the
     // records between them only while they fit, so they never evict a record
     // in use.
+    // In file order the walk visits the named records alone: a run holds
+    // those within the read-ahead size, and only they join the cache.
+    const bool fileOrder = cursor.WalksInFileOrder();
     std::int64_t room = store_.Room() - static_cast<std::int64_t>(named_.size());
     const auto recordBytes = static_cast<std::int64_t>(std::max<std::uint16_t>(GetRecordSize(), 1));
     const auto block = static_cast<std::uint32_t>(std::max(readAheadLimit_, 1));
     std::uint32_t targetFirst = n;
     int targetCount = 1;
+    std::span<const std::uint32_t> targetOnly;
     for (std::size_t i = 0; i < named_.size();) {
         std::uint32_t first = named_[i];
         std::uint32_t last = first;
         std::size_t j = i + 1;
-        if (room >= block) {
+        if (fileOrder) {
+            for (; j < named_.size() &&
+                   (static_cast<std::int64_t>(named_[j]) - first + 1) * recordBytes <=
+                       kReadAheadBytes;
+                 ++j)
+                last = named_[j];
+        } else if (room >= block) {
             first = (named_[i] - 1) / block * block + 1;
             last = std::min(first + block - 1, end - 1);
             while (j < named_.size() && named_[j] <= last) ++j;
@@ -616,16 +626,20 @@ bool TDataFile::ReadNamedRecords(TableFileCursor& cursor, std::uint32_t n, int d
             }
         }
         const int count = static_cast<int>(last - first + 1);
+        const std::span<const std::uint32_t> only =
+            fileOrder ? std::span<const std::uint32_t>(named_).subspan(i, j - i)
+                      : std::span<const std::uint32_t>();
         if (first <= n && n <= last) {
             // Read last, so that eviction spares it.
             targetFirst = first;
             targetCount = count;
+            targetOnly = only;
         } else {
-            store_.ReadRun(first, count, first, end);
+            store_.ReadRun(first, count, first, end, only);
         }
         i = j;
     }
-    store_.ReadRun(targetFirst, targetCount, n, end);
+    store_.ReadRun(targetFirst, targetCount, n, end, targetOnly);
     return true;
 }
 

@@ -74,6 +74,9 @@ class TableFileCursor {
                               std::vector<std::uint32_t>& /*records*/) {
         return false;
     }
+    // The order is the file's: the records RecordsAhead names are the only
+    // ones it visits among those around them.
+    virtual bool WalksInFileOrder() const { return false; }
 
     // The cursor reads, one at a time, records that lie anywhere in the
     // file and come in numbers (the records of one key in a join): each it

@@ -49,6 +49,13 @@ constexpr std::size_t kReadChunk = 1u << 20;
 constexpr std::size_t kWriteAheadBytes = 256u << 10;
 // A buffer growing past this takes the size kept between writes at once.
 constexpr std::size_t kGrowWhole = 64u << 10;
+// A journal's writes go into the files in its order; those that follow each
+// other in one file with fewer than this many bytes between them (a page of
+// the system's cache, so that no page they leave alone is written) are
+// joined into one write of at most kJoinedRun bytes, the bytes between them
+// read from the file: one read and one write in place of a write each.
+constexpr std::int64_t kJoinGap = 4u << 10;
+constexpr std::size_t kJoinedRun = 256u << 10;
 // Images to go into the files at once wait until they are this many bytes,
 // then go in file order, neighbours in one write.
 constexpr std::size_t kDirectBytes = 1u << 20;
@@ -303,6 +310,11 @@ void TableJournal::Reset() {
     directPieces_.clear();
     directPlaces_.Clear();
     directWritten_ = {};
+    joined_.clear();
+    if (joinedBytes_.capacity() > kBufferKept)
+        joinedBytes_ = {};
+    else
+        joinedBytes_.clear();
 }
 
 void TableJournal::StartImage() {
@@ -661,9 +673,10 @@ void TableJournal::Commit(bool flush) {
 
     if (inMemory) {
         for (const Entry& entry : entries_)
-            Write(
-                entry,
+            WriteJoined(
+                entry.file, entry.position,
                 std::span(entry.inBlocks ? blocks_ : buffer_).subspan(entry.offset, entry.length));
+        FinishJoined();
     } else {
         ApplyFromFile(length);
     }
@@ -673,19 +686,56 @@ void TableJournal::Commit(bool flush) {
     Reset();
 }
 
-void TableJournal::Write(const Entry& entry, std::span<const std::byte> bytes) {
-    TFileHandler& file = *files_[entry.file];
-    FileLockGuard lock(file);
-    file.Seek(entry.position, SeekOrigin::Begin);
-    file.Write(bytes);
+void TableJournal::WriteJoined(int file, std::int64_t position, std::span<const std::byte> bytes) {
+    const std::int64_t end = position + static_cast<std::int64_t>(bytes.size());
+    if (!joined_.empty() &&
+        (file != joinedFile_ || bytes.empty() || position < joinedEnd_ ||
+         position - joinedEnd_ >= kJoinGap ||
+         end - joined_.front().position > static_cast<std::int64_t>(kJoinedRun)))
+        FinishJoined();
+    if (bytes.empty()) {
+        // A cut.
+        TFileHandler& handler = *files_[static_cast<std::size_t>(file)];
+        FileLockGuard lock(handler);
+        handler.Seek(position, SeekOrigin::Begin);
+        handler.Write(bytes);
+        return;
+    }
+    joinedFile_ = file;
+    joinedEnd_ = end;
+    joined_.push_back({position, joinedBytes_.size(), static_cast<std::uint32_t>(bytes.size())});
+    joinedBytes_.insert(joinedBytes_.end(), bytes.begin(), bytes.end());
+}
+
+void TableJournal::FinishJoined() {
+    if (joined_.empty()) return;
+    TFileHandler& handler = *files_[static_cast<std::size_t>(joinedFile_)];
+    FileLockGuard lock(handler);
+    const std::int64_t from = joined_.front().position;
+    handler.Seek(from, SeekOrigin::Begin);
+    if (joined_.size() == 1) {
+        handler.Write(joinedBytes_);
+    } else {
+        // What lies between them is read from the file (zeros past its end).
+        std::vector<std::byte>& run = directRun_;
+        run.assign(static_cast<std::size_t>(joinedEnd_ - from), std::byte{0});
+        handler.Read(run, true);
+        for (const JoinedPiece& piece : joined_)
+            std::copy_n(joinedBytes_.begin() + static_cast<std::ptrdiff_t>(piece.offset),
+                        piece.length,
+                        run.begin() + static_cast<std::ptrdiff_t>(piece.position - from));
+        handler.Seek(from, SeekOrigin::Begin);
+        handler.Write(run);
+    }
+    joined_.clear();
+    joinedBytes_.clear();
 }
 
 void TableJournal::ApplyFromFile(std::uint64_t length) {
     EntryReader reader(fd_.Get(), kHeaderSize, length - kHashSize);
     EntryReader::Item item;
-    while (reader.Next(item))
-        Write({item.file, item.position, 0, static_cast<std::uint32_t>(item.bytes.size())},
-              item.bytes);
+    while (reader.Next(item)) WriteJoined(item.file, item.position, item.bytes);
+    FinishJoined();
     if (reader.Damaged()) SignalEngineError(err::ReadError, files_[0]->FileName());
 }
 

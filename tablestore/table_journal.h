@@ -192,7 +192,11 @@ class TableJournal final : public WriteCapture {
     void Reset();
     // Writes the entries of the finished journal of that length into the files.
     void ApplyFromFile(std::uint64_t length);
-    void Write(const Entry& entry, std::span<const std::byte> bytes);
+    // Makes one of the journal's writes, joined with the writes before it
+    // when they follow each other closely in one file; FinishJoined makes
+    // those still waiting.
+    void WriteJoined(int file, std::int64_t position, std::span<const std::byte> bytes);
+    void FinishJoined();
     void FlushFiles();
     // Marks the journal done (removing it when that cannot be written).
     void MarkDone();
@@ -248,6 +252,17 @@ class TableJournal final : public WriteCapture {
     std::vector<DirectPiece> directPieces_;
     SpilledUnits directPlaces_;         // the waiting images by file and position
     std::vector<std::byte> directRun_;  // neighbours being joined into one write
+    // The journal's writes waiting to be joined: their places in one file
+    // in file order, their bytes in joinedBytes_.
+    struct JoinedPiece {
+        std::int64_t position;
+        std::size_t offset;
+        std::uint32_t length;
+    };
+    std::vector<JoinedPiece> joined_;
+    std::vector<std::byte> joinedBytes_;
+    int joinedFile_ = 0;
+    std::int64_t joinedEnd_ = 0;
     std::array<std::int64_t, kFiles> directFrom_{kNoDirect, kNoDirect, kNoDirect};
     std::array<bool, kFiles> directWritten_{};
     static constexpr std::int64_t kNoDirect = INT64_MAX;

@@ -141,7 +141,9 @@ class UnitStore {
     // unless the file is ours alone or inside a transaction and has been
     // written since it was opened: units appended in memory may lie beyond
     // the end of the file, and those below end come back cleared.
-    void ReadRun(std::uint32_t first, int count, std::uint32_t target, std::uint32_t end) {
+    // With only (ascending numbers), only those units are handed to the cache.
+    void ReadRun(std::uint32_t first, int count, std::uint32_t target, std::uint32_t end,
+                 std::span<const std::uint32_t> only = {}) {
         const std::size_t length = static_cast<std::size_t>(count) * geometry_.bytes;
         const std::int64_t position = geometry_.PositionOf(first);
         readBuffer_.Reserve(static_cast<std::int64_t>(length), kFileBufferStep);
@@ -158,6 +160,7 @@ class UnitStore {
         for (int k = 0; k < count; ++k) {
             const int i = targetFirst ? count - 1 - k : k;
             const std::uint32_t number = first + static_cast<std::uint32_t>(i) * geometry_.step;
+            if (!only.empty() && !std::binary_search(only.begin(), only.end(), number)) continue;
             const bool present = i < whole;
             const std::span<std::byte> image(
                 readBuffer_.data() + static_cast<std::size_t>(i) * geometry_.bytes,

@@ -602,6 +602,99 @@ TEST_P(BlockPiecesTest, AJournalLeftBehindWritesThePieces) {
 INSTANTIATE_TEST_SUITE_P(Collected, BlockPiecesTest,
                          ::testing::Values(std::size_t{8} << 20, std::size_t{16}));
 
+// ---- Writes close together ----
+
+// Writes to the data and index files, many close together, one over
+// another, past the end of the file and after a cut of it, in memory or
+// from the journal file (the memory limit), made at the commit or by the
+// next opener: the files end up as if each write had been made on its own.
+class CloseWritesTest : public ::testing::TestWithParam<std::size_t> {
+  protected:
+    struct Change {
+        int file;
+        std::int64_t position;
+        std::string bytes;  // empty: a cut
+    };
+
+    void SetUp() override {
+        std::string start(64u << 10, ' ');
+        for (std::size_t i = 0; i < start.size(); ++i) start[i] = static_cast<char>('a' + i % 23);
+        for (const char* name : {"T.DAT", "T.IDX", "T.BLB"}) {
+            testing::WriteDiskFile(dir_.File(name), start);
+            expected_.push_back(start);
+        }
+        writes_ = {{0, 100, "1111"},
+                   {0, 1000, std::string(10, '2')},
+                   {0, 1005, std::string(10, '3')},
+                   {0, 20000, std::string(8, '4')},
+                   {0, 23000, std::string(8, '5')},
+                   {1, 50, "6"},
+                   {0, 23100, std::string(300, '7')},
+                   {0, 65530, std::string(20, '8')},
+                   {0, 66000, "9999"},
+                   {0, 65600, ""},
+                   {0, 65700, "AAAA"}};
+        for (const Change& write : writes_) {
+            std::string& file = expected_[static_cast<std::size_t>(write.file)];
+            const auto at = static_cast<std::size_t>(write.position);
+            if (write.bytes.empty()) {
+                file.resize(at);
+                continue;
+            }
+            if (file.size() < at + write.bytes.size()) file.resize(at + write.bytes.size(), '\0');
+            file.replace(at, write.bytes.size(), write.bytes);
+        }
+    }
+
+    void WriteAll(JournaledFiles& files) {
+        files.journal.SetMemoryLimit(GetParam());
+        files.journal.Begin();
+        for (const Change& write : writes_) {
+            TFileHandler& handler = files.handlers[static_cast<std::size_t>(write.file)];
+            handler.Seek(write.position, SeekOrigin::Begin);
+            handler.Write(std::as_bytes(std::span(write.bytes)));
+        }
+        files.journal.Commit(true);
+    }
+
+    void ExpectFiles() {
+        EXPECT_EQ(testing::ReadDiskFile(dir_.File("T.DAT")), expected_[0]);
+        EXPECT_EQ(testing::ReadDiskFile(dir_.File("T.IDX")), expected_[1]);
+        EXPECT_EQ(testing::ReadDiskFile(dir_.File("T.BLB")), expected_[2]);
+    }
+
+    ScratchDir dir_;
+    std::vector<Change> writes_;
+    std::vector<std::string> expected_;
+};
+
+TEST_P(CloseWritesTest, TheFilesGetEveryWriteAsIfMadeAlone) {
+    {
+        JournaledFiles files(dir_);
+        WriteAll(files);
+    }
+    ExpectFiles();
+}
+
+TEST_P(CloseWritesTest, AJournalLeftBehindWritesThemAsIfMadeAlone) {
+    RunWriter(
+        [this] {
+            JournaledFiles files(dir_);
+            files.journal.SetAfterJournalWritten([] { _exit(0); });
+            WriteAll(files);
+        },
+        true);
+    {
+        JournaledFiles files(dir_);
+        ASSERT_TRUE(files.journal.Pending());
+        EXPECT_TRUE(files.journal.Recover());
+    }
+    ExpectFiles();
+}
+
+INSTANTIATE_TEST_SUITE_P(Collected, CloseWritesTest,
+                         ::testing::Values(std::size_t{8} << 20, std::size_t{16}));
+
 // ---- Long transactions ----
 
 // A transaction on PEOPLE (Bob, ID 1) whose caches hold a few pages each:
