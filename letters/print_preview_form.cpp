@@ -9,12 +9,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "letters/program_settings.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/tool_bar.h"
-#include "shell/core/globals.h"
-#include "shell/core/settings_writers.h"
 
 namespace lks::letters {
 
@@ -127,7 +126,7 @@ QString TPrtPreviewForm::PageText() const {
 void TPrtPreviewForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     preview_->UpdateLinkedControls();
-    preview_->SetZooming(services_.globals.LastPrintPreviewZoom);
+    preview_->SetZooming(services_.settings.LastPrintPreviewZoom());
     zoomLabel_->setText(ZoomText());
     pageLabel_->setText(PageText());
     PlacePreview();
@@ -175,8 +174,8 @@ void TPrtPreviewForm::PrinterSetup() {
 void TPrtPreviewForm::done(int result) {
     if (!zoomStored_) {
         zoomStored_ = true;
-        services_.globals.LastPrintPreviewZoom = preview_->CurrentZooming();
-        shell::SetIniLastPrintPreviewZoom(services_.settings, services_.globals);
+        services_.settings.SetLastPrintPreviewZoom(preview_->CurrentZooming());
+        services_.settings.SaveLastPrintPreviewZoom();
         if (services_.savePlacement) services_.savePlacement(*this);
     }
     QDialog::done(result);
