@@ -740,7 +740,7 @@ void TMemoForm::ShowError(const std::string& text) {
 
 std::string TMemoForm::EditorFolder() const {
     ProgramSettings& settings = services_.settings;
-    const std::string folder = settings.EditorDir();
+    std::string folder = settings.EditorDir();
     if (!folder.empty() && fs::is_directory(folder)) return folder;
     settings.SetEditorDir(settings.ProgramDir());
     return settings.EditorDir();

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "letters/program_settings.h"
 #include "platform/dialogs.h"
@@ -19,7 +20,7 @@ namespace lks::letters {
 
 TPrtPreviewForm::TPrtPreviewForm(richtext::TRtCustomRtfEdit& editor, PrintPreviewServices services,
                                  QWidget* parent)
-    : QDialog(parent), editor_(editor), services_(services) {
+    : QDialog(parent), editor_(editor), services_(std::move(services)) {
     setObjectName("PrtPreviewForm");
     setWindowTitle("Print Preview");
     resize(440, 460);
