@@ -8,9 +8,8 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "letters/program_settings.h"
 #include "richtext/document/rtf_charset.h"
-#include "shell/core/globals.h"
-#include "shell/core/settings_writers.h"
 
 namespace lks::letters {
 
@@ -44,13 +43,11 @@ QString CharacterSetSample(int32_t charset) {
     return QString::fromStdU16String(text);
 }
 
-TCharsetForm::TCharsetForm(shell::Globals& globals, const shell::SettingsFile& settings,
-                           QWidget* parent)
+TCharsetForm::TCharsetForm(ProgramSettings& settings, QWidget* parent)
     : QDialog(parent),
-      globals_(globals),
       settings_(settings),
-      savedSetting_(globals.InternationalCharSet),
-      savedInUse_(globals.UseInternationalCharSet),
+      savedSetting_(settings.InternationalCharSet()),
+      savedInUse_(settings.UseInternationalCharSet()),
       list_(new QListWidget(this)),
       memo_(new QPlainTextEdit(this)),
       cancel_(new QPushButton(" &Cancel ", this)),
@@ -73,7 +70,7 @@ TCharsetForm::TCharsetForm(shell::Globals& globals, const shell::SettingsFile& s
     for (const CharacterSetName& set : kCharacterSets)
         list_->addItem(QString::fromLatin1(set.Name.data(), static_cast<int>(set.Name.size())));
     for (std::size_t i = 0; i < kCharacterSets.size(); ++i)
-        if (kCharacterSets[i].Value == globals_.InternationalCharSet)
+        if (kCharacterSets[i].Value == settings_.InternationalCharSet())
             list_->setCurrentRow(static_cast<int>(i));
 
     auto* layout = new QVBoxLayout(this);
@@ -98,20 +95,18 @@ TCharsetForm::TCharsetForm(shell::Globals& globals, const shell::SettingsFile& s
 void TCharsetForm::ListBox1Click(int row) {
     if (row < 0 || row >= static_cast<int>(kCharacterSets.size())) return;
     list_->setCurrentRow(row);
-    globals_.InternationalCharSet = kCharacterSets[static_cast<std::size_t>(row)].Value;
-    globals_.UseInternationalCharSet = true;
-    memo_->setPlainText(CharacterSetSample(globals_.InternationalCharSet));
+    settings_.SetInternationalCharSet(kCharacterSets[static_cast<std::size_t>(row)].Value, true);
+    memo_->setPlainText(CharacterSetSample(settings_.InternationalCharSet()));
 }
 
 void TCharsetForm::AcceptCMDClick() {
     if (onAccept) onAccept();
-    shell::SetIniInternationalCharSet(settings_, globals_);
+    settings_.SaveInternationalCharSet();
     done(QDialog::Accepted);
 }
 
 void TCharsetForm::reject() {
-    globals_.InternationalCharSet = savedSetting_;
-    globals_.UseInternationalCharSet = savedInUse_;
+    settings_.SetInternationalCharSet(savedSetting_, savedInUse_);
     QDialog::reject();
 }
 

@@ -13,12 +13,9 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace lks::shell {
-struct Globals;
-class SettingsFile;
-}  // namespace lks::shell
-
 namespace lks::letters {
+
+class ProgramSettings;
 
 struct CharacterSetName {
     std::string_view Name;
@@ -46,8 +43,7 @@ QString CharacterSetSample(int32_t charset);
 // (onAccept) and writes OPTIONS "International Character Set".
 class TCharsetForm : public QDialog {
   public:
-    TCharsetForm(shell::Globals& globals, const shell::SettingsFile& settings,
-                 QWidget* parent = nullptr);
+    explicit TCharsetForm(ProgramSettings& settings, QWidget* parent = nullptr);
 
     // What Accept applies the chosen set to: the letter window's fonts, the input dialog.
     std::function<void()> onAccept;
@@ -59,8 +55,7 @@ class TCharsetForm : public QDialog {
     void reject() override;
 
   private:
-    shell::Globals& globals_;
-    const shell::SettingsFile& settings_;
+    ProgramSettings& settings_;
     int32_t savedSetting_;
     bool savedInUse_;
     QListWidget* list_;

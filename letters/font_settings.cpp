@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "platform/ini_file.h"
+#include "platform/settings_store.h"
 #include "richtext/document/attr.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
-#include "shell/core/settings_file.h"
 
 namespace lks::letters {
 
@@ -40,7 +40,7 @@ FontSettingsRecord DefaultStartupFont() {
     return {.Name = "Times New Roman", .Size = 10};
 }
 
-FontSettingsRecord ReadFontSettings(const shell::SettingsFile& settings,
+FontSettingsRecord ReadFontSettings(const platform::SettingsStore& settings,
                                     const FontSettingsRecord& defaults, std::string_view section) {
     const platform::IniFile ini = settings.Open();
     FontSettingsRecord font;
@@ -55,7 +55,7 @@ FontSettingsRecord ReadFontSettings(const shell::SettingsFile& settings,
     return font;
 }
 
-void WriteFontSettings(const shell::SettingsFile& settings, const FontSettingsRecord& font,
+void WriteFontSettings(const platform::SettingsStore& settings, const FontSettingsRecord& font,
                        std::string_view section) {
     settings.Update("WriteFontSettings", [&](platform::IniFile& ini) {
         ini.WriteString(section, "Font Name", font.Name);

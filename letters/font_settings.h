@@ -9,8 +9,8 @@
 
 #include "platform/color.h"
 
-namespace lks::shell {
-class SettingsFile;
+namespace lks::platform {
+class SettingsStore;
 }
 namespace lks::richtext {
 class TRtCustomRtfEdit;
@@ -39,9 +39,9 @@ FontSettingsRecord DefaultStartupFont();
 
 // The seven keys of the section, each defaulting to the record's value; a longer name is cut
 // to 40 characters.
-FontSettingsRecord ReadFontSettings(const shell::SettingsFile& settings,
+FontSettingsRecord ReadFontSettings(const platform::SettingsStore& settings,
                                     const FontSettingsRecord& defaults, std::string_view section);
-void WriteFontSettings(const shell::SettingsFile& settings, const FontSettingsRecord& font,
+void WriteFontSettings(const platform::SettingsStore& settings, const FontSettingsRecord& font,
                        std::string_view section);
 
 // The palette colour of an index; indexes above 15 give black.

@@ -37,13 +37,6 @@
 #include "richtext/editor/qt/status_bar.h"
 #include "richtext/editor/qt/tool_panel.h"
 #include "richtext/editor/spell_dictionary.h"
-#include "shell/core/globals.h"
-#include "shell/core/settings_file.h"
-#include "shell/core/settings_records.h"
-#include "shell/core/settings_writers.h"
-#include "shell/core/spell_settings.h"
-#include "shell/input_dlg.h"
-#include "shell/shell_dialogs.h"
 
 namespace lks::letters {
 
@@ -97,11 +90,10 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     layout->addWidget(formatTool_);
     editor_->setObjectName("RtRichText1");
     editor_->SetScrollBars(richtext::TScrollStyle::ssBoth);
-    editor_->SetWordWrap(services_.globals.WrapTextToWindow);
+    editor_->SetWordWrap(services_.settings.WrapTextToWindow());
     ruler_ = new richtext::TRtRuler(this);
     ruler_->setObjectName("RtRuler1");
-    shell::PageSettingsRecord page;
-    shell::GetIniPaperMargins(services_.settings, page);
+    const PageSettingsRecord page = services_.settings.PaperMargins();
     ruler_->SetUnits(page.MeasurementUnits == 1 ? richtext::TRtRulerUnit::wrCentimeter
                                                 : richtext::TRtRulerUnit::wrInch);
     ruler_->SetMarkerWidth(9);
@@ -113,7 +105,7 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
     // Room below the scale for the left-indent marker's lower square.
     ruler_->setFixedHeight(25);
     layout->addWidget(ruler_);
-    ApplyViewMode(services_.globals.DocumentViewMode);
+    ApplyViewMode(services_.settings.DocumentViewMode());
     layout->addWidget(editor_, 1);
     ruler_->SetEditor(editor_);
     statusBar_ = new richtext::TRtAltStatusBar(this);
@@ -189,14 +181,14 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
 TMemoForm::~TMemoForm() {
     try {
         recent_.Save(RecentListFile());
-        shell::WriteSetting(services_.settings, services_.globals, &shell::Globals::EditorDir);
+        services_.settings.SaveEditorDir();
     } catch (const std::exception&) {
         // Closing goes on; the list and the folder are kept from the last run.
     }
 }
 
 fs::path TMemoForm::RecentListFile() const {
-    return fs::path(services_.globals.ProgramDir) / kRecentFileName;
+    return fs::path(services_.settings.ProgramDir()) / kRecentFileName;
 }
 
 QString TMemoForm::Text() const {
@@ -224,8 +216,8 @@ bool TMemoForm::IsModified() const {
     return editor_->Modified();
 }
 
-bool TMemoForm::RunCommand(shell::DocumentCommand command, int argument) {
-    using enum shell::DocumentCommand;
+bool TMemoForm::RunCommand(DocumentCommand command, int argument) {
+    using enum DocumentCommand;
     switch (command) {
         case NewCMDClick:
             this->NewCMDClick();
@@ -487,7 +479,7 @@ bool TMemoForm::LoadFile(const std::string& file) {
         return false;
     }
     lastFileName_ = file;
-    programDocument_ = letters::IsProgramDocument(file, services_.globals.ProgramDir);
+    programDocument_ = letters::IsProgramDocument(file, services_.settings.ProgramDir());
     editor_->LinkedDataFolder = QFileInfo(QString::fromStdString(file)).absolutePath();
     editor_->LoadLinkedObjects();
     editor_->SetCaretPos(0);
@@ -503,7 +495,7 @@ bool TMemoForm::LoadFile(const std::string& file) {
 // ------------------------------------------------------------------ templates
 
 bool TMemoForm::OpenFromTemplate1Click() {
-    TSelectTemplateForm chooser(services_.globals.TemplateDir, services_.dialogs,
+    TSelectTemplateForm chooser(services_.settings.TemplateDir(), services_.dialogs,
                                 services_.shellDialogs, this);
     RunModal(chooser);
     const std::string file = chooser.FileName();
@@ -523,12 +515,10 @@ bool TMemoForm::OpenFromTemplate1Click() {
 }
 
 bool TMemoForm::SaveasTemplate1Click() {
-    shell::TInputDlg input;
-    input.LabelCaption = "Enter a name for the new template";
-    input.SetValidInput(shell::TValidInput::inAlphaNumber);
-    if (!services_.shellDialogs.ExecuteInput(input)) return false;
-    const std::string name = input.InputString.toStdString();
-    const fs::path folder(services_.globals.TemplateDir);
+    QString entered;
+    if (!services_.shellDialogs.AskName("Enter a name for the new template", entered)) return false;
+    const std::string name = entered.toStdString();
+    const fs::path folder(services_.settings.TemplateDir());
     const std::string file = DescriptionFile(folder, name, kTemplateExtension).string();
     if (fs::exists(file) && !ConfirmOverwrite(services_.dialogs, name)) return false;
     std::error_code error;
@@ -544,14 +534,14 @@ int TMemoForm::RunModal(QDialog& dialog) {
 }
 
 void TMemoForm::LoadStartupDocument() {
-    const shell::Globals& g = services_.globals;
+    const ProgramSettings& settings = services_.settings;
     std::string file;
     if (!fs::exists(RecentListFile())) {
-        const fs::path startup = fs::path(g.ProgramDir) / kStartupDocument;
+        const fs::path startup = fs::path(settings.ProgramDir()) / kStartupDocument;
         if (fs::is_regular_file(startup)) file = startup.string();
-    } else if (g.LoadLastDocument && !g.LastFileName.empty() &&
-               fs::is_regular_file(g.LastFileName)) {
-        file = g.LastFileName;
+    } else if (const std::string last = settings.LastFileName();
+               settings.LoadLastDocument() && !last.empty() && fs::is_regular_file(last)) {
+        file = last;
     }
     if (!file.empty() && LoadFile(file))
         SetCaption(QText(platform::ShortenPathText(file, kCaptionPathLength)));
@@ -566,10 +556,10 @@ bool TMemoForm::Save1Click() {
             " &Document ", " &Cancel ");
         if (answer == 2) {
             file = WithExtension(file, ".RTF");
-            const std::string& templates = services_.globals.TemplateDir;
+            const std::string templates = services_.settings.TemplateDir();
             if (!templates.empty() && file.find(templates) != std::string::npos)
-                file =
-                    (fs::path(services_.globals.ProgramDir) / fs::path(file).filename()).string();
+                file = (fs::path(services_.settings.ProgramDir()) / fs::path(file).filename())
+                           .string();
         } else if (answer != 1) {
             return false;
         }
@@ -616,7 +606,7 @@ bool TMemoForm::SaveAsClick() {
             file = WithExtension(*chosen, ".txt");
             break;
         case SaveKind::Template:
-            file = (fs::path(services_.globals.TemplateDir) / fs::path(*chosen).filename())
+            file = (fs::path(services_.settings.TemplateDir()) / fs::path(*chosen).filename())
                        .replace_extension(".tpt")
                        .string();
             break;
@@ -632,8 +622,8 @@ bool TMemoForm::SaveAsClick() {
 }
 
 bool TMemoForm::ConfirmSave(const std::string& file, bool plainText) {
-    shell::Globals& g = services_.globals;
-    if (!g.ConfirmSavedFile) return true;
+    ProgramSettings& settings = services_.settings;
+    if (!settings.ConfirmSavedFile()) return true;
     QString question = "Save File to: " + QText(file) + "?";
     if (plainText) question += "\nFormatting will not be saved.";
     bool alwaysConfirm = true;
@@ -641,8 +631,8 @@ bool TMemoForm::ConfirmSave(const std::string& file, bool plainText) {
                                                                      alwaysConfirm, "");
     if (answer != 1) return false;
     if (!alwaysConfirm) {
-        g.ConfirmSavedFile = false;
-        shell::WriteSetting(services_.settings, g, &shell::Globals::ConfirmSavedFile);
+        settings.SetConfirmSavedFile(false);
+        settings.SaveConfirmSavedFile();
     }
     return true;
 }
@@ -683,12 +673,14 @@ bool TMemoForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMemoForm::ApplyInternationalCharSet() {
-    const shell::Globals& g = services_.globals;
+    const ProgramSettings& settings = services_.settings;
+    const bool inUse = settings.UseInternationalCharSet();
+    const std::int32_t charset = settings.InternationalCharSet();
     richtext::TRtRTFTextInput& text = editor_->RtfText();
-    text.Options().EightBitCharset = g.UseInternationalCharSet ? g.InternationalCharSet : 0;
-    if (!g.UseInternationalCharSet) return;
+    text.Options().EightBitCharset = inUse ? charset : 0;
+    if (!inUse) return;
     const uint8_t font = editor_->GetCurrentAttr().FontNr;
-    if (font < richtext::kFontTableFull) text.Header().SetFontCharset(font, g.InternationalCharSet);
+    if (font < richtext::kFontTableFull) text.Header().SetFontCharset(font, charset);
 }
 
 void TMemoForm::showEvent(QShowEvent* event) {
@@ -720,22 +712,23 @@ void TMemoForm::RefreshStatusLine() {
 }
 
 void TMemoForm::ApplyToolVisibility(bool write) {
-    shell::Globals& g = services_.globals;
     auto checked = [this](const char* name, bool fallback) {
         const QAction* item = services_.menuAction ? services_.menuAction(name) : nullptr;
         return item != nullptr ? item->isChecked() : fallback;
     };
-    g.Ruler = checked("Ruler1", g.Ruler);
-    g.StatusBar = checked("StatusBarItem", g.StatusBar);
-    g.MainToolBar = checked("MainToolBar1", g.MainToolBar);
-    g.FormatToolBar = checked("FormatToolBar1", g.FormatToolBar);
-    mainTool_->setVisible(g.MainToolBar);
-    formatTool_->setVisible(g.FormatToolBar);
-    ruler_->setVisible(g.Ruler);
-    statusBar_->setVisible(g.StatusBar);
+    LetterViewOptions view = services_.settings.ViewOptions();
+    view.Ruler = checked("Ruler1", view.Ruler);
+    view.StatusBar = checked("StatusBarItem", view.StatusBar);
+    view.MainToolBar = checked("MainToolBar1", view.MainToolBar);
+    view.FormatToolBar = checked("FormatToolBar1", view.FormatToolBar);
+    services_.settings.SetViewOptions(view);
+    mainTool_->setVisible(view.MainToolBar);
+    formatTool_->setVisible(view.FormatToolBar);
+    ruler_->setVisible(view.Ruler);
+    statusBar_->setVisible(view.StatusBar);
     if (!write) return;
     try {
-        shell::SetIniViewOptions(services_.settings, g);
+        services_.settings.SaveViewOptions();
     } catch (const std::exception&) {
         // The view stays as chosen; the settings keep the last written state.
     }
@@ -746,13 +739,15 @@ void TMemoForm::ShowError(const std::string& text) {
 }
 
 std::string TMemoForm::EditorFolder() const {
-    shell::Globals& g = services_.globals;
-    if (g.EditorDir.empty() || !fs::is_directory(g.EditorDir)) g.EditorDir = g.ProgramDir;
-    return g.EditorDir;
+    ProgramSettings& settings = services_.settings;
+    std::string folder = settings.EditorDir();
+    if (!folder.empty() && fs::is_directory(folder)) return folder;
+    settings.SetEditorDir(settings.ProgramDir());
+    return settings.EditorDir();
 }
 
 void TMemoForm::RememberFolderOf(const std::string& file) {
-    services_.globals.EditorDir = fs::path(file).parent_path().string() + "/";
+    services_.settings.SetEditorDir(fs::path(file).parent_path().string() + "/");
 }
 
 // ------------------------------------------------------------------ recent documents
@@ -780,7 +775,7 @@ void TMemoForm::RefreshRecentMenu() {
 // ------------------------------------------------------------------ editor settings
 
 void TMemoForm::ConfigureSpellChecker(const std::string& file, const std::string& key, bool live) {
-    const std::string path = shell::DictionaryBasePath(shell::ReadSpellSettings(file, key));
+    const std::string path = services_.settings.DictionaryPath(file, key);
     if (path != dictionaryPath_) {
         dictionary_.reset();
         dictionaryPath_ = path;
@@ -816,7 +811,7 @@ bool TMemoForm::SpellCMDClick() {
         }
     }
     richtext::TRtCustomRtfEdit& editor = *editor_;
-    int32_t from = services_.globals.SpellStartingPoint ? 0 : editor.GetCaretCharPos();
+    int32_t from = services_.settings.SpellStartingPoint() ? 0 : editor.GetCaretCharPos();
     int32_t end = -1;
     if (editor.GetSelLength() > 0) {
         switch (services_.shellDialogs.AskWithButtons(

@@ -10,12 +10,15 @@
 #include "letters/dialogs/tab_dialog.h"
 #include "letters/dialogs/table_dialog.h"
 #include "letters/document_links.h"
+#include "letters/document_window.h"
 #include "letters/font_settings.h"
+#include "letters/letter_questions.h"
 #include "letters/merge_fields.h"
 #include "letters/page_numbers.h"
+#include "letters/page_settings.h"
+#include "letters/program_settings.h"
 #include "letters/recent_files.h"
 #include "letters/thesaurus.h"
-#include "shell/documents/document_window.h"
 
 class QAction;
 class QKeyEvent;
@@ -35,21 +38,14 @@ class SpellDictionary;
 class TRtAltStatusBar;
 class TRtRuler;
 }  // namespace lks::richtext
-namespace lks::shell {
-struct Globals;
-struct PageSettingsRecord;
-class SettingsFile;
-class ShellDialogs;
-}  // namespace lks::shell
 
 namespace lks::letters {
 
 // What the document window uses of the program around it.
 struct MemoFormServices {
-    shell::Globals& globals;
-    const shell::SettingsFile& settings;
+    ProgramSettings& settings;
     platform::Dialogs& dialogs;
-    shell::ShellDialogs& shellDialogs;
+    LetterQuestions& shellDialogs;
     // " Do you want to save <name> first?": 0 unasked or closed, 1 Yes, 2 No, 3 Cancel.
     std::function<int(const QString& name, bool modified)> askSaveFirst;
     // The main window's menu item of that name; null when there is none.
@@ -69,7 +65,7 @@ struct MemoFormServices {
 
 // The letter editor's document window: one rich-text editor with its status line, the
 // document's file name, the New / Open / Save / Save As roads and the recent-documents list.
-class TMemoForm final : public QWidget, public shell::DocumentWindow {
+class TMemoForm final : public QWidget, public DocumentWindow {
   public:
     static constexpr const char* kRecentFileName = "MRUFILES.MRU";
     static constexpr const char* kStartupDocument = "Startup.rtf";
@@ -78,7 +74,7 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     ~TMemoForm() override;
 
     QWidget& Widget() override { return *this; }
-    bool RunCommand(shell::DocumentCommand command, int argument = 0) override;
+    bool RunCommand(DocumentCommand command, int argument = 0) override;
     bool IsModified() const override;
     std::string LastFileName() const override { return lastFileName_; }
     bool SaveDocument() override { return Save1Click(); }
@@ -176,7 +172,7 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     void AutoDateField1Click();
     void AutoTimeField1Click();
     // The page size, margins and indents of a new document.
-    void ApplyPageSettings(const shell::PageSettingsRecord& page);
+    void ApplyPageSettings(const PageSettingsRecord& page);
     // Reads the page-number settings again; every print does before it starts.
     void InitPageNumberInfo();
     // The window's own keys in the editor: Ctrl+B, Ctrl+I and Ctrl+U toggle bold, italic and
@@ -202,7 +198,7 @@ class TMemoForm final : public QWidget, public shell::DocumentWindow {
     enum class SaveKind { Document, PlainText, Template };
 
     // The View menu's modes and marks (memo_form_view.cpp).
-    bool RunViewCommand(shell::DocumentCommand command);
+    bool RunViewCommand(DocumentCommand command);
     // 0 normal, 1 normal with page breaks, 2 layout.
     void ApplyViewMode(int mode);
     void CheckMenuItem(const char* name, bool checked);

@@ -14,16 +14,13 @@
 #include "letters/wp_letterhead_form.h"
 #include "platform/dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
-#include "shell/core/globals.h"
-#include "shell/core/settings_records.h"
-#include "shell/shell_dialogs.h"
 
 namespace lks::letters {
 
 namespace fs = std::filesystem;
 
 void TMemoForm::SetUpPrintingAndFields() {
-    pictureFolder_ = services_.globals.LogosDir;
+    pictureFolder_ = services_.settings.LogosDir();
     richtext::TRtPrinterEngine& engine = editor_->PrinterEngine();
     engine.PrintHeader = [this](platform::Canvas& canvas, int x, int y, int w, int, int page, int) {
         DrawPageNumber(pageNumbers_, canvas, x, y, w, page, false);
@@ -93,7 +90,7 @@ bool TMemoForm::HandleEditorKey(const QKeyEvent& key) {
 void TMemoForm::ApplyStartupFont() {
     FontSettingsRecord font = DefaultStartupFont();
     try {
-        font = ReadFontSettings(services_.settings, font, kStartupFontSection);
+        font = ReadFontSettings(services_.settings.Store(), font, kStartupFontSection);
     } catch (const std::exception&) {
         // Unreadable settings: the built-in start-up font.
     }
@@ -105,7 +102,7 @@ void TMemoForm::ApplyStartupFont() {
 void TMemoForm::InitPageNumberInfo() {
     pageNumbers_ = TPgNumInfo{};
     try {
-        LoadPageNumberInfo(services_.settings, pageNumbers_);
+        LoadPageNumberInfo(services_.settings.Store(), pageNumbers_);
     } catch (const std::exception&) {
         // Unreadable settings: the built-in page-number settings.
     }
@@ -137,13 +134,12 @@ bool TMemoForm::InsertPictureFile(const std::string& file) {
 }
 
 bool TMemoForm::FileatCursorPosition1Click() {
-    shell::Globals& g = services_.globals;
-    if (g.EditorDir.empty() || !fs::is_directory(g.EditorDir)) g.EditorDir = g.ProgramDir;
+    const std::string folder = EditorFolder();
     platform::FileRequest request;
     request.title = "Select a file to open";
-    request.folder = g.EditorDir;
+    request.folder = folder;
     request.filter = "Documents *.rtf|*.rtf|Text Files *.txt|*.txt|All files *.*|*.*|";
-    request.file_name = (fs::path(g.EditorDir) / "*.rtf").string();
+    request.file_name = (fs::path(folder) / "*.rtf").string();
     const std::optional<std::string> chosen = services_.dialogs.ChooseFile(request);
     if (!chosen) return false;
     RememberFolderOf(*chosen);
@@ -172,7 +168,7 @@ void TMemoForm::AutoTimeField1Click() {
     SetModified(1);
 }
 
-void TMemoForm::ApplyPageSettings(const shell::PageSettingsRecord& page) {
+void TMemoForm::ApplyPageSettings(const PageSettingsRecord& page) {
     richtext::TTextHeader& header = editor_->RtfText().Header();
     header.SetPageWidth(page.PageWidth);
     header.SetPageHeight(page.PageHeight);

@@ -17,8 +17,8 @@ bool TMemoForm::Goto1Click() {
 void TMemoForm::PrintPreview1Click() {
     TPrtPreviewForm form(
         *editor_,
-        {services_.globals, services_.settings, services_.dialogs, services_.printer,
-         services_.printerSetup, services_.restorePlacement, services_.savePlacement},
+        {services_.settings, services_.dialogs, services_.printer, services_.printerSetup,
+         services_.restorePlacement, services_.savePlacement},
         this);
     RunModal(form);
 }

@@ -18,9 +18,6 @@
 #include "richtext/editor/qt/qt_editor_font.h"
 #include "richtext/editor/qt/rich_text.h"
 #include "richtext/editor/qt/tool_panel.h"
-#include "shell/core/globals.h"
-#include "shell/core/settings_file.h"
-#include "shell/core/settings_writers.h"
 
 namespace lks::letters {
 
@@ -63,12 +60,12 @@ void TMemoForm::BuildToolPanels() {
     formatTool_->AutoEnabling = false;
 
     const auto plain = [this](const char* name, const char* text, const char* hint,
-                              shell::DocumentCommand command) {
+                              DocumentCommand command) {
         auto* button = PlainButton(mainTool_, name, text, hint);
         QObject::connect(button, &QToolButton::clicked, this,
                          [this, command] { RunCommand(command); });
     };
-    using enum shell::DocumentCommand;
+    using enum DocumentCommand;
     plain("NewCMD", "New", "New file", NewCMDClick);
     plain("OpenCMD", "Open", "Open file", OpenCMDClick);
     plain("SaveCMD", "Save", "Save file", Save1Click);
@@ -133,8 +130,9 @@ void TMemoForm::BuildToolPanels() {
         return item != nullptr;
     };
     richText_->SetRtToolBar(mainTool_);
-    mainTool_->setVisible(services_.globals.MainToolBar);
-    formatTool_->setVisible(services_.globals.FormatToolBar);
+    const LetterViewOptions view = services_.settings.ViewOptions();
+    mainTool_->setVisible(view.MainToolBar);
+    formatTool_->setVisible(view.FormatToolBar);
 }
 
 bool TMemoForm::ChangeFontDialog() {

@@ -4,8 +4,6 @@
 
 #include "letters/memo_form.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
-#include "shell/core/globals.h"
-#include "shell/core/settings_writers.h"
 
 namespace lks::letters {
 
@@ -41,13 +39,13 @@ void TMemoForm::CheckMenuItem(const char* name, bool checked) {
     if (QAction* item = services_.menuAction(name)) item->setChecked(checked);
 }
 
-bool TMemoForm::RunViewCommand(shell::DocumentCommand command) {
-    using enum shell::DocumentCommand;
-    shell::Globals& g = services_.globals;
+bool TMemoForm::RunViewCommand(DocumentCommand command) {
+    using enum DocumentCommand;
+    ProgramSettings& settings = services_.settings;
     const auto setMode = [&](int mode, bool write) {
-        g.DocumentViewMode = static_cast<std::uint8_t>(mode);
+        settings.SetDocumentViewMode(static_cast<std::uint8_t>(mode));
         ApplyViewMode(mode);
-        if (write) shell::WriteSetting(services_.settings, g, &shell::Globals::DocumentViewMode);
+        if (write) settings.SaveDocumentViewMode();
         editor_->setFocus();
     };
     switch (command) {
@@ -62,17 +60,17 @@ bool TMemoForm::RunViewCommand(shell::DocumentCommand command) {
             setMode(kLayoutView, true);
             return true;
         case View1Click:
-            CheckMenuItem("NormalView1", g.DocumentViewMode == kNormalView);
-            CheckMenuItem("NormalwPageBreaks1", g.DocumentViewMode == kPageBreakView);
-            CheckMenuItem("LayoutView1", g.DocumentViewMode == kLayoutView);
-            shell::WriteSetting(services_.settings, g, &shell::Globals::DocumentViewMode);
-            CheckMenuItem("ShowFormattingSymbols1", g.ShowFormattingSymbols);
+            CheckMenuItem("NormalView1", settings.DocumentViewMode() == kNormalView);
+            CheckMenuItem("NormalwPageBreaks1", settings.DocumentViewMode() == kPageBreakView);
+            CheckMenuItem("LayoutView1", settings.DocumentViewMode() == kLayoutView);
+            settings.SaveDocumentViewMode();
+            CheckMenuItem("ShowFormattingSymbols1", settings.ShowFormattingSymbols());
             return true;
         case ShowFormattingSymbols1Click:
-            g.ShowFormattingSymbols = !g.ShowFormattingSymbols;
-            CheckMenuItem("ShowFormattingSymbols1", g.ShowFormattingSymbols);
-            ApplyFormattingSymbols(g.ShowFormattingSymbols);
-            shell::WriteSetting(services_.settings, g, &shell::Globals::ShowFormattingSymbols);
+            settings.SetShowFormattingSymbols(!settings.ShowFormattingSymbols());
+            CheckMenuItem("ShowFormattingSymbols1", settings.ShowFormattingSymbols());
+            ApplyFormattingSymbols(settings.ShowFormattingSymbols());
+            settings.SaveShowFormattingSymbols();
             return true;
         default:
             return false;

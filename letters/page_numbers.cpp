@@ -3,7 +3,7 @@
 #include "letters/font_settings.h"
 #include "platform/canvas.h"
 #include "platform/ini_file.h"
-#include "shell/core/settings_file.h"
+#include "platform/settings_store.h"
 
 namespace lks::letters {
 
@@ -24,7 +24,7 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-void LoadPageNumberInfo(const shell::SettingsFile& settings, TPgNumInfo& info) {
+void LoadPageNumberInfo(const platform::SettingsStore& settings, TPgNumInfo& info) {
     const platform::IniFile ini = settings.Open();
     const char* s = kPageNumbersSection;
     info.PrintPageNumbers = ini.ReadBool(s, "Print Page Numbers", info.PrintPageNumbers);
@@ -41,7 +41,7 @@ void LoadPageNumberInfo(const shell::SettingsFile& settings, TPgNumInfo& info) {
     info.StartPage = Byte(ini.ReadInteger(s, "Start Page", info.StartPage));
 }
 
-void SavePageNumberInfo(const shell::SettingsFile& settings, const TPgNumInfo& info) {
+void SavePageNumberInfo(const platform::SettingsStore& settings, const TPgNumInfo& info) {
     settings.Update("SavePageNumberInfo", [&info](platform::IniFile& ini) {
         const char* s = kPageNumbersSection;
         ini.WriteBool(s, "Print Page Numbers", info.PrintPageNumbers);

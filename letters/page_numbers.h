@@ -8,10 +8,8 @@
 
 namespace lks::platform {
 class Canvas;
-}
-namespace lks::shell {
-class SettingsFile;
-}
+class SettingsStore;
+}  // namespace lks::platform
 
 namespace lks::letters {
 
@@ -38,8 +36,8 @@ struct TPgNumInfo {
 };
 
 // Every key, defaulting to the value info holds; texts cut to their lengths.
-void LoadPageNumberInfo(const shell::SettingsFile& settings, TPgNumInfo& info);
-void SavePageNumberInfo(const shell::SettingsFile& settings, const TPgNumInfo& info);
+void LoadPageNumberInfo(const platform::SettingsStore& settings, TPgNumInfo& info);
+void SavePageNumberInfo(const platform::SettingsStore& settings, const TPgNumInfo& info);
 
 // The text printed on a page: the text before, the number and the text after, joined by
 // single blanks where a blank is not there already, without blanks at either end.

@@ -8,19 +8,19 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
+#include "letters/program_settings.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/tool_bar.h"
-#include "shell/core/globals.h"
-#include "shell/core/settings_writers.h"
 
 namespace lks::letters {
 
 TPrtPreviewForm::TPrtPreviewForm(richtext::TRtCustomRtfEdit& editor, PrintPreviewServices services,
                                  QWidget* parent)
-    : QDialog(parent), editor_(editor), services_(services) {
+    : QDialog(parent), editor_(editor), services_(std::move(services)) {
     setObjectName("PrtPreviewForm");
     setWindowTitle("Print Preview");
     resize(440, 460);
@@ -127,7 +127,7 @@ QString TPrtPreviewForm::PageText() const {
 void TPrtPreviewForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     preview_->UpdateLinkedControls();
-    preview_->SetZooming(services_.globals.LastPrintPreviewZoom);
+    preview_->SetZooming(services_.settings.LastPrintPreviewZoom());
     zoomLabel_->setText(ZoomText());
     pageLabel_->setText(PageText());
     PlacePreview();
@@ -175,8 +175,8 @@ void TPrtPreviewForm::PrinterSetup() {
 void TPrtPreviewForm::done(int result) {
     if (!zoomStored_) {
         zoomStored_ = true;
-        services_.globals.LastPrintPreviewZoom = preview_->CurrentZooming();
-        shell::SetIniLastPrintPreviewZoom(services_.settings, services_.globals);
+        services_.settings.SetLastPrintPreviewZoom(preview_->CurrentZooming());
+        services_.settings.SaveLastPrintPreviewZoom();
         if (services_.savePlacement) services_.savePlacement(*this);
     }
     QDialog::done(result);

@@ -22,16 +22,12 @@ namespace lks::richtext {
 class TRtCustomRtfEdit;
 class TRtToolBar;
 }  // namespace lks::richtext
-namespace lks::shell {
-struct Globals;
-class SettingsFile;
-}  // namespace lks::shell
-
 namespace lks::letters {
 
+class ProgramSettings;
+
 struct PrintPreviewServices {
-    shell::Globals& globals;
-    const shell::SettingsFile& settings;
+    ProgramSettings& settings;
     platform::Dialogs& dialogs;
     // Null: the print and printer-setup buttons are off.
     platform::PrinterDevice* printer = nullptr;

@@ -6,10 +6,9 @@
 #include <QPushButton>
 
 #include "letters/form_parts.h"
+#include "letters/letter_questions.h"
 #include "letters/template_files.h"
 #include "platform/dialogs.h"
-#include "shell/input_dlg.h"
-#include "shell/shell_dialogs.h"
 
 namespace lks::letters {
 
@@ -109,13 +108,10 @@ void TSelectLetterHeadForm::ClearDefault() {
 void TSelectLetterHeadForm::EditDescription() {
     const std::string description = Selected();
     if (description.empty()) return;
-    shell::TInputDlg input;
-    input.LabelCaption = "Edit the Description";
-    input.InputString = QString::fromStdString(description);
-    input.SetValidInput(shell::TValidInput::inAlphaNumber);
-    if (!services_.shellDialogs.ExecuteInput(input)) return;
+    QString entered = QString::fromStdString(description);
+    if (!services_.shellDialogs.AskName("Edit the Description", entered)) return;
     RenameDescription(services_.dialogs, services_.templateFolder, kLetterheadExtension,
-                      description, input.InputString.toStdString());
+                      description, entered.toStdString());
     FillList();
 }
 

@@ -13,16 +13,14 @@ class QListWidget;
 namespace lks::platform {
 class Dialogs;
 }
-namespace lks::shell {
-class ShellDialogs;
-}
-
 namespace lks::letters {
+
+class LetterQuestions;
 
 struct LetterheadChooserServices {
     std::filesystem::path templateFolder;
     platform::Dialogs& dialogs;
-    shell::ShellDialogs& shellDialogs;
+    LetterQuestions& shellDialogs;
     // The default letterhead's description; setting it also writes it to the settings.
     std::function<std::string()> defaultLetterhead;
     std::function<void(const std::string&)> setDefaultLetterhead;

@@ -6,16 +6,15 @@
 #include <QPushButton>
 
 #include "letters/form_parts.h"
+#include "letters/letter_questions.h"
 #include "letters/template_files.h"
 #include "platform/dialogs.h"
-#include "shell/input_dlg.h"
-#include "shell/shell_dialogs.h"
 
 namespace lks::letters {
 
 TSelectTemplateForm::TSelectTemplateForm(std::filesystem::path templateFolder,
-                                         platform::Dialogs& dialogs,
-                                         shell::ShellDialogs& shellDialogs, QWidget* parent)
+                                         platform::Dialogs& dialogs, LetterQuestions& shellDialogs,
+                                         QWidget* parent)
     : QDialog(parent),
       folder_(std::move(templateFolder)),
       dialogs_(dialogs),
@@ -81,13 +80,9 @@ void TSelectTemplateForm::LoadAndEdit() {
 void TSelectTemplateForm::EditDescription() {
     const std::string description = Selected();
     if (description.empty()) return;
-    shell::TInputDlg input;
-    input.LabelCaption = "Edit the Description";
-    input.InputString = QString::fromStdString(description);
-    input.SetValidInput(shell::TValidInput::inAlphaNumber);
-    if (!shellDialogs_.ExecuteInput(input)) return;
-    RenameDescription(dialogs_, folder_, kTemplateExtension, description,
-                      input.InputString.toStdString());
+    QString entered = QString::fromStdString(description);
+    if (!shellDialogs_.AskName("Edit the Description", entered)) return;
+    RenameDescription(dialogs_, folder_, kTemplateExtension, description, entered.toStdString());
     FillList();
 }
 

@@ -12,16 +12,14 @@ class QListWidget;
 namespace lks::platform {
 class Dialogs;
 }
-namespace lks::shell {
-class ShellDialogs;
-}
-
 namespace lks::letters {
+
+class LetterQuestions;
 
 class TSelectTemplateForm final : public QDialog {
   public:
     TSelectTemplateForm(std::filesystem::path templateFolder, platform::Dialogs& dialogs,
-                        shell::ShellDialogs& shellDialogs, QWidget* parent = nullptr);
+                        LetterQuestions& shellDialogs, QWidget* parent = nullptr);
 
     // The chosen template's file; empty when none was chosen.
     const std::string& FileName() const { return fileName_; }
@@ -46,7 +44,7 @@ class TSelectTemplateForm final : public QDialog {
 
     std::filesystem::path folder_;
     platform::Dialogs& dialogs_;
-    shell::ShellDialogs& shellDialogs_;
+    LetterQuestions& shellDialogs_;
     QListWidget* lbDescription_;
     std::string fileName_;
     bool useAsNew_ = false;

@@ -11,13 +11,12 @@
 
 #include "letters/conv_bmp.h"
 #include "letters/form_parts.h"
+#include "letters/letter_questions.h"
 #include "letters/template_files.h"
 #include "platform/dialogs.h"
 #include "platform/printer_device.h"
 #include "richtext/document/text_fields.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
-#include "shell/input_dlg.h"
-#include "shell/shell_dialogs.h"
 
 namespace lks::letters {
 
@@ -144,12 +143,10 @@ bool TWPletterheadForm::InsertPictureFile(const std::string& file) {
 }
 
 bool TWPletterheadForm::SaveLetterheadClick() {
-    shell::TInputDlg input;
-    input.LabelCaption = "Enter a name for the new letterhead";
-    input.InputString = QString::fromStdString(fs::path(lastFile_).stem().string());
-    input.SetValidInput(shell::TValidInput::inAlphaNumber);
-    if (!services_.shellDialogs.ExecuteInput(input)) return false;
-    const std::string name = input.InputString.trimmed().toStdString();
+    QString entered = QString::fromStdString(fs::path(lastFile_).stem().string());
+    if (!services_.shellDialogs.AskName("Enter a name for the new letterhead", entered))
+        return false;
+    const std::string name = entered.trimmed().toStdString();
     if (name.empty()) return false;
     return SaveAs(name);
 }

@@ -17,17 +17,15 @@ class PrinterDevice;
 namespace lks::richtext {
 class TRtCustomRtfEdit;
 }
-namespace lks::shell {
-class ShellDialogs;
-}
-
 namespace lks::letters {
+
+class LetterQuestions;
 
 struct LetterheadEditorServices {
     std::filesystem::path templateFolder;
     std::filesystem::path logoFolder;
     platform::Dialogs& dialogs;
-    shell::ShellDialogs& shellDialogs;
+    LetterQuestions& shellDialogs;
     // Where " &Print  Test " prints; null: the button says it cannot.
     platform::PrinterDevice* printer = nullptr;
 };

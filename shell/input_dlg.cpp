@@ -8,6 +8,7 @@
 
 #include "shell/core/modal_result.h"
 #include "shell/gradient.h"
+#include "shell/shell_dialogs.h"
 #include "shell/shell_fonts.h"
 
 namespace lks::shell {
@@ -114,6 +115,16 @@ bool TInputDlgForm::eventFilter(QObject* watched, QEvent* event) {
             if (!CharacterAccepted(accepted_, c)) return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool ShellDialogs::AskName(const QString& caption, QString& name) {
+    TInputDlg input;
+    input.LabelCaption = caption;
+    input.InputString = name;
+    input.SetValidInput(TValidInput::inAlphaNumber);
+    const bool entered = ExecuteInput(input);
+    name = input.InputString;
+    return entered;
 }
 
 bool RunInputDlgForm(TInputDlg& dlg, QWidget* parent) {

@@ -10,13 +10,13 @@
 #include <string>
 
 #include "addresses/recent_tables.h"
+#include "letters/document_window.h"
 #include "shell/core/address_services.h"
 #include "shell/core/envelope_objects.h"
 #include "shell/core/fax_object.h"
 #include "shell/core/globals.h"
 #include "shell/core/main_form_services.h"
 #include "shell/database/database_tag_commands.h"
-#include "shell/documents/document_window.h"
 #include "shell/main_menus.h"
 #include "shell/main_toolbars.h"
 
@@ -49,6 +49,10 @@ namespace lks::shell {
 class AddressBookCommands;
 class TGradPanel;
 class TInputDlg;
+
+// The letter window as the main window docks it and passes its menu commands on.
+using letters::DocumentCommand;
+using letters::DocumentWindow;
 
 // The main window: five tabs (Documents, Database, Address Book, Envelopes, Labels), each with
 // its own main menu and toolbar; it builds the program's global state when it is created and

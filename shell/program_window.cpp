@@ -55,6 +55,7 @@
 #include "shell/labels/label_objects.h"
 #include "shell/labels/label_tab_commands.h"
 #include "shell/labels/office_label_commands.h"
+#include "shell/letter_program_settings.h"
 #include "shell/macro_commands.h"
 #include "shell/mailto_link.h"
 #include "shell/main_form.h"
@@ -151,6 +152,7 @@ struct ProgramWindow::Parts {
           settings(places.dataDir + "Larkspur.INI"),
           dialogSettings(globals, settings),
           shellDialogs(dialogSettings),
+          letterSettings(globals, settings),
           envelopesAndLabels(globals, shown),
           exceptionLog(places.stateDir) {}
 
@@ -159,6 +161,7 @@ struct ProgramWindow::Parts {
     const SettingsFile settings;
     GlobalDialogSettings dialogSettings;
     FormShellDialogs shellDialogs;
+    LetterProgramSettings letterSettings;
     const platform::QtKeyState keys;
     // The system's printer, or PDF files when LARKSPUR_PRINT_TO_PDF names the first one.
     std::unique_ptr<platform::PrinterDevice> printerDevice = MakePrinter();
@@ -346,8 +349,7 @@ ProgramWindow::ProgramWindow(const ProgramPlaces& places, platform::Dialogs& dia
         shown->SetParent(p.mainWindow.get());
     // The document window is made after the main window, which docks it when first activated.
     p.documentWindow = std::make_unique<letters::TMemoForm>(letters::MemoFormServices{
-        .globals = p.globals,
-        .settings = p.settings,
+        .settings = p.letterSettings,
         .dialogs = dialogs,
         .shellDialogs = p.shellDialogs,
         .askSaveFirst = [&p](

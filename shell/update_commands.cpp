@@ -5,10 +5,10 @@
 #include <QLocale>
 #include <QProcess>
 
+#include "letters/document_window.h"
 #include "platform/dialogs.h"
 #include "platform/file_version.h"
 #include "shell/core/globals.h"
-#include "shell/documents/document_window.h"
 #include "shell/download_form.h"
 #include "shell/main_form.h"
 #include "updates/update_session.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "exchange/backup_settings.h"
+#include "letters/page_settings.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_file.h"
 
@@ -31,20 +32,8 @@ struct QuickSearchRec {
 // Section "BACK UP": the backup form's folders and choices.
 using exchange::TBkUpConfigRec;
 
-// Section "PAPER MARGINS": the document page, lengths in twips (a US letter page with
-// 1.2-inch margins by default); units 0 inches, 1 centimetres.
-struct PageSettingsRecord {
-    std::int32_t PageWidth = 12240;
-    std::int32_t PageHeight = 15840;
-    std::int32_t TopMargin = 1728;
-    std::int32_t BottomMargin = 1728;
-    std::int32_t LeftMargin = 1728;
-    std::int32_t RightMargin = 1728;
-    std::int32_t FirstIndent = 0;
-    std::int32_t LeftIndent = 0;
-    std::int32_t RightIndent = 0;
-    std::uint8_t MeasurementUnits = 0;
-};
+// Section "PAPER MARGINS": the letter's page.
+using letters::PageSettingsRecord;
 
 // ADDRESS BOOKS "Data Directory" into AddBooksDir and "Address Book Name" into
 // AddressBookFileName, whose extension then becomes ".bks". Read at start-up also when the

@@ -3,13 +3,15 @@
 // The paper settings of the letter window's document as the preferences dialog edits them:
 // paper size and margins from the document's page set-up, indents from its paragraphs.
 
+#include "letters/page_settings.h"
+
 namespace lks::letters {
 class TMemoForm;
 }
 
 namespace lks::shell {
 
-struct PageSettingsRecord;
+using letters::PageSettingsRecord;
 
 // The document's paper size and margins and the indents of the paragraph at the caret; the
 // measurement unit stays as it is.

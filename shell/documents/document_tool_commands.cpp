@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <memory>
 
+#include "letters/document_window.h"
 #include "shell/core/globals.h"
-#include "shell/documents/document_window.h"
 #include "shell/documents/search_files_form.h"
 #include "shell/main_form.h"
 

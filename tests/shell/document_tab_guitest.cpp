@@ -3,7 +3,6 @@
 // letter with a real address table of a thousand records. The printer is a stand-in that
 // keeps each merged letter's text.
 #include "addresses/address_data_module.h"
-#include "tabledb/session.h"
 #include "tabledb/table.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +40,6 @@
 #include "letters/wp_letterhead_form.h"
 #include "mail/forms/email_merge_form.h"
 #include "platform/qt/qt_printer_device.h"
-#include "platform/scripted_dialogs.h"
 #include "richtext/document/picture_object.h"
 #include "richtext/document/text_fields.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
@@ -53,11 +51,10 @@
 #include "shell/email_commands.h"
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
-#include "shell/program_window.h"
 #include "shell/question_form.h"
-#include "tests/platform/scratch_folder.h"
 #include "tests/platform_qt/offscreen_app.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -105,22 +102,10 @@ class RecordingLetterPrinter final : public letters::MergedLetterPrinter {
     PrintedLetters& out_;
 };
 
-class DocumentTabTest : public ::testing::Test {
+class DocumentTabTest : public testing::ProgramTest {
   protected:
     DocumentTabTest() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        testing::EnsureQtApp();
-        fs::create_directories(Data() / "Data");
-        fs::create_directories(scratch.path() / "config");
-        ProgramPlaces places;
-        places.dataDir = Data().string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
-        program = std::make_unique<ProgramWindow>(places, dialogs);
-        TMainForm& form = program->MainWindow();
-        form.show();
-        form.FormActivate();
+        TMainForm& form = Start();
         form.SelectTab(MainTab::Database);
         // Only the test's own records.
         tabledb::TLksTable& table = Table();
@@ -131,14 +116,10 @@ class DocumentTabTest : public ::testing::Test {
         program->DocumentTab().SetLetterPrinter(
             [this] { return std::make_unique<RecordingLetterPrinter>(printed); });
     }
-    ~DocumentTabTest() override {
-        program.reset();
-        tabledb::Session().RemoveAllPasswords();
-    }
+    // The program closes while its letter printer's record is still there.
+    ~DocumentTabTest() override { program.reset(); }
 
-    fs::path Data() const { return scratch.path() / "Larkspur"; }
     tabledb::TLksTable& Table() { return program->AddressTable().Module().tblAddress(); }
-    TMainForm& Form() { return program->MainWindow(); }
     letters::TMemoForm& Memo() { return dynamic_cast<letters::TMemoForm&>(*Form().MemoForm()); }
     // The letter as it shows: the merge fields' markers ("%") are left out.
     std::string Plain() {
@@ -198,9 +179,6 @@ class DocumentTabTest : public ::testing::Test {
         ASSERT_EQ(Plain(), "Dear <<Whole_Name>>, of <<City>>");
     }
 
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
-    std::unique_ptr<ProgramWindow> program;
     PrintedLetters printed;
 };
 

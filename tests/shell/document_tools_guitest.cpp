@@ -23,7 +23,6 @@
 #include "letters/goto_form.h"
 #include "letters/memo_form.h"
 #include "letters/print_preview_form.h"
-#include "platform/scripted_dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/tool_bar.h"
 #include "shell/core/globals.h"
@@ -31,9 +30,9 @@
 #include "shell/documents/search_files_form.h"
 #include "shell/main_form.h"
 #include "shell/printer_setup_dialog.h"
-#include "shell/program_window.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -58,33 +57,19 @@ std::string Letter(int pages) {
     return rtf + "}";
 }
 
-class DocumentToolsTest : public ::testing::Test {
+class DocumentToolsTest : public testing::ProgramTest {
   protected:
     DocumentToolsTest() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
         // Deleted files go to a trash inside the test's folder.
         fs::create_directories(scratch.path() / "xdg");
         qputenv("XDG_DATA_HOME", (scratch.path() / "xdg").string().c_str());
-        testing::EnsureQtApp();
-        fs::create_directories(Data() / "Data");
-        fs::create_directories(scratch.path() / "config");
-        ProgramPlaces places;
-        places.dataDir = Data().string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
-        program = std::make_unique<ProgramWindow>(places, dialogs);
-        Form().show();
-        Form().FormActivate();
-        Form().SelectTab(MainTab::Documents);
+        Start().SelectTab(MainTab::Documents);
     }
     ~DocumentToolsTest() override {
         program.reset();
         qunsetenv("XDG_DATA_HOME");
     }
 
-    fs::path Data() const { return scratch.path() / "Larkspur"; }
-    TMainForm& Form() { return program->MainWindow(); }
     letters::TMemoForm& Memo() { return dynamic_cast<letters::TMemoForm&>(*Form().MemoForm()); }
     richtext::TRtCustomRtfEdit& Editor() { return Memo().Editor(); }
     void Trigger(const char* item) { Form().MenuAction(item)->trigger(); }
@@ -92,10 +77,6 @@ class DocumentToolsTest : public ::testing::Test {
         WriteText(scratch / "letter.rtf", Letter(pages));
         ASSERT_TRUE(Memo().LoadDocumentFile((scratch / "letter.rtf").string()));
     }
-
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
-    std::unique_ptr<ProgramWindow> program;
 };
 
 TEST_F(DocumentToolsTest, PrintPreviewShowsTheStoredZoomPagesAndStoresTheZoomOnClose) {

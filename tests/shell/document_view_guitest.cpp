@@ -6,57 +6,31 @@
 #include <QAction>
 #include <QApplication>
 #include <QTest>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "letters/memo_form.h"
 #include "platform/ini_file.h"
-#include "platform/scripted_dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "shell/core/settings_file.h"
 #include "shell/main_form.h"
-#include "shell/program_window.h"
-#include "tests/platform/scratch_folder.h"
-#include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
 
-namespace fs = std::filesystem;
-
-class DocumentViewTest : public ::testing::Test {
+class DocumentViewTest : public testing::ProgramTest {
   protected:
-    DocumentViewTest() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        testing::EnsureQtApp();
-        fs::create_directories(Data() / "Data");
-        fs::create_directories(scratch.path() / "config");
-        ProgramPlaces places;
-        places.dataDir = Data().string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
-        program = std::make_unique<ProgramWindow>(places, dialogs);
-        Form().show();
-        Form().FormActivate();
-        Form().SelectTab(MainTab::Documents);
-    }
+    DocumentViewTest() { Start().SelectTab(MainTab::Documents); }
 
-    fs::path Data() const { return scratch.path() / "Larkspur"; }
-    TMainForm& Form() { return program->MainWindow(); }
     richtext::TRtCustomRtfEdit& Editor() {
         return dynamic_cast<letters::TMemoForm&>(*Form().MemoForm()).Editor();
     }
     std::u16string Plain() { return Editor().GetPlainText(); }
     void Trigger(const char* item) { Form().MenuAction(item)->trigger(); }
     int Stored(const char* key) {
-        return SettingsFile(Data() / "Larkspur.INI").Open().ReadInteger("VIEW OPTIONS", key, -1);
+        return SettingsFile(Ini()).Open().ReadInteger("VIEW OPTIONS", key, -1);
     }
-
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
-    std::unique_ptr<ProgramWindow> program;
 };
 
 TEST_F(DocumentViewTest, UndoAndSelectAllReachTheLetter) {

@@ -19,15 +19,12 @@
 
 #include "letters/memo_form.h"
 #include "letters/print_preview_form.h"
-#include "platform/scripted_dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/print_dialog.h"
 #include "shell/main_form.h"
-#include "shell/program_window.h"
-#include "tabledb/session.h"
-#include "tests/platform/scratch_folder.h"
 #include "tests/richtext_editor_qt/letter_printing.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -43,17 +40,8 @@ struct Choice {
 
 // The test letter's pages start with paragraphs 1, 41, 87 and 133: the opening line and the
 // picture take the room of six lines on the first page, 46 lines fill each page.
-class LetterPrintTest : public ::testing::TestWithParam<Choice> {
+class LetterPrintTest : public testing::ProgramTest, public ::testing::WithParamInterface<Choice> {
   protected:
-    LetterPrintTest() {
-        testing::EnsureQtApp();
-        fs::create_directories(scratch.path() / "Larkspur" / "Data");
-        fs::create_directories(scratch.path() / "config");
-    }
-    ~LetterPrintTest() override { tabledb::Session().RemoveAllPasswords(); }
-
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
     QTemporaryDir out;
 };
 
@@ -62,15 +50,8 @@ TEST_P(LetterPrintTest, TheDialogsChoicesArePrinted) {
     const QString pdf = out.path() + "/letter.pdf";
     qputenv("LARKSPUR_PRINT_TO_PDF", pdf.toUtf8());
     {
-        ProgramPlaces places;
-        places.dataDir = (scratch.path() / "Larkspur").string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
-        auto program = std::make_unique<ProgramWindow>(places, dialogs);
+        const auto program = testing::StartProgram(places, dialogs);
         TMainForm& form = program->MainWindow();
-        form.show();
-        form.FormActivate();
         auto* memo = dynamic_cast<letters::TMemoForm*>(form.MemoForm());
         ASSERT_NE(memo, nullptr);
         memo->Editor().SetText(richtext::testing::LetterRtf(150));
@@ -105,26 +86,18 @@ TEST_P(LetterPrintTest, TheDialogsChoicesArePrinted) {
     EXPECT_EQ(first, choice.firstParagraphs);
 }
 
-// The print preview's Print button prints every page at once, without the print dialog.
-TEST(PreviewPrint, ThePreviewsPrintButtonPrintsAllPages) {
-    testing::EnsureQtApp();
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
+class PreviewPrint : public testing::ProgramTest {
+  protected:
     QTemporaryDir out;
-    fs::create_directories(scratch.path() / "Larkspur" / "Data");
-    fs::create_directories(scratch.path() / "config");
+};
+
+// The print preview's Print button prints every page at once, without the print dialog.
+TEST_F(PreviewPrint, ThePreviewsPrintButtonPrintsAllPages) {
     const QString pdf = out.path() + "/preview.pdf";
     qputenv("LARKSPUR_PRINT_TO_PDF", pdf.toUtf8());
     {
-        ProgramPlaces places;
-        places.dataDir = (scratch.path() / "Larkspur").string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
-        auto program = std::make_unique<ProgramWindow>(places, dialogs);
+        const auto program = testing::StartProgram(places, dialogs);
         TMainForm& form = program->MainWindow();
-        form.show();
-        form.FormActivate();
         auto* memo = dynamic_cast<letters::TMemoForm*>(form.MemoForm());
         ASSERT_NE(memo, nullptr);
         memo->Editor().SetText(richtext::testing::LetterRtf(150));

@@ -19,15 +19,14 @@
 #include <string>
 
 #include "letters/memo_form.h"
-#include "platform/scripted_dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "shell/core/globals.h"
 #include "shell/macro_commands.h"
 #include "shell/macro_forms.h"
 #include "shell/main_form.h"
-#include "shell/program_window.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -51,24 +50,12 @@ void CtrlKey(QWidget& widget, Qt::Key key) {
     QTest::keyClick(widget.window()->windowHandle(), key, Qt::ControlModifier);
 }
 
-class MacroProgramTest : public ::testing::Test {
+class MacroProgramTest : public testing::ProgramTest {
   protected:
     MacroProgramTest() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
         fs::create_directories(scratch.path() / "xdg");
         qputenv("XDG_DATA_HOME", (scratch.path() / "xdg").string().c_str());
-        testing::EnsureQtApp();
-        fs::create_directories(Data() / "Data");
-        fs::create_directories(scratch.path() / "config");
-        ProgramPlaces places;
-        places.dataDir = Data().string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
-        program = std::make_unique<ProgramWindow>(places, dialogs);
-        Form().show();
-        Form().FormActivate();
-        Form().SelectTab(MainTab::Documents);
+        Start().SelectTab(MainTab::Documents);
         QApplication::setActiveWindow(&Form());
         Editor().setFocus();
     }
@@ -77,8 +64,6 @@ class MacroProgramTest : public ::testing::Test {
         qunsetenv("XDG_DATA_HOME");
     }
 
-    fs::path Data() const { return scratch.path() / "Larkspur"; }
-    TMainForm& Form() { return program->MainWindow(); }
     letters::TMemoForm& Memo() { return dynamic_cast<letters::TMemoForm&>(*Form().MemoForm()); }
     richtext::TRtCustomRtfEdit& Editor() { return Memo().Editor(); }
     MacroCommands& Commands() { return testing::Child<MacroCommands>(Form(), "MacroCommands"); }
@@ -116,10 +101,6 @@ class MacroProgramTest : public ::testing::Test {
         });
         Trigger("PlayMacro1");
     }
-
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
-    std::unique_ptr<ProgramWindow> program;
 };
 
 TEST_F(MacroProgramTest, ARecordedSessionReplaysAtEverySpeed) {

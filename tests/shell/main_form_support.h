@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "letters/document_window.h"
 #include "platform/key_state.h"
 #include "shell/bitmap_resources.h"
 #include "shell/core/globals.h"
 #include "shell/core/settings_file.h"
-#include "shell/documents/document_window.h"
 #include "shell/main_form.h"
 #include "tests/doubles/platform/fake_key_state.h"
 #include "tests/doubles/platform/fake_printer_device.h"

@@ -2,7 +2,6 @@
 // recent-documents list and the start-up document, through the main window's File menu. The
 // message boxes and file dialogs are answered by a script, the questions by clicking them.
 #include "addresses/address_data_module.h"
-#include "tabledb/session.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +32,6 @@
 #include "letters/memo_form.h"
 #include "letters/spell_check_form.h"
 #include "letters/thesaurus_form.h"
-#include "platform/scripted_dialogs.h"
 #include "richtext/document/paragraph.h"
 #include "richtext/document/picture_object.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
@@ -42,11 +40,10 @@
 #include "shell/desktop_help_viewer.h"
 #include "shell/help_commands.h"
 #include "shell/main_form.h"
-#include "shell/program_window.h"
 #include "shell/question_form.h"
 #include "tests/doubles/shell/recording_feature_forms.h"
-#include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -112,38 +109,16 @@ class QuestionAnswers {
     std::vector<std::string> asked_;
 };
 
-class DocumentWindowTest : public ::testing::Test {
+class DocumentWindowTest : public testing::ProgramTest {
   protected:
-    DocumentWindowTest() {
-        testing::EnsureQtApp();
-        fs::create_directories(Data() / "Data");
-        fs::create_directories(Letters());
-        fs::create_directories(scratch.path() / "config");
-    }
-    ~DocumentWindowTest() override {
-        program.reset();
-        tabledb::Session().RemoveAllPasswords();
-    }
+    DocumentWindowTest() { fs::create_directories(Letters()); }
+    // The program closes while the questions are still answered.
+    ~DocumentWindowTest() override { program.reset(); }
 
-    fs::path Data() const { return scratch.path() / "Larkspur"; }
     fs::path Letters() const { return scratch.path() / "letters"; }
-    fs::path Ini() const { return Data() / "Larkspur.INI"; }
     // Most roads run without the "Save File to:" confirmation.
     void WithoutConfirmation() { WriteText(Ini(), "[OPTIONS]\nConfirm Saved File=0\n"); }
 
-    TMainForm& Start(std::vector<std::string> arguments = {}) {
-        ProgramPlaces places;
-        places.dataDir = Data().string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
-        places.arguments = std::move(arguments);
-        program = std::make_unique<ProgramWindow>(places, dialogs);
-        TMainForm& form = program->MainWindow();
-        form.show();
-        form.FormActivate();
-        return form;
-    }
     letters::TMemoForm& Memo() {
         auto* memo = dynamic_cast<letters::TMemoForm*>(program->MainWindow().MemoForm());
         EXPECT_NE(memo, nullptr);
@@ -158,16 +133,8 @@ class DocumentWindowTest : public ::testing::Test {
         Memo().Editor().OnChange();
     }
     void Trigger(const char* item) { program->MainWindow().MenuAction(item)->trigger(); }
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> texts;
-        for (const auto& message : dialogs.Messages()) texts.push_back(message.text);
-        return texts;
-    }
 
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
     QuestionAnswers questions;
-    std::unique_ptr<ProgramWindow> program;
 };
 
 TEST_F(DocumentWindowTest, ALetterTypedIsSavedAsADocumentAndOpensAgainFromTheRecentList) {

@@ -1,7 +1,6 @@
 // The letter window's tool panels and the menu items it runs on its editor: Find and
 // Replace, the tool bars' visibility, the font dialog and preview, and the Table menu.
 #include "addresses/address_data_module.h"
-#include "tabledb/session.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +19,11 @@
 
 #include "letters/dialogs/table_select.h"
 #include "letters/memo_form.h"
-#include "platform/scripted_dialogs.h"
 #include "richtext/editor/qt/find_replace_dialog.h"
 #include "richtext/editor/qt/rich_text.h"
 #include "richtext/editor/qt/tool_panel.h"
 #include "shell/main_form.h"
-#include "shell/program_window.h"
-#include "tests/platform/scratch_folder.h"
-#include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -36,28 +32,12 @@ namespace fs = std::filesystem;
 using richtext::kToolAlign;
 using richtext::kToolStyle;
 
-class LetterToolsTest : public ::testing::Test {
+class LetterToolsTest : public testing::ProgramTest {
   protected:
     LetterToolsTest() {
-        testing::EnsureQtApp();
-        fs::create_directories(Data() / "Data");
-        fs::create_directories(scratch.path() / "config");
-        std::ofstream(Data() / "Larkspur.INI") << "[OPTIONS]\nConfirm Saved File=0\n";
-        ProgramPlaces places;
-        places.dataDir = Data().string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
-        program = std::make_unique<ProgramWindow>(places, dialogs);
-        TMainForm& form = program->MainWindow();
-        form.show();
-        form.FormActivate();
+        std::ofstream(Ini()) << "[OPTIONS]\nConfirm Saved File=0\n";
+        Start();
     }
-    ~LetterToolsTest() override {
-        program.reset();
-        tabledb::Session().RemoveAllPasswords();
-    }
-    fs::path Data() const { return scratch.path() / "Larkspur"; }
     letters::TMemoForm& Memo() {
         return *dynamic_cast<letters::TMemoForm*>(program->MainWindow().MemoForm());
     }
@@ -69,10 +49,6 @@ class LetterToolsTest : public ::testing::Test {
             if (m.text.find("is not available") != std::string::npos) return true;
         return false;
     }
-
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
-    std::unique_ptr<ProgramWindow> program;
 };
 
 TEST_F(LetterToolsTest, ThePanelsFollowTheEditorAndTheViewMenu) {

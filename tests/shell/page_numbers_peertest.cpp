@@ -5,26 +5,20 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "letters/memo_form.h"
-#include "platform/scripted_dialogs.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/print_dialog.h"
 #include "shell/main_form.h"
-#include "shell/program_window.h"
-#include "tabledb/session.h"
-#include "tests/platform/scratch_folder.h"
 #include "tests/richtext_editor_qt/letter_printing.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
-
-namespace fs = std::filesystem;
 
 // 120 numbered paragraphs without a header or footer of the document's own: three pages.
 std::string PlainLetter() {
@@ -56,29 +50,18 @@ bool RedInBand(const QString& pdf, int page, bool bottom) {
     return false;
 }
 
-TEST(PageNumbersTest, ThePrintedLetterCarriesTheNumbersTheSettingsAskFor) {
-    testing::EnsureQtApp();
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
+using PageNumbersTest = testing::ProgramTest;
+
+TEST_F(PageNumbersTest, ThePrintedLetterCarriesTheNumbersTheSettingsAskFor) {
     QTemporaryDir out;
-    const fs::path data = scratch.path() / "Larkspur";
-    fs::create_directories(data / "Data");
-    fs::create_directories(scratch.path() / "config");
     // Red numbers at the bottom from page 2 on, "page" and the number one blank apart.
-    std::ofstream(data / "Larkspur.INI") << "[PAGE NUMBERS]\nPrint Page Numbers=1\n"
-                                            "Font Color=1\nText After pg#=of the letter\n";
+    std::ofstream(Ini()) << "[PAGE NUMBERS]\nPrint Page Numbers=1\n"
+                            "Font Color=1\nText After pg#=of the letter\n";
     const QString pdf = out.path() + "/letter.pdf";
     qputenv("LARKSPUR_PRINT_TO_PDF", pdf.toUtf8());
     {
-        ProgramPlaces places;
-        places.dataDir = data.string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
-        auto program = std::make_unique<ProgramWindow>(places, dialogs);
+        const auto program = testing::StartProgram(places, dialogs);
         TMainForm& form = program->MainWindow();
-        form.show();
-        form.FormActivate();
         auto* memo = dynamic_cast<letters::TMemoForm*>(form.MemoForm());
         ASSERT_NE(memo, nullptr);
         memo->Editor().SetText(PlainLetter());
@@ -89,7 +72,6 @@ TEST(PageNumbersTest, ThePrintedLetterCarriesTheNumbersTheSettingsAskFor) {
         EXPECT_EQ(memo->PageNumbers().FontColor, 1);
     }
     qunsetenv("LARKSPUR_PRINT_TO_PDF");
-    tabledb::Session().RemoveAllPasswords();
 
     const int pages = richtext::testing::PdfPageCount(pdf);
     ASSERT_GE(pages, 3);

@@ -31,7 +31,6 @@
 #include "letters/memo_form.h"
 #include "letters/page_numbers.h"
 #include "letters/spell_check_form.h"
-#include "platform/scripted_dialogs.h"
 #include "richtext/document/paragraph.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 #include "richtext/editor/qt/rich_text.h"
@@ -41,9 +40,9 @@
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
 #include "shell/preferences_form.h"
-#include "shell/program_window.h"
 #include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 
 namespace lks::shell {
 namespace {
@@ -76,29 +75,8 @@ std::string ValueOf(const fs::path& ini, const std::string& key) {
     return text.substr(start, text.find_first_of("\r\n", start) - start);
 }
 
-class PreferencesTest : public ::testing::Test {
+class PreferencesTest : public testing::ProgramTest {
   protected:
-    PreferencesTest() {
-        testing::EnsureQtApp();
-        fs::create_directories(Data() / "Data");
-        fs::create_directories(scratch.path() / "config");
-    }
-    ~PreferencesTest() override { program.reset(); }
-
-    fs::path Data() const { return scratch.path() / "Larkspur"; }
-    fs::path Ini() const { return Data() / "Larkspur.INI"; }
-
-    TMainForm& Start() {
-        places.dataDir = Data().string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
-        program = std::make_unique<ProgramWindow>(places, dialogs);
-        TMainForm& form = program->MainWindow();
-        form.show();
-        form.FormActivate();
-        return form;
-    }
     // Opens the dialog through the Documents tab's "&Preferences...", lets `work` act on it.
     void WithPreferences(TMainForm& form, const std::function<void(TPrefForm&)>& work) {
         bool shown = false;
@@ -110,16 +88,6 @@ class PreferencesTest : public ::testing::Test {
         form.MenuAction("Preferences1")->trigger();
         ASSERT_TRUE(shown);
     }
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> texts;
-        for (const auto& message : dialogs.Messages()) texts.push_back(message.text);
-        return texts;
-    }
-
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
-    ProgramPlaces places;
-    std::unique_ptr<ProgramWindow> program;
 };
 
 void Click(TPrefForm& dialog, const char* name) {

@@ -24,7 +24,8 @@ ProgramPlaces ScratchProgramPlaces(const std::filesystem::path& folder);
 std::unique_ptr<ProgramWindow> StartProgram(const ProgramPlaces& places,
                                             platform::Dialogs& dialogs);
 
-// A test of the program as it ships, over a scratch folder, with scripted message boxes.
+// A test of the program as it ships, over a scratch folder, with scripted message boxes. The
+// program is closed and the session's table passwords forgotten when the test ends.
 class ProgramTest : public ::testing::Test {
   protected:
     ProgramTest();
@@ -35,6 +36,8 @@ class ProgramTest : public ::testing::Test {
 
     // Starts the program over places (the scratch folder's, with what the test changed).
     TMainForm& Start();
+    // Starts it with these command-line arguments.
+    TMainForm& Start(std::vector<std::string> arguments);
     TMainForm& Form() { return program->MainWindow(); }
     // The texts of the message boxes shown so far.
     std::vector<std::string> Messages() const;

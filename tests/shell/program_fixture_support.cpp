@@ -1,5 +1,8 @@
 #include "tests/shell/program_fixture.h"
 
+#include <utility>
+
+#include "tabledb/session.h"
 #include "tests/qt_test_application.h"
 
 namespace lks::shell::testing {
@@ -32,11 +35,17 @@ ProgramTest::ProgramTest() : places(ScratchProgramPlaces(scratch.path())) {
 
 ProgramTest::~ProgramTest() {
     program.reset();
+    tabledb::Session().RemoveAllPasswords();
 }
 
 TMainForm& ProgramTest::Start() {
     program = StartProgram(places, dialogs);
     return program->MainWindow();
+}
+
+TMainForm& ProgramTest::Start(std::vector<std::string> arguments) {
+    places.arguments = std::move(arguments);
+    return Start();
 }
 
 std::vector<std::string> ProgramTest::Messages() const {

@@ -26,16 +26,14 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/scripted_dialogs.h"
 #include "shell/address_table_data_module.h"
 #include "shell/choice_form.h"
 #include "shell/core/globals.h"
 #include "shell/core/modal_result.h"
 #include "shell/input_dlg.h"
 #include "shell/main_form.h"
-#include "shell/program_window.h"
-#include "tests/platform/scratch_folder.h"
 #include "tests/shell/gui_app_support.h"
+#include "tests/shell/program_fixture.h"
 #include "transfer/forms/book_forms.h"
 #include "transfer/forms/contact_forms.h"
 #include "transfer/forms/export_wizard_form.h"
@@ -58,12 +56,9 @@ std::string ReadAll(const fs::path& file) {
     return text.str();
 }
 
-class TextTransferTest : public ::testing::Test {
+class TextTransferTest : public testing::ProgramTest {
   protected:
     TextTransferTest() {
-        testing::EnsureQtApp();
-        fs::create_directories(Data() / "Data");
-        fs::create_directories(scratch.path() / "config");
         addresses::WithEngineSession([&](tablestore::TDataSession& session) {
             addresses::CreateAddressTable(session, People());
         });
@@ -74,32 +69,17 @@ class TextTransferTest : public ::testing::Test {
         table.FieldByName("LAST").SetAsString("Smith");
         table.Post();
         table.Close();
-        std::ofstream(Data() / "Larkspur.INI")
-            << "[ADDRESS FILE]\nAddress File Name=" << People().string() << "\n";
+        std::ofstream(Ini()) << "[ADDRESS FILE]\nAddress File Name=" << People().string() << "\n";
     }
-    ~TextTransferTest() override { program.reset(); }
 
-    fs::path Data() const { return scratch.path() / "Larkspur"; }
     fs::path People() const { return Data() / "Data" / "People.dat"; }
 
     TMainForm& Start() {
-        places.dataDir = Data().string() + "/";
-        places.configDir = (scratch.path() / "config").string() + "/";
-        places.stateDir = (scratch.path() / "state").string() + "/";
-        places.programFile = "/usr/bin/larkspur";
-        program = std::make_unique<ProgramWindow>(places, dialogs);
-        TMainForm& form = program->MainWindow();
-        form.show();
-        form.FormActivate();
+        TMainForm& form = ProgramTest::Start();
         form.SelectTab(MainTab::Database);
         return form;
     }
     tabledb::TLksTable& Table() { return program->AddressTable().Module().tblAddress(); }
-
-    lks::testing::ScratchFolder scratch;
-    platform::ScriptedDialogs dialogs;
-    ProgramPlaces places;
-    std::unique_ptr<ProgramWindow> program;
 };
 
 TEST_F(TextTransferTest, ImportFromTextFileMergesMappedRecordsAndExportWritesThemBack) {

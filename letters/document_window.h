@@ -5,7 +5,7 @@
 class QString;
 class QWidget;
 
-namespace lks::shell {
+namespace lks::letters {
 
 // The commands of the document window that the Documents tab's menu passes on.
 enum class DocumentCommand {
@@ -99,4 +99,4 @@ class DocumentWindow {
     virtual void SetNavigatorVisible(bool visible) = 0;
 };
 
-}  // namespace lks::shell
+}  // namespace lks::letters
