@@ -112,7 +112,7 @@ const MoveCase kCases[] = {
      u"a|b|c|d|e|f|g|h|i|j|k|l",
      {0, 0},
      [](auto& e) {
-         e.text.InputOptions.Include(TRtInputOption::rtMoveCPOnPageUpDown);
+         e.text.InputOptions().Include(TRtInputOption::rtMoveCPOnPageUpDown);
          Cmd(e, ckPageDown);
      },
      {10, 0}},
@@ -120,7 +120,7 @@ const MoveCase kCases[] = {
      u"a|b|c|d|e|f|g|h|i|j|k|l",
      {11, 1},
      [](auto& e) {
-         e.text.InputOptions.Include(TRtInputOption::rtMoveCPOnPageUpDown);
+         e.text.InputOptions().Include(TRtInputOption::rtMoveCPOnPageUpDown);
          Cmd(e, ckPageUp);
      },
      {1, 1}},
@@ -203,8 +203,8 @@ const MoveCase kCases[] = {
      u"abcd|efgh",
      {0, 0},
      [](auto& e) {
-         const TLine& first = *e.Par(0)->FirstLine;
-         const TLine& second = *e.Par(1)->FirstLine;
+         const TLine& first = *e.Par(0)->FirstLine();
+         const TLine& second = *e.Par(1)->FirstLine();
          e.text.CaretFromPoint(e.text.GetCharX(*e.Par(0), first, 1) + 10, first.Y() + 10, false,
                                false);
          e.text.CaretFromPoint(e.text.GetCharX(*e.Par(1), second, 3) + 10, second.Y() + 10, false,

@@ -75,7 +75,7 @@ const AttrCase kCases[] = {
      ukSpacingModification},
     {"spacing added: zero adds nothing",
      [](auto& e) {
-         e.Par(1)->SpaceBefore = 100;
+         e.Par(1)->SetSpaceBefore(100);
          e.text.SetSpacing(true, 20, 0, U, false);
      },
      [](const TParagraph& p) { return p.SpaceBefore() == 120; },
@@ -96,7 +96,7 @@ const AttrCase kCases[] = {
      ukTabsModification},
     {"tabs removed",
      [](auto& e) {
-         e.Par(1)->TabSet = TTabSet::FromBits(0x7);
+         e.Par(1)->SetTabSet(TTabSet::FromBits(0x7));
          e.text.SetTabs(TTabSet::FromBits(0x2), true);
      },
      [](const TParagraph& p) { return p.TabSet().Bits() == 0x5; },
@@ -146,7 +146,7 @@ const AttrCase kCases[] = {
      ukAttributeModification},
     {"all properties: one level deeper moves an unnumbered paragraph to the next tab",
      [](auto& e) {
-         e.Par(1)->IndentFirst = 100;
+         e.Par(1)->SetIndentFirst(100);
          e.text.Header().SetDefaultTabstop(720);
          e.text.ApplyParagraphProps(TParagraph{}, {}, 1u << 17);
      },

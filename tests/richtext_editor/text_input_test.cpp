@@ -103,7 +103,7 @@ const InputCase kCases[] = {
      u"ab",
      {0, 0},
      [](auto& e) {
-         e.Par(0)->ParFlags |= kParPageBreak;
+         e.Par(0)->SetParFlags(e.Par(0)->ParFlags() | kParPageBreak);
          Keys(e, u"\b");
      },
      u"ab",
@@ -217,7 +217,7 @@ const InputCase kCases[] = {
      u"abc",
      {0, 1},
      [](auto& e) {
-         e.Par(0)->FirstLine->Attrs[1].Style.Include(TOneWrtStyle::afsProtected);
+         e.Par(0)->FirstLine()->Attrs()[1].Style.Include(TOneWrtStyle::afsProtected);
          e.text.Options().ProtectedProp.Include(TProtectProp::ppProtected);
          Keys(e, u"x");
      },
@@ -229,7 +229,7 @@ const InputCase kCases[] = {
      u"abc",
      {0, 1},
      [](auto& e) {
-         e.Par(0)->FirstLine->Attrs[1].Style.Include(TOneWrtStyle::afsProtected);
+         e.Par(0)->FirstLine()->Attrs()[1].Style.Include(TOneWrtStyle::afsProtected);
          e.text.Options().ProtectedProp.Include(TProtectProp::ppProtected);
          Keys(e, u"\x7f");
      },
@@ -257,7 +257,7 @@ const InputCase kCases[] = {
      u"ab|hid|cd",
      {0, 2},
      [](auto& e) {
-         e.Par(1)->ParFlags |= kParHidden;
+         e.Par(1)->SetParFlags(e.Par(1)->ParFlags() | kParHidden);
          Keys(e, u"\x7f");
      },
      u"ab|hid|cd",
@@ -267,7 +267,7 @@ const InputCase kCases[] = {
      u"ab|cd",
      {0, 2},
      [](auto& e) {
-         e.Par(1)->FirstLine->Attrs[0].Style.Include(TOneWrtStyle::afsProtected);
+         e.Par(1)->FirstLine()->Attrs()[0].Style.Include(TOneWrtStyle::afsProtected);
          e.text.Options().ProtectedProp.Include(TProtectProp::ppProtected);
          Keys(e, u"\x7f");
      },
@@ -278,7 +278,7 @@ const InputCase kCases[] = {
      u"abcd",
      {0, 0},
      [](auto& e) {
-         e.Par(0)->FirstLine->Attrs[2].Style.Include(TOneWrtStyle::afsProtected);
+         e.Par(0)->FirstLine()->Attrs()[2].Style.Include(TOneWrtStyle::afsProtected);
          e.text.Options().ProtectedProp.Include(TProtectProp::ppProtected);
          e.text.Options().ProtectedProp.Include(TProtectProp::ppProtectSelectedTextToo);
          e.Select({0, 0}, {0, 4});
@@ -322,11 +322,11 @@ const InputCase kCases[] = {
      u"band",
      {0, 4},
      [](auto& e) {
-         e.Par(0)->ParFlags |= kParMergeStart;
-         e.Par(0)->Alignment = TParAlign::paralCenter;
+         e.Par(0)->SetParFlags(e.Par(0)->ParFlags() | kParMergeStart);
+         e.Par(0)->SetAlignment(TParAlign::paralCenter);
          Keys(e, u"\rx");
          EXPECT_FALSE(e.Par(1)->HasFlag(kParMergeStart));
-         EXPECT_EQ(e.Par(1)->Alignment, TParAlign::paralLeft);
+         EXPECT_EQ(e.Par(1)->Alignment(), TParAlign::paralLeft);
          EXPECT_TRUE(e.Par(0)->HasFlag(kParMergeStart));
      },
      u"band|x",
