@@ -81,15 +81,15 @@ std::u16string FillPlaceholders(std::u16string_view text, const CoverPageValues&
 int FillCoverPage(richtext::TRtRTFText& text, const CoverPageValues& values) {
     const std::vector<std::u16string> keys = Keys(values);
     int replaced = 0;
-    for (richtext::TParagraph* par = text.FirstPar(); par != nullptr; par = par->Next.get()) {
+    for (richtext::TParagraph* par = text.FirstPar(); par != nullptr; par = par->Next().get()) {
         // The paragraph's characters and the attribute of each.
         std::u16string chars;
         std::vector<richtext::TAttr> attrs;
-        for (const richtext::TLine* line = par->FirstLine.get(); line != nullptr;
-             line = line->Next.get()) {
+        for (const richtext::TLine* line = par->FirstLine().get(); line != nullptr;
+             line = line->Next().get()) {
             chars += line->Text();
-            for (int32_t i = 0; i < line->Length; ++i)
-                attrs.push_back(line->HasAttrs() ? line->Attrs[static_cast<std::size_t>(i)]
+            for (int32_t i = 0; i < line->Length(); ++i)
+                attrs.push_back(line->HasAttrs() ? line->Attrs()[static_cast<std::size_t>(i)]
                                                  : richtext::TAttr{});
         }
         const std::vector<Match> matches = FindPlaceholders(chars, keys);
@@ -112,10 +112,10 @@ void AddNoteParagraph(richtext::TRtRTFText& text) {
     const int count = text.CountParagraphs(text.FirstPar(), nullptr);
     richtext::TParagraph* note = text.InsertParagraphText(std::max(count, 1), u"", nullptr);
     if (note == nullptr) return;
-    note->Alignment = richtext::TParAlign::paralLeft;
-    note->IndentFirst = 0;
-    note->IndentLeft = 720;
-    note->IndentRight = 720;
+    note->SetAlignment(richtext::TParAlign::paralLeft);
+    note->SetIndentFirst(0);
+    note->SetIndentLeft(720);
+    note->SetIndentRight(720);
     text.TextChanged();
 }
 
@@ -123,14 +123,14 @@ std::string FilledCoverPageRtf(const fs::path& file, const CoverPageValues& valu
     richtext::TRtRTFTextIo text;
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot open file " + file.string());
-    if (text.LoadFromStream(in).empty() || text.LastIOResult != 0)
+    if (text.LoadFromStream(in).empty() || text.LastIOResult() != 0)
         throw std::runtime_error("Cannot read " + file.string());
     AddNoteParagraph(text);
     FillCoverPage(text, values);
     text.Options().TextSaveFormat = "RTF";
     std::ostringstream out;
     text.SaveToStream(out);
-    if (text.LastIOResult != 0) throw std::runtime_error("Cannot write " + file.string());
+    if (text.LastIOResult() != 0) throw std::runtime_error("Cannot write " + file.string());
     return out.str();
 }
 

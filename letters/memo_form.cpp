@@ -144,13 +144,13 @@ TMemoForm::TMemoForm(MemoFormServices services, QWidget* parent)
                     "This document shows the picture in the file " + path.toStdString() +
                         ".\r\nDo you want to load it?"}) == platform::DialogResult::Yes;
     };
-    editor_->RtfText().OnMailMergeGetText = [this](const std::string&,
-                                                   richtext::TRtMMInsertTextContents& request) {
-        if (mergeRecord_ != nullptr)
-            AnswerMergeRequest(*mergeRecord_, request);
-        else
-            request.Options |= richtext::mmValueEmpty;
-    };
+    editor_->RtfText().SetOnMailMergeGetText(
+        [this](const std::string&, richtext::TRtMMInsertTextContents& request) {
+            if (mergeRecord_ != nullptr)
+                AnswerMergeRequest(*mergeRecord_, request);
+            else
+                request.Options |= richtext::mmValueEmpty;
+        });
 
     const auto runModal = [this](QDialog& dialog) { return RunModal(dialog); };
     for (TRtCustomAttrDlg* dialog :
@@ -644,7 +644,7 @@ bool TMemoForm::WriteFile(const std::string& file, const char* format) {
     std::string failure;
     try {
         editor_->RtfText().SaveToFile(file);
-        if (editor_->RtfText().LastIOResult != 0) failure = "the document could not be written";
+        if (editor_->RtfText().LastIOResult() != 0) failure = "the document could not be written";
     } catch (const std::exception& error) {
         failure = error.what();
     }

@@ -19,13 +19,13 @@ int MergePrint::Print(richtext::TRtCustomRtfEdit& editor, MergeRecords& records,
     // The printed letters show their values without the fields' markers.
     const bool hidden = engine.Settings().HideInsertpoints;
     engine.Settings().HideInsertpoints = true;
-    auto answer = std::move(engine.OnMailMergeGetText);
-    engine.OnMailMergeGetText = [&records](const std::string&,
-                                           richtext::TRtMMInsertTextContents& request) {
-        AnswerMergeRequest(records, request);
-    };
+    auto answer = std::move(engine.OnMailMergeGetText());
+    engine.SetOnMailMergeGetText(
+        [&records](const std::string&, richtext::TRtMMInsertTextContents& request) {
+            AnswerMergeRequest(records, request);
+        });
     const auto restoreLetter = [&] {
-        engine.OnMailMergeGetText = std::move(answer);
+        engine.SetOnMailMergeGetText(std::move(answer));
         engine.Settings().HideInsertpoints = hidden;
         records.EnableControls();
         editor.SetRtfText(storage.RtfText());

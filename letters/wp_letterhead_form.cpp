@@ -40,13 +40,13 @@ void InsertAutoField(richtext::TRtCustomRtfEdit& editor, const char* name) {
 }
 
 void AnswerDateField(richtext::TRtCustomRtfEdit& editor) {
-    editor.RtfText().OnTextFieldGetText = [](richtext::TRtObjectField& field, bool& done) {
+    editor.RtfText().SetOnTextFieldGetText([](richtext::TRtObjectField& field, bool& done) {
         if (field.FieldName != "DATE") return std::u16string();
         done = true;
         return QLocale::system()
             .toString(QDate::currentDate(), QLocale::LongFormat)
             .toStdU16String();
-    };
+    });
 }
 
 TWPletterheadForm::TWPletterheadForm(LetterheadEditorServices services, QWidget* parent)
@@ -159,7 +159,7 @@ bool TWPletterheadForm::SaveAs(const std::string& description) {
     fs::create_directories(services_.templateFolder, ignored);
     try {
         wp1_->RtfText().SaveToFile(file);
-        if (wp1_->RtfText().LastIOResult != 0)
+        if (wp1_->RtfText().LastIOResult() != 0)
             throw std::runtime_error("the letterhead could not be written");
     } catch (const std::exception& error) {
         ShowError("The letterhead could not be saved to " + file.string() + ": " + error.what());
@@ -187,7 +187,7 @@ bool TWPletterheadForm::LoadFile(const std::string& file) {
     try {
         richtext::TRtRTFTextIo spare;
         spare.LoadFromFile(file);
-        if (spare.LastIOResult != 0) throw std::runtime_error("it is not a letterhead");
+        if (spare.LastIOResult() != 0) throw std::runtime_error("it is not a letterhead");
         wp1_->Clear();
         wp1_->RtfText().LoadFromFile(file);
     } catch (const std::exception& error) {

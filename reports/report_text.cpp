@@ -65,8 +65,8 @@ void ReportText::AddRow(std::span<const ReportCell> cells, bool header, BoldRule
         text_.AppendParagraph(last_, cells_.front());
     else
         text_.AppendTableRow(last_, cells_);
-    if (breakNext_ && before != nullptr && before->Next) {
-        before->Next->ParFlags |= richtext::kParPageBreak;
+    if (breakNext_ && before != nullptr && before->Next()) {
+        before->Next()->SetParFlags(before->Next()->ParFlags() | richtext::kParPageBreak);
         breakNext_ = false;
     }
     paragraphs_ += static_cast<int>(cells_.size());

@@ -15,7 +15,7 @@
 
 namespace lks::richtext {
 class TRtRTFTextInput;
-struct TParagraph;
+class TParagraph;
 }  // namespace lks::richtext
 
 namespace lks::reports {

@@ -52,7 +52,6 @@
 #include "platform/qt/qt_printer_device.h"
 #include "richtext/editor/qt/custom_rtf_edit.h"
 
-
 namespace lks::letters {
 namespace {
 
@@ -191,10 +190,10 @@ void BM_MergeTenThousandLettersToOnePdf(benchmark::State& state) {
     AddressTableRecords records(*program.module);
     richtext::TRtCustomRtfEdit editor;
     editor.resize(800, 600);
-    editor.RtfText().OnMailMergeGetText = [&records](const std::string&,
-                                                     richtext::TRtMMInsertTextContents& request) {
-        AnswerMergeRequest(records, request);
-    };
+    editor.RtfText().SetOnMailMergeGetText(
+        [&records](const std::string&, richtext::TRtMMInsertTextContents& request) {
+            AnswerMergeRequest(records, request);
+        });
     WriteLetter(editor);
     const std::string pdf = folder.programDir + "letters.pdf";
     int letters = 0;

@@ -19,7 +19,7 @@ constexpr std::u16string_view kReplacement = u"Margaret Thompson";
 constexpr int32_t kSecondPlaceholderAt = 34;
 
 void Overwrite(TLine& line, int32_t at, std::u16string_view chars) {
-    for (std::size_t i = 0; i < chars.size(); ++i) line.Chars[at + i] = chars[i];
+    for (std::size_t i = 0; i < chars.size(); ++i) line.Chars()[at + i] = chars[i];
 }
 
 // Puts the placeholder at the start of every line and a second one into the first lines
@@ -28,9 +28,9 @@ void PlacePlaceholders(TRtRTFText& text) {
     int placed = 0;
     for (int pass = 0; pass < 2 && placed < kPlaceholders; ++pass) {
         for (TParagraph* p = text.FirstPar(); p != nullptr && placed < kPlaceholders;
-             p = p->Next.get()) {
-            for (TLine* l = p->FirstLine.get(); l != nullptr && placed < kPlaceholders;
-                 l = l->Next.get()) {
+             p = p->Next().get()) {
+            for (TLine* l = p->FirstLine().get(); l != nullptr && placed < kPlaceholders;
+                 l = l->Next().get()) {
                 Overwrite(*l, pass == 0 ? 0 : kSecondPlaceholderAt, kPlaceholder);
                 ++placed;
             }
@@ -40,7 +40,7 @@ void PlacePlaceholders(TRtRTFText& text) {
 
 int64_t TextLength(const TRtRTFText& text) {
     int64_t length = 0;
-    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get())
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get())
         length += ParagraphTextLength(*p) + 1;
     return length;
 }

@@ -25,12 +25,12 @@ std::u16string LineText(int n) {
 void FillLine(TRtRTFText& text, TLine& line, const std::u16string& chars) {
     const auto length = static_cast<int32_t>(chars.size());
     if (line.Capacity() <= length) text.ReallocLine(line, length + 4);
-    std::copy(chars.begin(), chars.end(), line.Chars.begin());
-    line.Length = length;
-    line.Chars[length] = u'\0';
+    std::copy(chars.begin(), chars.end(), line.Chars().begin());
+    line.SetLength(length);
+    line.Chars()[length] = u'\0';
     TAttr attr = text.CurrentAttr();
     attr.Width = 7;
-    std::fill(line.Attrs.begin(), line.Attrs.begin() + length + 1, attr);
+    std::fill(line.Attrs().begin(), line.Attrs().begin() + length + 1, attr);
 }
 
 }  // namespace
@@ -41,8 +41,8 @@ void BuildLetter(TRtRTFText& text) {
         for (int par = 0; par < kParagraphsPerPage; ++par) {
             if (page > 0 || par > 0) text.InsertParagraph(p, kCharsPerLine);
             // Properties follow from the paragraph before; only a page's first one breaks.
-            p->ParFlags = kParNeedsFormat | (par == 0 && page > 0 ? kParPageBreak : 0);
-            TLine* line = p->FirstLine.get();
+            p->SetParFlags(kParNeedsFormat | (par == 0 && page > 0 ? kParPageBreak : 0));
+            TLine* line = p->FirstLine().get();
             for (int l = 0; l < kLinesPerParagraph; ++l) {
                 if (l > 0) text.InsertLine(*p, line, kCharsPerLine);
                 FillLine(text, *line, LineText(page + par + l));

@@ -26,26 +26,26 @@ void AddParagraph(TRtRTFTextIo& text, TParagraph*& p, const std::u16string& writ
         text.InsertParagraph(p, static_cast<int32_t>(written.size()));
     else
         p = text.FirstPar();
-    TLine& line = *p->FirstLine;
+    TLine& line = *p->FirstLine();
     const auto length = static_cast<int32_t>(written.size());
     if (line.Capacity() <= length) text.ReallocLine(line, length + 4);
     TAttr plain = text.CurrentAttr();
     plain.Width = 7;
     for (int32_t i = 0; i < length; ++i) {
-        line.Chars[i] = written[i];
-        line.Attrs[i] = plain;
+        line.Chars()[i] = written[i];
+        line.Attrs()[i] = plain;
         if (written[i] == u'%') {
             const std::string& name = kFields[static_cast<size_t>(nextField++ % kFields.size())];
             int32_t key = text.MergeFieldList().FindKeyByName(name);
             if (key == 0) key = text.MergeFieldList().AddName(name, {});
-            line.Attrs[i].Style.Include(TOneWrtStyle::afsIsInsertpoint);
-            line.Attrs[i].Tag = static_cast<uint16_t>(key);
+            line.Attrs()[i].Style.Include(TOneWrtStyle::afsIsInsertpoint);
+            line.Attrs()[i].Tag = static_cast<uint16_t>(key);
         }
     }
-    line.Length = length;
-    line.Chars[length] = u'\0';
-    line.Attrs[length] = plain;
-    p->ParFlags &= ~kParPageBreak;
+    line.SetLength(length);
+    line.Chars()[length] = u'\0';
+    line.Attrs()[length] = plain;
+    p->SetParFlags(p->ParFlags() & ~kParPageBreak);
 }
 
 // Address block and salutation on page one, body text, and the fields again in the closing.
@@ -59,7 +59,7 @@ void BuildLetter(TRtRTFTextIo& text) {
     for (int page = 0; page < kLetterPages; ++page) {
         for (int i = 0; i < bench::kParagraphsPerPage; ++i) {
             AddParagraph(text, p, body, field);
-            if (i == 0 && page > 0) p->ParFlags |= kParPageBreak;
+            if (i == 0 && page > 0) p->SetParFlags(p->ParFlags() | kParPageBreak);
         }
     }
     AddParagraph(text, p, u"Yours, for % % of %", field = 0);
@@ -69,11 +69,11 @@ void BM_MergeRecords(benchmark::State& state) {
     TRtRTFTextIo text;
     BuildLetter(text);
     int record = 0;
-    text.OnMailMergeGetText = [&record](const std::string& name, TRtMMInsertTextContents& c) {
+    text.SetOnMailMergeGetText([&record](const std::string& name, TRtMMInsertTextContents& c) {
         // Values of varying length, as addresses have.
         c.Value = name + " " + std::to_string(record) +
                   std::string(static_cast<size_t>(record % 17), 'a');
-    };
+    });
     size_t earlyHeap = 0;
     size_t lateHeap = 0;
     std::chrono::duration<double, std::micro> elapsed{};

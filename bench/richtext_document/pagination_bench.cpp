@@ -21,9 +21,9 @@ void BuildMeasuredLetter(TRtRTFTextIo& text) {
     h.SetResolutionX(1440);
     h.SetResolutionY(1440);
     BuildLetter(text);
-    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get())
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
-            l->Height = kLineHeight;
+    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get())
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            l->SetHeight(kLineHeight);
 }
 
 void BM_PaginateDocument(benchmark::State& state) {
@@ -39,11 +39,11 @@ void BM_PaginateAfterEditOnPage100(benchmark::State& state) {
     BuildMeasuredLetter(text);
     text.Paginate();
     TParagraph* edited = text.ParagraphAt(kPages / 2 * kParagraphsPerPage + 3);
-    TLine* line = edited->FirstLine.get();
+    TLine* line = edited->FirstLine().get();
     bool taller = false;
     for (auto _ : state) {
         taller = !taller;  // the edit makes a line taller or gives the height back
-        line->Height = taller ? 2 * kLineHeight : kLineHeight;
+        line->SetHeight(taller ? 2 * kLineHeight : kLineHeight);
         benchmark::DoNotOptimize(text.Paginate(edited));
     }
     state.counters["pages"] = text.PageCount();

@@ -102,10 +102,11 @@ void BM_SaveLetterWith10MBPicture(benchmark::State& state) {
     record->Width = 8000;
     record->Height = 8000;
     text.InsertTextInParagraph(*text.FirstPar(), 0, nullptr, std::u16string(1, kObjectChar));
-    for (TLine* line = text.FirstPar()->FirstLine.get(); line != nullptr; line = line->Next.get()) {
-        if (line->Length == 0 || line->Chars[0] != kObjectChar) continue;
-        line->Attrs[0].Style.Include(TOneWrtStyle::afsIsObject);
-        line->Attrs[0].Tag = record->Id;
+    for (TLine* line = text.FirstPar()->FirstLine().get(); line != nullptr;
+         line = line->Next().get()) {
+        if (line->Length() == 0 || line->Chars()[0] != kObjectChar) continue;
+        line->Attrs()[0].Style.Include(TOneWrtStyle::afsIsObject);
+        line->Attrs()[0].Tag = record->Id;
         break;
     }
 
@@ -113,7 +114,7 @@ void BM_SaveLetterWith10MBPicture(benchmark::State& state) {
     const double before = PeakRssMib();
     for (auto _ : state) {
         text.SaveToFile(file);
-        if (text.LastIOResult != 0) state.SkipWithError("the save failed");
+        if (text.LastIOResult() != 0) state.SkipWithError("the save failed");
     }
     state.counters["picture_mib"] = static_cast<double>(image->Data().size()) / 1048576.0;
     state.counters["rtf_mib"] = static_cast<double>(fs::file_size(file)) / 1048576.0;

@@ -32,9 +32,9 @@ struct Typist {
         if (enter) {
             text.SaveUndo(par, usParagraph, ukInput);
             text.SplitParagraph(par, line, pos);
-            par = par->Next.get();
+            par = par->Next().get();
             text.SaveUndo(par, usParInserted, ukInput);
-            line = par->FirstLine.get();
+            line = par->FirstLine().get();
             pos = 0;
             return;
         }
@@ -54,7 +54,7 @@ void BM_TypeWithUndo(benchmark::State& state) {
         text.Options().EditOptions.Include(TRtEditOption::rtActivateUndo);
         // Start in the middle of page 100.
         TParagraph* par = text.ParagraphAt(bench::kPages / 2 * bench::kParagraphsPerPage + 4);
-        Typist typist{text, grouping, par, par->FirstLine->Next.get(), 30};
+        Typist typist{text, grouping, par, par->FirstLine()->Next().get(), 30};
         const size_t before = bench::HeapInUse();
         state.ResumeTiming();
 

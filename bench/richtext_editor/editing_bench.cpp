@@ -72,7 +72,7 @@ void BM_TypeAndDeleteInLetter(benchmark::State& state) {
         state.PauseTiming();
         auto text = LetterInput();
         TParagraph* par = text->ParagraphAt(std::max(page - 1, 0) * kParagraphsPerPage + 3);
-        text->SetCursor({par, par->FirstLine.get(), 10});
+        text->SetCursor({par, par->FirstLine().get(), 10});
         typing.us.assign(kKeystrokes, 0);
         deleting.us.assign(kKeystrokes, 0);
         state.ResumeTiming();

@@ -20,11 +20,11 @@ void BM_FormatLetterFromScratch(benchmark::State& state) {
         text->FormatAll();
         state.PauseTiming();
         lines = 0;
-        for (const TParagraph* p = text->FirstPar(); p != nullptr; p = p->Next.get())
+        for (const TParagraph* p = text->FirstPar(); p != nullptr; p = p->Next().get())
             lines += CountLines(*p);
         state.counters["pages"] =
             text->FirstPar()
-                ? LastLineOf(*text->ParagraphAt(text->GetParagraphCount() - 1))->PageNumber + 1
+                ? LastLineOf(*text->ParagraphAt(text->GetParagraphCount() - 1))->PageNumber() + 1
                 : 0;
         text.reset();
         state.ResumeTiming();
@@ -39,7 +39,7 @@ void BM_ReformatAfterKeystrokeOnPage100(benchmark::State& state) {
     TParagraph* par = text->ParagraphAt(100 * kParagraphsPerPage + 3);
     bool insert = true;
     for (auto _ : state) {
-        TLine* line = par->FirstLine.get();
+        TLine* line = par->FirstLine().get();
         if (insert)
             text->InsertChar(par, line, u'x', 10);
         else

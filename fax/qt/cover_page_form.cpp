@@ -163,7 +163,7 @@ void TCoverPgForm::OpenCMDClick() {
 void TCoverPgForm::SaveCoverPage() {
     try {
         editor_->RtfText().SaveToFile(fileName_);
-        if (editor_->RtfText().LastIOResult != 0)
+        if (editor_->RtfText().LastIOResult() != 0)
             throw std::runtime_error("Cannot create file " + fileName_.string());
     } catch (const std::exception& e) {
         Message(e.what());

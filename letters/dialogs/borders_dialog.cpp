@@ -248,9 +248,9 @@ void TRtParagraphBord::Load() {
     uint8_t shadingColour = 0;
     uint8_t shadingValue = 0;
     if (par != nullptr) {
-        if ((par->Border.Flags & richtext::kBorderPresent) != 0) border = par->Border;
-        shadingColour = par->ShadingColor;
-        shadingValue = par->ShadingValue;
+        if ((par->Border().Flags & richtext::kBorderPresent) != 0) border = par->Border();
+        shadingColour = par->ShadingColor();
+        shadingValue = par->ShadingValue();
     }
     sides_[kTop]->setChecked((border.Flags & richtext::kBorderTop) != 0);
     sides_[kLeft]->setChecked((border.Flags & richtext::kBorderLeft) != 0);
@@ -351,8 +351,8 @@ void TRtParagraphBord::UpdateEditor() {
     if (!editor_.BeginChange()) return;
     richtext::TRtRTFTextInput& text = editor_.RtfText();
     richtext::TParagraph shading;
-    shading.ShadingColor = static_cast<uint8_t>(std::max(shading_->currentIndex(), 0));
-    shading.ShadingValue = static_cast<uint8_t>(std::clamp(shadingValue_->Value(), 0, 100));
+    shading.SetShadingColor(static_cast<uint8_t>(std::max(shading_->currentIndex(), 0)));
+    shading.SetShadingValue(static_cast<uint8_t>(std::clamp(shadingValue_->Value(), 0, 100)));
     text.ApplyParagraphProps(shading, {}, (1u << 12) | (1u << 13));
     const uint16_t flags = Flags();
     if (flags != 0)

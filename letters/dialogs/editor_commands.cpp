@@ -34,14 +34,14 @@ void InsertTable(richtext::TRtCustomRtfEdit& editor, int columns, int rows, bool
     TParagraph* par = text.Cursor().Par;
     if (par == nullptr || !editor.BeginChange()) return;
     text.SaveUndoSnapshot(kUndoKindTable);
-    while (par->IsTableCell() && par->Next) par = par->Next.get();
-    if (par != text.Cursor().Par) text.SetCursor({par, par->FirstLine.get(), 0});
+    while (par->IsTableCell() && par->Next()) par = par->Next().get();
+    if (par != text.Cursor().Par) text.SetCursor({par, par->FirstLine().get(), 0});
     if (par->IsTableCell()) {
         text.ClearSnapshotBlock();
         return;
     }
     editor.HideSelection();
-    if (!par->Next) {
+    if (!par->Next()) {
         editor.InputString(u"\r");
         CaretLeft(editor);
         par = text.Cursor().Par;
@@ -72,7 +72,7 @@ void InsertTable(richtext::TRtCustomRtfEdit& editor, int columns, int rows, bool
         }
         text.AppendTableRow(last, cells);
     }
-    for (TParagraph* p = par; p != nullptr; p = p->Next.get()) {
+    for (TParagraph* p = par; p != nullptr; p = p->Next().get()) {
         p->MarkForFormat();
         if (p == last) break;
     }
@@ -94,8 +94,8 @@ void SetTableIndents(richtext::TRtCustomRtfEdit& editor, int32_t left, int32_t r
 TRtNumberStyle OutlineStyle(richtext::TRtCustomRtfEdit& editor) {
     richtext::TRtRTFTextInput& text = editor.RtfText();
     const TParagraph* par = text.Cursor().Par;
-    if (par == nullptr || par->NumberStyle == 0) return TRtNumberStyle::wp_none;
-    return text.NumberStyles().GetStyle(par->NumberStyle).StyleKind();
+    if (par == nullptr || par->NumberStyle() == 0) return TRtNumberStyle::wp_none;
+    return text.NumberStyles().GetStyle(par->NumberStyle()).StyleKind();
 }
 
 void SetOutlineStyle(richtext::TRtCustomRtfEdit& editor, TRtNumberStyle style) {
@@ -120,8 +120,8 @@ void SetOutlineStyle(richtext::TRtCustomRtfEdit& editor, TRtNumberStyle style) {
                 break;
         }
         const auto indent = static_cast<int16_t>(std::abs(text.Options().NumberingIndent));
-        props.NumberStyle = text.NumberStyles().FindOrAddStyle(
-            richtext::NumberStyleRec::Make(style, before, after, indent, font));
+        props.SetNumberStyle(text.NumberStyles().FindOrAddStyle(
+            richtext::NumberStyleRec::Make(style, before, after, indent, font)));
     }
     text.ApplyParagraphProps(props, {}, kNumberStyleBit);
     editor.update();

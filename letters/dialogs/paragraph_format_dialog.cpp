@@ -123,13 +123,13 @@ TRtParagraphProp::TRtParagraphProp(richtext::TRtCustomRtfEdit& editor, bool auto
 
     // Activation: the current paragraph's values.
     if (par != nullptr) {
-        first_->SetValue(par->IndentFirst);
-        left_->SetValue(par->IndentLeft);
-        right_->SetValue(par->IndentRight);
-        before_->SetValue(par->SpaceBefore);
-        after_->SetValue(par->SpaceAfter);
-        const int32_t spacingValue = par->LineSpacing;
-        if ((par->ParFlags & richtext::kParLineSpacingMultiple) != 0) {
+        first_->SetValue(par->IndentFirst());
+        left_->SetValue(par->IndentLeft());
+        right_->SetValue(par->IndentRight());
+        before_->SetValue(par->SpaceBefore());
+        after_->SetValue(par->SpaceAfter());
+        const int32_t spacingValue = par->LineSpacing();
+        if ((par->ParFlags() & richtext::kParLineSpacingMultiple) != 0) {
             spacingType_->setCurrentIndex(kMultiple);
             SetUnitOf(*between_, TRtEditUnit::euMultiple);
             between_->SetValue(spacingValue);
@@ -145,7 +145,7 @@ TRtParagraphProp::TRtParagraphProp(richtext::TRtCustomRtfEdit& editor, bool auto
             SetUnitOf(*between_, TRtEditUnit::euMultiple);
             between_->SetValue(kSingleSpacing);
         }
-        alignment_->setCurrentIndex(static_cast<int>(par->Alignment));
+        alignment_->setCurrentIndex(static_cast<int>(par->Alignment()));
     }
     loading_ = false;
     example_->SetCaretPos(0);

@@ -178,7 +178,7 @@ void TRtTabDialog::Activate() {
     if (par != nullptr) {
         for (int slot = 0; slot < richtext::kTabTableSize; ++slot) {
             const auto i = static_cast<std::size_t>(slot);
-            if (header.TabPositions()[i] == 0 || !par->TabSet.Contains(slot)) continue;
+            if (header.TabPositions()[i] == 0 || !par->TabSet().Contains(slot)) continue;
             AddItem(header.TabKinds()[i], header.TabPositions()[i]);
         }
     }
@@ -226,7 +226,7 @@ void TRtTabDialog::btnOkClick() {
     const int32_t defaultTab = veTabDefault->Value();
     if (defaultTab != text.Header().DefaultTabstop() && defaultTab > 0) {
         text.Header().SetDefaultTabstop(defaultTab);
-        for (richtext::TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get())
+        for (richtext::TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get())
             p->MarkForFormat();
         text.ReformatAll(true);
         editor_.DoChange();

@@ -125,9 +125,9 @@ void TRtTableDialog::btnOkClick() {
     if (InTable(editor_)) {
         // The new table goes before a table the caret starts, else after the caret's table.
         richtext::TParagraph* par = text.Cursor().Par;
-        if (!par->HasFlag(richtext::kParCellHasLeft) && par->Prev != nullptr &&
-            !par->Prev->IsTableCell())
-            text.SetCursor({par->Prev, par->Prev->FirstLine.get(), 0});
+        if (!par->HasFlag(richtext::kParCellHasLeft) && par->Prev() != nullptr &&
+            !par->Prev()->IsTableCell())
+            text.SetCursor({par->Prev(), par->Prev()->FirstLine().get(), 0});
     }
     hide();
     if (parentWidget() != nullptr) parentWidget()->update();

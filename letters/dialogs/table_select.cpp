@@ -153,7 +153,7 @@ void SelectAndInsertTable(QWidget* owner, const QWidget* anchor, richtext::TRtCu
     const int result = runner ? runner(form) : form.exec();
     if (result != QDialog::Accepted) return;
     const richtext::TLine* line = editor->RtfText().Cursor().Line;
-    if (line != nullptr && line->Length > 0) editor->InputString(u"\r");
+    if (line != nullptr && line->Length() > 0) editor->InputString(u"\r");
     editor->BeginTextBuild();
     editor->InputString(u"\r");
     CaretLeft(*editor);

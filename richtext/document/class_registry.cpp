@@ -31,11 +31,11 @@ std::unique_ptr<TPersistent> TClassRegistry::CreateByName(std::string_view name)
 }
 
 bool RegisterClassOnce(ClassInfo info) {
-    return Engine().ClassRegistry.RegisterClassOnce(std::move(info));
+    return Engine().ClassRegistry().RegisterClassOnce(std::move(info));
 }
 
 void RegisterClassList(std::span<const ClassInfo> classes) {
-    Engine().ClassRegistry.RegisterClassList(classes);
+    Engine().ClassRegistry().RegisterClassList(classes);
 }
 
 }  // namespace lks::richtext

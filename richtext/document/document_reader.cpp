@@ -108,10 +108,10 @@ ReadStatus ReadDocument(TRtRTFText& text, std::istream& stream) {
 }
 
 void RegisterReaderWriterClasses(EngineState& engine) {
-    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtTextReader>("TRtTextReader"));
-    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtTextWriter>("TRtTextWriter"));
-    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtRtfReader>("TRtRTFReader"));
-    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtRtfWriter>("TRtRTFWriter"));
+    engine.ClassRegistry().RegisterClassOnce(ClassInfoOf<TRtTextReader>("TRtTextReader"));
+    engine.ClassRegistry().RegisterClassOnce(ClassInfoOf<TRtTextWriter>("TRtTextWriter"));
+    engine.ClassRegistry().RegisterClassOnce(ClassInfoOf<TRtRtfReader>("TRtRTFReader"));
+    engine.ClassRegistry().RegisterClassOnce(ClassInfoOf<TRtRtfWriter>("TRtRTFWriter"));
 }
 
 }  // namespace lks::richtext

@@ -9,7 +9,7 @@
 namespace lks::richtext {
 
 class TRtRTFText;
-struct EngineState;
+class EngineState;
 
 // What the start of a stream holds.
 enum class SniffedFormat : uint8_t { Text, Rtf, Html };

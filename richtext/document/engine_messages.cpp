@@ -76,16 +76,16 @@ std::string_view ProgramString(int id) {
 }
 
 std::string LoadEngineString(int id) {
-    return std::string(ProgramString(id + Engine().LanguageOffset));
+    return std::string(ProgramString(id + Engine().LanguageOffset()));
 }
 
 std::string EngineString(int id) {
-    const auto& loader = Engine().EngineStringLoader;
+    const auto& loader = Engine().EngineStringLoader();
     return loader ? loader(id) : LoadEngineString(id);
 }
 
 std::string LoadUndoKindName(int kind) {
-    return std::string(ProgramString(msgUndoKindBase + kind + Engine().LanguageOffset));
+    return std::string(ProgramString(msgUndoKindBase + kind + Engine().LanguageOffset()));
 }
 
 }  // namespace lks::richtext

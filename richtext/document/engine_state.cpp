@@ -27,9 +27,9 @@ EngineHolder& Holder() {
 EngineState::EngineState() {
     const std::lconv* conv = std::localeconv();
     if (conv != nullptr && conv->decimal_point != nullptr && conv->decimal_point[0] != '\0') {
-        EngineDecimalChar = static_cast<unsigned char>(conv->decimal_point[0]);
+        engineDecimalChar_ = static_cast<unsigned char>(conv->decimal_point[0]);
     }
-    EngineStringLoader = &LoadEngineString;
+    engineStringLoader_ = &LoadEngineString;
     RegisterEngineObjectClasses(*this);
     RegisterPictureClasses(*this);
     RegisterFormControlClasses(*this);
@@ -51,7 +51,7 @@ void EngineStartup() {
 void EngineShutdown() {
     auto& holder = Holder();
     if (holder.users == 0 || --holder.users > 0) return;
-    if (holder.state) holder.state->ReferencePrinter.CloseReferencePrinterDC();
+    if (holder.state) holder.state->ReferencePrinter().CloseReferencePrinterDC();
     holder.state.reset();
 }
 

@@ -20,31 +20,66 @@ using EngineStringLoaderFn = std::function<std::string(int id)>;
 using PageSizeLookupFn = PageSizeMatch (*)(int32_t widthTwips, int32_t heightTwips);
 
 // The engine-wide settings and services, set up once at engine start.
-struct EngineState {
+class EngineState {
+  public:
     EngineState();
     EngineState(const EngineState&) = delete;
     EngineState& operator=(const EngineState&) = delete;
 
-    platform::Color AutoColor = platform::colors::kBlack;
-    char16_t MergeOpenChar = 171;   // drawn before a merge field
-    char16_t MergeCloseChar = 187;  // and after it
-    platform::Color HighlightColor = platform::colors::kRed;
-    PageSizeLookupFn PageSizeLookup = &FindPageSizeEntry;
-    TDefaultReaderWriter DefaultReaderWriter;
-    char16_t EngineDecimalChar = u'.';  // the system decimal separator at start
+    platform::Color AutoColor() const { return autoColor_; }
+    char16_t MergeOpenChar() const { return mergeOpenChar_; }
+    char16_t MergeCloseChar() const { return mergeCloseChar_; }
+    platform::Color HighlightColor() const { return highlightColor_; }
+    PageSizeLookupFn PageSizeLookup() const { return pageSizeLookup_; }
+    const TDefaultReaderWriter& DefaultReaderWriter() const { return defaultReaderWriter_; }
+    TDefaultReaderWriter& DefaultReaderWriter() { return defaultReaderWriter_; }
+    char16_t EngineDecimalChar() const { return engineDecimalChar_; }
     // Loads engine messages; an application may replace it. Defaults to LoadEngineString.
-    EngineStringLoaderFn EngineStringLoader;
-    int LanguageOffset = 0;
-    int MetricsCacheSize = 50;
-    int DefaultFontSize = 10;
-    char16_t BulletChar = u'l';
-    std::string BulletFont = "WingDings";
-    TClassRegistry ClassRegistry;
+    const EngineStringLoaderFn& EngineStringLoader() const { return engineStringLoader_; }
+    EngineStringLoaderFn& EngineStringLoader() { return engineStringLoader_; }
+    void SetEngineStringLoader(EngineStringLoaderFn value) {
+        engineStringLoader_ = std::move(value);
+    }
+    int LanguageOffset() const { return languageOffset_; }
+    void SetLanguageOffset(int value) { languageOffset_ = value; }
+    int MetricsCacheSize() const { return metricsCacheSize_; }
+    int DefaultFontSize() const { return defaultFontSize_; }
+    char16_t BulletChar() const { return bulletChar_; }
+    const std::string& BulletFont() const { return bulletFont_; }
+    std::string& BulletFont() { return bulletFont_; }
+    const TClassRegistry& ClassRegistry() const { return classRegistry_; }
+    TClassRegistry& ClassRegistry() { return classRegistry_; }
     // File extensions of text-object data: ".EXT=ClassName", searched last to first.
-    std::vector<std::string> ObjectExtensions;
-    TReferencePrinter ReferencePrinter;
+    const std::vector<std::string>& ObjectExtensions() const { return objectExtensions_; }
+    std::vector<std::string>& ObjectExtensions() { return objectExtensions_; }
+    void SetObjectExtensions(std::vector<std::string> value) {
+        objectExtensions_ = std::move(value);
+    }
+    const TReferencePrinter& ReferencePrinter() const { return referencePrinter_; }
+    TReferencePrinter& ReferencePrinter() { return referencePrinter_; }
     // The word beside "1", ".T.", "TRUE", "YES" and "X" that checks a check box.
-    std::string CheckBoxYesWord = "JA";
+    const std::string& CheckBoxYesWord() const { return checkBoxYesWord_; }
+    std::string& CheckBoxYesWord() { return checkBoxYesWord_; }
+    void SetCheckBoxYesWord(std::string value) { checkBoxYesWord_ = std::move(value); }
+
+  private:
+    platform::Color autoColor_ = platform::colors::kBlack;
+    char16_t mergeOpenChar_ = 171;   // drawn before a merge field
+    char16_t mergeCloseChar_ = 187;  // and after it
+    platform::Color highlightColor_ = platform::colors::kRed;
+    PageSizeLookupFn pageSizeLookup_ = &FindPageSizeEntry;
+    TDefaultReaderWriter defaultReaderWriter_;
+    char16_t engineDecimalChar_ = u'.';  // the system decimal separator at start
+    EngineStringLoaderFn engineStringLoader_;
+    int languageOffset_ = 0;
+    int metricsCacheSize_ = 50;
+    int defaultFontSize_ = 10;
+    char16_t bulletChar_ = u'l';
+    std::string bulletFont_ = "WingDings";
+    TClassRegistry classRegistry_;
+    std::vector<std::string> objectExtensions_;
+    TReferencePrinter referencePrinter_;
+    std::string checkBoxYesWord_ = "JA";
 };
 
 // The engine state. It exists from the first use (or EngineStartup) until the last

@@ -328,7 +328,7 @@ bool IsCheckBoxYesWord(std::string_view value) {
     static constexpr std::array<std::string_view, 5> kYesWords = {"1", ".T.", "TRUE", "YES", "X"};
     for (std::string_view yes : kYesWords)
         if (platform::EqualsIgnoringAsciiCase(value, yes)) return true;
-    const std::string& own = Engine().CheckBoxYesWord;
+    const std::string& own = Engine().CheckBoxYesWord();
     return !own.empty() && platform::EqualsIgnoringAsciiCase(value, own);
 }
 
@@ -523,7 +523,7 @@ template class FormControlObject<MemoControl>;
 // ------------------------------------------------------------------ registration
 
 void RegisterFormControlClasses(EngineState& engine) {
-    auto& registry = engine.ClassRegistry;
+    auto& registry = engine.ClassRegistry();
     registry.RegisterClassOnce(ClassInfoOf<TRtOShape>("TRtOShape"));
     registry.RegisterClassOnce(ClassInfoOf<TRtOEdit>("TRtOEdit"));
     registry.RegisterClassOnce(ClassInfoOf<TRtOComboBox>("TRtOComboBox"));

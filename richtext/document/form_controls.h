@@ -18,7 +18,7 @@
 
 namespace lks::richtext {
 
-struct EngineState;
+class EngineState;
 
 // What the four form-control classes share: the owned control, showing and hiding it.
 template <typename Control>

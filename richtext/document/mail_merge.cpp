@@ -49,28 +49,28 @@ std::string TrimValue(std::string_view text) {
 
 // Copies the properties a formatted value's paragraph and the merged paragraph exchange.
 void TakeParagraphLooks(TParagraph& target, const TParagraph& source) {
-    target.Border = source.Border;
-    target.IndentFirst = source.IndentFirst;
-    target.IndentLeft = source.IndentLeft;
-    target.IndentRight = source.IndentRight;
-    target.SpaceBefore = source.SpaceBefore;
-    target.SpaceAfter = source.SpaceAfter;
-    target.LineSpacing = source.LineSpacing;
-    target.Alignment = source.Alignment;
-    target.TabSet = source.TabSet;
-    target.NumberStyle = source.NumberStyle;
-    target.StyleNr = source.StyleNr;
-    target.ShadingColor = source.ShadingColor;
-    target.ShadingValue = source.ShadingValue;
+    target.SetBorder(source.Border());
+    target.SetIndentFirst(source.IndentFirst());
+    target.SetIndentLeft(source.IndentLeft());
+    target.SetIndentRight(source.IndentRight());
+    target.SetSpaceBefore(source.SpaceBefore());
+    target.SetSpaceAfter(source.SpaceAfter());
+    target.SetLineSpacing(source.LineSpacing());
+    target.SetAlignment(source.Alignment());
+    target.SetTabSet(source.TabSet());
+    target.SetNumberStyle(source.NumberStyle());
+    target.SetStyleNr(source.StyleNr());
+    target.SetShadingColor(source.ShadingColor());
+    target.SetShadingValue(source.ShadingValue());
 }
 
 bool HasMergeContent(TParagraph& par) {
     bool found = false;
-    for (TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get()) {
-        l->LineFlags &= static_cast<uint16_t>(~kLinePaintMarks);
+    for (TLine* l = par.FirstLine().get(); l != nullptr; l = l->Next().get()) {
+        l->SetLineFlags(l->LineFlags() & static_cast<uint16_t>(~kLinePaintMarks));
         if (!l->HasAttrs()) continue;
-        for (int32_t i = 0; i < l->Length && !found; ++i) {
-            found = IsMarker(l->Attrs[i]) || IsAutomatic(l->Attrs[i]);
+        for (int32_t i = 0; i < l->Length() && !found; ++i) {
+            found = IsMarker(l->Attrs()[i]) || IsAutomatic(l->Attrs()[i]);
         }
     }
     return found;
@@ -88,13 +88,13 @@ class ParagraphMerge {
     // which the walk goes on.
     bool Run(TParagraph*& par) {
         text_.MovePositionsOff(target_);
-        old_ = std::move(target_->FirstLine);
+        old_ = std::move(target_->FirstLine());
         TLine* l = old_.get();
         int32_t i = 0;
         try {
-            for (; l != nullptr; l = l->Next.get()) {
-                for (i = 0; i < l->Length; ++i) Step(*l, i);
-                if (l->Next == nullptr) JoinFollowingParagraph(*l);
+            for (; l != nullptr; l = l->Next().get()) {
+                for (i = 0; i < l->Length(); ++i) Step(*l, i);
+                if (l->Next() == nullptr) JoinFollowingParagraph(*l);
             }
         } catch (...) {
             // The text not yet walked stays as it was.
@@ -110,8 +110,8 @@ class ParagraphMerge {
 
   private:
     void Step(TLine& line, int32_t i) {
-        const char16_t c = line.Chars[i];
-        const TAttr& attr = line.Attrs[i];
+        const char16_t c = line.Chars()[i];
+        const TAttr& attr = line.Attrs()[i];
         const bool marker = IsMarker(attr);
         stepCopied_ = false;
         if (marker && !stopped_) {
@@ -120,7 +120,7 @@ class ParagraphMerge {
         } else if (!IsAutomatic(attr)) {
             inOldValue_ = false;
         }
-        if (skip_ && c == Engine().MergeCloseChar) skip_ = false;
+        if (skip_ && c == Engine().MergeCloseChar()) skip_ = false;
         bool copy = true;
         if (!keep_) {
             if (skip_ && !marker) copy = false;
@@ -149,9 +149,9 @@ class ParagraphMerge {
     }
 
     void CopyRest(TLine& line, int32_t from) {
-        for (TLine* l = &line; l != nullptr; l = l->Next.get()) {
-            for (int32_t i = l == &line ? from : 0; i < l->Length; ++i)
-                Append(l->Chars[i], l->Attrs[i]);
+        for (TLine* l = &line; l != nullptr; l = l->Next().get()) {
+            for (int32_t i = l == &line ? from : 0; i < l->Length(); ++i)
+                Append(l->Chars()[i], l->Attrs()[i]);
         }
     }
 
@@ -163,38 +163,39 @@ class ParagraphMerge {
             TLine* l = &line;
             int32_t j = i + 1;
             for (bool more = true; more && l != nullptr;) {
-                for (; j < l->Length; ++j) {
-                    const TAttr& a = l->Attrs[j];
+                for (; j < l->Length(); ++j) {
+                    const TAttr& a = l->Attrs()[j];
                     if (!IsAutomatic(a)) {
                         more = false;
                         break;
                     }
-                    if (l->Chars[j] == kObjectChar && a.Style.Contains(TOneWrtStyle::afsIsObject)) {
+                    if (l->Chars()[j] == kObjectChar &&
+                        a.Style.Contains(TOneWrtStyle::afsIsObject)) {
                         if (TTextObj* record = text_.FindTextObject(a.Tag)) {
                             oldObject = record->Object;
                             oldRecordId_ = record->Id;
                         }
                     }
                 }
-                l = l->Next.get();
+                l = l->Next().get();
                 j = 0;
             }
         }
         // F2, F3.
-        mergeAttr_ = line.Attrs[i];
+        mergeAttr_ = line.Attrs()[i];
         request_.Options = 0;
         request_.Control.reset();
         request_.Value.reset();
         request_.RtObject = std::move(oldObject);
-        request_.FieldKey = line.Attrs[i].Tag;
-        request_.MarkerChar = line.Chars[i];
+        request_.FieldKey = line.Attrs()[i].Tag;
+        request_.MarkerChar = line.Chars()[i];
         request_.FieldText.clear();
         request_.FieldName = text_.MergeFieldList().GetName(request_.FieldKey);
         request_.Par = target_;
         request_.Line = &line;
         request_.Position = i + 1;
         // F4.
-        text_.OnMailMergeGetText(request_.FieldName, request_);
+        text_.OnMailMergeGetText()(request_.FieldName, request_);
         // F5.
         const uint16_t options = request_.Options;
         if ((options & mmStop) != 0) stopped_ = true;
@@ -277,9 +278,9 @@ class ParagraphMerge {
     }
 
     void InsertFormattedValue(const std::string& value, bool html) {
-        const TDefaultReaderWriter& names = Engine().DefaultReaderWriter;
-        std::unique_ptr<TPersistent> created =
-            Engine().ClassRegistry.CreateByName(html ? names.HTMLReaderName : names.RTFReaderName);
+        const TDefaultReaderWriter& names = Engine().DefaultReaderWriter();
+        std::unique_ptr<TPersistent> created = Engine().ClassRegistry().CreateByName(
+            html ? names.HTMLReaderName : names.RTFReaderName);
         auto* reader = dynamic_cast<TRtCustomTextReader*>(created.get());
         if (reader == nullptr) return;  // no reader: the field stays without a value
         reader->SetText(&text_);
@@ -288,7 +289,7 @@ class ParagraphMerge {
             // Read as an insertion into a chain of its own: the value's text is automatic,
             // and its page setup, header and footer leave the document alone.
             textReader->SetTargetPar(nullptr);
-            textReader->SetParIndexStart(target_->ParIndex);
+            textReader->SetParIndexStart(target_->ParIndex());
             textReader->SetInserting(true);
             textReader->SetKeepDocumentSettings(true);
             textReader->SetAutomaticText(true);
@@ -303,19 +304,20 @@ class ParagraphMerge {
 
         // A cell holds the value in one paragraph: its breaks become soft line breaks.
         if (target_->IsTableCell()) {
-            while (chain->Next) {
-                std::unique_ptr<TParagraph> next = std::move(chain->Next);
+            while (chain->Next()) {
+                std::unique_ptr<TParagraph> next = std::move(chain->Next());
                 TLine* last = LastLineOf(*chain);
-                const TAttr endAttr = last->HasAttrs() ? last->Attrs[last->Length] : mergeAttr_;
-                if (last->Length + 2 > last->Capacity()) text_.ReallocLine(*last, last->Length + 8);
-                last->Chars[last->Length] = u'\n';
-                if (last->HasAttrs()) last->Attrs[last->Length] = endAttr;
-                ++last->Length;
-                last->Chars[last->Length] = u'\0';
-                if (last->HasAttrs()) last->Attrs[last->Length] = endAttr;
-                LinkLinesAfter(*chain, last, std::move(next->FirstLine));
-                chain->Next = std::move(next->Next);
-                if (chain->Next) chain->Next->Prev = chain.get();
+                const TAttr endAttr = last->HasAttrs() ? last->Attrs()[last->Length()] : mergeAttr_;
+                if (last->Length() + 2 > last->Capacity())
+                    text_.ReallocLine(*last, last->Length() + 8);
+                last->Chars()[last->Length()] = u'\n';
+                if (last->HasAttrs()) last->Attrs()[last->Length()] = endAttr;
+                last->SetLength(last->Length() + 1);
+                last->Chars()[last->Length()] = u'\0';
+                if (last->HasAttrs()) last->Attrs()[last->Length()] = endAttr;
+                LinkLinesAfter(*chain, last, std::move(next->FirstLine()));
+                chain->SetNext(std::move(next->Next()));
+                if (chain->Next()) chain->Next()->SetPrev(chain.get());
             }
         }
 
@@ -323,45 +325,45 @@ class ParagraphMerge {
         TParagraph& first = *chain;
         if (!target_->IsTableCell() && first.IsTableCell()) {
             TakeParagraphLooks(*target_, first);
-            target_->ParFlags |= first.ParFlags;
+            target_->SetParFlags(target_->ParFlags() | first.ParFlags());
         } else if ((valueOptions_ & mmKeepParProps) != 0 &&
                    (valueOptions_ & mmParPropsToValue) != 0) {
-            for (TParagraph* r = chain.get(); r != nullptr; r = r->Next.get())
+            for (TParagraph* r = chain.get(); r != nullptr; r = r->Next().get())
                 TakeParagraphLooks(*r, *target_);
         }
-        if (!target_->ParObjects) target_->ParObjects = std::move(first.ParObjects);
+        if (!target_->ParObjects()) target_->SetParObjects(std::move(first.ParObjects()));
 
         // Everything read is automatic text of this field.
-        for (TParagraph* r = chain.get(); r != nullptr; r = r->Next.get()) {
-            r->EndAttr.Style.Include(TOneWrtStyle::afsAutomatic);
+        for (TParagraph* r = chain.get(); r != nullptr; r = r->Next().get()) {
+            r->EndAttr().Style.Include(TOneWrtStyle::afsAutomatic);
             r->MarkForFormat();
-            for (TLine* l = r->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+            for (TLine* l = r->FirstLine().get(); l != nullptr; l = l->Next().get()) {
                 if (!l->HasAttrs()) continue;
-                for (int32_t k = 0; k <= l->Length; ++k) MakeValueAttr(l->Attrs[k]);
+                for (int32_t k = 0; k <= l->Length(); ++k) MakeValueAttr(l->Attrs()[k]);
             }
         }
         // Trailing empty paragraphs go.
         TParagraph* last = chain.get();
-        while (last->Next) last = last->Next.get();
-        while (last->Prev != nullptr && !last->IsTableCell() && !last->HasFlag(kParPageBreak) &&
+        while (last->Next()) last = last->Next().get();
+        while (last->Prev() != nullptr && !last->IsTableCell() && !last->HasFlag(kParPageBreak) &&
                ParagraphTextLength(*last) == 0) {
-            TParagraph* prev = last->Prev;
-            prev->Next.reset();
+            TParagraph* prev = last->Prev();
+            prev->Next().reset();
             last = prev;
         }
 
         Flush();
-        LinkLinesAfter(*target_, LastLineOf(*target_), std::move(first.FirstLine));
-        if (std::unique_ptr<TParagraph> rest = std::move(first.Next)) {
-            rest->Prev = nullptr;
+        LinkLinesAfter(*target_, LastLineOf(*target_), std::move(first.FirstLine()));
+        if (std::unique_ptr<TParagraph> rest = std::move(first.Next())) {
+            rest->SetPrev(nullptr);
             TParagraph* tail = rest.get();
             int32_t added = 1;
-            for (; tail->Next; tail = tail->Next.get()) ++added;
+            for (; tail->Next(); tail = tail->Next().get()) ++added;
             const int32_t at = IndexOf(target_) + 1;
             for (int32_t k = 0; k < added; ++k) text_.ShiftObjectAnchors(at, true);
             text_.LinkChainAfter(target_, std::move(rest));
             // The text after the field goes on in the value's last paragraph.
-            tail->ParFlags &= ~kParPageBreak;
+            tail->SetParFlags(tail->ParFlags() & ~kParPageBreak);
             target_ = tail;
         }
     }
@@ -378,22 +380,22 @@ class ParagraphMerge {
     // when it begins with an old value's automatic text.
     void JoinFollowingParagraph(TLine& lastOld) {
         if (keep_) return;
-        TParagraph* next = target_->Next.get();
+        TParagraph* next = target_->Next().get();
         if (next == nullptr || next->IsTableCell() || target_->IsTableCell()) return;
         bool join = skip_;
         if (!join) {
-            const TLine* l = next->FirstLine.get();
-            while (l != nullptr && l->Length == 0) l = l->Next.get();
+            const TLine* l = next->FirstLine().get();
+            while (l != nullptr && l->Length() == 0) l = l->Next().get();
             if (l != nullptr)
-                join = l->HasAttrs() && IsAutomatic(l->Attrs[0]);
+                join = l->HasAttrs() && IsAutomatic(l->Attrs()[0]);
             else
-                join = IsAutomatic(next->EndAttr);
+                join = IsAutomatic(next->EndAttr());
         }
         if (!join) return;
-        std::unique_ptr<TLine> lines = std::move(next->FirstLine);
+        std::unique_ptr<TLine> lines = std::move(next->FirstLine());
         if (lines) {
-            lines->Prev = &lastOld;
-            lastOld.Next = std::move(lines);
+            lines->SetPrev(&lastOld);
+            lastOld.SetNext(std::move(lines));
         }
         // Objects anchored to the joined paragraph go with its text.
         text_.ShiftObjectAnchors(IndexOf(next), false);
@@ -402,7 +404,7 @@ class ParagraphMerge {
 
     static int32_t IndexOf(const TParagraph* par) {
         int32_t n = 0;
-        for (const TParagraph* p = par->Prev; p != nullptr; p = p->Prev) ++n;
+        for (const TParagraph* p = par->Prev(); p != nullptr; p = p->Prev()) ++n;
         return n;
     }
 
@@ -416,16 +418,16 @@ class ParagraphMerge {
         if (chars_.empty()) return;
         const int32_t n = static_cast<int32_t>(chars_.size());
         std::unique_ptr<TLine> line = text_.NewLine(n);
-        std::copy(chars_.begin(), chars_.end(), line->Chars.begin());
-        line->Chars[n] = u'\0';
+        std::copy(chars_.begin(), chars_.end(), line->Chars().begin());
+        line->Chars()[n] = u'\0';
         if (line->HasAttrs()) {
-            std::copy(attrs_.begin(), attrs_.end(), line->Attrs.begin());
-            line->Attrs[n] = attrs_.back();
+            std::copy(attrs_.begin(), attrs_.end(), line->Attrs().begin());
+            line->Attrs()[n] = attrs_.back();
         }
-        line->Length = n;
-        line->LineFlags |= kLineChanged;
+        line->SetLength(n);
+        line->SetLineFlags(line->LineFlags() | kLineChanged);
         for (char16_t c : chars_) {
-            if (c == kObjectChar) line->LineFlags |= kLineHoldsObject;
+            if (c == kObjectChar) line->SetLineFlags(line->LineFlags() | kLineHoldsObject);
         }
         LinkLineAfter(*target_, LastLineOf(*target_), std::move(line));
         chars_.clear();
@@ -434,9 +436,9 @@ class ParagraphMerge {
 
     void Finish() {
         Flush();
-        if (!target_->FirstLine) {
+        if (!target_->FirstLine()) {
             std::unique_ptr<TLine> line = text_.NewLine(0);
-            if (line->HasAttrs()) line->Attrs[0] = target_->EndAttr;
+            if (line->HasAttrs()) line->Attrs()[0] = target_->EndAttr();
             LinkLineAfter(*target_, nullptr, std::move(line));
         }
         old_.reset();
@@ -473,14 +475,15 @@ class ParagraphMerge {
 
 // Lines left empty are dropped; every paragraph keeps one.
 void DropEmptyLines(TRtRTFTextIo& text) {
-    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
-        for (TLine* l = p->FirstLine.get(); l != nullptr;) {
-            TLine* next = l->Next.get();
-            const auto end = std::find(l->Chars.begin(), l->Chars.begin() + l->Length, u'\0');
-            l->Length = static_cast<int32_t>(end - l->Chars.begin());
-            if (l->Length == 0 && !(l == p->FirstLine.get() && next == nullptr)) {
-                if (l->HasAttrs() && next == nullptr && l->Prev != nullptr && l->Prev->HasAttrs())
-                    l->Prev->Attrs[l->Prev->Length] = l->Attrs[0];
+    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
+        for (TLine* l = p->FirstLine().get(); l != nullptr;) {
+            TLine* next = l->Next().get();
+            const auto end = std::find(l->Chars().begin(), l->Chars().begin() + l->Length(), u'\0');
+            l->SetLength(static_cast<int32_t>(end - l->Chars().begin()));
+            if (l->Length() == 0 && !(l == p->FirstLine().get() && next == nullptr)) {
+                if (l->HasAttrs() && next == nullptr && l->Prev() != nullptr &&
+                    l->Prev()->HasAttrs())
+                    l->Prev()->Attrs()[l->Prev()->Length()] = l->Attrs()[0];
                 UnlinkLine(*p, l);
             }
             l = next;
@@ -493,23 +496,23 @@ void DropEmptyLines(TRtRTFTextIo& text) {
 void TRtRTFTextIo::MergeText() {
     if (mergeRunning_) return;
     mergeRunning_ = true;
-    const bool wasMerging = Merging;
-    Merging = true;
+    const bool wasMerging = merging_;
+    merging_ = true;
     const int32_t cursorPos = GetCursorAbsPos();
     SetSelectionEnds({});
     platform::Finally done([&] {
         mergeRunning_ = false;
-        Merging = wasMerging;
+        merging_ = wasMerging;
         SetCursorCharPos(cursorPos);
         Paginate();
     });
-    if (!OnMailMergeGetText) return;
+    if (!onMailMergeGetText_) return;
     try {
-        for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
-            if (!p->FirstLine || !p->FirstLine->HasAttrs()) break;  // plain-text mode
+        for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
+            if (!p->FirstLine() || !p->FirstLine()->HasAttrs()) break;  // plain-text mode
             if (!HasMergeContent(*p)) continue;
             p->MarkForFormat();
-            if (!p->FirstLine->Next && p->FirstLine->Length == 0) continue;
+            if (!p->FirstLine()->Next() && p->FirstLine()->Length() == 0) continue;
             ParagraphMerge merge(*this, *p);
             if (!merge.Run(p)) break;
         }

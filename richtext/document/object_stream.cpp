@@ -163,7 +163,7 @@ std::vector<ObjectProperty> ReadPropertyBlock(std::istream& stream) {
 // ---------------------------------------------------------------- creating objects
 
 std::shared_ptr<TRtObject> CreateObjectByClassName(std::string_view className) {
-    std::unique_ptr<TPersistent> created = Engine().ClassRegistry.CreateByName(className);
+    std::unique_ptr<TPersistent> created = Engine().ClassRegistry().CreateByName(className);
     if (!created) throw ERtEngineError("Class " + std::string(className) + " not found");
     std::shared_ptr<TRtObject> object =
         std::dynamic_pointer_cast<TRtObject>(std::shared_ptr<TPersistent>(std::move(created)));
@@ -194,12 +194,12 @@ std::shared_ptr<TRtObject> CreateObjectFromStream(TRtRTFText* text, std::istream
 // ---------------------------------------------------------------- extension registry
 
 void RegisterObjectExtension(std::string_view className, std::string_view ext) {
-    Engine().ObjectExtensions.push_back(std::string(ext) + "=" + std::string(className));
+    Engine().ObjectExtensions().push_back(std::string(ext) + "=" + std::string(className));
 }
 
 std::string FindObjectClassForExtension(std::string_view ext) {
     const std::string wanted = WithDot(ext);
-    const auto& entries = Engine().ObjectExtensions;
+    const auto& entries = Engine().ObjectExtensions();
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         const std::size_t eq = it->find('=');
         if (eq == std::string::npos) continue;
@@ -211,7 +211,8 @@ std::string FindObjectClassForExtension(std::string_view ext) {
 
 std::shared_ptr<TRtObject> CreateObjectForExtension(std::string_view ext) {
     const std::string className = FindObjectClassForExtension(ext);
-    if (className.empty() || Engine().ClassRegistry.FindClass(className) == nullptr) return nullptr;
+    if (className.empty() || Engine().ClassRegistry().FindClass(className) == nullptr)
+        return nullptr;
     std::shared_ptr<TRtObject> object = CreateObjectByClassName(className);
     object->SetWidthTW(object->GetNaturalWidth());
     object->SetHeightTW(object->GetNaturalHeight());
@@ -221,7 +222,8 @@ std::shared_ptr<TRtObject> CreateObjectForExtension(std::string_view ext) {
 std::shared_ptr<TRtObject> CreateObjectForFile(const std::string& fileName, bool linkOnly) {
     const std::string className =
         FindObjectClassForExtension(std::filesystem::path(fileName).extension().string());
-    if (className.empty() || Engine().ClassRegistry.FindClass(className) == nullptr) return nullptr;
+    if (className.empty() || Engine().ClassRegistry().FindClass(className) == nullptr)
+        return nullptr;
     std::shared_ptr<TRtObject> object = CreateObjectByClassName(className);
     object->SetColor(platform::colors::kWindow);
     object->SetHeightTW(0);
@@ -237,13 +239,13 @@ std::shared_ptr<TRtObject> CreateObjectForFile(const std::string& fileName, bool
 }
 
 void RegisterEngineObjectClasses(EngineState& engine) {
-    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtObject>("TRtObject"));
-    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtObjectField>("TRtObjectField"));
-    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtNumberingField>("TRtNumberingField"));
-    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtTagField>("TRtTagField"));
+    engine.ClassRegistry().RegisterClassOnce(ClassInfoOf<TRtObject>("TRtObject"));
+    engine.ClassRegistry().RegisterClassOnce(ClassInfoOf<TRtObjectField>("TRtObjectField"));
+    engine.ClassRegistry().RegisterClassOnce(ClassInfoOf<TRtNumberingField>("TRtNumberingField"));
+    engine.ClassRegistry().RegisterClassOnce(ClassInfoOf<TRtTagField>("TRtTagField"));
     for (const char* entry :
          {".BMP=TRtOImage", ".WMF=TRtOImage", ".EMF=TRtOImage", ".TXT=TRtOMemo"})
-        engine.ObjectExtensions.emplace_back(entry);
+        engine.ObjectExtensions().emplace_back(entry);
 }
 
 // ---------------------------------------------------------------- helpers

@@ -33,7 +33,7 @@ namespace lks::richtext {
 
 class TRtObject;
 class TRtRTFText;
-struct EngineState;
+class EngineState;
 
 inline constexpr uint16_t kObjectStreamMagic = 3601;
 inline constexpr std::size_t kMaxObjectClassName = 98;

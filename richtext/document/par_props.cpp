@@ -8,42 +8,42 @@ void ApplyParProps(TParagraph& par, const TParProps& d, TTextHeader& header) {
     const uint32_t m = d.ValidMask;
     const bool all = (m & kPropsByMask) == 0;
     auto want = [&](uint32_t bit) { return all || (m & bit) != 0; };
-    if (want(kPropsFirstIndent)) par.IndentFirst = static_cast<int16_t>(d.IndentFirst);
-    if (want(kPropsLeftIndent)) par.IndentLeft = static_cast<int16_t>(d.IndentLeft);
-    if (want(kPropsRightIndent)) par.IndentRight = static_cast<int16_t>(d.IndentRight);
-    if (want(kPropsSpaceBefore)) par.SpaceBefore = static_cast<int16_t>(d.SpaceBefore);
-    if (want(kPropsSpaceAfter)) par.SpaceAfter = static_cast<int16_t>(d.SpaceAfter);
-    if (want(kPropsLineSpacing)) par.LineSpacing = static_cast<int16_t>(d.LineSpacing);
-    if (want(kPropsBorders)) par.Border = TBorder::FromWords(d.BorderFlags, d.BorderData);
-    if (want(kPropsTabSet)) par.TabSet = d.TabSet;
-    if (want(kPropsShadingColor)) par.ShadingColor = d.ShadingColor;
-    if (want(kPropsShadingValue)) par.ShadingValue = d.ShadingValue;
-    if (want(kPropsAlignment)) par.Alignment = d.Alignment;
+    if (want(kPropsFirstIndent)) par.SetIndentFirst(static_cast<int16_t>(d.IndentFirst));
+    if (want(kPropsLeftIndent)) par.SetIndentLeft(static_cast<int16_t>(d.IndentLeft));
+    if (want(kPropsRightIndent)) par.SetIndentRight(static_cast<int16_t>(d.IndentRight));
+    if (want(kPropsSpaceBefore)) par.SetSpaceBefore(static_cast<int16_t>(d.SpaceBefore));
+    if (want(kPropsSpaceAfter)) par.SetSpaceAfter(static_cast<int16_t>(d.SpaceAfter));
+    if (want(kPropsLineSpacing)) par.SetLineSpacing(static_cast<int16_t>(d.LineSpacing));
+    if (want(kPropsBorders)) par.SetBorder(TBorder::FromWords(d.BorderFlags, d.BorderData));
+    if (want(kPropsTabSet)) par.SetTabSet(d.TabSet);
+    if (want(kPropsShadingColor)) par.SetShadingColor(d.ShadingColor);
+    if (want(kPropsShadingValue)) par.SetShadingValue(d.ShadingValue);
+    if (want(kPropsAlignment)) par.SetAlignment(d.Alignment);
     if (all) return;
 
     if (m & kPropsLineSpacingMultiple) {
-        par.ParFlags |= kParLineSpacingMultiple;
+        par.SetParFlags(par.ParFlags() | kParLineSpacingMultiple);
     } else {
-        par.ParFlags &= ~kParLineSpacingMultiple;
+        par.SetParFlags(par.ParFlags() & ~kParLineSpacingMultiple);
     }
     if (m & kPropsPageBreak) {
-        par.ParFlags |= kParPageBreak;
+        par.SetParFlags(par.ParFlags() | kParPageBreak);
     } else {
-        par.ParFlags &= ~kParPageBreak;
+        par.SetParFlags(par.ParFlags() & ~kParPageBreak);
     }
     if (m & kPropsTabStops) {
-        par.TabSet.Clear();
+        par.TabSet().Clear();
         for (int i = 0; i < kParPropsTabStops; ++i) {
             if (d.TabPositions[i] <= 0) continue;
             const int entry = header.ClearAndAddTabStop(d.TabPositions[i], d.TabKinds[i]);
-            if (entry >= 0) par.TabSet.Include(entry);
+            if (entry >= 0) par.TabSet().Include(entry);
         }
     }
     if (m & kPropsProtection) {
         if (d.Protected) {
-            par.ParFlags |= kParProtected;
+            par.SetParFlags(par.ParFlags() | kParProtected);
         } else {
-            par.ParFlags &= ~kParProtected;
+            par.SetParFlags(par.ParFlags() & ~kParProtected);
         }
     }
 }

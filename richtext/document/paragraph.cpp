@@ -1,5 +1,6 @@
 #include "richtext/document/paragraph.h"
 
+#include <cassert>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -9,13 +10,28 @@ namespace lks::richtext {
 static_assert(std::is_trivially_copyable_v<TAttr>);
 
 TLine::~TLine() {
-    auto next = std::move(Next);
-    while (next) next = std::move(next->Next);
+    auto next = std::move(next_);
+    while (next) next = std::move(next->next_);
 }
 
 TParagraph::~TParagraph() {
-    auto next = std::move(Next);
-    while (next) next = std::move(next->Next);
+    auto next = std::move(next_);
+    while (next) next = std::move(next->next_);
+}
+
+bool TLine::BuffersSound() const {
+    if (chars_.empty()) return length_ == 0 && attrs_.empty();
+    return length_ >= 0 && length_ < Capacity() && chars_[length_] == u'\0' &&
+           (attrs_.empty() || attrs_.size() == chars_.size());
+}
+
+bool TParagraph::LinksSound() const {
+    const TLine* before = nullptr;
+    for (const TLine* l = firstLine_.get(); l != nullptr; l = l->Next().get()) {
+        if (l->Prev() != before) return false;
+        before = l;
+    }
+    return !next_ || next_->prev_ == this;
 }
 
 uint32_t TBorder::FlagsWord() const {
@@ -40,100 +56,106 @@ TBorder TBorder::FromWords(uint32_t flagsWord, uint32_t dataWord) {
 }
 
 void CopyParagraphProperties(TParagraph& t, const TParagraph& s) {
-    t.IndentFirst = s.IndentFirst;
-    t.IndentLeft = s.IndentLeft;
-    t.IndentRight = s.IndentRight;
-    t.SpaceBefore = s.SpaceBefore;
-    t.SpaceAfter = s.SpaceAfter;
-    t.LineSpacing = s.LineSpacing;
-    t.NumberStyle = s.NumberStyle;
-    t.OutlineLevel = s.OutlineLevel;
-    t.ShadingColor = s.ShadingColor;
-    t.ShadingValue = s.ShadingValue;
-    t.Alignment = s.Alignment;
-    t.StyleNr = s.StyleNr;
-    t.ParId = s.ParId;
-    t.TabSet = s.TabSet;
-    t.Border = s.Border;
-    t.ParFlags = s.ParFlags;
-    t.ExplicitMask = s.ExplicitMask;
-    t.ParNumber = s.ParNumber;
-    t.EndAttr = s.EndAttr;
-    t.ParIndex = s.ParIndex;
+    t.SetIndentFirst(s.IndentFirst());
+    t.SetIndentLeft(s.IndentLeft());
+    t.SetIndentRight(s.IndentRight());
+    t.SetSpaceBefore(s.SpaceBefore());
+    t.SetSpaceAfter(s.SpaceAfter());
+    t.SetLineSpacing(s.LineSpacing());
+    t.SetNumberStyle(s.NumberStyle());
+    t.SetOutlineLevel(s.OutlineLevel());
+    t.SetShadingColor(s.ShadingColor());
+    t.SetShadingValue(s.ShadingValue());
+    t.SetAlignment(s.Alignment());
+    t.SetStyleNr(s.StyleNr());
+    t.SetParId(s.ParId());
+    t.SetTabSet(s.TabSet());
+    t.SetBorder(s.Border());
+    t.SetParFlags(s.ParFlags());
+    t.SetExplicitMask(s.ExplicitMask());
+    t.SetParNumber(s.ParNumber());
+    t.SetEndAttr(s.EndAttr());
+    t.SetParIndex(s.ParIndex());
 }
 
 TLine* LinkLineAfter(TParagraph& par, TLine* after, std::unique_ptr<TLine> line) {
+    assert(par.LinksSound());
     TLine* raw = line.get();
-    std::unique_ptr<TLine>& slot = after != nullptr ? after->Next : par.FirstLine;
-    line->Next = std::move(slot);
-    if (line->Next) line->Next->Prev = raw;
-    line->Prev = after;
+    std::unique_ptr<TLine>& slot = after != nullptr ? after->Next() : par.FirstLine();
+    line->SetNext(std::move(slot));
+    if (line->Next()) line->Next()->SetPrev(raw);
+    line->SetPrev(after);
     slot = std::move(line);
     return raw;
 }
 
 void LinkLinesAfter(TParagraph& par, TLine* after, std::unique_ptr<TLine> chain) {
+    assert(par.LinksSound());
     if (!chain) return;
     TLine* first = chain.get();
     TLine* last = first;
-    while (last->Next) last = last->Next.get();
-    std::unique_ptr<TLine>& slot = after != nullptr ? after->Next : par.FirstLine;
-    last->Next = std::move(slot);
-    if (last->Next) last->Next->Prev = last;
-    first->Prev = after;
+    while (last->Next()) last = last->Next().get();
+    std::unique_ptr<TLine>& slot = after != nullptr ? after->Next() : par.FirstLine();
+    last->SetNext(std::move(slot));
+    if (last->Next()) last->Next()->SetPrev(last);
+    first->SetPrev(after);
     slot = std::move(chain);
 }
 
 std::unique_ptr<TLine> UnlinkLine(TParagraph& par, TLine* line) {
-    std::unique_ptr<TLine>& slot = line->Prev != nullptr ? line->Prev->Next : par.FirstLine;
+    assert(par.LinksSound());
+    std::unique_ptr<TLine>& slot = line->Prev() != nullptr ? line->Prev()->Next() : par.FirstLine();
     std::unique_ptr<TLine> owned = std::move(slot);
-    slot = std::move(owned->Next);
-    if (slot) slot->Prev = owned->Prev;
-    owned->Prev = nullptr;
+    slot = std::move(owned->Next());
+    if (slot) slot->SetPrev(owned->Prev());
+    owned->SetPrev(nullptr);
     return owned;
 }
 
 std::unique_ptr<TLine> DetachLinesAfter(TLine& line) {
-    std::unique_ptr<TLine> rest = std::move(line.Next);
-    if (rest) rest->Prev = nullptr;
+    std::unique_ptr<TLine> rest = std::move(line.Next());
+    if (rest) rest->SetPrev(nullptr);
     return rest;
 }
 
 TLine* LastLineOf(const TParagraph& par) {
-    TLine* line = par.FirstLine.get();
-    while (line != nullptr && line->Next) line = line->Next.get();
+    TLine* line = par.FirstLine().get();
+    while (line != nullptr && line->Next()) line = line->Next().get();
     return line;
 }
 
 int CountLines(const TParagraph& par) {
     int n = 0;
-    for (const TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get()) ++n;
+    for (const TLine* l = par.FirstLine().get(); l != nullptr; l = l->Next().get()) ++n;
     return n;
 }
 
 int32_t ParagraphTextLength(const TParagraph& par) {
     int32_t n = 0;
-    for (const TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get()) n += l->Length;
+    for (const TLine* l = par.FirstLine().get(); l != nullptr; l = l->Next().get())
+        n += l->Length();
     return n;
 }
 
 TParagraph* LinkParagraphAfter(std::unique_ptr<TParagraph>& head, TParagraph* after,
                                std::unique_ptr<TParagraph> p) {
+    assert(after == nullptr || after->LinksSound());
     TParagraph* raw = p.get();
-    std::unique_ptr<TParagraph>& slot = after != nullptr ? after->Next : head;
-    p->Next = std::move(slot);
-    if (p->Next) p->Next->Prev = raw;
-    p->Prev = after;
+    std::unique_ptr<TParagraph>& slot = after != nullptr ? after->Next() : head;
+    p->SetNext(std::move(slot));
+    if (p->Next()) p->Next()->SetPrev(raw);
+    p->SetPrev(after);
     slot = std::move(p);
     return raw;
 }
 
 std::unique_ptr<TParagraph> UnlinkParagraph(std::unique_ptr<TParagraph>& head, TParagraph* p) {
-    std::unique_ptr<TParagraph>& slot = p->Prev != nullptr ? p->Prev->Next : head;
+    assert(p->LinksSound() && (p->Prev() == nullptr || p->Prev()->LinksSound()));
+    std::unique_ptr<TParagraph>& slot = p->Prev() != nullptr ? p->Prev()->Next() : head;
     std::unique_ptr<TParagraph> owned = std::move(slot);
-    slot = std::move(owned->Next);
-    if (slot) slot->Prev = owned->Prev;
-    owned->Prev = nullptr;
+    slot = std::move(owned->Next());
+    if (slot) slot->SetPrev(owned->Prev());
+    owned->SetPrev(nullptr);
     return owned;
 }
 
@@ -152,9 +174,9 @@ namespace {
 // Sets flag on target as from has it (cleared without a source).
 void CopyParFlag(TParagraph& target, const TParagraph* from, uint32_t flag) {
     if (from && from->HasFlag(flag)) {
-        target.ParFlags |= flag;
+        target.SetParFlags(target.ParFlags() | flag);
     } else {
-        target.ParFlags &= ~flag;
+        target.SetParFlags(target.ParFlags() & ~flag);
     }
 }
 
@@ -169,60 +191,60 @@ void ApplyParStyle(TParagraph& target, uint32_t explicitMask, const TParagraph& 
         const TParagraph* from = defined ? &style : nullptr;
         switch (i) {
             case propLeftIndent:
-                target.IndentLeft = from ? from->IndentLeft : 0;
+                target.SetIndentLeft(from ? from->IndentLeft() : 0);
                 break;
             case propRightIndent:
-                target.IndentRight = from ? from->IndentRight : 0;
+                target.SetIndentRight(from ? from->IndentRight() : 0);
                 break;
             case propFirstIndent:
-                target.IndentFirst = from ? from->IndentFirst : 0;
+                target.SetIndentFirst(from ? from->IndentFirst() : 0);
                 break;
             case propSpaceBefore:
-                target.SpaceBefore = from ? from->SpaceBefore : 0;
+                target.SetSpaceBefore(from ? from->SpaceBefore() : 0);
                 break;
             case propLineSpacingMultiple:
                 CopyParFlag(target, from, kParLineSpacingMultiple);
                 break;
             case propLineSpacing:
-                target.LineSpacing = from ? from->LineSpacing : 0;
+                target.SetLineSpacing(from ? from->LineSpacing() : 0);
                 break;
             case propSpaceAfter:
-                target.SpaceAfter = from ? from->SpaceAfter : 0;
+                target.SetSpaceAfter(from ? from->SpaceAfter() : 0);
                 break;
             case propBorderFlags:
-                target.Border.Flags = from ? from->Border.Flags : 0;
+                target.Border().Flags = from ? from->Border().Flags : 0;
                 break;
             case propBorderWidth:
-                target.Border.Width = from ? from->Border.Width : 0;
+                target.Border().Width = from ? from->Border().Width : 0;
                 break;
             case propBorderColors:
-                target.Border.LeftColor = from ? from->Border.LeftColor : 0;
-                target.Border.TopColor = from ? from->Border.TopColor : 0;
-                target.Border.RightColor = from ? from->Border.RightColor : 0;
-                target.Border.BottomColor = from ? from->Border.BottomColor : 0;
+                target.Border().LeftColor = from ? from->Border().LeftColor : 0;
+                target.Border().TopColor = from ? from->Border().TopColor : 0;
+                target.Border().RightColor = from ? from->Border().RightColor : 0;
+                target.Border().BottomColor = from ? from->Border().BottomColor : 0;
                 break;
             case propAlignment:
-                target.Alignment = from ? from->Alignment : TParAlign::paralLeft;
+                target.SetAlignment(from ? from->Alignment() : TParAlign::paralLeft);
                 break;
             case propShadingColor:
                 if (from) {
-                    target.ShadingColor = from->ShadingColor;
-                    target.ShadingValue = from->ShadingValue == 0 ? 100 : from->ShadingValue;
+                    target.SetShadingColor(from->ShadingColor());
+                    target.SetShadingValue(from->ShadingValue() == 0 ? 100 : from->ShadingValue());
                 } else {
-                    target.ShadingColor = 0;
+                    target.SetShadingColor(0);
                 }
                 break;
             case propShadingValue:
-                target.ShadingValue = from ? from->ShadingValue : 0;
+                target.SetShadingValue(from ? from->ShadingValue() : 0);
                 break;
             case propTabSet:
-                target.TabSet = from ? from->TabSet : TTabSet{};
+                target.SetTabSet(from ? from->TabSet() : TTabSet{});
                 break;
             case propNumberStyle:
-                target.NumberStyle = from ? from->NumberStyle : 0;
+                target.SetNumberStyle(from ? from->NumberStyle() : 0);
                 break;
             case propOutlineLevel:
-                target.OutlineLevel = from ? from->OutlineLevel : 0;
+                target.SetOutlineLevel(from ? from->OutlineLevel() : 0);
                 break;
             case propContentsEntry:
                 CopyParFlag(target, from, kParContentsEntry);

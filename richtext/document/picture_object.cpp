@@ -501,9 +501,9 @@ std::string TRtOHorzLine::HTMLText() const {
 }
 
 void RegisterPictureClasses(EngineState& engine) {
-    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtOImage>("TRtOImage"));
-    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtOPaintBox>("TRtOPaintBox"));
-    engine.ClassRegistry.RegisterClassOnce(ClassInfoOf<TRtOHorzLine>("TRtOHorzLine"));
+    engine.ClassRegistry().RegisterClassOnce(ClassInfoOf<TRtOImage>("TRtOImage"));
+    engine.ClassRegistry().RegisterClassOnce(ClassInfoOf<TRtOPaintBox>("TRtOPaintBox"));
+    engine.ClassRegistry().RegisterClassOnce(ClassInfoOf<TRtOHorzLine>("TRtOHorzLine"));
 }
 
 }  // namespace lks::richtext

@@ -121,7 +121,7 @@ class TRtOHorzLine : public TRtObject {
 };
 
 // Registers the picture and rule classes and the picture file extensions.
-struct EngineState;
+class EngineState;
 void RegisterPictureClasses(EngineState& engine);
 
 }  // namespace lks::richtext

@@ -88,7 +88,7 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
     StartProgress();
 
     CurrentAttr = StartAttr();
-    CurrentAttr.Size = static_cast<uint8_t>(Engine().DefaultFontSize);
+    CurrentAttr.Size = static_cast<uint8_t>(Engine().DefaultFontSize());
     CurrentAttr.Color = 0;
     CurrentAttr.BackColor = 0;
     if (AutomaticText()) CurrentAttr.Style.Include(TOneWrtStyle::afsAutomatic);
@@ -97,7 +97,8 @@ void TRtRtfReader::Parse(std::istream& stream, std::unique_ptr<TParagraph>& firs
     if (TargetPar() != nullptr) {
         tabsStarted_ = true;
     } else {
-        CurrentPar->ParFlags &= ~(kParNoLines | kParProtected | kParMergeStart | kParMergeEnd);
+        CurrentPar->SetParFlags(CurrentPar->ParFlags() &
+                                ~(kParNoLines | kParProtected | kParMergeStart | kParMergeEnd));
     }
     firstPar_ = CurrentPar;
     LineCapacity = 60;
@@ -472,7 +473,7 @@ int TRtRtfReader::EndGroup() {
     decoder_.Reset();
     if (inTable_ && !saved.InTable) UpdateTableEntry();
     inTable_ = saved.InTable;
-    if (cellBorderSeen_ && CurrentPar != nullptr) CurrentPar->Border = TBorder{};
+    if (cellBorderSeen_ && CurrentPar != nullptr) CurrentPar->SetBorder(TBorder{});
 
     groups_.pop_back();
     --depth_;
@@ -481,10 +482,10 @@ int TRtRtfReader::EndGroup() {
         ResolveStyles();
     }
     if (depth_ < 0) return kUnbalanced;
-    if (CurrentLine != nullptr && CurrentLine->Length == 0 &&
-        CurrentLine == CurrentPar->FirstLine.get()) {
-        CurrentPar->ShadingColor = ParTemplate.ShadingColor;
-        CurrentPar->ShadingValue = ParTemplate.ShadingValue;
+    if (CurrentLine != nullptr && CurrentLine->Length() == 0 &&
+        CurrentLine == CurrentPar->FirstLine().get()) {
+        CurrentPar->SetShadingColor(ParTemplate.ShadingColor());
+        CurrentPar->SetShadingValue(ParTemplate.ShadingValue());
     }
     return kContinue;
 }
@@ -545,16 +546,17 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
             footnoteText_.clear();
             footnoteSkipped_ = 0;
             footnoteMark_ = u'?';
-            if (footnoteAnchorLine_ == CurrentLine && footnoteAnchorEnd_ == CurrentLine->Length &&
+            if (footnoteAnchorLine_ == CurrentLine && footnoteAnchorEnd_ == CurrentLine->Length() &&
                 CurrentLine->HasAttrs()) {
                 // The anchor is the number "\\chftn" put there.
                 for (int32_t i = footnoteAnchorStart_; i < footnoteAnchorEnd_; ++i) {
-                    TAttr& mark = CurrentLine->Attrs[static_cast<std::size_t>(i)];
+                    TAttr& mark = CurrentLine->Attrs()[static_cast<std::size_t>(i)];
                     mark.Style.Include(TOneWrtStyle::afsIsFootnote);
                     mark.Style.Exclude(TOneWrtStyle::afsSuper);
                     mark.Tag = note->Key;
                 }
-                note->MarkChar = CurrentLine->Chars[static_cast<std::size_t>(footnoteAnchorStart_)];
+                note->MarkChar =
+                    CurrentLine->Chars()[static_cast<std::size_t>(footnoteAnchorStart_)];
                 note->Number = autoFootnotes_;
                 noteAnchorLine_ = footnoteAnchorLine_;
                 noteAnchorStart_ = footnoteAnchorStart_;
@@ -563,11 +565,11 @@ int TRtRtfReader::BeginDestination(RtfAction action, int32_t value) {
                 destination_ = DestinationState::Footnote;
                 break;
             }
-            if (CurrentLine->Length > 0) {
-                const auto at = static_cast<std::size_t>(CurrentLine->Length - 1);
-                footnoteMark_ = CurrentLine->Chars[at];
+            if (CurrentLine->Length() > 0) {
+                const auto at = static_cast<std::size_t>(CurrentLine->Length() - 1);
+                footnoteMark_ = CurrentLine->Chars()[at];
                 if (CurrentLine->HasAttrs()) {
-                    TAttr& mark = CurrentLine->Attrs[at];
+                    TAttr& mark = CurrentLine->Attrs()[at];
                     mark.Style.Include(TOneWrtStyle::afsIsFootnote);
                     mark.Style.Exclude(TOneWrtStyle::afsSuper);
                     mark.Tag = note->Key;
@@ -901,11 +903,11 @@ void TRtRtfReader::FlushListText() {
 void TRtRtfReader::RenumberFootnoteAnchor(const FootnoteRec& note) {
     TLine* line = noteAnchorLine_;
     if (line != CurrentLine || line == nullptr || !line->HasAttrs() ||
-        noteAnchorStart_ >= line->Length)
+        noteAnchorStart_ >= line->Length())
         return;
     const TAttr saved = CurrentAttr;
-    CurrentAttr = line->Attrs[static_cast<std::size_t>(noteAnchorStart_)];
-    line->Length = noteAnchorStart_;
+    CurrentAttr = line->Attrs()[static_cast<std::size_t>(noteAnchorStart_)];
+    line->SetLength(noteAnchorStart_);
     const std::u16string numeral =
         FormatListNumber(note.Number, static_cast<uint8_t>(TRtNumberStyle::wp_i));
     for (char16_t c : numeral) InsertCharacter(c);
@@ -917,14 +919,14 @@ void TRtRtfReader::InsertFootnoteNumber() {
     if (Text()->AttrBuffersMissing()) return;
     ++autoFootnotes_;
     footnoteAnchorLine_ = CurrentLine;
-    footnoteAnchorStart_ = CurrentLine->Length;
+    footnoteAnchorStart_ = CurrentLine->Length();
     for (char digit : std::to_string(autoFootnotes_)) InsertCharacter(static_cast<char16_t>(digit));
-    footnoteAnchorEnd_ = CurrentLine->Length;
+    footnoteAnchorEnd_ = CurrentLine->Length();
 }
 
 void TRtRtfReader::InsertCharacter(char16_t c) {
     TLine* line = CurrentLine;
-    if (line->Capacity() - 4 < line->Length) {
+    if (line->Capacity() - 4 < line->Length()) {
         // Grows by half again, so paragraphs of any length take linear time.
         const int32_t grow =
             std::max<int32_t>(storedLines_ ? 400 : LineCapacity, line->Capacity() / 2);
@@ -936,14 +938,14 @@ void TRtRtfReader::InsertCharacter(char16_t c) {
     if (options.Contains(TOneLoadOption::loIgnoreFontSize)) attr.Size = DefaultSize();
     if (c == kObjectChar) attr.Style.Include(TOneWrtStyle::afsIsObject);
     if (AutomaticText()) attr.Style.Include(TOneWrtStyle::afsAutomatic);
-    const auto at = static_cast<std::size_t>(line->Length);
-    line->Chars[at] = c;
-    line->Chars[at + 1] = 0;
+    const auto at = static_cast<std::size_t>(line->Length());
+    line->Chars()[at] = c;
+    line->Chars()[at + 1] = 0;
     if (line->HasAttrs()) {
-        line->Attrs[at] = attr;
-        line->Attrs[at + 1] = attr;
+        line->Attrs()[at] = attr;
+        line->Attrs()[at + 1] = attr;
     }
-    ++line->Length;
+    line->SetLength(line->Length() + 1);
     ++CharCount;
 }
 
@@ -1094,8 +1096,8 @@ void TRtRtfReader::StartHeaderFooter(bool header, int32_t value) {
     CopyParagraphProperties(*savedTemplate_, ParTemplate);
     hfChain_ = Text()->NewStandaloneParagraph(400);
     CurrentPar = hfChain_.get();
-    CurrentLine = CurrentPar->FirstLine.get();
-    CurrentPar->ParFlags = kParNeedsFormat;
+    CurrentLine = CurrentPar->FirstLine().get();
+    CurrentPar->SetParFlags(kParNeedsFormat);
     ParCount = 0;
     hfDepth_ = static_cast<int>(groups_.size());
     objectOwner_ = header ? ooHeader : ooFooter;
@@ -1105,9 +1107,9 @@ void TRtRtfReader::StartHeaderFooter(bool header, int32_t value) {
 
 void TRtRtfReader::EndHeaderFooter() {
     CopyTemplateInto(*CurrentPar);
-    for (TLine* l = CurrentPar->FirstLine.get(); l != nullptr; l = l->Next.get())
-        Text()->ReallocLine(*l, l->Length + 2);
-    CurrentPar->EndAttr = CurrentAttr;
+    for (TLine* l = CurrentPar->FirstLine().get(); l != nullptr; l = l->Next().get())
+        Text()->ReallocLine(*l, l->Length() + 2);
+    CurrentPar->SetEndAttr(CurrentAttr);
     TRtSpecialTextProperty* target = Text()->GetHeaderFooter(hfRange_, hfIsHeader_);
     target->SetText(std::move(hfChain_));
     CurrentPar = savedPar_;
@@ -1131,14 +1133,14 @@ void TRtRtfReader::EndNumberingGroup() {
         return;
     }
     if (level) {
-        ParTemplate.OutlineLevel = static_cast<uint8_t>(numberingLevel_);
-        ParTemplate.NumberStyle = 0;
+        ParTemplate.SetOutlineLevel(static_cast<uint8_t>(numberingLevel_));
+        ParTemplate.SetNumberStyle(0);
     } else {
-        ParTemplate.NumberStyle = Text()->NumberStyles().FindOrAddStyle(numbering_);
-        ParTemplate.OutlineLevel = 0;
+        ParTemplate.SetNumberStyle(Text()->NumberStyles().FindOrAddStyle(numbering_));
+        ParTemplate.SetOutlineLevel(0);
     }
-    CurrentPar->NumberStyle = ParTemplate.NumberStyle;
-    CurrentPar->OutlineLevel = ParTemplate.OutlineLevel;
+    CurrentPar->SetNumberStyle(ParTemplate.NumberStyle());
+    CurrentPar->SetOutlineLevel(ParTemplate.OutlineLevel());
 }
 
 // ------------------------------------------------------------------ keep-with-next runs
@@ -1146,10 +1148,10 @@ void TRtRtfReader::EndNumberingGroup() {
 void TRtRtfReader::EndKeepRun() {
     if (!keepRunActive_) return;
     keepRunActive_ = false;
-    CurrentPar->ParFlags &= ~kParKeepWithNext;
+    CurrentPar->SetParFlags(CurrentPar->ParFlags() & ~kParKeepWithNext);
     // The run covers the paragraphs from the one that started it up to this one.
-    for (TParagraph* p = CurrentPar->Prev; p != nullptr; p = p->Prev) {
-        p->ParFlags |= kParKeepWithNext;
+    for (TParagraph* p = CurrentPar->Prev(); p != nullptr; p = p->Prev()) {
+        p->SetParFlags(p->ParFlags() | kParKeepWithNext);
         if (p == keepRunPar_ || p->HasFlag(kParPageBreak)) break;
     }
 }

@@ -77,7 +77,7 @@ void TRtRtfReader::EndStyleEntry() {
     while (!name.empty() && static_cast<unsigned char>(name.back()) <= 32) name.pop_back();
     if (name.size() > 60) name.resize(60);
     entry.Name = std::move(name);
-    CurrentPar->Border.Flags = 0;
+    CurrentPar->Border().Flags = 0;
     if (entry.StyleNr < 0) entry.StyleNr = static_cast<int32_t>(styles_.size());
     if (FindStyle(entry.StyleNr) == nullptr) {
         stylesByNumber_[entry.StyleNr] = styleEntry_.get();
@@ -116,8 +116,8 @@ void TRtRtfReader::ResolveStyles() {
 void TRtRtfReader::ApplyStyle(int32_t number) {
     StyleDef* def = FindStyle(number);
     if (def == nullptr) {
-        ParTemplate.ParFlags |= kParContentsEntry;
-        CurrentPar->ParFlags |= kParContentsEntry;
+        ParTemplate.SetParFlags(ParTemplate.ParFlags() | kParContentsEntry);
+        CurrentPar->SetParFlags(CurrentPar->ParFlags() | kParContentsEntry);
         return;
     }
     const TWrtStyle keep = CurrentAttr.Style;
@@ -128,35 +128,35 @@ void TRtRtfReader::ApplyStyle(int32_t number) {
         if (keep.Contains(s)) CurrentAttr.Style.Include(s);
     }
     if (keep.Contains(TOneWrtStyle::afsBookmark)) CurrentAttr.Tag = tag;
-    ApplyParStyle(ParTemplate, ParTemplate.ExplicitMask, *def->ResolvedPar, false,
+    ApplyParStyle(ParTemplate, ParTemplate.ExplicitMask(), *def->ResolvedPar, false,
                   def->ResolvedParMask);
     TParagraph& p = *CurrentPar;
-    p.TabSet = ParTemplate.TabSet;
-    p.ShadingColor = ParTemplate.ShadingColor;
-    p.ShadingValue = ParTemplate.ShadingValue;
-    p.Border = ParTemplate.Border;
-    p.IndentLeft = ParTemplate.IndentLeft;
-    p.IndentRight = ParTemplate.IndentRight;
-    p.IndentFirst = ParTemplate.IndentFirst;
-    p.SpaceBefore = ParTemplate.SpaceBefore;
-    p.SpaceAfter = ParTemplate.SpaceAfter;
-    p.LineSpacing = ParTemplate.LineSpacing;
-    p.NumberStyle = ParTemplate.NumberStyle;
-    p.StyleNr = number;
+    p.SetTabSet(ParTemplate.TabSet());
+    p.SetShadingColor(ParTemplate.ShadingColor());
+    p.SetShadingValue(ParTemplate.ShadingValue());
+    p.SetBorder(ParTemplate.Border());
+    p.SetIndentLeft(ParTemplate.IndentLeft());
+    p.SetIndentRight(ParTemplate.IndentRight());
+    p.SetIndentFirst(ParTemplate.IndentFirst());
+    p.SetSpaceBefore(ParTemplate.SpaceBefore());
+    p.SetSpaceAfter(ParTemplate.SpaceAfter());
+    p.SetLineSpacing(ParTemplate.LineSpacing());
+    p.SetNumberStyle(ParTemplate.NumberStyle());
+    p.SetStyleNr(number);
 }
 
 void TRtRtfReader::MarkStyleDifferences(TParagraph* first) {
     if (styles_.empty()) return;
     const bool mode256 = Text()->Options().ColorMode256;
-    for (TParagraph* p = first; p != nullptr; p = p->Next.get()) {
-        const StyleDef* def = FindStyle(p->StyleNr);
+    for (TParagraph* p = first; p != nullptr; p = p->Next().get()) {
+        const StyleDef* def = FindStyle(p->StyleNr());
         if (def != nullptr) {
             const TAttr& s = def->ResolvedAttr;
             const uint8_t cm = def->ResolvedCharMask;
-            for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+            for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
                 if (!l->HasAttrs()) continue;
-                for (int32_t i = 0; i < l->Length; ++i) {
-                    TAttr& a = l->Attrs[static_cast<std::size_t>(i)];
+                for (int32_t i = 0; i < l->Length(); ++i) {
+                    TAttr& a = l->Attrs()[static_cast<std::size_t>(i)];
                     auto mark = [&](uint8_t bit, bool differs, TOneWrtStyle flag) {
                         if ((cm & bit) != 0 && differs) a.Style.Include(flag);
                     };
@@ -178,28 +178,29 @@ void TRtRtfReader::MarkStyleDifferences(TParagraph* first) {
             const TParagraph& sp = *def->ResolvedPar;
             const uint32_t pm = def->ResolvedParMask;
             auto explicitBit = [&](int bit, uint32_t maskBit, bool differs) {
-                if ((pm & maskBit) != 0 && differs) p->ExplicitMask |= 1u << bit;
+                if ((pm & maskBit) != 0 && differs)
+                    p->SetExplicitMask(p->ExplicitMask() | (1u << bit));
             };
-            explicitBit(propLeftIndent, 1, p->IndentLeft != sp.IndentLeft);
-            explicitBit(propRightIndent, 2, p->IndentRight != sp.IndentRight);
-            explicitBit(propFirstIndent, 4, p->IndentFirst != sp.IndentFirst);
-            explicitBit(propSpaceBefore, 8, p->SpaceBefore != sp.SpaceBefore);
+            explicitBit(propLeftIndent, 1, p->IndentLeft() != sp.IndentLeft());
+            explicitBit(propRightIndent, 2, p->IndentRight() != sp.IndentRight());
+            explicitBit(propFirstIndent, 4, p->IndentFirst() != sp.IndentFirst());
+            explicitBit(propSpaceBefore, 8, p->SpaceBefore() != sp.SpaceBefore());
             explicitBit(propLineSpacingMultiple, 32,
                         p->HasFlag(kParLineSpacingMultiple) != sp.HasFlag(kParLineSpacingMultiple));
-            explicitBit(propLineSpacing, 32, p->LineSpacing != sp.LineSpacing);
-            explicitBit(propSpaceAfter, 64, p->SpaceAfter != sp.SpaceAfter);
-            explicitBit(propBorderFlags, 128, p->Border.Flags != sp.Border.Flags);
-            explicitBit(propBorderWidth, 128, p->Border.Width != sp.Border.Width);
+            explicitBit(propLineSpacing, 32, p->LineSpacing() != sp.LineSpacing());
+            explicitBit(propSpaceAfter, 64, p->SpaceAfter() != sp.SpaceAfter());
+            explicitBit(propBorderFlags, 128, p->Border().Flags != sp.Border().Flags);
+            explicitBit(propBorderWidth, 128, p->Border().Width != sp.Border().Width);
             explicitBit(propBorderColors, 512,
-                        p->Border.TopColor != sp.Border.TopColor ||
-                            p->Border.LeftColor != sp.Border.LeftColor ||
-                            p->Border.RightColor != sp.Border.RightColor ||
-                            p->Border.BottomColor != sp.Border.BottomColor);
-            explicitBit(propAlignment, 1024, p->Alignment != sp.Alignment);
-            explicitBit(propShadingColor, 2048, p->ShadingColor != sp.ShadingColor);
-            explicitBit(propShadingValue, 4096, p->ShadingValue != sp.ShadingValue);
+                        p->Border().TopColor != sp.Border().TopColor ||
+                            p->Border().LeftColor != sp.Border().LeftColor ||
+                            p->Border().RightColor != sp.Border().RightColor ||
+                            p->Border().BottomColor != sp.Border().BottomColor);
+            explicitBit(propAlignment, 1024, p->Alignment() != sp.Alignment());
+            explicitBit(propShadingColor, 2048, p->ShadingColor() != sp.ShadingColor());
+            explicitBit(propShadingValue, 4096, p->ShadingValue() != sp.ShadingValue());
             explicitBit(propTabSet, 8192,
-                        (p->TabSet.Bits() & 0xFFFF) != (sp.TabSet.Bits() & 0xFFFF));
+                        (p->TabSet().Bits() & 0xFFFF) != (sp.TabSet().Bits() & 0xFFFF));
         }
         if (p == CurrentPar) break;
     }
@@ -208,10 +209,10 @@ void TRtRtfReader::MarkStyleDifferences(TParagraph* first) {
 void TRtRtfReader::FinishParagraphs(TParagraph* first) {
     const bool addNames =
         !Header()->LoadOptions().Contains(TOneLoadOption::loDontAddReadParagraphStyleNames);
-    for (TParagraph* p = first; p != nullptr; p = p->Next.get()) {
+    for (TParagraph* p = first; p != nullptr; p = p->Next().get()) {
         p->MarkForFormat();
-        if (p->IndentRight < 0) p->IndentRight = 0;
-        if (const StyleDef* def = FindStyle(p->StyleNr)) {
+        if (p->IndentRight() < 0) p->SetIndentRight(0);
+        if (const StyleDef* def = FindStyle(p->StyleNr())) {
             const std::string name = platform::FoldCase(def->Name);
             std::vector<std::string>& names = Text()->StyleNames();
             auto it = std::find(names.begin(), names.end(), name);
@@ -222,7 +223,7 @@ void TRtRtfReader::FinishParagraphs(TParagraph* first) {
                 names.push_back(name);
                 index = static_cast<int32_t>(names.size() - 1);
             }
-            p->StyleNr = index + 1;
+            p->SetStyleNr(index + 1);
         }
         if (p == CurrentPar) break;
     }

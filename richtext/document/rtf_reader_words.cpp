@@ -190,7 +190,7 @@ bool TRtRtfReader::ApplyCharacterWord(RtfAction action, int32_t value) {
             } else {
                 const int32_t points = value / 2;
                 CurrentAttr.Size =
-                    points == 0 ? static_cast<uint8_t>(Engine().DefaultFontSize) : ToByte(points);
+                    points == 0 ? static_cast<uint8_t>(Engine().DefaultFontSize()) : ToByte(points);
             }
             AddCharExplicit(kCharSize);
             return true;
@@ -248,24 +248,36 @@ bool TRtRtfReader::ApplyCharacterMarkWord(RtfAction action, int32_t value, bool 
 // ------------------------------------------------------------------ paragraphs
 
 void TRtRtfReader::ResetParagraphProperties() {
-    ParTemplate.IndentFirst = ParTemplate.IndentLeft = ParTemplate.IndentRight = 0;
-    ParTemplate.SpaceBefore = ParTemplate.SpaceAfter = ParTemplate.LineSpacing = 0;
-    ParTemplate.Alignment = TParAlign::paralLeft;
-    ParTemplate.TabSet.Clear();
-    ParTemplate.Border = TBorder{};
-    ParTemplate.ShadingColor = ParTemplate.ShadingValue = 0;
-    ParTemplate.NumberStyle = ParTemplate.OutlineLevel = 0;
-    ParTemplate.ParFlags &= ~kParLineSpacingMultiple;
+    ParTemplate.SetIndentRight(0);
+    ParTemplate.SetIndentLeft(0);
+    ParTemplate.SetIndentFirst(0);
+    ParTemplate.SetLineSpacing(0);
+    ParTemplate.SetSpaceAfter(0);
+    ParTemplate.SetSpaceBefore(0);
+    ParTemplate.SetAlignment(TParAlign::paralLeft);
+    ParTemplate.TabSet().Clear();
+    ParTemplate.SetBorder(TBorder{});
+    ParTemplate.SetShadingValue(0);
+    ParTemplate.SetShadingColor(0);
+    ParTemplate.SetOutlineLevel(0);
+    ParTemplate.SetNumberStyle(0);
+    ParTemplate.SetParFlags(ParTemplate.ParFlags() & ~kParLineSpacingMultiple);
     if (TParagraph* par = PropertyParagraph()) {
-        par->IndentFirst = par->IndentLeft = par->IndentRight = 0;
-        par->SpaceBefore = par->SpaceAfter = par->LineSpacing = 0;
-        par->Border = TBorder{};
-        par->ShadingColor = par->ShadingValue = 0;
-        par->NumberStyle = par->OutlineLevel = 0;
-        par->StyleNr = 0;
-        par->ParFlags &= ~kParLineSpacingMultiple;
-        par->Alignment = TParAlign::paralLeft;
-        par->TabSet.Clear();
+        par->SetIndentRight(0);
+        par->SetIndentLeft(0);
+        par->SetIndentFirst(0);
+        par->SetLineSpacing(0);
+        par->SetSpaceAfter(0);
+        par->SetSpaceBefore(0);
+        par->SetBorder(TBorder{});
+        par->SetShadingValue(0);
+        par->SetShadingColor(0);
+        par->SetOutlineLevel(0);
+        par->SetNumberStyle(0);
+        par->SetStyleNr(0);
+        par->SetParFlags(par->ParFlags() & ~kParLineSpacingMultiple);
+        par->SetAlignment(TParAlign::paralLeft);
+        par->TabSet().Clear();
     }
     inTable_ = false;
     if (keepRunActive_ && static_cast<int>(groups_.size()) == keepRunDepth_) EndKeepRun();
@@ -273,18 +285,18 @@ void TRtRtfReader::ResetParagraphProperties() {
 
 void TRtRtfReader::AddTabStopWord(int32_t value) {
     int32_t position = std::max(value, 0);
-    const int32_t right = page_.Width - page_.Left - page_.Right - ParTemplate.IndentRight;
+    const int32_t right = page_.Width - page_.Left - page_.Right - ParTemplate.IndentRight();
     if (pendingTabKind_ == tkRight && std::abs(position - right) <= 57) position = right - 24;
     const int index = Header()->AddTabStop(position, pendingTabKind_);
     pendingTabKind_ = tkLeft;
     TParagraph* par = PropertyParagraph();
     if (!tabsStarted_) {
         tabsStarted_ = true;
-        ParTemplate.TabSet.Clear();
-        if (par != nullptr) par->TabSet.Clear();
+        ParTemplate.TabSet().Clear();
+        if (par != nullptr) par->TabSet().Clear();
     }
     if (index >= 0 && index < kTabTableSize) {
-        ApplyToBoth(ParTemplate, par, [&](TParagraph& p) { p.TabSet.Include(index); });
+        ApplyToBoth(ParTemplate, par, [&](TParagraph& p) { p.TabSet().Include(index); });
     }
     AddParagraphExplicit(kParTabs);
 }
@@ -302,38 +314,38 @@ bool TRtRtfReader::ApplyParagraphWord(RtfAction action, int32_t value) {
             if (!inStyleSheet_) EndParagraph(action);
             return true;
         case RtfAction::LeftIndent:
-            both([&](TParagraph& p) { p.IndentLeft = ToInt16(std::max(value, 0)); });
+            both([&](TParagraph& p) { p.SetIndentLeft(ToInt16(std::max(value, 0))); });
             AddParagraphExplicit(kParLeft);
             return true;
         case RtfAction::RightIndent:
-            both([&](TParagraph& p) { p.IndentRight = ToInt16(value); });
+            both([&](TParagraph& p) { p.SetIndentRight(ToInt16(value)); });
             AddParagraphExplicit(kParRight);
             return true;
         case RtfAction::FirstIndent:
-            both([&](TParagraph& p) { p.IndentFirst = ToInt16(value); });
+            both([&](TParagraph& p) { p.SetIndentFirst(ToInt16(value)); });
             AddParagraphExplicit(kParFirst);
             return true;
         case RtfAction::SpaceBefore:
-            both([&](TParagraph& p) { p.SpaceBefore = ToInt16(value); });
+            both([&](TParagraph& p) { p.SetSpaceBefore(ToInt16(value)); });
             AddParagraphExplicit(kParBefore);
             return true;
         case RtfAction::SpaceAfter:
-            both([&](TParagraph& p) { p.SpaceAfter = ToInt16(value); });
+            both([&](TParagraph& p) { p.SetSpaceAfter(ToInt16(value)); });
             AddParagraphExplicit(kParAfter);
             return true;
         case RtfAction::LineSpacing:
             both([&](TParagraph& p) {
-                p.LineSpacing = ToInt16(value);
-                p.ParFlags &= ~kParLineSpacingMultiple;
+                p.SetLineSpacing(ToInt16(value));
+                p.SetParFlags(p.ParFlags() & ~kParLineSpacingMultiple);
             });
             AddParagraphExplicit(kParSpacing);
             return true;
         case RtfAction::LineSpacingMultiple:
             both([&](TParagraph& p) {
                 if (value != 0) {
-                    p.ParFlags |= kParLineSpacingMultiple;
+                    p.SetParFlags(p.ParFlags() | kParLineSpacingMultiple);
                 } else {
-                    p.ParFlags &= ~kParLineSpacingMultiple;
+                    p.SetParFlags(p.ParFlags() & ~kParLineSpacingMultiple);
                 }
             });
             AddParagraphExplicit(kParSpacing);
@@ -343,7 +355,7 @@ bool TRtRtfReader::ApplyParagraphWord(RtfAction action, int32_t value) {
                 static constexpr TParAlign kAlign[] = {TParAlign::paralLeft, TParAlign::paralRight,
                                                        TParAlign::paralCenter,
                                                        TParAlign::paralBlock};
-                p.Alignment = kAlign[std::clamp(value, 0, 3)];
+                p.SetAlignment(kAlign[std::clamp(value, 0, 3)]);
             });
             AddParagraphExplicit(kParAlign);
             return true;
@@ -361,13 +373,13 @@ bool TRtRtfReader::ApplyParagraphWord(RtfAction action, int32_t value) {
             }
             return true;
         case RtfAction::ContentsEntry:
-            both([&](TParagraph& p) { p.ParFlags |= kParContentsEntry; });
+            both([&](TParagraph& p) { p.SetParFlags(p.ParFlags() | kParContentsEntry); });
             return true;
         case RtfAction::ParagraphId:
-            if (par != nullptr) par->ParId = value;
+            if (par != nullptr) par->SetParId(value);
             return true;
         case RtfAction::NumberStyleKey:
-            both([&](TParagraph& p) { p.NumberStyle = ToByte(value); });
+            both([&](TParagraph& p) { p.SetNumberStyle(ToByte(value)); });
             return true;
         default:
             return false;
@@ -379,7 +391,7 @@ void TRtRtfReader::StartKeepRun(TParagraph& par) {
     keepRunPar_ = &par;
     keepRunDepth_ = static_cast<int>(groups_.size());
     keepRunActive_ = true;
-    par.ParFlags |= kParKeepWithNext;
+    par.SetParFlags(par.ParFlags() | kParKeepWithNext);
 }
 
 bool TRtRtfReader::ApplyParagraphFlagWord(RtfAction action) {
@@ -387,7 +399,7 @@ bool TRtRtfReader::ApplyParagraphFlagWord(RtfAction action) {
     uint32_t flag = 0;
     switch (action) {
         case RtfAction::KeepTogether:
-            if (par != nullptr && !inTable_) par->ParFlags |= kParKeepTogether;
+            if (par != nullptr && !inTable_) par->SetParFlags(par->ParFlags() | kParKeepTogether);
             return true;
         case RtfAction::KeepWithNext:
             if (par != nullptr) StartKeepRun(*par);
@@ -416,7 +428,7 @@ bool TRtRtfReader::ApplyParagraphFlagWord(RtfAction action) {
         default:
             return false;
     }
-    if (par != nullptr) par->ParFlags |= flag;
+    if (par != nullptr) par->SetParFlags(par->ParFlags() | flag);
     return true;
 }
 
@@ -430,8 +442,8 @@ bool TRtRtfReader::ApplyShadingWord(const RtfControlWord& word, int32_t value) {
                 return true;
             }
             ApplyToBoth(ParTemplate, par, [&](TParagraph& p) {
-                p.ShadingValue = shade;
-                if (!inTable_) p.ShadingColor = 0;
+                p.SetShadingValue(shade);
+                if (!inTable_) p.SetShadingColor(0);
             });
             AddParagraphExplicit(kParShadeValue);
             return true;
@@ -446,7 +458,11 @@ bool TRtRtfReader::ApplyShadingWord(const RtfControlWord& word, int32_t value) {
                 return true;
             }
             ApplyToBoth(ParTemplate, par, [&](TParagraph& p) {
-                SetShadingColor(p.ShadingColor, p.ShadingValue, color, foreground);
+                uint8_t shadingColor = p.ShadingColor();
+                uint8_t shadingValue = p.ShadingValue();
+                SetShadingColor(shadingColor, shadingValue, color, foreground);
+                p.SetShadingColor(shadingColor);
+                p.SetShadingValue(shadingValue);
             });
             AddParagraphExplicit(kParShadeColor);
             return true;
@@ -471,13 +487,13 @@ bool TRtRtfReader::ApplyBorderProperty(const RtfControlWord& word, int32_t value
             if (IgnoreBorders()) return true;
             BorderTarget().Width = static_cast<uint8_t>(value & 0xFF);
             BorderTarget().Flags |= kBorderPresent;
-            if (!borderOnCell_ && par != nullptr) par->Border = ParTemplate.Border;
+            if (!borderOnCell_ && par != nullptr) par->SetBorder(ParTemplate.Border());
             return true;
         case RtfAction::BorderSpacing:
             if (IgnoreBorders()) return true;
             BorderTarget().Spacing = ToByte(value / 20);
             BorderTarget().Flags |= kBorderPresent;
-            if (!borderOnCell_ && par != nullptr) par->Border = ParTemplate.Border;
+            if (!borderOnCell_ && par != nullptr) par->SetBorder(ParTemplate.Border());
             return true;
         case RtfAction::BorderColor:
             if (IgnoreBorders()) return true;
@@ -506,10 +522,12 @@ void TRtRtfReader::AddCellEdge(int32_t value) {
 void TRtRtfReader::EndRow() {
     cellIndex_ = 0;
     widthGiven_ = 0;
-    if (CurrentPar->Prev != nullptr) CurrentPar->Prev->ParFlags &= ~kParCellHasRight;
-    CurrentPar->Border.Flags = 0;
-    CurrentPar->SpaceBefore = 0;
-    CurrentPar->ShadingColor = CurrentPar->ShadingValue = 0;
+    if (CurrentPar->Prev() != nullptr)
+        CurrentPar->Prev()->SetParFlags(CurrentPar->Prev()->ParFlags() & ~kParCellHasRight);
+    CurrentPar->Border().Flags = 0;
+    CurrentPar->SetSpaceBefore(0);
+    CurrentPar->SetShadingValue(0);
+    CurrentPar->SetShadingColor(0);
     UpdateTableEntry();
 }
 
@@ -639,7 +657,7 @@ bool TRtRtfReader::ApplyDocumentWord(RtfAction action, int32_t value) {
             return true;
         case RtfAction::StoredLineEnd:
             if (!storedLines_) return true;
-            CurrentLine->TwipsHeight = static_cast<uint16_t>(std::min(std::abs(value), 65535));
+            CurrentLine->SetTwipsHeight(static_cast<uint16_t>(std::min(std::abs(value), 65535)));
             if (value > 0) Text()->InsertLine(*CurrentPar, CurrentLine, LineCapacity);
             return true;
         default:
@@ -798,7 +816,7 @@ bool TRtRtfReader::ApplySectionAndNoteWord(RtfAction action, int32_t value) {
         case RtfAction::SectionNoBreak:
             // The new section goes on on the same page.
             if (sectionBreakPar_ != nullptr && sectionBreakPar_ == CurrentPar) {
-                CurrentPar->ParFlags &= ~kParPageBreak;
+                CurrentPar->SetParFlags(CurrentPar->ParFlags() & ~kParPageBreak);
                 --pageBreaks_;
             }
             sectionBreakPar_ = nullptr;
@@ -821,7 +839,7 @@ bool TRtRtfReader::ApplySectionAndNoteWord(RtfAction action, int32_t value) {
 
 TBorder& TRtRtfReader::BorderTarget() {
     if (borderOnCell_) return cells_[static_cast<std::size_t>(std::min(cellCount_, 49))].Border;
-    return ParTemplate.Border;
+    return ParTemplate.Border();
 }
 
 void TRtRtfReader::ApplyBorderWord(int32_t kind) {
@@ -880,7 +898,7 @@ void TRtRtfReader::ApplyBorderWord(int32_t kind) {
     if (kind >= 1 && kind <= 4) borderSide_ = kind;
     border.Flags |= bits;
     if (cell) border.Flags |= kBorderCell;
-    if (!cell && CurrentPar != nullptr && !inStyleSheet_) CurrentPar->Border = border;
+    if (!cell && CurrentPar != nullptr && !inStyleSheet_) CurrentPar->SetBorder(border);
     AddParagraphExplicit(kParBorders);
 }
 
@@ -927,26 +945,26 @@ void TRtRtfReader::SetBorderColor(int32_t index) {
             break;
     }
     border.Flags |= kBorderPresent;
-    if (!borderOnCell_ && CurrentPar != nullptr && !inStyleSheet_) CurrentPar->Border = border;
+    if (!borderOnCell_ && CurrentPar != nullptr && !inStyleSheet_) CurrentPar->SetBorder(border);
 }
 
 // ------------------------------------------------------------------ paragraph ends
 
 void TRtRtfReader::CopyTemplateInto(TParagraph& p) {
     const TParagraph& t = ParTemplate;
-    p.Alignment = t.Alignment;
-    p.IndentLeft = t.IndentLeft;
-    p.IndentFirst = t.IndentFirst;
-    p.SpaceBefore = t.SpaceBefore;
-    p.LineSpacing = t.LineSpacing;
-    p.SpaceAfter = t.SpaceAfter;
-    p.ShadingColor = t.ShadingColor;
-    p.ShadingValue = t.ShadingValue;
-    p.NumberStyle = t.NumberStyle;
-    p.OutlineLevel = t.OutlineLevel;
-    if (!inTable_) p.IndentRight = t.IndentRight;
-    p.TabSet = t.TabSet;
-    p.Border = t.Border;
+    p.SetAlignment(t.Alignment());
+    p.SetIndentLeft(t.IndentLeft());
+    p.SetIndentFirst(t.IndentFirst());
+    p.SetSpaceBefore(t.SpaceBefore());
+    p.SetLineSpacing(t.LineSpacing());
+    p.SetSpaceAfter(t.SpaceAfter());
+    p.SetShadingColor(t.ShadingColor());
+    p.SetShadingValue(t.ShadingValue());
+    p.SetNumberStyle(t.NumberStyle());
+    p.SetOutlineLevel(t.OutlineLevel());
+    if (!inTable_) p.SetIndentRight(t.IndentRight());
+    p.SetTabSet(t.TabSet());
+    p.SetBorder(t.Border());
     if (inTable_) {
         if (TParObjectTable* cell = TRtRTFText::CellDataOf(p)) cell->TableId = tableId_;
     }
@@ -970,14 +988,15 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
         return;
     }
     if (action == RtfAction::Page) {
-        const bool empty = CurrentLine == CurrentPar->FirstLine.get() && CurrentLine->Length == 0;
+        const bool empty =
+            CurrentLine == CurrentPar->FirstLine().get() && CurrentLine->Length() == 0;
         if (empty) {
             TParagraph* target = CurrentPar;
             if (inTable_) {
-                for (int i = 0; i < cellIndex_ && target->Prev != nullptr; ++i)
-                    target = target->Prev;
+                for (int i = 0; i < cellIndex_ && target->Prev() != nullptr; ++i)
+                    target = target->Prev();
             }
-            target->ParFlags |= kParPageBreak;
+            target->SetParFlags(target->ParFlags() | kParPageBreak);
             ++pageBreaks_;
             return;
         }
@@ -985,41 +1004,41 @@ void TRtRtfReader::EndParagraph(RtfAction action) {
     CopyTemplateInto(*CurrentPar);
     StartNextParagraph();
     if (action == RtfAction::Page) {
-        CurrentPar->ParFlags |= kParPageBreak;
+        CurrentPar->SetParFlags(CurrentPar->ParFlags() | kParPageBreak);
         ++pageBreaks_;
     }
 }
 
 void TRtRtfReader::StartNextParagraph() {
     TParagraph* finished = CurrentPar;
-    for (TLine* l = finished->FirstLine.get(); l != nullptr; l = l->Next.get())
-        Text()->ReallocLine(*l, l->Length + 2);
-    finished->EndAttr = CurrentAttr;
-    const TBorder keep = finished->Border;
+    for (TLine* l = finished->FirstLine().get(); l != nullptr; l = l->Next().get())
+        Text()->ReallocLine(*l, l->Length() + 2);
+    finished->SetEndAttr(CurrentAttr);
+    const TBorder keep = finished->Border();
     TParagraph* p = finished;
     Text()->InsertParagraph(p, LineCapacity);
-    finished->Border = keep;
+    finished->SetBorder(keep);
     CurrentPar = p;
-    CurrentLine = p->FirstLine.get();
+    CurrentLine = p->FirstLine().get();
     ++ParCount;
-    p->ParIndex = static_cast<int32_t>(ParIndexStart() + ParCount);
-    p->EndAttr = CurrentAttr;
-    if (AutomaticText()) p->EndAttr.Style.Include(TOneWrtStyle::afsAutomatic);
-    p->ParFlags = kParNeedsFormat | (ParTemplate.ParFlags & kParLineSpacingMultiple);
-    p->ParObjects.reset();
+    p->SetParIndex(static_cast<int32_t>(ParIndexStart() + ParCount));
+    p->SetEndAttr(CurrentAttr);
+    if (AutomaticText()) p->EndAttr().Style.Include(TOneWrtStyle::afsAutomatic);
+    p->SetParFlags(kParNeedsFormat | (ParTemplate.ParFlags() & kParLineSpacingMultiple));
+    p->ParObjects().reset();
     newParagraph_ = true;
-    p->IndentFirst = ParTemplate.IndentFirst;
-    p->IndentLeft = ParTemplate.IndentLeft;
-    p->IndentRight = ParTemplate.IndentRight;
-    p->SpaceBefore = ParTemplate.SpaceBefore;
-    p->SpaceAfter = ParTemplate.SpaceAfter;
-    p->LineSpacing = ParTemplate.LineSpacing;
-    p->Alignment = ParTemplate.Alignment;
-    p->ShadingColor = ParTemplate.ShadingColor;
-    p->ShadingValue = ParTemplate.ShadingValue;
-    p->TabSet = ParTemplate.TabSet;
-    p->Border = inTable_ ? cells_[static_cast<std::size_t>(std::min(cellIndex_, 49))].Border
-                         : ParTemplate.Border;
+    p->SetIndentFirst(ParTemplate.IndentFirst());
+    p->SetIndentLeft(ParTemplate.IndentLeft());
+    p->SetIndentRight(ParTemplate.IndentRight());
+    p->SetSpaceBefore(ParTemplate.SpaceBefore());
+    p->SetSpaceAfter(ParTemplate.SpaceAfter());
+    p->SetLineSpacing(ParTemplate.LineSpacing());
+    p->SetAlignment(ParTemplate.Alignment());
+    p->SetShadingColor(ParTemplate.ShadingColor());
+    p->SetShadingValue(ParTemplate.ShadingValue());
+    p->SetTabSet(ParTemplate.TabSet());
+    p->SetBorder(inTable_ ? cells_[static_cast<std::size_t>(std::min(cellIndex_, 49))].Border
+                          : ParTemplate.Border());
     tabsStarted_ = false;
 }
 
@@ -1047,14 +1066,14 @@ void TRtRtfReader::StartRow() {
 
 void TRtRtfReader::EnterTable() {
     const CellDef& cell = cells_[static_cast<std::size_t>(std::min(cellIndex_, 49))];
-    ParTemplate.Border = cell.Border;
-    ParTemplate.ShadingColor = cell.ShadingColor;
-    ParTemplate.ShadingValue = cell.ShadingValue;
+    ParTemplate.SetBorder(cell.Border);
+    ParTemplate.SetShadingColor(cell.ShadingColor);
+    ParTemplate.SetShadingValue(cell.ShadingValue);
     if (!inStyleSheet_) {
         Text()->GetParTable(*CurrentPar)->TableId = tableId_;
-        CurrentPar->Border = ParTemplate.Border;
-        CurrentPar->ShadingColor = ParTemplate.ShadingColor;
-        CurrentPar->ShadingValue = ParTemplate.ShadingValue;
+        CurrentPar->SetBorder(ParTemplate.Border());
+        CurrentPar->SetShadingColor(ParTemplate.ShadingColor());
+        CurrentPar->SetShadingValue(ParTemplate.ShadingValue());
     }
     inTable_ = true;
     borderOnCell_ = false;
@@ -1069,22 +1088,22 @@ void TRtRtfReader::ApplyCellEnd() {
     }
     width = std::min(width, 255 - std::min(widthGiven_, 254));
     TParagraph& p = *CurrentPar;
-    p.Border = cell.Border;
-    p.Border.Flags |= kBorderCell;
-    p.ShadingColor = cell.ShadingColor;
-    p.ShadingValue = cell.ShadingValue == 0 && cell.ShadingColor != 0 ? 100 : cell.ShadingValue;
-    ParTemplate.Border = p.Border;
-    ParTemplate.ShadingColor = p.ShadingColor;
-    ParTemplate.ShadingValue = p.ShadingValue;
+    p.SetBorder(cell.Border);
+    p.Border().Flags |= kBorderCell;
+    p.SetShadingColor(cell.ShadingColor);
+    p.SetShadingValue(cell.ShadingValue == 0 && cell.ShadingColor != 0 ? 100 : cell.ShadingValue);
+    ParTemplate.SetBorder(p.Border());
+    ParTemplate.SetShadingColor(p.ShadingColor());
+    ParTemplate.SetShadingValue(p.ShadingValue());
     TParObjectTable* data = Text()->GetParTable(p);
     data->CellLeft = ToByte(widthGiven_);
     data->CellWidth = ToByte(width);
     data->TableId = tableId_;
     widthGiven_ = std::min(widthGiven_ + width, 255);
     tableRightIndent_ = page_.Width - page_.Left - page_.Right - rowRight_;
-    if (p.IndentRight < 0) p.IndentRight = 0;
-    p.ParFlags |= kParTableCell | kParCellHasRight;
-    if (cellIndex_ > 0) p.ParFlags |= kParCellHasLeft;
+    if (p.IndentRight() < 0) p.SetIndentRight(0);
+    p.SetParFlags(p.ParFlags() | (kParTableCell | kParCellHasRight));
+    if (cellIndex_ > 0) p.SetParFlags(p.ParFlags() | kParCellHasLeft);
     if (cellIndex_ < cellCount_ - 1) ++cellIndex_;
 }
 

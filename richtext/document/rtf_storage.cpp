@@ -28,7 +28,7 @@ std::u16string TRtRtfStrings::Get(int index) const {
     std::u16string result;
     if (par == nullptr) return result;
     result.reserve(static_cast<size_t>(ParagraphTextLength(*par)) + 4);
-    for (const TLine* l = par->FirstLine.get(); l != nullptr; l = l->Next.get())
+    for (const TLine* l = par->FirstLine().get(); l != nullptr; l = l->Next().get())
         result.append(l->Text());
     return result;
 }
@@ -61,11 +61,11 @@ void TRtRtfStrings::Insert(int index, std::u16string_view text) {
     TParagraph* before = text_.ParagraphAt(index - 1);
     if (before == nullptr) {
         before = text_.FirstPar();
-        while (before->Next) before = before->Next.get();
+        while (before->Next()) before = before->Next().get();
     }
     text_.InsertParagraph(before, static_cast<int32_t>(text.size()) + 4);
     int n = 0;
-    for (const TParagraph* p = text_.FirstPar(); p != before; p = p->Next.get()) ++n;
+    for (const TParagraph* p = text_.FirstPar(); p != before; p = p->Next().get()) ++n;
     text_.SetParagraphText(n, text, nullptr);
 }
 
@@ -83,8 +83,8 @@ void TRtRtfStrings::LoadFromStream(std::istream& stream) {
 }
 
 void TRtRtfStrings::SaveToStream(std::ostream& stream) {
-    const std::string& name = Engine().DefaultReaderWriter.TextWriterName;
-    std::unique_ptr<TPersistent> created = Engine().ClassRegistry.CreateByName(name);
+    const std::string& name = Engine().DefaultReaderWriter().TextWriterName;
+    std::unique_ptr<TPersistent> created = Engine().ClassRegistry().CreateByName(name);
     auto* writer = dynamic_cast<TRtCustomTextWriter*>(created.get());
     if (writer == nullptr) throw ERtEngineError("Text-Writer class not found " + name);
     writer->SetSource(&text_);

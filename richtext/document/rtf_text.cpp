@@ -26,15 +26,15 @@ TRtRTFText::TRtRTFText(int screenPixelsPerInch)
     looks_.HyperlinkTextAttr.SetUnderline(TThreeState::tsTRUE);
     looks_.BookmarkTextAttr.SetUnderlineColor(platform::colors::kGreen);
     looks_.BookmarkTextAttr.SetUnderline(TThreeState::tsTRUE);
-    options_.NoPrinter = Engine().ReferencePrinter.NoPrinter();
+    options_.NoPrinter = Engine().ReferencePrinter().NoPrinter();
 
     header_->SetUsedUnit(TRtUnit::UnitIn);
     header_->SetFormatted(true);
     header_->SetOnTabTableFull([this] { CompactTabTable(); });
     header_->SetOnHeaderChange([this](int) { UpdatePageMetrics(); });
-    currentAttr_.Size = static_cast<uint8_t>(Engine().DefaultFontSize);
+    currentAttr_.Size = static_cast<uint8_t>(Engine().DefaultFontSize());
     SetMemoryFormat(TRtMemoryFormat::fmRichText);
-    SetupMetricsCache(Engine().MetricsCacheSize);
+    SetupMetricsCache(Engine().MetricsCacheSize());
     CreateEmptyParagraph(kNewTextLineCapacity);
     InitOutlineLevels();
 }
@@ -49,13 +49,13 @@ TRtRTFText::~TRtRTFText() {
 void TRtRTFText::SetCharAttr(TLine& line, int32_t index, const TAttr& attr, uint32_t) {
     if (options_.HasLayout || !line.HasAttrs() || index < 0 || index >= line.Capacity()) return;
     TAttr stored = attr;
-    char16_t c = line.Chars[index];
+    char16_t c = line.Chars()[index];
     if (c == u'\t') c = u' ';
     const MetricRecord& plain = metrics_.Plain();
     stored.Width = static_cast<uint16_t>(plain.WidthOf(c));
     stored.Height = static_cast<uint16_t>(plain.LineHeight);
     stored.Ascent = static_cast<uint16_t>(plain.Ascent);
-    line.Attrs[index] = stored;
+    line.Attrs()[index] = stored;
 }
 
 std::u16string TRtRTFText::GetNumberingText(TParagraph&) {
@@ -117,7 +117,7 @@ void TRtRTFText::Clear() {
         InitPlainMetrics();
         InitOutlineLevels();
         defaultAttr_.FontNr = currentAttr_.FontNr;
-        defaultAttr_.Size = static_cast<uint8_t>(Engine().DefaultFontSize);
+        defaultAttr_.Size = static_cast<uint8_t>(Engine().DefaultFontSize());
         defaultAttr_.Style = {};
     } catch (...) {
         finish();
@@ -143,7 +143,7 @@ void TRtRTFText::CreateEmptyParagraph(int32_t capacity) {
     InsertParagraph(p, capacity);
     p->MarkForFormat();
     cursor_.Par = p;
-    cursor_.Line = p->FirstLine.get();
+    cursor_.Line = p->FirstLine().get();
     cursor_.Pos = 0;
 }
 
@@ -165,34 +165,34 @@ void TRtRTFText::InsertParagraph(TParagraph*& p, int32_t capacity) {
     if (p != nullptr) {
         TParagraph& old = *p;
         TParagraph& n = *fresh;
-        n.IndentFirst = old.IndentFirst;
-        n.IndentLeft = old.IndentLeft;
-        n.IndentRight = old.IndentRight;
-        n.SpaceBefore = old.SpaceBefore;
-        n.SpaceAfter = old.SpaceAfter;
-        n.LineSpacing = old.LineSpacing;
-        n.ParId = old.ParId;
-        n.Alignment = old.Alignment;
-        n.ShadingColor = old.ShadingColor;
-        n.ShadingValue = old.ShadingValue;
-        if (!old.IsTableCell()) n.TabSet = old.TabSet;
-        n.ParFlags = old.ParFlags;
-        n.NumberStyle = old.NumberStyle;
-        n.OutlineLevel = old.OutlineLevel;
-        n.StyleNr = old.StyleNr;
-        if (n.NumberStyle != 0) n.ParNumber = static_cast<uint16_t>(old.ParNumber + 1);
+        n.SetIndentFirst(old.IndentFirst());
+        n.SetIndentLeft(old.IndentLeft());
+        n.SetIndentRight(old.IndentRight());
+        n.SetSpaceBefore(old.SpaceBefore());
+        n.SetSpaceAfter(old.SpaceAfter());
+        n.SetLineSpacing(old.LineSpacing());
+        n.SetParId(old.ParId());
+        n.SetAlignment(old.Alignment());
+        n.SetShadingColor(old.ShadingColor());
+        n.SetShadingValue(old.ShadingValue());
+        if (!old.IsTableCell()) n.SetTabSet(old.TabSet());
+        n.SetParFlags(old.ParFlags());
+        n.SetNumberStyle(old.NumberStyle());
+        n.SetOutlineLevel(old.OutlineLevel());
+        n.SetStyleNr(old.StyleNr());
+        if (n.NumberStyle() != 0) n.SetParNumber(static_cast<uint16_t>(old.ParNumber() + 1));
         if (const TLine* last = GetLastLine(&old); last != nullptr && last->HasAttrs()) {
-            n.EndAttr = last->Attrs[last->Length > 0 ? last->Length - 1 : 0];
+            n.SetEndAttr(last->Attrs()[last->Length() > 0 ? last->Length() - 1 : 0]);
         }
-        n.ParFlags &= ~kParContentsEntry;
-        if (n.ParFlags & (kParMergeStart | kParMergeEnd)) {
-            n.ParFlags &= ~(kParMergeStart | kParMergeEnd);
-            n.ShadingColor = 0;
+        n.SetParFlags(n.ParFlags() & ~kParContentsEntry);
+        if (n.ParFlags() & (kParMergeStart | kParMergeEnd)) {
+            n.SetParFlags(n.ParFlags() & ~(kParMergeStart | kParMergeEnd));
+            n.SetShadingColor(0);
         }
-        n.ParFlags &= ~kParNoWordWrap;
-        if ((old.Border.Flags & kBorderPresent) && !options_.NoBorderCopy) {
-            n.Border = old.Border;
-            old.Border.Flags &= static_cast<uint16_t>(~kBorderCell);
+        n.SetParFlags(n.ParFlags() & ~kParNoWordWrap);
+        if ((old.Border().Flags & kBorderPresent) && !options_.NoBorderCopy) {
+            n.SetBorder(old.Border());
+            old.Border().Flags &= static_cast<uint16_t>(~kBorderCell);
         }
     }
     options_.NoBorderCopy = false;
@@ -212,9 +212,9 @@ std::unique_ptr<TLine> TRtRTFText::NewLine(int32_t n) {
     AllocLineChars(*line, capacity);
     if (IsRich()) {
         AllocLineAttrs(*line, capacity);
-        line->Attrs[0] = currentAttr_;
+        line->Attrs()[0] = currentAttr_;
     }
-    line->Height = static_cast<uint16_t>(options_.DefaultLineHeight);
+    line->SetHeight(static_cast<uint16_t>(options_.DefaultLineHeight));
     return line;
 }
 
@@ -223,46 +223,46 @@ void TRtRTFText::InsertLine(TParagraph& par, TLine*& l, int32_t n) {
 }
 
 void TRtRTFText::AllocLineChars(TLine& line, int32_t capacity) {
-    line.Chars.assign(static_cast<std::size_t>(std::max(capacity, 1)), u'\0');
-    line.Length = 0;
+    line.Chars().assign(static_cast<std::size_t>(std::max(capacity, 1)), u'\0');
+    line.SetLength(0);
 }
 
 void TRtRTFText::AllocLineAttrs(TLine& line, int32_t capacity) {
-    line.Attrs.assign(static_cast<std::size_t>(std::max(capacity, 1)), TAttr{});
+    line.Attrs().assign(static_cast<std::size_t>(std::max(capacity, 1)), TAttr{});
 }
 
 bool TRtRTFText::ReallocLine(TLine& line, int32_t size) {
     size = std::max(size, 2);
     size += size & 1;
-    line.Chars.resize(static_cast<std::size_t>(size), u'\0');
+    line.Chars().resize(static_cast<std::size_t>(size), u'\0');
     if (IsRich()) {
-        line.Attrs.resize(static_cast<std::size_t>(size));
+        line.Attrs().resize(static_cast<std::size_t>(size));
     } else {
-        line.Attrs.clear();
-        line.Attrs.shrink_to_fit();
+        line.Attrs().clear();
+        line.Attrs().shrink_to_fit();
     }
-    if (line.Length >= size) line.Length = size - 1;
-    line.Chars[line.Length] = u'\0';
+    if (line.Length() >= size) line.SetLength(size - 1);
+    line.Chars()[line.Length()] = u'\0';
     return true;
 }
 
 void TRtRTFText::FreeLineBuffers(TLine& line) {
-    line.Chars.clear();
-    line.Chars.shrink_to_fit();
-    line.Attrs.clear();
-    line.Attrs.shrink_to_fit();
-    line.Length = 0;
+    line.Chars().clear();
+    line.Chars().shrink_to_fit();
+    line.Attrs().clear();
+    line.Attrs().shrink_to_fit();
+    line.SetLength(0);
 }
 
 void TRtRTFText::RemoveLine(TParagraph* par, TLine* line) {
     if (par == nullptr || line == nullptr) return;
-    if (line->Prev != nullptr) {
+    if (line->Prev() != nullptr) {
         DetachLine(*par, line);
         return;
     }
-    if (TParagraph* prev = par->Prev; prev != nullptr) {
+    if (TParagraph* prev = par->Prev(); prev != nullptr) {
         if (auto followers = DetachLinesAfter(*line)) {
-            for (TLine* l = followers.get(); l != nullptr; l = l->Next.get()) {
+            for (TLine* l = followers.get(); l != nullptr; l = l->Next().get()) {
                 auto retarget = [&](TParagraph*& p, TLine* pl) {
                     if (p == par && pl == l) p = prev;
                 };
@@ -275,19 +275,19 @@ void TRtRTFText::RemoveLine(TParagraph* par, TLine* line) {
         DetachParagraph(par);
         return;
     }
-    if (line->Next) {
+    if (line->Next()) {
         DetachLine(*par, line);
-    } else if (par->Next && par == firstPar_.get()) {
+    } else if (par->Next() && par == firstPar_.get()) {
         DetachParagraph(par);
     } else {
-        line->Length = 0;
-        if (!line->Chars.empty()) line->Chars[0] = u'\0';
+        line->SetLength(0);
+        if (!line->Chars().empty()) line->Chars()[0] = u'\0';
     }
 }
 
 void TRtRTFText::DeleteParagraph(TParagraph*& par) {
     if (par == nullptr) return;
-    TParagraph* successor = par->Next.get();
+    TParagraph* successor = par->Next().get();
     DetachParagraph(par);
     par = successor;
 }
@@ -297,11 +297,11 @@ void TRtRTFText::FreeParagraphChain(std::unique_ptr<TParagraph> first) {
 }
 
 std::unique_ptr<TParagraph> TRtRTFText::DetachParagraph(TParagraph* p) {
-    if (p->Prev == nullptr && p != firstPar_.get()) {
+    if (p->Prev() == nullptr && p != firstPar_.get()) {
         throw std::invalid_argument("paragraph is not part of this text");
     }
     MovePositionsOffParagraph(p);
-    for (const TParObject* o = p->ParObjects.get(); o != nullptr; o = o->Next.get()) {
+    for (const TParObject* o = p->ParObjects().get(); o != nullptr; o = o->Next.get()) {
         if (o == currentCellData_) currentCellData_ = nullptr;
     }
     return UnlinkParagraph(firstPar_, p);
@@ -325,14 +325,14 @@ void ForEachPosition(TextPosition& cursor, TextSelection& selection, Fn fn) {
 void TRtRTFText::MovePositionsOffParagraph(const TParagraph* p) {
     ForEachPosition(cursor_, selection_, [p](TParagraph*& par, TLine*& line, int32_t& pos) {
         if (par != p) return;
-        if (p->Next) {
-            par = p->Next.get();
-            line = par->FirstLine.get();
+        if (p->Next()) {
+            par = p->Next().get();
+            line = par->FirstLine().get();
             pos = 0;
-        } else if (p->Prev != nullptr) {
-            par = p->Prev;
+        } else if (p->Prev() != nullptr) {
+            par = p->Prev();
             line = LastLineOf(*par);
-            pos = line != nullptr ? line->Length : 0;
+            pos = line != nullptr ? line->Length() : 0;
         } else {
             par = nullptr;
             line = nullptr;
@@ -344,11 +344,11 @@ void TRtRTFText::MovePositionsOffParagraph(const TParagraph* p) {
 void TRtRTFText::MovePositionsOffLine(const TLine* l) {
     ForEachPosition(cursor_, selection_, [l](TParagraph*&, TLine*& line, int32_t& pos) {
         if (line != l) return;
-        if (l->Prev != nullptr) {
-            line = l->Prev;
-            pos = line->Length;
-        } else if (l->Next) {
-            line = l->Next.get();
+        if (l->Prev() != nullptr) {
+            line = l->Prev();
+            pos = line->Length();
+        } else if (l->Next()) {
+            line = l->Next().get();
             pos = 0;
         } else {
             line = nullptr;
@@ -363,7 +363,7 @@ TLine* TRtRTFText::GetLastLine(const TParagraph* par) const {
 
 int TRtRTFText::CountParagraphs(const TParagraph* from, const TParagraph* to) const {
     int n = 0;
-    for (const TParagraph* p = from; p != nullptr; p = p->Next.get()) {
+    for (const TParagraph* p = from; p != nullptr; p = p->Next().get()) {
         ++n;
         if (p == to) break;
     }
@@ -373,7 +373,7 @@ int TRtRTFText::CountParagraphs(const TParagraph* from, const TParagraph* to) co
 TParagraph* TRtRTFText::ParagraphAt(int n) const {
     if (n < 0) return nullptr;
     TParagraph* p = firstPar_.get();
-    for (; p != nullptr && n > 0; --n) p = p->Next.get();
+    for (; p != nullptr && n > 0; --n) p = p->Next().get();
     return p;
 }
 
@@ -391,26 +391,26 @@ void TRtRTFText::SetMemoryFormat(TRtMemoryFormat format) {
             return;
         }
         if (currentAttr_.Size == 0)
-            currentAttr_.Size = static_cast<uint8_t>(Engine().DefaultFontSize);
+            currentAttr_.Size = static_cast<uint8_t>(Engine().DefaultFontSize());
         const MetricRecord& plain = metrics_.Plain();
         try {
-            for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
-                for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-                    l->Attrs.assign(l->Chars.size(), TAttr{});
-                    for (int32_t i = 0; i <= l->Length && i < l->Capacity(); ++i) {
-                        l->Attrs[i] = currentAttr_;
-                        l->Attrs[i].Width = static_cast<uint16_t>(plain.WidthOf(l->Chars[i]));
+            for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next().get()) {
+                for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+                    l->Attrs().assign(l->Chars().size(), TAttr{});
+                    for (int32_t i = 0; i <= l->Length() && i < l->Capacity(); ++i) {
+                        l->Attrs()[i] = currentAttr_;
+                        l->Attrs()[i].Width = static_cast<uint16_t>(plain.WidthOf(l->Chars()[i]));
                     }
-                    l->Height = currentAttr_.Height;
-                    l->Ascent = currentAttr_.Ascent;
+                    l->SetHeight(currentAttr_.Height);
+                    l->SetAscent(currentAttr_.Ascent);
                 }
                 p->MarkForFormat();
             }
         } catch (const std::bad_alloc&) {
-            for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
-                for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-                    l->Attrs.clear();
-                    l->Attrs.shrink_to_fit();
+            for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next().get()) {
+                for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+                    l->Attrs().clear();
+                    l->Attrs().shrink_to_fit();
                 }
             }
             attrBuffersMissing_ = true;
@@ -423,12 +423,12 @@ void TRtRTFText::SetMemoryFormat(TRtMemoryFormat format) {
     }
     if (!header_->Formatted()) return;
     const MetricRecord& plain = metrics_.Plain();
-    for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            l->Attrs.clear();
-            l->Attrs.shrink_to_fit();
-            l->Height = static_cast<uint16_t>(plain.LineHeight);
-            l->Ascent = static_cast<uint16_t>(plain.Ascent);
+    for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next().get()) {
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            l->Attrs().clear();
+            l->Attrs().shrink_to_fit();
+            l->SetHeight(static_cast<uint16_t>(plain.LineHeight));
+            l->SetAscent(static_cast<uint16_t>(plain.Ascent));
         }
         p->MarkForFormat();
     }

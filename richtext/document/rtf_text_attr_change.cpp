@@ -64,29 +64,29 @@ void TRtRTFTextIo::ApplyAttrChange(TLine* line, TAttr& attr, uint32_t mask, cons
         attr.Style.Exclude(afsSuper);
     }
 
-    if (InsertingMergeField) {
+    if (insertingMergeField_) {
         attr.Tag = CurrentAttr().Tag;
     } else if (change.Tag != 0 && (attr.Style & kTaggedStyles).Empty()) {
         attr.Tag = change.Tag;
     }
 
     if (c == 0 || attr.Style.Contains(afsIsObject)) return;
-    if (InsertingMergeField) {
+    if (insertingMergeField_) {
         attr.Width = CurrentAttr().Width;
         attr.Height = CurrentAttr().Height;
         attr.Ascent = CurrentAttr().Ascent;
     } else {
         const platform::FontLineMetrics m = MeasureFont(attr);
         if (c != u'\t') {
-            const bool hidden = attr.Style.Contains(afsHidden) && !ShowHiddenText;
+            const bool hidden = attr.Style.Contains(afsHidden) && !showHiddenText_;
             attr.Width = static_cast<uint16_t>(hidden ? 0 : std::max(0, MeasureChar(attr, c)));
         }
         attr.Height = static_cast<uint16_t>(std::clamp(m.Height, 0, 0xFFFF));
         attr.Ascent = static_cast<uint16_t>(std::clamp(m.Ascent, 0, 0xFFFF));
     }
     if (line != nullptr) {
-        line->Height = std::max(line->Height, attr.Height);
-        line->Ascent = std::max(line->Ascent, attr.Ascent);
+        line->SetHeight(std::max(line->Height(), attr.Height));
+        line->SetAscent(std::max(line->Ascent(), attr.Ascent));
     }
 }
 

@@ -13,19 +13,19 @@ constexpr uint16_t kBorderSides = kBorderTop | kBorderBottom | kBorderLeft | kBo
 
 // Applies a border setting: 1 sets the flag, 2 clears it, anything else leaves it.
 void ApplySetting(TParagraph& par, uint16_t flag, int setting) {
-    if (setting == 1) par.Border.Flags |= flag;
-    if (setting == 2) par.Border.Flags &= static_cast<uint16_t>(~flag);
+    if (setting == 1) par.Border().Flags |= flag;
+    if (setting == 2) par.Border().Flags &= static_cast<uint16_t>(~flag);
 }
 
 void ClearBorder(TParagraph& par, uint16_t flag) {
-    par.Border.Flags &= static_cast<uint16_t>(~flag);
+    par.Border().Flags &= static_cast<uint16_t>(~flag);
 }
 
 }  // namespace
 
 std::vector<TParagraph*> TRtRTFTextIo::MarkedParagraphs() const {
     std::vector<TParagraph*> marked;
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get())
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get())
         if (p->HasFlag(kParMarked)) marked.push_back(p);
     return marked;
 }
@@ -52,15 +52,15 @@ void TRtRTFTextIo::EmptyParagraph(TParagraph& par) {
                         S::afsHidden, S::afsBookmark})
             attr.Style.Exclude(style);
     };
-    plain(par.EndAttr);
-    if (par.FirstLine && par.FirstLine->HasAttrs()) plain(par.FirstLine->Attrs[0]);
+    plain(par.EndAttr());
+    if (par.FirstLine() && par.FirstLine()->HasAttrs()) plain(par.FirstLine()->Attrs()[0]);
     if (Cursor().Par == &par) plain(CurrentAttr());
 }
 
 void TRtRTFTextIo::ClearMarkedParagraphs() {
     for (TParagraph* p : MarkedParagraphs()) {
         EmptyParagraph(*p);
-        p->ParFlags &= ~kParMarked;
+        p->SetParFlags(p->ParFlags() & ~kParMarked);
     }
     markCount_ = 0;
 }
@@ -69,8 +69,8 @@ void TRtRTFTextIo::ClearMarkedParagraphs() {
 
 void TRtRTFTextIo::SplitCell(TParagraph& cell) {
     if (!cell.IsTableCell()) {
-        cell.ParFlags |= kParTableCell;
-        cell.Border.Flags = kNewCellBorders;
+        cell.SetParFlags(cell.ParFlags() | kParTableCell);
+        cell.Border().Flags = kNewCellBorders;
         TParObjectTable* data = GetParTable(cell);
         data->CellLeft = 0;
         data->CellWidth = kFullWidth;
@@ -82,53 +82,55 @@ void TRtRTFTextIo::SplitCell(TParagraph& cell) {
 
     TParagraph* added = &cell;
     InsertParagraph(added, kNewTextLineCapacity);
-    added->ParFlags =
-        kParTableCell | kParCellHasLeft | (cell.ParFlags & kParCellHasRight) | kParNeedsFormat;
-    added->Border = cell.Border;
+    added->SetParFlags(kParTableCell | kParCellHasLeft | (cell.ParFlags() & kParCellHasRight) |
+                       kParNeedsFormat);
+    added->SetBorder(cell.Border());
     TParObjectTable* addedData = GetParTable(*added);
     addedData->CellLeft = static_cast<uint8_t>(data->CellLeft + data->CellWidth);
     addedData->CellWidth = static_cast<uint8_t>(width - data->CellWidth);
     addedData->TableId = data->TableId;
-    cell.ParFlags |= kParCellHasRight;
+    cell.SetParFlags(cell.ParFlags() | kParCellHasRight);
     cell.MarkForFormat();
 }
 
 void TRtRTFTextIo::SplitTableCells() {
     if (markCount_ > 0) {
         for (TParagraph* p : MarkedParagraphs()) {
-            p->ParFlags &= ~kParMarked;
+            p->SetParFlags(p->ParFlags() & ~kParMarked);
             SplitCell(*p);
         }
         markCount_ = 0;
     } else if (TParagraph* cell = Cursor().Par) {
         SplitCell(*cell);
-        SetCursor({cell->Next.get(), cell->Next->FirstLine.get(), 0});
+        SetCursor({cell->Next().get(), cell->Next()->FirstLine().get(), 0});
     }
     FormatAndPaginate();
 }
 
 void TRtRTFTextIo::MergeCell(TParagraph* cell) {
     if (cell == nullptr || !cell->IsTableCell()) return;
-    if (!cell->HasFlag(kParCellHasRight) && cell->HasFlag(kParCellHasLeft) && cell->Prev != nullptr)
-        cell = cell->Prev;
-    if (!cell->HasFlag(kParCellHasRight) || !cell->Next) {
+    if (!cell->HasFlag(kParCellHasRight) && cell->HasFlag(kParCellHasLeft) &&
+        cell->Prev() != nullptr)
+        cell = cell->Prev();
+    if (!cell->HasFlag(kParCellHasRight) || !cell->Next()) {
         ClearBorder(*cell, kBorderPresent);
         return;
     }
-    TParagraph* neighbour = cell->Next.get();
+    TParagraph* neighbour = cell->Next().get();
     // Positions on the neighbour move to the cell's start.
-    const TextPosition start{cell, cell->FirstLine.get(), 0};
+    const TextPosition start{cell, cell->FirstLine().get(), 0};
     if (Cursor().Par == neighbour) SetCursor(start);
     TextSelection selection = Selection();
     if (selection.A.Par == neighbour) selection.A = start;
     if (selection.B.Par == neighbour) selection.B = start;
     SetSelectionEnds(selection);
 
-    LinkLinesAfter(*cell, LastLineOf(*cell), std::move(neighbour->FirstLine));
+    LinkLinesAfter(*cell, LastLineOf(*cell), std::move(neighbour->FirstLine()));
     LinkLineAfter(*neighbour, nullptr, NewLine(0));
-    cell->Border.Flags = static_cast<uint16_t>((cell->Border.Flags & ~kBorderRight) |
-                                               (neighbour->Border.Flags & kBorderRight));
-    if (!neighbour->HasFlag(kParCellHasRight)) cell->ParFlags &= ~kParCellHasRight;
+    cell->Border().Flags = static_cast<uint16_t>((cell->Border().Flags & ~kBorderRight) |
+                                                 (neighbour->Border().Flags & kBorderRight));
+    if (!neighbour->HasFlag(kParCellHasRight))
+        cell->SetParFlags(cell->ParFlags() & ~kParCellHasRight);
     if (neighbour->HasFlag(kParMarked) && markCount_ > 0) --markCount_;
     TParObjectTable* data = GetParTable(*cell);
     const TParObjectTable* gone = CellDataOf(*neighbour);
@@ -140,10 +142,10 @@ void TRtRTFTextIo::MergeCell(TParagraph* cell) {
 
 void TRtRTFTextIo::MergeTableCells() {
     if (markCount_ > 0) {
-        for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
+        for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
             // Only neighbours in one row merge; a row's last cell ends the run.
-            while (p->HasFlag(kParMarked) && p->HasFlag(kParCellHasRight) && p->Next &&
-                   p->Next->HasFlag(kParMarked))
+            while (p->HasFlag(kParMarked) && p->HasFlag(kParCellHasRight) && p->Next() &&
+                   p->Next()->HasFlag(kParMarked))
                 MergeCell(p);
         }
     } else {
@@ -160,7 +162,7 @@ void TRtRTFTextIo::DeleteTableCells() {
         TParagraph* cell = *it;
         if (!cell->IsTableCell()) continue;
         if (cell->HasFlag(kParMarked)) {
-            cell->ParFlags &= ~kParMarked;
+            cell->SetParFlags(cell->ParFlags() & ~kParMarked);
             --markCount_;
         }
         EmptyParagraph(*cell);
@@ -181,18 +183,18 @@ void TRtRTFTextIo::SetCellBorders(int left, int top, int inner, int bottom, int 
             from = s.AFirst ? s.A.Par : s.B.Par;
             to = s.AFirst ? s.B.Par : s.A.Par;
         }
-        for (TParagraph* p = from; p != nullptr; p = p->Next.get()) {
+        for (TParagraph* p = from; p != nullptr; p = p->Next().get()) {
             ClearBorder(*p, kBorderBetween);
             ApplySetting(*p, kBorderTop, top);
             ApplySetting(*p, kBorderLeft, left);
             ApplySetting(*p, kBorderRight, right);
             ApplySetting(*p, kBorderBottom, bottom);
-            if ((p->Border.Flags & (kBorderSides | kBorderBetween)) != 0)
-                p->Border.Flags |= kBorderPresent;
+            if ((p->Border().Flags & (kBorderSides | kBorderBetween)) != 0)
+                p->Border().Flags |= kBorderPresent;
             else
-                p->Border.Flags = 0;
+                p->Border().Flags = 0;
             if (p == to) {
-                p->Border.Flags |= kBorderCell;
+                p->Border().Flags |= kBorderCell;
                 p->MarkForFormat();
                 break;
             }
@@ -205,7 +207,7 @@ void TRtRTFTextIo::SetCellBorders(int left, int top, int inner, int bottom, int 
 
     const bool anySet = left == 1 || top == 1 || inner == 1 || bottom == 1 || right == 1;
     for (TParagraph* p : MarkedParagraphs()) {
-        if (anySet) p->Border.Flags |= kBorderPresent;
+        if (anySet) p->Border().Flags |= kBorderPresent;
         ClearBorder(*p, kBorderBetween);
         if (left != 0) ClearBorder(*p, kBorderLeft);
         if (top != 0) ClearBorder(*p, kBorderTop);
@@ -238,9 +240,9 @@ void TRtRTFTextIo::SetCellBorders(int left, int top, int inner, int bottom, int 
                 }
                 if (nextMarked) {
                     ClearBorder(*cell, kBorderRight);
-                    if ((cell->Border.Flags & kBorderPresent) != 0 &&
-                        (cell->Border.Flags & (kBorderSides | kBorderBetween)) == 0)
-                        cell->Border.Flags = 0;
+                    if ((cell->Border().Flags & kBorderPresent) != 0 &&
+                        (cell->Border().Flags & (kBorderSides | kBorderBetween)) == 0)
+                        cell->Border().Flags = 0;
                 } else if (i + 1 < row.size()) {
                     ClearBorder(*cell, kBorderRight);
                     ApplySetting(*row[i + 1], kBorderLeft, right);
@@ -255,13 +257,13 @@ void TRtRTFTextIo::SetCellBorders(int left, int top, int inner, int bottom, int 
     for (TParagraph* p = FirstPar(); p != nullptr;) {
         if (!p->IsTableCell()) {
             finishBlock();
-            p = p->Next.get();
+            p = p->Next().get();
             continue;
         }
         std::vector<TParagraph*> row;
         TParagraph* end = RowEnd(p);
         bool anyMarked = false;
-        for (TParagraph* c = p;; c = c->Next.get()) {
+        for (TParagraph* c = p;; c = c->Next().get()) {
             row.push_back(c);
             anyMarked = anyMarked || c->HasFlag(kParMarked);
             if (c == end) break;
@@ -270,7 +272,7 @@ void TRtRTFTextIo::SetCellBorders(int left, int top, int inner, int bottom, int 
             block.push_back(std::move(row));
         else
             finishBlock();
-        p = end->Next.get();
+        p = end->Next().get();
     }
     finishBlock();
     FormatText(0);
@@ -285,28 +287,28 @@ bool TRtRTFTextIo::MoveToAdjacentRow(bool up) {
     if (par->IsTableCell()) {
         const TParObjectTable* data = CellDataOf(*par);
         const int x = data != nullptr ? data->CellLeft : 0;
-        TParagraph* next = up ? RowStart(par)->Prev : RowEnd(par)->Next.get();
+        TParagraph* next = up ? RowStart(par)->Prev() : RowEnd(par)->Next().get();
         if (next == nullptr) return false;
         if (next->IsTableCell()) {
-            for (TParagraph* c = RowStart(next);; c = c->Next.get()) {
+            for (TParagraph* c = RowStart(next);; c = c->Next().get()) {
                 const TParObjectTable* d = CellDataOf(*c);
                 if (d != nullptr && d->CellLeft <= x && d->CellLeft + d->CellWidth > x) {
                     target = c;
                     break;
                 }
-                if (!c->HasFlag(kParCellHasRight) || !c->Next) break;
+                if (!c->HasFlag(kParCellHasRight) || !c->Next()) break;
             }
             if (target == nullptr) return false;
         } else {
             target = next;
         }
-    } else if (up && par->Prev != nullptr && par->Prev->IsTableCell()) {
-        target = RowStart(par->Prev);
+    } else if (up && par->Prev() != nullptr && par->Prev()->IsTableCell()) {
+        target = RowStart(par->Prev());
     } else {
         return false;
     }
-    TLine* line = up ? LastLineOf(*target) : target->FirstLine.get();
-    SetCursor({target, line, std::min(Cursor().Pos, line->Length)});
+    TLine* line = up ? LastLineOf(*target) : target->FirstLine().get();
+    SetCursor({target, line, std::min(Cursor().Pos, line->Length())});
     return true;
 }
 
@@ -315,7 +317,7 @@ void TRtRTFTextIo::InsertRowCopy(TParagraph* cell) {
     TParagraph* first = RowStart(cell);
     std::vector<TParProps> cells;
     int32_t tableId = 0;
-    for (TParagraph* c = first;; c = c->Next.get()) {
+    for (TParagraph* c = first;; c = c->Next().get()) {
         TParProps d;
         d.ValidMask = kPropsByMask | kPropsFirstIndent | kPropsLeftIndent | kPropsRightIndent |
                       kPropsBorders | kPropsTabSet | kPropsShadingColor | kPropsShadingValue |
@@ -327,19 +329,19 @@ void TRtRTFTextIo::InsertRowCopy(TParagraph* cell) {
             d.CellFormat = data->CellFormat;
             tableId = data->TableId;
         }
-        d.BorderFlags = c->Border.FlagsWord();
-        d.BorderData = c->Border.DataWord();
-        d.Attr = c->EndAttr;
-        d.IndentLeft = c->IndentLeft;
-        d.IndentFirst = c->IndentFirst;
-        d.IndentRight = c->IndentRight;
-        d.ShadingColor = c->ShadingColor;
-        d.ShadingValue = c->ShadingValue;
+        d.BorderFlags = c->Border().FlagsWord();
+        d.BorderData = c->Border().DataWord();
+        d.Attr = c->EndAttr();
+        d.IndentLeft = c->IndentLeft();
+        d.IndentFirst = c->IndentFirst();
+        d.IndentRight = c->IndentRight();
+        d.ShadingColor = c->ShadingColor();
+        d.ShadingValue = c->ShadingValue();
         d.Protected = c->HasFlag(kParProtected);
-        d.Alignment = c->Alignment;
-        d.TabSet = c->TabSet;
+        d.Alignment = c->Alignment();
+        d.TabSet = c->TabSet();
         cells.push_back(std::move(d));
-        if (!c->HasFlag(kParCellHasRight) || !c->Next) break;
+        if (!c->HasFlag(kParCellHasRight) || !c->Next()) break;
     }
     const bool cursorInCell = Cursor().Par == cell;
     const bool keepWidths = Options().KeepCellWidths;
@@ -349,12 +351,12 @@ void TRtRTFTextIo::InsertRowCopy(TParagraph* cell) {
     Options().KeepCellWidths = keepWidths;
     // p is the new row's last cell.
     TParagraph* newFirst = p;
-    for (std::size_t i = 1; i < cells.size(); ++i) newFirst = newFirst->Prev;
-    for (TParagraph* c = newFirst;; c = c->Next.get()) {
+    for (std::size_t i = 1; i < cells.size(); ++i) newFirst = newFirst->Prev();
+    for (TParagraph* c = newFirst;; c = c->Next().get()) {
         GetParTable(*c)->TableId = tableId;
         if (c == p) break;
     }
-    if (cursorInCell) SetCursor({newFirst, newFirst->FirstLine.get(), 0});
+    if (cursorInCell) SetCursor({newFirst, newFirst->FirstLine().get(), 0});
     FormatText(0);
     TextChanged();
 }

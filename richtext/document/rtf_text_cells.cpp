@@ -25,27 +25,27 @@ TParagraph* Mutable(const TParagraph* p) {
 }  // namespace
 
 const TParagraph* TRtRTFTextIo::RowStart(const TParagraph* cell) {
-    while (cell->Prev != nullptr && HasLeft(cell)) cell = cell->Prev;
+    while (cell->Prev() != nullptr && HasLeft(cell)) cell = cell->Prev();
     return cell;
 }
 
 TParagraph* TRtRTFTextIo::RowEnd(TParagraph* cell) {
-    while (HasRight(cell) && cell->Next) cell = cell->Next.get();
+    while (HasRight(cell) && cell->Next()) cell = cell->Next().get();
     return cell;
 }
 
 TParagraph* TRtRTFTextIo::GetCellAbove(const TParagraph* cell) const {
     if (!IsCell(cell)) return nullptr;
-    const TParagraph* p = cell->Prev;
-    while (p != nullptr && HasRight(p)) p = p->Prev;
+    const TParagraph* p = cell->Prev();
+    while (p != nullptr && HasRight(p)) p = p->Prev();
     if (p == nullptr || !HasLeft(p)) return nullptr;
     return Mutable(RowStart(p));
 }
 
 TParagraph* TRtRTFTextIo::GetCellBelow(const TParagraph* cell) const {
     if (!IsCell(cell)) return nullptr;
-    const TParagraph* p = cell->Next.get();
-    while (p != nullptr && HasLeft(p)) p = p->Next.get();
+    const TParagraph* p = cell->Next().get();
+    while (p != nullptr && HasLeft(p)) p = p->Next().get();
     return p != nullptr && HasRight(p) ? Mutable(p) : nullptr;
 }
 
@@ -53,8 +53,8 @@ TParagraph* TRtRTFTextIo::GetCellInRow(const TParagraph* cell, int n) const {
     if (!IsCell(cell) || n < 0) return nullptr;
     const TParagraph* p = RowStart(cell);
     for (int i = 0; i < n; ++i) {
-        if (!HasRight(p) || !p->Next) return nullptr;
-        p = p->Next.get();
+        if (!HasRight(p) || !p->Next()) return nullptr;
+        p = p->Next().get();
     }
     return Mutable(p);
 }
@@ -62,14 +62,15 @@ TParagraph* TRtRTFTextIo::GetCellInRow(const TParagraph* cell, int n) const {
 int TRtRTFTextIo::GetCellColumn(const TParagraph* cell) const {
     if (!IsCell(cell)) return -1;
     int column = 0;
-    for (const TParagraph* p = cell->Prev; p != nullptr && HasRight(p); p = p->Prev) ++column;
+    for (const TParagraph* p = cell->Prev(); p != nullptr && HasRight(p); p = p->Prev()) ++column;
     return column;
 }
 
 int TRtRTFTextIo::GetRowCellCount(const TParagraph* cell) const {
     if (!IsCell(cell)) return 0;
     int count = 1;
-    for (const TParagraph* p = RowStart(cell); HasRight(p) && p->Next; p = p->Next.get()) ++count;
+    for (const TParagraph* p = RowStart(cell); HasRight(p) && p->Next(); p = p->Next().get())
+        ++count;
     return count;
 }
 
@@ -98,7 +99,8 @@ TParagraph* TRtRTFTextIo::GetTableRow(const TParagraph* cell, int n) const {
 }
 
 void TRtRTFTextIo::UnmarkAllParagraphs() {
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) p->ParFlags &= ~kParMarked;
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get())
+        p->SetParFlags(p->ParFlags() & ~kParMarked);
     markCount_ = 0;
 }
 
@@ -106,7 +108,7 @@ bool TRtRTFTextIo::MarkCellRange(TParagraph* a, TParagraph* b) {
     UnmarkAllParagraphs();
     if (!IsCell(a) || !IsCell(b)) return false;
     auto follows = [](const TParagraph* from, const TParagraph* to) {
-        for (const TParagraph* p = from; IsCell(p); p = p->Next.get())
+        for (const TParagraph* p = from; IsCell(p); p = p->Next().get())
             if (p == to) return true;
         return false;
     };
@@ -121,10 +123,10 @@ bool TRtRTFTextIo::MarkCellRange(TParagraph* a, TParagraph* b) {
     const int hi =
         std::max(first->CellLeft + first->CellWidth, second->CellLeft + second->CellWidth);
     const TParagraph* end = RowEnd(b);
-    for (TParagraph* p = Mutable(RowStart(a)); p != nullptr; p = p->Next.get()) {
+    for (TParagraph* p = Mutable(RowStart(a)); p != nullptr; p = p->Next().get()) {
         const TParObjectTable* data = CellDataOf(*p);
         if (data != nullptr && data->CellLeft >= lo && data->CellLeft + data->CellWidth <= hi) {
-            p->ParFlags |= kParMarked;
+            p->SetParFlags(p->ParFlags() | kParMarked);
             ++markCount_;
         }
         if (p == end) break;

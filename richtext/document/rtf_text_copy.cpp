@@ -26,24 +26,24 @@ class LineAppender {
 
     // Gives the line room for n more characters (at most the copy limit).
     void Reserve(int32_t n) {
-        const int32_t wanted = std::min(line_->Length + n + 4, kMaxCopyLineCapacity);
+        const int32_t wanted = std::min(line_->Length() + n + 4, kMaxCopyLineCapacity);
         if (wanted > line_->Capacity()) text_.ReallocLine(*line_, wanted);
     }
 
     void Put(char16_t c, const TAttr& attr) {
-        if (line_->Length + 1 >= line_->Capacity()) {
+        if (line_->Length() + 1 >= line_->Capacity()) {
             if (line_->Capacity() < kMaxCopyLineCapacity) {
                 text_.ReallocLine(*line_, std::min(kMaxCopyLineCapacity, line_->Capacity() * 2));
             } else {
                 text_.InsertLine(par_, line_, kNextCopyLineCapacity);
             }
         }
-        line_->Chars[line_->Length] = c;
-        if (line_->HasAttrs()) line_->Attrs[line_->Length] = attr;
-        ++line_->Length;
-        line_->Chars[line_->Length] = u'\0';
-        if (line_->HasAttrs()) line_->Attrs[line_->Length] = attr;
-        line_->LineFlags |= kLineChanged;
+        line_->Chars()[line_->Length()] = c;
+        if (line_->HasAttrs()) line_->Attrs()[line_->Length()] = attr;
+        line_->SetLength(line_->Length() + 1);
+        line_->Chars()[line_->Length()] = u'\0';
+        if (line_->HasAttrs()) line_->Attrs()[line_->Length()] = attr;
+        line_->SetLineFlags(line_->LineFlags() | kLineChanged);
     }
 
   private:
@@ -55,30 +55,30 @@ class LineAppender {
 // 0-based index of par in the chain it belongs to.
 int32_t IndexInChain(const TParagraph* par) {
     int32_t n = 0;
-    for (const TParagraph* p = par->Prev; p != nullptr; p = p->Prev) ++n;
+    for (const TParagraph* p = par->Prev(); p != nullptr; p = p->Prev()) ++n;
     return n;
 }
 
 }  // namespace
 
 void TRtRTFTextIo::BuildMapsFrom(const TRtRTFTextIo* source) {
-    for (int i = 0; i < kFontTableSize; ++i) FontMap[i] = i;
-    for (int i = 0; i < kTabTableSize; ++i) TabMap[i] = i;
-    for (int i = 0; i < kColorTableSize; ++i) ColorMap[i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < kFontTableSize; ++i) fontMap_[i] = i;
+    for (int i = 0; i < kTabTableSize; ++i) tabMap_[i] = i;
+    for (int i = 0; i < kColorTableSize; ++i) colorMap_[i] = static_cast<uint8_t>(i);
     if (source == nullptr) return;
     TTextHeader& header = Header();
     const TTextHeader& from = source->Header();
     for (int i = 0; i < kFontTableSize; ++i) {
         const std::string& name = from.Fonts().FontNames[i];
-        FontMap[i] = name.empty() ? 0 : header.AddFontName(name);
+        fontMap_[i] = name.empty() ? 0 : header.AddFontName(name);
     }
     for (int i = 0; i < kTabTableSize; ++i) {
         const int32_t position = from.TabPositions()[i];
         if (position <= 0) {
-            TabMap[i] = 0;
+            tabMap_[i] = 0;
             continue;
         }
-        TabMap[i] = std::max(header.AddTabStop(position, from.TabKinds()[i]), 0);
+        tabMap_[i] = std::max(header.AddTabStop(position, from.TabKinds()[i]), 0);
     }
     const bool mode256 = Options().ColorMode256;
     for (int i = 0; i < kColorTableSize; ++i) {
@@ -87,32 +87,33 @@ void TRtRTFTextIo::BuildMapsFrom(const TRtRTFTextIo* source) {
         if (!entry.Used) continue;
         if (entry.Red == own.Red && entry.Green == own.Green && entry.Blue == own.Blue) continue;
         const ColorMatch match = header.ColorTable().FindOrAddColor(
-            platform::Color::Rgb(entry.Red, entry.Green, entry.Blue), mode256, Engine().AutoColor);
-        if (match.Index > 0) ColorMap[i] = static_cast<uint8_t>(match.Index);
+            platform::Color::Rgb(entry.Red, entry.Green, entry.Blue), mode256,
+            Engine().AutoColor());
+        if (match.Index > 0) colorMap_[i] = static_cast<uint8_t>(match.Index);
     }
 }
 
 void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
     if (first == nullptr) return;
-    BuildMapsFrom(CopySource);
-    auto* source = const_cast<TRtRTFTextIo*>(CopySource);
-    const bool rowMode = line != nullptr && line == first->FirstLine.get() &&
+    BuildMapsFrom(copySource_);
+    auto* source = const_cast<TRtRTFTextIo*>(copySource_);
+    const bool rowMode = line != nullptr && line == first->FirstLine().get() &&
                          first->IsTableCell() && !first->HasFlag(kParCellHasLeft);
     const bool lineMode = line != nullptr && !rowMode;
     const uint32_t view = Options().ViewOptions;
-    const bool hideInsertPoints = !CopyAll && (view & kViewHideInsertPoints) != 0;
-    const bool hideAutomatic = !CopyAll && (view & kViewHideAutomaticText) != 0;
+    const bool hideInsertPoints = !copyAll_ && (view & kViewHideInsertPoints) != 0;
+    const bool hideAutomatic = !copyAll_ && (view & kViewHideAutomaticText) != 0;
     const bool markColors = (view & kViewMarkColors) != 0;
     const bool mode256 = Options().ColorMode256;
 
     auto mapColors = [&](TAttr& attr) {
         if (!markColors) return;
-        attr.SetColors(ColorMap[attr.TextColorIndex(mode256)],
-                       ColorMap[attr.BackColorIndex(mode256)], mode256);
+        attr.SetColors(colorMap_[attr.TextColorIndex(mode256)],
+                       colorMap_[attr.BackColorIndex(mode256)], mode256);
     };
     auto mapAttr = [&](TAttr& attr) {
         attr.FontNr =
-            attr.FontNr >= kFontTableSize ? 0 : static_cast<uint8_t>(FontMap[attr.FontNr]);
+            attr.FontNr >= kFontTableSize ? 0 : static_cast<uint8_t>(fontMap_[attr.FontNr]);
         mapColors(attr);
     };
     // The merge-field key of the source field's name in this text's list.
@@ -160,22 +161,23 @@ void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
 
     // A new destination paragraph after dest; dest keeps its borders as copied.
     auto appendParagraph = [this](TParagraph*& dest) {
-        const TBorder border = dest->Border;
+        const TBorder border = dest->Border();
         InsertParagraph(dest, kNewTextLineCapacity);
-        dest->Prev->Border = border;
-        dest->ParFlags &= ~kParPageBreak;
+        dest->Prev()->SetBorder(border);
+        dest->SetParFlags(dest->ParFlags() & ~kParPageBreak);
     };
 
     // The destination.
     TParagraph* dest = FirstPar();
-    while (dest != nullptr && dest->Next) dest = dest->Next.get();
+    while (dest != nullptr && dest->Next()) dest = dest->Next().get();
     TLine* destLine = nullptr;
     if (dest == nullptr) {
         InsertParagraph(dest, kNewTextLineCapacity);
-    } else if (lineMode && line->Prev != nullptr) {
+    } else if (lineMode && line->Prev() != nullptr) {
         destLine = LastLineOf(*dest);
         InsertLine(*dest, destLine, kNewTextLineCapacity);
-    } else if (dest->FirstLine->Length > 0 || dest->FirstLine->Next || dest->IsTableCell()) {
+    } else if (dest->FirstLine()->Length() > 0 || dest->FirstLine()->Next() ||
+               dest->IsTableCell()) {
         // Text after a table starts a paragraph of its own rather than joining its last cell.
         appendParagraph(dest);
     }
@@ -187,15 +189,15 @@ void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
     for (TParagraph* from = first; from != nullptr;) {
         LineAppender out(*this, *dest, destLine);
         int32_t count = 0;
-        for (TLine* l = lineMode ? line : from->FirstLine.get(); l != nullptr;
-             l = lineMode ? nullptr : l->Next.get())
-            count += l->Length;
+        for (TLine* l = lineMode ? line : from->FirstLine().get(); l != nullptr;
+             l = lineMode ? nullptr : l->Next().get())
+            count += l->Length();
         out.Reserve(count);
-        for (TLine* l = lineMode ? line : from->FirstLine.get(); l != nullptr;
-             l = lineMode ? nullptr : l->Next.get()) {
-            for (int32_t i = 0; i < l->Length; ++i) {
-                TAttr attr = l->HasAttrs() ? l->Attrs[i] : CurrentAttr();
-                const char16_t c = l->Chars[i];
+        for (TLine* l = lineMode ? line : from->FirstLine().get(); l != nullptr;
+             l = lineMode ? nullptr : l->Next().get()) {
+            for (int32_t i = 0; i < l->Length(); ++i) {
+                TAttr attr = l->HasAttrs() ? l->Attrs()[i] : CurrentAttr();
+                const char16_t c = l->Chars()[i];
                 const bool automatic = HasAttrStyle(attr, TOneWrtStyle::afsAutomatic);
                 const bool marker = HasAttrStyle(attr, TOneWrtStyle::afsIsInsertpoint);
                 const bool isObject = HasAttrStyle(attr, TOneWrtStyle::afsIsObject);
@@ -206,7 +208,7 @@ void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
                     TTextObj* copied = copyObject(attr.Tag);
                     if (copied == nullptr) continue;  // nothing left to show
                     attr.Tag = copied->Id;
-                    destLine->LineFlags |= kLineHoldsObject;
+                    destLine->SetLineFlags(destLine->LineFlags() | kLineHoldsObject);
                 } else if (marker || (automatic && !isObject && !hideInsertPoints)) {
                     mapFieldKey(attr);
                 } else if (HasAttrStyle(attr, TOneWrtStyle::afsBookmark)) {
@@ -220,54 +222,54 @@ void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
         if (const TLine* sourceEnd = lineMode ? line : LastLineOf(*from); sourceEnd->HasAttrs()) {
             TLine* last = LastLineOf(*dest);
             if (last->HasAttrs()) {
-                TAttr end = sourceEnd->Attrs[sourceEnd->Length];
+                TAttr end = sourceEnd->Attrs()[sourceEnd->Length()];
                 mapAttr(end);
-                last->Attrs[last->Length] = end;
+                last->Attrs()[last->Length()] = end;
             }
         }
 
         // Paragraph properties.
         TParagraph& d = *dest;
         const TParagraph& s = *from;
-        d.EndAttr = s.EndAttr;
-        mapAttr(d.EndAttr);
-        d.Alignment = s.Alignment;
-        d.IndentFirst = s.IndentFirst;
-        d.IndentLeft = s.IndentLeft;
-        d.IndentRight = s.IndentRight;
-        d.SpaceBefore = s.SpaceBefore;
-        d.LineSpacing = s.LineSpacing;
-        d.SpaceAfter = s.IsTableCell() ? 0 : s.SpaceAfter;
-        d.NumberStyle = 0;
-        if (s.NumberStyle != 0 && source != nullptr) {
+        d.SetEndAttr(s.EndAttr());
+        mapAttr(d.EndAttr());
+        d.SetAlignment(s.Alignment());
+        d.SetIndentFirst(s.IndentFirst());
+        d.SetIndentLeft(s.IndentLeft());
+        d.SetIndentRight(s.IndentRight());
+        d.SetSpaceBefore(s.SpaceBefore());
+        d.SetLineSpacing(s.LineSpacing());
+        d.SetSpaceAfter(s.IsTableCell() ? 0 : s.SpaceAfter());
+        d.SetNumberStyle(0);
+        if (s.NumberStyle() != 0 && source != nullptr) {
             NumberStyleRec style;
-            if (source->NumberStyles().GetItem(nullptr, &style, s.NumberStyle))
-                d.NumberStyle = NumberStyles().FindOrAddStyle(style);
+            if (source->NumberStyles().GetItem(nullptr, &style, s.NumberStyle()))
+                d.SetNumberStyle(NumberStyles().FindOrAddStyle(style));
         } else if (source == nullptr) {
-            d.NumberStyle = s.NumberStyle;
+            d.SetNumberStyle(s.NumberStyle());
         }
-        d.OutlineLevel = s.OutlineLevel;
-        d.StyleNr = s.StyleNr;
-        d.ShadingValue = s.ShadingValue;
-        d.Border = s.Border;
-        d.ShadingColor = s.ShadingColor;
+        d.SetOutlineLevel(s.OutlineLevel());
+        d.SetStyleNr(s.StyleNr());
+        d.SetShadingValue(s.ShadingValue());
+        d.SetBorder(s.Border());
+        d.SetShadingColor(s.ShadingColor());
         if (markColors) {
-            d.ShadingColor = ColorMap[s.ShadingColor];
-            d.Border.LeftColor = ColorMap[s.Border.LeftColor];
-            d.Border.TopColor = ColorMap[s.Border.TopColor];
-            d.Border.RightColor = ColorMap[s.Border.RightColor];
-            d.Border.BottomColor = ColorMap[s.Border.BottomColor];
+            d.SetShadingColor(colorMap_[s.ShadingColor()]);
+            d.Border().LeftColor = colorMap_[s.Border().LeftColor];
+            d.Border().TopColor = colorMap_[s.Border().TopColor];
+            d.Border().RightColor = colorMap_[s.Border().RightColor];
+            d.Border().BottomColor = colorMap_[s.Border().BottomColor];
         }
-        d.TabSet.Clear();
+        d.TabSet().Clear();
         for (int i = 0; i < kTabTableSize; ++i) {
-            if (!s.TabSet.Contains(i)) continue;
-            const int32_t mapped = TabMap[i];
-            if (mapped >= 0 && mapped < kTabTableSize) d.TabSet.Include(mapped);
+            if (!s.TabSet().Contains(i)) continue;
+            const int32_t mapped = tabMap_[i];
+            if (mapped >= 0 && mapped < kTabTableSize) d.TabSet().Include(mapped);
         }
-        d.ExplicitMask = s.ExplicitMask;
-        d.ParFlags = (s.ParFlags & ~kParProtected) | (d.ParFlags & kParPageBreak);
-        d.ParNumber = 0;
-        d.ParId = 0;
+        d.SetExplicitMask(s.ExplicitMask());
+        d.SetParFlags((s.ParFlags() & ~kParProtected) | (d.ParFlags() & kParPageBreak));
+        d.SetParNumber(0);
+        d.SetParId(0);
         d.MarkForFormat();
 
         if (s.IsTableCell()) {
@@ -312,15 +314,15 @@ void TRtRTFTextIo::AppendParagraphsFrom(TParagraph* first, TLine* line) {
         }
 
         if (lineMode) {
-            if (line->Next) dest->ParFlags |= kParContinues;
+            if (line->Next()) dest->SetParFlags(dest->ParFlags() | kParContinues);
             break;
         }
         if (rowMode && !from->HasFlag(kParCellHasRight)) break;
-        from = from->Next.get();
+        from = from->Next().get();
         ++sourceIndex;
         if (from == nullptr) break;
         appendParagraph(dest);
-        destLine = dest->FirstLine.get();
+        destLine = dest->FirstLine().get();
     }
     CheckTextObjects();
 }
@@ -329,22 +331,22 @@ bool TRtRTFTextIo::AppendLineFrom(TRtRTFTextIo& source) {
     TextPosition at = source.Cursor();
     if (at.Par == nullptr || at.Line == nullptr) return false;
     {
-        CopySource = &source;
-        platform::Finally reset([this] { CopySource = nullptr; });
+        copySource_ = &source;
+        platform::Finally reset([this] { copySource_ = nullptr; });
         AppendParagraphsFrom(at.Par, at.Line);
     }
-    if (at.Par->IsTableCell() && at.Line == at.Par->FirstLine.get()) {
+    if (at.Par->IsTableCell() && at.Line == at.Par->FirstLine().get()) {
         TParagraph* last = at.Par;
-        while (last->HasFlag(kParCellHasRight) && last->Next) last = last->Next.get();
+        while (last->HasFlag(kParCellHasRight) && last->Next()) last = last->Next().get();
         at = {last, LastLineOf(*last), 0};
     }
-    if (at.Line->Next) {
-        source.SetCursor({at.Par, at.Line->Next.get(), 0});
+    if (at.Line->Next()) {
+        source.SetCursor({at.Par, at.Line->Next().get(), 0});
         return true;
     }
-    if (at.Par->Next) {
-        TParagraph* next = at.Par->Next.get();
-        source.SetCursor({next, next->FirstLine.get(), 0});
+    if (at.Par->Next()) {
+        TParagraph* next = at.Par->Next().get();
+        source.SetCursor({next, next->FirstLine().get(), 0});
         return true;
     }
     return false;
@@ -358,12 +360,12 @@ void TRtRTFTextIo::Assign(const TPersistent& source) {
         return;
     }
     Clear();
-    CopySource = from;
-    CopyAll = true;
+    copySource_ = from;
+    copyAll_ = true;
     const uint8_t owner = copyOwner_;
     platform::Finally reset([this, owner] {
-        CopySource = nullptr;
-        CopyAll = false;
+        copySource_ = nullptr;
+        copyAll_ = false;
         copyOwner_ = owner;
     });
     if (!Header().LoadOptions().Contains(TOneLoadOption::loIgnorePageSize))
@@ -391,11 +393,11 @@ void TRtRTFTextIo::Assign(const TPersistent& source) {
 
     TParagraph* first = FirstPar();
     TLine* last = LastLineOf(*first);
-    SetCursor({first, last, last->Length});
-    first->EndAttr = from->FirstPar()->EndAttr;
-    first->EndAttr.FontNr = first->EndAttr.FontNr >= kFontTableSize
-                                ? 0
-                                : static_cast<uint8_t>(FontMap[first->EndAttr.FontNr]);
+    SetCursor({first, last, last->Length()});
+    first->SetEndAttr(from->FirstPar()->EndAttr());
+    first->EndAttr().FontNr = first->EndAttr().FontNr >= kFontTableSize
+                                  ? 0
+                                  : static_cast<uint8_t>(fontMap_[first->EndAttr().FontNr]);
     UpdatePageMetrics();
     FormatAll();
 }
@@ -407,18 +409,18 @@ void TRtRTFTextIo::CopyHeaderFooterTo(bool isHeader, uint8_t range, TRtRTFTextIo
     if (text == nullptr) return;
     text->SetLocked(kHFLocked);
     platform::Finally unlock([text] { text->SetLocked(kHFUnlocked); });
-    target.CopySource = this;
-    target.CopyAll = true;
+    target.copySource_ = this;
+    target.copyAll_ = true;
     const uint8_t owner = target.copyOwner_;
     target.copyOwner_ = isHeader ? ooHeader : ooFooter;
     platform::Finally reset([&target, owner] {
-        target.CopySource = nullptr;
-        target.CopyAll = false;
+        target.copySource_ = nullptr;
+        target.copyAll_ = false;
         target.copyOwner_ = owner;
     });
     target.AppendParagraphsFrom(FirstPar(), nullptr);
     TParagraph* first = target.FirstPar();
-    target.SetCursor({first, first->FirstLine.get(), 0});
+    target.SetCursor({first, first->FirstLine().get(), 0});
 }
 
 void TRtRTFTextIo::SetHeaderFooterFrom(bool isHeader, uint8_t range, TRtRTFTextIo* source) {
@@ -427,11 +429,11 @@ void TRtRTFTextIo::SetHeaderFooterFrom(bool isHeader, uint8_t range, TRtRTFTextI
     if (source == nullptr) return;  // an empty text prints nothing
     text->SetLocked(kHFLocked);
     platform::Finally unlock([text] { text->SetLocked(kHFUnlocked); });
-    CopySource = source;
-    CopyAll = true;
+    copySource_ = source;
+    copyAll_ = true;
     platform::Finally reset([this] {
-        CopySource = nullptr;
-        CopyAll = false;
+        copySource_ = nullptr;
+        copyAll_ = false;
     });
     AppendParagraphsFrom(source->FirstPar(), nullptr);
 }

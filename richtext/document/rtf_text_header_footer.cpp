@@ -87,10 +87,10 @@ void TRtRTFText::SelectEditedText(uint8_t kind) {
     if (!hf->first_) hf->first_ = NewStandaloneParagraph(kNewTextLineCapacity);
     firstPar_ = std::move(hf->first_);
     cursor_.Par = firstPar_.get();
-    cursor_.Line = cursor_.Par->FirstLine.get();
+    cursor_.Line = cursor_.Par->FirstLine().get();
     cursor_.Pos = 0;
     editedText_ = kind;
-    for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) p->MarkForFormat();
+    for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next().get()) p->MarkForFormat();
     FormatText(1);
 }
 

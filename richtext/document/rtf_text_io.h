@@ -190,7 +190,8 @@ class TRtRTFTextIo : public TRtRTFText {
     // The field that produces numbering labels.
     TRtNumberingField& NumberingField();
     // Outline paragraphs are labelled with hierarchical numbers (such as 2.1.).
-    bool OutlineNumbering = false;
+    bool OutlineNumbering() const { return outlineNumbering_; }
+    void SetOutlineNumbering(bool value) { outlineNumbering_ = value; }
 
     // ------------------------------------------------ pagination (layout units)
     // Places every line from start (the whole text when null) and decides where pages
@@ -206,15 +207,29 @@ class TRtRTFTextIo : public TRtRTFText {
     int GetCursorPage() const;
     // Index of the cursor line within its page.
     int GetCursorLineInPage() const;
-    PaginationSettings Pagination;
-    TMeasurePageEvent OnMeasurePage;
+    const PaginationSettings& Pagination() const { return pagination_; }
+    PaginationSettings& Pagination() { return pagination_; }
+    const TMeasurePageEvent& OnMeasurePage() const { return onMeasurePage_; }
+    TMeasurePageEvent& OnMeasurePage() { return onMeasurePage_; }
+    void SetOnMeasurePage(TMeasurePageEvent value) { onMeasurePage_ = std::move(value); }
 
     // ------------------------------------------------ text fields
     // The page a page field shows (1-based): set by the layout for the page it paints.
-    int32_t CurrentPage = 1;
-    PrintedPageList PrintedPages;
-    TRtGetFieldTextEvent OnTextFieldGetText;
-    TRtGetFieldBoundsEvent OnTextFieldGetBounds;
+    int32_t CurrentPage() const { return currentPage_; }
+    void SetCurrentPage(int32_t value) { currentPage_ = value; }
+    const PrintedPageList& PrintedPages() const { return printedPages_; }
+    PrintedPageList& PrintedPages() { return printedPages_; }
+    void SetPrintedPages(PrintedPageList value) { printedPages_ = std::move(value); }
+    const TRtGetFieldTextEvent& OnTextFieldGetText() const { return onTextFieldGetText_; }
+    TRtGetFieldTextEvent& OnTextFieldGetText() { return onTextFieldGetText_; }
+    void SetOnTextFieldGetText(TRtGetFieldTextEvent value) {
+        onTextFieldGetText_ = std::move(value);
+    }
+    const TRtGetFieldBoundsEvent& OnTextFieldGetBounds() const { return onTextFieldGetBounds_; }
+    TRtGetFieldBoundsEvent& OnTextFieldGetBounds() { return onTextFieldGetBounds_; }
+    void SetOnTextFieldGetBounds(TRtGetFieldBoundsEvent value) {
+        onTextFieldGetBounds_ = std::move(value);
+    }
 
     // ------------------------------------------------ table cells and rows
     // First cell of the previous or next row, or null.
@@ -257,22 +272,29 @@ class TRtRTFTextIo : public TRtRTFText {
     void InsertRowCopy(TParagraph* cell);
 
     // Room between a cell's borders and its text (twips).
-    int32_t InnerCellMargin = 25;
+    int32_t InnerCellMargin() const { return innerCellMargin_; }
     // Hidden characters take room.
-    bool ShowHiddenText = false;
+    bool ShowHiddenText() const { return showHiddenText_; }
+    void SetShowHiddenText(bool value) { showHiddenText_ = value; }
     // Extra line space split above and below the text.
-    bool CenterLines = false;
+    bool CenterLines() const { return centerLines_; }
+    void SetCenterLines(bool value) { centerLines_ = value; }
     // Lines start at 0 and have no right edge; left indents read as 0.
-    bool UnboundedLines = false;
+    bool UnboundedLines() const { return unboundedLines_; }
+    void SetUnboundedLines(bool value) { unboundedLines_ = value; }
     // Width of the numbering label last produced (layout units).
-    int32_t NumberingWidth = 0;
+    int32_t NumberingWidth() const { return numberingWidth_; }
     // Called in place of the built-in numbering when assigned.
-    std::function<void()> OnNumbering;
+    const std::function<void()>& OnNumbering() const { return onNumbering_; }
+    std::function<void()>& OnNumbering() { return onNumbering_; }
+    void SetOnNumbering(std::function<void()> value) { onNumbering_ = std::move(value); }
     // A mail merge runs: paragraph numbers stay as they are.
-    bool Merging = false;
+    bool Merging() const { return merging_; }
+    void SetMerging(bool value) { merging_ = value; }
     // A merge field is being inserted: attribute changes take its tag and metrics from
     // CurrentAttr.
-    bool InsertingMergeField = false;
+    bool InsertingMergeField() const { return insertingMergeField_; }
+    void SetInsertingMergeField(bool value) { insertingMergeField_ = value; }
 
     // ------------------------------------------------ copies between engines
     // Replaces this text by a copy of source, a TRtRTFTextIo; other sources throw.
@@ -288,17 +310,21 @@ class TRtRTFTextIo : public TRtRTFText {
     // Makes source's text the header or footer text of range (none: the text is dropped).
     void SetHeaderFooterFrom(bool isHeader, uint8_t range, TRtRTFTextIo* source);
     // The engine paragraphs are copied from during one copy.
-    const TRtRTFTextIo* CopySource = nullptr;
+    const TRtRTFTextIo* CopySource() const { return copySource_; }
+    void SetCopySource(const TRtRTFTextIo* value) { copySource_ = value; }
     // While set, copies ignore the display options that hide insert points and automatic
     // text.
-    bool CopyAll = false;
+    bool CopyAll() const { return copyAll_; }
     // Display options a copy reads (bits of Options().ViewOptions).
     static constexpr uint32_t kViewHideInsertPoints = 0x0001;
     static constexpr uint32_t kViewHideAutomaticText = 0x0002;
     static constexpr uint32_t kViewMarkColors = 0x0004;
-    std::array<int32_t, kFontTableSize> FontMap{};
-    std::array<int32_t, kTabTableSize> TabMap{};
-    std::array<uint8_t, kColorTableSize> ColorMap{};
+    const std::array<int32_t, kFontTableSize>& FontMap() const { return fontMap_; }
+    std::array<int32_t, kFontTableSize>& FontMap() { return fontMap_; }
+    const std::array<int32_t, kTabTableSize>& TabMap() const { return tabMap_; }
+    std::array<int32_t, kTabTableSize>& TabMap() { return tabMap_; }
+    const std::array<uint8_t, kColorTableSize>& ColorMap() const { return colorMap_; }
+    std::array<uint8_t, kColorTableSize>& ColorMap() { return colorMap_; }
 
     // ------------------------------------------------ input
     // Reads the stream with the reader TextLoadFormat names ("AUTO" or empty: the one the
@@ -309,11 +335,18 @@ class TRtRTFTextIo : public TRtRTFText {
     std::string LoadFromStream(std::istream& stream) override;
     // The result code of the last load or save: the reader's or writer's (0 for success); 5
     // for a failure.
-    int LastIOResult = 0;
+    int LastIOResult() const { return lastIOResult_; }
+    void SetLastIOResult(int value) { lastIOResult_ = value; }
     // Asked before a read document replaces the text (with its first paragraph) and before a
     // read chain goes in at the cursor (with the chain's first paragraph); answering false in
     // doIt empties the text, or drops the chain. The editor assigns it while it pastes.
-    std::function<void(TParagraph* par, bool& doIt)> OnBeforeInsert;
+    const std::function<void(TParagraph* par, bool& doIt)>& OnBeforeInsert() const {
+        return onBeforeInsert_;
+    }
+    std::function<void(TParagraph* par, bool& doIt)>& OnBeforeInsert() { return onBeforeInsert_; }
+    void SetOnBeforeInsert(std::function<void(TParagraph* par, bool& doIt)> value) {
+        onBeforeInsert_ = std::move(value);
+    }
     // Set by the editor while it pastes: inserted paragraphs take the cursor paragraph's
     // borders, its shading, its indents.
     struct InsertOptions {
@@ -321,7 +354,9 @@ class TRtRTFTextIo : public TRtRTFText {
         bool Shading = false;
         bool Indents = false;
     };
-    InsertOptions PasteOptions;
+    const InsertOptions& PasteOptions() const { return pasteOptions_; }
+    InsertOptions& PasteOptions() { return pasteOptions_; }
+    void SetPasteOptions(InsertOptions value) { pasteOptions_ = std::move(value); }
     // How completely the last load read its stream. A partial load leaves the document
     // marked, so SaveToFile does not write it over the file it came from unasked.
     const ReadStatus& LastReadStatus() const { return lastReadStatus_; }
@@ -363,13 +398,24 @@ class TRtRTFTextIo : public TRtRTFText {
     void ReadData(std::istream& stream);
     // Writer options the editor sets while it copies a selection (kWriterNoShadowWords,
     // kWriterNoBorders).
-    uint32_t WriterOptionFlags = 0;
+    uint32_t WriterOptionFlags() const { return writerOptionFlags_; }
 
     // ------------------------------------------------ mail merge
     // Fills every merge field once through OnMailMergeGetText (mail_merge.cpp).
     void MergeText();
-    std::function<void(const std::string& fieldName, TRtMMInsertTextContents& contents)>
-        OnMailMergeGetText;
+    const std::function<void(const std::string& fieldName, TRtMMInsertTextContents& contents)>&
+    OnMailMergeGetText() const {
+        return onMailMergeGetText_;
+    }
+    std::function<void(const std::string& fieldName, TRtMMInsertTextContents& contents)>&
+    OnMailMergeGetText() {
+        return onMailMergeGetText_;
+    }
+    void SetOnMailMergeGetText(
+        std::function<void(const std::string& fieldName, TRtMMInsertTextContents& contents)>
+            value) {
+        onMailMergeGetText_ = std::move(value);
+    }
     bool MergeRunning() const { return mergeRunning_; }
 
   protected:
@@ -446,6 +492,33 @@ class TRtRTFTextIo : public TRtRTFText {
     std::vector<PageMetrics> pages_;
     PageSet firstSet_, oddSet_, evenSet_, middleSet_;
     bool middlePages_ = false;  // a last-page text exists: later pages use the middle set
+
+    bool outlineNumbering_ = false;
+    PaginationSettings pagination_;
+    TMeasurePageEvent onMeasurePage_;
+    int32_t currentPage_ = 1;
+    PrintedPageList printedPages_;
+    TRtGetFieldTextEvent onTextFieldGetText_;
+    TRtGetFieldBoundsEvent onTextFieldGetBounds_;
+    int32_t innerCellMargin_ = 25;
+    bool showHiddenText_ = false;
+    bool centerLines_ = false;
+    bool unboundedLines_ = false;
+    int32_t numberingWidth_ = 0;
+    std::function<void()> onNumbering_;
+    bool merging_ = false;
+    bool insertingMergeField_ = false;
+    const TRtRTFTextIo* copySource_ = nullptr;
+    bool copyAll_ = false;
+    std::array<int32_t, kFontTableSize> fontMap_{};
+    std::array<int32_t, kTabTableSize> tabMap_{};
+    std::array<uint8_t, kColorTableSize> colorMap_{};
+    int lastIOResult_ = 0;
+    std::function<void(TParagraph* par, bool& doIt)> onBeforeInsert_;
+    InsertOptions pasteOptions_;
+    uint32_t writerOptionFlags_ = 0;
+    std::function<void(const std::string& fieldName, TRtMMInsertTextContents& contents)>
+        onMailMergeGetText_;
 };
 
 }  // namespace lks::richtext

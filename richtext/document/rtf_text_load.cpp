@@ -18,7 +18,7 @@ constexpr int kLoadFailed = 5;
 // The class name of the reader that format names: the file's extension while a file is
 // loaded in "AUTO", else sniffing the stream for "AUTO".
 std::string ReaderName(std::string_view format, std::string_view extension, std::istream& stream) {
-    const TDefaultReaderWriter& names = Engine().DefaultReaderWriter;
+    const TDefaultReaderWriter& names = Engine().DefaultReaderWriter();
     const bool automatic = format.empty() || platform::EqualsIgnoringAsciiCase(format, "AUTO");
     if (!extension.empty() && automatic) {
         if (extension == ".RTF" || extension == ".DOC") return names.RTFReaderName;
@@ -35,7 +35,7 @@ std::string ReaderName(std::string_view format, std::string_view extension, std:
             return names.RTFReaderName;
         case SniffedFormat::Html:
             // Text that merely looks like HTML stays readable while no HTML reader exists.
-            if (Engine().ClassRegistry.FindClass(names.HTMLReaderName) != nullptr)
+            if (Engine().ClassRegistry().FindClass(names.HTMLReaderName) != nullptr)
                 return names.HTMLReaderName;
             break;
         case SniffedFormat::Text:
@@ -51,7 +51,7 @@ ReadStatus InsertFromReader(TRtRTFTextIo& text, TRtTextReader& reader, std::istr
     reader.SetText(&text);
     reader.SetHeader(&text.Header());
     reader.SetTargetPar(nullptr);
-    reader.SetParIndexStart(at.Par != nullptr ? at.Par->ParIndex : 0);
+    reader.SetParIndexStart(at.Par != nullptr ? at.Par->ParIndex() : 0);
     reader.SetInserting(true);
     reader.SetStartAttr(text.CurrentAttr());
     reader.SetDefaultFont(text.CurrentAttr().FontNr);
@@ -60,23 +60,23 @@ ReadStatus InsertFromReader(TRtRTFTextIo& text, TRtTextReader& reader, std::istr
     reader.Parse(stream, chain);
     if (!chain) return reader.Status();
     bool allowed = at.Par == nullptr || !text.IsProtectedAt(at.Par, at.Line, at.Pos);
-    if (allowed && text.OnBeforeInsert) text.OnBeforeInsert(chain.get(), allowed);
+    if (allowed && text.OnBeforeInsert()) text.OnBeforeInsert()(chain.get(), allowed);
     if (!allowed) {
         text.FreeParagraphChain(std::move(chain));
         return reader.Status();
     }
     if (at.Par != nullptr) {
-        const TRtRTFTextIo::InsertOptions& options = text.PasteOptions;
-        for (TParagraph* p = chain.get(); p != nullptr; p = p->Next.get()) {
-            if (options.Borders) p->Border = at.Par->Border;
+        const TRtRTFTextIo::InsertOptions& options = text.PasteOptions();
+        for (TParagraph* p = chain.get(); p != nullptr; p = p->Next().get()) {
+            if (options.Borders) p->SetBorder(at.Par->Border());
             if (options.Shading) {
-                p->ShadingColor = at.Par->ShadingColor;
-                p->ShadingValue = at.Par->ShadingValue;
+                p->SetShadingColor(at.Par->ShadingColor());
+                p->SetShadingValue(at.Par->ShadingValue());
             }
             if (options.Indents) {
-                p->IndentFirst = at.Par->IndentFirst;
-                p->IndentLeft = at.Par->IndentLeft;
-                p->IndentRight = at.Par->IndentRight;
+                p->SetIndentFirst(at.Par->IndentFirst());
+                p->SetIndentLeft(at.Par->IndentLeft());
+                p->SetIndentRight(at.Par->IndentRight());
             }
         }
     }
@@ -92,12 +92,12 @@ ReadStatus InsertFromReader(TRtRTFTextIo& text, TRtTextReader& reader, std::istr
 }  // namespace
 
 std::string TRtRTFTextIo::LoadFromStream(std::istream& stream) {
-    LastIOResult = kLoadFailed;
+    lastIOResult_ = kLoadFailed;
     lastReadStatus_ = {};
     const std::string name = ReaderName(Options().TextLoadFormat, fileExtension_, stream);
-    if (Engine().ClassRegistry.FindClass(name) == nullptr)
+    if (Engine().ClassRegistry().FindClass(name) == nullptr)
         throw ERtEngineError("Text-Reader class not found " + name);
-    std::unique_ptr<TPersistent> created = Engine().ClassRegistry.CreateByName(name);
+    std::unique_ptr<TPersistent> created = Engine().ClassRegistry().CreateByName(name);
     auto* reader = dynamic_cast<TRtTextReader*>(created.get());
     if (reader == nullptr) throw ERtEngineError("Incorrect IO Class :" + name);
     const TAttr attr = CurrentAttr();
@@ -105,7 +105,7 @@ std::string TRtRTFTextIo::LoadFromStream(std::istream& stream) {
         if (IsEmpty()) {
             lastReadStatus_ = ReadDocument(*this, *reader, stream);
             bool allowed = true;
-            if (OnBeforeInsert) OnBeforeInsert(FirstPar(), allowed);
+            if (onBeforeInsert_) onBeforeInsert_(FirstPar(), allowed);
             if (!allowed) Clear();
         } else {
             lastReadStatus_ = InsertFromReader(*this, *reader, stream);
@@ -116,7 +116,7 @@ std::string TRtRTFTextIo::LoadFromStream(std::istream& stream) {
     }
     CurrentAttr() = attr;
     Paginate();
-    LastIOResult = reader->ErrorCode();
+    lastIOResult_ = reader->ErrorCode();
     return reader->ClassName();
 }
 

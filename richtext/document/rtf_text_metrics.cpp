@@ -46,44 +46,44 @@ int32_t TRtRTFTextIo::TwipsToLayoutY(int32_t twips) const {
 }
 
 int32_t TRtRTFTextIo::GetLeftIndent(const TParagraph& par, const TLine* line) const {
-    if (UnboundedLines) return 0;
-    int32_t indent = par.IndentLeft;
-    if (line != nullptr && line == par.FirstLine.get() && !par.HasFlag(kParNoFirstIndent))
-        indent += par.IndentFirst;
+    if (unboundedLines_) return 0;
+    int32_t indent = par.IndentLeft();
+    if (line != nullptr && line == par.FirstLine().get() && !par.HasFlag(kParNoFirstIndent))
+        indent += par.IndentFirst();
     return TwipsToLayoutX(indent);
 }
 
 int32_t TRtRTFTextIo::GetRightIndent(TParagraph& par) const {
-    if (par.IndentRight < 0) par.IndentRight = 0;
-    return TwipsToLayoutX(par.IndentRight);
+    if (par.IndentRight() < 0) par.SetIndentRight(0);
+    return TwipsToLayoutX(par.IndentRight());
 }
 
 int32_t TRtRTFTextIo::GetParagraphY(int n) const {
     const TParagraph* par = ParagraphAt(n);
-    return par != nullptr && par->FirstLine ? par->FirstLine->Y : 0;
+    return par != nullptr && par->FirstLine() ? par->FirstLine()->Y() : 0;
 }
 
 int32_t TRtRTFTextIo::GetLineStartX(const TParagraph& par, bool raw) const {
-    if (UnboundedLines) return 0;
+    if (unboundedLines_) return 0;
     int32_t left = 0, width = 0;
     GetCellRange(par, left, width);
     if (raw) return left;
-    if (par.IsTableCell() && (par.Border.Flags & kBorderPresent) != 0)
-        left += TwipsToLayoutX(InnerCellMargin);
-    if ((par.Border.Flags & kBorderPresent) != 0)
-        left += TwipsToLayoutX(par.Border.Spacing * kBorderSpaceUnit);
+    if (par.IsTableCell() && (par.Border().Flags & kBorderPresent) != 0)
+        left += TwipsToLayoutX(innerCellMargin_);
+    if ((par.Border().Flags & kBorderPresent) != 0)
+        left += TwipsToLayoutX(par.Border().Spacing * kBorderSpaceUnit);
     return left;
 }
 
 int32_t TRtRTFTextIo::GetLineEndX(const TParagraph& par, bool raw) const {
-    if (UnboundedLines) return INT32_MAX;
+    if (unboundedLines_) return INT32_MAX;
     int32_t left = 0, width = 0;
     GetCellRange(par, left, width);
     int32_t end = left + width;
     if (raw) return end;
-    if (par.IsTableCell()) end -= TwipsToLayoutX(InnerCellMargin);
-    if ((par.Border.Flags & kBorderPresent) != 0)
-        end -= TwipsToLayoutX(par.Border.Spacing * kBorderSpaceUnit);
+    if (par.IsTableCell()) end -= TwipsToLayoutX(innerCellMargin_);
+    if ((par.Border().Flags & kBorderPresent) != 0)
+        end -= TwipsToLayoutX(par.Border().Spacing * kBorderSpaceUnit);
     return end;
 }
 
@@ -104,7 +104,7 @@ int32_t TRtRTFTextIo::GetObjectIndent(const TParagraph& par, int32_t y, int32_t 
         const int32_t roomRight = textWidth - obj.XOffset - obj.Width;
         if (obj.WrapMode == kWrapPushRight || (obj.WrapMode == 0 && roomLeft < roomRight)) {
             push = std::max(
-                push, TwipsToLayoutX(obj.Width + obj.XOffset - par.IndentLeft + kObjectDistance));
+                push, TwipsToLayoutX(obj.Width + obj.XOffset - par.IndentLeft() + kObjectDistance));
         } else {
             rightLimit = std::min(rightLimit, TwipsToLayoutX(obj.XOffset - kObjectDistance));
         }
@@ -113,15 +113,16 @@ int32_t TRtRTFTextIo::GetObjectIndent(const TParagraph& par, int32_t y, int32_t 
 }
 
 int32_t TRtRTFTextIo::GetObjectIndentForLine(const TParagraph& par, const TLine* line) const {
-    if (par.Alignment == TParAlign::paralCenter || par.Alignment == TParAlign::paralRight) return 0;
+    if (par.Alignment() == TParAlign::paralCenter || par.Alignment() == TParAlign::paralRight)
+        return 0;
     int32_t y = 0, height = 0;
     if (line != nullptr) {
-        y = line->Y;
-        height = line->Height;
-    } else if (par.FirstLine) {
-        y = par.FirstLine->Y;
-        for (const TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get())
-            height += l->Height;
+        y = line->Y();
+        height = line->Height();
+    } else if (par.FirstLine()) {
+        y = par.FirstLine()->Y();
+        for (const TLine* l = par.FirstLine().get(); l != nullptr; l = l->Next().get())
+            height += l->Height();
     }
     int32_t limit = 0;
     return GetObjectIndent(par, y, height, limit);
@@ -132,7 +133,7 @@ int32_t TRtRTFTextIo::GetNextTabPos(int32_t x, const TParagraph& par) const {
     for (int entry : h.TabOrder()) {
         const int32_t pos = h.TabPositions()[entry];
         if (pos == 0) break;  // free entries sort last
-        if (par.TabSet.Contains(entry) && pos > x) return pos;
+        if (par.TabSet().Contains(entry) && pos > x) return pos;
     }
     const int32_t step = h.DefaultTabstop();
     if (step <= 0) return x;
@@ -148,7 +149,7 @@ int32_t TRtRTFTextIo::GetPrevTabPos(int32_t x, const TParagraph& par) const {
     for (int entry : h.TabOrder()) {
         const int32_t pos = h.TabPositions()[entry];
         if (pos == 0) break;
-        if (!par.TabSet.Contains(entry)) continue;
+        if (!par.TabSet().Contains(entry)) continue;
         if (first < 0) first = pos;
         if (pos < x) found = pos;
     }
@@ -162,19 +163,19 @@ int32_t TRtRTFTextIo::GetPrevTabPos(int32_t x, const TParagraph& par) const {
 int32_t TRtRTFTextIo::FollowingTextWidth(const TLine& line, int32_t index, bool decimal) const {
     const char16_t point = Header().DecimalTabChar() != 0 ? Header().DecimalTabChar() : u'.';
     int32_t width = 0;
-    for (int32_t i = index + 1; i < line.Length; ++i) {
-        const char16_t c = line.Chars[i];
+    for (int32_t i = index + 1; i < line.Length(); ++i) {
+        const char16_t c = line.Chars()[i];
         if (c == 0 || c == u'\t' || c == u'\n') break;
         if (decimal && (c == point || IsClosingBracket(c))) break;
-        width += line.Attrs[i].Width;
+        width += line.Attrs()[i].Width;
     }
     return width;
 }
 
 int32_t TRtRTFTextIo::CalcTabWidth(const TParagraph& par, const TLine& line, int32_t x,
                                    int32_t index) const {
-    if (&line == par.FirstLine.get() && par.IndentFirst < 0) {
-        const int32_t hanging = TwipsToLayoutX(par.IndentLeft);
+    if (&line == par.FirstLine().get() && par.IndentFirst() < 0) {
+        const int32_t hanging = TwipsToLayoutX(par.IndentLeft());
         const auto before = line.Text().substr(0, static_cast<std::size_t>(std::max(0, index)));
         if (hanging > x && before.find(u'\t') == std::u16string_view::npos) return hanging;
     }
@@ -212,7 +213,7 @@ int32_t TRtRTFTextIo::ParagraphTabStop(const TParagraph& par, int32_t x, uint8_t
     const TTextHeader& h = Header();
     for (int entry : h.TabOrder()) {
         if (h.TabPositions()[entry] == 0) break;  // free entries sort last
-        if (!par.TabSet.Contains(entry)) continue;
+        if (!par.TabSet().Contains(entry)) continue;
         const int32_t stop = h.TabLayoutPositions()[entry] != 0
                                  ? h.TabLayoutPositions()[entry]
                                  : TwipsToLayoutX(h.TabPositions()[entry]);
@@ -232,22 +233,22 @@ int32_t TRtRTFTextIo::NextTabStop(const TParagraph& par, int32_t x, uint8_t& kin
 
 void TRtRTFTextIo::CalcJustification(TParagraph& par) {
     const bool keepTabWidths =
-        par.Alignment == TParAlign::paralCenter || par.Alignment == TParAlign::paralRight;
+        par.Alignment() == TParAlign::paralCenter || par.Alignment() == TParAlign::paralRight;
     const int32_t lineStart = GetLineStartX(par, false);
     const int32_t frame = GetLineEndX(par, false) - lineStart - GetRightIndent(par);
-    for (TLine* line = par.FirstLine.get(); line != nullptr; line = line->Next.get()) {
-        line->JustifyStart = 0;
-        line->JustifyExtra = 0;
-        line->JustifyRemainder = 0;
+    for (TLine* line = par.FirstLine().get(); line != nullptr; line = line->Next().get()) {
+        line->SetJustifyStart(0);
+        line->SetJustifyExtra(0);
+        line->SetJustifyRemainder(0);
         if (!line->HasAttrs()) continue;
-        const int32_t indent = GetLeftIndent(par, line) + NumberingWidth;
+        const int32_t indent = GetLeftIndent(par, line) + numberingWidth_;
         const int32_t available = frame - indent - GetObjectIndentForLine(par, line);
         int32_t used = 0;
         int32_t blanks = 0, blankWidth = 0, fixedBlanks = 0, fixedWidth = 0, start = 0;
-        for (int32_t i = 0; i < line->Length; ++i) {
-            const char16_t c = line->Chars[i];
+        for (int32_t i = 0; i < line->Length(); ++i) {
+            const char16_t c = line->Chars()[i];
             if (c == 0) break;
-            TAttr& attr = line->Attrs[i];
+            TAttr& attr = line->Attrs()[i];
             if (par.HasFlag(kParNoWordWrap) && used > available) attr.Width = 0;
             if (c == u'\t') {
                 if (!keepTabWidths) {
@@ -270,25 +271,25 @@ void TRtRTFTextIo::CalcJustification(TParagraph& par) {
             }
             used += attr.Width;
         }
-        const bool lastLine = line->Next == nullptr && !par.HasFlag(kParContinues);
-        if (par.Alignment == TParAlign::paralBlock && !lastLine && fixedBlanks > 1) {
+        const bool lastLine = line->Next() == nullptr && !par.HasFlag(kParContinues);
+        if (par.Alignment() == TParAlign::paralBlock && !lastLine && fixedBlanks > 1) {
             const int32_t total = std::max(0, fixedWidth + available - used);
-            line->JustifyStart = start;
-            line->JustifyExtra = static_cast<uint16_t>(total / fixedBlanks);
-            line->JustifyRemainder = static_cast<uint16_t>(total % fixedBlanks);
+            line->SetJustifyStart(start);
+            line->SetJustifyExtra(static_cast<uint16_t>(total / fixedBlanks));
+            line->SetJustifyRemainder(static_cast<uint16_t>(total % fixedBlanks));
         }
     }
 }
 
 int32_t TRtRTFTextIo::ApplyLineSpacing(TParagraph& par, int32_t& height, int32_t& ascent) const {
-    int32_t spacing = par.LineSpacing;
+    int32_t spacing = par.LineSpacing();
     if (spacing == 0) return 0;
     int32_t target = 0;
     bool exact = false;
     if (par.HasFlag(kParLineSpacingMultiple)) {
         if (spacing < kMultipleSpacingSingle) {
             spacing = kMultipleSpacingSingle;
-            par.LineSpacing = static_cast<int16_t>(spacing);
+            par.SetLineSpacing(static_cast<int16_t>(spacing));
         }
         target = height * spacing / kMultipleSpacingSingle;
         if (height >= target) return 0;
@@ -300,7 +301,7 @@ int32_t TRtRTFTextIo::ApplyLineSpacing(TParagraph& par, int32_t& height, int32_t
         exact = true;
     }
     const int32_t added = target - height;
-    if (CenterLines) ascent += added / 2;
+    if (centerLines_) ascent += added / 2;
     height = target;
     if (exact) {
         height = std::max(0, height);
@@ -342,7 +343,7 @@ int TRtRTFTextIo::LayoutDpi() const {
 }
 
 void TRtRTFTextIo::EmptyLineMetrics(const TParagraph& par, int32_t& height, int32_t& ascent) {
-    const TAttr& end = par.EndAttr;
+    const TAttr& end = par.EndAttr();
     platform::FontLineMetrics m;
     if (end.Size != 0 && end.FontNr < kFontTableFull) {
         m = MeasureFont(end);
@@ -357,20 +358,20 @@ void TRtRTFTextIo::EmptyLineMetrics(const TParagraph& par, int32_t& height, int3
 }
 
 bool TRtRTFTextIo::CalcLineHeight(TParagraph& par, TLine& line) {
-    const int32_t oldHeight = line.Height;
+    const int32_t oldHeight = line.Height();
     if (par.HasFlag(kParHidden)) {
-        line.Height = 0;
+        line.SetHeight(0);
         return true;
     }
     int32_t height = 0;
     int32_t ascent = 0;
     if (par.HasFlag(kParMergeStart | kParMergeEnd)) {
         height = ascent = TwipsToLayoutY(Options().MergeBandLineHeight);
-    } else if (line.HasAttrs() && line.Length > 0) {
+    } else if (line.HasAttrs() && line.Length() > 0) {
         int32_t descent = 0;
-        for (int32_t i = 0; i < line.Length; ++i) {
-            const TAttr& a = line.Attrs[i];
-            if (line.Chars[i] == u' ' || a.Style.Contains(TOneWrtStyle::afsHidden)) continue;
+        for (int32_t i = 0; i < line.Length(); ++i) {
+            const TAttr& a = line.Attrs()[i];
+            if (line.Chars()[i] == u' ' || a.Style.Contains(TOneWrtStyle::afsHidden)) continue;
             height = std::max<int32_t>(height, a.Height);
             descent = std::max<int32_t>(descent, a.Height - a.Ascent);
         }
@@ -382,61 +383,61 @@ bool TRtRTFTextIo::CalcLineHeight(TParagraph& par, TLine& line) {
 
     ApplyLineSpacing(par, height, ascent);
 
-    const bool first = &line == par.FirstLine.get();
-    const bool last = line.Next == nullptr;
+    const bool first = &line == par.FirstLine().get();
+    const bool last = line.Next() == nullptr;
     if (first) {
-        const int32_t before = TwipsToLayoutY(par.SpaceBefore);
+        const int32_t before = TwipsToLayoutY(par.SpaceBefore());
         height += before;
         ascent += before;
     }
-    if (last) height += TwipsToLayoutY(par.SpaceAfter);
+    if (last) height += TwipsToLayoutY(par.SpaceAfter());
     height = std::max(0, height);
     ascent = std::max(0, ascent);
 
-    const TBorder& border = par.Border;
-    const bool onlyEmptyLine = first && last && line.Length == 0;
+    const TBorder& border = par.Border();
+    const bool onlyEmptyLine = first && last && line.Length() == 0;
     if ((border.Flags & kBorderPresent) != 0 && border.Spacing != 0 && !onlyEmptyLine) {
         const int32_t space = TwipsToLayoutY(border.Spacing * kBorderSpaceUnit);
         auto sharesBox = [&](const TParagraph* other, bool checkOther) {
             if (other == nullptr || par.IsTableCell()) return false;
             const TParagraph& flagged = checkOther ? *other : par;
-            if ((flagged.Border.Flags & kBorderCell) != 0) return false;
-            return (other->Border.Flags & ~kBorderCell) == (border.Flags & ~kBorderCell);
+            if ((flagged.Border().Flags & kBorderCell) != 0) return false;
+            return (other->Border().Flags & ~kBorderCell) == (border.Flags & ~kBorderCell);
         };
         if (first && (border.Flags & (kBorderTop | kBorderBetween)) != 0 &&
-            !sharesBox(par.Prev, true)) {
+            !sharesBox(par.Prev(), true)) {
             height += space;
             ascent += space;
         }
         if (last && (border.Flags & (kBorderBottom | kBorderBetween)) != 0 &&
-            !sharesBox(par.Next.get(), false)) {
+            !sharesBox(par.Next().get(), false)) {
             height += space;
         }
     }
 
-    if (line.TwipsHeight != 0 && Options().ScreenResMode != TRtScreenResMode::rm1440 &&
+    if (line.TwipsHeight() != 0 && Options().ScreenResMode != TRtScreenResMode::rm1440 &&
         Header().ResolutionY() > 0) {
         // Carry the rounding of the line before, so that many lines do not drift.
-        const TLine* before = line.Prev;
-        if (before == nullptr && par.Prev != nullptr) before = LastLineOf(*par.Prev);
+        const TLine* before = line.Prev();
+        if (before == nullptr && par.Prev() != nullptr) before = LastLineOf(*par.Prev());
         const int64_t exact =
-            int64_t{line.TwipsHeight} * Header().ResolutionY() * kThousandths / kTwipsPerInch +
-            (before != nullptr ? before->Fraction : 0);
+            int64_t{line.TwipsHeight()} * Header().ResolutionY() * kThousandths / kTwipsPerInch +
+            (before != nullptr ? before->Fraction() : 0);
         ascent += static_cast<int32_t>(exact / kThousandths) - height;
         height = static_cast<int32_t>(exact / kThousandths);
-        line.Fraction = static_cast<uint16_t>(exact % kThousandths);
+        line.SetFraction(static_cast<uint16_t>(exact % kThousandths));
     }
 
-    line.Height = static_cast<uint16_t>(std::clamp(height, 0, 0xFFFF));
-    line.Ascent = static_cast<uint16_t>(std::clamp(ascent, 0, 0xFFFF));
-    return line.Height != oldHeight;
+    line.SetHeight(static_cast<uint16_t>(std::clamp(height, 0, 0xFFFF)));
+    line.SetAscent(static_cast<uint16_t>(std::clamp(ascent, 0, 0xFFFF)));
+    return line.Height() != oldHeight;
 }
 
 int32_t TRtRTFTextIo::GetTextHeight() const {
     int32_t bottom = 0;
-    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get())
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
-            bottom = std::max(bottom, l->Y + l->Height);
+    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get())
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            bottom = std::max(bottom, l->Y() + l->Height());
     return bottom;
 }
 
@@ -455,42 +456,42 @@ TRtNumberingField& TRtRTFTextIo::NumberingField() {
 }
 
 std::u16string TRtRTFTextIo::GetNumberingText(TParagraph& par) {
-    NumberingWidth = 0;
-    if (par.NumberStyle == 0 && par.OutlineLevel == 0) return {};
+    numberingWidth_ = 0;
+    if (par.NumberStyle() == 0 && par.OutlineLevel() == 0) return {};
     TRtNumberingField& field = NumberingField();
-    field.FieldParIndex = par.ParIndex;
+    field.FieldParIndex = par.ParIndex();
     field.FieldPar = &par;
-    field.FieldLine = par.FirstLine.get();
+    field.FieldLine = par.FirstLine().get();
     field.TextObj = nullptr;
     field.OwnerText = this;
     std::u16string label;
     field.GetFieldText(false, label);
     // The label is measured in the paragraph's first font; a bullet in the style's font.
-    const TLine* first = par.FirstLine.get();
-    TAttr font =
-        first != nullptr && first->HasAttrs() && first->Length > 0 ? first->Attrs[0] : par.EndAttr;
+    const TLine* first = par.FirstLine().get();
+    TAttr font = first != nullptr && first->HasAttrs() && first->Length() > 0 ? first->Attrs()[0]
+                                                                              : par.EndAttr();
     if (field.UsedStyle != nullptr && field.UsedStyle->StyleKind() == TRtNumberStyle::wp_bullet)
         font.FontNr = field.UsedStyle->BulletFont;
-    for (char16_t c : label) NumberingWidth += MeasureChar(font, c);
+    for (char16_t c : label) numberingWidth_ += MeasureChar(font, c);
     field.FieldPar = nullptr;
     field.FieldLine = nullptr;
     return label;
 }
 
 void TRtRTFTextIo::UpdateNumbering() {
-    if (OnNumbering) {
-        OnNumbering();
+    if (onNumbering_) {
+        onNumbering_();
         return;
     }
-    if (Merging) return;
+    if (merging_) return;
     std::array<uint16_t, kNumberingLevels> counters{};
     std::array<uint8_t, kNumberingLevels> lastStyle{};
     int current = 0;
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
-        const int level = p->OutlineLevel & 0x0F;
-        if (p->NumberStyle == 0 && level == 0) {
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
+        const int level = p->OutlineLevel() & 0x0F;
+        if (p->NumberStyle() == 0 && level == 0) {
             lastStyle[current] = 0;  // ends the run: the next numbered paragraph restarts
-            p->ParNumber = 0;
+            p->SetParNumber(0);
             continue;
         }
         if (level != 0) {
@@ -500,12 +501,12 @@ void TRtRTFTextIo::UpdateNumbering() {
                 for (int l = level + 1; l < kNumberingLevels; ++l) counters[l] = 0;
             }
             current = level;
-        } else if (lastStyle[current] != p->NumberStyle) {
+        } else if (lastStyle[current] != p->NumberStyle()) {
             counters[current] = 0;
         }
-        lastStyle[current] = p->NumberStyle;
+        lastStyle[current] = p->NumberStyle();
         if (ParagraphTextLength(*p) > 0) ++counters[current];
-        p->ParNumber = counters[current];
+        p->SetParNumber(counters[current]);
     }
 }
 

@@ -151,13 +151,13 @@ void TRtRTFText::PositionTextObject(TTextObj* record, uint8_t mode, int32_t anch
     if (record == nullptr || mode == omInLine) return;
     int32_t page = 0;
     int32_t parIndex = 0;
-    for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get(), ++parIndex) {
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            const bool pageBreak = l == p->FirstLine.get() && p->HasFlag(kParPageBreak);
-            if (pageBreak || (l->LineFlags & kLineStartsPage)) ++page;
+    for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next().get(), ++parIndex) {
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            const bool pageBreak = l == p->FirstLine().get() && p->HasFlag(kParPageBreak);
+            if (pageBreak || (l->LineFlags() & kLineStartsPage)) ++page;
             if (!l->HasAttrs()) continue;
-            for (int32_t i = 0; i < l->Length; ++i) {
-                TAttr& a = l->Attrs[i];
+            for (int32_t i = 0; i < l->Length(); ++i) {
+                TAttr& a = l->Attrs()[i];
                 if (!a.Style.Contains(TOneWrtStyle::afsIsObject) || a.Tag != record->Id) continue;
                 record->ObjMode = mode;
                 if (anchor >= 0) {
@@ -172,7 +172,7 @@ void TRtRTFText::PositionTextObject(TTextObj* record, uint8_t mode, int32_t anch
                 record->ObjOwner = editedText_;
                 record->ObjMarked = true;
                 if (record->Object) record->Object->HideControl();
-                l->Chars[i] = u' ';
+                l->Chars()[i] = u' ';
                 a.Tag = 0;
                 a.Style.Exclude(TOneWrtStyle::afsIsObject);
                 p->MarkForFormat();

@@ -14,7 +14,7 @@ constexpr std::size_t kRectBottom = 1;
 constexpr int32_t kFallbackResolution = 96;
 
 void SetParRect(TParagraph& par, int32_t top, int32_t bottom) {
-    for (TParObject* o = par.ParObjects.get(); o != nullptr; o = o->Next.get()) {
+    for (TParObject* o = par.ParObjects().get(); o != nullptr; o = o->Next.get()) {
         if (auto* rect = dynamic_cast<TParRectObject*>(o)) {
             rect->LayoutValues[kRectTop] = top;
             rect->LayoutValues[kRectBottom] = bottom;
@@ -23,8 +23,8 @@ void SetParRect(TParagraph& par, int32_t top, int32_t bottom) {
 }
 
 bool StartsPage(const TParagraph& par, const TLine& line) {
-    return (line.LineFlags & kLineStartsPage) != 0 ||
-           (&line == par.FirstLine.get() && par.HasFlag(kParPageBreak));
+    return (line.LineFlags() & kLineStartsPage) != 0 ||
+           (&line == par.FirstLine().get() && par.HasFlag(kParPageBreak));
 }
 
 int32_t HeaderFooterHeight(TRtSpecialTextProperty* text, int32_t distance, int32_t margin,
@@ -58,7 +58,7 @@ void TRtRTFTextIo::ChooseHeaderFooterSets(bool reserve) {
                                       TwipsToLayoutY(h.BottomMargin()), inside);
         return s;
     };
-    const TRtPrintHeaderFooter mode = Pagination.PrintHeaderFooter;
+    const TRtPrintHeaderFooter mode = pagination_.PrintHeaderFooter;
     if (mode != TRtPrintHeaderFooter::rtrNotOnFirstPage) firstSet_ = set(hfFirstPage);
     if (mode == TRtPrintHeaderFooter::rtrOnlyOnFirstPage) return;
     oddSet_ = set(hfOddPages);
@@ -84,7 +84,7 @@ const TRtRTFTextIo::PageMetrics& TRtRTFTextIo::StartPage(int page) {
         int32_t height = h.OrientedHeight();
         int32_t top = h.TopMargin();
         int32_t bottom = h.BottomMargin();
-        if (OnMeasurePage) OnMeasurePage(n, height, top, bottom);
+        if (onMeasurePage_) onMeasurePage_(n, height, top, bottom);
         // Landscape pages take their height across the device.
         auto convert = [&](int32_t twips) {
             return h.Landscape() ? TwipsToLayoutX(twips) : TwipsToLayoutY(twips);
@@ -110,23 +110,24 @@ int32_t TRtRTFTextIo::LayoutToTwipsY(int32_t units) const {
 
 void TRtRTFTextIo::SettleCellFlags(TParagraph& par) {
     if (!par.IsTableCell()) return;
-    par.SpaceAfter = 0;  // the evening space is computed afresh
-    const TParagraph* next = par.Next.get();
+    par.SetSpaceAfter(0);  // the evening space is computed afresh
+    const TParagraph* next = par.Next().get();
     if (par.HasFlag(kParCellHasRight) && (next == nullptr || !next->HasFlag(kParCellHasLeft)))
-        par.ParFlags &= ~(kParCellHasRight | kParTableCell);
+        par.SetParFlags(par.ParFlags() & ~(kParCellHasRight | kParTableCell));
     if (par.HasFlag(kParCellHasLeft) &&
-        (par.Prev == nullptr || !par.Prev->HasFlag(kParCellHasRight)))
-        par.ParFlags &= ~kParCellHasLeft;
-    if (!par.IsTableCell()) par.ParFlags &= ~(kParCellHasLeft | kParCellHasRight);
-    if (!par.HasFlag(kParCellHasLeft | kParCellHasRight)) par.ParFlags &= ~kParTableCell;
+        (par.Prev() == nullptr || !par.Prev()->HasFlag(kParCellHasRight)))
+        par.SetParFlags(par.ParFlags() & ~kParCellHasLeft);
+    if (!par.IsTableCell()) par.SetParFlags(par.ParFlags() & ~(kParCellHasLeft | kParCellHasRight));
+    if (!par.HasFlag(kParCellHasLeft | kParCellHasRight))
+        par.SetParFlags(par.ParFlags() & ~kParTableCell);
 }
 
 int32_t TRtRTFTextIo::LineSpacingExtra(TParagraph& par, const TLine& line) const {
-    if (par.LineSpacing == 0 || !line.HasAttrs()) return 0;
+    if (par.LineSpacing() == 0 || !line.HasAttrs()) return 0;
     int32_t tallest = 0;
-    for (int32_t i = 0; i < line.Length; ++i) {
-        const TAttr& a = line.Attrs[i];
-        if (line.Chars[i] == u' ' || a.Style.Contains(TOneWrtStyle::afsHidden)) continue;
+    for (int32_t i = 0; i < line.Length(); ++i) {
+        const TAttr& a = line.Attrs()[i];
+        if (line.Chars()[i] == u' ' || a.Style.Contains(TOneWrtStyle::afsHidden)) continue;
         tallest = std::max<int32_t>(tallest, a.Height);
     }
     int32_t ascent = 0;
@@ -134,17 +135,18 @@ int32_t TRtRTFTextIo::LineSpacingExtra(TParagraph& par, const TLine& line) const
 }
 
 void TRtRTFTextIo::PlaceLine(TParagraph& par, TLine& line, int32_t y) {
-    line.Y = y;
-    line.SpaceAbove = line.SpaceBelow = 0;
-    if (!Pagination.PageMarksFrozen) line.LineFlags &= ~kLineStartsPage;
-    if ((line.LineFlags & kLineHoldsObject) == 0 || !line.HasAttrs()) return;
+    line.SetY(y);
+    line.SetSpaceBelow(0);
+    line.SetSpaceAbove(0);
+    if (!pagination_.PageMarksFrozen) line.SetLineFlags(line.LineFlags() & ~kLineStartsPage);
+    if ((line.LineFlags() & kLineHoldsObject) == 0 || !line.HasAttrs()) return;
     const int32_t objectY =
-        y + (&line == par.FirstLine.get() ? TwipsToLayoutY(par.SpaceBefore) : 0);
-    for (int32_t i = 0; i < line.Length; ++i) {
-        if (line.Chars[i] != kObjectChar ||
-            !line.Attrs[i].Style.Contains(TOneWrtStyle::afsIsObject))
+        y + (&line == par.FirstLine().get() ? TwipsToLayoutY(par.SpaceBefore()) : 0);
+    for (int32_t i = 0; i < line.Length(); ++i) {
+        if (line.Chars()[i] != kObjectChar ||
+            !line.Attrs()[i].Style.Contains(TOneWrtStyle::afsIsObject))
             continue;
-        if (TTextObj* record = FindTextObject(line.Attrs[i].Tag)) {
+        if (TTextObj* record = FindTextObject(line.Attrs()[i].Tag)) {
             record->LayoutY = objectY;
             record->ObjShown = true;
         }
@@ -154,25 +156,25 @@ void TRtRTFTextIo::PlaceLine(TParagraph& par, TLine& line, int32_t y) {
 int32_t TRtRTFTextIo::PlaceRow(TParagraph* first, TParagraph* last, int32_t y) {
     int32_t tallest = 0;
     int cells = 0;
-    for (TParagraph* c = first;; c = c->Next.get()) {
+    for (TParagraph* c = first;; c = c->Next().get()) {
         int32_t cellY = y;
-        for (TLine* l = c->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+        for (TLine* l = c->FirstLine().get(); l != nullptr; l = l->Next().get()) {
             PlaceLine(*c, *l, cellY);
-            if (!l->Next) CalcLineHeight(*c, *l);  // without the old evening space
-            cellY += l->Height;
+            if (!l->Next()) CalcLineHeight(*c, *l);  // without the old evening space
+            cellY += l->Height();
         }
         tallest = std::max(tallest, cellY - y);
         ++cells;
         if (c == last) break;
     }
-    const int32_t rowHeight = tallest + TwipsToLayoutY(last->SpaceBefore);
+    const int32_t rowHeight = tallest + TwipsToLayoutY(last->SpaceBefore());
     if (cells > 1) {
-        for (TParagraph* c = first;; c = c->Next.get()) {
+        for (TParagraph* c = first;; c = c->Next().get()) {
             int32_t height = 0;
-            for (const TLine* l = c->FirstLine.get(); l != nullptr; l = l->Next.get())
-                height += l->Height;
+            for (const TLine* l = c->FirstLine().get(); l != nullptr; l = l->Next().get())
+                height += l->Height();
             const int32_t evening = std::max(0, LayoutToTwipsY(rowHeight - height));
-            c->SpaceAfter = static_cast<int16_t>(std::min<int32_t>(evening, INT16_MAX));
+            c->SetSpaceAfter(static_cast<int16_t>(std::min<int32_t>(evening, INT16_MAX)));
             if (TLine* l = LastLineOf(*c)) CalcLineHeight(*c, *l);
             if (c == last) break;
         }
@@ -181,7 +183,7 @@ int32_t TRtRTFTextIo::PlaceRow(TParagraph* first, TParagraph* last, int32_t y) {
 }
 
 int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
-    if (Pagination.Suspended) return 0;
+    if (pagination_.Suspended) return 0;
     const bool whole = start == nullptr;
     const bool hfMode = EditedText() != ooBody;
     int32_t y = 0;
@@ -190,32 +192,32 @@ int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
     if (whole) {
         start = FirstPar();
         if (start == nullptr) return 0;
-        start->ParFlags &= ~kParPageBreak;
+        start->SetParFlags(start->ParFlags() & ~kParPageBreak);
         pages_.clear();
-        ChooseHeaderFooterSets(Pagination.PrintHeaderFooter != TRtPrintHeaderFooter::rtrNever &&
+        ChooseHeaderFooterSets(pagination_.PrintHeaderFooter != TRtPrintHeaderFooter::rtrNever &&
                                !hfMode);
     } else {
         // A row is placed from its first cell.
-        while (start->Prev != nullptr && start->IsTableCell() && start->HasFlag(kParCellHasLeft))
-            start = start->Prev;
+        while (start->Prev() != nullptr && start->IsTableCell() && start->HasFlag(kParCellHasLeft))
+            start = start->Prev();
         // Resume below the paragraph before, on the page that holds it.
         bool inBody = false;
-        for (const TParagraph* p = start; p != nullptr; p = p->Prev) inBody = p == FirstPar();
+        for (const TParagraph* p = start; p != nullptr; p = p->Prev()) inBody = p == FirstPar();
         if (!inBody) {
             pages_.clear();
             ChooseHeaderFooterSets(false);
-        } else if (start->Prev != nullptr) {
-            const TLine* above = LastLineOf(*start->Prev);
-            y = above->Y + above->Height;
+        } else if (start->Prev() != nullptr) {
+            const TLine* above = LastLineOf(*start->Prev());
+            y = above->Y() + above->Height();
             // The page that holds it starts at the nearest page start above; its number is
             // the one the last whole pagination gave.
             bool found = false;
-            for (const TParagraph* p = start->Prev; p != nullptr && !found; p = p->Prev) {
-                for (const TLine* l = LastLineOf(*p); l != nullptr && !found; l = l->Prev) {
-                    if (p == FirstPar() && l == p->FirstLine.get()) break;
+            for (const TParagraph* p = start->Prev(); p != nullptr && !found; p = p->Prev()) {
+                for (const TLine* l = LastLineOf(*p); l != nullptr && !found; l = l->Prev()) {
+                    if (p == FirstPar() && l == p->FirstLine().get()) break;
                     if (!StartsPage(*p, *l)) continue;
-                    pageTop = l->Y;
-                    page = std::max<int>(l->PageNumber, 1);
+                    pageTop = l->Y();
+                    page = std::max<int>(l->PageNumber(), 1);
                     found = true;
                 }
             }
@@ -226,49 +228,50 @@ int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
     auto newPageAt = [&](int32_t top, TLine* line) {
         ++page;
         pageTop = top;
-        if (line != nullptr && !Pagination.PageMarksFrozen) line->LineFlags |= kLineStartsPage;
+        if (line != nullptr && !pagination_.PageMarksFrozen)
+            line->SetLineFlags(line->LineFlags() | kLineStartsPage);
         body = StartPage(page).Body;
     };
 
-    for (TParagraph* p = start; p != nullptr; p = p->Next.get()) {
-        if (!p->FirstLine) continue;
+    for (TParagraph* p = start; p != nullptr; p = p->Next().get()) {
+        if (!p->FirstLine()) continue;
         if (p != FirstPar() && p->HasFlag(kParPageBreak)) newPageAt(y, nullptr);
         SettleCellFlags(*p);
         if (p->IsTableCell()) {
             TParagraph* last = p;
-            while (last->HasFlag(kParCellHasRight) && last->Next) {
-                last = last->Next.get();
+            while (last->HasFlag(kParCellHasRight) && last->Next()) {
+                last = last->Next().get();
                 SettleCellFlags(*last);
                 if (!last->HasFlag(kParCellHasRight)) break;
             }
             const int32_t rowTop = y;
             const int32_t rowHeight = PlaceRow(p, last, rowTop);
             if (rowTop > pageTop && rowTop + rowHeight - pageTop > body)
-                newPageAt(rowTop, p->FirstLine.get());
+                newPageAt(rowTop, p->FirstLine().get());
             y = rowTop + rowHeight;
-            for (TParagraph* c = p;; c = c->Next.get()) {
-                SetParRect(*c, c->FirstLine->Y, y);
+            for (TParagraph* c = p;; c = c->Next().get()) {
+                SetParRect(*c, c->FirstLine()->Y(), y);
                 if (c == last) break;
             }
             p = last;
             continue;
         }
-        TLine* first = p->FirstLine.get();
-        for (TLine* l = first; l != nullptr; l = l->Next.get()) {
+        TLine* first = p->FirstLine().get();
+        for (TLine* l = first; l != nullptr; l = l->Next().get()) {
             PlaceLine(*p, *l, y);
-            const int32_t bottom = y + l->Height - LineSpacingExtra(*p, *l);
+            const int32_t bottom = y + l->Height() - LineSpacingExtra(*p, *l);
             if (y > pageTop && bottom - pageTop > body) {
                 const bool wholeParagraph = p->HasFlag(kParKeepTogether) && l != first &&
-                                            (first->LineFlags & kLineStartsPage) == 0 &&
-                                            pageTop < first->Y;
+                                            (first->LineFlags() & kLineStartsPage) == 0 &&
+                                            pageTop < first->Y();
                 TLine* at = wholeParagraph ? first : l;
-                newPageAt(at->Y, at);
+                newPageAt(at->Y(), at);
             }
-            y += l->Height;
+            y += l->Height();
         }
-        SetParRect(*p, first->Y, y);
+        SetParRect(*p, first->Y(), y);
     }
-    if (!whole || Pagination.NoPageNumbering) return y;
+    if (!whole || pagination_.NoPageNumbering) return y;
     InvalidatePageCount();
     return NumberPages(hfMode);
 }
@@ -276,7 +279,7 @@ int32_t TRtRTFTextIo::Paginate(TParagraph* start) {
 // ---------------------------------------------------------------- second pass
 
 int32_t TRtRTFTextIo::NumberPages(bool hfMode) {
-    const uint16_t flags = Pagination.LayoutFlags;
+    const uint16_t flags = pagination_.LayoutFlags;
     const int32_t gap = TwipsToLayoutY(Header().PageGap());
     int starts = 0;
     int32_t offset = 0;  // space added above the current line
@@ -296,38 +299,38 @@ int32_t TRtRTFTextIo::NumberPages(bool hfMode) {
         } else {
             return;
         }
-        lastLine->SpaceBelow = static_cast<uint16_t>(std::clamp(below, 0, 0xFFFF));
+        lastLine->SetSpaceBelow(static_cast<uint16_t>(std::clamp(below, 0, 0xFFFF)));
         if (lastPar->IsTableCell()) {
             // Every cell of the row ends the page.
             TParagraph* c = lastPar;
-            while (c->Prev != nullptr && c->HasFlag(kParCellHasLeft)) c = c->Prev;
-            for (; c != nullptr && c != lastPar; c = c->Next.get())
-                if (TLine* l = LastLineOf(*c)) l->SpaceBelow = lastLine->SpaceBelow;
+            while (c->Prev() != nullptr && c->HasFlag(kParCellHasLeft)) c = c->Prev();
+            for (; c != nullptr && c != lastPar; c = c->Next().get())
+                if (TLine* l = LastLineOf(*c)) l->SetSpaceBelow(lastLine->SpaceBelow());
         }
-        offset += lastLine->SpaceBelow;
+        offset += lastLine->SpaceBelow();
     };
     auto beginPage = [&](TLine& line) {
         if ((flags & kLayoutPageTopSpace) != 0 && !hfMode) {
             const PageMetrics& m = StartPage(starts);
-            line.SpaceAbove =
-                static_cast<uint16_t>(std::clamp(gap / 2 + m.TopMargin + m.Set.Header, 0, 0xFFFF));
+            line.SetSpaceAbove(
+                static_cast<uint16_t>(std::clamp(gap / 2 + m.TopMargin + m.Set.Header, 0, 0xFFFF)));
         }
         used = 0;
     };
 
     int index = 0;
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get(), ++index) {
-        p->ParIndex = index;
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get(), ++index) {
+        p->SetParIndex(index);
         const bool counts = !p->IsTableCell() || !p->HasFlag(kParCellHasLeft);
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
             bool startsPage = false;
-            if (l == p->FirstLine.get() && p->HasFlag(kParPageBreak)) {
+            if (l == p->FirstLine().get() && p->HasFlag(kParPageBreak)) {
                 if (hfMode && flags != 0)
-                    p->ParFlags &= ~kParPageBreak;
+                    p->SetParFlags(p->ParFlags() & ~kParPageBreak);
                 else
                     startsPage = true;
             }
-            if ((l->LineFlags & kLineStartsPage) != 0 && (flags & kLayoutForcedBreaksOnly) == 0)
+            if ((l->LineFlags() & kLineStartsPage) != 0 && (flags & kLayoutForcedBreaksOnly) == 0)
                 startsPage = true;
             if (flags != 0) {
                 if (lastLine == nullptr) {
@@ -338,22 +341,23 @@ int32_t TRtRTFTextIo::NumberPages(bool hfMode) {
                     beginPage(*l);
                 }
                 // The line's own gap lies above its text: y is where the text starts.
-                offset += l->SpaceAbove;
-                l->Y += offset;
-                if (counts) used += l->Height;
+                offset += l->SpaceAbove();
+                l->SetY(l->Y() + offset);
+                if (counts) used += l->Height();
             } else if (startsPage && lastLine != nullptr) {
                 ++starts;
             }
-            l->PageNumber = static_cast<uint16_t>(starts);
+            l->SetPageNumber(static_cast<uint16_t>(starts));
             lastPar = p;
             lastLine = l;
         }
     }
     if (flags != 0) {
         endPage();
-        if (lastLine != nullptr) bottom = lastLine->Y + lastLine->Height + lastLine->SpaceBelow;
+        if (lastLine != nullptr)
+            bottom = lastLine->Y() + lastLine->Height() + lastLine->SpaceBelow();
     } else if (lastLine != nullptr) {
-        bottom = lastLine->Y + lastLine->Height;
+        bottom = lastLine->Y() + lastLine->Height();
     }
     pageCount_ = starts + 1;
     return bottom;
@@ -363,21 +367,21 @@ int32_t TRtRTFTextIo::NumberPages(bool hfMode) {
 
 int32_t TRtRTFTextIo::FindPageStart(int n, TParagraph*& par, TLine*& line, int32_t& chars) const {
     par = FirstPar();
-    line = par != nullptr ? par->FirstLine.get() : nullptr;
+    line = par != nullptr ? par->FirstLine().get() : nullptr;
     chars = 0;
     int32_t lines = 0;
     int32_t counted = 0;
     if (n <= 0) return 0;
     int starts = 0;
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
             if (lines > 0 && StartsPage(*p, *l) && ++starts == n) {
                 par = p;
                 line = l;
                 chars = counted;
                 return lines;
             }
-            counted += l->Length;
+            counted += l->Length();
             ++lines;
         }
         ++counted;  // the paragraph end
@@ -389,8 +393,8 @@ int TRtRTFTextIo::GetCursorPage() const {
     const TextPosition& cursor = Cursor();
     int starts = 0;
     bool first = true;
-    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
             if (!first && StartsPage(*p, *l)) ++starts;
             first = false;
             if (l == cursor.Line) return starts;
@@ -406,11 +410,11 @@ int TRtRTFTextIo::GetCursorLineInPage() const {
     const TParagraph* p = cursor.Par;
     const TLine* l = cursor.Line;
     while (p != nullptr) {
-        if (StartsPage(*p, *l) && !(p == FirstPar() && l == p->FirstLine.get())) return index;
-        if (l->Prev != nullptr) {
-            l = l->Prev;
+        if (StartsPage(*p, *l) && !(p == FirstPar() && l == p->FirstLine().get())) return index;
+        if (l->Prev() != nullptr) {
+            l = l->Prev();
         } else {
-            p = p->Prev;
+            p = p->Prev();
             if (p == nullptr) break;
             l = LastLineOf(*p);
         }

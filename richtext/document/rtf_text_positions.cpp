@@ -12,19 +12,19 @@ int32_t TRtRTFTextIo::GetCursorCharPos() const {
 TPositionInfo TRtRTFTextIo::GetPositionInfo(const TParagraph* par, const TLine* line,
                                             int32_t offset) const {
     TPositionInfo info;
-    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get(), ++info.ParNumber) {
+    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get(), ++info.ParNumber) {
         if (p == par) {
-            for (const TLine* l = p->FirstLine.get(); l != nullptr && l != line;
-                 l = l->Next.get()) {
-                info.ParOffset += l->Length;
+            for (const TLine* l = p->FirstLine().get(); l != nullptr && l != line;
+                 l = l->Next().get()) {
+                info.ParOffset += l->Length();
                 ++info.LinesBefore;
             }
             info.ParOffset += offset;
             info.AbsolutePos += info.ParOffset;
             return info;
         }
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            info.AbsolutePos += l->Length;
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            info.AbsolutePos += l->Length();
             ++info.LinesBefore;
         }
         ++info.AbsolutePos;
@@ -41,13 +41,13 @@ bool TRtRTFTextIo::FindPosition(const TPositionQuery& query, TextPosition& posit
     TLine* lastLine = nullptr;
     if (query.AbsolutePos > 0) {
         int32_t sum = 0;
-        for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
-            for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-                if (sum + l->Length >= query.AbsolutePos) {
+        for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
+            for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+                if (sum + l->Length() >= query.AbsolutePos) {
                     position = {p, l, std::max(query.AbsolutePos - sum, 0)};
                     return true;
                 }
-                sum += l->Length;
+                sum += l->Length();
                 lastPar = p;
                 lastLine = l;
             }
@@ -55,8 +55,8 @@ bool TRtRTFTextIo::FindPosition(const TPositionQuery& query, TextPosition& posit
         }
     } else if (query.LineNumber > 0) {
         int32_t n = 0;
-        for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
-            for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get(), ++n) {
+        for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
+            for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get(), ++n) {
                 if (n == query.LineNumber) {
                     position = {p, l, 0};
                     return true;
@@ -65,21 +65,21 @@ bool TRtRTFTextIo::FindPosition(const TPositionQuery& query, TextPosition& posit
                 lastLine = l;
             }
         }
-    } else if (TParagraph* p = ParagraphAt(query.ParNumber); p != nullptr && p->FirstLine) {
+    } else if (TParagraph* p = ParagraphAt(query.ParNumber); p != nullptr && p->FirstLine()) {
         int32_t rest = query.ParOffset;
-        TLine* l = p->FirstLine.get();
-        while (rest > l->Length && l->Next) {
-            rest -= l->Length;
-            l = l->Next.get();
+        TLine* l = p->FirstLine().get();
+        while (rest > l->Length() && l->Next()) {
+            rest -= l->Length();
+            l = l->Next().get();
         }
-        position = {p, l, std::clamp(rest, 0, l->Length)};
+        position = {p, l, std::clamp(rest, 0, l->Length())};
         return true;
     } else {
         lastPar = FirstPar();
-        while (lastPar != nullptr && lastPar->Next) lastPar = lastPar->Next.get();
+        while (lastPar != nullptr && lastPar->Next()) lastPar = lastPar->Next().get();
         lastLine = lastPar != nullptr ? GetLastLine(lastPar) : nullptr;
     }
-    position = {lastPar, lastLine, lastLine != nullptr ? lastLine->Length : 0};
+    position = {lastPar, lastLine, lastLine != nullptr ? lastLine->Length() : 0};
     return true;
 }
 
@@ -114,14 +114,14 @@ int32_t TRtRTFTextIo::CopySelection(std::span<char16_t> chars, std::span<TAttr> 
         if (count < std::ssize(attrs)) attrs[count] = attr;
         ++count;
     };
-    for (const TParagraph* p = from.Par; p != nullptr && room(); p = p->Next.get()) {
-        const TLine* l = p == from.Par ? from.Line : p->FirstLine.get();
+    for (const TParagraph* p = from.Par; p != nullptr && room(); p = p->Next().get()) {
+        const TLine* l = p == from.Par ? from.Line : p->FirstLine().get();
         int32_t i = p == from.Par ? from.Pos : 0;
-        for (; l != nullptr && room(); l = l->Next.get(), i = 0) {
-            const int32_t end = (p == to.Par && l == to.Line) ? to.Pos : l->Length;
+        for (; l != nullptr && room(); l = l->Next().get(), i = 0) {
+            const int32_t end = (p == to.Par && l == to.Line) ? to.Pos : l->Length();
             for (; i < end && room(); ++i) {
-                if (l->Chars[i] == 0) continue;
-                put(l->Chars[i], rich && l->HasAttrs() ? l->Attrs[i] : CurrentAttr());
+                if (l->Chars()[i] == 0) continue;
+                put(l->Chars()[i], rich && l->HasAttrs() ? l->Attrs()[i] : CurrentAttr());
             }
             if (p == to.Par && l == to.Line) break;
         }
@@ -134,16 +134,16 @@ int32_t TRtRTFTextIo::CopySelection(std::span<char16_t> chars, std::span<TAttr> 
 
 void TRtRTFTextIo::LocateObject(uint16_t id, bool setStart, bool setEnd) {
     TextSelection selection = Selection();
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
             if (!l->HasAttrs()) {
                 SetSelectionEnds(selection);
                 return;
             }
-            for (int32_t i = 0; i < l->Length; ++i) {
-                const TAttr& attr = l->Attrs[i];
-                if (l->Chars[i] != kObjectChar || !attr.Style.Contains(TOneWrtStyle::afsIsObject) ||
-                    attr.Tag != id)
+            for (int32_t i = 0; i < l->Length(); ++i) {
+                const TAttr& attr = l->Attrs()[i];
+                if (l->Chars()[i] != kObjectChar ||
+                    !attr.Style.Contains(TOneWrtStyle::afsIsObject) || attr.Tag != id)
                     continue;
                 if (setStart) selection.A = {p, l, i};
                 if (setEnd) selection.B = {p, l, i + 1};

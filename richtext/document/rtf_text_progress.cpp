@@ -116,10 +116,10 @@ void TRtRTFText::UpdateStatusText(int kind) {
             text = TimeText();
             break;
         case stPage:
-            if (cursor_.Line != nullptr) text = std::to_string(cursor_.Line->PageNumber + 1);
+            if (cursor_.Line != nullptr) text = std::to_string(cursor_.Line->PageNumber() + 1);
             break;
         case stParagraph:
-            if (cursor_.Par != nullptr) text = std::to_string(cursor_.Par->ParIndex + 1);
+            if (cursor_.Par != nullptr) text = std::to_string(cursor_.Par->ParIndex() + 1);
             break;
         case stFontName:
             text = header_->Fonts().FontNames[currentAttr_.FontNr % kFontTableSize];

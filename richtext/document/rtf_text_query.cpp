@@ -12,24 +12,24 @@ int32_t TRtRTFText::GetCursorAbsPos() const {
     assert(PointsIntoChain(cursor_));
     int32_t position = 0;
     for (const TParagraph* p = firstPar_.get(); p != nullptr && p != cursor_.Par;
-         p = p->Next.get()) {
+         p = p->Next().get()) {
         position += ParagraphTextLength(*p) + 1;
     }
-    for (const TLine* l = cursor_.Par->FirstLine.get(); l != nullptr && l != cursor_.Line;
-         l = l->Next.get()) {
-        position += l->Length;
+    for (const TLine* l = cursor_.Par->FirstLine().get(); l != nullptr && l != cursor_.Line;
+         l = l->Next().get()) {
+        position += l->Length();
     }
     return position + cursor_.Pos;
 }
 
 void TRtRTFText::SetCursorCharPos(int32_t a) {
     a = std::max(a, 0);
-    for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            if (a <= l->Length) {
-                if (a == l->Length && l->Next) {
+    for (TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next().get()) {
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            if (a <= l->Length()) {
+                if (a == l->Length() && l->Next()) {
                     cursor_.Par = p;
-                    cursor_.Line = l->Next.get();
+                    cursor_.Line = l->Next().get();
                     cursor_.Pos = 0;
                 } else {
                     cursor_.Par = p;
@@ -38,32 +38,32 @@ void TRtRTFText::SetCursorCharPos(int32_t a) {
                 }
                 return;
             }
-            a -= l->Length;
+            a -= l->Length();
         }
-        if (p->Next) --a;  // the paragraph end
+        if (p->Next()) --a;  // the paragraph end
     }
     TParagraph* last = firstPar_.get();
-    while (last != nullptr && last->Next) last = last->Next.get();
+    while (last != nullptr && last->Next()) last = last->Next().get();
     cursor_.Par = last;
     cursor_.Line = GetLastLine(last);
-    cursor_.Pos = cursor_.Line != nullptr ? cursor_.Line->Length : 0;
+    cursor_.Pos = cursor_.Line != nullptr ? cursor_.Line->Length() : 0;
 }
 
 bool TRtRTFText::CursorAtEnd() const {
-    return cursor_.Par != nullptr && !cursor_.Par->Next && cursor_.Line != nullptr &&
-           !cursor_.Line->Next && cursor_.Pos >= cursor_.Line->Length;
+    return cursor_.Par != nullptr && !cursor_.Par->Next() && cursor_.Line != nullptr &&
+           !cursor_.Line->Next() && cursor_.Pos >= cursor_.Line->Length();
 }
 
 bool TRtRTFText::IsEmpty() const {
     const TParagraph* p = firstPar_.get();
     if (p == nullptr) return true;
-    return !p->Next && p->FirstLine && !p->FirstLine->Next && p->FirstLine->Length == 0;
+    return !p->Next() && p->FirstLine() && !p->FirstLine()->Next() && p->FirstLine()->Length() == 0;
 }
 
 int TRtRTFText::GetParagraphCount() const {
     const TParagraph* p = firstPar_.get();
     if (p == nullptr) return 0;
-    if (!p->Next && (!p->FirstLine || p->FirstLine->Length == 0)) return 0;
+    if (!p->Next() && (!p->FirstLine() || p->FirstLine()->Length() == 0)) return 0;
     return CountParagraphs(p, nullptr);
 }
 
@@ -81,9 +81,10 @@ int32_t TRtRTFText::GetParagraphTextBuf(int n, std::span<char16_t> buffer) const
     const int32_t limit = static_cast<int32_t>(std::min<size_t>(
         buffer.size() >= 2 ? buffer.size() - 2 : 0, std::numeric_limits<int32_t>::max()));
     int32_t length = 0;
-    for (const TLine* l = p->FirstLine.get(); l != nullptr && length < limit; l = l->Next.get()) {
-        const int32_t take = std::min(l->Length, limit - length);
-        std::copy_n(l->Chars.data(), take, buffer.data() + length);
+    for (const TLine* l = p->FirstLine().get(); l != nullptr && length < limit;
+         l = l->Next().get()) {
+        const int32_t take = std::min(l->Length(), limit - length);
+        std::copy_n(l->Chars().data(), take, buffer.data() + length);
         length += take;
     }
     buffer[length] = u'\0';
@@ -91,7 +92,7 @@ int32_t TRtRTFText::GetParagraphTextBuf(int n, std::span<char16_t> buffer) const
 }
 
 TAttr TRtRTFText::LineEndAttr(const TLine& line) const {
-    return line.HasAttrs() ? line.Attrs[line.Length] : currentAttr_;
+    return line.HasAttrs() ? line.Attrs()[line.Length()] : currentAttr_;
 }
 
 int32_t TRtRTFText::CopyText(std::span<char16_t> chars, std::span<TAttr> attrs) const {
@@ -107,17 +108,17 @@ int32_t TRtRTFText::CopyText(std::span<char16_t> chars, std::span<TAttr> attrs) 
         if (attrsGiven) attrs[count] = a;
         ++count;
     };
-    for (const TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            for (int32_t i = 0; i < l->Length; ++i) {
+    for (const TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next().get()) {
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            for (int32_t i = 0; i < l->Length(); ++i) {
                 if (!l->HasAttrs()) {
-                    put(l->Chars[i], currentAttr_);
-                } else if (l->Attrs[i].Width != 0) {
-                    put(l->Chars[i], l->Attrs[i]);
+                    put(l->Chars()[i], currentAttr_);
+                } else if (l->Attrs()[i].Width != 0) {
+                    put(l->Chars()[i], l->Attrs()[i]);
                 }
             }
         }
-        if (p->Next && !p->HasFlag(kParHidden)) {
+        if (p->Next() && !p->HasFlag(kParHidden)) {
             const TLine* last = LastLineOf(*p);
             const TAttr separator = last != nullptr ? LineEndAttr(*last) : currentAttr_;
             put(u'\r', separator);
@@ -131,12 +132,12 @@ int32_t TRtRTFText::CopyText(std::span<char16_t> chars, std::span<TAttr> attrs) 
 int TRtRTFText::CountWords() const {
     if (GetParagraphCount() == 0) return 0;
     int words = 0;
-    for (const TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
+    for (const TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next().get()) {
         bool first = true;
         char16_t previous = 0;
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            for (int32_t i = 0; i < l->Length; ++i) {
-                const char16_t c = l->Chars[i];
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            for (int32_t i = 0; i < l->Length(); ++i) {
+                const char16_t c = l->Chars()[i];
                 if (c > 64 && (first || previous <= 64)) ++words;
                 first = false;
                 previous = c;
@@ -149,10 +150,10 @@ int TRtRTFText::CountWords() const {
 int TRtRTFText::CountPages() const {
     if (GetParagraphCount() == 0) return 0;
     int pages = 1;
-    for (const TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
+    for (const TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next().get()) {
         if (p->HasFlag(kParPageBreak)) ++pages;
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            if (l->LineFlags & kLineStartsPage) ++pages;
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            if (l->LineFlags() & kLineStartsPage) ++pages;
         }
     }
     return pages;
@@ -175,10 +176,10 @@ int32_t TRtRTFText::LayoutToScreen(int32_t n) const {
 }
 
 bool TRtRTFText::SingleDecimalTab(const TParagraph& par, const TLine& line) const {
-    if (par.FirstLine.get() != &line) return false;
+    if (par.FirstLine().get() != &line) return false;
     int decimals = 0;
     for (int i = 0; i < kTabTableSize; ++i) {
-        if (par.TabSet.Contains(i) && header_->TabPositions()[i] != 0 &&
+        if (par.TabSet().Contains(i) && header_->TabPositions()[i] != 0 &&
             header_->TabKinds()[i] == tkDecimal) {
             ++decimals;
         }
@@ -187,8 +188,8 @@ bool TRtRTFText::SingleDecimalTab(const TParagraph& par, const TLine& line) cons
 }
 
 bool TRtRTFText::IsHangingIndentTab(const TParagraph& par, const TLine& line, int32_t index) const {
-    return index == 0 && par.FirstLine.get() == &line && par.IndentFirst < 0 && line.Length > 0 &&
-           line.Chars[0] == u'\t';
+    return index == 0 && par.FirstLine().get() == &line && par.IndentFirst() < 0 &&
+           line.Length() > 0 && line.Chars()[0] == u'\t';
 }
 
 }  // namespace lks::richtext
@@ -196,10 +197,10 @@ bool TRtRTFText::IsHangingIndentTab(const TParagraph& par, const TLine& line, in
 namespace lks::richtext {
 
 bool TRtRTFText::PointsIntoChain(const TextPosition& position) const {
-    for (const TParagraph* par = firstPar_.get(); par; par = par->Next.get()) {
+    for (const TParagraph* par = firstPar_.get(); par; par = par->Next().get()) {
         if (par != position.Par) continue;
-        for (const TLine* line = par->FirstLine.get(); line; line = line->Next.get())
-            if (line == position.Line) return position.Pos >= 0 && position.Pos <= line->Length;
+        for (const TLine* line = par->FirstLine().get(); line; line = line->Next().get())
+            if (line == position.Line) return position.Pos >= 0 && position.Pos <= line->Length();
         return false;
     }
     return false;

@@ -30,7 +30,7 @@ std::string UpperExtension(const std::filesystem::path& fileName) {
 // what format names.
 std::string WriterName(const TRtRTFTextIo& text, std::string_view format,
                        std::string_view extension) {
-    const TDefaultReaderWriter& names = Engine().DefaultReaderWriter;
+    const TDefaultReaderWriter& names = Engine().DefaultReaderWriter();
     const bool automatic = format.empty() || platform::EqualsIgnoringAsciiCase(format, "AUTO");
     if (!extension.empty() && automatic) {
         if (extension == ".RTF" || extension == ".DOC") return names.RTFWriterName;
@@ -47,9 +47,9 @@ std::string WriterName(const TRtRTFTextIo& text, std::string_view format,
 }
 
 std::unique_ptr<TRtCustomTextWriter> CreateWriter(const std::string& name) {
-    if (Engine().ClassRegistry.FindClass(name) == nullptr)
+    if (Engine().ClassRegistry().FindClass(name) == nullptr)
         throw ERtEngineError("Text-Writer class not found " + name);
-    std::unique_ptr<TPersistent> created = Engine().ClassRegistry.CreateByName(name);
+    std::unique_ptr<TPersistent> created = Engine().ClassRegistry().CreateByName(name);
     if (dynamic_cast<TRtCustomTextWriter*>(created.get()) == nullptr)
         throw ERtEngineError("Incorrect IO Class :" + name);
     return std::unique_ptr<TRtCustomTextWriter>(
@@ -65,16 +65,16 @@ void MarkUsedColors(TRtRTFText& text) {
     const auto mark = [&colors](int index) {
         colors.Entries[static_cast<std::size_t>(index & 0xFF)].Used = true;
     };
-    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
-        mark(p->ShadingColor);
-        mark(p->Border.TopColor);
-        mark(p->Border.BottomColor);
-        mark(p->Border.LeftColor);
-        mark(p->Border.RightColor);
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
+        mark(p->ShadingColor());
+        mark(p->Border().TopColor);
+        mark(p->Border().BottomColor);
+        mark(p->Border().LeftColor);
+        mark(p->Border().RightColor);
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
             if (!l->HasAttrs()) continue;
-            for (int32_t i = 0; i < l->Length; ++i) {
-                const TAttr& a = l->Attrs[static_cast<std::size_t>(i)];
+            for (int32_t i = 0; i < l->Length(); ++i) {
+                const TAttr& a = l->Attrs()[static_cast<std::size_t>(i)];
                 mark(a.TextColorIndex(mode256));
                 mark(a.BackColorIndex(mode256));
             }
@@ -85,15 +85,15 @@ void MarkUsedColors(TRtRTFText& text) {
 TextPosition TextEnd(const TRtRTFText& text) {
     TParagraph* last = text.FirstPar();
     if (last == nullptr) return {};
-    while (last->Next) last = last->Next.get();
+    while (last->Next()) last = last->Next().get();
     TLine* line = text.GetLastLine(last);
-    return {last, line, line != nullptr ? line->Length : 0};
+    return {last, line, line != nullptr ? line->Length() : 0};
 }
 
 }  // namespace
 
 uint32_t TRtRTFTextIo::WriterFlags() const {
-    uint32_t flags = WriterOptionFlags;
+    uint32_t flags = writerOptionFlags_;
     if ((Options().ViewOptions & kViewHideInsertPoints) != 0) flags |= kWriterHideInsertPoints;
     if ((Options().ViewOptions & kViewHideAutomaticText) != 0) flags |= kWriterHideAutomatic;
     if (savingToFile_ || Header().StoreOptions().Contains(TOneStoreOption::soNoNULLChar))
@@ -118,7 +118,7 @@ int TRtRTFTextIo::WriteRangeWithWriter(const TextPosition& start, const TextPosi
     writer.SetRangeStart(start);
     writer.SetRangeEnd(end);
     if (start.Par == nullptr && end.Par != nullptr) {
-        writer.SetRangeStart({FirstPar(), FirstPar()->FirstLine.get(), 0});
+        writer.SetRangeStart({FirstPar(), FirstPar()->FirstLine().get(), 0});
     } else if (start.Par != nullptr && end.Par == nullptr) {
         writer.SetRangeEnd(TextEnd(*this));
     }
@@ -133,14 +133,14 @@ int TRtRTFTextIo::WriteSelectionWithWriter(std::ostream& stream, TRtCustomTextWr
 }
 
 void TRtRTFTextIo::SaveToStream(std::ostream& stream) {
-    LastIOResult = kSaveFailed;
+    lastIOResult_ = kSaveFailed;
     std::unique_ptr<TRtCustomTextWriter> writer =
         CreateWriter(WriterName(*this, Options().TextSaveFormat, fileExtension_));
-    LastIOResult = WriteWithWriter(stream, *writer);
+    lastIOResult_ = WriteWithWriter(stream, *writer);
 }
 
 void TRtRTFTextIo::SaveSelectionToStream(std::ostream& stream) {
-    LastIOResult = kSaveFailed;
+    lastIOResult_ = kSaveFailed;
     std::unique_ptr<TRtCustomTextWriter> writer =
         CreateWriter(WriterName(*this, Options().TextSaveFormat, fileExtension_));
     const TextSelection& s = Selection();
@@ -150,17 +150,17 @@ void TRtRTFTextIo::SaveSelectionToStream(std::ostream& stream) {
     platform::Finally forget([this, objectOnly] {
         if (objectOnly) SetSelectionEnds({});
     });
-    LastIOResult = WriteSelectionWithWriter(stream, *writer);
+    lastIOResult_ = WriteSelectionWithWriter(stream, *writer);
 }
 
 void TRtRTFTextIo::SaveWithFormat(std::string_view format, const TextPosition& start,
                                   const TextPosition& end, std::ostream& stream) {
-    LastIOResult = kSaveFailed;
+    lastIOResult_ = kSaveFailed;
     std::unique_ptr<TRtCustomTextWriter> writer = CreateWriter(WriterName(*this, format, {}));
     if (start.Par == nullptr && end.Par == nullptr) {
-        LastIOResult = WriteWithWriter(stream, *writer);
+        lastIOResult_ = WriteWithWriter(stream, *writer);
     } else {
-        LastIOResult = WriteRangeWithWriter(start, end, *writer, stream);
+        lastIOResult_ = WriteRangeWithWriter(start, end, *writer, stream);
     }
 }
 
@@ -203,34 +203,34 @@ void TRtRTFTextIo::SaveHeaderFooterToStream(bool isHeader, uint8_t range, std::o
     copy.Options().TextSaveFormat = Options().TextSaveFormat;
     CopyHeaderFooterTo(isHeader, range, copy);
     copy.SaveToStream(stream);
-    LastIOResult = copy.LastIOResult;
+    lastIOResult_ = copy.lastIOResult_;
 }
 
 void TRtRTFTextIo::LoadHeaderFooterFromStream(bool isHeader, uint8_t range, std::istream& stream) {
     TRtRTFTextIo loaded(ScreenPixelsPerInch());
     loaded.Options().TextLoadFormat = Options().TextLoadFormat;
     loaded.LoadFromStream(stream);
-    LastIOResult = loaded.LastIOResult;
+    lastIOResult_ = loaded.lastIOResult_;
     SetHeaderFooterFrom(isHeader, range, &loaded);
 }
 
 void TRtRTFTextIo::WriteData(std::ostream& stream) {
     std::unique_ptr<TRtCustomTextWriter> writer =
-        CreateWriter(Engine().DefaultReaderWriter.RTFWriterName);
-    LastIOResult = WriteWithWriter(stream, *writer);
+        CreateWriter(Engine().DefaultReaderWriter().RTFWriterName);
+    lastIOResult_ = WriteWithWriter(stream, *writer);
     static constexpr char kTrailer[4] = {0, 0, 0, 0};
     stream.write(kTrailer, sizeof kTrailer);
 }
 
 void TRtRTFTextIo::ReadData(std::istream& stream) {
-    const std::string& name = Engine().DefaultReaderWriter.RTFReaderName;
-    std::unique_ptr<TPersistent> created = Engine().ClassRegistry.CreateByName(name);
+    const std::string& name = Engine().DefaultReaderWriter().RTFReaderName;
+    std::unique_ptr<TPersistent> created = Engine().ClassRegistry().CreateByName(name);
     auto* reader = dynamic_cast<TRtTextReader*>(created.get());
     if (reader == nullptr) throw ERtEngineError("Text-Reader class not found " + name);
-    LastIOResult = 6;
+    lastIOResult_ = 6;
     lastReadStatus_ = ReadDocument(*this, *reader, stream);
     Paginate();
-    LastIOResult = reader->ErrorCode();
+    lastIOResult_ = reader->ErrorCode();
 }
 
 }  // namespace lks::richtext

@@ -28,13 +28,13 @@ constexpr uint32_t kMaxTag = 0xFFFF;
 // ------------------------------------------------------------------ keyed lists
 
 const NumberStyleRec& TRtRTFText::GetParNumberStyle(const TParagraph& par) {
-    const int level = par.OutlineLevel & 0x0F;
-    if (level >= 1 && level <= kOutlineLevels && par.NumberStyle == 0) {
+    const int level = par.OutlineLevel() & 0x0F;
+    if (level >= 1 && level <= kOutlineLevels && par.NumberStyle() == 0) {
         return outlineStyles_[level - 1];
     }
-    if (const auto* item = numberStyles_.Find(par.NumberStyle)) return item->Data;
+    if (const auto* item = numberStyles_.Find(par.NumberStyle())) return item->Data;
     for (const auto& style : outlineStyles_) {
-        if (style.Kind == par.NumberStyle) return style;
+        if (style.Kind == par.NumberStyle()) return style;
     }
     return outlineStyles_[0];
 }
@@ -86,8 +86,8 @@ void TRtRTFText::CompactTabTable() {
         if (h.TabLayoutPositions()[i] != 0 || h.TabPositions()[i] != 0) occupied.Include(i);
     }
     TTabSet referenced;
-    for (const TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get()) {
-        referenced = referenced | p->TabSet;
+    for (const TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next().get()) {
+        referenced = referenced | p->TabSet();
         if (referenced == occupied) {
             ReportError(kErrorTabTableFull);
             return;
@@ -110,41 +110,41 @@ void TRtRTFText::ReportError(int code) {
 // ------------------------------------------------------------------ cells and rows
 
 TParObjectTable* TRtRTFText::GetParTable(TParagraph& par) {
-    for (TParObject* o = par.ParObjects.get(); o != nullptr; o = o->Next.get()) {
+    for (TParObject* o = par.ParObjects().get(); o != nullptr; o = o->Next.get()) {
         if (auto* cell = dynamic_cast<TParObjectTable*>(o)) {
             currentCellData_ = cell;
             return cell;
         }
     }
     auto cell = std::make_unique<TParObjectTable>();
-    cell->Next = std::move(par.ParObjects);
+    cell->Next = std::move(par.ParObjects());
     currentCellData_ = cell.get();
-    par.ParObjects = std::move(cell);
+    par.SetParObjects(std::move(cell));
     return currentCellData_;
 }
 
 TParBandObject* TRtRTFText::GetParBand(TParagraph& par) const {
     if (!par.HasFlag(kParMergeStart | kParMergeEnd)) return nullptr;
-    for (TParObject* o = par.ParObjects.get(); o != nullptr; o = o->Next.get()) {
+    for (TParObject* o = par.ParObjects().get(); o != nullptr; o = o->Next.get()) {
         if (auto* band = dynamic_cast<TParBandObject*>(o)) return band;
     }
     return nullptr;
 }
 
 void TRtRTFText::FreeParObjects(TParagraph& par) {
-    for (const TParObject* o = par.ParObjects.get(); o != nullptr; o = o->Next.get()) {
+    for (const TParObject* o = par.ParObjects().get(); o != nullptr; o = o->Next.get()) {
         if (o == currentCellData_) currentCellData_ = nullptr;
     }
-    par.ParObjects.reset();
+    par.ParObjects().reset();
 }
 
 void TRtRTFText::FillLine(TLine& line, std::u16string_view text, const TParProps& props,
                           const TTextObj* object) {
     const int32_t length =
         std::min<int32_t>(static_cast<int32_t>(text.size()), line.Capacity() - 1);
-    std::copy_n(text.data(), length, line.Chars.data());
-    line.Chars[length] = u'\0';
-    line.Length = length;
+    std::copy_n(text.data(), length, line.Chars().data());
+    line.Chars()[length] = u'\0';
+    line.SetLength(length);
     if (!line.HasAttrs()) return;
     TAttr attr = props.Attr;
     if (object != nullptr) {
@@ -153,11 +153,11 @@ void TRtRTFText::FillLine(TLine& line, std::u16string_view text, const TParProps
     } else if (!props.Attrs.empty()) {
         attr = props.Attrs.front();
     }
-    std::fill(line.Attrs.begin(), line.Attrs.end(), attr);
+    std::fill(line.Attrs().begin(), line.Attrs().end(), attr);
     if (object == nullptr && !props.Attrs.empty()) {
         const int32_t given = std::min<int32_t>(static_cast<int32_t>(props.Attrs.size()), length);
-        std::copy_n(props.Attrs.begin(), given, line.Attrs.begin());
-        if (given > 0) line.Attrs[length] = props.Attrs[given - 1];
+        std::copy_n(props.Attrs.begin(), given, line.Attrs().begin());
+        if (given > 0) line.Attrs()[length] = props.Attrs[given - 1];
     }
 }
 
@@ -187,10 +187,10 @@ bool TRtRTFText::AppendTableRow(TParagraph*& p, std::span<TParProps> cells) {
     if (n == 0) return previous;
     if (p == nullptr) {
         p = firstPar_.get();
-        while (p != nullptr && p->Next) p = p->Next.get();
+        while (p != nullptr && p->Next()) p = p->Next().get();
     }
     if (p != nullptr && p->IsTableCell()) {
-        while (p->HasFlag(kParCellHasRight) && p->Next) p = p->Next.get();
+        while (p->HasFlag(kParCellHasRight) && p->Next()) p = p->Next().get();
     }
 
     std::vector<int> widths(n), lefts(n);
@@ -209,24 +209,24 @@ bool TRtRTFText::AppendTableRow(TParagraph*& p, std::span<TParProps> cells) {
         if (record != nullptr) text.assign(1, kObjectChar);
         const int32_t capacity = static_cast<int32_t>(text.size()) + 4;
         TParagraph* only = firstPar_.get();
-        const bool reuse = only != nullptr && !only->Next && only->FirstLine &&
-                           !only->FirstLine->Next && only->FirstLine->Length == 0;
+        const bool reuse = only != nullptr && !only->Next() && only->FirstLine() &&
+                           !only->FirstLine()->Next() && only->FirstLine()->Length() == 0;
         if (reuse) {
             p = only;
             if (options_.UndoForRows) SaveUndo(p, 1, 2);
             if (text.empty()) text.assign(1, u' ');
-            ReallocLine(*p->FirstLine, static_cast<int32_t>(text.size()) + 4);
+            ReallocLine(*p->FirstLine(), static_cast<int32_t>(text.size()) + 4);
         } else {
-            const int32_t index = p != nullptr ? p->ParIndex + 1 : 0;
+            const int32_t index = p != nullptr ? p->ParIndex() + 1 : 0;
             InsertParagraph(p, capacity);
-            p->ParIndex = index;
+            p->SetParIndex(index);
             if (options_.UndoForRows) SaveUndo(p, 8, 2);
         }
 
-        p->ParFlags = kParTableCell | kParNeedsFormat;
-        if (i < n - 1) p->ParFlags |= kParCellHasRight;
-        if (i > 0) p->ParFlags |= kParCellHasLeft;
-        p->TabSet.Clear();
+        p->SetParFlags(kParTableCell | kParNeedsFormat);
+        if (i < n - 1) p->SetParFlags(p->ParFlags() | kParCellHasRight);
+        if (i > 0) p->SetParFlags(p->ParFlags() | kParCellHasLeft);
+        p->TabSet().Clear();
 
         TParObjectTable* cell = GetParTable(*p);
         cell->CellLeft = ToCellUnits(lefts[i]);
@@ -242,18 +242,18 @@ bool TRtRTFText::AppendTableRow(TParagraph*& p, std::span<TParProps> cells) {
         if (d.ValidMask & kPropsByMask) {
             ApplyParProps(*p, d, *header_);
         } else {
-            p->IndentFirst = static_cast<int16_t>(d.IndentFirst);
-            p->IndentLeft = static_cast<int16_t>(d.IndentLeft);
-            p->IndentRight = static_cast<int16_t>(d.IndentRight);
-            p->SpaceBefore = static_cast<int16_t>(d.SpaceBefore);
-            p->LineSpacing = static_cast<int16_t>(d.LineSpacing);
-            p->Alignment = d.Alignment;
-            p->Border = TBorder::FromWords(d.BorderFlags, d.BorderData);
-            p->ShadingValue = d.ShadingValue;
-            p->ShadingColor = d.ShadingColor;
+            p->SetIndentFirst(static_cast<int16_t>(d.IndentFirst));
+            p->SetIndentLeft(static_cast<int16_t>(d.IndentLeft));
+            p->SetIndentRight(static_cast<int16_t>(d.IndentRight));
+            p->SetSpaceBefore(static_cast<int16_t>(d.SpaceBefore));
+            p->SetLineSpacing(static_cast<int16_t>(d.LineSpacing));
+            p->SetAlignment(d.Alignment);
+            p->SetBorder(TBorder::FromWords(d.BorderFlags, d.BorderData));
+            p->SetShadingValue(d.ShadingValue);
+            p->SetShadingColor(d.ShadingColor);
         }
-        p->EndAttr = d.Attrs.empty() ? d.Attr : d.Attrs.front();
-        FillLine(*p->FirstLine, text, d, record);
+        p->SetEndAttr(d.Attrs.empty() ? d.Attr : d.Attrs.front());
+        FillLine(*p->FirstLine(), text, d, record);
     }
     return previous;
 }

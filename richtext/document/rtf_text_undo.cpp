@@ -39,7 +39,7 @@ class ValueScope {
 
 int32_t TRtRTFText::IndexOfParagraph(const TParagraph* par) const {
     int32_t index = 0;
-    for (const TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next.get(), ++index) {
+    for (const TParagraph* p = firstPar_.get(); p != nullptr; p = p->Next().get(), ++index) {
         if (p == par) return index;
     }
     return -1;
@@ -48,9 +48,9 @@ int32_t TRtRTFText::IndexOfParagraph(const TParagraph* par) const {
 int32_t TRtRTFText::CursorOffsetInParagraph() const {
     if (cursor_.Par == nullptr) return 0;
     int32_t offset = 0;
-    for (const TLine* l = cursor_.Par->FirstLine.get(); l != nullptr && l != cursor_.Line;
-         l = l->Next.get()) {
-        offset += l->Length;
+    for (const TLine* l = cursor_.Par->FirstLine().get(); l != nullptr && l != cursor_.Line;
+         l = l->Next().get()) {
+        offset += l->Length();
     }
     return offset + cursor_.Pos;
 }
@@ -58,15 +58,15 @@ int32_t TRtRTFText::CursorOffsetInParagraph() const {
 void TRtRTFText::PlaceCursorAt(int32_t parIndex, int32_t offset) {
     TParagraph* p = firstPar_.get();
     if (p == nullptr) return;
-    for (int32_t i = 0; i < parIndex && p->Next; ++i) p = p->Next.get();
-    TLine* line = p->FirstLine.get();
-    while (line != nullptr && offset > line->Length && line->Next) {
-        offset -= line->Length;
-        line = line->Next.get();
+    for (int32_t i = 0; i < parIndex && p->Next(); ++i) p = p->Next().get();
+    TLine* line = p->FirstLine().get();
+    while (line != nullptr && offset > line->Length() && line->Next()) {
+        offset -= line->Length();
+        line = line->Next().get();
     }
     cursor_.Par = p;
     cursor_.Line = line;
-    cursor_.Pos = line != nullptr ? std::clamp(offset, 0, line->Length) : 0;
+    cursor_.Pos = line != nullptr ? std::clamp(offset, 0, line->Length()) : 0;
 }
 
 // ------------------------------------------------------------------ recording
@@ -156,16 +156,16 @@ bool TRtRTFText::FillUndoStep(UndoStep& step, TParagraph& par, int32_t parIndex)
         case usBorders:
         case usTabSet:
         case usParLayout:
-            step.IndentFirst = par.IndentFirst;
-            step.IndentLeft = par.IndentLeft;
-            step.IndentRight = par.IndentRight;
-            step.SpaceBefore = par.SpaceBefore;
-            step.SpaceAfter = par.SpaceAfter;
-            step.LineSpacing = par.LineSpacing;
-            step.Alignment = par.Alignment;
-            step.BorderFlags = par.Border.FlagsWord();
-            step.BorderData = par.Border.DataWord();
-            step.TabSet = par.TabSet;
+            step.IndentFirst = par.IndentFirst();
+            step.IndentLeft = par.IndentLeft();
+            step.IndentRight = par.IndentRight();
+            step.SpaceBefore = par.SpaceBefore();
+            step.SpaceAfter = par.SpaceAfter();
+            step.LineSpacing = par.LineSpacing();
+            step.Alignment = par.Alignment();
+            step.BorderFlags = par.Border().FlagsWord();
+            step.BorderData = par.Border().DataWord();
+            step.TabSet = par.TabSet();
             break;
         case usSnapshot:
             // Without a writer behind the text's streams nothing is saved; reloading that
@@ -198,22 +198,23 @@ void TRtRTFText::TrimSnapshots(Chain& chain) {
 void TRtRTFText::CopyParagraphToStep(UndoStep& step, TParagraph& par) {
     auto copy = NewStandaloneParagraph(ParagraphTextLength(par));
     CopyParagraphProperties(*copy, par);
-    TLine& dest = *copy->FirstLine;
+    TLine& dest = *copy->FirstLine();
     const bool attrs = dest.HasAttrs();
     int32_t at = 0;
     const TLine* last = nullptr;
-    for (const TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get()) {
-        std::copy_n(l->Chars.data(), l->Length, dest.Chars.data() + at);
+    for (const TLine* l = par.FirstLine().get(); l != nullptr; l = l->Next().get()) {
+        std::copy_n(l->Chars().data(), l->Length(), dest.Chars().data() + at);
         if (attrs && l->HasAttrs()) {
-            std::copy_n(l->Attrs.data(), l->Length, dest.Attrs.data() + at);
-            for (int32_t i = 0; i < l->Length; ++i) ForgetObjectChar(l->Attrs[i]);
+            std::copy_n(l->Attrs().data(), l->Length(), dest.Attrs().data() + at);
+            for (int32_t i = 0; i < l->Length(); ++i) ForgetObjectChar(l->Attrs()[i]);
         }
-        at += l->Length;
+        at += l->Length();
         last = l;
     }
-    dest.Length = at;
-    dest.Chars[at] = u'\0';
-    if (attrs && last != nullptr && last->HasAttrs()) dest.Attrs[at] = last->Attrs[last->Length];
+    dest.SetLength(at);
+    dest.Chars()[at] = u'\0';
+    if (attrs && last != nullptr && last->HasAttrs())
+        dest.Attrs()[at] = last->Attrs()[last->Length()];
     if (par.IsTableCell()) {
         if (const TParObjectTable* cell = CellDataOf(par)) {
             step.Cell = SavedCell{cell->CellWidth,  cell->CellLeft, cell->CellLock,   cell->TableId,
@@ -256,8 +257,8 @@ void TRtRTFText::UndoOneStep() {
     UndoStep step = std::move(undoSteps_.front());
     undoSteps_.pop_front();
     TParagraph* target = firstPar_.get();
-    for (int32_t i = 0; i < step.ParIndex && target != nullptr && target->Next; ++i) {
-        target = target->Next.get();
+    for (int32_t i = 0; i < step.ParIndex && target != nullptr && target->Next(); ++i) {
+        target = target->Next().get();
     }
     if (target == nullptr) return;
     switch (step.Kind) {
@@ -275,31 +276,31 @@ void TRtRTFText::UndoOneStep() {
             break;
         }
         case usParInserted:
-            if (target->Prev != nullptr || target->Next) DetachParagraph(target);
+            if (target->Prev() != nullptr || target->Next()) DetachParagraph(target);
             break;
         case usIndents:
         case usParLayout:
-            target->IndentFirst = step.IndentFirst;
-            target->IndentLeft = step.IndentLeft;
-            target->IndentRight = step.IndentRight;
+            target->SetIndentFirst(step.IndentFirst);
+            target->SetIndentLeft(step.IndentLeft);
+            target->SetIndentRight(step.IndentRight);
             if (step.Kind == usIndents) break;
             [[fallthrough]];
         case usSpacing:
-            target->SpaceBefore = step.SpaceBefore;
-            target->SpaceAfter = step.SpaceAfter;
-            target->LineSpacing = step.LineSpacing;
+            target->SetSpaceBefore(step.SpaceBefore);
+            target->SetSpaceAfter(step.SpaceAfter);
+            target->SetLineSpacing(step.LineSpacing);
             if (step.Kind == usSpacing) break;
             [[fallthrough]];
         case usAlignment:
-            target->Alignment = step.Alignment;
+            target->SetAlignment(step.Alignment);
             if (step.Kind == usAlignment) break;
             [[fallthrough]];
         case usBorders:
-            target->Border = TBorder::FromWords(step.BorderFlags, step.BorderData);
+            target->SetBorder(TBorder::FromWords(step.BorderFlags, step.BorderData));
             if (step.Kind == usBorders) break;
             [[fallthrough]];
         case usTabSet:
-            target->TabSet = step.TabSet;
+            target->SetTabSet(step.TabSet);
             break;
         case usSnapshot: {
             FlagScope restoring(restoring_, true);
@@ -316,23 +317,23 @@ void TRtRTFText::UndoOneStep() {
 
 void TRtRTFText::RestoreParagraphFromStep(TParagraph& target, UndoStep& step, bool withProperties) {
     if (!step.Copy) return;
-    for (const TLine* l = target.FirstLine.get(); l != nullptr; l = l->Next.get()) {
+    for (const TLine* l = target.FirstLine().get(); l != nullptr; l = l->Next().get()) {
         if (!l->HasAttrs()) continue;
-        for (int32_t i = 0; i < l->Length; ++i) ForgetObjectChar(l->Attrs[i]);
+        for (int32_t i = 0; i < l->Length(); ++i) ForgetObjectChar(l->Attrs()[i]);
     }
-    std::unique_ptr<TLine> old = std::move(target.FirstLine);
-    target.FirstLine = std::move(step.Copy->FirstLine);
-    TLine* line = target.FirstLine.get();
+    std::unique_ptr<TLine> old = std::move(target.FirstLine());
+    target.SetFirstLine(std::move(step.Copy->FirstLine()));
+    TLine* line = target.FirstLine().get();
     auto reposition = [&](TParagraph* par, TLine*& l, int32_t& pos) {
         if (par != &target) return;
         l = line;
-        pos = std::clamp(pos, 0, line->Length);
+        pos = std::clamp(pos, 0, line->Length());
     };
     reposition(cursor_.Par, cursor_.Line, cursor_.Pos);
     reposition(selection_.A.Par, selection_.A.Line, selection_.A.Pos);
     reposition(selection_.B.Par, selection_.B.Line, selection_.B.Pos);
     old.reset();
-    line->LineFlags |= kLineChanged;
+    line->SetLineFlags(line->LineFlags() | kLineChanged);
     if (withProperties) {
         CopyParagraphProperties(target, *step.Copy);
         if (step.Cell) {

@@ -121,7 +121,7 @@ int TRtRtfWriter::WriteHeader(std::ostream& stream) {
     if (!header.StoreOptions().Contains(TOneStoreOption::soNoPageFormatInRTF)) {
         if (header.Landscape()) buffer_ += "\\landscape";
         if (const auto* io = dynamic_cast<const TRtRTFTextIo*>(Source()))
-            buffer_ += "\\rtprheadfoot" + Num(static_cast<int>(io->Pagination.PrintHeaderFooter));
+            buffer_ += "\\rtprheadfoot" + Num(static_cast<int>(io->Pagination().PrintHeaderFooter));
         buffer_ +=
             "\\paperw" + Num(header.OrientedWidth()) + "\\paperh" + Num(header.OrientedHeight());
         buffer_ += "\\margl" + Num(header.LeftMargin()) + "\\margr" + Num(header.RightMargin());
@@ -221,8 +221,8 @@ void TRtRtfWriter::WriteOutlineTable() {
 }
 
 void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
-    if (par.NumberStyle == 0 && (par.OutlineLevel & 0x0F) == 0) return;
-    if (par.FirstLine == nullptr || par.FirstLine->Length == 0) return;
+    if (par.NumberStyle() == 0 && (par.OutlineLevel() & 0x0F) == 0) return;
+    if (par.FirstLine() == nullptr || par.FirstLine()->Length() == 0) return;
     auto& text = const_cast<TRtRTFText&>(*Source());
     auto& paragraph = const_cast<TParagraph&>(par);
     const NumberStyleRec& style = text.GetParNumberStyle(par);
@@ -230,8 +230,8 @@ void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
     const bool onlyCompatibility = options.Contains(TOneStoreOption::soOnlyNumberCompatibilityText);
     if (!options.Contains(TOneStoreOption::soNoNumberCompatibilityText) || onlyCompatibility) {
         const bool bullet = style.StyleKind() == TRtNumberStyle::wp_bullet;
-        const TLine& first = *par.FirstLine;
-        const int font = bullet ? style.BulletFont : first.HasAttrs() ? first.Attrs[0].FontNr : 0;
+        const TLine& first = *par.FirstLine();
+        const int font = bullet ? style.BulletFont : first.HasAttrs() ? first.Attrs()[0].FontNr : 0;
         buffer_ += "{\\pntext\\f" + Num(font) + " ";
         AppendText(buffer_, text.GetNumberingText(paragraph));
         buffer_ += "\\tab}";
@@ -239,7 +239,7 @@ void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
     if (onlyCompatibility) return;
     // Every paragraph starts with "\\pard", which ends the numbering: each numbered
     // paragraph carries its own group.
-    const int level = par.OutlineLevel & 0x0F;
+    const int level = par.OutlineLevel() & 0x0F;
     buffer_ += "{\\*\\pn ";
     if (style.StyleKind() != TRtNumberStyle::wp_bullet)
         buffer_ += level == 0 ? std::string("\\pnlvlbody") : "\\pnlvl" + Num(level);
@@ -261,12 +261,13 @@ void TRtRtfWriter::WriteNumbering(const TParagraph& par) {
 void TRtRtfWriter::EndLine(const TParagraph& par, const TLine& line, bool lastOfParagraph) {
     if (StoredLineBreaks()) {
         const int32_t resolution = Source()->Header().ResolutionY();
-        int32_t height = resolution > 0 ? MulDiv(line.Height, 1440, resolution) : line.TwipsHeight;
+        int32_t height =
+            resolution > 0 ? MulDiv(line.Height(), 1440, resolution) : line.TwipsHeight();
         // A height of 0 would read as the paragraph's last line.
         if (!lastOfParagraph) height = std::max(height, 1);
         buffer_ += "\\rtlin" + Num(lastOfParagraph ? -height : height) + " ";
     }
-    if (!lastOfParagraph && par.Next != nullptr &&
+    if (!lastOfParagraph && par.Next() != nullptr &&
         Source()->Header().StoreOptions().Contains(TOneStoreOption::soHardLineBreaks))
         buffer_ += "\\par ";
 }
@@ -340,7 +341,7 @@ void TRtRtfWriter::WriteHeaderFooters() {
 
 void TRtRtfWriter::WriteHeaderFooterGroup(std::string_view word, const TParagraph* first) {
     if (first == nullptr) return;
-    if (first->Next == nullptr && ParagraphTextLength(*first) == 0) return;
+    if (first->Next() == nullptr && ParagraphTextLength(*first) == 0) return;
     buffer_ += "{";
     buffer_ += word;
     buffer_ += " ";
@@ -358,24 +359,24 @@ int TRtRtfWriter::WriteChain(const TParagraph* first, const TParagraph* rangeEnd
     // (the slow pointer meets the fast one inside a cycle).
     const TParagraph* slow = first;
     bool advanceSlow = false;
-    for (const TParagraph* p = first; p != nullptr && result_ == kWriteOk; p = p->Next.get()) {
+    for (const TParagraph* p = first; p != nullptr && result_ == kWriteOk; p = p->Next().get()) {
         const bool endPar = p == rangeEnd;
         BeginParagraph(*p);
         const TLine* startLine = p == RangeStart().Par && RangeStart().Line != nullptr
                                      ? RangeStart().Line
-                                     : p->FirstLine.get();
-        for (const TLine* l = startLine; l != nullptr; l = l->Next.get()) {
+                                     : p->FirstLine().get();
+        for (const TLine* l = startLine; l != nullptr; l = l->Next().get()) {
             const int32_t from = l == RangeStart().Line ? RangeStart().Pos : 0;
             const bool endLine = endPar && l == RangeEnd().Line;
-            const int32_t to = endLine ? std::min(RangeEnd().Pos, l->Length) : l->Length;
+            const int32_t to = endLine ? std::min(RangeEnd().Pos, l->Length()) : l->Length();
             WriteLine(*p, *l, from, to);
             if (endLine) break;
-            EndLine(*p, *l, l->Next == nullptr);
+            EndLine(*p, *l, l->Next() == nullptr);
         }
-        const TParagraph* next = p->Next.get();
+        const TParagraph* next = p->Next().get();
         EndParagraph(*p, next != nullptr && !endPar);
         if (endPar) break;
-        if (advanceSlow) slow = slow->Next.get();
+        if (advanceSlow) slow = slow->Next().get();
         advanceSlow = !advanceSlow;
         if (next != nullptr && next == slow) break;
         if (buffer_.size() > 512) Flush();
@@ -387,8 +388,8 @@ void TRtRtfWriter::BeginParagraph(const TParagraph& par) {
     CloseMergeRun();
     // After a table row other readers take "\\page" for the row; the paragraph's own word
     // breaks the page there.
-    const bool afterRow = par.Prev != nullptr && par.Prev->IsTableCell() && !par.IsTableCell();
-    const bool pageBreak = par.HasFlag(kParPageBreak) && par.Prev != nullptr;
+    const bool afterRow = par.Prev() != nullptr && par.Prev()->IsTableCell() && !par.IsTableCell();
+    const bool pageBreak = par.HasFlag(kParPageBreak) && par.Prev() != nullptr;
     if (pageBreak && !afterRow) buffer_ += "\\page\r\n";
     buffer_ += "\\pard";
     if (pageBreak && afterRow) buffer_ += "\\pagebb";
@@ -429,17 +430,17 @@ void TRtRtfWriter::WriteRowDefinition(const TParagraph& firstCell) {
     std::array<CellLayout, 50> layout{};
     int count = 0;
     for (const TParagraph* c = &firstCell; c != nullptr && c->IsTableCell() && count < 50;
-         c = c->Next.get()) {
+         c = c->Next().get()) {
         const TParObjectTable* data = TRtRTFText::CellDataOf(*c);
         const int32_t edge = data != nullptr ? std::max(data->CellLeft + data->CellWidth, 1) : 1;
         CellLayout& cl = layout[static_cast<std::size_t>(count++)];
-        cl.BorderFlags = c->Border.Flags;
-        cl.BorderData = c->Border.DataWord() ^ (uint32_t{c->Border.Width} << 24);
+        cl.BorderFlags = c->Border().Flags;
+        cl.BorderData = c->Border().DataWord() ^ (uint32_t{c->Border().Width} << 24);
         cl.Right = left + edge * (rowWidth - right - left) / 255;
-        cl.SpaceBefore = c->SpaceBefore;
-        cl.LineSpacing = c->LineSpacing;
-        cl.ShadingColor = c->ShadingColor;
-        cl.ShadingValue = c->ShadingValue;
+        cl.SpaceBefore = c->SpaceBefore();
+        cl.LineSpacing = c->LineSpacing();
+        cl.ShadingColor = c->ShadingColor();
+        cl.ShadingValue = c->ShadingValue();
         cl.TableId = data != nullptr ? data->TableId : 0;
         if (!c->HasFlag(kParCellHasRight)) break;
     }
@@ -449,11 +450,11 @@ void TRtRtfWriter::WriteRowDefinition(const TParagraph& firstCell) {
     rowCells_ = count;
     buffer_ += "\\trowd\\trgaph" + Num(gap) + "\\trleft" + Num(left);
     const TParagraph* c = &firstCell;
-    for (int i = 0; i < count; ++i, c = c->Next.get()) {
+    for (int i = 0; i < count; ++i, c = c->Next().get()) {
         const CellLayout& cl = layout[static_cast<std::size_t>(i)];
-        if ((c->Border.Flags & kBorderPresent) != 0 && (Flags() & kWriterNoBorders) == 0)
-            WriteBorder(c->Border, true);
-        if (c->ShadingColor != 0) WriteShading(true, c->ShadingColor, c->ShadingValue);
+        if ((c->Border().Flags & kBorderPresent) != 0 && (Flags() & kWriterNoBorders) == 0)
+            WriteBorder(c->Border(), true);
+        if (c->ShadingColor() != 0) WriteShading(true, c->ShadingColor(), c->ShadingValue());
         buffer_ += "\\cellx" + Num(cl.Right);
         if (buffer_.size() > 512) Flush();
     }
@@ -499,7 +500,7 @@ void TRtRtfWriter::WriteShading(bool cell, uint8_t color, uint8_t value) {
 
 void TRtRtfWriter::WriteTabs(const TParagraph& par) {
     const TTextHeader& header = Source()->Header();
-    const uint64_t bits = par.TabSet.Bits();
+    const uint64_t bits = par.TabSet().Bits();
     for (int i = 0; i < 64 && i < kTabTableSize; ++i) {
         if ((bits & (uint64_t{1} << i)) == 0) continue;
         switch (header.TabKinds()[static_cast<std::size_t>(i)]) {
@@ -520,13 +521,13 @@ void TRtRtfWriter::WriteTabs(const TParagraph& par) {
 }
 
 void TRtRtfWriter::WriteParagraphProperties(const TParagraph& par) {
-    if (par.StyleNr > 0) buffer_ += "\\s" + Num(par.StyleNr);
-    if (!par.IsTableCell() && (par.Border.Flags & kBorderPresent) != 0 &&
+    if (par.StyleNr() > 0) buffer_ += "\\s" + Num(par.StyleNr());
+    if (!par.IsTableCell() && (par.Border().Flags & kBorderPresent) != 0 &&
         (Flags() & kWriterNoBorders) == 0)
-        WriteBorder(par.Border, false);
-    if (!par.IsTableCell() && par.ShadingColor != 0 &&
+        WriteBorder(par.Border(), false);
+    if (!par.IsTableCell() && par.ShadingColor() != 0 &&
         !Source()->Header().StoreOptions().Contains(TOneStoreOption::soNoShadingInformation)) {
-        WriteShading(false, par.ShadingColor, par.ShadingValue);
+        WriteShading(false, par.ShadingColor(), par.ShadingValue());
     }
     if (par.HasFlag(kParMergeStart | kParMergeEnd)) {
         if (TParBandObject* band = Source()->GetParBand(const_cast<TParagraph&>(par))) {
@@ -545,17 +546,17 @@ void TRtRtfWriter::WriteParagraphProperties(const TParagraph& par) {
     WriteTabs(par);
     WriteNumbering(par);
     static constexpr const char* kAlign[] = {"\\ql", "\\qc", "\\qr", "\\qj"};
-    buffer_ += kAlign[static_cast<int>(par.Alignment) & 3];
-    if (par.ParId > 0) buffer_ += "\\rtparid" + Num(par.ParId);
+    buffer_ += kAlign[static_cast<int>(par.Alignment()) & 3];
+    if (par.ParId() > 0) buffer_ += "\\rtparid" + Num(par.ParId());
     if (par.HasFlag(kParHidden)) buffer_ += "\\rtparhide";
     if (par.HasFlag(kParNoWordWrap)) buffer_ += "\\rtparnowwrap";
-    buffer_ += "\\li" + Num(par.IndentLeft) + "\\fi" + Num(par.IndentFirst) + "\\ri" +
-               Num(par.IndentRight) + "\\sb" + Num(par.SpaceBefore) + "\\sl";
-    if (par.LineSpacing != 0) {
-        buffer_ += Num(par.LineSpacing);
+    buffer_ += "\\li" + Num(par.IndentLeft()) + "\\fi" + Num(par.IndentFirst()) + "\\ri" +
+               Num(par.IndentRight()) + "\\sb" + Num(par.SpaceBefore()) + "\\sl";
+    if (par.LineSpacing() != 0) {
+        buffer_ += Num(par.LineSpacing());
         if (par.HasFlag(kParLineSpacingMultiple)) buffer_ += "\\slmult1";
     }
-    buffer_ += "\\sa" + Num(par.SpaceAfter);
+    buffer_ += "\\sa" + Num(par.SpaceAfter());
     if (par.HasFlag(kParContentsEntry)) buffer_ += "\\toc1";
     buffer_ += " ";
 }
@@ -563,7 +564,7 @@ void TRtRtfWriter::WriteParagraphProperties(const TParagraph& par) {
 void TRtRtfWriter::EndParagraph(const TParagraph& par, bool hasNext) {
     CloseMergeRun();
     // The paragraph end keeps its own attribute.
-    if (hasNext || par.IsTableCell()) WriteAttributes(par.EndAttr, nullptr);
+    if (hasNext || par.IsTableCell()) WriteAttributes(par.EndAttr(), nullptr);
     CloseScriptRun();
     if (par.IsTableCell()) {
         if (const TParObjectTable* cell = TRtRTFText::CellDataOf(par)) {
@@ -580,7 +581,7 @@ void TRtRtfWriter::EndParagraph(const TParagraph& par, bool hasNext) {
         buffer_ += "\\cell";
         // Every row ends with "\row", a row of a single cell too: readers leave the row
         // open without it.
-        const TParagraph* next = par.Next.get();
+        const TParagraph* next = par.Next().get();
         if (next == nullptr || !next->IsTableCell() || !next->HasFlag(kParCellHasLeft))
             buffer_ += "\\row";
         buffer_ += "\r\n";
@@ -598,7 +599,7 @@ void TRtRtfWriter::WriteLine(const TParagraph& par, const TLine& line, int32_t f
         return StoredLineBreaks() && Source()->IsHangingIndentTab(par, line, i);
     };
     for (int32_t i = from; i < to; ++i) {
-        const char16_t c = line.Chars[static_cast<std::size_t>(i)];
+        const char16_t c = line.Chars()[static_cast<std::size_t>(i)];
         if (!line.HasAttrs()) {
             if (hangingTab(i))
                 buffer_ += "\\rttab ";
@@ -606,15 +607,16 @@ void TRtRtfWriter::WriteLine(const TParagraph& par, const TLine& line, int32_t f
                 WriteChar(c, false);
             continue;
         }
-        const TAttr& attr = line.Attrs[static_cast<std::size_t>(i)];
+        const TAttr& attr = line.Attrs()[static_cast<std::size_t>(i)];
         const TAttr* next =
-            i + 1 < line.Length ? &line.Attrs[static_cast<std::size_t>(i + 1)] : nullptr;
+            i + 1 < line.Length() ? &line.Attrs()[static_cast<std::size_t>(i + 1)] : nullptr;
         if (hideMarkers && attr.Style.Contains(TOneWrtStyle::afsIsInsertpoint)) continue;
         if (hideAutomatic && attr.Style.Contains(TOneWrtStyle::afsAutomatic)) continue;
         WriteAttributes(attr, next);
         if (attr.Style.Contains(TOneWrtStyle::afsIsFootnote)) {
             // A number of several digits is one anchor.
-            const TAttr* before = i > from ? &line.Attrs[static_cast<std::size_t>(i - 1)] : nullptr;
+            const TAttr* before =
+                i > from ? &line.Attrs()[static_cast<std::size_t>(i - 1)] : nullptr;
             if (before == nullptr || !before->Style.Contains(TOneWrtStyle::afsIsFootnote) ||
                 before->Tag != attr.Tag)
                 WriteFootnote(attr, c);

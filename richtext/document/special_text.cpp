@@ -29,7 +29,7 @@ void TRtSpecialTextProperty::SetLocked(uint8_t state) {
         text.selection_.A = {};
         text.selection_.B = {};
         text.cursor_.Par = text.firstPar_.get();
-        text.cursor_.Line = text.cursor_.Par->FirstLine.get();
+        text.cursor_.Line = text.cursor_.Par->FirstLine().get();
         text.cursor_.Pos = 0;
         text.locked_ = true;
         return;
@@ -50,18 +50,18 @@ void TRtSpecialTextProperty::SetLocked(uint8_t state) {
 void TRtSpecialTextProperty::CalcHeight() {
     Height = 0;
     if (IsEmpty()) return;
-    for (const TParagraph* p = first_.get(); p != nullptr; p = p->Next.get()) {
+    for (const TParagraph* p = first_.get(); p != nullptr; p = p->Next().get()) {
         if (p->HasFlag(kParCellHasLeft)) continue;  // a row counts with its first cell
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            Height += l->Height;
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            Height += l->Height();
         }
     }
 }
 
 bool TRtSpecialTextProperty::IsEmpty() const {
     const TParagraph* p = first_.get();
-    return p == nullptr ||
-           (!p->Next && p->FirstLine && !p->FirstLine->Next && p->FirstLine->Length == 0);
+    return p == nullptr || (!p->Next() && p->FirstLine() && !p->FirstLine()->Next() &&
+                            p->FirstLine()->Length() == 0);
 }
 
 void TRtSpecialTextProperty::ClearText() {

@@ -73,18 +73,18 @@ std::u16string FormatListNumber(int32_t number, uint8_t kind) {
 }
 
 std::u16string GetParagraphNumberText(const TParagraph& par) {
-    const uint8_t level = par.OutlineLevel;
+    const uint8_t level = par.OutlineLevel();
     if (level == 0) return {};
     int32_t count = 0;
     const TParagraph* parent = nullptr;
-    for (const TParagraph* p = &par; p != nullptr; p = p->Prev) {
+    for (const TParagraph* p = &par; p != nullptr; p = p->Prev()) {
         // Paragraphs outside the outline are passed over like deeper ones.
-        if (p->OutlineLevel == 0 || p->OutlineLevel > level) continue;
-        if (p->OutlineLevel < level) {
+        if (p->OutlineLevel() == 0 || p->OutlineLevel() > level) continue;
+        if (p->OutlineLevel() < level) {
             parent = p;
             break;
         }
-        if (p->FirstLine && p->FirstLine->Length > 0) ++count;
+        if (p->FirstLine() && p->FirstLine()->Length() > 0) ++count;
     }
     if (count == 0) return {};
     std::u16string text = Decimal(count) + u".";
@@ -107,8 +107,8 @@ TRtRTFTextIo* TRtObjectField::Engine() const {
 
 void TRtObjectField::AskBounds() {
     BoundsWidth = BoundsHeight = BoundsBase = -1;
-    if (TRtRTFTextIo* engine = Engine(); engine != nullptr && engine->OnTextFieldGetBounds)
-        engine->OnTextFieldGetBounds(*this, BoundsWidth, BoundsHeight, BoundsBase);
+    if (TRtRTFTextIo* engine = Engine(); engine != nullptr && engine->OnTextFieldGetBounds())
+        engine->OnTextFieldGetBounds()(*this, BoundsWidth, BoundsHeight, BoundsBase);
 }
 
 int32_t TRtObjectField::GetNaturalWidth() {
@@ -123,12 +123,12 @@ int32_t TRtObjectField::GetNaturalHeight() {
 
 std::u16string TRtObjectField::StandardText() {
     TRtRTFTextIo* engine = Engine();
-    const bool printing = engine != nullptr && engine->PrintedPages.Active;
+    const bool printing = engine != nullptr && engine->PrintedPages().Active;
     const int32_t page = engine == nullptr ? 1
-                         : printing        ? engine->PrintedPages.Page
-                                           : engine->CurrentPage;
+                         : printing        ? engine->PrintedPages().Page
+                                           : engine->CurrentPage();
     const int32_t count = engine == nullptr ? 1
-                          : printing        ? engine->PrintedPages.Count
+                          : printing        ? engine->PrintedPages().Count
                                             : engine->PageCount();
     using platform::SameText;
     const bool isPage = SameText(FieldName, "PAGE");
@@ -155,8 +155,8 @@ std::u16string TRtObjectField::StandardText() {
 void TRtObjectField::GetFieldText(bool forMeasure, std::u16string& text) {
     ForMeasure = forMeasure;
     bool done = false;
-    if (TRtRTFTextIo* engine = Engine(); engine != nullptr && engine->OnTextFieldGetText)
-        text = engine->OnTextFieldGetText(*this, done);
+    if (TRtRTFTextIo* engine = Engine(); engine != nullptr && engine->OnTextFieldGetText())
+        text = engine->OnTextFieldGetText()(*this, done);
     if (!done) {
         text = Locked && HasResult ? Result : StandardText();
         if (text.empty()) text = HasResult ? Result : u"<" + Utf16(FieldName) + u">";
@@ -199,7 +199,7 @@ int32_t TRtNumberingField::GetNaturalWidth() {
     TRtRTFText* text = OwnerText;
     NumberStyleRec style;
     if (FieldPar == nullptr || text == nullptr ||
-        !text->NumberStyles().GetItem(nullptr, &style, FieldPar->NumberStyle))
+        !text->NumberStyles().GetItem(nullptr, &style, FieldPar->NumberStyle()))
         return 0;
     return style.Indent;
 }
@@ -214,10 +214,10 @@ void TRtNumberingField::GetFieldText(bool forMeasure, std::u16string& text) {
     const TParagraph& par = *FieldPar;
     UsedStyle = &owner->GetParNumberStyle(*FieldPar);
     const TRtRTFTextIo* engine = Engine();
-    if (engine != nullptr && engine->OutlineNumbering && par.OutlineLevel != 0) {
+    if (engine != nullptr && engine->OutlineNumbering() && par.OutlineLevel() != 0) {
         text = GetParagraphNumberText(par);
     } else {
-        text = UsedStyle->TextBefore + FormatListNumber(par.ParNumber, UsedStyle->Kind) +
+        text = UsedStyle->TextBefore + FormatListNumber(par.ParNumber(), UsedStyle->Kind) +
                UsedStyle->TextAfter;
     }
     ForMeasure = false;

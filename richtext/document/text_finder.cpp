@@ -70,11 +70,11 @@ bool TRtTextFinder::MatchChar(char16_t t, char16_t p, const TAttr& reference, co
 // ---------------------------------------------------------------- stepping
 
 char16_t TRtTextFinder::CharAt(const Cursor& c) {
-    return c.line != nullptr ? c.line->Chars[c.index] : char16_t{0};
+    return c.line != nullptr ? c.line->Chars()[c.index] : char16_t{0};
 }
 
 const TAttr* TRtTextFinder::AttrAt(const Cursor& c) {
-    return c.line != nullptr && c.line->HasAttrs() ? &c.line->Attrs[c.index] : nullptr;
+    return c.line != nullptr && c.line->HasAttrs() ? &c.line->Attrs()[c.index] : nullptr;
 }
 
 bool TRtTextFinder::Excluded(const Cursor& c) const {
@@ -87,11 +87,11 @@ bool TRtTextFinder::StepForward(Cursor& c) const {
     do {
         ++c.offset;
         if (c.line == nullptr) return false;
-        if (c.index + 1 < c.line->Length) {
+        if (c.index + 1 < c.line->Length()) {
             ++c.index;
         } else {
-            TLine* next = c.line->Next.get();
-            while (next != nullptr && next->Length < 1) next = next->Next.get();
+            TLine* next = c.line->Next().get();
+            while (next != nullptr && next->Length() < 1) next = next->Next().get();
             c.line = next;
             c.index = 0;
             if (next == nullptr) return false;
@@ -107,11 +107,11 @@ bool TRtTextFinder::StepBackward(Cursor& c) const {
         if (c.index > 0) {
             --c.index;
         } else {
-            TLine* prev = c.line->Prev;
-            while (prev != nullptr && prev->Length < 1) prev = prev->Prev;
+            TLine* prev = c.line->Prev();
+            while (prev != nullptr && prev->Length() < 1) prev = prev->Prev();
             c.line = prev;
             if (prev == nullptr) return false;
-            c.index = prev->Length - 1;
+            c.index = prev->Length() - 1;
         }
     } while (Excluded(c));
     return true;
@@ -188,7 +188,7 @@ bool TRtTextFinder::FindRestOfWordForward(Cursor& c, Cursor& mark) {
                 // An apostrophe inside a word stays in it unless a delimiter follows.
                 const char16_t ch = CharAt(c);
                 if (ch == u'\'' && k >= 1) {
-                    if (IsDelimiter(c.line->Chars[c.index + 1])) break;
+                    if (IsDelimiter(c.line->Chars()[c.index + 1])) break;
                 } else if (IsDelimiter(ch) || hiddenOrObject(c)) {
                     break;
                 }
@@ -273,12 +273,13 @@ void TRtTextFinder::SetMatch(int32_t start, int32_t length) {
     // A replacement takes the attribute of the match's first character, whichever way the
     // match was found.
     int32_t rest = start;
-    for (const TLine* line = currentParagraph_->FirstLine.get(); line; line = line->Next.get()) {
-        if (rest < line->Length) {
-            if (line->HasAttrs()) matchAttr_ = line->Attrs[rest];
+    for (const TLine* line = currentParagraph_->FirstLine().get(); line;
+         line = line->Next().get()) {
+        if (rest < line->Length()) {
+            if (line->HasAttrs()) matchAttr_ = line->Attrs()[rest];
             break;
         }
-        rest -= line->Length;
+        rest -= line->Length();
     }
     matchFound_ = true;
     currentOffset_ = start;
@@ -290,10 +291,10 @@ bool TRtTextFinder::SearchParagraphForward(const Pattern& pattern) {
     Cursor c;
     int32_t rest = std::max(currentOffset_, 0);
     c.offset = rest;
-    TLine* line = currentParagraph_->FirstLine.get();
-    while (line != nullptr && rest >= line->Length) {
-        rest -= line->Length;
-        line = line->Next.get();
+    TLine* line = currentParagraph_->FirstLine().get();
+    while (line != nullptr && rest >= line->Length()) {
+        rest -= line->Length();
+        line = line->Next().get();
     }
     if (line == nullptr) return false;
     c.line = line;
@@ -327,15 +328,15 @@ bool TRtTextFinder::SearchParagraphBackward(const Pattern& pattern) {
     Cursor c;
     int32_t rest = currentOffset_;
     c.offset = rest;
-    TLine* line = currentParagraph_->FirstLine.get();
+    TLine* line = currentParagraph_->FirstLine().get();
     // An offset equal to a line's length stands at its terminating zero; empty lines hold
     // no character to stand on.
-    while (line->Next != nullptr && (line->Length < rest || line->Length == 0)) {
-        rest -= line->Length;
-        line = line->Next.get();
+    while (line->Next() != nullptr && (line->Length() < rest || line->Length() == 0)) {
+        rest -= line->Length();
+        line = line->Next().get();
     }
     c.line = line;
-    c.index = std::min(rest, line->Length);
+    c.index = std::min(rest, line->Length());
 
     Cursor mark;
     auto matchBehindCursor = [&](const Cursor& end) {
@@ -376,7 +377,7 @@ void TRtTextFinder::SearchForward(std::u16string_view pattern) {
         if (SearchParagraphForward(parts)) return;
         paragraphBase_ += ParagraphTextLength(*currentParagraph_) + 1;
         currentOffset_ = 0;
-        currentParagraph_ = currentParagraph_->Next.get();
+        currentParagraph_ = currentParagraph_->Next().get();
     }
 }
 
@@ -385,7 +386,7 @@ void TRtTextFinder::SearchBackward(std::u16string_view pattern) {
     const Pattern parts = Split(pattern);
     while (currentParagraph_ != nullptr) {
         if (SearchParagraphBackward(parts)) return;
-        currentParagraph_ = currentParagraph_->Prev;
+        currentParagraph_ = currentParagraph_->Prev();
         if (currentParagraph_ != nullptr) {
             const int32_t length = ParagraphTextLength(*currentParagraph_);
             paragraphBase_ -= length + 1;
@@ -405,7 +406,7 @@ int32_t TRtTextFinder::SetStartPosition(int32_t p) {
     matchPos_ = p;
     matchLength_ = 0;
     int32_t base = 0;
-    for (TParagraph* par = startParagraph_; par != nullptr; par = par->Next.get()) {
+    for (TParagraph* par = startParagraph_; par != nullptr; par = par->Next().get()) {
         const int32_t length = ParagraphTextLength(*par);
         if (p < base + length + 1) {
             currentParagraph_ = par;
@@ -474,16 +475,16 @@ std::u16string TRtTextFinder::GetFoundText() const {
     if (!matchFound_ || text_ == nullptr || currentParagraph_ == nullptr || matchLength_ <= 0)
         return result;
     int32_t skip = currentOffset_;
-    for (const TLine* line = currentParagraph_->FirstLine.get();
+    for (const TLine* line = currentParagraph_->FirstLine().get();
          line != nullptr && static_cast<int32_t>(result.size()) < matchLength_;
-         line = line->Next.get()) {
-        if (skip >= line->Length) {
-            skip -= line->Length;
+         line = line->Next().get()) {
+        if (skip >= line->Length()) {
+            skip -= line->Length();
             continue;
         }
         const int32_t take =
-            std::min(line->Length - skip, matchLength_ - static_cast<int32_t>(result.size()));
-        result.append(line->Chars.data() + skip, static_cast<std::size_t>(take));
+            std::min(line->Length() - skip, matchLength_ - static_cast<int32_t>(result.size()));
+        result.append(line->Chars().data() + skip, static_cast<std::size_t>(take));
         skip = 0;
     }
     return result;

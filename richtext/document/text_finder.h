@@ -10,8 +10,8 @@
 namespace lks::richtext {
 
 class TRtRTFText;
-struct TLine;
-struct TParagraph;
+class TLine;
+class TParagraph;
 
 // Attribute conditions of a search (bits of TextFinderOptions::AttrCriteria).
 enum TFindAttrCriterion : uint16_t {

@@ -182,7 +182,7 @@ void TTextHeader::Changed() {
 }
 
 ColorMatch TTextHeader::FindOrAddColor(platform::Color color, bool colorMode256) {
-    return colorTable_.FindOrAddColor(color, colorMode256, Engine().AutoColor);
+    return colorTable_.FindOrAddColor(color, colorMode256, Engine().AutoColor());
 }
 
 int32_t TTextHeader::RoundTabPosition(int32_t p) const {

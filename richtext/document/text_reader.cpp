@@ -56,19 +56,19 @@ bool TRtTextReader::AddRawChar(char16_t c) {
 
 void TRtTextReader::StoreChar(char16_t c) {
     TLine* line = CurrentLine;
-    if (line->Capacity() - 4 < line->Length) {
+    if (line->Capacity() - 4 < line->Length()) {
         // Lines only hold the text; the layout breaks it again, so a long paragraph goes on
         // in a further line of the same paragraph.
         Text()->InsertLine(*CurrentPar, CurrentLine, 200);
         CurrentPar->MarkForFormat();
         line = CurrentLine;
     }
-    const auto at = static_cast<std::size_t>(line->Length);
-    line->Chars[at] = c;
-    if (line->HasAttrs()) line->Attrs[at] = CurrentAttr;
-    ++line->Length;
-    line->Chars[at + 1] = 0;
-    if (line->HasAttrs()) line->Attrs[at + 1] = CurrentAttr;
+    const auto at = static_cast<std::size_t>(line->Length());
+    line->Chars()[at] = c;
+    if (line->HasAttrs()) line->Attrs()[at] = CurrentAttr;
+    line->SetLength(line->Length() + 1);
+    line->Chars()[at + 1] = 0;
+    if (line->HasAttrs()) line->Attrs()[at + 1] = CurrentAttr;
     ++CharCount;
 }
 
@@ -141,25 +141,25 @@ void TRtTextReader::BeginChain(std::unique_ptr<TParagraph>& first, int32_t capac
         first = Text()->NewStandaloneParagraph(capacity);
         CurrentPar = first.get();
         CopyParagraphProperties(*CurrentPar, ParTemplate);
-        CurrentPar->ParObjects.reset();
-        CurrentLine = CurrentPar->FirstLine.get();
+        CurrentPar->ParObjects().reset();
+        CurrentLine = CurrentPar->FirstLine().get();
         ParCount = 0;
     }
-    CurrentPar->ParIndex = parIndexStart_;
+    CurrentPar->SetParIndex(parIndexStart_);
     CurrentPar->MarkForFormat();
     CharCount = 0;
 }
 
 void TRtTextReader::NewParagraph() {
-    for (TLine* l = CurrentPar->FirstLine.get(); l != nullptr; l = l->Next.get())
-        Text()->ReallocLine(*l, l->Length + 2);
+    for (TLine* l = CurrentPar->FirstLine().get(); l != nullptr; l = l->Next().get())
+        Text()->ReallocLine(*l, l->Length() + 2);
     TParagraph* p = CurrentPar;
     Text()->InsertParagraph(p, LineCapacity > 0 ? LineCapacity : 6);
     CurrentPar = p;
     ++ParCount;
-    CurrentPar->ParIndex = static_cast<int32_t>(parIndexStart_ + ParCount);
+    CurrentPar->SetParIndex(static_cast<int32_t>(parIndexStart_ + ParCount));
     CurrentPar->MarkForFormat();
-    CurrentLine = CurrentPar->FirstLine.get();
+    CurrentLine = CurrentPar->FirstLine().get();
 }
 
 void TRtTextReader::StartProgress() {

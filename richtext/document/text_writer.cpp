@@ -75,33 +75,33 @@ int TRtTextWriter::WriteBody(std::ostream& stream) {
     const bool hideMarkers = (Flags() & kWriterHideInsertPoints) != 0;
     const bool hideAutomatic = (Flags() & kWriterHideAutomatic) != 0;
     int result = kWriteOk;
-    for (const TParagraph* p = first; p != nullptr && result == kWriteOk; p = p->Next.get()) {
+    for (const TParagraph* p = first; p != nullptr && result == kWriteOk; p = p->Next().get()) {
         const TLine* startLine = p == RangeStart().Par && RangeStart().Line != nullptr
                                      ? RangeStart().Line
-                                     : p->FirstLine.get();
+                                     : p->FirstLine().get();
         const bool endPar = p == RangeEnd().Par;
         // A numbered paragraph written from its start begins with its label and a tab.
-        if (startLine == p->FirstLine.get() && (p != RangeStart().Par || RangeStart().Pos == 0) &&
-            (p->NumberStyle != 0 || (p->OutlineLevel & 0x0F) != 0)) {
+        if (startLine == p->FirstLine().get() && (p != RangeStart().Par || RangeStart().Pos == 0) &&
+            (p->NumberStyle() != 0 || (p->OutlineLevel() & 0x0F) != 0)) {
             const std::u16string label =
                 const_cast<TRtRTFText*>(Source())->GetNumberingText(const_cast<TParagraph&>(*p));
             if (!label.empty()) result = Put(platform::Utf16ToUtf8(label) + "\t");
         }
-        for (const TLine* l = startLine; l != nullptr && result == kWriteOk; l = l->Next.get()) {
+        for (const TLine* l = startLine; l != nullptr && result == kWriteOk; l = l->Next().get()) {
             const int32_t from = l == RangeStart().Line ? RangeStart().Pos : 0;
             const bool endLine = endPar && l == RangeEnd().Line;
-            const int32_t to = endLine ? std::min(RangeEnd().Pos, l->Length) : l->Length;
+            const int32_t to = endLine ? std::min(RangeEnd().Pos, l->Length()) : l->Length();
             // Runs of characters that are written or left out together.
             int32_t runStart = from;
             for (int32_t i = from; i <= to && result == kWriteOk; ++i) {
                 bool skip = false;
                 bool object = false;
                 if (i < to && l->HasAttrs()) {
-                    const TAttr& attr = l->Attrs[static_cast<std::size_t>(i)];
+                    const TAttr& attr = l->Attrs()[static_cast<std::size_t>(i)];
                     const TWrtStyle s = attr.Style;
                     skip = (hideMarkers && s.Contains(TOneWrtStyle::afsIsInsertpoint)) ||
                            (hideAutomatic && s.Contains(TOneWrtStyle::afsAutomatic));
-                    object = l->Chars[static_cast<std::size_t>(i)] == kObjectChar &&
+                    object = l->Chars()[static_cast<std::size_t>(i)] == kObjectChar &&
                              s.Contains(TOneWrtStyle::afsIsObject);
                 }
                 if (i == to || skip || object) {
@@ -110,13 +110,13 @@ int TRtTextWriter::WriteBody(std::ostream& stream) {
                 }
                 // A field shows its text; pictures and other objects have none.
                 if (object && !skip && result == kWriteOk)
-                    result = WriteObjectText(l->Attrs[static_cast<std::size_t>(i)].Tag);
+                    result = WriteObjectText(l->Attrs()[static_cast<std::size_t>(i)].Tag);
             }
             if (endLine) break;
             if (result == kWriteOk) result = EndLine();
         }
         if (endPar) break;
-        if (result == kWriteOk) result = EndParagraph(p->Next != nullptr);
+        if (result == kWriteOk) result = EndParagraph(p->Next() != nullptr);
     }
     return result;
 }

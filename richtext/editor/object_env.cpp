@@ -134,11 +134,11 @@ void TRtObjectEnv::SetObjectSize(TTextObj& record, int32_t widthTW, int32_t heig
     }
     text_.UpdateTextObjectSize(record);
     // The paragraphs that hold its character are formatted again.
-    for (TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next.get())
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
-            for (int32_t i = 0; l->HasAttrs() && i < l->Length; ++i)
-                if (l->Attrs[i].Style.Contains(TOneWrtStyle::afsIsObject) &&
-                    l->Attrs[i].Tag == record.Id)
+    for (TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next().get())
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            for (int32_t i = 0; l->HasAttrs() && i < l->Length(); ++i)
+                if (l->Attrs()[i].Style.Contains(TOneWrtStyle::afsIsObject) &&
+                    l->Attrs()[i].Tag == record.Id)
                     p->MarkForFormat();
     text_.FormatAll();
     if (Reformat) Reformat();
@@ -189,22 +189,22 @@ std::optional<std::pair<int32_t, int32_t>> TRtObjectEnv::InlinePlace(const TText
     for (const TRtRTFTextPaint::PaintedObject& painted : text_.PaintedObjects())
         if (painted.Record == &record)
             return std::pair{painted.X - text_.ScreenToLayout(text_.LeftPageOffset()), painted.Y};
-    for (const TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next.get())
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
-            for (int32_t i = 0; l->HasAttrs() && i < l->Length; ++i) {
-                const TAttr& a = l->Attrs[i];
+    for (const TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next().get())
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            for (int32_t i = 0; l->HasAttrs() && i < l->Length(); ++i) {
+                const TAttr& a = l->Attrs()[i];
                 if (a.Style.Contains(TOneWrtStyle::afsIsObject) && a.Tag == record.Id)
-                    return std::pair{record.LayoutX, l->Y + l->Ascent - a.Ascent};
+                    return std::pair{record.LayoutX, l->Y() + l->Ascent() - a.Ascent};
             }
     return std::nullopt;
 }
 
 void TRtObjectEnv::ReportPositionedPlace(TTextObj& record, int32_t layoutX, int32_t layoutY) {
-    if (!text_.InputNotify.OnPositionedObjectMoved) return;
+    if (!text_.InputNotify().OnPositionedObjectMoved) return;
     const int ppi = text_.ScreenPixelsPerInch();
     const int32_t x = Scaled(Scaled(layoutX, 1440, text_.Header().ResolutionX()), ppi, 1440);
     const int32_t y = Scaled(Scaled(layoutY, 1440, text_.Header().ResolutionY()), ppi, 1440);
-    text_.InputNotify.OnPositionedObjectMoved(record, x, y);
+    text_.InputNotify().OnPositionedObjectMoved(record, x, y);
 }
 
 TTextObj* TRtObjectEnv::TextObjectAtPoint(int32_t x, int32_t y) {
@@ -264,14 +264,14 @@ void TRtObjectEnv::DeleteTextObj(TTextObj* record) {
     text_.DeleteTextObject(id);
     // Every character of the record leaves the text.
     bool found = false;
-    for (TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next.get()) {
+    for (TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next().get()) {
         bool here = false;
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
-            for (int32_t i = 0; l->HasAttrs() && i < l->Length; ++i)
-                if (l->Chars[i] == kObjectChar &&
-                    l->Attrs[i].Style.Contains(TOneWrtStyle::afsIsObject) &&
-                    l->Attrs[i].Tag == id) {
-                    l->Attrs[i].Style.Include(TOneWrtStyle::afsDelete);
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            for (int32_t i = 0; l->HasAttrs() && i < l->Length(); ++i)
+                if (l->Chars()[i] == kObjectChar &&
+                    l->Attrs()[i].Style.Contains(TOneWrtStyle::afsIsObject) &&
+                    l->Attrs()[i].Tag == id) {
+                    l->Attrs()[i].Style.Include(TOneWrtStyle::afsDelete);
                     here = true;
                 }
         if (here) {
@@ -303,14 +303,14 @@ void TRtObjectEnv::MovePositionedObject(TTextObj& record, int32_t x, int32_t y) 
         int32_t index = 0;
         int32_t anchor = 0;
         TParagraph* anchorPar = text_.FirstPar();
-        for (TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next.get(), ++index) {
-            if (!p->FirstLine || p->FirstLine->Y > top) break;
+        for (TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next().get(), ++index) {
+            if (!p->FirstLine() || p->FirstLine()->Y() > top) break;
             anchor = index;
             anchorPar = p;
         }
         record.ObjAnchor = anchor;
-        if (anchorPar != nullptr && anchorPar->FirstLine) {
-            yTW -= Scaled(anchorPar->FirstLine->Y, 1440, resY);
+        if (anchorPar != nullptr && anchorPar->FirstLine()) {
+            yTW -= Scaled(anchorPar->FirstLine()->Y(), 1440, resY);
             anchorPar->MarkForFormat();
         }
     }
@@ -324,12 +324,12 @@ void TRtObjectEnv::MoveInlineObject(TTextObj& record, int32_t parIndex, int32_t 
     HideFrame();
     // Its characters leave the text; one before the target in its paragraph moves the target.
     int32_t index = 0;
-    for (TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next.get(), ++index) {
+    for (TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next().get(), ++index) {
         bool here = false;
         int32_t at = 0;
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            for (int32_t i = 0; l->HasAttrs() && i < l->Length; ++i, ++at) {
-                TAttr& a = l->Attrs[i];
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            for (int32_t i = 0; l->HasAttrs() && i < l->Length(); ++i, ++at) {
+                TAttr& a = l->Attrs()[i];
                 if (!a.Style.Contains(TOneWrtStyle::afsIsObject) || a.Tag != id) continue;
                 a.Style.Exclude(TOneWrtStyle::afsIsObject);
                 a.Tag = 0;
@@ -337,7 +337,7 @@ void TRtObjectEnv::MoveInlineObject(TTextObj& record, int32_t parIndex, int32_t 
                 if (index == parIndex && at < offset) --offset;
                 here = true;
             }
-            if (!l->HasAttrs()) at += l->Length;
+            if (!l->HasAttrs()) at += l->Length();
         }
         if (here) {
             text_.PurgeDeletedChars(*p);
@@ -347,15 +347,15 @@ void TRtObjectEnv::MoveInlineObject(TTextObj& record, int32_t parIndex, int32_t 
     text_.FormatAll();
     TParagraph* target = text_.ParagraphAt(parIndex);
     if (target == nullptr)
-        for (TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next.get()) target = p;
-    if (target == nullptr || !target->FirstLine) return;
-    TLine* line = target->FirstLine.get();
+        for (TParagraph* p = text_.FirstPar(); p != nullptr; p = p->Next().get()) target = p;
+    if (target == nullptr || !target->FirstLine()) return;
+    TLine* line = target->FirstLine().get();
     offset = std::max(offset, 0);
-    while (line->Next && offset > line->Length) {
-        offset -= line->Length;
-        line = line->Next.get();
+    while (line->Next() && offset > line->Length()) {
+        offset -= line->Length();
+        line = line->Next().get();
     }
-    text_.SetCursor({target, line, std::min(offset, line->Length)});
+    text_.SetCursor({target, line, std::min(offset, line->Length())});
     InsertObjectChar(record);
     text_.FormatAll();
 }

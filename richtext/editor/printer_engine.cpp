@@ -74,12 +74,12 @@ PaperMatch FindPaperSize(std::span<const platform::PaperInfo> papers, int32_t wi
 }
 
 TRtPrintHeaderFooter TRtPrinterEngine::PrintHeaderFooter() const {
-    return text_.Pagination.PrintHeaderFooter;
+    return text_.Pagination().PrintHeaderFooter;
 }
 
 void TRtPrinterEngine::SetPrintHeaderFooter(TRtPrintHeaderFooter value) {
-    if (text_.Pagination.PrintHeaderFooter == value) return;
-    text_.Pagination.PrintHeaderFooter = value;
+    if (text_.Pagination().PrintHeaderFooter == value) return;
+    text_.Pagination().PrintHeaderFooter = value;
     text_.Paginate();
 }
 
@@ -157,9 +157,9 @@ std::string TRtPrinterEngine::JobTitle() {
 
 bool TRtPrinterEngine::RenderPage(platform::Canvas& canvas, int page, bool mirror) {
     bool more = false;
-    for (const TParagraph* p = text_.FirstPar(); p != nullptr && !more; p = p->Next.get())
-        for (const TLine* l = p->FirstLine.get(); l != nullptr && !more; l = l->Next.get())
-            more = l->PageNumber > page;
+    for (const TParagraph* p = text_.FirstPar(); p != nullptr && !more; p = p->Next().get())
+        for (const TLine* l = p->FirstLine().get(); l != nullptr && !more; l = l->Next().get())
+            more = l->PageNumber() > page;
     RenderSheet(canvas, page, mirror);
     return more;
 }
@@ -176,9 +176,9 @@ TRtPrintedSheet TRtPrinterEngine::RenderSheet(platform::Canvas& canvas, int page
     if (index != nullptr) {
         lastPage = page >= index->LastPage;
     } else {
-        for (const TParagraph* p = text_.FirstPar(); p != nullptr && !lastPage; p = p->Next.get())
-            for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
-                lastPage = lastPage || l->PageNumber > page;
+        for (const TParagraph* p = text_.FirstPar(); p != nullptr && !lastPage; p = p->Next().get())
+            for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+                lastPage = lastPage || l->PageNumber() > page;
         lastPage = !lastPage;
     }
     const TRtRTFTextPaint::PrintedPage printed = text_.PrintPage(

@@ -21,23 +21,23 @@ constexpr int kDefaultSize = 10;
 
 ParagraphState ParagraphState::Of(const TParagraph& par) {
     ParagraphState s;
-    s.IndentFirst = par.IndentFirst;
-    s.IndentLeft = par.IndentLeft;
-    s.IndentRight = par.IndentRight;
-    s.SpaceBefore = par.SpaceBefore;
-    s.SpaceAfter = par.SpaceAfter;
-    s.LineSpacing = par.LineSpacing;
-    s.NumberStyle = par.NumberStyle;
-    s.OutlineLevel = par.OutlineLevel;
-    s.ShadingColor = par.ShadingColor;
-    s.ShadingValue = par.ShadingValue;
-    s.Alignment = par.Alignment;
-    s.StyleNr = par.StyleNr;
-    s.ParId = par.ParId;
-    s.TabSet = par.TabSet;
-    s.Border = par.Border;
-    s.ParFlags = par.ParFlags;
-    s.ParNumber = par.ParNumber;
+    s.IndentFirst = par.IndentFirst();
+    s.IndentLeft = par.IndentLeft();
+    s.IndentRight = par.IndentRight();
+    s.SpaceBefore = par.SpaceBefore();
+    s.SpaceAfter = par.SpaceAfter();
+    s.LineSpacing = par.LineSpacing();
+    s.NumberStyle = par.NumberStyle();
+    s.OutlineLevel = par.OutlineLevel();
+    s.ShadingColor = par.ShadingColor();
+    s.ShadingValue = par.ShadingValue();
+    s.Alignment = par.Alignment();
+    s.StyleNr = par.StyleNr();
+    s.ParId = par.ParId();
+    s.TabSet = par.TabSet();
+    s.Border = par.Border();
+    s.ParFlags = par.ParFlags();
+    s.ParNumber = par.ParNumber();
     return s;
 }
 
@@ -143,14 +143,14 @@ void TRtSetModeControl::SetSize(int points) {
 // ------------------------------------------------------------------ paragraph values
 
 void TRtSetModeControl::SetAlignment(TParAlign alignment) {
-    pending_->Alignment = alignment;
+    pending_->SetAlignment(alignment);
     SetParBit(pbAlignment);
     Changed();
 }
 
 void TRtSetModeControl::SetOutlineLevel(int level) {
-    pending_->OutlineLevel =
-        static_cast<uint8_t>((par_.OutlineLevel & 0xF0) | (static_cast<unsigned>(level) & 0x0F));
+    pending_->SetOutlineLevel(
+        static_cast<uint8_t>((par_.OutlineLevel & 0xF0) | (static_cast<unsigned>(level) & 0x0F)));
     SetParBit(pbOutlineLevel);
     Changed();
 }
@@ -163,7 +163,7 @@ TRtNumberStyle TRtSetModeControl::OutlineStyle() const {
 
 void TRtSetModeControl::SetOutlineStyle(TRtNumberStyle style) {
     if (style == TRtNumberStyle::wp_none) {
-        pending_->NumberStyle = 0;
+        pending_->SetNumberStyle(0);
     } else {
         std::u16string before;
         std::u16string after;
@@ -178,15 +178,15 @@ void TRtSetModeControl::SetOutlineStyle(TRtNumberStyle style) {
             after = u".";
         }
         const auto indent = static_cast<int16_t>(std::abs(engine_.Options().NumberingIndent));
-        pending_->NumberStyle = engine_.NumberStyles().FindOrAddStyle(
-            NumberStyleRec::Make(style, before, after, indent, font));
+        pending_->SetNumberStyle(engine_.NumberStyles().FindOrAddStyle(
+            NumberStyleRec::Make(style, before, after, indent, font)));
     }
     SetParBit(pbNumberStyle);
     Changed();
 }
 
 void TRtSetModeControl::SetNumberStyle(int key) {
-    pending_->NumberStyle = static_cast<uint8_t>(key);
+    pending_->SetNumberStyle(static_cast<uint8_t>(key));
     SetParBit(pbNumberStyle);
     Changed();
 }
@@ -201,83 +201,83 @@ int TRtSetModeControl::ParColor() const {
 }
 
 void TRtSetModeControl::SetParColor(int index) {
-    pending_->ShadingColor =
-        ColorMode256() ? static_cast<uint8_t>(index) : static_cast<uint8_t>((index & 0x0F) << 4);
+    pending_->SetShadingColor(ColorMode256() ? static_cast<uint8_t>(index)
+                                             : static_cast<uint8_t>((index & 0x0F) << 4));
     SetParBit(pbParColor);
     Changed();
 }
 
 void TRtSetModeControl::SetParShading(int percent) {
-    pending_->ShadingValue = static_cast<uint8_t>(percent);
+    pending_->SetShadingValue(static_cast<uint8_t>(percent));
     SetParBit(pbParShading);
     Changed();
 }
 
 void TRtSetModeControl::SetIndentLeft(int twips) {
-    pending_->IndentLeft = static_cast<int16_t>(twips);
+    pending_->SetIndentLeft(static_cast<int16_t>(twips));
     SetParBit(pbIndentLeft);
     Changed();
 }
 
 void TRtSetModeControl::SetIndentRight(int twips) {
-    pending_->IndentRight = static_cast<int16_t>(twips);
+    pending_->SetIndentRight(static_cast<int16_t>(twips));
     SetParBit(pbIndentRight);
     Changed();
 }
 
 void TRtSetModeControl::SetIndentFirst(int twips) {
-    pending_->IndentFirst = static_cast<int16_t>(twips);
+    pending_->SetIndentFirst(static_cast<int16_t>(twips));
     SetParBit(pbIndentFirst);
     Changed();
 }
 
 void TRtSetModeControl::SetSpaceBefore(int twips) {
-    pending_->SpaceBefore = static_cast<int16_t>(twips);
+    pending_->SetSpaceBefore(static_cast<int16_t>(twips));
     SetParBit(pbSpaceBefore);
     Changed();
 }
 
 void TRtSetModeControl::SetSpaceAfter(int twips) {
-    pending_->SpaceAfter = static_cast<int16_t>(twips);
+    pending_->SetSpaceAfter(static_cast<int16_t>(twips));
     SetParBit(pbSpaceAfter);
     Changed();
 }
 
 void TRtSetModeControl::SetSpaceBetween(int twips) {
-    pending_->LineSpacing = static_cast<int16_t>(twips);
+    pending_->SetLineSpacing(static_cast<int16_t>(twips));
     SetParBit(pbSpaceBetween);
     Changed();
 }
 
 void TRtSetModeControl::SetMultSpaceBetween(bool multiple) {
-    pending_->ParFlags = multiple ? (pending_->ParFlags | kParLineSpacingMultiple)
-                                  : (pending_->ParFlags & ~kParLineSpacingMultiple);
+    pending_->SetParFlags(multiple ? (pending_->ParFlags() | kParLineSpacingMultiple)
+                                   : (pending_->ParFlags() & ~kParLineSpacingMultiple));
     SetParBit(pbMultSpacing);
     Changed();
 }
 
 void TRtSetModeControl::SetParId(int id) {
-    pending_->ParId = id;
+    pending_->SetParId(id);
     SetParBit(pbParId);
     Changed();
 }
 
 void TRtSetModeControl::SetParProtect(bool on) {
-    pending_->ParFlags =
-        on ? (pending_->ParFlags | kParProtected) : (pending_->ParFlags & ~kParProtected);
+    pending_->SetParFlags(on ? (pending_->ParFlags() | kParProtected)
+                             : (pending_->ParFlags() & ~kParProtected));
     SetParBit(pbProtect);
     Changed();
 }
 
 void TRtSetModeControl::SetParKeep(bool on) {
-    pending_->ParFlags =
-        on ? (pending_->ParFlags | kParKeepTogether) : (pending_->ParFlags & ~kParKeepTogether);
+    pending_->SetParFlags(on ? (pending_->ParFlags() | kParKeepTogether)
+                             : (pending_->ParFlags() & ~kParKeepTogether));
     SetParBit(pbKeep);
     Changed();
 }
 
 void TRtSetModeControl::SetBorderRecord(const TBorder& border) {
-    pending_->Border = border;
+    pending_->SetBorder(border);
     SetParBit(pbBorder);
     Changed();
 }
@@ -341,7 +341,7 @@ void TRtSetModeControl::SetStyleName(std::string_view name) {
         if (found == names.end()) found = names.insert(names.end(), lower);
         number = static_cast<int32_t>(found - names.begin()) + 1;
     }
-    pending_->StyleNr = number;
+    pending_->SetStyleNr(number);
     SetParBit(pbStyle);
     Changed();
 }

@@ -29,8 +29,8 @@ bool SameLayout(const TParObjectTable* a, const CellLayout& b) {
 }
 
 TLine* LastLine(TParagraph& par) {
-    TLine* line = par.FirstLine.get();
-    while (line != nullptr && line->Next) line = line->Next.get();
+    TLine* line = par.FirstLine().get();
+    while (line != nullptr && line->Next()) line = line->Next().get();
     return line;
 }
 
@@ -41,9 +41,9 @@ int32_t TableColumns::CellLayoutWidth(const TParagraph& cell) const {
 }
 
 bool TableColumns::ShiftColumnBorder(TParagraph* cell, int32_t newWidth) {
-    if (!IsCell(cell) || !cell->HasFlag(kParCellHasRight) || !IsCell(cell->Next.get()))
+    if (!IsCell(cell) || !cell->HasFlag(kParCellHasRight) || !IsCell(cell->Next().get()))
         return false;
-    TParagraph* right = cell->Next.get();
+    TParagraph* right = cell->Next().get();
     TParObjectTable* data = TRtRTFTextIo::CellDataOf(*cell);
     TParObjectTable* next = TRtRTFTextIo::CellDataOf(*right);
     if (data == nullptr || next == nullptr) return false;
@@ -69,7 +69,7 @@ bool TableColumns::ShiftColumnBorder(TParagraph* cell, int32_t newWidth) {
     }
     cell->MarkForFormat();
     right->MarkForFormat();
-    if (cell->Prev != nullptr) cell->Prev->MarkForFormat();
+    if (cell->Prev() != nullptr) cell->Prev()->MarkForFormat();
     return true;
 }
 
@@ -79,7 +79,7 @@ int32_t TableColumns::ResizeTableColumn(TParagraph* cell, int32_t newWidth, bool
     platform::Finally done([this] { resizing_ = false; });
     const int32_t before = CellLayoutWidth(*cell);
     if (wholeColumn) {
-        if (!cell->HasFlag(kParCellHasRight) || !IsCell(cell->Next.get())) return 0;
+        if (!cell->HasFlag(kParCellHasRight) || !IsCell(cell->Next().get())) return 0;
         const CellLayout layout = LayoutOf(*cell);
         const int column = text_.GetCellColumn(cell);
         if (column < 0) return 0;
@@ -132,8 +132,8 @@ void TableColumns::SelectTableColumn(TParagraph* cell) {
     }
     text_.MarkCellRange(top, bottom);
     TextSelection sel;
-    sel.A = {top, top->FirstLine.get(), 0};
-    sel.B = {bottom, bottom->FirstLine.get(), 0};
+    sel.A = {top, top->FirstLine().get(), 0};
+    sel.B = {bottom, bottom->FirstLine().get(), 0};
     sel.AFirst = true;
     text_.SetSelectionEnds(sel);
     text_.TextChanged();
@@ -143,21 +143,21 @@ void TableColumns::SelectTableRows(TParagraph* cell, int count) {
     text_.UnmarkAllParagraphs();
     if (!IsCell(cell) || count <= 0) return;
     TParagraph* first = cell;
-    while (first->HasFlag(kParCellHasLeft) && IsCell(first->Prev)) first = first->Prev;
+    while (first->HasFlag(kParCellHasLeft) && IsCell(first->Prev())) first = first->Prev();
     TParagraph* last = first;
     TParagraph* p = first;
     for (int row = 0; row < count && IsCell(p); ++row) {
-        while (p->HasFlag(kParCellHasLeft) && IsCell(p->Prev)) p = p->Prev;
-        while (p->HasFlag(kParCellHasRight) && IsCell(p->Next.get())) p = p->Next.get();
+        while (p->HasFlag(kParCellHasLeft) && IsCell(p->Prev())) p = p->Prev();
+        while (p->HasFlag(kParCellHasRight) && IsCell(p->Next().get())) p = p->Next().get();
         last = p;
-        p = p->Next.get();
+        p = p->Next().get();
     }
     text_.MarkCellRange(first, last);
     TLine* end = LastLine(*last);
     assert(end != nullptr);
     TextSelection sel;
-    sel.A = {first, first->FirstLine.get(), 0};
-    sel.B = {last, end, end->Length};
+    sel.A = {first, first->FirstLine().get(), 0};
+    sel.B = {last, end, end->Length()};
     sel.AFirst = true;
     text_.SetSelectionEnds(sel);
     text_.TextChanged();

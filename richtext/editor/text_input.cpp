@@ -19,16 +19,17 @@ bool IsHighSurrogate(char16_t c) {
 }
 
 bool IsNumbered(const TParagraph& par) {
-    return par.NumberStyle != 0 || (par.OutlineLevel & 0x0F) != 0;
+    return par.NumberStyle() != 0 || (par.OutlineLevel() & 0x0F) != 0;
 }
 
 bool IsSingleEmptyLine(const TParagraph& par) {
-    return par.FirstLine && !par.FirstLine->Next && par.FirstLine->Length == 0;
+    return par.FirstLine() && !par.FirstLine()->Next() && par.FirstLine()->Length() == 0;
 }
 
 int32_t ParagraphHeight(const TParagraph& par) {
     int32_t height = 0;
-    for (const TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get()) height += l->Height;
+    for (const TLine* l = par.FirstLine().get(); l != nullptr; l = l->Next().get())
+        height += l->Height();
     return height;
 }
 
@@ -63,7 +64,7 @@ void TRtRTFTextInput::Clear() {
     extending_ = false;
     wantedX_ = -1;
     lastUndoPar_ = nullptr;
-    if (TParagraph* first = FirstPar()) SetCursor({first, first->FirstLine.get(), 0});
+    if (TParagraph* first = FirstPar()) SetCursor({first, first->FirstLine().get(), 0});
     CurrentAttr() = DefaultAttr();
 }
 
@@ -87,8 +88,8 @@ void TRtRTFTextInput::TypeText(std::u16string_view text, bool direct) {
     FlagScope typing(typing_, true);
     // A lone Backspace or Delete is a deletion for the box rules.
     const bool deletion = text.size() == 1 && (text[0] == kBackspaceChar || text[0] == kDeleteChar);
-    FlagScope deleting(Deleting, Deleting || deletion);
-    if (InputNotify.OnBeforeInput) InputNotify.OnBeforeInput();
+    FlagScope deleting(deleting_, deleting_ || deletion);
+    if (inputNotify_.OnBeforeInput) inputNotify_.OnBeforeInput();
     int level = kRepaintNothing;
     if (FirstPar() != nullptr) {
         renumberNeeded_ = false;
@@ -96,7 +97,7 @@ void TRtRTFTextInput::TypeText(std::u16string_view text, bool direct) {
             level = InsertChars(text);
         } catch (const std::exception& e) {
             level = kRepaintAll;
-            if (InputNotify.OnInputFailed) InputNotify.OnInputFailed(e.what());
+            if (inputNotify_.OnInputFailed) inputNotify_.OnInputFailed(e.what());
         }
     }
     if (direct && !SuspendFormatting()) {
@@ -107,11 +108,11 @@ void TRtRTFTextInput::TypeText(std::u16string_view text, bool direct) {
         ShowCaret();
     }
     if (!SuspendFormatting()) NotifyEditState();
-    if (InputNotify.OnAfterInput) InputNotify.OnAfterInput();
+    if (inputNotify_.OnAfterInput) inputNotify_.OnAfterInput();
 }
 
 void TRtRTFTextInput::InputText(std::u16string_view text) {
-    FlagScope programmatic(ProgrammaticInput, true);
+    FlagScope programmatic(programmaticInput_, true);
     TypeText(text, false);
 }
 
@@ -130,8 +131,8 @@ int TRtRTFTextInput::InsertChars(std::u16string_view text) {
     ClearCheckedMarks();
     repaginateAtEnd_ = false;
     if (LayoutFlags() != 0) {
-        for (const TLine* l = Cursor().Par->FirstLine.get(); l != nullptr; l = l->Next.get())
-            if ((l->LineFlags & kLineStartsPage) != 0) repaginateAtEnd_ = true;
+        for (const TLine* l = Cursor().Par->FirstLine().get(); l != nullptr; l = l->Next().get())
+            if ((l->LineFlags() & kLineStartsPage) != 0) repaginateAtEnd_ = true;
     }
 
     // A string of several characters is one undo group, recorded even while the editor keeps
@@ -216,11 +217,11 @@ int TRtRTFTextInput::InsertChars(std::u16string_view text) {
             paginationPending_ = false;
             PaginateView();
         }
-        if (TParagraph* first = FirstPar()) SetCursor({first, first->FirstLine.get(), 0});
+        if (TParagraph* first = FirstPar()) SetCursor({first, first->FirstLine().get(), 0});
         lastLevel_ = kRepaintAll;
         throw;
     }
-    if (CaretLine() != nullptr) CaretLine()->LineFlags |= kLineChanged;
+    if (CaretLine() != nullptr) CaretLine()->SetLineFlags(CaretLine()->LineFlags() | kLineChanged);
     if (level == kRepaintNothing) level = kRepaintChangedLines;
     wantedX_ = -1;
     lastLevel_ = level;
@@ -233,16 +234,16 @@ int TRtRTFTextInput::InsertChars(std::u16string_view text) {
 void TRtRTFTextInput::SaveForUndoNotification() {
     if (!HasSelection() && Cursor().Par == lastUndoPar_) return;
     if (!groupLocked_) NextUndoGroup();
-    if (InputNotify.OnSaveForUNDO) InputNotify.OnSaveForUNDO();
+    if (inputNotify_.OnSaveForUNDO) inputNotify_.OnSaveForUNDO();
     lastUndoPar_ = Cursor().Par;
 }
 
 void TRtRTFTextInput::ClearCheckedMarks() {
     const TextPosition& cur = Cursor();
     if (cur.Line == nullptr || !cur.Line->HasAttrs()) return;
-    const int32_t at = std::clamp(cur.Pos, 0, cur.Line->Length);
-    cur.Line->Attrs[at].Style.Exclude(afsWasChecked);
-    if (at > 0) cur.Line->Attrs[at - 1].Style.Exclude(afsWasChecked);
+    const int32_t at = std::clamp(cur.Pos, 0, cur.Line->Length());
+    cur.Line->Attrs()[at].Style.Exclude(afsWasChecked);
+    if (at > 0) cur.Line->Attrs()[at - 1].Style.Exclude(afsWasChecked);
 }
 
 bool TRtRTFTextInput::Reflow(TParagraph* par) {
@@ -267,25 +268,25 @@ void TRtRTFTextInput::RequestPagination() {
 
 bool TRtRTFTextInput::AtTextStart() const {
     const TextPosition& cur = Cursor();
-    return cur.Par == FirstPar() && cur.Par != nullptr && cur.Line == cur.Par->FirstLine.get() &&
+    return cur.Par == FirstPar() && cur.Par != nullptr && cur.Line == cur.Par->FirstLine().get() &&
            cur.Pos == 0;
 }
 
 void TRtRTFTextInput::PlaceCaret(TParagraph* par, TLine* line, int32_t offset) {
     if (par == nullptr || line == nullptr) return;
-    SetCursor({par, line, std::clamp(offset, 0, line->Length)});
+    SetCursor({par, line, std::clamp(offset, 0, line->Length())});
 }
 
 int32_t TRtRTFTextInput::IndexOf(const TParagraph* par) const {
     int32_t index = 0;
-    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get(), ++index)
+    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get(), ++index)
         if (p == par) return index;
     return -1;
 }
 
 void TRtRTFTextInput::NotifyEditState() {
     if (IsEmpty() || (OutputMode() & kOutLocked) != 0 || SuspendFormatting()) return;
-    if (InputNotify.OnEditState) InputNotify.OnEditState();
+    if (inputNotify_.OnEditState) inputNotify_.OnEditState();
 }
 
 void TRtRTFTextInput::BeginChange() {
@@ -309,10 +310,10 @@ int TRtRTFTextInput::InputChar(char16_t c, bool formatNow) {
     }
     TextPosition cur = Cursor();
     if (cur.Par == nullptr || cur.Line == nullptr) return level;
-    cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length);
-    if (IsNumbered(*cur.Par) && cur.Line->Length == 0 && cur.Pos == 0) renumberNeeded_ = true;
+    cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length());
+    if (IsNumbered(*cur.Par) && cur.Line->Length() == 0 && cur.Pos == 0) renumberNeeded_ = true;
     cur.Par->MarkForFormat();
-    if (CurrentAttr().Style.Contains(afsHidden) && !ProgrammaticInput && !internalInsertion_)
+    if (CurrentAttr().Style.Contains(afsHidden) && !programmaticInput_ && !internalInsertion_)
         return level;
     const bool inserted = InsertChar(cur.Par, cur.Line, c, cur.Pos);
     PlaceCaret(cur.Par, cur.Line, cur.Pos + 1);
@@ -321,7 +322,7 @@ int TRtRTFTextInput::InputChar(char16_t c, bool formatNow) {
         if (c == kLineFeedChar) RequestPagination();
         level = kRepaintAll;
     }
-    if (CaretLine() != nullptr) CaretLine()->LineFlags |= kLineChanged;
+    if (CaretLine() != nullptr) CaretLine()->SetLineFlags(CaretLine()->LineFlags() | kLineChanged);
     return std::max(level, kRepaintChangedLines);
 }
 
@@ -342,11 +343,11 @@ int TRtRTFTextInput::Backspace(bool& stop) {
     }
     TextPosition cur = Cursor();
     if (cur.Par == nullptr || cur.Line == nullptr) return kRepaintNothing;
-    cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length);
+    cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length());
     if (cur.Pos > 0) {
         --cur.Pos;
-        if (cur.Pos > 0 && IsLowSurrogate(cur.Line->Chars[cur.Pos]) &&
-            IsHighSurrogate(cur.Line->Chars[cur.Pos - 1]))
+        if (cur.Pos > 0 && IsLowSurrogate(cur.Line->Chars()[cur.Pos]) &&
+            IsHighSurrogate(cur.Line->Chars()[cur.Pos - 1]))
             --cur.Pos;
         SetCursor(cur);
         return ForwardDelete(stop);
@@ -358,20 +359,21 @@ int TRtRTFTextInput::Backspace(bool& stop) {
     }
     TParagraph* par = cur.Par;
     if (IsSingleEmptyLine(*par) && IsNumbered(*par) &&
-        (par->Prev == nullptr || par->Prev->FirstLine->Length != 0)) {
+        (par->Prev() == nullptr || par->Prev()->FirstLine()->Length() != 0)) {
         SaveUndo(par, usParagraph, ukDelete);
-        par->NumberStyle = 0;
-        par->OutlineLevel = 0;
+        par->SetNumberStyle(0);
+        par->SetOutlineLevel(0);
         par->MarkForFormat();
         renumberNeeded_ = true;
         Reflow(par);
         return kRepaintAll;
     }
-    if (cur.Line->Prev != nullptr) {
-        TLine* prev = cur.Line->Prev;
-        if (prev->Length == 0) return kRepaintNothing;
-        int32_t at = prev->Length - 1;
-        if (at > 0 && IsLowSurrogate(prev->Chars[at]) && IsHighSurrogate(prev->Chars[at - 1])) --at;
+    if (cur.Line->Prev() != nullptr) {
+        TLine* prev = cur.Line->Prev();
+        if (prev->Length() == 0) return kRepaintNothing;
+        int32_t at = prev->Length() - 1;
+        if (at > 0 && IsLowSurrogate(prev->Chars()[at]) && IsHighSurrogate(prev->Chars()[at - 1]))
+            --at;
         if (IsProtectedAt(par, prev, at)) return kRepaintNothing;
         SaveUndo(par, usParagraphText, ukDelete);
         DeleteChar(par, prev, at);
@@ -379,18 +381,18 @@ int TRtRTFTextInput::Backspace(bool& stop) {
         Reflow(par);
         return kRepaintAll;
     }
-    if (par->Prev != nullptr && par != FirstPar() && !par->IsTableCell()) {
-        TParagraph* target = par->Prev;
-        while (target->Prev != nullptr && target->HasFlag(kParHidden)) target = target->Prev;
+    if (par->Prev() != nullptr && par != FirstPar() && !par->IsTableCell()) {
+        TParagraph* target = par->Prev();
+        while (target->Prev() != nullptr && target->HasFlag(kParHidden)) target = target->Prev();
         if (target->IsTableCell()) return kRepaintNothing;  // a table is never joined from below
         TLine* last = LastLineOf(*target);
-        SetCursor({target, last, last->Length});
-        if (target != par->Prev) return kRepaintAll;  // hidden paragraphs stay
+        SetCursor({target, last, last->Length()});
+        if (target != par->Prev()) return kRepaintAll;  // hidden paragraphs stay
         return ForwardDelete(stop);
     }
     if (par == FirstPar() && par->HasFlag(kParPageBreak)) {
         SaveUndo(par, usParagraph, ukDelete);
-        par->ParFlags &= ~kParPageBreak;
+        par->SetParFlags(par->ParFlags() & ~kParPageBreak);
         par->MarkForFormat();
         Reflow(par);
         RequestPagination();
@@ -424,30 +426,32 @@ int TRtRTFTextInput::ForwardDelete(bool& stop) {
     }
     TextPosition cur = Cursor();
     if (cur.Par == nullptr || cur.Line == nullptr) return kRepaintNothing;
-    cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length);
+    cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length());
     // Past paragraphs that are hidden.
-    if (!cur.Line->Next && cur.Pos >= cur.Line->Length && cur.Par->Next &&
-        cur.Par->Next->HasFlag(kParHidden)) {
-        TParagraph* next = cur.Par->Next.get();
-        while (next != nullptr && next->HasFlag(kParHidden)) next = next->Next.get();
+    if (!cur.Line->Next() && cur.Pos >= cur.Line->Length() && cur.Par->Next() &&
+        cur.Par->Next()->HasFlag(kParHidden)) {
+        TParagraph* next = cur.Par->Next().get();
+        while (next != nullptr && next->HasFlag(kParHidden)) next = next->Next().get();
         if (next == nullptr) return kRepaintNothing;
-        SetCursor({next, next->FirstLine.get(), 0});
+        SetCursor({next, next->FirstLine().get(), 0});
         return kRepaintChangedLines;
     }
     TParagraph* par = cur.Par;
     int level = kRepaintChangedLines;
-    if (cur.Pos < cur.Line->Length || cur.Line->Next) {
-        if (cur.Pos > 0 && cur.Pos < cur.Line->Length && IsLowSurrogate(cur.Line->Chars[cur.Pos]) &&
-            IsHighSurrogate(cur.Line->Chars[cur.Pos - 1]))
+    if (cur.Pos < cur.Line->Length() || cur.Line->Next()) {
+        if (cur.Pos > 0 && cur.Pos < cur.Line->Length() &&
+            IsLowSurrogate(cur.Line->Chars()[cur.Pos]) &&
+            IsHighSurrogate(cur.Line->Chars()[cur.Pos - 1]))
             --cur.Pos;
         SaveUndo(par, usParagraphText, ukDelete);
         DeleteChar(par, cur.Line, cur.Pos);
         PlaceCaret(par, cur.Line, cur.Pos);
-        if (par->FirstLine->Length == 0 && !par->FirstLine->Next) par->EndAttr = CurrentAttr();
+        if (par->FirstLine()->Length() == 0 && !par->FirstLine()->Next())
+            par->SetEndAttr(CurrentAttr());
         if (Reflow(par)) level = kRepaintAll;
-    } else if (par->Next && !par->IsTableCell()) {
-        TParagraph* next = par->Next.get();
-        if (IsProtectedAt(next, next->FirstLine.get(), 0)) return kRepaintNothing;
+    } else if (par->Next() && !par->IsTableCell()) {
+        TParagraph* next = par->Next().get();
+        if (IsProtectedAt(next, next->FirstLine().get(), 0)) return kRepaintNothing;
         if (IsNumbered(*par) || IsNumbered(*next)) renumberNeeded_ = true;
         SaveUndo(next, usParDeleted, ukDelete);
         SaveUndo(par, usParagraph, ukDelete);
@@ -459,13 +463,14 @@ int TRtRTFTextInput::ForwardDelete(bool& stop) {
         Reflow(par);
         RequestPagination();
         level = kRepaintAll;
-    } else if (!par->Next) {
+    } else if (!par->Next()) {
         ResetLastParagraph(*par);
         level = kRepaintAll;
     }
     NotifyEditState();
-    if (InputNotify.OnCaretPosition) InputNotify.OnCaretPosition();
-    if (level != kRepaintAll && CaretLine() != nullptr) CaretLine()->LineFlags |= kLineChanged;
+    if (inputNotify_.OnCaretPosition) inputNotify_.OnCaretPosition();
+    if (level != kRepaintAll && CaretLine() != nullptr)
+        CaretLine()->SetLineFlags(CaretLine()->LineFlags() | kLineChanged);
     return level;
 }
 
@@ -473,19 +478,19 @@ void TRtRTFTextInput::ResetLastParagraph(TParagraph& par) {
     // Delete at the very end of the text takes the last paragraph's formatting off; the
     // formatting goes into the undo record first. A table cell keeps its row.
     if (par.IsTableCell()) return;
-    const bool formatted = par.Border.Flags != 0 || par.ShadingColor != 0 ||
-                           par.ShadingValue != 0 || par.StyleNr != 0 || IsNumbered(par) ||
-                           (par.ParFlags & ~kParNeedsFormat) != 0;
+    const bool formatted = par.Border().Flags != 0 || par.ShadingColor() != 0 ||
+                           par.ShadingValue() != 0 || par.StyleNr() != 0 || IsNumbered(par) ||
+                           (par.ParFlags() & ~kParNeedsFormat) != 0;
     if (!formatted) return;
     SaveUndo(&par, usParagraph, ukDelete);
     if (IsNumbered(par)) renumberNeeded_ = true;
-    par.Border = {};
-    par.ShadingColor = 0;
-    par.ShadingValue = 0;
-    par.StyleNr = 0;
-    par.NumberStyle = 0;
-    par.OutlineLevel = 0;
-    par.ParFlags &= kParNeedsFormat;
+    par.SetBorder({});
+    par.SetShadingColor(0);
+    par.SetShadingValue(0);
+    par.SetStyleNr(0);
+    par.SetNumberStyle(0);
+    par.SetOutlineLevel(0);
+    par.SetParFlags(par.ParFlags() & kParNeedsFormat);
     par.MarkForFormat();
     Reflow(&par);
 }
@@ -507,16 +512,16 @@ bool TRtRTFTextInput::DeleteCharsAtCaret(int n) {
 }
 
 void TRtRTFTextInput::PurgeDeletedChars(TParagraph& par) {
-    for (TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get()) {
+    for (TLine* l = par.FirstLine().get(); l != nullptr; l = l->Next().get()) {
         if (!l->HasAttrs()) continue;
-        for (int32_t i = l->Length - 1; i >= 0; --i) {
-            if (!l->Attrs[i].Style.Contains(afsDelete)) continue;
-            std::copy(l->Chars.begin() + i + 1, l->Chars.begin() + l->Length + 1,
-                      l->Chars.begin() + i);
-            std::copy(l->Attrs.begin() + i + 1, l->Attrs.begin() + l->Length + 1,
-                      l->Attrs.begin() + i);
-            --l->Length;
-            l->LineFlags |= kLineChanged;
+        for (int32_t i = l->Length() - 1; i >= 0; --i) {
+            if (!l->Attrs()[i].Style.Contains(afsDelete)) continue;
+            std::copy(l->Chars().begin() + i + 1, l->Chars().begin() + l->Length() + 1,
+                      l->Chars().begin() + i);
+            std::copy(l->Attrs().begin() + i + 1, l->Attrs().begin() + l->Length() + 1,
+                      l->Attrs().begin() + i);
+            l->SetLength(l->Length() - 1);
+            l->SetLineFlags(l->LineFlags() | kLineChanged);
         }
     }
     const TextPosition& cur = Cursor();
@@ -533,10 +538,10 @@ int TRtRTFTextInput::NewParagraph(bool pageBreak) {
     TextPosition cur = Cursor();
     if (cur.Par == nullptr || cur.Line == nullptr) return level;
     TParagraph* par = cur.Par;
-    cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length);
+    cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length());
     if (IsNumbered(*par)) renumberNeeded_ = true;
     const bool atStart = AtTextStart();
-    if (atStart) par->EndAttr = CurrentAttr();
+    if (atStart) par->SetEndAttr(CurrentAttr());
     if (par->IsTableCell() && !atStart) return std::max(level, InputChar(kLineFeedChar, true));
 
     const bool band = IsBandParagraph(*par);
@@ -544,59 +549,63 @@ int TRtRTFTextInput::NewParagraph(bool pageBreak) {
         // A paragraph before the first one; the caret stays where it is.
         TParagraph* fresh = InsertParagraphText(0, u"", &CurrentAttr());
         if (fresh == nullptr) return level;
-        fresh->IndentFirst = par->IndentFirst;
-        fresh->IndentLeft = par->IndentLeft;
-        fresh->IndentRight = par->IndentRight;
-        fresh->SpaceBefore = par->SpaceBefore;
-        fresh->SpaceAfter = par->IsTableCell() ? 0 : par->SpaceAfter;
-        fresh->LineSpacing = par->LineSpacing;
-        fresh->TabSet = par->TabSet;
-        fresh->ParFlags &= ~(kParTableCell | kParCellHasLeft | kParCellHasRight | kParPageBreak);
-        fresh->ParObjects.reset();
+        fresh->SetIndentFirst(par->IndentFirst());
+        fresh->SetIndentLeft(par->IndentLeft());
+        fresh->SetIndentRight(par->IndentRight());
+        fresh->SetSpaceBefore(par->SpaceBefore());
+        fresh->SetSpaceAfter(par->IsTableCell() ? 0 : par->SpaceAfter());
+        fresh->SetLineSpacing(par->LineSpacing());
+        fresh->SetTabSet(par->TabSet());
+        fresh->SetParFlags(fresh->ParFlags() &
+                           ~(kParTableCell | kParCellHasLeft | kParCellHasRight | kParPageBreak));
+        fresh->ParObjects().reset();
         if (band) {
-            fresh->ParFlags &= ~(kParProtected | kParMergeStart | kParMergeEnd);
-            fresh->Alignment = TParAlign::paralLeft;
-            fresh->ShadingColor = fresh->ShadingValue = 0;
-            fresh->ParId = 0;
+            fresh->SetParFlags(fresh->ParFlags() &
+                               ~(kParProtected | kParMergeStart | kParMergeEnd));
+            fresh->SetAlignment(TParAlign::paralLeft);
+            fresh->SetShadingValue(0);
+            fresh->SetShadingColor(0);
+            fresh->SetParId(0);
         } else {
-            fresh->Alignment = par->Alignment;
-            fresh->ParId = par->ParId;
+            fresh->SetAlignment(par->Alignment());
+            fresh->SetParId(par->ParId());
         }
-        fresh->EndAttr = CurrentAttr();
+        fresh->SetEndAttr(CurrentAttr());
         SaveUndo(fresh, usParInserted, ukInput);
         ShiftObjectAnchors(0, true);
-        if (pageBreak) par->ParFlags |= kParPageBreak;
+        if (pageBreak) par->SetParFlags(par->ParFlags() | kParPageBreak);
         Reflow(fresh);
         RequestPagination();
-        if (InputNotify.OnNewParCreated) InputNotify.OnNewParCreated(*fresh);
+        if (inputNotify_.OnNewParCreated) inputNotify_.OnNewParCreated(*fresh);
         return kRepaintAll;
     }
 
     SaveUndo(par, usParagraph, ukInput);
-    if (cur.Line == par->FirstLine.get() && cur.Pos == 0) par->EndAttr = CurrentAttr();
+    if (cur.Line == par->FirstLine().get() && cur.Pos == 0) par->SetEndAttr(CurrentAttr());
     if (!SplitParagraph(par, cur.Line, cur.Pos)) return level;
-    TParagraph* fresh = par->Next.get();
+    TParagraph* fresh = par->Next().get();
     ShiftObjectAnchors(IndexOf(fresh), true);
     SaveUndo(fresh, usParInserted, ukInput);
-    SetCursor({fresh, fresh->FirstLine.get(), 0});
+    SetCursor({fresh, fresh->FirstLine().get(), 0});
     wantedX_ = 0;
-    if (fresh->FirstLine->Length == 0 && fresh->FirstLine->HasAttrs())
-        fresh->FirstLine->Attrs[0] = CurrentAttr();
+    if (fresh->FirstLine()->Length() == 0 && fresh->FirstLine()->HasAttrs())
+        fresh->FirstLine()->Attrs()[0] = CurrentAttr();
     if (pageBreak)
-        fresh->ParFlags |= kParPageBreak;
+        fresh->SetParFlags(fresh->ParFlags() | kParPageBreak);
     else
-        fresh->ParFlags &= ~kParPageBreak;
+        fresh->SetParFlags(fresh->ParFlags() & ~kParPageBreak);
     if (band) {
-        fresh->ParFlags &= ~(kParProtected | kParMergeStart | kParMergeEnd);
-        fresh->Alignment = TParAlign::paralLeft;
-        fresh->ShadingColor = fresh->ShadingValue = 0;
-        fresh->ParId = 0;
-        fresh->Border = {};
+        fresh->SetParFlags(fresh->ParFlags() & ~(kParProtected | kParMergeStart | kParMergeEnd));
+        fresh->SetAlignment(TParAlign::paralLeft);
+        fresh->SetShadingValue(0);
+        fresh->SetShadingColor(0);
+        fresh->SetParId(0);
+        fresh->SetBorder({});
     }
     Reflow(par);
     Reflow(fresh);
     RequestPagination();
-    if (InputNotify.OnNewParCreated) InputNotify.OnNewParCreated(*fresh);
+    if (inputNotify_.OnNewParCreated) inputNotify_.OnNewParCreated(*fresh);
     return kRepaintAll;
 }
 
@@ -605,19 +614,19 @@ int TRtRTFTextInput::PageBreak() {
     if (cur.Par == nullptr) return kRepaintNothing;
     if (cur.Par->IsTableCell()) {
         TParagraph* first = cur.Par;
-        while (first->Prev != nullptr && first->HasFlag(kParCellHasLeft) &&
-               first->Prev->IsTableCell())
-            first = first->Prev;
+        while (first->Prev() != nullptr && first->HasFlag(kParCellHasLeft) &&
+               first->Prev()->IsTableCell())
+            first = first->Prev();
         SaveForUndoNotification();
         SaveUndo(first, usParagraph, ukInput);
-        first->ParFlags ^= kParPageBreak;
+        first->SetParFlags(first->ParFlags() ^ kParPageBreak);
         first->MarkForFormat();
         RequestPagination();
         return kRepaintAll;
     }
     const bool startsPage =
-        cur.Par->FirstLine && (cur.Par->FirstLine->LineFlags & kLineStartsPage) != 0;
-    if (cur.Pos == 0 && cur.Line == cur.Par->FirstLine.get() &&
+        cur.Par->FirstLine() && (cur.Par->FirstLine()->LineFlags() & kLineStartsPage) != 0;
+    if (cur.Pos == 0 && cur.Line == cur.Par->FirstLine().get() &&
         (cur.Par == FirstPar() || startsPage)) {
         const TAttr saved = CurrentAttr();
         TAttr neutral = saved;
@@ -642,9 +651,9 @@ bool TRtRTFTextInput::DeleteSelection() {
             // A window that cannot be hidden stays as it is.
         }
     });
-    if (MarkCount() > 0 && !DeleteMarkedAsText) {
-        if (InputNotify.OnClearCellMarking)
-            InputNotify.OnClearCellMarking();
+    if (MarkCount() > 0 && !deleteMarkedAsText_) {
+        if (inputNotify_.OnClearCellMarking)
+            inputNotify_.OnClearCellMarking();
         else
             UnmarkAllParagraphs();
         PaintAll();
@@ -694,7 +703,7 @@ bool TRtRTFTextInput::DeleteSelectionRange(TextPosition from, TextPosition to) {
         TLine* l = from.Line;
         int32_t o = from.Pos;
         while (!(p == to.Par && l == to.Line && o >= to.Pos)) {
-            if (o < l->Length && IsProtectedAt(p, l, o)) {
+            if (o < l->Length() && IsProtectedAt(p, l, o)) {
                 SetCursor({p, l, o});
                 return false;
             }
@@ -703,18 +712,18 @@ bool TRtRTFTextInput::DeleteSelectionRange(TextPosition from, TextPosition to) {
     }
 
     SetCursor(from);
-    if (from.Line == from.Par->FirstLine.get() && from.Pos == 0) from.Par->EndAttr = TAttr{};
+    if (from.Line == from.Par->FirstLine().get() && from.Pos == 0) from.Par->SetEndAttr(TAttr{});
     if (from.Par == to.Par) {
         SaveUndo(from.Par, usParagraphText, ukDeletion);
         DeleteRange(from.Par, to.Par, from.Line, to.Line, from.Pos, to.Pos);
     } else if (CellsBetweenKeepStructure(from, to)) {
         // Cells keep their rows: each paragraph loses the selected part of its text.
-        for (TParagraph* p = from.Par;; p = p->Next.get()) {
+        for (TParagraph* p = from.Par;; p = p->Next().get()) {
             SaveUndo(p, usParagraphText, ukDeletion);
-            TLine* first = p == from.Par ? from.Line : p->FirstLine.get();
+            TLine* first = p == from.Par ? from.Line : p->FirstLine().get();
             const int32_t firstPos = p == from.Par ? from.Pos : 0;
             TLine* last = p == to.Par ? to.Line : LastLineOf(*p);
-            const int32_t lastPos = p == to.Par ? to.Pos : last->Length;
+            const int32_t lastPos = p == to.Par ? to.Pos : last->Length();
             DeleteRange(p, p, first, last, firstPos, lastPos);
             p->MarkForFormat();
             if (p == to.Par) break;
@@ -724,7 +733,7 @@ bool TRtRTFTextInput::DeleteSelectionRange(TextPosition from, TextPosition to) {
         // Deleted paragraphs are recorded from the last one back, so that undo puts each
         // back behind one that already stands.
         std::vector<TParagraph*> between;
-        for (TParagraph* p = from.Par->Next.get(); p != nullptr; p = p->Next.get()) {
+        for (TParagraph* p = from.Par->Next().get(); p != nullptr; p = p->Next().get()) {
             between.push_back(p);
             if (p == to.Par) break;
         }
@@ -736,35 +745,35 @@ bool TRtRTFTextInput::DeleteSelectionRange(TextPosition from, TextPosition to) {
             DeleteParagraphObjects(index + 1);
             ShiftObjectAnchors(index + 1, false);
         }
-        if (from.Pos == 0 && from.Line == from.Par->FirstLine.get() && to.Pos == 0 &&
-            to.Line == to.Par->FirstLine.get()) {
+        if (from.Pos == 0 && from.Line == from.Par->FirstLine().get() && to.Pos == 0 &&
+            to.Line == to.Par->FirstLine().get()) {
             TParagraph& a = *from.Par;
             const TParagraph& b = *to.Par;
-            a.IndentFirst = b.IndentFirst;
-            a.IndentLeft = b.IndentLeft;
-            a.IndentRight = b.IndentRight;
-            a.SpaceBefore = b.SpaceBefore;
-            a.SpaceAfter = b.SpaceAfter;
-            a.LineSpacing = b.LineSpacing;
-            a.Border = b.Border;
-            a.Alignment = b.Alignment;
-            a.NumberStyle = b.NumberStyle;
-            a.OutlineLevel = b.OutlineLevel;
-            a.StyleNr = b.StyleNr;
-            a.ShadingColor = b.ShadingColor;
-            a.ShadingValue = b.ShadingValue;
-            a.TabSet = b.TabSet;
+            a.SetIndentFirst(b.IndentFirst());
+            a.SetIndentLeft(b.IndentLeft());
+            a.SetIndentRight(b.IndentRight());
+            a.SetSpaceBefore(b.SpaceBefore());
+            a.SetSpaceAfter(b.SpaceAfter());
+            a.SetLineSpacing(b.LineSpacing());
+            a.SetBorder(b.Border());
+            a.SetAlignment(b.Alignment());
+            a.SetNumberStyle(b.NumberStyle());
+            a.SetOutlineLevel(b.OutlineLevel());
+            a.SetStyleNr(b.StyleNr());
+            a.SetShadingColor(b.ShadingColor());
+            a.SetShadingValue(b.ShadingValue());
+            a.SetTabSet(b.TabSet());
         }
         if (IsNumbered(*from.Par) || IsNumbered(*to.Par)) renumberNeeded_ = true;
         DeleteRange(from.Par, to.Par, from.Line, to.Line, from.Pos, to.Pos);
-        if ((from.Par->Border.Flags & kBorderBetween) != 0) from.Par->Border = {};
+        if ((from.Par->Border().Flags & kBorderBetween) != 0) from.Par->SetBorder({});
     }
     ClearLineMarks();
     SetSelectionEnds({});
     extending_ = false;
     if (SelectedObjectId() != 0) SetSelectedObject(nullptr);
     Cursor().Par->MarkForFormat();
-    if (InputNotify.OnCaretPosition) InputNotify.OnCaretPosition();
+    if (inputNotify_.OnCaretPosition) inputNotify_.OnCaretPosition();
     if (!SuspendFormatting()) ReformatAll(true);
     return true;
 }
@@ -780,22 +789,22 @@ bool TRtRTFTextInput::CellsBetweenKeepStructure(const TextPosition& from,
 
 bool TRtRTFTextInput::StepForward(TParagraph*& par, TLine*& line, int32_t& offset) const {
     if (par == nullptr || line == nullptr) return false;
-    if (offset < line->Length) {
+    if (offset < line->Length()) {
         ++offset;
-        if (offset == line->Length && line->Next) {
-            line = line->Next.get();
+        if (offset == line->Length() && line->Next()) {
+            line = line->Next().get();
             offset = 0;
         }
         return true;
     }
-    if (line->Next) {
-        line = line->Next.get();
-        offset = std::min(1, line->Length);
+    if (line->Next()) {
+        line = line->Next().get();
+        offset = std::min(1, line->Length());
         return true;
     }
-    if (!par->Next) return false;
-    par = par->Next.get();
-    line = par->FirstLine.get();
+    if (!par->Next()) return false;
+    par = par->Next().get();
+    line = par->FirstLine().get();
     offset = 0;
     return true;
 }
@@ -806,25 +815,25 @@ bool TRtRTFTextInput::StepBack(TParagraph*& par, TLine*& line, int32_t& offset) 
         --offset;
         return true;
     }
-    if (line->Prev != nullptr) {
-        line = line->Prev;
-        offset = std::max(line->Length - 1, 0);
+    if (line->Prev() != nullptr) {
+        line = line->Prev();
+        offset = std::max(line->Length() - 1, 0);
         return true;
     }
-    if (par->Prev == nullptr) return false;
-    par = par->Prev;
+    if (par->Prev() == nullptr) return false;
+    par = par->Prev();
     line = LastLineOf(*par);
-    offset = line->Length;
+    offset = line->Length();
     return true;
 }
 
 char16_t TRtRTFTextInput::CharAt(const TLine& line, int32_t offset) {
-    if (offset < 0 || offset >= line.Length) return kReturnChar;
-    return line.Chars[offset];
+    if (offset < 0 || offset >= line.Length()) return kReturnChar;
+    return line.Chars()[offset];
 }
 
 const TAttr& TRtRTFTextInput::AttrAt(const TLine& line, int32_t offset) {
-    if (offset >= 0 && offset < line.Length && line.HasAttrs()) lastAttr_ = line.Attrs[offset];
+    if (offset >= 0 && offset < line.Length() && line.HasAttrs()) lastAttr_ = line.Attrs()[offset];
     return lastAttr_;
 }
 

@@ -128,20 +128,26 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     std::string ClassName() const override { return "TRtRTFTextInput"; }
 
     // ------------------------------------------------------------ options and notifications
-    TRtInputOptions InputOptions;
-    InputNotifications InputNotify;
-    EditBoxEvents BoxEvents;
+    const TRtInputOptions& InputOptions() const { return inputOptions_; }
+    TRtInputOptions& InputOptions() { return inputOptions_; }
+    const InputNotifications& InputNotify() const { return inputNotify_; }
+    InputNotifications& InputNotify() { return inputNotify_; }
+    void SetInputNotify(InputNotifications value) { inputNotify_ = std::move(value); }
+    const EditBoxEvents& BoxEvents() const { return boxEvents_; }
+    EditBoxEvents& BoxEvents() { return boxEvents_; }
     // Set while the editor's programmatic input runs: hidden insert attributes still type.
-    bool ProgrammaticInput = false;
+    bool ProgrammaticInput() const { return programmaticInput_; }
     // Set by the editor while it handles Backspace or Delete.
-    bool Deleting = false;
+    bool Deleting() const { return deleting_; }
+    void SetDeleting(bool value) { deleting_ = value; }
     // While set, a selection over table cells stays a selection.
-    bool KeepCells = false;
+    bool KeepCells() const { return keepCells_; }
+    void SetKeepCells(bool value) { keepCells_ = value; }
     // While set, DeleteSelection deletes marked cells as text.
-    bool DeleteMarkedAsText = false;
+    bool DeleteMarkedAsText() const { return deleteMarkedAsText_; }
     // The editor refuses block marking.
-    bool NoBlockMarking = false;
-    bool HideAutomaticText = false;
+    bool NoBlockMarking() const { return noBlockMarking_; }
+    bool HideAutomaticText() const { return hideAutomaticText_; }
 
     // ------------------------------------------------------------ lifecycle
     void Clear() override;
@@ -197,8 +203,13 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     // switches the marking off.
     void UpdateHotStyle(TParagraph* par, TLine* line, int32_t offset);
     // (attribute, paragraph, line, offset) of a run that became hot; and the end of it.
-    std::function<void(const TAttr&, TParagraph&, TLine&, int32_t)> OnActivateHotStyle;
-    std::function<void()> OnDeactivateHotStyle;
+    using THotStyleEvent = std::function<void(const TAttr&, TParagraph&, TLine&, int32_t)>;
+    const THotStyleEvent& OnActivateHotStyle() const { return onActivateHotStyle_; }
+    void SetOnActivateHotStyle(THotStyleEvent value) { onActivateHotStyle_ = std::move(value); }
+    const std::function<void()>& OnDeactivateHotStyle() const { return onDeactivateHotStyle_; }
+    void SetOnDeactivateHotStyle(std::function<void()> value) {
+        onDeactivateHotStyle_ = std::move(value);
+    }
     // Word class of a character: 0 word character, 1 separator.
     static int CharClass(char16_t c);
 
@@ -265,8 +276,8 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     // Applies the box rules after a change; true when the text overflows the box.
     bool AdjustEditBox();
     // The editor's box size in screen pixels, as the size events set it.
-    int32_t BoxWidth = 0;
-    int32_t BoxHeight = 0;
+    int32_t BoxWidth() const { return boxWidth_; }
+    int32_t BoxHeight() const { return boxHeight_; }
     // Whether a change may start: false while the text is already higher than the box.
     bool CanChange() const;
     // Cuts the part of the text that fits into height (screen pixels) off the start of the
@@ -355,6 +366,8 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     uint16_t hotTag_ = 0;
     TLine* hotLine_ = nullptr;
     int32_t hotStart_ = -1;
+    THotStyleEvent onActivateHotStyle_;
+    std::function<void()> onDeactivateHotStyle_;
 
     // Edit box.
     TRtEditBoxModes boxModes_;
@@ -365,6 +378,18 @@ class TRtRTFTextInput : public TRtRTFTextPaint {
     bool checkPending_ = false;
     bool adjusting_ = false;
     bool refused_ = false;  // the last adjustment took the change back
+
+    TRtInputOptions inputOptions_;
+    InputNotifications inputNotify_;
+    EditBoxEvents boxEvents_;
+    bool programmaticInput_ = false;
+    bool deleting_ = false;
+    bool keepCells_ = false;
+    bool deleteMarkedAsText_ = false;
+    bool noBlockMarking_ = false;
+    bool hideAutomaticText_ = false;
+    int32_t boxWidth_ = 0;
+    int32_t boxHeight_ = 0;
 };
 
 // Set while overflowing text is handed from box to box.

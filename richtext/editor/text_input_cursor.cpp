@@ -38,38 +38,38 @@ int TRtRTFTextInput::CharClass(char16_t c) {
 bool TRtRTFTextInput::PositionBefore(const TextPosition& a, const TextPosition& b) const {
     if (a.Par == b.Par) {
         if (a.Line == b.Line) return a.Pos < b.Pos;
-        for (const TLine* l = a.Line; l != nullptr; l = l->Next.get())
+        for (const TLine* l = a.Line; l != nullptr; l = l->Next().get())
             if (l == b.Line) return true;
         return false;
     }
-    for (const TParagraph* p = a.Par; p != nullptr; p = p->Next.get())
+    for (const TParagraph* p = a.Par; p != nullptr; p = p->Next().get())
         if (p == b.Par) return true;
     return false;
 }
 
 void TRtRTFTextInput::ClearLineMarks() {
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get())
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
-            l->LineFlags &= ~kLineSelectionMarks;
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get())
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            l->SetLineFlags(l->LineFlags() & ~kLineSelectionMarks);
 }
 
 // ------------------------------------------------------------------ selection
 
 void TRtRTFTextInput::SetSelection(TParagraph* par, TLine* line, bool repaint, bool extend,
                                    int32_t offset) {
-    if (NoBlockMarking && par != nullptr) return;
-    if (InputNotify.OnBeforeInput) InputNotify.OnBeforeInput();
-    DeleteMarkedAsText = false;
+    if (noBlockMarking_ && par != nullptr) return;
+    if (inputNotify_.OnBeforeInput) inputNotify_.OnBeforeInput();
+    deleteMarkedAsText_ = false;
     if (!extend && MarkCount() > 0) {
         UnmarkAllParagraphs();
         if (repaint) PaintAll();
     }
-    if (line != nullptr) offset = std::clamp(offset, 0, line->Length);
+    if (line != nullptr) offset = std::clamp(offset, 0, line->Length());
     TextSelection sel = Selection();
     if (extend && sel.A.Par != nullptr && par != nullptr && line != nullptr) {
         const TextPosition end{par, line, offset};
         if (sel.B.Par != nullptr && sel.B == end) return;
-        if (!KeepCells && sel.A.Par != par && sel.A.Par->IsTableCell() && par->IsTableCell() &&
+        if (!keepCells_ && sel.A.Par != par && sel.A.Par->IsTableCell() && par->IsTableCell() &&
             MarkCellRange(sel.A.Par, par)) {
             ClearLineMarks();
             sel.B = end;
@@ -84,12 +84,12 @@ void TRtRTFTextInput::SetSelection(TParagraph* par, TLine* line, bool repaint, b
         const TextPosition& last = sel.AFirst ? sel.B : sel.A;
         ClearLineMarks();
         bool marking = false;
-        for (TParagraph* p = first.Par; p != nullptr; p = p->Next.get()) {
-            for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+        for (TParagraph* p = first.Par; p != nullptr; p = p->Next().get()) {
+            for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
                 if (l == first.Line) marking = true;
                 if (marking) {
-                    l->LineFlags |= kLineInSelection;
-                    if (l != last.Line) l->LineFlags |= kLineSelectedWithEnd;
+                    l->SetLineFlags(l->LineFlags() | kLineInSelection);
+                    if (l != last.Line) l->SetLineFlags(l->LineFlags() | kLineSelectedWithEnd);
                 }
                 if (l == last.Line) marking = false;
             }
@@ -139,7 +139,7 @@ TParagraph* TRtRTFTextInput::GetExcludedEndParagraph() const {
     if (sel.A.Par == nullptr || sel.B.Par == nullptr) return nullptr;
     const TextPosition& last = sel.AFirst ? sel.B : sel.A;
     const TextPosition& first = sel.AFirst ? sel.A : sel.B;
-    if (first.Par != last.Par && last.Pos == 0 && last.Line == last.Par->FirstLine.get())
+    if (first.Par != last.Par && last.Pos == 0 && last.Line == last.Par->FirstLine().get())
         return last.Par;
     return nullptr;
 }
@@ -149,15 +149,15 @@ void TRtRTFTextInput::AfterMove(bool extend, bool showCaret) {
     NotifyEditState();
     if (showCaret)
         ShowCaret();
-    else if (InputNotify.OnCaretPosition)
-        InputNotify.OnCaretPosition();
+    else if (inputNotify_.OnCaretPosition)
+        inputNotify_.OnCaretPosition();
 }
 
 bool TRtRTFTextInput::PassToNextBox(bool up, char16_t ch) {
     if (!boxModes_.Contains(TRtEditBoxMode::rtemCheckCursorMovement) ||
-        !BoxEvents.OnEditBoxCursorLeaves)
+        !boxEvents_.OnEditBoxCursorLeaves)
         return false;
-    TRtRTFTextInput* next = BoxEvents.OnEditBoxCursorLeaves(up, ch);
+    TRtRTFTextInput* next = boxEvents_.OnEditBoxCursorLeaves(up, ch);
     if (next == nullptr || next == this) return false;
     next->InputCharAt(up, 0, this, ch);
     return true;
@@ -183,10 +183,10 @@ void TRtRTFTextInput::CursorCommand(int kind, bool extend) {
             break;
         case ckLineEnd: {
             wantedX_ = kWantedLineEnd;
-            int32_t end = cur.Line->Length;
-            if (end > 0 && cur.Line->Chars[end - 1] == kLineFeedChar)
+            int32_t end = cur.Line->Length();
+            if (end > 0 && cur.Line->Chars()[end - 1] == kLineFeedChar)
                 --end;
-            else if (cur.Line->Next && end > 0)
+            else if (cur.Line->Next() && end > 0)
                 --end;  // a wrapped line ends before its last blank
             place(cur.Par, cur.Line, end);
             break;
@@ -199,14 +199,14 @@ void TRtRTFTextInput::CursorCommand(int kind, bool extend) {
             break;
         case ckTextStart:
             wantedX_ = 0;
-            place(FirstPar(), FirstPar()->FirstLine.get(), 0);
+            place(FirstPar(), FirstPar()->FirstLine().get(), 0);
             break;
         case ckTextEnd: {
             wantedX_ = kWantedLineEnd;
             TParagraph* last = FirstPar();
-            while (last->Next) last = last->Next.get();
+            while (last->Next()) last = last->Next().get();
             TLine* line = LastLineOf(*last);
-            place(last, line, line->Length);
+            place(last, line, line->Length());
             break;
         }
         case ckLeft:
@@ -233,14 +233,14 @@ void TRtRTFTextInput::CursorCommand(int kind, bool extend) {
             const int32_t bottom = top + ScreenToLayout(ClientHeight());
             TParagraph* foundPar = nullptr;
             TLine* foundLine = nullptr;
-            for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
-                for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-                    if (kind == ckWindowTop && l->Y >= top - 1) {
+            for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
+                for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+                    if (kind == ckWindowTop && l->Y() >= top - 1) {
                         foundPar = p;
                         foundLine = l;
                         break;
                     }
-                    if (kind == ckWindowBottom && l->Y + l->Height <= bottom) {
+                    if (kind == ckWindowBottom && l->Y() + l->Height() <= bottom) {
                         foundPar = p;
                         foundLine = l;
                     }
@@ -268,26 +268,26 @@ void TRtRTFTextInput::CursorCommand(int kind, bool extend) {
 
 bool TRtRTFTextInput::StepLeft(bool extend) {
     TextPosition cur = Cursor();
-    cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length);
+    cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length());
     if (cur.Pos == 0) {
-        if (cur.Line->Prev != nullptr) {
+        if (cur.Line->Prev() != nullptr) {
             wantedX_ = cur.Par->IsTableCell() ? wantedX_ : kWantedLineEnd;
-            TLine* prev = cur.Line->Prev;
-            SetCursor({cur.Par, prev, std::max(prev->Length - 1, 0)});
+            TLine* prev = cur.Line->Prev();
+            SetCursor({cur.Par, prev, std::max(prev->Length() - 1, 0)});
             return true;
         }
-        TParagraph* prev = cur.Par->Prev;
-        while (prev != nullptr && !IsVisible(*prev)) prev = prev->Prev;
+        TParagraph* prev = cur.Par->Prev();
+        while (prev != nullptr && !IsVisible(*prev)) prev = prev->Prev();
         if (prev == nullptr) return false;
         if (!prev->IsTableCell() && !cur.Par->IsTableCell()) wantedX_ = kWantedLineEnd;
         TLine* last = LastLineOf(*prev);
-        SetCursor({prev, last, last->Length});
+        SetCursor({prev, last, last->Length()});
         (void)extend;
         return true;
     }
     --cur.Pos;
-    if (cur.Pos > 0 && IsLowSurrogate(cur.Line->Chars[cur.Pos]) &&
-        IsHighSurrogate(cur.Line->Chars[cur.Pos - 1]))
+    if (cur.Pos > 0 && IsLowSurrogate(cur.Line->Chars()[cur.Pos]) &&
+        IsHighSurrogate(cur.Line->Chars()[cur.Pos - 1]))
         --cur.Pos;
     SetCursor(cur);
     return true;
@@ -296,26 +296,26 @@ bool TRtRTFTextInput::StepLeft(bool extend) {
 bool TRtRTFTextInput::StepRight(bool extend) {
     (void)extend;
     TextPosition cur = Cursor();
-    cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length);
+    cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length());
     // The last position of a wrapped line is the first of the next one.
     const bool atEnd =
-        cur.Line->Next ? cur.Pos >= cur.Line->Length - 1 : cur.Pos >= cur.Line->Length;
+        cur.Line->Next() ? cur.Pos >= cur.Line->Length() - 1 : cur.Pos >= cur.Line->Length();
     if (atEnd) {
-        if (cur.Line->Next) {
-            SetCursor({cur.Par, cur.Line->Next.get(), 0});
+        if (cur.Line->Next()) {
+            SetCursor({cur.Par, cur.Line->Next().get(), 0});
             wantedX_ = 0;
             return true;
         }
-        TParagraph* next = cur.Par->Next.get();
-        while (next != nullptr && !IsVisible(*next)) next = next->Next.get();
+        TParagraph* next = cur.Par->Next().get();
+        while (next != nullptr && !IsVisible(*next)) next = next->Next().get();
         if (next == nullptr) return false;
         if (!(cur.Par->IsTableCell() && cur.Par->HasFlag(kParCellHasRight))) wantedX_ = 0;
-        SetCursor({next, next->FirstLine.get(), 0});
+        SetCursor({next, next->FirstLine().get(), 0});
         return true;
     }
     ++cur.Pos;
-    if (cur.Pos < cur.Line->Length && IsLowSurrogate(cur.Line->Chars[cur.Pos]) &&
-        IsHighSurrogate(cur.Line->Chars[cur.Pos - 1]))
+    if (cur.Pos < cur.Line->Length() && IsLowSurrogate(cur.Line->Chars()[cur.Pos]) &&
+        IsHighSurrogate(cur.Line->Chars()[cur.Pos - 1]))
         ++cur.Pos;
     SetCursor(cur);
     return true;
@@ -337,8 +337,8 @@ void TRtRTFTextInput::CursorLeft(int n, bool extend, bool showCaret) {
         for (int guard = 0; guard < 10000; ++guard) {
             if (!StepLeft(extend)) break;
             const TextPosition& c = Cursor();
-            if (ProgrammaticInput || c.Pos >= c.Line->Length || !c.Line->HasAttrs() ||
-                c.Line->Attrs[c.Pos].Width != 0 || c.Line->Chars[c.Pos] == kObjectChar)
+            if (programmaticInput_ || c.Pos >= c.Line->Length() || !c.Line->HasAttrs() ||
+                c.Line->Attrs()[c.Pos].Width != 0 || c.Line->Chars()[c.Pos] == kObjectChar)
                 break;
         }
         if (wantedX_ != kWantedLineEnd) wantedX_ = kWantedFromCaret;
@@ -354,7 +354,7 @@ void TRtRTFTextInput::CursorRight(int n, bool extend, bool showCaret) {
     platform::Finally done([&] { moving_ = wasMoving; });
     for (int i = 0; i < n; ++i) {
         const TextPosition& cur = Cursor();
-        if (!cur.Par->Next && !cur.Line->Next && cur.Pos >= cur.Line->Length) {
+        if (!cur.Par->Next() && !cur.Line->Next() && cur.Pos >= cur.Line->Length()) {
             if (PassToNextBox(false, 0)) return;
             break;
         }
@@ -366,10 +366,10 @@ void TRtRTFTextInput::CursorRight(int n, bool extend, bool showCaret) {
             const TextPosition& c = Cursor();
             // Zero-width characters passed over count as no step.
             const bool passedHidden = before.Line == c.Line && before.Line->HasAttrs() &&
-                                      before.Pos < before.Line->Length &&
-                                      before.Line->Attrs[before.Pos].Width == 0 &&
-                                      before.Line->Chars[before.Pos] != kObjectChar;
-            if (ProgrammaticInput || !passedHidden) break;
+                                      before.Pos < before.Line->Length() &&
+                                      before.Line->Attrs()[before.Pos].Width == 0 &&
+                                      before.Line->Chars()[before.Pos] != kObjectChar;
+            if (programmaticInput_ || !passedHidden) break;
         }
         wantedX_ = kWantedFromCaret;
         if (!CheckFieldModeCaret()) break;
@@ -388,11 +388,11 @@ void TRtRTFTextInput::CursorWordLeft(int n, bool extend, bool showCaret) {
     RememberCaret(false, true);
     for (int i = 0; i < n && !AtTextStart(); ++i) {
         TextPosition cur = Cursor();
-        cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length);
+        cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length());
         if (cur.Pos == 0) {
-            if (cur.Line->Prev != nullptr) {
-                cur.Line = cur.Line->Prev;
-                cur.Pos = cur.Line->Length;
+            if (cur.Line->Prev() != nullptr) {
+                cur.Line = cur.Line->Prev();
+                cur.Pos = cur.Line->Length();
             } else {
                 StepLeft(extend);
                 wantedX_ = kWantedLineEnd;
@@ -400,11 +400,11 @@ void TRtRTFTextInput::CursorWordLeft(int n, bool extend, bool showCaret) {
             }
         }
         const TLine& line = *cur.Line;
-        while (cur.Pos > 0 && IsBlank(line.Chars[cur.Pos - 1])) --cur.Pos;
+        while (cur.Pos > 0 && IsBlank(line.Chars()[cur.Pos - 1])) --cur.Pos;
         if (cur.Pos > 0) {
-            const int cls = CharClass(line.Chars[cur.Pos - 1]);
-            while (cur.Pos > 0 && !IsBlank(line.Chars[cur.Pos - 1]) &&
-                   CharClass(line.Chars[cur.Pos - 1]) == cls)
+            const int cls = CharClass(line.Chars()[cur.Pos - 1]);
+            while (cur.Pos > 0 && !IsBlank(line.Chars()[cur.Pos - 1]) &&
+                   CharClass(line.Chars()[cur.Pos - 1]) == cls)
                 --cur.Pos;
         }
         SetCursor(cur);
@@ -423,30 +423,30 @@ void TRtRTFTextInput::CursorWordRight(int n, bool extend, bool showCaret) {
     RememberCaret(true, true);
     for (int i = 0; i < n; ++i) {
         TextPosition cur = Cursor();
-        cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length);
-        if (cur.Pos >= cur.Line->Length) {
-            if (cur.Line->Next) {
-                SetCursor({cur.Par, cur.Line->Next.get(), 0});
+        cur.Pos = std::clamp(cur.Pos, 0, cur.Line->Length());
+        if (cur.Pos >= cur.Line->Length()) {
+            if (cur.Line->Next()) {
+                SetCursor({cur.Par, cur.Line->Next().get(), 0});
             } else {
-                TParagraph* next = cur.Par->Next.get();
-                while (next != nullptr && !IsVisible(*next)) next = next->Next.get();
+                TParagraph* next = cur.Par->Next().get();
+                while (next != nullptr && !IsVisible(*next)) next = next->Next().get();
                 if (next == nullptr) break;
-                SetCursor({next, next->FirstLine.get(), 0});
+                SetCursor({next, next->FirstLine().get(), 0});
             }
             wantedX_ = 0;
             continue;
         }
         const TLine& line = *cur.Line;
-        while (cur.Pos < line.Length && IsBlank(line.Chars[cur.Pos])) ++cur.Pos;
-        if (cur.Pos < line.Length) {
-            const int cls = CharClass(line.Chars[cur.Pos]);
-            while (cur.Pos < line.Length && !IsBlank(line.Chars[cur.Pos]) &&
-                   CharClass(line.Chars[cur.Pos]) == cls)
+        while (cur.Pos < line.Length() && IsBlank(line.Chars()[cur.Pos])) ++cur.Pos;
+        if (cur.Pos < line.Length()) {
+            const int cls = CharClass(line.Chars()[cur.Pos]);
+            while (cur.Pos < line.Length() && !IsBlank(line.Chars()[cur.Pos]) &&
+                   CharClass(line.Chars()[cur.Pos]) == cls)
                 ++cur.Pos;
         }
-        while (cur.Pos < line.Length && IsBlank(line.Chars[cur.Pos])) ++cur.Pos;
-        if (cur.Pos >= line.Length && cur.Line->Next) {
-            cur.Line = cur.Line->Next.get();
+        while (cur.Pos < line.Length() && IsBlank(line.Chars()[cur.Pos])) ++cur.Pos;
+        if (cur.Pos >= line.Length() && cur.Line->Next()) {
+            cur.Line = cur.Line->Next().get();
             cur.Pos = 0;
         }
         SetCursor(cur);
@@ -461,8 +461,8 @@ void TRtRTFTextInput::CursorWordRight(int n, bool extend, bool showCaret) {
 int32_t TRtRTFTextInput::WantedXOffset(TParagraph& par, TLine& line) {
     int32_t offset = GetCaretIndexAt(par, line, wantedX_);
     // Beyond a wrapped line's end the caret stays before its last character.
-    if (offset >= line.Length && line.Next && line.Length > 0) offset = line.Length - 1;
-    return std::clamp(offset, 0, line.Length);
+    if (offset >= line.Length() && line.Next() && line.Length() > 0) offset = line.Length() - 1;
+    return std::clamp(offset, 0, line.Length());
 }
 
 void TRtRTFTextInput::LineMove(bool up, int n, bool extend, bool cellJump, bool showCaret) {
@@ -471,7 +471,7 @@ void TRtRTFTextInput::LineMove(bool up, int n, bool extend, bool cellJump, bool 
     StartSelectionAtCaret(extend);
     if (wantedX_ == kWantedFromCaret) {
         const TextPosition& cur = Cursor();
-        wantedX_ = GetCharX(*cur.Par, *cur.Line, std::clamp(cur.Pos, 0, cur.Line->Length));
+        wantedX_ = GetCharX(*cur.Par, *cur.Line, std::clamp(cur.Pos, 0, cur.Line->Length()));
     }
     bool adjacentRow = false;
     bool moved = false;
@@ -479,14 +479,14 @@ void TRtRTFTextInput::LineMove(bool up, int n, bool extend, bool cellJump, bool 
         const TextPosition cur = Cursor();
         TParagraph* par = cur.Par;
         TLine* line = cur.Line;
-        const bool firstLine = line->Prev == nullptr;
-        const bool lastLine = !line->Next;
-        const bool textEdge = up ? (firstLine && par == FirstPar()) : (lastLine && !par->Next);
+        const bool firstLine = line->Prev() == nullptr;
+        const bool lastLine = !line->Next();
+        const bool textEdge = up ? (firstLine && par == FirstPar()) : (lastLine && !par->Next());
         if (textEdge) {
             if (!moved && PassToNextBox(up, 0)) return;
             break;
         }
-        if (InputOptions.Contains(TRtInputOption::rtSpreadsheetCursorMovement) && cellJump &&
+        if (inputOptions_.Contains(TRtInputOption::rtSpreadsheetCursorMovement) && cellJump &&
             par->IsTableCell() && (up ? firstLine : lastLine)) {
             if (MoveToAdjacentRow(up)) {
                 adjacentRow = !up;
@@ -495,24 +495,24 @@ void TRtRTFTextInput::LineMove(bool up, int n, bool extend, bool cellJump, bool 
             }
         }
         if (up) {
-            if (line->Prev != nullptr) {
-                line = line->Prev;
+            if (line->Prev() != nullptr) {
+                line = line->Prev();
             } else {
-                TParagraph* prev = par->Prev;
-                while (prev != nullptr && !IsVisible(*prev)) prev = prev->Prev;
+                TParagraph* prev = par->Prev();
+                while (prev != nullptr && !IsVisible(*prev)) prev = prev->Prev();
                 if (prev == nullptr) break;
                 par = prev;
                 line = LastLineOf(*par);
             }
         } else {
-            if (line->Next) {
-                line = line->Next.get();
+            if (line->Next()) {
+                line = line->Next().get();
             } else {
-                TParagraph* next = par->Next.get();
-                while (next != nullptr && !IsVisible(*next)) next = next->Next.get();
+                TParagraph* next = par->Next().get();
+                while (next != nullptr && !IsVisible(*next)) next = next->Next().get();
                 if (next == nullptr) break;
                 par = next;
-                line = par->FirstLine.get();
+                line = par->FirstLine().get();
             }
         }
         adjacentRow = false;
@@ -539,7 +539,7 @@ void TRtRTFTextInput::CursorLineDown(int n, bool extend, bool cellJump, bool sho
 
 void TRtRTFTextInput::PageMove(bool down, bool extend) {
     const int32_t window = ScreenToLayout(ClientHeight());
-    if (!InputOptions.Contains(TRtInputOption::rtMoveCPOnPageUpDown)) {
+    if (!inputOptions_.Contains(TRtInputOption::rtMoveCPOnPageUpDown)) {
         VertScrollCommand(down ? sbPageDown : sbPageUp, 0);
         return;
     }
@@ -554,30 +554,30 @@ void TRtRTFTextInput::PageMove(bool down, bool extend) {
         TParagraph* p = par;
         TLine* l = line;
         if (down) {
-            if (l->Next) {
-                l = l->Next.get();
-            } else if (p->Next) {
-                p = p->Next.get();
-                l = p->FirstLine.get();
+            if (l->Next()) {
+                l = l->Next().get();
+            } else if (p->Next()) {
+                p = p->Next().get();
+                l = p->FirstLine().get();
             } else {
                 toEnd = true;
                 break;
             }
         } else {
-            if (l->Prev != nullptr) {
-                l = l->Prev;
-            } else if (p->Prev != nullptr) {
-                p = p->Prev;
+            if (l->Prev() != nullptr) {
+                l = l->Prev();
+            } else if (p->Prev() != nullptr) {
+                p = p->Prev();
                 l = LastLineOf(*p);
             } else {
                 break;
             }
         }
-        sum += down ? line->Height : l->Height;
+        sum += down ? line->Height() : l->Height();
         par = p;
         line = l;
     }
-    const int32_t offset = toEnd ? line->Length : std::clamp(cur.Pos, 0, line->Length);
+    const int32_t offset = toEnd ? line->Length() : std::clamp(cur.Pos, 0, line->Length());
     SetCursor({par, line, offset});
     if (sum > 0) {
         if (down) {
@@ -607,9 +607,9 @@ bool TRtRTFTextInput::CaretFromPoint(int32_t x, int32_t y, bool showCaret, bool 
     if (EditFieldMode() && GetEditFieldState() == 0) {
         // Outside every field: right after the first field start of the line.
         const TextPosition cur = Cursor();
-        int32_t at = cur.Line->Length;
-        for (int32_t i = 0; i < cur.Line->Length; ++i)
-            if (cur.Line->Chars[i] == kEditFieldStart) {
+        int32_t at = cur.Line->Length();
+        for (int32_t i = 0; i < cur.Line->Length(); ++i)
+            if (cur.Line->Chars()[i] == kEditFieldStart) {
                 at = i + 1;
                 break;
             }
@@ -627,19 +627,19 @@ bool TRtRTFTextInput::CaretFromPoint(int32_t x, int32_t y, bool showCaret, bool 
     NotifyEditState();
     if (showCaret)
         ShowCaret();
-    else if (InputNotify.OnCaretPosition)
-        InputNotify.OnCaretPosition();
+    else if (inputNotify_.OnCaretPosition)
+        inputNotify_.OnCaretPosition();
     return result;
 }
 
 void TRtRTFTextInput::SetCursorPosition(const TPositionQuery& query) {
     TRtRTFTextPaint::SetCursorPosition(query);
     const TextPosition& cur = Cursor();
-    if (cur.Line != nullptr && cur.Pos >= cur.Line->Length && cur.Line->Next)
-        SetCursor({cur.Par, cur.Line->Next.get(), 0});
+    if (cur.Line != nullptr && cur.Pos >= cur.Line->Length() && cur.Line->Next())
+        SetCursor({cur.Par, cur.Line->Next().get(), 0});
     if (internalInsertion_ || (OutputMode() & kOutLocked) != 0) return;
     NotifyEditState();
-    if (InputNotify.OnCaretPosition) InputNotify.OnCaretPosition();
+    if (inputNotify_.OnCaretPosition) inputNotify_.OnCaretPosition();
 }
 
 // ------------------------------------------------------------------ view settings
@@ -673,15 +673,15 @@ int TRtRTFTextInput::GetEditFieldState() {
     const TextPosition& cur = Cursor();
     editFieldTag_ = 0;
     if (cur.Line == nullptr) return 0;
-    const int32_t pos = std::clamp(cur.Pos, 0, cur.Line->Length);
+    const int32_t pos = std::clamp(cur.Pos, 0, cur.Line->Length());
     const char16_t at = CharAt(*cur.Line, pos);
-    if (cur.Line->HasAttrs()) editFieldTag_ = cur.Line->Attrs[pos].Tag;
+    if (cur.Line->HasAttrs()) editFieldTag_ = cur.Line->Attrs()[pos].Tag;
     if (at == kEditFieldStart) return 0;
     char16_t before = kReturnChar;
     if (pos > 0)
-        before = cur.Line->Chars[pos - 1];
-    else if (cur.Line->Prev != nullptr && cur.Line->Prev->Length > 0)
-        before = cur.Line->Prev->Chars[cur.Line->Prev->Length - 1];
+        before = cur.Line->Chars()[pos - 1];
+    else if (cur.Line->Prev() != nullptr && cur.Line->Prev()->Length() > 0)
+        before = cur.Line->Prev()->Chars()[cur.Line->Prev()->Length() - 1];
     const bool afterStart = before == kEditFieldStart;
     const bool beforeEnd = at == kEditFieldEnd;
     if (beforeEnd) Options().Inserting = true;
@@ -696,7 +696,7 @@ int TRtRTFTextInput::GetEditFieldState() {
         const char16_t c = CharAt(*l, o);
         if (c == kEditFieldEnd) return 0;
         if (c == kEditFieldStart) {
-            if (l->HasAttrs()) editFieldTag_ = l->Attrs[o].Tag;
+            if (l->HasAttrs()) editFieldTag_ = l->Attrs()[o].Tag;
             return 4;
         }
     }
@@ -771,7 +771,7 @@ bool TRtRTFTextInput::IsSelectionInEditField() {
     const TextSelection& sel = Selection();
     if (sel.A.Par == nullptr) return false;
     auto fieldStart = [this](TextPosition p, TextPosition& start) {
-        int32_t o = std::clamp(p.Pos, 0, p.Line->Length);
+        int32_t o = std::clamp(p.Pos, 0, p.Line->Length());
         while (StepBack(p.Par, p.Line, o)) {
             const char16_t c = CharAt(*p.Line, o);
             if (c == kEditFieldEnd) return false;
@@ -794,16 +794,17 @@ inline constexpr uint16_t kLineHot = 0x200;
 
 bool TRtRTFTextInput::ClearHotMarks(TParagraph& par) {
     bool any = false;
-    for (TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get()) {
+    for (TLine* l = par.FirstLine().get(); l != nullptr; l = l->Next().get()) {
         if (!l->HasAttrs()) continue;
         bool changed = false;
-        for (int32_t i = 0; i < l->Length; ++i) {
-            if (!l->Attrs[i].Style.Contains(TOneWrtStyle::afsHotStyle)) continue;
-            l->Attrs[i].Style.Exclude(TOneWrtStyle::afsHotStyle);
+        for (int32_t i = 0; i < l->Length(); ++i) {
+            if (!l->Attrs()[i].Style.Contains(TOneWrtStyle::afsHotStyle)) continue;
+            l->Attrs()[i].Style.Exclude(TOneWrtStyle::afsHotStyle);
             changed = true;
         }
-        if (changed || (l->LineFlags & kLineHot) != 0) l->LineFlags |= kLineChanged;
-        l->LineFlags &= static_cast<uint16_t>(~kLineHot);
+        if (changed || (l->LineFlags() & kLineHot) != 0)
+            l->SetLineFlags(l->LineFlags() | kLineChanged);
+        l->SetLineFlags(l->LineFlags() & static_cast<uint16_t>(~kLineHot));
         any = any || changed;
     }
     return any;
@@ -819,19 +820,19 @@ void TRtRTFTextInput::UpdateHotStyle(TParagraph* par, TLine* line, int32_t offse
             hotLine_ = nullptr;
             hotStart_ = -1;
             SetHotParagraph(nullptr);
-            if (wasHot && OnDeactivateHotStyle) OnDeactivateHotStyle();
+            if (wasHot && onDeactivateHotStyle_) onDeactivateHotStyle_();
         };
         if (hotPar_ != nullptr && hotPar_ != par) deactivate();
         if (par == nullptr || line == nullptr || !line->HasAttrs()) {
             deactivate();
             return;
         }
-        const int32_t at = std::clamp(offset, 0, std::max(line->Length - 1, 0));
-        if (line->Length == 0) {
+        const int32_t at = std::clamp(offset, 0, std::max(line->Length() - 1, 0));
+        if (line->Length() == 0) {
             deactivate();
             return;
         }
-        const TAttr attr = line->Attrs[at];
+        const TAttr attr = line->Attrs()[at];
         const TCharacterAttr* look = GetSpecialTextAttr(attr);
         if (look == nullptr || !look->HotStyleIsActive) {
             deactivate();
@@ -845,12 +846,13 @@ void TRtRTFTextInput::UpdateHotStyle(TParagraph* par, TLine* line, int32_t offse
         TLine* startLine = line;
         int32_t start = at;
         while (true) {
-            if (start > 0 && same(startLine->Attrs[start - 1])) {
+            if (start > 0 && same(startLine->Attrs()[start - 1])) {
                 --start;
-            } else if (start == 0 && startLine->Prev != nullptr && startLine->Prev->Length > 0 &&
-                       same(startLine->Prev->Attrs[startLine->Prev->Length - 1])) {
-                startLine = startLine->Prev;
-                start = startLine->Length - 1;
+            } else if (start == 0 && startLine->Prev() != nullptr &&
+                       startLine->Prev()->Length() > 0 &&
+                       same(startLine->Prev()->Attrs()[startLine->Prev()->Length() - 1])) {
+                startLine = startLine->Prev();
+                start = startLine->Length() - 1;
             } else {
                 break;
             }
@@ -861,14 +863,14 @@ void TRtRTFTextInput::UpdateHotStyle(TParagraph* par, TLine* line, int32_t offse
         TLine* l = startLine;
         int32_t i = start;
         while (l != nullptr) {
-            if (i >= l->Length) {
-                l = l->Next.get();
+            if (i >= l->Length()) {
+                l = l->Next().get();
                 i = 0;
                 continue;
             }
-            if (!same(l->Attrs[i])) break;
-            l->Attrs[i].Style.Include(TOneWrtStyle::afsHotStyle);
-            l->LineFlags |= kLineHot | kLineChanged;
+            if (!same(l->Attrs()[i])) break;
+            l->Attrs()[i].Style.Include(TOneWrtStyle::afsHotStyle);
+            l->SetLineFlags(l->LineFlags() | (kLineHot | kLineChanged));
             ++i;
         }
         hotPar_ = par;
@@ -878,7 +880,7 @@ void TRtRTFTextInput::UpdateHotStyle(TParagraph* par, TLine* line, int32_t offse
         hotStart_ = start;
         SetHotParagraph(par);
         PaintAll();
-        if (OnActivateHotStyle) OnActivateHotStyle(attr, *par, *line, offset);
+        if (onActivateHotStyle_) onActivateHotStyle_(attr, *par, *line, offset);
     } catch (...) {
         // The marking is a look only; a failure leaves the text as it is.
     }

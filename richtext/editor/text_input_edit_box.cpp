@@ -12,9 +12,9 @@ bool textFlowRunning = false;
 
 int32_t WidestParagraph(TRtRTFTextPaint& text) {
     int32_t widest = 0;
-    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
+    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
         int32_t width = 0;
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
             width += text.GetTextWidth(*l);
         widest = std::max(widest, width);
     }
@@ -52,7 +52,7 @@ void TRtRTFTextInput::EditBoxLimitsChanged() {
 
 int32_t TRtRTFTextInput::CountedLength() const {
     int32_t total = 0;
-    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get())
+    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get())
         total += ParagraphTextLength(*p) + 2;
     return total;
 }
@@ -95,27 +95,27 @@ bool TRtRTFTextInput::AdjustEditBox() {
 
     if (boxModes_.Contains(TRtEditBoxMode::rtemAutoSizeWidth)) {
         const int32_t width = LayoutToScreen(WidestParagraph(*this)) + 16;
-        if (width != BoxWidth) {
-            int32_t w = width, h = BoxHeight;
+        if (width != boxWidth_) {
+            int32_t w = width, h = boxHeight_;
             bool change = true;
-            if (BoxEvents.OnEditBoxChangeWidth) BoxEvents.OnEditBoxChangeWidth(w, h, change);
+            if (boxEvents_.OnEditBoxChangeWidth) boxEvents_.OnEditBoxChangeWidth(w, h, change);
             if (change) {
-                BoxWidth = w;
-                BoxHeight = h;
-                SetClientSize(BoxWidth, BoxHeight);
+                boxWidth_ = w;
+                boxHeight_ = h;
+                SetClientSize(boxWidth_, boxHeight_);
             }
         }
     }
     if (boxModes_.Contains(TRtEditBoxMode::rtemAutoSizeHeight)) {
         const int32_t height = LayoutToScreen(TextHeight()) + 4;
-        if (height != BoxHeight) {
-            int32_t w = BoxWidth, h = height;
+        if (height != boxHeight_) {
+            int32_t w = boxWidth_, h = height;
             bool change = true;
-            if (BoxEvents.OnEditBoxChangeHeight) BoxEvents.OnEditBoxChangeHeight(w, h, change);
+            if (boxEvents_.OnEditBoxChangeHeight) boxEvents_.OnEditBoxChangeHeight(w, h, change);
             if (change) {
-                BoxWidth = w;
-                BoxHeight = h;
-                SetClientSize(BoxWidth, BoxHeight);
+                boxWidth_ = w;
+                boxHeight_ = h;
+                SetClientSize(boxWidth_, boxHeight_);
             }
         }
     }
@@ -124,65 +124,66 @@ bool TRtRTFTextInput::AdjustEditBox() {
         const TParagraph* first = FirstPar();
         if (first == nullptr) return false;
         if ((OutputMode() & kOutSingleLineBox) != 0) {
-            return first->FirstLine->Next != nullptr || first->Next != nullptr ||
-                   (MaxLength() > 0 && MaxLength() < first->FirstLine->Length);
+            return first->FirstLine()->Next() != nullptr || first->Next() != nullptr ||
+                   (MaxLength() > 0 && MaxLength() < first->FirstLine()->Length());
         }
         if ((OutputMode() & kOutCheckWidth) != 0)
-            return GetTextWidth(*first->FirstLine) > ScreenToLayout(ClientWidth());
+            return GetTextWidth(*first->FirstLine()) > ScreenToLayout(ClientWidth());
         return ClientHeight() > 0 && TextHeight() > ScreenToLayout(ClientHeight());
     };
     bool overflow = overflows();
 
     // Text flows back from the following box into the room left here.
-    if ((overflow || Deleting) && boxModes_.Contains(TRtEditBoxMode::rtemCheckTextFlow) &&
-        BoxEvents.OnEditBoxTextFlowsIn) {
-        TRtRTFTextInput* source = BoxEvents.OnEditBoxTextFlowsIn();
+    if ((overflow || deleting_) && boxModes_.Contains(TRtEditBoxMode::rtemCheckTextFlow) &&
+        boxEvents_.OnEditBoxTextFlowsIn) {
+        TRtRTFTextInput* source = boxEvents_.OnEditBoxTextFlowsIn();
         if (source != nullptr && source != this) {
             const int32_t room = ClientHeight() - LayoutToScreen(TextHeight());
             const std::string rtf = room > 0 ? source->TakeTextThatFits(room) : std::string();
             if (!rtf.empty()) {
                 const int32_t caret = GetCursorAbsPos();
                 TParagraph* last = FirstPar();
-                while (last->Next) last = last->Next.get();
+                while (last->Next()) last = last->Next().get();
                 TLine* lastLine = LastLineOf(*last);
                 // The text comes as paragraphs of its own after the last one.
                 if (!IsEmpty()) {
-                    SplitParagraph(last, lastLine, lastLine->Length);
-                    last = last->Next.get();
-                    lastLine = last->FirstLine.get();
+                    SplitParagraph(last, lastLine, lastLine->Length());
+                    last = last->Next().get();
+                    lastLine = last->FirstLine().get();
                 }
                 SetCursor({last, lastLine, 0});
                 std::istringstream in(rtf);
                 LoadFromStream(in);
                 FormatAll();
                 SetCursorCharPos(caret);
-                Deleting = false;
+                deleting_ = false;
                 overflow = overflows();
             }
             source->PaintAll();
         }
     }
 
-    if (overflow && !Deleting) {
+    if (overflow && !deleting_) {
         const bool flows = boxModes_.Contains(TRtEditBoxMode::rtemCheckTextFlow);
-        if (flows && BoxEvents.OnEditBoxTextFlowsOut) {
+        if (flows && boxEvents_.OnEditBoxTextFlowsOut) {
             // The first line that reaches the bottom of the box and everything after it go.
             TParagraph* cutPar = nullptr;
             TLine* cutLine = nullptr;
             int32_t kept = 0;
-            for (TParagraph* p = FirstPar(); p != nullptr && cutPar == nullptr; p = p->Next.get()) {
-                for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-                    if (LayoutToScreen(l->Y + l->Height) > ClientHeight()) {
+            for (TParagraph* p = FirstPar(); p != nullptr && cutPar == nullptr;
+                 p = p->Next().get()) {
+                for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+                    if (LayoutToScreen(l->Y() + l->Height()) > ClientHeight()) {
                         cutPar = p;
                         cutLine = l;
                         break;
                     }
-                    kept += l->Length;
+                    kept += l->Length();
                 }
                 if (cutPar == nullptr) ++kept;  // the paragraph end
             }
             if (cutPar != nullptr &&
-                !(cutPar == FirstPar() && cutLine == cutPar->FirstLine.get())) {
+                !(cutPar == FirstPar() && cutLine == cutPar->FirstLine().get())) {
                 const bool wasRunning = textFlowRunning;
                 textFlowRunning = true;
                 platform::Finally restoreFlag([wasRunning] { textFlowRunning = wasRunning; });
@@ -191,12 +192,12 @@ bool TRtRTFTextInput::AdjustEditBox() {
                 std::ostringstream out;
                 SaveWithFormat("RTF", {cutPar, cutLine, 0}, {}, out);
                 // Text the next box does not take stays here, and the change is refused.
-                if (BoxEvents.OnEditBoxTextFlowsOut(out.str())) {
+                if (boxEvents_.OnEditBoxTextFlowsOut(out.str())) {
                     // A cut at a paragraph's start takes the paragraph end before it too.
                     TextPosition from{cutPar, cutLine, 0};
-                    if (cutLine == cutPar->FirstLine.get() && cutPar->Prev != nullptr) {
-                        TLine* end = LastLineOf(*cutPar->Prev);
-                        from = {cutPar->Prev, end, end->Length};
+                    if (cutLine == cutPar->FirstLine().get() && cutPar->Prev() != nullptr) {
+                        TLine* end = LastLineOf(*cutPar->Prev());
+                        from = {cutPar->Prev(), end, end->Length()};
                     }
                     SaveUndo(from.Par, usParagraph, ukDelete);
                     DeleteRange(from.Par, nullptr, from.Line, nullptr, from.Pos, 0);
@@ -206,18 +207,18 @@ bool TRtRTFTextInput::AdjustEditBox() {
                     if (boxModes_.Contains(TRtEditBoxMode::rtemAutoSizeHeight)) {
                         int32_t w = -1, h = LayoutToScreen(TextHeight()) + 4;
                         bool change = true;
-                        if (BoxEvents.OnEditBoxChangeHeight)
-                            BoxEvents.OnEditBoxChangeHeight(w, h, change);
+                        if (boxEvents_.OnEditBoxChangeHeight)
+                            boxEvents_.OnEditBoxChangeHeight(w, h, change);
                         if (change) {
-                            BoxHeight = h;
-                            SetClientSize(BoxWidth, BoxHeight);
+                            boxHeight_ = h;
+                            SetClientSize(boxWidth_, boxHeight_);
                         }
                     }
                     PaintAll();
                     if (caretLeaves && !wasRunning &&
                         boxModes_.Contains(TRtEditBoxMode::rtemCheckCursorMovement) &&
-                        BoxEvents.OnEditBoxCursorLeaves) {
-                        if (TRtRTFTextInput* next = BoxEvents.OnEditBoxCursorLeaves(false, 0))
+                        boxEvents_.OnEditBoxCursorLeaves) {
+                        if (TRtRTFTextInput* next = boxEvents_.OnEditBoxCursorLeaves(false, 0))
                             next->InputCharAt(false, caret - kept, this, 0);
                     }
                     return true;
@@ -252,10 +253,10 @@ std::string TRtRTFTextInput::TakeTextThatFits(int32_t height) {
     // Whole lines from the start of the text whose bottom lies within height.
     TParagraph* endPar = nullptr;
     TLine* endLine = nullptr;
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
         bool stop = false;
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            if (LayoutToScreen(l->Y + l->Height) > height) {
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            if (LayoutToScreen(l->Y() + l->Height()) > height) {
                 stop = true;
                 break;
             }
@@ -265,8 +266,8 @@ std::string TRtRTFTextInput::TakeTextThatFits(int32_t height) {
         if (stop) break;
     }
     if (endPar == nullptr) return {};
-    const TextPosition end{endPar, endLine, endLine->Length};
-    const bool all = !endPar->Next && !endLine->Next;
+    const TextPosition end{endPar, endLine, endLine->Length()};
+    const bool all = !endPar->Next() && !endLine->Next();
     std::ostringstream out;
     SaveWithFormat("RTF", {}, all ? TextPosition{} : end, out);
     SaveUndo(FirstPar(), usSnapshot, ukDelete);
@@ -275,10 +276,10 @@ std::string TRtRTFTextInput::TakeTextThatFits(int32_t height) {
     } else {
         // The paragraph end after the last whole paragraph goes with the text.
         TextPosition to = end;
-        if (!endLine->Next && endPar->Next)
-            to = {endPar->Next.get(), endPar->Next->FirstLine.get(), 0};
+        if (!endLine->Next() && endPar->Next())
+            to = {endPar->Next().get(), endPar->Next()->FirstLine().get(), 0};
         DeleteRange(nullptr, to.Par, nullptr, to.Line, 0, to.Pos);
-        SetCursor({FirstPar(), FirstPar()->FirstLine.get(), 0});
+        SetCursor({FirstPar(), FirstPar()->FirstLine().get(), 0});
     }
     FormatAll();
     return out.str();
@@ -289,8 +290,8 @@ bool TRtRTFTextInput::ReceiveFlowedText(const std::string& rtf) {
     TakeEditBoxSnapshot();
     const int32_t caret = GetCursorAbsPos();
     // The text comes as paragraphs of their own before the first one.
-    if (!IsEmpty()) SplitParagraph(FirstPar(), FirstPar()->FirstLine.get(), 0);
-    SetCursor({FirstPar(), FirstPar()->FirstLine.get(), 0});
+    if (!IsEmpty()) SplitParagraph(FirstPar(), FirstPar()->FirstLine().get(), 0);
+    SetCursor({FirstPar(), FirstPar()->FirstLine().get(), 0});
     std::istringstream in(rtf);
     LoadFromStream(in);
     FormatAll();
@@ -306,14 +307,14 @@ void TRtRTFTextInput::InputCharAt(bool up, int32_t position, TRtRTFTextInput* fr
     if (FirstPar() == nullptr) return;
     if (up) {
         TParagraph* last = FirstPar();
-        while (last->Next) last = last->Next.get();
+        while (last->Next()) last = last->Next().get();
         TLine* line = LastLineOf(*last);
-        SetCursor({last, line, line->Length});
+        SetCursor({last, line, line->Length()});
     } else {
         SetCursorCharPos(std::max(position, 0));
     }
     ShowCaret();
-    if (InputNotify.OnCaretPosition) InputNotify.OnCaretPosition();
+    if (inputNotify_.OnCaretPosition) inputNotify_.OnCaretPosition();
     if (c != 0) {
         const char16_t text[1] = {c};
         InputString(std::u16string_view(text, 1));

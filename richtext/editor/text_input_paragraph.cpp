@@ -24,7 +24,7 @@ bool GivenIndent(int32_t v) {
 }
 
 bool IsNumbered(const TParagraph& par) {
-    return par.NumberStyle != 0 || (par.OutlineLevel & 0x0F) != 0;
+    return par.NumberStyle() != 0 || (par.OutlineLevel() & 0x0F) != 0;
 }
 
 int16_t Twips16(int32_t v) {
@@ -52,7 +52,7 @@ std::vector<TParagraph*> TRtRTFTextInput::TargetParagraphs() const {
     std::vector<TParagraph*> targets;
     switch (TargetKind()) {
         case Target::Marked:
-            for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get())
+            for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get())
                 if (p->HasFlag(kParMarked)) targets.push_back(p);
             break;
         case Target::Selection: {
@@ -60,7 +60,7 @@ std::vector<TParagraph*> TRtRTFTextInput::TargetParagraphs() const {
             TParagraph* first = sel.AFirst ? sel.A.Par : sel.B.Par;
             TParagraph* last = sel.AFirst ? sel.B.Par : sel.A.Par;
             const TParagraph* excluded = GetExcludedEndParagraph();
-            for (TParagraph* p = first; p != nullptr; p = p->Next.get()) {
+            for (TParagraph* p = first; p != nullptr; p = p->Next().get()) {
                 if (p != excluded) targets.push_back(p);
                 if (p == last) break;
             }
@@ -98,19 +98,19 @@ void TRtRTFTextInput::SetIndents(bool liveOnly, int32_t firstIndent, int32_t lef
     const int32_t top = VertScrollPos();
     const int32_t bottom = top + ScreenToLayout(ClientHeight());
     for (TParagraph* p : TargetParagraphs()) {
-        if (liveOnly && (p->FirstLine->Y < top || p->FirstLine->Y > bottom)) continue;
+        if (liveOnly && (p->FirstLine()->Y() < top || p->FirstLine()->Y() > bottom)) continue;
         SaveUndo(p, usIndents, ukIndentModification);
         if (GivenIndent(leftIndent)) {
-            p->IndentLeft = Twips16(leftIndent);
-            p->ExplicitMask |= Bit(propLeftIndent);
+            p->SetIndentLeft(Twips16(leftIndent));
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propLeftIndent));
         }
         if (GivenIndent(firstIndent)) {
-            p->IndentFirst = Twips16(firstIndent);
-            p->ExplicitMask |= Bit(propFirstIndent);
+            p->SetIndentFirst(Twips16(firstIndent));
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propFirstIndent));
         }
         if (GivenIndent(rightIndent)) {
-            p->IndentRight = Twips16(rightIndent);
-            p->ExplicitMask |= Bit(propRightIndent);
+            p->SetIndentRight(Twips16(rightIndent));
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propRightIndent));
         }
         if (IsNumbered(*p)) renumberNeeded_ = true;
         changed.push_back(p);
@@ -127,11 +127,11 @@ void TRtRTFTextInput::SetSpacing(bool add, int32_t before, int32_t between, int3
     if (target == Target::Current && !targets.empty() && targets.front()->IsTableCell()) {
         // In a cell the whole row changes.
         TParagraph* first = targets.front();
-        while (first->Prev != nullptr && first->HasFlag(kParCellHasLeft) &&
-               first->Prev->IsTableCell())
-            first = first->Prev;
+        while (first->Prev() != nullptr && first->HasFlag(kParCellHasLeft) &&
+               first->Prev()->IsTableCell())
+            first = first->Prev();
         targets.clear();
-        for (TParagraph* p = first; p != nullptr && p->IsTableCell(); p = p->Next.get()) {
+        for (TParagraph* p = first; p != nullptr && p->IsTableCell(); p = p->Next().get()) {
             targets.push_back(p);
             if (!p->HasFlag(kParCellHasRight)) break;
         }
@@ -143,36 +143,38 @@ void TRtRTFTextInput::SetSpacing(bool add, int32_t before, int32_t between, int3
         SaveUndo(p, flagChanges ? usParagraph : usSpacing, ukSpacingModification);
         if (add) {
             if (Given(before) && before != 0) {
-                p->SpaceBefore = Twips16(p->SpaceBefore + before);
-                p->ExplicitMask |= Bit(propSpaceBefore);
+                p->SetSpaceBefore(Twips16(p->SpaceBefore() + before));
+                p->SetExplicitMask(p->ExplicitMask() | Bit(propSpaceBefore));
             }
             if (Given(between) && between != 0) {
-                p->LineSpacing = Twips16(p->LineSpacing + between);
-                p->ExplicitMask |= Bit(propLineSpacing);
+                p->SetLineSpacing(Twips16(p->LineSpacing() + between));
+                p->SetExplicitMask(p->ExplicitMask() | Bit(propLineSpacing));
             }
             if (Given(after) && after != 0) {
-                p->SpaceAfter = Twips16(p->SpaceAfter + after);
-                p->ExplicitMask |= Bit(propSpaceAfter);
+                p->SetSpaceAfter(Twips16(p->SpaceAfter() + after));
+                p->SetExplicitMask(p->ExplicitMask() | Bit(propSpaceAfter));
             }
         } else {
             if (Given(before)) {
-                p->SpaceBefore = Twips16(before);
-                p->ExplicitMask |= Bit(propSpaceBefore);
+                p->SetSpaceBefore(Twips16(before));
+                p->SetExplicitMask(p->ExplicitMask() | Bit(propSpaceBefore));
             }
             if (Given(between)) {
-                p->LineSpacing = Twips16(between);
-                p->ExplicitMask |= Bit(propLineSpacing) | Bit(propLineSpacingMultiple);
+                p->SetLineSpacing(Twips16(between));
+                p->SetExplicitMask(p->ExplicitMask() |
+                                   (Bit(propLineSpacing) | Bit(propLineSpacingMultiple)));
                 if (multiple)
-                    p->ParFlags |= kParLineSpacingMultiple;
+                    p->SetParFlags(p->ParFlags() | kParLineSpacingMultiple);
                 else
-                    p->ParFlags &= ~kParLineSpacingMultiple;
+                    p->SetParFlags(p->ParFlags() & ~kParLineSpacingMultiple);
             }
             if (Given(after)) {
-                p->SpaceAfter = Twips16(after);
-                p->ExplicitMask |= Bit(propSpaceAfter);
+                p->SetSpaceAfter(Twips16(after));
+                p->SetExplicitMask(p->ExplicitMask() | Bit(propSpaceAfter));
             }
         }
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) CalcLineHeight(*p, *l);
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            CalcLineHeight(*p, *l);
     }
     FinishParagraphChange(target, targets);
 }
@@ -183,10 +185,10 @@ void TRtRTFTextInput::SetAlignment(TParAlign alignment) {
     const Target target = TargetKind();
     std::vector<TParagraph*> changed;
     for (TParagraph* p : TargetParagraphs()) {
-        if (p->Alignment == alignment) continue;
+        if (p->Alignment() == alignment) continue;
         SaveUndo(p, usAlignment, ukAlignmentModification);
-        p->Alignment = alignment;
-        p->ExplicitMask |= Bit(propAlignment);
+        p->SetAlignment(alignment);
+        p->SetExplicitMask(p->ExplicitMask() | Bit(propAlignment));
         changed.push_back(p);
     }
     if (changed.empty()) return;
@@ -200,12 +202,12 @@ void TRtRTFTextInput::SetTabs(const TTabSet& tabSet, bool remove) {
     std::vector<TParagraph*> changed = TargetParagraphs();
     for (TParagraph* p : changed) {
         SaveUndo(p, usTabSet, ukTabsModification);
-        p->TabSet =
-            remove ? TTabSet::FromBits(p->TabSet.Bits() & ~tabSet.Bits()) : p->TabSet | tabSet;
-        p->ExplicitMask |= Bit(propTabSet);
+        p->SetTabSet(remove ? TTabSet::FromBits(p->TabSet().Bits() & ~tabSet.Bits())
+                            : p->TabSet() | tabSet);
+        p->SetExplicitMask(p->ExplicitMask() | Bit(propTabSet));
     }
     if (target != Target::Marked && Cursor().Par != nullptr)
-        Header().SetScratchTabSet(Cursor().Par->TabSet);
+        Header().SetScratchTabSet(Cursor().Par->TabSet());
     FinishParagraphChange(target, changed);
 }
 
@@ -219,37 +221,38 @@ void TRtRTFTextInput::SetBorders(uint16_t flags, int32_t width, int leftColour, 
     std::vector<TParagraph*> targets = TargetParagraphs();
     if (targets.empty()) return;
     auto differentBox = [flags](const TParagraph* p) {
-        return p != nullptr && (p->Border.Flags & kBorderPresent) != 0 &&
-               (p->Border.Flags & ~kBorderBoxEnd) != (flags & ~kBorderBoxEnd);
+        return p != nullptr && (p->Border().Flags & kBorderPresent) != 0 &&
+               (p->Border().Flags & ~kBorderBoxEnd) != (flags & ~kBorderBoxEnd);
     };
-    if (target != Target::Marked && differentBox(targets.front()->Prev)) {
-        TParagraph* prev = targets.front()->Prev;
+    if (target != Target::Marked && differentBox(targets.front()->Prev())) {
+        TParagraph* prev = targets.front()->Prev();
         SaveUndo(prev, usBorders, ukBorderModification);
-        prev->Border.Flags |= kBorderBoxEnd;
-        prev->ExplicitMask |= Bit(propBorderFlags);
+        prev->Border().Flags |= kBorderBoxEnd;
+        prev->SetExplicitMask(prev->ExplicitMask() | Bit(propBorderFlags));
         prev->MarkForFormat();
     }
     const bool colors256 = Options().ColorMode256;
     for (TParagraph* p : targets) {
         SaveUndo(p, usBorders, ukBorderModification);
-        p->Border.Flags = flags;
-        p->Border.Width = static_cast<uint8_t>(std::clamp(width, 0, 255));
-        p->Border.Spacing = static_cast<uint8_t>(std::clamp(spacing / 20, 0, 255));
+        p->Border().Flags = flags;
+        p->Border().Width = static_cast<uint8_t>(std::clamp(width, 0, 255));
+        p->Border().Spacing = static_cast<uint8_t>(std::clamp(spacing / 20, 0, 255));
         if (colors256) {
-            p->Border.LeftColor = static_cast<uint8_t>(leftColour);
-            p->Border.TopColor = static_cast<uint8_t>(topColour);
-            p->Border.RightColor = static_cast<uint8_t>(rightColour);
-            p->Border.BottomColor = static_cast<uint8_t>(bottomColour);
+            p->Border().LeftColor = static_cast<uint8_t>(leftColour);
+            p->Border().TopColor = static_cast<uint8_t>(topColour);
+            p->Border().RightColor = static_cast<uint8_t>(rightColour);
+            p->Border().BottomColor = static_cast<uint8_t>(bottomColour);
         } else {
-            p->Border.LeftColor =
+            p->Border().LeftColor =
                 static_cast<uint8_t>((leftColour & 0x0F) | ((rightColour & 0x0F) << 4));
-            p->Border.TopColor =
+            p->Border().TopColor =
                 static_cast<uint8_t>((topColour & 0x0F) | ((bottomColour & 0x0F) << 4));
         }
-        p->ExplicitMask |= Bit(propBorderFlags) | Bit(propBorderWidth) | Bit(propBorderColors);
+        p->SetExplicitMask(p->ExplicitMask() |
+                           (Bit(propBorderFlags) | Bit(propBorderWidth) | Bit(propBorderColors)));
     }
-    if (target != Target::Marked && differentBox(targets.back()->Next.get())) {
-        targets.back()->Border.Flags |= kBorderBoxEnd;
+    if (target != Target::Marked && differentBox(targets.back()->Next().get())) {
+        targets.back()->Border().Flags |= kBorderBoxEnd;
     }
     FinishParagraphChange(target, targets);
 }
@@ -257,11 +260,11 @@ void TRtRTFTextInput::SetBorders(uint16_t flags, int32_t width, int leftColour, 
 void TRtRTFTextInput::EndBorderGroup() {
     if (ReadOnly()) return;
     TParagraph* par = Cursor().Par;
-    if (par == nullptr || (par->Border.Flags & kBorderPresent) == 0) return;
+    if (par == nullptr || (par->Border().Flags & kBorderPresent) == 0) return;
     BeginChange();
     SaveUndo(par, usBorders, ukBorderModification);
-    par->Border.Flags |= kBorderBoxEnd;
-    par->ExplicitMask |= Bit(propBorderFlags);
+    par->Border().Flags |= kBorderBoxEnd;
+    par->SetExplicitMask(par->ExplicitMask() | Bit(propBorderFlags));
     FinishParagraphChange(Target::Current, {par});
 }
 
@@ -285,7 +288,7 @@ void TRtRTFTextInput::SetTableIndents(bool skipFormat, int32_t left, int32_t rig
         changed = true;
     }
     if (changed) {
-        for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get())
+        for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get())
             if (p->IsTableCell()) p->MarkForFormat();
         if (!skipFormat && !SuspendFormatting()) ReformatAll(true);
         PaintAll();
@@ -325,149 +328,154 @@ bool TRtRTFTextInput::ApplyParagraphProps(const TParagraph& props,
         SaveUndo(p, usParagraph, ukAttributeModification);
         const bool numbered = IsNumbered(*p);
         if (has(0)) {
-            p->IndentLeft = props.IndentLeft;
-            p->ExplicitMask |= Bit(propLeftIndent);
+            p->SetIndentLeft(props.IndentLeft());
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propLeftIndent));
             if (numbered) renumberNeeded_ = true;
         }
         if (has(1)) {
-            p->IndentRight = props.IndentRight;
-            p->ExplicitMask |= Bit(propRightIndent);
+            p->SetIndentRight(props.IndentRight());
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propRightIndent));
         }
         if (has(2)) {
-            p->IndentFirst = props.IndentFirst;
-            p->ExplicitMask |= Bit(propFirstIndent);
+            p->SetIndentFirst(props.IndentFirst());
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propFirstIndent));
         }
         if (has(3)) {
-            p->SpaceBefore = props.SpaceBefore;
-            p->ExplicitMask |= Bit(propSpaceBefore);
+            p->SetSpaceBefore(props.SpaceBefore());
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propSpaceBefore));
         }
         if (has(4)) {
-            p->ParFlags = (p->ParFlags & ~kParLineSpacingMultiple) |
-                          (props.ParFlags & kParLineSpacingMultiple);
-            p->ExplicitMask |= Bit(propLineSpacingMultiple);
+            p->SetParFlags((p->ParFlags() & ~kParLineSpacingMultiple) |
+                           (props.ParFlags() & kParLineSpacingMultiple));
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propLineSpacingMultiple));
         }
         if (has(5)) {
-            p->LineSpacing = props.LineSpacing;
-            p->ExplicitMask |= Bit(propLineSpacing);
+            p->SetLineSpacing(props.LineSpacing());
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propLineSpacing));
         }
         if (has(6)) {
-            p->SpaceAfter = props.SpaceAfter;
-            p->ExplicitMask |= Bit(propSpaceAfter);
+            p->SetSpaceAfter(props.SpaceAfter());
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propSpaceAfter));
         }
         if (has(7)) {
             // Sides in the order left, right, top, bottom.
-            uint8_t* bytes256[4] = {&p->Border.LeftColor, &p->Border.RightColor,
-                                    &p->Border.TopColor, &p->Border.BottomColor};
+            uint8_t* bytes256[4] = {&p->Border().LeftColor, &p->Border().RightColor,
+                                    &p->Border().TopColor, &p->Border().BottomColor};
             for (int s = 0; s < 4; ++s) {
                 if (!sides[s].ColourValid) continue;
                 if (colors256) {
                     *bytes256[s] = sides[s].Colour;
                 } else {
-                    uint8_t& byte = s < 2 ? p->Border.LeftColor : p->Border.TopColor;
+                    uint8_t& byte = s < 2 ? p->Border().LeftColor : p->Border().TopColor;
                     const bool high = s == 1 || s == 3;
                     byte =
                         high ? static_cast<uint8_t>((byte & 0x0F) | ((sides[s].Colour & 0x0F) << 4))
                              : static_cast<uint8_t>((byte & 0xF0) | (sides[s].Colour & 0x0F));
                 }
             }
-            p->ExplicitMask |= Bit(propBorderColors);
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propBorderColors));
         }
         if (has(8)) {
             const uint16_t sideBits[4] = {kBorderLeft, kBorderRight, kBorderTop, kBorderBottom};
             for (int s = 0; s < 4; ++s) {
                 if (!sides[s].OnValid) continue;
                 if (sides[s].On)
-                    p->Border.Flags |= sideBits[s];
+                    p->Border().Flags |= sideBits[s];
                 else
-                    p->Border.Flags &= static_cast<uint16_t>(~sideBits[s]);
+                    p->Border().Flags &= static_cast<uint16_t>(~sideBits[s]);
             }
-            p->ExplicitMask |= Bit(propBorderFlags);
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propBorderFlags));
         }
         if (has(9)) {
-            p->Border.Width = props.Border.Width;
-            p->ExplicitMask |= Bit(propBorderWidth);
+            p->Border().Width = props.Border().Width;
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propBorderWidth));
         }
         if (has(10)) {
-            p->Border.Flags = props.Border.Flags;
-            p->ExplicitMask |= Bit(propBorderFlags);
+            p->Border().Flags = props.Border().Flags;
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propBorderFlags));
         }
         if (has(11)) {
-            p->Alignment = props.Alignment;
-            p->ExplicitMask |= Bit(propAlignment);
+            p->SetAlignment(props.Alignment());
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propAlignment));
         }
         if (has(12)) {
-            p->ShadingColor = props.ShadingColor;
-            if (p->ShadingValue == 0) p->ShadingValue = 100;
-            p->ExplicitMask |= Bit(propShadingColor);
+            p->SetShadingColor(props.ShadingColor());
+            if (p->ShadingValue() == 0) p->SetShadingValue(100);
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propShadingColor));
         }
         if (has(13)) {
-            p->ShadingValue = props.ShadingValue;
-            p->ExplicitMask |= Bit(propShadingValue);
+            p->SetShadingValue(props.ShadingValue());
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propShadingValue));
         }
         if (has(15)) {
-            p->NumberStyle = props.NumberStyle;
-            p->ExplicitMask |= Bit(propNumberStyle);
+            p->SetNumberStyle(props.NumberStyle());
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propNumberStyle));
             renumberNeeded_ = true;
         }
         if (has(16)) {
-            p->OutlineLevel = props.OutlineLevel;
-            p->ExplicitMask |= Bit(propOutlineLevel);
+            p->SetOutlineLevel(props.OutlineLevel());
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propOutlineLevel));
             renumberNeeded_ = true;
         }
-        const int level = p->OutlineLevel & 0x0F;
+        const int level = p->OutlineLevel() & 0x0F;
         if (has(17)) {
             if (level > 0 && level < 9) {
-                p->OutlineLevel = static_cast<uint8_t>((p->OutlineLevel & 0xF0) | (level + 1));
-                p->IndentLeft = OutlineIndents()[static_cast<std::size_t>(level)];
-                p->ExplicitMask |= Bit(propOutlineLevel) | Bit(propLeftIndent);
+                p->SetOutlineLevel(static_cast<uint8_t>((p->OutlineLevel() & 0xF0) | (level + 1)));
+                p->SetIndentLeft(OutlineIndents()[static_cast<std::size_t>(level)]);
+                p->SetExplicitMask(p->ExplicitMask() |
+                                   (Bit(propOutlineLevel) | Bit(propLeftIndent)));
                 renumberNeeded_ = true;
             } else if (!IsNumbered(*p)) {
-                const int32_t firstLine = p->IndentLeft + p->IndentFirst;
-                const int32_t next = (p->IndentLeft / tab + 1) * tab;
-                p->IndentLeft = Twips16(next);
-                p->IndentFirst = Twips16(firstLine - next);
-                p->ExplicitMask |= Bit(propLeftIndent) | Bit(propFirstIndent);
+                const int32_t firstLine = p->IndentLeft() + p->IndentFirst();
+                const int32_t next = (p->IndentLeft() / tab + 1) * tab;
+                p->SetIndentLeft(Twips16(next));
+                p->SetIndentFirst(Twips16(firstLine - next));
+                p->SetExplicitMask(p->ExplicitMask() |
+                                   (Bit(propLeftIndent) | Bit(propFirstIndent)));
             }
         }
         if (has(18)) {
             if (level > 1) {
-                p->OutlineLevel = static_cast<uint8_t>((p->OutlineLevel & 0xF0) | (level - 1));
-                p->IndentLeft = OutlineIndents()[static_cast<std::size_t>(level - 2)];
-                p->ExplicitMask |= Bit(propOutlineLevel) | Bit(propLeftIndent);
+                p->SetOutlineLevel(static_cast<uint8_t>((p->OutlineLevel() & 0xF0) | (level - 1)));
+                p->SetIndentLeft(OutlineIndents()[static_cast<std::size_t>(level - 2)]);
+                p->SetExplicitMask(p->ExplicitMask() |
+                                   (Bit(propOutlineLevel) | Bit(propLeftIndent)));
                 renumberNeeded_ = true;
             } else if (!IsNumbered(*p)) {
-                const int32_t firstLine = p->IndentLeft + p->IndentFirst;
-                const int32_t prev = std::max(((p->IndentLeft + tab - 1) / tab - 1) * tab, 0);
-                p->IndentLeft = Twips16(prev);
-                p->IndentFirst = Twips16(firstLine - prev);
-                p->ExplicitMask |= Bit(propLeftIndent) | Bit(propFirstIndent);
+                const int32_t firstLine = p->IndentLeft() + p->IndentFirst();
+                const int32_t prev = std::max(((p->IndentLeft() + tab - 1) / tab - 1) * tab, 0);
+                p->SetIndentLeft(Twips16(prev));
+                p->SetIndentFirst(Twips16(firstLine - prev));
+                p->SetExplicitMask(p->ExplicitMask() |
+                                   (Bit(propLeftIndent) | Bit(propFirstIndent)));
             }
         }
         if (has(19)) {
-            p->ParFlags |= kParContentsEntry;
-            p->ExplicitMask |= Bit(propContentsEntry);
+            p->SetParFlags(p->ParFlags() | kParContentsEntry);
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propContentsEntry));
         }
         if (has(20)) {
-            p->ParFlags &= ~kParContentsEntry;
-            p->ExplicitMask |= Bit(propContentsEntry);
+            p->SetParFlags(p->ParFlags() & ~kParContentsEntry);
+            p->SetExplicitMask(p->ExplicitMask() | Bit(propContentsEntry));
         }
-        if (has(21)) p->ParId = props.ParId;
-        if (has(22)) p->ParFlags |= kParHidden;
-        if (has(23) && !has(22)) p->ParFlags &= ~kParHidden;
+        if (has(21)) p->SetParId(props.ParId());
+        if (has(22)) p->SetParFlags(p->ParFlags() | kParHidden);
+        if (has(23) && !has(22)) p->SetParFlags(p->ParFlags() & ~kParHidden);
         if (has(24))
-            p->ParFlags = (p->ParFlags & ~kParNoWordWrap) | (props.ParFlags & kParNoWordWrap);
+            p->SetParFlags((p->ParFlags() & ~kParNoWordWrap) | (props.ParFlags() & kParNoWordWrap));
         if (has(25))
-            p->ParFlags = (p->ParFlags & ~kParKeepTogether) | (props.ParFlags & kParKeepTogether);
+            p->SetParFlags((p->ParFlags() & ~kParKeepTogether) |
+                           (props.ParFlags() & kParKeepTogether));
         if (has(26))
-            p->ParFlags = (p->ParFlags & ~kParProtected) | (props.ParFlags & kParProtected);
+            p->SetParFlags((p->ParFlags() & ~kParProtected) | (props.ParFlags() & kParProtected));
         if (has(27)) {
-            if (p->StyleNr == 0) p->ExplicitMask = 0;
-            p->StyleNr = props.StyleNr;
+            if (p->StyleNr() == 0) p->SetExplicitMask(0);
+            p->SetStyleNr(props.StyleNr());
         }
-        if ((p->Border.Flags & kBorderSides) != 0)
-            p->Border.Flags |= kBorderPresent;
+        if ((p->Border().Flags & kBorderSides) != 0)
+            p->Border().Flags |= kBorderPresent;
         else
-            p->Border.Flags &= static_cast<uint16_t>(~kBorderPresent);
+            p->Border().Flags &= static_cast<uint16_t>(~kBorderPresent);
     }
     FinishParagraphChange(target, targets);
     return true;
@@ -519,9 +527,10 @@ uint16_t TRtRTFTextInput::InsertInsertpoint(char16_t marker, uint16_t key,
     attr.Style.Exclude(TOneWrtStyle::afsIsInsertpoint);
     if (!display.empty()) {
         attr.Style.Include(TOneWrtStyle::afsAutomatic);
-        if (CaretLine() != nullptr) CaretLine()->LineFlags |= kLineChanged;
+        if (CaretLine() != nullptr)
+            CaretLine()->SetLineFlags(CaretLine()->LineFlags() | kLineChanged);
         InsertChars(display);
-        if (!(Settings().HideInsertpoints && HideAutomaticText)) PaintAll();
+        if (!(Settings().HideInsertpoints && hideAutomaticText_)) PaintAll();
         attr.Style.Exclude(TOneWrtStyle::afsAutomatic);
     } else if (!Settings().HideInsertpoints) {
         PaintAll();
@@ -543,7 +552,7 @@ void TRtRTFTextInput::SetCellProperties(std::string_view name, std::string_view 
             const TextSelection& sel = Selection();
             TParagraph* first = sel.AFirst ? sel.A.Par : sel.B.Par;
             TParagraph* last = sel.AFirst ? sel.B.Par : sel.A.Par;
-            for (TParagraph* p = first; p != nullptr; p = p->Next.get()) {
+            for (TParagraph* p = first; p != nullptr; p = p->Next().get()) {
                 targets.push_back(p);
                 if (p == last) break;
             }

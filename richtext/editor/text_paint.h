@@ -410,7 +410,7 @@ class TRtRTFTextPaint : public TRtRTFTextIo {
     // ------------------------------------------------------------ caret, hit testing, scrolling
     // The line at a document position; nothing matching gives the last line.
     bool FindLineAt(TParagraph*& par, TLine*& line, int32_t x, int32_t y) const;
-    int32_t GetLineY(const TLine* line) const { return line != nullptr ? line->Y : 0; }
+    int32_t GetLineY(const TLine* line) const { return line != nullptr ? line->Y() : 0; }
     // x (layout units, text-area coordinates) of the left edge of character index.
     int32_t GetCharX(TParagraph& par, const TLine& line, int32_t index);
     int32_t GetCharScreenX(TParagraph& par, const TLine& line, int32_t index);

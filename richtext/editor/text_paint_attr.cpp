@@ -8,7 +8,7 @@ namespace lks::richtext {
 namespace {
 
 bool IsZeroWidthAt(const TLine& line, int32_t i) {
-    return line.HasAttrs() && line.Attrs[i].Width == 0 && line.Chars[i] != u'\n';
+    return line.HasAttrs() && line.Attrs()[i].Width == 0 && line.Chars()[i] != u'\n';
 }
 
 }  // namespace
@@ -22,13 +22,13 @@ void TRtRTFTextPaint::SetCharAttr(TLine& line, int32_t index, const TAttr& attr,
         return;
     }
     if (index < 0 || index >= line.Capacity()) return;
-    TAttr& target = line.Attrs[index];
+    TAttr& target = line.Attrs()[index];
     if (mask == 0)
         target = attr;
     else
         ApplyAttrChange(nullptr, target, mask, attr, 0);
-    if (index >= line.Length) return;  // the line end's attribute is not measured
-    const char16_t c = line.Chars[index];
+    if (index >= line.Length()) return;  // the line end's attribute is not measured
+    const char16_t c = line.Chars()[index];
     const TFontMetrics& font = SelectFont(target);
     if (IsHidden(target)) {
         target.Width = target.Height = target.Ascent = 0;
@@ -48,31 +48,31 @@ void TRtRTFTextPaint::ApplyAttr(const TAttr& attr, uint32_t mask) {
         SaveUndo(&par, usParagraphText, ukAttributeModification);
         par.MarkForFormat();
         bool inside = from == nullptr;
-        for (TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get()) {
+        for (TLine* l = par.FirstLine().get(); l != nullptr; l = l->Next().get()) {
             const int32_t start = from != nullptr && from->Line == l ? from->Pos : 0;
             if (from != nullptr && from->Line == l) inside = true;
             if (!inside) continue;
             const bool ends = to != nullptr && to->Line == l;
-            const int32_t end = ends ? to->Pos : l->Length;
+            const int32_t end = ends ? to->Pos : l->Length();
             for (int32_t i = start; i < end; ++i) SetCharAttr(*l, i, attr, mask);
             if (ends) break;
         }
         if (withEnd) {
-            ApplyAttrChange(nullptr, par.EndAttr, mask, attr, 0);
+            ApplyAttrChange(nullptr, par.EndAttr(), mask, attr, 0);
             TLine* last = LastLineOf(par);
-            if (last->Length == 0 && last->HasAttrs()) SetCharAttr(*last, 0, attr, mask);
+            if (last->Length() == 0 && last->HasAttrs()) SetCharAttr(*last, 0, attr, mask);
         }
         changedText = true;
     };
 
     if (MarkCount() > 0) {
-        for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get())
+        for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get())
             if (p->HasFlag(kParMarked)) changeParagraph(*p, nullptr, nullptr, true);
     } else if (Selection().A.Par != nullptr && Selection().B.Par != nullptr) {
         const TextSelection& sel = Selection();
         const TextPosition& first = sel.AFirst ? sel.A : sel.B;
         const TextPosition& last = sel.AFirst ? sel.B : sel.A;
-        for (TParagraph* p = first.Par; p != nullptr; p = p->Next.get()) {
+        for (TParagraph* p = first.Par; p != nullptr; p = p->Next().get()) {
             const bool isFirst = p == first.Par;
             const bool isLast = p == last.Par;
             changeParagraph(*p, isFirst ? &first : nullptr, isLast ? &last : nullptr, !isLast);
@@ -89,7 +89,7 @@ void TRtRTFTextPaint::ApplyAttr(const TAttr& attr, uint32_t mask) {
     ApplyAttrChange(nullptr, CurrentAttr(), mask, attr, 0);
     TParagraph* cursorPar = Cursor().Par;
     if (cursorPar != nullptr && ParagraphTextLength(*cursorPar) == 0)
-        cursorPar->EndAttr = CurrentAttr();
+        cursorPar->SetEndAttr(CurrentAttr());
     if (locked) return;
     SkipZeroWidth();
     SelectFont(CurrentAttr());
@@ -121,7 +121,7 @@ void TRtRTFTextPaint::SkipZeroWidth() {
     TextPosition cur = Cursor();
     if (cur.Line == nullptr) return;
     const int32_t start = cur.Pos;
-    while (cur.Pos < cur.Line->Length && IsZeroWidthAt(*cur.Line, cur.Pos)) ++cur.Pos;
+    while (cur.Pos < cur.Line->Length() && IsZeroWidthAt(*cur.Line, cur.Pos)) ++cur.Pos;
     if (cur.Pos != start) SetCursor(cur);
 }
 

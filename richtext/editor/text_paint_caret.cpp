@@ -20,8 +20,8 @@ bool IsLowSurrogate(char16_t c) {
 }
 
 bool IsObjectAt(const TLine& line, int32_t i) {
-    return line.Chars[i] == kObjectChar && line.HasAttrs() &&
-           line.Attrs[i].Style.Contains(TOneWrtStyle::afsIsObject);
+    return line.Chars()[i] == kObjectChar && line.HasAttrs() &&
+           line.Attrs()[i].Style.Contains(TOneWrtStyle::afsIsObject);
 }
 
 bool IsSoftBreak(char16_t c) {
@@ -31,11 +31,11 @@ bool IsSoftBreak(char16_t c) {
 }  // namespace
 
 bool TRtRTFTextPaint::FindLineAt(TParagraph*& par, TLine*& line, int32_t x, int32_t y) const {
-    const TLine* veryFirst = FirstPar() != nullptr ? FirstPar()->FirstLine.get() : nullptr;
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
+    const TLine* veryFirst = FirstPar() != nullptr ? FirstPar()->FirstLine().get() : nullptr;
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
         if (p->HasFlag(kParHidden)) continue;
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            const int32_t bottom = l->Y + l->Height + l->SpaceBelow;
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            const int32_t bottom = l->Y() + l->Height() + l->SpaceBelow();
             if (x == 0) {
                 if (bottom > y) {
                     par = p;
@@ -44,7 +44,7 @@ bool TRtRTFTextPaint::FindLineAt(TParagraph*& par, TLine*& line, int32_t x, int3
                 }
                 continue;
             }
-            const int32_t top = l == veryFirst ? INT32_MIN : l->Y - l->SpaceAbove;
+            const int32_t top = l == veryFirst ? INT32_MIN : l->Y() - l->SpaceAbove();
             if (y < top || y >= bottom) continue;
             if (p->IsTableCell() && x >= 1) {
                 const bool firstCell = !p->HasFlag(kParCellHasLeft);
@@ -60,7 +60,7 @@ bool TRtRTFTextPaint::FindLineAt(TParagraph*& par, TLine*& line, int32_t x, int3
     }
     par = nullptr;
     line = nullptr;
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) par = p;
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) par = p;
     if (par != nullptr) line = LastLineOf(*par);
     return true;
 }
@@ -68,13 +68,13 @@ bool TRtRTFTextPaint::FindLineAt(TParagraph*& par, TLine*& line, int32_t x, int3
 int32_t TRtRTFTextPaint::GetTextWidth(const TLine& line) const {
     if (!line.HasAttrs()) return 0;
     int32_t width = 0, visible = 0;
-    for (int32_t i = 0; i < line.Length; ++i) {
-        const char16_t c = line.Chars[i];
+    for (int32_t i = 0; i < line.Length(); ++i) {
+        const char16_t c = line.Chars()[i];
         if (IsSoftBreak(c)) {
             width = visible = 0;
             continue;
         }
-        width += line.Attrs[i].Width;
+        width += line.Attrs()[i].Width;
         if (c != u' ' && c != u'\t' && c != 160) visible = width;
     }
     return visible;
@@ -89,27 +89,27 @@ int32_t TRtRTFTextPaint::GetCharX(TParagraph& par, const TLine& line, int32_t in
     int32_t x = LineStartX(par) + GetLeftIndent(par, &line) + GetNumberingWidth(par, line) +
                 GetObjectIndentForLine(par, &line);
     const int32_t free = GetFreeWidth(par, line);
-    if (par.Alignment == TParAlign::paralCenter && free > 1)
+    if (par.Alignment() == TParAlign::paralCenter && free > 1)
         x += free / 2;
-    else if (par.Alignment == TParAlign::paralRight)
+    else if (par.Alignment() == TParAlign::paralRight)
         x += std::max(free, 0);
     if (Options().ScreenResMode == TRtScreenResMode::rm1440)
         x = std::max(x, 1);
     else if (x == 0)
         x = 1;
-    index = std::clamp(index, 0, line.Length);
-    int32_t remainder = line.JustifyRemainder;
+    index = std::clamp(index, 0, line.Length());
+    int32_t remainder = line.JustifyRemainder();
     for (int32_t i = 0; i < index; ++i) {
         if (!line.HasAttrs()) {
-            x += CurrentCharWidth(line.Chars[i]);
+            x += CurrentCharWidth(line.Chars()[i]);
             continue;
         }
-        const char16_t c = line.Chars[i];
-        if (c == u' ' && line.JustifyExtra > 0 && i >= line.JustifyStart) {
-            x += line.JustifyExtra + (remainder > 0 ? 1 : 0);
+        const char16_t c = line.Chars()[i];
+        if (c == u' ' && line.JustifyExtra() > 0 && i >= line.JustifyStart()) {
+            x += line.JustifyExtra() + (remainder > 0 ? 1 : 0);
             if (remainder > 0) --remainder;
         } else {
-            x += line.Attrs[i].Width;
+            x += line.Attrs()[i].Width;
         }
     }
     return x;
@@ -123,22 +123,22 @@ int32_t TRtRTFTextPaint::GetCharIndexAt(TParagraph& par, const TLine& line, int3
     const int32_t start = GetCharX(par, line, 0);
     int32_t right = start;
     int32_t i = 0;
-    int32_t remainder = line.JustifyRemainder;
-    while (i < line.Length) {
-        int32_t w = line.HasAttrs() ? line.Attrs[i].Width : CurrentCharWidth(line.Chars[i]);
-        if (line.Chars[i] == u' ' && line.JustifyExtra > 0 && i >= line.JustifyStart) {
-            w = line.JustifyExtra + (remainder > 0 ? 1 : 0);
+    int32_t remainder = line.JustifyRemainder();
+    while (i < line.Length()) {
+        int32_t w = line.HasAttrs() ? line.Attrs()[i].Width : CurrentCharWidth(line.Chars()[i]);
+        if (line.Chars()[i] == u' ' && line.JustifyExtra() > 0 && i >= line.JustifyStart()) {
+            w = line.JustifyExtra() + (remainder > 0 ? 1 : 0);
             if (remainder > 0) --remainder;
         }
         if (x < right + w) break;
         right += w;
         ++i;
     }
-    while (i < line.Length && ((line.HasAttrs() && line.Attrs[i].Width == 0 &&
-                                line.Chars[i] != u' ' && !IsSoftBreak(line.Chars[i])) ||
-                               (IsLowSurrogate(line.Chars[i]) && !extendingBackwards_)))
+    while (i < line.Length() && ((line.HasAttrs() && line.Attrs()[i].Width == 0 &&
+                                  line.Chars()[i] != u' ' && !IsSoftBreak(line.Chars()[i])) ||
+                                 (IsLowSurrogate(line.Chars()[i]) && !extendingBackwards_)))
         ++i;
-    if (i >= line.Length) i = line.Next ? line.Length - 1 : line.Length;
+    if (i >= line.Length()) i = line.Next() ? line.Length() - 1 : line.Length();
     return std::max(i, 0);
 }
 
@@ -146,13 +146,14 @@ int32_t TRtRTFTextPaint::GetCaretIndexAt(TParagraph& par, const TLine& line, int
     int32_t right = GetCharX(par, line, 0);
     const int32_t slack = ToLayoutPx(kCaretSlack);
     int32_t i = 0;
-    for (; i < line.Length; ++i) {
-        const int32_t w = line.HasAttrs() ? line.Attrs[i].Width : CurrentCharWidth(line.Chars[i]);
+    for (; i < line.Length(); ++i) {
+        const int32_t w =
+            line.HasAttrs() ? line.Attrs()[i].Width : CurrentCharWidth(line.Chars()[i]);
         const int32_t edge = IsObjectAt(line, i) ? right + w : right + w - slack;
         if (x < edge) break;
         right += w;
     }
-    return std::min(i, line.Length);
+    return std::min(i, line.Length());
 }
 
 bool TRtRTFTextPaint::CaretFromPoint(int32_t x, int32_t y, bool keepVisible,
@@ -163,19 +164,19 @@ bool TRtRTFTextPaint::CaretFromPoint(int32_t x, int32_t y, bool keepVisible,
     const int32_t windowHeight = ToLayoutPx(clientHeight_);
     const TLine* before = Cursor().Line;
     const bool wasVisible = before != nullptr &&
-                            before->Y + pageTopOffset_ - scrollY_ + before->Height > 0 &&
-                            before->Y + pageTopOffset_ - scrollY_ < windowHeight;
+                            before->Y() + pageTopOffset_ - scrollY_ + before->Height() > 0 &&
+                            before->Y() + pageTopOffset_ - scrollY_ < windowHeight;
     TParagraph* par = nullptr;
     TLine* line = nullptr;
     const int32_t docX = x - ToLayoutPx(leftPageOffset_) - scrollX_;
     FindLineAt(par, line, std::max(docX, 1), y + scrollY_ - pageTopOffset_);
     if (par == nullptr || line == nullptr) return true;
     int32_t offset = GetCharIndexAt(*par, *line, docX);
-    if (offset > 0 && offset < line->Length && IsLowSurrogate(line->Chars[offset]))
+    if (offset > 0 && offset < line->Length() && IsLowSurrogate(line->Chars()[offset]))
         offset += extendingBackwards_ ? -1 : 1;
     SetCursor({par, line, offset});
     if (keepVisible && wasVisible) {
-        const int32_t bottom = line->Y + pageTopOffset_ - scrollY_ + line->Height;
+        const int32_t bottom = line->Y() + pageTopOffset_ - scrollY_ + line->Height();
         if (bottom > windowHeight) ScrollDown(ToScreenPx(bottom - windowHeight));
     }
     return true;
@@ -188,18 +189,18 @@ void TRtRTFTextPaint::UpdateCaretMetrics() {
     const TLine& line = *cur.Line;
     const int32_t unit = std::max(ToLayoutPx(1), 1);
     const int32_t insertWidth = caretWidthSetting_ > 0 ? ToLayoutPx(caretWidthSetting_) : unit;
-    const int32_t lineTop = pageTopOffset_ + line.Y - scrollY_;
+    const int32_t lineTop = pageTopOffset_ + line.Y() - scrollY_;
     if (par.HasFlag(kParMergeStart | kParMergeEnd)) {
         caret_.X = ToLayoutPx(leftPageOffset_);
         caret_.Y = lineTop;
         caret_.Width = ToLayoutPx(clientWidth_);
-        caret_.Height = line.Height;
+        caret_.Height = line.Height();
         return;
     }
     int32_t x = GetCharX(par, line, cur.Pos) + ToLayoutPx(leftPageOffset_) + scrollX_;
     int32_t height = 0, width = insertWidth;
-    if (line.HasAttrs() && cur.Pos < line.Length) {
-        const TAttr& a = line.Attrs[cur.Pos];
+    if (line.HasAttrs() && cur.Pos < line.Length()) {
+        const TAttr& a = line.Attrs()[cur.Pos];
         height = a.Ascent;
         if (IsObjectAt(line, cur.Pos)) {
             width = 2 * unit;
@@ -209,9 +210,9 @@ void TRtRTFTextPaint::UpdateCaretMetrics() {
         }
     } else {
         height = SelectFont(CurrentAttr()).Ascent;
-        if (line.Ascent != 0 && line.Ascent < height) height = line.Ascent;
+        if (line.Ascent() != 0 && line.Ascent() < height) height = line.Ascent();
     }
-    int32_t top = std::max(lineTop + line.Ascent - height, lineTop);
+    int32_t top = std::max(lineTop + line.Ascent() - height, lineTop);
     caret_.X = x;
     caret_.Y = top - 1;
     caret_.Width = std::max(width, 1);
@@ -224,25 +225,25 @@ void TRtRTFTextPaint::ShowCaret() {
     if (cur.Line == nullptr) return;
     const TLine& line = *cur.Line;
     const int32_t windowHeight = ToLayoutPx(clientHeight_);
-    const int32_t gap = line.SpaceAbove;
+    const int32_t gap = line.SpaceAbove();
     if (windowHeight > 0) {
-        if (line.Height + gap >= windowHeight || topRequest_) {
-            scrollY_ = std::max(line.Y - (topRequest_ ? gap : 0), 0);
+        if (line.Height() + gap >= windowHeight || topRequest_) {
+            scrollY_ = std::max(line.Y() - (topRequest_ ? gap : 0), 0);
             topRequest_ = false;
             if (notify_.OnVertScrollBar) notify_.OnVertScrollBar();
             PaintAll();
-        } else if (line.Y - gap < scrollY_) {
-            const int32_t distance = scrollY_ + gap - line.Y;
+        } else if (line.Y() - gap < scrollY_) {
+            const int32_t distance = scrollY_ + gap - line.Y();
             if (distance >= windowHeight) {
-                scrollY_ = std::max(line.Y - gap, 0);
+                scrollY_ = std::max(line.Y() - gap, 0);
                 if (notify_.OnVertScrollBar) notify_.OnVertScrollBar();
                 PaintAll();
             } else {
                 ScrollUp(ToScreenPx(distance));
             }
-        } else if (line.Y + line.Height > scrollY_ + windowHeight) {
-            const int32_t distance =
-                line.Y + 2 * line.Height + 2 - scrollY_ - windowHeight + ToLayoutPx(ToScreenPx(4));
+        } else if (line.Y() + line.Height() > scrollY_ + windowHeight) {
+            const int32_t distance = line.Y() + 2 * line.Height() + 2 - scrollY_ - windowHeight +
+                                     ToLayoutPx(ToScreenPx(4));
             if (distance >= windowHeight) {
                 scrollY_ += distance;
                 if (notify_.OnVertScrollBar) notify_.OnVertScrollBar();
@@ -280,8 +281,8 @@ void TRtRTFTextPaint::UpdateCaret() {
     const TextPosition& cur = Cursor();
     if (cur.Line == nullptr) return;
     UpdateCaretMetrics();
-    const int32_t top = cur.Line->Y + pageTopOffset_ - scrollY_;
-    const bool meets = top + cur.Line->Height > 0 && top < ToLayoutPx(clientHeight_);
+    const int32_t top = cur.Line->Y() + pageTopOffset_ - scrollY_;
+    const bool meets = top + cur.Line->Height() > 0 && top < ToLayoutPx(clientHeight_);
     const int32_t x = ToScreenPx(caret_.X);
     caret_.Shown = meets && x >= 0 && x <= clientWidth_ + 4;
     if (caret_.Shown && notify_.OnCaretMoved) notify_.OnCaretMoved(caret_.Y + caret_.Height);
@@ -337,9 +338,10 @@ void TRtRTFTextPaint::ScrollDown(int32_t amount) {
         TLine* line = nullptr;
         FindLineAt(par, line, 0, position + 1);
         if (line != nullptr) {
-            const bool lastLine = line->Next == nullptr && par->Next == nullptr;
-            position = lastLine ? std::max(line->Y - line->SpaceAbove - 2 * (windowHeight / 3), 0)
-                                : line->Y - line->SpaceAbove;
+            const bool lastLine = line->Next() == nullptr && par->Next() == nullptr;
+            position = lastLine
+                           ? std::max(line->Y() - line->SpaceAbove() - 2 * (windowHeight / 3), 0)
+                           : line->Y() - line->SpaceAbove();
         }
     }
     scrollY_ = std::max(position, 0);
@@ -462,9 +464,9 @@ void TRtRTFTextPaint::HorzScrollCommand(int kind, int32_t position) {
 }
 
 bool TRtRTFTextPaint::SelectRange(int32_t start, int32_t length) {
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get())
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
-            l->LineFlags &= ~(kLineInSelection | kLineSelectedWithEnd);
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get())
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            l->SetLineFlags(l->LineFlags() & ~(kLineInSelection | kLineSelectedWithEnd));
     SetSelectionEnds({});
     if (length < 0) {
         start += length;
@@ -477,31 +479,31 @@ bool TRtRTFTextPaint::SelectRange(int32_t start, int32_t length) {
     auto locate = [&](int32_t target, bool preferNextLine) -> TextPosition {
         int32_t pos = 0;
         TParagraph* lastPar = nullptr;
-        for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
+        for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
             lastPar = p;
-            for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-                if (target <= pos + l->Length) {
+            for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+                if (target <= pos + l->Length()) {
                     const int32_t offset = target - pos;
-                    if (offset == l->Length && l->Next && preferNextLine)
-                        return {p, l->Next.get(), 0};
+                    if (offset == l->Length() && l->Next() && preferNextLine)
+                        return {p, l->Next().get(), 0};
                     return {p, l, offset};
                 }
-                pos += l->Length;
+                pos += l->Length();
             }
             ++pos;  // the paragraph end
         }
         TLine* last = LastLineOf(*lastPar);
-        return {lastPar, last, last->Length};
+        return {lastPar, last, last->Length()};
     };
     const TextPosition first = locate(start, true);
     const TextPosition last = locate(start + length, false);
     bool marking = false;
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
             if (l == first.Line) marking = true;
             if (marking) {
-                l->LineFlags |= kLineInSelection;
-                if (l != last.Line) l->LineFlags |= kLineSelectedWithEnd;
+                l->SetLineFlags(l->LineFlags() | kLineInSelection);
+                if (l != last.Line) l->SetLineFlags(l->LineFlags() | kLineSelectedWithEnd);
             }
             if (l == last.Line) marking = false;
         }
@@ -519,17 +521,17 @@ void TRtRTFTextPaint::SetSelStart(int32_t start) {
     // The insert attribute takes the attribute at the selection start.
     TextPosition at;
     int32_t pos = 0;
-    for (TParagraph* p = FirstPar(); p != nullptr && at.Par == nullptr; p = p->Next.get()) {
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            if (start < pos + l->Length) {
+    for (TParagraph* p = FirstPar(); p != nullptr && at.Par == nullptr; p = p->Next().get()) {
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            if (start < pos + l->Length()) {
                 at = {p, l, start - pos};
                 break;
             }
-            pos += l->Length;
+            pos += l->Length();
         }
         ++pos;
     }
-    if (at.Line != nullptr && at.Line->HasAttrs()) CurrentAttr() = at.Line->Attrs[at.Pos];
+    if (at.Line != nullptr && at.Line->HasAttrs()) CurrentAttr() = at.Line->Attrs()[at.Pos];
     if (selLengthGiven_) SelectRange(pendingSelStart_, pendingSelLength_);
 }
 

@@ -27,19 +27,19 @@ bool SameFont(const TAttr& a, const TAttr& b) {
 int32_t ParagraphOffset(const TParagraph* par, const TextPosition& p) {
     if (p.Par != par || p.Line == nullptr) return -1;
     int32_t offset = 0;
-    for (const TLine* l = par->FirstLine.get(); l != nullptr && l != p.Line; l = l->Next.get())
-        offset += l->Length;
+    for (const TLine* l = par->FirstLine().get(); l != nullptr && l != p.Line; l = l->Next().get())
+        offset += l->Length();
     return offset + p.Pos;
 }
 
 TextPosition PositionAt(TParagraph* par, int32_t offset) {
-    for (TLine* l = par->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-        if (offset < l->Length || (offset == l->Length && !l->Next)) return {par, l, offset};
-        if (offset == l->Length) return {par, l->Next.get(), 0};
-        offset -= l->Length;
+    for (TLine* l = par->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+        if (offset < l->Length() || (offset == l->Length() && !l->Next())) return {par, l, offset};
+        if (offset == l->Length()) return {par, l->Next().get(), 0};
+        offset -= l->Length();
     }
     TLine* last = LastLineOf(*par);
-    return {par, last, last->Length};
+    return {par, last, last->Length()};
 }
 
 }  // namespace
@@ -100,19 +100,19 @@ int TRtRTFTextPaint::MeasureParagraph(TParagraph* par) {
     }
     if (par->HasFlag(kParHidden)) return 0;
     measuring_ = true;
-    par->ParFlags &= ~kParHasFieldObjects;
+    par->SetParFlags(par->ParFlags() & ~kParHasFieldObjects);
     const bool oneAttr = par->HasFlag(kParOneAttribute);
-    for (TLine* line = par->FirstLine.get(); line != nullptr; line = line->Next.get()) {
+    for (TLine* line = par->FirstLine().get(); line != nullptr; line = line->Next().get()) {
         int32_t height = 0, ascent = 0;
         if (!line->HasAttrs()) {
             SelectFont(CurrentAttr());
         } else {
-            if (oneAttr && line->Length > 0)
-                for (int32_t i = 1; i < line->Length; ++i) line->Attrs[i] = line->Attrs[0];
+            if (oneAttr && line->Length() > 0)
+                for (int32_t i = 1; i < line->Length(); ++i) line->Attrs()[i] = line->Attrs()[0];
             const TAttr* run = nullptr;
-            for (int32_t i = 0; i < line->Length; ++i) {
-                TAttr& a = line->Attrs[i];
-                const char16_t c = line->Chars[i];
+            for (int32_t i = 0; i < line->Length(); ++i) {
+                TAttr& a = line->Attrs()[i];
+                const char16_t c = line->Chars()[i];
                 if (c == 0) break;
                 a.Style.Exclude(S::afsDBCSOne);
                 a.Style.Exclude(S::afsDBCSTwo);
@@ -133,20 +133,20 @@ int TRtRTFTextPaint::MeasureParagraph(TParagraph* par) {
                 height = std::max<int32_t>(height, a.Height);
                 ascent = std::max<int32_t>(ascent, a.Ascent);
             }
-            if (line->Length == 0)
-                SelectFont(line == par->FirstLine.get() && !line->Next && par->Prev
-                               ? par->EndAttr
-                               : line->Attrs[0]);
+            if (line->Length() == 0)
+                SelectFont(line == par->FirstLine().get() && !line->Next() && par->Prev()
+                               ? par->EndAttr()
+                               : line->Attrs()[0]);
         }
-        line->Height = static_cast<uint16_t>(std::max(height, current_->LineHeight));
-        line->Ascent = static_cast<uint16_t>(std::max(ascent, current_->Ascent));
+        line->SetHeight(static_cast<uint16_t>(std::max(height, current_->LineHeight)));
+        line->SetAscent(static_cast<uint16_t>(std::max(ascent, current_->Ascent)));
         CalcLineHeight(*par, *line);
     }
     par->MarkForFormat();
     measuring_ = false;
-    TParagraph* next = par->Next.get();
-    if (next != nullptr && next->FirstLine && next->FirstLine->Length == 0 &&
-        !next->FirstLine->Next && !formatting_) {
+    TParagraph* next = par->Next().get();
+    if (next != nullptr && next->FirstLine() && next->FirstLine()->Length() == 0 &&
+        !next->FirstLine()->Next() && !formatting_) {
         formatting_ = true;  // the nested measuring looks no further
         MeasureParagraph(next);
         formatting_ = false;
@@ -157,37 +157,38 @@ int TRtRTFTextPaint::MeasureParagraph(TParagraph* par) {
 
 void TRtRTFTextPaint::SettleTabs(TParagraph& par, TLine& line, int32_t startX) const {
     int32_t x = startX;
-    for (int32_t k = 0; k < line.Length; ++k) {
-        TAttr& a = line.Attrs[k];
-        if (line.Chars[k] == u'\t' && !IsHidden(a))
+    for (int32_t k = 0; k < line.Length(); ++k) {
+        TAttr& a = line.Attrs()[k];
+        if (line.Chars()[k] == u'\t' && !IsHidden(a))
             a.Width = static_cast<uint16_t>(std::max(CalcTabWidth(par, line, x, k) - x, 0));
         x += a.Width;
     }
 }
 
 int32_t TRtRTFTextPaint::GetNumberingWidth(TParagraph& par, const TLine& line) {
-    if (par.NumberStyle == 0 && (par.OutlineLevel & 0x0F) == 0) return 0;
-    if ((outputMode_ & kOutNoNumbering) != 0 || &line != par.FirstLine.get()) return 0;
+    if (par.NumberStyle() == 0 && (par.OutlineLevel() & 0x0F) == 0) return 0;
+    if ((outputMode_ & kOutNoNumbering) != 0 || &line != par.FirstLine().get()) return 0;
     const bool cursorLine = Cursor().Par == &par && Cursor().Line == &line;
-    if (line.Length == 0 && !(cursorLine && settings_.EmptyParagraphNumbering)) return 0;
+    if (line.Length() == 0 && !(cursorLine && settings_.EmptyParagraphNumbering)) return 0;
     const NumberStyleRec& style = GetParNumberStyle(par);
     int32_t width = 0;
-    if (par.Alignment == TParAlign::paralCenter || par.Alignment == TParAlign::paralBlock)
-        width = std::max(ToLayoutX(style.Indent), ToLayoutX(-par.IndentFirst));
+    if (par.Alignment() == TParAlign::paralCenter || par.Alignment() == TParAlign::paralBlock)
+        width = std::max(ToLayoutX(style.Indent), ToLayoutX(-par.IndentFirst()));
     if (line.HasAttrs()) {
         GetNumberingText(par);  // measures the label into NumberingWidth
-        width = std::max(width, NumberingWidth);
+        width = std::max(width, NumberingWidth());
     }
     return width;
 }
 
 void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result) {
     result = 0;
-    if (par == nullptr || suspendFormatting_ || (outputMode_ & kOutLocked) != 0 || !par->FirstLine)
+    if (par == nullptr || suspendFormatting_ || (outputMode_ & kOutLocked) != 0 ||
+        !par->FirstLine())
         return;
-    par->ParFlags &= ~kParNeedsFormat;
-    TLine* first = par->FirstLine.get();
-    if (!first->Next && first->Length == 0) {
+    par->SetParFlags(par->ParFlags() & ~kParNeedsFormat);
+    TLine* first = par->FirstLine().get();
+    if (!first->Next() && first->Length() == 0) {
         CalcLineHeight(*par, *first);
         return;
     }
@@ -207,28 +208,29 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
     std::vector<int> pageStarts;
     bool anySelected = false;
     int lineIndex = 0;
-    for (const TLine* l = first; l != nullptr; l = l->Next.get(), ++lineIndex) {
-        chars.insert(chars.end(), l->Chars.begin(), l->Chars.begin() + l->Length);
-        if (hasAttrs) attrs.insert(attrs.end(), l->Attrs.begin(), l->Attrs.begin() + l->Length);
-        oldLengths.push_back(l->Length);
-        if ((l->LineFlags & kLineStartsPage) != 0 && pageStarts.size() < 10)
+    for (const TLine* l = first; l != nullptr; l = l->Next().get(), ++lineIndex) {
+        chars.insert(chars.end(), l->Chars().begin(), l->Chars().begin() + l->Length());
+        if (hasAttrs)
+            attrs.insert(attrs.end(), l->Attrs().begin(), l->Attrs().begin() + l->Length());
+        oldLengths.push_back(l->Length());
+        if ((l->LineFlags() & kLineStartsPage) != 0 && pageStarts.size() < 10)
             pageStarts.push_back(lineIndex);
-        anySelected = anySelected || (l->LineFlags & kLineInSelection) != 0;
+        anySelected = anySelected || (l->LineFlags() & kLineInSelection) != 0;
     }
     const TLine* oldLast = LastLineOf(*par);
-    const TAttr endAttr = hasAttrs ? oldLast->Attrs[oldLast->Length] : CurrentAttr();
+    const TAttr endAttr = hasAttrs ? oldLast->Attrs()[oldLast->Length()] : CurrentAttr();
     const bool oneAttr = par->HasFlag(kParOneAttribute);
-    const TAttr oneAttrValue = attrs.empty() ? par->EndAttr : attrs[0];
+    const TAttr oneAttrValue = attrs.empty() ? par->EndAttr() : attrs[0];
     const bool keepLengths = settings_.KeepStoredLineBreaks || par->HasFlag(kParKeepLineLengths);
     const bool noWrap = par->HasFlag(kParNoWordWrap);
     const bool leftOrBlock =
-        par->Alignment == TParAlign::paralLeft || par->Alignment == TParAlign::paralBlock;
+        par->Alignment() == TParAlign::paralLeft || par->Alignment() == TParAlign::paralBlock;
     const int32_t blankWidth = current_->Widths[32];
     const int32_t total = static_cast<int32_t>(chars.size());
     // A cell's lines break at the cell's width, whose edges already leave room for a border.
     const bool cell = par->IsTableCell();
     const int32_t spacing =
-        !cell && par->Border.Flags != 0 ? ToLayoutX(par->Border.Spacing * 20) : 0;
+        !cell && par->Border().Flags != 0 ? ToLayoutX(par->Border().Spacing * 20) : 0;
     const int32_t areaWidth =
         cell ? std::max(LineEndX(*par) - LineStartX(*par), 1) : Header().TextWidth();
     const int32_t numbering = GetNumberingWidth(*par, *first);
@@ -237,16 +239,16 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
         return CurrentCharWidth(chars[j]);
     };
 
-    std::unique_ptr<TLine> oldChain = std::move(par->FirstLine);
+    std::unique_ptr<TLine> oldChain = std::move(par->FirstLine());
     TLine* last = nullptr;
     int32_t idx = 0;
     int newLineNo = 0;
     do {
         const bool firstLine = newLineNo == 0;
         const int32_t startX = spacing +
-                               ToLayoutX(par->IndentLeft + (firstLine ? par->IndentFirst : 0)) +
+                               ToLayoutX(par->IndentLeft() + (firstLine ? par->IndentFirst() : 0)) +
                                (firstLine ? numbering : 0);
-        const int32_t endX = areaWidth - ToLayoutX(par->IndentRight);
+        const int32_t endX = areaWidth - ToLayoutX(par->IndentRight());
         int32_t available = endX - startX - 2 * spacing;
         if (available < 1) available = 16;
         const int64_t limit = noWrap ? INT32_MAX : available;
@@ -348,11 +350,11 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
         auto line = NewLineRecord();
         AllocLineChars(*line, n + 4);
         if (hasAttrs) AllocLineAttrs(*line, n + 4);
-        line->Length = n;
-        std::copy_n(chars.begin() + idx, n, line->Chars.begin());
+        line->SetLength(n);
+        std::copy_n(chars.begin() + idx, n, line->Chars().begin());
         if (hasAttrs) {
-            std::copy_n(attrs.begin() + idx, n, line->Attrs.begin());
-            line->Attrs[n] = lastLine ? endAttr : attrs[idx + n];
+            std::copy_n(attrs.begin() + idx, n, line->Attrs().begin());
+            line->Attrs()[n] = lastLine ? endAttr : attrs[idx + n];
         }
         TLine* built = LinkLineAfter(*par, last, std::move(line));
         // Right, centre and decimal tabs take the room their following text leaves.
@@ -360,7 +362,7 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
         int32_t x = 0;
         int32_t height = 0, ascent = 0;
         for (int32_t k = 0; hasAttrs && k < n; ++k) {
-            TAttr& a = built->Attrs[k];
+            TAttr& a = built->Attrs()[k];
             if (noWrap && x >= available) a.Width = 0;
             if (oneAttr && a.Width != 0) {
                 a.FontNr = oneAttrValue.FontNr;
@@ -369,30 +371,30 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
                 a.Style = oneAttrValue.Style;
                 if (Options().ColorMode256) a.BackColor = oneAttrValue.BackColor;
             }
-            if (built->Chars[k] == kObjectChar && a.Style.Contains(TOneWrtStyle::afsIsObject)) {
+            if (built->Chars()[k] == kObjectChar && a.Style.Contains(TOneWrtStyle::afsIsObject)) {
                 if (TTextObj* record = FindTextObject(a.Tag)) record->LayoutX = startX + x;
-                built->LineFlags |= kLineHoldsObject;
+                built->SetLineFlags(built->LineFlags() | kLineHoldsObject);
             }
             x += a.Width;
             height = std::max<int32_t>(height, a.Height);
             ascent = std::max<int32_t>(ascent, a.Ascent);
         }
         if (height == 0) {
-            const TFontMetrics& f = hasAttrs ? SelectFont(built->Attrs[n]) : *current_;
+            const TFontMetrics& f = hasAttrs ? SelectFont(built->Attrs()[n]) : *current_;
             height = f.LineHeight;
             ascent = f.Ascent;
         }
-        built->Height = static_cast<uint16_t>(height);
-        built->Ascent = static_cast<uint16_t>(ascent);
-        if (anySelected) built->LineFlags |= kLineInSelection;
+        built->SetHeight(static_cast<uint16_t>(height));
+        built->SetAscent(static_cast<uint16_t>(ascent));
+        if (anySelected) built->SetLineFlags(built->LineFlags() | kLineInSelection);
 
-        const bool justify = par->Alignment == TParAlign::paralBlock && !keepLengths &&
+        const bool justify = par->Alignment() == TParAlign::paralBlock && !keepLengths &&
                              (!lastLine || par->HasFlag(kParJustifyLastLine));
         if (justify && blanks > trailing) {
             const int32_t room = std::max(blankSum + available - lineWidth, 0);
-            built->JustifyStart = justifyStart;
-            built->JustifyExtra = static_cast<uint16_t>(room / (blanks - trailing));
-            built->JustifyRemainder = static_cast<uint16_t>(room % (blanks - trailing));
+            built->SetJustifyStart(justifyStart);
+            built->SetJustifyExtra(static_cast<uint16_t>(room / (blanks - trailing)));
+            built->SetJustifyRemainder(static_cast<uint16_t>(room % (blanks - trailing)));
         }
         last = built;
         idx += n;
@@ -409,34 +411,35 @@ void TRtRTFTextPaint::BreakParagraph(TParagraph* par, bool compare, int& result)
     }
 
     // Heights, and what pagination set, carried over.
-    int32_t y = oldChain->Y;
+    int32_t y = oldChain->Y();
     int i = 0;
     const TLine* old = oldChain.get();
     int32_t oldHeight = 0, newHeight = 0;
-    for (const TLine* l = old; l != nullptr; l = l->Next.get()) oldHeight += l->Height;
-    for (TLine* l = par->FirstLine.get(); l != nullptr; l = l->Next.get(), ++i) {
+    for (const TLine* l = old; l != nullptr; l = l->Next().get()) oldHeight += l->Height();
+    for (TLine* l = par->FirstLine().get(); l != nullptr; l = l->Next().get(), ++i) {
         CalcLineHeight(*par, *l);
-        l->Y = y;
-        y += l->Height;
-        newHeight += l->Height;
+        l->SetY(y);
+        y += l->Height();
+        newHeight += l->Height();
         if (old != nullptr) {
-            l->PageNumber = old->PageNumber;
-            l->SpaceAbove = old->SpaceAbove;
-            l->SpaceBelow = old->SpaceBelow;
+            l->SetPageNumber(old->PageNumber());
+            l->SetSpaceAbove(old->SpaceAbove());
+            l->SetSpaceBelow(old->SpaceBelow());
             if (compare && result < 3) {
-                if (old->Height != l->Height) result = std::max(result, 2);
-                if (old->Length != l->Length || old->Text() != l->Text() ||
-                    old->JustifyExtra != l->JustifyExtra)
+                if (old->Height() != l->Height()) result = std::max(result, 2);
+                if (old->Length() != l->Length() || old->Text() != l->Text() ||
+                    old->JustifyExtra() != l->JustifyExtra())
                     result = std::max(result, 1);
-                for (int32_t k = 0; result < 1 && hasAttrs && old->HasAttrs() && k < l->Length; ++k)
-                    if (old->Attrs[k].Width != l->Attrs[k].Width) result = 1;
+                for (int32_t k = 0; result < 1 && hasAttrs && old->HasAttrs() && k < l->Length();
+                     ++k)
+                    if (old->Attrs()[k].Width != l->Attrs()[k].Width) result = 1;
             }
-            old = old->Next.get();
+            old = old->Next().get();
         } else if (compare) {
             result = 3;
         }
         if (keepLengths && std::find(pageStarts.begin(), pageStarts.end(), i) != pageStarts.end())
-            l->LineFlags |= kLineStartsPage;
+            l->SetLineFlags(l->LineFlags() | kLineStartsPage);
     }
     if (compare && (old != nullptr || oldHeight != newHeight)) result = 3;
 }
@@ -456,7 +459,7 @@ void TRtRTFTextPaint::FormatAll() {
     formatting_ = true;
     SelectFont(CurrentAttr());
     int unused = 0;
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
         MeasureParagraph(p);
         BreakParagraph(p, false, unused);
     }
@@ -473,7 +476,7 @@ void TRtRTFTextPaint::ReformatAll(bool measure) {
     const bool progress = count > kProgressParagraphs;
     if (progress) BeginProgress(count);
     int index = 0;
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get(), ++index) {
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get(), ++index) {
         if (progress) StepProgress(index);
         if (!p->HasFlag(kParNeedsFormat)) continue;
         if (measure) {
@@ -490,7 +493,7 @@ void TRtRTFTextPaint::ReformatAll(bool measure) {
 
 void TRtRTFTextPaint::FormatText(int flag) {
     if (Cursor().Par == nullptr && FirstPar() != nullptr)
-        SetCursor({FirstPar(), FirstPar()->FirstLine.get(), 0});
+        SetCursor({FirstPar(), FirstPar()->FirstLine().get(), 0});
     if (suspendFormatting_ || (outputMode_ & kOutLocked) != 0) return;
     SelectFont(CurrentAttr());
     if (!formatting_) ReformatAll(flag != 0);

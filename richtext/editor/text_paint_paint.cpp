@@ -35,8 +35,8 @@ bool SameRun(const TAttr& a, const TAttr& b) {
 }
 
 bool IsObjectChar(const TLine& line, int32_t i) {
-    return line.Chars[i] == kObjectChar && line.HasAttrs() &&
-           line.Attrs[i].Style.Contains(TOneWrtStyle::afsIsObject);
+    return line.Chars()[i] == kObjectChar && line.HasAttrs() &&
+           line.Attrs()[i].Style.Contains(TOneWrtStyle::afsIsObject);
 }
 
 std::string Utf8(std::u16string_view text) {
@@ -53,11 +53,12 @@ std::string Utf8(std::u16string_view text) {
 // The part of a bordered group a paragraph shares with a neighbour.
 bool SameBorderGroup(const TParagraph& earlier, const TParagraph& later) {
     if (earlier.IsTableCell() || later.IsTableCell()) return false;
-    if ((earlier.Border.Flags & kBorderPresent) == 0 || (later.Border.Flags & kBorderPresent) == 0)
+    if ((earlier.Border().Flags & kBorderPresent) == 0 ||
+        (later.Border().Flags & kBorderPresent) == 0)
         return false;
-    if ((earlier.Border.Flags & kBorderCell) != 0) return false;
+    if ((earlier.Border().Flags & kBorderCell) != 0) return false;
     if (later.HasFlag(kParPageBreak)) return false;
-    return (earlier.Border.Flags & ~kBorderCell) == (later.Border.Flags & ~kBorderCell);
+    return (earlier.Border().Flags & ~kBorderCell) == (later.Border().Flags & ~kBorderCell);
 }
 
 }  // namespace
@@ -101,16 +102,16 @@ int32_t TRtRTFTextPaint::TextLeftInWindow() const {
 
 std::u16string TRtRTFTextPaint::GetParagraphNumber(const TParagraph& par) const {
     int index = 0;
-    for (const TParagraph* p = FirstPar(); p != nullptr && p != &par; p = p->Next.get()) ++index;
+    for (const TParagraph* p = FirstPar(); p != nullptr && p != &par; p = p->Next().get()) ++index;
     std::u16string out;
     for (char c : std::to_string(index)) out += static_cast<char16_t>(c);
     return out;
 }
 
 int TRtRTFTextPaint::PageEndMarkStyle(const TParagraph& par, const TLine& line) const {
-    if ((layoutFlags_ & kLayPageGap) == 0 || line.SpaceBelow == 0) return kMarkNone;
-    if (line.Next) return kMarkDotted;  // the page ends inside the paragraph
-    const TParagraph* next = par.Next.get();
+    if ((layoutFlags_ & kLayPageGap) == 0 || line.SpaceBelow() == 0) return kMarkNone;
+    if (line.Next()) return kMarkDotted;  // the page ends inside the paragraph
+    const TParagraph* next = par.Next().get();
     if (next != nullptr && next->HasFlag(kParPageBreak)) return kMarkDashed;
     if (next != nullptr) return kMarkDotted;
     return view_.NoEndOfDocumentLine ? kMarkHidden : kMarkSolid;
@@ -181,17 +182,18 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
     const TextPosition& selFirst = sel.AFirst ? sel.A : sel.B;
     const TextPosition& selLast = sel.AFirst ? sel.B : sel.A;
     bool inside = false;
-    for (TParagraph* p = FirstPar(); p != nullptr && !stop; p = p->Next.get()) {
-        if (p->HasFlag(kParHidden) || !p->FirstLine) continue;
-        const TLine* first = p->FirstLine.get();
-        if (!everything && first->Y - first->SpaceAbove + pageTopOffset_ - scrollY_ > windowBottom)
+    for (TParagraph* p = FirstPar(); p != nullptr && !stop; p = p->Next().get()) {
+        if (p->HasFlag(kParHidden) || !p->FirstLine()) continue;
+        const TLine* first = p->FirstLine().get();
+        if (!everything &&
+            first->Y() - first->SpaceAbove() + pageTopOffset_ - scrollY_ > windowBottom)
             break;
         if ((outputMode_ & kOutOnePageOnly) != 0 && painted > 3 && p->HasFlag(kParPageBreak)) break;
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
             LineSelection lineSel;
             if (MarkCount() > 0) {
                 if (SelectionShown() && p->HasFlag(kParMarked))
-                    lineSel = {true, 0, l->Length, true};
+                    lineSel = {true, 0, l->Length(), true};
             } else if (selection) {
                 const bool starts = l == selFirst.Line;
                 if (starts) inside = true;
@@ -199,21 +201,21 @@ void TRtRTFTextPaint::PaintRect(int32_t x, int32_t y, int32_t height, int32_t wi
                     const bool ends = l == selLast.Line;
                     // An end at the start of the paragraph's next line ends at this line's end.
                     const bool endsAtLineEnd =
-                        selLast.Par == p && l->Next.get() == selLast.Line && selLast.Pos == 0;
+                        selLast.Par == p && l->Next().get() == selLast.Line && selLast.Pos == 0;
                     lineSel.From = starts ? selFirst.Pos : 0;
-                    lineSel.To = ends ? selLast.Pos : l->Length;
+                    lineSel.To = ends ? selLast.Pos : l->Length();
                     lineSel.WithEnd = !ends && !endsAtLineEnd;
                     lineSel.Selected = lineSel.From < lineSel.To || lineSel.WithEnd;
                     if (ends) inside = false;
                 }
             }
-            if (l->Height == 0 && l->SpaceBelow == 0) continue;
-            const int32_t top = l->Y + pageTopOffset_ - scrollY_;
-            const int32_t bandTop = top - l->SpaceAbove;
-            const int32_t bandBottom = top + l->Height + l->SpaceBelow;
+            if (l->Height() == 0 && l->SpaceBelow() == 0) continue;
+            const int32_t top = l->Y() + pageTopOffset_ - scrollY_;
+            const int32_t bandTop = top - l->SpaceAbove();
+            const int32_t bandBottom = top + l->Height() + l->SpaceBelow();
             if (bandBottom < rectTop || bandTop > rectBottom) continue;
             if ((outputMode_ & kOutOnePageOnly) != 0 && painted >= 3 &&
-                (l->LineFlags & kLineStartsPage) != 0) {
+                (l->LineFlags() & kLineStartsPage) != 0) {
                 stop = true;
                 break;
             }
@@ -245,20 +247,20 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelectio
     lp.Par = &par;
     lp.Line = &line;
     lp.HeaderFooter = headerFooterPass_;
-    lp.Top = line.Y + pageTopOffset_ - scrollY_;
-    lp.Bottom = lp.Top + line.Height;
-    lp.Baseline = lp.Top + line.Ascent;
-    lp.GapAbove = headerFooterPass_ ? 0 : line.SpaceAbove;
-    lp.GapBelow = headerFooterPass_ ? 0 : line.SpaceBelow;
+    lp.Top = line.Y() + pageTopOffset_ - scrollY_;
+    lp.Bottom = lp.Top + line.Height();
+    lp.Baseline = lp.Top + line.Ascent();
+    lp.GapAbove = headerFooterPass_ ? 0 : line.SpaceAbove();
+    lp.GapBelow = headerFooterPass_ ? 0 : line.SpaceBelow();
     const int32_t areaLeft = TextLeftInWindow();
     lp.LineLeft = areaLeft + LineStartX(par);
     lp.LineRight = areaLeft + LineEndX(par);
     const int32_t numbering = GetNumberingWidth(par, line);
     int32_t align = 0;
     const int32_t free = GetFreeWidth(par, line);
-    if (par.Alignment == TParAlign::paralCenter && free > 1)
+    if (par.Alignment() == TParAlign::paralCenter && free > 1)
         align = free / 2;
-    else if (par.Alignment == TParAlign::paralRight)
+    else if (par.Alignment() == TParAlign::paralRight)
         align = std::max(free, 0);
     if (par.IsTableCell()) align += 1;
     lp.TextLeft = lp.LineLeft + GetLeftIndent(par, &line) + align;
@@ -268,12 +270,12 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelectio
     lp.PaperRight = areaLeft + Header().TextWidth() +
                     ((layoutFlags_ & kLayRightMargin) != 0 ? Header().LayoutRightMargin() : 0);
     lp.MarkStyle = headerFooterPass_ ? kMarkNone : PageEndMarkStyle(par, line);
-    if (par.ShadingColor != 0 && !(printing && false) && (outputMode_ & kOutIgnoreShading) == 0) {
+    if (par.ShadingColor() != 0 && !(printing && false) && (outputMode_ & kOutIgnoreShading) == 0) {
         const bool colors256 = Options().ColorMode256;
-        const int index =
-            colors256 ? par.ShadingColor
-                      : (par.ShadingColor >= 16 ? par.ShadingColor >> 4 : par.ShadingColor & 0x0F);
-        lp.Shading = GetShadedColor(index, par.ShadingValue);
+        const int index = colors256 ? par.ShadingColor()
+                                    : (par.ShadingColor() >= 16 ? par.ShadingColor() >> 4
+                                                                : par.ShadingColor() & 0x0F);
+        lp.Shading = GetShadedColor(index, par.ShadingValue());
     }
     if (par.HasFlag(kParMergeStart | kParMergeEnd)) lp.Shading = colors::kBtnFace;
     if (!headerFooterPass_) {
@@ -309,8 +311,8 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelectio
             // The selection goes on past the line's end.
             const int32_t endX = lp.TextLeft + numbering + [&] {
                 int32_t w = 0;
-                for (int32_t i = 0; i < line.Length; ++i)
-                    w += line.HasAttrs() ? line.Attrs[i].Width : 0;
+                for (int32_t i = 0; i < line.Length(); ++i)
+                    w += line.HasAttrs() ? line.Attrs()[i].Width : 0;
                 return w;
             }();
             FillLayout(endX, lp.Top, lp.TextRight, lp.Bottom, highLightColor_);
@@ -324,13 +326,14 @@ void TRtRTFTextPaint::PaintLine(TParagraph& par, TLine& line, const LineSelectio
 
 void TRtRTFTextPaint::PaintNumberInMargin(const LinePaint& lp) {
     TParagraph& par = *lp.Par;
-    const int32_t indent = ToLayoutX(par.IndentLeft);
+    const int32_t indent = ToLayoutX(par.IndentLeft());
     if (!par.HasFlag(kParNumberInMargin) || indent <= 0) return;
     const platform::PixelRect box{lp.LineLeft, lp.Top, lp.LineLeft + indent, lp.Bottom};
     // The field-object look over the font of the paragraph's first character.
     const TCharacterAttr& look = Looks().FieldObjectTextAttr;
-    TAttr attr = par.FirstLine->HasAttrs() && par.FirstLine->Length > 0 ? par.FirstLine->Attrs[0]
-                                                                        : CurrentAttr();
+    TAttr attr = par.FirstLine()->HasAttrs() && par.FirstLine()->Length() > 0
+                     ? par.FirstLine()->Attrs()[0]
+                     : CurrentAttr();
     const CanvasFontState& st = SetCanvasFont(&attr, &par);
     const bool printing = (outputMode_ & kOutPrinting) != 0;
     const Color back = look.UseBackgroundColor()                           ? look.BackgroundColor()
@@ -338,7 +341,7 @@ void TRtRTFTextPaint::PaintNumberInMargin(const LinePaint& lp) {
                                                                            : settings_.WindowColor;
     if ((outputMode_ & kOutTransparent) == 0 || look.UseBackgroundColor())
         FillLayout(box.left, box.top, box.right, box.bottom, back);
-    if (lp.Line != par.FirstLine.get()) return;  // following lines keep the box empty
+    if (lp.Line != par.FirstLine().get()) return;  // following lines keep the box empty
     platform::Canvas* canvas = Canvas();
     platform::FontRequest font = st.Font;
     font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
@@ -427,7 +430,7 @@ void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
         std::u16string number;
         bool hasText = false;
         if (view_.ShowPageNRinGap) {
-            const int page = lp.Line->PageNumber + 1;
+            const int page = lp.Line->PageNumber() + 1;
             if (notify_.OnGetPageGapText) {
                 notify_.OnGetPageGapText(page, number);
                 hasText = !number.empty();
@@ -460,11 +463,11 @@ void TRtRTFTextPaint::PaintLineGaps(LinePaint& lp) {
 
 void TRtRTFTextPaint::PaintHeaderFooterInGap(bool isHeader, LinePaint& body) {
     if (headerFooterPass_) return;
-    const int page = body.Line->PageNumber;
+    const int page = body.Line->PageNumber();
     int lastPage = 0;
-    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get())
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
-            lastPage = std::max<int>(lastPage, l->PageNumber);
+    for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get())
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            lastPage = std::max<int>(lastPage, l->PageNumber());
     TRtSpecialTextProperty* text = ShownHeaderFooter(page, isHeader, page == lastPage);
     if (text == nullptr) return;
     FormatChain(text->FirstPar());
@@ -486,18 +489,18 @@ void TRtRTFTextPaint::PaintHeaderFooterInGap(bool isHeader, LinePaint& body) {
     const int32_t savedTopOffset = pageTopOffset_;
     headerFooterPass_ = true;
     int32_t y = 0;
-    for (TParagraph* p = text->FirstPar(); p != nullptr; p = p->Next.get()) {
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            const int32_t savedY = l->Y;
-            const uint16_t savedPage = l->PageNumber;
-            l->Y = y;
-            l->PageNumber = static_cast<uint16_t>(page);
+    for (TParagraph* p = text->FirstPar(); p != nullptr; p = p->Next().get()) {
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            const int32_t savedY = l->Y();
+            const uint16_t savedPage = l->PageNumber();
+            l->SetY(y);
+            l->SetPageNumber(static_cast<uint16_t>(page));
             scrollY_ = 0;
             pageTopOffset_ = top;
             PaintLine(*p, *l, LineSelection{});
-            l->Y = savedY;
-            l->PageNumber = savedPage;
-            if (!p->HasFlag(kParCellHasLeft)) y += l->Height;
+            l->SetY(savedY);
+            l->SetPageNumber(savedPage);
+            if (!p->HasFlag(kParCellHasLeft)) y += l->Height();
         }
     }
     headerFooterPass_ = false;
@@ -515,14 +518,14 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
     int32_t x = lp.TextLeft;
 
     // Bullet or number on the first line.
-    if (&line == par.FirstLine.get() && line.HasAttrs() && line.Length > 0 &&
+    if (&line == par.FirstLine().get() && line.HasAttrs() && line.Length() > 0 &&
         (outputMode_ & kOutNoNumbering) == 0 &&
-        (par.NumberStyle != 0 || (par.OutlineLevel & 0x0F) != 0)) {
+        (par.NumberStyle() != 0 || (par.OutlineLevel() & 0x0F) != 0)) {
         const int32_t reserved = GetNumberingWidth(par, line);
         if (reserved > 0) {
             std::u16string label = GetNumberingText(par);
             if (GetParNumberStyle(par).StyleKind() == TRtNumberStyle::wp_bullet) label = u"\u2022";
-            TAttr first = line.Attrs[0];
+            TAttr first = line.Attrs()[0];
             const CanvasFontState& st = SetCanvasFont(&first, &par);
             platform::FontRequest font = st.Font;
             font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
@@ -537,12 +540,12 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
         }
     }
 
-    const bool justified = line.JustifyExtra > 0;
-    int32_t remainder = line.JustifyRemainder;
+    const bool justified = line.JustifyExtra() > 0;
+    int32_t remainder = line.JustifyRemainder();
     std::u16string text;
     std::vector<int> advances;
     int32_t i = 0;
-    while (i < line.Length) {
+    while (i < line.Length()) {
         if (!line.HasAttrs()) {
             // Plain memory mode: the whole line in the current attribute.
             TAttr attr = CurrentAttr();
@@ -550,7 +553,7 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
             platform::FontRequest font = st.Font;
             font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
             canvas->SetFont(font, st.TextColor);
-            text.assign(line.Chars.begin(), line.Chars.begin() + line.Length);
+            text.assign(line.Chars().begin(), line.Chars().begin() + line.Length());
             advances.clear();
             for (char16_t& c : text) {
                 advances.push_back(CurrentCharWidth(c));
@@ -559,25 +562,25 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
             canvas->TextRun(x, lp.Baseline, text, advances);
             break;
         }
-        const TAttr& head = line.Attrs[i];
+        const TAttr& head = line.Attrs()[i];
         const bool headSelected = lp.Selected && i >= lp.SelFrom && i < lp.SelTo;
         text.clear();
         advances.clear();
         const int32_t runStart = i;
         int32_t runWidth = 0;
-        while (i < line.Length && static_cast<int>(text.size()) < kMaxRun) {
-            const TAttr& a = line.Attrs[i];
+        while (i < line.Length() && static_cast<int>(text.size()) < kMaxRun) {
+            const TAttr& a = line.Attrs()[i];
             if (i > runStart) {
                 if (!SameRun(a, head)) break;
                 const bool selected = lp.Selected && i >= lp.SelFrom && i < lp.SelTo;
                 if (selected != headSelected) break;
-                if (line.Chars[i] == u'\t' && (printing || view_.ShowTAB)) break;
+                if (line.Chars()[i] == u'\t' && (printing || view_.ShowTAB)) break;
                 if (IsObjectChar(line, i)) break;
             }
-            const char16_t c = line.Chars[i];
+            const char16_t c = line.Chars()[i];
             int32_t w = a.Width;
-            if (justified && c == u' ' && i >= line.JustifyStart) {
-                w = line.JustifyExtra + (remainder > 0 ? 1 : 0);
+            if (justified && c == u' ' && i >= line.JustifyStart()) {
+                w = line.JustifyExtra() + (remainder > 0 ? 1 : 0);
                 if (remainder > 0) --remainder;
             }
             ++i;
@@ -613,8 +616,8 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
             textColor = kHeaderFooterGrey;
         if (fill) FillLayout(x, lp.Top, x + runWidth, lp.Bottom, brush);
         int32_t baseline = lp.Baseline;
-        if (st.Raised && head.Ascent < lp.Line->Ascent) baseline -= head.Ascent / 3;
-        if (st.Lowered && head.Ascent < lp.Line->Ascent) baseline += head.Ascent / 5;
+        if (st.Raised && head.Ascent < lp.Line->Ascent()) baseline -= head.Ascent / 3;
+        if (st.Lowered && head.Ascent < lp.Line->Ascent()) baseline += head.Ascent / 5;
         if (IsObjectChar(line, runStart)) {
             TTextObj* record = FindTextObject(head.Tag);
             auto* field =
@@ -673,14 +676,14 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
         if (!lp.HeaderFooter && !printing &&
             (view_.ShowSPC || view_.ShowHardSPC || view_.ShowTAB)) {
             int32_t cx = x;
-            const int32_t mid = lp.Top + lp.Line->Height / 2;
+            const int32_t mid = lp.Top + lp.Line->Height() / 2;
             for (std::size_t k = 0; k < text.size(); ++k) {
                 const int32_t i = runStart + static_cast<int32_t>(k);
-                const char16_t c = line.Chars[i];
+                const char16_t c = line.Chars()[i];
                 const int32_t w = advances[k];
                 if ((c == u' ' && view_.ShowSPC) || (c == 160 && view_.ShowHardSPC)) {
                     // In the middle of the blank's own width, half the ascent up.
-                    const int32_t own = std::min<int32_t>(w, line.Attrs[i].Width);
+                    const int32_t own = std::min<int32_t>(w, line.Attrs()[i].Width);
                     const int32_t dotX = cx + own / 2;
                     const int32_t dotY = lp.Baseline - head.Ascent / 2;
                     FillLayout(dotX, dotY, dotX + unit, dotY + unit, textColor);
@@ -730,18 +733,19 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
     // End-of-paragraph mark.
     const bool marks = !lp.HeaderFooter && !printing && !par.IsTableCell() &&
                        !par.HasFlag(kParMergeStart | kParMergeEnd);
-    const bool softBreak = line.Length > 0 && (line.Chars[line.Length - 1] == u'\n' ||
-                                               line.Chars[line.Length - 1] == 11);
-    if (marks && ((view_.ShowCR && !line.Next) || (view_.ShowNL && softBreak))) {
-        TAttr end = line.HasAttrs() ? line.Attrs[std::max(line.Length - (line.Next ? 1 : 0), 0)]
-                                    : CurrentAttr();
+    const bool softBreak = line.Length() > 0 && (line.Chars()[line.Length() - 1] == u'\n' ||
+                                                 line.Chars()[line.Length() - 1] == 11);
+    if (marks && ((view_.ShowCR && !line.Next()) || (view_.ShowNL && softBreak))) {
+        TAttr end = line.HasAttrs()
+                        ? line.Attrs()[std::max(line.Length() - (line.Next() ? 1 : 0), 0)]
+                        : CurrentAttr();
         const CanvasFontState& st = SetCanvasFont(&end, &par);
         platform::FontRequest font = st.Font;
         font.Family = "Arial";
         font.PointSize = font.PointSize * Header().ResolutionY() / canvas->DpiY();
         // The pilcrow ends a paragraph; a bent arrow stands for the soft line break.
         std::u16string mark = u"\u00B6";
-        if (line.Next) {
+        if (line.Next()) {
             mark = u"\u21B5";
             font.PointSize = font.PointSize * 3 / 4;
         }
@@ -751,10 +755,11 @@ void TRtRTFTextPaint::PaintRuns(LinePaint& lp) {
     }
     if (insertMarker_.Shown && insertMarker_.Par == &par && !lp.HeaderFooter) {
         int32_t start = 0;
-        for (const TLine* l = par.FirstLine.get(); l != nullptr && l != &line; l = l->Next.get())
-            start += l->Length;
+        for (const TLine* l = par.FirstLine().get(); l != nullptr && l != &line;
+             l = l->Next().get())
+            start += l->Length();
         const int32_t index = insertMarker_.Offset - start;
-        if (index >= 0 && (index < line.Length || (index == line.Length && !line.Next))) {
+        if (index >= 0 && (index < line.Length() || (index == line.Length() && !line.Next()))) {
             const int32_t markerX = TextLeftInWindow() + GetCharX(par, line, index);
             FillLayout(markerX, lp.Top, markerX + 2 * unit, lp.Bottom, insertMarker_.Colour);
         }
@@ -765,11 +770,11 @@ void TRtRTFTextPaint::PaintBorders(LinePaint& lp) {
     TParagraph& par = *lp.Par;
     const TLine& line = *lp.Line;
     const bool printing = (outputMode_ & kOutPrinting) != 0;
-    const bool bordered = (par.Border.Flags & kBorderPresent) != 0;
+    const bool bordered = (par.Border().Flags & kBorderPresent) != 0;
     const bool gridCell = par.IsTableCell() && view_.ShowGridlines && !printing;
     if (!bordered && !gridCell) return;
     const bool gridLook = view_.ShowGridlines && !printing && (!bordered || gridLinesOverBorders_);
-    const uint16_t flags = par.Border.Flags;
+    const uint16_t flags = par.Border().Flags;
     const bool all = (flags & kBorderBetween) != 0;
     bool top = bordered && (all || (flags & kBorderTop) != 0);
     bool bottom = bordered && (all || (flags & kBorderBottom) != 0);
@@ -782,10 +787,10 @@ void TRtRTFTextPaint::PaintBorders(LinePaint& lp) {
     int32_t width = 0;
     if ((flags & kBorderHairline) != 0)
         width = unit;
-    else if (gridLook || par.Border.Width == 0)
+    else if (gridLook || par.Border().Width == 0)
         width = ToLayoutX(kDefaultBorderTwips);
     else
-        width = ToLayoutX(par.Border.Width / 2);
+        width = ToLayoutX(par.Border().Width / 2);
     width = std::max(width, unit);
 
     const bool colors256 = Options().ColorMode256;
@@ -797,36 +802,37 @@ void TRtRTFTextPaint::PaintBorders(LinePaint& lp) {
     };
     Color cLeft, cTop, cRight, cBottom;
     if (colors256) {
-        cLeft = tableColor(par.Border.LeftColor);
-        cTop = tableColor(par.Border.TopColor);
-        cRight = tableColor(par.Border.RightColor);
-        cBottom = tableColor(par.Border.BottomColor);
+        cLeft = tableColor(par.Border().LeftColor);
+        cTop = tableColor(par.Border().TopColor);
+        cRight = tableColor(par.Border().RightColor);
+        cBottom = tableColor(par.Border().BottomColor);
     } else {
-        cLeft = tableColor(par.Border.LeftColor & 0x0F);
-        cRight = tableColor(par.Border.LeftColor >> 4);
-        cTop = tableColor(par.Border.TopColor & 0x0F);
-        cBottom = tableColor(par.Border.TopColor >> 4);
+        cLeft = tableColor(par.Border().LeftColor & 0x0F);
+        cRight = tableColor(par.Border().LeftColor >> 4);
+        cTop = tableColor(par.Border().TopColor & 0x0F);
+        cBottom = tableColor(par.Border().TopColor >> 4);
     }
     if (view_.GrayTables && !printing) {
         cRight = cBottom = colors::kWhite;
         cTop = cLeft = colors::kBtnShadow;
     }
 
-    const bool firstLine = &line == par.FirstLine.get() || (line.LineFlags & kLineStartsPage) != 0;
-    const TLine* nextLine = line.Next.get();
-    const bool lastLine = nextLine == nullptr || (nextLine->LineFlags & kLineStartsPage) != 0;
-    if (firstLine && par.Prev != nullptr && &line == par.FirstLine.get() &&
-        SameBorderGroup(*par.Prev, par))
+    const bool firstLine =
+        &line == par.FirstLine().get() || (line.LineFlags() & kLineStartsPage) != 0;
+    const TLine* nextLine = line.Next().get();
+    const bool lastLine = nextLine == nullptr || (nextLine->LineFlags() & kLineStartsPage) != 0;
+    if (firstLine && par.Prev() != nullptr && &line == par.FirstLine().get() &&
+        SameBorderGroup(*par.Prev(), par))
         top = false;
-    if (lastLine && nextLine == nullptr && par.Next && SameBorderGroup(par, *par.Next))
+    if (lastLine && nextLine == nullptr && par.Next() && SameBorderGroup(par, *par.Next()))
         bottom = false;
     if (!firstLine) top = false;
     if (!lastLine) bottom = false;
     if (par.HasFlag(kParCellHasLeft) && left && !gridLook) {
-        const TParagraph* neighbour = par.Prev;
-        while (neighbour != nullptr && !neighbour->FirstLine) neighbour = neighbour->Prev;
+        const TParagraph* neighbour = par.Prev();
+        while (neighbour != nullptr && !neighbour->FirstLine()) neighbour = neighbour->Prev();
         if (neighbour != nullptr &&
-            (neighbour->Border.Flags & (kBorderBetween | kBorderRight)) != 0 &&
+            (neighbour->Border().Flags & (kBorderBetween | kBorderRight)) != 0 &&
             (flags & kBorderDouble) == 0)
             left = false;
     }
@@ -874,7 +880,7 @@ void TRtRTFTextPaint::PaintBarTabs(const LinePaint& lp, int32_t boxLeft, int32_t
     const int32_t unit = std::max(ToLayoutPx(1), 1);
     const int32_t shift = h.ResolutionX() / 25;
     for (int i = 0; i < kTabTableSize; ++i) {
-        if (!lp.Par->TabSet.Contains(i) || h.TabPositions()[i] == 0) continue;
+        if (!lp.Par->TabSet().Contains(i) || h.TabPositions()[i] == 0) continue;
         const int32_t x = boxLeft + ToLayoutX(h.TabPositions()[i]) - shift;
         if (x < boxLeft || x >= boxRight) continue;
         FillLayout(x, lp.Top, x + unit, lp.Bottom, colors::kBlack);
@@ -961,9 +967,10 @@ void TRtRTFTextPaint::SetInsertMarker(TParagraph* par, TLine* line, platform::Co
     insertMarker_.Colour = colour;
     insertMarker_.Offset = 0;
     if (insertMarker_.Shown) {
-        for (const TLine* l = par->FirstLine.get(); l != nullptr && l != line; l = l->Next.get())
-            insertMarker_.Offset += l->Length;
-        insertMarker_.Offset += std::clamp(index, 0, line->Length);
+        for (const TLine* l = par->FirstLine().get(); l != nullptr && l != line;
+             l = l->Next().get())
+            insertMarker_.Offset += l->Length();
+        insertMarker_.Offset += std::clamp(index, 0, line->Length());
     }
     if (wasShown || insertMarker_.Shown) PaintAll();
 }
@@ -971,8 +978,10 @@ void TRtRTFTextPaint::SetInsertMarker(TParagraph* par, TLine* line, platform::Co
 std::u16string TRtRTFTextPaint::GetParagraphText(TParagraph& par) {
     std::u16string out;
     if (ParagraphTextLength(par) == 0) return out;
-    if (par.NumberStyle != 0 || (par.OutlineLevel & 0x0F) != 0) out = GetNumberingText(par) + u" ";
-    for (const TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get()) out += l->Text();
+    if (par.NumberStyle() != 0 || (par.OutlineLevel() & 0x0F) != 0)
+        out = GetNumberingText(par) + u" ";
+    for (const TLine* l = par.FirstLine().get(); l != nullptr; l = l->Next().get())
+        out += l->Text();
     return out;
 }
 
@@ -1049,8 +1058,8 @@ void TRtRTFTextPaint::PaintFloatingObjects(bool cutOut, bool all) {
         int32_t y = ToLayoutY(record->YOffset);
         if (record->ObjMode == omParagraph) {
             const TParagraph* anchor = ParagraphAt(record->ObjAnchor);
-            if (anchor == nullptr || !anchor->FirstLine) continue;
-            y += anchor->FirstLine->Y;
+            if (anchor == nullptr || !anchor->FirstLine()) continue;
+            y += anchor->FirstLine()->Y();
         }
         const int32_t x = TextLeftInWindow() + ToLayoutX(record->XOffset);
         const int32_t top = y + pageTopOffset_ - scrollY_;

@@ -7,13 +7,13 @@ namespace lks::richtext {
 
 TRtRTFTextPaint::PageIndex TRtRTFTextPaint::IndexPages() const {
     PageIndex index;
-    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
+    for (TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
         if (p->HasFlag(kParHidden)) continue;
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            const std::size_t page = l->PageNumber;
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            const std::size_t page = l->PageNumber();
             if (index.Starts.size() <= page) index.Starts.resize(page + 1, nullptr);
             if (index.Starts[page] == nullptr) index.Starts[page] = p;
-            index.LastPage = std::max<int>(index.LastPage, l->PageNumber);
+            index.LastPage = std::max<int>(index.LastPage, l->PageNumber());
         }
     }
     return index;
@@ -28,7 +28,7 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
     const int32_t savedScrollX = scrollX_, savedScrollY = scrollY_;
     const int32_t savedTop = pageTopOffset_, savedLeft = leftPageOffset_;
     const bool savedPainting = painting_;
-    const int32_t savedPage = CurrentPage;
+    const int32_t savedPage = CurrentPage();
     platform::Finally restore([&] {
         canvas_ = savedCanvas;
         outputMode_ = savedOutput;
@@ -37,7 +37,7 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
         pageTopOffset_ = savedTop;
         leftPageOffset_ = savedLeft;
         painting_ = savedPainting;
-        CurrentPage = savedPage;
+        SetCurrentPage(savedPage);
     });
     canvas_ = &canvas;
     outputMode_ =
@@ -45,15 +45,15 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
         ~kOutNoHorzOffset;
     painting_ = true;
     leftPageOffset_ = 0;
-    CurrentPage = page + 1;
+    SetCurrentPage(page + 1);
 
     int lastPage = 0;
     if (index != nullptr) {
         lastPage = index->LastPage;
     } else {
-        for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get())
-            for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
-                lastPage = std::max<int>(lastPage, l->PageNumber);
+        for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get())
+            for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+                lastPage = std::max<int>(lastPage, l->PageNumber());
     }
     printed.MoreFollows = page < lastPage;
     const bool isLast = page >= lastPage;
@@ -71,19 +71,19 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
         headerFooterPass_ = true;
         platform::Finally pass([&] { headerFooterPass_ = false; });
         int32_t y = 0;
-        for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
-            for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-                const int32_t savedY = l->Y;
-                const uint16_t savedLinePage = l->PageNumber;
-                l->Y = y;
-                l->PageNumber = static_cast<uint16_t>(page);
+        for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
+            for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+                const int32_t savedY = l->Y();
+                const uint16_t savedLinePage = l->PageNumber();
+                l->SetY(y);
+                l->SetPageNumber(static_cast<uint16_t>(page));
                 scrollX_ = left;
                 scrollY_ = 0;
                 pageTopOffset_ = top;
                 PaintLine(*p, *l, LineSelection{});
-                l->Y = savedY;
-                l->PageNumber = savedLinePage;
-                if (!p->HasFlag(kParCellHasLeft)) y += l->Height;
+                l->SetY(savedY);
+                l->SetPageNumber(savedLinePage);
+                if (!p->HasFlag(kParCellHasLeft)) y += l->Height();
             }
         }
     };
@@ -114,23 +114,23 @@ TRtRTFTextPaint::PrintedPage TRtRTFTextPaint::PrintPage(platform::Canvas& canvas
     if (index != nullptr)
         from =
             static_cast<std::size_t>(page) < index->Starts.size() ? index->Starts[page] : nullptr;
-    for (TParagraph* p = from; p != nullptr; p = p->Next.get()) {
+    for (TParagraph* p = from; p != nullptr; p = p->Next().get()) {
         if (p->HasFlag(kParHidden)) continue;
         // Pages follow the chain: past this page's paragraphs the index ends the walk.
-        if (index != nullptr && !p->IsTableCell() && p->FirstLine &&
-            p->FirstLine->PageNumber > page)
+        if (index != nullptr && !p->IsTableCell() && p->FirstLine() &&
+            p->FirstLine()->PageNumber() > page)
             break;
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            if (l->PageNumber != page) continue;
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            if (l->PageNumber() != page) continue;
             if (first) {
-                pageStart = l->Y;
+                pageStart = l->Y();
                 first = false;
             }
             scrollX_ = left;
             scrollY_ = pageStart;
             pageTopOffset_ = printed.BodyTop;
             PaintLine(*p, *l, LineSelection{});
-            printed.Baselines.push_back(printed.BodyTop + l->Y - pageStart + l->Ascent);
+            printed.Baselines.push_back(printed.BodyTop + l->Y() - pageStart + l->Ascent());
         }
     }
 

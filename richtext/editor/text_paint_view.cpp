@@ -76,7 +76,7 @@ void TRtRTFTextPaint::SetLayoutMode(TRtLayoutMode mode) {
     if (flags == layoutFlags_) return;
     layoutFlags_ = flags;
     // Pagination adds the page view's spacing.
-    Pagination.LayoutFlags =
+    Pagination().LayoutFlags =
         flags & (kLayGapAbovePage | kLayFullPage | kLayPageGap | kLayManualBreaksOnly);
     UpdatePageMetrics(false);
     PaginateView();
@@ -143,7 +143,7 @@ int32_t TRtRTFTextPaint::PaginateView() {
 }
 
 TRtSpecialTextProperty* TRtRTFTextPaint::ShownHeaderFooter(int page, bool isHeader, bool lastPage) {
-    switch (Pagination.PrintHeaderFooter) {
+    switch (Pagination().PrintHeaderFooter) {
         case TRtPrintHeaderFooter::rtrNever:
             return nullptr;
         case TRtPrintHeaderFooter::rtrNotOnFirstPage:
@@ -163,13 +163,13 @@ TRtSpecialTextProperty* TRtRTFTextPaint::ShownHeaderFooter(int page, bool isHead
 
 void TRtRTFTextPaint::FormatChain(TParagraph* first) {
     int unused = 0;
-    for (TParagraph* p = first; p != nullptr; p = p->Next.get()) {
+    for (TParagraph* p = first; p != nullptr; p = p->Next().get()) {
         MeasureParagraph(p);
         BreakParagraph(p, false, unused);
         int32_t y = 0;
-        for (TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            l->Y = y;
-            y += l->Height;
+        for (TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            l->SetY(y);
+            y += l->Height();
         }
     }
 }

@@ -44,9 +44,9 @@ bool TRtRTFTextPaint::ReportWord(WordScan& scan, bool force) {
     int32_t cursorOffset = -1;
     if (cursor.Par == scan.Par && cursor.Line != nullptr) {
         cursorOffset = 0;
-        for (const TLine* l = scan.Par->FirstLine.get(); l != nullptr && l != cursor.Line;
-             l = l->Next.get())
-            cursorOffset += l->Length;
+        for (const TLine* l = scan.Par->FirstLine().get(); l != nullptr && l != cursor.Line;
+             l = l->Next().get())
+            cursorOffset += l->Length();
         cursorOffset += cursor.Pos;
     }
     const bool cursorInside = cursorOffset >= scan.StartOffset && cursorOffset <= scan.EndOffset;
@@ -98,8 +98,8 @@ bool TRtRTFTextPaint::ReportWord(WordScan& scan, bool force) {
 }
 
 bool TRtRTFTextPaint::ScanWords(TParagraph* par, bool force) {
-    if (suspendWordCheck_ || (outputMode_ & kOutLocked) != 0 || par == nullptr || !par->FirstLine ||
-        !par->FirstLine->HasAttrs())
+    if (suspendWordCheck_ || (outputMode_ & kOutLocked) != 0 || par == nullptr ||
+        !par->FirstLine() || !par->FirstLine()->HasAttrs())
         return false;
     WordScan scan;
     scan.Par = par;
@@ -109,10 +109,10 @@ bool TRtRTFTextPaint::ScanWords(TParagraph* par, bool force) {
         inWord = false;
     };
     int32_t offset = 0;
-    for (TLine* line = par->FirstLine.get(); line != nullptr; line = line->Next.get()) {
-        for (int32_t i = 0; i < line->Length; ++i, ++offset) {
-            const char16_t c = line->Chars[i];
-            TAttr& attr = line->Attrs[i];
+    for (TLine* line = par->FirstLine().get(); line != nullptr; line = line->Next().get()) {
+        for (int32_t i = 0; i < line->Length(); ++i, ++offset) {
+            const char16_t c = line->Chars()[i];
+            TAttr& attr = line->Attrs()[i];
             if (!inWord) {
                 if (!IsWordChar(c)) continue;
                 inWord = true;
@@ -156,10 +156,10 @@ void TRtRTFTextPaint::CheckCursorWord() {
     const TextPosition& cursor = Cursor();
     if (cursor.Line == nullptr || !cursor.Line->HasAttrs()) return;
     TLine& line = *cursor.Line;
-    if (cursor.Pos > 0 && cursor.Pos - 1 < line.Length)
-        line.Attrs[cursor.Pos - 1].Style.Exclude(TOneWrtStyle::afsWasChecked);
-    if (cursor.Pos >= 0 && cursor.Pos < line.Length)
-        line.Attrs[cursor.Pos].Style.Exclude(TOneWrtStyle::afsWasChecked);
+    if (cursor.Pos > 0 && cursor.Pos - 1 < line.Length())
+        line.Attrs()[cursor.Pos - 1].Style.Exclude(TOneWrtStyle::afsWasChecked);
+    if (cursor.Pos >= 0 && cursor.Pos < line.Length())
+        line.Attrs()[cursor.Pos].Style.Exclude(TOneWrtStyle::afsWasChecked);
 }
 
 void TRtRTFTextPaint::CheckParagraphWords(bool force) {

@@ -17,9 +17,9 @@ void ReadDocumentPageSettings(letters::TMemoForm& memo, PageSettingsRecord& page
     page.LeftMargin = header.LeftMargin();
     page.RightMargin = header.RightMargin();
     const richtext::TParagraph* par = text.Cursor().Par;
-    page.FirstIndent = par != nullptr ? par->IndentFirst : 0;
-    page.LeftIndent = par != nullptr ? par->IndentLeft : 0;
-    page.RightIndent = par != nullptr ? par->IndentRight : 0;
+    page.FirstIndent = par != nullptr ? par->IndentFirst() : 0;
+    page.LeftIndent = par != nullptr ? par->IndentLeft() : 0;
+    page.RightIndent = par != nullptr ? par->IndentRight() : 0;
 }
 
 void ApplyPageSettingsToDocument(letters::TMemoForm& memo, const PageSettingsRecord& page) {

@@ -215,10 +215,10 @@ void TUtilLabelForm::BuildWindow() {
     richtext::TRtEditBoxModes modes = editor_->EditBoxModes();
     modes.Include(richtext::TRtEditBoxMode::rtemLimitTextHeight);
     editor_->SetEditBoxModes(modes);
-    editor_->RtfText().OnMailMergeGetText = [this](const std::string& name,
-                                                   richtext::TRtMMInsertTextContents& contents) {
-        MergeGetText(name, contents);
-    };
+    editor_->RtfText().SetOnMailMergeGetText(
+        [this](const std::string& name, richtext::TRtMMInsertTextContents& contents) {
+            MergeGetText(name, contents);
+        });
     {
         richtext::TAttr attr = editor_->GetCurrentAttr();
         attr.Size = 11;

@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> ParagraphTexts(const richtext::TRtRTFText& text) {
     std::vector<std::string> paragraphs;
-    for (const richtext::TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
+    for (const richtext::TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
         std::u16string chars;
-        for (const richtext::TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+        for (const richtext::TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
             chars += l->Text();
         paragraphs.push_back(platform::Utf16ToUtf8(chars));
     }
@@ -30,7 +30,7 @@ std::vector<std::string> ParagraphTexts(const richtext::TRtRTFText& text) {
 void Load(richtext::TRtRTFTextIo& text, const std::string& rtf) {
     std::istringstream in(rtf);
     ASSERT_FALSE(text.LoadFromStream(in).empty());
-    ASSERT_EQ(text.LastIOResult, 0);
+    ASSERT_EQ(text.LastIOResult(), 0);
 }
 
 CoverPageData Sample() {
@@ -66,10 +66,10 @@ TEST(CoverPageTest, TheDefaultPageHasItsFourteenParagraphsAndPageLayout) {
                                                ""};
     EXPECT_EQ(ParagraphTexts(text), expected);
     const richtext::TParagraph* first = text.FirstPar();
-    EXPECT_EQ(first->Alignment, richtext::TParAlign::paralCenter);
-    EXPECT_EQ(first->Next->FirstLine->Attrs.at(0).Size, 18);
-    EXPECT_EQ(text.ParagraphAt(5)->Alignment, richtext::TParAlign::paralLeft);
-    EXPECT_EQ(text.ParagraphAt(5)->FirstLine->Attrs.at(0).Size, 14);
+    EXPECT_EQ(first->Alignment(), richtext::TParAlign::paralCenter);
+    EXPECT_EQ(first->Next()->FirstLine()->Attrs().at(0).Size, 18);
+    EXPECT_EQ(text.ParagraphAt(5)->Alignment(), richtext::TParAlign::paralLeft);
+    EXPECT_EQ(text.ParagraphAt(5)->FirstLine()->Attrs().at(0).Size, 14);
     EXPECT_EQ(text.Header().PageWidth(), 12240);
     EXPECT_EQ(text.Header().LeftMargin(), 1880);
 }
@@ -106,10 +106,10 @@ TEST(CoverPageTest, TheDocumentIsFilledKeepingTheAttributesAndSurvivesSaving) {
     EXPECT_EQ(paragraphs[7], "To:\t\t\t[Sender]");
     EXPECT_EQ(paragraphs[8], "Your Phone:\t(212) 555-0100");
     // "Pat Post" took the attribute of its placeholder.
-    const richtext::TLine& line = *back.ParagraphAt(5)->FirstLine;
-    ASSERT_EQ(line.Length, 15);
-    EXPECT_EQ(line.Attrs.at(14).Size, 14);
-    EXPECT_TRUE(line.Attrs.at(14).Style.Contains(richtext::TOneWrtStyle::afsBold));
+    const richtext::TLine& line = *back.ParagraphAt(5)->FirstLine();
+    ASSERT_EQ(line.Length(), 15);
+    EXPECT_EQ(line.Attrs().at(14).Size, 14);
+    EXPECT_TRUE(line.Attrs().at(14).Style.Contains(richtext::TOneWrtStyle::afsBold));
 }
 
 TEST(CoverPageTest, AFilledPageEndsInAnIndentedNoteParagraph) {
@@ -124,9 +124,9 @@ TEST(CoverPageTest, AFilledPageEndsInAnIndentedNoteParagraph) {
     EXPECT_EQ(paragraphs[7], "To:\t\t\t[Sender]");
     EXPECT_EQ(paragraphs.back(), "");
     const richtext::TParagraph* note = text.ParagraphAt(14);
-    EXPECT_EQ(note->Alignment, richtext::TParAlign::paralLeft);
-    EXPECT_EQ(note->IndentLeft, 720);
-    EXPECT_EQ(note->IndentRight, 720);
+    EXPECT_EQ(note->Alignment(), richtext::TParAlign::paralLeft);
+    EXPECT_EQ(note->IndentLeft(), 720);
+    EXPECT_EQ(note->IndentRight(), 720);
     EXPECT_THROW(FilledCoverPageRtf(scratch.path() / "Missing.cvr", {}), std::runtime_error);
 }
 

@@ -177,10 +177,10 @@ TEST_F(MergeFieldsTest, ThePickerOffersTheDisplayNamesAndInsertsTheFieldBehindTh
     EXPECT_EQ(Plain(edit), "<<Town>><<Whole_Name>>");
 
     records.rows = {{{"CITY", "Lodi"}, {"FIRST", "Ann"}, {"LAST", "Lee"}}};
-    edit.RtfText().OnMailMergeGetText = [this](const std::string&,
-                                               richtext::TRtMMInsertTextContents& request) {
-        AnswerMergeRequest(records, request);
-    };
+    edit.RtfText().SetOnMailMergeGetText(
+        [this](const std::string&, richtext::TRtMMInsertTextContents& request) {
+            AnswerMergeRequest(records, request);
+        });
     edit.MergeText();
     EXPECT_EQ(Plain(edit), "LodiAnn Lee");
 

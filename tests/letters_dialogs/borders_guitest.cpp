@@ -85,7 +85,7 @@ TEST_F(BordersTest, OpensWithTheParagraphsLinesAndColoursInBothColourModes) {
         edit.RtfText().SetBorders(c.flags | richtext::kBorderDouble, 40, c.left, c.right, c.top,
                                   c.bottom, 60);
         if (!c.colours256) {
-            EXPECT_EQ(Current().Border.LeftColor, 0xC3);
+            EXPECT_EQ(Current().Border().LeftColor, 0xC3);
         }
         TRtParagraphBord form(edit, false);
         EXPECT_TRUE(form.SideButton(Side::kTop).isChecked());
@@ -144,7 +144,7 @@ TEST_F(BordersTest, UpdateWritesTheLinesColoursAndShading) {
     form.ShadingValue().SetValue(40);
     Click(form, "btnOk");
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    const richtext::TBorder& b = Current().Border;
+    const richtext::TBorder& b = Current().Border();
     EXPECT_EQ(b.Flags & 0xFD, 0x1 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40);
     EXPECT_EQ(b.Width, 30);
     EXPECT_EQ(b.Spacing, 4);
@@ -152,8 +152,8 @@ TEST_F(BordersTest, UpdateWritesTheLinesColoursAndShading) {
     EXPECT_EQ(b.RightColor, 4);
     EXPECT_EQ(b.BottomColor, 4);
     EXPECT_EQ(b.TopColor, 2);
-    EXPECT_EQ(Current().ShadingColor, 7);
-    EXPECT_EQ(Current().ShadingValue, 40);
+    EXPECT_EQ(Current().ShadingColor(), 7);
+    EXPECT_EQ(Current().ShadingValue(), 40);
 }
 
 TEST_F(BordersTest, UpdateWithNoLineChosenRemovesTheBordersButAppliesTheShading) {
@@ -162,11 +162,11 @@ TEST_F(BordersTest, UpdateWithNoLineChosenRemovesTheBordersButAppliesTheShading)
     form.SideButton(Side::kTop).click();
     form.Shading().setCurrentIndex(3);
     Click(form, "btnUpdate");
-    EXPECT_EQ(Current().Border.Flags & richtext::kBorderPresent, 0);
-    EXPECT_EQ(Current().ShadingColor, 3);
-    EXPECT_EQ(Current().ShadingValue, 100);
+    EXPECT_EQ(Current().Border().Flags & richtext::kBorderPresent, 0);
+    EXPECT_EQ(Current().ShadingColor(), 3);
+    EXPECT_EQ(Current().ShadingValue(), 100);
     Click(form, "btnCancel");
-    EXPECT_EQ(Current().ShadingColor, 3) << "what Update applied stays";
+    EXPECT_EQ(Current().ShadingColor(), 3) << "what Update applied stays";
 }
 
 TEST_F(BordersTest, APickerReleasedOutsideItsGridLeavesTheColour) {

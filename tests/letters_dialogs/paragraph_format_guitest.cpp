@@ -72,8 +72,8 @@ TEST_F(ParagraphFormatTest, OpensWithTheParagraphsLineSpacingAndWritesItBack) {
         EXPECT_DOUBLE_EQ(Shown(form.SpacingBetween()), c.wantShown);
         Click(form, "ButOK");
         EXPECT_EQ(form.result(), QDialog::Accepted);
-        EXPECT_EQ(Current().LineSpacing, c.wantWritten);
-        EXPECT_EQ((Current().ParFlags & richtext::kParLineSpacingMultiple) != 0,
+        EXPECT_EQ(Current().LineSpacing(), c.wantWritten);
+        EXPECT_EQ((Current().ParFlags() & richtext::kParLineSpacingMultiple) != 0,
                   c.wantKind == P::kMultiple);
     }
 }
@@ -85,8 +85,8 @@ TEST_F(ParagraphFormatTest, SwitchingFromMultipleToExactlyShowsZeroAndWritesAuto
     EXPECT_EQ(form.SpacingBetween().UnitType(), TRtEditUnit::euPt);
     EXPECT_EQ(form.SpacingBetween().Value(), 0);
     Click(form, "ButOK");
-    EXPECT_EQ(Current().LineSpacing, 0);
-    EXPECT_EQ(Current().ParFlags & richtext::kParLineSpacingMultiple, 0u);
+    EXPECT_EQ(Current().LineSpacing(), 0);
+    EXPECT_EQ(Current().ParFlags() & richtext::kParLineSpacingMultiple, 0u);
     ChooseSpacing(form, TRtParagraphProp::kMultiple);
     EXPECT_EQ(form.SpacingBetween().Value(), 240);
 }
@@ -96,7 +96,7 @@ TEST_F(ParagraphFormatTest, ExactlyTypedInTheBoxIsWrittenNegative) {
     ChooseSpacing(form, TRtParagraphProp::kExactly);
     form.SpacingBetween().setText("18");
     Click(form, "ButOK");
-    EXPECT_EQ(Current().LineSpacing, -360);
+    EXPECT_EQ(Current().LineSpacing(), -360);
 }
 
 TEST_F(ParagraphFormatTest, AHangingFirstLineIsAcceptedAndANegativeLeftIndentShowsZero) {
@@ -115,15 +115,15 @@ TEST_F(ParagraphFormatTest, UpdateAppliesAtOnceAndCancelKeepsWhatUpdateApplied) 
     TRtParagraphProp form(edit, false);
     form.LeftIndent().SetValue(720);
     form.Alignment().setCurrentIndex(static_cast<int>(richtext::TParAlign::paralCenter));
-    EXPECT_EQ(Current().IndentLeft, 0) << "nothing reaches the editor before Update";
+    EXPECT_EQ(Current().IndentLeft(), 0) << "nothing reaches the editor before Update";
     Click(form, "ButUpdate");
-    EXPECT_EQ(Current().IndentLeft, 720);
-    EXPECT_EQ(Current().Alignment, richtext::TParAlign::paralCenter);
+    EXPECT_EQ(Current().IndentLeft(), 720);
+    EXPECT_EQ(Current().Alignment(), richtext::TParAlign::paralCenter);
     form.RightIndent().SetValue(500);
     Click(form, "ButCancel");
     EXPECT_EQ(form.result(), QDialog::Rejected);
-    EXPECT_EQ(Current().IndentLeft, 720);
-    EXPECT_EQ(Current().IndentRight, 0);
+    EXPECT_EQ(Current().IndentLeft(), 720);
+    EXPECT_EQ(Current().IndentRight(), 0);
     EXPECT_TRUE(edit.Modified());
 }
 
@@ -133,8 +133,8 @@ TEST_F(ParagraphFormatTest, TheExampleHoldsTheCaretLinesAndFollowsTheValues) {
     EXPECT_EQ(example.rfind(u"First paragraph of the letter.", 0), 0u);
     EXPECT_EQ(edit.GetCaretCharPos(), 0) << "the source caret is put back";
     form.LeftIndent().SetValue(1000);
-    EXPECT_EQ(form.Example().RtfText().Cursor().Par->IndentLeft, 1000);
-    EXPECT_EQ(Current().IndentLeft, 0);
+    EXPECT_EQ(form.Example().RtfText().Cursor().Par->IndentLeft(), 1000);
+    EXPECT_EQ(Current().IndentLeft(), 0);
 }
 
 TEST_F(ParagraphFormatTest, TheSelectedParagraphsAllChange) {
@@ -143,9 +143,9 @@ TEST_F(ParagraphFormatTest, TheSelectedParagraphsAllChange) {
     form.RightIndent().SetValue(360);
     Click(form, "ButOK");
     const richtext::TParagraph* first = edit.RtfText().FirstPar();
-    ASSERT_NE(first->Next, nullptr);
-    EXPECT_EQ(first->IndentRight, 360);
-    EXPECT_EQ(first->Next->IndentRight, 360);
+    ASSERT_NE(first->Next(), nullptr);
+    EXPECT_EQ(first->IndentRight(), 360);
+    EXPECT_EQ(first->Next()->IndentRight(), 360);
 }
 
 TEST_F(ParagraphFormatTest, InATableCellTheAfterBoxIsHidden) {

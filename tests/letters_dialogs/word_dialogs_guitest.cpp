@@ -51,7 +51,7 @@ std::function<int(QDialog&)> Answer(std::function<void(Form&)> answer) {
 
 std::vector<TParagraph*> Paragraphs(richtext::TRtCustomRtfEdit& editor) {
     std::vector<TParagraph*> all;
-    for (TParagraph* p = editor.RtfText().FirstPar(); p != nullptr; p = p->Next.get())
+    for (TParagraph* p = editor.RtfText().FirstPar(); p != nullptr; p = p->Next().get())
         all.push_back(p);
     return all;
 }
@@ -210,7 +210,7 @@ TEST_F(WordDialogsTest, InsertTableIndentsTheTableByWidthAndAlignment) {
     for (int i = 1; i <= 6; ++i) EXPECT_TRUE(pars[static_cast<std::size_t>(i)]->IsTableCell());
     EXPECT_FALSE(pars.back()->IsTableCell());
     // Borders: left and top on every cell, right on the last column, bottom on the last row.
-    const auto flags = [&](int i) { return pars[static_cast<std::size_t>(i)]->Border.Flags; };
+    const auto flags = [&](int i) { return pars[static_cast<std::size_t>(i)]->Border().Flags; };
     EXPECT_EQ(flags(1) & 0x3F,
               richtext::kBorderPresent | richtext::kBorderTop | richtext::kBorderLeft);
     EXPECT_EQ(flags(3) & 0x3F, richtext::kBorderPresent | richtext::kBorderTop |
@@ -337,13 +337,13 @@ TEST_F(WordDialogsTest, PickedTableStartsOnAParagraphOfItsOwn) {
     });
     std::vector<TParagraph*> pars = Paragraphs(*editor);
     ASSERT_GE(pars.size(), 6u);
-    EXPECT_EQ(QString::fromStdU16String(std::u16string(pars[0]->FirstLine->Text())), "Dear Ann,");
+    EXPECT_EQ(QString::fromStdU16String(std::u16string(pars[0]->FirstLine()->Text())), "Dear Ann,");
     EXPECT_FALSE(pars[1]->IsTableCell());
     int cells = 0;
     for (TParagraph* p : pars) {
         if (!p->IsTableCell()) continue;
         ++cells;
-        EXPECT_EQ(p->Border.Flags & richtext::kBorderPresent, 0);
+        EXPECT_EQ(p->Border().Flags & richtext::kBorderPresent, 0);
     }
     EXPECT_EQ(cells, 4);
 
@@ -432,13 +432,13 @@ TEST_F(WordDialogsTest, TabsTakeEffectAtOnceAndStayWhenCancelled) {
         form.veInsertTab->setText("0");
         form.btnInsert->click();  // nothing at 0
         EXPECT_EQ(ListTexts(*form.TabList), QStringList({"A    2.00 in", "B    1.50 in"}));
-        EXPECT_EQ(editor->RtfText().FirstPar()->TabSet.Count(), 2);
+        EXPECT_EQ(editor->RtfText().FirstPar()->TabSet().Count(), 2);
         form.veTabDefault->setText("1");
         form.btnCancel->click();
     });
     EXPECT_FALSE(dialog.Execute());
     // The tab stops stay; the default tab stop waited for OK.
-    EXPECT_EQ(editor->RtfText().FirstPar()->TabSet.Count(), 2);
+    EXPECT_EQ(editor->RtfText().FirstPar()->TabSet().Count(), 2);
     EXPECT_EQ(header.DefaultTabstop(), defaultTab);
 
     dialog.ModalRunner = Answer<TRtTabDialog>([&](TRtTabDialog& form) {
@@ -450,7 +450,7 @@ TEST_F(WordDialogsTest, TabsTakeEffectAtOnceAndStayWhenCancelled) {
         EXPECT_EQ(form.veInsertTab->text(), "1.50 in");
         form.btnDelete->click();
         EXPECT_EQ(form.TabList->count(), 1);
-        EXPECT_EQ(editor->RtfText().FirstPar()->TabSet.Count(), 1);
+        EXPECT_EQ(editor->RtfText().FirstPar()->TabSet().Count(), 1);
         // A unit change shows both boxes and the list in the new unit.
         form.veTabDefault->SetUnitType(TRtEditUnit::euCm);
         EXPECT_EQ(DialogUnitType, TRtEditUnit::euCm);
@@ -470,14 +470,14 @@ TEST_F(WordDialogsTest, TabsTakeEffectAtOnceAndStayWhenCancelled) {
         form.reject();
     });
     dialog.Execute();
-    EXPECT_TRUE(editor->RtfText().FirstPar()->TabSet.Empty());
+    EXPECT_TRUE(editor->RtfText().FirstPar()->TabSet().Empty());
 }
 
 // --------------------------------------------------------------------- Symbol
 
 const richtext::TAttr& AttrAt(richtext::TRtCustomRtfEdit& editor, int index) {
-    const richtext::TLine& line = *editor.RtfText().FirstPar()->FirstLine;
-    return line.Attrs.at(static_cast<std::size_t>(index));
+    const richtext::TLine& line = *editor.RtfText().FirstPar()->FirstLine();
+    return line.Attrs().at(static_cast<std::size_t>(index));
 }
 
 std::string FontOf(richtext::TRtCustomRtfEdit& editor, const richtext::TAttr& attr) {

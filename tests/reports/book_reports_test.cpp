@@ -34,8 +34,8 @@ class BookReportsTest : public ::testing::Test {
     std::vector<std::string> PageStarts() const {
         std::vector<std::string> starts;
         for (const richtext::TParagraph* p : engine.ParagraphRecords())
-            if (p->ParFlags & richtext::kParPageBreak) {
-                std::u16string t(p->FirstLine->Text());
+            if (p->ParFlags() & richtext::kParPageBreak) {
+                std::u16string t(p->FirstLine()->Text());
                 starts.emplace_back(t.begin(), t.end());
             }
         return starts;
@@ -88,7 +88,7 @@ TEST_F(BookReportsTest, AddressListPairsEntriesAndShowsSixLinesOfEight) {
 // The tab stop of every block line in the header's tab table.
 int32_t TabStopOf(const richtext::TRtRTFTextInput& text, const richtext::TParagraph& par) {
     for (int entry = 0; entry < 64; ++entry)
-        if (par.TabSet.Contains(entry)) return text.Header().TabPositions()[entry];
+        if (par.TabSet().Contains(entry)) return text.Header().TabPositions()[entry];
     return 0;
 }
 
@@ -96,7 +96,7 @@ TEST_F(BookReportsTest, BlockLinesAlignAtTheTabStop) {
     Add(book, 0, {"555-0100", "", "", "", ""}, 0, 3);
     Build([](BookReports& r) { r.RecordBlock(0, false); });
     for (const richtext::TParagraph* p : engine.ParagraphRecords()) {
-        std::u16string t(p->FirstLine->Text());
+        std::u16string t(p->FirstLine()->Text());
         if (t.find(u'\t') != std::u16string::npos) {
             EXPECT_EQ(TabStopOf(engine.text, *p), 1800);
         }

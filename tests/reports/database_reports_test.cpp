@@ -124,8 +124,8 @@ TEST_F(DatabaseReportsTest, AllRecordsBreakPagesAfterEverySecondRecord) {
     Build([&](DatabaseReports& r) { EXPECT_EQ(r.AllRecords(options, chosen), 7); });
     std::vector<std::string> breaksBefore;
     for (const richtext::TParagraph* p : engine.ParagraphRecords())
-        if (p->ParFlags & richtext::kParPageBreak) {
-            std::u16string text(p->FirstLine->Text());
+        if (p->ParFlags() & richtext::kParPageBreak) {
+            std::u16string text(p->FirstLine()->Text());
             breaksBefore.emplace_back(text.begin(), text.end());
         }
     EXPECT_EQ(breaksBefore, (std::vector<std::string>{"Record for Pat2 " + NameOf(2),

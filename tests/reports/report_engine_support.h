@@ -55,9 +55,9 @@ class ReportEngine {
     // Paragraph texts in order, cells included.
     std::vector<std::string> Paragraphs() const {
         std::vector<std::string> out;
-        for (const richtext::TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
+        for (const richtext::TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
             std::u16string chars;
-            for (const richtext::TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+            for (const richtext::TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
                 chars += l->Text();
             std::string narrow;
             for (char16_t c : chars) narrow += static_cast<char>(c);
@@ -67,7 +67,7 @@ class ReportEngine {
     }
     std::vector<const richtext::TParagraph*> ParagraphRecords() const {
         std::vector<const richtext::TParagraph*> out;
-        for (const richtext::TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get())
+        for (const richtext::TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get())
             out.push_back(p);
         return out;
     }

@@ -105,13 +105,13 @@ TEST(AttrChange, TagsAndMeasuring) {
     EXPECT_EQ(bookmark.Tag, 2);
     EXPECT_EQ(plain.Width, 200);  // half an em of 20 points at 1440 per inch
     EXPECT_EQ(plain.Height, 480);
-    EXPECT_EQ(line.Height, 480);
-    EXPECT_EQ(line.Ascent, 360);
+    EXPECT_EQ(line.Height(), 480);
+    EXPECT_EQ(line.Ascent(), 360);
 
     TAttr hidden = Attr({afsHidden});
     text.ApplyAttrChange(&line, hidden, kAttrChangeSize, change, u'n');
     EXPECT_EQ(hidden.Width, 0);
-    text.ShowHiddenText = true;
+    text.SetShowHiddenText(true);
     text.ApplyAttrChange(&line, hidden, kAttrChangeSize, change, u'n');
     EXPECT_EQ(hidden.Width, 200);
 
@@ -125,7 +125,7 @@ TEST(AttrChange, TagsAndMeasuring) {
     text.CurrentAttr().Width = 5;
     text.CurrentAttr().Height = 6;
     text.CurrentAttr().Ascent = 4;
-    text.InsertingMergeField = true;
+    text.SetInsertingMergeField(true);
     TAttr field = Attr({});
     text.ApplyAttrChange(nullptr, field, kAttrChangeSize, change, u'n');
     EXPECT_EQ(field.Tag, 12);

@@ -55,7 +55,7 @@ TEST(DocumentLoad, FormatChoosesTheReader) {
         text.Options().TextLoadFormat = c.format;
         EXPECT_EQ(Load(text, c.bytes), c.reader);
         EXPECT_EQ(AllText(text), c.text);
-        EXPECT_EQ(text.LastIOResult, 0);
+        EXPECT_EQ(text.LastIOResult(), 0);
     }
 }
 
@@ -81,7 +81,7 @@ TEST(DocumentLoad, UnknownOrWrongReaderClassIsAnError) {
         } catch (const ERtEngineError& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
-        EXPECT_EQ(text.LastIOResult, 5);
+        EXPECT_EQ(text.LastIOResult(), 5);
     }
 }
 
@@ -90,7 +90,7 @@ TEST(DocumentLoad, FailingReaderIsReportedByTheResultAlone) {
     TRtRTFTextIo text;
     text.Options().TextLoadFormat = "TestFailingReader";
     EXPECT_EQ(Load(text, "half a document"), "");
-    EXPECT_EQ(text.LastIOResult, 5);
+    EXPECT_EQ(text.LastIOResult(), 5);
     EXPECT_TRUE(text.IsEmpty());
 }
 
@@ -110,10 +110,10 @@ TEST(DocumentLoad, LoadingIntoATextInsertsAtTheCursor) {
 TEST(DocumentLoad, BeforeInsertHandlerCanRefuse) {
     TRtRTFTextIo whole;
     std::u16string asked;
-    whole.OnBeforeInsert = [&asked](TParagraph* par, bool& doIt) {
-        asked = par->FirstLine->Text();
+    whole.SetOnBeforeInsert([&asked](TParagraph* par, bool& doIt) {
+        asked = par->FirstLine()->Text();
         doIt = false;
-    };
+    });
     Load(whole, "{\\rtf1 pasted\\par more}");
     EXPECT_EQ(asked, u"pasted");
     EXPECT_TRUE(whole.IsEmpty());
@@ -121,12 +121,12 @@ TEST(DocumentLoad, BeforeInsertHandlerCanRefuse) {
     TRtRTFTextIo text;
     AddParagraph(text, u"start end");
     text.SetCursorCharPos(6);
-    text.OnBeforeInsert = whole.OnBeforeInsert;
+    text.SetOnBeforeInsert(whole.OnBeforeInsert());
     asked.clear();
     Load(text, "{\\rtf1 one\\par two}");
     EXPECT_EQ(asked, u"one");
     EXPECT_EQ(AllText(text), u"start end");
-    text.OnBeforeInsert = [](TParagraph*, bool&) {};  // leaves doIt as it is: allowed
+    text.SetOnBeforeInsert([](TParagraph*, bool&) {});  // leaves doIt as it is: allowed
     Load(text, "{\\rtf1 one}");
     EXPECT_EQ(AllText(text), u"start oneend");
 }
@@ -143,18 +143,18 @@ TEST(DocumentLoad, ProtectedCursorRefusesAnInsertion) {
 TEST(DocumentLoad, PastedParagraphsTakeTheCursorParagraphsLooksWhenAsked) {
     TRtRTFTextIo text;
     TParagraph* target = AddParagraph(text, u"ab");
-    target->Border.Flags = kBorderPresent | kBorderTop;
-    target->ShadingColor = 3;
-    target->ShadingValue = 20;
-    target->IndentLeft = 720;
+    target->Border().Flags = kBorderPresent | kBorderTop;
+    target->SetShadingColor(3);
+    target->SetShadingValue(20);
+    target->SetIndentLeft(720);
     text.SetCursorCharPos(1);
-    text.PasteOptions = {true, true, true};
+    text.SetPasteOptions({true, true, true});
     Load(text, "{\\rtf1 one\\par\\li100 two\\par}");
     int count = 0;
-    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get(), ++count) {
-        EXPECT_EQ(p->Border.Flags, kBorderPresent | kBorderTop);
-        EXPECT_EQ(p->ShadingColor, 3);
-        EXPECT_EQ(p->IndentLeft, 720);
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get(), ++count) {
+        EXPECT_EQ(p->Border().Flags, kBorderPresent | kBorderTop);
+        EXPECT_EQ(p->ShadingColor(), 3);
+        EXPECT_EQ(p->IndentLeft(), 720);
     }
     EXPECT_GE(count, 2);
 }

@@ -37,9 +37,9 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 std::u16string ChainText(const TParagraph* first) {
     std::u16string out;
-    for (const TParagraph* p = first; p != nullptr; p = p->Next.get()) {
+    for (const TParagraph* p = first; p != nullptr; p = p->Next().get()) {
         if (p != first) out += u'|';
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
             out.append(l->Text());
     }
     return out;
@@ -94,7 +94,7 @@ TEST(DocumentSave, FormatChoosesTheWriter) {
         text.Options().TextSaveFormat = c.format;
         const std::string out = Save(text);
         EXPECT_EQ(out.rfind(c.starts, 0), 0u) << out;
-        EXPECT_EQ(text.LastIOResult, 0);
+        EXPECT_EQ(text.LastIOResult(), 0);
         if (c.starts[0] != '{') {
             EXPECT_EQ(out.back(), '\0');  // the plain writer's NUL
         }
@@ -122,7 +122,7 @@ TEST(DocumentSave, UnknownOrWrongWriterClassIsAnError) {
         } catch (const ERtEngineError& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
-        EXPECT_EQ(text.LastIOResult, 5);
+        EXPECT_EQ(text.LastIOResult(), 5);
     }
 }
 
@@ -132,7 +132,7 @@ TEST(DocumentSave, WriterFailureLandsInTheResult) {
     std::ostringstream out;
     out.setstate(std::ios::badbit);
     text.SaveToStream(out);
-    EXPECT_EQ(text.LastIOResult, 5);
+    EXPECT_EQ(text.LastIOResult(), 5);
 }
 
 TEST(DocumentSave, SavedDocumentLoadsBackUnchanged) {
@@ -202,20 +202,20 @@ TEST(DocumentSave, SelectionAndRangesWriteTheirPartOnly) {
     std::ostringstream none;
     text.SaveSelectionToStream(none);
     EXPECT_EQ(none.str(), "");
-    EXPECT_EQ(text.LastIOResult, 0);
+    EXPECT_EQ(text.LastIOResult(), 0);
 
-    TParagraph* second = text.FirstPar()->Next.get();
+    TParagraph* second = text.FirstPar()->Next().get();
     text.SetSelectionEnds(
-        {{second, second->FirstLine.get(), 0}, {second, second->FirstLine.get(), 4}, true});
+        {{second, second->FirstLine().get(), 0}, {second, second->FirstLine().get(), 4}, true});
     std::ostringstream selected;
     text.SaveSelectionToStream(selected);
     EXPECT_EQ(selected.str(), std::string("body\0", 5));
 
     std::ostringstream range;
-    text.SaveWithFormat("ANSI", {second, second->FirstLine.get(), 5}, {}, range);
+    text.SaveWithFormat("ANSI", {second, second->FirstLine().get(), 5}, {}, range);
     EXPECT_EQ(range.str(), std::string("text\0", 5));
     std::ostringstream rtf;
-    text.SaveWithFormat("RTF", {second, second->FirstLine.get(), 5}, {}, rtf);
+    text.SaveWithFormat("RTF", {second, second->FirstLine().get(), 5}, {}, rtf);
     EXPECT_EQ(rtf.str().find("Letterhead"), std::string::npos);  // a range has no header
     TRtRTFTextIo back;
     Load(back, rtf.str());

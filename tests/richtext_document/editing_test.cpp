@@ -28,14 +28,14 @@ TAttr Styled(TWrtStyle style, uint16_t tag = 0, uint8_t font = 0) {
 }
 
 void Paint(TLine& line, int32_t from, int32_t to, const TAttr& attr) {
-    for (int32_t i = from; i < to; ++i) line.Attrs[i] = attr;
+    for (int32_t i = from; i < to; ++i) line.Attrs()[i] = attr;
 }
 
 // The lines of a paragraph, joined by '/'.
 std::u16string Lines(const TParagraph& par) {
     std::u16string all;
-    for (const TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get()) {
-        if (l != par.FirstLine.get()) all += u'/';
+    for (const TLine* l = par.FirstLine().get(); l != nullptr; l = l->Next().get()) {
+        if (l != par.FirstLine().get()) all += u'/';
         all += l->Text();
     }
     return all;
@@ -70,20 +70,20 @@ class Probe : public TRtObjectBase {
 TEST(Editing, InsertAndOverwrite) {
     auto text = TextOf({u"abc"});
     TParagraph* par = text->FirstPar();
-    TLine* line = par->FirstLine.get();
+    TLine* line = par->FirstLine().get();
     const TAttr end = Styled({afsBold});
-    line->Attrs[3] = end;
+    line->Attrs()[3] = end;
     text->CurrentAttr() = Styled({afsItalic});
-    par->ParFlags &= ~kParNeedsFormat;
+    par->SetParFlags(par->ParFlags() & ~kParNeedsFormat);
 
     EXPECT_TRUE(text->InsertChar(par, line, u'X', 1));
     EXPECT_EQ(line->Text(), u"aXbc");
-    EXPECT_EQ(line->Attrs[1], text->CurrentAttr());
+    EXPECT_EQ(line->Attrs()[1], text->CurrentAttr());
     EXPECT_TRUE(par->HasFlag(kParNeedsFormat));
-    EXPECT_TRUE(line->LineFlags & kLineChanged);
+    EXPECT_TRUE(line->LineFlags() & kLineChanged);
     EXPECT_TRUE(text->InsertChar(par, line, u'Y', 99));  // past the end appends
     EXPECT_EQ(line->Text(), u"aXbcY");
-    EXPECT_EQ(line->Attrs[5], end);  // the line end keeps its attribute
+    EXPECT_EQ(line->Attrs()[5], end);  // the line end keeps its attribute
     EXPECT_TRUE(text->InsertChar(par, line, u'Z', -3));
     EXPECT_EQ(line->Text(), u"ZaXbcY");
 
@@ -97,15 +97,15 @@ TEST(Editing, InsertAndOverwrite) {
 TEST(Editing, TypingGrowsTheLineWithSlack) {
     TRtRTFText text;
     TParagraph* par = text.FirstPar();
-    TLine* line = par->FirstLine.get();
+    TLine* line = par->FirstLine().get();
     int reallocations = 0;
     int32_t capacity = line->Capacity();
     for (int i = 0; i < 500; ++i) {
-        ASSERT_TRUE(text.InsertChar(par, line, u'a' + i % 26, line->Length));
+        ASSERT_TRUE(text.InsertChar(par, line, u'a' + i % 26, line->Length()));
         if (line->Capacity() != capacity) ++reallocations;
         capacity = line->Capacity();
-        ASSERT_LT(line->Length, line->Capacity());
-        ASSERT_EQ(line->Chars[line->Length], u'\0');
+        ASSERT_LT(line->Length(), line->Capacity());
+        ASSERT_EQ(line->Chars()[line->Length()], u'\0');
     }
     EXPECT_LT(reallocations, 100);
 }
@@ -113,12 +113,12 @@ TEST(Editing, TypingGrowsTheLineWithSlack) {
 TEST(Editing, DeleteCharacters) {
     auto text = TextOf({u"abcd"});
     TParagraph* par = text->FirstPar();
-    TLine* line = par->FirstLine.get();
+    TLine* line = par->FirstLine().get();
     const TAttr end = Styled({afsBold});
-    line->Attrs[4] = end;
+    line->Attrs()[4] = end;
     EXPECT_TRUE(text->DeleteChar(par, line, 1));
     EXPECT_EQ(line->Text(), u"acd");
-    EXPECT_EQ(line->Attrs[3], end);
+    EXPECT_EQ(line->Attrs()[3], end);
     EXPECT_TRUE(text->DeleteChar(par, line, 2));
     EXPECT_EQ(line->Text(), u"ac");
     // At the end of the text there is nothing to join.
@@ -129,7 +129,7 @@ TEST(Editing, DeleteCharacters) {
 TEST(Editing, DeletingHalfASurrogatePairTakesBoth) {
     auto text = TextOf({u"a\U0001F600b"});
     TParagraph* par = text->FirstPar();
-    text->DeleteChar(par, par->FirstLine.get(), 1);
+    text->DeleteChar(par, par->FirstLine().get(), 1);
     EXPECT_EQ(ParagraphText(*text, 0), u"ab");
 }
 
@@ -139,8 +139,8 @@ TEST(Editing, DeletingAnObjectCharacterHidesItsControl) {
     TTextObj* record = text.AddTextObject(probe);
     record->ObjMarked = true;
     TParagraph* par = AddParagraph(text, u"a\x01z");
-    par->FirstLine->Attrs[1] = Styled({afsIsObject}, record->Id);
-    text.DeleteChar(par, par->FirstLine.get(), 1);
+    par->FirstLine()->Attrs()[1] = Styled({afsIsObject}, record->Id);
+    text.DeleteChar(par, par->FirstLine().get(), 1);
     EXPECT_EQ(ParagraphText(text, 0), u"az");
     EXPECT_EQ(probe->hidden, 1);
     EXPECT_FALSE(record->ObjMarked);
@@ -148,11 +148,11 @@ TEST(Editing, DeletingAnObjectCharacterHidesItsControl) {
 
 TEST(Editing, DeleteRemovesAnEmptyParagraphBetweenOthers) {
     auto text = TextOf({u"a", u"", u"b"});
-    TParagraph* empty = text->FirstPar()->Next.get();
-    text->SetCursor({empty, empty->FirstLine.get(), text->Cursor().Pos});
-    text->DeleteChar(empty, empty->FirstLine.get(), 0);
+    TParagraph* empty = text->FirstPar()->Next().get();
+    text->SetCursor({empty, empty->FirstLine().get(), text->Cursor().Pos});
+    text->DeleteChar(empty, empty->FirstLine().get(), 0);
     EXPECT_EQ(AllText(*text), u"a|b");
-    EXPECT_EQ(text->Cursor().Par, text->FirstPar()->Next.get());
+    EXPECT_EQ(text->Cursor().Par, text->FirstPar()->Next().get());
 }
 
 TEST(Editing, DeleteAtALineEndJoinsTheNextLine) {
@@ -173,43 +173,43 @@ TEST(Editing, DeleteAtALineEndJoinsTheNextLine) {
         TParagraph* par = AddParagraph(text, u"ab");
         TLine* next = AddLine(text, *par, c.next);
         AddParagraph(text, u"tail");
-        if (c.nextProtected) Paint(*next, 0, next->Length + 1, Styled({afsProtected}));
+        if (c.nextProtected) Paint(*next, 0, next->Length() + 1, Styled({afsProtected}));
         text.Options().ProtectedProp = {ppProtected};
-        text.DeleteChar(par, par->FirstLine.get(), 2);
+        text.DeleteChar(par, par->FirstLine().get(), 2);
         EXPECT_EQ(Lines(*par), c.joined) << c.name;
-        EXPECT_EQ(par->FirstLine->Next, nullptr) << c.name;
+        EXPECT_EQ(par->FirstLine()->Next(), nullptr) << c.name;
     }
 }
 
 TEST(Editing, DeleteAtAParagraphEndJoinsTheNextParagraph) {
     auto text = TextOf({u"ab", u"cd", u"ef"});
     TParagraph* p0 = text->FirstPar();
-    TParagraph* p1 = p0->Next.get();
-    p0->IndentLeft = 100;
-    p1->IndentLeft = 500;
-    p1->Alignment = TParAlign::paralRight;
-    text->SetCursor({p1, p1->FirstLine.get(), 1});
-    text->DeleteChar(p0, p0->FirstLine.get(), 2);
+    TParagraph* p1 = p0->Next().get();
+    p0->SetIndentLeft(100);
+    p1->SetIndentLeft(500);
+    p1->SetAlignment(TParAlign::paralRight);
+    text->SetCursor({p1, p1->FirstLine().get(), 1});
+    text->DeleteChar(p0, p0->FirstLine().get(), 2);
     EXPECT_EQ(AllText(*text), u"abcd|ef");
     EXPECT_EQ(Lines(*p0), u"ab/cd");
-    EXPECT_EQ(p0->IndentLeft, 100);  // a non-empty paragraph keeps its own look
-    EXPECT_EQ(p0->Alignment, TParAlign::paralLeft);
-    EXPECT_EQ(p0->Next->Prev, p0);
+    EXPECT_EQ(p0->IndentLeft(), 100);  // a non-empty paragraph keeps its own look
+    EXPECT_EQ(p0->Alignment(), TParAlign::paralLeft);
+    EXPECT_EQ(p0->Next()->Prev(), p0);
     EXPECT_EQ(text->Cursor().Par, p0);  // the cursor went along with its line
-    EXPECT_EQ(text->Cursor().Line, p0->FirstLine->Next.get());
+    EXPECT_EQ(text->Cursor().Line, p0->FirstLine()->Next().get());
 
     // An empty paragraph takes the joined paragraph's look, indents included.
     TRtRTFText other;
     TParagraph* q0 = other.FirstPar();
     TParagraph* q1 = q0;
     other.InsertParagraph(q1, 4);
-    SetLineText(other, *q1->FirstLine, u"cd");
-    q1->IndentLeft = 500;
-    q1->Alignment = TParAlign::paralCenter;
-    other.DeleteChar(q0, q0->FirstLine.get(), 0);
+    SetLineText(other, *q1->FirstLine(), u"cd");
+    q1->SetIndentLeft(500);
+    q1->SetAlignment(TParAlign::paralCenter);
+    other.DeleteChar(q0, q0->FirstLine().get(), 0);
     EXPECT_EQ(AllText(other), u"cd");
-    EXPECT_EQ(q0->IndentLeft, 500);
-    EXPECT_EQ(q0->Alignment, TParAlign::paralCenter);
+    EXPECT_EQ(q0->IndentLeft(), 500);
+    EXPECT_EQ(q0->Alignment(), TParAlign::paralCenter);
 }
 
 TEST(Editing, JoiningAcrossTableCells) {
@@ -219,16 +219,16 @@ TEST(Editing, JoiningAcrossTableCells) {
     text.AppendTableRow(p, cells);
     TParagraph* first = text.FirstPar();
     // The end of a cell joins nothing.
-    text.DeleteChar(first, first->FirstLine.get(), 1);
+    text.DeleteChar(first, first->FirstLine().get(), 1);
     EXPECT_EQ(AllText(text), u"a|b");
 
     // A paragraph before a row takes over the first cell: its flags and its cell data.
     TParagraph* before = text.InsertParagraphText(0, u"x", nullptr);
-    text.DeleteChar(before, before->FirstLine.get(), 1);
+    text.DeleteChar(before, before->FirstLine().get(), 1);
     EXPECT_EQ(AllText(text), u"xa|b");
     EXPECT_TRUE(before->IsTableCell());
     EXPECT_TRUE(before->HasFlag(kParCellHasRight));
-    ASSERT_NE(before->ParObjects, nullptr);
+    ASSERT_NE(before->ParObjects(), nullptr);
     EXPECT_EQ(text.GetParTable(*before)->CellWidth, 128);
 }
 
@@ -238,16 +238,16 @@ TEST(Editing, SplitParagraphMovesTheRestAndLaterLines) {
     auto text = TextOf({u"hello", u"next"});
     TParagraph* par = text->FirstPar();
     AddLine(*text, *par, u" world");
-    par->FirstLine->Attrs[3].Style.Include(afsWasChecked);
-    text->SetCursor({par, par->FirstLine->Next.get(), 2});
-    ASSERT_TRUE(text->SplitParagraph(par, par->FirstLine.get(), 3));
+    par->FirstLine()->Attrs()[3].Style.Include(afsWasChecked);
+    text->SetCursor({par, par->FirstLine()->Next().get(), 2});
+    ASSERT_TRUE(text->SplitParagraph(par, par->FirstLine().get(), 3));
     EXPECT_EQ(AllText(*text), u"hel|lo world|next");
-    TParagraph* fresh = par->Next.get();
+    TParagraph* fresh = par->Next().get();
     EXPECT_EQ(Lines(*fresh), u"lo/ world");
-    EXPECT_FALSE(fresh->FirstLine->Attrs[0].Style.Contains(afsWasChecked));
+    EXPECT_FALSE(fresh->FirstLine()->Attrs()[0].Style.Contains(afsWasChecked));
     EXPECT_EQ(text->Cursor().Par, fresh);
-    EXPECT_EQ(text->Cursor().Line, fresh->FirstLine->Next.get());
-    EXPECT_EQ(fresh->Next->Prev, fresh);
+    EXPECT_EQ(text->Cursor().Line, fresh->FirstLine()->Next().get());
+    EXPECT_EQ(fresh->Next()->Prev(), fresh);
     EXPECT_TRUE(par->HasFlag(kParNeedsFormat));
     EXPECT_TRUE(fresh->HasFlag(kParNeedsFormat));
 }
@@ -269,13 +269,13 @@ TEST(Editing, SplitParagraphBorders) {
     for (const auto& c : cases) {
         TRtRTFText text;
         TParagraph* par = AddParagraph(text, u"abcd");
-        par->Border.Flags = kBorderPresent | kBorderTop;
+        par->Border().Flags = kBorderPresent | kBorderTop;
         if (c.hasNext) {
             TParagraph* next = AddParagraph(text, u"next");
-            next->Border.Flags = c.nextBordered ? kBorderPresent : 0;
+            next->Border().Flags = c.nextBordered ? kBorderPresent : 0;
         }
-        ASSERT_TRUE(text.SplitParagraph(par, par->FirstLine.get(), c.offset)) << c.name;
-        EXPECT_EQ((par->Next->Border.Flags & kBorderPresent) != 0, c.newBordered) << c.name;
+        ASSERT_TRUE(text.SplitParagraph(par, par->FirstLine().get(), c.offset)) << c.name;
+        EXPECT_EQ((par->Next()->Border().Flags & kBorderPresent) != 0, c.newBordered) << c.name;
         EXPECT_FALSE(text.Options().NoBorderCopy) << c.name;
     }
 }
@@ -283,26 +283,26 @@ TEST(Editing, SplitParagraphBorders) {
 TEST(Editing, SplitParagraphRefusedWhenProtected) {
     auto text = TextOf({u"abcd"});
     TParagraph* par = text->FirstPar();
-    Paint(*par->FirstLine, 1, 3, Styled({afsProtected}));
+    Paint(*par->FirstLine(), 1, 3, Styled({afsProtected}));
     text->Options().ProtectedProp = {ppProtected};
-    EXPECT_FALSE(text->SplitParagraph(par, par->FirstLine.get(), 2));
-    EXPECT_TRUE(text->SplitParagraph(par, par->FirstLine.get(), 3));
+    EXPECT_FALSE(text->SplitParagraph(par, par->FirstLine().get(), 2));
+    EXPECT_TRUE(text->SplitParagraph(par, par->FirstLine().get(), 3));
     EXPECT_EQ(AllText(*text), u"abc|d");
 }
 
 TEST(Editing, SplitBeforeAMergeField) {
     auto text = TextOf({u"Dear MSmith"});
     TParagraph* par = text->FirstPar();
-    Paint(*par->FirstLine, 5, 6, Styled({afsIsInsertpoint}, 1));
-    Paint(*par->FirstLine, 6, 11, Styled({afsAutomatic}, 1));
+    Paint(*par->FirstLine(), 5, 6, Styled({afsIsInsertpoint}, 1));
+    Paint(*par->FirstLine(), 6, 11, Styled({afsAutomatic}, 1));
     text->Options().ProtectedProp = {ppIsInsertpoint, ppAutomatic};
-    EXPECT_FALSE(text->SplitParagraph(par, par->FirstLine.get(), 7));  // inside the value
-    ASSERT_TRUE(text->SplitParagraph(par, par->FirstLine.get(), 5));   // before the marker
-    const TLine& moved = *par->Next->FirstLine;
+    EXPECT_FALSE(text->SplitParagraph(par, par->FirstLine().get(), 7));  // inside the value
+    ASSERT_TRUE(text->SplitParagraph(par, par->FirstLine().get(), 5));   // before the marker
+    const TLine& moved = *par->Next()->FirstLine();
     EXPECT_EQ(moved.Text(), u"MSmith");
-    EXPECT_TRUE(moved.Attrs[0].Style.Contains(afsIsInsertpoint));
-    EXPECT_EQ(moved.Attrs[0].Tag, 1);
-    EXPECT_TRUE(moved.Attrs[1].Style.Contains(afsAutomatic));
+    EXPECT_TRUE(moved.Attrs()[0].Style.Contains(afsIsInsertpoint));
+    EXPECT_EQ(moved.Attrs()[0].Tag, 1);
+    EXPECT_TRUE(moved.Attrs()[1].Style.Contains(afsAutomatic));
 }
 
 // ------------------------------------------------------------------ ranges
@@ -310,11 +310,11 @@ TEST(Editing, SplitBeforeAMergeField) {
 TEST(Editing, DeleteRangeOverThreeParagraphs) {
     auto text = TextOf({u"first", u"second", u"third", u"fourth"});
     TParagraph* p0 = text->FirstPar();
-    TParagraph* p2 = p0->Next->Next.get();
-    text->SetCursor({p0, p0->FirstLine.get(), 2});
-    text->DeleteRange(p0, p2, p0->FirstLine.get(), p2->FirstLine.get(), 2, 3);
+    TParagraph* p2 = p0->Next()->Next().get();
+    text->SetCursor({p0, p0->FirstLine().get(), 2});
+    text->DeleteRange(p0, p2, p0->FirstLine().get(), p2->FirstLine().get(), 2, 3);
     EXPECT_EQ(AllText(*text), u"fird|fourth");
-    EXPECT_EQ(p0->Next->Prev, p0);
+    EXPECT_EQ(p0->Next()->Prev(), p0);
     EXPECT_EQ(text->GetCursorAbsPos(), 2);
     EXPECT_EQ(text->Cursor().Par, p0);
     EXPECT_FALSE(text->Busy());
@@ -338,8 +338,8 @@ TEST(Editing, DeleteRangeCases) {
         auto text = TextOf({u"abcd", u"efg", u"hi"});
         TParagraph* p1 = c.firstPar < 0 ? nullptr : text->ParagraphAt(c.firstPar);
         TParagraph* p2 = c.lastPar < 0 ? nullptr : text->ParagraphAt(c.lastPar);
-        text->DeleteRange(p1, p2, p1 ? p1->FirstLine.get() : nullptr,
-                          p2 ? p2->FirstLine.get() : nullptr, c.firstOffset, c.lastOffset);
+        text->DeleteRange(p1, p2, p1 ? p1->FirstLine().get() : nullptr,
+                          p2 ? p2->FirstLine().get() : nullptr, c.firstOffset, c.lastOffset);
         EXPECT_EQ(AllText(*text), c.result) << c.name;
     }
 }
@@ -352,28 +352,28 @@ TEST(Editing, DeleteRangeAcrossTableCellsAndMergeFields) {
     text.AppendTableRow(p, cells);
     TParagraph* c1 = text.ParagraphAt(1);
     TParagraph* c3 = text.ParagraphAt(3);
-    text.DeleteRange(c1, c3, c1->FirstLine.get(), c3->FirstLine.get(), 1, 2);
+    text.DeleteRange(c1, c3, c1->FirstLine().get(), c3->FirstLine().get(), 1, 2);
     EXPECT_EQ(AllText(text), u"intro|oree");
     EXPECT_TRUE(text.ParagraphAt(1)->IsTableCell());
 
     // Inside a line, protected merge markers stay while the text around them goes.
     auto merge = TextOf({u"Dear M, hello"});
     TParagraph* m = merge->FirstPar();
-    Paint(*m->FirstLine, 5, 6, Styled({afsIsInsertpoint}, 2));
+    Paint(*m->FirstLine(), 5, 6, Styled({afsIsInsertpoint}, 2));
     merge->Options().ProtectedProp = {ppIsInsertpoint};
-    merge->DeleteRange(m, m, m->FirstLine.get(), m->FirstLine.get(), 4, 7);
+    merge->DeleteRange(m, m, m->FirstLine().get(), m->FirstLine().get(), 4, 7);
     EXPECT_EQ(ParagraphText(*merge, 0), u"DearM, hello");
 }
 
 TEST(Editing, DeleteRangeCleansUpAfterAnException) {
     auto text = TextOf({u"abcdef"});
     TParagraph* par = text->FirstPar();
-    text->SetCursor({par, par->FirstLine.get(), 4});
+    text->SetCursor({par, par->FirstLine().get(), 4});
     text->Options().RelaxProtection = true;
     text->Events().ProtectionCheck = [](TParagraph*, TLine*, int32_t) -> bool {
         throw std::runtime_error("check failed");
     };
-    EXPECT_THROW(text->DeleteRange(par, par, par->FirstLine.get(), par->FirstLine.get(), 1, 3),
+    EXPECT_THROW(text->DeleteRange(par, par, par->FirstLine().get(), par->FirstLine().get(), 1, 3),
                  std::runtime_error);
     EXPECT_FALSE(text->Busy());
     EXPECT_FALSE(text->Options().RelaxProtection);
@@ -384,8 +384,8 @@ TEST(Editing, DeleteRangeCleansUpAfterAnException) {
 TEST(Editing, DeleteRangeDoesNothingWhileBusyOrBackwards) {
     auto text = TextOf({u"ab", u"cd"});
     TParagraph* p0 = text->FirstPar();
-    TParagraph* p1 = p0->Next.get();
-    text->DeleteRange(p1, p0, p1->FirstLine.get(), p0->FirstLine.get(), 0, 1);
+    TParagraph* p1 = p0->Next().get();
+    text->DeleteRange(p1, p0, p1->FirstLine().get(), p0->FirstLine().get(), 0, 1);
     EXPECT_EQ(AllText(*text), u"ab|cd");
     text->SetBusy(true);
     text->DeleteRange(nullptr, nullptr, nullptr, nullptr, 0, 0);
@@ -415,26 +415,26 @@ TEST(Editing, ReplaceText) {
     for (const auto& c : cases) {
         auto text = TextOf({u"abcde"});
         TParagraph* par = text->FirstPar();
-        TLine* line = par->FirstLine.get();
+        TLine* line = par->FirstLine().get();
         const TAttr end = Styled({afsBold});
-        line->Attrs[5] = end;
+        line->Attrs()[5] = end;
         EXPECT_EQ(text->ReplaceText(par, line, c.index, c.oldCount, c.with, nullptr), c.change)
             << c.name;
         EXPECT_EQ(line->Text(), c.result) << c.name;
-        EXPECT_EQ(line->Attrs[line->Length], end) << c.name;
+        EXPECT_EQ(line->Attrs()[line->Length()], end) << c.name;
     }
 }
 
 TEST(Editing, ReplaceTextAttributes) {
     auto text = TextOf({u"abcde"});
     TParagraph* par = text->FirstPar();
-    TLine* line = par->FirstLine.get();
-    line->Attrs[1] = Styled({afsItalic});
+    TLine* line = par->FirstLine().get();
+    line->Attrs()[1] = Styled({afsItalic});
     text->ReplaceText(par, line, 1, 1, u"XYZ", nullptr);  // the attribute found at the index
-    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(line->Attrs[i].Style.Contains(afsItalic)) << i;
+    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(line->Attrs()[i].Style.Contains(afsItalic)) << i;
     const TAttr given = Styled({afsUnderline});
     text->ReplaceText(par, line, 0, 1, u"Q", &given);
-    EXPECT_EQ(line->Attrs[0], given);
+    EXPECT_EQ(line->Attrs()[0], given);
     EXPECT_EQ(text->ReplaceText(nullptr, nullptr, 0, 1, u"x", nullptr), 0);
 }
 
@@ -442,14 +442,14 @@ TEST(Editing, ReplaceMergeFieldValue) {
     // The merge fills a field's value by replacing the text after its marker.
     auto text = TextOf({u"Dear M!"});
     TParagraph* par = text->FirstPar();
-    TLine* line = par->FirstLine.get();
+    TLine* line = par->FirstLine().get();
     Paint(*line, 5, 6, Styled({afsIsInsertpoint}, 4));
     const TAttr value = Styled({afsAutomatic}, 4);
     EXPECT_EQ(text->ReplaceText(par, line, 6, 0, u"Jane Doe", &value), 8);
     EXPECT_EQ(line->Text(), u"Dear MJane Doe!");
-    EXPECT_TRUE(line->Attrs[5].Style.Contains(afsIsInsertpoint));
-    EXPECT_TRUE(line->Attrs[13].Style.Contains(afsAutomatic));
-    EXPECT_FALSE(line->Attrs[14].Style.Contains(afsAutomatic));
+    EXPECT_TRUE(line->Attrs()[5].Style.Contains(afsIsInsertpoint));
+    EXPECT_TRUE(line->Attrs()[13].Style.Contains(afsAutomatic));
+    EXPECT_FALSE(line->Attrs()[14].Style.Contains(afsAutomatic));
     EXPECT_EQ(text->ReplaceText(par, line, 6, 8, u"Al", &value), -6);
     EXPECT_EQ(line->Text(), u"Dear MAl!");
 }
@@ -461,7 +461,7 @@ TEST(Editing, ParagraphTextByNumber) {
     AddLine(*text, *text->FirstPar(), u" more");
     text->SetParagraphText(0, u"uno", nullptr);
     EXPECT_EQ(Lines(*text->FirstPar()), u"uno");
-    EXPECT_EQ(text->FirstPar()->FirstLine->Attrs[0], text->CurrentAttr());
+    EXPECT_EQ(text->FirstPar()->FirstLine()->Attrs()[0], text->CurrentAttr());
     text->SetParagraphText(7, u"last", nullptr);
     EXPECT_EQ(AllText(*text), u"uno|last");
 
@@ -473,7 +473,7 @@ TEST(Editing, ParagraphTextByNumber) {
     text->DeleteParagraphAt(1);
     text->DeleteParagraphAt(0);
     EXPECT_EQ(AllText(*text), u"after uno|last|end");
-    EXPECT_EQ(text->FirstPar()->Prev, nullptr);
+    EXPECT_EQ(text->FirstPar()->Prev(), nullptr);
 
     TRtRTFText empty;
     EXPECT_EQ(empty.InsertParagraphText(0, u"only", nullptr), empty.FirstPar());
@@ -485,7 +485,7 @@ TEST(Editing, ParagraphTextByNumber) {
 TEST(Editing, DeleteParagraphAtMovesTheCursor) {
     auto text = TextOf({u"a", u"b", u"c"});
     TParagraph* last = text->ParagraphAt(2);
-    text->SetCursor({last, last->FirstLine.get(), text->Cursor().Pos});
+    text->SetCursor({last, last->FirstLine().get(), text->Cursor().Pos});
     text->DeleteParagraphAt(2);
     EXPECT_EQ(text->Cursor().Par, text->ParagraphAt(1));
     EXPECT_EQ(text->Cursor().Pos, 1);
@@ -496,32 +496,32 @@ TEST(Editing, DeleteParagraphAtMovesTheCursor) {
 TEST(Editing, SplitLineAt) {
     auto text = TextOf({u"abcdef"});
     TParagraph* par = text->FirstPar();
-    TLine* line = par->FirstLine.get();
-    line->Attrs[6] = Styled({afsBold});
+    TLine* line = par->FirstLine().get();
+    line->Attrs()[6] = Styled({afsBold});
     text->SetCursor({par, line, 5});
     TLine* tail = text->SplitLineAt(*line, 2);
     EXPECT_EQ(Lines(*par), u"ab/cdef");
-    EXPECT_EQ(tail->Attrs[4], Styled({afsBold}));
+    EXPECT_EQ(tail->Attrs()[4], Styled({afsBold}));
     EXPECT_EQ(text->Cursor().Line, tail);
     EXPECT_EQ(text->Cursor().Pos, 3);
-    EXPECT_EQ(tail->Prev, line);
+    EXPECT_EQ(tail->Prev(), line);
 }
 
 TEST(Editing, TextAsLinesOfItsOwn) {
     auto text = TextOf({u"abcdef"});
     TParagraph* par = text->FirstPar();
-    text->SetCursor({par, par->FirstLine.get(), 3});
+    text->SetCursor({par, par->FirstLine().get(), 3});
     const TAttr attr = Styled({afsBold});
     text->InsertTextAtCursor(u"XY", attr);
     EXPECT_EQ(Lines(*par), u"abc/XY/def");
     EXPECT_EQ(text->Cursor().Line->Text(), u"XY");
     EXPECT_EQ(text->Cursor().Pos, 2);
-    EXPECT_EQ(text->Cursor().Line->Attrs[2], attr);
+    EXPECT_EQ(text->Cursor().Line->Attrs()[2], attr);
 
     text->SetFallbackAttr(Styled({afsItalic}));
     text->InsertTextInParagraph(*par, 4, nullptr, u"<");
     EXPECT_EQ(Lines(*par), u"abc/X/</Y/def");
-    EXPECT_TRUE(par->FirstLine->Next->Next->Attrs[0].Style.Contains(afsItalic));
+    EXPECT_TRUE(par->FirstLine()->Next()->Next()->Attrs()[0].Style.Contains(afsItalic));
     text->InsertTextInParagraph(*par, 0, &attr, u"^");
     EXPECT_EQ(Lines(*par), u"^/abc/X/</Y/def");
     text->InsertTextInParagraph(*par, 99, &attr, u"$");
@@ -544,7 +544,7 @@ std::unique_ptr<TParagraph> Chain(TRtRTFText& text,
     TParagraph* last = nullptr;
     for (auto part : parts) {
         auto p = text.NewStandaloneParagraph(static_cast<int32_t>(part.size()));
-        SetLineText(text, *p->FirstLine, part);
+        SetLineText(text, *p->FirstLine(), part);
         last = LinkParagraphAfter(head, last, std::move(p));
     }
     return head;
@@ -568,19 +568,19 @@ TEST(Editing, InsertParagraphChain) {
     for (const auto& c : cases) {
         auto text = TextOf({u"abcd", u"next"});
         TParagraph* par = text->FirstPar();
-        TLine* line = par->FirstLine.get();
+        TLine* line = par->FirstLine().get();
         int32_t offset = c.offset;
         ASSERT_TRUE(text->InsertParagraphChain(par, line, Chain(*text, c.chain), offset)) << c.name;
         EXPECT_EQ(AllText(*text), c.result) << c.name;
         EXPECT_EQ(offset, 0) << c.name;
         std::u16string endsIn;
-        for (const TLine* l = par->FirstLine.get(); l != nullptr; l = l->Next.get()) {
+        for (const TLine* l = par->FirstLine().get(); l != nullptr; l = l->Next().get()) {
             endsIn += l->Text();
         }
         EXPECT_EQ(endsIn, c.endsIn) << c.name;
         EXPECT_EQ(line->Text(), c.tail) << c.name;
-        for (const TParagraph* p = text->FirstPar(); p->Next; p = p->Next.get()) {
-            EXPECT_EQ(p->Next->Prev, p) << c.name;
+        for (const TParagraph* p = text->FirstPar(); p->Next(); p = p->Next().get()) {
+            EXPECT_EQ(p->Next()->Prev(), p) << c.name;
         }
     }
 }
@@ -588,22 +588,22 @@ TEST(Editing, InsertParagraphChain) {
 TEST(Editing, InsertedChainAtAParagraphStartBringsItsProperties) {
     auto text = TextOf({u"body", u"next"});
     TParagraph* par = text->FirstPar();
-    par->IndentLeft = 720;
-    par->Alignment = TParAlign::paralCenter;
+    par->SetIndentLeft(720);
+    par->SetAlignment(TParAlign::paralCenter);
     auto chain = Chain(*text, {u"A", u"B"});
-    chain->IndentLeft = 100;
-    chain->Alignment = TParAlign::paralRight;
-    chain->Next->IndentLeft = 200;
-    TLine* line = par->FirstLine.get();
+    chain->SetIndentLeft(100);
+    chain->SetAlignment(TParAlign::paralRight);
+    chain->Next()->SetIndentLeft(200);
+    TLine* line = par->FirstLine().get();
     int32_t offset = 0;
     text->InsertParagraphChain(par, line, std::move(chain), offset);
     EXPECT_EQ(AllText(*text), u"A|Bbody|next");
     TParagraph* first = text->FirstPar();
-    EXPECT_EQ(first->IndentLeft, 100);
-    EXPECT_EQ(first->Alignment, TParAlign::paralRight);
+    EXPECT_EQ(first->IndentLeft(), 100);
+    EXPECT_EQ(first->Alignment(), TParAlign::paralRight);
     // The paragraph that now holds the old text keeps the old indents.
-    EXPECT_EQ(par, first->Next.get());
-    EXPECT_EQ(par->IndentLeft, 720);
+    EXPECT_EQ(par, first->Next().get());
+    EXPECT_EQ(par->IndentLeft(), 720);
 }
 
 TEST(Editing, InsertedChainStaysInsideATableCell) {
@@ -612,7 +612,7 @@ TEST(Editing, InsertedChainStaysInsideATableCell) {
     TParagraph* p = nullptr;
     text.AppendTableRow(p, cells);
     TParagraph* cell = text.FirstPar();
-    TLine* line = cell->FirstLine.get();
+    TLine* line = cell->FirstLine().get();
     int32_t offset = 1;
     ASSERT_TRUE(
         text.InsertParagraphChain(cell, line, Chain(text, {u"X", u"", u"Y", u"Z"}), offset));
@@ -626,10 +626,10 @@ TEST(Editing, InsertedChainStaysInsideATableCell) {
 TEST(Editing, InsertedTableChainStartsAParagraphOfItsOwn) {
     auto text = TextOf({u"before"});
     auto chain = Chain(*text, {u"c1", u"c2"});
-    chain->ParFlags = kParTableCell | kParCellHasRight;
-    chain->Next->ParFlags = kParTableCell | kParCellHasLeft;
+    chain->SetParFlags(kParTableCell | kParCellHasRight);
+    chain->Next()->SetParFlags(kParTableCell | kParCellHasLeft);
     TParagraph* par = text->FirstPar();
-    TLine* line = par->FirstLine.get();
+    TLine* line = par->FirstLine().get();
     int32_t offset = 6;
     ASSERT_TRUE(text->InsertParagraphChain(par, line, std::move(chain), offset));
     EXPECT_EQ(AllText(*text), u"before|c1|c2");
@@ -660,7 +660,7 @@ TEST(Editing, AppendParagraphs) {
     TParagraph* p = text.FirstPar();
     text.AppendParagraph(p, d);
     EXPECT_EQ(p, text.FirstPar());  // the empty text's paragraph is reused
-    EXPECT_EQ(p->IndentLeft, 300);
+    EXPECT_EQ(p->IndentLeft(), 300);
     EXPECT_FALSE(p->HasFlag(kParPageBreak));  // no break before the first paragraph
 
     d.Text = u"second";
@@ -698,23 +698,23 @@ TEST(Editing, AppendParagraphWithAnObject) {
     text.AppendParagraph(p, d);
     ASSERT_NE(d.TextObject, nullptr);
     EXPECT_EQ(d.TextObject->Width, kDefaultObjectWidth);
-    const TLine& line = *p->FirstLine;
+    const TLine& line = *p->FirstLine();
     EXPECT_EQ(line.Text(), std::u16string(1, kObjectChar));
-    EXPECT_TRUE(line.Attrs[0].Style.Contains(afsIsObject));
-    EXPECT_TRUE(line.Attrs[0].Style.Contains(afsBold));
-    EXPECT_EQ(line.Attrs[0].Tag, d.TextObject->Id);
+    EXPECT_TRUE(line.Attrs()[0].Style.Contains(afsIsObject));
+    EXPECT_TRUE(line.Attrs()[0].Style.Contains(afsBold));
+    EXPECT_EQ(line.Attrs()[0].Tag, d.TextObject->Id);
 }
 
 TEST(Editing, InvalidateStyledParagraphs) {
     auto text = TextOf({u"plain", u"M field", u"\x01 object 1", u"\x01 object 2"});
-    Paint(*text->ParagraphAt(1)->FirstLine, 0, 1, Styled({afsIsInsertpoint}, 1));
-    Paint(*text->ParagraphAt(2)->FirstLine, 0, 1, Styled({afsIsObject}, 1));
-    Paint(*text->ParagraphAt(3)->FirstLine, 0, 1, Styled({afsIsObject}, 2));
+    Paint(*text->ParagraphAt(1)->FirstLine(), 0, 1, Styled({afsIsInsertpoint}, 1));
+    Paint(*text->ParagraphAt(2)->FirstLine(), 0, 1, Styled({afsIsObject}, 1));
+    Paint(*text->ParagraphAt(3)->FirstLine(), 0, 1, Styled({afsIsObject}, 2));
     auto marked = [&] {
         std::vector<bool> m;
-        for (TParagraph* p = text->FirstPar(); p != nullptr; p = p->Next.get()) {
+        for (TParagraph* p = text->FirstPar(); p != nullptr; p = p->Next().get()) {
             m.push_back(p->HasFlag(kParNeedsFormat));
-            p->ParFlags &= ~kParNeedsFormat;
+            p->SetParFlags(p->ParFlags() & ~kParNeedsFormat);
         }
         return m;
     };

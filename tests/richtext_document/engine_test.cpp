@@ -26,43 +26,43 @@ class EngineTest : public ::testing::Test {
 
 TEST_F(EngineTest, StartUpState) {
     const EngineState& e = lks::richtext::Engine();
-    EXPECT_EQ(e.AutoColor, platform::colors::kBlack);
-    EXPECT_EQ(e.MergeOpenChar, u'«');
-    EXPECT_EQ(e.MergeCloseChar, u'»');
-    EXPECT_EQ(e.HighlightColor, platform::colors::kRed);
-    EXPECT_EQ(e.PageSizeLookup(11906, 16783).PaperId, 9);
-    EXPECT_EQ(e.LanguageOffset, 0);
-    EXPECT_EQ(e.MetricsCacheSize, 50);
-    EXPECT_EQ(e.DefaultFontSize, 10);
-    EXPECT_EQ(e.BulletChar, u'l');
-    EXPECT_EQ(e.BulletFont, "WingDings");
-    EXPECT_EQ(e.DefaultReaderWriter.TextWriterName, "TRtTextWriter");
-    EXPECT_EQ(e.DefaultReaderWriter.RTFWriterName, "TRtRTFWriter");
-    EXPECT_EQ(e.DefaultReaderWriter.HTMLWriterName, "TRtHTMLWriter");
-    EXPECT_EQ(e.DefaultReaderWriter.TextReaderName, "TRtTextReader");
-    EXPECT_EQ(e.DefaultReaderWriter.RTFReaderName, "TRtRTFReader");
-    EXPECT_EQ(e.DefaultReaderWriter.HTMLReaderName, "TRtHTMLReader");
-    EXPECT_EQ(e.EngineDecimalChar, u'.');  // the C locale's separator
+    EXPECT_EQ(e.AutoColor(), platform::colors::kBlack);
+    EXPECT_EQ(e.MergeOpenChar(), u'«');
+    EXPECT_EQ(e.MergeCloseChar(), u'»');
+    EXPECT_EQ(e.HighlightColor(), platform::colors::kRed);
+    EXPECT_EQ(e.PageSizeLookup()(11906, 16783).PaperId, 9);
+    EXPECT_EQ(e.LanguageOffset(), 0);
+    EXPECT_EQ(e.MetricsCacheSize(), 50);
+    EXPECT_EQ(e.DefaultFontSize(), 10);
+    EXPECT_EQ(e.BulletChar(), u'l');
+    EXPECT_EQ(e.BulletFont(), "WingDings");
+    EXPECT_EQ(e.DefaultReaderWriter().TextWriterName, "TRtTextWriter");
+    EXPECT_EQ(e.DefaultReaderWriter().RTFWriterName, "TRtRTFWriter");
+    EXPECT_EQ(e.DefaultReaderWriter().HTMLWriterName, "TRtHTMLWriter");
+    EXPECT_EQ(e.DefaultReaderWriter().TextReaderName, "TRtTextReader");
+    EXPECT_EQ(e.DefaultReaderWriter().RTFReaderName, "TRtRTFReader");
+    EXPECT_EQ(e.DefaultReaderWriter().HTMLReaderName, "TRtHTMLReader");
+    EXPECT_EQ(e.EngineDecimalChar(), u'.');  // the C locale's separator
     EXPECT_EQ(kBitMasks[0], 1u);
     EXPECT_EQ(kBitMasks[31], 0x80000000u);
 }
 
 TEST_F(EngineTest, StateLivesUntilTheLastUserLeaves) {
-    lks::richtext::Engine().LanguageOffset = 5;
+    lks::richtext::Engine().SetLanguageOffset(5);
     {
         EngineUse second;
-        EXPECT_EQ(lks::richtext::Engine().LanguageOffset, 5);
+        EXPECT_EQ(lks::richtext::Engine().LanguageOffset(), 5);
     }
-    EXPECT_EQ(lks::richtext::Engine().LanguageOffset, 5);  // one user is still there
+    EXPECT_EQ(lks::richtext::Engine().LanguageOffset(), 5);  // one user is still there
 }
 
 TEST(EngineLifetime, LastShutdownDropsTheState) {
     {
         EngineUse use;
-        lks::richtext::Engine().LanguageOffset = 7;
+        lks::richtext::Engine().SetLanguageOffset(7);
     }
     EngineUse again;
-    EXPECT_EQ(lks::richtext::Engine().LanguageOffset, 0);
+    EXPECT_EQ(lks::richtext::Engine().LanguageOffset(), 0);
 }
 
 TEST_F(EngineTest, Messages) {
@@ -113,12 +113,12 @@ TEST_F(EngineTest, UndoKindNames) {
 }
 
 TEST_F(EngineTest, LanguageOffsetAndReplaceableLoader) {
-    lks::richtext::Engine().LanguageOffset = 12;
+    lks::richtext::Engine().SetLanguageOffset(12);
     EXPECT_EQ(LoadEngineString(56517), "Text not found");  // 56517 + 12
     EXPECT_EQ(LoadUndoKindName(0), "Paste");               // 56540 + 0 + 12
-    lks::richtext::Engine().LanguageOffset = 0;
+    lks::richtext::Engine().SetLanguageOffset(0);
     EXPECT_EQ(EngineString(msgTextNotFound), "Text not found");
-    lks::richtext::Engine().EngineStringLoader = [](int id) { return "#" + std::to_string(id); };
+    lks::richtext::Engine().SetEngineStringLoader([](int id) { return "#" + std::to_string(id); });
     EXPECT_EQ(EngineString(msgTextNotFound), "#56529");
 }
 
@@ -207,7 +207,7 @@ class OtherWriter : public NullWriter {
 TEST_F(EngineTest, RegisterOnceAndCreateByName) {
     EXPECT_TRUE(RegisterClassOnce(ClassInfoOf<NullWriter>("TNullWriter")));
     EXPECT_FALSE(RegisterClassOnce(ClassInfoOf<OtherWriter>("TNullWriter")));
-    auto& registry = lks::richtext::Engine().ClassRegistry;
+    auto& registry = lks::richtext::Engine().ClassRegistry();
     auto created = registry.CreateByName("tnullwriter");
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->ClassName(), "TNullWriter");  // the first registration stays
@@ -313,7 +313,7 @@ TEST_F(EngineTest, ReferencePrinter) {
 }
 
 TEST_F(EngineTest, NewTextTakesTheNoPrinterFlag) {
-    lks::richtext::Engine().ReferencePrinter.OpenDefaultPrinterDC();
+    lks::richtext::Engine().ReferencePrinter().OpenDefaultPrinterDC();
     TRtRTFText text;
     EXPECT_TRUE(text.Options().NoPrinter);
 }

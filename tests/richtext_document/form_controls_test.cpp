@@ -229,7 +229,7 @@ void Place(TRtRTFText& text, const std::vector<std::shared_ptr<TRtObject>>& obje
         TTextObj* record = text.AddTextObject(objects[i]);
         record->Width = objects[i]->WidthTW();
         record->Height = objects[i]->HeightTW();
-        testing::PlaceObject(*par->FirstLine, static_cast<int32_t>(i + 1), *record);
+        testing::PlaceObject(*par->FirstLine(), static_cast<int32_t>(i + 1), *record);
     }
 }
 
@@ -318,14 +318,14 @@ TEST(FormControls, CheckBoxYesWords) {
         EXPECT_EQ(dynamic_cast<CheckBoxControl*>(check.GetControl())->Caption, "Caption");
     }
     EngineState& engine = Engine();
-    const std::string saved = engine.CheckBoxYesWord;
-    engine.CheckBoxYesWord = "oui";
+    const std::string saved = engine.CheckBoxYesWord();
+    engine.SetCheckBoxYesWord("oui");
     TRtOCheckBox check;
     check.SetAsString("", "OUI");
     EXPECT_TRUE(check.Checked());
     check.SetAsString("", "ja");
     EXPECT_FALSE(check.Checked());
-    engine.CheckBoxYesWord = saved;
+    engine.SetCheckBoxYesWord(saved);
 }
 
 TEST(FormControls, EditAndMemoTakeValues) {

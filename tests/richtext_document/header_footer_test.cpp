@@ -21,7 +21,7 @@ using testing::SetLineText;
 TRtSpecialTextProperty* WithText(TRtRTFText& text, TRtSpecialTextProperty* hf,
                                  std::u16string_view chars) {
     hf->SetText(text.NewStandaloneParagraph(8));
-    SetLineText(text, *hf->FirstPar()->FirstLine, chars);
+    SetLineText(text, *hf->FirstPar()->FirstLine(), chars);
     return hf;
 }
 
@@ -29,7 +29,7 @@ TRtSpecialTextProperty* WithText(TRtRTFText& text, TRtSpecialTextProperty* hf,
 void MakePages(TRtRTFText& text, int pages) {
     for (int i = 0; i < pages; ++i) {
         TParagraph* p = AddParagraph(text, u"page");
-        if (i > 0) p->ParFlags |= kParPageBreak;
+        if (i > 0) p->SetParFlags(p->ParFlags() | kParPageBreak);
     }
 }
 
@@ -135,8 +135,8 @@ TEST(HeaderFooter, SwitchingTheEditedText) {
     TRtRTFText text;
     for (auto p : {u"first", u"second"}) AddParagraph(text, p);
     TParagraph* body = text.FirstPar();
-    TParagraph* second = body->Next.get();
-    text.SetCursor({second, second->FirstLine.get(), 3});
+    TParagraph* second = body->Next().get();
+    text.SetCursor({second, second->FirstLine().get(), 3});
     TTextObj* record = text.AddTextObject(nullptr);
     record->LayoutX = 50;
 
@@ -156,13 +156,13 @@ TEST(HeaderFooter, SwitchingTheEditedText) {
     text.SelectEditedText(ooBody);
     EXPECT_EQ(text.FirstPar(), body);
     EXPECT_EQ(text.Cursor().Par, second);
-    EXPECT_EQ(text.Cursor().Line, second->FirstLine.get());
+    EXPECT_EQ(text.Cursor().Line, second->FirstLine().get());
     EXPECT_EQ(text.Cursor().Pos, 3);
     EXPECT_EQ(AllText(text), u"first|second");
 
     ASSERT_EQ(text.GetHeaderFooterCount(), 2);
-    EXPECT_EQ(text.FindHeaderFooter(hfAllPages, false)->FirstPar()->FirstLine->Text(), u"F");
-    EXPECT_EQ(text.FindHeaderFooter(hfAllPages, true)->FirstPar()->FirstLine->Text(), u"H");
+    EXPECT_EQ(text.FindHeaderFooter(hfAllPages, false)->FirstPar()->FirstLine()->Text(), u"F");
+    EXPECT_EQ(text.FindHeaderFooter(hfAllPages, true)->FirstPar()->FirstLine()->Text(), u"H");
 
     // Clearing the text while a header is edited gives the body back first.
     text.SelectEditedText(ooHeader);
@@ -182,7 +182,7 @@ TEST(HeaderFooter, Locking) {
     TParagraph* body = text.FirstPar();
     text.SetCursor({text.Cursor().Par, text.Cursor().Line, 2});
     text.SetSelectionEnds(
-        {{body, body->FirstLine.get(), 1}, text.Selection().B, text.Selection().AFirst});
+        {{body, body->FirstLine().get(), 1}, text.Selection().B, text.Selection().AFirst});
     TRtSpecialTextProperty* header = text.GetHeaderFooter(hfAllPages, true);
     TRtSpecialTextProperty* footer =
         WithText(text, text.GetHeaderFooter(hfAllPages, false), u"foot");
@@ -208,13 +208,13 @@ TEST(HeaderFooter, Locking) {
     EXPECT_EQ(header->FirstPar(), nullptr);
     EXPECT_EQ(AllText(text), u"foot");
 
-    text.InsertChar(text.FirstPar(), text.FirstPar()->FirstLine.get(), u'>', 0);
+    text.InsertChar(text.FirstPar(), text.FirstPar()->FirstLine().get(), u'>', 0);
     footer->SetLocked(kHFUnlocked);
     EXPECT_FALSE(text.Locked());
     EXPECT_EQ(text.FirstPar(), body);
     EXPECT_EQ(text.Cursor().Pos, 2);
     EXPECT_EQ(text.Selection().A.Pos, 1);
-    EXPECT_EQ(footer->FirstPar()->FirstLine->Text(), u">foot");
+    EXPECT_EQ(footer->FirstPar()->FirstLine()->Text(), u">foot");
 
     // A header without a chain gets an empty one while it is locked.
     header->SetLocked(kHFLocked);
@@ -245,10 +245,10 @@ TEST(HeaderFooter, HeightCountsARowWithItsFirstCell) {
     header->SetLocked(kHFUnlocked);
 
     int n = 0;
-    for (TParagraph* q = header->FirstPar(); q != nullptr; q = q->Next.get(), ++n) {
-        q->FirstLine->Height = static_cast<uint16_t>(100 + n);  // 100 title, 101..103 cells
+    for (TParagraph* q = header->FirstPar(); q != nullptr; q = q->Next().get(), ++n) {
+        q->FirstLine()->SetHeight(static_cast<uint16_t>(100 + n));  // 100 title, 101..103 cells
     }
-    testing::AddLine(text, *header->FirstPar()->Next, u"second line")->Height = 20;
+    testing::AddLine(text, *header->FirstPar()->Next(), u"second line")->SetHeight(20);
     header->CalcHeight();
     EXPECT_EQ(header->Height, 100 + 101 + 20);
 }
@@ -349,9 +349,9 @@ TEST(Status, TextsByKind) {
     text.Header().Fonts().AddFontName("Courier New");
     text.CurrentAttr().FontNr = 1;
     TParagraph* p = AddParagraph(text, u"x");
-    p->ParIndex = 6;
-    text.SetCursor({p, p->FirstLine.get(), text.Cursor().Pos});
-    p->FirstLine->PageNumber = 2;
+    p->SetParIndex(6);
+    text.SetCursor({p, p->FirstLine().get(), text.Cursor().Pos});
+    p->FirstLine()->SetPageNumber(2);
     text.Events().FormatShortDate = [](auto) { return std::string("03/04/2025"); };
     text.Events().FormatTime = [](auto) { return std::string("09:30"); };
     std::vector<std::pair<int, std::string>> seen;

@@ -170,8 +170,8 @@ TEST(NumberStyles, ParagraphNumberStyleChoice) {
     };
     for (const auto& c : cases) {
         TParagraph p;
-        p.OutlineLevel = c.outline;
-        p.NumberStyle = c.numberStyle;
+        p.SetOutlineLevel(c.outline);
+        p.SetNumberStyle(c.numberStyle);
         const NumberStyleRec& r = text.GetParNumberStyle(p);
         EXPECT_EQ(r.StyleKind(), c.kind) << c.name;
         EXPECT_EQ(r.TextBefore, c.before) << c.name;
@@ -242,17 +242,17 @@ class TabCompaction : public ::testing::Test {
 
 TEST_F(TabCompaction, AllEntriesInUseReportsError2) {
     TParagraph* p = testing::AddParagraph(text, u"a");
-    for (int i = 0; i < 32; ++i) p->TabSet.Include(i);
+    for (int i = 0; i < 32; ++i) p->TabSet().Include(i);
     TParagraph* q = testing::AddParagraph(text, u"b");
-    q->TabSet.Clear();
-    for (int i = 32; i < 64; ++i) q->TabSet.Include(i);
+    q->TabSet().Clear();
+    for (int i = 32; i < 64; ++i) q->TabSet().Include(i);
     EXPECT_EQ(text.Header().AddTabStop(5000, tkLeft), -1);
     EXPECT_EQ(errors, std::vector<int>{kErrorTabTableFull});
 }
 
 TEST_F(TabCompaction, UnusedEntriesAreFreedForTheNewStop) {
     TParagraph* p = testing::AddParagraph(text, u"a");
-    for (int i = 0; i < 64; i += 2) p->TabSet.Include(i);
+    for (int i = 0; i < 64; i += 2) p->TabSet().Include(i);
     text.Header().SetNoTabRounding(true);
     const int entry = text.Header().AddTabStop(5000, tkLeft);
     EXPECT_EQ(entry, 1);  // the first entry no paragraph used

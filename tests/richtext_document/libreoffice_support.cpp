@@ -48,9 +48,9 @@ std::vector<std::string> Lines(std::string text) {
 
 std::vector<std::string> ModelLines(const TRtRTFText& text) {
     std::string all;
-    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
         std::u16string chars;
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
             chars += l->Text();
         std::erase(chars, kObjectChar);
         all += ToUtf8(chars);

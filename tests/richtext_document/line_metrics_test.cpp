@@ -36,8 +36,8 @@ struct Fixture {
     }
     TParagraph* Par(std::u16string_view chars) {
         TParagraph* par = AddParagraph(text, chars);
-        Measure(*par->FirstLine);
-        par->EndAttr = text.CurrentAttr();
+        Measure(*par->FirstLine());
+        par->SetEndAttr(text.CurrentAttr());
         return par;
     }
     TLine* Line(TParagraph& par, std::u16string_view chars) {
@@ -46,9 +46,9 @@ struct Fixture {
         return line;
     }
     void Measure(TLine& line) const {
-        for (int32_t i = 0; i < line.Length; ++i) {
-            TAttr& a = line.Attrs[i];
-            a.Width = static_cast<uint16_t>(CharWidth(line.Chars[i]));
+        for (int32_t i = 0; i < line.Length(); ++i) {
+            TAttr& a = line.Attrs()[i];
+            a.Width = static_cast<uint16_t>(CharWidth(line.Chars()[i]));
             const auto m = metrics.LineMetrics(Font(), kDpi);
             a.Height = static_cast<uint16_t>(m.Height);
             a.Ascent = static_cast<uint16_t>(m.Ascent);
@@ -67,20 +67,20 @@ struct Fixture {
     }
     // Places the one-line paragraphs a and b one below the other.
     static void Stack(TParagraph& a, uint16_t heightA, TParagraph& b, uint16_t heightB) {
-        a.FirstLine->Y = 0;
-        a.FirstLine->Height = heightA;
-        b.FirstLine->Y = heightA;
-        b.FirstLine->Height = heightB;
+        a.FirstLine()->SetY(0);
+        a.FirstLine()->SetHeight(heightA);
+        b.FirstLine()->SetY(heightA);
+        b.FirstLine()->SetHeight(heightB);
     }
     int AddStop(TParagraph& par, int32_t position, uint8_t kind) {
         const int entry = text.Header().AddTabStop(position, kind);
-        par.TabSet.Include(entry);
+        par.TabSet().Include(entry);
         return entry;
     }
     // x (from the line start) where character index of line begins.
     static int32_t XOf(const TLine& line, int32_t index) {
         int32_t x = 0;
-        for (int32_t i = 0; i < index; ++i) x += line.Attrs[i].Width;
+        for (int32_t i = 0; i < index; ++i) x += line.Attrs()[i].Width;
         return x;
     }
 
@@ -139,7 +139,7 @@ TEST(LineMetrics, TabKinds) {
         Fixture g;
         TParagraph* par = g.Par(c.text);
         g.AddStop(*par, stop, c.kind);
-        EXPECT_EQ(g.text.CalcTabWidth(*par, *par->FirstLine, 0, 0), c.expectedEnd)
+        EXPECT_EQ(g.text.CalcTabWidth(*par, *par->FirstLine(), 0, 0), c.expectedEnd)
             << int(c.kind) << " " << std::string(c.text.begin(), c.text.end());
     }
 }
@@ -150,14 +150,14 @@ TEST(LineMetrics, DecimalTabsAlignAmounts) {
     TLine* second = f.Line(*par, u"x\t1234.5");
     f.AddStop(*par, 4320, tkDecimal);
     f.text.CalcJustification(*par);
-    const TLine& first = *par->FirstLine;
+    const TLine& first = *par->FirstLine();
     EXPECT_EQ(Fixture::XOf(first, 4), 4320);  // the '.' of 12.50
     EXPECT_EQ(Fixture::XOf(*second, 6), 4320);
     f.text.Header().SetDecimalTabChar(u',');
     TParagraph* comma = f.Par(u"\t1,5");
-    comma->TabSet = par->TabSet;
+    comma->SetTabSet(par->TabSet());
     f.text.CalcJustification(*comma);
-    EXPECT_EQ(Fixture::XOf(*comma->FirstLine, 2), 4320);
+    EXPECT_EQ(Fixture::XOf(*comma->FirstLine(), 2), 4320);
 }
 
 TEST(LineMetrics, TabThatDoesNotFitTakesTheNextStop) {
@@ -165,22 +165,22 @@ TEST(LineMetrics, TabThatDoesNotFitTakesTheNextStop) {
     TParagraph* par = f.Par(u"\tabcdefgh");
     f.AddStop(*par, 300, tkRight);  // the text is wider than the room before 300
     f.AddStop(*par, 4000, tkRight);
-    EXPECT_EQ(f.text.CalcTabWidth(*par, *par->FirstLine, 0, 0), 4000 - f.Width(u"abcdefgh"));
+    EXPECT_EQ(f.text.CalcTabWidth(*par, *par->FirstLine(), 0, 0), 4000 - f.Width(u"abcdefgh"));
     // Past every stop: the next default stop.
-    EXPECT_EQ(f.text.CalcTabWidth(*par, *par->FirstLine, 4100, 0), 4320);
+    EXPECT_EQ(f.text.CalcTabWidth(*par, *par->FirstLine(), 4100, 0), 4320);
     f.text.Header().SetDefaultTabstop(0);
-    EXPECT_EQ(f.text.CalcTabWidth(*par, *par->FirstLine, 4100, 0), 4100);
+    EXPECT_EQ(f.text.CalcTabWidth(*par, *par->FirstLine(), 4100, 0), 4100);
 }
 
 TEST(LineMetrics, HangingIndentActsAsTabStop) {
     Fixture f;
     TParagraph* par = f.Par(u"1.\ttext\tx");
-    par->IndentLeft = 360;
-    par->IndentFirst = -360;
-    EXPECT_EQ(f.text.CalcTabWidth(*par, *par->FirstLine, 200, 2), 360);
+    par->SetIndentLeft(360);
+    par->SetIndentFirst(-360);
+    EXPECT_EQ(f.text.CalcTabWidth(*par, *par->FirstLine(), 200, 2), 360);
     // A tab before it in the line, or x already past the indent: the default stops.
-    EXPECT_EQ(f.text.CalcTabWidth(*par, *par->FirstLine, 200, 7), 720);
-    EXPECT_EQ(f.text.CalcTabWidth(*par, *par->FirstLine, 400, 2), 720);
+    EXPECT_EQ(f.text.CalcTabWidth(*par, *par->FirstLine(), 200, 7), 720);
+    EXPECT_EQ(f.text.CalcTabWidth(*par, *par->FirstLine(), 400, 2), 720);
 }
 
 TEST(LineMetrics, LineSpacing) {
@@ -201,15 +201,15 @@ TEST(LineMetrics, LineSpacing) {
          }) {
         Fixture f;
         TParagraph* par = f.Par(u"abc");
-        par->LineSpacing = c.spacing;
-        if (c.multiple) par->ParFlags |= kParLineSpacingMultiple;
-        f.text.CenterLines = true;
+        par->SetLineSpacing(c.spacing);
+        if (c.multiple) par->SetParFlags(par->ParFlags() | kParLineSpacingMultiple);
+        f.text.SetCenterLines(true);
         int32_t height = 240, ascent = 180;
         EXPECT_EQ(f.text.ApplyLineSpacing(*par, height, ascent), c.added) << c.spacing;
         EXPECT_EQ(height, c.height) << c.spacing;
         EXPECT_EQ(ascent, c.ascent) << c.spacing;
         if (c.multiple && c.spacing < 240) {
-            EXPECT_EQ(par->LineSpacing, 240);
+            EXPECT_EQ(par->LineSpacing(), 240);
         }
     }
 }
@@ -218,41 +218,41 @@ TEST(LineMetrics, LineHeightsFromCharactersAndSpacing) {
     Fixture f;
     TParagraph* par = f.Par(u"abc");
     TLine* second = f.Line(*par, u"def");
-    par->FirstLine->Attrs[1].Height = 300;  // a taller character
-    par->FirstLine->Attrs[1].Ascent = 250;
-    par->SpaceBefore = 100;
-    par->SpaceAfter = 60;
-    EXPECT_TRUE(f.text.CalcLineHeight(*par, *par->FirstLine));
-    EXPECT_EQ(par->FirstLine->Height, 300 + 100);
-    EXPECT_EQ(par->FirstLine->Ascent, 300 - 60 + 100);  // descent 60 from the others
-    EXPECT_FALSE(f.text.CalcLineHeight(*par, *par->FirstLine));
+    par->FirstLine()->Attrs()[1].Height = 300;  // a taller character
+    par->FirstLine()->Attrs()[1].Ascent = 250;
+    par->SetSpaceBefore(100);
+    par->SetSpaceAfter(60);
+    EXPECT_TRUE(f.text.CalcLineHeight(*par, *par->FirstLine()));
+    EXPECT_EQ(par->FirstLine()->Height(), 300 + 100);
+    EXPECT_EQ(par->FirstLine()->Ascent(), 300 - 60 + 100);  // descent 60 from the others
+    EXPECT_FALSE(f.text.CalcLineHeight(*par, *par->FirstLine()));
     EXPECT_TRUE(f.text.CalcLineHeight(*par, *second));
-    EXPECT_EQ(second->Height, 240 + 60);
-    EXPECT_EQ(second->Ascent, 180);
+    EXPECT_EQ(second->Height(), 240 + 60);
+    EXPECT_EQ(second->Ascent(), 180);
 
-    par->LineSpacing = -360;
+    par->SetLineSpacing(-360);
     f.text.CalcLineHeight(*par, *second);
-    EXPECT_EQ(second->Height, 360 + 60);  // exact, whatever the font
+    EXPECT_EQ(second->Height(), 360 + 60);  // exact, whatever the font
 
-    par->ParFlags |= kParHidden;
+    par->SetParFlags(par->ParFlags() | kParHidden);
     EXPECT_TRUE(f.text.CalcLineHeight(*par, *second));
-    EXPECT_EQ(second->Height, 0);
+    EXPECT_EQ(second->Height(), 0);
 }
 
 TEST(LineMetrics, EmptyLineTakesItsEndAttributeFont) {
     Fixture f;
     TParagraph* par = f.Par(u"");
-    par->EndAttr.Size = 20;
-    f.text.CalcLineHeight(*par, *par->FirstLine);
-    EXPECT_EQ(par->FirstLine->Height, 480);
-    EXPECT_EQ(par->FirstLine->Ascent, 360);
-    par->EndAttr.Size = 0;  // unset: a cell takes the default line height
-    par->ParFlags |= kParTableCell;
-    f.text.CalcLineHeight(*par, *par->FirstLine);
-    EXPECT_EQ(par->FirstLine->Height, kDefaultLineHeight);
-    par->ParFlags &= ~kParTableCell;  // other lines: the current font
-    f.text.CalcLineHeight(*par, *par->FirstLine);
-    EXPECT_EQ(par->FirstLine->Height, 240);
+    par->EndAttr().Size = 20;
+    f.text.CalcLineHeight(*par, *par->FirstLine());
+    EXPECT_EQ(par->FirstLine()->Height(), 480);
+    EXPECT_EQ(par->FirstLine()->Ascent(), 360);
+    par->EndAttr().Size = 0;  // unset: a cell takes the default line height
+    par->SetParFlags(par->ParFlags() | kParTableCell);
+    f.text.CalcLineHeight(*par, *par->FirstLine());
+    EXPECT_EQ(par->FirstLine()->Height(), kDefaultLineHeight);
+    par->SetParFlags(par->ParFlags() & ~kParTableCell);  // other lines: the current font
+    f.text.CalcLineHeight(*par, *par->FirstLine());
+    EXPECT_EQ(par->FirstLine()->Height(), 240);
 }
 
 TEST(LineMetrics, BorderSpaceOnceForParagraphsSharingABox) {
@@ -260,15 +260,15 @@ TEST(LineMetrics, BorderSpaceOnceForParagraphsSharingABox) {
     TParagraph* a = f.Par(u"a");
     TParagraph* b = f.Par(u"b");
     for (TParagraph* p : {a, b}) {
-        p->Border.Flags = kBorderPresent | kBorderTop | kBorderBottom;
-        p->Border.Spacing = 2;  // 144 twips
+        p->Border().Flags = kBorderPresent | kBorderTop | kBorderBottom;
+        p->Border().Spacing = 2;  // 144 twips
     }
-    f.text.CalcLineHeight(*a, *a->FirstLine);
-    f.text.CalcLineHeight(*b, *b->FirstLine);
-    EXPECT_EQ(a->FirstLine->Height, 240 + 144);  // top only: the box goes on
-    EXPECT_EQ(b->FirstLine->Height, 240 + 144);  // bottom only
-    EXPECT_EQ(a->FirstLine->Ascent, 180 + 144);
-    EXPECT_EQ(b->FirstLine->Ascent, 180);
+    f.text.CalcLineHeight(*a, *a->FirstLine());
+    f.text.CalcLineHeight(*b, *b->FirstLine());
+    EXPECT_EQ(a->FirstLine()->Height(), 240 + 144);  // top only: the box goes on
+    EXPECT_EQ(b->FirstLine()->Height(), 240 + 144);  // bottom only
+    EXPECT_EQ(a->FirstLine()->Ascent(), 180 + 144);
+    EXPECT_EQ(b->FirstLine()->Ascent(), 180);
 }
 
 TEST(LineMetrics, Justification) {
@@ -276,69 +276,69 @@ TEST(LineMetrics, Justification) {
     TParagraph* par = f.Par(u"aa bb cc  ");  // blanks at the end do not stretch
     TLine* middle = f.Line(*par, u"dd ee");  // one blank: not stretched
     TLine* last = f.Line(*par, u"ff gg hh");
-    par->Alignment = TParAlign::paralBlock;
-    par->IndentLeft = 100;
-    par->IndentRight = 40;
+    par->SetAlignment(TParAlign::paralBlock);
+    par->SetIndentLeft(100);
+    par->SetIndentRight(40);
     f.text.CalcJustification(*par);
-    const TLine& first = *par->FirstLine;
+    const TLine& first = *par->FirstLine();
     const int32_t available = 8640 - 100 - 40;
     const int32_t used = f.Width(u"aa bb cc  ");
     const int32_t total = 2 * f.CharWidth(u' ') + available - used;
-    EXPECT_EQ(first.JustifyStart, 0);
-    EXPECT_EQ(first.JustifyExtra, total / 2);
-    EXPECT_EQ(first.JustifyRemainder, total % 2);
-    EXPECT_EQ(middle->JustifyExtra, 0);
-    EXPECT_EQ(last->JustifyExtra, 0);  // the paragraph's last line
-    par->ParFlags |= kParContinues;
+    EXPECT_EQ(first.JustifyStart(), 0);
+    EXPECT_EQ(first.JustifyExtra(), total / 2);
+    EXPECT_EQ(first.JustifyRemainder(), total % 2);
+    EXPECT_EQ(middle->JustifyExtra(), 0);
+    EXPECT_EQ(last->JustifyExtra(), 0);  // the paragraph's last line
+    par->SetParFlags(par->ParFlags() | kParContinues);
     f.text.CalcJustification(*par);
-    EXPECT_GT(last->JustifyExtra, 0);
+    EXPECT_GT(last->JustifyExtra(), 0);
 
-    par->Alignment = TParAlign::paralLeft;
+    par->SetAlignment(TParAlign::paralLeft);
     f.text.CalcJustification(*par);
-    EXPECT_EQ(first.JustifyExtra, 0);
+    EXPECT_EQ(first.JustifyExtra(), 0);
 }
 
 TEST(LineMetrics, JustificationStartsAfterTheLastTab) {
     Fixture f;
     TParagraph* par = f.Par(u"a b\tc d e");
     f.Line(*par, u"z");
-    par->Alignment = TParAlign::paralBlock;
+    par->SetAlignment(TParAlign::paralBlock);
     f.text.CalcJustification(*par);
-    EXPECT_EQ(par->FirstLine->JustifyStart, 4);
-    EXPECT_EQ(par->FirstLine->Attrs[3].Width, 720 - f.Width(u"a b"));
+    EXPECT_EQ(par->FirstLine()->JustifyStart(), 4);
+    EXPECT_EQ(par->FirstLine()->Attrs()[3].Width, 720 - f.Width(u"a b"));
 }
 
 TEST(LineMetrics, CentredParagraphKeepsMeasuredTabWidth) {
     Fixture f;
     TParagraph* par = f.Par(u"a\tb");
-    par->Alignment = TParAlign::paralCenter;
-    const uint16_t measured = par->FirstLine->Attrs[1].Width;
+    par->SetAlignment(TParAlign::paralCenter);
+    const uint16_t measured = par->FirstLine()->Attrs()[1].Width;
     f.text.CalcJustification(*par);
-    EXPECT_EQ(par->FirstLine->Attrs[1].Width, measured);
+    EXPECT_EQ(par->FirstLine()->Attrs()[1].Width, measured);
 }
 
 TEST(LineMetrics, IndentsAndExtent) {
     Fixture f;
     TParagraph* par = f.Par(u"a");
     TLine* second = f.Line(*par, u"b");
-    par->IndentLeft = 720;
-    par->IndentFirst = -360;
-    par->IndentRight = -200;
-    EXPECT_EQ(f.text.GetLeftIndent(*par, par->FirstLine.get()), 360);
+    par->SetIndentLeft(720);
+    par->SetIndentFirst(-360);
+    par->SetIndentRight(-200);
+    EXPECT_EQ(f.text.GetLeftIndent(*par, par->FirstLine().get()), 360);
     EXPECT_EQ(f.text.GetLeftIndent(*par, second), 720);
     EXPECT_EQ(f.text.GetLeftIndent(*par, nullptr), 720);
-    par->ParFlags |= kParNoFirstIndent;
-    EXPECT_EQ(f.text.GetLeftIndent(*par, par->FirstLine.get()), 720);
+    par->SetParFlags(par->ParFlags() | kParNoFirstIndent);
+    EXPECT_EQ(f.text.GetLeftIndent(*par, par->FirstLine().get()), 720);
     EXPECT_EQ(f.text.GetRightIndent(*par), 0);
-    EXPECT_EQ(par->IndentRight, 0);
+    EXPECT_EQ(par->IndentRight(), 0);
 
     f.text.Header().SetLayoutLeftMargin(500);
-    par->Border.Flags = kBorderPresent | kBorderLeft;
-    par->Border.Spacing = 1;
+    par->Border().Flags = kBorderPresent | kBorderLeft;
+    par->Border().Spacing = 1;
     EXPECT_EQ(f.text.GetLineStartX(*par, false), 500 + 72);
     EXPECT_EQ(f.text.GetLineStartX(*par, true), 500);
     EXPECT_EQ(f.text.GetLineEndX(*par, false), 500 + 8640 - 72);
-    f.text.UnboundedLines = true;
+    f.text.SetUnboundedLines(true);
     EXPECT_EQ(f.text.GetLineStartX(*par, false), 0);
     EXPECT_EQ(f.text.GetLineEndX(*par, false), INT32_MAX);
     EXPECT_EQ(f.text.GetLeftIndent(*par, second), 0);
@@ -352,7 +352,7 @@ TEST(LineMetrics, LayoutUnitsFollowTheResolution) {
     EXPECT_EQ(f.text.TwipsToLayoutX(1440), 96);
     EXPECT_EQ(f.text.TwipsToLayoutY(720), 60);
     TParagraph* par = f.Par(u"a");
-    par->LineSpacing = -1440;
+    par->SetLineSpacing(-1440);
     int32_t height = 10, ascent = 8;
     f.text.ApplyLineSpacing(*par, height, ascent);
     EXPECT_EQ(height, 120);
@@ -378,7 +378,7 @@ TEST(LineMetrics, PositionedObjectsPushTextAside) {
     TParagraph* a = f.Par(u"anchor");
     TParagraph* b = f.Par(u"text beside");
     Fixture::Stack(*a, 240, *b, 240);
-    b->IndentLeft = 100;
+    b->SetIndentLeft(100);
     auto place = [&](int32_t x, int32_t y, uint8_t wrap) {
         TTextObj* obj = f.text.AddTextObject(std::make_shared<Box>());
         obj->ObjMode = omParagraph;
@@ -401,11 +401,11 @@ TEST(LineMetrics, PositionedObjectsPushTextAside) {
     EXPECT_EQ(f.text.GetObjectIndent(*b, 240, 240, limit), 0);
     EXPECT_EQ(limit, 6000 - 50);
     right->WrapMode = 1;  // always pushes
-    EXPECT_EQ(f.text.GetObjectIndentForLine(*b, b->FirstLine.get()), 7000 - 100 + 50);
-    b->Alignment = TParAlign::paralCenter;
+    EXPECT_EQ(f.text.GetObjectIndentForLine(*b, b->FirstLine().get()), 7000 - 100 + 50);
+    b->SetAlignment(TParAlign::paralCenter);
     EXPECT_EQ(f.text.GetObjectIndentForLine(*b, nullptr), 0);
-    b->Alignment = TParAlign::paralLeft;
-    b->ParFlags |= kParTableCell;
+    b->SetAlignment(TParAlign::paralLeft);
+    b->SetParFlags(b->ParFlags() | kParTableCell);
     EXPECT_EQ(f.text.GetObjectIndentForLine(*b, nullptr), 0);
 }
 
@@ -436,25 +436,25 @@ TEST(LineMetrics, Numbering) {
     std::vector<TParagraph*> pars;
     for (const Row& r : rows) {
         TParagraph* p = f.Par(r.text);
-        p->NumberStyle = r.style;
-        p->OutlineLevel = r.level;
+        p->SetNumberStyle(r.style);
+        p->SetOutlineLevel(r.level);
         pars.push_back(p);
     }
     f.text.UpdateNumbering();
     for (std::size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(pars[i]->ParNumber, rows[i].number) << "row " << i;
+        EXPECT_EQ(pars[i]->ParNumber(), rows[i].number) << "row " << i;
 
     int calls = 0;
-    f.text.OnNumbering = [&] { ++calls; };
-    pars[0]->ParNumber = 99;
+    f.text.SetOnNumbering([&] { ++calls; });
+    pars[0]->SetParNumber(99);
     f.text.UpdateNumbering();
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(pars[0]->ParNumber, 99);
+    EXPECT_EQ(pars[0]->ParNumber(), 99);
 
-    f.text.OnNumbering = nullptr;
-    f.text.Merging = true;  // a merge leaves the numbers alone
+    f.text.SetOnNumbering(nullptr);
+    f.text.SetMerging(true);  // a merge leaves the numbers alone
     f.text.UpdateNumbering();
-    EXPECT_EQ(pars[0]->ParNumber, 99);
+    EXPECT_EQ(pars[0]->ParNumber(), 99);
 }
 
 // Lines measured in twips and laid out at 96 per inch: the rounding of each line is carried
@@ -466,14 +466,14 @@ TEST(LineMetrics, TwipsHeightsCarryTheirRounding) {
     TParagraph* par = AddParagraph(text, u"");
     for (int i = 1; i < 100; ++i) AddLine(text, *par, u"");
     int32_t total = 0;
-    for (TLine* l = par->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-        l->TwipsHeight = 250;
+    for (TLine* l = par->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+        l->SetTwipsHeight(250);
         text.CalcLineHeight(*par, *l);
-        total += l->Height;
+        total += l->Height();
     }
     EXPECT_EQ(total, 25000 * 96 / 1440);  // 1666, where rounding each line gives 1600
-    EXPECT_EQ(par->FirstLine->Height, 16);
-    EXPECT_EQ(par->FirstLine->Fraction, 666);
+    EXPECT_EQ(par->FirstLine()->Height(), 16);
+    EXPECT_EQ(par->FirstLine()->Fraction(), 666);
 }
 
 }  // namespace

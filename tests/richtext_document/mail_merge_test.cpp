@@ -31,13 +31,13 @@ using Record = std::map<std::string, Answer>;
 
 // Answers every field from record; fields missing from it get no value.
 void UseRecord(TRtRTFTextIo& text, Record record) {
-    text.OnMailMergeGetText = [record = std::move(record)](const std::string& name,
-                                                           TRtMMInsertTextContents& contents) {
-        const auto it = record.find(name);
-        if (it == record.end()) return;
-        contents.Value = it->second.value;
-        contents.Options = it->second.options;
-    };
+    text.SetOnMailMergeGetText(
+        [record = std::move(record)](const std::string& name, TRtMMInsertTextContents& contents) {
+            const auto it = record.find(name);
+            if (it == record.end()) return;
+            contents.Value = it->second.value;
+            contents.Options = it->second.options;
+        });
 }
 
 void Merge(TRtRTFTextIo& text, Record record) {
@@ -53,12 +53,12 @@ class Badge : public TRtObject {
 
 // The attribute of the paragraph's character at index, over its lines.
 const TAttr& AttrAt(const TParagraph& par, int32_t index) {
-    const TLine* l = par.FirstLine.get();
-    while (index >= l->Length) {
-        index -= l->Length;
-        l = l->Next.get();
+    const TLine* l = par.FirstLine().get();
+    while (index >= l->Length()) {
+        index -= l->Length();
+        l = l->Next().get();
     }
-    return l->Attrs[index];
+    return l->Attrs()[index];
 }
 
 class MailMerge : public ::testing::Test {
@@ -74,11 +74,11 @@ TEST_F(MailMerge, RepeatedMergeReplacesTheValueBehindTheMarker) {
     EXPECT_EQ(MergedText(text), u"Dear %<Bo>,");
     // The value carries the field's key.
     const int32_t key = text.MergeFieldList().FindKeyByName("NAME");
-    const TLine& line = *text.FirstPar()->FirstLine;
-    EXPECT_EQ(line.Attrs[6].Tag, key);
-    EXPECT_FALSE(line.Attrs[6].Style.Contains(TOneWrtStyle::afsIsInsertpoint));
-    EXPECT_EQ(line.Attrs[5].Tag, key);
-    EXPECT_TRUE(line.Attrs[5].Style.Contains(TOneWrtStyle::afsIsInsertpoint));
+    const TLine& line = *text.FirstPar()->FirstLine();
+    EXPECT_EQ(line.Attrs()[6].Tag, key);
+    EXPECT_FALSE(line.Attrs()[6].Style.Contains(TOneWrtStyle::afsIsInsertpoint));
+    EXPECT_EQ(line.Attrs()[5].Tag, key);
+    EXPECT_TRUE(line.Attrs()[5].Style.Contains(TOneWrtStyle::afsIsInsertpoint));
 }
 
 TEST_F(MailMerge, PlainValueCases) {
@@ -135,7 +135,7 @@ TEST_F(MailMerge, SkipToBracketDropsTextAcrossParagraphs) {
     AddFieldParagraph(text, u"%{A} gone");
     AddFieldParagraph(text, u"also %{B} gone\u00bb kept");
     int bCalls = 0;
-    text.OnMailMergeGetText = [&](const std::string& name, TRtMMInsertTextContents& contents) {
+    text.SetOnMailMergeGetText([&](const std::string& name, TRtMMInsertTextContents& contents) {
         if (name == "A") {
             contents.Value = "v";
             contents.Options = mmSkipToBracket;
@@ -143,7 +143,7 @@ TEST_F(MailMerge, SkipToBracketDropsTextAcrossParagraphs) {
             ++bCalls;
             contents.Value = "w";
         }
-    };
+    });
     text.MergeText();
     // The paragraphs are joined; the marker inside the dropped stretch stays and is merged.
     EXPECT_EQ(MergedText(text), u"%<v>%<w>\u00bb kept");
@@ -155,7 +155,7 @@ TEST_F(MailMerge, RequestRecordDescribesTheField) {
     Merge(text, {{"CITY", {"Old"}}});
     TRtMMInsertTextContents* seen = nullptr;
     TParagraph* first = text.FirstPar();
-    text.OnMailMergeGetText = [&](const std::string& name, TRtMMInsertTextContents& c) {
+    text.SetOnMailMergeGetText([&](const std::string& name, TRtMMInsertTextContents& c) {
         seen = &c;
         EXPECT_EQ(name, "CITY");
         EXPECT_EQ(c.FieldName, "CITY");
@@ -170,7 +170,7 @@ TEST_F(MailMerge, RequestRecordDescribesTheField) {
         EXPECT_EQ(c.Line->Text(), u"ab%Old");
         // A temporary handed over as the value: the record owns its copy.
         c.Value = std::string("New") + std::string(" York");
-    };
+    });
     text.MergeText();
     EXPECT_NE(seen, nullptr);
     EXPECT_EQ(MergedText(text), u"ab%<New York>");
@@ -182,11 +182,11 @@ TEST_F(MailMerge, NoHandlerPlainTextAndReentry) {
     EXPECT_EQ(MergedText(text), u"%");
 
     int calls = 0;
-    text.OnMailMergeGetText = [&](const std::string&, TRtMMInsertTextContents& c) {
+    text.SetOnMailMergeGetText([&](const std::string&, TRtMMInsertTextContents& c) {
         ++calls;
         text.MergeText();  // a merge inside the handler does nothing
         c.Value = "x";
-    };
+    });
     text.MergeText();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(MergedText(text), u"%<x>");
@@ -197,10 +197,10 @@ TEST_F(MailMerge, HandlerExceptionKeepsTheTextAndEndsTheMerge) {
     AddFieldParagraph(text, u"a%{A}b%{B}c");
     AddFieldParagraph(text, u"%{C}");
     Merge(text, {{"A", {"1"}}, {"B", {"2"}}, {"C", {"3"}}});
-    text.OnMailMergeGetText = [](const std::string& name, TRtMMInsertTextContents& c) {
+    text.SetOnMailMergeGetText([](const std::string& name, TRtMMInsertTextContents& c) {
         if (name == "B") throw std::runtime_error("no data");
         c.Value = "new";
-    };
+    });
     EXPECT_THROW(text.MergeText(), std::runtime_error);
     EXPECT_FALSE(text.MergeRunning());
     // The field before the failure is merged; the rest keeps its old values.
@@ -220,8 +220,8 @@ TEST_F(MailMerge, RtfValueAddsParagraphsThatTheNextMergeJoinsBack) {
     const std::u16string pristine = MergedText(text);
     Merge(text, {{"ADDR", {"{\\rtf1 Line one\\par Line two\\par}"}}});
     EXPECT_EQ(MergedText(text), u"To: %<Line one>|<Line two> end|next");
-    const TParagraph* second = text.FirstPar()->Next.get();
-    EXPECT_TRUE(second->EndAttr.Style.Contains(TOneWrtStyle::afsAutomatic));
+    const TParagraph* second = text.FirstPar()->Next().get();
+    EXPECT_TRUE(second->EndAttr().Style.Contains(TOneWrtStyle::afsAutomatic));
 
     Merge(text, {{"ADDR", {"plain"}}});
     EXPECT_EQ(MergedText(text), u"To: %<plain> end|next");
@@ -276,9 +276,9 @@ TEST_F(MailMerge, RtfValueWithFieldsAndDamageStaysAValue) {
     const std::u16string merged = MergedText(text);
     EXPECT_TRUE(merged.starts_with(u"%<a")) << platform::Utf16ToUtf8(merged);
     EXPECT_TRUE(merged.ends_with(u"b>!")) << platform::Utf16ToUtf8(merged);
-    const TLine& line = *text.FirstPar()->FirstLine;
-    for (int32_t i = 1; i < line.Length - 1; ++i)
-        EXPECT_FALSE(line.Attrs[i].Style.Contains(TOneWrtStyle::afsIsInsertpoint)) << i;
+    const TLine& line = *text.FirstPar()->FirstLine();
+    for (int32_t i = 1; i < line.Length() - 1; ++i)
+        EXPECT_FALSE(line.Attrs()[i].Style.Contains(TOneWrtStyle::afsIsInsertpoint)) << i;
     // An unclosed value keeps what was read.
     Merge(text, {{"V", {"{\\rtf1 cut\\par off"}}});
     EXPECT_EQ(MergedText(text), u"%<cut>|<off>!");
@@ -301,19 +301,19 @@ TEST_F(MailMerge, AnchoredObjectsFollowTheirParagraph) {
 
 TEST_F(MailMerge, RtfValueParagraphProperties) {
     TParagraph* p = AddFieldParagraph(text, u"%{A}");
-    p->IndentLeft = 720;
+    p->SetIndentLeft(720);
     UseRecord(text, {{"A", {"{\\rtf1 x\\par y}", mmKeepParProps | mmParPropsToValue}}});
     text.MergeText();
-    ASSERT_NE(text.FirstPar()->Next, nullptr);
-    EXPECT_EQ(text.FirstPar()->IndentLeft, 720);
-    EXPECT_EQ(text.FirstPar()->Next->IndentLeft, 720);
+    ASSERT_NE(text.FirstPar()->Next(), nullptr);
+    EXPECT_EQ(text.FirstPar()->IndentLeft(), 720);
+    EXPECT_EQ(text.FirstPar()->Next()->IndentLeft(), 720);
 }
 
 TEST_F(MailMerge, RtfValueInATableCellStaysInTheCell) {
     TParagraph* cell = AddFieldParagraph(text, u"%{ADDR}");
-    cell->ParFlags |= kParTableCell | kParCellHasRight;
+    cell->SetParFlags(cell->ParFlags() | (kParTableCell | kParCellHasRight));
     TParagraph* right = AddFieldParagraph(text, u"%{B}");
-    right->ParFlags |= kParTableCell | kParCellHasLeft;
+    right->SetParFlags(right->ParFlags() | (kParTableCell | kParCellHasLeft));
     text.GetParTable(*cell)->CellWidth = 100;
     text.GetParTable(*right)->CellWidth = 155;
     Merge(text, {{"ADDR", {"{\\rtf1 Street\\par Town}"}}, {"B", {"{\\rtf1 b1\\par b2}"}}});
@@ -330,18 +330,18 @@ TEST_F(MailMerge, ObjectValueIsInsertedAndReplaced) {
     first->SetHeightTW(200);
     std::shared_ptr<TRtObjectBase> next = first;
     std::shared_ptr<TRtObjectBase> seenOld;
-    text.OnMailMergeGetText = [&](const std::string&, TRtMMInsertTextContents& c) {
+    text.SetOnMailMergeGetText([&](const std::string&, TRtMMInsertTextContents& c) {
         seenOld = c.RtObject;
         c.Control = next;
         c.Options = mmValueIsObject;
-    };
+    });
     text.MergeText();
     ASSERT_EQ(text.TextObjects().size(), 1u);
     const TTextObj& record = text.TextObjects().front();
     EXPECT_EQ(record.Object, first);
     EXPECT_EQ(record.Width, 300);
     EXPECT_EQ(first->OwnerText, &text);
-    const TAttr& attr = text.FirstPar()->FirstLine->Attrs[2];
+    const TAttr& attr = text.FirstPar()->FirstLine()->Attrs()[2];
     EXPECT_EQ(attr.Style, (TWrtStyle{TOneWrtStyle::afsAutomatic, TOneWrtStyle::afsIsObject}));
     EXPECT_EQ(attr.Tag, record.Id);
     EXPECT_EQ(seenOld, nullptr);
@@ -358,7 +358,8 @@ TEST_F(MailMerge, ObjectValueIsInsertedAndReplaced) {
     EXPECT_EQ(text.TextObjects().front().Object, next);
 
     // A plain value drops the object.
-    text.OnMailMergeGetText = [](const std::string&, TRtMMInsertTextContents& c) { c.Value = "t"; };
+    text.SetOnMailMergeGetText(
+        [](const std::string&, TRtMMInsertTextContents& c) { c.Value = "t"; });
     text.MergeText();
     EXPECT_TRUE(text.TextObjects().empty());
     EXPECT_EQ(MergedText(text), u"[%<t>]");
@@ -372,9 +373,8 @@ TEST_F(MailMerge, EngineControlGivesItsDocumentAsValue) {
     };
     AddFieldParagraph(text, u"%{A}");
     auto source = std::make_shared<RtfSource>();
-    text.OnMailMergeGetText = [&](const std::string&, TRtMMInsertTextContents& c) {
-        c.Control = source;
-    };
+    text.SetOnMailMergeGetText(
+        [&](const std::string&, TRtMMInsertTextContents& c) { c.Control = source; });
     text.MergeText();
     EXPECT_EQ(MergedText(text), u"%<from engine>");
 }
@@ -386,10 +386,10 @@ TEST_F(MailMerge, EmptyLinesAreRemovedButEveryParagraphKeepsOne) {
     testing::AddParagraph(text, u"");
     Merge(text, {{"A", {"v"}}});
     EXPECT_EQ(MergedText(text), u"%<v>tail|");
-    for (const TParagraph* q = text.FirstPar(); q != nullptr; q = q->Next.get()) {
-        ASSERT_NE(q->FirstLine, nullptr);
-        for (const TLine* l = q->FirstLine.get(); l != nullptr; l = l->Next.get())
-            EXPECT_TRUE(l->Length > 0 || (l == q->FirstLine.get() && !l->Next));
+    for (const TParagraph* q = text.FirstPar(); q != nullptr; q = q->Next().get()) {
+        ASSERT_NE(q->FirstLine(), nullptr);
+        for (const TLine* l = q->FirstLine().get(); l != nullptr; l = l->Next().get())
+            EXPECT_TRUE(l->Length() > 0 || (l == q->FirstLine().get() && !l->Next()));
     }
 }
 
@@ -436,13 +436,13 @@ struct RandomLetter {
                 }
             }
             TParagraph* p = AddFieldParagraph(text, written);
-            p->IndentLeft = static_cast<int16_t>(Pick(3) * 360);
+            p->SetIndentLeft(static_cast<int16_t>(Pick(3) * 360));
         }
         if (Pick(3) == 0) {  // a row of two cells at the end
             TParagraph* a = AddFieldParagraph(text, u"%{NAME} in a cell");
             TParagraph* b = AddFieldParagraph(text, u"%{CITY}");
-            a->ParFlags |= kParTableCell | kParCellHasRight;
-            b->ParFlags |= kParTableCell | kParCellHasLeft;
+            a->SetParFlags(a->ParFlags() | (kParTableCell | kParCellHasRight));
+            b->SetParFlags(b->ParFlags() | (kParTableCell | kParCellHasLeft));
             text.GetParTable(*a)->CellWidth = 127;
             text.GetParTable(*b)->CellWidth = 128;
         }

@@ -30,22 +30,22 @@ TParagraph* AddFieldParagraph(TRtRTFText& text, std::u16string_view written) {
         attrs.push_back(plain);
     }
     TParagraph* par = AddParagraph(text, chars);
-    TLine& line = *par->FirstLine;
-    for (size_t i = 0; i < attrs.size(); ++i) line.Attrs[i] = attrs[i];
+    TLine& line = *par->FirstLine();
+    for (size_t i = 0; i < attrs.size(); ++i) line.Attrs()[i] = attrs[i];
     return par;
 }
 
 std::u16string MergedText(const TRtRTFText& text) {
     std::u16string out;
-    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
         if (p != text.FirstPar()) out += u'|';
         bool inValue = false;
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            for (int32_t i = 0; i < l->Length; ++i) {
-                const bool automatic = l->Attrs[i].Style.Contains(TOneWrtStyle::afsAutomatic);
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            for (int32_t i = 0; i < l->Length(); ++i) {
+                const bool automatic = l->Attrs()[i].Style.Contains(TOneWrtStyle::afsAutomatic);
                 if (automatic != inValue) out += automatic ? u'<' : u'>';
                 inValue = automatic;
-                const char16_t c = l->Chars[i];
+                const char16_t c = l->Chars()[i];
                 out += c == u'\n' ? u'/' : c;
             }
         }

@@ -15,16 +15,17 @@ void DumpAttr(std::ostringstream& out, const TAttr& a) {
 }
 
 void DumpParagraph(std::ostringstream& out, const TParagraph& p) {
-    out << "par fi=" << p.IndentFirst << " li=" << p.IndentLeft << " ri=" << p.IndentRight
-        << " sb=" << p.SpaceBefore << " sa=" << p.SpaceAfter << " sl=" << p.LineSpacing
-        << " ns=" << int{p.NumberStyle} << " ol=" << int{p.OutlineLevel}
-        << " shc=" << int{p.ShadingColor} << " shv=" << int{p.ShadingValue}
-        << " al=" << static_cast<int>(p.Alignment) << " style=" << p.StyleNr << " id=" << p.ParId
-        << std::hex << " tabs=" << p.TabSet.Bits() << " border=" << p.Border.FlagsWord() << '/'
-        << p.Border.DataWord() << " flags=" << (p.ParFlags & ~kParNeedsFormat)
-        << " explicit=" << p.ExplicitMask << std::dec << " number=" << p.ParNumber << " end=";
-    DumpAttr(out, p.EndAttr);
-    for (const TParObject* o = p.ParObjects.get(); o != nullptr; o = o->Next.get()) {
+    out << "par fi=" << p.IndentFirst() << " li=" << p.IndentLeft() << " ri=" << p.IndentRight()
+        << " sb=" << p.SpaceBefore() << " sa=" << p.SpaceAfter() << " sl=" << p.LineSpacing()
+        << " ns=" << int{p.NumberStyle()} << " ol=" << int{p.OutlineLevel()}
+        << " shc=" << int{p.ShadingColor()} << " shv=" << int{p.ShadingValue()}
+        << " al=" << static_cast<int>(p.Alignment()) << " style=" << p.StyleNr()
+        << " id=" << p.ParId() << std::hex << " tabs=" << p.TabSet().Bits()
+        << " border=" << p.Border().FlagsWord() << '/' << p.Border().DataWord()
+        << " flags=" << (p.ParFlags() & ~kParNeedsFormat) << " explicit=" << p.ExplicitMask()
+        << std::dec << " number=" << p.ParNumber() << " end=";
+    DumpAttr(out, p.EndAttr());
+    for (const TParObject* o = p.ParObjects().get(); o != nullptr; o = o->Next.get()) {
         if (const auto* c = dynamic_cast<const TParObjectTable*>(o)) {
             out << " cell=" << int{c->CellWidth} << '/' << int{c->CellLeft} << '/'
                 << int{c->CellLock} << '/' << c->TableId << '/' << c->CellFormat << '/'
@@ -33,16 +34,16 @@ void DumpParagraph(std::ostringstream& out, const TParagraph& p) {
     }
     out << "\n  text=";
     const TLine* last = nullptr;
-    for (const TLine* l = p.FirstLine.get(); l != nullptr; l = l->Next.get()) {
-        for (int32_t i = 0; i < l->Length; ++i) {
-            out << std::hex << static_cast<unsigned>(l->Chars[i]) << std::dec;
-            if (l->HasAttrs()) DumpAttr(out, l->Attrs[i]);
+    for (const TLine* l = p.FirstLine().get(); l != nullptr; l = l->Next().get()) {
+        for (int32_t i = 0; i < l->Length(); ++i) {
+            out << std::hex << static_cast<unsigned>(l->Chars()[i]) << std::dec;
+            if (l->HasAttrs()) DumpAttr(out, l->Attrs()[i]);
             out << ' ';
         }
         last = l;
     }
     out << "\n  lineend=";
-    if (last != nullptr && last->HasAttrs()) DumpAttr(out, last->Attrs[last->Length]);
+    if (last != nullptr && last->HasAttrs()) DumpAttr(out, last->Attrs()[last->Length()]);
     out << '\n';
 }
 
@@ -87,34 +88,34 @@ std::string GetString(std::istream& in) {
 
 void PutChain(std::ostream& out, const TParagraph* first) {
     uint32_t count = 0;
-    for (const TParagraph* p = first; p != nullptr; p = p->Next.get()) ++count;
+    for (const TParagraph* p = first; p != nullptr; p = p->Next().get()) ++count;
     Put(out, count);
-    for (const TParagraph* p = first; p != nullptr; p = p->Next.get()) {
+    for (const TParagraph* p = first; p != nullptr; p = p->Next().get()) {
         TParagraph props;
         CopyParagraphProperties(props, *p);
-        Put(out, props.IndentFirst);
-        Put(out, props.IndentLeft);
-        Put(out, props.IndentRight);
-        Put(out, props.SpaceBefore);
-        Put(out, props.SpaceAfter);
-        Put(out, props.LineSpacing);
-        Put(out, props.NumberStyle);
-        Put(out, props.OutlineLevel);
-        Put(out, props.ShadingColor);
-        Put(out, props.ShadingValue);
-        Put(out, props.Alignment);
-        Put(out, props.StyleNr);
-        Put(out, props.ParId);
-        Put(out, props.TabSet.Bits());
-        Put(out, props.Border.FlagsWord());
-        Put(out, props.Border.DataWord());
-        Put(out, props.ParFlags);
-        Put(out, props.ExplicitMask);
-        Put(out, props.ParNumber);
-        Put(out, props.EndAttr);
-        Put(out, props.ParIndex);
+        Put(out, props.IndentFirst());
+        Put(out, props.IndentLeft());
+        Put(out, props.IndentRight());
+        Put(out, props.SpaceBefore());
+        Put(out, props.SpaceAfter());
+        Put(out, props.LineSpacing());
+        Put(out, props.NumberStyle());
+        Put(out, props.OutlineLevel());
+        Put(out, props.ShadingColor());
+        Put(out, props.ShadingValue());
+        Put(out, props.Alignment());
+        Put(out, props.StyleNr());
+        Put(out, props.ParId());
+        Put(out, props.TabSet().Bits());
+        Put(out, props.Border().FlagsWord());
+        Put(out, props.Border().DataWord());
+        Put(out, props.ParFlags());
+        Put(out, props.ExplicitMask());
+        Put(out, props.ParNumber());
+        Put(out, props.EndAttr());
+        Put(out, props.ParIndex());
         const TParObjectTable* cell = nullptr;
-        for (const TParObject* o = p->ParObjects.get(); o != nullptr && cell == nullptr;
+        for (const TParObject* o = p->ParObjects().get(); o != nullptr && cell == nullptr;
              o = o->Next.get()) {
             cell = dynamic_cast<const TParObjectTable*>(o);
         }
@@ -129,17 +130,17 @@ void PutChain(std::ostream& out, const TParagraph* first) {
             PutString(out, cell->CellCommand);
         }
         Put(out, static_cast<uint32_t>(CountLines(*p)));
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            Put(out, l->Length);
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            Put(out, l->Length());
             Put(out, l->Capacity());
-            Put(out, l->Height);
-            Put(out, l->LineFlags);
-            out.write(reinterpret_cast<const char*>(l->Chars.data()),
-                      static_cast<std::streamsize>(sizeof(char16_t) * l->Length));
+            Put(out, l->Height());
+            Put(out, l->LineFlags());
+            out.write(reinterpret_cast<const char*>(l->Chars().data()),
+                      static_cast<std::streamsize>(sizeof(char16_t) * l->Length()));
             Put(out, static_cast<uint8_t>(l->HasAttrs()));
             if (l->HasAttrs()) {
-                out.write(reinterpret_cast<const char*>(l->Attrs.data()),
-                          static_cast<std::streamsize>(sizeof(TAttr) * (l->Length + 1)));
+                out.write(reinterpret_cast<const char*>(l->Attrs().data()),
+                          static_cast<std::streamsize>(sizeof(TAttr) * (l->Length() + 1)));
             }
         }
     }
@@ -151,27 +152,27 @@ std::unique_ptr<TParagraph> GetChain(TRtRTFText& text, std::istream& in) {
     const auto count = Get<uint32_t>(in);
     for (uint32_t n = 0; n < count; ++n) {
         auto p = text.NewParagraphRecord();
-        p->IndentFirst = Get<int16_t>(in);
-        p->IndentLeft = Get<int16_t>(in);
-        p->IndentRight = Get<int16_t>(in);
-        p->SpaceBefore = Get<int16_t>(in);
-        p->SpaceAfter = Get<int16_t>(in);
-        p->LineSpacing = Get<int16_t>(in);
-        p->NumberStyle = Get<uint8_t>(in);
-        p->OutlineLevel = Get<uint8_t>(in);
-        p->ShadingColor = Get<uint8_t>(in);
-        p->ShadingValue = Get<uint8_t>(in);
-        p->Alignment = Get<TParAlign>(in);
-        p->StyleNr = Get<int32_t>(in);
-        p->ParId = Get<int32_t>(in);
-        p->TabSet = TTabSet::FromBits(Get<uint64_t>(in));
+        p->SetIndentFirst(Get<int16_t>(in));
+        p->SetIndentLeft(Get<int16_t>(in));
+        p->SetIndentRight(Get<int16_t>(in));
+        p->SetSpaceBefore(Get<int16_t>(in));
+        p->SetSpaceAfter(Get<int16_t>(in));
+        p->SetLineSpacing(Get<int16_t>(in));
+        p->SetNumberStyle(Get<uint8_t>(in));
+        p->SetOutlineLevel(Get<uint8_t>(in));
+        p->SetShadingColor(Get<uint8_t>(in));
+        p->SetShadingValue(Get<uint8_t>(in));
+        p->SetAlignment(Get<TParAlign>(in));
+        p->SetStyleNr(Get<int32_t>(in));
+        p->SetParId(Get<int32_t>(in));
+        p->SetTabSet(TTabSet::FromBits(Get<uint64_t>(in)));
         const auto flagsWord = Get<uint32_t>(in);
-        p->Border = TBorder::FromWords(flagsWord, Get<uint32_t>(in));
-        p->ParFlags = Get<uint32_t>(in);
-        p->ExplicitMask = Get<uint32_t>(in);
-        p->ParNumber = Get<uint16_t>(in);
-        p->EndAttr = Get<TAttr>(in);
-        p->ParIndex = Get<int32_t>(in);
+        p->SetBorder(TBorder::FromWords(flagsWord, Get<uint32_t>(in)));
+        p->SetParFlags(Get<uint32_t>(in));
+        p->SetExplicitMask(Get<uint32_t>(in));
+        p->SetParNumber(Get<uint16_t>(in));
+        p->SetEndAttr(Get<TAttr>(in));
+        p->SetParIndex(Get<int32_t>(in));
         if (Get<uint8_t>(in) != 0) {
             TParObjectTable* cell = text.GetParTable(*p);
             cell->CellWidth = Get<uint8_t>(in);
@@ -188,15 +189,15 @@ std::unique_ptr<TParagraph> GetChain(TRtRTFText& text, std::istream& in) {
             auto line = text.NewLineRecord();
             const auto length = Get<int32_t>(in);
             text.AllocLineChars(*line, Get<int32_t>(in));
-            line->Length = std::min(length, line->Capacity() - 1);
-            line->Height = Get<uint16_t>(in);
-            line->LineFlags = Get<uint16_t>(in);
-            in.read(reinterpret_cast<char*>(line->Chars.data()),
-                    static_cast<std::streamsize>(sizeof(char16_t) * line->Length));
+            line->SetLength(std::min(length, line->Capacity() - 1));
+            line->SetHeight(Get<uint16_t>(in));
+            line->SetLineFlags(Get<uint16_t>(in));
+            in.read(reinterpret_cast<char*>(line->Chars().data()),
+                    static_cast<std::streamsize>(sizeof(char16_t) * line->Length()));
             if (Get<uint8_t>(in) != 0) {
                 text.AllocLineAttrs(*line, line->Capacity());
-                in.read(reinterpret_cast<char*>(line->Attrs.data()),
-                        static_cast<std::streamsize>(sizeof(TAttr) * (line->Length + 1)));
+                in.read(reinterpret_cast<char*>(line->Attrs().data()),
+                        static_cast<std::streamsize>(sizeof(TAttr) * (line->Length() + 1)));
             }
             previous = LinkLineAfter(*p, previous, std::move(line));
         }
@@ -233,7 +234,7 @@ void GetList(std::istream& in, TRtList<T>& list) {
 
 std::string DumpChain(const TParagraph* first) {
     std::ostringstream out;
-    for (const TParagraph* p = first; p != nullptr; p = p->Next.get()) DumpParagraph(out, *p);
+    for (const TParagraph* p = first; p != nullptr; p = p->Next().get()) DumpParagraph(out, *p);
     return out.str();
 }
 

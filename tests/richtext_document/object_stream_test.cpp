@@ -60,10 +60,10 @@ class Memo : public TRtObject {
 class ObjectStreams : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_ = Engine().ObjectExtensions;
+        saved_ = Engine().ObjectExtensions();
         RegisterClassOnce(ClassInfoOf<Memo>("TestMemo"));
     }
-    void TearDown() override { Engine().ObjectExtensions = saved_; }
+    void TearDown() override { Engine().SetObjectExtensions(saved_); }
 
     std::filesystem::path TempFile(const std::string& name) {
         const auto dir = std::filesystem::temp_directory_path() /

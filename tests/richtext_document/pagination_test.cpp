@@ -34,16 +34,17 @@ struct Fixture {
     TParagraph* Par(int n = 1, uint32_t flags = 0) {
         TParagraph* par = AddParagraph(text, u"x");
         for (int i = 1; i < n; ++i) AddLine(text, *par, u"x");
-        for (TLine* l = par->FirstLine.get(); l != nullptr; l = l->Next.get()) SetHeight(*l);
-        par->ParFlags = flags;  // nothing taken over from the paragraph before
-        par->SpaceAfter = par->SpaceBefore = 0;
+        for (TLine* l = par->FirstLine().get(); l != nullptr; l = l->Next().get()) SetHeight(*l);
+        par->SetParFlags(flags);  // nothing taken over from the paragraph before
+        par->SetSpaceBefore(0);
+        par->SetSpaceAfter(0);
         return par;
     }
     static void SetHeight(TLine& line, uint16_t height = kLine) {
-        line.Height = height;
-        for (int32_t i = 0; i <= line.Length; ++i) {
-            line.Attrs[i].Height = height;
-            line.Attrs[i].Ascent = static_cast<uint16_t>(height * 3 / 4);
+        line.SetHeight(height);
+        for (int32_t i = 0; i <= line.Length(); ++i) {
+            line.Attrs()[i].Height = height;
+            line.Attrs()[i].Ascent = static_cast<uint16_t>(height * 3 / 4);
         }
     }
     // A row of cells with the given line counts, equal widths.
@@ -52,8 +53,8 @@ struct Fixture {
         const auto n = static_cast<int>(lines.size());
         for (int i = 0; i < n; ++i) {
             TParagraph* cell = Par(lines[static_cast<std::size_t>(i)], kParTableCell);
-            if (i > 0) cell->ParFlags |= kParCellHasLeft;
-            if (i + 1 < n) cell->ParFlags |= kParCellHasRight;
+            if (i > 0) cell->SetParFlags(cell->ParFlags() | kParCellHasLeft);
+            if (i + 1 < n) cell->SetParFlags(cell->ParFlags() | kParCellHasRight);
             TParObjectTable* data = text.GetParTable(*cell);
             data->CellWidth = static_cast<uint8_t>(255 / n);
             data->CellLeft = static_cast<uint8_t>(255 / n * i);
@@ -65,17 +66,17 @@ struct Fixture {
     void HeaderFooter(uint8_t range, bool isHeader, uint16_t height) {
         TRtSpecialTextProperty* hf = text.GetHeaderFooter(range, isHeader);
         auto par = text.NewStandaloneParagraph(8);
-        testing::SetLineText(text, *par->FirstLine, u"h");
-        SetHeight(*par->FirstLine, height);
+        testing::SetLineText(text, *par->FirstLine(), u"h");
+        SetHeight(*par->FirstLine(), height);
         hf->SetText(std::move(par));
     }
     // Index of every line that starts a page, counting lines from the text's start.
     std::vector<int> PageStarts() const {
         std::vector<int> starts;
         int i = 0;
-        for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get())
-            for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get(), ++i)
-                if ((l->LineFlags & kLineStartsPage) != 0) starts.push_back(i);
+        for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get())
+            for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get(), ++i)
+                if ((l->LineFlags() & kLineStartsPage) != 0) starts.push_back(i);
         return starts;
     }
     TRtRTFTextIo text;
@@ -92,10 +93,10 @@ TEST(Pagination, TextFittingExactlyDoesNotBreak) {
     EXPECT_EQ(f.text.Paginate(), kBody + kLine);
     EXPECT_EQ(f.text.PageCount(), 2);
     EXPECT_EQ(f.PageStarts(), std::vector<int>{9});
-    EXPECT_EQ(tenth->FirstLine->Y, kBody);
-    EXPECT_EQ(tenth->FirstLine->PageNumber, 1);
-    EXPECT_EQ(f.text.FirstPar()->FirstLine->PageNumber, 0);
-    EXPECT_EQ(tenth->ParIndex, 9);
+    EXPECT_EQ(tenth->FirstLine()->Y(), kBody);
+    EXPECT_EQ(tenth->FirstLine()->PageNumber(), 1);
+    EXPECT_EQ(f.text.FirstPar()->FirstLine()->PageNumber(), 0);
+    EXPECT_EQ(tenth->ParIndex(), 9);
 }
 
 TEST(Pagination, PageBreakBeforeTheFirstParagraphIsCleared) {
@@ -105,9 +106,9 @@ TEST(Pagination, PageBreakBeforeTheFirstParagraphIsCleared) {
     f.text.Paginate();
     EXPECT_FALSE(first->HasFlag(kParPageBreak));
     EXPECT_EQ(f.text.PageCount(), 2);
-    EXPECT_EQ(first->FirstLine->PageNumber, 0);
-    EXPECT_EQ(second->FirstLine->PageNumber, 1);
-    EXPECT_EQ(second->FirstLine->Y, kLine);  // the running y goes on without a gap
+    EXPECT_EQ(first->FirstLine()->PageNumber(), 0);
+    EXPECT_EQ(second->FirstLine()->PageNumber(), 1);
+    EXPECT_EQ(second->FirstLine()->Y(), kLine);  // the running y goes on without a gap
 }
 
 TEST(Pagination, KeepTogetherMovesTheWholeParagraph) {
@@ -116,9 +117,9 @@ TEST(Pagination, KeepTogetherMovesTheWholeParagraph) {
     TParagraph* kept = f.Par(3, kParKeepTogether);
     f.text.Paginate();
     EXPECT_EQ(f.PageStarts(), std::vector<int>{7});  // its first line starts page 2
-    EXPECT_EQ(LastLineOf(*kept)->PageNumber, 1);
+    EXPECT_EQ(LastLineOf(*kept)->PageNumber(), 1);
 
-    kept->ParFlags &= ~kParKeepTogether;
+    kept->SetParFlags(kept->ParFlags() & ~kParKeepTogether);
     f.text.Paginate();
     EXPECT_EQ(f.PageStarts(), std::vector<int>{9});  // its third line
 }
@@ -135,7 +136,7 @@ TEST(Pagination, KeepTogetherParagraphStartingAPageBreaksInside) {
 TEST(Pagination, TallLineAtAPageTopMakesNoEmptyPage) {
     Fixture f;
     TParagraph* par = f.Par();
-    Fixture::SetHeight(*par->FirstLine, 20000);
+    Fixture::SetHeight(*par->FirstLine(), 20000);
     f.Par();
     f.text.Paginate();
     EXPECT_EQ(f.text.PageCount(), 2);
@@ -160,7 +161,7 @@ TEST(Pagination, HeaderAndFooterSpaceDependsOnThePrintSetting) {
          }) {
         Fixture f;
         f.text.Header().SetPrintHeaderFooterInPageMargins(c.insideMargins);
-        f.text.Pagination.PrintHeaderFooter = c.mode;
+        f.text.Pagination().PrintHeaderFooter = c.mode;
         f.HeaderFooter(hfAllPages, true, 720);
         f.HeaderFooter(hfAllPages, false, 720);
         for (int i = 0; i < 30; ++i) f.Par();
@@ -214,13 +215,13 @@ TEST(Pagination, LastPageTextsReserveTheMiddleSetAndMoveNoBreak) {
 TEST(Pagination, MeasurePageEventSetsEachPagesSize) {
     Fixture f;
     std::vector<int> asked;
-    f.text.OnMeasurePage = [&](int page, int32_t& height, int32_t& top, int32_t& bottom) {
+    f.text.SetOnMeasurePage([&](int page, int32_t& height, int32_t& top, int32_t& bottom) {
         asked.push_back(page);
         EXPECT_EQ(height, 15840);
         EXPECT_EQ(top, 1440);
         EXPECT_EQ(bottom, 1440);
         if (page == 1) height -= 2 * kLine;  // the second page is two lines shorter
-    };
+    });
     for (int i = 0; i < 20; ++i) f.Par();
     f.text.Paginate();
     EXPECT_EQ(asked, (std::vector<int>{0, 1, 2}));
@@ -231,10 +232,10 @@ TEST(Pagination, OneCellRowBecomesAnOrdinaryParagraph) {
     Fixture f;
     f.Par();
     TParagraph* cell = f.Row({1})[0];
-    cell->SpaceAfter = 300;
+    cell->SetSpaceAfter(300);
     f.text.Paginate();
     EXPECT_FALSE(cell->IsTableCell());
-    EXPECT_EQ(cell->SpaceAfter, 0);
+    EXPECT_EQ(cell->SpaceAfter(), 0);
 
     // A cell whose right neighbour is no cell loses its flags as well.
     Fixture g;
@@ -253,24 +254,24 @@ TEST(Pagination, RowCellsEndTogetherAndTheRowMovesWhole) {
 
     // Side by side from the row's top; the short cell gets the evening space.
     const int32_t top = 7 * kLine;
-    EXPECT_EQ(row[0]->FirstLine->Y, top);
-    EXPECT_EQ(row[1]->FirstLine->Y, top);
-    EXPECT_EQ(row[0]->SpaceAfter, 2 * kLine);
-    EXPECT_EQ(row[1]->SpaceAfter, 0);
-    EXPECT_EQ(row[0]->FirstLine->Height, 3 * kLine);
-    EXPECT_EQ(after->FirstLine->Y, top + 3 * kLine);
+    EXPECT_EQ(row[0]->FirstLine()->Y(), top);
+    EXPECT_EQ(row[1]->FirstLine()->Y(), top);
+    EXPECT_EQ(row[0]->SpaceAfter(), 2 * kLine);
+    EXPECT_EQ(row[1]->SpaceAfter(), 0);
+    EXPECT_EQ(row[0]->FirstLine()->Height(), 3 * kLine);
+    EXPECT_EQ(after->FirstLine()->Y(), top + 3 * kLine);
 
     // 7 + 3 lines overflow: the row starts page 2 at its first cell.
-    EXPECT_NE(row[0]->FirstLine->LineFlags & kLineStartsPage, 0);
-    EXPECT_EQ(row[1]->FirstLine->PageNumber, 1);
-    EXPECT_EQ(after->FirstLine->PageNumber, 1);
+    EXPECT_NE(row[0]->FirstLine()->LineFlags() & kLineStartsPage, 0);
+    EXPECT_EQ(row[1]->FirstLine()->PageNumber(), 1);
+    EXPECT_EQ(after->FirstLine()->PageNumber(), 1);
 
     // Measured again, the old evening space goes.
-    row[1]->FirstLine->Next.reset();
-    row[1]->FirstLine->Next = nullptr;
+    row[1]->FirstLine()->Next().reset();
+    row[1]->FirstLine()->SetNext(nullptr);
     f.text.Paginate();
-    EXPECT_EQ(row[0]->SpaceAfter, 0);
-    EXPECT_EQ(row[0]->FirstLine->Height, kLine);
+    EXPECT_EQ(row[0]->SpaceAfter(), 0);
+    EXPECT_EQ(row[0]->FirstLine()->Height(), kLine);
 }
 
 TEST(Pagination, DisplayFlagsAddPageSpacing) {
@@ -278,30 +279,31 @@ TEST(Pagination, DisplayFlagsAddPageSpacing) {
     TTextHeader& h = f.text.Header();
     h.SetPageGap(200);
     f.HeaderFooter(hfAllPages, true, 720);  // 1440 of header space
-    f.text.Pagination.LayoutFlags = kLayoutPageTopSpace | kLayoutFillPages;
+    f.text.Pagination().LayoutFlags = kLayoutPageTopSpace | kLayoutFillPages;
     for (int i = 0; i < 10; ++i) f.Par();
     const int32_t height = f.text.Paginate();
     // Page 1 holds eight lines (11520 of body), page 2 two.
-    const TLine* first = f.text.FirstPar()->FirstLine.get();
-    EXPECT_EQ(first->SpaceAbove, 100 + 1440 + 1440);
-    const TLine* eighth = f.text.ParagraphAt(7)->FirstLine.get();
-    EXPECT_EQ(eighth->SpaceBelow, 1440 + 0 + 0 + 100);
-    const TLine* ninth = f.text.ParagraphAt(8)->FirstLine.get();
-    EXPECT_EQ(ninth->SpaceAbove, first->SpaceAbove);
+    const TLine* first = f.text.FirstPar()->FirstLine().get();
+    EXPECT_EQ(first->SpaceAbove(), 100 + 1440 + 1440);
+    const TLine* eighth = f.text.ParagraphAt(7)->FirstLine().get();
+    EXPECT_EQ(eighth->SpaceBelow(), 1440 + 0 + 0 + 100);
+    const TLine* ninth = f.text.ParagraphAt(8)->FirstLine().get();
+    EXPECT_EQ(ninth->SpaceAbove(), first->SpaceAbove());
     // A line's y is where its text starts, below its own gap.
-    EXPECT_EQ(first->Y, first->SpaceAbove);
-    EXPECT_EQ(ninth->Y, 8 * kLine + first->SpaceAbove + eighth->SpaceBelow + ninth->SpaceAbove);
-    const TLine* last = f.text.ParagraphAt(9)->FirstLine.get();
-    EXPECT_EQ(last->SpaceBelow, 1440 + (11520 - 2 * kLine) + 100);
-    EXPECT_EQ(height, last->Y + last->Height + last->SpaceBelow);
+    EXPECT_EQ(first->Y(), first->SpaceAbove());
+    EXPECT_EQ(ninth->Y(),
+              8 * kLine + first->SpaceAbove() + eighth->SpaceBelow() + ninth->SpaceAbove());
+    const TLine* last = f.text.ParagraphAt(9)->FirstLine().get();
+    EXPECT_EQ(last->SpaceBelow(), 1440 + (11520 - 2 * kLine) + 100);
+    EXPECT_EQ(height, last->Y() + last->Height() + last->SpaceBelow());
     EXPECT_EQ(f.text.PageCount(), 2);
 
     // A page gap alone between pages.
-    f.text.Pagination.LayoutFlags = kLayoutPageGap;
+    f.text.Pagination().LayoutFlags = kLayoutPageGap;
     f.text.Paginate();
-    EXPECT_EQ(f.text.FirstPar()->FirstLine->SpaceAbove, 0);
-    EXPECT_EQ(f.text.ParagraphAt(7)->FirstLine->SpaceBelow, 200);
-    EXPECT_EQ(f.text.ParagraphAt(8)->FirstLine->Y, 8 * kLine + 200);
+    EXPECT_EQ(f.text.FirstPar()->FirstLine()->SpaceAbove(), 0);
+    EXPECT_EQ(f.text.ParagraphAt(7)->FirstLine()->SpaceBelow(), 200);
+    EXPECT_EQ(f.text.ParagraphAt(8)->FirstLine()->Y(), 8 * kLine + 200);
 }
 
 TEST(Pagination, NormalDisplayAddsNoSpace) {
@@ -310,44 +312,45 @@ TEST(Pagination, NormalDisplayAddsNoSpace) {
     f.Par(1, kParPageBreak);
     EXPECT_EQ(f.text.Paginate(), 26 * kLine);
     EXPECT_EQ(f.text.PageCount(), 4);  // two overflow starts and one break: 3 + 1
-    for (const TParagraph* p = f.text.FirstPar(); p != nullptr; p = p->Next.get()) {
-        EXPECT_EQ(p->FirstLine->SpaceAbove, 0);
-        EXPECT_EQ(p->FirstLine->SpaceBelow, 0);
+    for (const TParagraph* p = f.text.FirstPar(); p != nullptr; p = p->Next().get()) {
+        EXPECT_EQ(p->FirstLine()->SpaceAbove(), 0);
+        EXPECT_EQ(p->FirstLine()->SpaceBelow(), 0);
     }
 }
 
 TEST(Pagination, ForcedBreaksOnlyInTheDisplay) {
     Fixture f;
-    f.text.Pagination.LayoutFlags = kLayoutForcedBreaksOnly | kLayoutPageGap;
+    f.text.Pagination().LayoutFlags = kLayoutForcedBreaksOnly | kLayoutPageGap;
     for (int i = 0; i < 12; ++i) f.Par();
     TParagraph* forced = f.Par(1, kParPageBreak);
     f.text.Paginate();
     EXPECT_EQ(f.text.PageCount(), 2);
-    EXPECT_EQ(f.text.ParagraphAt(9)->FirstLine->PageNumber, 0);  // overflow passed over
-    EXPECT_EQ(forced->FirstLine->PageNumber, 1);
+    EXPECT_EQ(f.text.ParagraphAt(9)->FirstLine()->PageNumber(), 0);  // overflow passed over
+    EXPECT_EQ(forced->FirstLine()->PageNumber(), 1);
 }
 
 TEST(Pagination, SuspendedAndWithoutPageNumbering) {
     Fixture f;
     for (int i = 0; i < 12; ++i) f.Par();
-    f.text.Pagination.Suspended = true;
+    f.text.Pagination().Suspended = true;
     EXPECT_EQ(f.text.Paginate(), 0);
-    f.text.Pagination.Suspended = false;
-    f.text.Pagination.NoPageNumbering = true;
+    f.text.Pagination().Suspended = false;
+    f.text.Pagination().NoPageNumbering = true;
     EXPECT_EQ(f.text.Paginate(), 12 * kLine);
-    EXPECT_EQ(f.text.ParagraphAt(10)->FirstLine->PageNumber, 0);  // not numbered
+    EXPECT_EQ(f.text.ParagraphAt(10)->FirstLine()->PageNumber(), 0);  // not numbered
     EXPECT_EQ(f.PageStarts(), std::vector<int>{9});
 }
 
 TEST(Pagination, FrozenPageMarksStay) {
     Fixture f;
     for (int i = 0; i < 4; ++i) f.Par();
-    f.text.ParagraphAt(2)->FirstLine->LineFlags |= kLineStartsPage;
-    f.text.Pagination.PageMarksFrozen = true;
+    f.text.ParagraphAt(2)->FirstLine()->SetLineFlags(
+        f.text.ParagraphAt(2)->FirstLine()->LineFlags() | kLineStartsPage);
+    f.text.Pagination().PageMarksFrozen = true;
     f.text.Paginate();
     EXPECT_EQ(f.PageStarts(), std::vector<int>{2});
     EXPECT_EQ(f.text.PageCount(), 2);
-    f.text.Pagination.PageMarksFrozen = false;
+    f.text.Pagination().PageMarksFrozen = false;
     f.text.Paginate();
     EXPECT_TRUE(f.PageStarts().empty());
 }
@@ -358,10 +361,10 @@ TEST(Pagination, PartialPaginationResumesOnItsPage) {
     f.text.Paginate();
     TParagraph* edited = f.text.ParagraphAt(12);
     f.Par();  // keeps the chain's tail
-    Fixture::SetHeight(*edited->FirstLine, 3 * kLine);
+    Fixture::SetHeight(*edited->FirstLine(), 3 * kLine);
     const int32_t bottom = f.text.Paginate(edited);
     EXPECT_EQ(bottom, 23 * kLine);
-    EXPECT_EQ(edited->FirstLine->Y, 12 * kLine);
+    EXPECT_EQ(edited->FirstLine()->Y(), 12 * kLine);
     // Page 2 started at line 9; line 12 now ends at 15 lines, lines 13.. follow.
     EXPECT_EQ(f.PageStarts(), (std::vector<int>{9, 16}));
 }
@@ -375,16 +378,16 @@ TEST(Pagination, PageLookups) {
     int32_t chars = 0;
     EXPECT_EQ(f.text.FindPageStart(1, par, line, chars), 9);
     EXPECT_EQ(par, f.text.ParagraphAt(4));
-    EXPECT_EQ(line, par->FirstLine->Next.get());
+    EXPECT_EQ(line, par->FirstLine()->Next().get());
     EXPECT_EQ(chars, 4 * 3 + 1);  // four paragraphs of "xx" and their ends, one "x"
     EXPECT_EQ(f.text.FindPageStart(0, par, line, chars), 0);
     EXPECT_EQ(par, f.text.FirstPar());
 
     TParagraph* last = f.text.ParagraphAt(5);
-    f.text.SetCursor({last, last->FirstLine->Next.get(), 0});
+    f.text.SetCursor({last, last->FirstLine()->Next().get(), 0});
     EXPECT_EQ(f.text.GetCursorPage(), 1);
     EXPECT_EQ(f.text.GetCursorLineInPage(), 2);
-    f.text.SetCursor({f.text.FirstPar(), f.text.FirstPar()->FirstLine->Next.get(), 0});
+    f.text.SetCursor({f.text.FirstPar(), f.text.FirstPar()->FirstLine()->Next().get(), 0});
     EXPECT_EQ(f.text.GetCursorPage(), 0);
     EXPECT_EQ(f.text.GetCursorLineInPage(), 1);
 }
@@ -393,10 +396,10 @@ TEST(Pagination, InLineObjectsArePlacedAtTheirLine) {
     Fixture f;
     f.Par();
     TParagraph* par = f.Par();
-    par->SpaceBefore = 100;
+    par->SetSpaceBefore(100);
     TTextObj* record = f.text.AddTextObject(nullptr);
-    testing::PlaceObject(*par->FirstLine, 0, *record);
-    par->FirstLine->LineFlags |= kLineHoldsObject;
+    testing::PlaceObject(*par->FirstLine(), 0, *record);
+    par->FirstLine()->SetLineFlags(par->FirstLine()->LineFlags() | kLineHoldsObject);
     f.text.Paginate();
     EXPECT_EQ(record->LayoutY, kLine + 100);
     EXPECT_TRUE(record->ObjShown);

@@ -120,8 +120,8 @@ TEST(PlainText, ReadingWithoutATargetMakesOneParagraphChain) {
     std::unique_ptr<TParagraph> chain;
     reader.Parse(in, chain);
     ASSERT_NE(chain, nullptr);
-    EXPECT_EQ(chain->Next, nullptr);
-    EXPECT_EQ(testing::ToUtf8(chain->FirstLine->Text()), "first");
+    EXPECT_EQ(chain->Next(), nullptr);
+    EXPECT_EQ(testing::ToUtf8(chain->FirstLine()->Text()), "first");
     text.FreeParagraphChain(std::move(chain));
 }
 
@@ -160,17 +160,17 @@ TEST(PlainText, RangeEndingInsideAParagraph) {
     TRtRTFText text;
     ReadPlain(text, "Hello\r\nWorld\r\nMore");
     TParagraph* second = text.ParagraphAt(1);
-    const TextPosition start{text.FirstPar(), text.FirstPar()->FirstLine.get(), 2};
-    const TextPosition end{second, second->FirstLine.get(), 3};
+    const TextPosition start{text.FirstPar(), text.FirstPar()->FirstLine().get(), 2};
+    const TextPosition end{second, second->FirstLine().get(), 3};
     EXPECT_EQ(Write(text, kWriterOmitNul, start, end), "llo\r\nWor");
 }
 
 TEST(PlainText, HiddenMarkersAndAutomaticTextAreLeftOut) {
     TRtRTFText text;
     TParagraph* p = testing::AddParagraph(text, u"Dear <Name>!");
-    TLine& line = *p->FirstLine;
-    line.Attrs[5].Style.Include(TOneWrtStyle::afsIsInsertpoint);
-    for (int i = 6; i <= 10; ++i) line.Attrs[i].Style.Include(TOneWrtStyle::afsAutomatic);
+    TLine& line = *p->FirstLine();
+    line.Attrs()[5].Style.Include(TOneWrtStyle::afsIsInsertpoint);
+    for (int i = 6; i <= 10; ++i) line.Attrs()[i].Style.Include(TOneWrtStyle::afsAutomatic);
     EXPECT_EQ(Write(text), "Dear <Name>!");
     EXPECT_EQ(Write(text, kWriterOmitNul | kWriterHideInsertPoints), "Dear Name>!");
     EXPECT_EQ(Write(text, kWriterOmitNul | kWriterHideAutomatic), "Dear <!");

@@ -26,7 +26,7 @@ TAttr Styled(TWrtStyle style, uint16_t tag = 0) {
 
 // Gives characters [from, to) of line the attribute (to = Length + 1 takes the line end).
 void Paint(TLine& line, int32_t from, int32_t to, const TAttr& attr) {
-    for (int32_t i = from; i < to; ++i) line.Attrs[i] = attr;
+    for (int32_t i = from; i < to; ++i) line.Attrs()[i] = attr;
 }
 
 enum class Op { Insert, Overwrite, Delete };
@@ -55,7 +55,7 @@ struct ProtectionFixture {
 
     explicit ProtectionFixture(const ProtectionCase& c) {
         par = AddParagraph(text, u"abRR");
-        first = par->FirstLine.get();
+        first = par->FirstLine().get();
         second = AddLine(text, *par, u"cd");
         AddParagraph(text, u"ef");
         Paint(*first, 2, 5, c.run);
@@ -170,37 +170,37 @@ TEST(Protection, SwitchesAndCallback) {
         {"protected paragraph",
          [](TRtRTFText& t, TParagraph& p) {
              t.Options().ProtectedProp = {ppParProtected};
-             p.ParFlags |= kParProtected;
+             p.SetParFlags(p.ParFlags() | kParProtected);
          },
          false},
         {"protected paragraph, relaxed",
          [](TRtRTFText& t, TParagraph& p) {
              t.Options().ProtectedProp = {ppParProtected};
              t.Options().RelaxProtection = true;
-             p.ParFlags |= kParProtected;
+             p.SetParFlags(p.ParFlags() | kParProtected);
          },
          true},
         {"hidden paragraph",
          [](TRtRTFText& t, TParagraph& p) {
              t.Options().ProtectedProp = {};
-             p.ParFlags |= kParHidden;
+             p.SetParFlags(p.ParFlags() | kParHidden);
          },
          false},
         {"hidden paragraph shown",
          [](TRtRTFText& t, TParagraph& p) {
              t.Options().ProtectedProp = {};
              t.Options().HiddenParagraphsEditable = true;
-             p.ParFlags |= kParHidden;
+             p.SetParFlags(p.ParFlags() | kParHidden);
          },
          true},
     };
     for (const auto& c : cases) {
         TRtRTFText text;
         TParagraph* par = AddParagraph(text, u"abc");
-        Paint(*par->FirstLine, 0, 4, Styled({afsProtected}));
+        Paint(*par->FirstLine(), 0, 4, Styled({afsProtected}));
         text.Options().ProtectedProp = {ppProtected};
         c.setup(text, *par);
-        EXPECT_EQ(text.InsertChar(par, par->FirstLine.get(), u'X', 1), c.allowed) << c.name;
+        EXPECT_EQ(text.InsertChar(par, par->FirstLine().get(), u'X', 1), c.allowed) << c.name;
     }
 }
 
@@ -209,29 +209,29 @@ TEST(Protection, TextEndAndParagraphEnds) {
     TParagraph* p0 = AddParagraph(text, u"ab");
     TParagraph* p1 = AddParagraph(text, u"cd");
     const TAttr prot = Styled({afsProtected});
-    Paint(*p0->FirstLine, 0, 3, prot);
-    Paint(*p1->FirstLine, 0, 3, prot);
+    Paint(*p0->FirstLine(), 0, 3, prot);
+    Paint(*p1->FirstLine(), 0, 3, prot);
     text.Options().ProtectedProp = {ppProtected};
     // The end of the text can always be typed at.
-    EXPECT_FALSE(text.IsProtectedAt(p1, p1->FirstLine.get(), 2));
+    EXPECT_FALSE(text.IsProtectedAt(p1, p1->FirstLine().get(), 2));
     // The end of a paragraph answers for the next paragraph's start, protected here...
-    EXPECT_TRUE(text.IsProtectedAt(p0, p0->FirstLine.get(), 2));
+    EXPECT_TRUE(text.IsProtectedAt(p0, p0->FirstLine().get(), 2));
     // ...unless typing between protected paragraphs is allowed.
     text.Options().ProtectedProp.Include(ppInsertBetweenProtectedPar);
-    EXPECT_FALSE(text.IsProtectedAt(p0, p0->FirstLine.get(), 2));
+    EXPECT_FALSE(text.IsProtectedAt(p0, p0->FirstLine().get(), 2));
     // With no edit after protection even the text end is refused.
     text.Options().ProtectedProp = {ppProtected, ppNoEditAfterProtection};
-    EXPECT_TRUE(text.IsProtectedAt(p1, p1->FirstLine.get(), 2));
+    EXPECT_TRUE(text.IsProtectedAt(p1, p1->FirstLine().get(), 2));
 }
 
 TEST(Protection, ReportedRunJoinsMarkerAndValue) {
     TRtRTFText text;
     TParagraph* par = AddParagraph(text, u"To: MJohn Smith, thanks");
-    TLine& line = *par->FirstLine;
+    TLine& line = *par->FirstLine();
     TAttr boldMarker = Styled({afsIsInsertpoint, afsBold}, 7);
     Paint(line, 4, 5, boldMarker);
     Paint(line, 5, 15, Styled({afsAutomatic}, 7));
-    line.Attrs[8].Style.Include(afsItalic);  // looks do not split a run
+    line.Attrs()[8].Style.Include(afsItalic);  // looks do not split a run
     text.Options().ProtectedProp = {ppAutomatic};
     std::u16string reported;
     uint16_t reportedTag = 0;
@@ -260,11 +260,11 @@ TEST(Protection, ReportedRunJoinsMarkerAndValue) {
 TEST(Protection, ReportedRunStopsAt254Characters) {
     TRtRTFText text;
     TParagraph* par = AddParagraph(text, std::u16string(300, u'p'));
-    Paint(*par->FirstLine, 0, 301, Styled({afsProtected}));
+    Paint(*par->FirstLine(), 0, 301, Styled({afsProtected}));
     std::u16string reported;
     text.Events().OnProtectedChange = [&](std::u16string_view run, uint16_t) { reported = run; };
     int32_t offset = 100;
-    text.ReportProtectedText(*par, *par->FirstLine, false, offset);
+    text.ReportProtectedText(*par, *par->FirstLine(), false, offset);
     EXPECT_EQ(reported.size(), 254u);
     EXPECT_EQ(offset, 254);
 }
@@ -272,12 +272,12 @@ TEST(Protection, ReportedRunStopsAt254Characters) {
 TEST(Protection, SuppressedReportStillRefuses) {
     TRtRTFText text;
     TParagraph* par = AddParagraph(text, u"abc");
-    Paint(*par->FirstLine, 0, 4, Styled({afsProtected}));
+    Paint(*par->FirstLine(), 0, 4, Styled({afsProtected}));
     text.Options().ProtectedProp = {ppProtected};
     text.Options().SuppressProtectedReport = true;
     int reports = 0;
     text.Events().OnProtectedChange = [&](std::u16string_view, uint16_t) { ++reports; };
-    EXPECT_TRUE(text.IsProtectedAt(par, par->FirstLine.get(), 1));
+    EXPECT_TRUE(text.IsProtectedAt(par, par->FirstLine().get(), 1));
     EXPECT_EQ(reports, 0);
 }
 
@@ -292,10 +292,10 @@ TEST(Protection, LockedCellBeepsAndRefuses) {
     int beeps = 0;
     text.Events().OnBeep = [&] { ++beeps; };
     text.GetParTable(*cell)->CellLock = 0xF0;
-    EXPECT_FALSE(text.InsertChar(cell, cell->FirstLine.get(), u'x', 0));
+    EXPECT_FALSE(text.InsertChar(cell, cell->FirstLine().get(), u'x', 0));
     EXPECT_EQ(beeps, 1);
     text.GetParTable(*cell)->CellLock = 0xE0;
-    EXPECT_TRUE(text.InsertChar(cell, cell->FirstLine.get(), u'x', 0));
+    EXPECT_TRUE(text.InsertChar(cell, cell->FirstLine().get(), u'x', 0));
     EXPECT_EQ(beeps, 1);
 }
 

@@ -32,16 +32,17 @@ std::string Paragraphs(const TRtRTFText& text) {
 
 std::u16string Chars(const TRtRTFText& text) {
     std::u16string all;
-    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get())
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) all += l->Text();
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get())
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            all += l->Text();
     return all;
 }
 
 const TAttr& AttrAt(const TRtRTFText& text, int index) {
-    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            if (index < l->Length) return l->Attrs.at(static_cast<std::size_t>(index));
-            index -= l->Length;
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            if (index < l->Length()) return l->Attrs().at(static_cast<std::size_t>(index));
+            index -= l->Length();
         }
     }
     throw std::out_of_range("no such character");

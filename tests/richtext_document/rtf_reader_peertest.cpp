@@ -61,10 +61,10 @@ TEST_F(LibreOfficeCorpus, ReadsWhatLibreOfficeWritesWithItsText) {
             ASSERT_NE(text.FindHeaderFooter(hfAllPages, false), nullptr);
             const TParagraph* header = text.FindHeaderFooter(hfAllPages, true)->FirstPar();
             ASSERT_NE(header, nullptr);
-            EXPECT_EQ(testing::ToUtf8(header->FirstLine->Text()),
+            EXPECT_EQ(testing::ToUtf8(header->FirstLine()->Text()),
                       "Larkspur Mailings Ltd · Main Street 1");
             int cells = 0;
-            for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get())
+            for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get())
                 cells += p->IsTableCell() ? 1 : 0;
             EXPECT_EQ(cells, 11);  // the last row's first cell spans two columns
             int pictures = 0;

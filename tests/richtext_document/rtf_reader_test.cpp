@@ -172,7 +172,7 @@ TEST(RtfReader, SuperscriptOnlyInTheBody) {
     ReadRtf(text, Rtf("{\\super 2}{\\header {\\super 3}}"));
     EXPECT_TRUE(AttrAt(text, 0).Style.Contains(TOneWrtStyle::afsSuper));
     const TParagraph* header = text.FindHeaderFooter(hfAllPages, true)->FirstPar();
-    EXPECT_FALSE(header->FirstLine->Attrs[0].Style.Contains(TOneWrtStyle::afsSuper));
+    EXPECT_FALSE(header->FirstLine()->Attrs()[0].Style.Contains(TOneWrtStyle::afsSuper));
 }
 
 // ------------------------------------------------------------------ paragraphs
@@ -182,19 +182,19 @@ TEST(RtfReader, ParagraphProperties) {
     ReadRtf(text, Rtf("\\pard\\li720\\ri360\\fi-360\\sb120\\sa240\\sl360\\slmult1\\qc A\\par"
                       "\\pard\\qr\\li-50 B\\par\\pard C"));
     const TParagraph* a = text.ParagraphAt(0);
-    EXPECT_EQ(a->IndentLeft, 720);
-    EXPECT_EQ(a->IndentRight, 360);
-    EXPECT_EQ(a->IndentFirst, -360);
-    EXPECT_EQ(a->SpaceBefore, 120);
-    EXPECT_EQ(a->SpaceAfter, 240);
-    EXPECT_EQ(a->LineSpacing, 360);
+    EXPECT_EQ(a->IndentLeft(), 720);
+    EXPECT_EQ(a->IndentRight(), 360);
+    EXPECT_EQ(a->IndentFirst(), -360);
+    EXPECT_EQ(a->SpaceBefore(), 120);
+    EXPECT_EQ(a->SpaceAfter(), 240);
+    EXPECT_EQ(a->LineSpacing(), 360);
     EXPECT_TRUE(a->HasFlag(kParLineSpacingMultiple));
-    EXPECT_EQ(a->Alignment, TParAlign::paralCenter);
+    EXPECT_EQ(a->Alignment(), TParAlign::paralCenter);
     const TParagraph* b = text.ParagraphAt(1);
-    EXPECT_EQ(b->Alignment, TParAlign::paralRight);
-    EXPECT_EQ(b->IndentLeft, 0);
-    EXPECT_EQ(b->SpaceBefore, 0);
-    EXPECT_EQ(text.ParagraphAt(2)->Alignment, TParAlign::paralLeft);
+    EXPECT_EQ(b->Alignment(), TParAlign::paralRight);
+    EXPECT_EQ(b->IndentLeft(), 0);
+    EXPECT_EQ(b->SpaceBefore(), 0);
+    EXPECT_EQ(text.ParagraphAt(2)->Alignment(), TParAlign::paralLeft);
 }
 
 TEST(RtfReader, KeepWithNextMarksItsParagraphOnly) {
@@ -230,10 +230,10 @@ TEST(RtfReader, RightTabNearTheMarginMovesInside) {
     // Letter paper with 1800-twip margins leaves 8640 twips.
     ReadRtf(text, Rtf("\\paperw12240\\margl1800\\margr1800\\pard\\tqr\\tx8600\\tx1000 a"));
     const TParagraph* p = text.FirstPar();
-    ASSERT_EQ(p->TabSet.Count(), 2);
+    ASSERT_EQ(p->TabSet().Count(), 2);
     std::vector<std::pair<int32_t, int>> stops;
     for (int i = 0; i < kTabTableSize; ++i) {
-        if (p->TabSet.Contains(i))
+        if (p->TabSet().Contains(i))
             stops.emplace_back(text.Header().TabPositions()[i], text.Header().TabKinds()[i]);
     }
     std::sort(stops.begin(), stops.end());
@@ -246,12 +246,12 @@ TEST(RtfReader, BordersAndShading) {
     ReadRtf(text, Rtf("{\\colortbl;\\red255\\green0\\blue0;}\\pard\\brdrt\\brdrs\\brdrw15"
                       "\\brdrcf1\\brsp40\\shading2000 A\\par\\pard B"));
     const TParagraph* a = text.ParagraphAt(0);
-    EXPECT_EQ(a->Border.Flags, kBorderPresent | kBorderTop);
-    EXPECT_EQ(a->Border.Width, 15);
-    EXPECT_EQ(a->Border.Spacing, 2);
-    EXPECT_NE(a->Border.TopColor & 0x0F, 0);
-    EXPECT_EQ(a->ShadingValue, 80);
-    EXPECT_EQ(text.ParagraphAt(1)->Border.Flags, 0);
+    EXPECT_EQ(a->Border().Flags, kBorderPresent | kBorderTop);
+    EXPECT_EQ(a->Border().Width, 15);
+    EXPECT_EQ(a->Border().Spacing, 2);
+    EXPECT_NE(a->Border().TopColor & 0x0F, 0);
+    EXPECT_EQ(a->ShadingValue(), 80);
+    EXPECT_EQ(text.ParagraphAt(1)->Border().Flags, 0);
 }
 
 TEST(RtfReader, PageSetupAndItsDefaults) {
@@ -323,7 +323,7 @@ TEST(RtfReader, MergedCellContinuesThePreviousCell) {
 TEST(RtfReader, CellBorders) {
     TRtRTFText text;
     ReadRtf(text, Rtf("\\trowd\\clbrdrt\\brdrs\\clbrdrb\\brdrs\\cellx2000\\intbl A\\cell\\row"));
-    const TBorder& border = text.FirstPar()->Border;
+    const TBorder& border = text.FirstPar()->Border();
     EXPECT_EQ(border.Flags & (kBorderTop | kBorderBottom | kBorderCell),
               kBorderTop | kBorderBottom | kBorderCell);
 }
@@ -436,19 +436,19 @@ TEST(RtfReader, StylesInheritFromTheirBase) {
     ReadRtf(text, Rtf(std::string(kStyleSheet) + "\\pard\\s2 Sub\\par\\pard\\s1\\sb100 Head\\par"
                                                  "\\pard\\s7 Unknown"));
     const TParagraph* sub = text.ParagraphAt(0);
-    EXPECT_EQ(sub->SpaceBefore, 240);
-    EXPECT_EQ(sub->SpaceAfter, 60);
-    EXPECT_EQ(sub->IndentLeft, 720);
+    EXPECT_EQ(sub->SpaceBefore(), 240);
+    EXPECT_EQ(sub->SpaceAfter(), 60);
+    EXPECT_EQ(sub->IndentLeft(), 720);
     EXPECT_TRUE(AttrAt(text, 0).Style.Contains(TOneWrtStyle::afsBold));
     EXPECT_TRUE(AttrAt(text, 0).Style.Contains(TOneWrtStyle::afsItalic));
     EXPECT_EQ(AttrAt(text, 0).Size, 14);
-    EXPECT_EQ(text.ParagraphAt(1)->SpaceBefore, 100);  // given after the style, it wins
+    EXPECT_EQ(text.ParagraphAt(1)->SpaceBefore(), 100);  // given after the style, it wins
     EXPECT_TRUE(text.ParagraphAt(2)->HasFlag(kParContentsEntry));
     // A paragraph without a style of its own has style 0.
     ASSERT_EQ(text.StyleNames(), (std::vector<std::string>{"sub heading", "heading", "normal"}));
-    EXPECT_EQ(sub->StyleNr, 1);
-    EXPECT_EQ(text.ParagraphAt(1)->StyleNr, 2);
-    EXPECT_EQ(text.ParagraphAt(2)->StyleNr, 3);
+    EXPECT_EQ(sub->StyleNr(), 1);
+    EXPECT_EQ(text.ParagraphAt(1)->StyleNr(), 2);
+    EXPECT_EQ(text.ParagraphAt(2)->StyleNr(), 3);
 }
 
 TEST(RtfReader, CharactersThatDifferFromTheirStyleAreMarked) {
@@ -456,7 +456,7 @@ TEST(RtfReader, CharactersThatDifferFromTheirStyleAreMarked) {
     ReadRtf(text, Rtf(std::string(kStyleSheet) + "\\pard\\s1 A{\\b0 B}"));
     EXPECT_FALSE(AttrAt(text, 0).Style.Contains(TOneWrtStyle::afsParStyleBold));
     EXPECT_TRUE(AttrAt(text, 1).Style.Contains(TOneWrtStyle::afsParStyleBold));
-    EXPECT_EQ(text.ParagraphAt(0)->ExplicitMask & (1u << propSpaceBefore), 0u);
+    EXPECT_EQ(text.ParagraphAt(0)->ExplicitMask() & (1u << propSpaceBefore), 0u);
 }
 
 // ------------------------------------------------------------------ headers, footers, footnotes
@@ -467,11 +467,11 @@ TEST(RtfReader, HeadersAndFootersGetTheirTexts) {
     EXPECT_EQ(Paragraphs(text), "Body");
     const TRtSpecialTextProperty* header = text.FindHeaderFooter(hfAllPages, true);
     ASSERT_NE(header, nullptr);
-    EXPECT_EQ(ToUtf8(header->FirstPar()->FirstLine->Text()), "Top");
-    EXPECT_EQ(header->FirstPar()->Alignment, TParAlign::paralCenter);
+    EXPECT_EQ(ToUtf8(header->FirstPar()->FirstLine()->Text()), "Top");
+    EXPECT_EQ(header->FirstPar()->Alignment(), TParAlign::paralCenter);
     const TRtSpecialTextProperty* footer = text.FindHeaderFooter(hfFirstPage, false);
     ASSERT_NE(footer, nullptr);
-    EXPECT_EQ(ToUtf8(footer->FirstPar()->FirstLine->Text()), "First foot");
+    EXPECT_EQ(ToUtf8(footer->FirstPar()->FirstLine()->Text()), "First foot");
 }
 
 TEST(RtfReader, InsertingLeavesPageSetupAndHeadersAlone) {
@@ -485,8 +485,8 @@ TEST(RtfReader, InsertingLeavesPageSetupAndHeadersAlone) {
     std::unique_ptr<TParagraph> chain;
     reader.Parse(in, chain);
     ASSERT_NE(chain, nullptr);
-    EXPECT_EQ(ToUtf8(chain->FirstLine->Text()), "A");
-    EXPECT_EQ(ToUtf8(chain->Next->FirstLine->Text()), "B");
+    EXPECT_EQ(ToUtf8(chain->FirstLine()->Text()), "A");
+    EXPECT_EQ(ToUtf8(chain->Next()->FirstLine()->Text()), "B");
     EXPECT_EQ(text.Header().PageWidth(), width);
     EXPECT_EQ(text.GetHeaderFooterCount(), 0);
     text.FreeParagraphChain(std::move(chain));
@@ -551,12 +551,12 @@ TEST(RtfReader, NumberingGroups) {
     EXPECT_EQ(text.OutlineStyles()[1].StyleKind(), TRtNumberStyle::wp_i);
     EXPECT_EQ(text.OutlineStyles()[1].TextBefore, u"(");
     EXPECT_EQ(text.OutlineStyles()[1].TextAfter, u")");
-    EXPECT_EQ(text.ParagraphAt(0)->OutlineLevel, 3);
-    EXPECT_EQ(text.ParagraphAt(0)->NumberStyle, 0);
+    EXPECT_EQ(text.ParagraphAt(0)->OutlineLevel(), 3);
+    EXPECT_EQ(text.ParagraphAt(0)->NumberStyle(), 0);
     const TParagraph* b = text.ParagraphAt(1);
-    EXPECT_EQ(b->OutlineLevel, 0);
-    ASSERT_NE(b->NumberStyle, 0);
-    const NumberStyleRec& style = text.NumberStyles().GetStyle(b->NumberStyle);
+    EXPECT_EQ(b->OutlineLevel(), 0);
+    ASSERT_NE(b->NumberStyle(), 0);
+    const NumberStyleRec& style = text.NumberStyles().GetStyle(b->NumberStyle());
     EXPECT_EQ(style.StyleKind(), TRtNumberStyle::wp_bullet);
     EXPECT_EQ(style.Indent, 300);
     EXPECT_EQ(style.TextAfter, u"-");
@@ -568,7 +568,7 @@ TEST(RtfReader, ParagraphFlagsAndIds) {
                       "A\\par\\pard\\rtparnowwrap\\rtnoparlines\\rtmergeend B"));
     EXPECT_EQ(Paragraphs(text), "A|B");
     const TParagraph* a = text.ParagraphAt(0);
-    EXPECT_EQ(a->ParId, 77);
+    EXPECT_EQ(a->ParId(), 77);
     EXPECT_TRUE(a->HasFlag(kParHidden));
     EXPECT_TRUE(a->HasFlag(kParProtected));
     EXPECT_TRUE(a->HasFlag(kParMergeStart));
@@ -584,8 +584,8 @@ TEST(RtfReader, StoredLineBreaks) {
     ReadRtf(text, Rtf("\\rtformatted1 first line \\rtlin240 second\\rtlin-240 \\par next"));
     EXPECT_EQ(Paragraphs(text), "first line second|next");
     EXPECT_EQ(CountLines(*text.FirstPar()), 2);
-    EXPECT_EQ(testing::ToUtf8(text.FirstPar()->FirstLine->Text()), "first line ");
-    EXPECT_EQ(text.FirstPar()->FirstLine->TwipsHeight, 240);
+    EXPECT_EQ(testing::ToUtf8(text.FirstPar()->FirstLine()->Text()), "first line ");
+    EXPECT_EQ(text.FirstPar()->FirstLine()->TwipsHeight(), 240);
 
     TRtRTFText unformatted;
     ReadRtf(unformatted, Rtf("first \\rtlin240 second"));
@@ -699,7 +699,7 @@ TEST(RtfReader, ReaderIsChosenByTheStreamsStart) {
 TEST(RtfReader, ClassesAreRegisteredByName) {
     for (const char* name : {"TRtTextReader", "TRtTextWriter", "TRtRTFReader", "TRtOImage",
                              "TRtOHorzLine", "TRtOPaintBox"}) {
-        const auto object = Engine().ClassRegistry.CreateByName(name);
+        const auto object = Engine().ClassRegistry().CreateByName(name);
         ASSERT_NE(object, nullptr) << name;
         EXPECT_EQ(object->ClassName(), name);
     }

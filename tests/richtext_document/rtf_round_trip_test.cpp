@@ -60,11 +60,11 @@ ColorEntry Entry(const TRtRTFText& text, int index) {
 // The colour of a cell's shading background and pattern in 16-colour mode.
 std::pair<ColorEntry, ColorEntry> CellShading(const TRtRTFText& text, int cell) {
     const TParagraph* p = text.FirstPar();
-    for (int i = 0; p != nullptr && i < cell; ++i) p = p->Next.get();
+    for (int i = 0; p != nullptr && i < cell; ++i) p = p->Next().get();
     EXPECT_NE(p, nullptr);
     if (p == nullptr) return {};
     EXPECT_TRUE(p->IsTableCell());
-    return {Entry(text, p->ShadingColor >> 4), Entry(text, p->ShadingColor & 0x0F)};
+    return {Entry(text, p->ShadingColor() >> 4), Entry(text, p->ShadingColor() & 0x0F)};
 }
 
 TEST(RtfRoundTrip, ShadedCellsKeepTheirBackAndPatternColours) {
@@ -80,8 +80,8 @@ TEST(RtfRoundTrip, ShadedCellsKeepTheirBackAndPatternColours) {
         EXPECT_EQ(CellShading(*text, 1).first, blue);
         EXPECT_EQ(CellShading(*text, 1).second, red);
     }
-    EXPECT_EQ(first.FirstPar()->ShadingColor, again.FirstPar()->ShadingColor) << written;
-    EXPECT_EQ(first.FirstPar()->ShadingValue, again.FirstPar()->ShadingValue) << written;
+    EXPECT_EQ(first.FirstPar()->ShadingColor(), again.FirstPar()->ShadingColor()) << written;
+    EXPECT_EQ(first.FirstPar()->ShadingValue(), again.FirstPar()->ShadingValue()) << written;
 }
 
 // The byte offset where the group that holds offset ends.
@@ -178,12 +178,12 @@ TEST(RtfRoundTrip, ListLabelsOfOtherProgramsStayTextAndTheEnginesNumberingStaysN
                                    "{\\listtext\\pard\\plain \\tab}\\ls3 Heading\\par"))
                      .Partial);
     EXPECT_EQ(Paragraphs(text), " 1.\tOne| \u2022\tDot|Own|Heading|");
-    EXPECT_NE(text.ParagraphAt(2)->NumberStyle, 0);
+    EXPECT_NE(text.ParagraphAt(2)->NumberStyle(), 0);
     TRtRTFText again;
     const std::string written = WriteRtf(text);
     EXPECT_FALSE(ReadRtf(again, written).Partial);
     EXPECT_EQ(Paragraphs(again), Paragraphs(text)) << written;
-    EXPECT_NE(again.ParagraphAt(2)->NumberStyle, 0) << written;
+    EXPECT_NE(again.ParagraphAt(2)->NumberStyle(), 0) << written;
 }
 
 TEST(RtfRoundTrip, SpecialCharactersKeepTheirMeaning) {

@@ -23,9 +23,8 @@ using testing::DumpModel;
 using testing::MergedText;
 
 void MergeName(TRtRTFTextIo& text, std::string value) {
-    text.OnMailMergeGetText = [value](const std::string&, TRtMMInsertTextContents& c) {
-        c.Value = value;
-    };
+    text.SetOnMailMergeGetText(
+        [value](const std::string&, TRtMMInsertTextContents& c) { c.Value = value; });
     text.MergeText();
 }
 
@@ -34,13 +33,13 @@ void BuildLetter(TRtRTFTextIo& editor) {
     editor.Header().Fonts().FontNames[0] = "Sans";
     editor.Header().Fonts().FontNames[1] = "Serif";
     AddFieldParagraph(editor, u"Dear %{NAME},");
-    AddParagraph(editor, u"body text")->FirstLine->Attrs[0].FontNr = 1;
+    AddParagraph(editor, u"body text")->FirstLine()->Attrs()[0].FontNr = 1;
     TRtSpecialTextProperty* header = editor.GetHeaderFooter(hfAllPages, true);
     header->SetText(editor.NewStandaloneParagraph(8));
-    testing::SetLineText(editor, *header->FirstPar()->FirstLine, u"Letterhead");
+    testing::SetLineText(editor, *header->FirstPar()->FirstLine(), u"Letterhead");
     TRtSpecialTextProperty* footer = editor.GetHeaderFooter(hfFirstPage, false);
     footer->SetText(editor.NewStandaloneParagraph(8));
-    testing::SetLineText(editor, *footer->FirstPar()->FirstLine, u"Page footer");
+    testing::SetLineText(editor, *footer->FirstPar()->FirstLine(), u"Page footer");
 }
 
 TEST(RtfStorage, StoreAndPutBackReproducesTheDocument) {
@@ -113,8 +112,8 @@ class PlainWriter : public TRtCustomTextWriter {
     void Init() override {}
     int WriteHeader(std::ostream&) override { return kWriteOk; }
     int WriteBody(std::ostream& out) override {
-        for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next.get()) {
-            for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+        for (const TParagraph* p = FirstPar(); p != nullptr; p = p->Next().get()) {
+            for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
                 for (char16_t c : l->Text()) out << static_cast<char>(c);
             out << '\n';
         }
@@ -130,7 +129,7 @@ TEST(RtfStrings, SaveToStreamWritesThroughTheTextWriter) {
     AddParagraph(text, u"a");
     AddParagraph(text, u"b");
     TRtRtfStrings strings(text);
-    std::string& name = Engine().DefaultReaderWriter.TextWriterName;
+    std::string& name = Engine().DefaultReaderWriter().TextWriterName;
     const std::string saved = name;
     name = "TestPlainWriter";
     std::ostringstream out;

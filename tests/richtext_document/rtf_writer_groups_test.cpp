@@ -87,8 +87,8 @@ TEST(RtfWriterGroups, NumberedParagraphsRoundTrip) {
                       "\\pard{\\*\\pn\\pnlcltr\\pnindent200{\\pntxta)}}letter\\par"
                       "\\pard plain"));
     TParagraph* p = text.FirstPar();
-    ASSERT_NE(p->NumberStyle, 0);
-    ASSERT_EQ(p->Next->OutlineLevel, 2);
+    ASSERT_NE(p->NumberStyle(), 0);
+    ASSERT_EQ(p->Next()->OutlineLevel(), 2);
     const std::string rtf = Write(text);
     EXPECT_TRUE(Contains(rtf, "{\\pntext\\f1 ")) << rtf;
     EXPECT_TRUE(Contains(rtf, "{\\*\\pn \\pnlvlblt\\pnf1\\pnhang\\pnindent360\t{\\pntxtb{\\'b7}}}"))
@@ -136,9 +136,9 @@ TEST(RtfWriterGroups, StoredLineBreaksRoundTrip) {
     TRtRTFText text;
     TParagraph* p = AddParagraph(text, u"first ");
     TLine* second = testing::AddLine(text, *p, u"second");
-    p->FirstLine->TwipsHeight = 240;
-    second->TwipsHeight = 300;
-    AddParagraph(text, u"next")->FirstLine->TwipsHeight = 200;
+    p->FirstLine()->SetTwipsHeight(240);
+    second->SetTwipsHeight(300);
+    AddParagraph(text, u"next")->FirstLine()->SetTwipsHeight(200);
     EXPECT_FALSE(Contains(Write(text), "\\rtlin"));  // only when asked
 
     text.Header().StoreOptions().Include(TOneStoreOption::soWordwrapInformation);
@@ -149,12 +149,12 @@ TEST(RtfWriterGroups, StoredLineBreaksRoundTrip) {
     EXPECT_TRUE(Contains(rtf, "next\\rtlin-200 ")) << rtf;
     TRtRTFText back;
     ReadRtf(back, rtf);
-    const TLine* first = back.FirstPar()->FirstLine.get();
-    ASSERT_NE(first->Next, nullptr);
+    const TLine* first = back.FirstPar()->FirstLine().get();
+    ASSERT_NE(first->Next(), nullptr);
     EXPECT_EQ(first->Text(), u"first ");
-    EXPECT_EQ(first->TwipsHeight, 240);
-    EXPECT_EQ(first->Next->Text(), u"second");
-    EXPECT_EQ(first->Next->TwipsHeight, 300);
+    EXPECT_EQ(first->TwipsHeight(), 240);
+    EXPECT_EQ(first->Next()->Text(), u"second");
+    EXPECT_EQ(first->Next()->TwipsHeight(), 300);
 }
 
 TEST(RtfWriterGroups, HardLineBreaksAndBreaksInCells) {
@@ -194,17 +194,19 @@ TEST(RtfWriterGroups, DocumentStringsAndBackgroundRoundTrip) {
 
 TEST(RtfWriterGroups, MergeBandWordsRoundTrip) {
     TRtRTFText text;
-    AddParagraph(text, u"start")->ParFlags |= kParMergeStart;
+    TParagraph* mergeStart = AddParagraph(text, u"start");
+    mergeStart->SetParFlags(mergeStart->ParFlags() | kParMergeStart);
     AddParagraph(text, u"rows");
-    AddParagraph(text, u"end")->ParFlags |= kParMergeEnd;
+    TParagraph* mergeEnd = AddParagraph(text, u"end");
+    mergeEnd->SetParFlags(mergeEnd->ParFlags() | kParMergeEnd);
     const std::string rtf = Write(text);
     EXPECT_TRUE(Contains(rtf, "\\rtmergestart")) << rtf;
     EXPECT_TRUE(Contains(rtf, "\\rtmergeend")) << rtf;
     TRtRTFText back;
     ReadRtf(back, rtf);
     EXPECT_TRUE(back.FirstPar()->HasFlag(kParMergeStart));
-    EXPECT_FALSE(back.FirstPar()->Next->HasFlag(kParMergeStart | kParMergeEnd));
-    EXPECT_TRUE(back.FirstPar()->Next->Next->HasFlag(kParMergeEnd));
+    EXPECT_FALSE(back.FirstPar()->Next()->HasFlag(kParMergeStart | kParMergeEnd));
+    EXPECT_TRUE(back.FirstPar()->Next()->Next()->HasFlag(kParMergeEnd));
 }
 
 TEST(RtfWriterGroups, AShortWriteIsResultFive) {
@@ -230,8 +232,8 @@ struct PictureText {
         record = text.AddTextObject(image);
         record->Width = width;
         record->Height = height;
-        TAttr& a = p->FirstLine->Attrs[1];
-        p->FirstLine->Chars[1] = kObjectChar;
+        TAttr& a = p->FirstLine()->Attrs()[1];
+        p->FirstLine()->Chars()[1] = kObjectChar;
         a.Style.Include(TOneWrtStyle::afsIsObject);
         a.Tag = record->Id;
     }

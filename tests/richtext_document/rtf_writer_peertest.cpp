@@ -119,7 +119,7 @@ TEST(RtfWriterLibreOffice, MultiPageLetterConvertsToAPdfOfItsPages) {
         "\\pard\\page Third page X\\par Yours sincerely}";
     std::istringstream in(body);
     text.LoadFromStream(in);
-    ASSERT_EQ(text.LastIOResult, 0);
+    ASSERT_EQ(text.LastIOResult(), 0);
     // The picture stands in the last paragraph, in place of the X.
     auto image = std::make_shared<TRtOImage>();
     image->SetBitmapFile(BitmapFile(48, 24));
@@ -127,13 +127,13 @@ TEST(RtfWriterLibreOffice, MultiPageLetterConvertsToAPdfOfItsPages) {
     record->Width = 1440;
     record->Height = 720;
     TParagraph* last = text.FirstPar();
-    while (last->Next->Next) last = last->Next.get();
-    TLine& line = *last->FirstLine;
+    while (last->Next()->Next()) last = last->Next().get();
+    TLine& line = *last->FirstLine();
     const auto x = line.Text().find(u'X');
     ASSERT_NE(x, std::u16string::npos);
-    line.Chars[x] = kObjectChar;
-    line.Attrs[x].Style.Include(TOneWrtStyle::afsIsObject);
-    line.Attrs[x].Tag = record->Id;
+    line.Chars()[x] = kObjectChar;
+    line.Attrs()[x].Style.Include(TOneWrtStyle::afsIsObject);
+    line.Attrs()[x].Tag = record->Id;
 
     const fs::path rtf = office.Folder() / "letter.rtf";
     text.SaveToFile(rtf);
@@ -169,16 +169,16 @@ TEST(RtfWriterLibreOffice, FormControlsLeaveTheTextAroundThemWhole) {
     shape->Caption = "Stamp";
     objects = {edit, check, memo, shape};
     auto next = objects.begin();
-    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
-        TLine& line = *p->FirstLine;
-        for (int32_t i = 0; i < line.Length && next != objects.end(); ++i) {
-            if (line.Chars[static_cast<std::size_t>(i)] != u'X') continue;
+    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
+        TLine& line = *p->FirstLine();
+        for (int32_t i = 0; i < line.Length() && next != objects.end(); ++i) {
+            if (line.Chars()[static_cast<std::size_t>(i)] != u'X') continue;
             TTextObj* record = text.AddTextObject(*next++);
             record->Width = 1440;
             record->Height = 300;
-            line.Chars[static_cast<std::size_t>(i)] = kObjectChar;
-            line.Attrs[static_cast<std::size_t>(i)].Style.Include(TOneWrtStyle::afsIsObject);
-            line.Attrs[static_cast<std::size_t>(i)].Tag = record->Id;
+            line.Chars()[static_cast<std::size_t>(i)] = kObjectChar;
+            line.Attrs()[static_cast<std::size_t>(i)].Style.Include(TOneWrtStyle::afsIsObject);
+            line.Attrs()[static_cast<std::size_t>(i)].Tag = record->Id;
         }
     }
     ASSERT_EQ(next, objects.end());

@@ -83,7 +83,7 @@ TEST(RtfWriter, AFontOfANationalSetIsNamedWithItAndItsTextWrittenAsUnicode) {
 
 TEST(RtfWriter, RegisteredByItsClassName) {
     EngineState engine;
-    EXPECT_TRUE(engine.ClassRegistry.FindClass("TRtRTFWriter") != nullptr);
+    EXPECT_TRUE(engine.ClassRegistry().FindClass("TRtRTFWriter") != nullptr);
 }
 
 // ------------------------------------------------------------------ golden snippets
@@ -164,7 +164,7 @@ TEST(RtfWriter, RowsOfEqualLayoutShareOneDefinition) {
     ReadRtf(text, Rtf("\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row"
                       "\\trowd\\cellx2000\\cellx4000 c\\cell d\\cell\\row"
                       "\\trowd\\cellx3000 e\\cell\\row\\pard after"));
-    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
+    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
         if (TParObjectTable* cell = TRtRTFText::CellDataOf(*p)) cell->TableId = 1;
     }
     const std::string rtf = Write(text);
@@ -191,10 +191,10 @@ TEST(RtfWriter, StopsOnACyclicParagraphChain) {
     TRtRTFText text;
     ReadRtf(text, Rtf("one\\par two\\par three"));
     TParagraph* first = text.FirstPar();
-    TParagraph* last = first->Next->Next.get();
-    last->Next.reset(first);  // a damaged chain: the last paragraph links back to the first
+    TParagraph* last = first->Next()->Next().get();
+    last->Next().reset(first);  // a damaged chain: the last paragraph links back to the first
     const std::string rtf = Write(text);
-    (void)last->Next.release();
+    (void)last->Next().release();
     EXPECT_NE(rtf.find("three"), std::string::npos);
     EXPECT_LT(rtf.size(), 2000u);
 }
@@ -308,34 +308,36 @@ TEST(RtfRoundTrip, RandomDocuments) {
                 chars.push_back(
                     alphabet[static_cast<std::size_t>(pick(static_cast<int>(alphabet.size())))]);
             TParagraph* par = testing::AddParagraph(text, chars);
-            par->Alignment = static_cast<TParAlign>(pick(4));
-            par->IndentLeft = static_cast<int16_t>(pick(3) * 360);
-            par->IndentFirst = static_cast<int16_t>(pick(3) * 180 - 180);
-            par->SpaceBefore = static_cast<int16_t>(pick(2) * 120);
-            par->SpaceAfter = static_cast<int16_t>(pick(2) * 60);
-            if (pick(3) == 0) par->ParFlags |= kParKeepWithNext;
-            if (pick(3) == 0) par->ParFlags |= kParKeepTogether;
-            par->ParFlags &= ~(kParMergeStart | kParMergeEnd);
-            if (pick(6) == 0) par->ParFlags |= pick(2) == 0 ? kParMergeStart : kParMergeEnd;
+            par->SetAlignment(static_cast<TParAlign>(pick(4)));
+            par->SetIndentLeft(static_cast<int16_t>(pick(3) * 360));
+            par->SetIndentFirst(static_cast<int16_t>(pick(3) * 180 - 180));
+            par->SetSpaceBefore(static_cast<int16_t>(pick(2) * 120));
+            par->SetSpaceAfter(static_cast<int16_t>(pick(2) * 60));
+            if (pick(3) == 0) par->SetParFlags(par->ParFlags() | kParKeepWithNext);
+            if (pick(3) == 0) par->SetParFlags(par->ParFlags() | kParKeepTogether);
+            par->SetParFlags(par->ParFlags() & ~(kParMergeStart | kParMergeEnd));
+            if (pick(6) == 0)
+                par->SetParFlags(par->ParFlags() | (pick(2) == 0 ? kParMergeStart : kParMergeEnd));
             // Numbering: outline levels, or number styles added in the order they appear (as
             // a reader adds them). Empty paragraphs carry no numbering.
-            par->OutlineLevel = par->NumberStyle = 0;  // not taken from the paragraph before
-            par->ParNumber = 0;
+            par->SetNumberStyle(0);  // not taken from the paragraph before
+            par->SetOutlineLevel(0);
+            par->SetParNumber(0);
             if (length > 0 && pick(3) == 0) {
                 if (pick(2) == 0) {
-                    par->OutlineLevel = static_cast<uint8_t>(1 + pick(9));
+                    par->SetOutlineLevel(static_cast<uint8_t>(1 + pick(9)));
                 } else {
                     const auto kind = static_cast<TRtNumberStyle>(1 + pick(6));
-                    par->NumberStyle = text.NumberStyles().FindOrAddStyle(NumberStyleRec::Make(
+                    par->SetNumberStyle(text.NumberStyles().FindOrAddStyle(NumberStyleRec::Make(
                         kind, pick(2) == 0 ? u"" : u"(", u")", static_cast<int16_t>(pick(4) * 180),
-                        kind == TRtNumberStyle::wp_bullet ? 1 : 0));
+                        kind == TRtNumberStyle::wp_bullet ? 1 : 0)));
                 }
             }
-            TLine& line = *par->FirstLine;
-            for (int i = 0; i <= line.Length; ++i) {
-                TAttr& a = line.Attrs[static_cast<std::size_t>(i)];
-                if (i > 0 && pick(3) != 0 && i < line.Length) {
-                    a = line.Attrs[static_cast<std::size_t>(i - 1)];
+            TLine& line = *par->FirstLine();
+            for (int i = 0; i <= line.Length(); ++i) {
+                TAttr& a = line.Attrs()[static_cast<std::size_t>(i)];
+                if (i > 0 && pick(3) != 0 && i < line.Length()) {
+                    a = line.Attrs()[static_cast<std::size_t>(i - 1)];
                     continue;
                 }
                 a = TAttr{};

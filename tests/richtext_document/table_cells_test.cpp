@@ -25,9 +25,9 @@ struct Grid {
             for (int c = 0; c < columns; ++c) {
                 const std::string name = std::to_string(r) + "," + std::to_string(c);
                 TParagraph* p = AddParagraph(text, std::u16string(name.begin(), name.end()));
-                p->ParFlags = kParTableCell;
-                if (c > 0) p->ParFlags |= kParCellHasLeft;
-                if (c + 1 < columns) p->ParFlags |= kParCellHasRight;
+                p->SetParFlags(kParTableCell);
+                if (c > 0) p->SetParFlags(p->ParFlags() | kParCellHasLeft);
+                if (c + 1 < columns) p->SetParFlags(p->ParFlags() | kParCellHasRight);
                 TParObjectTable* data = text.GetParTable(*p);
                 data->CellLeft = static_cast<uint8_t>(255 * c / columns);
                 data->CellWidth = static_cast<uint8_t>(255 * (c + 1) / columns - data->CellLeft);
@@ -36,14 +36,14 @@ struct Grid {
             }
         }
         after = AddParagraph(text, u"after");
-        after->ParFlags = 0;
-        after->ParObjects.reset();
+        after->SetParFlags(0);
+        after->ParObjects().reset();
     }
     std::vector<std::string> Marked() const {
         std::vector<std::string> names;
-        for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
+        for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
             if (!p->HasFlag(kParMarked)) continue;
-            const auto t = p->FirstLine->Text();
+            const auto t = p->FirstLine()->Text();
             names.emplace_back(t.begin(), t.end());
         }
         return names;
@@ -106,7 +106,7 @@ TEST(TableCells, MarkCellRange) {
 TEST(TableCells, MarkCellRangeNeedsOneRunOfCells) {
     Grid g(2, 2);
     TParagraph* gap = g.cells[1][0];
-    gap->ParFlags = 0;  // breaks the run of cells
+    gap->SetParFlags(0);  // breaks the run of cells
     EXPECT_FALSE(g.text.MarkCellRange(g.cells[0][0], g.cells[1][1]));
     EXPECT_EQ(g.text.MarkCount(), 0);
 }
@@ -133,16 +133,17 @@ TEST(TableCells, CellRangeAndLineExtent) {
     EXPECT_EQ(g.text.GetLineStartX(cell, false), left);  // no borders: no margin
     EXPECT_EQ(g.text.GetLineEndX(cell, false), left + width - 25);
     EXPECT_EQ(g.text.GetLineEndX(cell, true), left + width);
-    cell.Border.Flags = kBorderPresent | kBorderLeft;
+    cell.Border().Flags = kBorderPresent | kBorderLeft;
     EXPECT_EQ(g.text.GetLineStartX(cell, false), left + 25);
 }
 
 // The texts of every paragraph and, for cells, "|" between cells of a row.
 std::string Layout(const TRtRTFTextIo& text) {
     std::string out;
-    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
         std::u16string t;
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) t += l->Text();
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            t += l->Text();
         out += std::string(t.begin(), t.end());
         out += p->HasFlag(kParCellHasRight) ? "|" : "\n";
     }
@@ -151,7 +152,7 @@ std::string Layout(const TRtRTFTextIo& text) {
 
 std::vector<int> Widths(const TRtRTFTextIo&, const TParagraph* first) {
     std::vector<int> widths;
-    for (const TParagraph* p = first; p != nullptr && p->IsTableCell(); p = p->Next.get()) {
+    for (const TParagraph* p = first; p != nullptr && p->IsTableCell(); p = p->Next().get()) {
         widths.push_back(TRtRTFTextIo::CellDataOf(*p)->CellWidth);
         if (!p->HasFlag(kParCellHasRight)) break;
     }
@@ -162,12 +163,12 @@ TEST(TableCells, SplittingTheCurrentCell) {
     Grid g(1, 1);
     TParagraph* cell = g.cells[0][0];
     TRtRTFTextIo::CellDataOf(*cell)->CellWidth = 255;
-    cell->ParFlags = kParTableCell;  // a one-cell row
-    g.text.SetCursor({cell, cell->FirstLine.get(), 1});
+    cell->SetParFlags(kParTableCell);  // a one-cell row
+    g.text.SetCursor({cell, cell->FirstLine().get(), 1});
     g.text.SplitTableCells();
     EXPECT_EQ(Widths(g.text, cell), (std::vector<int>{127, 128}));
     EXPECT_EQ(Layout(g.text), "before\n0,0|\nafter\n");
-    TParagraph* added = cell->Next.get();
+    TParagraph* added = cell->Next().get();
     EXPECT_TRUE(added->HasFlag(kParCellHasLeft | kParTableCell));
     EXPECT_FALSE(added->HasFlag(kParCellHasRight));
     EXPECT_EQ(TRtRTFTextIo::CellDataOf(*added)->CellLeft, 127);
@@ -175,12 +176,12 @@ TEST(TableCells, SplittingTheCurrentCell) {
     EXPECT_EQ(g.text.Cursor().Par, added);
 
     // An ordinary paragraph becomes a table of two cells.
-    g.text.SetCursor({g.after, g.after->FirstLine.get(), 0});
+    g.text.SetCursor({g.after, g.after->FirstLine().get(), 0});
     g.text.SplitTableCells();
     EXPECT_TRUE(g.after->IsTableCell());
-    EXPECT_EQ(g.after->Border.Flags, kBorderPresent | kBorderBetween);
+    EXPECT_EQ(g.after->Border().Flags, kBorderPresent | kBorderBetween);
     EXPECT_EQ(Widths(g.text, g.after), (std::vector<int>{127, 128}));
-    EXPECT_EQ(g.after->Next->Border.Flags, g.after->Border.Flags);
+    EXPECT_EQ(g.after->Next()->Border().Flags, g.after->Border().Flags);
     EXPECT_NE(TRtRTFTextIo::CellDataOf(*g.after)->TableId, g.tableId);
 }
 
@@ -196,15 +197,15 @@ TEST(TableCells, SplittingMarkedCells) {
 
 TEST(TableCells, MergingCells) {
     Grid g(1, 3);
-    g.cells[0][1]->Border.Flags = kBorderPresent | kBorderRight;
-    g.text.SetCursor({g.cells[0][1], g.cells[0][1]->FirstLine.get(), 0});
+    g.cells[0][1]->Border().Flags = kBorderPresent | kBorderRight;
+    g.text.SetCursor({g.cells[0][1], g.cells[0][1]->FirstLine().get(), 0});
     g.text.MergeTableCells();  // with its right neighbour
     EXPECT_EQ(Layout(g.text), "before\n0,0|0,10,2\nafter\n");
     EXPECT_EQ(Widths(g.text, g.cells[0][0]), (std::vector<int>{85, 170}));
-    EXPECT_EQ(g.cells[0][1]->Border.Flags & kBorderRight, 0);  // the neighbour had none
+    EXPECT_EQ(g.cells[0][1]->Border().Flags & kBorderRight, 0);  // the neighbour had none
 
     // The last cell of a row merges with its left neighbour; the cursor stays on the text.
-    g.text.SetCursor({g.cells[0][1], g.cells[0][1]->FirstLine.get(), 2});
+    g.text.SetCursor({g.cells[0][1], g.cells[0][1]->FirstLine().get(), 2});
     g.text.MergeTableCells();
     EXPECT_EQ(Layout(g.text), "before\n0,00,10,2\nafter\n");
     EXPECT_EQ(g.text.Cursor().Par, g.cells[0][0]);
@@ -214,10 +215,10 @@ TEST(TableCells, MergingCells) {
     // A single cell only loses its borders.
     Grid single(1, 1);
     TParagraph* cell = single.cells[0][0];
-    cell->Border.Flags = kBorderPresent | kBorderTop;
-    single.text.SetCursor({cell, cell->FirstLine.get(), 0});
+    cell->Border().Flags = kBorderPresent | kBorderTop;
+    single.text.SetCursor({cell, cell->FirstLine().get(), 0});
     single.text.MergeTableCells();
-    EXPECT_EQ(cell->Border.Flags, kBorderTop);
+    EXPECT_EQ(cell->Border().Flags, kBorderTop);
 }
 
 TEST(TableCells, MergingMarkedRuns) {
@@ -234,11 +235,11 @@ TEST(TableCells, DeletingCells) {
     ASSERT_TRUE(g.text.MarkCellRange(g.cells[0][0], g.cells[1][0]));
     g.text.DeleteTableCells();
     EXPECT_EQ(Layout(g.text), "before\n0,1|0,2\n1,1|1,2\nafter\n");
-    EXPECT_EQ(Widths(g.text, g.text.FirstPar()->Next.get()), (std::vector<int>{170, 85}));
+    EXPECT_EQ(Widths(g.text, g.text.FirstPar()->Next().get()), (std::vector<int>{170, 85}));
     EXPECT_EQ(g.text.MarkCount(), 0);
 
-    TParagraph* last = g.text.GetCellInRow(g.text.FirstPar()->Next.get(), 1);
-    g.text.SetCursor({last, last->FirstLine.get(), 0});
+    TParagraph* last = g.text.GetCellInRow(g.text.FirstPar()->Next().get(), 1);
+    g.text.SetCursor({last, last->FirstLine().get(), 0});
     g.text.DeleteTableCells();
     EXPECT_EQ(Layout(g.text), "before\n0,1\n1,1|1,2\nafter\n");
 }
@@ -249,15 +250,15 @@ TEST(TableCells, ClearingAndDeletingMarked) {
     EXPECT_EQ(Layout(g.text), "before\n0,0|0,1\n1,0|1,1\nafter\n");
 
     TParagraph* cell = g.cells[1][1];
-    cell->FirstLine->Attrs[0].Style.Include(TOneWrtStyle::afsProtected);
-    cell->FirstLine->Attrs[0].Style.Include(TOneWrtStyle::afsBold);
-    cell->EndAttr.Style.Include(TOneWrtStyle::afsHyperLink);
+    cell->FirstLine()->Attrs()[0].Style.Include(TOneWrtStyle::afsProtected);
+    cell->FirstLine()->Attrs()[0].Style.Include(TOneWrtStyle::afsBold);
+    cell->EndAttr().Style.Include(TOneWrtStyle::afsHyperLink);
     ASSERT_TRUE(g.text.MarkCellRange(g.cells[0][1], cell));
     g.text.ClearMarkedParagraphs();
     EXPECT_EQ(Layout(g.text), "before\n0,0|\n1,0|\nafter\n");
     EXPECT_EQ(g.text.MarkCount(), 0);
-    EXPECT_FALSE(cell->EndAttr.Style.Contains(TOneWrtStyle::afsHyperLink));
-    EXPECT_FALSE(cell->FirstLine->Attrs[0].Style.Contains(TOneWrtStyle::afsProtected));
+    EXPECT_FALSE(cell->EndAttr().Style.Contains(TOneWrtStyle::afsHyperLink));
+    EXPECT_FALSE(cell->FirstLine()->Attrs()[0].Style.Contains(TOneWrtStyle::afsProtected));
     EXPECT_TRUE(cell->HasFlag(kParNeedsFormat));
 
     ASSERT_TRUE(g.text.MarkCellRange(g.cells[0][0], g.cells[0][0]));
@@ -271,7 +272,7 @@ TEST(TableCells, BordersOfMarkedCells) {
     // inner 2, bottom 1, right 1 frame the block and clear the lines inside it.
     Grid g(3, 3);
     for (auto& row : g.cells)
-        for (TParagraph* c : row) c->Border.Flags = kBorderPresent | kBorderRight;
+        for (TParagraph* c : row) c->Border().Flags = kBorderPresent | kBorderRight;
     ASSERT_TRUE(g.text.MarkCellRange(g.cells[1][1], g.cells[2][2]));
     g.text.SetCellBorders(1, 1, 2, 1, 1);
     constexpr uint16_t P = kBorderPresent, T = kBorderTop, B = kBorderBottom, L = kBorderLeft,
@@ -283,44 +284,44 @@ TEST(TableCells, BordersOfMarkedCells) {
     };
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(g.cells[r][c]->Border.Flags, expected[r][c]) << r << "," << c;
+            EXPECT_EQ(g.cells[r][c]->Border().Flags, expected[r][c]) << r << "," << c;
 }
 
 TEST(TableCells, BordersHandOverToAnUnmarkedRightNeighbour) {
     Grid g(1, 3);
     ASSERT_TRUE(g.text.MarkCellRange(g.cells[0][0], g.cells[0][0]));
-    g.cells[0][0]->Border.Flags = kBorderPresent | kBorderRight;
+    g.cells[0][0]->Border().Flags = kBorderPresent | kBorderRight;
     g.text.SetCellBorders(0, 0, 0, 0, 1);
-    EXPECT_EQ(g.cells[0][0]->Border.Flags & kBorderRight, 0);
-    EXPECT_NE(g.cells[0][1]->Border.Flags & kBorderLeft, 0);
+    EXPECT_EQ(g.cells[0][0]->Border().Flags & kBorderRight, 0);
+    EXPECT_NE(g.cells[0][1]->Border().Flags & kBorderLeft, 0);
 }
 
 TEST(TableCells, BordersOfParagraphsWithoutMarks) {
     Grid g(1, 2);
     TParagraph* a = g.before;
     TParagraph* b = g.after;
-    a->Border.Flags = kBorderPresent | kBorderBetween;
-    g.text.SetCursor({a, a->FirstLine.get(), 0});
+    a->Border().Flags = kBorderPresent | kBorderBetween;
+    g.text.SetCursor({a, a->FirstLine().get(), 0});
     g.text.SetCellBorders(1, 1, 0, 0, 2);
-    EXPECT_EQ(a->Border.Flags, kBorderPresent | kBorderTop | kBorderLeft | kBorderCell);
+    EXPECT_EQ(a->Border().Flags, kBorderPresent | kBorderTop | kBorderLeft | kBorderCell);
     g.text.SetCellBorders(2, 2, 0, 0, 0);
-    EXPECT_EQ(a->Border.Flags, kBorderCell);  // no side left: all off but the end mark
+    EXPECT_EQ(a->Border().Flags, kBorderCell);  // no side left: all off but the end mark
 
     TextSelection s;
-    s.A = {b, b->FirstLine.get(), 0};
-    s.B = {a, a->FirstLine.get(), 0};
+    s.A = {b, b->FirstLine().get(), 0};
+    s.B = {a, a->FirstLine().get(), 0};
     s.AFirst = false;
     g.text.SetSelectionEnds(s);
     g.text.SetCellBorders(0, 0, 0, 1, 0);
-    EXPECT_EQ(a->Border.Flags, kBorderPresent | kBorderBottom);
-    EXPECT_EQ(b->Border.Flags, kBorderPresent | kBorderBottom | kBorderCell);
-    EXPECT_EQ(g.cells[0][0]->Border.Flags, kBorderPresent | kBorderBottom);
+    EXPECT_EQ(a->Border().Flags, kBorderPresent | kBorderBottom);
+    EXPECT_EQ(b->Border().Flags, kBorderPresent | kBorderBottom | kBorderCell);
+    EXPECT_EQ(g.cells[0][0]->Border().Flags, kBorderPresent | kBorderBottom);
 }
 
 TEST(TableCells, MovingToAdjacentRows) {
     Grid g(2, 3);
     TRtRTFTextIo& t = g.text;
-    t.SetCursor({g.cells[1][2], g.cells[1][2]->FirstLine.get(), 3});
+    t.SetCursor({g.cells[1][2], g.cells[1][2]->FirstLine().get(), 3});
     EXPECT_TRUE(t.MoveToAdjacentRow(true));
     EXPECT_EQ(t.Cursor().Par, g.cells[0][2]);
     EXPECT_EQ(t.Cursor().Pos, 3);
@@ -328,7 +329,7 @@ TEST(TableCells, MovingToAdjacentRows) {
     EXPECT_EQ(t.Cursor().Par, g.before);
     EXPECT_FALSE(t.MoveToAdjacentRow(false));  // never down into a table from outside
     EXPECT_FALSE(t.MoveToAdjacentRow(true));   // nothing above
-    t.SetCursor({g.after, g.after->FirstLine.get(), 5});
+    t.SetCursor({g.after, g.after->FirstLine().get(), 5});
     EXPECT_TRUE(t.MoveToAdjacentRow(true));  // into the row above, at its first cell
     EXPECT_EQ(t.Cursor().Par, g.cells[1][0]);
     EXPECT_EQ(t.Cursor().Pos, 3);  // cut to the line's length
@@ -336,7 +337,7 @@ TEST(TableCells, MovingToAdjacentRows) {
     // A row whose cells do not cover the column: no move.
     TRtRTFTextIo::CellDataOf(*g.cells[0][1])->CellLeft = 90;
     TRtRTFTextIo::CellDataOf(*g.cells[0][2])->CellLeft = 200;
-    t.SetCursor({g.cells[1][1], g.cells[1][1]->FirstLine.get(), 0});
+    t.SetCursor({g.cells[1][1], g.cells[1][1]->FirstLine().get(), 0});
     EXPECT_FALSE(t.MoveToAdjacentRow(true));
     EXPECT_EQ(t.Cursor().Par, g.cells[1][1]);
     EXPECT_TRUE(t.MoveToAdjacentRow(false));
@@ -346,20 +347,20 @@ TEST(TableCells, MovingToAdjacentRows) {
 TEST(TableCells, InsertingARowCopy) {
     Grid g(2, 3);
     TRtRTFTextIo::CellDataOf(*g.cells[0][0])->CellName = "first";
-    g.cells[0][1]->Border.Flags = kBorderPresent | kBorderLeft;
-    g.cells[0][1]->IndentLeft = 120;
-    g.cells[0][1]->Alignment = TParAlign::paralRight;
-    g.text.SetCursor({g.cells[0][1], g.cells[0][1]->FirstLine.get(), 0});
+    g.cells[0][1]->Border().Flags = kBorderPresent | kBorderLeft;
+    g.cells[0][1]->SetIndentLeft(120);
+    g.cells[0][1]->SetAlignment(TParAlign::paralRight);
+    g.text.SetCursor({g.cells[0][1], g.cells[0][1]->FirstLine().get(), 0});
     g.text.InsertRowCopy(g.cells[0][1]);
     EXPECT_EQ(Layout(g.text), "before\n0,0|0,1|0,2\n||\n1,0|1,1|1,2\nafter\n");
-    TParagraph* copy = g.cells[0][2]->Next.get();
+    TParagraph* copy = g.cells[0][2]->Next().get();
     EXPECT_EQ(g.text.Cursor().Par, copy);
     EXPECT_EQ(Widths(g.text, copy), Widths(g.text, g.cells[0][0]));
     EXPECT_EQ(TRtRTFTextIo::CellDataOf(*copy)->CellName, "first");
     EXPECT_EQ(TRtRTFTextIo::CellDataOf(*copy)->TableId, g.tableId);
-    EXPECT_EQ(copy->Next->Border.Flags, kBorderPresent | kBorderLeft);
-    EXPECT_EQ(copy->Next->IndentLeft, 120);
-    EXPECT_EQ(copy->Next->Alignment, TParAlign::paralRight);
+    EXPECT_EQ(copy->Next()->Border().Flags, kBorderPresent | kBorderLeft);
+    EXPECT_EQ(copy->Next()->IndentLeft(), 120);
+    EXPECT_EQ(copy->Next()->Alignment(), TParAlign::paralRight);
     EXPECT_EQ(g.text.GetTableRowCount(g.cells[0][0]), 3);
     EXPECT_EQ(g.text.GetTableRowIndex(g.cells[1][0]), 2);
 

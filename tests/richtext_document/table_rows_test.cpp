@@ -23,7 +23,7 @@ std::vector<TParProps> Cells(std::vector<std::u16string> texts, std::vector<int>
 
 std::vector<std::pair<int, int>> Geometry(TRtRTFText& text, TParagraph* first, int n) {
     std::vector<std::pair<int, int>> g;
-    for (TParagraph* p = first; p != nullptr && n-- > 0; p = p->Next.get()) {
+    for (TParagraph* p = first; p != nullptr && n-- > 0; p = p->Next().get()) {
         const TParObjectTable* cell = text.GetParTable(*p);
         g.emplace_back(cell->CellLeft, cell->CellWidth);
     }
@@ -71,25 +71,25 @@ TEST(TableRows, RowFlagsTextAndTableId) {
     EXPECT_FALSE(previous);
     EXPECT_FALSE(text.Building());
     EXPECT_EQ(AllText(text), u"Before the table|Item|Qty|Price");
-    TParagraph* first = text.FirstPar()->Next.get();
+    TParagraph* first = text.FirstPar()->Next().get();
     const uint32_t expected[] = {
         kParTableCell | kParNeedsFormat | kParCellHasRight,
         kParTableCell | kParNeedsFormat | kParCellHasRight | kParCellHasLeft,
         kParTableCell | kParNeedsFormat | kParCellHasLeft};
     TParagraph* cell = first;
     for (uint32_t flags : expected) {
-        EXPECT_EQ(cell->ParFlags, flags);
-        EXPECT_TRUE(cell->TabSet.Empty());
+        EXPECT_EQ(cell->ParFlags(), flags);
+        EXPECT_TRUE(cell->TabSet().Empty());
         EXPECT_EQ(text.GetParTable(*cell)->TableId, table);
-        cell = cell->Next.get();
+        cell = cell->Next().get();
     }
     EXPECT_EQ(p, text.ParagraphAt(3));  // p ends on the last cell
-    const TParObjectTable* qty = text.GetParTable(*first->Next);
+    const TParObjectTable* qty = text.GetParTable(*first->Next());
     EXPECT_EQ(qty->CellName, "qty");
     EXPECT_EQ(qty->CellCommand, "sum");
     EXPECT_EQ(qty->CellFormat, 3);
-    EXPECT_EQ(first->ParIndex, 1);
-    EXPECT_EQ(first->Next->ParIndex, 2);
+    EXPECT_EQ(first->ParIndex(), 1);
+    EXPECT_EQ(first->Next()->ParIndex(), 2);
 }
 
 TEST(TableRows, EmptyTextReusesItsParagraphAndAnEmptyFirstCellHoldsABlank) {
@@ -112,7 +112,7 @@ TEST(TableRows, SecondRowFollowsTheWholeFirstRow) {
     TParagraph* start = text.FirstPar();  // a cell of the first row
     text.AppendTableRow(start, row2);
     EXPECT_EQ(AllText(text), u"a|b|c|d|e");
-    EXPECT_EQ(start->FirstLine->Text(), u"e");
+    EXPECT_EQ(start->FirstLine()->Text(), u"e");
     // Each row is delimited by its flags.
     TParagraph* d = text.ParagraphAt(3);
     EXPECT_FALSE(d->HasFlag(kParCellHasLeft));
@@ -142,26 +142,26 @@ TEST(TableRows, CellPropertiesWithAndWithoutMask) {
     text.AppendTableRow(p, cells);
 
     const TParagraph* masked = text.FirstPar();
-    EXPECT_EQ(masked->IndentLeft, 20);
-    EXPECT_EQ(masked->IndentFirst, 0);
-    EXPECT_EQ(masked->Alignment, TParAlign::paralRight);
+    EXPECT_EQ(masked->IndentLeft(), 20);
+    EXPECT_EQ(masked->IndentFirst(), 0);
+    EXPECT_EQ(masked->Alignment(), TParAlign::paralRight);
     EXPECT_TRUE(masked->HasFlag(kParProtected));
     EXPECT_TRUE(masked->HasFlag(kParPageBreak));
-    EXPECT_EQ(masked->TabSet.Count(), 1);
+    EXPECT_EQ(masked->TabSet().Count(), 1);
 
-    const TParagraph* copied = masked->Next.get();
-    EXPECT_EQ(copied->IndentFirst, 10);
-    EXPECT_EQ(copied->IndentLeft, 20);
-    EXPECT_EQ(copied->IndentRight, 30);
-    EXPECT_EQ(copied->SpaceBefore, 40);
-    EXPECT_EQ(copied->SpaceAfter, 0);  // not taken by cells
-    EXPECT_EQ(copied->LineSpacing, 60);
-    EXPECT_EQ(copied->Alignment, TParAlign::paralRight);
-    EXPECT_EQ(copied->ShadingValue, 7);
-    EXPECT_EQ(copied->ShadingColor, 8);
-    EXPECT_EQ(copied->Border.Flags, kBorderPresent | kBorderTop);
-    EXPECT_EQ(copied->Border.Width, 9);
-    EXPECT_TRUE(copied->TabSet.Empty());  // nor the tab stops
+    const TParagraph* copied = masked->Next().get();
+    EXPECT_EQ(copied->IndentFirst(), 10);
+    EXPECT_EQ(copied->IndentLeft(), 20);
+    EXPECT_EQ(copied->IndentRight(), 30);
+    EXPECT_EQ(copied->SpaceBefore(), 40);
+    EXPECT_EQ(copied->SpaceAfter(), 0);  // not taken by cells
+    EXPECT_EQ(copied->LineSpacing(), 60);
+    EXPECT_EQ(copied->Alignment(), TParAlign::paralRight);
+    EXPECT_EQ(copied->ShadingValue(), 7);
+    EXPECT_EQ(copied->ShadingColor(), 8);
+    EXPECT_EQ(copied->Border().Flags, kBorderPresent | kBorderTop);
+    EXPECT_EQ(copied->Border().Width, 9);
+    EXPECT_TRUE(copied->TabSet().Empty());  // nor the tab stops
 }
 
 TEST(TableRows, CellAttributes) {
@@ -174,14 +174,14 @@ TEST(TableRows, CellAttributes) {
     cells[1].Attrs = {x, y};
     TParagraph* p = text.FirstPar();
     text.AppendTableRow(p, cells);
-    const TLine& first = *text.FirstPar()->FirstLine;
-    EXPECT_EQ(first.Attrs[0].FontNr, 2);
-    EXPECT_EQ(first.Attrs[2].FontNr, 2);  // the line end too
-    EXPECT_EQ(text.FirstPar()->EndAttr.FontNr, 2);
-    const TLine& second = *text.FirstPar()->Next->FirstLine;
-    EXPECT_EQ(second.Attrs[0].Tag, 11);
-    EXPECT_EQ(second.Attrs[1].Tag, 12);
-    EXPECT_EQ(text.FirstPar()->Next->EndAttr.Tag, 11);
+    const TLine& first = *text.FirstPar()->FirstLine();
+    EXPECT_EQ(first.Attrs()[0].FontNr, 2);
+    EXPECT_EQ(first.Attrs()[2].FontNr, 2);  // the line end too
+    EXPECT_EQ(text.FirstPar()->EndAttr().FontNr, 2);
+    const TLine& second = *text.FirstPar()->Next()->FirstLine();
+    EXPECT_EQ(second.Attrs()[0].Tag, 11);
+    EXPECT_EQ(second.Attrs()[1].Tag, 12);
+    EXPECT_EQ(text.FirstPar()->Next()->EndAttr().Tag, 11);
 }
 
 class Picture : public TRtObjectBase {
@@ -203,10 +203,10 @@ TEST(TableRows, ObjectCell) {
     EXPECT_EQ(cells[0].TextObject->Width, 2000);
     EXPECT_EQ(cells[0].TextObject->Height, 1000);
     EXPECT_TRUE(picture->SizeSet());
-    const TLine& line = *text.FirstPar()->FirstLine;
+    const TLine& line = *text.FirstPar()->FirstLine();
     EXPECT_EQ(line.Text(), std::u16string(1, kObjectChar));
-    EXPECT_TRUE(line.Attrs[0].Style.Contains(TOneWrtStyle::afsIsObject));
-    EXPECT_EQ(line.Attrs[0].Tag, cells[0].TextObject->Id);
+    EXPECT_TRUE(line.Attrs()[0].Style.Contains(TOneWrtStyle::afsIsObject));
+    EXPECT_EQ(line.Attrs()[0].Tag, cells[0].TextObject->Id);
 }
 
 class RecordingText : public TRtRTFText {
@@ -232,7 +232,7 @@ TEST(TableRows, UndoStepsWhenRecordingRows) {
     EXPECT_EQ(text.steps[1].internal, 8);  // a paragraph was inserted
     EXPECT_EQ(text.steps[0].reported, 2);
     EXPECT_EQ(text.steps[1].reported, 2);
-    EXPECT_EQ(text.steps[1].par, text.FirstPar()->Next.get());
+    EXPECT_EQ(text.steps[1].par, text.FirstPar()->Next().get());
 
     RecordingText quiet;
     auto more = Cells({u"a"});
@@ -259,28 +259,28 @@ class Band : public TParBandObject {
 TEST(ParObjects, BandNeedsItsFlags) {
     TRtRTFText text;
     TParagraph& p = *text.FirstPar();
-    p.ParObjects = std::make_unique<Band>();
+    p.SetParObjects(std::make_unique<Band>());
     EXPECT_EQ(text.GetParBand(p), nullptr);
-    p.ParFlags |= kParMergeStart;
+    p.SetParFlags(p.ParFlags() | kParMergeStart);
     ASSERT_NE(text.GetParBand(p), nullptr);
     std::string s;
     text.GetParBand(p)->GetBandText(s);
     EXPECT_EQ(s, "band");
-    p.ParFlags = kParMergeEnd;
+    p.SetParFlags(kParMergeEnd);
     EXPECT_NE(text.GetParBand(p), nullptr);
 }
 
 TEST(ParObjects, CellDataGoesToTheHeadAndIsFoundAgain) {
     TRtRTFText text;
     TParagraph& p = *text.FirstPar();
-    p.ParObjects = std::make_unique<Band>();
+    p.SetParObjects(std::make_unique<Band>());
     TParObjectTable* cell = text.GetParTable(p);
-    EXPECT_EQ(p.ParObjects.get(), cell);
+    EXPECT_EQ(p.ParObjects().get(), cell);
     EXPECT_NE(dynamic_cast<Band*>(cell->Next.get()), nullptr);
     EXPECT_EQ(text.GetParTable(p), cell);
     EXPECT_EQ(text.CurrentCellData(), cell);
     text.FreeParObjects(p);
-    EXPECT_EQ(p.ParObjects, nullptr);
+    EXPECT_EQ(p.ParObjects(), nullptr);
     EXPECT_EQ(text.CurrentCellData(), nullptr);
 }
 

@@ -22,13 +22,13 @@ TEST(TextContainer, NewTextIsEmptyWithOneLine) {
     EXPECT_EQ(text.CountPages(), 0);
     EXPECT_EQ(text.CountWords(), 0);
     ASSERT_NE(text.FirstPar(), nullptr);
-    EXPECT_EQ(text.FirstPar()->Next, nullptr);
-    const TLine& line = *text.FirstPar()->FirstLine;
+    EXPECT_EQ(text.FirstPar()->Next(), nullptr);
+    const TLine& line = *text.FirstPar()->FirstLine();
     EXPECT_EQ(line.Capacity(), 44);
-    EXPECT_EQ(line.Length, 0);
+    EXPECT_EQ(line.Length(), 0);
     EXPECT_TRUE(line.HasAttrs());
-    EXPECT_EQ(line.Attrs[0].Size, 10);
-    EXPECT_EQ(line.Height, 16);
+    EXPECT_EQ(line.Attrs()[0].Size, 10);
+    EXPECT_EQ(line.Height(), 16);
     EXPECT_TRUE(text.FirstPar()->HasFlag(kParNeedsFormat));
     EXPECT_EQ(text.Cursor().Par, text.FirstPar());
     EXPECT_EQ(text.Header().UsedUnit(), TRtUnit::UnitIn);
@@ -61,88 +61,88 @@ TEST(TextContainer, LineCapacities) {
     TRtRTFText text;
     TParagraph& par = *text.FirstPar();
     for (const auto& c : cases) {
-        TLine* line = par.FirstLine.get();
+        TLine* line = par.FirstLine().get();
         text.InsertLine(par, line, c.asked);
         EXPECT_EQ(line->Capacity(), c.capacity) << c.asked;
-        EXPECT_EQ(static_cast<int32_t>(line->Attrs.size()), c.capacity) << c.asked;
-        EXPECT_EQ(line->Prev, par.FirstLine.get());
+        EXPECT_EQ(static_cast<int32_t>(line->Attrs().size()), c.capacity) << c.asked;
+        EXPECT_EQ(line->Prev(), par.FirstLine().get());
     }
 }
 
 TEST(TextContainer, ReallocLineKeepsTextAndEvenSize) {
     TRtRTFText text;
-    TLine& line = *text.FirstPar()->FirstLine;
+    TLine& line = *text.FirstPar()->FirstLine();
     SetLineText(text, line, u"Hello");
     EXPECT_TRUE(text.ReallocLine(line, 71));
     EXPECT_EQ(line.Capacity(), 72);
-    EXPECT_EQ(line.Attrs.size(), 72u);
+    EXPECT_EQ(line.Attrs().size(), 72u);
     EXPECT_EQ(line.Text(), u"Hello");
     // Shrinking below the text cuts it and keeps the terminator inside the buffer.
     text.ReallocLine(line, 4);
     EXPECT_EQ(line.Capacity(), 4);
-    EXPECT_EQ(line.Length, 3);
+    EXPECT_EQ(line.Length(), 3);
     EXPECT_EQ(line.Text(), u"Hel");
-    EXPECT_EQ(line.Chars[3], u'\0');
+    EXPECT_EQ(line.Chars()[3], u'\0');
     text.ReallocLine(line, 3);  // rounds to 4: length stays below the capacity
-    EXPECT_EQ(line.Length, 3);
+    EXPECT_EQ(line.Length(), 3);
 }
 
 TEST(TextContainer, InsertParagraphCopiesPropertiesAndClearsSome) {
     TRtRTFText text;
     TParagraph* p = AddParagraph(text, u"Heading");
-    p->IndentFirst = -200;
-    p->IndentLeft = 400;
-    p->IndentRight = 100;
-    p->SpaceBefore = 60;
-    p->SpaceAfter = 120;
-    p->LineSpacing = 240;
-    p->ParId = 77;
-    p->Alignment = TParAlign::paralCenter;
-    p->ShadingColor = 3;
-    p->ShadingValue = 20;
-    p->TabSet.Include(5);
-    p->NumberStyle = 2;
-    p->ParNumber = 4;
-    p->OutlineLevel = 3;
-    p->StyleNr = 9;
-    p->ParFlags = kParContentsEntry | kParNoWordWrap | kParKeepWithNext | kParMergeStart;
+    p->SetIndentFirst(-200);
+    p->SetIndentLeft(400);
+    p->SetIndentRight(100);
+    p->SetSpaceBefore(60);
+    p->SetSpaceAfter(120);
+    p->SetLineSpacing(240);
+    p->SetParId(77);
+    p->SetAlignment(TParAlign::paralCenter);
+    p->SetShadingColor(3);
+    p->SetShadingValue(20);
+    p->TabSet().Include(5);
+    p->SetNumberStyle(2);
+    p->SetParNumber(4);
+    p->SetOutlineLevel(3);
+    p->SetStyleNr(9);
+    p->SetParFlags(kParContentsEntry | kParNoWordWrap | kParKeepWithNext | kParMergeStart);
     TAttr bold = text.CurrentAttr();
     bold.Style.Include(TOneWrtStyle::afsBold);
-    p->FirstLine->Attrs[6] = bold;  // the last character
+    p->FirstLine()->Attrs()[6] = bold;  // the last character
 
     TParagraph* n = p;
     text.InsertParagraph(n, 10);
-    ASSERT_EQ(p->Next.get(), n);
-    EXPECT_EQ(n->Prev, p);
-    EXPECT_EQ(n->IndentFirst, -200);
-    EXPECT_EQ(n->IndentLeft, 400);
-    EXPECT_EQ(n->IndentRight, 100);
-    EXPECT_EQ(n->SpaceBefore, 60);
-    EXPECT_EQ(n->SpaceAfter, 120);
-    EXPECT_EQ(n->LineSpacing, 240);
-    EXPECT_EQ(n->ParId, 77);
-    EXPECT_EQ(n->Alignment, TParAlign::paralCenter);
-    EXPECT_EQ(n->ShadingValue, 20);
-    EXPECT_EQ(n->ShadingColor, 0);  // cleared with the band flags
-    EXPECT_TRUE(n->TabSet.Contains(5));
-    EXPECT_EQ(n->NumberStyle, 2);
-    EXPECT_EQ(n->ParNumber, 5);
-    EXPECT_EQ(n->OutlineLevel, 3);
-    EXPECT_EQ(n->StyleNr, 9);
-    EXPECT_EQ(n->ParFlags, kParKeepWithNext);
-    EXPECT_TRUE(n->EndAttr.Style.Contains(TOneWrtStyle::afsBold));
-    EXPECT_EQ(n->FirstLine->Capacity(), 14);
-    EXPECT_EQ(n->FirstLine->Length, 0);
+    ASSERT_EQ(p->Next().get(), n);
+    EXPECT_EQ(n->Prev(), p);
+    EXPECT_EQ(n->IndentFirst(), -200);
+    EXPECT_EQ(n->IndentLeft(), 400);
+    EXPECT_EQ(n->IndentRight(), 100);
+    EXPECT_EQ(n->SpaceBefore(), 60);
+    EXPECT_EQ(n->SpaceAfter(), 120);
+    EXPECT_EQ(n->LineSpacing(), 240);
+    EXPECT_EQ(n->ParId(), 77);
+    EXPECT_EQ(n->Alignment(), TParAlign::paralCenter);
+    EXPECT_EQ(n->ShadingValue(), 20);
+    EXPECT_EQ(n->ShadingColor(), 0);  // cleared with the band flags
+    EXPECT_TRUE(n->TabSet().Contains(5));
+    EXPECT_EQ(n->NumberStyle(), 2);
+    EXPECT_EQ(n->ParNumber(), 5);
+    EXPECT_EQ(n->OutlineLevel(), 3);
+    EXPECT_EQ(n->StyleNr(), 9);
+    EXPECT_EQ(n->ParFlags(), kParKeepWithNext);
+    EXPECT_TRUE(n->EndAttr().Style.Contains(TOneWrtStyle::afsBold));
+    EXPECT_EQ(n->FirstLine()->Capacity(), 14);
+    EXPECT_EQ(n->FirstLine()->Length(), 0);
 }
 
 TEST(TextContainer, InsertParagraphAfterCellKeepsNoTabSet) {
     TRtRTFText text;
     TParagraph* p = AddParagraph(text, u"cell");
-    p->ParFlags = kParTableCell;
-    p->TabSet.Include(1);
+    p->SetParFlags(kParTableCell);
+    p->TabSet().Include(1);
     TParagraph* n = p;
     text.InsertParagraph(n, 4);
-    EXPECT_TRUE(n->TabSet.Empty());
+    EXPECT_TRUE(n->TabSet().Empty());
     EXPECT_TRUE(n->IsTableCell());
 }
 
@@ -164,13 +164,13 @@ TEST(TextContainer, InsertParagraphBorders) {
     for (const auto& c : cases) {
         TRtRTFText text;
         TParagraph* p = AddParagraph(text, u"boxed");
-        p->Border = border;
+        p->SetBorder(border);
         text.Options().NoBorderCopy = c.noBorderCopy;
         TParagraph* n = p;
         text.InsertParagraph(n, 4);
-        EXPECT_EQ(n->Border.Flags, c.expectedNew) << c.name;
-        EXPECT_EQ(p->Border.Flags, c.expectedOld) << c.name;
-        EXPECT_EQ(n->Border.Width, c.noBorderCopy ? 0 : 15) << c.name;
+        EXPECT_EQ(n->Border().Flags, c.expectedNew) << c.name;
+        EXPECT_EQ(p->Border().Flags, c.expectedOld) << c.name;
+        EXPECT_EQ(n->Border().Width, c.noBorderCopy ? 0 : 15) << c.name;
         EXPECT_FALSE(text.Options().NoBorderCopy) << c.name;
     }
 }
@@ -186,21 +186,21 @@ TEST(TextContainer, DeleteParagraph) {
     TParagraph* a = AddParagraph(text, u"one");
     AddParagraph(text, u"two");
     TParagraph* c = AddParagraph(text, u"three");
-    text.SetCursor({c, c->FirstLine.get(), 2});
+    text.SetCursor({c, c->FirstLine().get(), 2});
 
     TParagraph* ref = c;  // the last paragraph
     text.DeleteParagraph(ref);
     EXPECT_EQ(ref, nullptr);
-    EXPECT_EQ(a->Next->Next, nullptr);
+    EXPECT_EQ(a->Next()->Next(), nullptr);
     EXPECT_EQ(AllText(text), u"one|two");
     // The cursor moved off the freed paragraph, to the end of the previous one.
-    EXPECT_EQ(text.Cursor().Par, a->Next.get());
+    EXPECT_EQ(text.Cursor().Par, a->Next().get());
     EXPECT_EQ(text.Cursor().Pos, 3);
 
     ref = a;  // the first paragraph
     text.DeleteParagraph(ref);
     EXPECT_EQ(text.FirstPar(), ref);
-    EXPECT_EQ(ref->Prev, nullptr);
+    EXPECT_EQ(ref->Prev(), nullptr);
     EXPECT_EQ(AllText(text), u"two");
 }
 
@@ -219,7 +219,7 @@ TEST(TextContainer, RemoveLineCases) {
         TParagraph* p = AddParagraph(text, u"two");
         AddLine(text, *p, u"more");
         text.SetCursor({p, LastLineOf(*p), 1});
-        text.RemoveLine(p, p->FirstLine.get());
+        text.RemoveLine(p, p->FirstLine().get());
         EXPECT_EQ(AllText(text), u"onemore");
         EXPECT_EQ(text.GetParagraphCount(), 1);
         EXPECT_EQ(text.Cursor().Par, text.FirstPar());  // the moved line keeps the cursor
@@ -229,25 +229,25 @@ TEST(TextContainer, RemoveLineCases) {
         TRtRTFText text;
         TParagraph* p = AddParagraph(text, u"ab");
         AddLine(text, *p, u"cd");
-        text.RemoveLine(p, p->FirstLine.get());
+        text.RemoveLine(p, p->FirstLine().get());
         EXPECT_EQ(AllText(text), u"cd");
     }
     {  // the only line of the first paragraph: the next paragraph becomes the first
         TRtRTFText text;
         TParagraph* p = AddParagraph(text, u"ab");
         AddParagraph(text, u"cd");
-        text.RemoveLine(p, p->FirstLine.get());
+        text.RemoveLine(p, p->FirstLine().get());
         EXPECT_EQ(AllText(text), u"cd");
-        EXPECT_EQ(text.FirstPar()->Prev, nullptr);
+        EXPECT_EQ(text.FirstPar()->Prev(), nullptr);
     }
     {  // the text's only line is emptied, records kept
         TRtRTFText text;
         TParagraph* p = AddParagraph(text, u"ab");
-        TLine* line = p->FirstLine.get();
+        TLine* line = p->FirstLine().get();
         text.RemoveLine(p, line);
         EXPECT_EQ(text.FirstPar(), p);
-        EXPECT_EQ(p->FirstLine.get(), line);
-        EXPECT_EQ(line->Length, 0);
+        EXPECT_EQ(p->FirstLine().get(), line);
+        EXPECT_EQ(line->Length(), 0);
         EXPECT_TRUE(text.IsEmpty());
     }
 }
@@ -255,7 +255,7 @@ TEST(TextContainer, RemoveLineCases) {
 TEST(TextContainer, EmptinessAndParagraphCount) {
     TRtRTFText text;
     TParagraph* p = text.FirstPar();
-    TLine* first = p->FirstLine.get();
+    TLine* first = p->FirstLine().get();
     AddLine(text, *p, u"second line");
     EXPECT_FALSE(text.IsEmpty());
     EXPECT_EQ(text.GetParagraphCount(), 0);  // the first line decides
@@ -296,10 +296,10 @@ TEST(TextContainer, CountWords) {
 TEST(TextContainer, CopyTextSeparatorsAndHiddenCharacters) {
     TRtRTFText text;
     TParagraph* a = AddParagraph(text, u"ab");
-    a->FirstLine->Attrs[1].Width = 0;  // measured with no width: hidden
+    a->FirstLine()->Attrs()[1].Width = 0;  // measured with no width: hidden
     AddParagraph(text, u"cd");
     TParagraph* hidden = AddParagraph(text, u"ef");
-    hidden->ParFlags |= kParHidden;
+    hidden->SetParFlags(hidden->ParFlags() | kParHidden);
     AddParagraph(text, u"gh");
 
     // "a", CR LF, "cd", CR LF, "ef" (a hidden paragraph gets no separator), "gh"
@@ -313,7 +313,7 @@ TEST(TextContainer, CopyTextSeparatorsAndHiddenCharacters) {
     std::vector<char16_t> chars2(20, u'#');
     EXPECT_EQ(text.CopyText(chars2, attrs), 9);  // CR alone with attributes
     EXPECT_EQ(std::u16string(chars2.data()), u"a\rcd\refgh");
-    EXPECT_EQ(attrs[1], a->FirstLine->Attrs[2]);  // the separator has the line end's attribute
+    EXPECT_EQ(attrs[1], a->FirstLine()->Attrs()[2]);  // the separator has the line end's attribute
 
     std::vector<char16_t> small(4, u'#');
     EXPECT_EQ(text.CopyText(small, {}), 4);  // stops at the maximum, no terminator
@@ -364,8 +364,8 @@ TEST(TextContainer, CursorPositionsRoundTrip) {
     for (const auto& t : cases) {
         text.SetCursorCharPos(t.position);
         EXPECT_EQ(text.Cursor().Par, t.par) << t.position;
-        TLine* line = t.par->FirstLine.get();
-        for (int i = 0; i < t.line; ++i) line = line->Next.get();
+        TLine* line = t.par->FirstLine().get();
+        for (int i = 0; i < t.line; ++i) line = line->Next().get();
         EXPECT_EQ(text.Cursor().Line, line) << t.position;
         EXPECT_EQ(text.Cursor().Pos, t.offset) << t.position;
         if (t.position >= 0 && t.position <= 10) {
@@ -381,15 +381,16 @@ TEST(TextContainer, PagesAndLastPage) {
     TRtRTFText text;
     AddParagraph(text, u"page one");
     TParagraph* b = AddParagraph(text, u"page two");
-    b->ParFlags |= kParPageBreak;
+    b->SetParFlags(b->ParFlags() | kParPageBreak);
     TParagraph* c = AddParagraph(text, u"more");
-    c->ParFlags &= ~kParPageBreak;  // copied from b by the insertion
+    c->SetParFlags(c->ParFlags() & ~kParPageBreak);  // copied from b by the insertion
     TLine* l = AddLine(text, *c, u"page three");
-    l->LineFlags |= kLineStartsPage;
+    l->SetLineFlags(l->LineFlags() | kLineStartsPage);
     EXPECT_EQ(text.CountPages(), 3);
     EXPECT_TRUE(text.IsLastPage(2));
     EXPECT_FALSE(text.IsLastPage(1));
-    AddParagraph(text, u"four")->ParFlags |= kParPageBreak;
+    TParagraph* fourth = AddParagraph(text, u"four");
+    fourth->SetParFlags(fourth->ParFlags() | kParPageBreak);
     EXPECT_TRUE(text.IsLastPage(2));  // cached until invalidated
     text.InvalidatePageCount();
     EXPECT_TRUE(text.IsLastPage(3));
@@ -400,14 +401,14 @@ TEST(TextContainer, MemoryFormatSwitchGivesEveryCharacterCurrentAttr) {
     TAttr red = text.CurrentAttr();
     red.Color = 1;
     red.Style.Include(TOneWrtStyle::afsItalic);
-    SetLineText(text, *text.FirstPar()->FirstLine, u"abc", red);
+    SetLineText(text, *text.FirstPar()->FirstLine(), u"abc", red);
     AddParagraph(text, u"de");
 
     text.SetMemoryFormat(TRtMemoryFormat::fmPlainText);
     EXPECT_FALSE(text.Header().Formatted());
     EXPECT_TRUE(text.AttrBuffersMissing());
-    EXPECT_FALSE(text.FirstPar()->FirstLine->HasAttrs());
-    EXPECT_EQ(text.FirstPar()->FirstLine->Height, 16);
+    EXPECT_FALSE(text.FirstPar()->FirstLine()->HasAttrs());
+    EXPECT_EQ(text.FirstPar()->FirstLine()->Height(), 16);
     EXPECT_EQ(AllText(text), u"abc|de");
     // New lines in the plain format get no attribute buffer either.
     EXPECT_FALSE(text.NewLine(10)->HasAttrs());
@@ -418,34 +419,34 @@ TEST(TextContainer, MemoryFormatSwitchGivesEveryCharacterCurrentAttr) {
     EXPECT_TRUE(text.Header().Formatted());
     EXPECT_FALSE(text.AttrBuffersMissing());
     EXPECT_EQ(text.CurrentAttr().Size, 10);
-    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
         EXPECT_TRUE(p->HasFlag(kParNeedsFormat));
-        const TLine& line = *p->FirstLine;
+        const TLine& line = *p->FirstLine();
         ASSERT_TRUE(line.HasAttrs());
-        for (int32_t i = 0; i <= line.Length; ++i) {
-            EXPECT_EQ(line.Attrs[i].FontNr, 3);
-            EXPECT_EQ(line.Attrs[i].Size, 10);
-            EXPECT_EQ(line.Attrs[i].Color, 0);
-            EXPECT_TRUE(line.Attrs[i].Style.Empty());
+        for (int32_t i = 0; i <= line.Length(); ++i) {
+            EXPECT_EQ(line.Attrs()[i].FontNr, 3);
+            EXPECT_EQ(line.Attrs()[i].Size, 10);
+            EXPECT_EQ(line.Attrs()[i].Color, 0);
+            EXPECT_TRUE(line.Attrs()[i].Style.Empty());
         }
-        EXPECT_EQ(line.Attrs[0].Width, 16);  // from the plain metrics
+        EXPECT_EQ(line.Attrs()[0].Width, 16);  // from the plain metrics
     }
 }
 
 TEST(TextContainer, SetCharAttrOnlyWithoutLayout) {
     TRtRTFText text;
-    TLine& line = *text.FirstPar()->FirstLine;
+    TLine& line = *text.FirstPar()->FirstLine();
     SetLineText(text, line, u"a\tb");
     TAttr bold;
     bold.Style.Include(TOneWrtStyle::afsBold);
     text.SetCharAttr(line, 1, bold, ~0u);
-    EXPECT_FALSE(line.Attrs[1].Style.Contains(TOneWrtStyle::afsBold));  // the layout's job
+    EXPECT_FALSE(line.Attrs()[1].Style.Contains(TOneWrtStyle::afsBold));  // the layout's job
     text.Options().HasLayout = false;
     text.SetCharAttr(line, 1, bold, ~0u);
-    EXPECT_TRUE(line.Attrs[1].Style.Contains(TOneWrtStyle::afsBold));
-    EXPECT_EQ(line.Attrs[1].Width, 16);
-    EXPECT_EQ(line.Attrs[1].Height, 16);
-    EXPECT_EQ(line.Attrs[1].Ascent, 14);
+    EXPECT_TRUE(line.Attrs()[1].Style.Contains(TOneWrtStyle::afsBold));
+    EXPECT_EQ(line.Attrs()[1].Width, 16);
+    EXPECT_EQ(line.Attrs()[1].Height, 16);
+    EXPECT_EQ(line.Attrs()[1].Ascent, 14);
     text.SetCharAttr(line, line.Capacity(), bold, ~0u);  // outside: nothing
     text.SetCharAttr(line, -1, bold, ~0u);
 }
@@ -483,7 +484,7 @@ TEST(TextContainer, ClearResetsTheDocument) {
 
     text.Clear();
     EXPECT_TRUE(text.IsEmpty());
-    EXPECT_EQ(text.FirstPar()->FirstLine->Capacity(), 104);
+    EXPECT_EQ(text.FirstPar()->FirstLine()->Capacity(), 104);
     EXPECT_TRUE(text.FirstPar()->HasFlag(kParNeedsFormat));
     EXPECT_EQ(text.Cursor().Par, text.FirstPar());
     EXPECT_EQ(undoKind, 0);
@@ -533,16 +534,16 @@ TEST(TextContainer, SingleDecimalTab) {
     const int dec2 = text.Header().AddTabStop(4320, tkDecimal);
     TParagraph* p = AddParagraph(text, u"1.5");
     TLine* second = AddLine(text, *p, u"2.75");
-    p->TabSet.Include(dec);
-    p->TabSet.Include(left);
-    EXPECT_TRUE(text.SingleDecimalTab(*p, *p->FirstLine));
+    p->TabSet().Include(dec);
+    p->TabSet().Include(left);
+    EXPECT_TRUE(text.SingleDecimalTab(*p, *p->FirstLine()));
     EXPECT_FALSE(text.SingleDecimalTab(*p, *second));
-    p->TabSet.Include(dec2);
-    EXPECT_FALSE(text.SingleDecimalTab(*p, *p->FirstLine));
-    p->TabSet.Exclude(dec2);
-    p->TabSet.Include(40);  // an entry without a position does not count
+    p->TabSet().Include(dec2);
+    EXPECT_FALSE(text.SingleDecimalTab(*p, *p->FirstLine()));
+    p->TabSet().Exclude(dec2);
+    p->TabSet().Include(40);  // an entry without a position does not count
     text.Header().TabKinds()[40] = tkDecimal;
-    EXPECT_TRUE(text.SingleDecimalTab(*p, *p->FirstLine));
+    EXPECT_TRUE(text.SingleDecimalTab(*p, *p->FirstLine()));
 }
 
 TEST(TextContainer, MoveAttrs) {
@@ -560,43 +561,43 @@ TEST(TextContainer, MoveAttrs) {
 
 TEST(TextContainer, ApplyParStyle) {
     TParagraph style;
-    style.IndentLeft = 720;
-    style.SpaceAfter = 120;
-    style.ShadingColor = 4;
-    style.ShadingValue = 0;
-    style.Alignment = TParAlign::paralRight;
-    style.ParFlags = kParLineSpacingMultiple | kParContentsEntry;
-    style.OutlineLevel = 2;
+    style.SetIndentLeft(720);
+    style.SetSpaceAfter(120);
+    style.SetShadingColor(4);
+    style.SetShadingValue(0);
+    style.SetAlignment(TParAlign::paralRight);
+    style.SetParFlags(kParLineSpacingMultiple | kParContentsEntry);
+    style.SetOutlineLevel(2);
 
     TParagraph target;
-    target.IndentLeft = 100;
-    target.IndentRight = 50;
-    target.SpaceAfter = 10;
-    target.Alignment = TParAlign::paralCenter;
+    target.SetIndentLeft(100);
+    target.SetIndentRight(50);
+    target.SetSpaceAfter(10);
+    target.SetAlignment(TParAlign::paralCenter);
 
     const uint32_t defined = (1u << propLeftIndent) | (1u << propSpaceAfter) |
                              (1u << propShadingColor) | (1u << propAlignment) |
                              (1u << propLineSpacingMultiple) | (1u << propContentsEntry);
     ApplyParStyle(target, 1u << propSpaceAfter, style, false, defined);
-    EXPECT_EQ(target.IndentLeft, 720);
-    EXPECT_EQ(target.SpaceAfter, 10);   // explicit
-    EXPECT_EQ(target.IndentRight, 50);  // not defined, not cleared
-    EXPECT_EQ(target.ShadingColor, 4);
-    EXPECT_EQ(target.ShadingValue, 100);  // a style value of 0 gives 100
+    EXPECT_EQ(target.IndentLeft(), 720);
+    EXPECT_EQ(target.SpaceAfter(), 10);   // explicit
+    EXPECT_EQ(target.IndentRight(), 50);  // not defined, not cleared
+    EXPECT_EQ(target.ShadingColor(), 4);
+    EXPECT_EQ(target.ShadingValue(), 100);  // a style value of 0 gives 100
 
     ApplyParStyle(target, 1u << propSpaceAfter, style, true, defined);
-    EXPECT_EQ(target.SpaceAfter, 10);
-    EXPECT_EQ(target.IndentRight, 0);   // cleared
-    EXPECT_EQ(target.ShadingValue, 0);  // the shading value property, undefined, clears it
-    EXPECT_EQ(target.Alignment, TParAlign::paralRight);
+    EXPECT_EQ(target.SpaceAfter(), 10);
+    EXPECT_EQ(target.IndentRight(), 0);   // cleared
+    EXPECT_EQ(target.ShadingValue(), 0);  // the shading value property, undefined, clears it
+    EXPECT_EQ(target.Alignment(), TParAlign::paralRight);
     EXPECT_TRUE(target.HasFlag(kParLineSpacingMultiple));
     EXPECT_TRUE(target.HasFlag(kParContentsEntry));
-    EXPECT_EQ(target.OutlineLevel, 0);  // not defined, cleared
+    EXPECT_EQ(target.OutlineLevel(), 0);  // not defined, cleared
 
     ApplyParStyle(target, 0, style, true, 0);
     EXPECT_FALSE(target.HasFlag(kParLineSpacingMultiple));
     EXPECT_FALSE(target.HasFlag(kParContentsEntry));
-    EXPECT_EQ(target.IndentLeft, 0);
+    EXPECT_EQ(target.IndentLeft(), 0);
 }
 
 TEST(TextContainer, LongChainsFreeWithoutRecursion) {
@@ -613,7 +614,7 @@ TEST(TextContainer, LinesLongerThanSixteenBitsKeepTheirText) {
     std::u16string longText(70000, u'x');
     longText[69999] = u'Ł';
     AddParagraph(text, longText);
-    EXPECT_EQ(text.FirstPar()->FirstLine->Length, 70000);
+    EXPECT_EQ(text.FirstPar()->FirstLine()->Length(), 70000);
     EXPECT_EQ(ParagraphText(text, 0), longText);
 }
 

@@ -29,7 +29,7 @@ class Badge : public TRtObject {
 // Copies source line by line into target; answers how many lines were appended.
 int CopyLineByLine(TRtRTFTextIo& target, TRtRTFTextIo& source) {
     TParagraph* first = source.FirstPar();
-    source.SetCursor({first, first->FirstLine.get(), 0});
+    source.SetCursor({first, first->FirstLine().get(), 0});
     int lines = 1;
     while (target.AppendLineFrom(source)) ++lines;
     return lines;
@@ -67,9 +67,8 @@ TEST_F(TextCopy, AssignKeepsHiddenMarkersLineCopiesDropThem) {
     EXPECT_EQ(MergedText(lines), u"ab");
 
     // Hidden automatic text is left out of line copies as well.
-    source.OnMailMergeGetText = [](const std::string&, TRtMMInsertTextContents& c) {
-        c.Value = "v";
-    };
+    source.SetOnMailMergeGetText(
+        [](const std::string&, TRtMMInsertTextContents& c) { c.Value = "v"; });
     source.MergeText();
     TRtRTFTextIo noValues;
     noValues.Options().ViewOptions = TRtRTFTextIo::kViewHideAutomaticText;
@@ -86,9 +85,9 @@ TEST_F(TextCopy, LineCopiesMapFieldsByName) {
     EXPECT_EQ(CopyLineByLine(target, source), 3);
     EXPECT_EQ(AllText(target), u"% in %second line|last");
     // "city" finds CITY ignoring case; NAME is added under a new key.
-    const TLine& line = *target.FirstPar()->FirstLine;
-    EXPECT_EQ(line.Attrs[0].Tag, target.MergeFieldList().FindKeyByName("NAME"));
-    EXPECT_EQ(line.Attrs[5].Tag, target.MergeFieldList().FindKeyByName("CITY"));
+    const TLine& line = *target.FirstPar()->FirstLine();
+    EXPECT_EQ(line.Attrs()[0].Tag, target.MergeFieldList().FindKeyByName("NAME"));
+    EXPECT_EQ(line.Attrs()[5].Tag, target.MergeFieldList().FindKeyByName("CITY"));
     EXPECT_NE(target.MergeFieldList().FindKeyByName("NAME"),
               source.MergeFieldList().FindKeyByName("NAME"));
     // The paragraph copied line by line is whole again: its first line continues.
@@ -99,7 +98,7 @@ TEST_F(TextCopy, BookmarksAreMappedByName) {
     source.Bookmarks() = {"Intro", "Sign"};
     TParagraph* p = AddParagraph(source, u"abcd");
     const auto mark = [p](int index, uint16_t tag) {
-        TAttr& a = p->FirstLine->Attrs[static_cast<std::size_t>(index)];
+        TAttr& a = p->FirstLine()->Attrs()[static_cast<std::size_t>(index)];
         a.Style.Include(TOneWrtStyle::afsBookmark);
         a.Tag = tag;
     };
@@ -108,44 +107,45 @@ TEST_F(TextCopy, BookmarksAreMappedByName) {
     mark(2, 7);  // a tag without a name is named as the writer names it
     target.Bookmarks() = {"Sign"};
     CopyLineByLine(target, source);
-    const TLine& line = *target.FirstPar()->FirstLine;
+    const TLine& line = *target.FirstPar()->FirstLine();
     EXPECT_EQ(target.Bookmarks(), (std::vector<std::string>{"Sign", "Intro", "BM7"}));
-    EXPECT_EQ(line.Attrs[0].Tag, 0);
-    EXPECT_EQ(line.Attrs[1].Tag, 1);
-    EXPECT_EQ(line.Attrs[2].Tag, 2);
-    EXPECT_EQ(line.Attrs[3].Tag, 0);  // not a bookmark: left alone
+    EXPECT_EQ(line.Attrs()[0].Tag, 0);
+    EXPECT_EQ(line.Attrs()[1].Tag, 1);
+    EXPECT_EQ(line.Attrs()[2].Tag, 2);
+    EXPECT_EQ(line.Attrs()[3].Tag, 0);  // not a bookmark: left alone
 
     // A whole copy names its bookmarks as the source does.
     TRtRTFTextIo whole;
     whole.Assign(source);
     EXPECT_EQ(whole.Bookmarks(), (std::vector<std::string>{"Sign", "Intro", "BM7"}));
-    EXPECT_EQ(whole.FirstPar()->FirstLine->Attrs[0].Tag, 0);
+    EXPECT_EQ(whole.FirstPar()->FirstLine()->Attrs()[0].Tag, 0);
 }
 
 TEST_F(TextCopy, CopiedParagraphsLoseProtectionAndIdAndMapFonts) {
     source.Header().Fonts().FontNames[3] = "Serif";
     TParagraph* p = AddParagraph(source, u"abc");
-    p->ParFlags |= kParProtected;
-    p->ParId = 77;
-    p->IndentLeft = 360;
-    p->SpaceAfter = 120;
-    p->FirstLine->Attrs[0].FontNr = 3;
-    p->FirstLine->Attrs[1].FontNr = 150;  // out of the table
-    p->Border.Flags = kBorderPresent | kBorderCell | kBorderTop;
-    AddParagraph(source, u"next page")->ParFlags |= kParPageBreak;
+    p->SetParFlags(p->ParFlags() | kParProtected);
+    p->SetParId(77);
+    p->SetIndentLeft(360);
+    p->SetSpaceAfter(120);
+    p->FirstLine()->Attrs()[0].FontNr = 3;
+    p->FirstLine()->Attrs()[1].FontNr = 150;  // out of the table
+    p->Border().Flags = kBorderPresent | kBorderCell | kBorderTop;
+    TParagraph* pageBreakPar = AddParagraph(source, u"next page");
+    pageBreakPar->SetParFlags(pageBreakPar->ParFlags() | kParPageBreak);
     target.Header().Fonts().FontNames[0] = "Sans";
     target.Assign(source);
-    EXPECT_EQ(target.FirstPar()->Border, p->Border);
-    EXPECT_TRUE(target.FirstPar()->Next->HasFlag(kParPageBreak));
+    EXPECT_EQ(target.FirstPar()->Border(), p->Border());
+    EXPECT_TRUE(target.FirstPar()->Next()->HasFlag(kParPageBreak));
     EXPECT_FALSE(target.FirstPar()->HasFlag(kParPageBreak));
     const TParagraph& copy = *target.FirstPar();
     EXPECT_FALSE(copy.HasFlag(kParProtected));
-    EXPECT_EQ(copy.ParId, 0);
-    EXPECT_EQ(copy.IndentLeft, 360);
-    EXPECT_EQ(copy.SpaceAfter, 120);
+    EXPECT_EQ(copy.ParId(), 0);
+    EXPECT_EQ(copy.IndentLeft(), 360);
+    EXPECT_EQ(copy.SpaceAfter(), 120);
     const int serif = target.Header().AddFontName("Serif");
-    EXPECT_EQ(copy.FirstLine->Attrs[0].FontNr, serif);
-    EXPECT_EQ(copy.FirstLine->Attrs[1].FontNr, 0);
+    EXPECT_EQ(copy.FirstLine()->Attrs()[0].FontNr, serif);
+    EXPECT_EQ(copy.FirstLine()->Attrs()[1].FontNr, 0);
 }
 
 TEST_F(TextCopy, TabsColoursAndNumberingAreTranslated) {
@@ -155,27 +155,27 @@ TEST_F(TextCopy, TabsColoursAndNumberingAreTranslated) {
     source.NumberStyles().FindOrAddStyle(
         NumberStyleRec::Make(TRtNumberStyle::wp_1, u"(", u")", 360));
     TParagraph* p = AddParagraph(source, u"x");
-    p->TabSet.Include(5);
-    p->ShadingColor = 20;
-    p->NumberStyle = 1;
+    p->TabSet().Include(5);
+    p->SetShadingColor(20);
+    p->SetNumberStyle(1);
     target.Options().ViewOptions = TRtRTFTextIo::kViewMarkColors;
     target.Options().ColorMode256 = true;
     target.Header().TabPositions()[0] = 720;  // entry 0 taken: the stop goes elsewhere
     target.NumberStyles().FindOrAddStyle(
         NumberStyleRec::Make(TRtNumberStyle::wp_bullet, u"", u"", 0));
-    target.CopySource = &source;
+    target.SetCopySource(&source);
     target.AppendParagraphsFrom(source.FirstPar(), nullptr);
-    target.CopySource = nullptr;
+    target.SetCopySource(nullptr);
     const TParagraph& copy = *target.FirstPar();
     int32_t position = 1440;
     const int tab = target.Header().FindTabStopAt(position, tkRight);
     ASSERT_GE(tab, 0);
-    EXPECT_EQ(copy.TabSet, TTabSet::FromBits(uint64_t{1} << tab));
-    const ColorEntry& shade = target.Header().ColorTable().Entries[copy.ShadingColor];
+    EXPECT_EQ(copy.TabSet(), TTabSet::FromBits(uint64_t{1} << tab));
+    const ColorEntry& shade = target.Header().ColorTable().Entries[copy.ShadingColor()];
     EXPECT_EQ((std::array<int, 3>{shade.Red, shade.Green, shade.Blue}),
               (std::array<int, 3>{10, 20, 30}));
     NumberStyleRec style;
-    ASSERT_TRUE(target.NumberStyles().GetItem(nullptr, &style, copy.NumberStyle));
+    ASSERT_TRUE(target.NumberStyles().GetItem(nullptr, &style, copy.NumberStyle()));
     EXPECT_EQ(style.TextBefore, u"(");
 }
 
@@ -186,7 +186,7 @@ TEST_F(TextCopy, ObjectsAreCopiedWithNewIds) {
     TTextObj* inLine = source.AddTextObject(badge);
     inLine->Width = 400;
     source.AddTextObject(std::make_shared<Badge>());  // spends an id in the target's order
-    testing::PlaceObject(*p->FirstLine, 1, *inLine);
+    testing::PlaceObject(*p->FirstLine(), 1, *inLine);
     TTextObj* anchored = source.AddTextObject(std::make_shared<Badge>());
     anchored->ObjMode = omParagraph;
     anchored->ObjAnchor = 0;
@@ -194,12 +194,12 @@ TEST_F(TextCopy, ObjectsAreCopiedWithNewIds) {
     anchored->ExtraText = "extra";
     target.AddTextObject(std::make_shared<Badge>());  // the target's own object keeps id 1
     AddParagraph(target, u"own");
-    target.CopySource = &source;
+    target.SetCopySource(&source);
     target.AppendParagraphsFrom(source.FirstPar(), nullptr);
-    target.CopySource = nullptr;
+    target.SetCopySource(nullptr);
     ASSERT_EQ(target.TextObjects().size(), 3u);
-    const TLine& line = *target.FirstPar()->Next->FirstLine;
-    const TTextObj* copied = target.FindTextObject(line.Attrs[1].Tag);
+    const TLine& line = *target.FirstPar()->Next()->FirstLine();
+    const TTextObj* copied = target.FindTextObject(line.Attrs()[1].Tag);
     ASSERT_NE(copied, nullptr);
     EXPECT_NE(copied->Object, badge);
     EXPECT_EQ(copied->Object->WidthTW(), 400);
@@ -217,9 +217,10 @@ TEST_F(TextCopy, TableRowsAndCellData) {
     TParagraph* a = AddParagraph(source, u"a");
     TParagraph* b = AddParagraph(source, u"b");
     AddParagraph(source, u"after");
-    a->ParFlags |= kParTableCell | kParCellHasRight;
-    b->ParFlags |= kParTableCell | kParCellHasLeft;
-    a->SpaceAfter = b->SpaceAfter = 200;
+    a->SetParFlags(a->ParFlags() | (kParTableCell | kParCellHasRight));
+    b->SetParFlags(b->ParFlags() | (kParTableCell | kParCellHasLeft));
+    b->SetSpaceAfter(200);
+    a->SetSpaceAfter(200);
     for (TParagraph* cell : {a, b}) {
         TParObjectTable* data = source.GetParTable(*cell);
         data->CellWidth = cell == a ? 100 : 155;
@@ -228,13 +229,13 @@ TEST_F(TextCopy, TableRowsAndCellData) {
         data->TableId = table;
     }
     // From a row's first cell at its first line the whole row comes.
-    source.SetCursor({a, a->FirstLine.get(), 0});
+    source.SetCursor({a, a->FirstLine().get(), 0});
     EXPECT_TRUE(target.AppendLineFrom(source));
     EXPECT_EQ(AllText(target), u"a|b");
-    EXPECT_EQ(source.Cursor().Par, b->Next.get());
+    EXPECT_EQ(source.Cursor().Par, b->Next().get());
     const TParagraph* ca = target.FirstPar();
-    const TParagraph* cb = ca->Next.get();
-    EXPECT_EQ(ca->SpaceAfter, 0);
+    const TParagraph* cb = ca->Next().get();
+    EXPECT_EQ(ca->SpaceAfter(), 0);
     const TParObjectTable* da = TRtRTFText::CellDataOf(*ca);
     const TParObjectTable* db = TRtRTFText::CellDataOf(*cb);
     ASSERT_TRUE(da && db);
@@ -254,7 +255,7 @@ TEST_F(TextCopy, AssignCopiesHeaderFooterAndPageSetupUnlessIgnored) {
     source.Header().SetLeftMargin(999);
     TRtSpecialTextProperty* header = source.GetHeaderFooter(hfAllPages, true);
     header->SetText(source.NewStandaloneParagraph(8));
-    testing::SetLineText(source, *header->FirstPar()->FirstLine, u"head");
+    testing::SetLineText(source, *header->FirstPar()->FirstLine(), u"head");
     source.GetHeaderFooter(hfFirstPage, false);  // empty: not copied
     target.Assign(source);
     ASSERT_EQ(target.GetHeaderFooterCount(), 1);
@@ -293,7 +294,7 @@ TEST_F(TextCopy, HeaderFooterTextsThroughATemporaryEngine) {
     } catch (const ERtEngineError& e) {
         EXPECT_STREQ(e.what(), "Editor is already locked!");
     }
-    EXPECT_EQ(back.CopySource, nullptr);
+    EXPECT_EQ(back.CopySource(), nullptr);
 }
 
 TEST_F(TextCopy, AssigningAnotherKindThrows) {

@@ -21,15 +21,15 @@ struct Fixture {
         text.Header().SetPageHeight(15840);
         for (int i = 0; i < pages; ++i) {
             TParagraph* par = AddParagraph(text, u"page");
-            par->FirstLine->Height = 240;
-            if (i > 0) par->ParFlags |= kParPageBreak;
+            par->FirstLine()->SetHeight(240);
+            if (i > 0) par->SetParFlags(par->ParFlags() | kParPageBreak);
         }
         text.Paginate();
         field->OwnerText = &text;
     }
     std::u16string Text(std::string name, bool forMeasure = false, int32_t page = 1) {
         field->FieldName = std::move(name);
-        text.CurrentPage = page;
+        text.SetCurrentPage(page);
         std::u16string out;
         field->GetFieldText(forMeasure, out);
         return out;
@@ -63,7 +63,7 @@ TEST(TextFields, PageFields) {
 
 TEST(TextFields, PrintedPagesTakePrecedence) {
     Fixture f(2);
-    f.text.PrintedPages = {true, 7, 9};
+    f.text.SetPrintedPages({true, 7, 9});
     EXPECT_EQ(f.Text("PAGE", false, 1), u"7");
     EXPECT_EQ(f.Text("NUMPAGES"), u"9");
 }
@@ -82,11 +82,11 @@ TEST(TextFields, UnknownFieldsAndTheTextHandler) {
     Fixture f;
     EXPECT_EQ(f.Text("CUSTOM"), u"<CUSTOM>");
     bool measured = false;
-    f.text.OnTextFieldGetText = [&](TRtObjectField& field, bool& done) -> std::u16string {
+    f.text.SetOnTextFieldGetText([&](TRtObjectField& field, bool& done) -> std::u16string {
         measured = field.ForMeasure;
         done = field.FieldName == "CUSTOM";
         return done ? u"" : u"ignored unless done";
-    };
+    });
     EXPECT_EQ(f.Text("CUSTOM", true), u"");  // done with an empty text shows nothing
     EXPECT_TRUE(measured);
     EXPECT_EQ(f.Text("OTHER"), u"<OTHER>");
@@ -110,11 +110,11 @@ TEST(TextFields, BoundsComeFromTheHandler) {
     Fixture f;
     EXPECT_EQ(f.field->GetNaturalWidth(), -1);
     EXPECT_EQ(f.field->GetNaturalHeight(), -1);
-    f.text.OnTextFieldGetBounds = [](TRtObjectField&, int32_t& w, int32_t& h, int32_t& base) {
+    f.text.SetOnTextFieldGetBounds([](TRtObjectField&, int32_t& w, int32_t& h, int32_t& base) {
         w = 900;
         h = 300;
         base = 240;
-    };
+    });
     EXPECT_EQ(f.field->GetNaturalWidth(), 900);
     EXPECT_EQ(f.field->GetNaturalHeight(), 300);
     EXPECT_EQ(f.field->BoundsBase, 240);
@@ -149,7 +149,7 @@ TEST(TextFields, OutlineNumbers) {
     TRtRTFTextIo text;
     auto add = [&](std::u16string_view chars, uint8_t level) {
         TParagraph* par = AddParagraph(text, chars);
-        par->OutlineLevel = level;
+        par->SetOutlineLevel(level);
         return par;
     };
     TParagraph* orphan = add(u"orphan", 2);
@@ -181,21 +181,22 @@ TEST(TextFields, NumberingLabelsOfTheEngine) {
     TParagraph* second = AddParagraph(text, u"two");
     TParagraph* plain = AddParagraph(text, u"plain");
     TParagraph* heading = AddParagraph(text, u"heading");
-    first->NumberStyle = second->NumberStyle = roman;
-    plain->NumberStyle = 0;
-    heading->NumberStyle = 0;
-    heading->OutlineLevel = 1;
+    second->SetNumberStyle(roman);
+    first->SetNumberStyle(roman);
+    plain->SetNumberStyle(0);
+    heading->SetNumberStyle(0);
+    heading->SetOutlineLevel(1);
     text.UpdateNumbering();
 
     EXPECT_EQ(text.GetNumberingText(*first), u"(I)");
-    EXPECT_GT(text.NumberingWidth, 0);
+    EXPECT_GT(text.NumberingWidth(), 0);
     EXPECT_EQ(text.GetNumberingText(*second), u"(II)");
     EXPECT_EQ(text.NumberingField().UsedStyle->Kind, static_cast<uint8_t>(TRtNumberStyle::wp_lg_i));
     EXPECT_EQ(text.NumberingField().FieldPar, nullptr);  // not left pointing at the paragraph
     EXPECT_EQ(text.GetNumberingText(*plain), u"");
-    EXPECT_EQ(text.NumberingWidth, 0);
+    EXPECT_EQ(text.NumberingWidth(), 0);
 
-    text.OutlineNumbering = true;
+    text.SetOutlineNumbering(true);
     EXPECT_EQ(text.GetNumberingText(*heading), u"1.");
 }
 

@@ -218,19 +218,19 @@ TEST(TextFinder, SetStartPositionFindsTheParagraph) {
 
 TEST(TextFinder, ExcludedStylesAreSteppedOverButCounted) {
     Fixture f{u"abXc"};
-    f.text.FirstPar()->FirstLine->Attrs[2].Style.Include(afsHidden);
+    f.text.FirstPar()->FirstLine()->Attrs()[2].Style.Include(afsHidden);
     f.finder.Options().ExcludedStyles = {afsHidden};
     EXPECT_EQ(f.AllForward(u"abc"), (std::vector<Found>{{0, 4}}));
 }
 
 TEST(TextFinder, AttributeConditions) {
     Fixture f{u"ab ab ab"};
-    TLine& line = *f.text.FirstPar()->FirstLine;
-    for (int i : {3, 4}) line.Attrs[i].Style.Include(afsBold);
+    TLine& line = *f.text.FirstPar()->FirstLine();
+    for (int i : {3, 4}) line.Attrs()[i].Style.Include(afsBold);
     for (int i : {6, 7}) {
-        line.Attrs[i].Style.Include(afsIsInsertpoint);
-        line.Attrs[i].Tag = 7;
-        line.Attrs[i].FontNr = 2;
+        line.Attrs()[i].Style.Include(afsIsInsertpoint);
+        line.Attrs()[i].Tag = 7;
+        line.Attrs()[i].FontNr = 2;
     }
     struct Case {
         uint16_t criteria;
@@ -249,8 +249,8 @@ TEST(TextFinder, AttributeConditions) {
 
 TEST(TextFinder, ReplaceAllCountsAndKeepsTheFirstCharactersAttribute) {
     Fixture f{u"On [Date] and [Date].", u"[Date]"};
-    TLine& line = *f.text.FirstPar()->FirstLine;
-    line.Attrs[3].Style.Include(afsBold);  // the first occurrence's first character
+    TLine& line = *f.text.FirstPar()->FirstLine();
+    line.Attrs()[3].Style.Include(afsBold);  // the first occurrence's first character
     EXPECT_EQ(f.finder.ReplaceAll(u"[Date]", u"3/4/2025"), 3);
     EXPECT_EQ(AllText(f.text), u"On 3/4/2025 and 3/4/2025.|3/4/2025");
 
@@ -310,7 +310,7 @@ TEST(TextFinder, WordScan) {
 
 TEST(TextFinder, TheWordScanStepsPastAHiddenCharacterInsteadOfStandingStill) {
     Fixture f{u"ab  Xcd"};
-    f.text.FirstPar()->FirstLine->Attrs[4].Style.Include(afsHidden);  // of non-zero width
+    f.text.FirstPar()->FirstLine()->Attrs()[4].Style.Include(afsHidden);  // of non-zero width
     EXPECT_EQ(f.Words(), (std::vector<std::u16string>{u"ab", u"cd"}));
 }
 

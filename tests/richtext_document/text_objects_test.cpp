@@ -225,12 +225,12 @@ TEST(TextObjects, PositionOnSecondPageLeavesABlank) {
     TRtRTFText text;
     AddParagraph(text, u"first page");
     TParagraph* second = AddParagraph(text, u"xx xx");
-    second->ParFlags |= kParPageBreak;
+    second->SetParFlags(second->ParFlags() | kParPageBreak);
     auto probe = std::make_shared<Probe>();
     TTextObj* record = text.AddTextObject(probe);
-    TLine& line = *second->FirstLine;
+    TLine& line = *second->FirstLine();
     PlaceObject(line, 2, *record);
-    second->ParFlags &= ~kParNeedsFormat;
+    second->SetParFlags(second->ParFlags() & ~kParNeedsFormat);
 
     text.PositionTextObject(record, omPage, -1, 100, 200, kWrapNone);
     EXPECT_EQ(record->ObjMode, omPage);
@@ -242,9 +242,9 @@ TEST(TextObjects, PositionOnSecondPageLeavesABlank) {
     EXPECT_TRUE(record->ObjMarked);
     EXPECT_EQ(probe->hidden, 1);
     EXPECT_EQ(line.Text(), u"xx xx");
-    EXPECT_EQ(line.Chars[2], u' ');
-    EXPECT_EQ(line.Attrs[2].Tag, 0);
-    EXPECT_FALSE(line.Attrs[2].Style.Contains(TOneWrtStyle::afsIsObject));
+    EXPECT_EQ(line.Chars()[2], u' ');
+    EXPECT_EQ(line.Attrs()[2].Tag, 0);
+    EXPECT_FALSE(line.Attrs()[2].Style.Contains(TOneWrtStyle::afsIsObject));
     EXPECT_TRUE(second->HasFlag(kParNeedsFormat));
 }
 
@@ -263,10 +263,11 @@ TEST(TextObjects, PositionAnchors) {
         TRtRTFText text;
         AddParagraph(text, u"a");
         TParagraph* b = AddParagraph(text, u"b");
-        AddLine(text, *b, u"new page")->LineFlags |= kLineStartsPage;
+        TLine* newPageLine = AddLine(text, *b, u"new page");
+        newPageLine->SetLineFlags(newPageLine->LineFlags() | kLineStartsPage);
         TParagraph* target = AddParagraph(text, u"obj");
         TTextObj* record = text.AddTextObject(nullptr);
-        PlaceObject(*target->FirstLine, 0, *record);
+        PlaceObject(*target->FirstLine(), 0, *record);
         text.PositionTextObject(record, c.mode, c.anchor, 0, 0, 0);
         EXPECT_EQ(record->ObjAnchor, c.expected);
     }
@@ -276,10 +277,10 @@ TEST(TextObjects, PositionDoesNothingInLineOrWithoutRecord) {
     TRtRTFText text;
     TParagraph* p = AddParagraph(text, u"x");
     TTextObj* record = text.AddTextObject(nullptr);
-    PlaceObject(*p->FirstLine, 0, *record);
+    PlaceObject(*p->FirstLine(), 0, *record);
     text.PositionTextObject(record, omInLine, -1, 0, 0, 0);
     text.PositionTextObject(nullptr, omPage, -1, 0, 0, 0);
-    EXPECT_EQ(p->FirstLine->Chars[0], kObjectChar);
+    EXPECT_EQ(p->FirstLine()->Chars()[0], kObjectChar);
     EXPECT_EQ(record->ObjMode, omInLine);
 }
 

@@ -40,7 +40,7 @@ struct Fixture {
 
 TEST(TextPositions, PositionInfo) {
     Fixture f;
-    TLine* de = f.p1->FirstLine.get();
+    TLine* de = f.p1->FirstLine().get();
     struct Case {
         const TParagraph* par;
         const TLine* line;
@@ -49,10 +49,10 @@ TEST(TextPositions, PositionInfo) {
     };
     auto alone = f.text.NewStandaloneParagraph(8);
     for (const Case& c : {
-             Case{f.p0, f.p0->FirstLine.get(), 2, {2, 0, 2, 0}},
+             Case{f.p0, f.p0->FirstLine().get(), 2, {2, 0, 2, 0}},
              Case{f.p1, de, 0, {4, 1, 0, 1}},  // "d" follows the first paragraph's end
              Case{f.p1, f.fg, 1, {7, 2, 3, 1}},
-             Case{alone.get(), alone->FirstLine.get(), 1, {9, 3, 0, 2}},  // not in the text
+             Case{alone.get(), alone->FirstLine().get(), 1, {9, 3, 0, 2}},  // not in the text
          }) {
         const TPositionInfo info = f.text.GetPositionInfo(c.par, c.line, c.offset);
         EXPECT_EQ(info, c.expected) << info.AbsolutePos << "/" << info.LinesBefore << "/"
@@ -62,8 +62,8 @@ TEST(TextPositions, PositionInfo) {
 
 TEST(TextPositions, FindPosition) {
     Fixture f;
-    TLine* abc = f.p0->FirstLine.get();
-    TLine* de = f.p1->FirstLine.get();
+    TLine* abc = f.p0->FirstLine().get();
+    TLine* de = f.p1->FirstLine().get();
     struct Case {
         const char* name;
         TPositionQuery query;
@@ -101,23 +101,23 @@ TEST(TextPositions, TableCellsAndObjectsCountLikeAnyOtherParagraphAndCharacter) 
     TParagraph* second = text.ParagraphAt(2);
     ASSERT_TRUE(first->IsTableCell());
     TTextObj* record = text.AddTextObject(std::make_shared<Field>(false));
-    PlaceObject(*second->FirstLine, 0, *record);  // "cd" becomes object, "d"
+    PlaceObject(*second->FirstLine(), 0, *record);  // "cd" becomes object, "d"
 
-    EXPECT_EQ(text.GetPositionInfo(second, second->FirstLine.get(), 1),
+    EXPECT_EQ(text.GetPositionInfo(second, second->FirstLine().get(), 1),
               (TPositionInfo{6, 2, 1, 2}));
     struct Case {
         int32_t absolute;
         TextPosition expected;
     };
-    for (const Case& c : {Case{2, {first, first->FirstLine.get(), 0}},
-                          Case{5, {second, second->FirstLine.get(), 0}},
-                          Case{6, {second, second->FirstLine.get(), 1}}}) {
+    for (const Case& c : {Case{2, {first, first->FirstLine().get(), 0}},
+                          Case{5, {second, second->FirstLine().get(), 0}},
+                          Case{6, {second, second->FirstLine().get(), 1}}}) {
         TextPosition found;
         text.FindPosition({c.absolute, 0, 0, 0}, found);
         EXPECT_EQ(found, c.expected) << c.absolute;
     }
     text.LocateObject(record->Id, true, true);
-    EXPECT_EQ(text.Selection().A, (TextPosition{second, second->FirstLine.get(), 0}));
+    EXPECT_EQ(text.Selection().A, (TextPosition{second, second->FirstLine().get(), 0}));
     std::u16string chars(8, u' ');
     EXPECT_EQ(text.CopySelection(chars, {}, 8), 1);
     EXPECT_EQ(chars[0], kObjectChar);
@@ -126,7 +126,7 @@ TEST(TextPositions, TableCellsAndObjectsCountLikeAnyOtherParagraphAndCharacter) 
 TEST(TextPositions, CursorPosition) {
     Fixture f;
     f.text.SetCursorPosition({5, 0, 0, 0});
-    EXPECT_EQ(f.text.Cursor(), (TextPosition{f.p1, f.p1->FirstLine.get(), 1}));
+    EXPECT_EQ(f.text.Cursor(), (TextPosition{f.p1, f.p1->FirstLine().get(), 1}));
     EXPECT_EQ(f.text.GetCursorCharPos(), 5);
     EXPECT_EQ(f.text.GetCursorPosition(), (TPositionInfo{5, 1, 1, 1}));
 }
@@ -134,12 +134,12 @@ TEST(TextPositions, CursorPosition) {
 TEST(TextPositions, CopySelection) {
     Fixture f;
     EXPECT_FALSE(f.text.HasSelection());
-    f.text.SetSelectionEnds({{f.p1, f.fg, 1}, {f.p0, f.p0->FirstLine.get(), 1}, false});
+    f.text.SetSelectionEnds({{f.p1, f.fg, 1}, {f.p0, f.p0->FirstLine().get(), 1}, false});
     EXPECT_TRUE(f.text.HasSelection());
 
     std::u16string chars(16, u'x');
     std::vector<TAttr> attrs(16);
-    f.p0->FirstLine->Attrs[2].Style.Include(TOneWrtStyle::afsBold);
+    f.p0->FirstLine()->Attrs()[2].Style.Include(TOneWrtStyle::afsBold);
     EXPECT_EQ(f.text.CopySelection(chars, attrs, 100), 6);
     EXPECT_EQ(chars.substr(0, 7), std::u16string(u"bc\rdef\0", 7));
     EXPECT_TRUE(attrs[1].Style.Contains(TOneWrtStyle::afsBold));
@@ -169,10 +169,11 @@ TEST(TextPositions, SelectingObjects) {
     TTextObj* a = f.text.AddTextObject(std::make_shared<Field>(false));
     TTextObj* b = f.text.AddTextObject(std::make_shared<Field>(false));
     TTextObj* field = f.text.AddTextObject(std::make_shared<Field>(true));
-    PlaceObject(*f.p0->FirstLine, 1, *field);
+    PlaceObject(*f.p0->FirstLine(), 1, *field);
     std::vector<uint16_t> changed;
     f.text.SetObjectSelectionNotification([&](TTextObj& r) { changed.push_back(r.Id); });
-    f.text.SetSelectionEnds({{f.p0, f.p0->FirstLine.get(), 0}, {f.p0, f.p0->FirstLine.get(), 2}});
+    f.text.SetSelectionEnds(
+        {{f.p0, f.p0->FirstLine().get(), 0}, {f.p0, f.p0->FirstLine().get(), 2}});
 
     f.text.SetSelectedObject(a);
     EXPECT_EQ(f.text.Selection().A.Par, nullptr);  // the text selection is cleared first
@@ -189,8 +190,8 @@ TEST(TextPositions, SelectingObjects) {
     f.text.SetSelectedObject(field);
     EXPECT_FALSE(field->Selected);
     EXPECT_EQ(f.text.SelectedObject(), nullptr);
-    EXPECT_EQ(f.text.Selection().A, (TextPosition{f.p0, f.p0->FirstLine.get(), 1}));
-    EXPECT_EQ(f.text.Selection().B, (TextPosition{f.p0, f.p0->FirstLine.get(), 2}));
+    EXPECT_EQ(f.text.Selection().A, (TextPosition{f.p0, f.p0->FirstLine().get(), 1}));
+    EXPECT_EQ(f.text.Selection().B, (TextPosition{f.p0, f.p0->FirstLine().get(), 2}));
 
     f.text.SetSelectedObject(a);
     f.text.SetSelectedObject(nullptr);

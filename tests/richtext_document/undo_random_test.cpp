@@ -39,14 +39,14 @@ void BuildLetter(TRtRTFText& text) {
     text.Header().Fonts().AddFontName("Courier New");
     text.MergeFieldList().AddName("LAST", MergeFieldData{});
     TParagraph* p = AddParagraph(text, u"Dear MSmith, thank you.");
-    for (int i = 5; i < 6; ++i) p->FirstLine->Attrs[i] = Styled({afsIsInsertpoint}, 0, 1);
-    for (int i = 6; i < 11; ++i) p->FirstLine->Attrs[i] = Styled({afsAutomatic}, 0, 1);
-    p->FirstLine->Attrs[0] = Styled({afsBold}, 1);
+    for (int i = 5; i < 6; ++i) p->FirstLine()->Attrs()[i] = Styled({afsIsInsertpoint}, 0, 1);
+    for (int i = 6; i < 11; ++i) p->FirstLine()->Attrs()[i] = Styled({afsAutomatic}, 0, 1);
+    p->FirstLine()->Attrs()[0] = Styled({afsBold}, 1);
 
     p = AddParagraph(text, u"This letter ");
     AddLine(text, *p, u"has two lines.");
-    p->FirstLine->Next->Attrs[4] = Styled({afsItalic}, 2);
-    p->IndentFirst = 360;
+    p->FirstLine()->Next()->Attrs()[4] = Styled({afsItalic}, 2);
+    p->SetIndentFirst(360);
 
     p = AddParagraph(text, u"");
     std::vector<TParProps> cells(3);
@@ -59,15 +59,15 @@ void BuildLetter(TRtRTFText& text) {
     text.AppendTableRow(p, cells);
 
     p = AddParagraph(text, u"Yours sincerely");
-    p->ParFlags = 0;  // not a cell like the one before it
-    p->Border.Flags = kBorderPresent | kBorderTop;
-    p->Border.Width = 10;
-    p->Alignment = TParAlign::paralRight;
+    p->SetParFlags(0);  // not a cell like the one before it
+    p->Border().Flags = kBorderPresent | kBorderTop;
+    p->Border().Width = 10;
+    p->SetAlignment(TParAlign::paralRight);
     AddParagraph(text, u"Łódź 東京 \U0001F600 end");
 
     TRtSpecialTextProperty* header = text.GetHeaderFooter(hfAllPages, true);
     header->SetText(text.NewStandaloneParagraph(20));
-    testing::SetLineText(text, *header->FirstPar()->FirstLine, u"Letterhead");
+    testing::SetLineText(text, *header->FirstPar()->FirstLine(), u"Letterhead");
     text.Options().ProtectedProp = {TProtectProp::ppIsInsertpoint, TProtectProp::ppAutomatic};
 }
 
@@ -117,11 +117,11 @@ class RandomEditor {
     int Count() const { return text_.CountParagraphs(text_.FirstPar(), nullptr); }
     TParagraph* AnyParagraph() { return text_.ParagraphAt(Pick(Count())); }
     TLine* AnyLine(TParagraph& p) {
-        TLine* l = p.FirstLine.get();
-        for (int n = Pick(CountLines(p)); n > 0; --n) l = l->Next.get();
+        TLine* l = p.FirstLine().get();
+        for (int n = Pick(CountLines(p)); n > 0; --n) l = l->Next().get();
         return l;
     }
-    int32_t AnyOffset(const TLine& l) { return Pick(l.Length + 1); }
+    int32_t AnyOffset(const TLine& l) { return Pick(l.Length() + 1); }
     char16_t AnyChar() { return u"abcXYZ ,.é"[Pick(10)]; }
 
     void TypeRun() {
@@ -138,22 +138,22 @@ class RandomEditor {
     void DeleteInLine() {
         TParagraph* p = AnyParagraph();
         TLine* l = AnyLine(*p);
-        if (l->Length == 0) return Split();
+        if (l->Length() == 0) return Split();
         text_.SaveUndo(p, usParagraphText, ukDelete);
-        text_.DeleteChar(p, l, Pick(l->Length));
+        text_.DeleteChar(p, l, Pick(l->Length()));
     }
 
     void JoinLines() {
         TParagraph* p = AnyParagraph();
         TLine* l = AnyLine(*p);
-        if (!l->Next) return TypeRun();
+        if (!l->Next()) return TypeRun();
         text_.SaveUndo(p, usParagraphText, ukDelete);
-        text_.DeleteChar(p, l, l->Length);
+        text_.DeleteChar(p, l, l->Length());
     }
 
     void JoinParagraphs() {
         TParagraph* p = AnyParagraph();
-        TParagraph* q = p->Next.get();
+        TParagraph* q = p->Next().get();
         // A paragraph joined into a table cell takes the cell's data along, which the
         // paragraph step does not take back; a sound editing layer snapshots that case.
         if (q == nullptr || p->IsTableCell() || q->IsTableCell()) return TypeRun();
@@ -161,17 +161,17 @@ class RandomEditor {
         // Steps are saved only for a join that will happen.
         const bool inserting = text_.Options().Inserting;
         text_.Options().Inserting = false;
-        const bool refused = text_.IsProtectedAt(p, last, last->Length);
+        const bool refused = text_.IsProtectedAt(p, last, last->Length());
         text_.Options().Inserting = inserting;
         if (refused) return TypeRun();
-        const bool emptyBetween = last == p->FirstLine.get() && last->Length == 0 && p->Prev;
+        const bool emptyBetween = last == p->FirstLine().get() && last->Length() == 0 && p->Prev();
         if (emptyBetween) {
             text_.SaveUndo(p, usParDeleted, ukDelete);
         } else {
             text_.SaveUndo(p, usParagraph, ukDelete);
             text_.SaveUndo(q, usParDeleted, ukDelete);
         }
-        text_.DeleteChar(p, last, last->Length);
+        text_.DeleteChar(p, last, last->Length());
     }
 
     void Split() {
@@ -179,7 +179,7 @@ class RandomEditor {
         TLine* l = AnyLine(*p);
         text_.SaveUndo(p, usParagraph, ukInput);
         if (text_.SplitParagraph(p, l, AnyOffset(*l))) {
-            text_.SaveUndo(p->Next.get(), usParInserted, ukInput);
+            text_.SaveUndo(p->Next().get(), usParInserted, ukInput);
         }
     }
 
@@ -197,7 +197,7 @@ class RandomEditor {
         if (p1 == p2 && l1 != l2) {
             // Keep the range running forward through the paragraph.
             bool l2AfterL1 = false;
-            for (const TLine* l = l1; l != nullptr; l = l->Next.get()) l2AfterL1 |= l == l2;
+            for (const TLine* l = l1; l != nullptr; l = l->Next().get()) l2AfterL1 |= l == l2;
             if (!l2AfterL1) std::swap(l1, l2);
         }
         if (snapshots_) {
@@ -232,11 +232,11 @@ class RandomEditor {
         const uint8_t kind = kinds[Pick(6)];
         text_.SaveUndo(p, kind, ukAttributeModification);
         const bool all = kind == usParLayout;
-        if (all || kind == usIndents) p->IndentLeft = static_cast<int16_t>(Pick(1440));
-        if (all || kind == usSpacing) p->SpaceAfter = static_cast<int16_t>(Pick(240));
-        if (all || kind == usAlignment) p->Alignment = static_cast<TParAlign>(Pick(4));
-        if (all || kind == usBorders) p->Border.Flags = kBorderPresent | kBorderBottom;
-        if (all || kind == usTabSet) p->TabSet.Include(Pick(64));
+        if (all || kind == usIndents) p->SetIndentLeft(static_cast<int16_t>(Pick(1440)));
+        if (all || kind == usSpacing) p->SetSpaceAfter(static_cast<int16_t>(Pick(240)));
+        if (all || kind == usAlignment) p->SetAlignment(static_cast<TParAlign>(Pick(4)));
+        if (all || kind == usBorders) p->Border().Flags = kBorderPresent | kBorderBottom;
+        if (all || kind == usTabSet) p->TabSet().Include(Pick(64));
     }
 
     void InsertChain() {
@@ -248,9 +248,9 @@ class RandomEditor {
         const int parts = 1 + Pick(3);
         for (int i = 0; i < parts; ++i) {
             auto part = text_.NewStandaloneParagraph(4);
-            testing::SetLineText(text_, *part->FirstLine, u"new" + std::u16string(1, AnyChar()),
+            testing::SetLineText(text_, *part->FirstLine(), u"new" + std::u16string(1, AnyChar()),
                                  Styled({}, 2));
-            part->IndentLeft = static_cast<int16_t>(100 * i);
+            part->SetIndentLeft(static_cast<int16_t>(100 * i));
             last = LinkParagraphAfter(head, last, std::move(part));
         }
         const int index = text_.CountParagraphs(text_.FirstPar(), p) - 1;

@@ -54,7 +54,7 @@ struct UndoFixture {
     void Type(int n, char16_t c) {
         TParagraph* p = Par(n);
         text.SaveUndo(p, usParagraphText, ukInput);
-        text.InsertChar(p, p->FirstLine.get(), c, p->FirstLine->Length);
+        text.InsertChar(p, p->FirstLine().get(), c, p->FirstLine()->Length());
     }
 };
 
@@ -155,21 +155,21 @@ TEST(Undo, UndoTakesBackTheNewestGroupAndReportsTheKindLeft) {
     UndoFixture f;
     f.text.NextUndoGroup();
     f.text.SaveUndo(f.Par(2), usIndents, ukIndentModification);
-    f.Par(2)->IndentLeft = 720;
+    f.Par(2)->SetIndentLeft(720);
     f.text.NextUndoGroup();
     f.text.SaveUndo(f.Par(0), usParagraphText, ukInput);
     f.text.SaveUndo(f.Par(1), usParagraphText, ukDelete);
-    f.text.DeleteChar(f.Par(0), f.Par(0)->FirstLine.get(), 0);
-    f.text.DeleteChar(f.Par(1), f.Par(1)->FirstLine.get(), 0);
+    f.text.DeleteChar(f.Par(0), f.Par(0)->FirstLine().get(), 0);
+    f.text.DeleteChar(f.Par(1), f.Par(1)->FirstLine().get(), 0);
     EXPECT_EQ(f.reportedKinds, (std::vector<int>{ukIndentModification, ukInput, ukDelete}));
     f.reportedKinds.clear();
 
     f.text.Undo();
     EXPECT_EQ(AllText(f.text), u"alpha|beta|gamma");
-    EXPECT_EQ(f.Par(2)->IndentLeft, 720);
+    EXPECT_EQ(f.Par(2)->IndentLeft(), 720);
     EXPECT_EQ(f.text.GetUndoKind(), ukIndentModification);
     f.text.Undo();
-    EXPECT_EQ(f.Par(2)->IndentLeft, 0);
+    EXPECT_EQ(f.Par(2)->IndentLeft(), 0);
     EXPECT_EQ(f.text.GetUndoKind(), ukNone);
     EXPECT_EQ(f.reportedKinds, (std::vector<int>{ukIndentModification, ukNone}));
     f.text.Undo();  // nothing left: nothing happens
@@ -193,20 +193,24 @@ TEST(Undo, PropertyStepsRestoreTheirOwnProperties) {
         UndoFixture f;
         TParagraph* p = f.Par(1);
         f.text.SaveUndo(p, c.kind, ukChanges);
-        p->IndentFirst = p->IndentLeft = p->IndentRight = 100;
-        p->SpaceBefore = p->SpaceAfter = p->LineSpacing = 200;
-        p->Alignment = TParAlign::paralBlock;
-        p->Border.Flags = kBorderPresent | kBorderBottom;
-        p->Border.Width = 15;
-        p->TabSet.Include(3);
+        p->SetIndentRight(100);
+        p->SetIndentLeft(100);
+        p->SetIndentFirst(100);
+        p->SetLineSpacing(200);
+        p->SetSpaceAfter(200);
+        p->SetSpaceBefore(200);
+        p->SetAlignment(TParAlign::paralBlock);
+        p->Border().Flags = kBorderPresent | kBorderBottom;
+        p->Border().Width = 15;
+        p->TabSet().Include(3);
         f.text.Undo();
-        EXPECT_EQ(p->IndentLeft == 0 && p->IndentFirst == 0 && p->IndentRight == 0, c.indents)
+        EXPECT_EQ(p->IndentLeft() == 0 && p->IndentFirst() == 0 && p->IndentRight() == 0, c.indents)
             << int{c.kind};
-        EXPECT_EQ(p->SpaceBefore == 0 && p->SpaceAfter == 0 && p->LineSpacing == 0, c.spacing)
+        EXPECT_EQ(p->SpaceBefore() == 0 && p->SpaceAfter() == 0 && p->LineSpacing() == 0, c.spacing)
             << int{c.kind};
-        EXPECT_EQ(p->Alignment == TParAlign::paralLeft, c.alignment) << int{c.kind};
-        EXPECT_EQ(p->Border == TBorder{}, c.borders) << int{c.kind};
-        EXPECT_EQ(p->TabSet.Empty(), c.tabs) << int{c.kind};
+        EXPECT_EQ(p->Alignment() == TParAlign::paralLeft, c.alignment) << int{c.kind};
+        EXPECT_EQ(p->Border() == TBorder{}, c.borders) << int{c.kind};
+        EXPECT_EQ(p->TabSet().Empty(), c.tabs) << int{c.kind};
     }
 }
 
@@ -224,8 +228,8 @@ TEST(Undo, InsertedParagraphIsDeletedAgain) {
     UndoFixture f;
     TParagraph* p = f.Par(1);
     f.text.SaveUndo(p, usParagraph, ukInput);
-    f.text.SplitParagraph(p, p->FirstLine.get(), 2);
-    f.text.SaveUndo(p->Next.get(), usParInserted, ukInput);
+    f.text.SplitParagraph(p, p->FirstLine().get(), 2);
+    f.text.SaveUndo(p->Next().get(), usParInserted, ukInput);
     EXPECT_EQ(AllText(f.text), u"alpha|be|ta|gamma");
     f.text.Undo();
     EXPECT_EQ(AllText(f.text), u"alpha|beta|gamma");
@@ -257,7 +261,7 @@ TEST(Undo, DeletedCellComesBackWithItsCellData) {
     TParagraph* left = f.Par(3);
     f.text.SaveUndo(left, usParagraph, ukChanges);
     f.text.FreeParObjects(*left);
-    left->ParFlags = 0;
+    left->SetParFlags(0);
     f.text.Undo();
     f.text.Undo();
     EXPECT_EQ(DumpModel(f.text), before);
@@ -266,7 +270,7 @@ TEST(Undo, DeletedCellComesBackWithItsCellData) {
 TEST(Undo, CursorReturnsToWhereTheStepWasSaved) {
     UndoFixture f;
     TParagraph* p = f.Par(1);
-    f.text.SetCursor({p, p->FirstLine.get(), 3});
+    f.text.SetCursor({p, p->FirstLine().get(), 3});
     f.text.SetScroll(0, 40);
     f.text.SaveUndo(p, usParagraphText, ukInput);
     f.text.SetCursorCharPos(0);
@@ -327,9 +331,9 @@ TEST(Undo, RedoBringsBackAWholeCommandAndCanBeUndone) {
         TParagraph* p0 = f.Par(0);
         f.text.SaveUndo(p0, usParagraph, ukDelete);
         f.text.SaveUndo(f.Par(1), usParDeleted, ukDelete);
-        f.text.DeleteChar(p0, p0->FirstLine.get(), 5);  // joins alpha and beta
+        f.text.DeleteChar(p0, p0->FirstLine().get(), 5);  // joins alpha and beta
         f.text.SaveUndo(f.Par(1), usAlignment, ukAlignmentModification);
-        f.Par(1)->Alignment = TParAlign::paralRight;
+        f.Par(1)->SetAlignment(TParAlign::paralRight);
         const std::string done = DumpModel(f.text);
 
         f.text.Undo();
@@ -348,8 +352,8 @@ TEST(Undo, RtfSnapshotsBringBackTheDocument) {
     f.text.NextUndoGroup();
     TParagraph* p0 = f.Par(0);
     f.text.SaveUndo(p0, usParagraph, ukDelete);
-    f.text.DeleteChar(p0, p0->FirstLine.get(), 5);  // joins alpha and beta
-    f.Par(1)->Alignment = TParAlign::paralRight;
+    f.text.DeleteChar(p0, p0->FirstLine().get(), 5);  // joins alpha and beta
+    f.Par(1)->SetAlignment(TParAlign::paralRight);
     ASSERT_EQ(f.text.UndoSteps().size(), 1u);
     const std::string done = Content(f.text);
     ASSERT_NE(done, start);
@@ -454,7 +458,7 @@ TEST(Undo, SnapshotRestoresHeaderAndFooterTexts) {
         header->SetText(f.text.NewStandaloneParagraph(8));
         TAttr attr;
         attr.Size = 10;
-        testing::SetLineText(f.text, *header->FirstPar()->FirstLine, u"Letterhead", attr);
+        testing::SetLineText(f.text, *header->FirstPar()->FirstLine(), u"Letterhead", attr);
         const std::string before = Content(f.text);
         f.text.SaveUndoSnapshot(ukChanges);
         f.text.FreeHeaderFooterTexts();

@@ -44,9 +44,9 @@ TEST(UnicodeText, SurvivesMemoryFormatSwitchesAndLineGrowth) {
     TRtRTFText text;
     TParagraph* p = AddParagraph(text, u"Łódź");
     text.SetMemoryFormat(TRtMemoryFormat::fmPlainText);
-    text.ReallocLine(*p->FirstLine, 100);
+    text.ReallocLine(*p->FirstLine(), 100);
     text.SetMemoryFormat(TRtMemoryFormat::fmRichText);
-    text.ReallocLine(*p->FirstLine, 6);
+    text.ReallocLine(*p->FirstLine(), 6);
     EXPECT_EQ(AllText(text), u"Łódź");
 }
 

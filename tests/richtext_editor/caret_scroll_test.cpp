@@ -71,10 +71,10 @@ TEST_F(CaretScrollTest, CharacterIndexAtAnX) {
     // Two lines: "aaaa aaaa " (10) and "aa" (2). Character k of line 1 starts at 1 + its
     // widths (the twips mode keeps the first x at least 1).
     TParagraph* par = Paragraph(0, u"aaaa aaaa aa");
-    const TLine& first = *par->FirstLine;
-    const TLine& second = *first.Next;
-    ASSERT_EQ(first.Length, 10);
-    ASSERT_EQ(second.Length, 2);
+    const TLine& first = *par->FirstLine();
+    const TLine& second = *first.Next();
+    ASSERT_EQ(first.Length(), 10);
+    ASSERT_EQ(second.Length(), 2);
     struct Case {
         const TLine* line;
         int32_t x;
@@ -102,11 +102,11 @@ TEST_F(CaretScrollTest, CharacterIndexAtAnX) {
 
 TEST_F(CaretScrollTest, SurrogatePairsAreNeverSplit) {
     TParagraph* par = Paragraph(0, u"a\U0001F600b");
-    const TLine& line = *par->FirstLine;
-    ASSERT_EQ(line.Length, 4);
+    const TLine& line = *par->FirstLine();
+    ASSERT_EQ(line.Length(), 4);
     const int32_t pairLeft = text.GetCharX(*par, line, 1);
     const int32_t secondHalf = text.GetCharX(*par, line, 2);
-    const int32_t inSecondHalf = secondHalf + (line.Attrs[2].Width > 0 ? 1 : 0);
+    const int32_t inSecondHalf = secondHalf + (line.Attrs()[2].Width > 0 ? 1 : 0);
     EXPECT_EQ(text.GetCharIndexAt(*par, line, pairLeft), 1);
     EXPECT_EQ(text.GetCharIndexAt(*par, line, inSecondHalf), 3);
     // Through a click: after the pair, or before it while extending a selection backwards.
@@ -127,17 +127,17 @@ TEST_F(CaretScrollTest, FindLineAtTakesTheCellUnderX) {
     text.AppendTableRow(p, cells);
     text.FormatAll();
     TParagraph* first = nullptr;
-    for (TParagraph* q = text.FirstPar(); q != nullptr; q = q->Next.get())
+    for (TParagraph* q = text.FirstPar(); q != nullptr; q = q->Next().get())
         if (q->IsTableCell()) {
             first = q;
             break;
         }
     ASSERT_NE(first, nullptr);
-    TParagraph* second = first->Next.get();
+    TParagraph* second = first->Next().get();
     ASSERT_TRUE(second->IsTableCell());
     // Cells lie side by side: a point in the right half finds the second cell.
-    second->FirstLine->Y = first->FirstLine->Y;
-    const int32_t y = first->FirstLine->Y + 10;
+    second->FirstLine()->SetY(first->FirstLine()->Y());
+    const int32_t y = first->FirstLine()->Y() + 10;
     struct Case {
         int32_t x;
         TParagraph* par;
@@ -162,8 +162,8 @@ TEST_F(CaretScrollTest, NothingMatchingGivesTheLastLine) {
 
 TEST_F(CaretScrollTest, SelectionStartingAtAWrappedLineEnd) {
     TParagraph* par = Paragraph(0, u"aaaa aaaa aa");
-    TLine* first = par->FirstLine.get();
-    TLine* second = first->Next.get();
+    TLine* first = par->FirstLine().get();
+    TLine* second = first->Next().get();
     // Position 10 is the end of the first line: the selection starts on the second.
     ASSERT_TRUE(text.SelectRange(10, 2));
     const TextSelection& sel = text.Selection();
@@ -171,8 +171,8 @@ TEST_F(CaretScrollTest, SelectionStartingAtAWrappedLineEnd) {
     EXPECT_EQ(sel.A.Pos, 0);
     EXPECT_EQ(sel.B.Line, second);
     EXPECT_EQ(sel.B.Pos, 2);
-    EXPECT_EQ(first->LineFlags & kLineInSelection, 0);
-    EXPECT_NE(second->LineFlags & kLineInSelection, 0);
+    EXPECT_EQ(first->LineFlags() & kLineInSelection, 0);
+    EXPECT_NE(second->LineFlags() & kLineInSelection, 0);
     int32_t start = 0, length = 0;
     ASSERT_TRUE(text.GetSelectionRange(start, length));
     EXPECT_EQ(start, 10);
@@ -182,7 +182,7 @@ TEST_F(CaretScrollTest, SelectionStartingAtAWrappedLineEnd) {
     ASSERT_TRUE(text.SelectRange(2, 8));
     EXPECT_EQ(text.Selection().B.Line, first);
     EXPECT_EQ(text.Selection().B.Pos, 10);
-    EXPECT_EQ(first->LineFlags & kLineSelectedWithEnd, 0);
+    EXPECT_EQ(first->LineFlags() & kLineSelectedWithEnd, 0);
     EXPECT_FALSE(text.SelectRange(3, 0));
     EXPECT_FALSE(text.GetSelectionRange(start, length));
 }
@@ -309,7 +309,7 @@ TEST_F(CaretScrollTest, HorizontalScrollCommands) {
 TEST_F(CaretScrollTest, ShowCaretScrollsTheCursorLineIntoView) {
     Lines(100);
     TParagraph* par = text.ParagraphAt(50);
-    text.SetCursor({par, par->FirstLine.get(), 0});
+    text.SetCursor({par, par->FirstLine().get(), 0});
     text.ShowCaret();
     // The line (12000..12240) is far below: a jump puts it in view.
     EXPECT_LE(text.VertScrollPos(), 12000);
@@ -319,23 +319,23 @@ TEST_F(CaretScrollTest, ShowCaretScrollsTheCursorLineIntoView) {
     // A line just below the window scrolls by pixels.
     par = text.ParagraphAt(scroll / 240 + 10);
     window.scrolls.clear();
-    text.SetCursor({par, par->FirstLine.get(), 0});
+    text.SetCursor({par, par->FirstLine().get(), 0});
     text.ShowCaret();
     EXPECT_EQ(window.scrolls.size(), 1u);
-    EXPECT_GE(text.VertScrollPos() + 2400, par->FirstLine->Y + 240);
+    EXPECT_GE(text.VertScrollPos() + 2400, par->FirstLine()->Y() + 240);
 }
 
 TEST_F(CaretScrollTest, CaretTakesTheCharacterWidthWhenOverwriting) {
     TParagraph* par = Paragraph(0, u"aWa");
-    text.SetCursor({par, par->FirstLine.get(), 1});
+    text.SetCursor({par, par->FirstLine().get(), 1});
     text.UpdateCaretMetrics();
     EXPECT_EQ(text.Caret().Width, 15);  // one pixel in twips
     text.Options().Inserting = false;
     text.UpdateCaretMetrics();
-    EXPECT_EQ(text.Caret().Width, par->FirstLine->Attrs[1].Width);
-    EXPECT_EQ(text.Caret().X, text.GetCharX(*par, *par->FirstLine, 1));
+    EXPECT_EQ(text.Caret().Width, par->FirstLine()->Attrs()[1].Width);
+    EXPECT_EQ(text.Caret().X, text.GetCharX(*par, *par->FirstLine(), 1));
     // One above and one below the character's ascent.
-    EXPECT_EQ(text.Caret().Height, par->FirstLine->Attrs[1].Ascent + 2);
+    EXPECT_EQ(text.Caret().Height, par->FirstLine()->Attrs()[1].Ascent + 2);
 }
 
 TEST_F(CaretScrollTest, ClickMovesTheCursor) {

@@ -112,7 +112,7 @@ const MoveCase kCases[] = {
      u"a|b|c|d|e|f|g|h|i|j|k|l",
      {0, 0},
      [](auto& e) {
-         e.text.InputOptions.Include(TRtInputOption::rtMoveCPOnPageUpDown);
+         e.text.InputOptions().Include(TRtInputOption::rtMoveCPOnPageUpDown);
          Cmd(e, ckPageDown);
      },
      {10, 0}},
@@ -120,7 +120,7 @@ const MoveCase kCases[] = {
      u"a|b|c|d|e|f|g|h|i|j|k|l",
      {11, 1},
      [](auto& e) {
-         e.text.InputOptions.Include(TRtInputOption::rtMoveCPOnPageUpDown);
+         e.text.InputOptions().Include(TRtInputOption::rtMoveCPOnPageUpDown);
          Cmd(e, ckPageUp);
      },
      {1, 1}},
@@ -203,11 +203,11 @@ const MoveCase kCases[] = {
      u"abcd|efgh",
      {0, 0},
      [](auto& e) {
-         const TLine& first = *e.Par(0)->FirstLine;
-         const TLine& second = *e.Par(1)->FirstLine;
-         e.text.CaretFromPoint(e.text.GetCharX(*e.Par(0), first, 1) + 10, first.Y + 10, false,
+         const TLine& first = *e.Par(0)->FirstLine();
+         const TLine& second = *e.Par(1)->FirstLine();
+         e.text.CaretFromPoint(e.text.GetCharX(*e.Par(0), first, 1) + 10, first.Y() + 10, false,
                                false);
-         e.text.CaretFromPoint(e.text.GetCharX(*e.Par(1), second, 3) + 10, second.Y + 10, false,
+         e.text.CaretFromPoint(e.text.GetCharX(*e.Par(1), second, 3) + 10, second.Y() + 10, false,
                                true);
      },
      {1, 3},
@@ -298,7 +298,7 @@ TEST(CursorMove, AnExtendingMoveIntoAnotherCellMarksCells) {
     EXPECT_EQ(e.text.MarkCount(), 2);
     // With the keep-cells switch the selection stays text.
     e.text.CursorCommand(ckLeft, false);
-    e.text.KeepCells = true;
+    e.text.SetKeepCells(true);
     e.Place({count - 2, 3});
     e.text.CursorCommand(ckRight, true);
     e.text.CursorCommand(ckRight, true);
@@ -309,14 +309,14 @@ TEST(CursorMove, AnExtendingMoveIntoAnotherCellMarksCells) {
 TEST(ViewSettings, FontZoomScalesTheLineHeights) {
     InputEngine e;
     e.Load(u"ab|cd");
-    const int32_t height = e.Par(0)->FirstLine->Height;
+    const int32_t height = e.Par(0)->FirstLine()->Height();
     e.text.SetZoomY(200);
-    EXPECT_EQ(e.Par(0)->FirstLine->Height, 2 * height);
-    EXPECT_EQ(e.Par(1)->FirstLine->Y, 2 * height);
+    EXPECT_EQ(e.Par(0)->FirstLine()->Height(), 2 * height);
+    EXPECT_EQ(e.Par(1)->FirstLine()->Y(), 2 * height);
     e.text.SetZoomY(0);  // ignored
     EXPECT_EQ(e.text.Settings().FontZoom, 200);
     e.text.SetZoomY(100);
-    EXPECT_EQ(e.Par(0)->FirstLine->Height, height);
+    EXPECT_EQ(e.Par(0)->FirstLine()->Height(), height);
 }
 
 TEST(CursorMove, SpreadsheetMovementGoesToTheCellOfTheRowBelow) {
@@ -337,7 +337,7 @@ TEST(CursorMove, SpreadsheetMovementGoesToTheCellOfTheRowBelow) {
     e.text.CursorCommand(ckLineDown, false);
     EXPECT_EQ(e.Caret().par, 3);
     // ... with spreadsheet movement the cell below, and back up again.
-    e.text.InputOptions.Include(TRtInputOption::rtSpreadsheetCursorMovement);
+    e.text.InputOptions().Include(TRtInputOption::rtSpreadsheetCursorMovement);
     e.Place({2, 1});
     e.text.CursorCommand(ckLineDown, false);
     EXPECT_EQ(e.Caret().par, 4);
@@ -350,11 +350,11 @@ TEST(CursorMove, SelectionMarksTheSelectedLines) {
     e.Load(u"ab|cd|ef");
     e.Place({0, 1});
     e.text.CursorCommand(ckLineDown, true);
-    EXPECT_NE(e.Par(0)->FirstLine->LineFlags & kLineInSelection, 0);
-    EXPECT_NE(e.Par(1)->FirstLine->LineFlags & kLineInSelection, 0);
-    EXPECT_EQ(e.Par(2)->FirstLine->LineFlags & kLineInSelection, 0);
+    EXPECT_NE(e.Par(0)->FirstLine()->LineFlags() & kLineInSelection, 0);
+    EXPECT_NE(e.Par(1)->FirstLine()->LineFlags() & kLineInSelection, 0);
+    EXPECT_EQ(e.Par(2)->FirstLine()->LineFlags() & kLineInSelection, 0);
     e.text.CursorCommand(ckLineUp, true);  // back to the anchor: nothing selected beyond it
-    EXPECT_EQ(e.Par(1)->FirstLine->LineFlags & kLineInSelection, 0);
+    EXPECT_EQ(e.Par(1)->FirstLine()->LineFlags() & kLineInSelection, 0);
 }
 
 TEST(CursorMove, TheExcludedEndParagraph) {
@@ -371,7 +371,7 @@ TEST(CursorMove, EditFieldModeKeepsTheCaretInFields) {
     e.Load(u"ab\u00abcd\u00bbef\u00abg\u00bb");
     e.text.Options().ProtectedProp.Include(TProtectProp::ppAllExceptForEditFields);
     // A click into plain text goes right after the line's first field start.
-    const TLine& line = *e.Par(0)->FirstLine;
+    const TLine& line = *e.Par(0)->FirstLine();
     e.text.CaretFromPoint(e.text.GetCharX(*e.Par(0), line, 0) + 10, 10, false, false);
     EXPECT_EQ(e.Caret(), (Spot{0, 3}));
     EXPECT_EQ(e.text.GetEditFieldState(), 1);
@@ -391,10 +391,10 @@ TEST(CursorMove, ChainedBoxesHandTheCaretOn) {
     second.Load(u"cd");
     first.text.SetEditBoxModes(TRtEditBoxModes{TRtEditBoxMode::rtemCheckCursorMovement});
     second.text.SetEditBoxModes(TRtEditBoxModes{TRtEditBoxMode::rtemCheckCursorMovement});
-    first.text.BoxEvents.OnEditBoxCursorLeaves = [&](bool up, char16_t) {
+    first.text.BoxEvents().OnEditBoxCursorLeaves = [&](bool up, char16_t) {
         return up ? nullptr : &second.text;
     };
-    second.text.BoxEvents.OnEditBoxCursorLeaves = [&](bool up, char16_t) {
+    second.text.BoxEvents().OnEditBoxCursorLeaves = [&](bool up, char16_t) {
         return up ? &first.text : nullptr;
     };
     first.Place({0, 2});
@@ -415,19 +415,19 @@ namespace {
 TEST(HotText, TheRunUnderTheMouseTurnsHotAndBackAgain) {
     testing::InputEngine e;
     e.Load(u"see www here");
-    TLine& line = *e.Par(0)->FirstLine;
-    for (int i = 4; i < 7; ++i) line.Attrs[i].Style.Include(TOneWrtStyle::afsHyperLink);
+    TLine& line = *e.Par(0)->FirstLine();
+    for (int i = 4; i < 7; ++i) line.Attrs()[i].Style.Include(TOneWrtStyle::afsHyperLink);
     e.text.Looks().HyperlinkTextAttr.HotStyleIsActive = true;
     int activated = 0, deactivated = 0;
-    e.text.OnActivateHotStyle = [&](const TAttr&, TParagraph&, TLine&, int32_t) { ++activated; };
-    e.text.OnDeactivateHotStyle = [&] { ++deactivated; };
-    auto hot = [&](int i) { return line.Attrs[i].Style.Contains(TOneWrtStyle::afsHotStyle); };
+    e.text.SetOnActivateHotStyle([&](const TAttr&, TParagraph&, TLine&, int32_t) { ++activated; });
+    e.text.SetOnDeactivateHotStyle([&] { ++deactivated; });
+    auto hot = [&](int i) { return line.Attrs()[i].Style.Contains(TOneWrtStyle::afsHotStyle); };
     e.text.UpdateHotStyle(e.Par(0), &line, 5);
-    for (int i = 0; i < line.Length; ++i) EXPECT_EQ(hot(i), i >= 4 && i < 7) << i;
+    for (int i = 0; i < line.Length(); ++i) EXPECT_EQ(hot(i), i >= 4 && i < 7) << i;
     e.text.UpdateHotStyle(e.Par(0), &line, 6);  // the same run: nothing new
     EXPECT_EQ(activated, 1);
     e.text.UpdateHotStyle(e.Par(0), &line, 1);  // plain text
-    for (int i = 0; i < line.Length; ++i) EXPECT_FALSE(hot(i)) << i;
+    for (int i = 0; i < line.Length(); ++i) EXPECT_FALSE(hot(i)) << i;
     EXPECT_EQ(deactivated, 1);
     e.text.UpdateHotStyle(e.Par(0), &line, 4);
     e.text.UpdateHotStyle(nullptr, nullptr, 0);  // the mouse left the window

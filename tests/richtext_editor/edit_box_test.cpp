@@ -207,23 +207,23 @@ TEST(EditBox, AutoHeightGrowsAndShrinksWithTheText) {
     InputEngine e;
     e.Load(u"ab|cd");
     std::vector<int32_t> heights;
-    e.text.BoxEvents.OnEditBoxChangeHeight = [&](int32_t&, int32_t& h, bool&) {
+    e.text.BoxEvents().OnEditBoxChangeHeight = [&](int32_t&, int32_t& h, bool&) {
         heights.push_back(h);
     };
     e.text.SetEditBoxModes({M::rtemAutoSizeHeight});
-    EXPECT_EQ(e.text.BoxHeight, 2 * 16 + 4);
+    EXPECT_EQ(e.text.BoxHeight(), 2 * 16 + 4);
     e.Place({1, 2});
     e.Keys(u"\ref");
-    EXPECT_EQ(e.text.BoxHeight, 3 * 16 + 4);
+    EXPECT_EQ(e.text.BoxHeight(), 3 * 16 + 4);
     e.Keys(u"\b\b\b");  // the third line goes
-    EXPECT_EQ(e.text.BoxHeight, 2 * 16 + 4);
+    EXPECT_EQ(e.text.BoxHeight(), 2 * 16 + 4);
     EXPECT_EQ(heights, (std::vector<int32_t>{36, 52, 36}));
     // A handler that clears the change keeps the size.
-    e.text.BoxEvents.OnEditBoxChangeHeight = [](int32_t&, int32_t&, bool& change) {
+    e.text.BoxEvents().OnEditBoxChangeHeight = [](int32_t&, int32_t&, bool& change) {
         change = false;
     };
     e.Keys(u"\r");
-    EXPECT_EQ(e.text.BoxHeight, 2 * 16 + 4);
+    EXPECT_EQ(e.text.BoxHeight(), 2 * 16 + 4);
 }
 
 TEST(EditBox, AutoWidthFollowsTheWidestParagraph) {
@@ -231,7 +231,7 @@ TEST(EditBox, AutoWidthFollowsTheWidestParagraph) {
     e.Load(u"ab|abcd");
     e.text.SetEditBoxModes({M::rtemAutoSizeWidth});
     // Four letters of 100 twips at 15 twips a pixel, and 16 pixels more.
-    EXPECT_NEAR(e.text.BoxWidth, 400 / 15 + 16, 1);
+    EXPECT_NEAR(e.text.BoxWidth(), 400 / 15 + 16, 1);
 }
 
 // Two boxes of two lines each; overflowing lines of the first go to the start of the second.
@@ -241,15 +241,15 @@ struct ChainedBoxes {
             e->text.SetClientSize(400, kTwoLines);
             e->text.SetEditBoxModes({M::rtemCheckTextFlow, M::rtemCheckCursorMovement});
         }
-        first.text.BoxEvents.OnEditBoxTextFlowsOut = [this](const std::string& rtf) {
+        first.text.BoxEvents().OnEditBoxTextFlowsOut = [this](const std::string& rtf) {
             return second.text.ReceiveFlowedText(rtf);
         };
-        first.text.BoxEvents.OnEditBoxCursorLeaves = [this](bool up, char16_t) {
+        first.text.BoxEvents().OnEditBoxCursorLeaves = [this](bool up, char16_t) {
             return up ? nullptr : &second.text;
         };
-        second.text.BoxEvents.OnEditBoxTextFlowsIn = [] { return nullptr; };
-        first.text.BoxEvents.OnEditBoxTextFlowsIn = [this] { return &second.text; };
-        second.text.BoxEvents.OnEditBoxCursorLeaves = [this](bool up, char16_t) {
+        second.text.BoxEvents().OnEditBoxTextFlowsIn = [] { return nullptr; };
+        first.text.BoxEvents().OnEditBoxTextFlowsIn = [this] { return &second.text; };
+        second.text.BoxEvents().OnEditBoxCursorLeaves = [this](bool up, char16_t) {
             return up ? &first.text : nullptr;
         };
     }

@@ -12,7 +12,7 @@ using testing::InputEngine;
 
 // The colour of the character at index of the first paragraph's first line.
 Color ColorAt(InputEngine& engine, int index) {
-    const TAttr& attr = engine.Par(0)->FirstLine->Attrs[static_cast<std::size_t>(index)];
+    const TAttr& attr = engine.Par(0)->FirstLine()->Attrs()[static_cast<std::size_t>(index)];
     return engine.text.GetPaletteColor(attr.TextColorIndex(engine.text.Options().ColorMode256));
 }
 
@@ -56,7 +56,7 @@ TEST(EditorFontTest, TheAttachedFontColoursTheNextTypedCharacters) {
     font.SetName("Times New Roman");
     font.SetStyle(TWrtStyle{TOneWrtStyle::afsItalic});
     engine.Keys(u"e");
-    const TAttr& e = engine.Par(0)->FirstLine->Attrs[4];
+    const TAttr& e = engine.Par(0)->FirstLine()->Attrs()[4];
     EXPECT_EQ(e.Size, 20);
     EXPECT_EQ(engine.text.Header().Fonts().FontNames[e.FontNr], "Times New Roman");
     EXPECT_TRUE(e.Style.Contains(TOneWrtStyle::afsItalic));

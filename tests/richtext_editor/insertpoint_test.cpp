@@ -45,19 +45,19 @@ TEST_P(InsertpointTable, MarkerValueAndList) {
     EXPECT_EQ(e.text.InsertInsertpoint(u'%', c.key, c.display, c.field, ""), c.keyAfter);
     EXPECT_EQ(Narrow(e.Dump()), c.text);
     EXPECT_EQ(e.text.MergeFieldList().Count(), c.listItems);
-    const TLine& line = *e.Par(0)->FirstLine;
-    EXPECT_TRUE(line.Attrs[1].Style.Contains(S::afsIsInsertpoint));
-    EXPECT_FALSE(line.Attrs[1].Style.Contains(S::afsAutomatic));
-    EXPECT_EQ(line.Attrs[1].Tag, c.keyAfter);
+    const TLine& line = *e.Par(0)->FirstLine();
+    EXPECT_TRUE(line.Attrs()[1].Style.Contains(S::afsIsInsertpoint));
+    EXPECT_FALSE(line.Attrs()[1].Style.Contains(S::afsAutomatic));
+    EXPECT_EQ(line.Attrs()[1].Tag, c.keyAfter);
     for (std::size_t i = 0; i < c.display.size(); ++i) {
-        const TAttr& a = line.Attrs[2 + i];
+        const TAttr& a = line.Attrs()[2 + i];
         EXPECT_TRUE(a.Style.Contains(S::afsAutomatic)) << i;
         EXPECT_FALSE(a.Style.Contains(S::afsIsInsertpoint)) << i;
         EXPECT_EQ(a.Tag, c.keyAfter) << i;
     }
     // Typing on afterwards gives plain text.
     e.Keys(u"x");
-    const TAttr& typed = e.Par(0)->FirstLine->Attrs[2 + c.display.size()];
+    const TAttr& typed = e.Par(0)->FirstLine()->Attrs()[2 + c.display.size()];
     EXPECT_FALSE(typed.Style.Contains(S::afsIsInsertpoint));
     EXPECT_FALSE(typed.Style.Contains(S::afsAutomatic));
     EXPECT_EQ(typed.Tag, 0);
@@ -104,13 +104,13 @@ TEST(Insertpoint, NeitherKeyNorNameIsAnError) {
     // The insert attribute is as it was.
     EXPECT_FALSE(e.text.CurrentAttr().Style.Contains(S::afsIsInsertpoint));
     e.Keys(u"y");
-    EXPECT_EQ(e.Par(0)->FirstLine->Attrs[1].Tag, 0);
+    EXPECT_EQ(e.Par(0)->FirstLine()->Attrs()[1].Tag, 0);
 }
 
 TEST(Insertpoint, AProtectedCaretPositionInsertsNothing) {
     InputEngine e;
     e.Load(u"abc");
-    e.Par(0)->FirstLine->Attrs[1].Style.Include(S::afsProtected);
+    e.Par(0)->FirstLine()->Attrs()[1].Style.Include(S::afsProtected);
     e.text.Options().ProtectedProp.Include(TProtectProp::ppProtected);
     e.Place({0, 1});
     EXPECT_EQ(e.text.InsertInsertpoint(u'%', 0, u"", "LAST", ""), 0);
@@ -147,7 +147,7 @@ TEST(CellProperties, SetOnTheCellsAndOnlyOnCells) {
     e.text.SetCellProperties("total", "SUM", 3, 0x7);
     EXPECT_EQ(TRtRTFText::CellDataOf(*e.Par(0)), nullptr);
     // A selection from the text into the table names the cells it reaches.
-    e.text.KeepCells = true;
+    e.text.SetKeepCells(true);
     e.Select({0, 1}, {count - 2, 2});
     e.text.SetCellProperties("total", "SUM", 3, 0x1 | 0x4);
     const TParObjectTable* cell = TRtRTFText::CellDataOf(*e.Par(count - 2));

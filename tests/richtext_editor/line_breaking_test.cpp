@@ -43,25 +43,25 @@ class LineBreakingTest : public ::testing::Test {
         Clear();
         text.SetParagraphText(0, chars, &attr);
         TParagraph* par = text.FirstPar();
-        par->Alignment = align;
-        par->ParFlags |= flags;
+        par->SetAlignment(align);
+        par->SetParFlags(par->ParFlags() | flags);
         return par;
     }
 
     // The attribute of character index of par.
     static TAttr& AttrAt(TParagraph& par, int32_t index) {
-        TLine* l = par.FirstLine.get();
-        while (index >= l->Length) {
-            index -= l->Length;
-            l = l->Next.get();
+        TLine* l = par.FirstLine().get();
+        while (index >= l->Length()) {
+            index -= l->Length();
+            l = l->Next().get();
         }
-        return l->Attrs[index];
+        return l->Attrs()[index];
     }
 
     static std::vector<int32_t> Lengths(const TParagraph& par) {
         std::vector<int32_t> out;
-        for (const TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get())
-            out.push_back(l->Length);
+        for (const TLine* l = par.FirstLine().get(); l != nullptr; l = l->Next().get())
+            out.push_back(l->Length());
         return out;
     }
 
@@ -122,86 +122,86 @@ TEST_F(LineBreakingTest, LineLengthsFollowTheBreakingRules) {
 
 TEST_F(LineBreakingTest, JustificationSpreadsTheRoomOverTheBlanksBeforeTheBreak) {
     TParagraph* par = Paragraph(u"aa bb cc dddddd", TParAlign::paralBlock);
-    par->IndentRight = -1;  // 1001 wide: one unit of remainder
+    par->SetIndentRight(-1);  // 1001 wide: one unit of remainder
     text.FormatAll();
-    const TLine& first = *par->FirstLine;
+    const TLine& first = *par->FirstLine();
     // Two blanks of 50 between the words, 700 of text: (100 + 1001 - 700) over 2 blanks.
-    EXPECT_EQ(first.JustifyStart, 0);
-    EXPECT_EQ(first.JustifyExtra, 200);
-    EXPECT_EQ(first.JustifyRemainder, 1);
-    const TLine& last = *first.Next;
-    EXPECT_EQ(last.JustifyExtra, 0);
-    EXPECT_EQ(last.JustifyRemainder, 0);
+    EXPECT_EQ(first.JustifyStart(), 0);
+    EXPECT_EQ(first.JustifyExtra(), 200);
+    EXPECT_EQ(first.JustifyRemainder(), 1);
+    const TLine& last = *first.Next();
+    EXPECT_EQ(last.JustifyExtra(), 0);
+    EXPECT_EQ(last.JustifyRemainder(), 0);
 
-    par->ParFlags |= kParJustifyLastLine;
+    par->SetParFlags(par->ParFlags() | kParJustifyLastLine);
     par = Paragraph(u"aa bb cc dd", TParAlign::paralBlock, kParJustifyLastLine);
     text.FormatAll();
     // One line: 3 blanks (150) + 1000 - 950 over 3 blanks.
-    EXPECT_EQ(par->FirstLine->JustifyExtra, 66);
-    EXPECT_EQ(par->FirstLine->JustifyRemainder, 2);
+    EXPECT_EQ(par->FirstLine()->JustifyExtra(), 66);
+    EXPECT_EQ(par->FirstLine()->JustifyRemainder(), 2);
 }
 
 TEST_F(LineBreakingTest, JustificationStartsAfterTheLastTab) {
     TParagraph* par = Paragraph(u"a b\tcc dd eeeeeeee", TParAlign::paralBlock);
     text.FormatAll();
-    const TLine& first = *par->FirstLine;
-    EXPECT_EQ(first.JustifyStart, 4);
+    const TLine& first = *par->FirstLine();
+    EXPECT_EQ(first.JustifyStart(), 4);
 }
 
 TEST_F(LineBreakingTest, TabsTakeTheDistanceToTheirStop) {
     TParagraph* par = Paragraph(u"ab\tcd");
     text.FormatAll();
-    EXPECT_EQ(par->FirstLine->Attrs[2].Width, 300);  // default stops every 500
+    EXPECT_EQ(par->FirstLine()->Attrs()[2].Width, 300);  // default stops every 500
 
     par = Paragraph(u"ab\tcd");
     TTextHeader& h = text.Header();
     h.TabPositions()[0] = 700;
     h.TabLayoutPositions()[0] = 700;
     h.TabKinds()[0] = tkRight;
-    par->TabSet.Include(0);
+    par->TabSet().Include(0);
     text.FormatAll();
-    EXPECT_EQ(par->FirstLine->Attrs[2].Width, 300);  // "cd" ends at the right stop
+    EXPECT_EQ(par->FirstLine()->Attrs()[2].Width, 300);  // "cd" ends at the right stop
 
     h.TabKinds()[0] = tkCenter;
     par->MarkForFormat();
     text.ReformatAll(true);
-    EXPECT_EQ(par->FirstLine->Attrs[2].Width, 400);  // "cd" centred on the stop
+    EXPECT_EQ(par->FirstLine()->Attrs()[2].Width, 400);  // "cd" centred on the stop
 
     h.TabKinds()[0] = tkDecimal;
     par = Paragraph(u"ab\t1.50");
-    par->TabSet.Include(0);
+    par->TabSet().Include(0);
     text.FormatAll();
-    EXPECT_EQ(par->FirstLine->Attrs[2].Width, 400);  // "1" before the point ends at 700
+    EXPECT_EQ(par->FirstLine()->Attrs()[2].Width, 400);  // "1" before the point ends at 700
 
     par = Paragraph(u"ab\tcd", TParAlign::paralCenter);
     text.FormatAll();
-    EXPECT_EQ(par->FirstLine->Attrs[2].Width, 50);  // its measured width
+    EXPECT_EQ(par->FirstLine()->Attrs()[2].Width, 50);  // its measured width
 }
 
 TEST_F(LineBreakingTest, LineSpacingAndPageBreaksFollowTheDocumentRules) {
     Clear();
     for (int i = 0; i < 3; ++i) text.InsertParagraphText(i, u"aaaa", &attr);
     TParagraph* exact = text.ParagraphAt(0);
-    exact->LineSpacing = -360;
+    exact->SetLineSpacing(-360);
     TParagraph* multiple = text.ParagraphAt(1);
-    multiple->LineSpacing = 120;  // below single: raised to single
-    multiple->ParFlags |= kParLineSpacingMultiple;
-    text.ParagraphAt(2)->ParFlags |= kParPageBreak;
+    multiple->SetLineSpacing(120);  // below single: raised to single
+    multiple->SetParFlags(multiple->ParFlags() | kParLineSpacingMultiple);
+    text.ParagraphAt(2)->SetParFlags(text.ParagraphAt(2)->ParFlags() | kParPageBreak);
     text.FormatAll();
-    EXPECT_EQ(exact->FirstLine->Height, 360);
-    EXPECT_EQ(multiple->FirstLine->Height, 240);
-    EXPECT_EQ(multiple->LineSpacing, 240);
-    EXPECT_EQ(text.ParagraphAt(2)->FirstLine->PageNumber, 1);
+    EXPECT_EQ(exact->FirstLine()->Height(), 360);
+    EXPECT_EQ(multiple->FirstLine()->Height(), 240);
+    EXPECT_EQ(multiple->LineSpacing(), 240);
+    EXPECT_EQ(text.ParagraphAt(2)->FirstLine()->PageNumber(), 1);
     EXPECT_EQ(text.PageCount(), 2);
 }
 
 TEST_F(LineBreakingTest, NoWrapCharactersBeyondTheEdgeHaveNoWidth) {
     TParagraph* par = Paragraph(u"aaaa bbbb cccc", TParAlign::paralLeft, kParNoWordWrap);
     text.FormatAll();
-    const TLine& line = *par->FirstLine;
-    EXPECT_EQ(line.Attrs[10].Width, 100);  // starts at 900
-    EXPECT_EQ(line.Attrs[11].Width, 0);    // starts at 1000
-    EXPECT_EQ(line.Attrs[13].Width, 0);
+    const TLine& line = *par->FirstLine();
+    EXPECT_EQ(line.Attrs()[10].Width, 100);  // starts at 900
+    EXPECT_EQ(line.Attrs()[11].Width, 0);    // starts at 1000
+    EXPECT_EQ(line.Attrs()[13].Width, 0);
 }
 
 TEST_F(LineBreakingTest, HiddenMarkersTakeNoRoomAndNeverBreak) {
@@ -219,23 +219,23 @@ TEST_F(LineBreakingTest, HiddenMarkersTakeNoRoomAndNeverBreak) {
 
 TEST_F(LineBreakingTest, NumberingReservesTheWidthOfItsLabel) {
     TParagraph* par = Paragraph(u"aaaa bbbb cccc");
-    par->NumberStyle = text.NumberStyles().FindOrAddStyle(
-        NumberStyleRec::Make(TRtNumberStyle::wp_1, u"", u".", 360));
-    par->ParNumber = 12;
+    par->SetNumberStyle(text.NumberStyles().FindOrAddStyle(
+        NumberStyleRec::Make(TRtNumberStyle::wp_1, u"", u".", 360)));
+    par->SetParNumber(12);
     text.FormatAll();
     // ".12": 50 + 100 + 100.
-    EXPECT_EQ(text.GetNumberingWidth(*par, *par->FirstLine), 250);
+    EXPECT_EQ(text.GetNumberingWidth(*par, *par->FirstLine()), 250);
     EXPECT_EQ(Lengths(*par), (std::vector<int32_t>{5, 9}));
 
-    par->Alignment = TParAlign::paralCenter;
-    par->IndentFirst = -400;
-    EXPECT_EQ(text.GetNumberingWidth(*par, *par->FirstLine), 400);
-    par->IndentFirst = 0;
-    par->NumberStyle = text.NumberStyles().FindOrAddStyle(
-        NumberStyleRec::Make(TRtNumberStyle::wp_1, u"", u"", 360));
-    EXPECT_EQ(text.GetNumberingWidth(*par, *par->FirstLine), 360);  // the style's indent
+    par->SetAlignment(TParAlign::paralCenter);
+    par->SetIndentFirst(-400);
+    EXPECT_EQ(text.GetNumberingWidth(*par, *par->FirstLine()), 400);
+    par->SetIndentFirst(0);
+    par->SetNumberStyle(text.NumberStyles().FindOrAddStyle(
+        NumberStyleRec::Make(TRtNumberStyle::wp_1, u"", u"", 360)));
+    EXPECT_EQ(text.GetNumberingWidth(*par, *par->FirstLine()), 360);  // the style's indent
     text.SetOutputModeFlags(text.OutputMode() | kOutNoNumbering);
-    EXPECT_EQ(text.GetNumberingWidth(*par, *par->FirstLine), 0);
+    EXPECT_EQ(text.GetNumberingWidth(*par, *par->FirstLine()), 0);
 }
 
 TEST_F(LineBreakingTest, OneAttributeParagraphMeasuresEveryCharacterLikeTheFirst) {
@@ -243,8 +243,8 @@ TEST_F(LineBreakingTest, OneAttributeParagraphMeasuresEveryCharacterLikeTheFirst
     for (int i = 1; i < 12; ++i) AttrAt(*par, i).Size = 20;
     text.FormatAll();
     EXPECT_EQ(Lengths(*par), (std::vector<int32_t>{9, 3}));
-    EXPECT_EQ(par->FirstLine->Next->Attrs[2].Size, 10);
-    EXPECT_EQ(par->FirstLine->Height, 240);
+    EXPECT_EQ(par->FirstLine()->Next()->Attrs()[2].Size, 10);
+    EXPECT_EQ(par->FirstLine()->Height(), 240);
 }
 
 TEST_F(LineBreakingTest, InLineObjectTakesItsSizeAndRaisesTheLine) {
@@ -260,36 +260,36 @@ TEST_F(LineBreakingTest, InLineObjectTakesItsSizeAndRaisesTheLine) {
     a.Tag = record->Id;
     text.FormatAll();
     EXPECT_EQ(Lengths(*par), (std::vector<int32_t>{7, 2}));  // 400 + 300 + 200 fit
-    EXPECT_EQ(par->FirstLine->Attrs[4].Width, 300);
-    EXPECT_EQ(par->FirstLine->Height, 600);
-    EXPECT_NE(par->FirstLine->LineFlags & kLineHoldsObject, 0);
+    EXPECT_EQ(par->FirstLine()->Attrs()[4].Width, 300);
+    EXPECT_EQ(par->FirstLine()->Height(), 600);
+    EXPECT_NE(par->FirstLine()->LineFlags() & kLineHoldsObject, 0);
     EXPECT_EQ(record->LayoutX, 400);
 }
 
 TEST_F(LineBreakingTest, CaretAndSelectionStayOnTheirCharacters) {
     TParagraph* par = Paragraph(u"aaaa bbbb cccc dddd");
-    par->IndentRight = -2000;  // wide: one line
+    par->SetIndentRight(-2000);  // wide: one line
     text.FormatAll();
     ASSERT_EQ(Lengths(*par).size(), 1u);
-    TLine* line = par->FirstLine.get();
+    TLine* line = par->FirstLine().get();
     text.SetCursor({par, line, 12});                                 // in "cccc"
     text.SetSelectionEnds({{par, line, 5}, {par, line, 10}, true});  // "bbbb "
-    par->IndentRight = 0;
+    par->SetIndentRight(0);
     par->MarkForFormat();
     text.ReformatAll(true);
     ASSERT_EQ(Lengths(*par), (std::vector<int32_t>{10, 9}));
-    TLine* second = par->FirstLine->Next.get();
+    TLine* second = par->FirstLine()->Next().get();
     EXPECT_EQ(text.Cursor(), (TextPosition{par, second, 2}));
-    EXPECT_EQ(text.Selection().A, (TextPosition{par, par->FirstLine.get(), 5}));
+    EXPECT_EQ(text.Selection().A, (TextPosition{par, par->FirstLine().get(), 5}));
     // The end of a line that now wraps: the start of the next line.
     EXPECT_EQ(text.Selection().B, (TextPosition{par, second, 0}));
 
     // And back to one line.
     text.SetCursor({par, second, 9});
-    par->IndentRight = -2000;
+    par->SetIndentRight(-2000);
     par->MarkForFormat();
     text.ReformatAll(true);
-    EXPECT_EQ(text.Cursor(), (TextPosition{par, par->FirstLine.get(), 19}));
+    EXPECT_EQ(text.Cursor(), (TextPosition{par, par->FirstLine().get(), 19}));
 }
 
 TEST_F(LineBreakingTest, CompareReportsWhatChanged) {
@@ -298,7 +298,7 @@ TEST_F(LineBreakingTest, CompareReportsWhatChanged) {
     int result = -1;
     text.BreakParagraph(par, true, result);
     EXPECT_EQ(result, 0);
-    par->IndentRight = -2000;
+    par->SetIndentRight(-2000);
     text.BreakParagraph(par, true, result);
     EXPECT_EQ(result, 3);
 }
@@ -309,8 +309,8 @@ TEST_F(LineBreakingTest, PaginationStartsPagesWhereTheTextAreaIsFull) {
     text.FormatAll();
     const int32_t perPage = text.Header().TextHeight() / 240;
     const TParagraph* p = text.ParagraphAt(static_cast<int>(perPage));
-    EXPECT_NE(p->FirstLine->LineFlags & kLineStartsPage, 0);
-    EXPECT_EQ(p->FirstLine->PageNumber, 1);
+    EXPECT_NE(p->FirstLine()->LineFlags() & kLineStartsPage, 0);
+    EXPECT_EQ(p->FirstLine()->PageNumber(), 1);
     EXPECT_EQ(text.TextHeight(), 240 * text.GetParagraphCount());
 }
 
@@ -320,13 +320,13 @@ TEST_F(LineBreakingTest, ReformattingMoreThanAHundredParagraphsReportsProgress) 
     Clear();
     for (int i = 0; i < 100; ++i) text.InsertParagraphText(i, u"aaaa", &attr);
     gauge.clear();
-    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) p->MarkForFormat();
+    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) p->MarkForFormat();
     text.ReformatAll(true);
     ASSERT_EQ(text.GetParagraphCount(), 100);
     EXPECT_TRUE(gauge.empty());
     text.InsertParagraphText(100, u"aaaa", &attr);
     gauge.clear();
-    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) p->MarkForFormat();
+    for (TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) p->MarkForFormat();
     text.ReformatAll(true);
     EXPECT_FALSE(gauge.empty());
 }
@@ -337,7 +337,7 @@ TEST_F(LineBreakingTest, TextInATableCellBreaksAtTheCellsWidth) {
     TParagraph* par = Paragraph(u"aaaa aaaa aaaa aaaa");
     text.FormatAll();
     EXPECT_EQ(Lengths(*par), (std::vector<int32_t>{10, 9}));
-    par->ParFlags |= kParTableCell;
+    par->SetParFlags(par->ParFlags() | kParTableCell);
     TParObjectTable* cell = text.GetParTable(*par);
     cell->CellLeft = 0;
     cell->CellWidth = 128;

@@ -85,17 +85,17 @@ TEST_F(ObjectEnvTest, APictureWiderThanTheTextAreaIsInsertedAtTheCaretScaledToFi
     EXPECT_EQ(Record(id)->Height, 500);
     // The character carries the record's id and takes the object's size in its line (the
     // whole width of the area: a line of its own).
-    const TLine* line = engine.Par(0)->FirstLine.get();
+    const TLine* line = engine.Par(0)->FirstLine().get();
     int32_t at = 1;
-    while (line != nullptr && at >= line->Length) {
-        at -= line->Length;
-        line = line->Next.get();
+    while (line != nullptr && at >= line->Length()) {
+        at -= line->Length();
+        line = line->Next().get();
     }
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->Attrs[at].Tag, id);
-    EXPECT_TRUE(line->Attrs[at].Style.Contains(TOneWrtStyle::afsIsObject));
-    EXPECT_EQ(line->Attrs[at].Width, 1000);
-    EXPECT_GE(line->Height, 500);
+    EXPECT_EQ(line->Attrs()[at].Tag, id);
+    EXPECT_TRUE(line->Attrs()[at].Style.Contains(TOneWrtStyle::afsIsObject));
+    EXPECT_EQ(line->Attrs()[at].Width, 1000);
+    EXPECT_GE(line->Height(), 500);
     // Typing goes on in plain text.
     engine.Keys(u"x");
     EXPECT_EQ(Text(), "a#xbc|def");
@@ -171,14 +171,14 @@ TEST_F(ObjectEnvTest, AnObjectMadePositionedReportsWhereItStoodInLine) {
         fresh.Load(u"abc|def");
         TRtObjectEnv objects{fresh.text};
         std::vector<Report> reports;
-        fresh.text.InputNotify.OnPositionedObjectMoved = [&](TTextObj& r, int32_t x, int32_t y) {
+        fresh.text.InputNotify().OnPositionedObjectMoved = [&](TTextObj& r, int32_t x, int32_t y) {
             reports.push_back({r.Id, x, y});
         };
         fresh.Place({1, c.at});
         const uint16_t id = objects.InsertObject(Box(300, 600));
         // The object stands on its line's baseline.
-        const TLine& line = *fresh.text.ParagraphAt(1)->FirstLine;
-        const int32_t baseline = (line.Y + line.Ascent) * 1440 / resY * ppi / 1440;
+        const TLine& line = *fresh.text.ParagraphAt(1)->FirstLine();
+        const int32_t baseline = (line.Y() + line.Ascent()) * 1440 / resY * ppi / 1440;
         objects.SetObjectPosition(fresh.text.FindTextObject(id), omParagraph, 0);
         ASSERT_EQ(reports.size(), 1u) << c.at;
         EXPECT_EQ(reports[0].id, id);
@@ -236,7 +236,7 @@ TEST_F(ObjectEnvTest, APositionedObjectDroppedIsAnchoredToTheParagraphAboveIt) {
     const TParagraph* second = engine.text.ParagraphAt(1);
     ASSERT_NE(second, nullptr);
     // The second paragraph's top in pixels at 100 %, and a little below it.
-    const int32_t secondTop = second->FirstLine->Y * 1440 / resY * ppi / 1440;
+    const int32_t secondTop = second->FirstLine()->Y() * 1440 / resY * ppi / 1440;
     struct Case {
         int32_t x, y;
         int32_t anchor;
@@ -255,7 +255,7 @@ TEST_F(ObjectEnvTest, APositionedObjectDroppedIsAnchoredToTheParagraphAboveIt) {
         EXPECT_EQ(r.XOffset, c.xTW) << c.x;
         EXPECT_GE(r.YOffset, 0);
         const TParagraph* anchor = engine.text.ParagraphAt(c.anchor);
-        const int32_t topTW = anchor->FirstLine->Y * 1440 / resY + r.YOffset;
+        const int32_t topTW = anchor->FirstLine()->Y() * 1440 / resY + r.YOffset;
         EXPECT_NEAR(topTW, std::max(c.y, 0) * 1440 / ppi, 1440 / ppi + 1) << c.y;
     }
     EXPECT_EQ(Text(), before);
@@ -286,14 +286,14 @@ TEST_F(ObjectEnvTest, ResizingAnInLineObjectFormatsItsLineAgain) {
     int reformats = 0;
     env.Reformat = [&] { ++reformats; };
     env.SetObjectSize(*Record(id), 800, 600);
-    EXPECT_EQ(engine.Par(0)->FirstLine->Attrs[0].Width, 800);
-    EXPECT_GE(engine.Par(0)->FirstLine->Height, 600);
+    EXPECT_EQ(engine.Par(0)->FirstLine()->Attrs()[0].Width, 800);
+    EXPECT_GE(engine.Par(0)->FirstLine()->Height(), 600);
     EXPECT_EQ(reformats, 1);
     Record(id)->Object->SetWidthTW(400);
     Record(id)->Object->SetHeightTW(300);
     env.UpdateObjectSizes(nullptr);
     EXPECT_EQ(Record(id)->Width, 400);
-    EXPECT_EQ(engine.Par(0)->FirstLine->Attrs[0].Width, 400);
+    EXPECT_EQ(engine.Par(0)->FirstLine()->Attrs()[0].Width, 400);
 }
 
 TEST_F(ObjectEnvTest, TheFrameOffersTheHandlesTheObjectAllows) {

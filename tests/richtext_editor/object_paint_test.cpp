@@ -63,7 +63,7 @@ class ObjectPaintTest : public ::testing::Test {
             TTextObj* record = text.AddTextObject(box);
             record->Width = 200;
             record->Height = 200;
-            TAttr& a = par->FirstLine->Attrs[1 + i];
+            TAttr& a = par->FirstLine()->Attrs()[1 + i];
             a.Style.Include(S::afsIsObject);
             a.Tag = record->Id;
         }
@@ -156,7 +156,7 @@ TEST_F(ObjectPaintTest, PositionedObjectsPaintAtTheirAnchor) {
     Positioned(box, 1, 500, 100);
     Paint();
     ASSERT_EQ(box->painted, 1);
-    const int32_t anchorY = text.ParagraphAt(1)->FirstLine->Y;
+    const int32_t anchorY = text.ParagraphAt(1)->FirstLine()->Y();
     const int32_t left = text.ScreenToLayout(text.LeftPageOffset());
     const platform::PixelRect expected{left + 500, anchorY + 100, left + 800, anchorY + 300};
     bool boxed = false;
@@ -179,7 +179,7 @@ TEST_F(ObjectPaintTest, FormControlsAndShapesPaintImagesOfThemselvesInTheText) {
     Positioned(edit, 0, 1000, 100);
     Paint();
     const int32_t left = text.ScreenToLayout(text.LeftPageOffset());
-    const int32_t top = text.FirstPar()->FirstLine->Y;
+    const int32_t top = text.FirstPar()->FirstLine()->Y();
     // A circle of 200 in a 300 by 200 object, centred across.
     ASSERT_EQ(canvas.figures.size(), 1u);
     EXPECT_EQ(canvas.figures[0].rect,
@@ -220,7 +220,7 @@ TEST_F(ObjectPaintTest, AWindowWithAControlHostShowsFormControlsLiveAtTheirPixel
     EXPECT_GE(window.validations, 1);
     // Twips of the layout become window pixels.
     const int32_t left = text.ScreenToLayout(text.LeftPageOffset()) + 1500;
-    const int32_t top = text.FirstPar()->FirstLine->Y + 300;
+    const int32_t top = text.FirstPar()->FirstLine()->Y() + 300;
     EXPECT_EQ(
         control.Bounds(),
         (platform::PixelRect{text.LayoutToScreen(left), text.LayoutToScreen(top),
@@ -250,7 +250,7 @@ TEST_F(ObjectPaintTest, PositionedObjectsAreCutOutOfTheClipBeforeTheText) {
     Paint();
     EXPECT_EQ(box->painted, 1);
     const int32_t left = text.ScreenToLayout(text.LeftPageOffset());
-    const int32_t top = text.FirstPar()->FirstLine->Y;
+    const int32_t top = text.FirstPar()->FirstLine()->Y();
     const platform::PixelRect objectRect{left, top, left + 300, top + 200};
     ASSERT_EQ(canvas.clipCalls.size(), 3u);
     EXPECT_EQ(canvas.clipCalls[0].kind, Clip::Push);

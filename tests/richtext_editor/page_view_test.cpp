@@ -25,11 +25,12 @@ class PageViewTest : public ::testing::Test {
     void Paragraphs(int count, std::vector<int> breaks = {}) {
         text.SetParagraphText(0, u"a", &attr);
         for (int i = 1; i < count; ++i) text.InsertParagraphText(i, u"a", &attr);
-        for (int n : breaks) text.ParagraphAt(n)->ParFlags |= kParPageBreak;
+        for (int n : breaks)
+            text.ParagraphAt(n)->SetParFlags(text.ParagraphAt(n)->ParFlags() | kParPageBreak);
         text.FormatAll();
     }
 
-    const TLine& LineOf(int par) { return *text.ParagraphAt(par)->FirstLine; }
+    const TLine& LineOf(int par) { return *text.ParagraphAt(par)->FirstLine(); }
 
     platform::FixedFontMetrics metrics;
     TRtRTFTextPaint text;
@@ -68,13 +69,13 @@ TEST_F(PageViewTest, LayoutModesGiveTheirGaps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         text.SetLayoutMode(c.mode);
-        EXPECT_EQ(LineOf(0).SpaceAbove, c.aboveFirst);
-        EXPECT_EQ(LineOf(53).SpaceBelow, c.belowPage1);
-        EXPECT_EQ(LineOf(54).SpaceAbove, c.aboveSecond);
-        EXPECT_EQ(LineOf(59).SpaceBelow, c.belowLast);
+        EXPECT_EQ(LineOf(0).SpaceAbove(), c.aboveFirst);
+        EXPECT_EQ(LineOf(53).SpaceBelow(), c.belowPage1);
+        EXPECT_EQ(LineOf(54).SpaceAbove(), c.aboveSecond);
+        EXPECT_EQ(LineOf(59).SpaceBelow(), c.belowLast);
         // Lines move down by the gaps above them.
-        EXPECT_EQ(LineOf(54).Y, 54 * 240 + c.aboveFirst + c.belowPage1 + c.aboveSecond);
-        EXPECT_EQ(text.TextHeight(), LineOf(59).Y + 240 + c.belowLast);
+        EXPECT_EQ(LineOf(54).Y(), 54 * 240 + c.aboveFirst + c.belowPage1 + c.aboveSecond);
+        EXPECT_EQ(text.TextHeight(), LineOf(59).Y() + 240 + c.belowLast);
     }
 }
 
@@ -82,14 +83,14 @@ TEST_F(PageViewTest, ManualPageBreaksAloneEndPagesInThatMode) {
     // Pages start at the manual break before paragraph 10 and, by height, at paragraph 64.
     Paragraphs(70, {10});
     text.SetLayoutMode(TRtLayoutMode::rtlayPageGap);
-    EXPECT_EQ(LineOf(9).SpaceBelow, 282);
-    EXPECT_EQ(LineOf(63).SpaceBelow, 282);
-    EXPECT_EQ(LineOf(64).PageNumber, 2);
+    EXPECT_EQ(LineOf(9).SpaceBelow(), 282);
+    EXPECT_EQ(LineOf(63).SpaceBelow(), 282);
+    EXPECT_EQ(LineOf(64).PageNumber(), 2);
     text.SetLayoutMode(TRtLayoutMode::rtlayShowManualPageBreaks);
-    EXPECT_EQ(LineOf(9).SpaceBelow, 282);
-    EXPECT_EQ(LineOf(63).SpaceBelow, 0);
-    EXPECT_EQ(LineOf(64).PageNumber, 1);
-    EXPECT_EQ(LineOf(69).SpaceBelow, 282);  // the end of the text
+    EXPECT_EQ(LineOf(9).SpaceBelow(), 282);
+    EXPECT_EQ(LineOf(63).SpaceBelow(), 0);
+    EXPECT_EQ(LineOf(64).PageNumber(), 1);
+    EXPECT_EQ(LineOf(69).SpaceBelow(), 282);  // the end of the text
 }
 
 TEST_F(PageViewTest, FullLayoutReservesTheHeaderBeyondTheTopMargin) {
@@ -100,13 +101,13 @@ TEST_F(PageViewTest, FullLayoutReservesTheHeaderBeyondTheTopMargin) {
     header->SetLocked(kHFUnlocked);
     // A header of one line in the top margin takes no room from the body.
     text.SetLayoutMode(TRtLayoutMode::rtlayFullLayout);
-    EXPECT_EQ(LineOf(0).SpaceAbove, 141 + 1440);
+    EXPECT_EQ(LineOf(0).SpaceAbove(), 141 + 1440);
     // A header 2000 twips below the page top takes what passes the margin.
     text.Header().SetMarginHeader(2000);
     text.Header().UpdatePageMetrics();
     text.SetLayoutMode(TRtLayoutMode::rtlayNormal);
     text.SetLayoutMode(TRtLayoutMode::rtlayFullLayout);
-    EXPECT_EQ(LineOf(0).SpaceAbove, 141 + 1440 + 2000 + 240 - 1440);
+    EXPECT_EQ(LineOf(0).SpaceAbove(), 141 + 1440 + 2000 + 240 - 1440);
 }
 
 TEST_F(PageViewTest, LineBreaksInTheTwipsModeDoNotChangeWithTheZoom) {
@@ -116,8 +117,8 @@ TEST_F(PageViewTest, LineBreaksInTheTwipsModeDoNotChangeWithTheZoom) {
     text.FormatAll();
     auto lengths = [&] {
         std::vector<int32_t> out;
-        for (const TLine* l = text.FirstPar()->FirstLine.get(); l != nullptr; l = l->Next.get())
-            out.push_back(l->Length);
+        for (const TLine* l = text.FirstPar()->FirstLine().get(); l != nullptr; l = l->Next().get())
+            out.push_back(l->Length());
         return out;
     };
     const std::vector<int32_t> at100 = lengths();
@@ -146,7 +147,7 @@ TEST_F(PageViewTest, ZoomScalesTheResolutionInTheScreenMode) {
 
 TEST_F(PageViewTest, TextHeightIsPublishedInScreenPixels) {
     text.SetParagraphText(0, u"a", &attr);
-    text.FirstPar()->LineSpacing = -1499;  // exactly 1499 twips high
+    text.FirstPar()->SetLineSpacing(-1499);  // exactly 1499 twips high
     text.FormatAll();
     EXPECT_EQ(text.TextHeight(), 1499);
     EXPECT_EQ(text.TextHeightScreen(), 99);  // 1499 div 15

@@ -34,7 +34,7 @@ void PrintTo(const AttrCase& c, std::ostream* os) {
 const AttrCase kCases[] = {
     {"left indent of the caret's paragraph",
      [](auto& e) { e.text.SetIndents(false, U, 720, U); },
-     [](const TParagraph& p) { return p.IndentLeft == 720; },
+     [](const TParagraph& p) { return p.IndentLeft() == 720; },
      {false, true, false},
      0x1,
      ukIndentModification},
@@ -44,7 +44,7 @@ const AttrCase kCases[] = {
          e.text.SetIndents(false, -360, 720, 360);
      },
      [](const TParagraph& p) {
-         return p.IndentLeft == 720 && p.IndentFirst == -360 && p.IndentRight == 360;
+         return p.IndentLeft() == 720 && p.IndentFirst() == -360 && p.IndentRight() == 360;
      },
      {true, true, true},
      0x7,
@@ -54,20 +54,20 @@ const AttrCase kCases[] = {
          e.Select({0, 1}, {1, 0});
          e.text.SetIndents(false, U, 720, U);
      },
-     [](const TParagraph& p) { return p.IndentLeft == 720; },
+     [](const TParagraph& p) { return p.IndentLeft() == 720; },
      {true, false, false},
      0x1,
      ukIndentModification},
     {"indents of 65000 and more are ignored",
      [](auto& e) { e.text.SetIndents(false, U, 65000, 400); },
-     [](const TParagraph& p) { return p.IndentRight == 400 && p.IndentLeft == 0; },
+     [](const TParagraph& p) { return p.IndentRight() == 400 && p.IndentLeft() == 0; },
      {false, true, false},
      0x2,
      ukIndentModification},
     {"spacing set",
      [](auto& e) { e.text.SetSpacing(false, 120, 360, 240, true); },
      [](const TParagraph& p) {
-         return p.SpaceBefore == 120 && p.LineSpacing == 360 && p.SpaceAfter == 240 &&
+         return p.SpaceBefore() == 120 && p.LineSpacing() == 360 && p.SpaceAfter() == 240 &&
                 p.HasFlag(kParLineSpacingMultiple);
      },
      {false, true, false},
@@ -75,31 +75,31 @@ const AttrCase kCases[] = {
      ukSpacingModification},
     {"spacing added: zero adds nothing",
      [](auto& e) {
-         e.Par(1)->SpaceBefore = 100;
+         e.Par(1)->SetSpaceBefore(100);
          e.text.SetSpacing(true, 20, 0, U, false);
      },
-     [](const TParagraph& p) { return p.SpaceBefore == 120; },
+     [](const TParagraph& p) { return p.SpaceBefore() == 120; },
      {false, true, false},
      0x8,
      ukSpacingModification},
     {"alignment",
      [](auto& e) { e.text.SetAlignment(TParAlign::paralCenter); },
-     [](const TParagraph& p) { return p.Alignment == TParAlign::paralCenter; },
+     [](const TParagraph& p) { return p.Alignment() == TParAlign::paralCenter; },
      {false, true, false},
      0x400,
      ukAlignmentModification},
     {"tabs added",
      [](auto& e) { e.text.SetTabs(TTabSet::FromBits(0x5), false); },
-     [](const TParagraph& p) { return p.TabSet.Bits() == 0x5; },
+     [](const TParagraph& p) { return p.TabSet().Bits() == 0x5; },
      {false, true, false},
      0x2000,
      ukTabsModification},
     {"tabs removed",
      [](auto& e) {
-         e.Par(1)->TabSet = TTabSet::FromBits(0x7);
+         e.Par(1)->SetTabSet(TTabSet::FromBits(0x7));
          e.text.SetTabs(TTabSet::FromBits(0x2), true);
      },
-     [](const TParagraph& p) { return p.TabSet.Bits() == 0x5; },
+     [](const TParagraph& p) { return p.TabSet().Bits() == 0x5; },
      {false, true, false},
      0x2000,
      ukTabsModification},
@@ -109,9 +109,9 @@ const AttrCase kCases[] = {
          e.text.SetBorders(kBorderPresent | kBorderTop | kBorderBottom, 15, 1, 2, 3, 4, 60);
      },
      [](const TParagraph& p) {
-         return p.Border.Flags == (kBorderPresent | kBorderTop | kBorderBottom) &&
-                p.Border.Width == 15 && p.Border.Spacing == 3 && p.Border.LeftColor == 0x21 &&
-                p.Border.TopColor == 0x43;
+         return p.Border().Flags == (kBorderPresent | kBorderTop | kBorderBottom) &&
+                p.Border().Width == 15 && p.Border().Spacing == 3 && p.Border().LeftColor == 0x21 &&
+                p.Border().TopColor == 0x43;
      },
      {false, true, true},
      0x80 | 0x100 | 0x200,
@@ -119,13 +119,13 @@ const AttrCase kCases[] = {
     {"all properties: shading colour makes a zero percentage 100",
      [](auto& e) {
          TParagraph props;
-         props.ShadingColor = 5;
-         props.Alignment = TParAlign::paralRight;
+         props.SetShadingColor(5);
+         props.SetAlignment(TParAlign::paralRight);
          e.text.ApplyParagraphProps(props, {}, (1u << 12) | (1u << 11));
      },
      [](const TParagraph& p) {
-         return p.ShadingColor == 5 && p.ShadingValue == 100 &&
-                p.Alignment == TParAlign::paralRight;
+         return p.ShadingColor() == 5 && p.ShadingValue() == 100 &&
+                p.Alignment() == TParAlign::paralRight;
      },
      {false, true, false},
      0x800 | 0x400,
@@ -138,37 +138,37 @@ const AttrCase kCases[] = {
          e.text.ApplyParagraphProps(TParagraph{}, sides, (1u << 7) | (1u << 8));
      },
      [](const TParagraph& p) {
-         return p.Border.Flags == (kBorderPresent | kBorderLeft | kBorderBottom) &&
-                (p.Border.LeftColor & 0x0F) == 3 && (p.Border.TopColor >> 4) == 0;
+         return p.Border().Flags == (kBorderPresent | kBorderLeft | kBorderBottom) &&
+                (p.Border().LeftColor & 0x0F) == 3 && (p.Border().TopColor >> 4) == 0;
      },
      {false, true, false},
      0x80 | 0x200,
      ukAttributeModification},
     {"all properties: one level deeper moves an unnumbered paragraph to the next tab",
      [](auto& e) {
-         e.Par(1)->IndentFirst = 100;
+         e.Par(1)->SetIndentFirst(100);
          e.text.Header().SetDefaultTabstop(720);
          e.text.ApplyParagraphProps(TParagraph{}, {}, 1u << 17);
      },
-     [](const TParagraph& p) { return p.IndentLeft == 720 && p.IndentFirst == 100 - 720; },
+     [](const TParagraph& p) { return p.IndentLeft() == 720 && p.IndentFirst() == 100 - 720; },
      {false, true, false},
      0x1 | 0x4,
      ukAttributeModification},
     {"all properties: indents and spacing",
      [](auto& e) {
          TParagraph props;
-         props.IndentLeft = 100;
-         props.IndentRight = 200;
-         props.IndentFirst = -50;
-         props.SpaceBefore = 60;
-         props.SpaceAfter = 80;
-         props.LineSpacing = 300;
-         props.ParFlags = kParLineSpacingMultiple;
+         props.SetIndentLeft(100);
+         props.SetIndentRight(200);
+         props.SetIndentFirst(-50);
+         props.SetSpaceBefore(60);
+         props.SetSpaceAfter(80);
+         props.SetLineSpacing(300);
+         props.SetParFlags(kParLineSpacingMultiple);
          e.text.ApplyParagraphProps(props, {}, 0x7F);
      },
      [](const TParagraph& p) {
-         return p.IndentLeft == 100 && p.IndentRight == 200 && p.IndentFirst == -50 &&
-                p.SpaceBefore == 60 && p.SpaceAfter == 80 && p.LineSpacing == 300 &&
+         return p.IndentLeft() == 100 && p.IndentRight() == 200 && p.IndentFirst() == -50 &&
+                p.SpaceBefore() == 60 && p.SpaceAfter() == 80 && p.LineSpacing() == 300 &&
                 p.HasFlag(kParLineSpacingMultiple);
      },
      {false, true, false},
@@ -177,24 +177,24 @@ const AttrCase kCases[] = {
     {"all properties: outline level and hiding",
      [](auto& e) {
          TParagraph props;
-         props.OutlineLevel = 2;
+         props.SetOutlineLevel(2);
          e.text.ApplyParagraphProps(props, {}, (1u << 16) | (1u << 22));
      },
-     [](const TParagraph& p) { return p.OutlineLevel == 2 && p.HasFlag(kParHidden); },
+     [](const TParagraph& p) { return p.OutlineLevel() == 2 && p.HasFlag(kParHidden); },
      {false, true, false},
      0x8000,
      ukAttributeModification},
     {"all properties: flags, id, hidden and style",
      [](auto& e) {
          TParagraph props;
-         props.ParId = 42;
-         props.StyleNr = 2;
-         props.ParFlags = kParKeepTogether | kParNoWordWrap;
+         props.SetParId(42);
+         props.SetStyleNr(2);
+         props.SetParFlags(kParKeepTogether | kParNoWordWrap);
          e.text.ApplyParagraphProps(props, {},
                                     (1u << 19) | (1u << 21) | (1u << 24) | (1u << 25) | (1u << 27));
      },
      [](const TParagraph& p) {
-         return p.ParId == 42 && p.StyleNr == 2 && p.HasFlag(kParKeepTogether) &&
+         return p.ParId() == 42 && p.StyleNr() == 2 && p.HasFlag(kParKeepTogether) &&
                 p.HasFlag(kParNoWordWrap) && p.HasFlag(kParContentsEntry);
      },
      {false, true, false},
@@ -220,9 +220,9 @@ TEST_P(ParagraphAttrTable, TargetsBitsAndUndo) {
         const TParagraph& p = *e.Par(i);
         EXPECT_EQ(c.changedTest(p), c.changed[static_cast<std::size_t>(i)]) << i;
         if (c.changed[static_cast<std::size_t>(i)])
-            EXPECT_EQ(p.ExplicitMask & c.explicitBits, c.explicitBits) << i;
+            EXPECT_EQ(p.ExplicitMask() & c.explicitBits, c.explicitBits) << i;
         else
-            EXPECT_EQ(p.ExplicitMask, 0u) << i;
+            EXPECT_EQ(p.ExplicitMask(), 0u) << i;
     }
     EXPECT_EQ(e.text.GetUndoKind(), c.undoKind);
     e.text.Undo();
@@ -252,33 +252,33 @@ TEST(ParagraphAttr, SpacingInACellChangesTheWholeRow) {
     const int count = e.text.GetParagraphCount();
     e.Place({count - 2, 0});  // the middle cell
     e.text.SetSpacing(false, 100, U, U, false);
-    for (int i = count - 3; i < count; ++i) EXPECT_EQ(e.Par(i)->SpaceBefore, 100) << i;
-    EXPECT_EQ(e.Par(0)->SpaceBefore, 0);
+    for (int i = count - 3; i < count; ++i) EXPECT_EQ(e.Par(i)->SpaceBefore(), 100) << i;
+    EXPECT_EQ(e.Par(0)->SpaceBefore(), 0);
 }
 
 TEST(ParagraphAttr, BordersNextToAnotherBoxEndTheNeighboursBox) {
     InputEngine e;
     e.Load(u"aa|bb|cc");
-    e.Par(0)->Border.Flags = kBorderPresent | kBorderLeft;
-    e.Par(2)->Border.Flags = kBorderPresent | kBorderLeft;
+    e.Par(0)->Border().Flags = kBorderPresent | kBorderLeft;
+    e.Par(2)->Border().Flags = kBorderPresent | kBorderLeft;
     e.Place({1, 0});
     e.text.SetBorders(kBorderPresent | kBorderTop, 10, 0, 0, 0, 0, 0);
-    EXPECT_NE(e.Par(0)->Border.Flags & 0x2, 0);  // the box above ends
-    EXPECT_NE(e.Par(1)->Border.Flags & 0x2, 0);  // the new box ends before the one below
-    EXPECT_EQ(e.Par(2)->Border.Flags & 0x2, 0);
+    EXPECT_NE(e.Par(0)->Border().Flags & 0x2, 0);  // the box above ends
+    EXPECT_NE(e.Par(1)->Border().Flags & 0x2, 0);  // the new box ends before the one below
+    EXPECT_EQ(e.Par(2)->Border().Flags & 0x2, 0);
     e.text.Undo();
-    EXPECT_EQ(e.Par(0)->Border.Flags, kBorderPresent | kBorderLeft);
+    EXPECT_EQ(e.Par(0)->Border().Flags, kBorderPresent | kBorderLeft);
 }
 
 TEST(ParagraphAttr, LevelDeeperAtLevelNineChangesOnlyTheUndoRecord) {
     InputEngine e;
     e.Load(u"aa");
-    e.Par(0)->OutlineLevel = 9;
-    e.Par(0)->IndentLeft = 300;
+    e.Par(0)->SetOutlineLevel(9);
+    e.Par(0)->SetIndentLeft(300);
     e.text.ApplyParagraphProps(TParagraph{}, {}, 1u << 17);
-    EXPECT_EQ(e.Par(0)->OutlineLevel, 9);
-    EXPECT_EQ(e.Par(0)->IndentLeft, 300);
-    EXPECT_EQ(e.Par(0)->ExplicitMask, 0u);
+    EXPECT_EQ(e.Par(0)->OutlineLevel(), 9);
+    EXPECT_EQ(e.Par(0)->IndentLeft(), 300);
+    EXPECT_EQ(e.Par(0)->ExplicitMask(), 0u);
     EXPECT_EQ(e.text.GetUndoKind(), ukAttributeModification);
 }
 
@@ -292,9 +292,9 @@ TEST(ParagraphAttr, ReadOnlyTextChangesNothing) {
     e.text.SetBorders(kBorderPresent | kBorderTop, 10, 0, 0, 0, 0, 0);
     EXPECT_FALSE(e.text.ApplyParagraphProps(TParagraph{}, {}, 1u << 11));
     e.text.InputString(u"x");
-    EXPECT_EQ(e.Par(0)->IndentLeft, 0);
-    EXPECT_EQ(e.Par(0)->Alignment, TParAlign::paralLeft);
-    EXPECT_EQ(e.Par(0)->ExplicitMask, 0u);
+    EXPECT_EQ(e.Par(0)->IndentLeft(), 0);
+    EXPECT_EQ(e.Par(0)->Alignment(), TParAlign::paralLeft);
+    EXPECT_EQ(e.Par(0)->ExplicitMask(), 0u);
     EXPECT_TRUE(e.text.UndoSteps().empty());
     EXPECT_EQ(testing::Narrow(e.Dump()), "aa");
 }
@@ -314,10 +314,10 @@ TEST(ParagraphAttr, ValuesSetHereSurviveAnRtfSaveAndReload) {
     ASSERT_GE(tabIndex, 0);
     e.text.SetTabs(TTabSet::FromBits(uint64_t{1} << tabIndex), false);
     TParagraph props;
-    props.ShadingColor = 2;
-    props.ShadingValue = 25;
-    props.ParId = 7;
-    props.ParFlags = kParKeepTogether | kParNoWordWrap;
+    props.SetShadingColor(2);
+    props.SetShadingValue(25);
+    props.SetParId(7);
+    props.SetParFlags(kParKeepTogether | kParNoWordWrap);
     e.text.ApplyParagraphProps(props, {},
                                (1u << 12) | (1u << 13) | (1u << 21) | (1u << 24) | (1u << 25));
     e.text.Options().TextSaveFormat = "RTF";
@@ -331,28 +331,28 @@ TEST(ParagraphAttr, ValuesSetHereSurviveAnRtfSaveAndReload) {
     ASSERT_EQ(back.text.GetParagraphCount(), 3);
     for (int i = 0; i < 2; ++i) {
         const TParagraph& p = *back.Par(i);
-        EXPECT_EQ(p.IndentFirst, -360) << i;
-        EXPECT_EQ(p.IndentLeft, 720) << i;
-        EXPECT_EQ(p.IndentRight, 360) << i;
-        EXPECT_EQ(p.SpaceBefore, 120) << i;
-        EXPECT_EQ(p.LineSpacing, 360) << i;
-        EXPECT_EQ(p.SpaceAfter, 240) << i;
-        EXPECT_EQ(p.Alignment, TParAlign::paralCenter) << i;
-        EXPECT_EQ(p.Border.Flags & (kBorderTop | kBorderBottom), kBorderTop | kBorderBottom) << i;
-        EXPECT_EQ(p.Border.Width, 15) << i;
+        EXPECT_EQ(p.IndentFirst(), -360) << i;
+        EXPECT_EQ(p.IndentLeft(), 720) << i;
+        EXPECT_EQ(p.IndentRight(), 360) << i;
+        EXPECT_EQ(p.SpaceBefore(), 120) << i;
+        EXPECT_EQ(p.LineSpacing(), 360) << i;
+        EXPECT_EQ(p.SpaceAfter(), 240) << i;
+        EXPECT_EQ(p.Alignment(), TParAlign::paralCenter) << i;
+        EXPECT_EQ(p.Border().Flags & (kBorderTop | kBorderBottom), kBorderTop | kBorderBottom) << i;
+        EXPECT_EQ(p.Border().Width, 15) << i;
     }
     const TParagraph& last = *back.Par(2);
-    EXPECT_EQ(last.Alignment, TParAlign::paralBlock);
-    EXPECT_EQ(last.IndentLeft, 0);
-    EXPECT_EQ(last.LineSpacing, 480);
+    EXPECT_EQ(last.Alignment(), TParAlign::paralBlock);
+    EXPECT_EQ(last.IndentLeft(), 0);
+    EXPECT_EQ(last.LineSpacing(), 480);
     EXPECT_TRUE(last.HasFlag(kParLineSpacingMultiple));
-    ASSERT_NE(last.TabSet.Bits(), 0u);
-    const int first = std::countr_zero(last.TabSet.Bits());
+    ASSERT_NE(last.TabSet().Bits(), 0u);
+    const int first = std::countr_zero(last.TabSet().Bits());
     EXPECT_EQ(back.text.Header().TabPositions()[static_cast<std::size_t>(first)], 1440);
     EXPECT_EQ(back.text.Header().TabKinds()[static_cast<std::size_t>(first)], tkRight);
-    EXPECT_EQ(last.ShadingColor, 2);
-    EXPECT_EQ(last.ShadingValue, 25);
-    EXPECT_EQ(last.ParId, 7);
+    EXPECT_EQ(last.ShadingColor(), 2);
+    EXPECT_EQ(last.ShadingValue(), 25);
+    EXPECT_EQ(last.ParId(), 7);
     EXPECT_TRUE(last.HasFlag(kParKeepTogether));
     EXPECT_TRUE(last.HasFlag(kParNoWordWrap));
 }
@@ -363,9 +363,9 @@ TEST(ParagraphAttr, EndBorderGroupEndsTheBoxAtTheCaretsParagraph) {
     e.Place({0, 0});
     e.text.EndBorderGroup();  // no borders: nothing
     EXPECT_TRUE(e.text.UndoSteps().empty());
-    e.Par(0)->Border.Flags = kBorderPresent | kBorderLeft;
+    e.Par(0)->Border().Flags = kBorderPresent | kBorderLeft;
     e.text.EndBorderGroup();
-    EXPECT_EQ(e.Par(0)->Border.Flags, kBorderPresent | kBorderLeft | 0x2);
+    EXPECT_EQ(e.Par(0)->Border().Flags, kBorderPresent | kBorderLeft | 0x2);
     EXPECT_EQ(e.text.GetUndoKind(), ukBorderModification);
 }
 

@@ -53,7 +53,8 @@ class PrintTest : public ::testing::Test {
             for (char c : std::to_string(i)) text += static_cast<char16_t>(c);
         }
         engine.Load(text);
-        for (int i = 1; i < count; ++i) engine.Par(i)->ParFlags |= kParPageBreak;
+        for (int i = 1; i < count; ++i)
+            engine.Par(i)->SetParFlags(engine.Par(i)->ParFlags() | kParPageBreak);
         engine.text.FormatAll();
         ASSERT_EQ(engine.text.PageCount(), count);
     }

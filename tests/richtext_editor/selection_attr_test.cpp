@@ -26,7 +26,9 @@ class SelectionAttrTest : public ::testing::Test {
         return p;
     }
 
-    static bool Bold(const TLine& line, int i) { return line.Attrs[i].Style.Contains(S::afsBold); }
+    static bool Bold(const TLine& line, int i) {
+        return line.Attrs()[i].Style.Contains(S::afsBold);
+    }
 
     platform::FixedFontMetrics metrics;
     TRtRTFTextPaint text;
@@ -40,14 +42,14 @@ TEST_F(SelectionAttrTest, ApplyAttrChangesTheSelectedCharactersAndTheInsertAttri
     TAttr bold;
     bold.Style.Include(S::afsBold);
     text.ApplyAttr(bold, kAttrChangeAddStyles);
-    const TLine& line = *par->FirstLine;
-    for (int i = 0; i < line.Length; ++i) EXPECT_EQ(Bold(line, i), i == 3 || i == 4) << i;
-    EXPECT_EQ(line.Attrs[3].Width, 110);  // measured again in the bold font
-    EXPECT_EQ(line.Attrs[0].Width, 100);
+    const TLine& line = *par->FirstLine();
+    for (int i = 0; i < line.Length(); ++i) EXPECT_EQ(Bold(line, i), i == 3 || i == 4) << i;
+    EXPECT_EQ(line.Attrs()[3].Width, 110);  // measured again in the bold font
+    EXPECT_EQ(line.Attrs()[0].Width, 100);
     EXPECT_TRUE(text.CurrentAttr().Style.Contains(S::afsBold));
     EXPECT_EQ(text.GetUndoKind(), ukAttributeModification);
     text.Undo();
-    EXPECT_FALSE(Bold(*text.FirstPar()->FirstLine, 3));
+    EXPECT_FALSE(Bold(*text.FirstPar()->FirstLine(), 3));
 }
 
 TEST_F(SelectionAttrTest, ASelectedParagraphEndTakesTheChangeToo) {
@@ -57,52 +59,52 @@ TEST_F(SelectionAttrTest, ASelectedParagraphEndTakesTheChangeToo) {
     TAttr red;
     red.SetColors(4, 0, false);
     text.ApplyAttr(red, kAttrChangeColor);
-    EXPECT_EQ(first->EndAttr.TextColorIndex(false), 4);
-    EXPECT_EQ(first->FirstLine->Attrs[0].TextColorIndex(false), 0);
-    EXPECT_EQ(first->FirstLine->Attrs[1].TextColorIndex(false), 4);
-    EXPECT_EQ(second->FirstLine->Attrs[0].TextColorIndex(false), 4);
-    EXPECT_EQ(second->FirstLine->Attrs[1].TextColorIndex(false), 0);
-    EXPECT_EQ(second->EndAttr.TextColorIndex(false), 0);
+    EXPECT_EQ(first->EndAttr().TextColorIndex(false), 4);
+    EXPECT_EQ(first->FirstLine()->Attrs()[0].TextColorIndex(false), 0);
+    EXPECT_EQ(first->FirstLine()->Attrs()[1].TextColorIndex(false), 4);
+    EXPECT_EQ(second->FirstLine()->Attrs()[0].TextColorIndex(false), 4);
+    EXPECT_EQ(second->FirstLine()->Attrs()[1].TextColorIndex(false), 0);
+    EXPECT_EQ(second->EndAttr().TextColorIndex(false), 0);
 }
 
 TEST_F(SelectionAttrTest, WithoutSelectionOnlyTheInsertAttributeChanges) {
     TParagraph* par = Add(0, u"ab");
-    text.SetCursor({par, par->FirstLine.get(), 1});
+    text.SetCursor({par, par->FirstLine().get(), 1});
     TAttr big;
     big.Size = 20;
     text.ApplyAttr(big, kAttrChangeSize);
     EXPECT_EQ(text.CurrentAttr().Size, 20);
-    EXPECT_EQ(par->FirstLine->Attrs[0].Size, 10);
-    EXPECT_EQ(par->FirstLine->Attrs[1].Size, 10);
+    EXPECT_EQ(par->FirstLine()->Attrs()[0].Size, 10);
+    EXPECT_EQ(par->FirstLine()->Attrs()[1].Size, 10);
 }
 
 TEST_F(SelectionAttrTest, ApplyAttrAndReformatSetsAndClearsStyles) {
     TParagraph* par = Add(0, u"abc");
     int saves = 0;
     text.SetOnSaveForUNDO([&] { ++saves; });
-    text.SetCursor({par, par->FirstLine.get(), 0});
+    text.SetCursor({par, par->FirstLine().get(), 0});
     ASSERT_TRUE(text.SelectRange(0, 2));
     TWrtStyle italic;
     italic.Include(S::afsItalic);
     text.ApplyAttrAndReformat(italic, 1);
-    EXPECT_TRUE(par->FirstLine->Attrs[1].Style.Contains(S::afsItalic));
-    EXPECT_FALSE(par->FirstLine->Attrs[2].Style.Contains(S::afsItalic));
+    EXPECT_TRUE(par->FirstLine()->Attrs()[1].Style.Contains(S::afsItalic));
+    EXPECT_FALSE(par->FirstLine()->Attrs()[2].Style.Contains(S::afsItalic));
     text.ApplyAttrAndReformat(italic, 2);
-    EXPECT_FALSE(par->FirstLine->Attrs[1].Style.Contains(S::afsItalic));
+    EXPECT_FALSE(par->FirstLine()->Attrs()[1].Style.Contains(S::afsItalic));
     EXPECT_EQ(saves, 1);  // one per paragraph
     text.SetReadOnly(true);
     text.ApplyAttrAndReformat(italic, 1);
-    EXPECT_FALSE(par->FirstLine->Attrs[1].Style.Contains(S::afsItalic));
+    EXPECT_FALSE(par->FirstLine()->Attrs()[1].Style.Contains(S::afsItalic));
 }
 
 TEST_F(SelectionAttrTest, SkipZeroWidthPassesHiddenCharacters) {
     TParagraph* par = Add(0, u"abcd");
-    TLine& line = *par->FirstLine;
-    line.Attrs[1].Style.Include(S::afsHidden);
-    line.Attrs[2].Style.Include(S::afsHidden);
+    TLine& line = *par->FirstLine();
+    line.Attrs()[1].Style.Include(S::afsHidden);
+    line.Attrs()[2].Style.Include(S::afsHidden);
     text.FormatAll();
-    ASSERT_EQ(line.Attrs[1].Width, 0);
-    text.SetCursor({par, par->FirstLine.get(), 1});
+    ASSERT_EQ(line.Attrs()[1].Width, 0);
+    text.SetCursor({par, par->FirstLine().get(), 1});
     text.SkipZeroWidth();
     EXPECT_EQ(text.Cursor().Pos, 3);
 }

@@ -83,21 +83,22 @@ class InputEngine {
 
     TextPosition Position(Spot s) const {
         TParagraph* p = Par(s.par);
-        TLine* l = p->FirstLine.get();
+        TLine* l = p->FirstLine().get();
         int32_t o = s.offset;
-        while (l->Next && o >= l->Length) {
-            o -= l->Length;
-            l = l->Next.get();
+        while (l->Next() && o >= l->Length()) {
+            o -= l->Length();
+            l = l->Next().get();
         }
         return {p, l, o};
     }
 
     Spot SpotOf(const TextPosition& pos) const {
         Spot s;
-        for (TParagraph* p = text.FirstPar(); p != nullptr && p != pos.Par; p = p->Next.get())
+        for (TParagraph* p = text.FirstPar(); p != nullptr && p != pos.Par; p = p->Next().get())
             ++s.par;
-        for (TLine* l = pos.Par->FirstLine.get(); l != nullptr && l != pos.Line; l = l->Next.get())
-            s.offset += l->Length;
+        for (TLine* l = pos.Par->FirstLine().get(); l != nullptr && l != pos.Line;
+             l = l->Next().get())
+            s.offset += l->Length();
         s.offset += pos.Pos;
         return s;
     }
@@ -107,10 +108,10 @@ class InputEngine {
     // The text with '|' between paragraphs and '^' before a paragraph that starts a page.
     std::u16string Dump() const {
         std::u16string out;
-        for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
+        for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
             if (p != text.FirstPar()) out += u'|';
             if (p->HasFlag(kParPageBreak)) out += u'^';
-            for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
+            for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
                 out += l->Text();
         }
         return out;

@@ -103,7 +103,7 @@ const InputCase kCases[] = {
      u"ab",
      {0, 0},
      [](auto& e) {
-         e.Par(0)->ParFlags |= kParPageBreak;
+         e.Par(0)->SetParFlags(e.Par(0)->ParFlags() | kParPageBreak);
          Keys(e, u"\b");
      },
      u"ab",
@@ -217,7 +217,7 @@ const InputCase kCases[] = {
      u"abc",
      {0, 1},
      [](auto& e) {
-         e.Par(0)->FirstLine->Attrs[1].Style.Include(TOneWrtStyle::afsProtected);
+         e.Par(0)->FirstLine()->Attrs()[1].Style.Include(TOneWrtStyle::afsProtected);
          e.text.Options().ProtectedProp.Include(TProtectProp::ppProtected);
          Keys(e, u"x");
      },
@@ -229,7 +229,7 @@ const InputCase kCases[] = {
      u"abc",
      {0, 1},
      [](auto& e) {
-         e.Par(0)->FirstLine->Attrs[1].Style.Include(TOneWrtStyle::afsProtected);
+         e.Par(0)->FirstLine()->Attrs()[1].Style.Include(TOneWrtStyle::afsProtected);
          e.text.Options().ProtectedProp.Include(TProtectProp::ppProtected);
          Keys(e, u"\x7f");
      },
@@ -257,7 +257,7 @@ const InputCase kCases[] = {
      u"ab|hid|cd",
      {0, 2},
      [](auto& e) {
-         e.Par(1)->ParFlags |= kParHidden;
+         e.Par(1)->SetParFlags(e.Par(1)->ParFlags() | kParHidden);
          Keys(e, u"\x7f");
      },
      u"ab|hid|cd",
@@ -267,7 +267,7 @@ const InputCase kCases[] = {
      u"ab|cd",
      {0, 2},
      [](auto& e) {
-         e.Par(1)->FirstLine->Attrs[0].Style.Include(TOneWrtStyle::afsProtected);
+         e.Par(1)->FirstLine()->Attrs()[0].Style.Include(TOneWrtStyle::afsProtected);
          e.text.Options().ProtectedProp.Include(TProtectProp::ppProtected);
          Keys(e, u"\x7f");
      },
@@ -278,7 +278,7 @@ const InputCase kCases[] = {
      u"abcd",
      {0, 0},
      [](auto& e) {
-         e.Par(0)->FirstLine->Attrs[2].Style.Include(TOneWrtStyle::afsProtected);
+         e.Par(0)->FirstLine()->Attrs()[2].Style.Include(TOneWrtStyle::afsProtected);
          e.text.Options().ProtectedProp.Include(TProtectProp::ppProtected);
          e.text.Options().ProtectedProp.Include(TProtectProp::ppProtectSelectedTextToo);
          e.Select({0, 0}, {0, 4});
@@ -322,11 +322,11 @@ const InputCase kCases[] = {
      u"band",
      {0, 4},
      [](auto& e) {
-         e.Par(0)->ParFlags |= kParMergeStart;
-         e.Par(0)->Alignment = TParAlign::paralCenter;
+         e.Par(0)->SetParFlags(e.Par(0)->ParFlags() | kParMergeStart);
+         e.Par(0)->SetAlignment(TParAlign::paralCenter);
          Keys(e, u"\rx");
          EXPECT_FALSE(e.Par(1)->HasFlag(kParMergeStart));
-         EXPECT_EQ(e.Par(1)->Alignment, TParAlign::paralLeft);
+         EXPECT_EQ(e.Par(1)->Alignment(), TParAlign::paralLeft);
          EXPECT_TRUE(e.Par(0)->HasFlag(kParMergeStart));
      },
      u"band|x",
@@ -392,11 +392,11 @@ TEST(TextInput, RepaintLevels) {
 TEST(TextInput, BackspaceOnANumberedEmptyParagraphRemovesTheNumberThenJoins) {
     InputEngine e;
     e.Load(u"first|");
-    e.Par(1)->OutlineLevel = 1;
+    e.Par(1)->SetOutlineLevel(1);
     e.Place({1, 0});
     e.Keys(u"\b");
     EXPECT_EQ(Narrow(e.Dump()), "first|");
-    EXPECT_EQ(e.Par(1)->OutlineLevel, 0);
+    EXPECT_EQ(e.Par(1)->OutlineLevel(), 0);
     EXPECT_EQ(e.text.GetUndoKind(), ukDelete);
     e.Keys(u"\b");
     EXPECT_EQ(Narrow(e.Dump()), "first");
@@ -407,24 +407,24 @@ TEST(TextInput, DeleteAtTheEndOfTheTextRecordsUndoBeforeItClearsFormatting) {
     InputEngine e;
     e.Load(u"ab");
     TParagraph* par = e.Par(0);
-    par->Border.Flags = kBorderPresent | kBorderTop;
-    par->ShadingValue = 20;
-    par->OutlineLevel = 2;
-    par->StyleNr = 3;
+    par->Border().Flags = kBorderPresent | kBorderTop;
+    par->SetShadingValue(20);
+    par->SetOutlineLevel(2);
+    par->SetStyleNr(3);
     e.Place({0, 2});
     e.Keys(u"\x7f");
     EXPECT_EQ(Narrow(e.Dump()), "ab");
-    EXPECT_EQ(par->Border.Flags, 0);
-    EXPECT_EQ(par->ShadingValue, 0);
-    EXPECT_EQ(par->OutlineLevel, 0);
-    EXPECT_EQ(par->StyleNr, 0);
+    EXPECT_EQ(par->Border().Flags, 0);
+    EXPECT_EQ(par->ShadingValue(), 0);
+    EXPECT_EQ(par->OutlineLevel(), 0);
+    EXPECT_EQ(par->StyleNr(), 0);
     ASSERT_EQ(e.text.GetUndoKind(), ukDelete);
     e.text.Undo();
     par = e.Par(0);
-    EXPECT_EQ(par->Border.Flags, kBorderPresent | kBorderTop);
-    EXPECT_EQ(par->ShadingValue, 20);
-    EXPECT_EQ(par->OutlineLevel, 2);
-    EXPECT_EQ(par->StyleNr, 3);
+    EXPECT_EQ(par->Border().Flags, kBorderPresent | kBorderTop);
+    EXPECT_EQ(par->ShadingValue(), 20);
+    EXPECT_EQ(par->OutlineLevel(), 2);
+    EXPECT_EQ(par->StyleNr(), 3);
 }
 
 TEST(TextInput, EnterInACellBreaksTheLineAndKeepsOneParagraphPerCell) {
@@ -434,7 +434,7 @@ TEST(TextInput, EnterInACellBreaksTheLineAndKeepsOneParagraphPerCell) {
     const int count = e.text.GetParagraphCount();
     TParagraph* cell = e.Par(count - 2);
     ASSERT_TRUE(cell->IsTableCell());
-    e.text.SetCursor({cell, cell->FirstLine.get(), 2});
+    e.text.SetCursor({cell, cell->FirstLine().get(), 2});
     e.Keys(u"\r");
     EXPECT_EQ(e.text.GetParagraphCount(), count);
     EXPECT_EQ(Narrow(e.Dump()).find("le\nft"), 7u);
@@ -444,7 +444,7 @@ TEST(TextInput, EnterInACellBreaksTheLineAndKeepsOneParagraphPerCell) {
     EXPECT_TRUE(e.Par(count - 2)->HasFlag(kParPageBreak));
     // Backspace at a cell's start never joins it with the cell before.
     TParagraph* right = e.Par(count - 1);
-    e.text.SetCursor({right, right->FirstLine.get(), 0});
+    e.text.SetCursor({right, right->FirstLine().get(), 0});
     e.Keys(u"\b");
     EXPECT_EQ(e.text.GetParagraphCount(), count);
 }
@@ -461,7 +461,7 @@ TEST(TextInput, ASelectionOverCellsEmptiesThemAndKeepsTheRow) {
     EXPECT_EQ(e.text.MarkCount(), 0);
     EXPECT_EQ(Narrow(e.Dump()).substr(7), "left|right");
     // Kept as text, the selection empties what it covers in each cell.
-    e.text.KeepCells = true;
+    e.text.SetKeepCells(true);
     e.Select({count - 2, 2}, {count - 1, 3});
     e.Keys(u"\x7f");
     EXPECT_EQ(e.text.GetParagraphCount(), count);
@@ -482,8 +482,8 @@ TEST(TextInput, AFailureInAStringPutsBackEverythingTheStringChanged) {
         e.Keys(u"!");  // an earlier change, in another paragraph
         e.Place({0, 3});
         std::string reported;
-        e.text.InputNotify.OnInputFailed = [&](const std::string& m) { reported = m; };
-        e.text.InputNotify.OnNewParCreated = [](TParagraph&) {
+        e.text.InputNotify().OnInputFailed = [&](const std::string& m) { reported = m; };
+        e.text.InputNotify().OnNewParCreated = [](TParagraph&) {
             throw std::runtime_error("no room");
         };
         e.text.InputString(u"abc\rdef");
@@ -499,7 +499,7 @@ TEST(TextInput, AFailureInAStringPutsBackEverythingTheStringChanged) {
             EXPECT_TRUE(e.text.UndoSteps().empty());
         }
         // Without the failure the same string goes in whole.
-        e.text.InputNotify.OnNewParCreated = nullptr;
+        e.text.InputNotify().OnNewParCreated = nullptr;
         e.Place({0, 3});
         e.text.InputString(u"abc\rdef");
         EXPECT_EQ(Narrow(e.Dump()), keepsUndo ? "oneabc|def|two" : "oneabc|def|two!");
@@ -509,8 +509,8 @@ TEST(TextInput, AFailureInAStringPutsBackEverythingTheStringChanged) {
 TEST(TextInput, EditFieldModeTypesOnlyInsideFields) {
     InputEngine e;
     e.Load(u"a\u00abbc\u00bbd");
-    TLine& line = *e.Par(0)->FirstLine;
-    for (int i = 1; i <= 4; ++i) line.Attrs[i].Tag = 7;
+    TLine& line = *e.Par(0)->FirstLine();
+    for (int i = 1; i <= 4; ++i) line.Attrs()[i].Tag = 7;
     e.text.Options().ProtectedProp.Include(TProtectProp::ppAllExceptForEditFields);
     e.Place({0, 0});
     e.Keys(u"x");
@@ -518,7 +518,7 @@ TEST(TextInput, EditFieldModeTypesOnlyInsideFields) {
     e.Place({0, 3});
     e.Keys(u"x\u00ab");
     EXPECT_EQ(Narrow(e.Dump()), "a?bxc?d");
-    const TAttr& typed = e.Par(0)->FirstLine->Attrs[3];
+    const TAttr& typed = e.Par(0)->FirstLine()->Attrs()[3];
     EXPECT_TRUE(typed.Style.Contains(TOneWrtStyle::afsAutomatic));
     EXPECT_EQ(typed.Tag, 7);
     // Backspace right after the field start ends there.
@@ -531,10 +531,10 @@ TEST(TextInput, TextWalking) {
     InputEngine e;
     e.Load(u"aaaa aaaa bb|c");
     TParagraph* p = e.Par(0);
-    TLine* l = p->FirstLine.get();
+    TLine* l = p->FirstLine().get();
     int32_t o = 9;
     ASSERT_TRUE(e.text.StepForward(p, l, o));
-    EXPECT_EQ(l, p->FirstLine->Next.get());  // the end of a wrapped line is the next's start
+    EXPECT_EQ(l, p->FirstLine()->Next().get());  // the end of a wrapped line is the next's start
     EXPECT_EQ(o, 0);
     o = 2;
     ASSERT_TRUE(e.text.StepForward(p, l, o));
@@ -542,7 +542,7 @@ TEST(TextInput, TextWalking) {
     EXPECT_EQ(o, 0);
     ASSERT_TRUE(e.text.StepBack(p, l, o));
     EXPECT_EQ(p, e.Par(0));
-    EXPECT_EQ(o, l->Length);
+    EXPECT_EQ(o, l->Length());
     EXPECT_EQ(TRtRTFTextInput::CharAt(*l, 99), kReturnChar);
 }
 
@@ -550,13 +550,13 @@ TEST(TextInput, PurgeDeletedCharsDropsTheMarkedCharacters) {
     InputEngine e;
     e.Load(u"abcdef");
     TParagraph& par = *e.Par(0);
-    par.FirstLine->Attrs[1].Style.Include(TOneWrtStyle::afsDelete);
-    par.FirstLine->Attrs[4].Style.Include(TOneWrtStyle::afsDelete);
-    par.FirstLine->Attrs[5].Size = 20;
+    par.FirstLine()->Attrs()[1].Style.Include(TOneWrtStyle::afsDelete);
+    par.FirstLine()->Attrs()[4].Style.Include(TOneWrtStyle::afsDelete);
+    par.FirstLine()->Attrs()[5].Size = 20;
     e.Place({0, 6});
     e.text.PurgeDeletedChars(par);
     EXPECT_EQ(Narrow(e.Dump()), "acdf");
-    EXPECT_EQ(par.FirstLine->Attrs[3].Size, 20);  // attributes stay with their characters
+    EXPECT_EQ(par.FirstLine()->Attrs()[3].Size, 20);  // attributes stay with their characters
     EXPECT_TRUE(par.HasFlag(kParNeedsFormat));
     EXPECT_EQ(e.Caret(), (Spot{0, 4}));
 }
@@ -567,7 +567,7 @@ TEST(TextInput, ClearLeavesOneEmptyParagraphWithTheCaretAtItsStart) {
     e.Select({0, 1}, {1, 1});
     e.text.Clear();
     ASSERT_NE(e.text.FirstPar(), nullptr);
-    EXPECT_FALSE(e.text.FirstPar()->Next);
+    EXPECT_FALSE(e.text.FirstPar()->Next());
     EXPECT_EQ(Narrow(e.Dump()), "");
     EXPECT_EQ(e.Caret(), (Spot{0, 0}));
     EXPECT_FALSE(e.text.HasSelection());

@@ -33,21 +33,21 @@ class WordCheckTest : public ::testing::Test {
     }
 
     static TAttr& AttrAt(TParagraph* par, int32_t index) {
-        TLine* l = par->FirstLine.get();
-        while (index >= l->Length) {
-            index -= l->Length;
-            l = l->Next.get();
+        TLine* l = par->FirstLine().get();
+        while (index >= l->Length()) {
+            index -= l->Length();
+            l = l->Next().get();
         }
-        return l->Attrs[index];
+        return l->Attrs()[index];
     }
 
   public:
     // Whether every character of the paragraph from index for count carries style.
     static bool Marked(const TParagraph& par, int32_t index, int32_t count, S style) {
         int32_t i = 0;
-        for (const TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get())
-            for (int32_t k = 0; k < l->Length; ++k, ++i)
-                if (i >= index && i < index + count && !l->Attrs[k].Style.Contains(style))
+        for (const TLine* l = par.FirstLine().get(); l != nullptr; l = l->Next().get())
+            for (int32_t k = 0; k < l->Length(); ++k, ++i)
+                if (i >= index && i < index + count && !l->Attrs()[k].Style.Contains(style))
                     return false;
         return true;
     }
@@ -81,8 +81,8 @@ TEST_F(WordCheckTest, AddressesStayWholeAndAreNeverReported) {
 
 TEST_F(WordCheckTest, WordSplitOverLinesIsReportedOnceWhole) {
     TParagraph* par = Paragraph(u"one paragraph");
-    text.SplitLineAt(*par->FirstLine, 7);  // "one par" | "agraph"
-    ASSERT_NE(par->FirstLine->Next, nullptr);
+    text.SplitLineAt(*par->FirstLine(), 7);  // "one par" | "agraph"
+    ASSERT_NE(par->FirstLine()->Next(), nullptr);
     text.ScanWords(par, false);
     EXPECT_EQ(reported, (std::vector<std::u16string>{u"one", u"paragraph"}));
 }
@@ -138,7 +138,7 @@ TEST_F(WordCheckTest, HyphenationPointsAreMarked) {
 TEST_F(WordCheckTest, WordAtTheCursorIsMarkedOnlyWhenTheCursorLeavesIt) {
     misspell = u"wrd";
     TParagraph* par = Paragraph(u"a wrd");
-    text.SetCursor({par, par->FirstLine.get(), 5});
+    text.SetCursor({par, par->FirstLine().get(), 5});
     text.SetDeferCursorWord(true);
     EXPECT_FALSE(text.ScanWords(par, false));
     EXPECT_FALSE(Marked(*par, 2, 3, S::afsMisSpelled));
@@ -176,8 +176,8 @@ TEST(SpellDictionaryTest, MarksAndClearsMisspelledWordsWithTheInstalledDictionar
     EXPECT_FALSE(misspelled(22));
 
     // Corrected: the word is checked again and the mark goes.
-    TLine* line = par->FirstLine.get();
-    std::swap(line->Chars[19], line->Chars[20]);
+    TLine* line = par->FirstLine().get();
+    std::swap(line->Chars()[19], line->Chars()[20]);
     text.SetCursor({par, line, 20});
     text.CheckParagraphWords(true);
     EXPECT_FALSE(misspelled(15));

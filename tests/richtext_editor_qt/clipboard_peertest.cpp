@@ -93,10 +93,11 @@ TEST_F(ClipboardPeerTest, LibreOfficeRtfPastesWhole) {
     EXPECT_NE(text.find(u"日本 end"), std::u16string::npos);
     // The bold run keeps its look.
     bool bold = false;
-    for (const TParagraph* par = edit->RtfText().FirstPar(); par != nullptr; par = par->Next.get())
-        for (const TLine* line = par->FirstLine.get(); line != nullptr; line = line->Next.get())
-            for (int32_t i = 0; i < line->Length; ++i)
-                if (line->Chars[i] == u'b' && line->Attrs[i].Style.Contains(S::afsBold))
+    for (const TParagraph* par = edit->RtfText().FirstPar(); par != nullptr;
+         par = par->Next().get())
+        for (const TLine* line = par->FirstLine().get(); line != nullptr; line = line->Next().get())
+            for (int32_t i = 0; i < line->Length(); ++i)
+                if (line->Chars()[i] == u'b' && line->Attrs()[i].Style.Contains(S::afsBold))
                     bold = true;
     EXPECT_TRUE(bold);
 }

@@ -82,7 +82,8 @@ TEST_F(RtfEditFormsTest, ClearSelectionDropsSelectionAndMarkedCells) {
     ASSERT_TRUE(edit->RtfText().HasSelection());
     edit->ClearSelection();
     EXPECT_FALSE(edit->RtfText().HasSelection());
-    for (const TParagraph* par = edit->RtfText().FirstPar(); par != nullptr; par = par->Next.get())
+    for (const TParagraph* par = edit->RtfText().FirstPar(); par != nullptr;
+         par = par->Next().get())
         EXPECT_FALSE(par->HasFlag(kParMarked));
 }
 
@@ -153,12 +154,12 @@ TEST_F(RtfEditFormsTest, HiddenMergeFieldMarkersReformatTheirLines) {
     QTest::keyClicks(edit.get(), "Dear ");
     edit->RtfText().InsertInsertpoint(u'%', 0, u"", "Name", "");
     edit->Reformat();
-    const int32_t shown = edit->RtfText().GetTextWidth(*edit->RtfText().FirstPar()->FirstLine);
+    const int32_t shown = edit->RtfText().GetTextWidth(*edit->RtfText().FirstPar()->FirstLine());
     edit->SetHideInsertpoints(true);
     EXPECT_TRUE(edit->GetHideInsertpoints());
-    EXPECT_LT(edit->RtfText().GetTextWidth(*edit->RtfText().FirstPar()->FirstLine), shown);
+    EXPECT_LT(edit->RtfText().GetTextWidth(*edit->RtfText().FirstPar()->FirstLine()), shown);
     edit->SetHideInsertpoints(false);
-    EXPECT_EQ(edit->RtfText().GetTextWidth(*edit->RtfText().FirstPar()->FirstLine), shown);
+    EXPECT_EQ(edit->RtfText().GetTextWidth(*edit->RtfText().FirstPar()->FirstLine()), shown);
 }
 
 TEST_F(RtfEditFormsTest, AssignTakesTheOtherEditorsWholeText) {
@@ -169,7 +170,7 @@ TEST_F(RtfEditFormsTest, AssignTakesTheOtherEditorsWholeText) {
     edit->Assign(source);
     EXPECT_EQ(Plain(), u"first bold\r\nsecond");
     EXPECT_TRUE(
-        edit->RtfText().FirstPar()->FirstLine->Attrs[6].Style.Contains(TOneWrtStyle::afsBold));
+        edit->RtfText().FirstPar()->FirstLine()->Attrs()[6].Style.Contains(TOneWrtStyle::afsBold));
     EXPECT_EQ(source.GetPlainText(), Plain());
 }
 
@@ -214,11 +215,12 @@ TEST_F(RtfEditFormsTest, ParagraphsAndRowsAreBuiltFromRecords) {
     EXPECT_NE(plain.find(u"Name\r\nCity\r\nPhone\r\nafter"), std::u16string::npos)
         << std::string(plain.begin(), plain.end());
     int cellsFound = 0;
-    for (const TParagraph* par = edit->RtfText().FirstPar(); par != nullptr; par = par->Next.get())
+    for (const TParagraph* par = edit->RtfText().FirstPar(); par != nullptr;
+         par = par->Next().get())
         if (par->IsTableCell()) ++cellsFound;
     EXPECT_EQ(cellsFound, 3);
     EXPECT_TRUE(
-        edit->RtfText().FirstPar()->FirstLine->Attrs[0].Style.Contains(TOneWrtStyle::afsBold));
+        edit->RtfText().FirstPar()->FirstLine()->Attrs()[0].Style.Contains(TOneWrtStyle::afsBold));
 }
 
 TEST_F(RtfEditFormsTest, NewParagraphInARowMovesToTheNextCellAndEmptiesIt) {
@@ -230,9 +232,9 @@ TEST_F(RtfEditFormsTest, NewParagraphInARowMovesToTheNextCellAndEmptiesIt) {
     edit->InputString(u"b1");
     EXPECT_EQ(Plain().substr(0, 8), u"a1\r\nb1\r\n");
     // Properties cleared, lines kept.
-    edit->RtfText().Cursor().Par->IndentLeft = 720;
+    edit->RtfText().Cursor().Par->SetIndentLeft(720);
     edit->ClearParProps();
-    EXPECT_EQ(edit->RtfText().Cursor().Par->IndentLeft, 0);
+    EXPECT_EQ(edit->RtfText().Cursor().Par->IndentLeft(), 0);
     EXPECT_EQ(Plain().substr(0, 8), u"a1\r\nb1\r\n");
 }
 

@@ -153,10 +153,10 @@ TEST_F(RtfEditTest, CopyAndPasteBetweenTwoControlsKeepsFormatting) {
     QTest::keyClick(other.get(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(Plain(*other), u"[bold]");
     // The pasted characters are bold, the typed ones not.
-    const TLine& line = *other->RtfText().FirstPar()->FirstLine;
-    EXPECT_FALSE(line.Attrs[0].Style.Contains(S::afsBold));
-    EXPECT_TRUE(line.Attrs[1].Style.Contains(S::afsBold));
-    EXPECT_TRUE(line.Attrs[4].Style.Contains(S::afsBold));
+    const TLine& line = *other->RtfText().FirstPar()->FirstLine();
+    EXPECT_FALSE(line.Attrs()[0].Style.Contains(S::afsBold));
+    EXPECT_TRUE(line.Attrs()[1].Style.Contains(S::afsBold));
+    EXPECT_TRUE(line.Attrs()[4].Style.Contains(S::afsBold));
 
     // Cut moves the text; the source loses it.
     edit->SelectText(0, 5);
@@ -193,7 +193,7 @@ TEST_F(RtfEditTest, PlainTextOnlyWhenRtfIsRefused) {
     other->ClipboardOptions.Include(TRtClipboardOption::rtcoDontPasteRTF);
     other->PasteFromClipboard();
     EXPECT_EQ(Plain(*other), u"strong");
-    EXPECT_FALSE(other->RtfText().FirstPar()->FirstLine->Attrs[0].Style.Contains(S::afsBold));
+    EXPECT_FALSE(other->RtfText().FirstPar()->FirstLine()->Attrs()[0].Style.Contains(S::afsBold));
 }
 
 TEST_F(RtfEditTest, ForeignClipboardDataArrivesWhole) {
@@ -369,8 +369,8 @@ TEST_F(RtfEditTest, WordWrapWrapsAtTheWindow) {
     edit->SetText(words);
     const auto lines = [&] {
         int n = 0;
-        for (const TLine* l = edit->RtfText().FirstPar()->FirstLine.get(); l != nullptr;
-             l = l->Next.get())
+        for (const TLine* l = edit->RtfText().FirstPar()->FirstLine().get(); l != nullptr;
+             l = l->Next().get())
             ++n;
         return n;
     };
@@ -380,8 +380,8 @@ TEST_F(RtfEditTest, WordWrapWrapsAtTheWindow) {
     EXPECT_GT(lines(), pageLines);
     EXPECT_FALSE(edit->HorizontalBar().isEnabled());
     // Every line fits into the window.
-    for (const TLine* l = edit->RtfText().FirstPar()->FirstLine.get(); l != nullptr;
-         l = l->Next.get())
+    for (const TLine* l = edit->RtfText().FirstPar()->FirstLine().get(); l != nullptr;
+         l = l->Next().get())
         EXPECT_LE(edit->RtfText().LayoutToScreen(edit->RtfText().GetTextWidth(*l)),
                   edit->RtfText().ClientWidth());
 }
@@ -435,10 +435,10 @@ TEST_F(RtfEditTest, MergingOverThreeAddressRecords) {
     std::vector<std::u16string> merged;
     for (const auto& record : records) {
         edit->SetAsString(letter);
-        text.OnMailMergeGetText = [&record](const std::string& name,
-                                            TRtMMInsertTextContents& contents) {
-            if (auto it = record.find(name); it != record.end()) contents.Value = it->second;
-        };
+        text.SetOnMailMergeGetText(
+            [&record](const std::string& name, TRtMMInsertTextContents& contents) {
+                if (auto it = record.find(name); it != record.end()) contents.Value = it->second;
+            });
         int changes = 0;
         edit->OnChange = [&] { ++changes; };
         edit->MergeText();
@@ -506,16 +506,16 @@ TEST_F(RtfEditTest, CountsPagesTabsAndAttributes) {
     EXPECT_FALSE(edit->SetTabStop(edit->RtfText().TextWidthTwips() + 10, 0, false));
     EXPECT_TRUE(edit->SetTabStop(1440, 0, false));
     TParagraph& par = *edit->RtfText().FirstPar();
-    EXPECT_NE(par.TabSet.Bits(), 0u);
+    EXPECT_NE(par.TabSet().Bits(), 0u);
     EXPECT_TRUE(edit->SetTabStop(0, 4, false));
-    EXPECT_EQ(par.TabSet.Bits(), 0u);
+    EXPECT_EQ(par.TabSet().Bits(), 0u);
     // The current attribute applies to the selection.
     edit->SelectText(0, 2);
     TAttr bold = edit->GetCurrentAttr();
     bold.Style.Include(S::afsBold);
     edit->SetCurrentAttr(bold);
-    EXPECT_TRUE(par.FirstLine->Attrs[0].Style.Contains(S::afsBold));
-    EXPECT_FALSE(par.FirstLine->Attrs[3].Style.Contains(S::afsBold));
+    EXPECT_TRUE(par.FirstLine()->Attrs()[0].Style.Contains(S::afsBold));
+    EXPECT_FALSE(par.FirstLine()->Attrs()[3].Style.Contains(S::afsBold));
 }
 
 TEST_F(RtfEditTest, EditStateFollowsTheSelection) {
@@ -577,13 +577,13 @@ TEST_F(RtfEditTest, APictureOnTheClipboardIsPastedAsAnObject) {
     image.fill(Qt::red);
     QApplication::clipboard()->setImage(image);
     edit->PasteFromClipboard();
-    const TLine& line = *edit->RtfText().FirstPar()->FirstLine;
-    ASSERT_EQ(line.Length, 3);
-    EXPECT_TRUE(line.Attrs[1].Style.Contains(S::afsIsObject));
+    const TLine& line = *edit->RtfText().FirstPar()->FirstLine();
+    ASSERT_EQ(line.Length(), 3);
+    EXPECT_TRUE(line.Attrs()[1].Style.Contains(S::afsIsObject));
     // Without graphics nothing is pasted.
     edit->ClipboardOptions.Include(TRtClipboardOption::rtcoDontPasteGraphics);
     edit->PasteFromClipboard();
-    EXPECT_EQ(edit->RtfText().FirstPar()->FirstLine->Length, 3);
+    EXPECT_EQ(edit->RtfText().FirstPar()->FirstLine()->Length(), 3);
 }
 
 TEST_F(RtfEditTest, LayoutOffsetsAndResizing) {
@@ -657,11 +657,12 @@ TEST_F(RtfEditTest, ALetterWithTablePictureHeaderAndMisspellings) {
     EXPECT_GE(edit->RtfText().GetParagraphCount(), 10);
     // The misspelled words are marked.
     int marked = 0;
-    for (const TParagraph* par = edit->RtfText().FirstPar(); par != nullptr; par = par->Next.get())
-        for (const TLine* line = par->FirstLine.get(); line != nullptr; line = line->Next.get())
-            for (int32_t i = 0; i < line->Length; ++i)
-                if (line->Attrs.size() > static_cast<std::size_t>(i) &&
-                    line->Attrs[i].Style.Contains(S::afsMisSpelled))
+    for (const TParagraph* par = edit->RtfText().FirstPar(); par != nullptr;
+         par = par->Next().get())
+        for (const TLine* line = par->FirstLine().get(); line != nullptr; line = line->Next().get())
+            for (int32_t i = 0; i < line->Length(); ++i)
+                if (line->Attrs().size() > static_cast<std::size_t>(i) &&
+                    line->Attrs()[i].Style.Contains(S::afsMisSpelled))
                     ++marked;
     EXPECT_GT(marked, 10);
     const QImage shot = edit->grab().toImage();

@@ -59,7 +59,7 @@ class EditorInputTest : public ::testing::Test {
         const int32_t left = t.GetCharX(*at.Par, *at.Line, at.Pos);
         const int32_t right = t.GetCharX(*at.Par, *at.Line, at.Pos + 1);
         const int x = t.LayoutToScreen((left + right) / 2 + t.HorzScrollPos()) + t.LeftPageOffset();
-        const int y = t.LayoutToScreen(at.Line->Y + at.Line->Height / 2 - t.VertScrollPos() +
+        const int y = t.LayoutToScreen(at.Line->Y() + at.Line->Height() / 2 - t.VertScrollPos() +
                                        t.PageTopOffset());
         return {x, y};
     }
@@ -120,10 +120,10 @@ TEST_F(EditorInputTest, ShiftEnterTypesALineBreakAndCtrlEnterAPageBreak) {
     const TParagraph* first = edit->RtfText().FirstPar();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(edit->RtfText().GetParagraphCount(), 1);
-    EXPECT_EQ(std::u16string(first->FirstLine->Text()).substr(0, 2), u"a\n");
+    EXPECT_EQ(std::u16string(first->FirstLine()->Text()).substr(0, 2), u"a\n");
     Key(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(edit->RtfText().GetParagraphCount(), 2);
-    EXPECT_TRUE(first->Next->HasFlag(kParPageBreak));
+    EXPECT_TRUE(first->Next()->HasFlag(kParPageBreak));
 }
 
 TEST_F(EditorInputTest, InsertKeyTogglesOverwriteUnlessAlwaysInserting) {
@@ -156,7 +156,7 @@ constexpr const char* kTable =
 
 TEST_F(EditorInputTest, TabMovesBetweenCellsAndCtrlTabTypesATab) {
     edit->SetText(kTable);
-    edit->RtfText().InputOptions.Include(TRtInputOption::rtSpreadsheetCursorMovement);
+    edit->RtfText().InputOptions().Include(TRtInputOption::rtSpreadsheetCursorMovement);
     edit->SetCaretPos(1);  // in "a1"
     Key(Qt::Key_Tab);
     EXPECT_EQ(edit->GetCaretCharPos(), 3);  // the start of "b1"
@@ -280,7 +280,7 @@ TEST_F(EditorInputTest, ClicksOnAPictureFireTheObjectEventsFromTheToolkitsDouble
 
 int CellWidth(TRtCustomRtfEdit& e, int index) {
     TParagraph* p = e.RtfText().FirstPar();
-    for (int i = 0; i < index; ++i) p = p->Next.get();
+    for (int i = 0; i < index; ++i) p = p->Next().get();
     return TRtRTFTextIo::CellDataOf(*p)->CellWidth;
 }
 
@@ -288,11 +288,11 @@ int CellWidth(TRtCustomRtfEdit& e, int index) {
 QPoint BorderPoint(TRtCustomRtfEdit& e, int cellIndex) {
     TRtRTFTextInput& t = e.RtfText();
     TParagraph* p = t.FirstPar();
-    for (int i = 0; i < cellIndex; ++i) p = p->Next.get();
+    for (int i = 0; i < cellIndex; ++i) p = p->Next().get();
     const int32_t border = t.GetLineEndX(*p, true) - t.Header().LayoutLeftMargin();
-    const TLine& line = *p->FirstLine;
+    const TLine& line = *p->FirstLine();
     return {t.LayoutToScreen(border) + t.LeftPageOffset(),
-            t.LayoutToScreen(line.Y + line.Height / 2 - t.VertScrollPos())};
+            t.LayoutToScreen(line.Y() + line.Height() / 2 - t.VertScrollPos())};
 }
 
 TEST_F(EditorInputTest, DraggingAColumnBorderMovesItThroughTheColumnOrOneRow) {
@@ -331,7 +331,7 @@ TEST_F(EditorInputTest, ColumnResizesAreRefusedBeyondTheNeighboursAndBelowOneSte
     edit->SetText(kTable);
     TableColumns& columns = edit->Columns();
     TParagraph* a1 = edit->RtfText().FirstPar();
-    TParagraph* c1 = a1->Next->Next.get();
+    TParagraph* c1 = a1->Next()->Next().get();
     const int32_t width = columns.CellLayoutWidth(*a1);
     const int before = CellWidth(*edit, 0);
     EXPECT_EQ(columns.ResizeTableColumn(a1, width + 1, false), 0);  // less than a step
@@ -348,7 +348,7 @@ TEST_F(EditorInputTest, WholeColumnWalkStopsAtARowOfAnotherLayout) {
         "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\pard\\intbl a1\\cell b1\\cell\\row"
         "\\trowd\\cellx3000\\cellx4000\\pard\\intbl a2\\cell b2\\cell\\row"
         "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a3\\cell b3\\cell\\row\\pard after}");
-    TParagraph* a3 = edit->RtfText().FirstPar()->Next->Next->Next->Next.get();
+    TParagraph* a3 = edit->RtfText().FirstPar()->Next()->Next()->Next()->Next().get();
     const int top = CellWidth(*edit, 0);
     const int middle = CellWidth(*edit, 2);
     TableColumns& columns = edit->Columns();
@@ -430,9 +430,9 @@ TEST_F(DragTest, TextFromAnotherEditorOrProgramIsInsertedAtTheDrop) {
     other->RunDrag = [this](std::unique_ptr<QMimeData> data) { dragged = std::move(data); };
     const QPoint start = [&] {
         TRtRTFTextInput& t = other->RtfText();
-        const TLine& line = *t.FirstPar()->FirstLine;
+        const TLine& line = *t.FirstPar()->FirstLine();
         return QPoint(t.LayoutToScreen(t.GetCharX(*t.FirstPar(), line, 1)) + 2,
-                      t.LayoutToScreen(line.Y + line.Height / 2));
+                      t.LayoutToScreen(line.Y() + line.Height() / 2));
     }();
     QTest::mousePress(other.get(), Qt::LeftButton, Qt::NoModifier, start);
     QTest::mouseMove(other.get(), start + QPoint(10, 0));
@@ -600,7 +600,7 @@ TEST(LinkedObjectDataTest, NothingIsReadWhenTheUserSaysNoOrNobodyAsks) {
 }
 
 TEST_F(EditorInputTest, TheInsertAttributeFollowsTheCaretMovedByKeysAndClicks) {
-    auto attrAt = [this](int32_t i) { return edit->RtfText().FirstPar()->FirstLine->Attrs[i]; };
+    auto attrAt = [this](int32_t i) { return edit->RtfText().FirstPar()->FirstLine()->Attrs()[i]; };
     edit->SetText("{\\rtf1\\ansi a{\\b bb}c}");
     edit->SetCaretPos(0);
     Key(Qt::Key_Right);
@@ -681,9 +681,9 @@ TEST_F(EditorInputTest, MisspelledWordGetsSuggestionsFromTheInstalledDictionary)
     edit->SetSelText(suggestions.front());
     EXPECT_EQ(Plain(), u"A beautiful day");
     // The word put in is no longer marked misspelled.
-    const TLine& line = *edit->RtfText().FirstPar()->FirstLine;
+    const TLine& line = *edit->RtfText().FirstPar()->FirstLine();
     for (int32_t i = 2; i < 11; ++i)
-        EXPECT_FALSE(line.Attrs[i].Style.Contains(S::afsMisSpelled)) << i;
+        EXPECT_FALSE(line.Attrs()[i].Style.Contains(S::afsMisSpelled)) << i;
 }
 
 TEST_F(EditorInputTest, RightButtonWordEventReadsAndReplacesTheWord) {

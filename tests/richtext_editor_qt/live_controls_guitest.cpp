@@ -67,7 +67,7 @@ class LiveControlsTest : public ::testing::Test {
         TTextObj* record = text.AddTextObject(object);
         record->Width = width;
         record->Height = height;
-        TAttr& a = par.FirstLine->Attrs[static_cast<std::size_t>(index)];
+        TAttr& a = par.FirstLine()->Attrs()[static_cast<std::size_t>(index)];
         a.Style.Include(S::afsIsObject);
         a.Tag = record->Id;
         return record;

@@ -134,15 +134,15 @@ TEST_F(ObjectFrameTest, DeleteRemovesTheFramedPicture) {
 // The top of a paragraph-anchored object in twips from the top of the text.
 int32_t ObjectTopTW(TRtRTFTextInput& text, const TTextObj& record) {
     const TParagraph* anchor = text.ParagraphAt(record.ObjAnchor);
-    return anchor->FirstLine->Y * 1440 / text.Header().ResolutionY() + record.YOffset;
+    return anchor->FirstLine()->Y() * 1440 / text.Header().ResolutionY() + record.YOffset;
 }
 
 int32_t ObjectOffset(TRtRTFTextInput& text, uint16_t id) {
     int32_t at = 0;
-    for (const TLine* l = text.FirstPar()->FirstLine.get(); l != nullptr; l = l->Next.get())
-        for (int32_t i = 0; i < l->Length; ++i, ++at)
-            if (l->HasAttrs() && l->Attrs[i].Style.Contains(TOneWrtStyle::afsIsObject) &&
-                l->Attrs[i].Tag == id)
+    for (const TLine* l = text.FirstPar()->FirstLine().get(); l != nullptr; l = l->Next().get())
+        for (int32_t i = 0; i < l->Length(); ++i, ++at)
+            if (l->HasAttrs() && l->Attrs()[i].Style.Contains(TOneWrtStyle::afsIsObject) &&
+                l->Attrs()[i].Tag == id)
                 return at;
     return -1;
 }
@@ -331,10 +331,11 @@ TEST_F(ObjectFrameTest, TheTopLeftHandleMovesAPositionedObject) {
 // The paragraph holding the object's character, or -1.
 int32_t ObjectParagraph(TRtRTFTextInput& text, uint16_t id) {
     int32_t index = 0;
-    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get(), ++index)
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
-            for (int32_t i = 0; l->HasAttrs() && i < l->Length; ++i)
-                if (l->Attrs[i].Style.Contains(TOneWrtStyle::afsIsObject) && l->Attrs[i].Tag == id)
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get(), ++index)
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            for (int32_t i = 0; l->HasAttrs() && i < l->Length(); ++i)
+                if (l->Attrs()[i].Style.Contains(TOneWrtStyle::afsIsObject) &&
+                    l->Attrs()[i].Tag == id)
                     return index;
     return -1;
 }

@@ -121,10 +121,10 @@ class PaintingTest : public ::testing::Test {
 
     // The window rectangle of characters [from, to) of par's first line.
     QRect CharRect(TParagraph& par, int32_t from, int32_t to) {
-        const TLine& line = *par.FirstLine;
+        const TLine& line = *par.FirstLine();
         const int32_t left = text.LeftPageOffset() + text.GetCharX(par, line, from);
         const int32_t right = text.LeftPageOffset() + text.GetCharX(par, line, to);
-        return QRect(QPoint(left, line.Y), QPoint(right - 1, line.Y + line.Height - 1));
+        return QRect(QPoint(left, line.Y()), QPoint(right - 1, line.Y() + line.Height() - 1));
     }
 
     platform::QtFontMetrics metrics;
@@ -161,14 +161,14 @@ TEST_F(PaintingTest, SelectionAtAWrappedLineEndShowsTheEndOnlyWhenItGoesOn) {
     // Words that wrap in the 3-inch text area.
     TParagraph* par = Add(u"aa bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
     text.FormatAll();
-    const TLine& first = *par->FirstLine;
-    ASSERT_TRUE(first.Next);
-    const int32_t end = first.Length;
+    const TLine& first = *par->FirstLine();
+    ASSERT_TRUE(first.Next());
+    const int32_t end = first.Length();
     const int32_t lineRight = text.LeftPageOffset() + text.GetCharX(*par, first, end);
     const int32_t areaRight = text.LeftPageOffset() + text.Header().TextWidth();
     ASSERT_GT(areaRight - lineRight, 4);
-    const QRect beyond(QPoint(lineRight + 1, first.Y + 2),
-                       QPoint(areaRight - 2, first.Y + first.Height - 3));
+    const QRect beyond(QPoint(lineRight + 1, first.Y() + 2),
+                       QPoint(areaRight - 2, first.Y() + first.Height() - 3));
     const auto highlight = [](QColor c) { return c == kHighlightRgb; };
 
     ASSERT_TRUE(text.SelectRange(end - 3, 3));  // up to the line end
@@ -180,10 +180,10 @@ TEST_F(PaintingTest, SelectionAtAWrappedLineEndShowsTheEndOnlyWhenItGoesOn) {
 TEST_F(PaintingTest, MisspelledWordsGetRedStrokes) {
     TParagraph* par = Add(u"good badd good");
     text.FormatAll();
-    for (int i = 5; i < 9; ++i) par->FirstLine->Attrs[i].Style.Include(S::afsMisSpelled);
+    for (int i = 5; i < 9; ++i) par->FirstLine()->Attrs()[i].Style.Include(S::afsMisSpelled);
     const QImage image = Render();
-    const TLine& line = *par->FirstLine;
-    const int32_t base = line.Y + line.Ascent;
+    const TLine& line = *par->FirstLine();
+    const int32_t base = line.Y() + line.Ascent();
     const QRect under = CharRect(*par, 5, 9).adjusted(0, 0, 0, 0);
     const QRect strokes(QPoint(under.left(), base), QPoint(under.right(), base + 2));
     const auto red = [](QColor c) { return c.red() > 150 && c.green() < 100 && c.blue() < 100; };
@@ -200,10 +200,10 @@ TEST_F(PaintingTest, PageEndMarksAndTheirNumbers) {
     QImage image = Render();
     // The first page ends where a line has a gap below.
     const TLine* end = nullptr;
-    for (TParagraph* p = text.FirstPar(); p != nullptr && end == nullptr; p = p->Next.get())
-        if (p->FirstLine->SpaceBelow > 0) end = p->FirstLine.get();
+    for (TParagraph* p = text.FirstPar(); p != nullptr && end == nullptr; p = p->Next().get())
+        if (p->FirstLine()->SpaceBelow() > 0) end = p->FirstLine().get();
     ASSERT_NE(end, nullptr);
-    const int mid = end->Y + end->Height + end->SpaceBelow / 2;
+    const int mid = end->Y() + end->Height() + end->SpaceBelow() / 2;
     const int left = text.LeftPageOffset();
     const int right = left + text.Header().TextWidth();
     // A dotted line through the middle of the gap: black and white dots in turn.
@@ -212,8 +212,8 @@ TEST_F(PaintingTest, PageEndMarksAndTheirNumbers) {
     EXPECT_GT(dots, (right - left) / 8);
     EXPECT_LT(dots, (right - left) / 2 - 4);
     // The page number at the right end of the gap.
-    const QRect number(QPoint(right - 20, end->Y + end->Height + 1),
-                       QPoint(right - 1, end->Y + end->Height + end->SpaceBelow - 1));
+    const QRect number(QPoint(right - 20, end->Y() + end->Height() + 1),
+                       QPoint(right - 1, end->Y() + end->Height() + end->SpaceBelow() - 1));
     EXPECT_GT(Scan(image, number, [](QColor c) { return c.red() < 100; }).matching, 3);
 
     // An empty answer of OnGetPageGapText draws no number; the line runs on.
@@ -225,7 +225,7 @@ TEST_F(PaintingTest, PageEndMarksAndTheirNumbers) {
               0);
     // The end of the text: a solid line, or none with rtNoEndOfDocumentLine.
     const TLine* last = LastLineOf(*text.ParagraphAt(11));
-    const int lastMid = last->Y + last->Height + last->SpaceBelow / 2;
+    const int lastMid = last->Y() + last->Height() + last->SpaceBelow() / 2;
     EXPECT_EQ(Scan(image, QRect(left, lastMid, right - left - 30, 1), black).matching,
               right - left - 30);
     text.View().NoEndOfDocumentLine = true;
@@ -244,25 +244,25 @@ TEST_F(PaintingTest, PageViewShowsDesktopPaperAndGreyHeaderAndFooter) {
     Add(u"Body text");
     text.SetLayoutMode(TRtLayoutMode::rtlayFullLayout);
     QImage image = Render();
-    const TLine& first = *text.FirstPar()->FirstLine;
+    const TLine& first = *text.FirstPar()->FirstLine();
     const int32_t halfGap = text.Header().PageGap() / 2 * 96 / 1440;
     const int32_t paperLeft = text.LeftPageOffset() - text.Header().LayoutLeftMargin();
     // Above the page: the desktop colour; left of the paper too.
-    EXPECT_EQ(image.pixelColor(200, first.Y - first.SpaceAbove + 2), kDesktopRgb);
-    EXPECT_EQ(image.pixelColor(paperLeft - 3, first.Y), kDesktopRgb);
+    EXPECT_EQ(image.pixelColor(200, first.Y() - first.SpaceAbove() + 2), kDesktopRgb);
+    EXPECT_EQ(image.pixelColor(paperLeft - 3, first.Y()), kDesktopRgb);
     // The paper's left edge is black; the margin inside it white.
-    EXPECT_EQ(image.pixelColor(paperLeft, first.Y), Qt::black);
-    EXPECT_EQ(image.pixelColor(paperLeft + 5, first.Y), kWindowRgb);
+    EXPECT_EQ(image.pixelColor(paperLeft, first.Y()), Qt::black);
+    EXPECT_EQ(image.pixelColor(paperLeft + 5, first.Y()), kWindowRgb);
     // The header ends where the first line starts; it is drawn grey.
-    const QRect headerBand(QPoint(text.LeftPageOffset(), first.Y - 20),
-                           QPoint(text.LeftPageOffset() + 150, first.Y - 1));
+    const QRect headerBand(QPoint(text.LeftPageOffset(), first.Y() - 20),
+                           QPoint(text.LeftPageOffset() + 150, first.Y() - 1));
     const QColor darkestHeader = Scan(image, headerBand, nullptr).darkest;
     EXPECT_TRUE(Near(darkestHeader, QColor(128, 128, 128), 12))
         << darkestHeader.name().toStdString();
-    EXPECT_GT(first.Y - first.SpaceAbove + halfGap, 0);
+    EXPECT_GT(first.Y() - first.SpaceAbove() + halfGap, 0);
     // The footer in the gap below the page's last line, grey as well.
-    const TLine& last = *text.FirstPar()->FirstLine;
-    const int32_t pageEnd = last.Y + last.Height + last.SpaceBelow - halfGap;
+    const TLine& last = *text.FirstPar()->FirstLine();
+    const int32_t pageEnd = last.Y() + last.Height() + last.SpaceBelow() - halfGap;
     // Its bottom lies the footer distance (half an inch) above the page's bottom edge.
     const QRect footerBand(QPoint(text.LeftPageOffset(), pageEnd - 48 - 25),
                            QPoint(text.LeftPageOffset() + 150, pageEnd - 49));
@@ -281,23 +281,23 @@ TEST_F(PaintingTest, BordersUseTheirOwnColours) {
     entries[20] = {200, 0, 0, false};
     entries[21] = {0, 160, 0, false};
     TParagraph* par = Add(u"Boxed paragraph");
-    par->Border.Flags = kBorderPresent | kBorderBetween;
-    par->Border.Width = 60;  // 30 twips drawn: 2 pixels
-    par->Border.LeftColor = 20;
-    par->Border.TopColor = 20;
-    par->Border.BottomColor = 20;
-    par->Border.RightColor = 21;
+    par->Border().Flags = kBorderPresent | kBorderBetween;
+    par->Border().Width = 60;  // 30 twips drawn: 2 pixels
+    par->Border().LeftColor = 20;
+    par->Border().TopColor = 20;
+    par->Border().BottomColor = 20;
+    par->Border().RightColor = 21;
     text.SetGridLinesOverBorders(false);
     const QImage image = Render();
-    const TLine& line = *par->FirstLine;
+    const TLine& line = *par->FirstLine();
     const int32_t boxLeft =
         text.LeftPageOffset() + text.GetLineStartX(*par, true) - text.Header().LayoutLeftMargin();
     const int32_t boxRight =
         text.LeftPageOffset() + text.GetLineEndX(*par, true) - text.Header().LayoutLeftMargin();
-    const int midY = line.Y + line.Height / 2;
+    const int midY = line.Y() + line.Height() / 2;
     EXPECT_EQ(image.pixelColor(boxLeft, midY), QColor(200, 0, 0));
     EXPECT_EQ(image.pixelColor(boxRight - 1, midY), QColor(0, 160, 0));
-    EXPECT_EQ(image.pixelColor((boxLeft + boxRight) / 2, line.Y), QColor(200, 0, 0));
+    EXPECT_EQ(image.pixelColor((boxLeft + boxRight) / 2, line.Y()), QColor(200, 0, 0));
     EXPECT_TRUE(entries[21].Used);
 }
 
@@ -312,19 +312,19 @@ TEST_F(PaintingTest, GridLinesAreDottedInTheButtonShadowColour) {
     text.View().ShowGridlines = true;
     const QImage image = Render();
     TParagraph* cell = nullptr;
-    for (TParagraph* q = text.FirstPar(); q != nullptr && cell == nullptr; q = q->Next.get())
+    for (TParagraph* q = text.FirstPar(); q != nullptr && cell == nullptr; q = q->Next().get())
         if (q->IsTableCell()) cell = q;
     ASSERT_NE(cell, nullptr);
-    const TLine& line = *cell->FirstLine;
+    const TLine& line = *cell->FirstLine();
     const int32_t left =
         text.LeftPageOffset() + text.GetLineStartX(*cell, true) - text.Header().LayoutLeftMargin();
     const QColor shadow = platform::ToQColor(platform::colors::kBtnShadow);
     const auto grid = [&](QColor c) { return c.rgb() == shadow.rgb(); };
-    const int top = Scan(image, QRect(left, line.Y, 40, 1), grid).matching;
+    const int top = Scan(image, QRect(left, line.Y(), 40, 1), grid).matching;
     EXPECT_GT(top, 10);
     EXPECT_LT(top, 30);  // dotted
     text.View().ShowGridlines = false;
-    EXPECT_EQ(Scan(Render(), QRect(left, line.Y, 40, 1), grid).matching, 0);
+    EXPECT_EQ(Scan(Render(), QRect(left, line.Y(), 40, 1), grid).matching, 0);
 }
 
 TEST_F(PaintingTest, ZoomInTheTwipsModeScalesThePicture) {
@@ -345,13 +345,13 @@ TEST_F(PaintingTest, ZoomInTheTwipsModeScalesThePicture) {
     const int at100 = inkWidth(100);
     const int at200 = inkWidth(200);
     EXPECT_NEAR(at200, 2 * at100, 4);
-    EXPECT_EQ(par->FirstLine->Length, 4);
+    EXPECT_EQ(par->FirstLine()->Length(), 4);
 }
 
 TEST_F(PaintingTest, MarksForBlanksTabsAndParagraphEnds) {
     TParagraph* par = Add(u"ab cd\tef");
     text.FormatAll();
-    const TLine& line = *par->FirstLine;
+    const TLine& line = *par->FirstLine();
     const QRect blank = CharRect(*par, 2, 3);
     const QRect tab = CharRect(*par, 5, 6);
     const QRect after = CharRect(*par, 8, 8).adjusted(0, 0, 20, 0);
@@ -372,10 +372,10 @@ TEST_F(PaintingTest, InsertionMarkerIsABarAtTheCharacter) {
     TParagraph* par = Add(u"abcdef");
     text.FormatAll();
     const QColor red(255, 0, 0);
-    text.SetInsertMarker(par, par->FirstLine.get(), Color::Rgb(255, 0, 0), 3);
+    text.SetInsertMarker(par, par->FirstLine().get(), Color::Rgb(255, 0, 0), 3);
     QImage image = Render();
     const int x = CharRect(*par, 3, 4).left();
-    const int mid = par->FirstLine->Y + par->FirstLine->Height / 2;
+    const int mid = par->FirstLine()->Y() + par->FirstLine()->Height() / 2;
     EXPECT_EQ(image.pixelColor(x, mid), red);
     EXPECT_EQ(image.pixelColor(x + 1, mid), red);
     text.SetInsertMarker(nullptr, nullptr, Color::Rgb(255, 0, 0), 0);
@@ -425,7 +425,7 @@ TEST_F(PaintingTest, TextLeavesPositionedObjectsWholeUnlessTheyAreSeeThrough) {
     record->XOffset = 360;
     text.FormatAll();
     const int left = text.LeftPageOffset() + 24;
-    const int top = text.FirstPar()->FirstLine->Y;
+    const int top = text.FirstPar()->FirstLine()->Y();
     // Inside the object, above its bar: the text of the lines under it.
     const QRect upper(QPoint(left + 2, top + 2), QPoint(left + 90, top + 40));
     const auto dark = [](QColor c) { return c.red() < 100 && c.blue() < 100; };
@@ -447,23 +447,23 @@ TEST_F(PaintingTest, TextLeavesPositionedObjectsWholeUnlessTheyAreSeeThrough) {
 TEST_F(PaintingTest, NumberInTheMarginOnTheFirstLineOnly) {
     Add(u"first");
     TParagraph* par = Add(u"aa bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
-    par->IndentLeft = 720;  // 48 pixels
-    par->ParFlags |= kParNumberInMargin;
+    par->SetIndentLeft(720);  // 48 pixels
+    par->SetParFlags(par->ParFlags() | kParNumberInMargin);
     TCharacterAttr& look = text.Looks().FieldObjectTextAttr;
     look.SetUseTextColor(true);
     look.SetTextColor(Color::Rgb(200, 0, 0));
     QImage image = Render();
-    const TLine& first = *par->FirstLine;
-    ASSERT_TRUE(first.Next);
-    const TLine& second = *first.Next;
+    const TLine& first = *par->FirstLine();
+    ASSERT_TRUE(first.Next());
+    const TLine& second = *first.Next();
     const int boxLeft = text.LeftPageOffset();
     const auto red = [](QColor c) { return c.red() > c.green() + 60 && c.green() == c.blue(); };
     const auto dark = [](QColor c) { return c.red() + c.green() + c.blue() < 450; };
-    const QRect firstBox(boxLeft, first.Y, 48, first.Height);
+    const QRect firstBox(boxLeft, first.Y(), 48, first.Height());
     EXPECT_GT(Scan(image, firstBox, red).matching, 5);
-    EXPECT_EQ(Scan(image, QRect(boxLeft, second.Y, 48, second.Height), dark).matching, 0);
+    EXPECT_EQ(Scan(image, QRect(boxLeft, second.Y(), 48, second.Height()), dark).matching, 0);
     // Without the flag the margin box stays empty.
-    par->ParFlags &= ~kParNumberInMargin;
+    par->SetParFlags(par->ParFlags() & ~kParNumberInMargin);
     image = Render();
     EXPECT_EQ(Scan(image, firstBox, dark).matching, 0);
 }
@@ -486,40 +486,40 @@ class BandMarker : public TParBandObject {
 TEST_F(PaintingTest, ABandDecoratesTheLeftMargin) {
     Add(u"before");
     TParagraph* par = Add(u"band line");
-    par->ParFlags |= kParMergeStart;
+    par->SetParFlags(par->ParFlags() | kParMergeStart);
     auto band = std::make_unique<BandMarker>();
     BandMarker* marker = band.get();
-    par->ParObjects = std::move(band);
+    par->SetParObjects(std::move(band));
     text.SetLayoutMode(TRtLayoutMode::rtlayLayout);
     const QImage image = Render();
-    const TLine& line = *par->FirstLine;
+    const TLine& line = *par->FirstLine();
     const int textLeft = text.LeftPageOffset();
     EXPECT_EQ(marker->area.right, textLeft);
-    EXPECT_EQ(marker->area.top, line.Y);
+    EXPECT_EQ(marker->area.top, line.Y());
     EXPECT_GT(marker->fontHeight, 8);  // 11 points at 96 per inch
-    EXPECT_EQ(image.pixelColor(textLeft - 10, line.Y + line.Height / 2), QColor(0, 160, 0));
+    EXPECT_EQ(image.pixelColor(textLeft - 10, line.Y() + line.Height() / 2), QColor(0, 160, 0));
     // The margin beside other paragraphs stays paper.
-    const TLine& other = *text.FirstPar()->FirstLine;
-    EXPECT_EQ(image.pixelColor(textLeft - 10, other.Y + other.Height / 2), kWindowRgb);
+    const TLine& other = *text.FirstPar()->FirstLine();
+    EXPECT_EQ(image.pixelColor(textLeft - 10, other.Y() + other.Height() / 2), kWindowRgb);
 }
 
 TEST_F(PaintingTest, BarTabsAreVerticalLinesInsideTheBox) {
     TParagraph* par = Add(u"a");
     const int tab = text.Header().AddTabStop(1440, 0);
     ASSERT_GE(tab, 0);
-    par->TabSet.Include(tab);
-    par->Border.Flags = kBorderPresent | kBorderLeft;
+    par->TabSet().Include(tab);
+    par->Border().Flags = kBorderPresent | kBorderLeft;
     QImage image = Render();
-    const TLine& line = *par->FirstLine;
+    const TLine& line = *par->FirstLine();
     const int boxLeft =
         text.LeftPageOffset() + text.GetLineStartX(*par, true) - text.Header().LayoutLeftMargin();
     const int barX = boxLeft + 96 - 96 / 25;
-    const int mid = line.Y + line.Height / 2;
-    const int lastRow = line.Y + line.Height - 1;
+    const int mid = line.Y() + line.Height() / 2;
+    const int lastRow = line.Y() + line.Height() - 1;
     EXPECT_NE(image.pixelColor(barX, mid), Qt::black);
     EXPECT_NE(image.pixelColor(boxLeft + 40, lastRow), Qt::black);
 
-    par->Border.Flags |= kBorderBar;
+    par->Border().Flags |= kBorderBar;
     image = Render();
     EXPECT_EQ(image.pixelColor(barX, mid), Qt::black);
     EXPECT_NE(image.pixelColor(barX + 1, mid), Qt::black);
@@ -531,14 +531,14 @@ TEST_F(PaintingTest, BarTabsAreVerticalLinesInsideTheBox) {
 TEST_F(PaintingTest, RunsBelowTheMinimumTextHeightBecomeGreyBlocks) {
     TParagraph* par = Add(u"Hello world");
     text.FormatAll();
-    for (int i = 5; i < 11; ++i) par->FirstLine->Attrs[i].Style.Include(S::afsBold);
+    for (int i = 5; i < 11; ++i) par->FirstLine()->Attrs()[i].Style.Include(S::afsBold);
     text.FormatAll();
     const QColor shadow = platform::ToQColor(platform::colors::kBtnShadow);
     const auto grey = [&](QColor c) { return c.rgb() == shadow.rgb(); };
     const auto dark = [](QColor c) { return c.red() < 60; };
     const QRect hello = CharRect(*par, 0, 5);
     const QRect world = CharRect(*par, 5, 11);
-    text.SetMinimumTextHeight(par->FirstLine->Height + 1);
+    text.SetMinimumTextHeight(par->FirstLine()->Height() + 1);
     QImage image = Render();
     // "Hello" is one block; " world" starts with a blank and is left out.
     EXPECT_GT(Scan(image, hello, grey).matching, hello.width() * hello.height() * 3 / 4);
@@ -575,7 +575,7 @@ TEST_F(PaintingTest, FieldsAndPicturesPaintWhatTheyHold) {
         TTextObj* record = text.AddTextObject(object);
         record->Width = object->WidthTW();
         record->Height = object->HeightTW();
-        TAttr& a = par->FirstLine->Attrs[position];
+        TAttr& a = par->FirstLine()->Attrs()[position];
         a.Style.Include(S::afsIsObject);
         a.Tag = record->Id;
         position += 2;

@@ -203,7 +203,7 @@ TEST_F(RichTextForm, ParagraphAlignmentOutlineAndFlagCommands) {
                                                 {4, TParAlign::paralCenter}};
     for (const auto& [number, align] : aligns) {
         Command(kToolAlign, number);
-        EXPECT_EQ(editor_->RtfText().Cursor().Par->Alignment, align) << number;
+        EXPECT_EQ(editor_->RtfText().Cursor().Par->Alignment(), align) << number;
     }
     TRtSetModeControl& a = editor_->GetAttrControl();
     Command(kToolParagraph, 1);
@@ -391,7 +391,7 @@ TEST_F(RichTextForm, InsertTableLimitsColumnsAndSkipsTheLastTable) {
     const int paragraphs = editor_->RtfText().GetParagraphCount();
     editor_->GotoRow(1);
     TParagraph* last = editor_->RtfText().Cursor().Par;
-    while (last->Next) last = last->Next.get();
+    while (last->Next()) last = last->Next().get();
     if (last->IsTableCell()) {
         editor_->InsertTable(2, 2, false);
         EXPECT_EQ(editor_->RtfText().GetParagraphCount(), paragraphs);
@@ -421,9 +421,9 @@ TEST_F(RichTextForm, TableRowAndColumnCommands) {
     EXPECT_EQ(editor_->RtfText().MarkCount(), 2);
     editor_->RtfText().UnmarkAllParagraphs();
     Command(kToolTable, 2);  // all borders off
-    EXPECT_EQ(editor_->RtfText().Cursor().Par->Border.Flags & kBorderLeft, 0);
+    EXPECT_EQ(editor_->RtfText().Cursor().Par->Border().Flags & kBorderLeft, 0);
     Command(kToolTable, 15);  // all borders on
-    EXPECT_NE(editor_->RtfText().Cursor().Par->Border.Flags & kBorderLeft, 0);
+    EXPECT_NE(editor_->RtfText().Cursor().Par->Border().Flags & kBorderLeft, 0);
     Command(kToolTable, 14);  // merge cells
     EXPECT_EQ(editor_->GetColumnCount(), 2);
     Command(kToolTable, 13);  // split cells
@@ -432,7 +432,7 @@ TEST_F(RichTextForm, TableRowAndColumnCommands) {
     editor_->SetCaretPos(0);
     ASSERT_FALSE(editor_->InTable());
     Command(kToolTable, 3);
-    EXPECT_NE(editor_->RtfText().Cursor().Par->Border.Flags & kBorderLeft, 0);
+    EXPECT_NE(editor_->RtfText().Cursor().Par->Border().Flags & kBorderLeft, 0);
 }
 
 TEST_F(RichTextForm, DeletingARowCanBeUndone) {
@@ -485,7 +485,7 @@ TEST_F(RichTextForm, TabInTheLastCellAddsARowOnlyWhenAsked) {
 TEST_F(RichTextForm, ParagraphPageAndFieldWrappers) {
     Type(u"text");
     editor_->SetBorders(kBorderLeft | kBorderTop, 1, 2, 3);
-    const uint16_t flags = editor_->RtfText().Cursor().Par->Border.Flags;
+    const uint16_t flags = editor_->RtfText().Cursor().Par->Border().Flags;
     EXPECT_EQ(flags & (kBorderPresent | kBorderLeft | kBorderTop),
               kBorderPresent | kBorderLeft | kBorderTop);
     editor_->SetPageLayout(-1000, -1000, -1000, -1000, 12240, -1000);
@@ -498,8 +498,8 @@ TEST_F(RichTextForm, ParagraphPageAndFieldWrappers) {
     editor_->InsertMergeField(u'%', u"<<City>>", "City");
     EXPECT_NE(editor_->RtfText().MergeFieldList().FindKeyByName("City"), 0);
     editor_->SetIndents(-1000, 720, -1000);
-    EXPECT_EQ(editor_->RtfText().Cursor().Par->IndentLeft, 720);
-    EXPECT_EQ(editor_->RtfText().Cursor().Par->IndentFirst, 0);
+    EXPECT_EQ(editor_->RtfText().Cursor().Par->IndentLeft(), 720);
+    EXPECT_EQ(editor_->RtfText().Cursor().Par->IndentFirst(), 0);
 }
 
 TEST(ToolChain, ALoopIsReportedOnceAndCut) {
@@ -582,9 +582,9 @@ TEST(AttributeControl, BatchedWritesApplyOnceAndReadDefaults) {
     a.SetOutlineStyle(TRtNumberStyle::wp_bullet);
     EXPECT_EQ(a.NumberStyle(), key);
     a.SetTabStop(1440, 4);
-    EXPECT_TRUE(editor.RtfText().Cursor().Par->TabSet != TTabSet{});
+    EXPECT_TRUE(editor.RtfText().Cursor().Par->TabSet() != TTabSet{});
     a.ClearTabStops();
-    EXPECT_TRUE(editor.RtfText().Cursor().Par->TabSet == TTabSet{});
+    EXPECT_TRUE(editor.RtfText().Cursor().Par->TabSet() == TTabSet{});
     a.SetStyleName("Heading");
     EXPECT_EQ(a.StyleName(), "heading");
     EXPECT_EQ(a.CellName(), "");
@@ -593,8 +593,8 @@ TEST(AttributeControl, BatchedWritesApplyOnceAndReadDefaults) {
     EXPECT_EQ(editor.RtfText().Header().Fonts().FontCharsets[static_cast<std::size_t>(courier)],
               238);
     editor.SetIndents(-1000, 1440, -1000);
-    EXPECT_EQ(editor.RtfText().Cursor().Par->IndentLeft, 1440);
-    EXPECT_EQ(editor.RtfText().Cursor().Par->IndentRight, 360);
+    EXPECT_EQ(editor.RtfText().Cursor().Par->IndentLeft(), 1440);
+    EXPECT_EQ(editor.RtfText().Cursor().Par->IndentRight(), 360);
 }
 
 }  // namespace

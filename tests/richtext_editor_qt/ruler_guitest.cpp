@@ -49,7 +49,7 @@ class RulerTest : public ::testing::Test, WithApplication {
     // The kind of the paragraph's tab at t twips, or -1 when it has none there.
     int TabKindAt(int32_t t) {
         for (int i = 0; i < kTabTableSize; ++i)
-            if (Par().TabSet.Contains(i) &&
+            if (Par().TabSet().Contains(i) &&
                 Header().TabPositions()[static_cast<std::size_t>(i)] == t)
                 return Header().TabKinds()[static_cast<std::size_t>(i)];
         return -1;
@@ -86,7 +86,7 @@ TEST_F(RulerTest, CycleClicksTurnATabThroughTheKindsAndRemoveIt) {
         SCOPED_TRACE(click);
         ClickScale(x);
         EXPECT_EQ(TabKindAt(1440), wanted[click]);
-        EXPECT_EQ(Par().TabSet.Count(), wanted[click] < 0 ? 0 : 1);
+        EXPECT_EQ(Par().TabSet().Count(), wanted[click] < 0 ? 0 : 1);
     }
 }
 
@@ -114,7 +114,7 @@ TEST_F(RulerTest, AClickLeftOfTheTextAreaDoesNothing) {
     edit->SetModified(false);
     ClickScale(ruler->XOf(0) - 5);
     ClickScale(ruler->XOf(0));
-    EXPECT_TRUE(Par().TabSet.Empty());
+    EXPECT_TRUE(Par().TabSet().Empty());
     EXPECT_FALSE(edit->Modified());
 }
 
@@ -152,9 +152,9 @@ TEST_F(RulerTest, DraggingMarkersChangesTheIndents) {
         const TIndentMarker& marker = ruler->Marker(c.marker);
         const int y = c.lowerSquare ? marker.height() - 2 : 2;
         Drag(c.marker, c.dx, y, c.shift ? Qt::ShiftModifier : Qt::NoModifier);
-        EXPECT_EQ(Par().IndentFirst, c.first * p);
-        EXPECT_EQ(Par().IndentLeft, c.left * p);
-        EXPECT_EQ(Par().IndentRight, c.right * p);
+        EXPECT_EQ(Par().IndentFirst(), c.first * p);
+        EXPECT_EQ(Par().IndentLeft(), c.left * p);
+        EXPECT_EQ(Par().IndentRight(), c.right * p);
         EXPECT_FALSE(marker.Pressed());
     }
     EXPECT_TRUE(edit->Modified());
@@ -182,7 +182,7 @@ TEST_F(RulerTest, SnappingMovesMarkersOnTheQuarterGrid) {
     edit->RtfText().SetIndents(false, 0, 0, 0);
     ruler->Sync();
     Drag(M::LeftIndent, ruler->QuarterStep() * 2 + 3, ruler->Marker(M::LeftIndent).height() - 2);
-    EXPECT_EQ(Par().IndentLeft, 720) << "half an inch: the grid counts from the scale's zero";
+    EXPECT_EQ(Par().IndentLeft(), 720) << "half an inch: the grid counts from the scale's zero";
 }
 
 TEST_F(RulerTest, InATableTheTableMarkersShowAndMoveTheTablesIndents) {

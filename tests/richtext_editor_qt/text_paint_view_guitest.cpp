@@ -35,10 +35,10 @@ class TextPaintViewTest : public ::testing::Test {
                             : text.InsertParagraphText(count_, chars, a ? a : &attr);
         ++count_;
         // A new paragraph copies the properties of the one before it.
-        p->Alignment = TParAlign::paralLeft;
-        p->Border = TBorder{};
-        p->SpaceAfter = 0;
-        p->ParFlags &= ~(kParTableCell | kParCellHasLeft | kParCellHasRight);
+        p->SetAlignment(TParAlign::paralLeft);
+        p->SetBorder(TBorder{});
+        p->SetSpaceAfter(0);
+        p->SetParFlags(p->ParFlags() & ~(kParTableCell | kParCellHasLeft | kParCellHasRight));
         text.FreeParObjects(*p);
         return p;
     }
@@ -53,14 +53,14 @@ class TextPaintViewTest : public ::testing::Test {
         small.FontNr = 1;
         text.SetParagraphText(0, u"Larkspur Garden Supplies \u2022 12 Mill Lane \u2022 Springfield",
                               &small);
-        text.FirstPar()->Alignment = TParAlign::paralCenter;
+        text.FirstPar()->SetAlignment(TParAlign::paralCenter);
         header->SetLocked(kHFUnlocked);
         TRtSpecialTextProperty* footer = text.GetHeaderFooter(hfAllPages, false);
         footer->SetLocked(kHFLocked);
         text.SetParagraphText(0, u"Thank you for your custom.", &small);
         footer->SetLocked(kHFUnlocked);
 
-        Add(u"December 12, 2026")->Alignment = TParAlign::paralRight;
+        Add(u"December 12, 2026")->SetAlignment(TParAlign::paralRight);
         Add(u"");
         Add(u"Ms. Ada Whitfield");
         Add(u"47 Orchard Road");
@@ -75,14 +75,15 @@ class TextPaintViewTest : public ::testing::Test {
             u"delivery and water them well for the first few days.";
         for (int i = 0; i < 3; ++i) {
             TParagraph* p = Add(body);
-            p->Alignment = TParAlign::paralBlock;
-            p->SpaceAfter = 120;
+            p->SetAlignment(TParAlign::paralBlock);
+            p->SetSpaceAfter(120);
         }
         TParagraph* note = Add(u"Note: orders placed before Friday ship the next Monday.");
-        note->Border.Flags = kBorderPresent | kBorderBetween;
-        note->Border.Width = 30;
+        note->Border().Flags = kBorderPresent | kBorderBetween;
+        note->Border().Width = 30;
         TParagraph* speling = Add(u"We look forwrd to hearing how your garden grows.");
-        for (int i = 8; i < 14; ++i) speling->FirstLine->Attrs[i].Style.Include(S::afsMisSpelled);
+        for (int i = 8; i < 14; ++i)
+            speling->FirstLine()->Attrs()[i].Style.Include(S::afsMisSpelled);
         std::vector<TParProps> cells(3);
         const char16_t* names[] = {u"Item", u"Quantity", u"Price"};
         for (int i = 0; i < 3; ++i) {
@@ -97,7 +98,7 @@ class TextPaintViewTest : public ::testing::Test {
         Add(u"Yours sincerely,");
         Add(u"");
         Add(u"Thomas Reed");
-        for (int i = 0; i < 3; ++i) Add(body)->Alignment = TParAlign::paralBlock;
+        for (int i = 0; i < 3; ++i) Add(body)->SetAlignment(TParAlign::paralBlock);
         text.FormatAll();
     }
 

@@ -599,7 +599,7 @@ TEST_F(DocumentTabTest, LetterheadsAreChosenMadeTheDefaultAndInsertedAtTheTop) {
     EXPECT_NE(Plain().find("Dear Ann"), std::string::npos);
     // The letter itself stays left-aligned under the centred letterhead.
     Memo().Editor().SetCaretPos(static_cast<int32_t>(Plain().size()));
-    EXPECT_EQ(Memo().Editor().RtfText().Cursor().Par->Alignment, richtext::TParAlign::paralLeft);
+    EXPECT_EQ(Memo().Editor().RtfText().Cursor().Par->Alignment(), richtext::TParAlign::paralLeft);
     EXPECT_NE(ReadText(Data() / "Larkspur.INI").find("DefaultLetterhead=Office"),
               std::string::npos);
 
@@ -757,11 +757,11 @@ TEST_F(DocumentTabTest, TheInsertMenuPutsPicturesFilesAndAutomaticFieldsIntoTheL
 int PictureParagraph(richtext::TRtCustomRtfEdit& editor, uint16_t id) {
     int index = 0;
     for (const richtext::TParagraph* p = editor.RtfText().FirstPar(); p != nullptr;
-         p = p->Next.get(), ++index)
-        for (const richtext::TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
-            for (int32_t i = 0; l->HasAttrs() && i < l->Length; ++i)
-                if (l->Attrs[i].Style.Contains(richtext::TOneWrtStyle::afsIsObject) &&
-                    l->Attrs[i].Tag == id)
+         p = p->Next().get(), ++index)
+        for (const richtext::TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            for (int32_t i = 0; l->HasAttrs() && i < l->Length(); ++i)
+                if (l->Attrs()[i].Style.Contains(richtext::TOneWrtStyle::afsIsObject) &&
+                    l->Attrs()[i].Tag == id)
                     return index;
     return -1;
 }
@@ -836,7 +836,7 @@ TEST_F(DocumentTabTest, TheLetterWindowsKeysSetStylesAlignmentAndZoom) {
                       {Qt::Key_L, richtext::TParAlign::paralLeft}};
     for (const auto& a : alignments) {
         QTest::keyClick(&editor, a.key, Qt::ControlModifier);
-        EXPECT_EQ(editor.RtfText().Cursor().Par->Alignment, a.alignment);
+        EXPECT_EQ(editor.RtfText().Cursor().Par->Alignment(), a.alignment);
     }
     editor.SetZooming(30);
     // Down by 25 while above 25; the editor shows no less than 10 per cent.

@@ -405,8 +405,8 @@ TEST_F(DocumentWindowTest, TheFormatMenuRunsThePageParagraphAndBorderDialogs) {
     const richtext::TRtRTFTextInput& text = Memo().Editor().RtfText();
     EXPECT_EQ(text.Header().PageWidth(), 11906);
     EXPECT_EQ(text.Header().PageHeight(), 16838);
-    EXPECT_EQ(text.Cursor().Par->IndentLeft, 720);
-    EXPECT_NE(text.Cursor().Par->Border.Flags & richtext::kBorderBetween, 0);
+    EXPECT_EQ(text.Cursor().Par->IndentLeft(), 720);
+    EXPECT_NE(text.Cursor().Par->Border().Flags & richtext::kBorderBetween, 0);
     EXPECT_TRUE(Memo().IsModified());
     EXPECT_TRUE(Messages().empty());
 }
@@ -549,7 +549,7 @@ class DocumentLinkTest : public DocumentWindowTest {
         const int32_t right = t.GetCharX(*at.Par, *at.Line, at.Pos + 1);
         const QPoint point(
             t.LayoutToScreen((left + right) / 2 + t.HorzScrollPos()) + t.LeftPageOffset(),
-            t.LayoutToScreen(at.Line->Y + at.Line->Height / 2 - t.VertScrollPos() +
+            t.LayoutToScreen(at.Line->Y() + at.Line->Height() / 2 - t.VertScrollPos() +
                              t.PageTopOffset()));
         QTest::mouseDClick(&edit, Qt::LeftButton, Qt::NoModifier, point);
     }

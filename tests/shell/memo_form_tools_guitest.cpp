@@ -129,9 +129,9 @@ TEST_F(LetterToolsTest, TheTableMenuWorksOnTheCaretsTable) {
     EXPECT_EQ(Editor().RtfText().MarkCount(), 2);
     Editor().RtfText().UnmarkAllParagraphs();
     Trigger("HideRowBorders1");
-    EXPECT_EQ(Editor().RtfText().Cursor().Par->Border.Flags & richtext::kBorderTop, 0);
+    EXPECT_EQ(Editor().RtfText().Cursor().Par->Border().Flags & richtext::kBorderTop, 0);
     Trigger("ShowRowBorders1");
-    EXPECT_NE(Editor().RtfText().Cursor().Par->Border.Flags & richtext::kBorderTop, 0);
+    EXPECT_NE(Editor().RtfText().Cursor().Par->Border().Flags & richtext::kBorderTop, 0);
     const bool grid = Editor().RtfText().View().ShowGridlines;
     Trigger("Gridlines1");
     EXPECT_NE(Editor().RtfText().View().ShowGridlines, grid);

@@ -381,8 +381,8 @@ TEST_F(PreferencesTest, PaperSettingsComeFromTheDocumentAndApplyToItOnlyWhenAske
         EXPECT_EQ(text.Header().RightMargin(), 1100);
         std::vector<int> indents;
         for (const richtext::TParagraph* par = text.FirstPar(); par != nullptr;
-             par = par->Next.get())
-            indents.push_back(par->IndentLeft);
+             par = par->Next().get())
+            indents.push_back(par->IndentLeft());
         const std::vector<int> want =
             apply ? std::vector<int>{720, 720, 720} : std::vector<int>{360, 0, 0};
         EXPECT_EQ(indents, want);

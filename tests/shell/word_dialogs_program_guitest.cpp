@@ -82,7 +82,7 @@ TEST_F(WordDialogsProgramTest, TheDocumentsMenuOpensTheDialogsOverTheLetter) {
             form.btnInsert->click();
             form.btnCancel->click();
         }));
-    EXPECT_EQ(Editor().RtfText().Cursor().Par->TabSet.Count(), 1);
+    EXPECT_EQ(Editor().RtfText().Cursor().Par->TabSet().Count(), 1);
 
     ASSERT_TRUE(
         ChooseAndAnswer<letters::TRtSymbolDialog>("Symbol1", [](letters::TRtSymbolDialog& form) {
@@ -98,7 +98,7 @@ TEST_F(WordDialogsProgramTest, TheDocumentsMenuOpensTheDialogsOverTheLetter) {
             form.btnOk->click();
         }));
     int cells = 0;
-    for (TParagraph* p = Editor().RtfText().FirstPar(); p != nullptr; p = p->Next.get())
+    for (TParagraph* p = Editor().RtfText().FirstPar(); p != nullptr; p = p->Next().get())
         cells += p->IsTableCell() ? 1 : 0;
     EXPECT_EQ(cells, 12);
     EXPECT_TRUE(Editor().RtfText().View().ShowGridlines);

@@ -77,9 +77,9 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
     // keys move between table cells, and Page Up and Page Down move the caret.
     input_.Options().EditOptions.Include(TRtEditOption::rtObjectDeletion);
     input_.Options().EditOptions.Include(TRtEditOption::rtActivateUndo);
-    input_.InputOptions.Include(TRtInputOption::rtObjectDeletion);
-    input_.InputOptions.Include(TRtInputOption::rtSpreadsheetCursorMovement);
-    input_.InputOptions.Include(TRtInputOption::rtMoveCPOnPageUpDown);
+    input_.InputOptions().Include(TRtInputOption::rtObjectDeletion);
+    input_.InputOptions().Include(TRtInputOption::rtSpreadsheetCursorMovement);
+    input_.InputOptions().Include(TRtInputOption::rtMoveCPOnPageUpDown);
     printerEngine_ = std::make_unique<TRtPrinterEngine>(input_);
     objects_ = std::make_unique<TRtObjectEnv>(input_);
     objects_->MayInsert = [this] { return BeginChange(); };
@@ -127,20 +127,20 @@ TRtCustomRtfEdit::TRtCustomRtfEdit(QWidget* parent)
         if (kinds == 0) return;
         UpdateVertScrollBar();
         UpdateHorzScrollBar();
-        if (input_.InputNotify.OnEditState) input_.InputNotify.OnEditState();
+        if (input_.InputNotify().OnEditState) input_.InputNotify().OnEditState();
         update();
     });
     input_.Clear();
 }
 
 TRtCustomRtfEdit::~TRtCustomRtfEdit() {
-    input_.InputNotify = {};
+    input_.SetInputNotify({});
     input_.SetNotify({});
     input_.SetFontMetrics(nullptr);
 }
 
 void TRtCustomRtfEdit::WireEngine() {
-    input_.InputNotify.OnEditState = [this] {
+    input_.InputNotify().OnEditState = [this] {
         if (!EditStateEvent) return;
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         // Only what a paste can take counts.
@@ -149,13 +149,13 @@ void TRtCustomRtfEdit::WireEngine() {
                                 data->hasFormat(kRtfMimeAlternative));
         EditStateEvent(input_.HasSelection(), pasteable);
     };
-    input_.InputNotify.OnCaretPosition = [this] { update(); };
-    input_.InputNotify.OnClearCellMarking = [this] {
+    input_.InputNotify().OnCaretPosition = [this] { update(); };
+    input_.InputNotify().OnClearCellMarking = [this] {
         input_.ClearMarkedParagraphs();
         input_.UnmarkAllParagraphs();
         update();
     };
-    input_.InputNotify.OnInputFailed = [this](const std::string& message) {
+    input_.InputNotify().OnInputFailed = [this](const std::string& message) {
         if (OnInputFailed) OnInputFailed(message);
     };
     input_.Notify().OnVertScrollBar = [this] { UpdateVertScrollBar(); };
@@ -361,18 +361,18 @@ void TRtCustomRtfEdit::WidenSelectionToRows() {
     TextPosition& last = sel.AFirst ? sel.B : sel.A;
     if (first.Par == nullptr || last.Par == nullptr || first.Par == last.Par) return;
     if (first.Par->HasFlag(kParTableCell)) {
-        while (first.Par->HasFlag(kParCellHasLeft) && first.Par->Prev != nullptr)
-            first.Par = first.Par->Prev;
-        first.Line = first.Par->FirstLine.get();
+        while (first.Par->HasFlag(kParCellHasLeft) && first.Par->Prev() != nullptr)
+            first.Par = first.Par->Prev();
+        first.Line = first.Par->FirstLine().get();
         first.Pos = 0;
     }
     if (last.Par->HasFlag(kParTableCell)) {
-        while (last.Par->HasFlag(kParCellHasRight) && last.Par->Next)
-            last.Par = last.Par->Next.get();
-        TLine* line = last.Par->FirstLine.get();
-        while (line->Next) line = line->Next.get();
+        while (last.Par->HasFlag(kParCellHasRight) && last.Par->Next())
+            last.Par = last.Par->Next().get();
+        TLine* line = last.Par->FirstLine().get();
+        while (line->Next()) line = line->Next().get();
         last.Line = line;
-        last.Pos = line->Length;
+        last.Pos = line->Length();
     }
     input_.SetSelectionEnds(sel);
 }
@@ -459,20 +459,19 @@ void TRtCustomRtfEdit::PasteMimeData(const QMimeData& data) {
     const std::string savedFormat = options.TextLoadFormat;
     platform::Finally restore([&] {
         options.TextLoadFormat = savedFormat;
-        input_.OnBeforeInsert = nullptr;
-        input_.PasteOptions = {};
+        input_.SetOnBeforeInsert(nullptr);
+        input_.SetPasteOptions({});
     });
-    if (input_.InputNotify.OnSaveForUNDO) input_.InputNotify.OnSaveForUNDO();
+    if (input_.InputNotify().OnSaveForUNDO) input_.InputNotify().OnSaveForUNDO();
     if (input_.HasSelection()) input_.DeleteSelection();
     if (OnBeforePasteEvent)
-        input_.OnBeforeInsert = [this](TParagraph* par, bool& doIt) {
-            OnBeforePasteEvent(doIt, par);
-        };
-    input_.PasteOptions.Borders =
+        input_.SetOnBeforeInsert(
+            [this](TParagraph* par, bool& doIt) { OnBeforePasteEvent(doIt, par); });
+    input_.PasteOptions().Borders =
         ClipboardOptions.Contains(TRtClipboardOption::rtcoPreserveBorders);
-    input_.PasteOptions.Shading =
+    input_.PasteOptions().Shading =
         ClipboardOptions.Contains(TRtClipboardOption::rtcoPreserveShading);
-    input_.PasteOptions.Indents =
+    input_.PasteOptions().Indents =
         ClipboardOptions.Contains(TRtClipboardOption::rtcoPreserveIndents);
     options.TextLoadFormat = format;
     std::istringstream stream(bytes);
@@ -681,13 +680,14 @@ bool TRtCustomRtfEdit::AppendText(TRtCustomRtfEdit& other) {
     if (&other == this) throw ERtEngineError(EngineString(msgCannotAppendToSelf));
     TRtRTFTextInput& source = other.input_;
     TParagraph* par = source.Cursor().Par;
-    if (par != nullptr && (par->ParFlags & kParTableCell) != 0 &&
-        source.Cursor().Line == par->FirstLine.get()) {
+    if (par != nullptr && (par->ParFlags() & kParTableCell) != 0 &&
+        source.Cursor().Line == par->FirstLine().get()) {
         // A whole row: from the row's last cell on.
         TParagraph* last = par;
-        while ((last->ParFlags & kParCellHasRight) != 0 && last->Next) last = last->Next.get();
-        TLine* line = last->FirstLine.get();
-        while (line->Next) line = line->Next.get();
+        while ((last->ParFlags() & kParCellHasRight) != 0 && last->Next())
+            last = last->Next().get();
+        TLine* line = last->FirstLine().get();
+        while (line->Next()) line = line->Next().get();
         source.SetCursor({last, line, 0});
     }
     const bool appended = input_.AppendLineFrom(source);

@@ -264,8 +264,8 @@ class TRtCustomRtfEdit : public TextPaintView {
     // Entry 0..99 of the font table; empty otherwise.
     std::string GetFontName(int index) const;
     // The result of the last file operation: 0 success, 1 cancelled, 4 started, 5 failed.
-    uint8_t GetLastIOResult() const { return static_cast<uint8_t>(input_.LastIOResult); }
-    void SetLastIOResult(uint8_t result) { input_.LastIOResult = result; }
+    uint8_t GetLastIOResult() const { return static_cast<uint8_t>(input_.LastIOResult()); }
+    void SetLastIOResult(uint8_t result) { input_.SetLastIOResult(result); }
     // Which text the user edits: 0 body, 1 header, 2 footer.
     int WorkOnText() const { return input_.EditedText(); }
     void SetWorkOnText(int text);

@@ -15,7 +15,7 @@ constexpr uint8_t kDefaultSize = 10;
 TParagraph* CurrentParagraph(const TRtRTFTextInput& text) {
     if (TParagraph* par = text.Cursor().Par) return par;
     TParagraph* par = text.FirstPar();
-    while (par != nullptr && par->Next) par = par->Next.get();
+    while (par != nullptr && par->Next()) par = par->Next().get();
     return par;
 }
 
@@ -26,7 +26,7 @@ void TRtCustomRtfEdit::SetParagraphText(const TParProps& props) {
     if (par == nullptr) return;
     input_.AppendTextToParagraph(*par, props);
     TLine* last = LastLineOf(*par);
-    input_.SetCursor({par, last, last->Length});
+    input_.SetCursor({par, last, last->Length()});
     if (textBuild_ == 0) Reformat();
 }
 
@@ -42,20 +42,20 @@ void TRtCustomRtfEdit::ClearParProps() {
 void TRtCustomRtfEdit::NewParagraph() {
     TParagraph* par = CurrentParagraph(input_);
     if (par == nullptr) return;
-    if (par->IsTableCell() && par->HasFlag(kParCellHasRight) && par->Next &&
-        par->Next->IsTableCell()) {
-        par = par->Next.get();
-        const std::unique_ptr<TLine> dropped = DetachLinesAfter(*par->FirstLine);
-        TLine& line = *par->FirstLine;
-        line.Length = 0;
-        line.Chars[0] = 0;
+    if (par->IsTableCell() && par->HasFlag(kParCellHasRight) && par->Next() &&
+        par->Next()->IsTableCell()) {
+        par = par->Next().get();
+        const std::unique_ptr<TLine> dropped = DetachLinesAfter(*par->FirstLine());
+        TLine& line = *par->FirstLine();
+        line.SetLength(0);
+        line.Chars()[0] = 0;
     } else {
         input_.InsertParagraph(par, 8);
     }
-    par->ParFlags &= ~kParPageBreak;
+    par->SetParFlags(par->ParFlags() & ~kParPageBreak);
     par->MarkForFormat();
-    par->EndAttr = input_.CurrentAttr();
-    input_.SetCursor({par, par->FirstLine.get(), 0});
+    par->SetEndAttr(input_.CurrentAttr());
+    input_.SetCursor({par, par->FirstLine().get(), 0});
     if (textBuild_ == 0) Reformat();
 }
 
@@ -68,7 +68,7 @@ void TRtCustomRtfEdit::AddParagraphs(std::span<TParProps> props) {
         input_.AppendParagraph(par, props.front());
     if (par == nullptr) return;
     TLine* last = LastLineOf(*par);
-    input_.SetCursor({par, last, last->Length});
+    input_.SetCursor({par, last, last->Length()});
     if (textBuild_ == 0) Reformat();
 }
 

@@ -65,7 +65,7 @@ bool TRtCustomRtfEdit::MoveSelectionTo(int32_t target, bool copy) {
     if (!doIt) return false;
     std::unique_ptr<QMimeData> data = SelectionMimeData();
     if (!data || !data->hasFormat(kRtfMime) || !BeginChange()) return false;
-    if (input_.InputNotify.OnSaveForUNDO) input_.InputNotify.OnSaveForUNDO();
+    if (input_.InputNotify().OnSaveForUNDO) input_.InputNotify().OnSaveForUNDO();
     input_.NextUndoGroup();
     int32_t at = target;
     if (copy) {

@@ -85,13 +85,13 @@ void TRtCustomRtfEdit::SetHideInsertpoints(bool hide) {
     input_.Settings().HideInsertpoints = hide;
     // Only a text holding merge fields changes its lines.
     bool fields = false;
-    for (TParagraph* par = input_.FirstPar(); par != nullptr; par = par->Next.get())
-        for (const TLine* line = par->FirstLine.get(); line != nullptr; line = line->Next.get())
-            for (int32_t i = 0; i < line->Length && i < static_cast<int32_t>(line->Attrs.size());
-                 ++i)
-                if (line->Attrs[static_cast<std::size_t>(i)].Style.Contains(
+    for (TParagraph* par = input_.FirstPar(); par != nullptr; par = par->Next().get())
+        for (const TLine* line = par->FirstLine().get(); line != nullptr; line = line->Next().get())
+            for (int32_t i = 0;
+                 i < line->Length() && i < static_cast<int32_t>(line->Attrs().size()); ++i)
+                if (line->Attrs()[static_cast<std::size_t>(i)].Style.Contains(
                         TOneWrtStyle::afsIsInsertpoint)) {
-                    par->ParFlags |= kParNeedsFormat;
+                    par->SetParFlags(par->ParFlags() | kParNeedsFormat);
                     fields = true;
                 }
     if (fields) Reformat();
@@ -135,7 +135,7 @@ void TRtCustomRtfEdit::focusInEvent(QFocusEvent* event) {
     if (!isEnabled() || input_.Cursor().Par == nullptr) return;
     input_.ShowCaret();
     update();
-    if (input_.InputNotify.OnEditState) input_.InputNotify.OnEditState();
+    if (input_.InputNotify().OnEditState) input_.InputNotify().OnEditState();
 }
 
 }  // namespace lks::richtext

@@ -18,11 +18,11 @@ constexpr char16_t kEscape = 27;
 constexpr int32_t kWholeText = 16777215;
 
 bool OnFirstLine(const TextPosition& cur) {
-    return cur.Line != nullptr && cur.Line->Prev == nullptr && cur.Par->Prev == nullptr;
+    return cur.Line != nullptr && cur.Line->Prev() == nullptr && cur.Par->Prev() == nullptr;
 }
 
 bool OnLastLine(const TextPosition& cur) {
-    return cur.Line != nullptr && !cur.Line->Next && !cur.Par->Next;
+    return cur.Line != nullptr && !cur.Line->Next() && !cur.Par->Next();
 }
 
 }  // namespace
@@ -38,22 +38,23 @@ void TRtCustomRtfEdit::AttrFollowsCaret() {
     if (cur.Par == nullptr || cur.Line == nullptr || !cur.Line->HasAttrs()) return;
     const TLine& line = *cur.Line;
     const TAttr* source = nullptr;
-    const int32_t pos = std::min(cur.Pos, line.Length);
+    const int32_t pos = std::min(cur.Pos, line.Length());
     if (pos > 0) {
-        source = &line.Attrs[pos - 1];
-        const char16_t before = line.Chars[pos - 1];
+        source = &line.Attrs()[pos - 1];
+        const char16_t before = line.Chars()[pos - 1];
         // After a blank or tab inside the line, the character at the caret gives the look.
-        if ((before == u' ' || before == kTabChar) && pos < line.Length) source = &line.Attrs[pos];
+        if ((before == u' ' || before == kTabChar) && pos < line.Length())
+            source = &line.Attrs()[pos];
     } else {
-        for (const TLine* l = line.Prev; l != nullptr && source == nullptr; l = l->Prev)
-            if (l->Length > 0 && l->HasAttrs()) source = &l->Attrs[l->Length - 1];
-        if (source == nullptr && line.Length > 0) source = &line.Attrs[0];
+        for (const TLine* l = line.Prev(); l != nullptr && source == nullptr; l = l->Prev())
+            if (l->Length() > 0 && l->HasAttrs()) source = &l->Attrs()[l->Length() - 1];
+        if (source == nullptr && line.Length() > 0) source = &line.Attrs()[0];
         if (source == nullptr && ParagraphTextLength(*cur.Par) == 0)
-            for (const TParagraph* p = cur.Par->Prev; p != nullptr && source == nullptr;
-                 p = p->Prev) {
+            for (const TParagraph* p = cur.Par->Prev(); p != nullptr && source == nullptr;
+                 p = p->Prev()) {
                 const TLine* last = LastLineOf(*p);
-                if (last != nullptr && last->Length > 0 && last->HasAttrs())
-                    source = &last->Attrs[last->Length - 1];
+                if (last != nullptr && last->Length() > 0 && last->HasAttrs())
+                    source = &last->Attrs()[last->Length() - 1];
             }
     }
     if (source == nullptr) return;
@@ -62,12 +63,12 @@ void TRtCustomRtfEdit::AttrFollowsCaret() {
     const bool fromMark = attr.Style.Contains(S::afsIsObject) ||
                           attr.Style.Contains(S::afsIsFootnote) ||
                           attr.Style.Contains(S::afsIsInsertpoint);
-    if (!input_.ProgrammaticInput) {
+    if (!input_.ProgrammaticInput()) {
         for (const S style :
              {S::afsIsFootnote, S::afsIsInsertpoint, S::afsAutomatic, S::afsIsObject})
             attr.Style.Exclude(style);
         if (fromMark) attr.Tag = 0;
-        if (!line.Next && pos >= line.Length) attr.Style.Exclude(S::afsBookmark);
+        if (!line.Next() && pos >= line.Length()) attr.Style.Exclude(S::afsBookmark);
     }
     for (const S style : {S::afsMisSpelled, S::afsHyphen, S::afsWasChecked, S::afsHotStyle})
         attr.Style.Exclude(style);
@@ -137,8 +138,8 @@ bool TRtCustomRtfEdit::HandleKeyDown(QKeyEvent& event) {
     switch (key) {
         case Qt::Key_Backspace: {
             if (!BeginChange()) return true;
-            input_.Deleting = true;
-            platform::Finally done([this] { input_.Deleting = false; });
+            input_.SetDeleting(true);
+            platform::Finally done([this] { input_.SetDeleting(false); });
             if (alt && !shift && KeyMouseOptions.Contains(Opt::rtActivateUndoHotkey)) {
                 Undo();
                 return true;
@@ -157,17 +158,17 @@ bool TRtCustomRtfEdit::HandleKeyDown(QKeyEvent& event) {
         case Qt::Key_Tab:
         case Qt::Key_Backtab: {
             const bool back = key == Qt::Key_Backtab || shift;
-            if (input_.InputOptions.Contains(TRtInputOption::rtSpreadsheetCursorMovement) &&
+            if (input_.InputOptions().Contains(TRtInputOption::rtSpreadsheetCursorMovement) &&
                 !CaretOutsideTable()) {
                 if (mods == Qt::ControlModifier) {
                     TypeKeys(std::u16string(1, kTabChar));
                     return true;
                 }
                 TParagraph* par = input_.Cursor().Par;
-                TParagraph* target = back ? par->Prev : par->Next.get();
+                TParagraph* target = back ? par->Prev() : par->Next().get();
                 if (target != nullptr) {
                     input_.StartSelectionAtCaret(false);
-                    input_.SetCursor({target, target->FirstLine.get(), 0});
+                    input_.SetCursor({target, target->FirstLine().get(), 0});
                     AttrFollowsCaret();
                     input_.ShowCaret();
                     AfterKey();
@@ -247,9 +248,9 @@ bool TRtCustomRtfEdit::HandleKeyDown(QKeyEvent& event) {
             if (KeyMouseOptions.Contains(Opt::rtNoEditOutsideTable) && CaretOutsideTable())
                 return true;
             if (!BeginChange()) return true;
-            input_.Deleting = true;
+            input_.SetDeleting(true);
             platform::Finally done([this] {
-                input_.Deleting = false;
+                input_.SetDeleting(false);
                 input_.StartSelectionAtCaret(false);
             });
             if (objects_->Frame().Visible || input_.SelectedObject() != nullptr) {

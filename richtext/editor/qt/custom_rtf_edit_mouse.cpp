@@ -34,11 +34,11 @@ struct ParagraphText {
 
 ParagraphText Flatten(const TParagraph& par, const TLine* of) {
     ParagraphText out;
-    for (const TLine* l = par.FirstLine.get(); l != nullptr; l = l->Next.get()) {
+    for (const TLine* l = par.FirstLine().get(); l != nullptr; l = l->Next().get()) {
         if (l == of) out.LineStart = static_cast<int32_t>(out.Text.size());
         out.Text.append(l->Text());
         if (l->HasAttrs())
-            out.Attrs.insert(out.Attrs.end(), l->Attrs.begin(), l->Attrs.begin() + l->Length);
+            out.Attrs.insert(out.Attrs.end(), l->Attrs().begin(), l->Attrs().begin() + l->Length());
         else
             out.Attrs.resize(out.Text.size());
     }
@@ -78,7 +78,7 @@ bool TRtCustomRtfEdit::PointInSelection(QPoint point) {
     TLine* line = nullptr;
     int32_t index = 0;
     int32_t x = 0;
-    if (!HitAt(point, par, line, index, x) || index >= line->Length) return false;
+    if (!HitAt(point, par, line, index, x) || index >= line->Length()) return false;
     const int32_t p = input_.GetPositionInfo(par, line, index).AbsolutePos;
     return start <= p && p < start + length;
 }
@@ -96,14 +96,14 @@ bool TRtCustomRtfEdit::UpdateResizeCursor(QPoint point) {
     // Right on a border the hit test may find the cell to its right.
     auto nearBorder = [&](TParagraph* cell) {
         if (cell == nullptr || !cell->IsTableCell() || !cell->HasFlag(kParCellHasRight) ||
-            cell->Next == nullptr || !cell->Next->IsTableCell())
+            cell->Next() == nullptr || !cell->Next()->IsTableCell())
             return false;
         const int32_t border = input_.GetLineEndX(*cell, true) - input_.Header().LayoutLeftMargin();
         return std::abs(x - border) <= input_.ScreenToLayout(kBorderReach);
     };
     if (!nearBorder(par)) {
-        if (!par->HasFlag(kParCellHasLeft) || !nearBorder(par->Prev)) return false;
-        par = par->Prev;
+        if (!par->HasFlag(kParCellHasLeft) || !nearBorder(par->Prev())) return false;
+        par = par->Prev();
     }
     keys_.ResizeCell = par;
     keys_.ReferenceX = x;
@@ -135,11 +135,11 @@ bool TRtCustomRtfEdit::ClickAction(QPoint point) {
     int32_t index = 0;
     int32_t x = 0;
     if (!HitAt(point, par, line, index, x)) return false;
-    const bool hyperlink = index < line->Length && line->HasAttrs() &&
-                           line->Attrs[index].Style.Contains(TOneWrtStyle::afsHyperLink);
+    const bool hyperlink = index < line->Length() && line->HasAttrs() &&
+                           line->Attrs()[index].Style.Contains(TOneWrtStyle::afsHyperLink);
     if (!hyperlink && KeyMouseOptions.Contains(Opt::rtObjectSelecting) && SelectObjectAt(point))
         return true;
-    if (index >= line->Length) return false;
+    if (index >= line->Length()) return false;
     const ParagraphText flat = Flatten(*par, line);
     const int32_t at = flat.LineStart + index;
     if (hyperlink) {
@@ -156,13 +156,13 @@ bool TRtCustomRtfEdit::ClickAction(QPoint point) {
             HyperLinkEvent(text, stamp, input_.GetPositionInfo(par, line, index).LinesBefore);
         return true;
     }
-    if (input_.NoBlockMarking || OneClickHyperlink) {
+    if (input_.NoBlockMarking() || OneClickHyperlink) {
         input_.CaretFromPoint(LayoutX(point.x()), LayoutY(point.y()), true, false);
         selecting_ = true;
         return false;
     }
     const CharRun run = ClickSelection(flat.Text, flat.Attrs, at, false);
-    const int32_t parStart = input_.GetPositionInfo(par, par->FirstLine.get(), 0).AbsolutePos;
+    const int32_t parStart = input_.GetPositionInfo(par, par->FirstLine().get(), 0).AbsolutePos;
     SelectText(parStart + run.From, run.To - run.From);
     keys_.FixedSelection = true;
     keys_.MouseDown.rx() += 10;
@@ -175,14 +175,14 @@ void TRtCustomRtfEdit::RightButtonWord(QMouseEvent& event) {
     int32_t index = 0;
     int32_t x = 0;
     const QPoint p = event.position().toPoint();
-    if (!HitAt(p, par, line, index, x) || index >= line->Length) return;
+    if (!HitAt(p, par, line, index, x) || index >= line->Length()) return;
     const ParagraphText flat = Flatten(*par, line);
     const CharRun word = WordAround(flat.Text, flat.LineStart + index);
     if (word.To <= word.From) return;
     int32_t from = word.From;
     if (flat.Attrs[from].Style.Contains(TOneWrtStyle::afsIsInsertpoint) && from + 1 < word.To)
         ++from;
-    const int32_t parStart = input_.GetPositionInfo(par, par->FirstLine.get(), 0).AbsolutePos;
+    const int32_t parStart = input_.GetPositionInfo(par, par->FirstLine().get(), 0).AbsolutePos;
     const std::u16string before = flat.Text.substr(from, word.To - from);
     std::u16string text = before;
     const TAttr attrBefore = flat.Attrs[from];
@@ -274,8 +274,8 @@ void TRtCustomRtfEdit::mousePressEvent(QMouseEvent* event) {
             keys_.ColumnResizing = true;
             input_.NextUndoGroup();
             input_.SaveUndo(keys_.ResizeCell, usParagraph, ukChanges);
-            if (keys_.ResizeCell->Next)
-                input_.SaveUndo(keys_.ResizeCell->Next.get(), usParagraph, ukChanges);
+            if (keys_.ResizeCell->Next())
+                input_.SaveUndo(keys_.ResizeCell->Next().get(), usParagraph, ukChanges);
             return;
         }
         keys_.ResizeCell = nullptr;

@@ -18,7 +18,7 @@ namespace {
 
 int32_t IndexOf(const TRtRTFTextInput& text, const TParagraph* par) {
     int32_t index = 0;
-    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get(), ++index)
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get(), ++index)
         if (p == par) return index;
     return -1;
 }
@@ -48,10 +48,11 @@ void TRtCustomRtfEdit::WireObjectFrame() {
     };
     frame_->OnMoved = [this](QPoint topLeft) { ObjectFrameMoved(topLeft); };
     frame_->OnDoubleClick = [this] { ObjectFrameDoubleClicked(); };
-    input_.InputNotify.OnPositionedObjectMoved = [this](TTextObj& record, int32_t x, int32_t y) {
+    input_.InputNotify().OnPositionedObjectMoved = [this](TTextObj& record, int32_t x, int32_t y) {
         MovePositionedObject(record, x, y);
     };
-    input_.InputNotify.OnInlineObjectMoved = [this](TTextObj& record, int32_t par, int32_t offset) {
+    input_.InputNotify().OnInlineObjectMoved = [this](TTextObj& record, int32_t par,
+                                                      int32_t offset) {
         MoveInlineObject(record, par, offset);
     };
 }
@@ -84,9 +85,9 @@ void TRtCustomRtfEdit::ObjectFrameMoving(QPoint frameTopLeft) {
     // An in-line object goes before the character under the corner, a positioned one to
     // the start of its paragraph.
     if (record->ObjMode == omInLine) {
-        for (const TLine* l = caret.Par->FirstLine.get(); l != nullptr && l != caret.Line;
-             l = l->Next.get())
-            moveTarget_.Offset += l->Length;
+        for (const TLine* l = caret.Par->FirstLine().get(); l != nullptr && l != caret.Line;
+             l = l->Next().get())
+            moveTarget_.Offset += l->Length();
         moveTarget_.Offset += caret.Pos;
     }
     update();
@@ -106,8 +107,8 @@ void TRtCustomRtfEdit::ObjectFrameMoved(QPoint frameTopLeft) {
         objects_->RecordMoveUndo();
         if (record->ObjMode != omInLine) {
             ReportPositionedMove(*record, frameTopLeft);
-        } else if (target.Par >= 0 && input_.InputNotify.OnInlineObjectMoved) {
-            input_.InputNotify.OnInlineObjectMoved(*record, target.Par, target.Offset);
+        } else if (target.Par >= 0 && input_.InputNotify().OnInlineObjectMoved) {
+            input_.InputNotify().OnInlineObjectMoved(*record, target.Par, target.Offset);
         }
         DoChange();
     }
@@ -117,7 +118,7 @@ void TRtCustomRtfEdit::ObjectFrameMoved(QPoint frameTopLeft) {
 }
 
 void TRtCustomRtfEdit::ReportPositionedMove(TTextObj& record, QPoint frameTopLeft) {
-    if (!input_.InputNotify.OnPositionedObjectMoved) return;
+    if (!input_.InputNotify().OnPositionedObjectMoved) return;
     // The object's corner in pixels at 100 % zoom from the text origin.
     const QPoint corner = frameTopLeft + QPoint(kFrameBorder, kFrameBorder);
     const int32_t lx = LayoutX(corner.x()) - input_.ScreenToLayout(input_.LeftPageOffset()) -

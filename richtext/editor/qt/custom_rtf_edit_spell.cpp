@@ -15,13 +15,13 @@ constexpr std::size_t kMaxInsertedChars = 255;
 // The text as positions count it: each paragraph end one CR; hidden characters blanked out.
 std::u16string PositionText(const TRtRTFTextInput& text, const TWrtStyle& hidden) {
     std::u16string out;
-    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get())
-            for (int32_t i = 0; i < l->Length; ++i) {
-                const bool isHidden = l->HasAttrs() && (l->Attrs[i].Style & hidden).Bits() != 0;
-                out += isHidden ? u' ' : l->Chars[i];
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get())
+            for (int32_t i = 0; i < l->Length(); ++i) {
+                const bool isHidden = l->HasAttrs() && (l->Attrs()[i].Style & hidden).Bits() != 0;
+                out += isHidden ? u' ' : l->Chars()[i];
             }
-        if (p->Next) out += kReturnChar;
+        if (p->Next()) out += kReturnChar;
     }
     return out;
 }
@@ -45,8 +45,8 @@ TAttr WithoutCheckMarks(TAttr attr) {
 
 int32_t TRtCustomRtfEdit::CharacterCount() const {
     int32_t length = 0;
-    for (const TParagraph* p = input_.FirstPar(); p != nullptr; p = p->Next.get())
-        length += ParagraphTextLength(*p) + (p->Next ? 1 : 0);
+    for (const TParagraph* p = input_.FirstPar(); p != nullptr; p = p->Next().get())
+        length += ParagraphTextLength(*p) + (p->Next() ? 1 : 0);
     return length;
 }
 
@@ -109,15 +109,15 @@ void TRtCustomRtfEdit::SetSelText(std::u16string_view text) {
 
 char16_t TRtCustomRtfEdit::GetCharAtCaret() const {
     const TextPosition& cur = input_.Cursor();
-    if (cur.Line == nullptr || cur.Pos >= cur.Line->Length) return kReturnChar;
-    return cur.Line->Chars[cur.Pos];
+    if (cur.Line == nullptr || cur.Pos >= cur.Line->Length()) return kReturnChar;
+    return cur.Line->Chars()[cur.Pos];
 }
 
 TAttr TRtCustomRtfEdit::GetAttrAtCaret() const {
     const TextPosition& cur = input_.Cursor();
-    if (cur.Line == nullptr || cur.Pos >= cur.Line->Length || !cur.Line->HasAttrs())
+    if (cur.Line == nullptr || cur.Pos >= cur.Line->Length() || !cur.Line->HasAttrs())
         return input_.CurrentAttr();
-    return cur.Line->Attrs[cur.Pos];
+    return cur.Line->Attrs()[cur.Pos];
 }
 
 void TRtCustomRtfEdit::CaretForward() {
@@ -126,7 +126,7 @@ void TRtCustomRtfEdit::CaretForward() {
     cur.Par->MarkForFormat();
     if (input_.StepForward(cur.Par, cur.Line, cur.Pos)) {
         input_.SetCursor(cur);
-        if (input_.InputNotify.OnCaretPosition) input_.InputNotify.OnCaretPosition();
+        if (input_.InputNotify().OnCaretPosition) input_.InputNotify().OnCaretPosition();
     }
 }
 
@@ -136,7 +136,7 @@ void TRtCustomRtfEdit::CaretBack() {
     cur.Par->MarkForFormat();
     if (input_.StepBack(cur.Par, cur.Line, cur.Pos)) {
         input_.SetCursor(cur);
-        if (input_.InputNotify.OnCaretPosition) input_.InputNotify.OnCaretPosition();
+        if (input_.InputNotify().OnCaretPosition) input_.InputNotify().OnCaretPosition();
     }
 }
 
@@ -144,14 +144,14 @@ std::u16string TRtCustomRtfEdit::GetWordAtCaret() const {
     const TextPosition& cur = input_.Cursor();
     if (cur.Line == nullptr) return {};
     const TLine& line = *cur.Line;
-    int32_t i = std::min(cur.Pos, line.Length);
-    if (i >= line.Length || !IsWordChar(line.Chars[i])) --i;
-    if (i < 0 || !IsWordChar(line.Chars[i])) return {};
-    while (i > 0 && IsWordChar(line.Chars[i - 1])) --i;
-    if (line.HasAttrs() && line.Attrs[i].Style.Contains(TOneWrtStyle::afsIsInsertpoint)) ++i;
-    const int32_t end = keys_.Completing ? cur.Pos : line.Length;
+    int32_t i = std::min(cur.Pos, line.Length());
+    if (i >= line.Length() || !IsWordChar(line.Chars()[i])) --i;
+    if (i < 0 || !IsWordChar(line.Chars()[i])) return {};
+    while (i > 0 && IsWordChar(line.Chars()[i - 1])) --i;
+    if (line.HasAttrs() && line.Attrs()[i].Style.Contains(TOneWrtStyle::afsIsInsertpoint)) ++i;
+    const int32_t end = keys_.Completing ? cur.Pos : line.Length();
     std::u16string word;
-    while (i < end && IsWordChar(line.Chars[i])) word += line.Chars[i++];
+    while (i < end && IsWordChar(line.Chars()[i])) word += line.Chars()[i++];
     return word;
 }
 
@@ -160,11 +160,11 @@ void TRtCustomRtfEdit::ReplaceWordAtCaret(std::u16string_view text) {
     if (text == word || word.empty()) return;
     const TextPosition& cur = input_.Cursor();
     const TLine& line = *cur.Line;
-    int32_t i = std::min(cur.Pos, line.Length);
-    if (i >= line.Length || !IsWordChar(line.Chars[i])) --i;
-    while (i > 0 && IsWordChar(line.Chars[i - 1])) --i;
+    int32_t i = std::min(cur.Pos, line.Length());
+    if (i >= line.Length() || !IsWordChar(line.Chars()[i])) --i;
+    while (i > 0 && IsWordChar(line.Chars()[i - 1])) --i;
     int32_t end = i;
-    while (end < line.Length && IsWordChar(line.Chars[end])) ++end;
+    while (end < line.Length() && IsWordChar(line.Chars()[end])) ++end;
     const int32_t lineStart = input_.GetPositionInfo(cur.Par, cur.Line, 0).AbsolutePos;
     SelectText(lineStart + i, end - i);
     if (text.empty()) {

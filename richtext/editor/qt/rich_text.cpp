@@ -135,8 +135,8 @@ void TRtCustomRichText::WireAttributes() {
         Reformat();
         update();
     };
-    auto caretMoved = std::move(RtfText().InputNotify.OnCaretPosition);
-    RtfText().InputNotify.OnCaretPosition = [this, caretMoved] {
+    auto caretMoved = std::move(RtfText().InputNotify().OnCaretPosition);
+    RtfText().InputNotify().OnCaretPosition = [this, caretMoved] {
         if (caretMoved) caretMoved();
         ScheduleRefresh();
     };
@@ -193,11 +193,11 @@ void TRtCustomRichText::FollowCaretAttr() {
     if (cur.Line == nullptr || TextBuilding()) return;
     const TLine& line = *cur.Line;
     if (!line.HasAttrs()) return;
-    if (line.Length > 0) {
-        const int32_t i = std::clamp(cur.Pos - 1, 0, line.Length - 1);
-        t.CurrentAttr() = line.Attrs[static_cast<std::size_t>(i)];
+    if (line.Length() > 0) {
+        const int32_t i = std::clamp(cur.Pos - 1, 0, line.Length() - 1);
+        t.CurrentAttr() = line.Attrs()[static_cast<std::size_t>(i)];
     } else if (cur.Par != nullptr) {
-        t.CurrentAttr() = cur.Par->EndAttr;
+        t.CurrentAttr() = cur.Par->EndAttr();
     }
 }
 
@@ -768,12 +768,12 @@ void TRtCustomRichText::keyPressEvent(QKeyEvent* event) {
         event->key() == Qt::Key_Tab &&
         (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
     if (AutoInsertRow && plainTab && cell != nullptr && cell->HasFlag(kParCellHasLeft) &&
-        !cell->HasFlag(kParCellHasRight) && (!cell->Next || !cell->Next->IsTableCell())) {
+        !cell->HasFlag(kParCellHasRight) && (!cell->Next() || !cell->Next()->IsTableCell())) {
         TRtRTFTextInput& t = RtfText();
         TParagraph* first = t.GetCellInRow(cell, 0);
         if (InsertRow()) {
-            for (TParagraph* c = first; c != nullptr && c != cell; c = c->Next.get())
-                c->Border.Flags &= ~kBorderBottom;
+            for (TParagraph* c = first; c != nullptr && c != cell; c = c->Next().get())
+                c->Border().Flags &= ~kBorderBottom;
             Reformat();
         }
         event->accept();
@@ -810,12 +810,12 @@ void TRtCustomRichText::LoadFromFile(const std::string& name) {
         TRtRTFTextIo spare;
         spare.Options().TextLoadFormat = RtfText().Options().TextLoadFormat;
         spare.LoadFromFile(name);
-        if (spare.LastIOResult != 0) throw std::runtime_error(kUnreadable);
+        if (spare.LastIOResult() != 0) throw std::runtime_error(kUnreadable);
     }
     RtfText().SetSelectedObject(nullptr);
     Clear();
     RtfText().LoadFromFile(name);
-    if (RtfText().LastIOResult == 0) SetLastFileName(name);
+    if (RtfText().LastIOResult() == 0) SetLastFileName(name);
     SetCaretPos(0);
     Reformat();
     UpdateLinkedControls();
@@ -824,7 +824,7 @@ void TRtCustomRichText::LoadFromFile(const std::string& name) {
 
 void TRtCustomRichText::SaveToFile(const std::string& name) {
     RtfText().SaveToFile(name);
-    if (RtfText().LastIOResult == 0) SetLastFileName(name);
+    if (RtfText().LastIOResult() == 0) SetLastFileName(name);
 }
 
 void TRtCustomRichText::OpenDialog() {
@@ -876,7 +876,7 @@ std::string TRtCustomRichText::SaveAsDialog() {
         file += filterIndex == 2 ? ".HTM" : filterIndex == 3 ? ".TXT" : ".RTF";
     try {
         SaveToFile(file.string());
-        ioResult_ = RtfText().LastIOResult == 0 ? kIoOk : kIoFailed;
+        ioResult_ = RtfText().LastIOResult() == 0 ? kIoOk : kIoFailed;
     } catch (const std::exception& error) {
         ioResult_ = kIoFailed;
         Dialogs().ShowMessage(
@@ -895,7 +895,7 @@ void TRtCustomRichText::SaveDocument() {
     }
     try {
         SaveToFile(lastFileName_);
-        ioResult_ = RtfText().LastIOResult == 0 ? kIoOk : kIoFailed;
+        ioResult_ = RtfText().LastIOResult() == 0 ? kIoOk : kIoFailed;
     } catch (const std::exception& error) {
         ioResult_ = kIoFailed;
         Dialogs().ShowMessage(
@@ -1082,7 +1082,7 @@ void TRtCustomRichText::GotoRow(int row) {
     if (first == nullptr) return;
     TParagraph* target = RtfText().GetCellInRow(first, RtfText().GetCellColumn(cell));
     if (target == nullptr) target = first;
-    const int32_t pos = RtfText().GetPositionInfo(target, target->FirstLine.get(), 0).AbsolutePos;
+    const int32_t pos = RtfText().GetPositionInfo(target, target->FirstLine().get(), 0).AbsolutePos;
     SetCaretPos(pos);
 }
 
@@ -1091,22 +1091,22 @@ void TRtCustomRichText::GotoColumn(int column) {
     if (cell == nullptr || column < 0) return;
     TParagraph* target = RtfText().GetCellInRow(cell, column);
     if (target == nullptr) return;
-    SetCaretPos(RtfText().GetPositionInfo(target, target->FirstLine.get(), 0).AbsolutePos);
+    SetCaretPos(RtfText().GetPositionInfo(target, target->FirstLine().get(), 0).AbsolutePos);
 }
 
 void TRtCustomRichText::InsertTable(int columns, int rows, bool borders) {
     if (columns < 1 || rows < 1) return;
     TRtRTFTextInput& t = RtfText();
     // Past the table the caret stands in; the document's last table takes no table after it.
-    while (t.Cursor().Par != nullptr && t.Cursor().Par->IsTableCell() && t.Cursor().Par->Next) {
-        TParagraph* next = t.Cursor().Par->Next.get();
-        t.SetSelection(next, next->FirstLine.get(), false, false, 0);
+    while (t.Cursor().Par != nullptr && t.Cursor().Par->IsTableCell() && t.Cursor().Par->Next()) {
+        TParagraph* next = t.Cursor().Par->Next().get();
+        t.SetSelection(next, next->FirstLine().get(), false, false, 0);
     }
     if (t.Cursor().Par == nullptr || t.Cursor().Par->IsTableCell()) return;
     if (!BeginChange()) return;
     HideSelection();
     t.SaveUndoSnapshot(16);
-    if (!t.Cursor().Par->Next) {
+    if (!t.Cursor().Par->Next()) {
         t.InputString(u"\r");
         t.CursorLeft(1, false, false);
     }
@@ -1164,14 +1164,14 @@ bool TRtCustomRichText::InsertRow() {
     LockScreen();
     const platform::Finally unlock([this] { UnlockScreen(true); });
     t.SaveUndoSnapshot(16);
-    const bool bottomLine =
-        (cell->Border.Flags & (kBorderPresent | kBorderBottom)) == (kBorderPresent | kBorderBottom);
+    const bool bottomLine = (cell->Border().Flags & (kBorderPresent | kBorderBottom)) ==
+                            (kBorderPresent | kBorderBottom);
     TParagraph* first = t.GetCellInRow(cell, 0);
     const int count = t.GetRowCellCount(cell);
     t.InsertRowCopy(cell);
     if (bottomLine)
         for (int i = 0; i < count; ++i)
-            if (TParagraph* c = t.GetCellInRow(first, i)) c->Border.Flags &= ~kBorderBottom;
+            if (TParagraph* c = t.GetCellInRow(first, i)) c->Border().Flags &= ~kBorderBottom;
     Reformat();
     DoChange();
     return true;
@@ -1186,13 +1186,13 @@ bool TRtCustomRichText::DeleteRow() {
     HideSelection();
     const int rows = t.GetTableRowCount(cell);
     const int row = t.GetTableRowIndex(cell);
-    const bool bottomLine =
-        (cell->Border.Flags & (kBorderPresent | kBorderBottom)) == (kBorderPresent | kBorderBottom);
+    const bool bottomLine = (cell->Border().Flags & (kBorderPresent | kBorderBottom)) ==
+                            (kBorderPresent | kBorderBottom);
     if (bottomLine && row == rows - 1 && row > 0) {
         TParagraph* above = t.GetTableRow(cell, row - 1);
         for (int i = 0; i < t.GetRowCellCount(above); ++i)
             if (TParagraph* c = t.GetCellInRow(above, i))
-                c->Border.Flags |= kBorderPresent | kBorderBottom;
+                c->Border().Flags |= kBorderPresent | kBorderBottom;
     }
     t.SaveUndoSnapshot(16);
     t.NextUndoGroup();
@@ -1200,8 +1200,8 @@ bool TRtCustomRichText::DeleteRow() {
     std::vector<TParagraph*> cells;
     for (int i = 0; i < t.GetRowCellCount(cell); ++i)
         if (TParagraph* c = t.GetCellInRow(first, i)) cells.push_back(c);
-    TParagraph* after = cells.back()->Next.get();
-    TParagraph* before = first->Prev;
+    TParagraph* after = cells.back()->Next().get();
+    TParagraph* before = first->Prev();
     // The text keeps at least one paragraph.
     if (after == nullptr && before == nullptr) return false;
     // The caret goes to the same column of the row below, else to the paragraph around.
@@ -1210,7 +1210,7 @@ bool TRtCustomRichText::DeleteRow() {
     if (after != nullptr && after->IsTableCell())
         if (TParagraph* same = t.GetCellInRow(after, column)) target = same;
     t.SetSelection(nullptr, nullptr, false, false, 0);
-    t.SetCursorCharPos(t.GetPositionInfo(target, target->FirstLine.get(), 0).AbsolutePos);
+    t.SetCursorCharPos(t.GetPositionInfo(target, target->FirstLine().get(), 0).AbsolutePos);
     // Recorded from the last cell back, so that undo puts each behind one that stands.
     for (auto it = cells.rbegin(); it != cells.rend(); ++it)
         t.SaveUndo(*it, usParDeleted, ukDeletion);

@@ -378,9 +378,9 @@ void TRtRuler::Sync() {
     } else {
         SetTextGeometry(origin, pageWidth, origin, pageWidth);
     }
-    ShowParagraph(par->IndentFirst, par->IndentLeft, par->IndentRight, tableShown);
-    if (par->TabSet != shownTabs_) {
-        shownTabs_ = par->TabSet;
+    ShowParagraph(par->IndentFirst(), par->IndentLeft(), par->IndentRight(), tableShown);
+    if (par->TabSet() != shownTabs_) {
+        shownTabs_ = par->TabSet();
         update();
     }
 }
@@ -550,7 +550,7 @@ void TRtRuler::ToggleTabAt(int32_t x) {
     const int32_t t = MulDiv(x - xOffset_ - areaLeft_, 1440, scale_);
     if (t <= 0) return;
     if (editor_->GetReadOnly() || !editor_->BeginChange()) return;
-    const RulerTabChange change = ToggleRulerTab(text.Header(), par->TabSet, t, tabKind_);
+    const RulerTabChange change = ToggleRulerTab(text.Header(), par->TabSet(), t, tabKind_);
     if (!change.any) return;
     if (!change.takeOut.Empty()) text.SetTabs(change.takeOut, true);
     text.SetTabs(change.set, change.remove);
@@ -631,7 +631,7 @@ void TRtRuler::paintEvent(QPaintEvent*) {
     if (options_.Contains(TRtRulerOption::wrShowTabStops) && editor_ != nullptr &&
         editor_->RtfText().Cursor().Par != nullptr) {
         const TTextHeader& header = editor_->RtfText().Header();
-        const TTabSet tabs = editor_->RtfText().Cursor().Par->TabSet;
+        const TTabSet tabs = editor_->RtfText().Cursor().Par->TabSet();
         for (int i = 0; i < kTabTableSize; ++i) {
             const auto slot = static_cast<std::size_t>(i);
             if (header.TabLayoutPositions()[slot] <= 0 || !tabs.Contains(i)) continue;

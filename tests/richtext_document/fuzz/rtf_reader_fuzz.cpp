@@ -18,12 +18,13 @@ using namespace lks::richtext;
 
 void Walk(TRtRTFText& text) {
     std::size_t chars = 0;
-    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next.get()) {
-        for (const TLine* l = p->FirstLine.get(); l != nullptr; l = l->Next.get()) {
-            if (l->Length >= l->Capacity() || l->Chars[static_cast<std::size_t>(l->Length)] != 0)
+    for (const TParagraph* p = text.FirstPar(); p != nullptr; p = p->Next().get()) {
+        for (const TLine* l = p->FirstLine().get(); l != nullptr; l = l->Next().get()) {
+            if (l->Length() >= l->Capacity() ||
+                l->Chars()[static_cast<std::size_t>(l->Length())] != 0)
                 __builtin_trap();
-            if (l->HasAttrs() && l->Attrs.size() != l->Chars.size()) __builtin_trap();
-            chars += static_cast<std::size_t>(l->Length);
+            if (l->HasAttrs() && l->Attrs().size() != l->Chars().size()) __builtin_trap();
+            chars += static_cast<std::size_t>(l->Length());
         }
     }
     (void)chars;
