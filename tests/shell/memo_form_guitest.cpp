@@ -155,7 +155,7 @@ class DocumentWindowTest : public ::testing::Test {
     }
     void Type(std::u16string_view text) {
         Memo().Editor().InputText(text);
-        Memo().Editor().OnChange();
+        Memo().Editor().OnChange()();
     }
     void Trigger(const char* item) { program->MainWindow().MenuAction(item)->trigger(); }
     std::vector<std::string> Messages() const {
